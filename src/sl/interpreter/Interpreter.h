@@ -7,12 +7,14 @@
 
 #include "sl/interpreter/Tokenizers.h"
 #include "sl/values/Dictionary.h"
+#include "sl/values/Scalars.h"
 #include "sl/values/Stack.h"
 
 namespace vt {
 
 class TSLIdent;
 class TSLTokenizer;
+class TSliceEnd;
 class TScriptTaskInterface;
 struct TContextInterfaceImplementation;
 
@@ -47,7 +49,12 @@ class TSLContextImplementation final : public TSLContext {
   void SetUserValue(std::int32_t Value) override;
   TSLObject* ResolveName(const AnsiString& AName) override;
   // ResolveName for a name token, through its cache when that is still valid.
-  TSLObject* ResolveIdent(const TSLIdent* Ident);
+  TSLObject* ResolveIdent(const TSLIdent* Ident) {
+    TSLIdent::TNameCache& cache = Ident->NameCache();
+    if (cache.Context == this && ScopeStillHolds(cache.Stamp, cache.NameHash))
+      if (TSLObject* value = static_cast<TSLDictionary::TEntry*>(cache.Entry)->Value) return value;
+    return ResolveIdentAfresh(Ident);
+  }
   void AddDict(TSLObject* Dict) override;
   void AddNamedDict(const AnsiString& Name, TSLObject* Dict) override;
   void ImportDict(const AnsiString& Name, TSLObject* Dict) override;
@@ -64,8 +71,29 @@ class TSLContextImplementation final : public TSLContext {
   // The dictionary registered as name space under Name (also through a string alias).
   TSLDictionary* FindNameSpace(std::string_view Name);
   // The entry of a plain name in the first dictionary of the dictionary stack that holds
-  // it (top first), nil when none does; the dictionaries searched become scopes.
-  TSLDictionary::TEntry* FindOnDictStack(std::string_view Name);
+  // it (top first), nil when none does; the dictionaries searched become scopes. Holder
+  // tells which dictionary that is.
+  TSLDictionary::TEntry* FindOnDictStack(std::string_view Name, TSLDictionary** Holder = nullptr);
+  // def of the name /Ident below the value on top of the operand stack: takes both
+  // off and defines the name in the dictionary on top of the dictionary stack
+  // through the name's cache, while that still stands for an entry of that
+  // dictionary, and unless a procedure would go (it might be the one that is
+  // running); false (nothing done) otherwise.
+  bool DefineCached(const TSLIdent* Ident) {
+    TSLIdent::TNameCache& cache = Ident->NameCache();
+    if (cache.Context != this || !ScopeStillHolds(cache.Stamp, cache.NameHash)) return false;
+    if (FDictStack->Count() == 0 || cache.Dict != FDictStack->Peek(0)) return false;
+    auto* entry = static_cast<TSLDictionary::TEntry*>(cache.Entry);
+    if (entry->Value && (entry->Value->ClassBits() & cbInternalProcedure)) return false;
+    // The value's reference moves from the stack to the entry, the old one's back.
+    TSLObject* old = static_cast<TSLDictionary*>(FDictStack->Peek(0))->RedefineEntry(entry, FOperandStack->TakeTop());
+    FOperandStack->TakeBack(old);
+    FOperandStack->Pop(false);  // the name
+    return true;
+  }
+  // Defines the plain name of Ident in the dictionary on top of the dictionary stack,
+  // and lets the name's cache hold its entry.
+  void DefineInTopDict(const TSLIdent* Ident, TSLObject* Value);
 
   // Token access for the interpreter; all act on the tokenizer on top.
   TSLTokenizer* TopTokenizer() const {
@@ -75,13 +103,25 @@ class TSLContextImplementation final : public TSLContext {
   TSLObject* GetTokenExec(bool& Executable) const {
     TSLTokenizer* top = TopTokenizer();
     Executable = top && top->FTokenIsExecutable;
-    return top ? top->FToken.get() : nullptr;
+    return top ? top->FToken : nullptr;
   }
   TSLObject* GetUnresolvedToken() const {
     TSLTokenizer* top = TopTokenizer();
-    return top ? top->FUnresolvedToken.get() : nullptr;
+    return top ? top->FUnresolvedToken : nullptr;
   }
   void ClearToken();
+  // Holds the token fetched last until it has run (see TSLTokenizer::PinToken).
+  void PinToken() {
+    if (TSLTokenizer* top = TopTokenizer()) top->PinToken();
+  }
+  // After a failure that ended the run: the token that was running is not run again
+  // (it may be gone); the token as it stands in the code stays for the report.
+  void ForgetRunToken() {
+    if (TSLTokenizer* top = TopTokenizer()) {
+      top->FToken = nullptr;
+      top->FTokenIsExecutable = false;
+    }
+  }
   void SetExceptToken(TSLObject* Token) { FExceptToken = TRef<TSLObject>(Token); }
 
   TSLStack* OperandStackObj() const { return FOperandStack.get(); }
@@ -99,6 +139,8 @@ class TSLContextImplementation final : public TSLContext {
   bool FExceptionMapped = false;
 
  private:
+  TSLObject* ResolveIdentAfresh(const TSLIdent* Ident);
+
   TRef<TSLStack> FOperandStack;
   TRef<TSLStack> FExecutionStack;
   TRef<TSLStack> FDictStack;
@@ -108,12 +150,59 @@ class TSLContextImplementation final : public TSLContext {
   std::unique_ptr<TContextInterfaceImplementation> FContextIntf;
 };
 
+// Whether the interpreter executes an object met as an executable token.
+// (blocks, procedures and internal procedures: built-ins, script-class methods).
+inline bool IsExecutableKind(const TSLObject* Obj) {
+  return Obj && (Obj->ClassBits() & (cbBlock | cbInternalProcedure));
+}
+
+inline TSLObject* TSLTokenizer::GetToken(TSLContextImplementation* Context) {
+  return Context->GetState() != isContinuing ? GetTokenExecuting(Context) : GetTokenSlowly(Context);
+}
+
+inline TSLObject* TSLTokenizer::GetTokenExecuting(TSLContextImplementation* Context) {
+  if (FUserValue == 0)
+    if (TSLObject* token = TakeFromLane()) return SetCurrentToken(token, Context);
+  return GetTokenSlowly(Context);
+}
+
+// A token (not nil) as it is met: an executable name stands for the object it is
+// resolved to. Executable tells whether the interpreter runs the result.
+inline TSLObject* ResolveToken(TSLContextImplementation* Context, TSLObject* Token, bool& Executable) {
+  const std::uint32_t bits = Token->ClassBits();
+  if (bits & cbIdent) {
+    Executable = static_cast<TSLIdent*>(Token)->IsExecutable();
+    if (Executable) {
+      Token = Context->ResolveIdent(static_cast<TSLIdent*>(Token));
+      Executable = IsExecutableKind(Token);
+    }
+  } else {
+    // Numbers, strings and Booleans are data; other values say it themselves.
+    Executable = !(bits & (cbNumber | cbString | cbBoolean)) && Token->GetExecutable();
+  }
+  return Token;
+}
+
+inline TSLObject* TSLTokenizer::SetCurrentToken(TSLObject* Token, TSLContextImplementation* Context) {
+  FUnresolvedToken = Token;
+  // Until the name is resolved: nothing to run should that fail.
+  FToken = nullptr;
+  FTokenIsExecutable = false;
+  bool executable = false;
+  Token = ResolveToken(Context, Token, executable);
+  FTokenIsExecutable = executable;
+  FToken = Token;
+  return Token;
+}
+
 // The context a built-in runs in, as the one implementation.
 inline TSLContextImplementation* Implementation(TSLContext* Context) {
   return CheckedCast<TSLContextImplementation>(Context);
 }
+inline TSLContextImplementation* Implementation(TSLContextImplementation* Context) { return Context; }
 // The operand stack of the context.
 inline TSLStack* Operands(TSLContext* Context) { return Implementation(Context)->OperandStackObj(); }
+inline TSLStack* Operands(TSLContextImplementation* Context) { return Context->OperandStackObj(); }
 
 class TSLInterpreter : public TSLObject {
  public:
@@ -134,10 +223,13 @@ class TSLInterpreter : public TSLObject {
  private:
   bool DoRun(TSLContextImplementation* Context, TIRunMode Mode);
   bool RunSlices(TSLContextImplementation* Context, TIRunMode Mode);
-  // Runs the current token; true when that ran code (a built-in, a block).
-  inline bool Exec(TSLContextImplementation* Context);
+  // Runs contexts without a debugger: Exec and Fetch fused into one loop, which
+  // returns when the context leaves isExecuting (finished, waiting, slice used up).
+  void RunQuickly(TSLContextImplementation* Context, const TSliceEnd& SliceEnd);
+  // Runs the current token; false when that ran code that may have taken long.
+  bool Exec(TSLContextImplementation* Context);
   void ExecAgain(TSLContextImplementation* Context);
-  inline void Fetch(TSLContextImplementation* Context);
+  void Fetch(TSLContextImplementation* Context);
   void Display(TSLContextImplementation* Context);
   bool CheckBreak(TSLContextImplementation* Context);
 };
@@ -157,11 +249,5 @@ inline const TSLObject* FailingToken(const TSLContextImplementation* Context) {
 // "[file, line] Runtime error: " and the message, or "Runtime error: " and the message
 // when the failing token (or else the unresolved one) has no file.
 std::string RuntimeErrorText(const TSLContextImplementation* Context, const std::string& Message);
-
-// Whether the interpreter executes an object met as an executable token.
-// (blocks, procedures and internal procedures: built-ins, script-class methods).
-inline bool IsExecutableKind(const TSLObject* Obj) {
-  return Obj && (Obj->ClassBits() & (cbBlock | cbInternalProcedure));
-}
 
 }  // namespace vt
