@@ -58,6 +58,9 @@ struct TApplicationState {
   TLostList LostList;
   // Refreshes the shell's info windows from the devices' info lists; none without a shell.
   std::function<void()> OnUpdateInfoWindows;
+  // Tells the open-project dialog that a configuration load ended (or was aborted); none
+  // while no such dialog is open.
+  std::function<void()> OnConfigLoadFinished;
 };
 
 TApplicationState& ApplicationState();

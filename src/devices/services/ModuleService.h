@@ -185,6 +185,10 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   // The interface of the data item executed last.
   TDataInterface* CurrentDataInterface() const { return DataInterface; }
 
+  // ---- Save and load sequence (ConfigurationSequence.cpp) ----
+  // Loads the configuration given by SetDataDict, as the open-project dialog does.
+  void LoadDict();
+
   // ---- Configuration files (ConfigurationFile.cpp) ----
   // Builds the configuration dictionary of the device from the data items; an advanced
   // save writes it to FileName. Every failure is logged ("couldn't save file '%s' (%s)")
