@@ -75,7 +75,9 @@ bool TModuleService::ReadOfflineTrees(std::vector<WideString>& Trees, AnsiString
       return false;
     }
     if (info->NameExists(u"FirmwareRelease")) Release = WideToAnsi(info->GetStrWithName(u"FirmwareRelease"));
-    const auto* list = As<TSLArray>(config->FindObject(u"Trees"));
+    // A saved configuration keeps its trees in its "Info"; trees beside it are read too.
+    const auto* list = As<TSLArray>(info->FindObject(u"Trees"));
+    if (!list) list = As<TSLArray>(config->FindObject(u"Trees"));
     Known = list != nullptr;
     for (int i = 0; list && i < list->GetCount(); ++i)
       Trees.push_back(CheckedCast<TSLDictionary>(list->GetObjAtIndex(i))->GetStrWithName(u"TreeName"));

@@ -435,8 +435,9 @@ TEST_F(ModuleServiceOffline, ModuleDataFromEachSource) {
   TTestWizard wizard;
   SetOfflineTreeChoice(&wizard);
   const std::string file = Config(V3, {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0"});
-  TRef<TSLDictionary> dict(Dict(Sl("[D /Info [D " + V3 + " ] /Trees [A [D /TreeName 'VXOS_VX2_V4S1_0' ]"
-                                   " [D /TreeName 'VXMC_VX2_V4S1_0' ] ] ]")));
+  // A saved configuration keeps its trees in its "Info".
+  TRef<TSLDictionary> dict(Dict(Sl("[D /Info [D " + V3 + " /Trees [A [D /TreeName 'VXOS_VX2_V4S1_0' ]"
+                                   " [D /TreeName 'VXMC_VX2_V4S1_0' ] ] ] ]")));
   for (const std::string& source : {file, std::string("DataDict"), std::string("CREATEOFFLINE")}) {
     SCOPED_TRACE(source);
     TDevice* device = NewOffline(source);
