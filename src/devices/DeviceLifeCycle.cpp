@@ -49,7 +49,11 @@ void TDevice::ShutDownServices(TDeviceResponse RespProc) {
   RetryRequest = false;
   if (IsDeveloper()) LogInfo(FState == dstStarted ? "Started" : "Error");
   if (auto* variables = Sibling<TMultiValueReaderOwner>("VariableService")) variables->SetWaitforDestroy();
-  if (FDeviceType == dtOffline) ApplicationState().ImportSuccessFlag = false;
+  if (FDeviceType == dtOffline) {
+    // An offline device that stops has ended whatever load the open-project dialog waits for.
+    if (ApplicationState().OnConfigLoadFinished) ApplicationState().OnConfigLoadFinished();
+    ApplicationState().ImportSuccessFlag = false;
+  }
   FState = dstStopping;
   WakeUp();
 }

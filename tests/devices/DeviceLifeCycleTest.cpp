@@ -170,6 +170,27 @@ TEST_F(DeviceLifeCycle, RequestsRefusedInTheWrongState) {
   EXPECT_EQ(box->DeviceType(), dtOffline);  // unchanged by the refusals
 }
 
+// The open-project dialog waits for a load that an offline device's stop ends: the stop
+// tells it and fails the import; an online device's stop does neither.
+TEST_F(DeviceLifeCycle, OfflineStopEndsTheLoadItCarried) {
+  TDevice* offline = NewDevice({{"TalkService"}}, "VorlixOffline");
+  TDevice* online = NewDevice({{"TalkService"}});
+  int finished = 0;
+  ApplicationState().OnConfigLoadFinished = [&] { ++finished; };
+  for (TDevice* box : {online, offline}) {
+    StartAndWait(box);
+    ApplicationState().ImportSuccessFlag = true;
+    StopAndWait(box);
+    EXPECT_EQ(finished, box == offline ? 1 : 0);
+    EXPECT_EQ(ApplicationState().ImportSuccessFlag, box != offline);
+  }
+  // Without an open dialog nobody hears of it.
+  ApplicationState().OnConfigLoadFinished = nullptr;
+  StartAndWait(offline);
+  StopAndWait(offline);
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+}
+
 // The shell frees the services and destroys the device from its completion callbacks.
 TEST_F(DeviceLifeCycle, CallbackDestroysTheDevice) {
   TDevice* failed = NewDevice({{"TalkService", "Raise"}, {"Other"}});

@@ -111,6 +111,7 @@ void DeviceTest::TearDown() {
   state.MultiReadActive = true;
   state.ImportSuccessFlag = false;
   state.OnUpdateInfoWindows = nullptr;
+  state.OnConfigLoadFinished = nullptr;
   for (const AnsiString& port : state.LostList.Items()) state.LostList.Remove(port);
   RuntimeTest::TearDown();
 }
