@@ -1,0 +1,412 @@
+// The open-project dialog offscreen, with a drive of the bundled profile logged in on
+// drivesim and offline devices opened through a stand-in for the program's main state
+// machine: the rows and their exclusive targets, the type images and texts, "Set all
+// offline", the selection tree and the removal of unticked items, and the machine that
+// handles the rows one by one: rows not used, rows that fail (a device that ends in
+// error, a module service busy with another command) and the final message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "ModuleCommandHold.h"
+#include "ParameterDriveFixture.h"
+#include "ViewHostWindow.h"
+#include "devices/forms/OpenProjectDialog.h"
+#include "runtime/ApplicationState.h"
+#include "sl/values/Arrays.h"
+
+using namespace vt;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the program's main state machine does for an offline configuration: a device of
+// the offline profile from the dictionary, started, loading the dictionary once started.
+class TTestOpener : public TOfflineDeviceOpener {
+ public:
+  bool OpenDeviceOffline(TSLDictionary* AConfig) override {
+    Requests.push_back(ApplicationState().GroupOpenOffline);
+    if (Refuse) return false;
+    TDevice* device = DeviceManager()->CreateDevice("OFF" + std::to_string(Requests.size()), "VorlixOffline");
+    device->SetStrVar(u"ConfigFile", u"DataDict");
+    device->SetStrVar(u"UserName", u"USER");
+    device->CreateServices();
+    if (auto* module = device->Sibling<TModuleService>("ModuleService")) module->SetDataDict(AConfig);
+    device->StartUpServices([](TDevice* Sender) {
+      if (Sender->State() == dstStarted) Sender->Sibling<TModuleService>("ModuleService")->LoadDict();
+    });
+    Device = device;
+    Made.push_back(device);
+    return true;
+  }
+  TDevice* DeviceBeingOpened() const override { return Device; }
+  void ClearDeviceBeingOpened() override { Device = nullptr; }
+
+  TDevice* Device = nullptr;
+  std::vector<TDevice*> Made;
+  bool Refuse = false;
+  std::vector<bool> Requests;  // the group-open-offline flag at each request
+};
+
+struct TItemSpec {
+  const char16_t* Type;
+  const char16_t* Name;
+  bool Downloaded = false;
+};
+
+class OpenProjectDialog : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ParameterDriveFixture::SetUp();
+    fs::copy(fs::path(VT_DATA_DIR) / "Images", Folder / "Images");
+    SetLoginInfoHandler([](const WideString&) {});
+    SetLoginInfoAppendHandler([](const WideString&) {});
+    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
+    // The user agrees to stop a running drive for a write.
+    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+      Boxes.push_back((Type == mtInformation ? "Information: " : "") + WideToUtf8(Text));
+      return Buttons & MsgDlgButton(mbYes) ? mrYes : mrOk;
+    });
+    ApplicationState().ProjectFileName = (Folder / "Line 4.vxc2").string();
+  }
+  void TearDown() override {
+    Dialog.reset();
+    SetShowMessageHandler(nullptr);
+    TApplicationState& state = ApplicationState();
+    state.ImportSuccessFlag = false;
+    state.GroupOpenOffline = false;
+    state.ProjectFileName.clear();
+    state.ScaleFactor = 1.0;
+    ParameterDriveFixture::TearDown();
+  }
+
+  // A configuration as a drive's save makes it, with Items of the given types and names;
+  // a "Parameters" item carries the drive name as its first value.
+  static TRef<TSLDictionary> Configuration(const char16_t* Port, std::int64_t ArtNr, std::int64_t Version,
+                                          const std::vector<TItemSpec>& Items, std::int64_t Format = 3) {
+    auto info = MakeRef<TSLDictionary>();
+    info->SetStrWithName(u"Type", u"Vorlix configuration");
+    info->SetIntWithName(u"Version", Format);
+    info->SetStrWithName(u"DeviceType", u"VX2 Servo");
+    info->SetStrWithName(u"Port", Port);
+    info->SetIntWithName(u"ControllerType", ArtNr);
+    info->SetIntWithName(u"ControllerVersion", Version);
+    auto items = MakeRef<TSLArray>();
+    for (const TItemSpec& spec : Items) {
+      auto item = MakeRef<TSLDictionary>();
+      auto itemInfo = MakeRef<TSLDictionary>();
+      itemInfo->SetStrWithName(u"Type", spec.Type);
+      itemInfo->SetStrWithName(u"Name", spec.Name);
+      if (WideString(spec.Type) == u"Curves") itemInfo->SetBoolWithName(u"Downloaded", spec.Downloaded);
+      item->SetObjWithName(u"Info", itemInfo.get());
+      if (WideString(spec.Type) == u"Parameters") {
+        auto record = MakeRef<TSLDictionary>();
+        record->SetStrWithName(u"Data", WideString(u"Drive of ") + Port);
+        auto values = MakeRef<TSLArray>();
+        values->AddObject(record.get());
+        auto set = MakeRef<TSLDictionary>();
+        set->SetObjWithName(u"DataArray", values.get());
+        item->SetObjWithName(u"ParameterTreeData", set.get());
+      }
+      items->AddObject(item.get());
+    }
+    auto config = MakeRef<TSLDictionary>();
+    config->SetObjWithName(u"Info", info.get());
+    config->SetObjWithName(u"Items", items.get());
+    return config;
+  }
+  // The dialog with these configurations, shown.
+  void Show(const std::vector<TRef<TSLDictionary>>& Configs, TDevice* From = nullptr) {
+    Dialog = std::make_unique<TOpenprojectconfig>(&Opener);
+    for (const auto& config : Configs) Dialog->ConfigList.push_back(std::make_unique<TConfigObject>(config.get()));
+    Dialog->SetSelDevice(From);
+    Dialog->show();
+  }
+  TOpenConfig& Row(int Index) const { return *Dialog->ItemList.at(static_cast<std::size_t>(Index)); }
+  static QStringList Entries(const TOpenConfig& Row) {
+    QStringList entries;
+    for (int i = 0; i < Row.DestComboBox->count(); ++i) entries << Row.DestComboBox->itemText(i);
+    return entries;
+  }
+  // The user picks entry Text of the row's list.
+  static void Choose(TOpenConfig& Row, const QString& Text) {
+    const int index = Row.DestComboBox->findText(Text);
+    ASSERT_GE(index, 0) << Text.toStdString();
+    Row.DestComboBox->setCurrentIndex(index);
+    emit Row.DestComboBox->activated(index);
+  }
+  void Click(const char* Button) const { Dialog->findChild<QPushButton*>(Button)->click(); }
+  // The shown tree as "name[x]" / "name[ ]" lines, indented two blanks per level.
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> lines;
+    for (QTreeWidgetItemIterator it(Dialog->OpenTreeView); *it; ++it) {
+      int depth = 0;
+      for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) ++depth;
+      const auto* node = static_cast<TDummyTree*>((*it)->data(0, Qt::UserRole).value<void*>());
+      lines.push_back(std::string(depth * 2, ' ') + (*it)->text(0).toStdString() + (node->Selected ? "[x]" : "[ ]"));
+    }
+    return lines;
+  }
+  void ClickNode(const QString& Name) const {
+    const QList<QTreeWidgetItem*> found = Dialog->OpenTreeView->findItems(Name, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << Name.toStdString();
+    emit Dialog->OpenTreeView->itemPressed(found.front(), 0);
+  }
+  static std::vector<std::string> ItemNames(const TSLDictionary& Config) {
+    std::vector<std::string> names;
+    const auto& items = *CheckedCast<TSLArray>(Config.FindObjectAnsi("Items"));
+    for (int i = 0; i < items.GetCount(); ++i)
+      names.push_back(WideToUtf8(
+          CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(items.GetObjAtIndex(i))->GetObjWithName(u"Info"))
+              ->GetStrWithName(u"Name")));
+    return names;
+  }
+  // The drive's controller type and version, which a same-type configuration names.
+  static std::pair<std::int64_t, std::int64_t> TypeOf(TDevice* Device) {
+    const auto* values = Device->Sibling<TParameterValues>("ParameterService");
+    return {values->GetIntValue(8), values->GetIntValue(1)};
+  }
+  bool Finished() const { return !Boxes.empty() && Dialog->OpenState == stIdle; }
+
+  TTestOpener Opener;
+  std::unique_ptr<TOpenprojectconfig> Dialog;
+  std::vector<std::string> Messages;
+};
+
+const std::vector<TItemSpec> ParametersOnly = {{u"Parameters", u"Axis"}};
+
+TEST_F(OpenProjectDialog, TargetsAreExclusiveAndShowTheDrivesType) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  ASSERT_EQ(drive->State(), dstStarted);
+  const auto [artNr, version] = TypeOf(drive);
+  const QString port = QString::fromStdString(drive->GetPortText());
+  // Opened from the drive, but with two configurations nothing is preselected.
+  Show({Configuration(u"ETH 10.0.0.7", artNr, version, ParametersOnly),
+        Configuration(u"ttyUSB0", artNr + 1, version, ParametersOnly)},
+       drive);
+  ASSERT_EQ(Dialog->ItemList.size(), 2u);
+  EXPECT_EQ(Row(1).ConfigPortLabel->text(), "ttyUSB0");
+  EXPECT_EQ(Row(1).ConfigNameLabel->text(), "Drive of ttyUSB0");
+  EXPECT_EQ(Row(1).ConfigTypeLabel->text(), "VX2 Servo");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(Entries(Row(i)), (QStringList{"not used", "open offline", port}));
+    EXPECT_EQ(Row(i).Target(), TargetNotUsed);
+    EXPECT_EQ(Row(i).Image(), tiNotUsed);
+    EXPECT_FALSE(Row(i).Bow->pixmap().isNull());
+    EXPECT_TRUE(Row(i).Blink->isHidden());
+  }
+
+  // Chosen in one row, the drive leaves the other's list; its type text and the
+  // same-type arrow show, "Blink" for an online drive.
+  Choose(Row(0), port);
+  EXPECT_TRUE(drive->DevSelected);
+  EXPECT_EQ(Entries(Row(1)), (QStringList{"not used", "open offline"}));
+  EXPECT_EQ(Row(0).DeviceTypeLabel->text(), "VX2 Servo");
+  EXPECT_EQ(Row(0).Image(), tiSameType);
+  EXPECT_FALSE(Row(0).Blink->isHidden());
+  EXPECT_NE(Row(0).DeviceTypeLabel->palette().color(QPalette::WindowText), QColor(0xFF, 0x88, 0x00));
+  EXPECT_TRUE(Row(0).Selected);
+  EXPECT_FALSE(Row(1).Selected);
+  SaveScreenshot(Dialog.get(), "OpenProjectDialog");
+
+  // Given up, it comes back; chosen for the configuration of another controller type it
+  // shows the warning arrow and the orange type text, and can still be chosen.
+  Choose(Row(0), "not used");
+  EXPECT_FALSE(drive->DevSelected);
+  EXPECT_EQ(Entries(Row(1)), (QStringList{"not used", "open offline", port}));
+  Choose(Row(1), port);
+  EXPECT_EQ(Row(1).Image(), tiOtherType);
+  EXPECT_EQ(Row(1).DeviceTypeLabel->palette().color(QPalette::WindowText), QColor(0xFF, 0x88, 0x00));
+  EXPECT_EQ(Entries(Row(0)), (QStringList{"not used", "open offline"}));
+  EXPECT_TRUE(Row(1).Selected);
+
+  // "Set all offline" frees the drive for every row; "Set all not used" as well.
+  Click("AllOffline");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(Row(i).Target(), TargetOffline);
+    EXPECT_EQ(Row(i).Image(), tiOffline);
+    EXPECT_TRUE(Row(i).DeviceTypeLabel->text().isEmpty());
+    EXPECT_TRUE(Row(i).Blink->isHidden());
+    EXPECT_EQ(Entries(Row(i)), (QStringList{"not used", "open offline", port}));
+  }
+  EXPECT_FALSE(drive->DevSelected);
+
+  // The help panel and its button.
+  Click("HelpBtn");
+  EXPECT_FALSE(Dialog->HelpPanel->isHidden());
+  EXPECT_EQ(Dialog->HelpBtn->text(), "Hide Help");
+  SaveScreenshot(Dialog.get(), "OpenProjectDialogHelp");
+  Click("HelpBtn");
+  EXPECT_TRUE(Dialog->HelpPanel->isHidden());
+  Click("AllNotUsed");
+  EXPECT_EQ(Row(1).Image(), tiNotUsed);
+
+  // Closing clears the marks of the devices.
+  Choose(Row(0), port);
+  Click("CancelProject");
+  EXPECT_FALSE(drive->DevSelected);
+  EXPECT_TRUE(Dialog->ItemList.empty());
+  EXPECT_TRUE(Boxes.empty());
+  StopDevice(drive);
+}
+
+TEST_F(OpenProjectDialog, OneConfigurationPreselectsTheDriveItWasOpenedFrom) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  const auto [artNr, version] = TypeOf(drive);
+  Show({Configuration(u"ttyUSB0", artNr, version, ParametersOnly)}, drive);
+  EXPECT_EQ(Row(0).DestComboBox->currentText().toStdString(), drive->GetPortText());
+  EXPECT_EQ(Row(0).LastSelected, Row(0).Target());
+  EXPECT_TRUE(drive->DevSelected);
+  EXPECT_EQ(Row(0).Image(), tiSameType);
+  EXPECT_FALSE(Row(0).Blink->isHidden());
+  StopDevice(drive);
+}
+
+TEST_F(OpenProjectDialog, TickingTheTreeAndRemovingUntickedItems) {
+  ApplicationState().ScaleFactor = 1.5;
+  // Curve items alternate between downloaded and help curves: the tree groups them.
+  const TRef<TSLDictionary> config =
+      Configuration(u"ttyUSB0", 1, 1,
+                    {{u"Parameters", u"Axis"}, {u"Curves", u"C1", true}, {u"Curves", u"H1"}, {u"Curves", u"C2", true},
+                     {u"Oscilloscope", u"Scope"}});
+  Show({config, Configuration(u"ttyUSB1", 1, 1, ParametersOnly)});
+  EXPECT_EQ(Row(1).Panel->geometry(), QRect(15, 38, 1350, 38));
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Import All[x]", "  Parameters[x]", "    Axis[x]", "  Curves[x]",
+                                              "    Downloaded[x]", "      C1[x]", "      C2[x]", "    Help Curve[x]",
+                                              "      H1[x]", "  Oscilloscope[x]", "    Scope[x]"}));
+
+  // Unticking the only ticked leaf of a group unticks the group, and the type node when
+  // no other child of it is ticked; "Import All" keeps its tick while any type does.
+  ClickNode("H1");
+  ClickNode("C1");
+  ClickNode("C2");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Import All[x]", "  Parameters[x]", "    Axis[x]", "  Curves[ ]",
+                                              "    Downloaded[ ]", "      C1[ ]", "      C2[ ]", "    Help Curve[ ]",
+                                              "      H1[ ]", "  Oscilloscope[x]", "    Scope[x]"}));
+  // Ticking a leaf ticks its ancestors; a node passes its state to its descendants.
+  ClickNode("C1");
+  ClickNode("Oscilloscope");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Import All[x]", "  Parameters[x]", "    Axis[x]", "  Curves[x]",
+                                              "    Downloaded[x]", "      C1[x]", "      C2[ ]", "    Help Curve[ ]",
+                                              "      H1[ ]", "  Oscilloscope[ ]", "    Scope[ ]"}));
+  ClickNode("Help Curve");
+  EXPECT_EQ(Tree().at(8), "      H1[x]");
+  SaveScreenshot(Dialog.get(), "OpenProjectDialogTree");
+
+  // Another row shows its own tree, and the first keeps its ticks.
+  Row(1).OpenPanelClick();
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Import All[x]", "  Parameters[x]", "    Axis[x]"}));
+  ClickNode("Import All");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Import All[ ]", "  Parameters[ ]", "    Axis[ ]"}));
+  Row(0).OpenPanelClick();
+  EXPECT_EQ(Tree().at(6), "      C2[ ]");
+
+  // Each unticked item goes, whatever its place in the tree.
+  Dialog->SaveTreeSelections();
+  EXPECT_EQ(ItemNames(*config), (std::vector<std::string>{"Axis", "C1", "H1"}));
+  EXPECT_TRUE(ItemNames(*Dialog->ConfigList[1]->DataDict).empty());
+}
+
+TEST_F(OpenProjectDialog, AllRowsNotUsedEndAtOnceWithSuccess) {
+  Show({Configuration(u"ttyUSB0", 1, 1, ParametersOnly), Configuration(u"ttyUSB1", 1, 1, ParametersOnly)});
+  Click("OpenProject");
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Information: The project was imported successfully."}));
+  EXPECT_TRUE(Opener.Requests.empty());
+  EXPECT_TRUE(ApplicationState().ImportSuccessFlag);
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_FALSE(ApplicationState().OnConfigLoadFinished);
+}
+
+// Rows whose load cannot start, or whose device fails, count as failed; the machine
+// goes on to the next row and ends with the failure message.
+TEST_F(OpenProjectDialog, FailedRowsDoNotStopTheMachine) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  const auto [artNr, version] = TypeOf(drive);
+  // The drive's module service runs a command that waits for one of its data interfaces.
+  auto hold = std::make_unique<TModuleCommandHold>(*drive->Sibling<TModuleService>("ModuleService"));
+
+  Show({Configuration(u"ttyUSB0", artNr, version, ParametersOnly, 4),  // refused by the offline device
+        Configuration(u"ETH 10.0.0.7", artNr, version, ParametersOnly),
+        Configuration(u"ttyUSB1", artNr, version, ParametersOnly)});
+  Choose(Row(0), "open offline");
+  Choose(Row(1), QString::fromStdString(drive->GetPortText()));
+  Click("OpenProject");
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Boxes.back(),
+            "Information: The project was not imported successfully! At least one configuration could not be opened or "
+            "imported.");
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+  ASSERT_EQ(Opener.Made.size(), 1u);
+  EXPECT_EQ(Opener.Made[0]->State(), dstError);
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Unknown configuration format version! This configuration cannot be imported!"}));
+  EXPECT_TRUE(hold->Held());  // the busy service was left alone
+
+  // A refused request fails its row as well; opened offline without the window, every
+  // row is opened offline with the application's group flag.
+  hold.reset();
+  Boxes.clear();
+  Opener.Refuse = true;
+  ApplicationState().GroupOpenOffline = true;
+  Dialog = std::make_unique<TOpenprojectconfig>(&Opener);
+  for (const auto& port : {u"ttyUSB0", u"ttyUSB1"})
+    Dialog->ConfigList.push_back(std::make_unique<TConfigObject>(Configuration(port, 1, 1, ParametersOnly).get()));
+  Dialog->openoffline();
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Opener.Requests, (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_FALSE(Dialog->isVisible());
+  StopDevice(drive);
+}
+
+// One configuration saved from the drive goes back into it, another opens offline.
+TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
+  GTEST_SKIP() << "needs the configuration load sequence behind TModuleService::LoadDict";
+  drivesim::TDriveSim sim({"--udp4"});
+  // The drive's own configuration, saved as a save of every item does.
+  TDevice* source = LoginDevice(Udp4Link(sim));
+  auto* module = source->Sibling<TModuleService>("ModuleService");
+  module->ClearDataItems();
+  for (int i = 0; i < module->GetInterfaceCount(); ++i)
+    for (int d = 0; d < module->GetInterface(i)->GetDataCount(); ++d) {
+      auto item = std::make_unique<TDataItem>();
+      item->CreateDataDict();
+      module->GetInterface(i)->GetDataInfo(d, item.get());
+      module->AddDataItem(std::move(item));
+    }
+  for (int i = 0; module->ExecuteDataItem(i, dcGetData);) ASSERT_TRUE(StepUntil([&] { return module->ExecuteIdle(); }));
+  module->SaveToFile();
+  const TRef<TSLDictionary> saved(source->DataDict());
+  const TRef<TSLDictionary> copy(CheckedCast<TSLDictionary>(saved->CopyObject()));
+  StopDevice(source);
+
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  Show({saved, copy});
+  Choose(Row(0), QString::fromStdString(drive->GetPortText()));
+  Choose(Row(1), "open offline");
+  Click("OpenProject");
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Boxes.back(), "Information: The project was imported successfully.");
+  ASSERT_EQ(Opener.Made.size(), 1u);
+  EXPECT_EQ(Opener.Made[0]->State(), dstStarted);
+  // The drive holds the project's file name.
+  StopDevice(drive);
+  TDevice* again = LoginDevice(Udp4Link(sim));
+  TParameter* project = again->Sibling<TParameterService>("ParameterService")->FindParameterWithDeviceUPID(720);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->GetStrValue(), "Line 4.vxc2");
+  StopDevice(again);
+}
+
+}  // namespace
