@@ -54,22 +54,10 @@ class ConfigurationTransfer : public ParameterDriveFixture {
   static TParameterService* Parameters(TDevice* Device) {
     return Device->Sibling<TParameterService>("ParameterService");
   }
-  void Run(TModuleService* Module, std::int32_t Command) {
-    for (int i = 0; Module->ExecuteDataItem(i, Command);)
-      ASSERT_TRUE(StepUntil([&] { return Module->ExecuteIdle(); }));
-  }
   // Every data object of every interface into the file, as a save of everything does.
   void Save(TDevice* Device, const std::string& File) {
     TModuleService* module = Module(Device);
-    module->ClearDataItems();
-    for (int i = 0; i < module->GetInterfaceCount(); ++i)
-      for (int d = 0; d < module->GetInterface(i)->GetDataCount(); ++d) {
-        auto item = std::make_unique<TDataItem>();
-        item->CreateDataDict();
-        module->GetInterface(i)->GetDataInfo(d, item.get());
-        module->AddDataItem(std::move(item));
-      }
-    Run(module, dcGetData);
+    CollectEveryItem(Device);
     module->SetAdvSaveFlag(true);
     module->SetFileName(File);
     module->SaveToFile();
@@ -80,8 +68,8 @@ class ConfigurationTransfer : public ParameterDriveFixture {
     module->SetFileName(File);
     module->LoadFromFile();
     if (!module->ActionSuccess()) return false;
-    Run(module, dcPrepareImport);
-    Run(module, dcPutData);
+    RunDataItems(module, dcPrepareImport);
+    RunDataItems(module, dcPutData);
     return true;
   }
   std::string Value(TDevice* Device, std::int32_t UPID) {

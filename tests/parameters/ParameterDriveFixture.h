@@ -85,6 +85,25 @@ class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStora
     EXPECT_TRUE(StepUntil([&] { return done; }));
     return device;
   }
+  // Runs Command on each of the module's data items, one after the other.
+  void RunDataItems(vt::TModuleService* Module, std::int32_t Command) {
+    for (int i = 0; Module->ExecuteDataItem(i, Command);)
+      ASSERT_TRUE(StepUntil([&] { return Module->ExecuteIdle(); }));
+  }
+  // Every data object of every interface of the device as its module's data items, their
+  // data read, as a save of everything collects them.
+  void CollectEveryItem(vt::TDevice* Device) {
+    auto* module = Device->Sibling<vt::TModuleService>("ModuleService");
+    module->ClearDataItems();
+    for (int i = 0; i < module->GetInterfaceCount(); ++i)
+      for (int d = 0; d < module->GetInterface(i)->GetDataCount(); ++d) {
+        auto item = std::make_unique<vt::TDataItem>();
+        item->CreateDataDict();
+        module->GetInterface(i)->GetDataInfo(d, item.get());
+        module->AddDataItem(std::move(item));
+      }
+    RunDataItems(module, vt::dcGetData);
+  }
   // Stops the device: its drive may go before the test ends.
   void StopDevice(vt::TDevice* Device) {
     bool stopped = false;

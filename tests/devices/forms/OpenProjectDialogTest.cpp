@@ -376,17 +376,8 @@ TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
   drivesim::TDriveSim sim({"--udp4"});
   // The drive's own configuration, saved as a save of every item does.
   TDevice* source = LoginDevice(Udp4Link(sim));
-  auto* module = source->Sibling<TModuleService>("ModuleService");
-  module->ClearDataItems();
-  for (int i = 0; i < module->GetInterfaceCount(); ++i)
-    for (int d = 0; d < module->GetInterface(i)->GetDataCount(); ++d) {
-      auto item = std::make_unique<TDataItem>();
-      item->CreateDataDict();
-      module->GetInterface(i)->GetDataInfo(d, item.get());
-      module->AddDataItem(std::move(item));
-    }
-  for (int i = 0; module->ExecuteDataItem(i, dcGetData);) ASSERT_TRUE(StepUntil([&] { return module->ExecuteIdle(); }));
-  module->SaveToFile();
+  CollectEveryItem(source);
+  source->Sibling<TModuleService>("ModuleService")->SaveToFile();
   const TRef<TSLDictionary> saved(source->DataDict());
   const TRef<TSLDictionary> copy(CheckedCast<TSLDictionary>(saved->CopyObject()));
   StopDevice(source);
