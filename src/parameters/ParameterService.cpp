@@ -3,6 +3,7 @@
 #include "parameters/ParameterService.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
@@ -258,12 +259,30 @@ std::vector<TParameter*> TParameterService::ChangedParameters(std::string_view D
       nodes.push_back(node);
       continue;
     }
-    TParameter* below = nullptr;
-    for (std::int32_t u = upid - 1; u >= 0 && !below; --u) below = FindParameter(u);
+    TParameter* below = FindParameterBelow(upid);
     if (below && below->IsString() && std::find(nodes.begin(), nodes.end(), below) == nodes.end())
       nodes.push_back(below);
   }
   return nodes;
+}
+
+TParameter* TParameterService::FindParameterBelow(std::int32_t MasterUPID) const {
+  for (std::int32_t u = MasterUPID - 1; u >= 0; --u)
+    if (TParameter* node = FindParameter(u)) return node;
+  return nullptr;
+}
+
+std::int32_t TParameterService::GetApplicationFlag(const AnsiString& Name) const {
+  const AnsiString key = Name + "=";
+  for (const AnsiString& entry : FApplicationFlagList) {
+    if (!entry.starts_with(key)) continue;
+    // The "0" in front makes an empty value 0.
+    const AnsiString text = "0" + entry.substr(key.size());
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+  }
+  return 0;
 }
 
 // ---- Telegrams ----
@@ -345,6 +364,9 @@ void TParameterService::ShowFolders(TParameter* Folder, std::uint8_t Mask) {
 void TParameterService::ProviderUpdateDone() {
   LogInfo("ProviderUpdateDone");
   FTreeChanged = FFlagChanged = FDataChanged = false;
+  if (!PVL_Flag) return;
+  PVL_Flag = false;
+  ShowMessage(u"finish with import RawData");
 }
 
 }  // namespace vt

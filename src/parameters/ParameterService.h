@@ -237,6 +237,38 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool DefRotFlag = false;
   int OSParCounter = 0;
 
+  // ---- Raw data, help-text references, the safety string (RawDataImport.cpp,
+  // SafetyParameters.cpp) ----
+  // Takes the parameter lines of a raw-data file (".pvl") into their nodes and writes
+  // them to the drive as one write. Only a started, ready service imports, else "%s.%s:
+  // not allowed in current state". Every line is checked before any is taken: a UPID or
+  // value that is not hexadecimal refuses the whole file with its line number (nothing
+  // taken, nothing sent). A line no node can take shows "$<UPID> coud not be written"
+  // and the import goes on. Once the clients have heard of the write, "finish with
+  // import RawData" is shown.
+  void SetParameterValue_PVL(const std::vector<AnsiString>& Lines);
+  // A raw-data import's write runs; cleared with the message at the next client update.
+  bool PVL_Flag = false;
+  // Resolves "<UPID>" followed by five decimal digits in every node's help texts, in
+  // every language, to the parameter's UPID text, " (", its caption and ")"; a tag
+  // that names no parameter, or is not followed by digits, is removed.
+  void ReplaceMasterUPID();
+  // The safety parameters (application flag 0x80, master UPID below 0xFFFF) as the
+  // safety module's string: ordered by their sort key as hexadecimal text, each one's
+  // new value (numbers highest byte first); 0x47CE, the string's own check, left out.
+  AnsiString GetSafetyParameters();
+  // The safety module's string into the safety parameters (0x47CE included), each from
+  // its position; with Login also as their new values.
+  void SetSafetyParameters(const AnsiString& Text, bool Login);
+  // Whether every safety parameter but 0x47CE holds no new value of its own.
+  bool AreSafetyParsActual();
+  // The value of Name in the application flag list ("name=value" entries) as a decimal
+  // integer; 0 for a name without an entry or a value that is no number.
+  std::int32_t GetApplicationFlag(const AnsiString& Name) const;
+  std::vector<AnsiString> FApplicationFlagList;
+  // The nearest node below the master UPID, none when there is none down to 0.
+  TParameter* FindParameterBelow(std::int32_t MasterUPID) const;
+
   TRootDirParameter* TreeRoot() const { return FTreeRoot.get(); }
   // "Parameters": the classes of the tree in configuration files.
   TParameterDataInterface* DataInterface() const { return FDataInterface.get(); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "ParameterWorkListFixture.h"
 #include "StandInService.h"
@@ -156,6 +157,38 @@ TEST_F(DefaultParametersTest, OnlyTheMaskWhenBusy) {
     EXPECT_FALSE(Service->DefRotFlag);
     Service->ExecuteModify(C);
   });
+}
+
+// The MC instance defaulted (its reread, then the nine rotary defaults), then a raw-data
+// file the user saved earlier imported: its values are in the drive's table when the
+// end of the import is shown.
+TEST_F(DefaultParametersTest, DefaultThenImportARawDataFile) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  Script(Succeeding);
+  Online(sim);
+  Default(0x02);
+  const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
+  EXPECT_EQ(Reads(frames), Readable().size());
+  EXPECT_EQ(std::vector<std::string>(frames.begin() + static_cast<std::ptrdiff_t>(Reads(frames)), frames.end()),
+            RotaryFrames());
+
+  WriteFile("Velocity.pvl",
+            "@FileType,PVL\r\n@FormatVersion,1\r\n1000h, 000001F4h, Maximum velocity,\r\n"
+            "1001h, 00030D40h, Maximum acceleration,\r\n");
+  std::vector<AnsiString> lines;
+  std::istringstream file(ReadFile("Velocity.pvl"));
+  for (std::string line; std::getline(file, line);) lines.push_back(line.substr(0, line.find('\r')));
+  std::vector<std::string> atFinish;
+  SetShowMessageHandler([&](const std::u16string& Text) {
+    if (Text == u"finish with import RawData") atFinish = NewFrames(sim, "udp4-0");
+  });
+  Service->SetParameterValue_PVL(lines);
+  ASSERT_TRUE(StepUntil([&] { return !atFinish.empty(); }));
+  EXPECT_EQ(atFinish, (std::vector<std::string>{"89 02 00 10 F4 01", "89 02 01 10 40 0D 03 00"}));
+  TTransactionClient client(Service->Provider());
+  Reread(client, {4096, 4097});
+  EXPECT_EQ(Find(4096)->GetIntValue(), 500);
+  EXPECT_EQ(Find(4097)->GetIntValue(), 200000);
 }
 
 // A rotary parameter the tree lacks sends nothing and the next one follows.

@@ -1,0 +1,164 @@
+// The parameter service's raw-data import: the lines of a ".pvl" file into the nodes
+// they name, then one write of those nodes; see ParameterService.h and RawDataImport.h.
+#include "parameters/RawDataImport.h"
+
+#include <charconv>
+
+#include "parameters/ParameterService.h"
+#include "parameters/RadioParameters.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+
+namespace vt {
+
+namespace {
+
+// A text parameter spans the UPIDs above its own, four characters each.
+constexpr std::size_t CharsPerUPID = 4;
+constexpr std::size_t MaxUPIDChars = 5;
+
+// A checked parameter line.
+struct TRawDataLine {
+  AnsiString Field;  // the UPID as the line writes it, for the message
+  std::int32_t UPID = 0;
+  std::uint32_t Value = 0;
+};
+
+// Every parameter line, checked before any is taken: a bad one refuses the whole file.
+std::vector<TRawDataLine> CheckedLines(const std::vector<AnsiString>& Lines) {
+  std::vector<TRawDataLine> checked;
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    TRawDataFields fields;
+    if (!RawDataFields(Lines[i], fields)) continue;
+    try {
+      checked.push_back(
+          {fields.UPID, static_cast<std::int32_t>(RawDataNumber(fields.UPID)), RawDataNumber(fields.Value)});
+    } catch (const EConvertError& e) {
+      throw EConvertError(Format("Raw data line %d: %s", static_cast<int>(i + 1), e.Message()));
+    }
+  }
+  return checked;
+}
+
+// Sets the value of a radio directory; false for any other folder, which has no value
+// a line could set.
+bool SetRadioValue(TParameter* Node, std::uint32_t Value) {
+  if (auto* bit = dynamic_cast<TRadioDirBitParameter*>(Node)) {
+    bit->SetValue(Value);
+  } else if (auto* byte = dynamic_cast<TRadioDir8Parameter*>(Node)) {
+    byte->SetValue(Value);
+  } else if (auto* word = dynamic_cast<TRadioDir16Parameter*>(Node)) {
+    word->SetValue(Value);
+  } else if (auto* dword = dynamic_cast<TRadioDir32Parameter*>(Node)) {
+    dword->SetValue(Value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Takes checked lines into their nodes and lists the nodes to write. A text is
+// gathered over the lines of the UPIDs above its own and set once its lines end.
+class TRawDataImport {
+ public:
+  explicit TRawDataImport(const TParameterService& Service) : FService(Service) {}
+
+  void Take(const TRawDataLine& Line) {
+    TParameter* node = FService.FindParameter(Line.UPID);
+    if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || node->IsDirectory())) {
+      Flush();
+      TakeValue(node, Line.Value);
+      return;
+    }
+    TParameter* below = FService.FindParameterBelow(Line.UPID);
+    if (below && below->IsString()) {
+      TakeText(below, static_cast<std::size_t>(Line.UPID - below->MasterUPID()), Line.Value);
+      return;
+    }
+    ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
+  }
+  // Sets the text being gathered.
+  void Flush() {
+    if (!FText) return;
+    FText->SetStrValue(FBuffer);
+    FNodes.push_back(FText);
+    FText = nullptr;
+  }
+  const std::vector<TParameter*>& Nodes() const { return FNodes; }
+
+ private:
+  void TakeValue(TParameter* Node, std::uint32_t Value) {
+    if (Node->IsBoolean()) {
+      Node->SetBoolValue(Value == 1);
+      // An option's value is its directory's, which the write sends.
+      FNodes.push_back(Node->IsChild() ? Node->Parent() : Node);
+    } else if (Node->IsInteger()) {
+      Node->SetIntValue(usSI, static_cast<std::int32_t>(Value));
+      FNodes.push_back(Node);
+    } else if (Node->IsDirectory() && SetRadioValue(Node, Value)) {
+      FNodes.push_back(Node);
+    }
+    // A text's own line carries no characters.
+  }
+  // Line K above the text carries its characters 4(K - 1) + 1 to 4K, the first in the
+  // value's lowest byte.
+  void TakeText(TParameter* Text, std::size_t K, std::uint32_t Value) {
+    if (Text != FText) {
+      Flush();
+      FBuffer = Text->GetValid() ? Text->GetStrValue() : AnsiString();
+      FText = Text;
+    }
+    if (FBuffer.size() < CharsPerUPID * K) FBuffer.resize(CharsPerUPID * K, '\0');
+    for (std::size_t i = 0; i < CharsPerUPID; ++i)
+      FBuffer[CharsPerUPID * (K - 1) + i] = static_cast<char>((Value >> (8 * i)) & 0xFF);
+  }
+
+  const TParameterService& FService;
+  std::vector<TParameter*> FNodes;
+  TParameter* FText = nullptr;  // the text being gathered
+  AnsiString FBuffer;
+};
+
+}  // namespace
+
+bool RawDataFields(std::string_view Line, TRawDataFields& Fields) {
+  Fields = {};
+  int field = 1;
+  for (std::size_t i = 0; i + 1 < Line.size(); ++i) {
+    const char c = Line[i];
+    if (c == '@') break;
+    if (c == ',') {
+      ++field;
+    } else if (c != ' ' && c != 'h') {
+      if (field == 1) Fields.UPID += c;
+      if (field == 2) Fields.Value += c;
+    }
+  }
+  return !Fields.UPID.empty() && Fields.UPID.size() <= MaxUPIDChars && !Fields.Value.empty();
+}
+
+std::uint32_t RawDataNumber(const AnsiString& Field) {
+  std::uint64_t value = 0;
+  const char* end = Field.data() + Field.size();
+  const auto [stop, error] = std::from_chars(Field.data(), end, value, 16);
+  if (Field.empty() || error != std::errc() || stop != end || value > 0xFFFFFFFFu)
+    throw EConvertError(Format("'%s' is not a valid integer value", Field));
+  return static_cast<std::uint32_t>(value);
+}
+
+void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lines) {
+  // Another transaction's list would be replaced, and a stopped service writes nothing.
+  if (!IsReady()) throw Exception(Format("%s.%s: not allowed in current state", ClassName(), "SetParameterValue_PVL"));
+  const std::vector<TRawDataLine> checked = CheckedLines(Lines);
+  TRawDataImport import(*this);
+  for (const TRawDataLine& line : checked) import.Take(line);
+  import.Flush();
+  ClearWorkList();
+  for (TParameter* node : import.Nodes()) Append(node, AttrWritePending);
+  FState = stModify;
+  PVL_Flag = true;
+  StartWork();
+}
+
+}  // namespace vt

@@ -1,0 +1,28 @@
+// How the raw-data reader (".pvl" files) takes one line apart: everything from an "@"
+// on is ignored, fields are separated by commas, blanks and the lower-case "h" are
+// dropped from fields 1 (the master UPID) and 2 (the value), and the line's last
+// character (its end mark) never belongs to a field. The lines that frame curve and
+// command-table blocks begin with "@".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/TextConversion.h"
+
+namespace vt {
+
+struct TRawDataFields {
+  AnsiString UPID;   // field 1, hexadecimal
+  AnsiString Value;  // field 2, hexadecimal
+};
+
+// Fields 1 and 2 of Line; false when the line carries no parameter (field 1 empty or
+// longer than five characters, or field 2 empty), which the reader skips.
+bool RawDataFields(std::string_view Line, TRawDataFields& Fields);
+
+// A field as a 32-bit pattern; raises EConvertError "'%s' is not a valid integer value"
+// for a text that is not hexadecimal or needs more than 32 bits.
+std::uint32_t RawDataNumber(const AnsiString& Field);
+
+}  // namespace vt
