@@ -497,12 +497,23 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(bool Older) {
     read.insert(node->UPID());
   }
   std::set<std::int32_t> table = {0x0CC0, 0x0CC5};
-  for (const drivesim::TImageParameter& p :
-       drivesim::SampleParameters(Older ? drivesim::TRelease::Older : drivesim::TRelease::Current)) {
+  const std::vector<drivesim::TImageParameter> image =
+      drivesim::SampleParameters(Older ? drivesim::TRelease::Older : drivesim::TRelease::Current);
+  for (const drivesim::TImageParameter& p : image) {
     table.insert(p.UPID);
     EXPECT_NE(Service->FindParameterWithDeviceUPID(p.UPID), nullptr) << p.UPID;
   }
   EXPECT_EQ(read, table);
+  // A drive set to its defaults holds the description's defaults (texts up to their end).
+  const auto text = [](const std::string& Bytes) { return Bytes.substr(0, Bytes.find('\0')); };
+  for (const drivesim::TImageParameter& p : image) {
+    TParameter* node = Service->FindParameterWithDeviceUPID(p.UPID);
+    if (!node || !(p.AddrUsage & drivesim::UsageRomWrite)) continue;
+    node->SetDefaultValue(usSI);
+    const std::string drive = p.Default.value_or(p.Stored);
+    EXPECT_EQ(p.Text ? text(node->EncodePendingValue()) : node->EncodePendingValue(), p.Text ? text(drive) : drive)
+        << p.UPID;
+  }
 }
 
 // The bundled tree read from a drive whose options give it its own name, gear, module

@@ -84,10 +84,26 @@ void MakeOlder(std::vector<TImageParameter>& Items) {
   Items.insert(at, Number(0x300B, 2, 0x0F, 100));
 }
 
+// The description files' defaults where the drive's stored values differ from them, so
+// that a drive set to its defaults holds what an offline device shows.
+void SetDefaults(std::vector<TImageParameter>& Items) {
+  const std::pair<std::uint16_t, std::int64_t> numbers[] = {
+      {0x0200, 0}, {0x1010, 0}, {0x1020, 4096}, {0x1023, 0}, {0x102C, 0}, {0x1514, 0}, {0x2003, 0},
+      {0x2008, 0}, {0x3002, 0}, {0x3009, 0},    {0x3016, 0}, {0x3104, 0}, {0x3017, 0x3FE0000000000000}};
+  const std::uint16_t emptyTexts[] = {0x184C, 0x186F};
+  for (TImageParameter& p : Items) {
+    for (const auto& [upid, value] : numbers)
+      if (p.UPID == upid) p.Default = LittleEndian(value, p.Size);
+    if (std::find(std::begin(emptyTexts), std::end(emptyTexts), p.UPID) != std::end(emptyTexts))
+      p.Default = std::string(p.Size, '\0');
+  }
+}
+
 }  // namespace
 
 std::vector<TImageParameter> SampleParameters(TRelease Release) {
   std::vector<TImageParameter> items = CurrentParameters();
+  SetDefaults(items);
   if (Release == TRelease::Older) MakeOlder(items);
   return items;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,16 @@ std::vector<TInfoNode> SampleFirmware(TRelease Release = TRelease::Current);
 // A parameter of the sample firmware as the description files give it: device UPID,
 // bytes of its value (a text: at most so many), address usage (0x01 RAM readable, 0x02
 // RAM writable, 0x04 ROM readable, 0x08 ROM writable), and its stored (ROM) and working
-// (RAM) values, little-endian numbers or texts.
+// (RAM) values, little-endian numbers or texts, and its default where the description's
+// differs from the stored value.
 struct TImageParameter {
   std::uint16_t UPID = 0;
   std::uint8_t Size = 0;
   std::uint16_t AddrUsage = 0;
   bool Text = false;
   std::string Stored, Working;
+  // What a default telegram brings back (the description's default); none: Stored.
+  std::optional<std::string> Default;
 };
 
 // Address usage bits the drive checks a mode against.

@@ -46,7 +46,8 @@ TDriveParameters::TDriveParameters(const TOptions& Options)
   std::vector<TImageParameter> items = SampleParameters(Options.Release);
   items.insert(items.end(), Options.Variables.begin(), Options.Variables.end());
   items.insert(items.end(), Options.ExtraParameters.begin(), Options.ExtraParameters.end());
-  for (const TImageParameter& p : items) FItems[p.UPID] = {p.Size, p.AddrUsage, p.Text, p.Stored, p.Stored, p.Working};
+  for (const TImageParameter& p : items)
+    FItems[p.UPID] = {p.Size, p.AddrUsage, p.Text, p.Default.value_or(p.Stored), p.Stored, p.Working};
   if (!Options.PasswordParameters) return;
   const auto password = [this](std::uint16_t UPID, std::string Text) {
     Text.resize(16, '\0');
