@@ -140,6 +140,9 @@ void TParameterTreeData::Collect(TParameter* Root) {
   Root->ForEach(
       [this](TParameter* Node, bool&) {
         if (Node->MasterUPID() >= MaxEntryUPID || Node->IsChild()) return;
+        // Only the safety service reads safety parameters: unread, one holds no value of the
+        // module's, which a later load would write into the module.
+        if (!Node->GetValid() && Node->IsSafetyParameter()) return;
         if (!Node->GetValid()) ShowMessage(AnsiToWide("Parameter with UPID: 0x" + Format("%4.4x", Node->MasterUPID()) + " is invalid"));
         AddParameter(Node->MasterUPID(), Node->GetTree()).FCaption = Node->GetPath();
       },

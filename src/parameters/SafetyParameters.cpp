@@ -1,0 +1,106 @@
+// The parameter service's safety parameter string, exchanged with the drive's safety
+// module through the safety service, and the "<UPID>" references in help texts; see
+// ParameterService.h.
+#include <algorithm>
+#include <charconv>
+
+#include "parameters/ParameterService.h"
+#include "platform/Format.h"
+
+namespace vt {
+
+namespace {
+
+// The check of the safety string itself: the module computes it, so it is read but
+// never sent back.
+constexpr std::int32_t SafetyCheckUPID = 0x47CE;
+// Folders and options have UPIDs above the drive's range.
+constexpr std::int32_t MaxDriveUPID = 0xFFFF;
+
+// Ends each sort key's text in the comparison.
+constexpr char KeyEnd = '=';
+
+constexpr std::string_view UPIDTag = "<UPID>";
+constexpr std::size_t UPIDDigits = 5;
+
+// The safety parameters in main-index order, with or without the string's check.
+std::vector<TParameter*> SafetyParameters(const TParameterIndex& Index, bool WithCheck) {
+  std::vector<TParameter*> nodes;
+  for (int i = 0; i < Index.Count(); ++i) {
+    TParameter* node = Index.At(i).Node;
+    if (!node->IsSafetyParameter() || node->MasterUPID() >= MaxDriveUPID) continue;
+    if (WithCheck || node->MasterUPID() != SafetyCheckUPID) nodes.push_back(node);
+  }
+  return nodes;
+}
+
+AnsiString Reversed(AnsiString Bytes) {
+  std::reverse(Bytes.begin(), Bytes.end());
+  return Bytes;
+}
+
+// The number of up to five digits after a tag; false when they are not all digits.
+bool TaggedUPID(std::string_view Digits, std::int32_t& UPID) {
+  const auto [end, error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), UPID);
+  return !Digits.empty() && error == std::errc() && end == Digits.data() + Digits.size();
+}
+
+}  // namespace
+
+AnsiString TParameterService::GetSafetyParameters() {
+  std::vector<std::pair<AnsiString, TParameter*>> keyed;
+  for (TParameter* node : SafetyParameters(FParameterList, false))
+    keyed.emplace_back(Format("%.2x", static_cast<std::uint32_t>(node->SafetyParIndex())), node);
+  // The module's order is that of the keys as texts, each ended by a mark that sorts
+  // after the digits and before the letters: 0x100 ("100") before 0x10 ("10").
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& A, const auto& B) { return A.first + KeyEnd < B.first + KeyEnd; });
+  AnsiString text;
+  for (const auto& [key, node] : keyed)
+    text += node->IsString() ? node->GetSafetyPar() : Reversed(node->GetSafetyPar());
+  return text;
+}
+
+void TParameterService::SetSafetyParameters(const AnsiString& Text, bool Login) {
+  for (TParameter* node : SafetyParameters(FParameterList, true)) {
+    const auto position = static_cast<std::size_t>(std::max(node->SafetyParPosition(), 0));
+    const AnsiString piece =
+        position < Text.size() ? Text.substr(position, static_cast<std::size_t>(node->GetSize())) : AnsiString();
+    node->SetSafetyPar(node->IsString() ? piece : Reversed(piece), Login);
+    node->SetAttrFlag(AttrChanged | AttrValid);
+    node->ClrAttrFlag(AttrReadPending);
+  }
+  SetChangeFlags();
+}
+
+bool TParameterService::AreSafetyParsActual() {
+  const std::vector<TParameter*> nodes = SafetyParameters(FParameterList, false);
+  return std::all_of(nodes.begin(), nodes.end(), [](TParameter* Node) { return Node->IsSafetyParActual(); });
+}
+
+void TParameterService::ReplaceMasterUPID() {
+  ForEachParameter([this](TParameter* Node, bool&) {
+    TPropertyList& properties = Node->PropList();
+    for (int i = 0; i < properties.GetNoOfInfoStr(); ++i) {
+      const AnsiString language = properties.GetLanguageWithIndex(i);
+      const AnsiString original = properties.GetInfoStr(language);
+      AnsiString text = original;
+      // The search goes on after what was put in: a caption holding the tag stays.
+      for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
+        const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
+        std::int32_t upid = 0;
+        TParameter* named = TaggedUPID(digits, upid) ? FindParameter(upid) : nullptr;
+        if (!named) {
+          text.erase(at, UPIDTag.size());
+          continue;
+        }
+        const AnsiString reference = named->GetStrVarProp(named, 2) + " (" + named->Caption() + ")";
+        text.replace(at, UPIDTag.size() + digits.size(), reference);
+        at += reference.size();
+      }
+      if (text != original) properties.ReplaceInfoStr(language, text);
+    }
+  });
+}
+
+}  // namespace vt

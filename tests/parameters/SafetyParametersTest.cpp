@@ -1,0 +1,118 @@
+// The safety parameter string of the bundled safety class, the "<UPID>" references of
+// help texts, and the application flags.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ParameterTreeFixture.h"
+#include "TestUtil.h"
+#include "runtime/ApplicationState.h"
+
+namespace vt::test {
+namespace {
+
+class SafetyParameters : public ParameterTreeTest {
+ protected:
+  // A bundled description file's tree.
+  void LoadBundled(const char* Name) {
+    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Firmware" / (std::string(Name) + ".IN2"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Service->LoadTree(Name, Dict(text.str()));
+    ASSERT_TRUE(Shown.empty()) << Shown.front();
+  }
+};
+
+// The defaults as the string holds them: by the sort keys as texts (02, 0A, 100, 10, 11,
+// 12), numbers highest byte first, the text filled to its size; the check left out.
+const std::string DefaultString = std::string("\x01\xF4", 2) + std::string("\x00\x01\x86\xA0", 4) + "\xFF\x9C" +
+                                  "\x14" + std::string("SAFE\0\0\0\0", 8) + "\x01";
+
+TEST_F(SafetyParameters, StringOrderAndRoundTrip) {
+  LoadBundled("VXOS_VX2_V4S1_0");
+  Service->DefaultParameterOffline(0x10);
+  EXPECT_EQ(Service->GetSafetyParameters(), DefaultString);
+  EXPECT_TRUE(Service->AreSafetyParsActual());
+
+  // The module's string carries the check at its end; it is taken, and left out again.
+  const std::string module = std::string("\x01\x02", 2) + std::string("\x00\x00\x00\x07", 4) +
+                             std::string("\x00\x05", 2) + "\x09" + std::string("Guard\0\0\0", 8) +
+                             std::string("\x00", 1) + "\x12\x34\x56\x78";
+  Service->SetSafetyParameters(module, true);
+  EXPECT_EQ(Service->GetSafetyParameters(), module.substr(0, module.size() - 4));
+  const std::pair<std::int32_t, std::int64_t> values[] = {{16400, 0x0102}, {16401, 7}, {16402, 5},
+                                                          {16403, 9},      {16405, 0}, {18382, 0x12345678}};
+  for (const auto& [upid, value] : values) EXPECT_EQ(Find(upid)->GetIntValue(), value) << upid;
+  EXPECT_EQ(Find(16404)->GetStrValue(), "Guard");
+  EXPECT_TRUE(Find(16400)->GetAttrFlag(AttrValid) && Find(16400)->GetAttrFlag(AttrChanged));
+  EXPECT_TRUE(Service->DataChanged() && Service->FlagChanged());
+  EXPECT_TRUE(Service->AreSafetyParsActual());
+
+  // Without the login flag only the committed values follow: the new values differ, except
+  // where only the check differs.
+  std::string other = module;
+  other.back() = '\x79';
+  Service->SetSafetyParameters(other, false);
+  EXPECT_TRUE(Service->AreSafetyParsActual());
+  other[8] = '\x0A';
+  Service->SetSafetyParameters(other, false);
+  EXPECT_FALSE(Service->AreSafetyParsActual());
+  EXPECT_EQ(Service->GetSafetyParameters(), module.substr(0, module.size() - 4));
+
+  // A string that ends early gives a parameter across its end a part.
+  Service->SetSafetyParameters(module.substr(0, 13), true);
+  EXPECT_EQ(Find(16403)->GetIntValue(), 9);
+  EXPECT_EQ(Find(16404)->GetStrValue(), "Guar");
+}
+
+TEST_F(SafetyParameters, HelpTextReferences) {
+  Load({Record("Value", 1000, 1, "Drive name", {{"Value", "1"}, {"DEVICE_UPID", "900"}}),
+        Record("Value", 1001, 1, "Texts",
+               {{"Value", "1"},
+                {"HelpTextDict",
+                 "[D /English 'See <UPID>01000, <UPID>0100x, <UPID>09999 and <UPID>01000.' "
+                 "/German '<UPID>01000' /French 'ends <UPID>1000' /Dutch 'no tag']"}})});
+  ApplicationState().UPIDDispMode = "HEX";
+  Service->ReplaceMasterUPID();
+  const std::pair<const char*, const char*> texts[] = {
+      {"English", "See 0384h (Drive name), 0100x, 09999 and 0384h (Drive name)."},
+      {"German", "0384h (Drive name)"},
+      {"French", "ends 0384h (Drive name)"},
+      {"Dutch", "no tag"}};
+  for (const auto& [language, text] : texts) EXPECT_EQ(Find(1001)->PropList().GetInfoStr(language), text);
+  // Decimal UPIDs where the program shows them so.
+  Find(1001)->PropList().ReplaceInfoStr("German", "<UPID>01000");
+  ApplicationState().UPIDDispMode = "DEC";
+  Service->ReplaceMasterUPID();
+  EXPECT_EQ(Find(1001)->PropList().GetInfoStr("German"), "900 (Drive name)");
+  ApplicationState().UPIDDispMode = "HEX";
+}
+
+// Every reference of the bundled help texts names a parameter of the bundled trees.
+TEST_F(SafetyParameters, BundledHelpTextsResolve) {
+  for (const char* name : {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0", "VXAPSERVO_VX2_V3S2_0"})
+    LoadBundled(name);
+  Service->ReplaceMasterUPID();
+  int texts = 0;
+  Service->ForEachParameter([&](TParameter* Node, bool&) {
+    for (int i = 0; i < Node->PropList().GetNoOfInfoStr(); ++i) {
+      const AnsiString text = Node->PropList().GetInfoStr(Node->PropList().GetLanguageWithIndex(i));
+      EXPECT_EQ(text.find("<UPID>"), AnsiString::npos) << text;
+      ++texts;
+    }
+  });
+  EXPECT_GT(texts, 0);
+  EXPECT_NE(Find(16400)->PropList().GetInfoStr("English").find("1000h (Maximum velocity)"), AnsiString::npos);
+}
+
+TEST_F(SafetyParameters, ApplicationFlags) {
+  Service->FApplicationFlagList = {"SaveAllVariables=1", "Empty=", "Text=on", "Large=250"};
+  const std::pair<const char*, std::int32_t> flags[] = {{"SaveAllVariables", 1}, {"Empty", 0},   {"Text", 0},
+                                                        {"Large", 250},          {"Missing", 0}, {"Save", 0}};
+  for (const auto& [name, value] : flags) EXPECT_EQ(Service->GetApplicationFlag(name), value) << name;
+}
+
+}  // namespace
+}  // namespace vt::test
