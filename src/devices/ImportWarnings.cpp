@@ -37,8 +37,10 @@ void TImportWarnings::Add(std::int32_t MsgType, const AnsiString& Path, std::int
   FImpWarnList.push_back({Path, UPID, Msg, MsgType});
 }
 
+AnsiString TImportWarnings::UPIDText(std::int32_t UPID) { return Format("%4.4x", UPID) + "h"; }
+
 AnsiString TImportWarnings::LogLine(const TImpWarnItem& Item) {
-  return TypeText(Item.MsgType) + Format("%4.4x", Item.UPID) + "h, " + Item.Path + ", " + Item.Msg;
+  return TypeText(Item.MsgType) + UPIDText(Item.UPID) + ", " + Item.Path + ", " + Item.Msg;
 }
 
 WideString TImportWarnings::AutomaticLogName() {

@@ -40,6 +40,8 @@ class TImportWarnings {
 
   // "Info,", "Warning," or "Change," with "1A2Bh, <path>, <message>".
   static AnsiString LogLine(const TImpWarnItem& Item);
+  // "1A2Bh": at least four upper-case hexadecimal digits.
+  static AnsiString UPIDText(std::int32_t UPID);
   // The automatic log's full path for the current moment.
   static WideString AutomaticLogName();
 

@@ -25,6 +25,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/SerialPort.h"
+#include "runtime/ApplicationState.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Conversions.h"
 #include "runtime/MD5Digests.h"
@@ -176,6 +177,9 @@ void TDeviceLoginDialog::CreateControls() {
   PasswordEdt = Make<QLineEdit>(this, "PasswordEdt");
   PasswordEdt->setStyleSheet("lineedit-password-character: 42");  // '*'
   ShowObjInspChk = Make<QCheckBox>(this, "ShowObjInspChk", "Show Object Inspector");
+  // One switch with the property inspector's own box: the application state holds it.
+  ShowObjInspChk->setChecked(ApplicationState().ShowObjectInspector);
+  connect(ShowObjInspChk, &QCheckBox::toggled, this, [](bool On) { ApplicationState().ShowObjectInspector = On; });
 
   Scanning = Make<QAction>(this, "Scanning", "Scan");
   Blink = Make<QAction>(this, "Blink", "Blink");
@@ -374,6 +378,7 @@ void TDeviceLoginDialog::showEvent(QShowEvent* Event) {
 
 void TDeviceLoginDialog::FormShow() {
   PasswordEdt->clear();
+  ShowObjInspChk->setChecked(ApplicationState().ShowObjectInspector);
   ProbeSerialPorts();
   FillSerialPortList();
   EthVersionSwitch->SetState(FShell.LastIPVersion() == 6 ? tssOn : tssOff);
@@ -506,7 +511,7 @@ WideString TDeviceLoginDialog::GetIPv6Address() const {
 
 int TDeviceLoginDialog::GetEthVersion() const { return EthVersionSwitch->IsOn() && ETHRadio->isChecked() ? 6 : 4; }
 
-bool TDeviceLoginDialog::GetShowObjInsp() const { return ShowObjInspChk->isChecked(); }
+bool TDeviceLoginDialog::GetShowObjInsp() const { return ApplicationState().ShowObjectInspector; }
 
 int TDeviceLoginDialog::GetUdpPort() const {
   return DefPortChkBox->isChecked() ? DriveDefaultUdpPort : PortEditValue();

@@ -56,6 +56,8 @@ class TDeviceLoginDialog : public QDialog {
   // With "use Link Local", the link-local prefix followed by the typed text.
   WideString GetIPv6Address() const;
   int GetEthVersion() const;
+  // "Show Object Inspector after Login": the box, which the property inspector's own box
+  // also sets (the dialog shows the latest state each time it is shown).
   bool GetShowObjInsp() const;
   // The UDP port: 20000 with "Default Port Settings", else the port edit's number.
   int GetUdpPort() const;

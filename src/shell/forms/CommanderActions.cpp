@@ -25,6 +25,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
+#include "devices/forms/PropertyInspector.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "runtime/ApplicationState.h"
@@ -530,6 +531,12 @@ void TTreeAppForm::ConnectCommands() {
     window->raise();
   });
   // Help
+  on("ObjectInspectorAct", [] {
+    if (TPropertyInspector* inspector = PropertyInspector()) {
+      inspector->show();
+      inspector->raise();
+    }
+  });
   on("VorlixHomePage1", [] {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(MainForm->GetCompanyInfoStr("HomePage"))));
   });

@@ -17,7 +17,9 @@
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/ConnectionLostForm.h"
+#include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "parameters/forms/MissingUPIDForm.h"
@@ -266,6 +268,12 @@ void TMainForm::InstallLoginWindows() {
   InstallMissingUPIDWindow(FMenuOwner.get());
 }
 
+void TMainForm::CreateObjectViews() {
+  CreatePropertyInspector();
+  DeviceInfoFactory = std::make_unique<TDeviceInfoFormFactory>();
+  DeviceManager()->DeviceInfoView = DeviceInfoFactory.get();
+}
+
 void TMainForm::CreateMenuLists() {
   FMenuOwner = std::make_unique<QObject>();
   WindowMenuList = new TMenuList(FMenuOwner.get());
@@ -322,6 +330,7 @@ void TMainForm::FormCreate() {
   FTaskQueue = std::make_unique<TTaskQueue>();
   InitVorlixCommander();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
+  if (!FNoForm && HaveWindows()) CreateObjectViews();
   CreateLanguageMenuList();
   ApplyViewSettings();
   SetAppDataDirLocal(Settings.AppDataFolder);
@@ -555,6 +564,10 @@ void TMainForm::FormDestroy() {
     }
     DeviceLoginDialog.reset();  // before the talk server it lists ports of
     DoneVorlixCommander();
+    // After the devices, whose nodes name the factory; the commanders have cleared their
+    // views' pools by now.
+    DeviceInfoFactory.reset();
+    FreePropertyInspector();
     InstallDebugManager(nullptr);
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.what()));

@@ -26,6 +26,7 @@
 namespace vt {
 
 class TConfWizard;
+class TDeviceInfoFormFactory;
 class TDevice;
 class TDeviceLoginDialog;
 class TLoginInfoForm;
@@ -156,6 +157,8 @@ class TMainForm : public TLoginShell {
   // The offline-configuration dialog of the create-offline paths; its last choice names
   // the trees and identification of the device created from it.
   std::unique_ptr<TConfWizard> ConfWizard;
+  // The view of every device node, beside the shared property inspector.
+  std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
 
   TViewSettings Settings;
   TMainState MainState = stStartup;
@@ -192,6 +195,8 @@ class TMainForm : public TLoginShell {
   void CreateMainTasks();
   // Devices logging in show the login windows and the connection-lost dialog.
   void InstallLoginWindows();
+  // The property inspector and the device nodes' info view (windows only).
+  void CreateObjectViews();
   void LoadTypeDefinitions();
   // ---- The main state machine (MainStateMachine.cpp) ----
   void CreateLoginWindows();

@@ -20,6 +20,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
 #include "parameters/MissingUPIDPrompt.h"
 #include "platform/Dialogs.h"
@@ -654,9 +655,13 @@ void TMainForm::FinishStartedDevice() {
 void TMainForm::ReportSuccess() {
   AddInfoLine(" ");
   AddInfoLine("Login process successfull completed!");
-  if (!LoginInfoForm) return;
-  LoginInfoForm->CloseBtn->setEnabled(true);
-  LoginInfoForm->close();
+  if (LoginInfoForm) {
+    LoginInfoForm->CloseBtn->setEnabled(true);
+    LoginInfoForm->close();
+  }
+  TPropertyInspector* inspector = PropertyInspector();
+  if (inspector && !inspector->isVisible() && DeviceLoginDialog && DeviceLoginDialog->GetShowObjInsp())
+    inspector->show();
 }
 
 void TMainForm::ReportFailure() {

@@ -27,6 +27,7 @@
 #include "comm/SerialPortList.h"
 #include "comm/SharedLinkState.h"
 #include "platform/SerialPort.h"
+#include "runtime/ApplicationState.h"
 #include "runtime/Conversions.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/SettingsTree.h"
@@ -357,6 +358,20 @@ TEST_F(LoginDialogTest, LoginConfig) {
   EXPECT_EQ(Dialog->InterfaceLbl->text(), "Interface:");
   EXPECT_EQ(Dialog->PWDLabel->text(), "Password:");
   EXPECT_EQ(Dialog->ShowObjInspChk->text(), "Show Object Inspector after Login");
+}
+
+// The box and the property inspector's own box are one switch of the application.
+TEST_F(LoginDialogTest, ObjectInspectorBoxIsTheApplicationsSwitch) {
+  NewDialog("[D /ShowObjectInspector 'TRUE' ]");
+  EXPECT_TRUE(ApplicationState().ShowObjectInspector);
+  Dialog->ShowObjInspChk->click();
+  EXPECT_FALSE(ApplicationState().ShowObjectInspector);
+  EXPECT_FALSE(Dialog->GetShowObjInsp());
+  // Ticked in the inspector while the dialog is hidden: the dialog answers and shows it.
+  ApplicationState().ShowObjectInspector = true;
+  EXPECT_TRUE(Dialog->GetShowObjInsp());
+  Dialog->show();
+  EXPECT_TRUE(Dialog->ShowObjInspChk->isChecked());
 }
 
 TEST_F(LoginDialogTest, ProfilesMissingAKeyRaise) {

@@ -22,6 +22,7 @@
 #include "Launcher.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
+#include "devices/forms/PropertyInspector.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/OptionWindow.h"
@@ -67,7 +68,7 @@ bool UserActions(TTreeAppForm* Commander) {
   const auto shown = [&](const char* Name) { return Commander->Action(Name)->isVisible(); };
   return on("ShowParameterService") && !on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
          !shown("ImportRawData_Act") && !shown("AdvancedSave") && !shown("RawDataDispModeASCIIMenuItem") &&
-         shown("SwitchUser") && on("ObjectInspectorAct") == false && !on("LogoutAct") && !on("CreateUPIDList");
+         shown("SwitchUser") && on("ObjectInspectorAct") && !on("LogoutAct") && !on("CreateUPIDList");
 }
 
 // The information strip lists the device's messages once each, drops those that went,
@@ -135,6 +136,10 @@ int DriveTheCommander() {
             first->findChild<QMenu*>("FileMenuItem")->title() != "&File")
           run.Finish(101);
         if (!UserActions(first)) run.Finish(102);
+        // The inspector, up since the login, comes back through its action.
+        PropertyInspector()->close();
+        first->Action("ObjectInspectorAct")->trigger();
+        if (!PropertyInspector()->isVisible()) run.Finish(109);
         // Raw data as text is for developers only.
         form.Settings.RawDataDispMode = "ASCII";
         first->ActionListUpdate();

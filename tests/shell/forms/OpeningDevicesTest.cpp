@@ -33,7 +33,9 @@
 #include "comm/forms/DeviceLoginDialog.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"
+#include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/MissingUPIDForm.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
@@ -87,6 +89,14 @@ int OpenDevices() {
       case 1:  // the automatic login started "Box1" and filed it under the root
         if (!Started("Box1") || form.MainState != stReady) return;
         if (DeviceManager()->GetDevice("Box1")->Model()->Parent() != root) run.Finish(step);
+        // Its node is shown by the device info view.
+        if (!dynamic_cast<TDeviceInfoFormFactory*>(DeviceManager()->GetDevice("Box1")->Model()->View))
+          run.Finish(step);
+        // The inspector came up after the login; unticked in its own box, the login
+        // dialog shows the box unticked and the next login leaves the inspector closed.
+        if (!PropertyInspector() || !PropertyInspector()->isVisible()) run.Finish(step);
+        PropertyInspector()->ShowCheckBox->click();
+        PropertyInspector()->close();
         // "Ignore all missing UPIDs" holds until the next device is created.
         dynamic_cast<TMissing_UPID&>(MissingUPIDPrompt()).findChild<QCheckBox*>("CB_all")->setChecked(true);
         run.Login();
@@ -103,6 +113,7 @@ int OpenDevices() {
           run.Finish(step);
         if (DeviceManager()->GetDevice("BOX2")->Model()->Parent() != root) run.Finish(step);
         if (MissingUPIDPrompt().IgnoreAll()) run.Finish(step);
+        if (PropertyInspector()->isVisible() || form.DeviceLoginDialog->ShowObjInspChk->isChecked()) run.Finish(step);
         sim.Set("2 silent=1");
         ++step;
         run.Login();
