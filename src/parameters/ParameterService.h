@@ -304,6 +304,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool TestFlag = false;
   // Entered values are not clamped to the description's range (only developers set it).
   bool SuppressParRangeCheck = false;
+  // The parameter a find or a wizard moved to: the views select it at their next
+  // rebuild, and the one that shows it clears it. None while there is none.
+  TParameter* FSearchedParameter = nullptr;
   // The names of the last actuator and module definition files, for the motor wizard.
   AnsiString ADFOldName;
   AnsiString MDFOldName;

@@ -179,7 +179,8 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x080A, 2, 0x0F, 1),
       Number(0x080B, 2, 0x0F, 0),
       Number(0x0CCA, 2, 0x0F, 1),
-      // Motion control; 0x1514 is the device UPID of 0x1014.
+      // Motion control, with a status mask shown in hexadecimal and the axis's name;
+      // 0x1514 is the device UPID of 0x1014.
       Number(0x1000, 2, 0x0F, 1000),
       Number(0x1001, 4, 0x0F, 100000),
       Number(0x1010, 4, 0x0F, -5000),
@@ -190,9 +191,11 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x1021, 4, 0x01, 0),
       Number(0x1022, 2, 0x03, 4096),
       Number(0x1023, 2, 0x0F, 1),
+      Number(0x1024, 2, 0x0F, 0x00FF),
       Number(0x102C, 1, 0x0F, 1),
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
+      Text(0x1100, 20, 0x0F, "Axis A"),
       Number(0x1198, 2, 0x0F, 0),
       Number(0x1199, 4, 0x0F, 0x3F800000),
       Number(0x119A, 4, 0x0F, 0),

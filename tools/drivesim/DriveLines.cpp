@@ -67,6 +67,13 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
+  if (std::exchange(FModel.State().LogValuesNext, false))
+    FModel.Parameters().ForEachValue([this](std::uint16_t UPID, const std::string& Stored, const std::string& Working) {
+      char name[16];
+      std::snprintf(name, sizeof name, "value %04X", UPID);
+      LogFrame(FName, std::string(name) + " stored", Stored);
+      LogFrame(FName, std::string(name) + " working", Working);
+    });
   return true;
 }
 

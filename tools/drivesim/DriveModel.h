@@ -43,6 +43,7 @@ class TDriveModel {
   void Reboot();
   // Changed between requests by the controls on standard input.
   TDriveState& State() { return FState; }
+  const TDriveParameters& Parameters() const { return FParameters; }
 
  private:
   class TFields;

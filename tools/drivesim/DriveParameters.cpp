@@ -153,6 +153,11 @@ void TDriveParameters::TakeChanges(TDriveState& State) {
   State.ParameterChanges.clear();
 }
 
+void TDriveParameters::ForEachValue(
+    const std::function<void(std::uint16_t UPID, const std::string& Stored, const std::string& Working)>& Visit) const {
+  for (const auto& [upid, item] : FItems) Visit(upid, item.Stored, item.Working);
+}
+
 void TDriveParameters::Reboot() {
   for (auto& [upid, p] : FItems) p.Working = p.Stored;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ class TDriveParameters {
   void TakeChanges(TDriveState& State);
   // The working values are loaded from the stored ones.
   void Reboot();
+  // Every parameter's values, by UPID.
+  void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
+                                             const std::string& Working)>& Visit) const;
 
  private:
   struct TParameter {

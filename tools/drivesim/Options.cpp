@@ -82,6 +82,8 @@ working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
   --running=1|0                the firmware runs (status word bit 0) or stands
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
                                request so far (88 and 89 by their mode byte)
+  values=1 (on standard input) the log gets two lines "value UPID stored: BYTES" and
+                               "value UPID working: BYTES" per parameter (UPID as 4 hex digits)
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
@@ -165,6 +167,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
+      {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
       {"running",
        [&](const std::string& v) {
          s.StatusWord = static_cast<std::uint16_t>(v != "0" ? s.StatusWord | 0x0001 : s.StatusWord & ~0x0001);

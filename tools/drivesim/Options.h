@@ -77,6 +77,7 @@ struct TDriveState {
   std::map<std::uint16_t, int> FailingReads;  // UPID: so many next reads answer 80
   bool PollUnknownNext = false;               // the next changed-parameter poll answers C5
   bool LogCountsNext = false;  // the log gets the count of requests per command so far
+  bool LogValuesNext = false;  // the log gets every parameter's stored and working value
 };
 
 // Sets one fault or state value from "name=value" (without the leading "--"); false, with

@@ -23,6 +23,7 @@
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "parameters/forms/MissingUPIDForm.h"
+#include "parameters/forms/ParameterView.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -329,6 +330,7 @@ void TMainForm::FormCreate() {
   LogWindowManager()->OnUnregisterWindow = [this](QWidget* Form) { WindowList->UnregisterWindow(Form); };
   FTaskQueue = std::make_unique<TTaskQueue>();
   InitVorlixCommander();
+  InstallParameterView();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   CreateLanguageMenuList();
@@ -563,6 +565,7 @@ void TMainForm::FormDestroy() {
       LoginInfoForm.reset();
     }
     DeviceLoginDialog.reset();  // before the talk server it lists ports of
+    RemoveParameterView();
     DoneVorlixCommander();
     // After the devices, whose nodes name the factory; the commanders have cleared their
     // views' pools by now.

@@ -1,0 +1,304 @@
+// The cells of one row of the parameter view: what the list shows once when it is built
+// (name, UPID, type, scale, limits, rights) and what it rewrites whenever values arrive
+// (value, raw data, RAM value, image). Users copy these texts into their documents, so
+// their form is fixed to the character.
+#include <QBrush>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+#include "devices/Device.h"
+#include "parameters/BoolParameters.h"
+#include "parameters/DirectoryParameters.h"
+#include "parameters/FloatParameters.h"
+#include "parameters/IntegerParameterBase.h"
+#include "parameters/ParameterKinds.h"
+#include "parameters/ParameterService.h"
+#include "parameters/StringParameters.h"
+#include "parameters/UnitService.h"
+#include "parameters/forms/ParameterView.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+#include "runtime/ApplicationState.h"
+
+namespace vt {
+
+namespace {
+
+QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
+
+// Images of the commander's tree image list.
+constexpr int ImageLiveValue = 59;
+constexpr int ImageRadioLiveOn = 113, ImageRadioLiveOff = 112;
+constexpr int ImageRadioOn = 214, ImageRadioOff = 215;
+constexpr int ImageBoolLiveOn = 111, ImageBoolLiveOff = 110;
+constexpr int ImageBoolOn = 212, ImageBoolOff = 213;
+constexpr int ImageSafetyRadioOn = 183, ImageSafetyRadioOff = 182;
+constexpr int ImageSafetyBoolOn = 1, ImageSafetyBoolOff = 0;
+
+constexpr const char* InvalidCell = "***";
+
+// "%4.4x" + "h" in hexadecimal UPID mode, else decimal.
+AnsiString UPIDText(std::int64_t UPID, bool Hex) {
+  if (!Hex) return IntToStr(UPID);
+  char text[24];
+  std::snprintf(text, sizeof text, "%04llXh", static_cast<unsigned long long>(UPID));
+  return text;
+}
+
+void SetImage(QTreeWidgetItem* Item, int Index) { Item->setData(0, TParAppViewForm::ImageIndexRole, Index); }
+
+AnsiString OnOff(bool On) { return On ? "On" : "Off"; }
+
+}  // namespace
+
+// ---- Setup: the cells that do not change with the value ----
+
+void TParAppViewForm::SetupListItem(TParameter* P, QTreeWidgetItem* Item) {
+  // The limits first: the unit factor they ask for also tells whether a gear applies.
+  SetupLimitCells(P, Item);
+  Item->setText(colName, ToText(P->Caption() + (P->GearUsed() ? " (i)" : "")));
+  for (const int column : {colValue, colRawData, colRAMValue}) Item->setText(column, QString());
+  Item->setText(colUPID, ToText(UPIDCell(P)));
+  Item->setText(colType, ToText(P->TypeStr()));
+  Item->setText(colAttr, ToText(AttrCell(P)));
+  const bool cut = !P->CanWrite(FPermission);
+  Item->setData(0, CutRole, cut);
+  // Dimmed caption; the value cells stay black.
+  Item->setForeground(colName, cut ? QBrush(Qt::gray) : QBrush(Qt::black));
+  for (int column = colValue; column < ParameterColumns; ++column) Item->setForeground(column, QBrush(Qt::black));
+  SetImage(Item, -1);
+}
+
+AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
+  TParameter* shown = P;
+  if (P->UPID() > 0xFFFF) {
+    if (!IsRadioChild(P) || !P->Parent()) return {};
+    shown = P->Parent();
+  }
+  const bool hex = ApplicationState().UPIDDispMode == "HEX";
+  AnsiString text = UPIDText(shown->UPID(), hex);
+  if (FDevice && FDevice->GetUserPermission() == 15 && shown->UPID() != shown->MasterUPID())
+    text += " (" + UPIDText(shown->MasterUPID(), hex) + ")";
+  return text;
+}
+
+AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
+  AnsiString text = P->CanWrite(FPermission) ? "RW" : "R";
+  if (WideToAnsi(UpperCaseWide(AnsiToWide(FUserName))) != "DEVELOPER") return text;
+  struct TLevel {
+    std::uint8_t Mask;
+    const char* Text;
+  };
+  static constexpr TLevel Reads[] = {{0x40, "GR"}, {0x01, "UR"}, {0x04, "SR"}, {0x10, "DR"}};
+  static constexpr TLevel Writes[] = {{0x02, "UW"}, {0x08, "SW"}, {0x20, "DW"}};
+  text += " (";
+  for (const TLevel& level : Reads)
+    if (P->CanRead(level.Mask)) {
+      text += level.Text;
+      break;
+    }
+  for (const TLevel& level : Writes)
+    if (P->CanWrite(level.Mask)) {
+      text += level.Text;
+      break;
+    }
+  return text + ")";
+}
+
+void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
+  for (int column = colScale; column <= colDefault; ++column) Item->setText(column, QString());
+  const TUnitSystem system = UnitSystem();
+  const AnsiString mode = P->GetDisplayModeStr();
+  auto* integer = dynamic_cast<TGenericIntParameter*>(P);
+  auto* number = integer ? static_cast<TUnitValueRecord*>(integer) : dynamic_cast<TGenericFloatParameter*>(P);
+  try {
+    if (number) {
+      const TUnitService* units = UnitService();
+      const TDeviceUnit& unit = units ? units->GetUnitWithUUID(number->UUID()) : TDeviceUnit::Neutral();
+      TUnitInfo info = unit.GetUnitInfo(system);
+      const double factor = P->GetUPIDFactor(info, unit.UUID());
+      // A value measured in the unit of the parameter a UPID parameter names.
+      if (number->IsUPIDScaled()) {
+        auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(number->UPIDScaleUPID()));
+        if (ref && ref->IsUPID() && ref->GetValid()) {
+          auto* target = dynamic_cast<TGenericIntParameter*>(
+              FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(ref->GetIntValue())));
+          if (target) info = target->DeviceUnit().GetUnitInfo(system);
+        }
+      }
+      const AnsiString caption = WideToAnsi(info.Caption);
+      Item->setText(colScale, ToText(FloatToStr(info.Scale * factor) + " " + caption));
+      Item->setText(colOffset, ToText(FloatToStr(info.Offset * factor) + " " + caption));
+      TValueRec min, max, def;
+      if (integer) {
+        integer->GetMinValueStr(min, system, mode);
+        integer->GetMaxValueStr(max, system, mode);
+      } else {
+        auto* real = static_cast<TGenericFloatParameter*>(P);
+        real->GetMinValueStr(min, system, mode);
+        real->GetMaxValueStr(max, system, mode);
+      }
+      P->GetDefaultStr(def, system, mode);
+      Item->setText(colMin, ToText(ValueCell(min)));
+      Item->setText(colMax, ToText(ValueCell(max)));
+      Item->setText(colDefault, ToText(ValueCell(def)));
+    } else if (auto* text = dynamic_cast<TStringParameter*>(P)) {
+      Item->setText(colMax, ToText(IntToStr(text->MaxSize()) + " AnsiCharacters"));
+      Item->setText(colDefault, ToText(text->DefaultText()));
+    } else if (auto* boolean = dynamic_cast<TBoolParameter*>(P)) {
+      Item->setText(colDefault, boolean->DefaultValue() ? "TRUE" : "FALSE");
+    } else if (IsRadioChild(P)) {
+      const bool isDefault = P->Parent() && P->GetChildValue() == ChoiceDefaultValue(P->Parent());
+      Item->setText(colDefault, isDefault ? "X" : "");
+    } else if (IsChoiceDir(P)) {
+      if (TParameter* option = ChoiceOption(P, TChoiceOption::Default))
+        Item->setText(colDefault, ToText(option->GetChildValueStr(mode)));
+    }
+  } catch (const Exception&) {
+    // A description value the class cannot show leaves its cells empty.
+  }
+}
+
+// ---- Update: the cells of the current value ----
+
+void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
+  try {
+    if (!P->GetValid()) {
+      if (dynamic_cast<TGenericDirParameter*>(P) && !IsRadioDir(P)) return;
+      Item->setText(colValue, InvalidCell);
+      Item->setText(colRawData, InvalidCell);
+      SetImage(Item, -1);
+      return;
+    }
+    UpdateRowImage(P, Item);
+    UpdateValueCells(P, Item);
+  } catch (const Exception&) {
+    // A value that cannot be shown reads as one not there.
+    Item->setText(colValue, InvalidCell);
+    Item->setText(colRawData, InvalidCell);
+  }
+  if (Item->isSelected()) UpdateValueEdit();
+}
+
+void TParAppViewForm::UpdateRowImage(TParameter* P, QTreeWidgetItem* Item) {
+  const bool safety = P->IsSafetyParameter();
+  if (IsRadioDir(P)) {
+    auto* dir = static_cast<TGenericDirParameter*>(P);
+    SetImage(Item, dir->Model() ? dir->Model()->ImageIndex() : -1);
+  } else if (IsRadioChild(P)) {
+    const bool live = P->Parent() && (P->Parent()->AddrUsage() & AddrWriteWhileRunning);
+    if (safety)
+      SetImage(Item, P->GetNewBoolValue() ? ImageSafetyRadioOn : ImageSafetyRadioOff);
+    else if (live)
+      SetImage(Item, P->GetBoolValue() ? ImageRadioLiveOn : ImageRadioLiveOff);
+    else
+      SetImage(Item, P->GetBoolValue() ? ImageRadioOn : ImageRadioOff);
+  } else if (P->IsBoolean()) {
+    const bool live = P->AddrUsage() & AddrWriteWhileRunning;
+    if (safety)
+      SetImage(Item, P->GetNewBoolValue() ? ImageSafetyBoolOn : ImageSafetyBoolOff);
+    else if (live)
+      SetImage(Item, P->GetBoolValue() ? ImageBoolLiveOn : ImageBoolLiveOff);
+    else
+      SetImage(Item, P->GetBoolValue() ? ImageBoolOn : ImageBoolOff);
+  } else if (!safety && (P->AddrUsage() & AddrWriteWhileRunning)) {
+    SetImage(Item, ImageLiveValue);
+  }
+}
+
+void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
+  const TUnitSystem system = UnitSystem();
+  const AnsiString mode = P->GetDisplayModeStr();
+  const AnsiString rawMode = ApplicationState().RawDataDispMode;
+  const bool safety = P->IsSafetyParameter();
+  TValueRec value, ram;
+  if (IsRadioChild(P)) {
+    TParameter* dir = P->Parent();
+    const AnsiString dirMode = dir->GetDisplayModeStr();
+    if (dirMode == "SCALED") {
+      value.ValueStr = OnOff(safety ? P->GetNewBoolValue() : P->GetBoolValue());
+      if (!safety) ram.ValueStr = dir->RAMValueExists() ? OnOff(P->GetRAMBoolValue()) : AnsiString(InvalidCell);
+    } else {
+      safety ? P->GetScaledNewValue(value, system, dirMode) : P->GetScaledValue(value, system, dirMode);
+      if (!safety) P->GetScaledRAMValue(ram, system, dirMode);
+    }
+    value.UnitStr = ram.UnitStr = TUnitStr();
+  } else if (IsRadioDir(P)) {
+    if (safety && P->GetSize() == 1) {
+      TParameter* option = ChoiceOption(P, TChoiceOption::NewSelected);
+      value.ValueStr = option ? option->GetChildValueStr(mode) : P->GetRawNewDataStr("DEC");
+    } else if (TParameter* option = ChoiceOption(P, TChoiceOption::Selected)) {
+      value.ValueStr = P->ROMValueExists() ? option->GetChildValueStr(mode) : AnsiString(InvalidCell);
+      TParameter* ramOption = ChoiceOption(P, TChoiceOption::SelectedRAM);
+      ram.ValueStr = ramOption && P->RAMValueExists() ? ramOption->GetChildValueStr(mode) : AnsiString(InvalidCell);
+    } else {
+      value.ValueStr = P->GetRawDataStr("DEC");
+    }
+  } else if (IsEnumDir(P)) {
+    TParameter* option = ChoiceOption(P, TChoiceOption::Selected);
+    value.ValueStr = option ? option->GetChildValueStr(mode) : P->GetRawDataStr("DEC");
+    if (TParameter* ramOption = ChoiceOption(P, TChoiceOption::SelectedRAM))
+      ram.ValueStr = ramOption->GetChildValueStr(mode);
+  } else if (safety) {
+    P->GetScaledNewValue(value, system, mode);
+  } else {
+    P->GetScaledValue(value, system, mode);
+    P->GetScaledRAMValue(ram, system, mode);
+  }
+  ram.UnitStr = value.UnitStr;  // the RAM cell takes the Value record's unit
+
+  auto* integer = dynamic_cast<TGenericIntParameter*>(P);
+  if (integer && integer->IsUPID()) {
+    const bool writeCheck = integer->IsRamWriteUPID();
+    Item->setText(colValue, ToText(value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck)));
+    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString();
+    Item->setText(colRAMValue, ToText(ram.ValueStr.str() + " " + ramInfo));
+  } else if (integer && integer->IsUPIDScaled()) {
+    Item->setText(colValue, ToText(ValueCell(value) + GetUPIDScaledValueInfo(integer, false)));
+    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString();
+    Item->setText(colRAMValue, ToText(ValueCell(ram) + ramInfo));
+  } else {
+    Item->setText(colValue, ToText(ValueCell(value)));
+    Item->setText(colRAMValue, ToText(ValueCell(ram)));
+  }
+
+  if (IsRadioChild(P))
+    Item->setText(colRawData, ToText(P->GetChildValueStr(rawMode)));
+  else
+    Item->setText(colRawData, ToText(safety ? P->GetRawNewDataStr(rawMode) : P->GetRawDataStr(rawMode)));
+}
+
+// ---- What a UPID names ----
+
+AnsiString TParAppViewForm::GetUPIDInfo(std::int64_t UPID, bool WriteCheck) {
+  if (UPID == 0) return {};
+  AnsiString text = "=> unknown!";
+  if (!FParameterService) return text;
+  TParameter* named = FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(UPID));
+  if (named && named->CanRead(FPermission)) {
+    text = "(" + named->Caption() + ")";
+    if (WriteCheck && !(named->AddrUsage() & AddrRamWrite)) text = "=> Not writable! " + text;
+  }
+  return text;
+}
+
+AnsiString TParAppViewForm::GetUPIDScaledValueInfo(TGenericIntParameter* P, bool RAM) {
+  auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(P->UPIDScaleUPID()));
+  if (!ref || !ref->IsUPID() || !ref->GetValid()) return {};
+  auto* target = dynamic_cast<TGenericIntParameter*>(
+      FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(ref->GetIntValue())));
+  if (!target || target->GetDisplayModeStr() != "SCALED") return {};
+  const TUnitSystem system = UnitSystem();
+  const std::int64_t value = RAM ? P->GetRAMIntValue() : P->GetIntValue();
+  const TUnitService* units = UnitService();
+  const TDeviceUnit& unit = units ? units->GetUnitWithUUID(target->UUID()) : TDeviceUnit::Neutral();
+  const TUnitInfo info = unit.GetUnitInfo(system);
+  const double factor = target->GetUPIDFactor(info, unit.UUID());
+  const TDeviceUnit& shown = target->DeviceUnit();
+  const AnsiString caption = WideToAnsi(shown.GetUnitCaption(system));
+  return " (= " + shown.IntToValStr(value, system, factor, FDevice && FDevice->SaveSelected, DisplayRounding()) +
+         (caption.empty() ? AnsiString() : " " + caption) + ")";
+}
+
+}  // namespace vt

@@ -1,0 +1,693 @@
+// The parameter view's form, its client's turns and its list; see ParameterView.h. The
+// cells of a row are in ParameterListCells.cpp, the entry line in ParameterValueEntry.cpp.
+#include "parameters/forms/ParameterView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "devices/Device.h"
+#include "devices/forms/PropertyInspector.h"
+#include "parameters/DirectoryParameters.h"
+#include "parameters/ParameterKinds.h"
+#include "parameters/ParameterManager.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "platform/Exceptions.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/Translations.h"
+#include "runtime/forms/Captions.h"
+#include "ui/forms/NamedControl.h"
+
+namespace vt {
+
+namespace {
+
+// Until continued: the provider calls the client again only after the service's end.
+constexpr std::int64_t WaitForever = 2147483647;
+// How often the view's actions are brought up to date while it is shown, as an idle
+// loop would.
+constexpr int ActionUpdateMs = 100;
+
+QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
+
+const char* const ColumnCaptions[ParameterColumns] = {"Name", "Value", "Raw Data", "Value (RAM)", "UPID", "Type",
+                                                     "Scale", "Offset", "Min", "Max", "Default", "Attr."};
+
+WideString LanguageText(std::u16string_view KeyWord) {
+  return LanguageManager ? LanguageManager->Get(KeyWord, AnsiToWide(ApplicationState().InfoSysLang)) : WideString();
+}
+
+// The report list: key presses, double clicks and presses go to the form.
+class TParListView : public QTreeWidget {
+ public:
+  TParListView(TParAppViewForm* Form, QWidget* Parent) : QTreeWidget(Parent), FForm(Form) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+      FForm->EditSelectedParameterValue();
+      return;
+    }
+    const QString text = Event->text();
+    if (text.size() == 1 && FForm->ListViewKeyPress(text.front())) return;
+    QTreeWidget::keyPressEvent(Event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    QTreeWidget::mouseDoubleClickEvent(Event);
+    FForm->ListViewDblClick();
+  }
+  void mousePressEvent(QMouseEvent* Event) override {
+    QTreeWidget::mousePressEvent(Event);
+    FPressAt = Event->position().toPoint();
+    FForm->ListViewMouseDown(itemAt(FPressAt), Event->button() == Qt::LeftButton);
+  }
+  void mouseMoveEvent(QMouseEvent* Event) override {
+    if (FForm->BeginDrag && (Event->position().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance()) {
+      FForm->StartParameterDrag();
+      return;
+    }
+    QTreeWidget::mouseMoveEvent(Event);
+  }
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    FForm->BeginDrag = false;
+    QTreeWidget::mouseReleaseEvent(Event);
+  }
+  void focusInEvent(QFocusEvent* Event) override {
+    QTreeWidget::focusInEvent(Event);
+    if (FForm->SelectedItem()) FForm->ControlPropertyInspector();
+  }
+  void focusOutEvent(QFocusEvent* Event) override {
+    QTreeWidget::focusOutEvent(Event);
+    if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+  }
+
+ private:
+  TParAppViewForm* FForm;
+  QPoint FPressAt;
+};
+
+// A double click copies the path panel.
+class TParStatusBar : public QStatusBar {
+ public:
+  TParStatusBar(TParAppViewForm* Form, QWidget* Parent) : QStatusBar(Parent), FForm(Form) {}
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent*) override { FForm->StatusBarDblClick(); }
+
+ private:
+  TParAppViewForm* FForm;
+};
+
+// The entry line: Enter runs ActEnter, Escape ActCancel.
+class TValueEdit : public QLineEdit {
+ public:
+  TValueEdit(TParAppViewForm* Form, QWidget* Parent) : QLineEdit(Parent), FForm(Form) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) return FForm->ActEnter->trigger();
+    if (Event->key() == Qt::Key_Escape) return FForm->ActCancel->trigger();
+    QLineEdit::keyPressEvent(Event);
+  }
+
+ private:
+  TParAppViewForm* FForm;
+};
+
+QAction* NewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint) {
+  auto* action = Named(new QAction(Caption, Owner), Name);
+  if (!Hint.isEmpty()) action->setToolTip(Hint);
+  return action;
+}
+
+// A tool button of the bar for the action; the result is the bar's entry, which hides
+// and shows the button.
+QAction* ToolButton(QToolBar* Bar, const char* Name, QAction* Action, QStyle::StandardPixmap Icon) {
+  auto* button = Named(new QToolButton(Bar), Name);
+  if (Action->icon().isNull()) Action->setIcon(Bar->style()->standardIcon(Icon));
+  button->setDefaultAction(Action);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setFixedSize(34, 27);
+  return Bar->addWidget(button);
+}
+
+}  // namespace
+
+AnsiString ValueCell(const TValueRec& Value) {
+  AnsiString cell = (Value.ValueStr.str() + " ").substr(0, 65) + Value.UnitStr.str();
+  return cell.substr(0, 96);
+}
+
+// ---- The factory ----
+
+namespace {
+
+std::unique_ptr<TParAppViewFactory>& ParameterViewFactory() {
+  static std::unique_ptr<TParAppViewFactory> factory;
+  return factory;
+}
+
+}  // namespace
+
+void InstallParameterView() {
+  if (!ParameterManager()) return;
+  ParameterViewFactory() = std::make_unique<TParAppViewFactory>();
+  ParameterManager()->RegisterViewFactory(ParameterViewFactory().get());
+}
+
+void RemoveParameterView() {
+  if (ParameterManager()) ParameterManager()->RegisterViewFactory(nullptr);
+  ParameterViewFactory().reset();
+}
+
+std::unique_ptr<TApplicationView> TParAppViewFactory::CreateApplicationView(QWidget* A_CommanderParent,
+                                                                           TFormList& FFormList) {
+  auto form = std::make_unique<TParAppViewForm>();
+  auto view = std::make_unique<TApplicationView>(this);
+  view->SetPanel(form->Panel);
+  view->SetStatusBar(form->StatusBar);
+  TParAppViewForm* f = form.get();
+  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
+  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  view->CommanderParent = A_CommanderParent;
+  f->HideDetails = true;
+  f->TreeAppParent = A_CommanderParent;
+  f->AppView = view.get();
+  FFormList.push_back(std::move(form));
+  return view;
+}
+
+// ---- The form ----
+
+TParAppViewForm::TParAppViewForm() {
+  setObjectName("ParAppViewForm");
+  setWindowTitle("Parameters");
+  auto* layout = new QVBoxLayout(this);
+  Panel = Named(new QWidget(this), "Panel");
+  layout->addWidget(Panel);
+  auto* panelLayout = new QVBoxLayout(Panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+
+  ActShowParDet = NewAction(this, "ActShowParDet", "Show Details", "Show Details");
+  ActEnter = NewAction(this, "ActEnter", "Ok", "Ok");
+  ActCancel = NewAction(this, "ActCancel", "Cancel", "Cancel");
+  ActUpdate = NewAction(this, "ActUpdate", "Update", "Test");
+  UPIDBrowserAct = NewAction(this, "UPIDBrowserAct", "UPID Browser...", "Show UPID Browser");
+  UPIDBrowserAct->setVisible(false);
+  StartWizard = NewAction(this, "StartWizard", "Parameter Wizard", "");
+  StartWizard->setVisible(false);
+  DefParsAct = NewAction(this, "DefParsAct", "Default Parameters", "");
+  ValidateSafParsAct = NewAction(this, "ValidateSafParsAct", "Validate Safety Parameters", "");
+  // The wizard and the default-parameters dialog are not part of the view; their
+  // commands stay off until they are.
+  StartWizard->setEnabled(false);
+  DefParsAct->setEnabled(false);
+  // The safety service's view is not there to jump to.
+  ValidateSafParsAct->setEnabled(false);
+
+  ToolBar1 = Named(new QToolBar(Panel), "ToolBar1");
+  ToolBar1->setFixedHeight(33);
+  ToolButton(ToolBar1, "ToolButton1", ActShowParDet, QStyle::SP_FileDialogDetailedView);
+  EdValue = Named(new TValueEdit(this, ToolBar1), "EdValue");
+  EdValue->setFixedWidth(337);
+  QFont font("Segoe UI");
+  font.setPixelSize(15);
+  EdValue->setFont(font);
+  ToolBar1->addWidget(EdValue);
+  UPIDBrowserButton = ToolButton(ToolBar1, "ToolButton4", UPIDBrowserAct, QStyle::SP_FileDialogContentsView);
+  ToolButton(ToolBar1, "BtnEnter", ActEnter, QStyle::SP_DialogApplyButton);
+  ToolButton(ToolBar1, "BtnCancel", ActCancel, QStyle::SP_DialogCancelButton);
+  ToolButton(ToolBar1, "ToolButton2", ActUpdate, QStyle::SP_BrowserReload);
+  ToolBar1->addSeparator()->setVisible(false);
+  WizardButton = ToolButton(ToolBar1, "StartParWizard", StartWizard, QStyle::SP_ArrowForward);
+  ToolBar1->addSeparator();
+  ToolButton(ToolBar1, "ToolButton6", DefParsAct, QStyle::SP_DialogResetButton)->setVisible(false);
+  ToolBar1->addSeparator()->setVisible(false);
+  ToolButton(ToolBar1, "ValParBtn", ValidateSafParsAct, QStyle::SP_DialogYesButton)->setVisible(false);
+  // An invisible action hides its button too.
+  for (QAction* action : {UPIDBrowserAct, StartWizard})
+    connect(action, &QAction::changed, this, [this] {
+      UPIDBrowserButton->setVisible(UPIDBrowserAct->isVisible());
+      WizardButton->setVisible(StartWizard->isVisible());
+    });
+  UPIDBrowserButton->setVisible(false);
+  WizardButton->setVisible(false);
+  panelLayout->addWidget(ToolBar1);
+
+  auto* list = new TParListView(this, Panel);
+  ListView = Named<QTreeWidget>(list, "ListView");
+  ListView->setRootIsDecorated(false);
+  ListView->setUniformRowHeights(true);
+  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView->setWhatsThis("Parameters");
+  QStringList captions;
+  for (const char* caption : ColumnCaptions) captions << caption;
+  ListView->setHeaderLabels(captions);
+  ListView->header()->setStretchLastSection(false);
+  ListView->setColumnWidth(colName, 160);
+  ListView->setColumnWidth(colValue, 100);
+  ListView->setColumnWidth(colRAMValue, 100);
+  panelLayout->addWidget(ListView);
+
+  StatusBar = Named<QStatusBar>(new TParStatusBar(this, this), "StatusBar");
+  const int widths[3] = {100, 400, 150};
+  for (int i = 0; i < 3; ++i) {
+    StatusPanels[i] = Named(new QLabel(StatusBar), i == 0 ? "StatusPanel0" : i == 1 ? "StatusPanel1" : "StatusPanel2");
+    StatusPanels[i]->setMinimumWidth(widths[i]);
+    StatusBar->addWidget(StatusPanels[i], i == 1 ? 1 : 0);
+  }
+  StatusPanels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  StatusPanels[0]->setText("Parameters");
+  layout->addWidget(StatusBar);
+
+  ParViewPopup = Named(new QMenu(this), "ParViewPopup");
+  Named(ParViewPopup->addAction(ActShowParDet->text()), "ShowDetails1")->setEnabled(true);
+  ParViewPopup->actions().back()->setVisible(true);
+  connect(ParViewPopup->actions().back(), &QAction::triggered, ActShowParDet, &QAction::trigger);
+  ParViewPopup->addAction(UPIDBrowserAct);
+  ParViewPopup->addSeparator()->setObjectName("N2");
+  Named(ParViewPopup->addMenu("Copy to User Defined"), "CopytoUserDefined1");
+  connect(ListView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { ParViewPopup->popup(ListView->viewport()->mapToGlobal(At)); });
+
+  connect(ActShowParDet, &QAction::triggered, this, [this] { ActShowParDefExecute(); });
+  connect(ActEnter, &QAction::triggered, this, [this] { ActEnterExecute(); });
+  connect(ActCancel, &QAction::triggered, this, [this] { ActCancelExecute(); });
+  connect(ActUpdate, &QAction::triggered, this, [this] { AnnounceRequest(pvrUpdate); });
+  connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (!AppView || !AppView->Visible()) return;
+    UpdateValueEdit();
+    if (SelectedItem()) ControlPropertyInspector();
+  });
+
+  FActionTimer = new QTimer(this);
+  FActionTimer->setInterval(ActionUpdateMs);
+  connect(FActionTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+}
+
+TParAppViewForm::~TParAppViewForm() = default;
+
+void TParAppViewForm::ApplicationExecute(TAppViewAction Action) {
+  switch (Action) {
+    case vaCreate: Create(); break;
+    case vaShow: Show(); break;
+    case vaHide: Hide(); break;
+    case vaDestroy: Destroy(); break;
+    case vaInit:
+    case vaDone: break;
+  }
+}
+
+void TParAppViewForm::Create() {
+  BeginDrag = false;
+  FServiceClient = std::make_unique<TParameterClient>();
+  FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
+  FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
+  FServiceClient->OnNotify = [this](void*) { ServiceClientNotify(); };
+  if (TParameterManager* manager = ParameterManager()) {
+    FServiceClient->FShowDetails = manager->ShowDetails();
+    for (int i = 0; i < ParameterColumns; ++i)
+      FServiceClient->SetColWidth(
+          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
+  }
+}
+
+void TParAppViewForm::Destroy() {
+  FActionTimer->stop();
+  FServiceClient.reset();
+}
+
+void TParAppViewForm::Show() {
+  FDirectoryParameter = AppView->Model() ? AppView->Model()->Data().As<TGenericDirParameter>() : nullptr;
+  FParameterService = FDirectoryParameter ? FDirectoryParameter->Owner() : nullptr;
+  FDevice = FParameterService ? FParameterService->Device() : nullptr;
+  FUserName = FDevice ? WideToAnsi(FDevice->GetStrVar(u"UserName")) : AnsiString();
+  FPermission = UserLevelMask(AnsiToWide(FUserName));
+  if (TPropertyInspector* inspector = PropertyInspector()) {
+    if (FDirectoryParameter && FDirectoryParameter->PropList().GetCount() > 0)
+      inspector->EditObjectProperties(FDirectoryParameter, &FDirectoryParameter->PropList());
+    else if (FParameterService)
+      inspector->EditObjectProperties(FParameterService, &FParameterService->PropertyList());
+  }
+  DoubleClick = false;
+  if (FParameterService) {
+    FServiceClient->Connect(&FParameterService->Provider());
+    AnnounceRequest(pvrRebuild);
+  }
+  ListView->hide();
+  ListView->show();
+  if (FServiceClient->FShowDetails) {
+    ActShowParDet->setToolTip("Hide Details");
+    SetColumnWidths(0);
+  } else {
+    ActShowParDet->setToolTip("Show Details");
+    SetColumnWidths(0);
+    for (int i = colRawData; i < ParameterColumns; ++i) ListView->setColumnWidth(i, 0);
+  }
+  HideDetails = FServiceClient->FShowDetails;
+  UpdateValueEdit();
+  FActionTimer->start();
+}
+
+void TParAppViewForm::Hide() {
+  FActionTimer->stop();
+  if (FServiceClient->FShowDetails)
+    for (int i = 0; i < ParameterColumns; ++i) FServiceClient->SetColWidth(i, ListView->columnWidth(i));
+  FRequests = 0;
+  FModifyParameter = nullptr;
+  FModifyValue.clear();
+  if (FServiceClient->GetConnected()) FServiceClient->Disconnect();
+  FState = stIdle;
+  FParameterService = nullptr;
+  FDirectoryParameter = nullptr;
+  ListView->clear();
+  if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+}
+
+void TParAppViewForm::SetColumnWidths(int First) {
+  for (int i = First; i < ParameterColumns; ++i) ListView->setColumnWidth(i, FServiceClient->GetColWidth(i));
+}
+
+TUnitService* TParAppViewForm::UnitService() const {
+  return FDevice ? FDevice->Sibling<TUnitService>("UnitService") : nullptr;
+}
+
+TUnitSystem TParAppViewForm::UnitSystem() const {
+  const TUnitService* units = UnitService();
+  return units ? units->GetUnitSystem() : usMetric;
+}
+
+void TParAppViewForm::ActionExecute(QAction* Action, bool& Handled) {}
+
+void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) { StatusBarParameterPart(); }
+
+void TParAppViewForm::UpdateActions() {
+  ActShowParDefUpdate();
+  ActUpdateUpdate();
+  SetActionCaption(ActEnter, u"ActCap_ParaActEnter");
+  SetActionCaption(ActCancel, u"ActCap_ParaActCancel");
+  StatusBarParameterPart();
+}
+
+// ---- The client ----
+
+void TParAppViewForm::AnnounceRequest(TRequestFlag Flag) {
+  FRequests |= Flag;
+  if (FServiceClient && FServiceClient->GetConnected() && !FServiceClient->RequestPending()) FServiceClient->Request();
+}
+
+void TParAppViewForm::ServiceClientExecute() {
+  switch (FState) {
+    case stIdle:
+      if (FRequests & pvrRebuild) {
+        BuildListView();
+      } else if (FRequests & pvrUpdate) {
+        FState = stUpdate;
+        UpdateParameters();
+      } else if (FRequests & pvrModify) {
+        FState = stModify;
+        ModifyParameter();
+      } else if (FRequests & pvrSave) {
+        FState = stSave;
+        SaveParameter();
+      } else {
+        FServiceClient->Release();
+      }
+      break;
+    case stUpdate:
+    case stModify:
+    case stSave:
+      FServiceClient->RequestUpdate();
+      FState = stIdle;
+      break;
+    case stRefresh:
+    case stRelease:
+      break;
+  }
+}
+
+void TParAppViewForm::ServiceClientNotify() {
+  if (FState == stUpdate || FState == stModify || FState == stSave) FServiceClient->Continue();
+}
+
+void TParAppViewForm::ServiceClientUpdate() {
+  if (!FParameterService) return;
+  if (FParameterService->TreeChanged() || FParameterService->FSearchedParameter) AnnounceRequest(pvrRebuild);
+  if (FParameterService->FlagChanged()) AnnounceRequest(pvrRebuild);
+  if (FParameterService->DataChanged()) RefreshListView();
+}
+
+void TParAppViewForm::UpdateParameters() {
+  FParameterService->PrepareUpdate(FServiceClient.get());
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    TParameter* p = RowParameter(ListView->topLevelItem(i));
+    if (!p || p->IsSafetyParameter()) continue;
+    if (p->UPID() >= 1 && p->UPID() <= 0xFFFF) {
+      p->Invalidate(FServiceClient.get());
+      p->Update(FServiceClient.get());
+    } else if (IsRadioChild(p) && p->Parent()) {
+      p->Parent()->Invalidate(FServiceClient.get());
+      p->Parent()->Update(FServiceClient.get());
+    }
+  }
+  FServiceClient->Wait(WaitForever);
+  FParameterService->ExecuteUpdate(FServiceClient.get());
+  FServiceClient->RequestUpdate();
+  FRequests &= ~pvrUpdate;
+}
+
+void TParAppViewForm::ModifyParameter() {
+  FServiceClient->Wait(WaitForever);
+  FParameterService->PrepareModify(FServiceClient.get());
+  TParameter* p = FModifyParameter;
+  try {
+    if (p) {
+      const bool safety = p->IsSafetyParameter();
+      if (p->IsBoolean() && FModifyValue.empty()) {
+        if (safety)
+          p->SetNewBoolValue(!p->GetNewBoolValue());
+        else
+          p->SetBoolValue(!p->GetBoolValue());
+      } else if (safety) {
+        p->SetScaledNewValue(FModifyValue, UnitSystem(), p->GetDisplayModeStr());
+      } else {
+        p->SetScaledValue(FModifyValue, UnitSystem(), p->GetDisplayModeStr());
+      }
+      p->Modify(FServiceClient.get());
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(AnsiToWide(e.what()));
+  }
+  FParameterService->ExecuteModify(FServiceClient.get());
+  FModifyParameter = nullptr;
+  FModifyValue.clear();
+  FServiceClient->RequestUpdate();
+  FRequests &= ~pvrModify;
+}
+
+void TParAppViewForm::SaveParameter() {
+  FParameterService->PrepareSave(FServiceClient.get());
+  FParameterService->ExecuteSave(FServiceClient.get());
+  FServiceClient->RequestUpdate();
+  FRequests &= ~pvrSave;
+  FServiceClient->Wait(WaitForever);
+}
+
+void TParAppViewForm::ModifyParameterValue(TParameter* P, const AnsiString& Value) {
+  if (FModifyParameter || !P || !FDevice || FDevice->DeviceType() == dtConnectionLost || !P->CanWrite(FPermission))
+    return;
+  FModifyParameter = P;
+  FModifyValue = Value;
+  AnnounceRequest(pvrModify);
+}
+
+void TParAppViewForm::SetParameterFocus(TParameter* P) {
+  if (!FParameterService || !P || !AppView->Entry()) return;
+  FParameterService->FSearchedParameter = P;
+  TParameterService* service = FParameterService;
+  AppView->Entry()->Owner()->SetPathStr("Project:\\\\" + FDevice->GetDevicePath() + "\\Parameters\\" + P->GetPath());
+  service->Provider().BeginUpdate();
+  service->Provider().EndOfUpdate();
+}
+
+// ---- The list ----
+
+TParameter* TParAppViewForm::RowParameter(const QTreeWidgetItem* Item) const {
+  return Item ? static_cast<TParameter*>(Item->data(0, ParameterRole).value<void*>()) : nullptr;
+}
+
+QTreeWidgetItem* TParAppViewForm::SelectedItem() const {
+  const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.front();
+}
+
+TParameter* TParAppViewForm::SelectedParameter() const { return RowParameter(SelectedItem()); }
+
+void TParAppViewForm::BuildListView() {
+  if (!FDirectoryParameter) return;
+  std::int32_t selectUPID = -1;
+  if (FParameterService->FSearchedParameter)
+    selectUPID = FParameterService->FSearchedParameter->UPID();
+  else if (TParameter* selected = SelectedParameter())
+    selectUPID = selected->UPID();
+  QTreeWidgetItem* toSelect = nullptr;
+  ListView->setUpdatesEnabled(false);
+  {
+    const QSignalBlocker blocker(ListView);
+    ListView->clear();
+    for (TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) {
+      if (!child->CanRead(FPermission)) continue;
+      auto* item = new QTreeWidgetItem(ListView);
+      item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
+      item->setData(0, ImageIndexRole, -1);
+      if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
+        item->setText(colName, ToText(child->Caption()));
+        item->setData(0, ImageIndexRole, dir->Model() ? dir->Model()->ImageIndex() : -1);
+        continue;
+      }
+      SetupListItem(child, item);
+      if (child->UPID() == selectUPID && !dynamic_cast<TGenericDirParameter*>(child)) {
+        toSelect = item;
+        if (FParameterService->FSearchedParameter && FParameterService->FSearchedParameter->UPID() == selectUPID)
+          FParameterService->FSearchedParameter = nullptr;
+      }
+    }
+    if (toSelect) {
+      ListView->setCurrentItem(toSelect);
+      toSelect->setSelected(true);
+    }
+  }
+  ListView->setUpdatesEnabled(true);
+  FRequests &= ~pvrRebuild;
+  FUpdateRetries = 0;
+  RefreshListView();
+  if (toSelect) ListView->scrollToItem(toSelect);
+}
+
+void TParAppViewForm::RefreshListView() {
+  if (!FDirectoryParameter) return;
+  bool missing = false;
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView->topLevelItem(i);
+    TParameter* p = RowParameter(item);
+    if (!p || (dynamic_cast<TGenericDirParameter*>(p) && !IsRadioDir(p))) continue;
+    UpdateListItem(p, item);
+    if (p->GetValid()) continue;
+    if (p->IsSafetyParameter()) {
+      p->UpdateFlag = true;
+    } else if (!p->UpdateFlag) {
+      p->UpdateFlag = true;
+      missing = true;
+    }
+  }
+  ListView->viewport()->update();
+  if (missing && FUpdateRetries < MaxUpdateRetries && FDevice && FDevice->DeviceType() != dtOffline) {
+    AnnounceRequest(pvrUpdate);
+    ++FUpdateRetries;
+  }
+}
+
+// ---- Details, status bar, inspector ----
+
+void TParAppViewForm::ActShowParDefExecute() {
+  if (FServiceClient->FShowDetails) {
+    FServiceClient->FShowDetails = false;
+    HideDetails = false;
+    for (int i = colRawData; i < ParameterColumns; ++i) {
+      FServiceClient->SetColWidth(i, ListView->columnWidth(i));
+      ListView->setColumnWidth(i, 0);
+    }
+  } else {
+    FServiceClient->FShowDetails = true;
+    HideDetails = true;
+    SetColumnWidths(colRawData);
+  }
+}
+
+void TParAppViewForm::ActShowParDefUpdate() {
+  const TApplicationState& state = ApplicationState();
+  if (state.UPIDDispMode != FUPIDDispMode || state.RawDataDispMode != FRawDataDispMode) {
+    FUPIDDispMode = state.UPIDDispMode;
+    FRawDataDispMode = state.RawDataDispMode;
+    AnnounceRequest(pvrRebuild);
+  }
+  const bool shown = FServiceClient && FServiceClient->FShowDetails;
+  const WideString caption = LanguageText(shown ? u"ActCap_ParaHideDetails" : u"ActCap_ParaShowDetails");
+  ActShowParDet->setText(caption.empty() ? (shown ? "Hide Details" : "Show Details") : ToQString(caption));
+}
+
+void TParAppViewForm::ActUpdateUpdate() {
+  bool safetyShown = false;
+  for (int i = 0; i < ListView->topLevelItemCount() && !safetyShown; ++i)
+    if (TParameter* p = RowParameter(ListView->topLevelItem(i))) safetyShown = p->IsSafetyParameter();
+  ActUpdate->setEnabled(!ParameterReadFlag && FDevice && FDevice->DeviceType() == dtOnline && FServiceClient &&
+                        !FServiceClient->RequestPending() && !safetyShown);
+  const WideString caption = LanguageText(u"ActCap_ParaUpdate");
+  if (!caption.empty()) ActUpdate->setText(ToQString(caption));
+}
+
+void TParAppViewForm::StatusBarParameterPart() {
+  ParameterReadFlag = FParameterService && FParameterService->ReadFlag;
+  StatusPanels[2]->setText(ParameterReadFlag ? ParametersBeingReadText : "");
+}
+
+void TParAppViewForm::StatusBarDblClick() { QApplication::clipboard()->setText(StatusPanels[1]->text()); }
+
+void TParAppViewForm::ControlPropertyInspector() {
+  TPropertyInspector* inspector = PropertyInspector();
+  if (!inspector) return;
+  TParameter* p = SelectedParameter();
+  if (p && p->PropList().GetCount() > 0)
+    inspector->EditObjectProperties(p, &p->PropList());
+  else
+    inspector->Clear();
+}
+
+// ---- Mouse ----
+
+void TParAppViewForm::ListViewDblClick() {
+  DoubleClick = true;
+  EditSelectedParameterValue();
+}
+
+void TParAppViewForm::ListViewMouseDown(QTreeWidgetItem* Item, bool LeftButton) {
+  if (std::exchange(DoubleClick, false)) return;
+  TParameter* p = RowParameter(Item);
+  BeginDrag = LeftButton && Item && Item->isSelected() && p && p->UPID() >= 1 && p->UPID() <= 0xFFFE;
+}
+
+void TParAppViewForm::StartParameterDrag() {
+  BeginDrag = false;
+  TParameter* p = SelectedParameter();
+  if (!p) return;
+  auto* mime = new QMimeData;
+  mime->setData(ParameterMimeType, QByteArray::number(p->UPID()));
+  mime->setText(ToText(p->Caption()));
+  auto* drag = new QDrag(ListView);
+  drag->setMimeData(mime);
+  drag->exec(Qt::CopyAction);
+}
+
+}  // namespace vt

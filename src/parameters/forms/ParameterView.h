@@ -1,0 +1,208 @@
+// The parameter view: what a commander window shows for a folder of a device's parameter
+// tree. One row per child the user may read, with the values the parameter service read
+// from the drive, an entry line that checks a typed value against the parameter's mode,
+// unit, width and limits, and the re-read, details and drag of a parameter. The view
+// reaches the service only through its own client: a request bit, then the client's
+// turn at the provider, where it opens a read, a write or a save and waits for the end.
+//
+// Threads: the GUI thread only; the client's events run in the provider's task.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devices/forms/ApplicationView.h"
+#include "parameters/ShortString.h"
+#include "parameters/UnitSystems.h"
+#include "platform/TextConversion.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vt {
+
+class TDevice;
+class TGenericDirParameter;
+class TGenericIntParameter;
+class TParameter;
+class TParameterClient;
+class TParameterService;
+class TUnitService;
+
+// What the other windows take from a dragged parameter: its device UPID in decimal.
+inline constexpr const char* ParameterMimeType = "application/x-vorlixtalk-parameter";
+// Rebuilds counted before a parameter that stays invalid is left showing "***".
+inline constexpr int MaxUpdateRetries = 3;
+
+// The requests a view queues for its client's next turn.
+enum TRequestFlag : std::uint8_t { pvrRebuild = 1, pvrUpdate = 2, pvrModify = 4, pvrSave = 8 };
+
+// The view of every parameter folder; the parameter manager holds the one factory.
+class TParAppViewFactory : public TApplicationViewFactory {
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* A_CommanderParent, TFormList& FFormList) override;
+};
+
+// Makes the one factory and registers it with the parameter manager, so that the
+// folders built afterwards open the view; nothing without a manager. Remove takes it
+// away again, after the commander windows have cleared their pools.
+void InstallParameterView();
+void RemoveParameterView();
+
+class TParAppViewForm : public QWidget {
+ public:
+  // The client's step; stRefresh and stRelease are never entered.
+  enum TViewState : std::uint8_t { stIdle, stUpdate, stModify, stRefresh, stRelease, stSave };
+  // The list's columns.
+  enum TColumn : int { colName, colValue, colRawData, colRAMValue, colUPID, colType, colScale, colOffset, colMin,
+                       colMax, colDefault, colAttr };
+  // What a row keeps beside its texts: its parameter, its image index (-1: none) and
+  // whether it is shown dimmed (not writable).
+  static constexpr int ParameterRole = 0x0100;  // Qt::UserRole
+  static constexpr int ImageIndexRole = 0x0101;
+  static constexpr int CutRole = 0x0102;
+
+  TParAppViewForm();
+  ~TParAppViewForm() override;
+
+  // ---- The framework ----
+  void ApplicationExecute(TAppViewAction Action);
+  // The commander's open (tag 11), save (12) and print (15) are the view's; they stay
+  // off until the parameter-file commands come.
+  void ActionExecute(QAction* Action, bool& Handled);
+  void ActionUpdate(QAction* Action, bool& Handled);
+  // The view's own actions' update handlers, as the idle loop runs them.
+  void UpdateActions();
+
+  // ---- The client ----
+  void AnnounceRequest(TRequestFlag Flag);
+  void ServiceClientExecute();
+  void ServiceClientNotify();
+  void ServiceClientUpdate();
+  void UpdateParameters();
+  void ModifyParameter();
+  void SaveParameter();
+  // The one way a value reaches the drive: ignored while a write is pending, on a lost
+  // link, or for a parameter the user may not write. An empty text toggles a Boolean.
+  void ModifyParameterValue(TParameter* P, const AnsiString& Value);
+  // Moves the commander to P's folder with P selected.
+  void SetParameterFocus(TParameter* P);
+
+  // ---- The list ----
+  void BuildListView();
+  void RefreshListView();
+  void SetupListItem(TParameter* P, QTreeWidgetItem* Item);
+  void UpdateListItem(TParameter* P, QTreeWidgetItem* Item);
+  // "(caption)" of the readable parameter with that device UPID, with "=> Not writable! "
+  // in front when WriteCheck finds it not writable in RAM; "=> unknown!" for any other
+  // UPID, empty for 0.
+  AnsiString GetUPIDInfo(std::int64_t UPID, bool WriteCheck);
+  // " (= value unit)" of P's value in the unit of the parameter its scale reference
+  // names; empty when that is not a scaled integer parameter.
+  AnsiString GetUPIDScaledValueInfo(TGenericIntParameter* P, bool RAM);
+  TParameter* RowParameter(const QTreeWidgetItem* Item) const;
+  TParameter* SelectedParameter() const;
+  QTreeWidgetItem* SelectedItem() const;
+
+  // ---- Details, status bar, inspector ----
+  void ActShowParDefExecute();
+  void ActShowParDefUpdate();
+  void ActUpdateUpdate();
+  void StatusBarParameterPart();
+  void StatusBarDblClick();
+  void ControlPropertyInspector();
+
+  // ---- Value entry ----
+  void UpdateValueEdit();
+  void EditSelectedParameterValue();
+  void ActEnterExecute();
+  void ActCancelExecute();
+  // A character typed in the list opens the entry line with it; true when taken.
+  bool ListViewKeyPress(QChar Key);
+  void ListViewDblClick();
+  // A press on a selected parameter row starts a drag once the mouse moves.
+  void ListViewMouseDown(QTreeWidgetItem* Item, bool LeftButton);
+  void StartParameterDrag();
+
+  // ---- Controls ----
+  QWidget* Panel;
+  QToolBar* ToolBar1;
+  QLineEdit* EdValue;
+  QTreeWidget* ListView;
+  QStatusBar* StatusBar;
+  QLabel* StatusPanels[3];
+  QMenu* ParViewPopup;
+  QAction* ActShowParDet;
+  QAction* ActEnter;
+  QAction* ActCancel;
+  QAction* ActUpdate;
+  QAction* UPIDBrowserAct;
+  QAction* StartWizard;
+  QAction* DefParsAct;
+  QAction* ValidateSafParsAct;
+
+  // ---- Fields ----
+  bool HideDetails = true;
+  AnsiString FUserName;
+  bool DoubleClick = false;
+  TApplicationView* AppView = nullptr;
+  std::unique_ptr<TParameterClient> FServiceClient;
+  TParameterService* FParameterService = nullptr;
+  TDevice* FDevice = nullptr;
+  TGenericDirParameter* FDirectoryParameter = nullptr;
+  std::uint8_t FPermission = 0;
+  int FUpdateRetries = 0;
+  TViewState FState = stIdle;
+  std::uint8_t FRequests = 0;  // TRequestFlag bits
+  QWidget* TreeAppParent = nullptr;
+  AnsiString FUPIDDispMode;
+  AnsiString FRawDataDispMode;
+  TParameter* FModifyParameter = nullptr;
+  AnsiString FModifyValue;
+  bool BeginDrag = false;
+  bool ParameterReadFlag = false;
+
+ private:
+  void Show();
+  void Hide();
+  void Create();
+  void Destroy();
+  void SetColumnWidths(int First);
+  TUnitSystem UnitSystem() const;
+  TUnitService* UnitService() const;
+  // The Value, Raw Data and Value (RAM) cells and the image of a valid row.
+  void UpdateValueCells(TParameter* P, QTreeWidgetItem* Item);
+  void UpdateRowImage(TParameter* P, QTreeWidgetItem* Item);
+  // Scale, Offset, Min, Max and Default of a row.
+  void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item);
+  AnsiString UPIDCell(TParameter* P) const;
+  AnsiString AttrCell(TParameter* P) const;
+  // The checks of a typed number; false after a message (the line then holds the
+  // restored value or the violated limit).
+  bool EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
+  bool EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written);
+  // The line := the parameter's current value, all selected.
+  void RestoreValueEdit(TParameter* P);
+  void ShowLimit(const AnsiString& Message, const AnsiString& Limit);
+  QString UnitCaptionOf(const TParameter* P) const;
+
+  QTimer* FActionTimer;
+  QAction* UPIDBrowserButton;  // the bar's entries of the buttons whose actions hide
+  QAction* WizardButton;
+};
+
+// The texts of a value record as one cell: the value, a blank and the unit, cut to the
+// cell's length.
+AnsiString ValueCell(const TValueRec& Value);
+
+}  // namespace vt

@@ -1,0 +1,317 @@
+// The parameter view's list and entry line on a small tree in memory (no drive): the
+// cells of each kind of row, the checks of typed values by display mode, unit, width and
+// limits with their messages, and the re-reads that a rebuild asks for.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "ParameterTreeFixture.h"
+#include "parameters/forms/ParameterView.h"
+#include "runtime/ApplicationState.h"
+
+namespace vt::test {
+namespace {
+
+// Permission 255: every level reads and writes; AddrUsage 15: ROM and RAM.
+const TField Open = {"Permission", "255"};
+const TField Memories = {"AddrUsage", "15"};
+
+class ParameterViewCells : public ParameterTreeTest {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ParameterTreeTest::SetUp();
+    Load({Record("Directory", 65600, 1, "Folder", {Open, {"AddrUsage", "0"}}),
+          Record("SInt32", 100, 2, "Position",
+                 {Open, Memories, {"UUID", "1"}, {"MinValue", "-20000"}, {"MaxValue", "20000"}, {"DefValue", "0"},
+                  {"DisplayMode", "'SCALED'"}}),
+          Record("UInt16", 101, 2, "Mask",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"},
+                  {"DisplayMode", "'HEX'"}}),
+          Record("SInt8", 102, 2, "Trim",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "-8"}, {"MaxValue", "8"}, {"DefValue", "0"},
+                  {"DisplayMode", "'HEX'"}}),
+          Record("String", 103, 2, "Name", {Open, Memories, {"DefValue", "'Axis'"}, {"MaxSize", "20"}}),
+          Record("Bool", 110, 2, "Enable", {Open, Memories, {"DefValue", "1"}}),
+          Record("RadioDir8", 111, 2, "Mode", {Open, Memories, {"DefValue", "1"}, {"DisplayMode", "'SCALED'"}}),
+          Record("RadioChild8", 66001, 3, "Manual", {Open, Memories, {"ChildValue", "0"}}),
+          Record("RadioChild8", 66002, 3, "Automatic", {Open, Memories, {"ChildValue", "1"}}),
+          Record("UInt16", 200, 2, "Watched",
+                 {{"Permission", "85"}, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "9"},
+                  {"DefValue", "0"}, {"DEVICE_UPID", "250"}}),
+          Record("UInt16", 120, 2, "Pointer",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"},
+                  {"AdditionalFunction", "'UPID'"}}),
+          Record("UInt16", 122, 2, "Status", {Open, {"AddrUsage", "5"}, {"UUID", "4"}, {"MinValue", "0"},
+                                              {"MaxValue", "9"}, {"DefValue", "0"}}),
+          Record("SInt16", 121, 2, "Hidden", {{"Permission", "48"}, Memories, {"UUID", "4"}, {"MinValue", "0"},
+                                              {"MaxValue", "9"}, {"DefValue", "0"}})},
+         "/Units [A [D /UUID 1 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 "
+         "/MetricCaption 'mm' /MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 'in' /ImperialOffset 0.0 "
+         "/ImperialScale 1.0]]");
+    Form = std::make_unique<TParAppViewForm>();
+    Form->ApplicationExecute(vaCreate);
+    Form->FParameterService = Service;
+    Form->FDevice = Device;
+    Form->FDirectoryParameter = dynamic_cast<TGenericDirParameter*>(Find(65600));
+    ASSERT_NE(Form->FDirectoryParameter, nullptr);
+    Commit(100, 12500);
+    Commit(101, 0x00FF);
+    Commit(102, 0);
+    Commit(200, 3);
+    Commit(121, 1);
+    Commit(120, 0);
+    Commit(122, 0);
+    Find(103)->SetStrValue("Axis A");
+    Find(103)->CopyTempToData();
+    Find(110)->SetBoolValue(true);
+    Find(110)->CopyTempToData();
+    Find(66001)->SetBoolValue(true);
+    Find(111)->CopyTempToData();
+    ViewAs(u"USER");
+  }
+  void TearDown() override {
+    Form->ApplicationExecute(vaDestroy);
+    Form.reset();
+    ParameterTreeTest::TearDown();
+  }
+
+  void Commit(std::int32_t UPID, std::int64_t Value) {
+    Find(UPID)->SetIntValue(Units->GetUnitSystem(), Value);
+    Find(UPID)->CopyTempToData();
+  }
+  void ViewAs(const char16_t* User) {
+    SetUser(User);
+    Form->FUserName = WideToAnsi(User);
+    Form->FPermission = UserLevelMask(User);
+    Form->BuildListView();
+  }
+  QTreeWidgetItem* Row(const char* Caption) const {
+    const QList<QTreeWidgetItem*> rows = Form->ListView->findItems(Caption, Qt::MatchStartsWith);
+    return rows.isEmpty() ? nullptr : rows.front();
+  }
+  std::string Cell(const char* Caption, int Column) const {
+    QTreeWidgetItem* row = Row(Caption);
+    return row ? row->text(Column).toStdString() : "<no row>";
+  }
+  // Types Text for the row's parameter and presses Enter: the text written, or "" when
+  // nothing was; the message and the line afterwards.
+  struct TEntry {
+    std::string Written, Message, Line;
+  };
+  TEntry Enter(const char* Caption, const char* Text) {
+    Form->ListView->setCurrentItem(Row(Caption));
+    Form->FModifyParameter = nullptr;
+    Form->FModifyValue.clear();
+    Shown.clear();
+    Form->EdValue->setText(Text);
+    Form->ActEnterExecute();
+    TEntry entry;
+    if (Form->FModifyParameter) entry.Written = Form->FModifyValue;
+    if (!Shown.empty()) entry.Message = Shown.back();
+    entry.Line = Form->EdValue->text().toStdString();
+    if (!Shown.empty()) EXPECT_EQ(Form->EdValue->selectedText(), Form->EdValue->text()) << Text;
+    return entry;
+  }
+
+  std::unique_ptr<TParAppViewForm> Form;
+};
+
+TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
+  using F = TParAppViewForm;
+  struct TCase {
+    const char* row;
+    int column;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {"Position", F::colValue, "12.5 mm"},
+      {"Position", F::colMin, "-20 mm"},
+      {"Position", F::colMax, "20 mm"},
+      {"Position", F::colScale, "0.001 mm"},
+      {"Position", F::colUPID, "0064h"},
+      {"Position", F::colAttr, "RW"},
+      {"Mask", F::colValue, "00FFh "},
+      {"Name", F::colMax, "20 AnsiCharacters"},
+      {"Name", F::colDefault, "Axis"},
+      {"Name", F::colValue, "Axis A "},
+      {"Enable", F::colDefault, "TRUE"},
+      {"Mode", F::colValue, "Manual "},
+      {"Mode", F::colDefault, "Automatic"},
+      {"Watched", F::colUPID, "00FAh"},
+      {"Watched", F::colAttr, "R"},
+      {"Pointer", F::colValue, "0000h "},  // UPID 0: the value and one blank
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Cell(c.row, c.column), c.text) << c.row << " column " << c.column;
+  // Not writable: dimmed; a parameter the user may not read is not listed.
+  EXPECT_TRUE(Row("Watched")->data(0, F::CutRole).toBool());
+  EXPECT_FALSE(Row("Position")->data(0, F::CutRole).toBool());
+  EXPECT_EQ(Row("Hidden"), nullptr);
+  // Images: a Boolean not writable while running, the selected option.
+  EXPECT_EQ(Row("Enable")->data(0, F::ImageIndexRole).toInt(), 212);
+
+  // The radio directory's own list: its options.
+  Form->FDirectoryParameter = dynamic_cast<TGenericDirParameter*>(Find(111));
+  Form->BuildListView();
+  const TCase options[] = {
+      {"Manual", F::colDefault, ""},
+      {"Automatic", F::colDefault, "X"},
+      {"Manual", F::colValue, "On "},
+      {"Automatic", F::colValue, "Off "},
+      {"Manual", F::colUPID, "006Fh"},  // an option shows its directory's UPID
+  };
+  for (const TCase& c : options) EXPECT_EQ(Cell(c.row, c.column), c.text) << c.row << " column " << c.column;
+  EXPECT_EQ(Row("Manual")->data(0, F::ImageIndexRole).toInt(), 214);
+  EXPECT_EQ(Row("Automatic")->data(0, F::ImageIndexRole).toInt(), 215);
+}
+
+TEST_F(ParameterViewCells, UPIDCellsByModeAndUser) {
+  struct TCase {
+    const char16_t* user;
+    const char* mode;
+    const char* watched;   // UPID 250, master 200
+    const char* position;  // UPID = master
+    const char* attr;
+  };
+  const TCase cases[] = {
+      {u"DEVELOPER", "DEC", "250 (200)", "100", "RW (GRUW)"},
+      {u"DEVELOPER", "HEX", "00FAh (00C8h)", "0064h", "RW (GRUW)"},
+      {u"SERVICE", "DEC", "250", "100", "RW"},
+      {u"SERVICE", "HEX", "00FAh", "0064h", "RW"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + WideToUtf8(c.user));
+    ApplicationState().UPIDDispMode = c.mode;
+    ViewAs(c.user);
+    EXPECT_EQ(Cell("Watched", TParAppViewForm::colUPID), c.watched);
+    EXPECT_EQ(Cell("Position", TParAppViewForm::colUPID), c.position);
+    EXPECT_EQ(Cell("Position", TParAppViewForm::colAttr), c.attr);
+  }
+}
+
+TEST_F(ParameterViewCells, WhatAUPIDNames) {
+  ApplicationState().UPIDDispMode = "DEC";
+  struct TCase {
+    std::int64_t held;
+    const char* cell;
+  };
+  const TCase cases[] = {
+      {100, "100 (Position)"},
+      {250, "250 (Watched)"},   // by device UPID
+      {121, "121 => unknown!"},  // the user may not read it
+      {9999, "9999 => unknown!"},
+      {0, "0 "},
+  };
+  for (const TCase& c : cases) {
+    Commit(120, c.held);
+    Form->RefreshListView();
+    EXPECT_EQ(Cell("Pointer", TParAppViewForm::colValue), c.cell);
+  }
+  // The write check: a parameter without a RAM write.
+  EXPECT_EQ(Form->GetUPIDInfo(122, true), "=> Not writable! (Status)");
+  EXPECT_EQ(Form->GetUPIDInfo(122, false), "(Status)");
+  EXPECT_EQ(Form->GetUPIDInfo(100, true), "(Position)");
+}
+
+TEST_F(ParameterViewCells, InvalidRowShowsStarsAndKeepsItsRAMCell) {
+  Form->ListView->setCurrentItem(Row("Position"));
+  const std::string ram = Cell("Position", TParAppViewForm::colRAMValue);
+  Find(100)->ClrAttrFlag(AttrValid);
+  Form->RefreshListView();
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "***");
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colRawData), "***");
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colRAMValue), ram);
+  EXPECT_EQ(Row("Position")->data(0, TParAppViewForm::ImageIndexRole).toInt(), -1);
+}
+
+TEST_F(ParameterViewCells, TypedValuesCheckedByModeUnitWidthAndLimits) {
+  struct TCase {
+    const char* row;
+    const char* typed;
+    const char* written;  // "" when refused
+    const char* message;  // "" when none
+  };
+  const TCase cases[] = {
+      // "SCALED" in mm: the number part is written, the unit checked.
+      {"Position", "12.5 mm", "12.5", ""},
+      {"Position", "12.5mm", "12.5", ""},
+      {"Position", "  12.5", "12.5", ""},
+      {"Position", "12.5 cm", "", "Wrong Unit! Unit 'mm' expected, but 'cm' found!"},
+      {"Position", "+12", "", "Wrong Unit! Unit 'mm' expected, but '+12' found!"},
+      // The limits: at them accepted, one step beyond refused with the limit shown.
+      {"Position", "20", "20", ""},
+      {"Position", "-20", "-20", ""},
+      {"Position", "20.001", "", "Value is too big. The maximum is 20 mm"},
+      {"Position", "-20.001", "", "Value is too small. The minimum is -20 mm"},
+      // "HEX": trailing h, leading $, blanks around; the class's width.
+      {"Mask", "1a2bh", "$1A2B", ""},
+      {"Mask", "$1A2B", "$1A2B", ""},
+      {"Mask", " 1A2B ", "$1A2B", ""},
+      {"Mask", "12345", "", "Value out of 16 bit integer range!"},
+      {"Mask", "  ", "", "Invalid Hexadecimal Value!"},
+      {"Mask", "xyz", "", "'$xyz' is not a valid integer value"},
+      {"Trim", "ff", "$FF", ""},  // -1, within -8 to 8
+      {"Trim", "100", "", "Value out of 8 bit integer range!"},
+      // Texts: exactly the maximum length is accepted.
+      {"Name", "12345678901234567890", "12345678901234567890", ""},
+      {"Name", "123456789012345678901", "", "Maximal AnsiString length exceeded!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " '" + c.typed + "'");
+    const TEntry entry = Enter(c.row, c.typed);
+    EXPECT_EQ(entry.Written, c.written);
+    EXPECT_EQ(entry.Message, c.message);
+  }
+  // After a refusal the line holds the violated limit or the current value.
+  EXPECT_EQ(Enter("Position", "21").Line, "20 mm");
+  EXPECT_EQ(Enter("Position", "12.5 cm").Line, "12.5 mm");
+  EXPECT_EQ(Enter("Name", "123456789012345678901").Line, "Axis A");
+  // A range check the service suppresses lets the number through to the class.
+  Service->SuppressParRangeCheck = true;
+  EXPECT_EQ(Enter("Position", "21").Written, "21");
+  // A parameter the user may not write is not written.
+  EXPECT_EQ(Enter("Watched", "5").Written, "");
+}
+
+TEST_F(ParameterViewCells, TypingInTheListOpensTheLine) {
+  Form->ListView->setCurrentItem(Row("Position"));
+  Form->UpdateValueEdit();  // the shown view does it on every selection
+  EXPECT_TRUE(Form->EdValue->isEnabled());
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "12.5 mm");
+  EXPECT_TRUE(Form->ListViewKeyPress('5'));
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "5");
+  EXPECT_EQ(Form->EdValue->cursorPosition(), 1);
+  EXPECT_FALSE(Form->EdValue->hasSelectedText());
+  Form->ListView->setCurrentItem(Row("Watched"));
+  Form->UpdateValueEdit();
+  EXPECT_FALSE(Form->EdValue->isEnabled());
+  EXPECT_FALSE(Form->ListViewKeyPress('5'));
+}
+
+TEST_F(ParameterViewCells, InvalidValuesRereadThreeTimesPerRebuildAndNeverOffline) {
+  Find(100)->ClrAttrFlag(AttrValid);
+  // Each refresh that finds the row still invalid and not yet asked for asks again.
+  const auto refreshes = [&](int Count) {
+    int asked = 0;
+    for (int i = 0; i < Count; ++i) {
+      Find(100)->UpdateFlag = false;  // as a finished read leaves it
+      Form->FRequests = 0;
+      Form->RefreshListView();
+      asked += (Form->FRequests & pvrUpdate) != 0;
+    }
+    return asked;
+  };
+  EXPECT_EQ(refreshes(5), 3);
+  Form->BuildListView();  // a rebuild starts the count again
+  EXPECT_EQ(refreshes(1), 1);
+  Device->SetDeviceType(dtOffline);
+  Form->BuildListView();
+  EXPECT_EQ(refreshes(5), 0);
+}
+
+}  // namespace
+}  // namespace vt::test

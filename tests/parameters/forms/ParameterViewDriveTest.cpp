@@ -1,0 +1,177 @@
+// The parameter view in a stand-in commander window (offscreen) with a stopped drive of
+// the bundled profile logged in on drivesim as USER: a folder's rows with the drive's values,
+// a value typed into the entry line reaching the drive (checked in the drive's own dump
+// of its values), a wrong unit refused, a Boolean toggled by a double click, two quick
+// entries giving one write, and a write dropped when the view is hidden first.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "ParameterDriveFixture.h"
+#include "ViewHostWindow.h"
+#include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/ParameterView.h"
+#include "platform/Dialogs.h"
+
+using namespace vt;
+
+namespace {
+
+class ParameterViewOnDrive : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ParameterDriveFixture::SetUp();
+    ParameterManager()->RegisterViewFactory(&Factory);
+    // The bundled settings' column widths.
+    ParameterManager()->Initialize(ProgramRegistry->GetDictKey("Parameter"));
+    SetLoginInfoHandler([](const WideString&) {});
+    SetLoginInfoAppendHandler([](const WideString&) {});
+    SetShowMessageHandler([this](const std::u16string& Text) { Shown.push_back(WideToUtf8(Text)); });
+    CreatePropertyInspector();
+  }
+  void TearDown() override {
+    Host.reset();
+    FreePropertyInspector();
+    SetShowMessageHandler(nullptr);
+    ParameterDriveFixture::TearDown();
+  }
+
+  void Open(drivesim::TDriveSim& Sim) {
+    Device = LoginDevice(Udp4Link(Sim), u"USER", u"user");
+    ASSERT_EQ(Device->State(), dstStarted);
+    TModelManager& model = DeviceManager()->ModelManager();
+    {
+      TModelUpdate bracket(&model);
+      Device->Model()->SetCaption(Device->GetModelCaption());
+      model.Root()->AddChild(Device->Model());
+    }
+    Host = std::make_unique<TViewHostWindow>(&model);
+    Host->resize(900, 420);
+    Host->show();
+    Steps(6);
+  }
+  // Shows a folder below "Parameters" and waits for its values.
+  void ShowFolder(const AnsiString& Folder) {
+    Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Parameters\\" + Folder);
+    ASSERT_NE(Host->CurrentView, nullptr);
+    Form = static_cast<TParAppViewForm*>(Host->FormList.at(0).get());
+    EXPECT_TRUE(StepUntil([&] {
+      QTreeWidget* list = Form->ListView;
+      return list->topLevelItemCount() > 0 && !list->topLevelItem(0)->text(1).isEmpty();
+    }));
+  }
+  QTreeWidgetItem* Row(const char* Caption) const {
+    const QList<QTreeWidgetItem*> rows = Form->ListView->findItems(Caption, Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.front();
+  }
+  void SelectRow(const char* Caption) {
+    QTreeWidgetItem* row = Row(Caption);
+    ASSERT_NE(row, nullptr) << Caption;
+    Form->ListView->setCurrentItem(row);
+  }
+  // Types into the entry line, as a user does, and presses Enter.
+  void Type(const QString& Text) {
+    QLineEdit* edit = Form->EdValue;
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : Text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(edit, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+  }
+  void DoubleClick(const char* Caption) {
+    SelectRow(Caption);
+    const QPoint at = Form->ListView->visualItemRect(Row(Caption)).center();
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, Form->ListView->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form->ListView->viewport(), &click);
+  }
+  // The drive's stored value of a parameter as its dump shows it: "D4 30".
+  static std::string DriveValue(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
+    Sim.Set("values=1");
+    char key[32];
+    std::snprintf(key, sizeof key, "value %04X stored:", UPID);
+    const std::vector<std::string> log = Sim.LogLines();
+    const auto line = std::find_if(log.rbegin(), log.rend(), [&](const std::string& L) {
+      return L.find(key) != std::string::npos;
+    });
+    return line == log.rend() ? "<none>" : line->substr(line->find(key) + std::strlen(key) + 1);
+  }
+  bool DriveHolds(drivesim::TDriveSim& Sim, std::uint16_t UPID, const std::string& Bytes) {
+    return StepUntil([&] { return DriveValue(Sim, UPID) == Bytes; });
+  }
+
+  TParAppViewFactory Factory;
+  std::unique_ptr<TViewHostWindow> Host;
+  TDevice* Device = nullptr;
+  TParAppViewForm* Form = nullptr;
+  std::vector<std::string> Shown;
+};
+
+TEST_F(ParameterViewOnDrive, TypedValueReachesTheDriveAndAWrongUnitDoesNot) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});  // a stopped drive takes writes unasked
+  Open(sim);
+  ShowFolder("Motion\\Limits");
+  EXPECT_EQ(Form->StatusPanels[0]->text().toStdString(), "Parameters");
+  SelectRow("Position window");
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "0.258 mm");
+  EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "Path:\\\\Motion\\Limits\\Position window");
+  SaveScreenshot(Host.get(), "ParameterView");
+
+  Type("12.5 mm");
+  ASSERT_TRUE(DriveHolds(sim, 0x1234, "D4 30"));  // 12500 µm
+  EXPECT_TRUE(StepUntil([&] { return Row("Position window")->text(1) == "12.5 mm"; }));
+  EXPECT_TRUE(Shown.empty());
+
+  Type("12.5 cm");
+  EXPECT_EQ(Shown, std::vector<std::string>{"Wrong Unit! Unit 'mm' expected, but 'cm' found!"});
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "12.5 mm");
+  Steps(20);
+  EXPECT_EQ(DriveValue(sim, 0x1234), "D4 30");
+
+  // The status bar's path goes to the clipboard.
+  Form->StatusBarDblClick();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Path:\\\\Motion\\Limits\\Position window");
+}
+
+TEST_F(ParameterViewOnDrive, DoubleClickTogglesABooleanOnTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  Open(sim);
+  ShowFolder("Motion\\Position");
+  ASSERT_EQ(DriveValue(sim, 0x1023), "01 00");
+  DoubleClick("Jog enable");
+  EXPECT_TRUE(DriveHolds(sim, 0x1023, "00 00"));
+  EXPECT_TRUE(StepUntil([&] { return Row("Jog enable")->text(1) == "False "; }));
+}
+
+TEST_F(ParameterViewOnDrive, OneWriteAtATimeAndNoneAfterHiding) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  Open(sim);
+  ShowFolder("Motion\\Limits");
+  TParameter* window = Device->Sibling<TParameterService>("ParameterService")->FindParameter(4660);
+  // The second entry before the first was written is dropped.
+  Form->ModifyParameterValue(window, "1");
+  Form->ModifyParameterValue(window, "2");
+  ASSERT_TRUE(DriveHolds(sim, 0x1234, "E8 03"));
+  Steps(20);
+  EXPECT_EQ(DriveValue(sim, 0x1234), "E8 03");
+  // A write still pending when the view is hidden goes with it.
+  Form->ModifyParameterValue(window, "3");
+  Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Parameters\\Motion");
+  Steps(20);
+  EXPECT_EQ(DriveValue(sim, 0x1234), "E8 03");
+  EXPECT_EQ(Form->FModifyParameter, nullptr);
+}
+
+}  // namespace
