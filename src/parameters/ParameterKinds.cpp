@@ -24,17 +24,22 @@ bool WithChoiceDir(const TParameter* Node, F&& Fn) {
 
 }  // namespace
 
+// The virtual tests first: the class tests below are what a list of many rows spends
+// its time on.
 bool IsRadioDir(const TParameter* Node) {
+  if (!Node->IsDirectory()) return false;
   return dynamic_cast<const TRadioDir8Parameter*>(Node) || dynamic_cast<const TRadioDir16Parameter*>(Node) ||
          dynamic_cast<const TRadioDir32Parameter*>(Node) || dynamic_cast<const TRadioDirBitParameter*>(Node);
 }
 
 bool IsRadioChild(const TParameter* Node) {
+  if (!Node->IsChild() || !Node->IsBoolean()) return false;
   return dynamic_cast<const TRadioChild8Parameter*>(Node) || dynamic_cast<const TRadioChild16Parameter*>(Node) ||
          dynamic_cast<const TRadioChild32Parameter*>(Node) || dynamic_cast<const TRadioChildBitParameter*>(Node);
 }
 
 bool IsEnumDir(const TParameter* Node) {
+  if (!Node->Child() || Node->IsDirectory()) return false;
   return dynamic_cast<const TEnumDir8Parameter*>(Node) || dynamic_cast<const TEnumDir16Parameter*>(Node) ||
          dynamic_cast<const TEnumDir32Parameter*>(Node);
 }

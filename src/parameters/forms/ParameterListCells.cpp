@@ -165,7 +165,7 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
 void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
   try {
     if (!P->GetValid()) {
-      if (dynamic_cast<TGenericDirParameter*>(P) && !IsRadioDir(P)) return;
+      if (P->IsDirectory() && !IsRadioDir(P)) return;
       Item->setText(colValue, InvalidCell);
       Item->setText(colRawData, InvalidCell);
       SetImage(Item, -1);

@@ -118,7 +118,7 @@ void TParAppViewForm::UpdateValueEdit() {
     UPIDBrowserAct->setVisible(false);
     return;
   }
-  if (dynamic_cast<TGenericDirParameter*>(p)) {
+  if (p->IsDirectory()) {
     UPIDBrowserAct->setVisible(false);
     return;
   }
@@ -143,7 +143,7 @@ void TParAppViewForm::UpdateValueEdit() {
 void TParAppViewForm::EditSelectedParameterValue() {
   TParameter* p = SelectedParameter();
   if (!p) return;
-  if (dynamic_cast<TGenericDirParameter*>(p)) {
+  if (p->IsDirectory()) {
     if (AppView->Entry() && FDevice)
       AppView->Entry()->Owner()->SetPathStr("Project:\\\\" + FDevice->GetDevicePath() + "\\Parameters\\" +
                                             p->GetPath());
@@ -174,7 +174,7 @@ void TParAppViewForm::ActCancelExecute() {
 
 void TParAppViewForm::ActEnterExecute() {
   TParameter* p = SelectedParameter();
-  if (p && p->CanWrite(FPermission) && !dynamic_cast<TGenericDirParameter*>(p)) {
+  if (p && p->CanWrite(FPermission) && !p->IsDirectory()) {
     const AnsiString typed = FromText(EdValue->text());
     AnsiString written = typed;
     bool accepted = true;

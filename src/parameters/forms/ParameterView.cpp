@@ -568,7 +568,7 @@ void TParAppViewForm::BuildListView() {
         continue;
       }
       SetupListItem(child, item);
-      if (child->UPID() == selectUPID && !dynamic_cast<TGenericDirParameter*>(child)) {
+      if (child->UPID() == selectUPID && !child->IsDirectory()) {
         toSelect = item;
         if (FParameterService->FSearchedParameter && FParameterService->FSearchedParameter->UPID() == selectUPID)
           FParameterService->FSearchedParameter = nullptr;
@@ -589,10 +589,12 @@ void TParAppViewForm::BuildListView() {
 void TParAppViewForm::RefreshListView() {
   if (!FDirectoryParameter) return;
   bool missing = false;
+  // One repaint for all rows.
+  ListView->setUpdatesEnabled(false);
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     TParameter* p = RowParameter(item);
-    if (!p || (dynamic_cast<TGenericDirParameter*>(p) && !IsRadioDir(p))) continue;
+    if (!p || (p->IsDirectory() && !IsRadioDir(p))) continue;
     UpdateListItem(p, item);
     if (p->GetValid()) continue;
     if (p->IsSafetyParameter()) {
@@ -602,7 +604,7 @@ void TParAppViewForm::RefreshListView() {
       missing = true;
     }
   }
-  ListView->viewport()->update();
+  ListView->setUpdatesEnabled(true);
   if (missing && FUpdateRetries < MaxUpdateRetries && FDevice && FDevice->DeviceType() != dtOffline) {
     AnnounceRequest(pvrUpdate);
     ++FUpdateRetries;

@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "ParameterTreeFixture.h"
+#include "parameters/ParameterManager.h"
 #include "parameters/forms/ParameterView.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/Translations.h"
 
 namespace vt::test {
 namespace {
@@ -311,6 +313,37 @@ TEST_F(ParameterViewCells, InvalidValuesRereadThreeTimesPerRebuildAndNeverOfflin
   Device->SetDeviceType(dtOffline);
   Form->BuildListView();
   EXPECT_EQ(refreshes(5), 0);
+}
+
+TEST_F(ParameterViewCells, DetailsToggleAndDisplayModeRebuild) {
+  LanguageManager = std::make_unique<TLanguageManager>();
+  LanguageManager->InitWithFile(Utf8ToWide(VT_DATA_DIR "/LanguageDef/LanguageDef.csv"));
+  QTreeWidget* list = Form->ListView;
+  for (int i = 0; i < ParameterColumns; ++i) Form->FServiceClient->SetColWidth(i, 70 + i);
+  Form->FServiceClient->FShowDetails = false;
+  Form->ActShowParDefExecute();  // on: the stored widths
+  Form->ActShowParDefUpdate();
+  EXPECT_EQ(Form->ActShowParDet->text().toStdString(), "Hide Details");
+  EXPECT_EQ(list->columnWidth(TParAppViewForm::colMax), 70 + TParAppViewForm::colMax);
+  list->setColumnWidth(TParAppViewForm::colMax, 123);
+  Form->ActShowParDefExecute();  // off: the detail columns closed, their widths kept
+  Form->ActShowParDefUpdate();
+  EXPECT_EQ(Form->ActShowParDet->text().toStdString(), "Show Details");
+  for (int i = TParAppViewForm::colRawData; i < ParameterColumns; ++i) EXPECT_EQ(list->columnWidth(i), 0) << i;
+  EXPECT_GT(list->columnWidth(TParAppViewForm::colName), 0);
+  EXPECT_GT(list->columnWidth(TParAppViewForm::colValue), 0);
+  Form->ActShowParDefExecute();
+  EXPECT_EQ(list->columnWidth(TParAppViewForm::colMax), 123);
+
+  // A display mode switched in the commander rebuilds the list at the next update.
+  Form->FRequests = 0;
+  ApplicationState().UPIDDispMode = Form->FUPIDDispMode == "HEX" ? "DEC" : "HEX";
+  Form->ActShowParDefUpdate();
+  EXPECT_TRUE(Form->FRequests & pvrRebuild);
+  Form->FRequests = 0;
+  Form->ActShowParDefUpdate();
+  EXPECT_FALSE(Form->FRequests & pvrRebuild);
+  LanguageManager.reset();
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The parameter view's list of a folder of 2,000 parameters, offscreen: building it (every
+// row's cells from the parameter objects) and refreshing its values, as the view does on
+// each rebuild and each update pass. Prints both beside the 16.7 ms frame of a 60 Hz
+// display: a refresh should take at most half a frame, a build at most six frames.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "BenchRuntime.h"
+#include "devices/DeviceManager.h"
+#include "parameters/DirectoryParameters.h"
+#include "parameters/ParameterManager.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "parameters/forms/ParameterView.h"
+#include "runtime/DebugLog.h"
+#include "sl/storage/FileStorage.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Scalars.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr int Rows = 2000;
+constexpr double FrameMs = 1000.0 / 60.0;
+
+double GBuildMs = 0;
+double GRefreshMs = 0;
+
+TRef<TSLDictionary> Named(const char16_t* Name) {
+  auto settings = MakeRef<TSLDictionary>();
+  settings->AddObject(u"Name", new TSLString(false, Name));
+  settings->AddObject(u"Caption", new TSLString(false, u"Parameters"));
+  return settings;
+}
+
+// One folder of Rows scaled integers in mm, as a description file.
+std::string FolderDescription() {
+  std::string text =
+      "[D /Units [A [D /UUID 1 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'mm' "
+      "/MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 'in' /ImperialOffset 0.0 /ImperialScale 1.0]]\n"
+      "/ParameterArray [A [R [D:Directory /UPID 65600 /Level 1 /Caption 'Folder' /Permission 255 /AddrUsage 0 "
+      "/UseVFlag ''] [A 65600 1 'Folder' 255 0 '']]\n";
+  for (int i = 1; i <= Rows; ++i) {
+    const std::string upid = std::to_string(i);
+    text += "[R [D:SInt32 /UPID " + upid + " /Level 2 /Caption 'Position " + upid +
+            "' /Permission 255 /AddrUsage 15 /UseVFlag '' /UUID 1 /MinValue -1000000 /MaxValue 1000000 /DefValue 0 "
+            "/DisplayMode 'SCALED'] [A " + upid + " 2 'Position " + upid +
+            "' 255 15 '' 1 -1000000 1000000 0 'SCALED']]\n";
+  }
+  return text + "]]\n";
+}
+
+// The runtime's globals, a device with a unit and a parameter service holding the folder
+// with every value read, and the view's form set on the folder as a user sees it.
+struct TRig : TBenchRuntime {
+  TRig() {
+    InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
+    Folder = std::filesystem::temp_directory_path() / ("vt_bench_parameter_view_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / "Folder.IN2") << FolderDescription();
+    StorageManager = new TStorageManager(Folder.string());
+    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
+    CreateParameterManager();
+    RegisterParameterClasses(*ParameterManager());
+    auto online = MakeRef<TSLDictionary>();
+    online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
+    auto profiles = MakeRef<TSLDictionary>();
+    profiles->AddObject(u"VorlixOnline", online.get());
+    auto devices = MakeRef<TSLDictionary>();
+    devices->AddObject(u"Profiles", profiles.get());
+    CreateDeviceManager(devices.get());
+    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
+    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
+    Device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+    Device->SetStrVar(u"UserName", u"USER");
+    Device->CreateService("UnitService", Named(u"UnitService").get());
+    Service = static_cast<TParameterService*>(Device->CreateService("ParameterService", Named(u"ParameterService").get()));
+    TRef<TSLStorageObject> object(StorageManager->GetObject((Folder / "Folder.IN2").string()));
+    Service->LoadTree("Folder", *CheckedCast<TSLDictionary>(object->GetData()));
+    for (int i = 1; i <= Rows; ++i) {
+      TParameter* p = Service->FindParameter(i);
+      p->SetIntValue(usMetric, i * 125);
+      p->CopyTempToData();
+    }
+    Form = std::make_unique<TParAppViewForm>();
+    Form->ApplicationExecute(vaCreate);
+    Form->FParameterService = Service;
+    Form->FDevice = Device;
+    Form->FDirectoryParameter = dynamic_cast<TGenericDirParameter*>(Service->FindParameter(65600));
+    Form->FUserName = "USER";
+    Form->FPermission = UserLevelMask(u"USER");
+    Form->resize(900, 600);
+    Form->show();
+  }
+  ~TRig() {
+    Form->ApplicationExecute(vaDestroy);
+    Form.reset();
+    FreeDeviceManager();
+    FreeParameterManager();
+    delete StorageManager;
+    StorageManager = nullptr;
+    std::filesystem::remove_all(Folder);
+    InstallDebugManager(nullptr);
+  }
+
+  std::filesystem::path Folder;
+  TDevice* Device = nullptr;
+  TParameterService* Service = nullptr;
+  std::unique_ptr<TParAppViewForm> Form;
+};
+
+TRig* GRig = nullptr;
+
+void BM_BuildListView(benchmark::State& state) {
+  for (auto _ : state) {
+    GRig->Form->BuildListView();
+    QApplication::processEvents();  // the list paints its rows
+  }
+  state.counters["rows"] = GRig->Form->ListView->topLevelItemCount();
+}
+BENCHMARK(BM_BuildListView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RefreshListView(benchmark::State& state) {
+  GRig->Form->BuildListView();
+  for (auto _ : state) {
+    GRig->Form->RefreshListView();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_RefreshListView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's mean time per iteration for the summary.
+class TSummary : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& run : Runs) {
+      const double ms = run.GetAdjustedRealTime();
+      if (run.benchmark_name().starts_with("BM_BuildListView")) GBuildMs = ms;
+      if (run.benchmark_name().starts_with("BM_RefreshListView")) GRefreshMs = ms;
+    }
+    ConsoleReporter::ReportRuns(Runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  {
+    TRig rig;
+    GRig = &rig;
+    TSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    GRig = nullptr;
+  }
+  benchmark::Shutdown();
+  std::printf("parameter list of %d rows, offscreen, beside a 60 Hz frame of %.1f ms:\n", Rows, FrameMs);
+  std::printf("  refresh %.2f ms = %.2f frames (goal <= 0.5)\n", GRefreshMs, GRefreshMs / FrameMs);
+  std::printf("  build   %.2f ms = %.2f frames (goal <= 6)\n", GBuildMs, GBuildMs / FrameMs);
+  return 0;
+}
