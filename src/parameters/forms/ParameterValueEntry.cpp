@@ -104,6 +104,14 @@ bool IsSignedNarrow(const TParameter* P) {
          dynamic_cast<const TSInt32Parameter*>(P);
 }
 
+// The violated limit's texts: the maximum when Above, else the minimum.
+template <class T>
+TValueRec LimitOf(T& P, bool Above, TUnitSystem System, const AnsiString& Mode) {
+  TValueRec limit;
+  Above ? P.GetMaxValueStr(limit, System, Mode) : P.GetMinValueStr(limit, System, Mode);
+  return limit;
+}
+
 }  // namespace
 
 // ---- Showing the selected row ----
@@ -256,13 +264,8 @@ bool TParAppViewForm::EnterInteger(TGenericIntParameter* P, const AnsiString& Ty
                                 : number > P->GetMaxValueInt();
   const bool below = unsigned64 ? unsignedNumber < static_cast<TUInt64Parameter*>(P)->GetMinValueUInt()
                                 : number < P->GetMinValueInt();
-  if (above || below) {
-    TValueRec limit;
-    above ? P->GetMaxValueStr(limit, system, mode) : P->GetMinValueStr(limit, system, mode);
-    ShowLimit(above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ", ValueCell(limit));
-    return false;
-  }
-  return true;
+  if (above || below) ShowLimit(above, ValueCell(LimitOf(*P, above, system, mode)));
+  return !above && !below;
 }
 
 bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written) {
@@ -294,17 +297,12 @@ bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiStr
   if (FParameterService->SuppressParRangeCheck) return true;
   const bool above = number > real->GetMaxValueRAWDouble();
   const bool below = number < real->GetMinValueRAWDouble();
-  if (above || below) {
-    TValueRec limit;
-    above ? real->GetMaxValueStr(limit, system, mode) : real->GetMinValueStr(limit, system, mode);
-    ShowLimit(above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ", ValueCell(limit));
-    return false;
-  }
-  return true;
+  if (above || below) ShowLimit(above, ValueCell(LimitOf(*real, above, system, mode)));
+  return !above && !below;
 }
 
-void TParAppViewForm::ShowLimit(const AnsiString& Message, const AnsiString& Limit) {
-  ShowMessage(AnsiToWide(Message + Limit));
+void TParAppViewForm::ShowLimit(bool Above, const AnsiString& Limit) {
+  ShowMessage(AnsiToWide((Above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ") + Limit));
   EdValue->setText(ToText(Limit));
   EdValue->selectAll();
 }

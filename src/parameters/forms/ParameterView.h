@@ -193,7 +193,9 @@ class TParAppViewForm : public QWidget {
   bool EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written);
   // The line := the parameter's current value, all selected.
   void RestoreValueEdit(TParameter* P);
-  void ShowLimit(const AnsiString& Message, const AnsiString& Limit);
+  // The message of the violated limit (the maximum when Above), then the limit in the
+  // line, all selected.
+  void ShowLimit(bool Above, const AnsiString& Limit);
   QString UnitCaptionOf(const TParameter* P) const;
 
   QTimer* FActionTimer;
