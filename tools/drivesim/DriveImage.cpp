@@ -195,7 +195,7 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102C, 1, 0x0F, 1),
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
-      Text(0x1100, 20, 0x0F, "Axis A"),
+      Text(0x1100, 20, 0x0F, "Axis"),
       Number(0x1198, 2, 0x0F, 0),
       Number(0x1199, 4, 0x0F, 0x3F800000),
       Number(0x119A, 4, 0x0F, 0),
