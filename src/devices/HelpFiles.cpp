@@ -40,16 +40,16 @@ int ToInt(const AnsiString& Text) {
 }
 
 // The version at the first "V": the number after the "_" before it, and the number up
-// to the "_" after it; (-1, -1) when the name has none.
+// to the "_" after it; a name without that pattern counts as version 0.0.
 std::pair<int, int> HelpFileVersion(const AnsiString& Name) {
   const auto v = Name.find('V');
-  if (v == AnsiString::npos) return {-1, -1};
+  if (v == AnsiString::npos) return {0, 0};
   const auto before = Name.rfind('_', v);
   const auto after = Name.find('_', v);
-  if (before == AnsiString::npos || after == AnsiString::npos) return {-1, -1};
+  if (before == AnsiString::npos || after == AnsiString::npos) return {0, 0};
   const int major = ToInt(Name.substr(before + 1, v - before - 1));
   const int minor = ToInt(Name.substr(v + 1, after - v - 1));
-  return major < 0 || minor < 0 ? std::pair{-1, -1} : std::pair{major, minor};
+  return major < 0 || minor < 0 ? std::pair{0, 0} : std::pair{major, minor};
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ AnsiString GetHelpPathWithArtNr(const AnsiString& ArticleNumber, const AnsiStrin
   if (ArticleNumber.empty()) return {};
   const auto files = FindFiles(AnsiToWide(Folder + ArticleNumber + "*.chm"), 0);
   if (files.empty()) return {};
-  // The highest version; the first listed when no name carries one.
+  // The highest (major, minor), whatever the listing order; of equal versions the first listed.
   AnsiString chosen = WideToAnsi(files.front().Name);
   std::pair<int, int> best{-1, -1};
   for (const TSearchEntry& file : files) {

@@ -21,6 +21,11 @@ bool OpenDocument(const std::filesystem::path& Path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Path.string())));
 }
 
+bool OpenUrl(const std::string& Url) {
+  if (Handler()) return Handler()(Url);
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+}
+
 void SetOpenDocumentHandler(TOpenDocumentHandler AHandler) { Handler() = std::move(AHandler); }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace vt {
 
@@ -12,7 +13,9 @@ using TOpenDocumentHandler = std::function<bool(const std::filesystem::path& Pat
 
 // Asks the desktop (xdg-open) to open Path; false when nothing took it.
 bool OpenDocument(const std::filesystem::path& Path);
-// Installs a handler; an empty one restores the desktop's.
+// The same for a web address (a home page).
+bool OpenUrl(const std::string& Url);
+// Installs a handler; an empty one restores the desktop's. It receives web addresses too.
 void SetOpenDocumentHandler(TOpenDocumentHandler Handler);
 
 }  // namespace vt

@@ -87,7 +87,11 @@ void CopyAllFiles(const WideString& Source, const WideString& Target) {
     if (IsRealFolder(it->path())) {
       CopyAllFiles(Source + name + u'\\', Target + name + u'\\');
     } else if (!fs::is_directory(it->path(), entryError)) {
-      fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::overwrite_existing, entryError);
+      // The copy keeps the original's time stamp, by which copies are told from changed files.
+      const fs::path copy = target / it->path().filename();
+      if (!fs::copy_file(it->path(), copy, fs::copy_options::overwrite_existing, entryError)) continue;
+      const auto time = fs::last_write_time(it->path(), entryError);
+      if (!entryError) fs::last_write_time(copy, time, entryError);
     }
   }
 }

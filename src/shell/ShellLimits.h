@@ -49,5 +49,8 @@ inline constexpr std::int32_t MaxBeautifulviewZeros = 10;
 // The option window's ranges of the manual buffer size and of the batched-read size.
 inline constexpr std::int32_t MinManualBufferSize = 2, MaxManualBufferSize = 255;
 inline constexpr std::int32_t MinMultiReadSize = 64, MaxMultiReadSize = 250;
+// Folder levels searched below a document or firmware folder: far more than the data's
+// trees have, and an end to a link that points back up.
+inline constexpr int MaxDocumentFolderDepth = 16;
 
 }  // namespace vt

@@ -198,4 +198,25 @@ TEST_F(HelpDocuments, FileChoice) {
   EXPECT_EQ(GetHelpPathWithArtNr("0185-1", At("Doc\\missing\\")), "");
 }
 
+// The highest (major, minor) whatever the listing order; a name without a version counts
+// as 0.0, so it keeps its place before a 0V0 listed after it.
+TEST_F(HelpDocuments, FileChoiceTakesTheHighestVersionInAnyOrder) {
+  const struct {
+    const char* folder;
+    std::vector<const char*> names;  // listed in this (name) order
+    const char* chosen;
+  } cases[] = {
+      {"a", {"5100-2210_a_1V9_x.chm", "5100-2210_b_2V1_x.chm"}, "5100-2210_b_2V1_x.chm"},
+      {"b", {"5100-2210_a_2V1_x.chm", "5100-2210_b_1V9_x.chm"}, "5100-2210_a_2V1_x.chm"},
+      {"c", {"5100-2210_a_2V0_x.chm", "5100-2210_b_1V30_x.chm", "5100-2210_c_2V3_x.chm"}, "5100-2210_c_2V3_x.chm"},
+      {"d", {"5100-2210_a.chm", "5100-2210_b_0V0_x.chm"}, "5100-2210_a.chm"},
+      {"e", {"5100-2210_aVx_1.chm", "5100-2210_b_1V1_x.chm"}, "5100-2210_b_1V1_x.chm"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : c.names) Touch(std::string("Doc/v/") + c.folder + "/" + name);
+    const AnsiString folder = At(std::string("Doc\\v\\") + c.folder + "\\");
+    EXPECT_EQ(GetHelpPathWithArtNr("5100-2210", folder), folder + c.chosen) << c.folder;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -32,9 +33,13 @@ TEST(Folders, CopyAllFilesRecursesAndOverwrites) {
   WriteFile(tmp.Path() / "src" / "Sub" / "Deeper" / "b.txt", "b");
   WriteFile(tmp.Path() / "dst" / "a.txt", "old a");
   WriteFile(tmp.Path() / "dst" / "keep.txt", "keep");
+  // A copy keeps the original's time stamp.
+  const auto stamp = fs::last_write_time(tmp.Path() / "src" / "a.txt") - std::chrono::hours(30);
+  fs::last_write_time(tmp.Path() / "src" / "a.txt", stamp);
   TMessageCatcher messages;
   CopyAllFiles(Dir(tmp.Path() / "src"), Dir(tmp.Path() / "dst"));
   EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "a.txt"), "new a");
+  EXPECT_EQ(fs::last_write_time(tmp.Path() / "dst" / "a.txt"), stamp);
   EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "Sub" / "Deeper" / "b.txt"), "b");
   EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "keep.txt"), "keep");
   EXPECT_TRUE(messages.Messages.empty());

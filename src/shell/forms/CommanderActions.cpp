@@ -7,7 +7,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,7 +16,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -27,6 +25,7 @@
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Exceptions.h"
+#include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
@@ -537,13 +536,14 @@ void TTreeAppForm::ConnectCommands() {
       inspector->raise();
     }
   });
-  on("VorlixHomePage1", [] {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(MainForm->GetCompanyInfoStr("HomePage"))));
-  });
+  on("VorlixHomePage1", [] { OpenUrl(MainForm->GetCompanyInfoStr("HomePage")); });  // a failure is not reported
   on("CheckByStartItem", [] {
     Settings().AutoCheckForSoftwareUpdates = Settings().AutoCheckForSoftwareUpdates == 0 ? 1 : 0;
   });
-  on("ServerOpt", [] { Settings().LocalUpdate = 0; });
+  on("ServerOpt", [this] {
+    Settings().LocalUpdate = 0;
+    CheckUpdateOption();
+  });
   on("DefaultVorlixTalkStartUpSettings1", [] {
     std::error_code ec;
     std::filesystem::remove(ResolvePath(AppDataDir + u"ViewConfig.ini"), ec);
@@ -561,8 +561,10 @@ void TTreeAppForm::ConnectCommands() {
 
 void TTreeAppForm::ToggleTree() {
   const bool show = !LeftPanel->isVisible();
-  LeftPanel->setVisible(show);
+  LeftPanel->setVisible(show);  // the splitter's handle goes and comes with it
+  if (show) Splitter->setSizes({Settings().TreeViewWidth, std::max(1, Splitter->width() - Settings().TreeViewWidth)});
   Action("ToolButton1")->setToolTip(Text(show ? "Hint_HideTree" : "HInt_ShowTree"));
+  UpdateDashBoardPanelSize();
 }
 
 TCommanderState TTreeAppForm::CurrentState() const {
@@ -605,8 +607,7 @@ void TTreeAppForm::ActionListUpdate() {
   Action("MultiReadDisable")->setChecked(!Settings().MultiReadActive);
   Action("LocalAppData1")->setChecked(Settings().AppDataFolder);
   Action("ExeFolder1")->setChecked(!Settings().AppDataFolder);
-  Action("LocalOpt")->setChecked(Settings().LocalUpdate == 1);
-  Action("ServerOpt")->setChecked(Settings().LocalUpdate != 1);
+  CheckUpdateOption();
   Action("CheckByStartItem")->setChecked(Settings().AutoCheckForSoftwareUpdates == 1);
   Action("CheckForNewsUpdatesatProgramStartup")->setChecked(Settings().AutoCheckForNewsUpdates == 1);
   Action("Beautifulview")->setChecked(Settings().Beautifulview);
@@ -631,6 +632,7 @@ void TTreeAppForm::UpdateMenuLanguage() {
   Action("ToolButton1")->setToolTip(Text(LeftPanel->isVisible() ? "Hint_HideTree" : "HInt_ShowTree"));
   Action("AboutMenuItem")
       ->setText(Text("MenuCap_About") + " " + QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
+  FillAllDocuments();
 }
 
 void TTreeAppForm::UpdateDisplayModeMenus() {

@@ -75,6 +75,8 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   CreateToolBar();
   CreateTreePopup();
   ConnectCommands();
+  ConnectHelpMenus();
+  ConnectSizing();
   SizeImages();
   ApplyTreeWidth();
   if (DebugManager()) DebugManager()->SetDebugSaveDataBool(MainForm->Settings.DebugSaveData == 1);
@@ -194,7 +196,7 @@ void TTreeAppForm::SizeImages() {
   InfoListView->setIconSize({list, list});
   const int tool = static_cast<int>(sizes->ToolBar / ratio);
   ToolBar1->setIconSize({tool, tool});
-  MainTreeView->setStyleSheet(QString("QTreeView::item { height: %1px; }").arg(TreeItemHeight(sizes->List)));
+  SetTreeViewItemHeight(TreeItemHeight(sizes->List));
 }
 
 void TTreeAppForm::AddModel(TModelManager* Model) {
@@ -221,6 +223,7 @@ void TTreeAppForm::EntryManagerUpdate() {
   }
   TTreeNode* node = MainTreeView->Selected();
   TEntryItem* entry = node ? node->Data() : nullptr;
+  if (std::exchange(FDpiChanged, false) && entry) ShowEntry(entry);
   if (entry && entry != FCurrentEntry) ShowEntry(entry);
   if (!FPendingPath.empty() && FModelManager->Updating())
     QTimer::singleShot(0, this, [this] {
@@ -376,6 +379,7 @@ void TTreeAppForm::FormShow() {
 }
 
 void TTreeAppForm::changeEvent(QEvent* Event) {
+  if (Event->type() == QEvent::WindowStateChange) UpdateDashBoardPanelSize();  // maximised or restored
   if (Event->type() == QEvent::ActivationChange && !FClosing) {
     if (isActiveWindow())
       FormActivate();
@@ -449,10 +453,8 @@ void TTreeAppForm::FormClose() {
 
 void TTreeAppForm::resizeEvent(QResizeEvent* Event) {
   QMainWindow::resizeEvent(Event);
-  const double scale = ScaleResult();
-  ApplicationState().ScaleFactor = scale;
-  // A Qt tool bar never wraps: what does not fit goes into its extension menu.
-  TopPanel->setFixedHeight(TopPanelHeight(scale));
+  FormResize(WindowScale());
+  UpdateDashBoardPanelSize();
 }
 
 }  // namespace vt

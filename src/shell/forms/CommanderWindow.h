@@ -32,9 +32,11 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QWheelEvent;
 
 namespace vt {
 
+class TDashboardForm;
 class TDevice;
 class TDeviceService;
 class TEntryItem;
@@ -85,6 +87,28 @@ class TTreeAppForm : public QMainWindow {
   // The facts of the current device and selection.
   TCommanderState CurrentState() const;
 
+  // ---- Help and documents (CommanderHelp.cpp) ----
+  // "Relevant Documents" from the current device's module service ("Manuals" opens).
+  void DocItemClick();
+  // "All Documents" from the PDFs below the program's "DOC" language folders.
+  void FillAllDocuments();
+  // Opens the document of that file name found below "DOC", or says it is missing.
+  void HelpClick(const QString& Caption);
+  // Ticks the update source in use.
+  void CheckUpdateOption();
+
+  // ---- Sizing (CommanderSizing.cpp) ----
+  // The top panel follows the scale factor of the window's monitor.
+  void FormResize(double Scale);
+  // The window moved to a monitor of another scale.
+  void FormAfterMonitorDpiChanged(double Scale);
+  // The tree panel's width is kept for the next commander.
+  void SplitterMoved();
+  // The control panel's dashboard graphs follow the window's scale.
+  void UpdateDashBoardPanelSize();
+  // Set by the control panel's view factory when it made a control panel for this window.
+  bool ControlPanelCreated = false;
+
   // The device of the current entry while it still exists, else none.
   TDevice* CurrentDevice() const;
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
@@ -129,6 +153,7 @@ class TTreeAppForm : public QMainWindow {
   void closeEvent(QCloseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   void BuildLayout();
@@ -154,6 +179,16 @@ class TTreeAppForm : public QMainWindow {
   void ToggleTree();
   void SizeImages();
   void ApplyTreeWidth();
+  // CommanderSizing.cpp
+  void ConnectSizing();
+  void SetTreeViewItemHeight(int Height);
+  // The window's monitor's scale factor.
+  double WindowScale() const;
+  TDashboardForm* ControlPanelForm();
+  // CommanderHelp.cpp
+  void ConnectHelpMenus();
+  // An item that opens the document of that file name.
+  QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;
@@ -171,6 +206,8 @@ class TTreeAppForm : public QMainWindow {
   QAction* FLanguagePlaceholder = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QTimer* FUpdateTimer = nullptr;
+  // Show the current entry again at the next mirror update: its view is rebuilt for the new scale.
+  bool FDpiChanged = false;
   std::vector<AnsiString> RefList;  // messages shown in the information list
   AnsiString FPendingPath;
   bool FLent = false;

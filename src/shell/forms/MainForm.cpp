@@ -42,6 +42,7 @@
 #include "runtime/Services.h"
 #include "runtime/SettingsTree.h"
 #include "runtime/Threads.h"
+#include "runtime/Translations.h"
 #include "runtime/forms/DebugWindow.h"
 #include "runtime/forms/LogWindows.h"
 #include "runtime/forms/UserSettingsForm.h"
@@ -49,6 +50,7 @@
 #include "scripting/ScriptTaskManager.h"
 #include "shell/CommunicationSetup.h"
 #include "shell/DataFolders.h"
+#include "shell/HelpDocuments.h"
 #include "shell/ShellLimits.h"
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
@@ -335,6 +337,8 @@ void TMainForm::FormCreate() {
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   CreateLanguageMenuList();
   ApplyViewSettings();
+  // Every translated text follows the language chosen in the commander's menu.
+  OnGetInfoSysLang = [this] { return AnsiToWide(Settings.InfoSysLang.empty() ? "English" : Settings.InfoSysLang); };
   SetAppDataDirLocal(Settings.AppDataFolder);
   const TDataFolders folders = DataFoldersIn(Settings.AppDataFolder);
   FMotorFilesFolder_7 = folders.MotorFiles;
@@ -345,6 +349,7 @@ void TMainForm::FormCreate() {
   });
   FillDictFrom2ColumnCsv(MotorNameByArtnmbrDict, FMotorFilesFolder_7 + u"Art_Description.csv");
   SetConfigurationFolders();
+  GetHelpPath();
   CreateMainTasks();
   CreateStartProgramTasks();
   VXC_Name = StartConfigurationName(FArgs);
@@ -572,6 +577,7 @@ void TMainForm::FormDestroy() {
     DeviceInfoFactory.reset();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
+    OnGetInfoSysLang = nullptr;  // it reads this form's settings
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
   }
