@@ -34,6 +34,12 @@ inline constexpr std::int32_t DefaultColumnWidth = 50;
 // on itself.
 inline constexpr int MaxVisibilityRounds = 20;
 
+// The defaults wait window ticks this often (milliseconds); callers give its longest
+// wait in ticks. Its busy signal's pictures are this large.
+inline constexpr int DefaultsWaitTick = 500;
+inline constexpr int DefaultsSignalWidth = 161;
+inline constexpr int DefaultsSignalHeight = 128;
+
 }  // namespace vt
 
 // Device UPIDs from this one on name folders and other nodes without a drive address:

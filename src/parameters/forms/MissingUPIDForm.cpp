@@ -20,10 +20,10 @@ TMissing_UPID::TMissing_UPID(QWidget* Parent)
   CB_all->setText(QStringLiteral("Ignore all missing UPIDs"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  QPushButton* ignore = ResultButton(this, "Btn_Ignore", "Ignore", mrIgnore);
+  QPushButton* ignore = ResultButton(this, "Bt_MissingUPID_Ignore", "Ignore", mrIgnore);
   ignore->setDefault(true);
   buttons->addWidget(ignore);
-  buttons->addWidget(ResultButton(this, "Btn_Abort", "Abort", mrAbort));
+  buttons->addWidget(ResultButton(this, "BT_MissingUPID_Abort", "Abort", mrAbort));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Lbl_MissingUPID_Message);
   layout->addSpacing(8);

@@ -17,8 +17,8 @@ namespace vt {
 class TMissing_UPID : public QDialog, public TMissingUPIDPrompt {
  public:
   // Named "Missing_UPID": the label "Lbl_MissingUPID_Message" shows TUPIDMessage when the
-  // window opens; the check box "CB_all"; "Btn_Ignore" closes it with mrIgnore,
-  // "Btn_Abort" with mrAbort.
+  // window opens; the check box "CB_all"; "Bt_MissingUPID_Ignore" closes it with
+  // mrIgnore, "BT_MissingUPID_Abort" with mrAbort.
   explicit TMissing_UPID(QWidget* Parent = nullptr);
 
   bool IgnoreAll() const override;

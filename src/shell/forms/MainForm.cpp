@@ -23,6 +23,7 @@
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "parameters/forms/MissingUPIDForm.h"
+#include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterView.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -269,6 +270,7 @@ void TMainForm::InstallLoginWindows() {
   CreateLoginWindows();
   InstallConnectionLostDialog();
   InstallMissingUPIDWindow(FMenuOwner.get());
+  InstallParameterDialogs(FMenuOwner.get());
 }
 
 void TMainForm::CreateObjectViews() {

@@ -25,7 +25,7 @@ TEST(MissingUPIDForm, AsksAndAnswersByButton) {
     const char* button;
     bool all;
     bool aborts;
-  } cases[] = {{"Btn_Abort", false, true}, {"Btn_Ignore", true, false}};
+  } cases[] = {{"BT_MissingUPID_Abort", false, true}, {"Bt_MissingUPID_Ignore", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     QString caption, shown, box;

@@ -1,0 +1,106 @@
+// The program's parameter dialogs and their commands; see ParameterDialogs.h.
+#include "parameters/forms/ParameterDialogs.h"
+
+#include <memory>
+
+#include "devices/Device.h"
+#include "parameters/ParameterService.h"
+#include "parameters/forms/DefaultParametersForm.h"
+#include "parameters/forms/DefaultsWaitForm.h"
+#include "parameters/forms/ParameterWizardForm.h"
+#include "parameters/forms/SelectListDialog.h"
+#include "platform/Dialogs.h"
+
+namespace vt {
+
+namespace {
+
+TDefParsForm* GDefParsForm = nullptr;
+TParDefBlockerForm* GParDefBlockerForm = nullptr;
+TSelectListDlg* GSelectListDlg = nullptr;
+TParWizardForm* GParWizardForm = nullptr;
+
+// The program's window when installed, else one made for this call (a program started
+// without windows, a test).
+template <class T>
+class TWindowInUse {
+ public:
+  explicit TWindowInUse(T* Installed) : FWindow(Installed) {
+    if (FWindow) return;
+    FOwned = std::make_unique<T>();
+    FWindow = FOwned.get();
+  }
+  T* operator->() const { return FWindow; }
+
+ private:
+  std::unique_ptr<T> FOwned;
+  T* FWindow;
+};
+
+// Without a parent, so that Qt centres each on the screen; they go with their owner.
+template <class T>
+void Install(T*& Global, QObject* Owner) {
+  Global = new T;
+  QObject::connect(Owner, &QObject::destroyed, [&Global] {
+    delete Global;
+    Global = nullptr;
+  });
+}
+
+}  // namespace
+
+void InstallParameterDialogs(QObject* Owner) {
+  Install(GDefParsForm, Owner);
+  Install(GParDefBlockerForm, Owner);
+  Install(GSelectListDlg, Owner);
+  Install(GParWizardForm, Owner);
+}
+
+TDefParsForm* DefParsForm() { return GDefParsForm; }
+TParDefBlockerForm* ParDefBlockerForm() { return GParDefBlockerForm; }
+TSelectListDlg* SelectListDlg() { return GSelectListDlg; }
+TParWizardForm* ParWizardForm() { return GParWizardForm; }
+
+std::uint8_t AskInstancesToDefault(bool OfferSafety) {
+  TWindowInUse<TDefParsForm> form(GDefParsForm);
+  form->OfferInstances(OfferSafety);
+  if (form->exec() != mrOk) return 0;
+  return form->InstanceMask();
+}
+
+std::uint8_t ExecuteDefaultParameters(TDevice* Device, bool OfferSafety, bool Debug) {
+  auto* service = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  if (!service) {
+    ShowMessage(u"There is no Device active!");
+    return 0;
+  }
+  const std::uint8_t mask = AskInstancesToDefault(OfferSafety);
+  if (mask == 0) return 0;
+  if (Device->DeviceType() == dtOnline)
+    service->DefaultParameters(mask, Debug);
+  else if (Device->DeviceType() == dtOffline)
+    service->DefaultParameterOffline(mask);
+  else
+    return 0;
+  return mask;
+}
+
+void WaitForDefaults(TDevice* Device, int Timeout) {
+  TWindowInUse<TParDefBlockerForm> form(GParDefBlockerForm);
+  form->Device = Device;
+  form->FTimeout = Timeout;
+  form->exec();
+  form->Device = nullptr;
+}
+
+void ExecuteParameterWizard(TParameter* Selected, TParameterService* Service, TParWizardView* View,
+                            std::uint8_t Permission) {
+  if (!Service || !CanStartParameterWizard(Selected)) return;
+  TWindowInUse<TParWizardForm> form(GParWizardForm);
+  form->Init(WizardStartParameter(Selected), Service, View, Permission);
+  form->exec();
+  // The view may go before the next start.
+  form->Init(nullptr, nullptr, nullptr, 0);
+}
+
+}  // namespace vt

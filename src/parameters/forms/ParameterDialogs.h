@@ -1,0 +1,48 @@
+// The parameter dialogs that serve the whole program (the default-parameters dialog, the
+// defaults wait window, the select-list dialog and the parameter wizard), and the
+// commands of the parameter view and the commander that show them.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+namespace vt {
+
+class TDefParsForm;
+class TDevice;
+class TParameter;
+class TParameterService;
+class TParDefBlockerForm;
+class TParWizardForm;
+class TParWizardView;
+class TSelectListDlg;
+
+// Makes the program's one window of each kind; they go with Owner.
+void InstallParameterDialogs(QObject* Owner);
+// The installed windows; none before InstallParameterDialogs.
+TDefParsForm* DefParsForm();
+TParDefBlockerForm* ParDefBlockerForm();
+TSelectListDlg* SelectListDlg();
+TParWizardForm* ParWizardForm();
+
+// The default-parameters command: with the device's parameter service (else the message
+// "There is no Device active!"), asks for the instances in the default-parameters dialog
+// (the "Safety Parameters" box only with OfferSafety), then defaults them: online
+// through the drive (Debug: the default script under the debugger), offline at once.
+// Returns the instance mask started, 0 when the user cancelled or chose nothing.
+std::uint8_t ExecuteDefaultParameters(TDevice* Device, bool OfferSafety, bool Debug);
+// The instances chosen in the default-parameters dialog, 0 when cancelled or none.
+std::uint8_t AskInstancesToDefault(bool OfferSafety);
+// Shows the defaults wait window for Device until its defaults end, at most Timeout
+// ticks of 500 ms.
+void WaitForDefaults(TDevice* Device, int Timeout);
+
+// The wizard command: walks the chain of the selected parameter (of its folder for a
+// Boolean parameter) with the view's service, the view itself and its user mask. Does
+// nothing when the chain cannot start there.
+void ExecuteParameterWizard(TParameter* Selected, TParameterService* Service, TParWizardView* View,
+                            std::uint8_t Permission);
+
+}  // namespace vt

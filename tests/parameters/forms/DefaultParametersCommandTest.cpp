@@ -1,0 +1,97 @@
+// The default-parameters command end to end: the choice made in the dialog reaches the
+// default script and, through the rereading and the rotary operating-system defaults,
+// the simulated drive; Cancel sends nothing; an offline device is defaulted at once; no
+// device is refused with a message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ParameterWorkListFixture.h"
+#include "parameters/forms/ParameterDialogs.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+class DefaultParametersCommand : public ParameterWorkList {
+ protected:
+  void SetUp() override {
+    ParameterWorkList::SetUp();
+    TestApp();
+    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+    // The archive's default script checks what it is given: the device and the instances.
+    WriteFile("Archives\\ParameterService.sla",
+              ArchiveEntryBytes("DefaultParameters.sct",
+                                "[B /Mask exch def  /Name exch def  Name 'BOX1' ne [B 'wrong device' raise] if"
+                                "  Mask 2 ne [B 'wrong instances' raise] if]"));
+  }
+  // The devices' script tasks go before their manager.
+  void TearDown() override {
+    ParameterWorkList::TearDown();
+    InstallScriptTaskManager(nullptr);
+  }
+  // The command with the boxes ticked in the dialog, closed by Button; then the service
+  // runs until it has nothing left to do.
+  std::uint8_t Choose(TDevice* Device, const std::vector<const char*>& Boxes, const char* Button = "Button2") {
+    QTimer::singleShot(0, [&] {
+      QWidget* form = QApplication::activeModalWidget();
+      ASSERT_NE(form, nullptr);
+      for (const char* box : Boxes) form->findChild<QCheckBox*>(box)->click();
+      form->findChild<QPushButton*>(Button)->click();
+    });
+    const std::uint8_t mask = ExecuteDefaultParameters(Device, true, false);
+    EXPECT_TRUE(StepUntil([&] { return Service->IsReady() && !Service->ReadFlag && !Service->DefRotFlag; }));
+    return mask;
+  }
+};
+
+TEST_F(DefaultParametersCommand, TheChoiceReachesTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim));
+  TTransactionClient client(Service->Provider());
+  Write(client, {{0x0801, 5}, {0x0808, 6}});
+  NewFrames(sim, "udp4-0");
+
+  EXPECT_EQ(Choose(device, {"OSSoftwareCB"}, "Button1"), 0);
+  EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
+
+  // MC alone: the script accepts it, the instances are reread, then the rotary defaults.
+  EXPECT_EQ(Choose(device, {"MCSoftwareCB"}), 0x02);
+  EXPECT_TRUE(Questions.empty()) << Questions.front();
+  const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
+  ASSERT_GE(frames.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(frames.end() - 9, frames.end()),
+            (std::vector<std::string>{"89 03 00 08", "89 03 01 08", "89 03 02 08", "89 03 03 08", "89 03 04 08",
+                                      "89 03 05 08", "89 03 06 08", "89 03 07 08", "89 03 08 08"}));
+  Reread(client, {0x0801, 0x0808});
+  EXPECT_EQ(Find(0x0801)->GetIntValue(), 0);
+  EXPECT_EQ(Find(0x0808)->GetIntValue(), 1072693248);
+
+  // Another choice fails in the script: its message, and the service is ready again.
+  EXPECT_EQ(Choose(device, {"AppSoftwareCB"}), 0x08);
+  EXPECT_EQ(Questions, std::vector<std::string>{"An error occured during the default parameter procedure!"});
+}
+
+TEST_F(DefaultParametersCommand, OfflineAtOnceAndNoDeviceRefused) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* device = Login(Udp4Link(sim));
+  device->SetDeviceType(dtOffline);
+  Find(0x1000)->SetIntValue(usSI, 3);
+  Find(0x1000)->CopyTempToData();
+  NewFrames(sim, "udp4-0");
+  EXPECT_EQ(Choose(device, {"MCSoftwareCB"}), 0x02);
+  EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);
+  EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
+
+  EXPECT_EQ(ExecuteDefaultParameters(nullptr, true, false), 0);
+  EXPECT_EQ(Messages, std::vector<std::string>{"There is no Device active!"});
+}
+
+}  // namespace
