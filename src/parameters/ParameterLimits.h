@@ -46,6 +46,10 @@ inline constexpr int DefaultsSignalHeight = 128;
 // the work list passes them over.
 inline constexpr std::int32_t FirstAddresslessUPID = 0xFFFF;
 
+// The motion-control tree's ID; its low byte tells whether the drive can default its
+// parameters.
+inline constexpr std::int32_t MCTreeIDUPID = 0x0561;
+
 // Answers of one parameter that may fail in a row while the device logs in: the next
 // failure stops the login.
 inline constexpr int MaxLoginReadRepeats = 2;

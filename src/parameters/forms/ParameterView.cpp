@@ -29,6 +29,7 @@
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
+#include "parameters/forms/ParameterDialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
@@ -217,10 +218,6 @@ TParAppViewForm::TParAppViewForm() {
   StartWizard->setVisible(false);
   DefParsAct = NewAction(this, "DefParsAct", "Default Parameters", "");
   ValidateSafParsAct = NewAction(this, "ValidateSafParsAct", "Validate Safety Parameters", "");
-  // The wizard and the default-parameters dialog are not part of the view; their
-  // commands stay off until they are.
-  StartWizard->setEnabled(false);
-  DefParsAct->setEnabled(false);
   // The safety service's view is not there to jump to.
   ValidateSafParsAct->setEnabled(false);
 
@@ -296,6 +293,8 @@ TParAppViewForm::TParAppViewForm() {
   connect(ActEnter, &QAction::triggered, this, [this] { ActEnterExecute(); });
   connect(ActCancel, &QAction::triggered, this, [this] { ActCancelExecute(); });
   connect(ActUpdate, &QAction::triggered, this, [this] { AnnounceRequest(pvrUpdate); });
+  connect(StartWizard, &QAction::triggered, this, [this] { StartWizardExecute(); });
+  connect(DefParsAct, &QAction::triggered, this, [this] { DefParsActExecute(); });
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (!AppView || !AppView->Visible()) return;
     UpdateValueEdit();
@@ -406,6 +405,8 @@ void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) { StatusBarPa
 void TParAppViewForm::UpdateActions() {
   ActShowParDefUpdate();
   ActUpdateUpdate();
+  StartWizardUpdate();
+  DefParsActUpdate();
   SetActionCaption(ActEnter, u"ActCap_ParaActEnter");
   SetActionCaption(ActCancel, u"ActCap_ParaActCancel");
   StatusBarParameterPart();
@@ -648,6 +649,25 @@ void TParAppViewForm::ActUpdateUpdate() {
                         !FServiceClient->RequestPending() && !safetyShown);
   const WideString caption = LanguageText(u"ActCap_ParaUpdate");
   if (!caption.empty()) ActUpdate->setText(ToQString(caption));
+}
+
+void TParAppViewForm::StartWizardUpdate() { StartWizard->setEnabled(CanStartParameterWizard(SelectedParameter())); }
+
+void TParAppViewForm::StartWizardExecute() {
+  ExecuteParameterWizard(SelectedParameter(), FParameterService, this, FPermission);
+}
+
+void TParAppViewForm::DefParsActUpdate() {
+  TParameter* treeID = FParameterService ? FParameterService->FindParameter(MCTreeIDUPID) : nullptr;
+  const std::int64_t lowByte = treeID && treeID->GetValid() ? (treeID->GetIntValue() & 0xFF) : 0;
+  const bool defaultable = lowByte == 0x80 || lowByte == 0x90 || lowByte == 0x91;
+  const bool onOrOffline = FDevice && (FDevice->DeviceType() == dtOnline || FDevice->DeviceType() == dtOffline);
+  DefParsAct->setEnabled(defaultable && onOrOffline && FServiceClient && !FServiceClient->RequestPending());
+}
+
+void TParAppViewForm::DefParsActExecute() {
+  const bool debug = QApplication::keyboardModifiers() & Qt::ControlModifier;
+  ExecuteDefaultParameters(FDevice, /*OfferSafety*/ true, debug);
 }
 
 void TParAppViewForm::StatusBarParameterPart() {

@@ -17,6 +17,7 @@
 #include "devices/forms/ApplicationView.h"
 #include "parameters/ShortString.h"
 #include "parameters/UnitSystems.h"
+#include "parameters/forms/ParameterWizardForm.h"
 #include "platform/TextConversion.h"
 
 class QAction;
@@ -59,7 +60,7 @@ class TParAppViewFactory : public TApplicationViewFactory {
 void InstallParameterView();
 void RemoveParameterView();
 
-class TParAppViewForm : public QWidget {
+class TParAppViewForm : public QWidget, public TParWizardView {
  public:
   // The client's step; stRefresh and stRelease are never entered.
   enum TViewState : std::uint8_t { stIdle, stUpdate, stModify, stRefresh, stRelease, stSave };
@@ -94,9 +95,9 @@ class TParAppViewForm : public QWidget {
   void SaveParameter();
   // The one way a value reaches the drive: ignored while a write is pending, on a lost
   // link, or for a parameter the user may not write. An empty text toggles a Boolean.
-  void ModifyParameterValue(TParameter* P, const AnsiString& Value);
+  void ModifyParameterValue(TParameter* P, const AnsiString& Value) override;
   // Moves the commander to P's folder with P selected.
-  void SetParameterFocus(TParameter* P);
+  void SetParameterFocus(TParameter* P) override;
 
   // ---- The list ----
   void BuildListView();
@@ -118,6 +119,11 @@ class TParAppViewForm : public QWidget {
   void ActShowParDefExecute();
   void ActShowParDefUpdate();
   void ActUpdateUpdate();
+  void StartWizardUpdate();
+  void StartWizardExecute();
+  // Defaults need a drive whose motion-control tree knows them (tree ID 80h, 90h or 91h).
+  void DefParsActUpdate();
+  void DefParsActExecute();
   void StatusBarParameterPart();
   void StatusBarDblClick();
   void ControlPropertyInspector();

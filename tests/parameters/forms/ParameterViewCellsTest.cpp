@@ -30,7 +30,7 @@ class ParameterViewCells : public ParameterTreeTest {
     Load({Record("Directory", 65600, 1, "Folder", {Open, {"AddrUsage", "0"}}),
           Record("SInt32", 100, 2, "Position",
                  {Open, Memories, {"UUID", "1"}, {"MinValue", "-20000"}, {"MaxValue", "20000"}, {"DefValue", "0"},
-                  {"DisplayMode", "'SCALED'"}}),
+                  {"DisplayMode", "'SCALED'"}, {"WizardUPIDList", "[A 101]"}}),
           Record("UInt16", 101, 2, "Mask",
                  {Open, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"},
                   {"DisplayMode", "'HEX'"}}),
@@ -50,6 +50,9 @@ class ParameterViewCells : public ParameterTreeTest {
                   {"AdditionalFunction", "'UPID'"}}),
           Record("UInt16", 122, 2, "Status", {Open, {"AddrUsage", "5"}, {"UUID", "4"}, {"MinValue", "0"},
                                               {"MaxValue", "9"}, {"DefValue", "0"}}),
+          Record("UInt16", 0x0561, 2, "MC tree ID",
+                 {{"Permission", "85"}, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"},
+                  {"DefValue", "0"}}),
           Record("SInt16", 121, 2, "Hidden", {{"Permission", "48"}, Memories, {"UUID", "4"}, {"MinValue", "0"},
                                               {"MaxValue", "9"}, {"DefValue", "0"}})},
          "/Units [A [D /UUID 1 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 "
@@ -68,6 +71,7 @@ class ParameterViewCells : public ParameterTreeTest {
     Commit(121, 1);
     Commit(120, 0);
     Commit(122, 0);
+    Commit(0x0561, 0);
     Find(103)->SetStrValue("Axis A");
     Find(103)->CopyTempToData();
     Find(110)->SetBoolValue(true);
@@ -344,6 +348,31 @@ TEST_F(ParameterViewCells, DetailsToggleAndDisplayModeRebuild) {
   Form->ActShowParDefUpdate();
   EXPECT_FALSE(Form->FRequests & pvrRebuild);
   LanguageManager.reset();
+}
+
+// The wizard starts only on a parameter with a chain; defaults only on a drive whose
+// motion-control tree knows them, online or offline.
+TEST_F(ParameterViewCells, WizardAndDefaultsCommandsFollowSelectionAndTreeID) {
+  Form->StartWizard->setVisible(true);  // hidden in the view; Qt disables hidden actions
+  Form->ListView->setCurrentItem(Row("Position"));
+  Form->UpdateActions();
+  EXPECT_TRUE(Form->StartWizard->isEnabled());
+  Form->ListView->setCurrentItem(Row("Mask"));
+  Form->UpdateActions();
+  EXPECT_FALSE(Form->StartWizard->isEnabled());
+
+  const struct {
+    std::int64_t TreeID;
+    TDeviceType Type;
+    bool Enabled;
+  } cases[] = {{0x80, dtOffline, true}, {0x0190, dtOnline, true}, {0x91, dtOffline, true},
+               {0x04, dtOffline, false}, {0x80, dtArchive, false}};
+  for (const auto& c : cases) {
+    Commit(0x0561, c.TreeID);
+    Device->SetDeviceType(c.Type);
+    Form->UpdateActions();
+    EXPECT_EQ(Form->DefParsAct->isEnabled(), c.Enabled) << std::hex << c.TreeID << " type " << c.Type;
+  }
 }
 
 }  // namespace
