@@ -46,55 +46,32 @@ bool TModuleService::StartCommand(TExecuteCommand Command) {
   return true;
 }
 
-void TModuleService::Load() {
-  if (!StartCommand(ecLoad)) return;
-  LoadAllFlag = false;
-  EndOfLoadFeedback = false;
-  FActionSuccess = false;
-  FDictFlag = false;
-  RestartTask();
-}
-
-void TModuleService::LoadAll() {
-  if (!StartCommand(ecLoad)) return;
-  LoadAllFlag = true;
-  EndOfLoadFeedback = false;
-  FActionSuccess = false;
-  FDictFlag = false;
-  RestartTask();
-}
-
-void TModuleService::LoadDict() {
-  if (!StartCommand(ecLoad)) return;
-  LoadAllFlag = false;
-  EndOfLoadFeedback = false;
-  FActionSuccess = false;
-  FDictFlag = true;
-  RestartTask();
-}
+void TModuleService::Load() { StartLoad(false, false, nullptr); }
+void TModuleService::LoadAll() { StartLoad(true, false, nullptr); }
+void TModuleService::LoadDict() { StartLoad(false, true, nullptr); }
 
 void TModuleService::LoadAllWithFeedback(const AnsiString& AFileName, TConfigFeedback RespProc) {
-  if (!StartCommand(ecLoad)) return;
+  if (FExecuteCommand != ecIdle) return;
   FFileName = AFileName;
-  LoadAllFlag = true;
-  EndOfLoadFeedback = true;
+  StartLoad(true, false, std::move(RespProc));
+}
+
+void TModuleService::StartLoad(bool All, bool Dict, TConfigFeedback RespProc) {
+  if (!StartCommand(ecLoad)) return;
+  LoadAllFlag = All;
+  EndOfLoadFeedback = static_cast<bool>(RespProc);
   FOnEndOfLoadFeedback = std::move(RespProc);
   FActionSuccess = false;
-  FDictFlag = false;
+  FDictFlag = Dict;
   RestartTask();
 }
 
-void TModuleService::Save() {
-  if (!StartCommand(ecSave)) return;
-  SaveAllFlag = false;
-  EndOfSaveFeedback = false;
-  FRMAFlag = false;
-  RestartTask();
-}
+void TModuleService::Save() { StartSave(false); }
+void TModuleService::SaveAll() { StartSave(true); }
 
-void TModuleService::SaveAll() {
+void TModuleService::StartSave(bool All) {
   if (!StartCommand(ecSave)) return;
-  SaveAllFlag = true;
+  SaveAllFlag = All;
   EndOfSaveFeedback = false;
   FRMAFlag = false;
   RestartTask();

@@ -295,6 +295,10 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   void SetExecuteState(int State);
   // Starts a command unless one runs; false then.
   bool StartCommand(TExecuteCommand Command);
+  // A load of every item (All) or the allowed ones, from the file or the given
+  // dictionary (Dict); with RespProc a feedback load.
+  void StartLoad(bool All, bool Dict, TConfigFeedback RespProc);
+  void StartSave(bool All);
   void StartAdvancedSave(const AnsiString& AFileName, TConfigFeedback RespProc, bool RMA);
   void EndSave();
   void EndLoad();
