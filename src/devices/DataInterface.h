@@ -118,4 +118,13 @@ class TDataInterface {
   std::int32_t FMinUserPermissionExport = 1;
 };
 
+// The interface-name list of a configuration save: one entry per selected data interface
+// of a device, named by the device's label followed directly by the interface's caption
+// ("012Drive ETH192.168.1.5Parameters").
+struct TIntNameEntry {
+  AnsiString Name;
+  TDataInterface* Interface = nullptr;  // not owned
+};
+using TIntNameList = std::vector<TIntNameEntry>;
+
 }  // namespace vt

@@ -90,4 +90,25 @@ class TParameterValues {
   virtual AnsiString GetTextValue(std::uint16_t AUPID) const = 0;
 };
 
+// "CurveService": what a configuration save and its item selection ask of the curves.
+// Its data interface lists the help curves first, then the download curves.
+class TCurveConfiguration {
+ public:
+  virtual ~TCurveConfiguration() = default;
+  virtual int GetHelpCurveCount() const = 0;
+  virtual int GetDownloadCurveCount() const = 0;
+  // The download curves have been written into the drive.
+  virtual bool DownloadDone() const = 0;
+  // Two download curves share an ID.
+  virtual bool DuplicateCurveIDs() const = 0;
+};
+
+// "CommandTableService": whether its table may be saved now; false refuses the save
+// (the service has told the user why).
+class TCommandTableCheck {
+ public:
+  virtual ~TCommandTableCheck() = default;
+  virtual bool SaveAbortCheck() = 0;
+};
+
 }  // namespace vt

@@ -1,11 +1,411 @@
-// The module service's configuration save and load sequence.
+// The save and load sequence of a device's configuration: entry operations that start a
+// command, and the steps the execute control's idle handler runs one by one (the data
+// interfaces' own work runs between them, in the control's execution); the collection of
+// a save's items and the end of a command (feedback, log window, import warnings); see
+// ModuleService.h.
+#include <algorithm>
+
+#include "devices/Device.h"
+#include "devices/ImportWarnings.h"
+#include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/StatusService.h"
+#include "devices/services/VariableSections.h"
+#include "platform/Format.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/DebugLog.h"
+#include "runtime/ExecuteControls.h"
+#include "runtime/Translations.h"
+#include "sl/text/FileStreams.h"
 
 namespace vt {
 
-// The entry point of a load from a given dictionary. Until the load steps are here it
-// starts nothing, which a caller sees as a load that cannot start (the execute control
-// still waits on the module service).
-void TModuleService::LoadDict() {}
+namespace {
+
+// Steps of both commands.
+constexpr int StepEnd = 5;       // command 7 on every interface, then the end
+constexpr int StepWaitStop = 6;  // a load waits for the drive to stop
+
+// Read before a save's items are collected; the section of the first is always saved.
+constexpr char SavedVariable[] = "131";
+constexpr char SavedVariable2[] = "130";
+
+void SetLoadFinished() {
+  if (ApplicationState().OnConfigLoadFinished) ApplicationState().OnConfigLoadFinished();
+}
+
+}  // namespace
+
+// ---- Entry operations ----
+
+bool TModuleService::StartCommand(TExecuteCommand Command) {
+  if (FExecuteCommand != ecIdle) return false;
+  FExecuteCommand = Command;
+  SetExecuteState(0);
+  ClearExecuteFailed();
+  return true;
+}
+
+void TModuleService::Load() { StartLoad(false, false, nullptr); }
+void TModuleService::LoadAll() { StartLoad(true, false, nullptr); }
+void TModuleService::LoadDict() { StartLoad(false, true, nullptr); }
+
+void TModuleService::LoadAllWithFeedback(const AnsiString& AFileName, TConfigFeedback RespProc) {
+  if (FExecuteCommand != ecIdle) return;
+  FFileName = AFileName;
+  StartLoad(true, false, std::move(RespProc));
+}
+
+void TModuleService::StartLoad(bool All, bool Dict, TConfigFeedback RespProc) {
+  if (!StartCommand(ecLoad)) return;
+  LoadAllFlag = All;
+  EndOfLoadFeedback = static_cast<bool>(RespProc);
+  FOnEndOfLoadFeedback = std::move(RespProc);
+  FActionSuccess = false;
+  FDictFlag = Dict;
+  RestartTask();
+}
+
+void TModuleService::Save() { StartSave(false); }
+void TModuleService::SaveAll() { StartSave(true); }
+
+void TModuleService::StartSave(bool All) {
+  if (!StartCommand(ecSave)) return;
+  SaveAllFlag = All;
+  EndOfSaveFeedback = false;
+  FRMAFlag = false;
+  RestartTask();
+}
+
+void TModuleService::SaveAllWithFeedback(const AnsiString& AFileName, TConfigFeedback RespProc) {
+  StartAdvancedSave(AFileName, std::move(RespProc), false);
+}
+
+void TModuleService::SaveAllWithFeedbackRMA(const AnsiString& AFileName, TConfigFeedback RespProc) {
+  StartAdvancedSave(AFileName, std::move(RespProc), true);
+}
+
+void TModuleService::StartAdvancedSave(const AnsiString& AFileName, TConfigFeedback RespProc, bool RMA) {
+  if (!StartCommand(ecSave)) return;
+  FFileName = AFileName;
+  FAdvSaveFlag = true;
+  SaveAllFlag = true;
+  EndOfSaveFeedback = true;
+  FOnEndOfSaveFeedback = std::move(RespProc);
+  FActionSuccess = false;
+  FRMAFlag = RMA;
+  RestartTask();
+}
+
+void TModuleService::RestartTask() {
+  TExecuteControl& control = ExecuteControl();
+  if (FExecuteCommand != ecIdle && control.WaitingObject() == this) control.Continue(this);
+}
+
+void TModuleService::ExecuteMessage(const AnsiString& Msg) {
+  PrintConfigLogWindow(FLogWindowId, Msg);
+  LogInfo(Msg);
+}
+
+void TModuleService::LogWindowCancel() { HideConfigLogWindow(std::exchange(FLogWindowId, nullptr)); }
+
+// ---- Steps ----
+
+void TModuleService::SetExecuteState(int State) {
+  FExecuteState = State;
+  FExecuteIndex = 0;
+}
+
+void TModuleService::ExecuteWork(TExecuteControl* Control) {
+  if (FExecuteCommand == ecIdle) {
+    if (auto respond = std::exchange(ResponseEvent, nullptr)) respond(this);
+    // The response may have started the next command.
+    if (FExecuteCommand == ecIdle && !Control->WaitingObject()) Control->Wait(this);
+    if (FExecuteCommand == ecIdle) SetExecuteState(0);
+    return;
+  }
+  try {
+    if (FExecuteCommand == ecSave)
+      SaveStep();
+    else
+      LoadStep();
+  } catch (const std::exception& e) {
+    FailCommand(e.what());
+  }
+}
+
+void TModuleService::FailCommand(const char* Message) {
+  LogError(Format("%s: %s step %d failed (%s)", ClassName(), FExecuteCommand == ecLoad ? "load" : "save",
+                  FExecuteState, AnsiString(Message)));
+  // The end itself has made the service idle before anything there can raise.
+  if (FExecuteCommand == ecIdle) return;
+  FExecuteFailed = true;
+  if (FExecuteCommand == ecSave)
+    FSaveAbort = true;
+  else
+    FImportAborted = true;
+  if (FExecuteState != StepEnd) SetExecuteState(StepEnd);
+}
+
+void TModuleService::SaveStep() {
+  switch (FExecuteState) {
+    case 0:
+      // A load refused before (or run outside the sequence) must not skip this save's items.
+      FImportAborted = false;
+      if (FAdvSaveFlag) FLogWindowId = ShowConfigLogWindow(u"Save", [this] { LogWindowCancel(); });
+      SetExecuteState(1);
+      break;
+    case 1:
+      if (!ExecuteInterface(FExecuteIndex, dcBegin)) SetExecuteState(2);
+      break;
+    case 2:
+      FSaveAbort = false;
+      if (FRMAFlag)
+        GetDataItemsRMA();
+      else
+        GetDataItems();
+      if (FSaveAbort)
+        SetExecuteState(StepEnd);
+      else if (!FSaveFlag && !FReadFlag)
+        SetExecuteState(3);
+      break;
+    case 3:
+      if (!ExecuteDataItem(FExecuteIndex, dcGetData)) SetExecuteState(4);
+      break;
+    case 4:
+      // An item whose data could not be read refuses the save: nothing half-filled is
+      // written.
+      if (!FSaveAbort) SaveToFile();
+      SetExecuteState(StepEnd);
+      if (SaveAllUserFlag) {
+        SaveAllUserFlag = false;
+        FOwner->SetStrVar(u"UserName", TempUserString);
+      }
+      break;
+    default:
+      if (!ExecuteInterface(FExecuteIndex, dcEnd)) EndSave();
+      break;
+  }
+}
+
+void TModuleService::EndSave() {
+  FExecuteCommand = ecIdle;
+  const bool success = !FSaveAbort && !FExecuteFailed;
+  if (FAdvSaveFlag) {
+    HideConfigLogWindow(std::exchange(FLogWindowId, nullptr));
+    FAdvSaveFlag = false;
+  }
+  if (EndOfSaveFeedback) {
+    EndOfSaveFeedback = false;
+    if (const TConfigFeedback respond = std::exchange(FOnEndOfSaveFeedback, nullptr)) respond(FOwner, success);
+  }
+  FServiceProvider.NotifyCurrentClient(this);
+  if (DataReady) DataReady(this);
+}
+
+void TModuleService::LoadStep() {
+  auto* status = FOwner->Sibling<TStatusService>("StatusService");
+  switch (FExecuteState) {
+    case 0:
+      FImportAborted = false;
+      FLogWindowId = ShowConfigLogWindow(u"Load", [this] { LogWindowCancel(); });
+      SetExecuteState(1);
+      break;
+    case 1:
+      if (!ExecuteInterface(FExecuteIndex, dcBegin)) SetExecuteState(2);
+      break;
+    case 2:
+      ImportWarnings().Clear();
+      if (FDictFlag)
+        LoadFromDict(FDataDict.get());
+      else
+        LoadFromFile();
+      if (FStopRequest && status) {
+        status->StopDevice();
+        SetExecuteState(StepWaitStop);
+      } else {
+        SetExecuteState(3);
+      }
+      break;
+    case 3:
+      if (!ExecuteDataItem(FExecuteIndex, dcPrepareImport)) SetExecuteState(4);
+      break;
+    case 4:
+      if (!ExecuteDataItem(FExecuteIndex, dcPutData)) SetExecuteState(StepEnd);
+      break;
+    case StepWaitStop:
+      if (!status->GetRunning()) SetExecuteState(3);
+      break;
+    default:
+      if (!ExecuteInterface(FExecuteIndex, dcEnd)) EndLoad();
+      break;
+  }
+}
+
+void TModuleService::EndLoad() {
+  FExecuteCommand = ecIdle;
+  HideConfigLogWindow(std::exchange(FLogWindowId, nullptr));
+  FServiceProvider.NotifyCurrentClient(this);
+  ImportWarnings().SetFileName(FFileName);
+  ImportWarnings().SaveWarnings(false);
+  const bool feedback = EndOfLoadFeedback;
+  EndOfLoadFeedback = false;
+  const TConfigFeedback respond = feedback ? std::exchange(FOnEndOfLoadFeedback, nullptr) : nullptr;
+  if (FImportAborted || FExecuteFailed) {
+    ApplicationState().ImportSuccessFlag = false;
+    FImportAborted = false;
+    if (!feedback) {
+      MessageDlg(u"Error by configuration download!", mtInformation, MsgDlgButton(mbOK));
+      SetLoadFinished();
+    } else if (respond) {
+      respond(FOwner, false);
+    }
+    return;
+  }
+  if (ImportWarnings().MsgCount() > 0) {
+    const AnsiString log = ExtractFileNamePart(ImportWarnings().FileName(), fnpName);
+    ShowImportLogBox(GetInfoSysTextFmt(u"ImportSuccessfullyWithWarnings", {log}), GetInfoSysText(u"ShowLogFile"));
+    SetLoadFinished();
+  } else if (!feedback) {
+    SetLoadFinished();
+  }
+  if (respond) respond(FOwner, true);
+}
+
+// ---- Interface-name list and items ----
+
+void TModuleService::FillLists(std::vector<TDevice*>& DeviceList) {
+  FIntNameList.clear();
+  DeviceList.push_back(FOwner);
+  for (TDataInterface* interface : FInterfaceList)
+    if (!InterfaceListed(interface)) FIntNameList.push_back({FOwner->GetDeviceLabel() + interface->Caption(), interface});
+}
+
+void TModuleService::TransferIntNameList(const TIntNameList& NewIntNameList) {
+  const AnsiString label = FOwner->GetDeviceLabel();
+  FIntNameList.clear();
+  for (const TIntNameEntry& entry : NewIntNameList)
+    if (entry.Name.starts_with(label)) FIntNameList.push_back(entry);
+}
+
+bool TModuleService::InterfaceListed(TDataInterface* Interface) const {
+  const AnsiString name = FOwner->GetDeviceLabel() + Interface->Caption();
+  return std::any_of(FIntNameList.begin(), FIntNameList.end(),
+                     [&](const TIntNameEntry& Entry) { return Entry.Name == name; });
+}
+
+void TModuleService::GetDataItemsRMA() {
+  ClearDataItems();
+  for (TDataInterface* interface : FInterfaceList)
+    for (int i = 0; i < interface->GetDataCount(); ++i) {
+      auto item = std::make_unique<TDataItem>();
+      item->CreateDataDict();
+      interface->GetDataInfo(i, item.get());
+      AddDataItem(std::move(item));
+      interface->AddToImpExpList("TRUE");
+    }
+}
+
+void TModuleService::GetDataItems() {
+  ClearDataItems();
+  if (FOwner->DeviceType() == dtOnline && !FSaveFlag && PreReadVariables()) return;
+  FSaveFlag = false;
+  if (SaveAllFlag) {
+    // A save of everything that nobody gave a selection (a script's) takes every
+    // interface; an empty list would save an empty configuration as a success.
+    if (FIntNameList.empty()) {
+      std::vector<TDevice*> devices;
+      FillLists(devices);
+    }
+    for (TDataInterface* interface : FInterfaceList) {
+      if (!InterfaceListed(interface)) continue;
+      for (int i = 0; i < interface->GetDataCount(); ++i)
+        if (!CollectItem(interface, i)) return;
+    }
+    return;
+  }
+  if (FAdvSaveFlag) {
+    std::vector<TDevice*> devices;
+    FillLists(devices);
+    if (SelectExportItems(FIntNameList, devices) != mrOk) {
+      FSaveAbort = true;
+      return;
+    }
+  }
+  if (FOwner->DeviceType() == dtOnline || FOwner->DeviceType() == dtConnectionLost) AddVariablesEntry();
+  for (TDataInterface* interface : FInterfaceList) {
+    if (!InterfaceListed(interface)) continue;
+    for (int i = 0; i < interface->GetDataCount(); ++i)
+      if (interface->GetImpExpDataAt(i) && !CollectItem(interface, i)) return;
+  }
+}
+
+bool TModuleService::PreReadVariables() {
+  auto* reader = FOwner->Sibling<TVariableReadService>("VariableService");
+  if (!reader) return false;
+  if (reader->UpdateRunning()) {
+    // The variable service restarts the task when its update ends.
+    ExecuteControl().Wait(this);
+    FReadFlag = true;
+    return true;
+  }
+  FReadFlag = false;
+  reader->PrepareValueRequest();
+  if (auto* variables = FOwner->Sibling<TConfigurationVariables>("VariableService")) {
+    variables->RequestVariableRead(SavedVariable);
+    variables->RequestVariableRead(SavedVariable2);
+  }
+  reader->ExecuteValueRequest();
+  FSaveFlag = true;
+  return true;
+}
+
+void TModuleService::AddVariablesEntry() {
+  // The variables' own interface, wherever the profile put it among the others.
+  TDataInterface* variables = GetInterfaceForType(u"Variables");
+  if (FIntNameList.empty() || !variables || InterfaceListed(variables)) return;
+  FIntNameList.push_back({FOwner->GetDeviceLabel() + variables->Caption(), variables});
+  const auto* lookup = FOwner->Sibling<TConfigurationVariables>("VariableService");
+  const AnsiString section = lookup ? lookup->SectionOfVariable(SavedVariable) : AnsiString();
+  const int count = std::min(variables->GetDataCount(), variables->ImpExpCount());
+  for (int i = 0; i < count; ++i) {
+    TDataItem scratch;
+    scratch.CreateDataDict();
+    variables->GetDataInfo(i, &scratch);
+    if (WideToAnsi(scratch.GetDataName()) != section) variables->SetImpExpDataAt(i, false);
+  }
+}
+
+bool TModuleService::CollectItem(TDataInterface* Interface, int Index) {
+  if (Interface->Caption() == "Curves") {
+    const auto* curves = FOwner->Sibling<TCurveConfiguration>("CurveService");
+    if (curves && Index >= curves->GetHelpCurveCount()) {
+      const auto* status = FOwner->Sibling<TStatusService>("StatusService");
+      if (status && status->GetOnline()) {
+        if (!curves->DownloadDone()) {
+          ShowMessage(
+              u"The curves in the download window are not downloaded in the drive!\rDownload the curves into the drive "
+              u"before you export the configuration!");
+          FOwner->SetDataDict(nullptr);
+          FSaveAbort = true;
+        }
+      } else if (curves->DuplicateCurveIDs()) {
+        ShowMessage(
+            u"Curve ID must be unique. One or more IDs are used more than once in the download window!\rPlease give "
+            u"correct IDs or remove not used curves before you export the configuration!");
+        FSaveAbort = true;
+      }
+    }
+  } else if (Interface->Caption() == "Command Table") {
+    auto* table = FOwner->Sibling<TCommandTableCheck>("CommandTableService");
+    if (table && !table->SaveAbortCheck()) FSaveAbort = true;
+  }
+  if (FSaveAbort) return false;
+  auto item = std::make_unique<TDataItem>();
+  item->CreateDataDict();
+  Interface->GetDataInfo(Index, item.get());
+  AddDataItem(std::move(item));
+  return true;
+}
 
 }  // namespace vt

@@ -39,7 +39,11 @@ TDataInterface* TModuleService::GetInterfaceForType(const WideString& TypeName) 
 }
 
 TExecuteControl& TModuleService::ExecuteControl() {
-  if (!FExecuteControl) FExecuteControl = std::make_unique<TExecuteControl>(this);
+  if (!FExecuteControl) {
+    FExecuteControl = std::make_unique<TExecuteControl>(this);
+    FExecuteControl->SetOnIdle([this](TExecuteControl* Control) { ExecuteWork(Control); });
+    FExecuteControl->OnMessage = [this](const AnsiString& Msg) { ExecuteMessage(Msg); };
+  }
   return *FExecuteControl;
 }
 

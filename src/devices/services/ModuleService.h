@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/ConfigurationWindows.h"
 #include "devices/DataInterface.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
@@ -84,6 +85,11 @@ TOfflineTreeChoice* OfflineTreeChoice();
 using TConfigPasswordHandler = std::function<bool(const WideString& Caption, const WideString& Message,
                                                   WideString& User, WideString& Password)>;
 void SetConfigPasswordHandler(TConfigPasswordHandler Handler);
+
+// The end of a save or a load with feedback: the device and whether it succeeded.
+using TConfigFeedback = std::function<void(TDevice* Device, bool Success)>;
+
+enum TExecuteCommand : std::uint8_t { ecIdle, ecSave, ecLoad };
 
 // The configuration's format version this program writes and reads.
 inline constexpr std::int64_t ConfigurationVersion = 3;
@@ -186,8 +192,52 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   TDataInterface* CurrentDataInterface() const { return DataInterface; }
 
   // ---- Save and load sequence (ConfigurationSequence.cpp) ----
-  // Loads the configuration given by SetDataDict, as the open-project dialog does.
+  // Each starts its command on the execute control and returns at once; while another
+  // command runs each does nothing. Load takes FileName's items as the user allows them,
+  // LoadAll every one; LoadDict loads the configuration given by SetDataDict, as the
+  // open-project dialog does.
+  void Load();
+  void LoadAll();
   void LoadDict();
+  // LoadAll of AFileName, a running drive stopped without asking; RespProc hears the end.
+  void LoadAllWithFeedback(const AnsiString& AFileName, TConfigFeedback RespProc);
+  // Save collects the data the interface-name list selects (an advanced save lets the
+  // user choose first), SaveAll every data object of the listed interfaces (of every
+  // interface when the list is empty); the configuration goes into the device, and an
+  // advanced save writes it to FileName.
+  void Save();
+  void SaveAll();
+  // An advanced save of everything into AFileName; RespProc hears the end.
+  void SaveAllWithFeedback(const AnsiString& AFileName, TConfigFeedback RespProc);
+  // Every data object of every interface, without a question.
+  void SaveAllWithFeedbackRMA(const AnsiString& AFileName, TConfigFeedback RespProc);
+  // Lets a save waiting for the variable service's update go on.
+  void RestartTask();
+  // A progress text of a data interface: into the log window and the debug log.
+  void ExecuteMessage(const AnsiString& Msg);
+  // The log window's cancel button: hides the window; the command goes on.
+  void LogWindowCancel();
+  // Appends the device to DeviceList and lists its interfaces in the interface-name list.
+  void FillLists(std::vector<TDevice*>& DeviceList);
+  // Takes the entries of a whole project's list that name this device.
+  void TransferIntNameList(const TIntNameList& NewIntNameList);
+  // The items of a save: every selected data object, or (RMA) every one.
+  void GetDataItems();
+  void GetDataItemsRMA();
+
+  TExecuteCommand ExecuteCommand() const { return FExecuteCommand; }
+  int ExecuteState() const { return FExecuteState; }
+  const TIntNameList& IntNameList() const { return FIntNameList; }
+  bool SaveFlag() const { return FSaveFlag; }
+  bool ReadFlag() const { return FReadFlag; }
+  TConfigLogHandle LogWindowId() const { return FLogWindowId; }
+  // Called once when the service is idle again (Sender: the module service).
+  std::function<void(void* Sender)> ResponseEvent;
+  // Called at the end of every save.
+  std::function<void(void* Sender)> DataReady;
+  // At the end of a save the device's user becomes TempUserString again.
+  bool SaveAllUserFlag = false;
+  WideString TempUserString;
 
   // ---- Configuration files (ConfigurationFile.cpp) ----
   // Builds the configuration dictionary of the device from the data items; an advanced
@@ -238,6 +288,29 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   AnsiString ParameterText(std::uint16_t UPID) const;
   std::int64_t ParameterInt(std::uint16_t UPID) const;
   TRef<TSLDictionary> BuildInfo() const;
+  // The sequence's steps (ExecuteWork is the execute control's idle handler).
+  void ExecuteWork(TExecuteControl* Control);
+  void SaveStep();
+  void LoadStep();
+  void SetExecuteState(int State);
+  // Starts a command unless one runs; false then.
+  bool StartCommand(TExecuteCommand Command);
+  // A load of every item (All) or the allowed ones, from the file or the given
+  // dictionary (Dict); with RespProc a feedback load.
+  void StartLoad(bool All, bool Dict, TConfigFeedback RespProc);
+  void StartSave(bool All);
+  void StartAdvancedSave(const AnsiString& AFileName, TConfigFeedback RespProc, bool RMA);
+  void EndSave();
+  void EndLoad();
+  // A step raised: the command ends as failed, through its end step.
+  void FailCommand(const char* Message);
+  // Starts the variable read before a save's items are collected; false when there is
+  // nothing to read.
+  bool PreReadVariables();
+  bool InterfaceListed(TDataInterface* Interface) const;
+  // Appends data object Index of Interface as an item; false when a check refused it.
+  bool CollectItem(TDataInterface* Interface, int Index);
+  void AddVariablesEntry();
 
  private:
   void BeginStart();
@@ -295,6 +368,19 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   std::vector<std::unique_ptr<TDataItem>> FDataItemList;
   std::unique_ptr<TExecuteControl> FExecuteControl;
   bool FExecuteFailed = false;
+  TExecuteCommand FExecuteCommand = ecIdle;
+  int FExecuteState = 0;
+  int FExecuteIndex = 0;
+  bool SaveAllFlag = false;
+  bool FRMAFlag = false;
+  bool FDictFlag = false;
+  bool EndOfSaveFeedback = false;
+  TConfigFeedback FOnEndOfSaveFeedback;
+  TConfigFeedback FOnEndOfLoadFeedback;
+  bool FSaveFlag = false;
+  bool FReadFlag = false;
+  TConfigLogHandle FLogWindowId = nullptr;
+  TIntNameList FIntNameList;
   bool FActionSuccess = false;
   bool FImportAborted = false;
   bool FSaveAbort = false;

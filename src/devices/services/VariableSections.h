@@ -67,4 +67,15 @@ class TVariableReadService {
   virtual bool UpdateRunning() const = 0;
 };
 
+// What a configuration save reads of the variable service besides its value request:
+// the variables it reads before collecting the items, and the section it always saves.
+class TConfigurationVariables {
+ public:
+  virtual ~TConfigurationVariables() = default;
+  // Marks the variable named Name for the next value request; false when there is none.
+  virtual bool RequestVariableRead(const AnsiString& Name) = 0;
+  // The caption of the section holding the variable named Name; empty when there is none.
+  virtual AnsiString SectionOfVariable(const AnsiString& Name) const = 0;
+};
+
 }  // namespace vt

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceModelTest.h"
+#include "RecordingInterface.h"
 #include "StandInService.h"
 #include "devices/DataInterface.h"
 #include "devices/services/ModuleService.h"
@@ -14,47 +15,7 @@ using namespace vt;
 
 namespace {
 
-// Writes every step into a journal ("Parameters 4", "Variables 3 Motor"); Async makes a
-// command wait until the test continues it; Raise and AbortIn make the named command
-// raise or abort the import.
-class TRecordingInterface : public TDataInterface {
- public:
-  TRecordingInterface(const char* AType, std::vector<std::string>& AJournal) : Type(AType), Journal(AJournal) {
-    SetCaption(AType);
-  }
-  int GetTypeCount() const override { return 1; }
-  AnsiString GetTypeName(int) const override { return Type; }
-  int GetDataCount() const override { return 2; }
-  void GetDataInfo(int AIndex, TDataItem* ADataItem) override {
-    ADataItem->SetTypeName(AnsiToWide(Type));
-    ADataItem->SetDataName(u"Data " + AnsiToWide(std::to_string(AIndex)));
-  }
-  void Execute(TExecuteControl* ExecCtrl) override {
-    auto* item = static_cast<TDataItem*>(ExecCtrl->Data());
-    std::string step = Type + " " + std::to_string(ExecCtrl->Command());
-    if (item) step += " " + WideToUtf8(item->GetDataName());
-    if (ExecCtrl->Status() != 0) step += " again";
-    Journal.push_back(step);
-    if (ExecCtrl->Command() == Raise) throw Exception("broken data");
-    if (ExecCtrl->Command() == AbortIn && Module) Module->SetImportAborted(true);
-    if (Async && ExecCtrl->Status() == 0) {
-      ExecCtrl->Wait(this);
-      ExecCtrl->SetStatus(1);
-      Waiting = ExecCtrl;
-      return;
-    }
-    ExecCtrl->SetStatus(0);
-  }
-  void Finish() { std::exchange(Waiting, nullptr)->Continue(this); }
-
-  std::string Type;
-  std::vector<std::string>& Journal;
-  bool Async = false;
-  int Raise = 0;
-  int AbortIn = 0;
-  TModuleService* Module = nullptr;
-  TExecuteControl* Waiting = nullptr;
-};
+using test::TRecordingInterface;
 
 class DataInterfaceTest : public DeviceTest {
  protected:

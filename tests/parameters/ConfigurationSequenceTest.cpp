@@ -1,0 +1,248 @@
+// The save and load sequence of the module service against drivesim: a save of
+// everything into a file and its load into a running drive, which is stopped first; the
+// selection of an advanced save and an RMA save after it; and commands that end as
+// failed (an aborted import, a write that fails, an interface that raises), after which
+// the service saves again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ParameterDriveFixture.h"
+#include "RecordingInterface.h"
+#include "devices/ConfigurationWindows.h"
+#include "devices/ImportWarnings.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/Conversions.h"
+#include "sl/values/Arrays.h"
+
+using namespace vt;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConfigurationSequence : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    ParameterDriveFixture::SetUp();
+    AppDataDir = AnsiToWide((Folder / "user").string()) + u"/";
+    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
+    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+      Boxes.push_back(WideToUtf8(Text));
+      return mrOk;
+    });
+    SetConfigLogWindows({[this](const WideString& Caption, std::function<void()>) {
+                           Windows.push_back("show " + WideToUtf8(Caption));
+                           return static_cast<TConfigLogHandle>(this);
+                         },
+                         [](TConfigLogHandle, const AnsiString&) {},
+                         [this](TConfigLogHandle) { Windows.push_back("hide"); }});
+    ApplicationState().OnConfigLoadFinished = [this] { ++LoadsFinished; };
+    ImportWarnings().Clear();
+  }
+  void TearDown() override {
+    SetShowMessageHandler(nullptr);
+    SetMessageDlgHandler(nullptr);
+    SetConfigLogWindows({});
+    SetItemSelectionHandler(nullptr);
+    ApplicationState().OnConfigLoadFinished = nullptr;
+    ImportWarnings().Clear();
+    ParameterDriveFixture::TearDown();
+  }
+
+  // A device on Link with the journal interface registered beside its parameters.
+  TDevice* Login(const TLink& Link, test::TRecordingInterface& Journal) {
+    TDevice* device = LoginDevice(Link);
+    EXPECT_EQ(device->State(), dstStarted);
+    Module(device)->RegisterDataInterface(&Journal);
+    Journal.DataCount = 1;
+    Journal.Module = Module(device);
+    return device;
+  }
+  static TModuleService* Module(TDevice* Device) { return Device->Sibling<TModuleService>("ModuleService"); }
+  static int ClassCount(TDevice* Device) {
+    return Device->Sibling<TParameterService>("ParameterService")->GetClassCount();
+  }
+  std::string Value(TDevice* Device, std::int32_t UPID) {
+    TValueRec value;
+    Device->Sibling<TParameterService>("ParameterService")->FindParameter(UPID)->GetScaledValue(value, usSI, "DEC");
+    return value.ValueStr.str();
+  }
+  int ItemCount(const std::string& File) {
+    TRef<TSLStorageObject> stored(StorageManager->GetObject(File));
+    return CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(stored->GetData())->GetObjWithName(u"Items"))->GetCount();
+  }
+  // Runs Start, a command with feedback, to its end; the success it reported.
+  bool Run(const std::function<void(TConfigFeedback)>& Start) {
+    bool done = false, success = false;
+    Start([&](TDevice*, bool Success) {
+      done = true;
+      success = Success;
+    });
+    EXPECT_TRUE(StepUntil([&] { return done; }));
+    return success;
+  }
+  // Runs a command without feedback until the service is idle again.
+  void RunPlain(TModuleService* Module, const std::function<void()>& Start) {
+    bool idle = false;
+    Module->ResponseEvent = [&](void*) { idle = true; };
+    Start();
+    EXPECT_TRUE(StepUntil([&] { return idle; }));
+  }
+
+  std::vector<std::string> Journal;
+  test::TRecordingInterface FromJournal{"Oscilloscope", Journal};
+  std::vector<std::string> TargetJournal;
+  test::TRecordingInterface ToJournal{"Oscilloscope", TargetJournal};
+  std::vector<std::string> Boxes;
+  std::vector<std::string> Windows;
+  int LoadsFinished = 0;
+};
+
+// Everything into a file through the save's steps, then into a running drive: the load
+// stops it and waits until it stands before any item is put; a save asked for meanwhile
+// is ignored.
+TEST_F(ConfigurationSequence, SaveAndLoadIntoARunningDrive) {
+  drivesim::TDriveSim source({"--udp4", "--parameter=0x3000,2,0x0F,650"});
+  drivesim::TDriveSim target({"--udp4"});
+  TDevice* from = Login(Udp4Link(source), FromJournal);
+  TDevice* to = Login(Udp4Link(target), ToJournal);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
+  EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 2 Data 0", "Oscilloscope 7"}));
+  EXPECT_EQ(ItemCount(file), ClassCount(from) + 1);
+  EXPECT_EQ(Windows, (std::vector<std::string>{"show Save", "hide"}));
+  EXPECT_EQ(from->DataDict()->GetCount(), 2);
+
+  auto* status = to->Sibling<TStatusService>("StatusService");
+  ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
+  bool runningAtPut = true;
+  ToJournal.OnCommand = [&](std::int32_t Command) {
+    if (Command == dcPrepareImport) runningAtPut = status->GetRunning();
+  };
+  bool readyCalled = false;
+  Module(to)->DataReady = [&](void*) { readyCalled = true; };
+  Windows.clear();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+    Module(to)->LoadAllWithFeedback(file, Done);
+    Module(to)->Save();
+    EXPECT_EQ(Module(to)->ExecuteCommand(), ecLoad);
+  }));
+  EXPECT_FALSE(runningAtPut);
+  EXPECT_EQ(TargetJournal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 5 Data 0", "Oscilloscope 3 Data 0",
+                                                     "Oscilloscope 7"}));
+  EXPECT_EQ(Windows, (std::vector<std::string>{"show Load", "hide"}));
+  Steps(20);
+  EXPECT_FALSE(readyCalled);
+  EXPECT_EQ(Module(to)->ExecuteCommand(), ecIdle);
+  EXPECT_EQ(Value(to, 12288), "650");
+  EXPECT_EQ(ImportWarnings().FileName().rfind((Folder / "user" / "LOG" / "ImpLog_").string(), 0), 0u)
+      << ImportWarnings().FileName();
+  EXPECT_TRUE(fs::exists(ImportWarnings().FileName()));
+  EXPECT_EQ(LoadsFinished, 0);  // a load with feedback reports there only
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// An advanced save lets the user choose; an RMA save after it takes everything without
+// asking, and the next plain save keeps the choice; a cancelled choice writes nothing.
+TEST_F(ConfigurationSequence, SelectionOfAnAdvancedSave) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim), FromJournal);
+  device->SetCaption("Drive");
+  TModuleService* module = Module(device);
+  const AnsiString label = "001Drive ETH127.0.0.1";
+  ASSERT_EQ(device->GetDeviceLabel(), label);
+  int asked = 0;
+  TModalResult answer = mrOk;
+  std::vector<std::string> listed;
+  SetItemSelectionHandler([&](TIntNameList& List, const std::vector<TDevice*>& Devices) {
+    ++asked;
+    EXPECT_EQ(Devices, std::vector<TDevice*>{device});
+    listed.clear();
+    for (const TIntNameEntry& entry : List) {
+      listed.push_back(entry.Name);
+      entry.Interface->ClearImpExpList();
+      for (int i = 0; i < entry.Interface->GetDataCount(); ++i) entry.Interface->AddToImpExpList("TRUE");
+    }
+    List.front().Interface->SetImpExpDataAt(0, false);
+    return answer;
+  });
+  const std::string chosen = (Folder / "chosen.vxc").string();
+  RunPlain(module, [&] {
+    module->SetAdvSaveFlag(true);
+    module->SetFileName(chosen);
+    module->Save();
+  });
+  EXPECT_EQ(listed, (std::vector<std::string>{label + "Parameters", label + "Oscilloscope"}));
+  EXPECT_EQ(ItemCount(chosen), ClassCount(device));  // one class less, the journal's item more
+
+  const std::string rma = (Folder / "rma.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedbackRMA(rma, Done); }));
+  EXPECT_EQ(ItemCount(rma), ClassCount(device) + 1);
+  RunPlain(module, [&] { module->Save(); });
+  EXPECT_EQ(CheckedCast<TSLArray>(device->DataDict()->GetObjWithName(u"Items"))->GetCount(), ClassCount(device));
+  EXPECT_EQ(asked, 1);
+
+  answer = mrCancel;
+  Journal.clear();
+  const std::string cancelled = (Folder / "cancelled.vxc").string();
+  bool ready = false;
+  module->DataReady = [&](void*) { ready = true; };
+  RunPlain(module, [&] {
+    module->SetAdvSaveFlag(true);
+    module->SetFileName(cancelled);
+    module->Save();
+  });
+  EXPECT_TRUE(ready);
+  EXPECT_TRUE(module->SaveAbort());
+  EXPECT_FALSE(fs::exists(cancelled));
+  EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 7"}));
+}
+
+// Commands that end as failed, each followed by one that works: an import aborted by
+// an interface (no item is put, every interface hears the end), a configuration without
+// items, a file that cannot be written (a folder is in its place), an interface that raises.
+TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim), FromJournal);
+  TModuleService* module = Module(device);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  auto* dict = CheckedCast<TSLDictionary>(stored->GetData());
+
+  FromJournal.AbortIn = dcPrepareImport;
+  Journal.clear();
+  ApplicationState().ImportSuccessFlag = true;
+  module->SetDataDict(dict);
+  RunPlain(module, [&] { module->LoadDict(); });
+  EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 5 Data 0", "Oscilloscope 7"}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Error by configuration download!"});
+  EXPECT_EQ(LoadsFinished, 1);
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+  EXPECT_FALSE(module->ImportAborted());
+
+  FromJournal.AbortIn = 0;
+  Journal.clear();
+  Boxes.clear();
+  CheckedCast<TSLArray>(dict->GetObjWithName(u"Items"))->Clear();
+  RunPlain(module, [&] { module->LoadDict(); });
+  EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 7"}));
+  EXPECT_TRUE(module->ActionSuccess());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_EQ(LoadsFinished, 2);
+
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) {
+    module->SaveAllWithFeedback(Folder.string(), Done);
+  }));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("couldn't save file '", 0), 0u) << Boxes[0];
+
+  FromJournal.Raise = dcGetData;
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  FromJournal.Raise = 0;
+  fs::remove(file);
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  EXPECT_EQ(ItemCount(file), ClassCount(device) + 1);
+}
+
+}  // namespace
