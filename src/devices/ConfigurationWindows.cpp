@@ -42,8 +42,8 @@ TModalResult SelectExportItems(TIntNameList& IntNameList, const std::vector<TDev
 
 void SetItemSelectionHandler(TItemSelectionHandler Handler) { SelectionHandler() = std::move(Handler); }
 
-void ShowImportLogBox(const WideString& Text, const WideString& ShowCaption) {
-  if (LogBoxHandler()) LogBoxHandler()(Text, ShowCaption);
+void ShowImportLogBox(const WideString& LogFileName) {
+  if (LogBoxHandler()) LogBoxHandler()(LogFileName);
 }
 
 void SetImportLogBoxHandler(TImportLogBoxHandler Handler) { LogBoxHandler() = std::move(Handler); }

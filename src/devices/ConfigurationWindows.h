@@ -43,12 +43,12 @@ TModalResult SelectExportItems(TIntNameList& IntNameList, const std::vector<TDev
 // a window nobody can choose.
 void SetItemSelectionHandler(TItemSelectionHandler Handler);
 
-// The box at the end of a load whose import produced warnings: Text names the log file,
-// ShowCaption is the caption of the button that shows the warnings. The handler shows the
-// box modally and, when the user chose that button, the refreshed warnings window.
-using TImportLogBoxHandler = std::function<void(const WideString& Text, const WideString& ShowCaption)>;
+// The box at the end of a load whose import produced warnings, naming the import log
+// file. The handler shows the box modally and, when the user chose its show button, the
+// refreshed warnings window.
+using TImportLogBoxHandler = std::function<void(const WideString& LogFileName)>;
 
-void ShowImportLogBox(const WideString& Text, const WideString& ShowCaption);
+void ShowImportLogBox(const WideString& LogFileName);
 // Installs a handler; an empty one restores the default, which shows nothing (the log
 // file is written all the same).
 void SetImportLogBoxHandler(TImportLogBoxHandler Handler);

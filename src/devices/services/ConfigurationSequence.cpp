@@ -263,8 +263,7 @@ void TModuleService::EndLoad() {
     return;
   }
   if (ImportWarnings().MsgCount() > 0) {
-    const AnsiString log = ExtractFileNamePart(ImportWarnings().FileName(), fnpName);
-    ShowImportLogBox(GetInfoSysTextFmt(u"ImportSuccessfullyWithWarnings", {log}), GetInfoSysText(u"ShowLogFile"));
+    ShowImportLogBox(AnsiToWide(ImportWarnings().FileName()));
     SetLoadFinished();
   } else if (!feedback) {
     SetLoadFinished();

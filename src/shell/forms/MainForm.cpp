@@ -56,6 +56,7 @@
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
 #include "sl/storage/Archive.h"
@@ -271,6 +272,7 @@ void TMainForm::InstallLoginWindows() {
   InstallConnectionLostDialog();
   InstallMissingUPIDWindow(FMenuOwner.get());
   InstallParameterDialogs(FMenuOwner.get());
+  InstallConfigurationWindows();
 }
 
 void TMainForm::CreateObjectViews() {
@@ -572,6 +574,7 @@ void TMainForm::FormDestroy() {
       LoginInfoForm.reset();
     }
     DeviceLoginDialog.reset();  // before the talk server it lists ports of
+    RemoveConfigurationWindows();
     RemoveParameterView();
     DoneVorlixCommander();
     // After the devices, whose nodes name the factory; the commanders have cleared their

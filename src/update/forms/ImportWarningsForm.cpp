@@ -142,7 +142,7 @@ void TImpWarnForm::PlaceCloseButton() {
   CloseBtn->move(width() / 2, (BottomPanel->height() - CloseBtn->height()) / 2);
 }
 
-bool ShowImportLogBox(const WideString& LogFileName) {
+bool ExecuteImportLogBox(const WideString& LogFileName) {
   const WideString name = WithoutFolder(LogFileName);
   TShowWarnForm box;
   box.MsgLabel()->setText(ToQString(GetInfoSysTextFmt(

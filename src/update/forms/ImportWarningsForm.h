@@ -55,6 +55,6 @@ class TImpWarnForm : public QDialog {
 // The end of a configuration load that left warnings: the "Import Log" box names the log
 // file (its folder left out); its show button refreshes the warnings window and shows it
 // modally. True when the user chose to see the warnings.
-bool ShowImportLogBox(const WideString& LogFileName);
+bool ExecuteImportLogBox(const WideString& LogFileName);
 
 }  // namespace vt

@@ -372,7 +372,6 @@ TEST_F(OpenProjectDialog, FailedRowsDoNotStopTheMachine) {
 
 // One configuration saved from the drive goes back into it, another opens offline.
 TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
-  GTEST_SKIP() << "needs the configuration load sequence behind TModuleService::LoadDict";
   drivesim::TDriveSim sim({"--udp4"});
   // The drive's own configuration, saved as a save of every item does.
   TDevice* source = LoginDevice(Udp4Link(sim));
@@ -381,6 +380,16 @@ TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
   const TRef<TSLDictionary> saved(source->DataDict());
   const TRef<TSLDictionary> copy(CheckedCast<TSLDictionary>(saved->CopyObject()));
   StopDevice(source);
+
+  // The drive's user password protects the configuration: the offline device asks for it.
+  const WideString password = CheckedCast<TSLDictionary>(saved->GetObjWithName(u"Info"))->GetStrWithName(u"L1PW");
+  ASSERT_FALSE(password.empty());
+  int asked = 0;
+  SetConfigPasswordHandler([&](const WideString&, const WideString&, WideString&, WideString& Password) {
+    ++asked;
+    Password = password;
+    return true;
+  });
 
   TDevice* drive = LoginDevice(Udp4Link(sim));
   Show({saved, copy});
@@ -391,6 +400,8 @@ TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
   EXPECT_EQ(Boxes.back(), "Information: The project was imported successfully.");
   ASSERT_EQ(Opener.Made.size(), 1u);
   EXPECT_EQ(Opener.Made[0]->State(), dstStarted);
+  EXPECT_EQ(asked, 1);
+  SetConfigPasswordHandler(nullptr);
   // The drive holds the project's file name.
   StopDevice(drive);
   TDevice* again = LoginDevice(Udp4Link(sim));

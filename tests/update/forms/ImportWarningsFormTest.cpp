@@ -220,7 +220,7 @@ TEST_F(ImportLogBox, NamesTheLogFileAndItsShowButtonOpensTheWarnings) {
       });
       show->click();
     });
-    EXPECT_TRUE(ShowImportLogBox(u"/home/user/LOG/ImpLog_20260101_120000.log"));
+    EXPECT_TRUE(ExecuteImportLogBox(u"/home/user/LOG/ImpLog_20260101_120000.log"));
     EXPECT_EQ(text.toStdString(), c.Text);
     EXPECT_EQ(button.toStdString(), c.Button);
     EXPECT_EQ(rows, 1);
@@ -239,7 +239,7 @@ TEST_F(ImportLogBox, OkClosesWithoutTheWarnings) {
       }
   });
   watch->start(5);
-  EXPECT_FALSE(ShowImportLogBox(u"ImpLog_20260101_120000.log"));
+  EXPECT_FALSE(ExecuteImportLogBox(u"ImpLog_20260101_120000.log"));
   delete watch;
   EXPECT_FALSE(windowShown);
 }

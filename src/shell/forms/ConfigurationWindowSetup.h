@@ -1,0 +1,15 @@
+// The windows a configuration save or load shows in the running program: the log
+// windows, the item selection, the import log box and the password question. The device
+// model reaches them through replaceable handlers; these put the program's windows
+// behind them.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+namespace vt {
+
+void InstallConfigurationWindows();
+// Back to the headless answers, before the windows' owners go.
+void RemoveConfigurationWindows();
+
+}  // namespace vt
