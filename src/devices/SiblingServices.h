@@ -49,6 +49,15 @@ class TCyclicReadBlock {
   virtual bool BlockCyclicRead() const = 0;
 };
 
+// "ControlPanelService": the drive's actual and demand positions as texts, as the
+// project's information view lists them.
+class TPositionTexts {
+ public:
+  virtual ~TPositionTexts() = default;
+  virtual AnsiString ActPosValueString() const = 0;
+  virtual AnsiString DemPosValueString() const = 0;
+};
+
 // "StatusService".
 class TStatusGoOffline {
  public:

@@ -138,4 +138,20 @@ class TApplicationView {
   bool FVisible = false;
 };
 
+// The view of a form that lends only its MainPanel and hears the view's actions in its
+// ApplicationExecute; the form, knowing its view as AppView, joins AFormList.
+template <class TForm>
+std::unique_ptr<TApplicationView> MakePanelView(TApplicationViewFactory* AOwner, QWidget* ACommander,
+                                                TFormList& AFormList) {
+  auto form = std::make_unique<TForm>();
+  auto view = std::make_unique<TApplicationView>(AOwner);
+  view->SetPanel(form->MainPanel);
+  TForm* f = form.get();
+  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  view->CommanderParent = ACommander;
+  form->AppView = view.get();
+  AFormList.push_back(std::move(form));
+  return view;
+}
+
 }  // namespace vt

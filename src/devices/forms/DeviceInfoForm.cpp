@@ -55,15 +55,7 @@ QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList&
 
 std::unique_ptr<TApplicationView> TDeviceInfoFormFactory::CreateApplicationView(QWidget* A_CommanderParent,
                                                                                TFormList& FFormList) {
-  auto form = std::make_unique<TDeviceInfoForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->MainPanel);
-  TDeviceInfoForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->CommanderParent = A_CommanderParent;
-  form->AppView = view.get();
-  FFormList.push_back(std::move(form));
-  return view;
+  return MakePanelView<TDeviceInfoForm>(this, A_CommanderParent, FFormList);
 }
 
 // ---- The device info view ----

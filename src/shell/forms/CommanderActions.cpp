@@ -328,6 +328,7 @@ void TTreeAppForm::CreateActions() {
     if (*spec.Shortcut) action->setShortcut(QKeySequence(spec.Shortcut));
     action->setCheckable(spec.Checkable);
     action->setEnabled(false);  // until its command is connected
+    connect(action, &QAction::triggered, this, [this, action] { ActionListExecute(action); });
     action->setVisible(spec.Visible != arNever);
     FActions[spec.Name] = action;
     FRules[action] = {spec.Enabled, spec.Visible};
@@ -435,7 +436,7 @@ void TTreeAppForm::ConnectCommands() {
   const auto on = [this](const char* Name, std::function<void()> Command) {
     QAction* action = Action(Name);
     FWired.insert(action);
-    connect(action, &QAction::triggered, this, [Command = std::move(Command)] { Command(); });
+    FCommands[action] = std::move(Command);
   };
   // File
   on("LoginAct", [this] { MainForm->CreateDevice(this, "VorlixOnline"); });
@@ -589,6 +590,7 @@ void TTreeAppForm::ActionListUpdate() {
   if (FClosing) return;
   const TCommanderState state = CurrentState();
   for (const auto& [action, rules] : FRules) {
+    if (ActionOfferedToView(action, false)) continue;
     action->setEnabled(FWired.count(action) && RuleHolds(rules.first, state));
     if (rules.second != arAlways) action->setVisible(RuleHolds(rules.second, state));
   }

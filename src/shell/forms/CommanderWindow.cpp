@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -134,6 +135,10 @@ void TTreeAppForm::BuildLayout() {
   white.setColor(QPalette::Window, Qt::white);
   RightPanel->setPalette(white);
   Panel = NamedPanel(RightPanel, "Panel");
+  // The shown view's panels fill it.
+  auto* viewArea = new QVBoxLayout(Panel);
+  viewArea->setContentsMargins(0, 0, 0, 0);
+  viewArea->setSpacing(0);
   HelpWindow = NamedPanel(RightPanel, "HelpWindow");
   HelpWindow->setFixedHeight(CommanderInfoHeight);
   InfoTitle = new QLabel("Information Window", HelpWindow);
@@ -248,17 +253,6 @@ void TTreeAppForm::ShowEntry(TEntryItem* Entry) {
   DeviceCbo->setCurrentIndex(DeviceCbo->findText(QString::fromStdString(GlobalDevice->GetModelCaption())));
   DeviceCbo->setToolTip(DeviceCbo->currentText());
   if (auto* status = GlobalDevice->Sibling<TStatusService>("StatusService")) FStatusClient.Connect(&status->Provider());
-}
-
-void TTreeAppForm::HideCurrentEntry() {
-  if (FStatusClient.GetConnected()) FStatusClient.Disconnect();
-  GlobalDevice = nullptr;
-}
-
-void TTreeAppForm::ShowView(int Index) {
-  if (!FCurrentEntry) return;
-  FCurrentEntry->Selected = Index;
-  Panel->setVisible(Index >= 0 && Index < FCurrentEntry->GetContextCount());
 }
 
 TDevice* TTreeAppForm::CurrentDevice() const {
@@ -418,6 +412,8 @@ bool TTreeAppForm::FormCloseQuery() {
                           MainForm->Settings.ExitProgramWarning))
     return true;
   TCloseDlgForm dialog(this);
+  // Saving the project first needs the save-all command, which is offered once it is there.
+  dialog.SaveBtn->setEnabled(FWired.count(Action("SaveAllV")) > 0);
   switch (dialog.exec()) {
     case TCloseDlgForm::mrYes:
       return true;
@@ -444,6 +440,7 @@ void TTreeAppForm::FormClose() {
   --MainForm->NumberOfCommander;
   HideCurrentEntry();
   FCurrentEntry = nullptr;
+  ClearViewPools();
   FEntryManager.reset();
   FDevManClient.Disconnect();
   FUpdateTimer->stop();

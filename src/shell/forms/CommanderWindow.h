@@ -3,9 +3,8 @@
 // strip below it, the tool bar with the device selector above, and the menus, tool
 // buttons and tree pop-up of its actions (CommanderActions.cpp). The shared Window, Tools
 // and Language lists of the main form are lent into its menus while it is active.
-// Several commanders may be open; each has its own mirror and current entry. The views
-// of the entries join through the application views; until then the right panel stays
-// empty. GUI thread only.
+// Several commanders may be open; each has its own mirror, current entry and view, and
+// its own pooled view of each kind (CommanderViews.cpp). GUI thread only.
 #pragma once
 
 #include <QMainWindow>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
 #include "shell/CommanderRules.h"
@@ -60,9 +60,17 @@ class TTreeAppForm : public QMainWindow {
   void EntryManagerUpdate();
   void ShowEntry(TEntryItem* Entry);
   void HideCurrentEntry();
-  // The context index of the current entry: the panel shows while it is one of the
-  // entry's contexts (the view itself comes with the application views).
+  // ---- Views (CommanderViews.cpp) ----
+  // Shows the current entry's view at context Index (its pooled view of this window, or
+  // a new one) in Panel; an index outside the entry's contexts hides Panel.
   void ShowView(int Index);
+  // Hides and releases the current view; its context goes back into its entry.
+  void HideCurrentView();
+  // Each of the window's actions is first offered to the current view, which claims it
+  // by setting Handled; unclaimed, an execute runs the window's own command.
+  void ActionListExecute(QAction* Action);
+  bool ActionOfferedToView(QAction* Action, bool Execute);
+  TApplicationView* CurrentView() const { return FCurrentView; }
   // The device manager changed: the selector is rebuilt and the tree follows it.
   void DevManUpdate();
   void DeviceCboChange();
@@ -172,6 +180,8 @@ class TTreeAppForm : public QMainWindow {
   // Whether the window may close; asks the close question when it must.
   bool FormCloseQuery();
   void FormClose();
+  // Every pool of a factory this window met loses this window's view (vaDestroy).
+  void ClearViewPools();
   void LendMenus(bool Request);
   // Sets the tree path; a path the tree cannot reach yet (its mirror is updated after
   // the device manager's news) is set again after the next mirror update.
@@ -200,6 +210,12 @@ class TTreeAppForm : public QMainWindow {
   std::map<QAction*, std::pair<TActionRule, TActionRule>> FRules;  // enabled, visible
   std::map<QAction*, const char*> FCaptionKeys;
   std::set<QAction*> FWired;  // the actions whose command is connected
+  std::map<QAction*, std::function<void()>> FCommands;
+  TApplicationView* FCurrentView = nullptr;
+  // The forms the views of this window were made on; freed with the window, after the
+  // pools have let go of their views.
+  TFormList FFormList;
+  std::set<TApplicationViewFactory*> FViewFactories;  // every factory that made a view here
   std::vector<std::pair<QMenu*, const char*>> FMenuKeys;
   QAction* FWindowPlaceholder = nullptr;
   QAction* FViewPlaceholder = nullptr;

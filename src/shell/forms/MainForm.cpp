@@ -55,6 +55,7 @@
 #include "shell/ShellLimits.h"
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
+#include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
@@ -161,6 +162,7 @@ TMainForm::TMainForm(const WideString& ProgramFile, std::vector<std::string> Arg
 }
 
 TMainForm::~TMainForm() {
+  UninstallApplicationViews();
   MainForm = nullptr;
   if (ConfWizard && OfflineTreeChoice() == ConfWizard.get()) SetOfflineTreeChoice(nullptr);
 }
@@ -339,6 +341,7 @@ void TMainForm::FormCreate() {
   InstallParameterView();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
+  if (!FNoForm && HaveWindows()) InstallApplicationViews();
   CreateLanguageMenuList();
   ApplyViewSettings();
   // Every translated text follows the language chosen in the commander's menu.

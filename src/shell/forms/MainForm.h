@@ -25,6 +25,8 @@
 
 namespace vt {
 
+class TApplicationViewFactory;
+class TCheckListDialog;
 class TConfWizard;
 class TDeviceInfoFormFactory;
 class TDevice;
@@ -159,6 +161,8 @@ class TMainForm : public TLoginShell {
   std::unique_ptr<TConfWizard> ConfWizard;
   // The view of every device node, beside the shared property inspector.
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
+  // The general check-list dialog, for whoever needs one.
+  std::unique_ptr<TCheckListDialog> CheckListDialog;
 
   TViewSettings Settings;
   TMainState MainState = stStartup;
@@ -197,6 +201,10 @@ class TMainForm : public TLoginShell {
   void InstallLoginWindows();
   // The property inspector and the device nodes' info view (windows only).
   void CreateObjectViews();
+  // The view of the project's root and the check-list dialog (ApplicationViews.cpp).
+  void InstallApplicationViews();
+  void UninstallApplicationViews();
+  std::unique_ptr<TApplicationViewFactory> FProjectInfoView;
   void LoadTypeDefinitions();
   // ---- The main state machine (MainStateMachine.cpp) ----
   void CreateLoginWindows();

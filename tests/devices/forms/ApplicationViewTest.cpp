@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 #include <string>
 #include <vector>
 
+#include "RecordingViewFactory.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "ViewHostWindow.h"
@@ -18,49 +18,6 @@
 using namespace vt;
 
 namespace {
-
-const char* ActionName(TAppViewAction Action) {
-  static const char* const names[] = {"vaInit", "vaShow", "vaHide", "vaDone", "vaCreate", "vaDestroy"};
-  return names[Action];
-}
-
-struct TCountContext : TViewContext {
-  int Shown = 0;
-};
-
-// A form with a content panel and a status bar; its view keeps a context that counts how
-// often the entry was shown.
-class TRecordingFactory : public TApplicationViewFactory {
- public:
-  std::vector<std::string> Log;  // "<view number>:<action>"
-  int Made = 0;
-
- protected:
-  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override {
-    auto form = std::make_unique<QWidget>();
-    form->setObjectName("RecordingForm" + QString::number(++Made));
-    auto* layout = new QVBoxLayout(form.get());
-    auto* panel = new QWidget(form.get());
-    panel->setObjectName("MainPanel");
-    layout->addWidget(panel);
-    auto* status = new QStatusBar(form.get());
-    status->setObjectName("StatusBar");
-    layout->addWidget(status);
-    auto view = std::make_unique<TApplicationView>(this);
-    view->SetPanel(panel);
-    view->SetStatusBar(status);
-    TApplicationView* v = view.get();
-    v->OnExecute = [this, v, n = std::to_string(Made)](TAppViewAction Action) {
-      Log.push_back(n + ":" + ActionName(Action));
-      if (Action != vaShow) return;
-      if (!v->ViewCtx) v->ViewCtx = new TCountContext;
-      ++static_cast<TCountContext*>(v->ViewCtx)->Shown;
-    };
-    view->CommanderParent = ACommander;
-    AFormList.push_back(std::move(form));
-    return view;
-  }
-};
 
 class ApplicationViews : public RuntimeTest {
  protected:

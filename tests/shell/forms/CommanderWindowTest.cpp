@@ -101,6 +101,21 @@ bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   return listed && dropped && off && lines().isEmpty();
 }
 
+// The root shows the project's view with both drives, a drive's node its device view.
+bool ProjectViewListsBothDrives(TTreeAppForm* Commander) {
+  Commander->EntryManager()->SetPathStr("Project:\\\\");
+  const auto* list = Commander->Panel->findChild<QTreeWidget*>("ListView");
+  if (!list || !Commander->Panel->findChild<QWidget*>("MainPanel")->isVisible()) return false;
+  QStringList names;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+  Screenshot(Commander, "commander-project.png");
+  Commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption());
+  const auto* info = Commander->Panel->findChild<QTreeWidget*>("ListView");
+  const bool deviceView = info && info != list && info->isVisible() && info->headerItem()->text(1) == "Value";
+  return deviceView && names == QStringList{QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()),
+                                            QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption())};
+}
+
 // Whether a debug log file below Home holds Text.
 bool DebugLogHolds(const fs::path& Home, const std::string& Text) {
   for (const auto& entry : fs::recursive_directory_iterator(Home)) {
@@ -184,6 +199,7 @@ int DriveTheCommander() {
         first->DeviceCboChange();
         if (PathOf(first) != "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption() + subPath)
           run.Finish(106);
+        if (!ProjectViewListsBothDrives(first)) run.Finish(109);
         ++step;
         QTimer::singleShot(0, [&] { first->Action("NewCommanderAct")->trigger(); });
         return;
@@ -209,7 +225,10 @@ int DriveTheCommander() {
         return;
       case 6:  // devices are open: the question; No keeps the window
         if (auto* question = ChildOf<TCloseDlgForm>(first); question && question->isVisible()) {
-          if (question->YesBtn->text() != "&Yes" || question->windowTitle() != "Close Program") run.Finish(step);
+          // Saving first waits for the save-all command.
+          if (question->YesBtn->text() != "&Yes" || question->windowTitle() != "Close Program" ||
+              question->SaveBtn->isEnabled())
+            run.Finish(step);
           Screenshot(question, "exit-question.png");
           question->CancelBtn->click();
           ++step;

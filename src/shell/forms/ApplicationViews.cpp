@@ -1,0 +1,23 @@
+// The view the commander windows show for the project's root, and the check-list dialog:
+// made once at start, with the windows.
+#include "devices/DeviceManager.h"
+#include "shell/forms/CheckListDialog.h"
+#include "shell/forms/MainForm.h"
+#include "shell/forms/ProjectInfoForm.h"
+
+namespace vt {
+
+void TMainForm::InstallApplicationViews() {
+  FProjectInfoView = std::make_unique<TProjectInfoFormFactory>();
+  DeviceManager()->ModelManager().Root()->View = FProjectInfoView.get();
+  CheckListDialog = std::make_unique<TCheckListDialog>();
+}
+
+// The root must not keep the factory that goes with this form.
+void TMainForm::UninstallApplicationViews() {
+  TDeviceManager* manager = DeviceManager();
+  if (!manager || !FProjectInfoView) return;
+  if (manager->ModelManager().Root()->View == FProjectInfoView.get()) manager->ModelManager().Root()->View = nullptr;
+}
+
+}  // namespace vt

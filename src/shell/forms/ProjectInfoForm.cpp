@@ -1,0 +1,91 @@
+// The project's information view; see ProjectInfoForm.h.
+#include "shell/forms/ProjectInfoForm.h"
+
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+#include "devices/SiblingServices.h"
+#include "runtime/Services.h"
+#include "ui/ImageList.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int DeviceImage = 121;
+
+QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
+
+}  // namespace
+
+std::unique_ptr<TApplicationView> TProjectInfoFormFactory::CreateApplicationView(QWidget* A_CommanderParent,
+                                                                                TFormList& FFormList) {
+  return MakePanelView<TProjectInfoForm>(this, A_CommanderParent, FFormList);
+}
+
+TProjectInfoForm::TProjectInfoForm() {
+  setObjectName("ProjectInfoForm");
+  setWindowTitle("Project Info");
+  auto* layout = new QVBoxLayout(this);
+  MainPanel = new QWidget(this);
+  MainPanel->setObjectName("MainPanel");
+  layout->addWidget(MainPanel);
+  auto* panelLayout = new QVBoxLayout(MainPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  ListView = new QTreeWidget(MainPanel);
+  ListView->setObjectName("ListView");
+  ListView->setRootIsDecorated(false);
+  ListView->setUniformRowHeights(true);
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The state is the two positions, actual then demand.
+  ListView->setHeaderLabels({"Name", "State", ""});
+  ListView->setColumnWidth(0, 200);
+  ListView->setColumnWidth(1, 300);
+  panelLayout->addWidget(ListView);
+}
+
+TProjectInfoForm::~TProjectInfoForm() = default;
+
+void TProjectInfoForm::ApplicationExecute(TAppViewAction Action) {
+  switch (Action) {
+    case vaCreate:
+      FDevManClient = std::make_unique<TServiceClient>();
+      FDevManClient->OnUpdate = [this](TServiceClient*) { UpdateView(); };
+      break;
+    case vaShow:
+      FDevManClient->Connect(&DeviceManager()->DevManProvider());
+      UpdateView();
+      break;
+    case vaHide:
+      if (FDevManClient->GetConnected()) FDevManClient->Disconnect();
+      break;
+    case vaDestroy:
+      FDevManClient.reset();
+      break;
+    case vaInit:
+    case vaDone:
+      break;
+  }
+}
+
+void TProjectInfoForm::UpdateView() {
+  TDeviceManager* manager = DeviceManager();
+  const QImage image = manager->ModelManager().ImageList()->Image(DeviceImage);
+  ListView->setUpdatesEnabled(false);
+  ListView->clear();
+  for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+    const TDevice* device = manager->GetDeviceAtIndex(i);
+    auto* row = new QTreeWidgetItem(ListView, {ToText(device->GetModelCaption())});
+    row->setData(0, Qt::UserRole, DeviceImage);
+    if (!image.isNull()) row->setIcon(0, QIcon(QPixmap::fromImage(image)));
+    if (const auto* panel = device->Sibling<TPositionTexts>("ControlPanelService")) {
+      row->setText(1, ToText(panel->ActPosValueString()));
+      row->setText(2, ToText(panel->DemPosValueString()));
+    }
+  }
+  ListView->setUpdatesEnabled(true);
+}
+
+}  // namespace vt
