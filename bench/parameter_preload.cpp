@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchDevices.h"
 #include "BenchRuntime.h"
 #include "StandInService.h"
 #include "Launcher.h"
@@ -54,15 +55,7 @@ struct TRig : TBenchRuntime {
     Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
     CreateTalkClient();
     RegisterTelegramPatterns(*TalkClient());
-    CreateParameterManager();
-    RegisterParameterClasses(*ParameterManager());
-    auto online = MakeRef<TSLDictionary>();
-    online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
-    auto profiles = MakeRef<TSLDictionary>();
-    profiles->AddObject(u"VorlixOnline", online.get());
-    auto devices = MakeRef<TSLDictionary>();
-    devices->AddObject(u"Profiles", profiles.get());
-    CreateDeviceManager(devices.get());
+    CreateOnlineDeviceManagers();
     DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TBasicTalkService>());
     DeviceManager()->RegisterServiceClass("StandIn", DeviceServiceClassOf<TStandInService>());
     DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "BenchDevices.h"
 #include "BenchRuntime.h"
 #include "devices/DeviceManager.h"
 #include "parameters/DirectoryParameters.h"
@@ -71,15 +72,7 @@ struct TRig : TBenchRuntime {
     std::ofstream(Folder / "Folder.IN2") << FolderDescription();
     StorageManager = new TStorageManager(Folder.string());
     StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    CreateParameterManager();
-    RegisterParameterClasses(*ParameterManager());
-    auto online = MakeRef<TSLDictionary>();
-    online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
-    auto profiles = MakeRef<TSLDictionary>();
-    profiles->AddObject(u"VorlixOnline", online.get());
-    auto devices = MakeRef<TSLDictionary>();
-    devices->AddObject(u"Profiles", profiles.get());
-    CreateDeviceManager(devices.get());
+    CreateOnlineDeviceManagers();
     DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
     DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
     Device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");

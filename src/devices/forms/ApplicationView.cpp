@@ -2,6 +2,8 @@
 #include "devices/forms/ApplicationView.h"
 
 #include <QLayout>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -152,6 +154,29 @@ TViewContext* TApplicationView::Release(QWidget* ACommander) {
   ViewCtx = nullptr;
   FOwner->ReleaseView(this);
   return context;
+}
+
+QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns) {
+  auto* list = new QTreeWidget(Parent);
+  list->setObjectName(Name);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setHeaderLabels(Columns);
+  return list;
+}
+
+QTreeWidget* NewPanelReportList(QWidget* Form, QWidget*& MainPanel, const QStringList& Columns) {
+  auto* layout = new QVBoxLayout(Form);
+  MainPanel = new QWidget(Form);
+  MainPanel->setObjectName("MainPanel");
+  layout->addWidget(MainPanel);
+  auto* panelLayout = new QVBoxLayout(MainPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  QTreeWidget* list = NewReportList(MainPanel, "ListView", Columns);
+  panelLayout->addWidget(list);
+  return list;
 }
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "platform/TextConversion.h"
 
 class QAction;
+
+class QTreeWidget;
 
 namespace vt {
 
@@ -137,6 +140,12 @@ class TApplicationView {
   TLentControl FLentPanel, FLentPanel2, FLentStatusBar;
   bool FVisible = false;
 };
+
+// A read-only report list of one selectable row at a time.
+QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns);
+// The body of a form that lends only its MainPanel: the panel filling Form, holding a
+// read-only report list "ListView" with the columns, which is returned.
+QTreeWidget* NewPanelReportList(QWidget* Form, QWidget*& MainPanel, const QStringList& Columns);
 
 // The view of a form that lends only its MainPanel and hears the view's actions in its
 // ApplicationExecute; the form, knowing its view as AppView, joins AFormList.

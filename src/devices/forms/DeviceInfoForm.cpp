@@ -38,16 +38,6 @@ bool Listed(TParameter* AParameter) {
   return AParameter && (AParameter->IsString() || dynamic_cast<TEnumDir16Parameter*>(AParameter));
 }
 
-QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns) {
-  auto* list = new QTreeWidget(Parent);
-  list->setObjectName(Name);
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setHeaderLabels(Columns);
-  return list;
-}
 
 }  // namespace
 
@@ -63,15 +53,8 @@ std::unique_ptr<TApplicationView> TDeviceInfoFormFactory::CreateApplicationView(
 TDeviceInfoForm::TDeviceInfoForm() {
   setObjectName("DeviceInfoForm");
   setWindowTitle("Device Info");
-  auto* layout = new QVBoxLayout(this);
-  MainPanel = new QWidget(this);
-  MainPanel->setObjectName("MainPanel");
-  layout->addWidget(MainPanel);
-  auto* panelLayout = new QVBoxLayout(MainPanel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  ListView = NewReportList(MainPanel, "ListView", {"Name", "Value"});
+  ListView = NewPanelReportList(this, MainPanel, {"Name", "Value"});
   ListView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  panelLayout->addWidget(ListView);
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { ListViewChange(); });
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this] { ListViewDblClick(); });
 }

@@ -2,7 +2,6 @@
 #include "shell/forms/ProjectInfoForm.h"
 
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -28,22 +27,10 @@ std::unique_ptr<TApplicationView> TProjectInfoFormFactory::CreateApplicationView
 TProjectInfoForm::TProjectInfoForm() {
   setObjectName("ProjectInfoForm");
   setWindowTitle("Project Info");
-  auto* layout = new QVBoxLayout(this);
-  MainPanel = new QWidget(this);
-  MainPanel->setObjectName("MainPanel");
-  layout->addWidget(MainPanel);
-  auto* panelLayout = new QVBoxLayout(MainPanel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  ListView = new QTreeWidget(MainPanel);
-  ListView->setObjectName("ListView");
-  ListView->setRootIsDecorated(false);
-  ListView->setUniformRowHeights(true);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView = NewPanelReportList(this, MainPanel, {"Name", "State", ""});
   // The state is the two positions, actual then demand.
-  ListView->setHeaderLabels({"Name", "State", ""});
   ListView->setColumnWidth(0, 200);
   ListView->setColumnWidth(1, 300);
-  panelLayout->addWidget(ListView);
 }
 
 TProjectInfoForm::~TProjectInfoForm() = default;
