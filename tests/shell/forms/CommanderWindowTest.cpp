@@ -116,6 +116,18 @@ bool ProjectViewListsBothDrives(TTreeAppForm* Commander) {
                                             QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption())};
 }
 
+// The parameter folder shown has its rows in the parameter view (the list of twelve
+// columns, lent into the panel with its entry line).
+bool ParameterViewShowsRows(TTreeAppForm* Commander) {
+  for (const auto* list : Commander->Panel->findChildren<QTreeWidget*>("ListView"))
+    if (list->isVisible() && list->columnCount() == 12 && list->topLevelItemCount() > 0 &&
+        Commander->Panel->findChild<QLineEdit*>("EdValue")) {
+      Screenshot(Commander, "commander-parameters.png");
+      return true;
+    }
+  return false;
+}
+
 // Whether a debug log file below Home holds Text.
 bool DebugLogHolds(const fs::path& Home, const std::string& Text) {
   for (const auto& entry : fs::recursive_directory_iterator(Home)) {
@@ -200,11 +212,12 @@ int DriveTheCommander() {
         if (PathOf(first) != "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption() + subPath)
           run.Finish(106);
         if (!ProjectViewListsBothDrives(first)) run.Finish(109);
+        first->EntryManager()->SetPathStr(ParametersOf("BOX2") + subPath.substr(std::string("\\Parameters").size()));
         ++step;
         QTimer::singleShot(0, [&] { first->Action("NewCommanderAct")->trigger(); });
         return;
       case 4:  // the second commander opened at the first one's entry; it closes without a question
-        if (Commanders().size() != 2) return;
+        if (Commanders().size() != 2 || !ParameterViewShowsRows(first)) return;
         for (TTreeAppForm* other : Commanders())
           if (other != first) {
             if (PathOf(other) != PathOf(first) || form.NumberOfCommander != 2) run.Finish(step);
