@@ -214,8 +214,11 @@ void AddPopupNodes() {
     Parent->AddChild(item);
     return item;
   };
+  // Bracketed, so that the mirrors take the nodes at the next update whatever else runs.
+  model.BeginUpdate();
   node(node(model.Root(), "Oscilloscopes"), "Recording 1")->SetFlag(mfAllowEdit, true);
   node(node(model.Root(), "Variables"), "Section");
+  model.EndOfUpdate();
 }
 
 // The pop-up offers "Edit Properties" on an oscilloscope recording and "Read all
@@ -277,7 +280,7 @@ int DriveTheCommander() {
       ++run.Step;
       return;
     }
-    // The tree shows the new nodes after the model's next update.
+    // The tree shows the new nodes after the model's update.
     const AnsiString recording = "Project:\\\\Oscilloscopes\\Recording 1";
     commander->EntryManager()->SetPathStr(recording);
     if (commander->EntryManager()->GetPathStr() == recording) run.Finish(TreePopupAndF2(commander));
