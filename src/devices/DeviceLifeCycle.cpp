@@ -51,7 +51,7 @@ void TDevice::ShutDownServices(TDeviceResponse RespProc) {
   if (auto* variables = Sibling<TMultiValueReaderOwner>("VariableService")) variables->SetWaitforDestroy();
   if (FDeviceType == dtOffline) {
     // An offline device that stops has ended whatever load the open-project dialog waits for.
-    if (ApplicationState().OnConfigLoadFinished) ApplicationState().OnConfigLoadFinished();
+    ApplicationState().ConfigLoadFinished();
     ApplicationState().ImportSuccessFlag = false;
   }
   FState = dstStopping;

@@ -34,10 +34,6 @@ constexpr const char16_t* DefaultFailedText = u"An error occured during the defa
 constexpr std::int32_t FirstRotaryUPID = 0x0800;
 constexpr int LastRotaryCounter = 8;
 
-constexpr std::uint8_t InstanceMC = 0x02;
-constexpr std::uint8_t InstanceOS = 0x01;
-constexpr std::uint8_t SoftwareInstances = 0x0F;
-constexpr std::uint8_t InstanceSafety = 0x10;
 constexpr std::int32_t InstanceSpan = 0x1000;
 constexpr std::int32_t FirstSafetyUPID = 0x4000;
 
@@ -97,7 +93,7 @@ void TParameterService::DefaultParameters(std::uint8_t Mask, bool Debug) {
     MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK));
     return;
   }
-  if ((Mask & InstanceMC) && !(Mask & InstanceOS)) DefRotFlag = true;
+  if ((Mask & DefaultMCInstance) && !(Mask & DefaultOSInstance)) DefRotFlag = true;
 }
 
 void TParameterService::StartDefaultScript(bool Debug) {
@@ -139,11 +135,11 @@ void TParameterService::ScriptTaskResponse(TScriptTaskInterface* Task) {
 // wait while it is set.
 void TParameterService::RereadDefaults() {
   if (!IsReady()) return;
-  if (SelInstancesToBeDefaulted & SoftwareInstances) {
+  if (SelInstancesToBeDefaulted & DefaultSoftwareInstances) {
     ParameterDefaulted = ReadFlag = true;
     LoadPreloadParameters();
   }
-  if (!(SelInstancesToBeDefaulted & InstanceSafety)) return;
+  if (!(SelInstancesToBeDefaulted & DefaultSafetyInstance)) return;
   auto* service = FOwner->Sibling<TDeviceService>("SafetyService");
   auto* safety = dynamic_cast<TSafetyServiceInterface*>(service);
   if (safety && service->ServiceStatus() == dsStarted) safety->RequestData();
@@ -201,7 +197,7 @@ void TParameterService::DefaultParameterOffline(std::uint8_t Mask) {
     TParameter* node = FParameterList.At(i).Node;
     const std::int32_t upid = node->MasterUPID();
     const bool software = (node->AddrUsage() & AddrRomWrite) && InSoftwareInstance(upid, Mask);
-    if (software || (InSafetyInstance(upid) && (Mask & InstanceSafety))) node->SetDefaultValue(system);
+    if (software || (InSafetyInstance(upid) && (Mask & DefaultSafetyInstance))) node->SetDefaultValue(system);
   }
 }
 

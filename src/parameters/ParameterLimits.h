@@ -40,11 +40,18 @@ inline constexpr int DefaultsWaitTick = 500;
 inline constexpr int DefaultsSignalWidth = 161;
 inline constexpr int DefaultsSignalHeight = 128;
 
-}  // namespace vt
-
 // Device UPIDs from this one on name folders and other nodes without a drive address:
 // the work list passes them over.
 inline constexpr std::int32_t FirstAddresslessUPID = 0xFFFF;
+
+// Instance mask bits of the default procedure: one per software instance, and safety.
+inline constexpr std::uint8_t DefaultOSInstance = 0x01;
+inline constexpr std::uint8_t DefaultMCInstance = 0x02;
+inline constexpr std::uint8_t DefaultIntfInstance = 0x04;
+inline constexpr std::uint8_t DefaultAppInstance = 0x08;
+inline constexpr std::uint8_t DefaultSoftwareInstances = 0x0F;
+inline constexpr std::uint8_t DefaultSafetyInstance = 0x10;
+inline constexpr std::uint8_t DefaultAllInstances = 0x1F;
 
 // The motion-control tree's ID; its low byte tells whether the drive can default its
 // parameters.
@@ -60,3 +67,5 @@ inline constexpr int LoginProgressStep = 16;
 // Changed-parameter polls that may pass without the previous one's answer before the
 // poll is sent anew.
 inline constexpr int MaxMissedPolls = 5;
+
+}  // namespace vt

@@ -61,6 +61,9 @@ struct TApplicationState {
   // Tells the open-project dialog that a configuration load ended (or was aborted); none
   // while no such dialog is open.
   std::function<void()> OnConfigLoadFinished;
+  void ConfigLoadFinished() const {
+    if (OnConfigLoadFinished) OnConfigLoadFinished();
+  }
 };
 
 TApplicationState& ApplicationState();

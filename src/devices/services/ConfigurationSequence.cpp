@@ -30,9 +30,7 @@ constexpr int StepWaitStop = 6;  // a load waits for the drive to stop
 constexpr char SavedVariable[] = "131";
 constexpr char SavedVariable2[] = "130";
 
-void SetLoadFinished() {
-  if (ApplicationState().OnConfigLoadFinished) ApplicationState().OnConfigLoadFinished();
-}
+void SetLoadFinished() { ApplicationState().ConfigLoadFinished(); }
 
 }  // namespace
 

@@ -9,20 +9,14 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "parameters/ParameterLimits.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace vt {
-
-// Instance mask bits of the default procedure.
-inline constexpr std::uint8_t DefaultOSInstance = 0x01;
-inline constexpr std::uint8_t DefaultMCInstance = 0x02;
-inline constexpr std::uint8_t DefaultIntfInstance = 0x04;
-inline constexpr std::uint8_t DefaultAppInstance = 0x08;
-inline constexpr std::uint8_t DefaultSafetyInstance = 0x10;
-inline constexpr std::uint8_t DefaultAllInstances = 0x1F;
 
 class TDefParsForm : public QDialog {
  public:

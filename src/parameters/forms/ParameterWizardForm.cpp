@@ -15,6 +15,7 @@
 #include "devices/Device.h"
 #include "parameters/BoolParameters.h"
 #include "parameters/EnumParameters.h"
+#include "parameters/ParameterKinds.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/UnitService.h"
@@ -33,8 +34,6 @@ constexpr char ScaledMode[] = "SCALED";
 constexpr int MemoLines = 3;
 
 QString Q(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
-
-bool IsRadioChild(TParameter* P) { return P->IsChild() && dynamic_cast<TGenericBoolParameter*>(P); }
 
 // The options of a folder whose value is one of them: the children, the one selected,
 // and the display mode their texts are shown in.
