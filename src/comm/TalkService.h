@@ -28,31 +28,32 @@
 
 namespace vt {
 
-enum TWorkState : std::uint8_t {
-  wsReady,
-  wsOpenDevice,
-  wsWaitForOpen,
-  wsReadPassword,
-  wsWaitForPassword,
-  wsReadReleaseInfo,
-  wsWaitForReleaseInfo,
-  wsLoginDevice,
-  wsWaitForLogin,
-  wsCloseDevice,
-  wsWaitForClose,
-  wsError,
-  wsChangeToOfflineDevice,
-  wsWaitForCloseChangeToOfflineDevice,
-  wsLogout,
-  wsWaitForLogout,
-  wsWaitForCloseOffline,
-};
-
 // The outcome of the last request: none yet, or how it ended.
 enum TWorkResult : std::uint8_t { wrWait, wrSuccess, wrUnknownProtocol, wrError };
 
 class TTalkService : public TDeviceService, public TTalkServiceInterface, public TTalkServiceLink {
  public:
+  // Where the opening, login and logout sequence stands.
+  enum TWorkState : std::uint8_t {
+    wsReady,
+    wsOpenDevice,
+    wsWaitForOpen,
+    wsReadPassword,
+    wsWaitForPassword,
+    wsReadReleaseInfo,
+    wsWaitForReleaseInfo,
+    wsLoginDevice,
+    wsWaitForLogin,
+    wsCloseDevice,
+    wsWaitForClose,
+    wsError,
+    wsChangeToOfflineDevice,
+    wsWaitForCloseChangeToOfflineDevice,
+    wsLogout,
+    wsWaitForLogout,
+    wsWaitForCloseOffline,
+  };
+
   // Needs the main scheduler (its tasks) and the message dispatcher (its queue).
   TTalkService(TDevice* AOwner, TSLDictionary* AProfDict);
   // Disconnects every listener, the last first.

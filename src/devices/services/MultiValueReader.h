@@ -23,16 +23,6 @@ class TDevice;
 class TVariableReadService;
 class TVariableSection;
 
-enum TMultValueState : std::uint8_t {
-  wsIdle,
-  wsPreparSend,
-  wsSend,
-  wsWait,  // declared; never entered
-  wsRecive,
-  wsTakeDict,
-  wsWaitforDestroy,
-};
-
 enum TMultValueSendStatus : std::uint8_t {
   WSAllSend,     // a round is complete
   WSNotAllSend,  // a section is being sent
@@ -49,6 +39,16 @@ std::vector<int> SplitGroups(const std::vector<int>& Sizes, int Budget, int MaxE
 
 class TReadMultValue {
  public:
+  enum TMultValueState : std::uint8_t {
+    wsIdle,
+    wsPreparSend,
+    wsSend,
+    wsWait,  // declared; never entered
+    wsRecive,
+    wsTakeDict,
+    wsWaitforDestroy,
+  };
+
   // Idle, with its task started.
   TReadMultValue(TVariableReadService* AService, TDevice* ADevice);
   ~TReadMultValue();

@@ -179,7 +179,7 @@ class MultiValueReaderTest : public TalkServiceFixture {
     return static_cast<std::size_t>(
         std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("88 12 "); }));
   }
-  bool Idle() { return Reader->State() == wsTakeDict && !Variables->UpdateRunning(); }
+  bool Idle() { return Reader->State() == TReadMultValue::wsTakeDict && !Variables->UpdateRunning(); }
   // Lets the scheduler run for a while.
   void RunFor(int Ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
@@ -259,7 +259,7 @@ TEST_F(MultiValueReaderTest, NothingWhileOfflineOrParked) {
   Reader->AddOneWayList(a);
   RunFor(50);
   EXPECT_EQ(ListReads(), reads);
-  EXPECT_EQ(Reader->State(), wsWaitforDestroy);
+  EXPECT_EQ(Reader->State(), TReadMultValue::wsWaitforDestroy);
 }
 
 // Multi-value reads of a section: only where the device allows them, and not for a
