@@ -236,9 +236,12 @@ std::int32_t TParameter::GetArrayCount() const {
   return count;
 }
 
-bool TParameter::FactorOfUPIDs(std::int32_t F, double& Factor) const {
-  TParameter* low = FOwner->FindParameter(F);
-  TParameter* high = FOwner->FindParameter(F + FactorHighOffset);
+namespace {
+
+// The factor of UPIDs F (low half) and F + 4 (high half); none unless both are valid.
+bool FactorOfUPIDs(const TParameterService& Service, std::int32_t F, double& Factor) {
+  TParameter* low = Service.FindParameter(F);
+  TParameter* high = Service.FindParameter(F + FactorHighOffset);
   if (!low || !high || !low->GetValid() || !high->GetValid()) return false;
   const std::uint64_t bits =
       static_cast<std::uint64_t>(low->GetIntValue()) + (static_cast<std::uint64_t>(high->GetIntValue()) << 32);
@@ -246,51 +249,61 @@ bool TParameter::FactorOfUPIDs(std::int32_t F, double& Factor) const {
   return true;
 }
 
+// The gear ratio 2058 / 2057, when the gear switch or the value's own flag asks for it.
 // A gear of 0 teeth on the motor side gives no ratio rather than an infinite one. A gear
 // switch not read yet is off: its value would raise.
-bool TParameter::GearRatio(double& Ratio) {
-  TParameter* gearOn = FOwner->FindParameter(GearOnUPID);
-  const bool gear = gearOn && GetValid() && gearOn->GetValid() && gearOn->GetBoolValue();
-  FGearUsed = false;
-  if (!gear && (FAppFlags & AppGearScaled) == 0) return false;
-  TParameter* numerator = FOwner->FindParameter(GearNumeratorUPID);
-  TParameter* denominator = FOwner->FindParameter(GearDenominatorUPID);
+bool GearRatio(const TParameterService& Service, bool FollowsGearSwitch, bool GearScaled, double& Ratio,
+               bool& GearUsed) {
+  TParameter* gearOn = Service.FindParameter(GearOnUPID);
+  const bool gear = gearOn && FollowsGearSwitch && gearOn->GetValid() && gearOn->GetBoolValue();
+  GearUsed = false;
+  if (!gear && !GearScaled) return false;
+  TParameter* numerator = Service.FindParameter(GearNumeratorUPID);
+  TParameter* denominator = Service.FindParameter(GearDenominatorUPID);
   if (!numerator || !denominator) return false;
   const auto divisor = static_cast<double>(denominator->GetIntValue());
   if (divisor == 0) return false;
   Ratio = static_cast<double>(numerator->GetIntValue()) / divisor;
-  FGearUsed = Ratio != 1;
+  GearUsed = Ratio != 1;
   return true;
 }
 
-bool TParameter::RotaryValue(double& Value) const {
-  TParameter* on = FOwner->FindParameter(RotaryOnUPID);
+// The rotary value of 4505, when 4504 switches the correction on.
+bool RotaryValue(const TParameterService& Service, double& Value) {
+  TParameter* on = Service.FindParameter(RotaryOnUPID);
   if (!on || !on->GetValid() || on->GetIntValue() != 1) return false;
-  TParameter* value = FOwner->FindParameter(RotaryValueUPID);
-  TParameter* partner = FOwner->FindParameter(RotaryPartnerUPID);
+  TParameter* value = Service.FindParameter(RotaryValueUPID);
+  TParameter* partner = Service.FindParameter(RotaryPartnerUPID);
   if (!value || !partner) return false;
   if (!value->IsFloat32() || !partner->IsFloat32()) throw EInvalidCast();
   Value = value->GetFloatValue();
   return true;
 }
 
-double TParameter::GetUPIDFactor(const TUnitInfo& Info, std::int32_t UnitUUID) {
+}  // namespace
+
+double UnitUPIDFactor(const TParameterService& Service, const TUnitInfo& Info, std::int32_t UnitUUID,
+                      bool FollowsGearSwitch, bool GearScaled, bool& GearUsed) {
   const std::int32_t f = Info.FUPID;
   double factor = 1.0;
-  if (FactorOfUPIDs(f, factor)) {
+  if (FactorOfUPIDs(Service, f, factor)) {
     double ratio = 1.0;
-    if (GearRatio(ratio)) {
+    if (GearRatio(Service, FollowsGearSwitch, GearScaled, ratio, GearUsed)) {
       if (f == GearDividedFactor) factor /= ratio;
       if (f == GearTimesFactor) factor *= ratio;
       if (f == GearSquaredFactor) factor *= ratio * ratio;
     }
   }
   double rotary = 0;
-  if (!RotaryValue(rotary)) return factor;
+  if (!RotaryValue(Service, rotary)) return factor;
   if (OneOf(UnitUUID, {5, 6, 7, 29, 48, 49, 50, 84})) factor *= rotary;
   // A rotary value of 0 would make the shown value infinite: no correction then.
   if (OneOf(UnitUUID, {17, 18, 19, 20, 22, 23, 24}) && rotary != 0) factor /= rotary;
   return factor;
+}
+
+double TParameter::GetUPIDFactor(const TUnitInfo& Info, std::int32_t UnitUUID) {
+  return UnitUPIDFactor(*FOwner, Info, UnitUUID, GetValid(), (FAppFlags & AppGearScaled) != 0, FGearUsed);
 }
 
 AnsiString TParameter::GetStrVarProp(TPropertyObject Obj, std::int32_t Ident) {

@@ -235,9 +235,8 @@ class TParameter {
   std::int32_t GetWizardUPIDCount() const { return static_cast<std::int32_t>(FWizardUPIDList.size()); }
   std::int32_t GetWizardUPID(std::int32_t Index) const { return FWizardUPIDList.at(static_cast<std::size_t>(Index)); }
 
-  // The extra factor of a unit on this drive: the double of factor UPIDs F and F + 4
-  // (low and high half), by the gear ratio for the gear units, by the rotary value of
-  // 4505 for the rotary units. 1 when F or F + 4 is missing or not valid.
+  // The extra factor of a unit on this drive (UnitUPIDFactor); the gear switch counts
+  // while this node is valid, and for nodes scaled by the gear (AppGearScaled).
   double GetUPIDFactor(const TUnitInfo& Info, std::int32_t UnitUUID);
 
   // The texts of the node's property list: 1 caption, 2 device UPID, 3 the parent's
@@ -340,13 +339,15 @@ class TParameter {
   TParameter* LastChild() const;
   // The node a transaction marks: an option's directory, else the node itself.
   TParameter* TransactionNode();
-  // The factor of UPIDs F (low half) and F + 4 (high half); none unless both are valid.
-  bool FactorOfUPIDs(std::int32_t F, double& Factor) const;
-  // The gear ratio 2058 / 2057, when the gear or this node's flag asks for it.
-  bool GearRatio(double& Ratio);
-  // The rotary value of 4505, when 4504 switches the correction on.
-  bool RotaryValue(double& Value) const;
 };
+
+// The extra factor of a unit on Service's drive, for parameters and variables alike: the
+// double of the unit's factor UPIDs F and F + 4 (low and high half), by the gear ratio
+// 2058 / 2057 for the gear units when the gear switch 2059 is on and the value follows it
+// or when the value is GearScaled (GearUsed: a ratio other than 1 applied), by the
+// rotary value of 4505 for the rotary units. 1 when F or F + 4 is missing or not valid.
+double UnitUPIDFactor(const TParameterService& Service, const TUnitInfo& Info, std::int32_t UnitUUID,
+                      bool FollowsGearSwitch, bool GearScaled, bool& GearUsed);
 
 // A node whose value travels in the parameter telegrams under its own device UPID: its
 // read and write are the shared ones, its value bytes and commits its class's hooks.
