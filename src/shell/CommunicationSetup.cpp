@@ -35,6 +35,8 @@
 #include "runtime/Translations.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Scalars.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableService.h"
 
 namespace vt {
 
@@ -94,6 +96,9 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   CreateOsciManager();
   CreateDataObjectRegistries();
   Manager.RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
+  Manager.RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+  CreateVariableManager();
+  RegisterVariableClasses(*VariableManager());
   GUnitManager = std::make_unique<TUnitManager>();
   GUnitManager->Initialize("archive://Archives\\UnitService\\Units.stx");
   CreateFeatureManagers();

@@ -1,0 +1,227 @@
+// The variable service on a device in memory: the section tree a description's
+// "VariableArray" builds, who sees which section, the look-ups by UPID and name, and what
+// an integer variable takes from its record.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "ParameterTreeFixture.h"
+#include "devices/ModelTree.h"
+#include "platform/Exceptions.h"
+#include "runtime/ApplicationState.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+
+namespace vt::test {
+namespace {
+
+class VariableServiceTest : public ParameterTreeTest {
+ protected:
+  void SetUp() override {
+    ParameterTreeTest::SetUp();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    auto settings = MakeRef<TSLDictionary>();
+    settings->SetStrWithName(u"Name", u"VariableService");
+    settings->SetStrWithName(u"Caption", u"Variables");
+    Variables = static_cast<TVariableService*>(Device->CreateService("VariableService", settings.get()));
+  }
+  void TearDown() override {
+    ParameterTreeTest::TearDown();
+    FreeVariableManager();
+  }
+
+  // The tree afresh: "User Defined", then the records as one module's variables.
+  void Build(const std::vector<std::string>& Records) {
+    Variables->LoadVariableFromTrees();
+    std::string text = "[D /VariableArray [A";
+    for (const std::string& record : Records) text += " " + record;
+    ASSERT_TRUE(Variables->LoadVariables(Dict(text + "]]"), "VXMC_VX2_V4S1_0"));
+  }
+  static std::string Section(int UPID, int Level, const std::string& Caption, int Permission = 85) {
+    return Record("Directory", UPID, Level, Caption, {{"Permission", std::to_string(Permission)}});
+  }
+  static std::string Variable(const std::string& Type, int UPID, const std::string& Caption,
+                              const std::vector<TField>& Fields = {}) {
+    return Record(Type, UPID, 2, Caption, Fields);
+  }
+  TVarItem* ByDevice(std::int32_t UPID) const { return Variables->FindVarWithDeviceUPID(UPID); }
+
+  TVariableService* Variables = nullptr;
+};
+
+TEST_F(VariableServiceTest, SectionsNestByLevelAndHoldTheirVariables) {
+  Build({Variable("UInt16", 300, "Early"),  // before any section: "User Defined"
+         Section(70000, 1, "Motion"), Variable("SInt32", 301, "Position"), Section(70001, 2, "Loop"),
+         Section(70002, 3, "Inner"), Variable("uint32", 302, "Deep", {{"DEVICE_UPID", "900"}}),
+         Section(70003, 2, "Limits"),  // after a level-3 section: below the last level 1
+         Variable("Bool", 303, "Switch"), Variable("EnumChild16", 304, "Option"), Variable("UInt64", 305, "Counter")});
+  ASSERT_EQ(Variables->DirCount(), 2);
+  TDirItem* user = Variables->GetDirItem(0);
+  TDirItem* motion = Variables->GetDirItem(1);
+  EXPECT_EQ(user->FCaption, "User Defined");
+  EXPECT_EQ(user->FLevel, 5);
+  EXPECT_EQ(user->GetVarItem(0)->FCaption, "Early");
+  ASSERT_EQ(motion->GetDirCount(), 2);
+  EXPECT_EQ(motion->GetDirItem(0)->FCaption, "Loop");
+  EXPECT_EQ(motion->GetDirItem(1)->FCaption, "Limits");
+  EXPECT_EQ(motion->GetDirItem(0)->GetDirItem(0)->FCaption, "Inner");
+  // The tree's nodes follow the sections.
+  EXPECT_EQ(motion->Model()->Parent(), Variables->Model());
+  EXPECT_EQ(motion->GetDirItem(1)->Model()->Parent(), motion->Model());
+  // Types the program has no class for are passed over; a type in any letter case is
+  // made and keeps its name as written.
+  TDirItem* limits = motion->GetDirItem(1);
+  ASSERT_EQ(limits->GetCount(), 1);
+  EXPECT_EQ(limits->GetVarItem(0)->FCaption, "Counter");
+  TVarItem* deep = ByDevice(900);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->FVarType, "uint32");
+  EXPECT_EQ(deep->GetDataSize(), 4);
+  EXPECT_EQ(deep->Parent()->FCaption, "Inner");
+  EXPECT_EQ(deep->FTreeName, "VXMC_VX2_V4S1_0");
+  EXPECT_EQ(Variables->GetDirItem(1)->FName, "70000");
+  EXPECT_THROW(Variables->GetDirItem(2), Exception);
+
+  // By name only in the top sections; by device UPID at any depth; UPIDs both ways.
+  EXPECT_EQ(Variables->FindVariable("301")->FCaption, "Position");
+  EXPECT_EQ(Variables->FindVariable("302"), nullptr);
+  EXPECT_EQ(ByDevice(302), nullptr);
+  std::int32_t upid = 0;
+  EXPECT_TRUE(Variables->MasterOfDeviceUPID(900, upid));
+  EXPECT_EQ(upid, 302);
+  EXPECT_TRUE(Variables->DeviceOfMasterUPID(301, upid));
+  EXPECT_EQ(upid, 301);
+  EXPECT_FALSE(Variables->DeviceOfMasterUPID(302, upid));
+  EXPECT_FALSE(Variables->MasterOfDeviceUPID(4711, upid));
+  // A section found among the top sections and their direct subsections only.
+  EXPECT_TRUE(Variables->DirExists("70001"));
+  EXPECT_FALSE(Variables->DirExists("70002"));
+}
+
+TEST_F(VariableServiceTest, FaultyDescriptionsRaise) {
+  try {
+    Build({Section(70000, 1, "Motion"), Section(70000, 1, "Again")});
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TVariableService.CreateDir: variable section with name '70000' allready exists");
+  }
+  // Each record names its caption, UPID, level and permission.
+  for (const char* key : {"Caption", "UPID", "Level", "Permission"}) {
+    SCOPED_TRACE(key);
+    EXPECT_THROW(Build({Variable("UInt16", 300, "Speed", {{key, ""}})}), Exception);
+  }
+  EXPECT_FALSE(Variables->LoadVariables(Dict("[D /ParameterArray [A]]"), "Tree"));
+}
+
+TEST_F(VariableServiceTest, TheUserSeesTheSectionsHisLevelReads) {
+  struct TCase {
+    const char16_t* user;
+    bool guest, service, developer;  // sections of permission 0x40, 0x04, 0x10
+  };
+  const TCase cases[] = {{u"GUEST", true, false, false},
+                         {u"USER", true, false, false},
+                         {u"SERVICE", true, true, false},
+                         {u"DEVELOPER", true, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.user));
+    SetUser(c.user);
+    Build({Section(70000, 1, "Everybody", 0x40), Section(70001, 1, "Service", 0x04),
+           Section(70002, 1, "Developer", 0x10)});
+    EXPECT_TRUE(Variables->GetDirItem(0)->Model()->GetVisible());  // "User Defined"
+    EXPECT_EQ(Variables->GetDirItem(1)->Model()->GetVisible(), c.guest);
+    EXPECT_EQ(Variables->GetDirItem(2)->Model()->GetVisible(), c.service);
+    EXPECT_EQ(Variables->GetDirItem(3)->Model()->GetVisible(), c.developer);
+  }
+}
+
+TEST_F(VariableServiceTest, AnIntegerVariableTakesItsRecord) {
+  Build({Section(70000, 1, "Motion"),
+         Variable("SInt32", 611, "Trigger",
+                  {{"UUID", "1"}, {"DisplayMode", "'SCALED'"}, {"AddrUsage", "3"}, {"Permission", "127"},
+                   {"AdditionalFunction", "'upidscale:1234'"}, {"AppFlags", "2048"}}),
+         Variable("UInt32", 612, "Cut", {{"Data", "'ABCDEF'"}, {"AdditionalFunction", "'SCALE:1'"}}),
+         Variable("UInt16", 613, "Plain", {{"UUID", "77"}})});
+  TVarItem* trigger = ByDevice(611);
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->FMasterUPID, 611);
+  EXPECT_EQ(trigger->FUUID, 1);
+  EXPECT_EQ(trigger->FAddrUsage, 3);
+  EXPECT_EQ(trigger->FPermission, 127);
+  EXPECT_EQ(trigger->FAppFlags, 2048);
+  EXPECT_TRUE(trigger->FIsUPIDScaled);
+  EXPECT_EQ(trigger->FUPIDScaleUPID, 1234);
+  EXPECT_EQ(trigger->GetStrVarProp(VarPropDisplayMode), "SCALED");
+  EXPECT_EQ(trigger->GetStrVarProp(VarPropUPID), "0263h");
+  ApplicationState().UPIDDispMode = "DEC";
+  EXPECT_EQ(trigger->GetStrVarProp(VarPropUPID), "611");
+  EXPECT_FALSE(trigger->CheckFlag(vfValid));
+  // The stored data: cut to the variable's width, and valid.
+  TVarItem* cut = ByDevice(612);
+  EXPECT_EQ(cut->GetDataCache(), "ABCD");
+  EXPECT_TRUE(cut->CheckFlag(vfValid));
+  EXPECT_FALSE(cut->FIsUPIDScaled);
+  EXPECT_EQ(cut->GetStrVarProp(VarPropDisplayMode), "HEX");
+  // The unit service's unit, none for a unit the device lacks.
+  Units->Init(Dict("[D /Units [A [D /UUID 1 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 "
+                   "/MetricCaption 'mm' /MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 'in' /ImperialOffset 0.0 "
+                   "/ImperialScale 1.0]]]"));
+  ASSERT_NE(trigger->GetDevUnit(), nullptr);
+  EXPECT_EQ(trigger->GetDevUnit()->UUID(), 1);
+  EXPECT_EQ(ByDevice(613)->GetDevUnit(), nullptr);
+  // A scale reference that is no number.
+  EXPECT_THROW(Build({Variable("UInt16", 614, "Bad", {{"AdditionalFunction", "'UPIDSCALE:x'"}})}), EConvertError);
+}
+
+TEST_F(VariableServiceTest, EachIntegerClassHasItsWidth) {
+  const std::pair<const char*, int> widths[] = {{"UInt8", 1},  {"SInt8", 1},  {"UInt16", 2}, {"SInt16", 2},
+                                                {"UInt32", 4}, {"SInt32", 4}, {"UInt48", 6}, {"SInt48", 6},
+                                                {"UInt64", 8}, {"SInt64", 8}};
+  std::vector<std::string> records = {Section(70000, 1, "Widths")};
+  int upid = 300;
+  for (const auto& [type, width] : widths) records.push_back(Variable(type, upid++, type));
+  Build(records);
+  upid = 300;
+  for (const auto& [type, width] : widths) {
+    TVarItem* item = ByDevice(upid++);
+    ASSERT_NE(item, nullptr) << type;
+    EXPECT_EQ(item->GetDataSize(), width) << type;
+    EXPECT_EQ(item->GetVarType(), StrToVarType(type)) << type;
+  }
+  EXPECT_EQ(StrToVarType("uint16"), 2);
+  EXPECT_EQ(StrToVarType("UInt16 Enumerator"), 0);
+}
+
+// The gear ratio 2058 / 2057 scales a variable whose application flags ask for it even
+// while the gear switch is off; the factor UPIDs give the base.
+TEST_F(VariableServiceTest, UPIDFactorFollowsTheDrivesParameters) {
+  const auto bits = std::bit_cast<std::uint64_t>(4.0);
+  const auto value = [](int UPID, std::uint64_t Value) {
+    return Record("Value", UPID, 1, "V", {{"Value", std::to_string(Value)}, {"Valid", "#1"}});
+  };
+  Load({value(0x0801, bits & 0xFFFFFFFF), value(0x0805, bits >> 32), value(2059, 0), value(2058, 3), value(2057, 2)});
+  Build({Section(70000, 1, "Motion"), Variable("SInt32", 300, "Geared", {{"AppFlags", "2048"}}),
+         Variable("SInt32", 301, "Plain")});
+  TUnitInfo info;
+  info.FUPID = 0x0801;
+  EXPECT_DOUBLE_EQ(ByDevice(300)->GetUPIDFactor(info, 1), 4.0 / 1.5);
+  EXPECT_TRUE(ByDevice(300)->FGearUsed);
+  EXPECT_DOUBLE_EQ(ByDevice(301)->GetUPIDFactor(info, 1), 4.0);
+  info.FUPID = 0x0A00;  // no factor UPIDs
+  EXPECT_DOUBLE_EQ(ByDevice(301)->GetUPIDFactor(info, 1), 1.0);
+}
+
+TEST_F(VariableServiceTest, StartsOnlyBesideTheServicesItNeeds) {
+  // The fixture's device has no module service.
+  bool wait = false;
+  Variables->StartUp(wait);
+  EXPECT_EQ(Variables->ServiceStatus(), dsError);
+}
+
+}  // namespace
+}  // namespace vt::test
