@@ -235,6 +235,22 @@ std::vector<TImageParameter> CurrentParameters() {
 
 }  // namespace
 
+std::vector<TImageParameter> SampleVariables() {
+  return {
+      // The operating system's drive state: status word, error code, operating time.
+      Number(0x0640, 2, UsageRamRead, 0x0027),
+      Number(0x0641, 2, UsageRamRead, 0),
+      Number(0x0642, 4, UsageRamRead, 3600),
+      // Motion control: actual and demand position (12.5 mm), velocity, following error
+      // and the developer's loop diagnostics.
+      Number(0x1600, 4, UsageRamRead, 12500),
+      Number(0x1601, 4, UsageRamRead | UsageRamWrite, 12500),
+      Number(0x1602, 4, UsageRamRead, 0),
+      Number(0x1603, 4, UsageRamRead, 3),
+      Number(0x1604, 2, UsageRamRead, 0x00A5),
+  };
+}
+
 std::vector<TInfoNode> SampleFirmware(TRelease Release) {
   const bool older = Release == TRelease::Older;
   return {

@@ -67,6 +67,10 @@ inline constexpr std::uint16_t UsageRomWrite = 0x08;
 // The sample firmware's parameters, in UPID order.
 std::vector<TImageParameter> SampleParameters(TRelease Release = TRelease::Current);
 
+// The sample firmware's drive variables, as the description files' "VariableArray"
+// lists them: values of the working memory only, read (and one written) by UPID.
+std::vector<TImageParameter> SampleVariables();
+
 // The node's bytes as the drive keeps them.
 std::string NodeBytes(const TInfoNode& Node);
 

@@ -44,6 +44,8 @@ std::uint16_t SetUsage(std::uint8_t Mode) {
 TDriveParameters::TDriveParameters(const TOptions& Options)
     : FProtocolVersion(Options.Login.ProtocolVersion), FCommandSetVersion(Options.Login.CommandSetVersion) {
   std::vector<TImageParameter> items = SampleParameters(Options.Release);
+  const std::vector<TImageParameter> variables = SampleVariables();
+  items.insert(items.end(), variables.begin(), variables.end());
   items.insert(items.end(), Options.Variables.begin(), Options.Variables.end());
   items.insert(items.end(), Options.ExtraParameters.begin(), Options.ExtraParameters.end());
   for (const TImageParameter& p : items)

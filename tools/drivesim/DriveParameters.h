@@ -2,8 +2,8 @@
 // reach them: the sample firmware's parameters (DriveImage.h) and those the options add,
 // each with a stored (ROM) value, a working (RAM) value and a default, all of its size in
 // bytes (texts: up to their size), and the passwords of the users USER (0x0CC0) and SERVICE (0x0CC5), text
-// parameters here as on the drive; beside them the drive variables the options add,
-// read in RAM lists. A value changed on the drive's side is named by the
+// parameters here as on the drive; beside them the sample firmware's drive variables and
+// those the options add, read in RAM lists. A value changed on the drive's side is named by the
 // changed-parameter poll (get mode 0x13) until polled.
 #pragma once
 
