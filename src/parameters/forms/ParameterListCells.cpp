@@ -20,6 +20,9 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
 
 namespace vt {
 
@@ -49,6 +52,22 @@ AnsiString UPIDText(std::int64_t UPID, bool Hex) {
 void SetImage(QTreeWidgetItem* Item, int Index) { Item->setData(0, TParAppViewForm::ImageIndexRole, Index); }
 
 AnsiString OnOff(bool On) { return On ? "On" : "Off"; }
+
+// A view reads a variable by its levels' read bits only, in the section and the variable.
+constexpr std::uint8_t VariableReadBits = 0x15;
+
+// The integer variable of Device with that device UPID, none without the service.
+TIntVarItem* IntegerVariable(const TDevice* Device, std::int64_t UPID) {
+  const auto* variables = Device ? Device->Sibling<TVariableService>("VariableService") : nullptr;
+  return variables ? dynamic_cast<TIntVarItem*>(variables->FindVarWithDeviceUPID(static_cast<std::int32_t>(UPID)))
+                   : nullptr;
+}
+
+// A variable without a unit of its own converts as a plain number.
+const TDeviceUnit& UnitOf(const TVarItem& Variable) {
+  const TDeviceUnit* unit = Variable.GetDevUnit();
+  return unit ? *unit : TDeviceUnit::Neutral();
+}
 
 }  // namespace
 
@@ -117,14 +136,21 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       const TUnitService* units = UnitService();
       const TDeviceUnit& unit = units ? units->GetUnitWithUUID(number->UUID()) : TDeviceUnit::Neutral();
       TUnitInfo info = unit.GetUnitInfo(system);
-      const double factor = P->GetUPIDFactor(info, unit.UUID());
+      double factor = P->GetUPIDFactor(info, unit.UUID());
       // A value measured in the unit of the parameter a UPID parameter names.
       if (number->IsUPIDScaled()) {
         auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(number->UPIDScaleUPID()));
         if (ref && ref->IsUPID() && ref->GetValid()) {
+          const std::int64_t targetUPID = ref->GetIntValue();
           auto* target = dynamic_cast<TGenericIntParameter*>(
-              FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(ref->GetIntValue())));
-          if (target) info = target->DeviceUnit().GetUnitInfo(system);
+              FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(targetUPID)));
+          if (target) {
+            info = target->DeviceUnit().GetUnitInfo(system);
+          } else if (TIntVarItem* variable = IntegerVariable(FDevice, targetUPID)) {
+            const TDeviceUnit& unit = UnitOf(*variable);
+            info = unit.GetUnitInfo(system);
+            factor = variable->GetUPIDFactor(info, unit.UUID());
+          }
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
@@ -275,30 +301,43 @@ AnsiString TParAppViewForm::GetUPIDInfo(std::int64_t UPID, bool WriteCheck) {
   if (UPID == 0) return {};
   AnsiString text = "=> unknown!";
   if (!FParameterService) return text;
-  TParameter* named = FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(UPID));
-  if (named && named->CanRead(FPermission)) {
-    text = "(" + named->Caption() + ")";
-    if (WriteCheck && !(named->AddrUsage() & AddrRamWrite)) text = "=> Not writable! " + text;
-  }
+  const auto named = [&](const AnsiString& Caption, std::uint16_t AddrUsage) {
+    const AnsiString shown = "(" + Caption + ")";
+    return WriteCheck && !(AddrUsage & AddrRamWrite) ? "=> Not writable! " + shown : shown;
+  };
+  TParameter* parameter = FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(UPID));
+  if (parameter && parameter->CanRead(FPermission)) return named(parameter->Caption(), parameter->AddrUsage());
+  const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
+  const TVarItem* variable = variables ? variables->FindVarWithDeviceUPID(static_cast<std::int32_t>(UPID)) : nullptr;
+  const std::uint8_t mask = FPermission & VariableReadBits;
+  if (variable && (mask & variable->FPermission) && (mask & variable->Parent()->FPermission))
+    return named(variable->FCaption, variable->FAddrUsage);
   return text;
 }
 
 AnsiString TParAppViewForm::GetUPIDScaledValueInfo(TGenericIntParameter* P, bool RAM) {
   auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(P->UPIDScaleUPID()));
   if (!ref || !ref->IsUPID() || !ref->GetValid()) return {};
-  auto* target = dynamic_cast<TGenericIntParameter*>(
-      FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(ref->GetIntValue())));
-  if (!target || target->GetDisplayModeStr() != "SCALED") return {};
+  const std::int64_t targetUPID = ref->GetIntValue();
   const TUnitSystem system = UnitSystem();
-  const std::int64_t value = RAM ? P->GetRAMIntValue() : P->GetIntValue();
   const TUnitService* units = UnitService();
-  const TDeviceUnit& unit = units ? units->GetUnitWithUUID(target->UUID()) : TDeviceUnit::Neutral();
-  const TUnitInfo info = unit.GetUnitInfo(system);
-  const double factor = target->GetUPIDFactor(info, unit.UUID());
-  const TDeviceUnit& shown = target->DeviceUnit();
-  const AnsiString caption = WideToAnsi(shown.GetUnitCaption(system));
-  return " (= " + shown.IntToValStr(value, system, factor, FDevice && FDevice->SaveSelected, DisplayRounding()) +
-         (caption.empty() ? AnsiString() : " " + caption) + ")";
+  const std::int64_t value = RAM ? P->GetRAMIntValue() : P->GetIntValue();
+  // The value in the unit Shown, with the factor of the target's own unit.
+  const auto scaled = [&](const TDeviceUnit& Shown, double Factor) {
+    const AnsiString caption = WideToAnsi(Shown.GetUnitCaption(system));
+    return " (= " + Shown.IntToValStr(value, system, Factor, FDevice && FDevice->SaveSelected, DisplayRounding()) +
+           (caption.empty() ? AnsiString() : " " + caption) + ")";
+  };
+  auto* target = dynamic_cast<TGenericIntParameter*>(
+      FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(targetUPID)));
+  if (target && target->GetDisplayModeStr() == "SCALED") {
+    const TDeviceUnit& unit = units ? units->GetUnitWithUUID(target->UUID()) : TDeviceUnit::Neutral();
+    return scaled(target->DeviceUnit(), target->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
+  }
+  TIntVarItem* variable = IntegerVariable(FDevice, targetUPID);
+  if (!variable || variable->GetStrVarProp(VarPropDisplayMode) != "SCALED") return {};
+  const TDeviceUnit& unit = UnitOf(*variable);
+  return scaled(unit, variable->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
 }
 
 }  // namespace vt

@@ -104,12 +104,14 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   void RefreshListView();
   void SetupListItem(TParameter* P, QTreeWidgetItem* Item);
   void UpdateListItem(TParameter* P, QTreeWidgetItem* Item);
-  // "(caption)" of the readable parameter with that device UPID, with "=> Not writable! "
-  // in front when WriteCheck finds it not writable in RAM; "=> unknown!" for any other
-  // UPID, empty for 0.
+  // "(caption)" of the readable parameter with that device UPID, else of the device's
+  // variable with it when the view's read bits (0x15) meet both the variable's and its
+  // section's permission; with "=> Not writable! " in front when WriteCheck finds it not
+  // writable in RAM. "=> unknown!" for any other UPID, empty for 0.
   AnsiString GetUPIDInfo(std::int64_t UPID, bool WriteCheck);
-  // " (= value unit)" of P's value in the unit of the parameter its scale reference
-  // names; empty when that is not a scaled integer parameter.
+  // " (= value unit)" of P's value in the unit of the integer parameter, else of the
+  // device's integer variable, that its scale reference names, when that one is shown
+  // "SCALED"; empty otherwise.
   AnsiString GetUPIDScaledValueInfo(TGenericIntParameter* P, bool RAM);
   TParameter* RowParameter(const QTreeWidgetItem* Item) const;
   TParameter* SelectedParameter() const;

@@ -14,6 +14,8 @@
 #include "parameters/forms/ParameterView.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableService.h"
 
 namespace vt::test {
 namespace {
@@ -48,6 +50,9 @@ class ParameterViewCells : public ParameterTreeTest {
           Record("UInt16", 120, 2, "Pointer",
                  {Open, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"},
                   {"AdditionalFunction", "'UPID'"}}),
+          Record("SInt32", 123, 2, "Scaled",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "-100000"}, {"MaxValue", "100000"}, {"DefValue", "0"},
+                  {"DisplayMode", "'DEC'"}, {"AdditionalFunction", "'UPIDSCALE:120'"}}),
           Record("UInt16", 122, 2, "Status", {Open, {"AddrUsage", "5"}, {"UUID", "4"}, {"MinValue", "0"},
                                               {"MaxValue", "9"}, {"DefValue", "0"}}),
           Record("UInt16", 0x0561, 2, "MC tree ID",
@@ -71,6 +76,7 @@ class ParameterViewCells : public ParameterTreeTest {
     Commit(121, 1);
     Commit(120, 0);
     Commit(122, 0);
+    Commit(123, 2500);
     Commit(0x0561, 0);
     Find(103)->SetStrValue("Axis A");
     Find(103)->CopyTempToData();
@@ -84,6 +90,33 @@ class ParameterViewCells : public ParameterTreeTest {
     Form->ApplicationExecute(vaDestroy);
     Form.reset();
     ParameterTreeTest::TearDown();
+    FreeVariableManager();
+  }
+
+  // The device's variables: an open section with a writable scaled position (300), a
+  // counter the drive's working memory does not take (301) and a developer's variable
+  // (302); a developers' section holding an open variable (303).
+  void AddVariables() {
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    auto settings = MakeRef<TSLDictionary>();
+    settings->SetStrWithName(u"Name", u"VariableService");
+    auto* variables = static_cast<TVariableService*>(Device->CreateService("VariableService", settings.get()));
+    variables->LoadVariableFromTrees();
+    const auto variable = [](const char* Type, int UPID, int Level, const char* Caption, int Permission, int Usage,
+                             const char* Mode) {
+      return Record(Type, UPID, Level, Caption,
+                    {{"Permission", std::to_string(Permission)}, {"AddrUsage", std::to_string(Usage)}, {"UUID", "1"},
+                     {"DisplayMode", std::string("'") + Mode + "'"}, {"UseVFlag", ""}});
+    };
+    const std::string records = "[D /VariableArray [A " + Record("Directory", 70000, 1, "Open", {Open}) + " " +
+                                variable("SInt32", 300, 2, "Speed", 85, 3, "SCALED") + " " +
+                                variable("UInt16", 301, 2, "Counter", 85, 1, "HEX") + " " +
+                                variable("UInt16", 302, 2, "Secret", 48, 3, "HEX") + " " +
+                                Record("Directory", 70001, 1, "Developers", {{"Permission", "48"}}) + " " +
+                                variable("UInt16", 303, 2, "Inner", 85, 3, "HEX") + "]]";
+    ASSERT_TRUE(variables->LoadVariables(Dict(records), "Tree"));
   }
 
   void Commit(std::int32_t UPID, std::int64_t Value) {
@@ -372,6 +405,60 @@ TEST_F(ParameterViewCells, WizardAndDefaultsCommandsFollowSelectionAndTreeID) {
     Device->SetDeviceType(c.Type);
     Form->UpdateActions();
     EXPECT_EQ(Form->DefParsAct->isEnabled(), c.Enabled) << std::hex << c.TreeID << " type " << c.Type;
+  }
+}
+
+TEST_F(ParameterViewCells, WhatAUPIDNamesAmongTheVariables) {
+  AddVariables();
+  ApplicationState().UPIDDispMode = "DEC";
+  struct TCase {
+    const char16_t* user;
+    std::int64_t held;
+    const char* cell;
+  };
+  const TCase cases[] = {
+      {u"USER", 300, "300 (Speed)"},
+      {u"USER", 302, "302 => unknown!"},  // the variable is the developers'
+      {u"USER", 303, "303 => unknown!"},  // its section is the developers'
+      {u"DEVELOPER", 302, "302 (Secret)"},
+      {u"DEVELOPER", 303, "303 (Inner)"},
+      {u"GUEST", 300, "300 => unknown!"},  // a guest's mask has none of the read bits
+      {u"USER", 100, "100 (Position)"},    // parameters first
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.user) + " " + std::to_string(c.held));
+    ViewAs(c.user);
+    Commit(120, c.held);
+    Form->RefreshListView();
+    EXPECT_EQ(Cell("Pointer", TParAppViewForm::colValue), c.cell);
+  }
+  // The write check on the variable's address usage.
+  ViewAs(u"USER");
+  EXPECT_EQ(Form->GetUPIDInfo(301, true), "=> Not writable! (Counter)");
+  EXPECT_EQ(Form->GetUPIDInfo(301, false), "(Counter)");
+  EXPECT_EQ(Form->GetUPIDInfo(300, true), "(Speed)");
+}
+
+// A value scaled by the unit of what a UPID parameter names, here a variable: shown in
+// its unit when the variable is "SCALED", also in the Scale column.
+TEST_F(ParameterViewCells, ValueScaledByAVariablesUnit) {
+  AddVariables();
+  struct TCase {
+    std::int64_t held;
+    const char* value;
+    const char* scale;
+  };
+  const TCase cases[] = {
+      {300, "2500  (= 2.5 mm)", "0.001 mm"},
+      {301, "2500 ", "0.001 mm"},  // "HEX": no scaled text, but the variable's unit in Scale
+      {9999, "2500 ", "1 "},       // nothing has that UPID: the parameter's own unit
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.held);
+    Commit(120, c.held);
+    Form->BuildListView();
+    EXPECT_EQ(Cell("Scaled", TParAppViewForm::colValue), c.value);
+    EXPECT_EQ(Cell("Scaled", TParAppViewForm::colScale), c.scale);
   }
 }
 
