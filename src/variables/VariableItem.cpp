@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
