@@ -53,7 +53,7 @@ std::string LittleEndian(std::int64_t Value, std::uint8_t Size) {
 
 TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, std::int64_t Stored,
                        std::int64_t Working) {
-  return {UPID, Size, AddrUsage, false, LittleEndian(Stored, Size), LittleEndian(Working, Size)};
+  return {UPID, Size, AddrUsage, false, LittleEndian(Stored, Size), LittleEndian(Working, Size), std::nullopt};
 }
 
 TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, std::int64_t Value) {
@@ -63,7 +63,7 @@ TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t Addr
 TImageParameter Text(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, const std::string& Value) {
   std::string text = Value;
   text.resize(Size, '\0');
-  return {UPID, Size, AddrUsage, true, text, text};
+  return {UPID, Size, AddrUsage, true, text, text, std::nullopt};
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ class ParameterViewCells : public ParameterTreeTest {
     if (Form->FModifyParameter) entry.Written = Form->FModifyValue;
     if (!Shown.empty()) entry.Message = Shown.back();
     entry.Line = Form->EdValue->text().toStdString();
-    if (!Shown.empty()) EXPECT_EQ(Form->EdValue->selectedText(), Form->EdValue->text()) << Text;
+    if (!Shown.empty()) {
+      EXPECT_EQ(Form->EdValue->selectedText(), Form->EdValue->text()) << Text;
+    }
     return entry;
   }
 
