@@ -269,7 +269,8 @@ void TParameterTreeData::ReadFromDict(TParameterService* Service, const TSLDicti
     TParameterDataItem& entry = AddParameter(static_cast<std::int32_t>(record.GetIntWithName(u"UPID")), tree);
     entry.FCaption = WideToAnsi(record.GetStrWithName(u"Caption"));
     entry.FData = WideToAnsi(record.GetStrWithName(u"Data"));
-    if (UPIDValued(Service, entry.FUPID)) {
+    // "***": the source had no value to read, which the write passes over; it names no UPID.
+    if (UPIDValued(Service, entry.FUPID) && entry.FData != "***") {
       AnsiString device;
       entry.FUnresolvedUPID = !DeviceUPIDText(Service, entry.FData, device);
       entry.FData = entry.FUnresolvedUPID ? "0" : device;
