@@ -574,9 +574,19 @@ void TMainForm::WaitDeviceStep(TMxTask* Task) {
 }
 
 void TMainForm::LoadStartedOffline(TDevice* Device) {
-  // The module service identified the configuration's trees while it started; loading
-  // a configuration's values comes with the configuration files.
-  if (Device->GetStrVar(u"ConfigFile") == u"CREATEOFFLINE") SetParameterForCreateOffline();
+  // The module service took only the configuration's trees while it started; its values
+  // come with the load, which runs on the module service's own control.
+  const WideString source = Device->GetStrVar(u"ConfigFile");
+  if (source == u"CREATEOFFLINE") {
+    SetParameterForCreateOffline();
+    return;
+  }
+  auto* module = Device->Sibling<TModuleService>("ModuleService");
+  if (!module) return;
+  if (source == u"DataDict")
+    module->LoadDict();
+  else
+    module->Load();
 }
 
 void TMainForm::SetParameterForCreateOffline() {

@@ -12,3 +12,6 @@ class TDevice;
 // The value of the parameter of that UPID as text (numbers in decimal); "missing" when
 // the device's tree lacks it.
 std::string ValueText(const vt::TDevice* Device, std::int32_t UPID);
+// The value as the parameter view shows it in SI units, in decimal, for every type;
+// "missing" as above.
+std::string ScaledText(const vt::TDevice* Device, std::int32_t UPID);

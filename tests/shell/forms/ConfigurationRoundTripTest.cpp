@@ -1,0 +1,169 @@
+// A drive's configuration on its whole road through the program, in a child process of
+// the test, offscreen: saved from the automatic login's drive into a file, opened from it
+// as an offline device through the login dialog (which loads the file's values into it),
+// saved again from there and loaded into a drive of the older release, whose differences
+// end in the import log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "ParameterValues.h"
+#include "devices/ConfigurationWindows.h"
+#include "devices/ImportWarnings.h"
+#include "devices/services/ModuleService.h"
+#include "runtime/ProgramFolders.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TModuleService* Module(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
+}
+
+std::string FileText(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int CarryAConfiguration() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  // The automatic login's drive (USER without a password) with a velocity gain of its
+  // own; a drive of the older release that stands, so nothing asks to stop it.
+  drivesim::TDriveSim source(
+      {"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--parameter=0x3001,4,0x0F,2500"});
+  drivesim::TDriveSim older({"--udp4", "--running=0", "--firmware=older"});
+  TChildProgram run(home, dir, program);
+  TMainForm& form = run.Form;
+  // The newer-firmware question is answered Yes, every other box OK.
+  std::vector<std::string> questions;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
+    questions.push_back(WideToUtf8(Text));
+    run.Errors.push_back(questions.back());
+    return Buttons & MsgDlgButton(mbYes) ? mrYes : mrOk;
+  });
+  std::vector<std::string> logBoxes;
+  SetImportLogBoxHandler([&](const WideString& LogFileName) { logBoxes.push_back(WideToUtf8(LogFileName)); });
+  const std::string saved = (dir.Path() / "drive.vxc2").string();
+  const std::string again = (dir.Path() / "offline.vxc2").string();
+  int ended = 0;
+  bool succeeded = false;
+  const TConfigFeedback feedback = [&](TDevice*, bool Success) {
+    ++ended;
+    succeeded = Success;
+  };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || form.MainState != stReady) return;
+        Module("Box1")->SaveAllWithFeedback(saved, feedback);
+        ++run.Step;
+        return;
+      case 2:  // saved; opened offline as the user does
+        if (ended != 1) return;
+        if (!succeeded || !fs::exists(saved)) run.Finish(run.Step);
+        run.Login();
+        ++run.Step;
+        return;
+      case 3:
+        if (!form.DeviceLoginDialog->isVisible()) return;
+        form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
+        form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
+        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        ++run.Step;
+        return;
+      case 4: {  // the offline device holds the drive's values once its load has ended
+        if (!Started("BOX2") || form.MainState != stReady || Module("BOX2")->ExecuteCommand() != ecIdle) return;
+        const TDevice* offline = DeviceManager()->GetDevice("BOX2");
+        const TDevice* drive = DeviceManager()->GetDevice("Box1");
+        if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
+        for (int upid : {12288, 12291, 12298, 12310})
+          if (ScaledText(offline, upid) != ScaledText(drive, upid)) run.Finish(40);
+        // Its own trees take the configuration without a question or a warning.
+        if (!questions.empty() || !logBoxes.empty() || ImportWarnings().MsgCount() != 0) run.Finish(run.Step);
+        Module("BOX2")->SaveAllWithFeedback(again, feedback);
+        ++run.Step;
+        return;
+      }
+      case 5:
+        if (ended != 2) return;
+        if (!succeeded) run.Finish(run.Step);
+        run.Login();
+        ++run.Step;
+        return;
+      case 6:
+        if (run.FillDialog(older.Udp4Ports().at(0))) ++run.Step;
+        return;
+      case 7:
+        if (!Started("BOX3") || form.MainState != stReady) return;
+        ImportWarnings().Clear();
+        Module("BOX3")->LoadAllWithFeedback(again, feedback);
+        ++run.Step;
+        return;
+      case 8: {  // loaded after the newer-firmware question and the tree message
+        if (ended != 3) return;
+        const TDevice* target = DeviceManager()->GetDevice("BOX3");
+        if (!succeeded || questions.size() != 2 ||
+            questions[1].find("Compatible parameter trees: \r   VXOS_VX2_V4S1_0\r") == std::string::npos)
+          run.Finish(run.Step);
+        // The offline device's value arrived; the rest as the older release takes it.
+        if (ScaledText(target, 12289) != "2500" || ScaledText(target, 12288) != "400" ||
+            ScaledText(target, 12310) != "0" || ScaledText(target, 12299) != "100")
+          run.Finish(run.Step);
+        const std::vector<std::string> expected{
+            "Warning,3000h, Servo\\Gains\\Position gain, Parameter was set to default value in the source system. "
+            "The default value in the destination system is not the same! This will impact the pvl list.",
+            "Info,3000h, Servo\\Gains\\Position gain, Maximal value has changed!",
+            "Change,3000h, Servo\\Gains\\Position gain, Parameter value too big! It has been set to the maximal "
+            "value!",
+            "Info,3003h, Servo\\Current\\Current limit, Unit changed!",
+            "Warning,3017h, Servo\\Current\\Friction coefficient, Parameter does not exist in the destination system!",
+            "Change,3016h, Servo\\Commutation, The selected child in the source system does not exist in the "
+            "destination system! The parameter has been set to default!",
+            "Change,300Bh, Servo\\Gains\\Brake delay, The parameter exists in the destination system but not in the "
+            "source system. The parameter has been set to default!",
+        };
+        std::vector<std::string> lines;
+        for (const TImpWarnItem& item : ImportWarnings().Items()) lines.push_back(TImportWarnings::LogLine(item));
+        // The log box named the import log in the user's folder, which holds every warning.
+        const std::string logs = WideToUtf8(AppDataDir) + "LOG/ImpLog_";
+        if (logBoxes.size() != 1 || logBoxes[0].rfind(logs, 0) != 0 || !logBoxes[0].ends_with(".log"))
+        {
+          for (const std::string& name : logBoxes) std::fprintf(stderr, "log box: %s\n", name.c_str());
+          run.Finish(80);
+        }
+        const std::string log = FileText(logBoxes[0]);
+        for (const std::string& line : expected) {
+          if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            std::fprintf(stderr, "missing warning: %s\n", line.c_str());
+            run.Finish(81);
+          }
+          if (log.find(line + "\r\n") == std::string::npos) run.Finish(82);
+        }
+        if (log.find("Configuration File Name: " + again + "\r\n") == std::string::npos) run.Finish(83);
+        run.Finish(0);
+      }
+    }
+  });
+}
+
+TEST(ConfigurationRoundTrip, FromADriveThroughAnOfflineDeviceIntoTheOlderRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(CarryAConfiguration()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
