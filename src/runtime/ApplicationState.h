@@ -64,6 +64,11 @@ struct TApplicationState {
   void ConfigLoadFinished() const {
     if (OnConfigLoadFinished) OnConfigLoadFinished();
   }
+  // Refills the commanders' lists of the devices a save can take; none without a shell.
+  std::function<void()> OnFillDeviceList;
+  void FillDeviceList() const {
+    if (OnFillDeviceList) OnFillDeviceList();
+  }
 };
 
 TApplicationState& ApplicationState();

@@ -273,6 +273,7 @@ void TModuleService::EndLoad() {
 
 void TModuleService::FillLists(std::vector<TDevice*>& DeviceList) {
   FIntNameList.clear();
+  ApplicationState().FillDeviceList();
   DeviceList.push_back(FOwner);
   for (TDataInterface* interface : FInterfaceList)
     if (!InterfaceListed(interface)) FIntNameList.push_back({FOwner->GetDeviceLabel() + interface->Caption(), interface});

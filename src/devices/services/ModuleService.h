@@ -217,7 +217,8 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   void ExecuteMessage(const AnsiString& Msg);
   // The log window's cancel button: hides the window; the command goes on.
   void LogWindowCancel();
-  // Appends the device to DeviceList and lists its interfaces in the interface-name list.
+  // Appends the device to DeviceList and lists its interfaces in the interface-name list;
+  // the commanders refill their device lists first.
   void FillLists(std::vector<TDevice*>& DeviceList);
   // Takes the entries of a whole project's list that name this device.
   void TransferIntNameList(const TIntNameList& NewIntNameList);

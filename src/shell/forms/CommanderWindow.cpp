@@ -292,6 +292,15 @@ void TTreeAppForm::DevManUpdate() {
   DeviceCbo->setToolTip(DeviceCbo->currentText());
 }
 
+void TTreeAppForm::FillDeviceList() {
+  DeviceList.clear();
+  const TDeviceManager* manager = DeviceManager();
+  for (int i = 0; i < manager->GetDeviceCount(); ++i) {
+    TDevice* device = manager->GetDeviceAtIndex(i);
+    if (device->ServiceExists("ModuleService")) DeviceList.push_back({device->Name(), device});
+  }
+}
+
 void TTreeAppForm::DeviceCboChange() {
   DeviceCbo->setToolTip(DeviceCbo->currentText());
   if (!FEntryManager) return;

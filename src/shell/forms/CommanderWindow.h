@@ -77,6 +77,14 @@ class TTreeAppForm : public QMainWindow {
   void DeviceCboDropDown();
   // The window's string variable, else the current entry's, else empty.
   void GetStrVar(const AnsiString& Name, AnsiString& Value) const;
+  // DeviceList becomes every device of the device manager that has a module service, in
+  // the manager's order: the devices a project save or import works on.
+  void FillDeviceList();
+  struct TDeviceListEntry {
+    AnsiString Name;  // the device's name
+    TDevice* Device;
+  };
+  std::vector<TDeviceListEntry> DeviceList;
 
   // ---- Information window ----
   void InfoWindowUpdate();

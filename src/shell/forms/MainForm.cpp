@@ -159,9 +159,13 @@ bool HaveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instan
 TMainForm::TMainForm(const WideString& ProgramFile, std::vector<std::string> Args)
     : FProgramFile(ProgramFile), FArgs(std::move(Args)) {
   MainForm = this;
+  ApplicationState().OnFillDeviceList = [this] {
+    for (TTreeAppForm* commander : Commanders()) commander->FillDeviceList();
+  };
 }
 
 TMainForm::~TMainForm() {
+  ApplicationState().OnFillDeviceList = nullptr;
   UninstallApplicationViews();
   MainForm = nullptr;
   if (ConfWizard && OfflineTreeChoice() == ConfWizard.get()) SetOfflineTreeChoice(nullptr);

@@ -1,0 +1,95 @@
+// The commander's list of the devices a project save works on, offscreen in process:
+// every commander refills it whenever a save lists its device's interfaces.
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OnlineDevicesFixture.h"
+#include "StandInService.h"
+#include "devices/Device.h"
+#include "devices/services/ModuleService.h"
+#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/MainForm.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+class CommanderDeviceList : public OnlineDevicesTest {
+ protected:
+  void SetUp() override {
+    OnlineDevicesTest::SetUp();
+    TestApp();
+    Form = std::make_unique<TMainForm>(u"/nonexistent/vorlixtalk", std::vector<std::string>{});
+    DeviceManager()->RegisterServiceClass("ModuleService", DeviceServiceClassOf<TModuleService>());
+  }
+  void TearDown() override {
+    Form->Settings.ExitProgramWarning = 0;  // closes without the question
+    for (QPointer<TTreeAppForm>& commander : Commanders)
+      if (commander) commander->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form.reset();
+    OnlineDevicesTest::TearDown();
+  }
+
+  TDevice* NewDevice(const char* Name, bool WithModule) {
+    TDevice* device = DeviceManager()->CreateDevice(Name, "VorlixOnline");
+    if (WithModule) device->CreateService("ModuleService", NamedSettings(u"ModuleService").get());
+    return device;
+  }
+  TTreeAppForm* NewCommander() {
+    auto* commander = new TTreeAppForm();
+    commander->AddModel(&DeviceManager()->ModelManager());
+    ++Form->NumberOfCommander;
+    commander->show();
+    Commanders.emplace_back(commander);
+    return commander;
+  }
+  // A save of everything by Device's module service, run to its end.
+  void Save(TDevice* Device) {
+    auto* module = Device->Sibling<TModuleService>("ModuleService");
+    bool idle = false;
+    module->ResponseEvent = [&](void*) { idle = true; };
+    module->SaveAll();
+    ASSERT_TRUE(StepUntil([&] { return idle; }));
+  }
+  static std::vector<std::string> Listed(const TTreeAppForm* Commander) {
+    std::vector<std::string> names;
+    for (const auto& entry : Commander->DeviceList) {
+      names.push_back(entry.Name);
+      EXPECT_EQ(entry.Device, DeviceManager()->GetDevice(entry.Name));
+    }
+    return names;
+  }
+
+  std::unique_ptr<TMainForm> Form;
+  std::vector<QPointer<TTreeAppForm>> Commanders;
+};
+
+// Only devices with a module service, in the device manager's order; the list follows
+// devices that come and go, in every commander.
+TEST_F(CommanderDeviceList, FollowsTheDevicesOfEachSave) {
+  TDevice* first = NewDevice("BOX1", true);
+  NewDevice("BOX2", false);
+  TDevice* third = NewDevice("BOX3", true);
+  TTreeAppForm* one = NewCommander();
+  TTreeAppForm* two = NewCommander();
+  EXPECT_TRUE(one->DeviceList.empty());
+
+  Save(third);
+  EXPECT_EQ(Listed(one), (std::vector<std::string>{"BOX1", "BOX3"}));
+  EXPECT_EQ(Listed(two), Listed(one));
+
+  DeviceManager()->DestroyDevice(first);
+  NewDevice("BOX4", true);
+  Save(third);
+  EXPECT_EQ(Listed(one), (std::vector<std::string>{"BOX3", "BOX4"}));
+  EXPECT_EQ(Listed(two), Listed(one));
+}
+
+}  // namespace
