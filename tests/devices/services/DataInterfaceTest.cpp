@@ -1,7 +1,7 @@
 // Data interfaces and data items: registration and look-up by type name, the selection
 // lists, and commands run through the module service's execute control in their order,
 // with asynchronous interfaces, an import aborted by an interface, an item nobody
-// handles and an interface that raises.
+// handles and an interface that raises; which items of a configuration a device takes.
 #include <gtest/gtest.h>
 
 #include "DeviceModelTest.h"
@@ -10,6 +10,8 @@
 #include "devices/DataInterface.h"
 #include "devices/services/ModuleService.h"
 #include "runtime/ExecuteControls.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -175,6 +177,57 @@ TEST_F(DataInterfaceTest, BusyControlKeepsItsCommand) {
   Variables.Finish();
   Settle();
   EXPECT_EQ(Journal, (std::vector<std::string>{"Variables 3 Motor", "Variables 3 Motor again"}));
+}
+
+// Which items of a configuration a device takes, by the kind of device and the user's
+// level: the message and error logs only offline, an interface's lowest user level only
+// online, one that refuses offline devices (none of the program's does) only online, and
+// no item that no interface handles.
+TEST_F(DataInterfaceTest, ItemsAConfigurationGivesEachKindOfDevice) {
+  TRecordingInterface messages("Messages", Journal), errors("Errors", Journal), scope("Oscilloscope", Journal),
+      panel("ControlPanel", Journal);
+  messages.SetImportPermission(DataPermission(ipOffline));
+  errors.SetImportPermission(DataPermission(ipOffline));
+  panel.SetImportPermission(DataPermission(ipOnline));
+  scope.SetMinUserPermissionImport(7);
+  for (TRecordingInterface* interface : {&messages, &errors, &scope, &panel}) Module->RegisterDataInterface(interface);
+  TDevice* device = DeviceManager()->GetDeviceAtIndex(0);
+  const struct {
+    TDeviceType type;
+    const char16_t* user;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {dtOnline, u"GUEST", {"Variables", "ControlPanel"}},
+      {dtOnline, u"SERVICE", {"Variables", "ControlPanel", "Oscilloscope"}},
+      {dtOffline, u"GUEST", {"Messages", "Variables", "Errors", "Oscilloscope"}},
+      {dtArchive, u"GUEST", {"Messages", "Variables", "ControlPanel", "Errors", "Oscilloscope"}},
+      {dtConnectionLost, u"GUEST", {"Messages", "Variables", "ControlPanel", "Errors", "Oscilloscope"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device type " << int(c.type) << ", " << WideToUtf8(c.user));
+    device->SetDeviceType(c.type);
+    device->SetStrVar(u"UserName", c.user);
+    auto info = MakeRef<TSLDictionary>();
+    info->DefineObject(u"Version", MakeRef<TSLLongint>(ConfigurationVersion).get());
+    info->DefineObject(u"DeviceType", MakeRef<TSLString>(u"VX2 Servo").get());
+    auto items = MakeRef<TSLArray>();
+    for (const char16_t* type : {u"Messages", u"Curves", u"Variables", u"ControlPanel", u"Errors", u"Oscilloscope"}) {
+      TDataItem item;
+      item.CreateDataDict();
+      item.SetTypeName(type);
+      items->AddObject(item.DataDict());
+    }
+    auto config = MakeRef<TSLDictionary>();
+    config->DefineObject(u"Info", info.get());
+    config->DefineObject(u"Items", items.get());
+    Module->LoadFromDict(config.get());
+    ASSERT_TRUE(Module->ActionSuccess());
+    std::vector<std::string> taken;
+    for (int i = 0; i < Module->GetDataItemCount(); ++i) taken.push_back(WideToUtf8(Module->GetDataItem(i)->GetTypeName()));
+    EXPECT_EQ(taken, c.taken);
+    // What is dropped is dropped from the configuration itself.
+    EXPECT_EQ(items->GetCount(), static_cast<int>(c.taken.size()));
+  }
 }
 
 }  // namespace
