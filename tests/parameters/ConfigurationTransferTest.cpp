@@ -147,6 +147,29 @@ TEST_F(ConfigurationTransfer, SaveAndLoadIntoAnotherDrive) {
   EXPECT_EQ(Value(to, 4128), "5396");
 }
 
+// A firmware without the password parameters saves its configuration with empty
+// passwords.
+TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
+  WorkDir = AnsiToWide(Folder.string()) + u"/";  // the edited descriptions, not the bundled ones
+  CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (Name != "VXOS_VX2_V4S1_0.IN2") return;
+    const std::size_t from = Contents.find("  [R [D:String /UPID 3264 ");
+    const std::size_t to = Contents.find('\n', Contents.find("[A 3269 ")) + 1;
+    ASSERT_NE(from, std::string::npos);
+    Contents.erase(from, to - from);
+  });
+  drivesim::TDriveSim sim({"--udp4", "--no-passwords"});
+  TDevice* device = Login(Udp4Link(sim));
+  ASSERT_EQ(Parameters(device)->FindParameter(3264), nullptr);
+  const std::string file = (Folder / "open.vxc").string();
+  Save(device, file);
+  ASSERT_FALSE(Module(device)->SaveAbort());
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  auto* info = CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(stored->GetData())->GetObjWithName(u"Info"));
+  EXPECT_EQ(info->GetStrWithName(u"L1PW"), u"");
+  EXPECT_EQ(info->GetStrWithName(u"L2PW"), u"");
+}
+
 }  // namespace
 
 namespace {
