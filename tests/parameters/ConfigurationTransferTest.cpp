@@ -1,8 +1,9 @@
 // Drive configurations end to end against drivesim: every parameter class of one drive is
 // read into a configuration file through the module service's data interfaces and loaded
 // into another drive, of the same release or of the older one, whose differences become
-// import warnings and the import log; and the checks a configuration passes before any
-// data interface runs.
+// import warnings and the import log; entries and writes a drive does not take as they
+// stand; a firmware without passwords; and the checks a configuration or its file passes
+// before any data interface runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "ParameterDriveFixture.h"
+#include "TestUtil.h"
 #include "devices/ImportWarnings.h"
 #include "parameters/ParameterTreeData.h"
 #include "runtime/ApplicationState.h"
@@ -67,9 +69,13 @@ class ConfigurationTransfer : public ParameterDriveFixture {
     TModuleService* module = Module(Device);
     module->SetFileName(File);
     module->LoadFromFile();
-    if (!module->ActionSuccess()) return false;
-    RunDataItems(module, dcPrepareImport);
-    RunDataItems(module, dcPutData);
+    return PutItems(module);
+  }
+  // The accepted items of the configuration checked last prepared and put.
+  bool PutItems(TModuleService* Module) {
+    if (!Module->ActionSuccess()) return false;
+    RunDataItems(Module, dcPrepareImport);
+    RunDataItems(Module, dcPutData);
     return true;
   }
   std::string Value(TDevice* Device, std::int32_t UPID) {
@@ -170,6 +176,49 @@ TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
   EXPECT_EQ(info->GetStrWithName(u"L2PW"), u"");
 }
 
+// Entries a drive cannot take as they stand, in a configuration edited by hand: a text
+// longer than the parameter is cut to its size, a UPID-valued entry naming no UPID leaves
+// the parameter alone, and the unit system entry sets the drive's unit system.
+TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
+  drivesim::TDriveSim source({"--udp4"});
+  drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=0x1020,2,0x0F,4096"});
+  TDevice* from = Login(Udp4Link(source));
+  TDevice* to = Login(Udp4Link(target));
+  const std::string file = (Folder / "edited.vxc").string();
+  Save(from, file);
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  auto* config = CheckedCast<TSLDictionary>(stored->GetData());
+  auto* items = CheckedCast<TSLArray>(config->GetObjWithName(u"Items"));
+  const auto setData = [&](std::int32_t UPID, const char16_t* Data) {
+    for (int i = 0; i < items->GetCount(); ++i) {
+      auto* set = CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->GetObjWithName(u"ParameterTreeData"));
+      auto* records = CheckedCast<TSLArray>(set->GetObjWithName(u"DataArray"));
+      for (int r = 0; r < records->GetCount(); ++r) {
+        auto* record = CheckedCast<TSLDictionary>(records->GetObjAtIndex(r));
+        if (record->GetIntWithName(u"UPID") != UPID) continue;
+        record->SetStrWithName(u"Data", Data);
+        return;
+      }
+    }
+    FAIL() << "no entry of UPID " << UPID;
+  };
+  setData(1000, u"Drive of the north hall, axis 12");
+  setData(4128, u"65000");
+  setData(2048, u"3");
+
+  Module(to)->LoadFromDict(config);
+  ASSERT_TRUE(PutItems(Module(to)));
+  const std::vector<std::string> warnings = Warnings();
+  for (const char* line :
+       {"Change,03E8h, System\\Identification\\Drive name, String size too big! The AnsiString has been truncated!",
+        "Change,1020h, Motion\\Monitor\\Monitored UPID, The UPID the value names does not exist in the destination "
+        "system! The parameter has been left unchanged!"})
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), line), warnings.end()) << line;
+  EXPECT_EQ(Value(to, 1000), "Drive of the nor");  // its 16 characters
+  EXPECT_EQ(Value(to, 4128), "4096");
+  EXPECT_EQ(to->Sibling<TUnitService>("UnitService")->GetUnitSystem(), usImperial);
+}
+
 }  // namespace
 
 namespace {
@@ -222,6 +271,77 @@ TEST_F(ConfigurationTransfer, LoadIntoTheOlderRelease) {
 }  // namespace
 
 namespace {
+
+// A write the drive refuses ends the load's list: the parameter, and each one the list
+// had not reached, becomes an import warning instead of the load passing as a success.
+TEST_F(ConfigurationTransfer, WritesTheDriveRefusesBecomeWarnings) {
+  WorkDir = AnsiToWide(Folder.string()) + u"/";  // the edited descriptions, not the bundled ones
+  CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (!Name.starts_with("VXAPSERVO")) return;
+    const std::string root = "[A 65584 1 'Servo' 255 0 '']]\r\n";
+    Contents.insert(Contents.find(root) + root.size(),
+                    "  [R [D:UInt16 /UPID 12300 /Level 2 /Caption 'Extra' /Permission 127 /AddrUsage 15 /UseVFlag '' "
+                    "/UUID 4 /MinValue 0 /MaxValue 255 /DefValue 7]\r\n     [A 12300 2 'Extra' 127 15 '' 4 0 255 7]]\r\n");
+  });
+  // The target's drive reads the extra parameter but takes no write of it.
+  drivesim::TDriveSim source({"--udp4", "--parameter=12300,2,0x0F,9"});
+  drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=12300,2,0x05,3"});
+  TDevice* from = Login(Udp4Link(source));
+  TDevice* to = Login(Udp4Link(target));
+  const std::string file = (Folder / "refused.vxc").string();
+  Save(from, file);
+  ASSERT_TRUE(Load(to, file));
+  const std::vector<std::string> warnings = Warnings();
+  const std::string refused = "Warning,300Ch, Servo\\Extra, The parameter could not be written to the destination system!";
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), refused), warnings.end()) << refused;
+  EXPECT_EQ(Value(to, 12300), "3");
+}
+
+// A set busy reading a drive refuses to be cleared or to start another read.
+TEST_F(ConfigurationTransfer, BusySetRefusesClearAndRead) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TParameterService* service = Parameters(Login(Udp4Link(sim)));
+  TParameterTreeData set;
+  bool done = false;
+  set.GetData(service, service->GetClassRoot(0), [&](TParameterTreeData*) { done = true; });
+  EXPECT_THROW_MSG(set.Clear(), "TParameterTreeData.Clear: is not allowed in this state");
+  EXPECT_THROW_MSG(set.GetData(service, service->GetClassRoot(0), nullptr), "TParameterTreeData.GetData: wrong state");
+  ASSERT_TRUE(StepUntil([&] { return done; }));
+  EXPECT_GT(set.Count(), 0);
+  set.Clear();
+  EXPECT_EQ(set.Count(), 0);
+}
+
+// Files that give no configuration: each refused with its reason in one box, and no
+// item taken.
+TEST_F(ConfigurationTransfer, FilesThatGiveNoConfiguration) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TModuleService* module = Module(Login(Udp4Link(sim)));
+  const auto write = [&](const char* Name, const char* Text) {
+    std::ofstream(Folder / Name) << Text;
+    return (Folder / Name).string();
+  };
+  const std::string missing = (Folder / "none.vxc").string();
+  const struct {
+    std::string file;
+    std::string reason;  // the start of the box's reason
+  } cases[] = {
+      {missing, "File with name " + missing + " doesn't exist!)"},
+      {write("broken.vxc", "[D /Info [D /Version 3 "), "File corrupted!)"},
+      {write("bare.vxc", "[D /Items [A ] ]\r\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Questions.clear();
+    module->SetFileName(c.file);
+    module->LoadFromFile();
+    EXPECT_FALSE(module->ActionSuccess());
+    EXPECT_TRUE(module->ImportAborted());
+    EXPECT_EQ(module->GetDataItemCount(), 0);
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0].rfind("Importing aborted: '" + c.file + "' (" + c.reason, 0), 0u) << Questions[0];
+  }
+}
 
 // The checks before any data interface runs: format versions, the password by user
 // level, with the answers of a scripted password window.
