@@ -191,7 +191,8 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   auto* items = CheckedCast<TSLArray>(config->GetObjWithName(u"Items"));
   const auto setData = [&](std::int32_t UPID, const char16_t* Data) {
     for (int i = 0; i < items->GetCount(); ++i) {
-      auto* set = CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->GetObjWithName(u"ParameterTreeData"));
+      const auto* item = CheckedCast<TSLDictionary>(items->GetObjAtIndex(i));
+      auto* set = CheckedCast<TSLDictionary>(item->GetObjWithName(u"ParameterTreeData"));
       auto* records = CheckedCast<TSLArray>(set->GetObjWithName(u"DataArray"));
       for (int r = 0; r < records->GetCount(); ++r) {
         auto* record = CheckedCast<TSLDictionary>(records->GetObjAtIndex(r));
@@ -281,7 +282,8 @@ TEST_F(ConfigurationTransfer, WritesTheDriveRefusesBecomeWarnings) {
     const std::string root = "[A 65584 1 'Servo' 255 0 '']]\r\n";
     Contents.insert(Contents.find(root) + root.size(),
                     "  [R [D:UInt16 /UPID 12300 /Level 2 /Caption 'Extra' /Permission 127 /AddrUsage 15 /UseVFlag '' "
-                    "/UUID 4 /MinValue 0 /MaxValue 255 /DefValue 7]\r\n     [A 12300 2 'Extra' 127 15 '' 4 0 255 7]]\r\n");
+                    "/UUID 4 /MinValue 0 /MaxValue 255 /DefValue 7]\r\n"
+                    "     [A 12300 2 'Extra' 127 15 '' 4 0 255 7]]\r\n");
   });
   // The target's drive reads the extra parameter but takes no write of it.
   drivesim::TDriveSim source({"--udp4", "--parameter=12300,2,0x0F,9"});
@@ -292,7 +294,8 @@ TEST_F(ConfigurationTransfer, WritesTheDriveRefusesBecomeWarnings) {
   Save(from, file);
   ASSERT_TRUE(Load(to, file));
   const std::vector<std::string> warnings = Warnings();
-  const std::string refused = "Warning,300Ch, Servo\\Extra, The parameter could not be written to the destination system!";
+  const std::string refused =
+      "Warning,300Ch, Servo\\Extra, The parameter could not be written to the destination system!";
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), refused), warnings.end()) << refused;
   EXPECT_EQ(Value(to, 12300), "3");
 }

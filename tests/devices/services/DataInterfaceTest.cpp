@@ -223,7 +223,8 @@ TEST_F(DataInterfaceTest, ItemsAConfigurationGivesEachKindOfDevice) {
     Module->LoadFromDict(config.get());
     ASSERT_TRUE(Module->ActionSuccess());
     std::vector<std::string> taken;
-    for (int i = 0; i < Module->GetDataItemCount(); ++i) taken.push_back(WideToUtf8(Module->GetDataItem(i)->GetTypeName()));
+    for (int i = 0; i < Module->GetDataItemCount(); ++i)
+      taken.push_back(WideToUtf8(Module->GetDataItem(i)->GetTypeName()));
     EXPECT_EQ(taken, c.taken);
     // What is dropped is dropped from the configuration itself.
     EXPECT_EQ(items->GetCount(), static_cast<int>(c.taken.size()));

@@ -67,12 +67,13 @@ class SaveItemCollection : public DeviceTest {
     // The identification a configuration needs comes from a scripted parameter service.
     Device = NewDevice({{"ParameterService"}});
     Scripted(Device, "ParameterService")->Parameters = {{1020, "VX2 Servo"}, {8, "3073"}, {1, "1"}};
-    Module = static_cast<TModuleService*>(Device->CreateService("ModuleService", test::NamedSettings(u"ModuleService").get()));
-    Variables = static_cast<TVariablesStandIn*>(
-        Device->CreateService("VariableService", test::NamedSettings(u"VariablesStandIn").get()));
-    Curves = static_cast<TCurvesStandIn*>(Device->CreateService("CurveService", test::NamedSettings(u"CurvesStandIn").get()));
-    Table = static_cast<TCommandTableStandIn*>(
-        Device->CreateService("CommandTableService", test::NamedSettings(u"CommandTableStandIn").get()));
+    const auto create = [&](const char* Name, const char16_t* Class) {
+      return Device->CreateService(Name, test::NamedSettings(Class).get());
+    };
+    Module = static_cast<TModuleService*>(create("ModuleService", u"ModuleService"));
+    Variables = static_cast<TVariablesStandIn*>(create("VariableService", u"VariablesStandIn"));
+    Curves = static_cast<TCurvesStandIn*>(create("CurveService", u"CurvesStandIn"));
+    Table = static_cast<TCommandTableStandIn*>(create("CommandTableService", u"CommandTableStandIn"));
     for (TRecordingInterface* interface : {&ParameterData, &VariableData, &CurveData, &TableData}) {
       Module->RegisterDataInterface(interface);
       for (int i = 0; i < interface->GetDataCount(); ++i) interface->AddToImpExpList("TRUE");
@@ -87,7 +88,8 @@ class SaveItemCollection : public DeviceTest {
   // Selects the interfaces of these types, as a project save hands its selection over.
   void Select(std::initializer_list<TRecordingInterface*> Interfaces) {
     TIntNameList list;
-    for (TRecordingInterface* interface : Interfaces) list.push_back({Device->GetDeviceLabel() + interface->Type, interface});
+    for (TRecordingInterface* interface : Interfaces)
+      list.push_back({Device->GetDeviceLabel() + interface->Type, interface});
     Module->TransferIntNameList(list);
   }
   // A plain save, run until the module is idle again; the items whose data it got.
