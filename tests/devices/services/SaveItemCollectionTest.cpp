@@ -164,11 +164,12 @@ TEST_F(SaveItemCollection, CurveAndCommandTableChecksRefuseTheSave) {
     Messages.clear();
     EXPECT_EQ(Save(), c.got);
     EXPECT_EQ(Module->SaveAbort(), c.refused);
-    if (c.duplicates)
+    if (c.duplicates) {
       EXPECT_EQ(Messages, std::vector<std::string>{
                               "Curve ID must be unique. One or more IDs are used more than once in the download "
                               "window!\rPlease give correct IDs or remove not used curves before you export the "
                               "configuration!"});
+    }
   }
 }
 
