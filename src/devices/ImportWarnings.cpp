@@ -45,7 +45,11 @@ AnsiString TImportWarnings::LogLine(const TImpWarnItem& Item) {
 
 WideString TImportWarnings::AutomaticLogName() {
   const WideString folder = (AppDataDir.empty() ? WorkDir : AppDataDir) + u"LOG/";
-  return folder + u"ImpLog_" + FormatDateTime(u"yyyymmdd'_'hhnnss", CurrentDateTime()) + u".log";
+  const WideString stem = folder + u"ImpLog_" + FormatDateTime(u"yyyymmdd'_'hhnnss", CurrentDateTime());
+  // Two loads within one second would share a name, the second log replacing the first.
+  WideString name = stem + u".log";
+  for (int n = 2; FileExists(name); ++n) name = stem + u"_" + AnsiToWide(std::to_string(n)) + u".log";
+  return name;
 }
 
 void TImportWarnings::SaveWarnings(bool ChooseFile) {

@@ -42,7 +42,8 @@ class TImportWarnings {
   static AnsiString LogLine(const TImpWarnItem& Item);
   // "1A2Bh": at least four upper-case hexadecimal digits.
   static AnsiString UPIDText(std::int32_t UPID);
-  // The automatic log's full path for the current moment.
+  // The automatic log's full path for the current moment; "_2", "_3" … after the time
+  // when a log of that second exists.
   static WideString AutomaticLogName();
 
  private:

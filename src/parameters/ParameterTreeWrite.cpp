@@ -29,6 +29,15 @@ void Warn(std::int32_t Type, const AnsiString& Path, std::int32_t UPID, const ch
 
 void Warn(std::int32_t Type, TParameter* Node, const char* Text) { Warn(Type, Node->GetPath(), Node->MasterUPID(), Text); }
 
+constexpr const char* NotWrittenText = "The parameter could not be written to the destination system!";
+
+// A value this side could not take (a hand-edited file, a conversion that fails) is a
+// warning like a write the drive refuses, so the load cannot end as a plain success.
+void NotSet(const AnsiString& Path, std::int32_t UPID, const std::exception& Error) {
+  LogError("can't set parameter '" + Path + "': " + Error.what());
+  Warn(iwWarning, Path, UPID, NotWrittenText);
+}
+
 // The class root's caption: a path's first part.
 AnsiString ClassOfPath(const AnsiString& Path) { return Path.substr(0, Path.find('\\')); }
 
@@ -110,7 +119,7 @@ void TParameterTreeData::WriteParameters() {
     try {
       WriteEntry(*entry, node, modifyOpen);
     } catch (const std::exception& e) {
-      LogError("can't set parameter '" + (node ? node->Caption() : entry->FCaption) + "': " + e.what());
+      NotSet(node ? node->GetPath() : entry->FCaption, node ? node->MasterUPID() : entry->FUPID, e);
     }
   }
   DefaultMissing(missing, modifyOpen);
@@ -159,6 +168,8 @@ bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter*
   } else {
     text = CheckRadio(Node, text);
   }
+  // The source had no value to read: the destination keeps its own.
+  if (Entry.FData == "***") return false;
   if (Node->IsSafetyParameter()) {
     Node->SetScaledNewValue(text, usSI, ValueMode(Node));
     Node->ClrAttrFlag(AttrWritePending);
@@ -234,14 +245,14 @@ void TParameterTreeData::DefaultMissing(std::vector<TParameter*>& Missing, bool&
            "The parameter exists in the destination system but not in the source system. The parameter has been set "
            "to default!");
     } catch (const std::exception& e) {
-      LogError("can't set parameter '" + node->Caption() + "': " + e.what());
+      NotSet(node->GetPath(), node->MasterUPID(), e);
     }
   }
 }
 
 void TParameterTreeData::ReportUnwritten() {
   for (TParameter* node : FParameterService->UnwrittenParameters())
-    if (node) Warn(iwWarning, node, "The parameter could not be written to the destination system!");
+    if (node) Warn(iwWarning, node, NotWrittenText);
 }
 
 // ---- The data interface ----

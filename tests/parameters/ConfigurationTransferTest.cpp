@@ -14,6 +14,7 @@
 #include "TestUtil.h"
 #include "devices/ImportWarnings.h"
 #include "parameters/ParameterTreeData.h"
+#include "platform/DateTime.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Conversions.h"
 #include "sl/values/Arrays.h"
@@ -178,7 +179,8 @@ TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
 
 // Entries a drive cannot take as they stand, in a configuration edited by hand: a text
 // longer than the parameter is cut to its size, a UPID-valued entry naming no UPID leaves
-// the parameter alone, and the unit system entry sets the drive's unit system.
+// the parameter alone, the unit system entry sets the drive's unit system, and a value
+// this side cannot convert is a warning.
 TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   drivesim::TDriveSim source({"--udp4"});
   drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=0x1020,2,0x0F,4096"});
@@ -206,6 +208,8 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   setData(1000, u"Drive of the north hall, axis 12");
   setData(4128, u"65000");
   setData(2048, u"3");
+  const std::string gain = Value(to, 12288);
+  setData(12288, u"very high");
 
   Module(to)->LoadFromDict(config);
   ASSERT_TRUE(PutItems(Module(to)));
@@ -213,8 +217,10 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   for (const char* line :
        {"Change,03E8h, System\\Identification\\Drive name, String size too big! The AnsiString has been truncated!",
         "Change,1020h, Motion\\Monitor\\Monitored UPID, The UPID the value names does not exist in the destination "
-        "system! The parameter has been left unchanged!"})
+        "system! The parameter has been left unchanged!",
+        "Warning,3000h, Servo\\Gains\\Position gain, The parameter could not be written to the destination system!"})
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), line), warnings.end()) << line;
+  EXPECT_EQ(Value(to, 12288), gain);
   EXPECT_EQ(Value(to, 1000), "Drive of the nor");  // its 16 characters
   EXPECT_EQ(Value(to, 4128), "4096");
   EXPECT_EQ(to->Sibling<TUnitService>("UnitService")->GetUnitSystem(), usImperial);
@@ -267,6 +273,28 @@ TEST_F(ConfigurationTransfer, LoadIntoTheOlderRelease) {
             std::string::npos)
       << text.str();
   for (const std::string& line : expected) EXPECT_NE(text.str().find(line + "\r\n"), std::string::npos) << line;
+}
+
+// Two loads within one second each keep their own log.
+TEST_F(ConfigurationTransfer, LogsOfOneSecondKeepEachOther) {
+  SetClock([] { return QDateTime(QDate(2026, 12, 12), QTime(1, 2, 3)); });
+  std::vector<std::string> logs;
+  for (const char* message : {"first load", "second load"}) {
+    ImportWarnings().Clear();
+    ImportWarnings().Add(iwWarning, "Servo\\Gains\\Position gain", 0x3000, message);
+    ImportWarnings().SetFileName(message);
+    ImportWarnings().SaveWarnings(false);
+    logs.push_back(ImportWarnings().FileName());
+  }
+  SetClock({});
+  const std::string stem = (Folder / "user" / "LOG" / "ImpLog_20261212_010203").string();
+  EXPECT_EQ(logs, (std::vector<std::string>{stem + ".log", stem + "_2.log"}));
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    std::ifstream in(logs[i], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(i == 0 ? "first load" : "second load"), std::string::npos) << logs[i];
+  }
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ int CarryAConfiguration() {
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
         for (int upid : {12288, 12291, 12298, 12310})
           if (ScaledText(offline, upid) != ScaledText(drive, upid)) run.Finish(40);
-        // Its own trees take the configuration without a question or a warning.
+        // Its own trees take the configuration without a question or a warning, the drive
+        // values the save could not read ("***") passed over.
         if (!questions.empty() || !logBoxes.empty() || ImportWarnings().MsgCount() != 0) run.Finish(run.Step);
         Module("BOX2")->SaveAllWithFeedback(again, feedback);
         ++run.Step;
