@@ -33,7 +33,7 @@ void SplitName(std::string_view Name, int DirIndex, AnsiString& Head, AnsiString
     (level < DirIndex ? Head : Tail) += c;
   }
   if (rooted && directories == 0) Head += '\\';
-  if (!rooted && DirIndex == 0) Head = ".";
+  if (!rooted && DirIndex == 0) Head.assign(1, '.');
 }
 
 bool IsStorageFile(std::string_view Name) { return FileExists(AnsiToWide(Name)); }

@@ -19,6 +19,9 @@ namespace {
 
 // Feeds a graph from a list of points; past the end it reports Stop.
 struct TSeries {
+  TSeries() = default;
+  explicit TSeries(std::vector<std::pair<double, double>> APoints) : Points(std::move(APoints)) {}
+
   std::vector<std::pair<double, double>> Points;
   std::size_t Next = 0;
   std::function<void(TPLPlotGraph*, std::size_t)> OnPoint;  // called before point i is given
@@ -223,7 +226,9 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   }
   std::map<int, std::pair<int, int>> drawn;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) EXPECT_GE(path[i].x(), path[i - 1].x());
+    if (i > 0) {
+      EXPECT_GE(path[i].x(), path[i - 1].x());
+    }
     auto [it, added] = drawn.try_emplace(path[i].x(), path[i].y(), path[i].y());
     it->second.first = std::min(it->second.first, path[i].y());
     it->second.second = std::max(it->second.second, path[i].y());

@@ -194,7 +194,9 @@ TEST_F(LayoutTest, PageBreaksAndEmptyBodies) {
     if (c.NewPageLast) Doc->GetBodyTextBox()->NewPage();
     Context.Render();
     EXPECT_EQ(Doc->GetPageCount(), c.Pages) << c.Body << c.NewPageLast;
-    if (c.NewPageLast) EXPECT_TRUE(PageWords(c.Pages - 1).empty());
+    if (c.NewPageLast) {
+      EXPECT_TRUE(PageWords(c.Pages - 1).empty());
+    }
   }
 }
 
