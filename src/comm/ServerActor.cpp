@@ -18,7 +18,13 @@ TServerActor::TServerActor(TMxQueue* ARequestQueue, TTalkServer* AServer, TMxSch
   Task.Start();
 }
 
-TServerActor::~TServerActor() = default;
+// The server has stopped its scheduler first, so no step runs here. A request still in
+// hand (a drive that never answered) and its unsent reply go back to the pool.
+TServerActor::~TServerActor() {
+  if (State == stWaitForRequest) return;
+  MessageReader.DestroyMessage();
+  TMxMessage::Free(MessageWriter.GetItem());
+}
 
 // One state per step.
 void TServerActor::Execute(TMxTask* Sender) {

@@ -449,6 +449,21 @@ TEST_F(TalkServerTest, ClosingALinkInUse) {
   EXPECT_EQ(Hex(Exchange(again, ReadWord).ResponseBytes()), Hex(WordZero));
 }
 
+// A server that ends while its executors wait for a silent drive gives their requests and
+// unsent replies back to the pool.
+TEST_F(TalkServerTest, EndingWithRequestsInHandLosesNoMessage) {
+  drivesim::TDriveSim sim({"--udp4", "--silent-next=1000"});
+  TTalkServiceInterface* link = OpenUdp4(sim);
+  std::unique_ptr<TTalkActor> actors[] = {Client->GetActor(), Client->GetActor()};
+  for (auto& a : actors) {
+    Raw.Put(*a, link, ReadWord);
+    a->Execute();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Sends(sim, "udp4-0", ReadWord) == 2; }));
+  Server.reset();
+  EXPECT_EQ(MxMessagePool()->CountFreeMessages(), MxMessagePool()->CountTotalMessages());
+}
+
 // A requester that went away does not take an executor with it.
 TEST_F(TalkServerTest, RepliesToAGoneRequesterAreDropped) {
   drivesim::TDriveSim sim({"--udp4", "--delay=20"});
