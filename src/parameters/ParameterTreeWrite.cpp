@@ -153,6 +153,12 @@ bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter*
          "The UPID the value names does not exist in the destination system! The parameter has been left unchanged!");
     return false;
   }
+  if (Entry.FData == "***") {
+    // The source had no value to read: the destination keeps its own, and only changes
+    // of an integer's definition are reported.
+    if (Node->IsInteger()) CheckInteger(Entry, Node, Entry.FData);
+    return false;
+  }
   OpenModify(ModifyOpen);
   const AnsiString mode = Is64(Node) ? "HEX" : "SCALED";
   AnsiString text = Entry.FData.substr(0, MaxValueText);
@@ -168,8 +174,6 @@ bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter*
   } else {
     text = CheckRadio(Node, text);
   }
-  // The source had no value to read: the destination keeps its own.
-  if (Entry.FData == "***") return false;
   if (Node->IsSafetyParameter()) {
     Node->SetScaledNewValue(text, usSI, ValueMode(Node));
     Node->ClrAttrFlag(AttrWritePending);

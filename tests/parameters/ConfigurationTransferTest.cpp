@@ -179,8 +179,9 @@ TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
 
 // Entries a drive cannot take as they stand, in a configuration edited by hand: a text
 // longer than the parameter is cut to its size, a UPID-valued entry naming no UPID leaves
-// the parameter alone, the unit system entry sets the drive's unit system, and a value
-// this side cannot convert is a warning.
+// the parameter alone, the unit system entry sets the drive's unit system, a value this
+// side cannot convert is a warning, and a value the source could not read ("***") is
+// passed over without one.
 TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   drivesim::TDriveSim source({"--udp4"});
   drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=0x1020,2,0x0F,4096"});
@@ -210,6 +211,8 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   setData(2048, u"3");
   const std::string gain = Value(to, 12288);
   setData(12288, u"very high");
+  const std::string commutation = Value(to, 12310);
+  setData(12310, u"***");
 
   Module(to)->LoadFromDict(config);
   ASSERT_TRUE(PutItems(Module(to)));
@@ -221,6 +224,8 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
         "Warning,3000h, Servo\\Gains\\Position gain, The parameter could not be written to the destination system!"})
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), line), warnings.end()) << line;
   EXPECT_EQ(Value(to, 12288), gain);
+  EXPECT_EQ(Value(to, 12310), commutation);
+  for (const std::string& line : warnings) EXPECT_EQ(line.find("3016h"), std::string::npos) << line;
   EXPECT_EQ(Value(to, 1000), "Drive of the nor");  // its 16 characters
   EXPECT_EQ(Value(to, 4128), "4096");
   EXPECT_EQ(to->Sibling<TUnitService>("UnitService")->GetUnitSystem(), usImperial);
