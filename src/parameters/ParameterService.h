@@ -341,6 +341,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   void CheckTurn(TServiceClient* Client, TParameterServiceState Needed, const char* Operation) const;
   void ClearWorkList();
   void Append(TParameter* Node, std::int32_t Mark);
+  // Lists Node for the write unless it is listed already: one telegram per node.
+  void MarkForWrite(TParameter* Node);
   // Runs the list from index 0.
   void StartWork();
   void OnlineWorkStep();

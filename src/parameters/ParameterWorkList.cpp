@@ -87,7 +87,7 @@ void TParameterService::PrepareModify(TServiceClient* Client) {
 
 void TParameterService::ParameterModify(TParameter* Node, TServiceClient* Client) {
   CheckTurn(Client, stModify, "ParameterModify");
-  if (!Node->GetAttrFlag(AttrWritePending)) Append(Node, AttrWritePending);
+  MarkForWrite(Node);
 }
 
 void TParameterService::ExecuteModify(TServiceClient* Client) {
@@ -133,6 +133,10 @@ void TParameterService::ClearWorkList() {
 void TParameterService::Append(TParameter* Node, std::int32_t Mark) {
   Node->SetAttrFlag(Mark);
   ParameterWorkList.push_back(Node);
+}
+
+void TParameterService::MarkForWrite(TParameter* Node) {
+  if (!Node->GetAttrFlag(AttrWritePending)) Append(Node, AttrWritePending);
 }
 
 void TParameterService::StartWork() {

@@ -155,7 +155,7 @@ void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lin
   for (const TRawDataLine& line : checked) import.Take(line);
   import.Flush();
   ClearWorkList();
-  for (TParameter* node : import.Nodes()) Append(node, AttrWritePending);
+  for (TParameter* node : import.Nodes()) MarkForWrite(node);
   FState = stModify;
   PVL_Flag = true;
   StartWork();

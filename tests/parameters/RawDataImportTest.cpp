@@ -122,6 +122,16 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
   EXPECT_EQ(Find(4505)->GetFloatValue(), 1.0);
 }
 
+// A node a file names twice (its own line twice, an option and its directory) is written
+// once, with the value its last line gave.
+TEST_F(RawDataImport, ANodeNamedTwiceIsWrittenOnce) {
+  drivesim::TDriveSim sim(DriveArgs());
+  Online(sim);
+  Import({"1000h, 000001F4h, Maximum velocity,", "1024Ah, 00000001h, Homing mode: Index pulse,",
+          "1000h, 000001F5h, Maximum velocity,", "102Ch, 00000002h, Homing mode,"});
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), (std::vector<std::string>{"89 02 00 10 F5 01", "89 02 2C 10 02"}));
+}
+
 // A bad line refuses the whole file with its number: nothing is taken (not even the RAM
 // copy of a value writable while running) and nothing sent. A file of directives only
 // writes nothing; a service in another transaction imports nothing.
