@@ -15,8 +15,6 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ExecuteControls.h"
-#include "runtime/Translations.h"
-#include "sl/text/FileStreams.h"
 
 namespace vt {
 
