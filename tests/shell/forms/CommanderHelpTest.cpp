@@ -270,8 +270,9 @@ int DriveTheCommander() {
 
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!Started("Box1") || run.Form.MainState != stReady || !commander || !commander->StatusClientConnected()) return;
+    if (!commander) return;
     if (run.Step == 1) {
+      if (!Started("Box1") || run.Form.MainState != stReady || !commander->StatusClientConnected()) return;
       int code = DocumentMenus(commander, run.Form, dir.Path(), opened);
       if (code == 0) code = DpiChange(commander);
       if (code == 0) code = WheelAndTree(commander, run.Form);
@@ -280,7 +281,8 @@ int DriveTheCommander() {
       ++run.Step;
       return;
     }
-    // The tree shows the new nodes after the model's update.
+    // The tree shows the new nodes after the model's update. Until then a try selects the
+    // root, which leaves the drive's status: nothing of the drive is asked from here on.
     const AnsiString recording = "Project:\\\\Oscilloscopes\\Recording 1";
     commander->EntryManager()->SetPathStr(recording);
     if (commander->EntryManager()->GetPathStr() == recording) run.Finish(TreePopupAndF2(commander));
