@@ -1,10 +1,10 @@
 // Help documents; see HelpFiles.h.
 #include "devices/HelpFiles.h"
 
-#include <charconv>
 #include <utility>
 
 #include "platform/FileOperations.h"
+#include "platform/NumberText.h"
 #include "runtime/ProgramFolders.h"
 
 namespace vt {
@@ -34,9 +34,7 @@ const THelpArea HelpAreas[] = {
 };
 
 int ToInt(const AnsiString& Text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-  return error == std::errc() && end == Text.data() + Text.size() ? value : -1;
+  return TryParseWhole<int>(Text).value_or(-1);
 }
 
 // The version at the first "V": the number after the "_" before it, and the number up

@@ -2,7 +2,6 @@
 #include "parameters/IntegerParameters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "devices/Device.h"
@@ -46,10 +45,9 @@ std::int64_t ParseUInt64(const AnsiString& Text) {
   std::string_view digits(Text);
   digits.remove_prefix(std::min(digits.size(), digits.find_first_not_of(' ')));
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) ConvertError(Text);
-  return static_cast<std::int64_t>(value);
+  const auto value = TryParseWhole<std::uint64_t>(digits);
+  if (!value) ConvertError(Text);
+  return static_cast<std::int64_t>(*value);
 }
 
 // A signed 32-bit number; a hexadecimal text may give the 32-bit pattern of a negative one.

@@ -3,7 +3,6 @@
 #include "parameters/ParameterService.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
@@ -20,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 #include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "sl/interpreter/ScriptTask.h"
@@ -278,9 +278,7 @@ std::int32_t TParameterService::GetApplicationFlag(const AnsiString& Name) const
     if (!entry.starts_with(key)) continue;
     // The "0" in front makes an empty value 0.
     const AnsiString text = "0" + entry.substr(key.size());
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+    return TryParseWhole<std::int32_t>(text).value_or(0);
   }
   return 0;
 }

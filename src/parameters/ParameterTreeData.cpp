@@ -2,8 +2,6 @@
 // see ParameterTreeData.h. Writing a set into a drive is in ParameterTreeWrite.cpp.
 #include "parameters/ParameterTreeData.h"
 
-#include <charconv>
-
 #include "devices/Device.h"
 #include "parameters/ChoiceParameters.h"
 #include "parameters/IntegerParameterBase.h"
@@ -11,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
@@ -21,11 +20,6 @@ namespace {
 
 // Entries are parameters with a UPID of their own; folders and options lie above.
 constexpr std::int32_t MaxEntryUPID = 0xFFFF;
-
-bool ParseDecimal(const AnsiString& Text, std::int32_t& Value) {
-  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return error == std::errc() && end == Text.data() + Text.size();
-}
 
 TGenericIntParameter* UPIDValued(TParameterService* Service, std::int32_t UPID) {
   auto* node = Service ? dynamic_cast<TGenericIntParameter*>(Service->FindParameter(UPID)) : nullptr;
@@ -38,11 +32,12 @@ const TVariableUPIDs* Variables(TParameterService* Service) {
 
 // The device UPID in Data as the master UPID it names; Data unchanged when nothing has it.
 AnsiString MasterUPIDText(TParameterService* Service, const AnsiString& Data) {
-  std::int32_t device = 0;
-  if (!ParseDecimal(Data, device)) return Data;
-  if (const TParameter* node = Service->FindParameterWithDeviceUPID(device)) return std::to_string(node->MasterUPID());
+  const auto device = TryParseWhole<std::int32_t>(Data);
+  if (!device) return Data;
+  if (const TParameter* node = Service->FindParameterWithDeviceUPID(*device))
+    return std::to_string(node->MasterUPID());
   std::int32_t master = 0;
-  if (const auto* variables = Variables(Service); variables && variables->MasterOfDeviceUPID(device, master))
+  if (const auto* variables = Variables(Service); variables && variables->MasterOfDeviceUPID(*device, master))
     return std::to_string(master);
   return Data;
 }
@@ -50,16 +45,16 @@ AnsiString MasterUPIDText(TParameterService* Service, const AnsiString& Data) {
 // The master UPID in Data as the device UPID it names; false when nothing has it. 0
 // points at nothing and stays so.
 bool DeviceUPIDText(TParameterService* Service, const AnsiString& Data, AnsiString& Text) {
-  std::int32_t master = 0;
-  if (!ParseDecimal(Data, master)) return false;
-  Text = std::to_string(master);
-  if (master == 0) return true;
-  if (const TParameter* node = Service->FindParameter(master)) {
+  const auto master = TryParseWhole<std::int32_t>(Data);
+  if (!master) return false;
+  Text = std::to_string(*master);
+  if (*master == 0) return true;
+  if (const TParameter* node = Service->FindParameter(*master)) {
     Text = std::to_string(node->UPID());
     return true;
   }
   std::int32_t device = 0;
-  if (const auto* variables = Variables(Service); variables && variables->DeviceOfMasterUPID(master, device)) {
+  if (const auto* variables = Variables(Service); variables && variables->DeviceOfMasterUPID(*master, device)) {
     Text = std::to_string(device);
     return true;
   }
@@ -280,9 +275,8 @@ void TParameterTreeData::ReadFromDict(TParameterService* Service, const TSLDicti
     entry.FMax = WideToAnsi(record.GetStrWithName(u"Max"));
     entry.FAttribute = static_cast<std::int32_t>(record.GetIntWithName(u"Attribute"));
     entry.FUUID = static_cast<std::int32_t>(record.GetIntWithName(u"UUID"));
-    std::int32_t system = 0;
-    if (entry.FUPID == UnitSystemUPID && ParseDecimal(entry.FData, system))
-      SetUnitSystemOf(Service, static_cast<std::uint16_t>(system));
+    if (const auto system = TryParseWhole<std::int32_t>(entry.FData); system && entry.FUPID == UnitSystemUPID)
+      SetUnitSystemOf(Service, static_cast<std::uint16_t>(*system));
   }
 }
 

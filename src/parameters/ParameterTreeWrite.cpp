@@ -1,6 +1,5 @@
 // Writing a parameter data set into a drive, with its import warnings, and the parameter
 // service's data interface "Parameters"; see ParameterTreeData.h.
-#include <charconv>
 #include <unordered_map>
 
 #include "devices/Device.h"
@@ -12,6 +11,7 @@
 #include "parameters/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 #include "runtime/Compatibility.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ExecuteControls.h"
@@ -59,11 +59,11 @@ AnsiString DefaultText(TParameter* Node, const AnsiString& Mode) {
 
 // "...h" without its "h" as a hexadecimal number; raises for anything else.
 std::int64_t HexValue(const AnsiString& Text) {
-  std::uint64_t value = 0;
-  const char* end = Text.data() + (Text.empty() ? 0 : Text.size() - 1);
-  const auto [stop, error] = std::from_chars(Text.data(), end, value, 16);
-  if (Text.empty() || error != std::errc() || stop != end) throw Exception("'" + Text + "' is not a valid integer value");
-  return static_cast<std::int64_t>(value);
+  std::string_view digits(Text);
+  if (!digits.empty()) digits.remove_suffix(1);
+  const auto value = TryParseWhole<std::uint64_t>(digits, 16);
+  if (!value) throw Exception("'" + Text + "' is not a valid integer value");
+  return static_cast<std::int64_t>(*value);
 }
 
 // Compares raw values as the parameter's type does: unsigned 64-bit values unsigned.

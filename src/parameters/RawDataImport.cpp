@@ -2,13 +2,12 @@
 // they name, then one write of those nodes; see ParameterService.h and RawDataImport.h.
 #include "parameters/RawDataImport.h"
 
-#include <charconv>
-
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -139,12 +138,9 @@ bool RawDataFields(std::string_view Line, TRawDataFields& Fields) {
 }
 
 std::uint32_t RawDataNumber(const AnsiString& Field) {
-  std::uint64_t value = 0;
-  const char* end = Field.data() + Field.size();
-  const auto [stop, error] = std::from_chars(Field.data(), end, value, 16);
-  if (Field.empty() || error != std::errc() || stop != end || value > 0xFFFFFFFFu)
-    throw EConvertError(Format("'%s' is not a valid integer value", Field));
-  return static_cast<std::uint32_t>(value);
+  const auto value = TryParseWhole<std::uint32_t>(Field, 16);
+  if (!value) throw EConvertError(Format("'%s' is not a valid integer value", Field));
+  return *value;
 }
 
 void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lines) {

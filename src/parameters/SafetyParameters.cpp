@@ -2,10 +2,10 @@
 // module through the safety service, and the "<UPID>" references in help texts; see
 // ParameterService.h.
 #include <algorithm>
-#include <charconv>
 
 #include "parameters/ParameterService.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -37,12 +37,6 @@ std::vector<TParameter*> SafetyParameters(const TParameterIndex& Index, bool Wit
 AnsiString Reversed(AnsiString Bytes) {
   std::reverse(Bytes.begin(), Bytes.end());
   return Bytes;
-}
-
-// The number of up to five digits after a tag; false when they are not all digits.
-bool TaggedUPID(std::string_view Digits, std::int32_t& UPID) {
-  const auto [end, error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), UPID);
-  return !Digits.empty() && error == std::errc() && end == Digits.data() + Digits.size();
 }
 
 }  // namespace
@@ -88,8 +82,8 @@ void TParameterService::ReplaceMasterUPID() {
       // The search goes on after what was put in: a caption holding the tag stays.
       for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
         const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
-        std::int32_t upid = 0;
-        TParameter* named = TaggedUPID(digits, upid) ? FindParameter(upid) : nullptr;
+        const auto upid = TryParseWhole<std::int32_t>(digits);
+        TParameter* named = upid ? FindParameter(*upid) : nullptr;
         if (!named) {
           text.erase(at, UPIDTag.size());
           continue;

@@ -2,6 +2,7 @@
 // locale, and the checked conversions of doubles to integers.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,17 @@ namespace vt {
 std::optional<std::int64_t> TryStrToInt64(std::string_view s);
 // Raises EConvertError "'%s' is not a valid integer value".
 std::int64_t StrToInt64(std::string_view s);
+
+// The whole text as a number of type T in Base: no blanks, a sign only for signed
+// types; nullopt when a character is left over or the value does not fit T.
+template <typename T>
+std::optional<T> TryParseWhole(std::string_view Text, int Base = 10) {
+  T value{};
+  const char* end = Text.data() + Text.size();
+  const auto [stop, error] = std::from_chars(Text.data(), end, value, Base);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
 
 // Float text: optional blanks, sign, digits with ".", optional exponent.
 std::optional<double> TryStrToFloat(std::string_view s);

@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -28,8 +29,9 @@ bool ParseZone(const std::string& Zone, std::uint32_t& Index) {
     Index = i;
     return true;
   }
-  const auto [end, ec] = std::from_chars(Zone.data(), Zone.data() + Zone.size(), Index);
-  return ec == std::errc() && end == Zone.data() + Zone.size();
+  const auto number = TryParseWhole<std::uint32_t>(Zone);
+  if (number) Index = *number;
+  return number.has_value();
 }
 
 // Empty IP: any address.

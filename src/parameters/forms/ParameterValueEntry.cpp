@@ -9,7 +9,6 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
-#include <charconv>
 #include <cstdio>
 
 #include "devices/Device.h"
@@ -76,12 +75,9 @@ AnsiString HexEntry(const AnsiString& Typed) {
 }
 
 std::uint64_t StrToUInt64(const AnsiString& Text) {
-  std::uint64_t value = 0;
-  const char* end = Text.data() + Text.size();
-  const auto [ptr, ec] = std::from_chars(Text.data(), end, value);
-  if (Text.empty() || ec != std::errc() || ptr != end)
-    throw EConvertError("'" + Text + "' is not a valid integer value");
-  return value;
+  const auto value = TryParseWhole<std::uint64_t>(Text);
+  if (!value) throw EConvertError("'" + Text + "' is not a valid integer value");
+  return *value;
 }
 
 // The width check of a hexadecimal entry and the text it writes: Bytes of the class,
