@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "RuntimeTestUtil.h"
+#include "Screenshots.h"
 #include "devices/ConnectionLostDialog.h"
 #include "devices/forms/ConnectionLostForm.h"
 
@@ -31,8 +32,7 @@ TEST(ConnectionLostForm, ShowsTheMessageAndAnswersByButton) {
       EXPECT_EQ(dialog->objectName(), "ConnectionLostDlg");
       caption = dialog->windowTitle();
       shown = dialog->findChild<QLabel*>("MsgLabel")->text();
-      if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-        dialog->grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/ConnectionLostDlg.png");
+      KeepScreenshot(dialog, "ConnectionLostDlg");
       dialog->findChild<QPushButton*>(c.button)->click();
     });
     EXPECT_EQ(ShowConnectionLostDialog(u"/dev/pts/7: Device has changed! Please reconnect the original device."),

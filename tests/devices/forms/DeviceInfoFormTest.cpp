@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "ParameterDriveFixture.h"
+#include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/PropertyInspector.h"
@@ -127,8 +128,8 @@ TEST_F(DeviceInfoView, ListsTheDrivesIdentificationAndFollowsTheSelection) {
   list->setCurrentItem(list->topLevelItem(1));
   EXPECT_EQ(InspectedType(), "String Parameter");
   EXPECT_EQ(PropertyInspector()->EditObject(), service->FindParameter(1000));
-  SaveScreenshot(Host.get(), "DeviceInfoView");
-  SaveScreenshot(PropertyInspector(), "PropertyInspectorParameter");
+  KeepScreenshot(Host.get(), "DeviceInfoView");
+  KeepScreenshot(PropertyInspector(), "PropertyInspectorParameter");
   emit list->itemDoubleClicked(list->topLevelItem(1), 0);
   EXPECT_EQ(Host->Entries->GetPathStr(), devicePath + "\\Parameters\\System\\Identification");
   EXPECT_EQ(Host->CurrentView, nullptr);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "DeviceModelTest.h"
+#include "Screenshots.h"
 #include "devices/Device.h"
 #include "sl/values/Arrays.h"
 #include "devices/forms/ModCheckForm.h"
@@ -94,8 +95,7 @@ TEST_F(ModCheckFormTest, ExportTreeAndClicks) {
   EXPECT_EQ(TModCheckForm::StateOf(drive), 1);
   Click(axis);
   EXPECT_EQ(States(axis->child(0)), (std::vector<int>{2, 2, 2}));
-  if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-    Form().grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/ModCheckForm.png");
+  KeepScreenshot(&Form(), "ModCheckForm");
 
   Close("OkBtn");
   EXPECT_EQ(Form().result(), mrOk);

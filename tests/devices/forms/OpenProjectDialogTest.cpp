@@ -16,6 +16,7 @@
 
 #include "ModuleCommandHold.h"
 #include "ParameterDriveFixture.h"
+#include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "runtime/ApplicationState.h"
@@ -215,7 +216,7 @@ TEST_F(OpenProjectDialog, TargetsAreExclusiveAndShowTheDrivesType) {
   EXPECT_NE(Row(0).DeviceTypeLabel->palette().color(QPalette::WindowText), QColor(0xFF, 0x88, 0x00));
   EXPECT_TRUE(Row(0).Selected);
   EXPECT_FALSE(Row(1).Selected);
-  SaveScreenshot(Dialog.get(), "OpenProjectDialog");
+  KeepScreenshot(Dialog.get(), "OpenProjectDialog");
 
   // Given up, it comes back; chosen for the configuration of another controller type it
   // shows the warning arrow and the orange type text, and can still be chosen.
@@ -243,7 +244,7 @@ TEST_F(OpenProjectDialog, TargetsAreExclusiveAndShowTheDrivesType) {
   Click("HelpBtn");
   EXPECT_FALSE(Dialog->HelpPanel->isHidden());
   EXPECT_EQ(Dialog->HelpBtn->text(), "Hide Help");
-  SaveScreenshot(Dialog.get(), "OpenProjectDialogHelp");
+  KeepScreenshot(Dialog.get(), "OpenProjectDialogHelp");
   Click("HelpBtn");
   EXPECT_TRUE(Dialog->HelpPanel->isHidden());
   Click("AllNotUsed");
@@ -300,7 +301,7 @@ TEST_F(OpenProjectDialog, TickingTheTreeAndRemovingUntickedItems) {
                                               "      H1[ ]", "  Oscilloscope[ ]", "    Scope[ ]"}));
   ClickNode("Help Curve");
   EXPECT_EQ(Tree().at(8), "      H1[x]");
-  SaveScreenshot(Dialog.get(), "OpenProjectDialogTree");
+  KeepScreenshot(Dialog.get(), "OpenProjectDialogTree");
 
   // Another row shows its own tree, and the first keeps its ticks.
   Row(1).OpenPanelClick();

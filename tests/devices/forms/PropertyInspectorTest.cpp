@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "DeviceModelTest.h"
+#include "Screenshots.h"
 #include "TempFolder.h"
 #include "TestUtil.h"
 #include "ViewHostWindow.h"
@@ -151,7 +152,7 @@ TEST_F(PropertyInspectorTest, RowsAndTheHelpTextBelowTheLastOne) {
   EXPECT_EQ(Inspector->InfoBox->toPlainText(), "Moves the axis.\nSecond line.");
   EXPECT_FALSE(Inspector->MoreLbl->isVisible());
   EXPECT_TRUE(Inspector->IsAssignedTo(&List));
-  SaveScreenshot(Inspector, "PropertyInspector");
+  KeepScreenshot(Inspector, "PropertyInspector");
 
   // Two items: rows 1 and 2, the help text 25 (scaled) below row 2.
   TPropertyList two;

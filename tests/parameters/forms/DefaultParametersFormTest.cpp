@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "ParameterTreeFixture.h"
+#include "Screenshots.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/forms/ParameterDialogs.h"
@@ -24,11 +25,6 @@ using namespace vt::test;
 namespace {
 
 QCheckBox* Box(QWidget* Form, const char* Name) { return Form->findChild<QCheckBox*>(Name); }
-
-void Screenshot(QWidget* Window, const char* Name) {
-  if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-    Window->grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/" + Name + ".png");
-}
 
 // Clicks: the boxes clicked in order (a name with a leading '!' chooses that radio
 // button instead), and the mask OK gives.
@@ -100,7 +96,7 @@ TEST(DefaultParametersForm, AsksInTheUsersLanguage) {
       all = form->findChild<QRadioButton*>("AllInstancesRB")->text();
       os = Box(form, "OSSoftwareCB")->text();
       Box(form, "IntfSoftwareCB")->click();
-      Screenshot(form, "DefParsForm");
+      KeepScreenshot(form, "DefParsForm");
       form->findChild<QPushButton*>(c.button)->click();
     });
     EXPECT_EQ(AskInstancesToDefault(true), c.mask);
@@ -170,7 +166,7 @@ TEST_F(DefaultsWaitForm, ClosesAfterTheTimeout) {
   Service->FDefaultFlag = true;
   std::vector<int> counts;
   EXPECT_EQ(TicksToClose(Device, 70, [&](int Tick) {
-              if (Tick == 2) Screenshot(Form.get(), "ParDefBlockerForm");
+              if (Tick == 2) KeepScreenshot(Form.get(), "ParDefBlockerForm");
               counts.push_back(Form->FCounter);
             }),
             61);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "RuntimeTestUtil.h"
+#include "Screenshots.h"
 #include "parameters/MissingUPIDPrompt.h"
 #include "parameters/forms/MissingUPIDForm.h"
 
@@ -38,8 +39,7 @@ TEST(MissingUPIDForm, AsksAndAnswersByButton) {
       auto* all = dialog->findChild<QCheckBox*>("CB_all");
       box = all->text();
       all->setChecked(c.all);
-      if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-        dialog->grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/MissingUPID.png");
+      KeepScreenshot(dialog, "MissingUPID");
       dialog->findChild<QPushButton*>(c.button)->click();
     });
     EXPECT_EQ(MissingUPIDAborts(0x1A2B), c.aborts);

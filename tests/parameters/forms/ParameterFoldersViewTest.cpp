@@ -8,17 +8,12 @@
 #include <memory>
 
 #include "ParameterTreeFixture.h"
+#include "Screenshots.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 
 namespace vt::test {
 namespace {
-
-// Saves the widget as <Name>.png in $VT_SCREENSHOT_DIR when that is set, for a person to look at.
-void KeepScreenshot(QWidget& Widget, const std::string& Name) {
-  const QByteArray dir = qgetenv("VT_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) Widget.grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(Name) + ".png");
-}
 
 class ParameterFoldersView : public ParameterTreeTest {
  protected:
@@ -136,7 +131,7 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
   guestView->CopyTempToData();
   for (const auto& level : levels) {
     EXPECT_EQ(FoldersFor(level.user, {"System\\Identification", "Motion\\Limits", "Servo\\Current"}), level.folders);
-    KeepScreenshot(*Tree, level.shot);
+    KeepScreenshot(Tree.get(), level.shot);
   }
   // The visibility flags: the booleans that switch the basic ones on are not read yet, so
   // what those flags show is hidden.

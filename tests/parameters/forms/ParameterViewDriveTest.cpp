@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "ParameterDriveFixture.h"
+#include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/ParameterView.h"
@@ -127,7 +128,7 @@ TEST_F(ParameterViewOnDrive, TypedValueReachesTheDriveAndAWrongUnitDoesNot) {
   SelectRow("Position window");
   EXPECT_EQ(Form->EdValue->text().toStdString(), "0.258 mm");
   EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "Path:\\\\Motion\\Limits\\Position window");
-  SaveScreenshot(Host.get(), "ParameterView");
+  KeepScreenshot(Host.get(), "ParameterView");
 
   Type("12.5 mm");
   ASSERT_TRUE(DriveHolds(sim, 0x1234, "D4 30"));  // 12500 µm

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "ParameterTreeFixture.h"
+#include "Screenshots.h"
 #include "parameters/EnumParameters.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/forms/ParameterDialogs.h"
@@ -173,8 +174,7 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
         EXPECT_EQ(form->UnitLabel->text().toStdString(), c.unit);
         form->ValueEdit->setText(c.entered);
       }
-      if (c.upid == 102 && qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-        form->grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/ParWizardForm.png");
+      if (c.upid == 102) KeepScreenshot(form, "ParWizardForm");
       form->findChild<QPushButton*>("ApplyChanges")->click();
       form->findChild<QPushButton*>("Button1")->click();
     });

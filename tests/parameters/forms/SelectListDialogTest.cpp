@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "RuntimeTestUtil.h"
+#include "Screenshots.h"
 #include "parameters/forms/SelectListDialog.h"
 
 using namespace vt;
@@ -41,8 +42,7 @@ TEST(SelectListDialog, OKOnlyWithAChoice) {
     Button(D, "OKBtn")->click();
     EXPECT_TRUE(D.isVisible());
     D.SetItemIndex(1);
-    if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-      D.grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/SelectListDlg.png");
+    KeepScreenshot(&D, "SelectListDlg");
     Button(D, "OKBtn")->click();
   }));
   EXPECT_EQ(dialog.GetItemIndex(), 1);

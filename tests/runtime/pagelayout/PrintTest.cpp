@@ -10,6 +10,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "SampleDocument.h"
+#include "Screenshots.h"
 #include "TempFolder.h"
 #include "TestUtil.h"
 #include "runtime/pagelayout/PlotBox.h"

@@ -1,7 +1,6 @@
 // See SampleDocument.h.
 #include "SampleDocument.h"
 
-#include <QFile>
 #include <QProcess>
 
 #include <cmath>
@@ -116,15 +115,3 @@ std::string PdfText(const std::string& File) {
   return p.readAllStandardOutput().toStdString();
 }
 
-void KeepScreenshot(const QImage& Image, const std::string& Name) {
-  const QByteArray dir = qgetenv("VT_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) Image.save(QString::fromUtf8(dir) + "/" + QString::fromStdString(Name) + ".png");
-}
-
-void KeepFile(const std::string& File, const std::string& Name) {
-  const QByteArray dir = qgetenv("VT_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  const QString target = QString::fromUtf8(dir) + "/" + QString::fromStdString(Name);
-  QFile::remove(target);
-  QFile::copy(QString::fromStdString(File), target);
-}

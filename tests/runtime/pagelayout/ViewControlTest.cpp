@@ -7,6 +7,7 @@
 #include "LayoutTestUtil.h"
 #include "RuntimeTestUtil.h"
 #include "SampleDocument.h"
+#include "Screenshots.h"
 #include "runtime/forms/ViewControl.h"
 
 using namespace vt;

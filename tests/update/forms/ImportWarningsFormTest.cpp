@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "RuntimeTestUtil.h"
+#include "Screenshots.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
@@ -29,11 +30,6 @@ using namespace vt;
 namespace fs = std::filesystem;
 
 namespace {
-
-void SaveScreenshot(QWidget* Widget, const char* Name) {
-  if (qEnvironmentVariableIsSet("VT_SCREENSHOT_DIR"))
-    Widget->grab().save(qEnvironmentVariable("VT_SCREENSHOT_DIR") + "/" + Name + ".png");
-}
 
 std::string ReadFile(const fs::path& Path) {
   std::ifstream in(Path, std::ios::binary);
@@ -77,7 +73,7 @@ TEST_F(ImportWarningsWindow, RowsShowEachWarningWithItsTypesIcon) {
   TImpWarnForm form(List);
   form.UpdateAll();
   form.show();
-  SaveScreenshot(&form, "ImportWarnings");
+  KeepScreenshot(&form, "ImportWarnings");
   EXPECT_EQ(form.windowTitle(), "Parameter Import Log");
   auto* list = form.findChild<QTableWidget*>("ListView1");
   ASSERT_EQ(list, form.ListView1);
@@ -213,7 +209,7 @@ TEST_F(ImportLogBox, NamesTheLogFileAndItsShowButtonOpensTheWarnings) {
       text = box->findChild<QLabel*>("MsgLabel")->text();
       auto* show = box->findChild<QPushButton*>("ShowBtn");
       button = show->text();
-      SaveScreenshot(box, "ImportLogBox");
+      KeepScreenshot(box, "ImportLogBox");
       WhenShown("ImpWarnForm", [&](QWidget* window) {
         rows = window->findChild<QTableWidget*>("ListView1")->rowCount();
         window->findChild<QPushButton*>("CloseBtn")->click();
