@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "sl/values/Collections.h"
+#include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
 namespace vt {
@@ -96,6 +97,10 @@ AnsiString TVarItem::GetStrVarProp(std::int32_t Ident) const {
       return ApplicationState().UPIDDispMode == "HEX" ? Format("%4.4x", FDeviceUPID) + "h" : IntToStr(FDeviceUPID);
     default: return {};
   }
+}
+
+bool TVarItem::CanRead(std::uint8_t Mask) const {
+  return (Mask & FPermission) != 0 && FParent && (Mask & FParent->FPermission) != 0;
 }
 
 int TVarItem::GetVarType() const { return StrToVarType(FVarType); }

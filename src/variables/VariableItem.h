@@ -94,6 +94,9 @@ class TVarItem : public TVariableEntry {
 
   TVariableService* Owner() const { return FOwner; }
   TDirItem* Parent() const { return FParent; }
+  // Whether a user with the read bits Mask may read it: the variable and its section both
+  // grant one of them.
+  bool CanRead(std::uint8_t Mask) const;
 
   std::uint8_t FVarSourceType;
   AnsiString FCaption;

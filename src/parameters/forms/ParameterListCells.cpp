@@ -309,8 +309,7 @@ AnsiString TParAppViewForm::GetUPIDInfo(std::int64_t UPID, bool WriteCheck) {
   if (parameter && parameter->CanRead(FPermission)) return named(parameter->Caption(), parameter->AddrUsage());
   const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
   const TVarItem* variable = variables ? variables->FindVarWithDeviceUPID(static_cast<std::int32_t>(UPID)) : nullptr;
-  const std::uint8_t mask = FPermission & VariableReadBits;
-  if (variable && (mask & variable->FPermission) && (mask & variable->Parent()->FPermission))
+  if (variable && variable->CanRead(FPermission & VariableReadBits))
     return named(variable->FCaption, variable->FAddrUsage);
   return text;
 }
