@@ -95,8 +95,6 @@ class TParameterTreeData {
   const AnsiString& TreeName() const { return FTreeName; }
   TState State() const { return FState; }
   TParameterService* ParameterService() const { return FParameterService; }
-  // Free for the set's user (the parameter view marks a file operation with it).
-  bool FUserFlag = false;
 
  private:
   void Start(TParameterService* Service, TState State, TParameterTreeDataResponse Response);

@@ -189,8 +189,6 @@ std::unique_ptr<TApplicationView> TParAppViewFactory::CreateApplicationView(QWid
   view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
   view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
   view->CommanderParent = A_CommanderParent;
-  f->HideDetails = true;
-  f->TreeAppParent = A_CommanderParent;
   f->AppView = view.get();
   FFormList.push_back(std::move(form));
   return view;
@@ -365,7 +363,6 @@ void TParAppViewForm::Show() {
     SetColumnWidths(0);
     for (int i = colRawData; i < ParameterColumns; ++i) ListView->setColumnWidth(i, 0);
   }
-  HideDetails = FServiceClient->FShowDetails;
   UpdateValueEdit();
   FActionTimer->start();
 }
@@ -617,14 +614,12 @@ void TParAppViewForm::RefreshListView() {
 void TParAppViewForm::ActShowParDefExecute() {
   if (FServiceClient->FShowDetails) {
     FServiceClient->FShowDetails = false;
-    HideDetails = false;
     for (int i = colRawData; i < ParameterColumns; ++i) {
       FServiceClient->SetColWidth(i, ListView->columnWidth(i));
       ListView->setColumnWidth(i, 0);
     }
   } else {
     FServiceClient->FShowDetails = true;
-    HideDetails = true;
     SetColumnWidths(colRawData);
   }
 }

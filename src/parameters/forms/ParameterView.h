@@ -160,7 +160,6 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   QAction* ValidateSafParsAct;
 
   // ---- Fields ----
-  bool HideDetails = true;
   AnsiString FUserName;
   bool DoubleClick = false;
   TApplicationView* AppView = nullptr;
@@ -172,7 +171,6 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   int FUpdateRetries = 0;
   TViewState FState = stIdle;
   std::uint8_t FRequests = 0;  // TRequestFlag bits
-  QWidget* TreeAppParent = nullptr;
   AnsiString FUPIDDispMode;
   AnsiString FRawDataDispMode;
   TParameter* FModifyParameter = nullptr;
@@ -204,7 +202,6 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // The message of the violated limit (the maximum when Above), then the limit in the
   // line, all selected.
   void ShowLimit(bool Above, const AnsiString& Limit);
-  QString UnitCaptionOf(const TParameter* P) const;
 
   QTimer* FActionTimer;
   QAction* UPIDBrowserButton;  // the bar's entries of the buttons whose actions hide
