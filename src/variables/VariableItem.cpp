@@ -48,17 +48,13 @@ int StrToVarType(const AnsiString& Name) {
 // ---- TVarItem ----
 
 TVarItem::TVarItem(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType)
-    : FVarSourceType(ASourceType),
-      FOwner(AOwner),
-      FParent(AParent),
-      FFlagSet(static_cast<std::uint16_t>(1u << vfCreated | 1u << vfVisible)) {}
+    : FVarSourceType(ASourceType), FOwner(AOwner), FParent(AParent) {}
 
 void TVarItem::ClearConfig() {
   FCaption.clear();
   FUUID = -1;
   FDeviceUPID = -1;
-  ClearFlag(vfValid);
-  ClearFlag(vfBoolean);
+  FValid = false;
 }
 
 void TVarItem::SetDataLength(int Length) {
@@ -68,11 +64,10 @@ void TVarItem::SetDataLength(int Length) {
 void TVarItem::SetDataCache(const std::string& Bytes) {
   std::string data = Bytes.substr(0, FData.size());
   data.resize(FData.size(), '\0');
-  if (data == FData && CheckFlag(vfValid)) return;
+  if (data == FData && FValid) return;
   TUpdateBracket<TServiceProvider> bracket(&FOwner->Provider());
   FData = std::move(data);
-  SetFlag(vfChanged);
-  SetFlag(vfValid);
+  FValid = true;
 }
 
 const TDeviceUnit* TVarItem::GetDevUnit() const {

@@ -25,25 +25,6 @@ class TVariableService;
 // Where a variable lives: on the drive under a UPID, or at a memory address.
 enum TVarSourceType : std::uint8_t { vstDrive = 0, vstMemory = 1 };
 
-// Bits of TVarItem::FFlagSet.
-enum TVarFlag : std::uint8_t {
-  vfSystem,
-  vfValid,  // the cache holds a value read from or written to the drive
-  vfVisible,
-  vfBoolean,
-  vfReadVar,
-  vfWriteVar,
-  vfMemDump,
-  vfReadReq,
-  vfWriteReq,
-  vfReadExe,
-  vfWriteExe,
-  vfCreated,
-  vfDeleted,
-  vfModified,
-  vfChanged,  // the cache changed since the last notification
-};
-
 // Property identifiers of a variable's texts.
 inline constexpr std::int32_t VarPropCaption = 2;
 inline constexpr std::int32_t VarPropDisplayMode = 13;
@@ -51,8 +32,8 @@ inline constexpr std::int32_t VarPropUPID = 14;
 
 class TVarItem : public TVariableEntry {
  public:
-  // Display mode "HEX", no unit, device UPID -1, permission 3, address usage 257;
-  // created and visible, not valid.
+  // Display mode "HEX", no unit, device UPID -1, permission 3, address usage 257; not
+  // valid.
   TVarItem(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType);
   ~TVarItem() override = default;
   TVarItem(const TVarItem&) = delete;
@@ -81,9 +62,8 @@ class TVarItem : public TVariableEntry {
   // program's "HEX" UPID mode, else decimal); any other identifier: empty.
   AnsiString GetStrVarProp(std::int32_t Ident) const;
 
-  bool CheckFlag(TVarFlag Flag) const { return (FFlagSet >> Flag & 1u) != 0; }
-  void SetFlag(TVarFlag Flag) { FFlagSet = static_cast<std::uint16_t>(FFlagSet | 1u << Flag); }
-  void ClearFlag(TVarFlag Flag) { FFlagSet = static_cast<std::uint16_t>(FFlagSet & ~(1u << Flag)); }
+  // The cache holds a value read from or written to the drive.
+  bool GetValid() const { return FValid; }
 
   // ---- What the multi-value reader reads ----
   int GetVarType() const override;
@@ -125,7 +105,7 @@ class TVarItem : public TVariableEntry {
 
   TVariableService* const FOwner;
   TDirItem* const FParent;
-  std::uint16_t FFlagSet;
+  bool FValid = false;
   std::string FData;
 };
 

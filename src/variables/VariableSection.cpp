@@ -39,7 +39,6 @@ TVarItem* TDirItem::CreateVar(const AnsiString& AName, const AnsiString& ACaptio
   TVarItem* result = item.get();
   const auto at = AIndex < 0 ? FVarList.end() : FVarList.begin() + std::min<std::ptrdiff_t>(AIndex + 1, GetCount());
   FVarList.insert(at, std::move(item));
-  FOwner->AddChangeInfo(vciCreated);
   return result;
 }
 

@@ -17,12 +17,9 @@ class TModelItem;
 class TVarItem;
 class TVariableService;
 
-// Bits of TDirItem::FFlagSet.
-enum TDirFlag : std::uint8_t { dfParTree, dfCreated, dfDeleted, dfModified };
-
 class TDirItem {
  public:
-  // Created (dfCreated), empty, with a tree node of the caption and the section image;
+  // Empty, with a tree node of the caption and the section image;
   // the node is the creator's to place.
   TDirItem(TVariableService* AOwner, const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
            bool AUserDefined);
@@ -52,8 +49,6 @@ class TDirItem {
   // Takes ADir as the last subsection and its node below this one's; nothing for none.
   void AddDir(std::unique_ptr<TDirItem> ADir);
 
-  bool CheckFlag(TDirFlag Flag) const { return (FFlagSet >> Flag & 1u) != 0; }
-
   TVariableService* Owner() const { return FOwner; }
   TModelItem* Model() const { return FModel; }
 
@@ -69,7 +64,6 @@ class TDirItem {
   std::vector<std::unique_ptr<TVarItem>> FVarList;
   std::vector<std::unique_ptr<TDirItem>> FDirList;
   TModelItem* FModel;
-  std::uint8_t FFlagSet = 1u << dfCreated;
 };
 
 }  // namespace vt

@@ -155,7 +155,7 @@ void TVariableService::LoadVariableRecord(const TSLRecord& Record, const AnsiStr
   const AnsiString typeName = WideToAnsi(Record.GetTypeName());
   const AnsiString upper = UpperCaseAnsi(typeName);
   if (OneOf(upper, SectionTypes)) {
-    CreateDir(IntToStr(upid), caption, permission, false, level)->FLevel = level;
+    CreateDir(IntToStr(upid), caption, permission, false, level);
     return;
   }
   // A type whose item class the program lacks is passed over, so that the variables of
@@ -173,6 +173,7 @@ TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString&
     throw Exception(Format("%s.CreateDir: variable section with name '%s' allready exists", ClassName(), AName));
   TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
   auto dir = std::make_unique<TDirItem>(this, AName, ACaption, APermission, AUserDefined);
+  dir->FLevel = ALevel;
   dir->Model()->SetVisible((GetPermissionRead() & APermission) != 0);
   TDirItem* parent = nullptr;
   if (FLastDir && ALevel > 1) {
@@ -191,12 +192,10 @@ TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString&
     FDirList.push_back(std::move(dir));
   }
   FLastDir = result;
-  AddChangeInfo(vciDirChange);
   return result;
 }
 
 void TVariableService::ClearDirs() {
-  if (!FDirList.empty()) AddChangeInfo(vciDirChange);
   FDirList.clear();
   FLastDir = nullptr;
 }

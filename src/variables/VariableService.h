@@ -25,9 +25,6 @@ class TSLRecord;
 class TUnitService;
 class TVarItem;
 
-// Bits of TVariableService::ChangeInfo: what changed since the last notification.
-enum TVariableChangeInfo : std::uint8_t { vciModified, vciCreated, vciDeleted, vciDirChange };
-
 class TVariableService : public TDeviceService, public TVariableUPIDs {
  public:
   // Makes the provider "Variable Service" and the service's node below the device's,
@@ -62,7 +59,7 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   // into the current section, named with its UPID; any other record is passed over.
   // Runs after LoadVariableFromTrees has made "User Defined", the first current section.
   bool LoadVariables(const TSLNamedCollection& Description, const AnsiString& TreeName);
-  // A section at Level: below the nearest section made before it at Level - 1, or at
+  // A section at Level (its FLevel): below the nearest section made before it at Level - 1, or at
   // the top for level 1 or when there is none; shown when the user may read it. Raises
   // "%s.CreateDir: variable section with name '%s' allready exists".
   TDirItem* CreateDir(const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
@@ -94,8 +91,6 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   // The sibling services the variables convert with; none while the device lacks them.
   const TUnitService* UnitService() const;
   const TParameterService* ParameterService() const;
-  std::uint8_t ChangeInfo() const { return FChangeInfo; }
-  void AddChangeInfo(TVariableChangeInfo Info) { FChangeInfo = static_cast<std::uint8_t>(FChangeInfo | 1u << Info); }
 
  private:
   void LoadVariableRecord(const TSLRecord& Record, const AnsiString& TreeName);
@@ -104,7 +99,6 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   TServiceProvider FServiceProvider;
   std::vector<std::unique_ptr<TDirItem>> FDirList;  // the top sections, in tree order
   TDirItem* FLastDir = nullptr;                     // the section made last
-  std::uint8_t FChangeInfo = 0;
 };
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ParameterTreeFixture.h"
+#include "TestUtil.h"
 #include "devices/ModelTree.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
@@ -160,11 +161,11 @@ TEST_F(VariableServiceTest, AnIntegerVariableTakesItsRecord) {
   EXPECT_EQ(trigger->GetStrVarProp(VarPropUPID), "0263h");
   ApplicationState().UPIDDispMode = "DEC";
   EXPECT_EQ(trigger->GetStrVarProp(VarPropUPID), "611");
-  EXPECT_FALSE(trigger->CheckFlag(vfValid));
+  EXPECT_FALSE(trigger->GetValid());
   // The stored data: cut to the variable's width, and valid.
   TVarItem* cut = ByDevice(612);
   EXPECT_EQ(cut->GetDataCache(), "ABCD");
-  EXPECT_TRUE(cut->CheckFlag(vfValid));
+  EXPECT_TRUE(cut->GetValid());
   EXPECT_FALSE(cut->FIsUPIDScaled);
   EXPECT_EQ(cut->GetStrVarProp(VarPropDisplayMode), "HEX");
   // The unit service's unit, none for a unit the device lacks.
@@ -214,6 +215,16 @@ TEST_F(VariableServiceTest, UPIDFactorFollowsTheDrivesParameters) {
   EXPECT_DOUBLE_EQ(ByDevice(301)->GetUPIDFactor(info, 1), 4.0);
   info.FUPID = 0x0A00;  // no factor UPIDs
   EXPECT_DOUBLE_EQ(ByDevice(301)->GetUPIDFactor(info, 1), 1.0);
+}
+
+// The class registry compares names without regard to case.
+TEST_F(VariableServiceTest, TheClassRegistryRefusesTwinsAndUnknownNames) {
+  EXPECT_TRUE(VariableManager()->VariableClassExists("sint32"));
+  EXPECT_THROW_MSG(VariableManager()->RegisterVariableClass(VariableClassOf<TUInt16VarItem>(), "uint16"),
+                   "TVariableManager.RegisterVariableClass: variable class with name uint16 already registered");
+  EXPECT_THROW_MSG(VariableManager()->GetVariableClass("Bool"),
+                   "TVariableManager.GetVariableClass: variable class with name Bool doesn't exist");
+  EXPECT_THROW_MSG(CreateVariableManager(), "CreateVariableManager: variable manager already exists");
 }
 
 TEST_F(VariableServiceTest, StartsOnlyBesideTheServicesItNeeds) {
