@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <optional>
 
 #include "devices/Device.h"
 #include "parameters/BoolParameters.h"
@@ -56,11 +57,23 @@ AnsiString OnOff(bool On) { return On ? "On" : "Off"; }
 // A view reads a variable by its levels' read bits only, in the section and the variable.
 constexpr std::uint8_t VariableReadBits = 0x15;
 
+// The device UPID that the reference parameter RefUPID of a UPID-scaled value names;
+// none while the reference is missing, holds no UPID or has not been read.
+std::optional<std::int32_t> ScaleTarget(TParameterService& Service, std::int32_t RefUPID) {
+  auto* ref = dynamic_cast<TGenericIntParameter*>(Service.FindParameter(RefUPID));
+  if (!ref || !ref->IsUPID() || !ref->GetValid()) return std::nullopt;
+  return static_cast<std::int32_t>(ref->GetIntValue());
+}
+
+// The integer parameter with that device UPID, none for any other node.
+TGenericIntParameter* IntegerParameter(TParameterService& Service, std::int32_t UPID) {
+  return dynamic_cast<TGenericIntParameter*>(Service.FindParameterWithDeviceUPID(UPID));
+}
+
 // The integer variable of Device with that device UPID, none without the service.
-TIntVarItem* IntegerVariable(const TDevice* Device, std::int64_t UPID) {
+TIntVarItem* IntegerVariable(const TDevice* Device, std::int32_t UPID) {
   const auto* variables = Device ? Device->Sibling<TVariableService>("VariableService") : nullptr;
-  return variables ? dynamic_cast<TIntVarItem*>(variables->FindVarWithDeviceUPID(static_cast<std::int32_t>(UPID)))
-                   : nullptr;
+  return variables ? dynamic_cast<TIntVarItem*>(variables->FindVarWithDeviceUPID(UPID)) : nullptr;
 }
 
 // A variable without a unit of its own converts as a plain number.
@@ -137,20 +150,16 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       const TDeviceUnit& unit = units ? units->GetUnitWithUUID(number->UUID()) : TDeviceUnit::Neutral();
       TUnitInfo info = unit.GetUnitInfo(system);
       double factor = P->GetUPIDFactor(info, unit.UUID());
-      // A value measured in the unit of the parameter a UPID parameter names.
-      if (number->IsUPIDScaled()) {
-        auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(number->UPIDScaleUPID()));
-        if (ref && ref->IsUPID() && ref->GetValid()) {
-          const std::int64_t targetUPID = ref->GetIntValue();
-          auto* target = dynamic_cast<TGenericIntParameter*>(
-              FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(targetUPID)));
-          if (target) {
-            info = target->DeviceUnit().GetUnitInfo(system);
-          } else if (TIntVarItem* variable = IntegerVariable(FDevice, targetUPID)) {
-            const TDeviceUnit& unit = UnitOf(*variable);
-            info = unit.GetUnitInfo(system);
-            factor = variable->GetUPIDFactor(info, unit.UUID());
-          }
+      // A value measured in the unit of the parameter or variable a UPID parameter names.
+      const auto targetUPID =
+          number->IsUPIDScaled() ? ScaleTarget(*FParameterService, number->UPIDScaleUPID()) : std::nullopt;
+      if (targetUPID) {
+        if (auto* target = IntegerParameter(*FParameterService, *targetUPID)) {
+          info = target->DeviceUnit().GetUnitInfo(system);
+        } else if (TIntVarItem* variable = IntegerVariable(FDevice, *targetUPID)) {
+          const TDeviceUnit& unit = UnitOf(*variable);
+          info = unit.GetUnitInfo(system);
+          factor = variable->GetUPIDFactor(info, unit.UUID());
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
@@ -315,9 +324,8 @@ AnsiString TParAppViewForm::GetUPIDInfo(std::int64_t UPID, bool WriteCheck) {
 }
 
 AnsiString TParAppViewForm::GetUPIDScaledValueInfo(TGenericIntParameter* P, bool RAM) {
-  auto* ref = dynamic_cast<TGenericIntParameter*>(FParameterService->FindParameter(P->UPIDScaleUPID()));
-  if (!ref || !ref->IsUPID() || !ref->GetValid()) return {};
-  const std::int64_t targetUPID = ref->GetIntValue();
+  const auto targetUPID = ScaleTarget(*FParameterService, P->UPIDScaleUPID());
+  if (!targetUPID) return {};
   const TUnitSystem system = UnitSystem();
   const TUnitService* units = UnitService();
   const std::int64_t value = RAM ? P->GetRAMIntValue() : P->GetIntValue();
@@ -327,13 +335,12 @@ AnsiString TParAppViewForm::GetUPIDScaledValueInfo(TGenericIntParameter* P, bool
     return " (= " + Shown.IntToValStr(value, system, Factor, FDevice && FDevice->SaveSelected, DisplayRounding()) +
            (caption.empty() ? AnsiString() : " " + caption) + ")";
   };
-  auto* target = dynamic_cast<TGenericIntParameter*>(
-      FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(targetUPID)));
+  auto* target = IntegerParameter(*FParameterService, *targetUPID);
   if (target && target->GetDisplayModeStr() == "SCALED") {
     const TDeviceUnit& unit = units ? units->GetUnitWithUUID(target->UUID()) : TDeviceUnit::Neutral();
     return scaled(target->DeviceUnit(), target->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
   }
-  TIntVarItem* variable = IntegerVariable(FDevice, targetUPID);
+  TIntVarItem* variable = IntegerVariable(FDevice, *targetUPID);
   if (!variable || variable->GetStrVarProp(VarPropDisplayMode) != "SCALED") return {};
   const TDeviceUnit& unit = UnitOf(*variable);
   return scaled(unit, variable->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
