@@ -8,8 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "FileText.h"
+#include "OlderReleaseWarnings.h"
 #include "ParameterDriveFixture.h"
 #include "TestUtil.h"
 #include "devices/ImportWarnings.h"
@@ -248,20 +249,8 @@ TEST_F(ConfigurationTransfer, LoadIntoTheOlderRelease) {
   ASSERT_TRUE(Load(to, file));
   ASSERT_EQ(Questions.size(), 2u);
   EXPECT_NE(Questions[1].find("Compatible parameter trees: \r   VXOS_VX2_V4S1_0\r"), std::string::npos) << Questions[1];
-  const std::vector<std::string> expected{
-      "Warning,3000h, Servo\\Gains\\Position gain, Parameter was set to default value in the source system. The "
-      "default value in the destination system is not the same! This will impact the pvl list.",
-      "Info,3000h, Servo\\Gains\\Position gain, Maximal value has changed!",
-      "Change,3000h, Servo\\Gains\\Position gain, Parameter value too big! It has been set to the maximal value!",
-      "Info,3003h, Servo\\Current\\Current limit, Unit changed!",
-      "Warning,3017h, Servo\\Current\\Friction coefficient, Parameter does not exist in the destination system!",
-      "Change,3016h, Servo\\Commutation, The selected child in the source system does not exist in the destination "
-      "system! The parameter has been set to default!",
-      "Change,300Bh, Servo\\Gains\\Brake delay, The parameter exists in the destination system but not in the source "
-      "system. The parameter has been set to default!",
-  };
   const std::vector<std::string> warnings = Warnings();
-  for (const std::string& line : expected)
+  for (const std::string& line : OlderReleaseWarnings)
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), line), warnings.end()) << line;
   EXPECT_EQ(Value(to, 12288), "400");
   EXPECT_EQ(Value(to, 12310), "0");
@@ -271,13 +260,11 @@ TEST_F(ConfigurationTransfer, LoadIntoTheOlderRelease) {
   ImportWarnings().SaveWarnings(false);
   const std::string log = ImportWarnings().FileName();
   ASSERT_EQ(log.rfind((Folder / "user" / "LOG" / "ImpLog_").string(), 0), 0u) << log;
-  std::ifstream in(log, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("\r\nConfiguration File Name: " + file + "\r\n\r\nType of Message, UPID, Path, Message\r\n\r\n"),
+  const std::string text = FileText(log);
+  EXPECT_NE(text.find("\r\nConfiguration File Name: " + file + "\r\n\r\nType of Message, UPID, Path, Message\r\n\r\n"),
             std::string::npos)
-      << text.str();
-  for (const std::string& line : expected) EXPECT_NE(text.str().find(line + "\r\n"), std::string::npos) << line;
+      << text;
+  for (const std::string& line : OlderReleaseWarnings) EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line;
 }
 
 // Two loads within one second each keep their own log.
@@ -295,10 +282,7 @@ TEST_F(ConfigurationTransfer, LogsOfOneSecondKeepEachOther) {
   const std::string stem = (Folder / "user" / "LOG" / "ImpLog_20261212_010203").string();
   EXPECT_EQ(logs, (std::vector<std::string>{stem + ".log", stem + "_2.log"}));
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    std::ifstream in(logs[i], std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find(i == 0 ? "first load" : "second load"), std::string::npos) << logs[i];
+    EXPECT_NE(FileText(logs[i]).find(i == 0 ? "first load" : "second load"), std::string::npos) << logs[i];
   }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FileText.h"
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
@@ -17,11 +18,6 @@ namespace {
 void WriteFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The folder as the Windows-style text the callers pass, with a trailing separator.
@@ -38,15 +34,15 @@ TEST(Folders, CopyAllFilesRecursesAndOverwrites) {
   fs::last_write_time(tmp.Path() / "src" / "a.txt", stamp);
   TMessageCatcher messages;
   CopyAllFiles(Dir(tmp.Path() / "src"), Dir(tmp.Path() / "dst"));
-  EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "a.txt"), "new a");
+  EXPECT_EQ(FileText(tmp.Path() / "dst" / "a.txt"), "new a");
   EXPECT_EQ(fs::last_write_time(tmp.Path() / "dst" / "a.txt"), stamp);
-  EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "Sub" / "Deeper" / "b.txt"), "b");
-  EXPECT_EQ(ReadFile(tmp.Path() / "dst" / "keep.txt"), "keep");
+  EXPECT_EQ(FileText(tmp.Path() / "dst" / "Sub" / "Deeper" / "b.txt"), "b");
+  EXPECT_EQ(FileText(tmp.Path() / "dst" / "keep.txt"), "keep");
   EXPECT_TRUE(messages.Messages.empty());
 
   // The target is created one level deep.
   CopyAllFiles(Dir(tmp.Path() / "src"), Dir(tmp.Path() / "fresh"));
-  EXPECT_EQ(ReadFile(tmp.Path() / "fresh" / "Sub" / "Deeper" / "b.txt"), "b");
+  EXPECT_EQ(FileText(tmp.Path() / "fresh" / "Sub" / "Deeper" / "b.txt"), "b");
 
   const WideString missing = Dir(tmp.Path() / "none");
   CopyAllFiles(missing, Dir(tmp.Path() / "dst2"));
@@ -65,7 +61,7 @@ TEST(Folders, DeleteFolderRemovesTreeButNotLinkedFolders) {
   TMessageCatcher messages;
   glDeleteFolder(PathToWide(folder));
   EXPECT_FALSE(fs::exists(folder));
-  EXPECT_EQ(ReadFile(tmp.Path() / "outside" / "precious.txt"), "p");
+  EXPECT_EQ(FileText(tmp.Path() / "outside" / "precious.txt"), "p");
   EXPECT_TRUE(messages.Messages.empty());
 
   glDeleteFolder(PathToWide(folder));  // a missing folder: nothing happens
@@ -90,7 +86,7 @@ TEST(Folders, WritableProbe) {
   // A user's file of the probe's name is neither emptied nor deleted.
   WriteFile(tmp.Path() / "Dummyfile.txt", "mine");
   EXPECT_TRUE(IsDictionaryWritable(PathToWide(tmp.Path())));
-  EXPECT_EQ(ReadFile(tmp.Path() / "Dummyfile.txt"), "mine");
+  EXPECT_EQ(FileText(tmp.Path() / "Dummyfile.txt"), "mine");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 2);
 }
 
@@ -102,14 +98,14 @@ TEST(Folders, ChangeConfigViewChangesTheValueInTheWholeText) {
   ChangeConfigView(Dir(tmp.Path()));
   std::string expected = text;
   expected[expected.find("AppDataFolder 1") + 14] = '0';
-  EXPECT_EQ(ReadFile(file), expected);
-  EXPECT_EQ(ReadFile(tmp.Path() / "ViewConfig.bak"), text);  // the previous version
+  EXPECT_EQ(FileText(file), expected);
+  EXPECT_EQ(FileText(tmp.Path() / "ViewConfig.bak"), text);  // the previous version
   EXPECT_FALSE(fs::exists(tmp.Path() / "ViewConfig.ini.new"));
 
   const std::string without = "[D /ViewConfig [D /Width 800 ] ]";
   WriteFile(file, without);
   ChangeConfigView(Dir(tmp.Path()));
-  EXPECT_EQ(ReadFile(file), without);
+  EXPECT_EQ(FileText(file), without);
 
   fs::remove(file);
   ChangeConfigView(Dir(tmp.Path()));  // no file: nothing happens

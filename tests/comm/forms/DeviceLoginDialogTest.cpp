@@ -13,9 +13,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "PseudoTerminal.h"
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
@@ -79,13 +78,6 @@ class TTestShell : public TLoginShell {
   std::vector<std::string> OpenDialog;
   WideString OpenAnswer;
 };
-
-std::string FileText(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Items(const QComboBox* Box) {
   std::vector<std::string> items;

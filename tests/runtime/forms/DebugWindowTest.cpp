@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "FileText.h"
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 
@@ -18,11 +18,6 @@ using namespace vt;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class DebugWindow : public ::testing::Test {
  protected:
@@ -179,7 +174,7 @@ TEST_F(DebugWindow, SaveWritesExactlyTheShownLines) {
   SaveAs(dir.Path() / "session.txt");
   EXPECT_EQ(SaveFilter, u"Debug Text (*.txt)|*.txt");
   EXPECT_EQ(SaveDefaultExt, u"txt");
-  EXPECT_EQ(ReadFile(dir.Path() / "session.txt"),
+  EXPECT_EQ(FileText(dir.Path() / "session.txt"),
             "Debug Window\r\n[0000] ***INFO: first\r\n[0001] ***WARNING: 5 \xB5m\r\n");
 
   // Cancelled: nothing written.
@@ -189,7 +184,7 @@ TEST_F(DebugWindow, SaveWritesExactlyTheShownLines) {
   Control("Button1")->click();
   SaveAs(dir.Path() / "empty.txt");
   EXPECT_TRUE(fs::exists(dir.Path() / "empty.txt"));
-  EXPECT_EQ(ReadFile(dir.Path() / "empty.txt"), "");
+  EXPECT_EQ(FileText(dir.Path() / "empty.txt"), "");
 }
 
 TEST_F(DebugWindow, AFailedSaveShowsTheReasonAndKeepsTheLines) {

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProgram.h"
+#include "FileText.h"
 #include "Launcher.h"
+#include "OlderReleaseWarnings.h"
 #include "ParameterValues.h"
 #include "devices/ConfigurationWindows.h"
 #include "devices/ImportWarnings.h"
@@ -28,13 +28,6 @@ namespace {
 
 TModuleService* Module(const char* Device) {
   return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
-}
-
-std::string FileText(const std::string& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int CarryAConfiguration() {
@@ -125,19 +118,6 @@ int CarryAConfiguration() {
         if (ScaledText(target, 12289) != "2500" || ScaledText(target, 12288) != "400" ||
             ScaledText(target, 12310) != "0" || ScaledText(target, 12299) != "100")
           run.Finish(run.Step);
-        const std::vector<std::string> expected{
-            "Warning,3000h, Servo\\Gains\\Position gain, Parameter was set to default value in the source system. "
-            "The default value in the destination system is not the same! This will impact the pvl list.",
-            "Info,3000h, Servo\\Gains\\Position gain, Maximal value has changed!",
-            "Change,3000h, Servo\\Gains\\Position gain, Parameter value too big! It has been set to the maximal "
-            "value!",
-            "Info,3003h, Servo\\Current\\Current limit, Unit changed!",
-            "Warning,3017h, Servo\\Current\\Friction coefficient, Parameter does not exist in the destination system!",
-            "Change,3016h, Servo\\Commutation, The selected child in the source system does not exist in the "
-            "destination system! The parameter has been set to default!",
-            "Change,300Bh, Servo\\Gains\\Brake delay, The parameter exists in the destination system but not in the "
-            "source system. The parameter has been set to default!",
-        };
         std::vector<std::string> lines;
         for (const TImpWarnItem& item : ImportWarnings().Items()) lines.push_back(TImportWarnings::LogLine(item));
         // The log box named the import log in the user's folder, which holds every warning.
@@ -148,7 +128,7 @@ int CarryAConfiguration() {
           run.Finish(80);
         }
         const std::string log = FileText(logBoxes[0]);
-        for (const std::string& line : expected) {
+        for (const std::string& line : OlderReleaseWarnings) {
           if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
             std::fprintf(stderr, "missing warning: %s\n", line.c_str());
             run.Finish(81);

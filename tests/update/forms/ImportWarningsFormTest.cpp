@@ -11,14 +11,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FileText.h"
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
@@ -30,13 +29,6 @@ using namespace vt;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Acts once on the visible top-level window of that object name when it appears (inside
 // a modal loop), polling the event loop.
@@ -146,7 +138,7 @@ TEST_F(ImportWarningsWindow, SaveButtonWritesTheChosenFileAndCancelWritesNothing
 
   answer = PathToWide(first);
   form.SaveWarningsBtn->click();
-  const std::string log = ReadFile(first);
+  const std::string log = FileText(first);
   EXPECT_NE(log.find("\r\nConfiguration File Name: drive1.vxc2\r\n\r\nType of Message, UPID, Path, Message\r\n\r\n"
                      "Info,1A2Bh, Motion Control\\Unit, Unit changed!\r\n"
                      "Warning,0042h, Motion Control\\Old, Parameter does not exist in the destination system!\r\n"
@@ -156,7 +148,7 @@ TEST_F(ImportWarningsWindow, SaveButtonWritesTheChosenFileAndCancelWritesNothing
   // A second save names the first log as its configuration.
   answer = PathToWide(second);
   form.SaveWarningsBtn->click();
-  EXPECT_NE(ReadFile(second).find("Configuration File Name: " + first.string() + "\r\n"), std::string::npos);
+  EXPECT_NE(FileText(second).find("Configuration File Name: " + first.string() + "\r\n"), std::string::npos);
 }
 
 TEST_F(ImportWarningsWindow, CloseButtonSitsRightOfTheMiddleAndEndsTheModalWindow) {
