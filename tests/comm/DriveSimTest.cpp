@@ -211,6 +211,20 @@ TEST_F(DriveSimTest, ListReads) {
   EXPECT_EQ(Hex(Executor()->Request(*olderLink, steps[1].request).Answer), Hex(Bytes({0x88, 0x80})));
 }
 
+// Count bytes from a raw serial port, or what came within 20 s.
+std::string ReadBytes(TSerialPort& Port, std::size_t Count) {
+  std::string got;
+  while (got.size() < Count) {
+    pollfd p{Port.Descriptor(), POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) break;
+    char buffer[16];
+    const int n = Port.Read(buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, n);
+  }
+  return got;
+}
+
 // A request frame with a wrong sum is answered with the drive's checksum status.
 TEST_F(DriveSimTest, SerialRequestWithWrongSumGetsEE) {
   drivesim::TDriveSim sim({"--pty"});
@@ -218,16 +232,33 @@ TEST_F(DriveSimTest, SerialRequestWithWrongSumGetsEE) {
   ASSERT_EQ(port.Open(sim.Ptys()[0]), 0);
   ASSERT_EQ(port.SetRawMode(), 0);
   ASSERT_EQ(port.Write(Bytes({0xA5, 0x02, 0x00, 0x10, 0x00}), 1000), 0);
-  std::string got;
-  while (got.size() < 5) {
-    pollfd p{port.Descriptor(), POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 20000), 1);
-    char buffer[16];
-    const int n = port.Read(buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    got.append(buffer, n);
-  }
-  EXPECT_EQ(got, Bytes({0xA5, 0x02, 0xFE, 0x10, 0xEE}));
+  EXPECT_EQ(Hex(ReadBytes(port, 5)), Hex(Bytes({0xA5, 0x02, 0xFE, 0x10, 0xEE})));
+}
+
+// A start byte and a length, then silence: after 100 ms the drive gives the frame up
+// and answers the next request, not taking it for the rest of the first.
+TEST_F(DriveSimTest, SerialPartialRequestIsDroppedAfterSilence) {
+  drivesim::TDriveSim sim({"--pty"});
+  TSerialPort port;
+  ASSERT_EQ(port.Open(sim.Ptys()[0]), 0);
+  ASSERT_EQ(port.SetRawMode(), 0);
+  ASSERT_EQ(port.Write(Bytes({0xA5, 0xFF}), 1000), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_EQ(port.Write(Bytes({0xA5, 0x01, 0x02, 0x02}), 1000), 0);  // logout
+  EXPECT_EQ(Hex(ReadBytes(port, 5)), Hex(Bytes({0xA5, 0x02, 0x02, 0x02, 0x00})));
+}
+
+// A drive answers one request after the other: shortening the delay never lets an
+// answer overtake one still due, so the first answer that comes after a late one is
+// still the late one.
+TEST_F(DriveSimTest, AnswersKeepTheirOrder) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TTalkDevice* link = LinkTo(sim);
+  EXPECT_EQ(Executor()->Request(*link, Bytes({0x11, 0x04, 0, 0, 0, 0x2A, 0, 0, 0})).Answer, Bytes({0x11, 0x00}));
+  sim.Set("delay=300");
+  EXPECT_TRUE(Executor()->Request(*link, Bytes({0x10, 0x00, 0, 0, 0}), 50).Answer.empty());
+  sim.Set("delay=0");
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x10, 0x04, 0, 0, 0})).Answer), Hex(Bytes({0x10, 0, 0, 0, 0, 0})));
 }
 
 // Each fault against the link: which of four requests get their answer ('A') and which

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ constexpr std::uint8_t FrameStart = 0xA5;
 // Pieces of a split write leave this far apart: far below any inter-byte gap a client
 // would take for the end of a frame, but enough for it to read them separately.
 constexpr auto SplitGap = std::chrono::milliseconds(2);
+// A partial request whose next byte is this late is dropped, as the program's receiver
+// drops a partial answer: a stray start byte costs one request, not the next 255 bytes.
+constexpr auto FrameGap = std::chrono::milliseconds(100);
 
 [[noreturn]] void Die(const std::string& What) {
   std::fprintf(stderr, "drivesim: %s: %s\n", What.c_str(), std::strerror(errno));
@@ -121,8 +125,11 @@ void TDrive::ChecksumError(std::string_view Payload, TClock::time_point ReadyAt)
   Reply(std::string{Payload[0], static_cast<char>(StatusChecksumError)}, ReadyAt);
 }
 
+// A drive serves one request after the other: an answer never overtakes an earlier one,
+// even when the delay was shortened in between.
 void TDrive::Reply(std::string Answer, TClock::time_point ReadyAt) {
-  Send(Answer, ReadyAt + std::chrono::milliseconds(FFaults.DelayMs), ++FAnswers);
+  FLastDue = std::max(FLastDue, ReadyAt + std::chrono::milliseconds(FFaults.DelayMs));
+  Send(Answer, FLastDue, ++FAnswers);
 }
 
 void TDrive::Unsolicited() {
@@ -162,8 +169,14 @@ void TPtyDrive::Read() {
   char buffer[4096];
   const ssize_t n = read(FMaster, buffer, sizeof buffer);
   if (n <= 0) return;
+  const TClock::time_point now = TClock::now();
+  if (!FInput.empty() && now - FLastInput > FrameGap) {
+    LogFrame(FName, "in (partial frame dropped)", FInput);
+    FInput.clear();
+  }
+  FLastInput = now;
   // The bytes took their time on the line: a request is whole when its last byte is in.
-  FLineInFree = std::max(FLineInFree, TClock::now()) + n * ByteTime();
+  FLineInFree = std::max(FLineInFree, now) + n * ByteTime();
   FInput.append(buffer, n);
   TakeFrames(FLineInFree);
 }

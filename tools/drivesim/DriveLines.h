@@ -56,6 +56,7 @@ class TDrive {
   int FAnswers = 0;
   int FUnsolicited = 0;
   TClock::time_point FSilentUntil{};
+  TClock::time_point FLastDue{};  // of the latest answer
 };
 
 class TPtyDrive : public TDrive {
@@ -77,7 +78,8 @@ class TPtyDrive : public TDrive {
   int FMaster = -1;
   int FSlave = -1;  // kept open: the client may close and reopen its end
   std::string FSlavePath;
-  std::string FInput;
+  std::string FInput;  // bytes of a request not yet whole
+  TClock::time_point FLastInput{};
   TClock::time_point FLineInFree{};
   TClock::time_point FLineOutFree{};
 };

@@ -36,9 +36,12 @@ Firmware:
                      3.1, bundled in Firmware/OlderReleases) or the current one
 Line:
   --baud=N           pace the pseudo-terminal at N baud, 10 bits per byte, both ways
+                     (a partial request frame is dropped after 100 ms without a byte)
 Faults ("every N" counts requests from the Nth on, "next N" the next N requests):
   --silent-every=N --delay=MS --bad-sum-every=N --split-writes --stray-a5-every=N
   --zero-frame-every=N --unsolicited=MS --reboot-after=N --reboot-for=MS
+                               (answers leave in the order of their requests: one
+                               delayed answer delays those after it)
   --silent-next=N              no answer
   --busy-next=N --busy-seconds=S --busy-for=MS
                                first the busy answer <cmd> 01 S (S -1: <cmd> 01), the
