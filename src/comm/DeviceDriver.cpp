@@ -1,6 +1,8 @@
 // The device link; see DeviceDriver.h.
 #include "comm/DeviceDriver.h"
 
+#include <algorithm>
+
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
@@ -8,6 +10,7 @@
 #include "runtime/Conversions.h"
 #include "runtime/Messages.h"
 #include "runtime/ProcessGlobal.h"
+#include "runtime/TickTimer.h"
 
 namespace vt {
 
@@ -112,11 +115,37 @@ void TDeviceDriver::Input(std::int32_t PortIndex, const std::string& Inp) {
   if (!frame.empty()) Trace(0x200, "IN", frame);
 }
 
+void TDeviceDriver::OweAnswers(std::uint8_t Command, int Count, std::int64_t Until) {
+  TOwedAnswers& owed = FOwed[Command];
+  owed.Count += Count;
+  owed.Until = std::max(owed.Until, Until);
+}
+
+std::int64_t TDeviceDriver::OwedUntil(std::uint8_t Command) {
+  const auto it = FOwed.find(Command);
+  if (it == FOwed.end()) return 0;
+  if (it->second.Until > MyGetTickCount()) return it->second.Until;
+  FOwed.erase(it);  // given up: they may come later still, but no one waits any longer
+  return 0;
+}
+
+bool TDeviceDriver::DropOwed(std::uint8_t Command, const std::string& Inp) {
+  if (!OwedUntil(Command)) return false;
+  LogInfo(Format("%s.Input: late answer dropped: %s", ClassName(), StrToHexStr(Inp)));
+  const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
+  if (!busy && --FOwed[Command].Count == 0) {
+    FOwed.erase(Command);
+    FAnswersSettled.SetReady(true);
+  }
+  return true;
+}
+
 // Between two requests the command byte is -1, so a frame then always goes to the
 // default receiver.
 void TDeviceDriver::Route(const std::string& Inp) {
   if (Inp.empty()) return;
   const auto command = static_cast<std::uint8_t>(Inp[0]);
+  if (DropOwed(command, Inp)) return;
   if (command == FCurrentServiceIdent) {
     if (!CurrentServiceQueue) return;
     TMxMessage* msg = TMxMessage::Create();

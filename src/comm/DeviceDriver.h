@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -62,6 +63,18 @@ class TDeviceDriver {
   // Raises "%s.ReleaseCurrentService: wrong current service queue".
   void ReleaseCurrentService(TMxQueue* Queue);
 
+  // Answers the drive still owes to sends of Command whose request has ended (it timed
+  // out, or a resend was answered first). A drive answers in order, so the next Count
+  // frames of Command that come before Until (MyGetTickCount) are those answers: they
+  // are dropped, never routed. A busy answer among them settles no send.
+  void OweAnswers(std::uint8_t Command, int Count, std::int64_t Until);
+  // When answers of Command are still owed, the time until which they may come; else 0.
+  // A request of Command is sent only after that time or once AnswersSettled is set
+  // (which a request waiting for it clears first), so that no late answer is taken for
+  // its own.
+  std::int64_t OwedUntil(std::uint8_t Command);
+  TMxSignal* AnswersSettled() { return &FAnswersSettled; }
+
   // 0 (also while the program ends: nothing is sent), 0x90 without a port, 0x91 when
   // Sender does not own the link, else the port's status. CardName is the local card
   // of an IPv6 link. A failed serial write (0x8F) puts the port into the lost list.
@@ -97,6 +110,8 @@ class TDeviceDriver {
 
  private:
   void Route(const std::string& Inp);
+  // Whether the frame is one of the answers still owed; it is counted then.
+  bool DropOwed(std::uint8_t Command, const std::string& Inp);
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -114,6 +129,12 @@ class TDeviceDriver {
   std::int32_t FCurrentServiceIdent = -1;
   TMxQueue* CurrentServiceQueue = nullptr;
   std::int32_t FLastSuccessETHCard = 0;
+  struct TOwedAnswers {
+    int Count = 0;
+    std::int64_t Until = 0;
+  };
+  std::map<std::uint8_t, TOwedAnswers> FOwed;  // by command byte
+  TMxSignal FAnswersSettled;  // set when the owed answers of a command have all come
 };
 
 }  // namespace vt

@@ -1,6 +1,8 @@
 // A request executor of the talk server; see ServerActor.h.
 #include "comm/ServerActor.h"
 
+#include <algorithm>
+
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "comm/TalkDevices.h"
@@ -9,8 +11,18 @@
 #include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProcessGlobal.h"
+#include "runtime/TickTimer.h"
 
 namespace vt {
+
+namespace {
+
+// A busy answer announces the drive's answer; it settles no send.
+bool IsBusy(const std::string& Answer) {
+  return Answer.size() > 1 && static_cast<std::uint8_t>(Answer[1]) == DriveStatusBusy;
+}
+
+}  // namespace
 
 TServerActor::TServerActor(TMxQueue* ARequestQueue, TTalkServer* AServer, TMxScheduler* AScheduler)
     : RequestQueue(ARequestQueue), Server(AServer), Task(AScheduler, "ServerActor.Create") {
@@ -91,9 +103,7 @@ void TServerActor::NextEntry(TMxTask* Sender) {
   SendBuffer = MsgGetStr(MessageReader);
   Service = SendBuffer.empty() ? 0 : static_cast<std::uint8_t>(SendBuffer[0]);
   ReceiveBuffer.clear();
-  // An answer that came after this executor's last entry was done (a drive that answers
-  // twice) must not pass for this entry's answer, which may be another drive's.
-  while (TMxMessage* stale = InputQueue.GetMessage()) TMxMessage::Free(stale);
+  FSends = FAnswers = 0;
   TalkRes = ObtainLink(Sender);
   State = TalkRes == 0 ? stSend : stWriteEntry;
   if (TalkRes == 0) ChooseCard();
@@ -138,16 +148,31 @@ void TServerActor::Send(TMxTask* Sender) {
     State = stWriteEntry;
     return;
   }
+  if (WaitForOwedAnswers(Sender)) return;
   ++NumberOfTries;
-  CurrentDevice->AssignCurrentService(&InputQueue, Service);
+  // The command byte stays with this entry from its first send to its end, so that every
+  // answer to one of its sends is counted here.
+  if (!ServiceAssigned) CurrentDevice->AssignCurrentService(&InputQueue, Service);
   ServiceAssigned = true;
   TalkRes = CurrentDevice->Output(Sender, SendBuffer, CardName);
   if (TalkRes != 0) {
     State = stWriteEntry;
     return;
   }
+  ++FSends;
+  FLastSend = MyGetTickCount();
   Sender->WaitFor(&InputQueue, Service == LoginCommand ? loginTimeout.load() : shortTimeout.load());
   State = stEvaluate;
+}
+
+// A late answer to an earlier request of the same command may still come: this one is
+// sent once it came or its time passed, or it would take that answer for its own.
+bool TServerActor::WaitForOwedAnswers(TMxTask* Sender) {
+  const std::int64_t until = CurrentDevice->OwedUntil(Service);
+  if (!until) return false;
+  CurrentDevice->AnswersSettled()->SetReady(false);
+  Sender->WaitFor(CurrentDevice->AnswersSettled(), std::max<std::int64_t>(until - MyGetTickCount(), 1));
+  return true;
 }
 
 void TServerActor::Evaluate(TMxTask* Sender) {
@@ -159,6 +184,7 @@ void TServerActor::Evaluate(TMxTask* Sender) {
   if (TMxMessage* answer = InputQueue.GetMessage()) {
     ReceiveBuffer = answer->GetText();
     TMxMessage::Free(answer);
+    if (!IsBusy(ReceiveBuffer)) ++FAnswers;
     CurrentDevice->SetLastSuccessETHCard(NumberOfCardTries);
   } else {
     ReceiveBuffer.clear();
@@ -196,10 +222,7 @@ void TServerActor::NoAnswer() {
   State = stWriteEntry;
 }
 
-void TServerActor::Resend() {
-  ReleaseCommandByte();
-  State = stSend;
-}
+void TServerActor::Resend() { State = stSend; }
 
 void TServerActor::WriteReplyEntry(TMxTask* Sender) {
   MessageWriter.PutCommand(IntToHexText(Pattern));
@@ -211,8 +234,17 @@ void TServerActor::WriteReplyEntry(TMxTask* Sender) {
   State = stNextEntry;
 }
 
+// Answers that came after the one taken (a drive that answers twice, or the answer to
+// an earlier send after a resend's) are counted; those still missing are owed, and the
+// link drops them when they come within one more time-out after the entry gave up
+// waiting for them.
 void TServerActor::ReleaseCommandByte() {
   if (!ServiceAssigned) return;
+  while (TMxMessage* late = InputQueue.GetMessage()) {
+    if (!IsBusy(late->GetText())) ++FAnswers;
+    TMxMessage::Free(late);
+  }
+  if (FSends > FAnswers) CurrentDevice->OweAnswers(Service, FSends - FAnswers, FLastSend + 2 * shortTimeout);
   CurrentDevice->ReleaseCurrentService(&InputQueue);
   ServiceAssigned = false;
 }

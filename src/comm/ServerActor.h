@@ -47,10 +47,13 @@ class TServerActor {
   std::uint8_t ObtainLink(TMxTask* Sender);
   void ChooseCard();
   void Send(TMxTask* Sender);
+  // Whether the entry waits for a late answer the link still expects of its command.
+  bool WaitForOwedAnswers(TMxTask* Sender);
   void Evaluate(TMxTask* Sender);
   void NoAnswer();
   void Resend();
   void WriteReplyEntry(TMxTask* Sender);
+  // Counts the answers still queued and tells the link those still missing.
   void ReleaseCommandByte();
   // The link was closed while this executor owned it or waited for it.
   bool LinkClosed() const;
@@ -73,6 +76,10 @@ class TServerActor {
   std::string SendBuffer;
   std::string ReceiveBuffer;
   int NumberOfTries = 0;
+  // The entry's sends and the answers to them so far (busy answers not counted).
+  int FSends = 0;
+  int FAnswers = 0;
+  std::int64_t FLastSend = 0;  // MyGetTickCount
   int NumberOfCardTries = 0;
   TNetworkCardList Cards;  // this entry's copy
   AnsiString CardName;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -357,6 +358,56 @@ TEST_F(TalkServerTest, AnotherCommandByteIsNoAnswer) {
   ASSERT_TRUE(WaitUntil([&] { return Replies->MessageCount() >= 5; }));
   EXPECT_EQ(Close(0), (std::vector<std::string>{"CloseDevice", "OK"}));  // reads them on the way
   EXPECT_EQ(Unsolicited, std::vector<std::string>(5, Bytes({0x11, 0x00, 0x00, 0x00, 0x00, 0x00})));
+}
+
+// A drive that answers later than the time-out: its late answers never pass for the
+// answers to later requests of the same command. With one try every read fails; with
+// two the first send's answer comes during the second's wait and the second's is
+// dropped when it comes. Once the drive is quick again every read gets its own value.
+TEST_F(TalkServerTest, LateAnswersNeverAnswerLaterRequests) {
+  shortTimeout = 250;
+  drivesim::TDriveSim sim({"--pty", "--udp4"});
+  TTalkServiceInterface* pty = OpenPty(sim.Ptys()[0]);
+  TTalkServiceInterface* udp = OpenUdp4(sim);
+  for (TTalkServiceInterface* link : {pty, udp})
+    for (int address : {0x08, 0x0C}) Exchange(link, Bytes({0x11, address, 0, 0, 0, address, 0, 0, 0}));
+  const std::vector<std::string> words{Bytes({0x10, 0x08, 0, 0, 0}), Bytes({0x10, 0x0C, 0, 0, 0})};
+  // 1000 in two bytes and 100000 in four.
+  const std::vector<std::string> parameters{Bytes({0x88, 0x00, 0x00, 0x10}), Bytes({0x88, 0x00, 0x01, 0x10})};
+  const struct {
+    const char* what;
+    TTalkServiceInterface* link;
+    const std::vector<std::string>& reads;
+    int tries;
+  } cases[] = {
+      {"serial words, one try", pty, words, 1},
+      {"UDP parameters, one try", udp, parameters, 1},
+      {"serial parameters, two tries", pty, parameters, 2},
+      {"UDP words, two tries", udp, words, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMaxNumberOfTries(c.tries);
+    std::map<std::string, std::string> own;
+    for (const std::string& r : c.reads) own[r] = Hex(Exchange(c.link, r).ResponseBytes());
+    sim.Set("delay=400");  // between one and two time-outs
+    int answered = 0;
+    for (int i = 0; i < 4; ++i) {
+      const std::string& read = c.reads[i % 2];
+      const TRawFrameRecord r = Exchange(c.link, read);
+      if (r.Header.TalkRes != 0) {
+        EXPECT_EQ(r.Header.TalkRes, StatusNoAnswer) << i;
+        continue;
+      }
+      ++answered;
+      EXPECT_EQ(Hex(r.ResponseBytes()), own[read]) << i;
+    }
+    if (c.tries == 2) {
+      EXPECT_GT(answered, 0);
+    }
+    sim.Set("delay=0");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Hex(Exchange(c.link, c.reads[i % 2]).ResponseBytes()), own[c.reads[i % 2]]);
+  }
 }
 
 // A drive answers twice; the executor's next entry, for another drive, still gets its
