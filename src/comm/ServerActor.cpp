@@ -201,9 +201,12 @@ void TServerActor::Evaluate(TMxTask* Sender) {
   }
   TalkRes = ReceiveBuffer.size() > 1 ? static_cast<std::uint8_t>(ReceiveBuffer[1]) : 0;
   if (TalkRes == DriveStatusBusy) {
-    // The link and the command byte stay: the real answer follows on the same queue.
+    // The link and the command byte stay: the real answer follows on the same queue. A
+    // drive that names less than the time-out (0 seconds) still gets the time-out.
     const std::int64_t wait =
-        ReceiveBuffer.size() > 2 ? static_cast<std::uint8_t>(ReceiveBuffer[2]) * 1000LL : extendedTimeout.load();
+        ReceiveBuffer.size() > 2
+            ? std::max<std::int64_t>(static_cast<std::uint8_t>(ReceiveBuffer[2]) * 1000LL, shortTimeout.load())
+            : extendedTimeout.load();
     return Sender->WaitFor(&InputQueue, wait);
   }
   if (TalkRes == DriveStatusChecksumError && FRepeatChecksum && tryLeft) return Resend();

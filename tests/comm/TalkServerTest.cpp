@@ -299,8 +299,8 @@ TEST_F(TalkServerTest, LoginTimeoutRule) {
   EXPECT_EQ(Exchange(link, Bytes({0x01})).Header.TalkRes, 0);
 }
 
-// A busy answer keeps the link for the drive's final answer: the seconds it names, or
-// extendedTimeout without them; either way more than shortTimeout, and one send.
+// A busy answer keeps the link for the drive's final answer: the seconds it names (but
+// never less than shortTimeout), or extendedTimeout without them; one send either way.
 TEST_F(TalkServerTest, BusyAnswersWaitForTheFinalOne) {
   shortTimeout = 200;
   drivesim::TDriveSim sim({"--udp4"});
@@ -311,6 +311,7 @@ TEST_F(TalkServerTest, BusyAnswersWaitForTheFinalOne) {
   } cases[] = {
       {"busy-next=1 busy-seconds=1 busy-for=700", 200},   // 10 01 01: one second
       {"busy-next=1 busy-seconds=-1 busy-for=500", 1500},  // 10 01: extendedTimeout
+      {"busy-next=1 busy-seconds=0 busy-for=100", 200},    // 10 01 00: shortTimeout at least
   };
   int sends = 0;
   for (const auto& c : cases) {
