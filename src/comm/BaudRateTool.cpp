@@ -37,6 +37,9 @@ std::string HexByte(std::uint8_t Byte) { return Format("%.2X", Byte); }
 
 std::optional<std::string> TBaudAnswerCollector::Add(std::uint8_t Byte) {
   std::lock_guard lock(FLock);
+  // Whatever came before a start byte (the end of an earlier frame, line noise) would
+  // shift every field.
+  if (RecCounter == 0 && Byte != RsFrameStart) return std::nullopt;
   ++RecCounter;
   if (RecCounter == 2)
     RecLength = Byte;

@@ -30,8 +30,8 @@ namespace vt {
 class TCommDriver;
 class TLoginShell;
 
-// Collects a drive's answer byte by byte: the start byte (not checked), the length byte
-// (RecLength) and then the sum byte and the payload (RSBuffer).
+// Collects a drive's answer byte by byte: the start byte (bytes before it are dropped),
+// the length byte (RecLength) and then the sum byte and the payload (RSBuffer).
 // The frame is complete with RecLength + 3 bytes; a length of 0 never completes. Locked:
 // bytes come on the receive thread while the GUI thread resets it.
 class TBaudAnswerCollector {

@@ -2,6 +2,7 @@
 #include "comm/SerialFrames.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "comm/CommLimits.h"
 
@@ -27,7 +28,15 @@ void TRsFrameAssembler::Receive(std::string_view Data, std::int64_t Now) {
   if (Data.empty()) return;
   if (RxState != stWaitForHeader1 && Now - FLastByte > RsFrameGap) Reset();
   FLastByte = Now;
-  while (!Data.empty()) Data.remove_prefix(Take(Data));
+  std::string replayed;  // a failed frame's bytes after its start byte, then the rest
+  while (!Data.empty()) {
+    Data.remove_prefix(Take(Data));
+    if (FReplay.empty()) continue;
+    std::string next = std::exchange(FReplay, {});
+    next.append(Data);
+    replayed.swap(next);
+    Data = replayed;
+  }
 }
 
 std::size_t TRsFrameAssembler::Take(std::string_view Data) {
@@ -64,9 +73,13 @@ void TRsFrameAssembler::Complete() {
   RxState = stWaitForHeader1;
   if (computed == RxCheckSum) {
     if (OnFrame) OnFrame(payload);
-  } else if (OnChecksumError) {
-    OnChecksumError(RxCheckSum, computed);
+    return;
   }
+  // Perhaps the start byte was a stray one and the frame begins later: the search goes
+  // on at the byte after it.
+  FReplay = {static_cast<char>(RxDataSize), static_cast<char>(RxCheckSum)};
+  FReplay += payload;
+  if (OnChecksumError) OnChecksumError(RxCheckSum, computed);
 }
 
 std::uint8_t TRsFrameAssembler::NextSize() const {
@@ -77,6 +90,7 @@ std::uint8_t TRsFrameAssembler::NextSize() const {
 void TRsFrameAssembler::Reset() {
   RxState = stWaitForHeader1;
   RxBuffer.clear();
+  FReplay.clear();
 }
 
 }  // namespace vt

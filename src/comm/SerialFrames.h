@@ -23,7 +23,9 @@ class TRsFrameAssembler {
   // Takes the bytes of one read, received at Now (milliseconds of a monotonic clock).
   // Bytes before a start byte are dropped; a partial frame is dropped when the next
   // byte comes more than RsFrameGap after the one before. A frame of length 0 is
-  // complete with its header.
+  // complete with its header. A frame whose sum fails is dropped and the search for a
+  // start byte goes on at its second byte, so that a stray start byte amid steady
+  // traffic costs no frame after it.
   void Receive(std::string_view Data, std::int64_t Now);
   // What the next read may take: 1 in the header states, else the missing payload bytes.
   std::uint8_t NextSize() const;
@@ -45,6 +47,7 @@ class TRsFrameAssembler {
   std::uint8_t RxDataSize = 0;
   std::uint8_t RxCheckSum = 0;
   std::int64_t FLastByte = 0;
+  std::string FReplay;  // the bytes of a failed frame after its start byte
 };
 
 }  // namespace vt

@@ -23,8 +23,9 @@ TEST(BaudRateTool, Frames) {
   EXPECT_EQ(TBaudRateTool::RatesOfMask(0x8001), (std::vector<AnsiString>{"300", "921600"}));
 }
 
-// Answers come byte by byte: a frame is complete with its length + 3 bytes (the start
-// byte unchecked), one of length 0 never, and the next frame starts afresh.
+// Answers come byte by byte: a frame begins at a start byte (noise before it is
+// dropped) and is complete with its length + 3 bytes, one of length 0 never, and the
+// next frame starts afresh.
 TEST(BaudRateTool, AnswerCollector) {
   const struct {
     const char* what;
@@ -32,7 +33,8 @@ TEST(BaudRateTool, AnswerCollector) {
     std::vector<std::string> answers;  // sum and payload of each complete one
   } cases[] = {
       {"query answer", "A5 04 15 0F 00 00 06", {"15 0F 00 00 06 "}},
-      {"two in a row, any start byte", "A5 02 0F 0F 00 00 02 8F 0F 80", {"0F 0F 00 ", "8F 0F 80 "}},
+      {"two in a row", "A5 02 0F 0F 00 A5 02 8F 0F 80", {"0F 0F 00 ", "8F 0F 80 "}},
+      {"noise before the start byte", "00 FF 02 A5 04 15 0F 00 00 06", {"15 0F 00 00 06 "}},
       {"length 0 swallows the rest", "A5 00 0F 00 A5 04 15 0F 00 00 06 A5 02 0F 0F 00", {}},
       {"incomplete", "A5 04 15 0F 00", {}},
   };

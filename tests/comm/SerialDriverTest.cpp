@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,25 @@ TEST_F(SerialDriverTest, StrayStartByteCostsOneFrame) {
   pty.Write(RsFrame(Bytes({0x10, 0x00, 0x02})));
   ASSERT_TRUE(Payloads.WaitFor(1));
   EXPECT_EQ(Payloads.Items(), std::vector<std::string>{Bytes({0x10, 0x00, 0x02})});
+}
+
+// A stray start byte before an answer while the drive keeps sending (unasked frames
+// every 20 ms, never a pause of 100 ms): the answer and every frame after it arrive.
+TEST_F(SerialDriverTest, StrayStartByteAmidSteadyTrafficIsResynchronised) {
+  drivesim::TDriveSim sim({"--pty", "--stray-a5-every=1", "--unsolicited=20"});
+  TRsDriver* driver = OpenDriver(sim.Ptys()[0]);
+  ASSERT_TRUE(Payloads.WaitFor(3));
+  EXPECT_EQ(driver->Output(0, Bytes({0x10, 0x00, 0x00, 0x00, 0x00}), 0), 0);
+  ASSERT_TRUE(Payloads.WaitFor(60));
+  const auto items = Payloads.Items();
+  EXPECT_EQ(std::count(items.begin(), items.end(), Bytes({0x10, 0x00, 0x00, 0x00, 0x00, 0x00})), 1);
+  // The unasked frames F0 00 <counter> without a gap in their counters.
+  std::vector<int> counters;
+  for (const auto& item : items)
+    if (item.size() == 3 && item[0] == '\xF0') counters.push_back(static_cast<std::uint8_t>(item[2]));
+  ASSERT_GE(counters.size(), 50u);
+  for (std::size_t i = 1; i < counters.size(); ++i)
+    EXPECT_EQ(counters[i], (counters[i - 1] + 1) % 256) << "after " << counters[i - 1];
 }
 
 TEST_F(SerialDriverTest, OpenFailuresLeaveTheDriverClosedAndOpenRetries) {

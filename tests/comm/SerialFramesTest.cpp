@@ -66,6 +66,15 @@ TEST(SerialFrames, AssemblerCases) {
        {{Bytes({0xA5}), 0}, {RsFrame(Bytes({0x01, 0x00})), RsFrameGap}},
        {},
        {}},
+      // The stray start byte takes the next start byte for its length (165): once that
+      // many bytes came and their sum failed, the search restarts behind the stray byte.
+      {"stray start amid steady traffic",
+       {{Bytes({0xA5}) + RsFrame(Bytes({0x01, 0x00})), 0},
+        {RsFrame(std::string(80, '\x03')), 10},
+        {RsFrame(std::string(80, '\x04')), 20},
+        {RsFrame(Bytes({0x05})), 30}},
+       {Bytes({0x01, 0x00}), std::string(80, '\x03'), std::string(80, '\x04'), Bytes({0x05})},
+       {{0x02, 0x3C}}},
   };
   for (const auto& c : cases) {
     TFeed feed;
