@@ -168,7 +168,9 @@ void TDeviceDriver::Route(const std::string& Inp) {
   }
 }
 
-int TDeviceDriver::NumberOfTries() const { return FPortDriver ? FPortDriver->NumberOfTries() : MaxNumberOfTries(); }
+int TDeviceDriver::NumberOfTries() const {
+  return FPortDriver ? FPortDriver->NumberOfTries(FPortIndexStr, FUDPPort) : MaxNumberOfTries();
+}
 
 void TDeviceDriver::Error(std::int32_t PortIndex, std::uint8_t Err) {
   if (OnError) OnError(PortIndex, Err);

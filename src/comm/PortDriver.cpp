@@ -90,7 +90,7 @@ void TPortDriver::Input(std::int32_t PortIndex, const std::string& Inp) {
   if (handler) handler(PortIndex, Inp);
 }
 
-int TPortDriver::NumberOfTries() const { return MaxNumberOfTries(); }
+int TPortDriver::NumberOfTries(const AnsiString& PortIndex, std::int32_t UDPPort) const { return MaxNumberOfTries(); }
 
 bool TPortDriver::PortIsOpen() const {
   std::lock_guard lock(FLock);

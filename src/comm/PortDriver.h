@@ -59,9 +59,10 @@ class TPortDriver {
   // Hands a payload to the link in that slot; nothing for an empty or unknown slot.
   void Input(std::int32_t PortIndex, const std::string& Inp);
 
-  // The number of sends per network card that a request on this port gets: the user's
-  // setting, unless the driver has reasons of its own (the IPv6 card walk).
-  virtual int NumberOfTries() const;
+  // The number of sends per network card that a request to the link at PortIndex (the
+  // IPv6 address) and UDPPort gets: the user's setting, unless the driver has reasons of
+  // its own (the IPv6 card walk).
+  virtual int NumberOfTries(const AnsiString& PortIndex, std::int32_t UDPPort) const;
 
   const AnsiString& PortType() const { return FPortType; }
   const AnsiString& EtherNetType() const { return FEtherNetType; }

@@ -19,6 +19,24 @@ AnsiString KeyV6(const AnsiString& Address, std::uint32_t Port) {
 
 }  // namespace
 
+// ---- The IPv6 card walk ----
+
+void TCardWalk::CountSend(const AnsiString& CardName) {
+  if (CardName != FCard) {
+    FCard = CardName;
+    FTriesChanges = MaxNumberOfTriesChanges();
+    FTriesCounter = 0;
+    FLowered = MaxNumberOfTries() != 1;
+  } else if (FLowered && ++FTriesCounter > Ipv6SameCardSends) {
+    FLowered = false;
+  }
+}
+
+// A number the user set since the change applies at once.
+int TCardWalk::NumberOfTries() const {
+  return FLowered && FTriesChanges == MaxNumberOfTriesChanges() ? 1 : MaxNumberOfTries();
+}
+
 // ---- Peers ----
 
 TETHSlave::TETHSlave(TUdpPortDriver* APortDriver, AnsiString AKey, TMxScheduler* AScheduler)
@@ -115,13 +133,19 @@ std::uint8_t TUdpPortDriver::ReleasePeer(const AnsiString& Key) {
   return 0;  // the peer, its task and queue go here
 }
 
-std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg) {
+std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg,
+                                          const AnsiString& FromIP) {
   try {
-    FIDUdpServer.SendBuffer(IP, static_cast<std::uint16_t>(UDPPort), Msg);
+    FIDUdpServer.SendBuffer(IP, static_cast<std::uint16_t>(UDPPort), Msg, FromIP);
   } catch (const std::exception&) {
     return StatusUdpSendFailed;
   }
   return 0;
+}
+
+void TUdpPortDriver::WithPeer(const AnsiString& Key, const std::function<void(TETHSlave& Peer)>& Fn) const {
+  std::lock_guard lock(FPeerLock);
+  if (const auto it = FindPeer(Key); it != ETHSlaves.end()) Fn(**it);
 }
 
 void TUdpPortDriver::UDPRead(const TDatagram& Datagram) {
@@ -208,35 +232,20 @@ std::uint8_t TETHDriver_v6::Assign_v6(const AnsiString& PortIndex, std::int32_t 
   return RegisterPeer(key, UDPPort, std::move(OnInput), std::move(OnError));
 }
 
+// A card that is no local address: the send fails, and the executor moves on.
 std::uint8_t TETHDriver_v6::Send_v6(const AnsiString& PortIndex, const std::string& Msg, std::int32_t UDPPort,
                                     const AnsiString& CardName) {
-  const bool change = FIDUdpServer.BoundIP() != CardName;
-  if (change) {
-    FIDUdpServer.Deactivate();
-    FIDUdpServer.SetBoundIP(CardName);
-    try {
-      FIDUdpServer.Activate();
-    } catch (const std::exception&) {
-      // Not a local address: the send below fails, and the next card is tried.
-    }
-  }
-  CountSend(change);
-  return SendDatagram(PortIndex, UDPPort, Msg);
+  WithPeer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort)),
+           [&](TETHSlave& Peer) { Peer.CardWalk().CountSend(CardName); });
+  return SendDatagram(PortIndex, UDPPort, Msg, CardName);
 }
 
-void TETHDriver_v6::CountSend(bool CardChanged) {
-  if (CardChanged) {
-    FTriesChanges = MaxNumberOfTriesChanges();
-    FTriesCounter = 0;
-    FTriesLowered = MaxNumberOfTries() != 1;
-  } else if (TriesLowered() && ++FTriesCounter > Ipv6SameCardSends) {
-    FTriesLowered = false;
-  }
+int TETHDriver_v6::NumberOfTries(const AnsiString& PortIndex, std::int32_t UDPPort) const {
+  int tries = MaxNumberOfTries();
+  WithPeer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort)),
+           [&](TETHSlave& Peer) { tries = Peer.CardWalk().NumberOfTries(); });
+  return tries;
 }
-
-bool TETHDriver_v6::TriesLowered() const { return FTriesLowered && FTriesChanges == MaxNumberOfTriesChanges(); }
-
-int TETHDriver_v6::NumberOfTries() const { return TriesLowered() ? 1 : MaxNumberOfTries(); }
 
 AnsiString TETHDriver_v6::PortIndexStr() const {
   std::lock_guard lock(FLock);

@@ -8,7 +8,6 @@
 // registration and release on the talk thread meet the listener thread there.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +25,21 @@ class TMxQueue;
 class TMxTask;
 class TUdpPortDriver;
 
+// An IPv6 peer's walk through the local cards: while the request executor looks for a
+// silent drive, each card gets one send. After a change of card the peer's number of
+// tries is 1 until seven sends went through the same card or the user set a new number.
+class TCardWalk {
+ public:
+  void CountSend(const AnsiString& CardName);
+  int NumberOfTries() const;
+
+ private:
+  AnsiString FCard;  // of the last send; none before the first, whose card is a change
+  bool FLowered = false;
+  std::uint32_t FTriesChanges = 0;  // the user's stores when lowered
+  int FTriesCounter = 0;            // sends through the same card since the change
+};
+
 // One peer and the task that delivers its datagrams in order of arrival.
 class TETHSlave {
  public:
@@ -39,11 +53,14 @@ class TETHSlave {
   // The peer's key: "192.168.1.10:20000", or the IPv6 address in its one keyed form,
   // ":" and the port.
   const AnsiString& Key() const { return FDeviceIPStr; }
+  // IPv6 peers only; under the driver's peer lock.
+  TCardWalk& CardWalk() { return FCardWalk; }
 
  private:
   void Work(TMxTask* Sender);
 
   TUdpPortDriver* const FPortDriver;
+  TCardWalk FCardWalk;
   const AnsiString FDeviceIPStr;
   std::unique_ptr<TMxQueue> RxQueue;
   std::unique_ptr<TMxTask> RxTask;
@@ -77,8 +94,11 @@ class TUdpPortDriver : public TPortDriver {
   std::uint8_t RegisterPeer(const AnsiString& Key, std::int32_t UDPPort, TInpEvent OnInput, TErrEvent OnError);
   // Result 0, also for a key that is not listed.
   std::uint8_t ReleasePeer(const AnsiString& Key);
-  // 0, or 0x81 when the datagram could not be sent.
-  std::uint8_t SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg);
+  // 0, or 0x81 when the datagram could not be sent (from FromIP when given).
+  std::uint8_t SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg,
+                            const AnsiString& FromIP = {});
+  // Runs Fn on the peer with that key under the peer lock; nothing when not listed.
+  void WithPeer(const AnsiString& Key, const std::function<void(TETHSlave& Peer)>& Fn) const;
   // The keyed form of the last sender of any datagram.
   AnsiString LastSender() const;
 
@@ -122,14 +142,12 @@ class TETHDriver_v6 : public TUdpPortDriver {
 
   std::uint8_t Assign_v6(const AnsiString& PortIndex, std::int32_t UDPPort, TInpEvent OnInput,
                          TErrEvent OnError) override;
-  // Sends through the local card CardName (an IPv6 address), moving the server there
-  // first. While the request executor walks the cards looking for a silent drive, each
-  // card gets one send: after a card change this link's number of tries is 1 until
-  // seven sends went through the same card or the user set a new number. Other links
-  // and the user's setting keep theirs.
+  // Sends from the local card CardName (an IPv6 address) through the one socket, whose
+  // port stays: the answers of the other drives still reach it. Counts the send in the
+  // peer's card walk, which lowers the number of tries of that peer's link only.
   std::uint8_t Send_v6(const AnsiString& PortIndex, const std::string& Msg, std::int32_t UDPPort,
                        const AnsiString& CardName) override;
-  int NumberOfTries() const override;
+  int NumberOfTries(const AnsiString& PortIndex, std::int32_t UDPPort) const override;
   // Looks the key up as it is.
   int GetSlaveIndex_v6(const AnsiString& Key) const { return SlaveIndex(Key); }
   AnsiString LastResIP() const { return LastSender(); }
@@ -137,14 +155,8 @@ class TETHDriver_v6 : public TUdpPortDriver {
   AnsiString PortIndexStr() const;
 
  private:
-  void CountSend(bool CardChanged);
-  bool TriesLowered() const;
-
   mutable std::mutex FLock;  // FPortIndexStr
   AnsiString FPortIndexStr;
-  std::atomic<bool> FTriesLowered{false};
-  std::atomic<std::uint32_t> FTriesChanges{0};  // the user's stores when lowered
-  std::atomic<int> FTriesCounter{0};
 };
 
 }  // namespace vt

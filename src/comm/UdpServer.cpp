@@ -55,7 +55,7 @@ TUdpServer::~TUdpServer() { Deactivate(); }
 void TUdpServer::Activate() {
   std::lock_guard lock(FLock);
   if (FSocket.IsOpen()) return;
-  if (const int error = FSocket.Bind(FBoundIP)) throw Exception(std::strerror(error));
+  if (const int error = FSocket.Bind("")) throw Exception(std::strerror(error));
   try {
     FListener = std::make_unique<TListener>(this, FThreadName);
   } catch (...) {
@@ -80,9 +80,9 @@ std::uint16_t TUdpServer::BoundPort() const {
   return FSocket.LocalPort();
 }
 
-void TUdpServer::SendBuffer(std::string_view IP, std::uint16_t Port, std::string_view Data) {
+void TUdpServer::SendBuffer(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP) {
   std::lock_guard lock(FLock);
-  if (const int error = FSocket.SendTo(IP, Port, Data)) throw Exception(std::strerror(error));
+  if (const int error = FSocket.SendTo(IP, Port, Data, FromIP)) throw Exception(std::strerror(error));
 }
 
 }  // namespace vt

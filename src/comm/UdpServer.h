@@ -1,7 +1,8 @@
 // The UDP server of a port driver: one socket of one IP version, bound to any local
-// address (or to a chosen local IPv6 address) and a port the system chooses, and one
-// listener thread that hands every datagram to OnRead with its sender, in order of
-// arrival. Sends go out through the same socket, so that answers come back to it.
+// address and a port the system chooses, and one listener thread that hands every
+// datagram to OnRead with its sender, in order of arrival. Sends go out through the
+// same socket, so that answers come back to it; an IPv6 send may name the local
+// address it leaves from.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,10 @@ class TUdpServer {
   // Stops listening (the listener thread has ended when it returns) and closes the socket.
   void Deactivate();
   bool Active() const;
-  // The local address the next activation binds to; empty: any.
-  const AnsiString& BoundIP() const { return FBoundIP; }
-  void SetBoundIP(const AnsiString& IP) { FBoundIP = IP; }
   std::uint16_t BoundPort() const;
-  // One datagram; raises the system's text of the failure.
-  void SendBuffer(std::string_view IP, std::uint16_t Port, std::string_view Data);
+  // One datagram, from the local address FromIP when given (IPv6); raises the system's
+  // text of the failure.
+  void SendBuffer(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP = {});
 
   TReadEvent OnRead;
 
@@ -45,8 +44,7 @@ class TUdpServer {
   class TListener;
 
   const AnsiString FThreadName;
-  AnsiString FBoundIP;
-  mutable std::mutex FLock;  // the socket against sends during a rebinding
+  mutable std::mutex FLock;  // the socket against sends while it opens or closes
   TUdpSocket FSocket;
   std::unique_ptr<TListener> FListener;
 };

@@ -90,12 +90,34 @@ std::uint16_t TUdpSocket::LocalPort() const {
   return ntohs(address.Any.sa_family == AF_INET ? address.V4.sin_port : address.V6.sin6_port);
 }
 
-int TUdpSocket::SendTo(std::string_view IP, std::uint16_t Port, std::string_view Data) {
+int TUdpSocket::SendTo(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP) {
   if (FFd < 0) return EBADF;
   TSocketAddress address;
   socklen_t size;
   if (IP.empty() || !MakeAddress(FVersion, IP, Port, address, size)) return EINVAL;
-  const ssize_t n = sendto(FFd, Data.data(), Data.size(), 0, &address.Any, size);
+  iovec data{const_cast<char*>(Data.data()), Data.size()};
+  msghdr message{};
+  message.msg_name = &address.Any;
+  message.msg_namelen = size;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  // The source address rides along with the datagram: the socket keeps its port, so
+  // the answers to every other send still reach it.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
+  if (!FromIP.empty()) {
+    TSocketAddress from;
+    socklen_t fromSize;
+    if (FVersion != TIPVersion::IPv6 || !MakeAddress(FVersion, FromIP, 0, from, fromSize)) return EINVAL;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = IPPROTO_IPV6;
+    header->cmsg_type = IPV6_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
+    in6_pktinfo info{from.V6.sin6_addr, from.V6.sin6_scope_id};
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  }
+  const ssize_t n = sendmsg(FFd, &message, 0);
   if (n < 0) return errno;
   return static_cast<std::size_t>(n) == Data.size() ? 0 : EMSGSIZE;
 }

@@ -32,7 +32,9 @@ class TUdpSocket {
   int Descriptor() const { return FFd; }
   std::uint16_t LocalPort() const;
 
-  int SendTo(std::string_view IP, std::uint16_t Port, std::string_view Data);
+  // From the socket's own address, or (IPv6) from the local address FromIP ("::1",
+  // "fe80::1%eth0"; empty: the system chooses), the port staying the socket's.
+  int SendTo(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP = {});
   // One waiting datagram into Datagram: 0, EAGAIN when none waits, or another errno.
   int Receive(TDatagram& Datagram);
 

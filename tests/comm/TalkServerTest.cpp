@@ -426,6 +426,39 @@ TEST_F(TalkServerTest, ALateDuplicateNeverAnswersTheNextEntry) {
   }
 }
 
+// Two silent IPv6 drives walk the cards (the second no local address, so their sends
+// through it fail at once) while a healthy one answers: none of its answers is lost to
+// the walk, and its number of tries stays its own.
+TEST_F(TalkServerTest, SilentIpv6DrivesWalkingTheCardsCostTheOthersNothing) {
+  shortTimeout = 300;
+  SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}, {"127.0.0.2", "2001:db8::1"}});
+  drivesim::TDriveSim sim({"--udp6", "--udp6", "--udp6"});
+  TTalkServiceInterface* healthy = OpenUdp6(sim, 0);
+  sim.Set("0 delay=150");  // the answer is on its way while the others change cards
+  sim.Set("1 silent=1");
+  sim.Set("2 silent=1");
+  std::vector<std::unique_ptr<TTalkActor>> walkers;
+  for (int drive : {1, 2}) {
+    walkers.push_back(Client->GetActor());
+    Raw.Put(*walkers.back(), OpenUdp6(sim, drive), ReadWord);
+    walkers.back()->OnResponse = [](TTalkActor* Actor) { Actor->Execute(); };
+    walkers.back()->Execute();
+  }
+  for (int i = 0; i < 12; ++i) {
+    const TRawFrameRecord r = Exchange(healthy, ReadWord);
+    EXPECT_EQ(r.Header.TalkRes, 0) << i;
+    EXPECT_EQ(Hex(r.ResponseBytes()), Hex(WordZero)) << i;
+  }
+  // The healthy link's own tries: five through the first card, then the second fails.
+  sim.Set("0 silent-next=1000");
+  const int before = Sends(sim, "udp6-0", ReadWord);
+  EXPECT_EQ(Exchange(healthy, ReadWord).Header.TalkRes, StatusUdpSendFailed);
+  EXPECT_EQ(Sends(sim, "udp6-0", ReadWord) - before, 5);
+  for (auto& w : walkers) w->OnResponse = nullptr;
+  ASSERT_TRUE(StepUntil([&] { return !walkers[0]->IsBusy() && !walkers[1]->IsBusy(); }));
+  for (auto& w : walkers) Client->PutActor(w);
+}
+
 TEST_F(TalkServerTest, WhichRepliesCarryTheFrame) {
   drivesim::TDriveSim sim({"--udp4", "--udp6"});
   TTalkServiceInterface* udp4 = OpenUdp4(sim);
