@@ -1,7 +1,9 @@
 // Drive round trips the way the device services make them: talk actors on the main
 // scheduler, through the talk server's executors on the talk thread, to drivesim on
 // loopback UDP and back (three threads and the drive's process). One drive beside a
-// plain socket loop to the same drive, and eight drives at once beside one.
+// plain socket loop to the same drive, eight drives at once beside one, and one drive
+// while six silent ones keep more requests waiting than there are executors beside the
+// same drive alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,8 @@
 #include "Launcher.h"
 #include "PlainSocketLoop.h"
 #include "RawFramePattern.h"
+#include "comm/CommLimits.h"
+#include "comm/SharedLinkState.h"
 #include "comm/TalkActor.h"
 #include "comm/TalkClient.h"
 #include "comm/TalkMessages.h"
@@ -28,11 +32,18 @@ using namespace vt;
 namespace {
 
 constexpr int DriveCount = 8;
+// Silent drives (1 to 6) with requests waiting each, as a device's services keep them
+// (status, parameters, variables, scope): more than the executors at first.
+constexpr int SilentDrives = 6;
+constexpr int SilentRequests = 4;
+static_assert(SilentDrives * SilentRequests > ServerActorCount);
+// Short time-outs, so that the silent drives' requests come and go during the run.
+constexpr std::int32_t SilentTimeout = 100;
 // A word read: 10 and a 4-byte address; the answer 10 00 and 4 data bytes.
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0;
+double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0;
 
 // Eight drives in one drivesim, each on an address of its own.
 drivesim::TDriveSim& Drives() {
@@ -133,6 +144,33 @@ BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(2.0);
 void BM_TalkServerEightDrives(benchmark::State& state) { GEightDrives = MeasureActors(state, DriveCount); }
 BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(2.0);
 
+// Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
+// sent again as soon as they failed.
+void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
+  shortTimeout = SilentTimeout;
+  std::vector<std::unique_ptr<TTalkActor>> silent;
+  std::int64_t pending = 0;
+  for (int drive = 1; drive <= SilentDrives; ++drive) {
+    Drives().Set(std::to_string(drive) + " silent=1");
+    for (int i = 0; i < SilentRequests; ++i) {
+      silent.push_back(GRig->Client->GetActor());
+      GRig->Raw.Put(*silent.back(), &GRig->Services[drive], Request);
+      silent.back()->OnResponse = [](TTalkActor* Actor) { Actor->Execute(); };
+      silent.back()->Execute();
+      ++pending;
+    }
+  }
+  GBesideSilent = MeasureActors(state, 1);
+  // The silent drives' last requests fail before their actors go back to the pool.
+  for (auto& a : silent) a->OnResponse = [&](TTalkActor*) { --pending; };
+  TMxPlainLoop loop(MxScheduler());
+  while (pending > 0) loop.StepOrWait();
+  for (auto& a : silent) GRig->Client->PutActor(a);
+  for (int drive = 1; drive <= SilentDrives; ++drive) Drives().Set(std::to_string(drive) + " silent=0");
+  ResetTimeouts();
+}
+BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(2.0);
+
 void BM_PlainSocketOneDrive(benchmark::State& state) {
   GPlainSocket = PlainSocketRoundTrips(state, Drives().Udp4Addresses()[0], Drives().Udp4Ports()[0], Request, AnswerSize);
 }
@@ -153,5 +191,9 @@ int main(int argc, char** argv) {
   if (GOneDrive > 0 && GEightDrives > 0)
     std::printf("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 4)\n", GEightDrives,
                 GEightDrives / GOneDrive);
+  if (GOneDrive > 0 && GBesideSilent > 0)
+    std::printf("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
+                "(goal <= 2)\n",
+                1e6 / GBesideSilent, 1e6 / GOneDrive, GOneDrive / GBesideSilent);
   return 0;
 }

@@ -36,8 +36,11 @@ inline constexpr int Ipv6SameCardSends = 6;
 inline constexpr int TraceMaxBytes = 255;
 
 // The talk server: request executors, so that up to this many requests for different
-// drives are in flight at once.
+// drives are in flight at once. An executor waits for a link while another has it (a
+// silent drive's requests queue up so), so the pool grows whenever every executor holds
+// a request, up to the limit: a drive's requests are never stuck behind another's.
 inline constexpr int ServerActorCount = 20;
+inline constexpr int MaxServerActorCount = 1024;
 // Answer time-outs in milliseconds until the shell sets its own: a login request, every
 // other request, a busy answer that names no time.
 inline constexpr std::int32_t DefaultLoginTimeout = 250;

@@ -79,11 +79,13 @@ void TServerActor::TakeRequest(TMxTask* Sender) {
   MessageWriter.CreateMessage();
   MessageWriter.GetItem()->SetReceiverFromSender(request);
   State = stNextEntry;
+  Server->ExecutorBusy();
 }
 
 void TServerActor::SendReply() {
   MessageReader.DestroyMessage();
   State = stWaitForRequest;
+  Server->ExecutorIdle();
   try {
     RequestQueue->SendMessage(MessageWriter.GetItem());
   } catch (...) {

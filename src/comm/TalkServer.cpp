@@ -78,8 +78,10 @@ TTalkServer::TTalkServer() {
     throw Exception("TTalkServer.Create: message queues were logged on before the talk server");
   // The executors start with the default answer time-outs; the shell sets its own after.
   ResetTimeouts();
-  for (int i = 0; i < ServerActorCount; ++i)
-    ServerActor.push_back(std::make_unique<TServerActor>(Queue.get(), this, TalkScheduler.get()));
+  {
+    std::lock_guard lock(FExecutorLock);
+    for (int i = 0; i < ServerActorCount; ++i) AddExecutor();
+  }
   CommandTask = std::make_unique<TMxTask>(TalkScheduler.get(), "TalkServer.Create");
   CommandTask->OnExecute = [this](TMxTask* Sender) { CommandExecute(Sender); };
   CommandTask->Start();
@@ -289,6 +291,23 @@ void TTalkServer::ReleaseLink(TTalkDevice* ALink, TMxTask* Sender) {
   std::unique_ptr<TOpenLink> gone;  // goes after the lock
   std::lock_guard lock(FLinkLock);
   if (TalkDeviceList.DeviceWithIndex(ALink->DeviceHandle()) != ALink && !ALink->Owned()) gone = TakeLink(ALink);
+}
+
+// ---- The executors ----
+
+void TTalkServer::AddExecutor() {
+  ServerActor.push_back(std::make_unique<TServerActor>(Queue.get(), this, TalkScheduler.get()));
+  ++FIdleExecutors;
+}
+
+void TTalkServer::ExecutorBusy() {
+  std::lock_guard lock(FExecutorLock);
+  if (--FIdleExecutors == 0 && static_cast<int>(ServerActor.size()) < MaxServerActorCount) AddExecutor();
+}
+
+void TTalkServer::ExecutorIdle() {
+  std::lock_guard lock(FExecutorLock);
+  ++FIdleExecutors;
 }
 
 // ---- The command task ----

@@ -85,6 +85,11 @@ class TTalkServer {
   TTalkDevice* LinkWithHandle(std::int32_t AHandle) const;
   bool IsClosed(const TTalkDevice* ALink) const;
   void ReleaseLink(TTalkDevice* ALink, TMxTask* Sender);
+  // An executor took a request, or sent its reply. When none is left waiting for a
+  // request, another one joins: the next request is served at once even while every
+  // executor waits for a silent drive.
+  void ExecutorBusy();
+  void ExecutorIdle();
 
  private:
   // Which port and address a new link gets.
@@ -103,6 +108,8 @@ class TTalkServer {
   // With FLinkLock held; the caller frees it after the lock.
   std::unique_ptr<TOpenLink> TakeLink(TTalkDevice* ALink);
   void OpenPort(TPortDriver* Port, const AnsiString& AName);
+  // With FExecutorLock held.
+  void AddExecutor();
 
   mutable std::mutex FPortLock;  // PortDriverList
   std::vector<std::pair<AnsiString, std::unique_ptr<TPortDriver>>> PortDriverList;
@@ -113,7 +120,9 @@ class TTalkServer {
   std::unique_ptr<TThreadManager> ThreadManager;
   std::unique_ptr<TMxQueue> Queue;
   std::unique_ptr<TMxQueue> CommandQueue;
+  std::mutex FExecutorLock;  // ServerActor, FIdleExecutors
   std::vector<std::unique_ptr<TServerActor>> ServerActor;
+  int FIdleExecutors = 0;  // waiting for a request
   TMessageReader CmdMsgReader;
   TMessageWriter CmdMsgWriter;
   std::unique_ptr<TMxTask> CommandTask;

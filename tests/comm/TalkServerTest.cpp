@@ -534,6 +534,32 @@ TEST_F(TalkServerTest, ClosingALinkInUse) {
   EXPECT_EQ(Hex(Exchange(again, ReadWord).ResponseBytes()), Hex(WordZero));
 }
 
+// Six silent drives with four requests each hold more requests than there are
+// executors at first; a healthy drive's request is served meanwhile, not after the
+// first of them has timed out.
+TEST_F(TalkServerTest, SilentDrivesDoNotStallAHealthyOne) {
+  shortTimeout = 5000;
+  SetMaxNumberOfTries(1);
+  drivesim::TDriveSim sim({"--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--silent=1"});
+  sim.Set("0 silent=0");
+  TTalkServiceInterface* healthy = OpenUdp4(sim, 0);
+  std::vector<std::unique_ptr<TTalkActor>> waiting;
+  for (int drive = 1; drive <= 6; ++drive) {
+    TTalkServiceInterface* link = OpenUdp4(sim, drive);
+    for (int i = 0; i < 4; ++i) {
+      waiting.push_back(Client->GetActor());
+      Raw.Put(*waiting.back(), link, ReadWord);
+      waiting.back()->Execute();
+    }
+  }
+  ASSERT_GT(waiting.size(), static_cast<std::size_t>(ServerActorCount));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(sim, "udp4-1", ReadWord) == 1; }));
+  const TRawFrameRecord r = Exchange(healthy, ReadWord);
+  EXPECT_EQ(Hex(r.ResponseBytes()), Hex(WordZero));
+  EXPECT_TRUE(std::all_of(waiting.begin(), waiting.end(), [](const auto& a) { return a->IsBusy(); }));
+  Server.reset();  // with the silent drives' requests in hand
+}
+
 // A server that ends while its executors wait for a silent drive gives their requests and
 // unsent replies back to the pool.
 TEST_F(TalkServerTest, EndingWithRequestsInHandLosesNoMessage) {
