@@ -14,7 +14,9 @@
 #include "parameters/ParameterService.h"
 #include "parameters/ParameterTelegrams.h"
 #include "parameters/RadioParameters.h"
+#include "platform/Format.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/DebugLog.h"
 
 namespace vt {
 
@@ -225,12 +227,16 @@ void TReadMultParameter::ListAnswer(TTalkActor* Actor) {
     return FService->ParameterWorkExecute();
   }
   FErrors = 0;
-  // A short answer gives the values wholly present; the rest get nothing.
+  // An answer that is not the listed values to the byte cannot be split among them: they
+  // are read one by one.
   const std::string data = FService->GetResponse(*Actor);
+  if (data.size() != static_cast<std::size_t>(LengthOf(command))) {
+    SingleIndex = 0;
+    return SendinSingle();
+  }
   std::size_t offset = 0;
   for (TParameter* p : ListOf(command)) {
     const auto size = static_cast<std::size_t>(p->GetSize());
-    if (offset + size > data.size()) break;
     SetDataToParameter(p, std::string_view(data).substr(offset, size), RAMFlag);
     offset += size;
   }
@@ -261,9 +267,15 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
   const std::uint8_t result = Actor->GetResult();
   const std::string data = FService->GetResponse(*Actor);
   const auto size = static_cast<std::size_t>(p->GetSize());
-  if (result == ParStatusOk && data.size() >= size) {
+  if (result == ParStatusOk && data.size() == size) {
     FErrors = 0;
-    SetDataToParameter(p, std::string_view(data).substr(0, size), RAMFlag);
+    SetDataToParameter(p, data, RAMFlag);
+  } else if (result == ParStatusOk) {
+    // A value of another size: no repeat would change it, and it is not this parameter's.
+    FErrors = 0;
+    LogError(Format("TReadMultParameter.SingleAnswer: the answer for UPID %4.4xh holds %d bytes, not the %d of '%s'",
+                    p->UPID(), static_cast<int>(data.size()), static_cast<int>(size), p->Caption()));
+    p->ClrAttrFlag(AttrReadPending);
   } else if (result == ParStatusUnknownUPID || result == ParStatusNoData) {
     FErrors = 0;
     p->ClrAttrFlag(AttrReadPending);

@@ -9,7 +9,7 @@
 namespace vt {
 
 bool DecodeLittleEndian(std::string_view Data, int Size, std::uint64_t& Value) {
-  if (Size < 0 || Data.size() < static_cast<std::size_t>(Size)) return false;
+  if (Size < 0 || Data.size() != static_cast<std::size_t>(Size)) return false;
   Value = static_cast<std::uint64_t>(DataToValue(Data, Size));
   return true;
 }

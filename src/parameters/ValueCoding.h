@@ -10,7 +10,8 @@
 
 namespace vt {
 
-// The first Size bytes of Data, lowest byte first; false when Data is shorter.
+// The Size bytes of Data, lowest byte first; false when Data holds another number of
+// bytes (a value of another size is another parameter's, or garbled).
 bool DecodeLittleEndian(std::string_view Data, int Size, std::uint64_t& Value);
 // Value as Size bytes, lowest byte first.
 AnsiString EncodeLittleEndian(std::uint64_t Value, int Size);

@@ -247,6 +247,24 @@ TEST_F(BatchedParameterRead, WhichListsCarryAValue) {
 // A list with a UPID the drive does not know (0xC0) is read again one UPID at a time and
 // the unknown one is reported; "Ignore all" silences the report. While logging in
 // "Abort" stops the login, and so does any other failed list.
+// A value the drive answers in another size than its description (0x1000: four bytes,
+// not two): the list that holds it cannot be split, so its parameters are read one by
+// one; that one stays not valid, the others get their own values, never a neighbour's
+// bytes.
+TEST_F(BatchedParameterRead, AValueOfAnotherSizeFailsItsReadAlone) {
+  for (const int commandSet : {1, 2}) {
+    SCOPED_TRACE(commandSet);
+    drivesim::TDriveSim sim(DriveArgs(commandSet, {"--parameter=0x1000,4,15,0x00070008"}));
+    TDevice* device = Login(Udp4Link(sim));
+    ASSERT_EQ(device->State(), dstStarted);
+    EXPECT_FALSE(Find(0x1000)->GetValid());
+    EXPECT_FALSE(Find(0x1000)->GetAttrFlag(AttrReadPending));
+    ASSERT_TRUE(Find(0x1001)->GetValid());
+    EXPECT_EQ(Find(0x1001)->GetIntValue(), 100000);
+    StopDevice(device);
+  }
+}
+
 TEST_F(BatchedParameterRead, UnknownUPIDsAndFailedLists) {
   CopyFirmware(ExtraRecord(0x1A2B));
   {

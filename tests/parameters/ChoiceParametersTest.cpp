@@ -173,7 +173,8 @@ TEST_F(ChoiceParameters, NotValidTextsPerWidth) {
 TEST_F(ChoiceParameters, RadioValueBytesAndBatchedValues) {
   auto* dir8 = Choice<TRadioDir8Parameter>("RadioDir8", "RadioChild8", {}, -1);
   EXPECT_FALSE(dir8->DecodePendingValue(""));
-  ASSERT_TRUE(dir8->DecodePendingValue("\x07\x09"));
+  EXPECT_FALSE(dir8->DecodePendingValue("\x07\x09"));  // another parameter's value, or garbled
+  ASSERT_TRUE(dir8->DecodePendingValue("\x07"));
   dir8->CommitRead();
   EXPECT_EQ(dir8->GetValue(), 7);
 

@@ -419,27 +419,37 @@ TEST_F(ParameterTelegrams, EachValueTypeReadAndWritten) {
   EXPECT_EQ(gain->GetFloatValue(), 2.5);
 }
 
-// A short answer fails the read of every value type alike: nothing is committed. The
-// drive's entries are narrower than the descriptions say.
-TEST_F(ParameterTelegrams, ShortAnswersFailEveryValueType) {
-  drivesim::TDriveSim sim({"--udp4", "--parameter=0x0400,1,0x0F,1", "--parameter=0x0500,2,0x0F,7",
-                           "--parameter=0x0600,1,0x0F,1", "--parameter=0x0700,2,0x0F,0"});
+// An answer of another size than the description's fails the read of every value type
+// alike: nothing is committed. The drive's entries are narrower (from 0x0400), then wider
+// (from 0x0410: a 16-bit value answered in four bytes, as another parameter's answer
+// would be).
+TEST_F(ParameterTelegrams, AnswersOfAnotherSizeFailEveryValueType) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=0x0400,1,0x0F,1", "--parameter=0x0401,2,0x0F,7",
+                           "--parameter=0x0402,1,0x0F,1", "--parameter=0x0403,2,0x0F,0", "--parameter=0x0404,1,0x0F,7",
+                           "--parameter=0x0410,4,0x0F,1", "--parameter=0x0411,8,0x0F,7", "--parameter=0x0412,4,0x0F,1",
+                           "--parameter=0x0413,8,0x0F,0", "--parameter=0x0414,4,0x0F,0x00020001"});
   Login(Udp4Link(sim));
-  LoadRecords(TypedRecord("Bool", 0x0400, 1, "Brake", 15, {{"DefValue", "0"}}) +
-              TypedRecord("EnumDir32", 0x0500, 1, "Code", 15, {{"DefValue", "0"}}) +
-              TypedRecord("RadioDir16", 0x0600, 1, "Power", 15, {{"DefValue", "0"}}) +
-              TypedRecord("FLOATIEEE754", 0x0700, 1, "Gain", 15,
-                          {{"UUID", "0"}, {"MinValue", "3240099840"}, {"MaxValue", "1092616192"}, {"DefValue", "0"}}));
+  std::string records;
+  for (const int base : {0x0400, 0x0410})
+    records += TypedRecord("Bool", base, 1, "Brake", 15, {{"DefValue", "0"}}) +
+               TypedRecord("EnumDir32", base + 1, 1, "Code", 15, {{"DefValue", "0"}}) +
+               TypedRecord("RadioDir16", base + 2, 1, "Power", 15, {{"DefValue", "0"}}) +
+               TypedRecord("FLOATIEEE754", base + 3, 1, "Gain", 15,
+                           {{"UUID", "0"}, {"MinValue", "3240099840"}, {"MaxValue", "1092616192"}, {"DefValue", "0"}}) +
+               TypedRecord("UInt16", base + 4, 1, "Speed", 15,
+                           {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}});
+  LoadRecords(records);
   ASSERT_TRUE(Boxes.empty()) << Boxes.front();
-  for (const std::int32_t upid : {0x0400, 0x0500, 0x0600, 0x0700}) {
-    SCOPED_TRACE(upid);
-    TParameter* node = Find(upid);
-    ASSERT_TRUE(Read(node));
-    EXPECT_EQ(Result, 0);
-    EXPECT_LT(Answer.size(), static_cast<std::size_t>(node->GetSize()));
-    EXPECT_FALSE(node->GetValid());
-    EXPECT_FALSE(node->GetAttrFlag(AttrChanged));
-  }
+  for (const int base : {0x0400, 0x0410})
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(base + i);
+      TParameter* node = Find(base + i);
+      ASSERT_TRUE(Read(node));
+      EXPECT_EQ(Result, 0);
+      EXPECT_NE(Answer.size(), static_cast<std::size_t>(node->GetSize()));
+      EXPECT_FALSE(node->GetValid());
+      EXPECT_FALSE(node->GetAttrFlag(AttrChanged));
+    }
 }
 
 // The entries the tests add to the drive's table: numbers little-endian in their size,
