@@ -3,6 +3,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
 
@@ -14,6 +15,15 @@ void TDataItem::CreateDataDict() {
 TSLDictionary* TDataItem::GetInfoDict() const {
   if (!FDataDict) throw Exception("TDataItem.GetInfoDict: no data dictionary");
   return CheckedCast<TSLDictionary>(FDataDict->GetObjWithName(u"Info"));
+}
+
+bool TDataItem::IsDownloadedCurve() const {
+  const auto* data = FDataDict ? As<TSLDictionary>(FDataDict->FindObject(u"Data")) : nullptr;
+  const auto* info = data ? As<TSLDictionary>(data->FindObject(u"Info")) : nullptr;
+  TSLObject* flag = info ? info->FindObject(u"Downloaded") : nullptr;
+  if (const auto* boolean = As<TSLBoolean>(flag)) return boolean->BooleanValue();
+  if (const auto* number = As<TSLNumber>(flag)) return number->GetBooleanValue();
+  return false;
 }
 
 bool TDataInterface::GetImpExpDataAt(int Index) const {

@@ -55,6 +55,9 @@ class TDataItem {
   WideString GetDataPath() const { return GetInfoDict()->GetStrWithName(u"Path"); }
   void SetDataPath(const WideString& Value) { GetInfoDict()->SetStrWithName(u"Path", Value); }
   TSLDictionary* DataDict() const { return FDataDict.get(); }
+  // A curve item's "Data"."Info"."Downloaded": a download curve, else (also without the
+  // entry) a help curve.
+  bool IsDownloadedCurve() const;
 
  private:
   TRef<TSLDictionary> FDataDict;

@@ -95,6 +95,7 @@ void TParameterTreeData::Clear() {
   if (FState != stReady) throw Exception(Format("%s.Clear: is not allowed in this state", ClassName()));
   while (!FDataList.empty()) FDataList.pop_back();
   FTreeName.clear();
+  FUnitSystem.reset();
 }
 
 TParameterDataItem& TParameterTreeData::AddParameter(std::int32_t UPID, const AnsiString& TreeName) {
@@ -260,24 +261,32 @@ void TParameterTreeData::ReadFromDict(TParameterService* Service, const TSLDicti
   const auto& array = *CheckedCast<TSLArray>(set.GetObjWithName(u"DataArray"));
   Clear();
   for (int i = 0; i < array.GetCount(); ++i) {
-    const auto& record = *CheckedCast<TSLDictionary>(array.GetObjAtIndex(i));
-    TParameterDataItem& entry = AddParameter(static_cast<std::int32_t>(record.GetIntWithName(u"UPID")), tree);
-    entry.FCaption = WideToAnsi(record.GetStrWithName(u"Caption"));
-    entry.FData = WideToAnsi(record.GetStrWithName(u"Data"));
-    // "***": the source had no value to read, which the write passes over; it names no UPID.
-    if (UPIDValued(Service, entry.FUPID) && entry.FData != "***") {
-      AnsiString device;
-      entry.FUnresolvedUPID = !DeviceUPIDText(Service, entry.FData, device);
-      entry.FData = entry.FUnresolvedUPID ? "0" : device;
+    try {
+      ReadRecord(*CheckedCast<TSLDictionary>(array.GetObjAtIndex(i)), tree);
+    } catch (const std::exception& e) {
+      throw Exception(Format("entry %d: %s", i + 1, AnsiString(e.what())));
     }
-    entry.FDefault = WideToAnsi(record.GetStrWithName(u"Default"));
-    entry.FMin = WideToAnsi(record.GetStrWithName(u"Min"));
-    entry.FMax = WideToAnsi(record.GetStrWithName(u"Max"));
-    entry.FAttribute = static_cast<std::int32_t>(record.GetIntWithName(u"Attribute"));
-    entry.FUUID = static_cast<std::int32_t>(record.GetIntWithName(u"UUID"));
-    if (const auto system = TryParseWhole<std::int32_t>(entry.FData); system && entry.FUPID == UnitSystemUPID)
-      SetUnitSystemOf(Service, static_cast<std::uint16_t>(*system));
   }
+}
+
+void TParameterTreeData::ReadRecord(const TSLDictionary& Record, const AnsiString& Tree) {
+  TParameterDataItem& entry = AddParameter(static_cast<std::int32_t>(Record.GetIntWithName(u"UPID")), Tree);
+  entry.FCaption = WideToAnsi(Record.GetStrWithName(u"Caption"));
+  entry.FData = WideToAnsi(Record.GetStrWithName(u"Data"));
+  // "***": the source had no value to read, which the write passes over; it names no UPID.
+  if (UPIDValued(FParameterService, entry.FUPID) && entry.FData != "***") {
+    if (!TryParseWhole<std::int32_t>(entry.FData)) throw EConvertError("'" + entry.FData + "' is not a number");
+    AnsiString device;
+    entry.FUnresolvedUPID = !DeviceUPIDText(FParameterService, entry.FData, device);
+    entry.FData = entry.FUnresolvedUPID ? "0" : device;
+  }
+  entry.FDefault = WideToAnsi(Record.GetStrWithName(u"Default"));
+  entry.FMin = WideToAnsi(Record.GetStrWithName(u"Min"));
+  entry.FMax = WideToAnsi(Record.GetStrWithName(u"Max"));
+  entry.FAttribute = static_cast<std::int32_t>(Record.GetIntWithName(u"Attribute"));
+  entry.FUUID = static_cast<std::int32_t>(Record.GetIntWithName(u"UUID"));
+  if (const auto system = TryParseWhole<std::uint16_t>(entry.FData); system && entry.FUPID == UnitSystemUPID)
+    FUnitSystem = *system;
 }
 
 void TParameterTreeData::SaveToFile(const AnsiString& FileName) const {

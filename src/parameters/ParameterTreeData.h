@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/DataInterface.h"
@@ -79,8 +80,14 @@ class TParameterTreeData {
   // The dictionary form: ADict gets "ParameterTreeData" with "DataArray" and "TreeName".
   // UPID-valued data is stored as master UPIDs.
   void WriteToDict(TSLDictionary* ADict) const;
-  // Every key is required; an entry of UPID 2048 sets Service's unit system.
+  // Every key is required, and a UPID-valued entry's data must be a number; a failure
+  // names the entry. Changes nothing of Service: an entry of UPID 2048 names the unit
+  // system that the write sets.
   void ReadFromDict(TParameterService* Service, const TSLDictionary* ADict);
+  // Raises, naming the entry, when a value, minimum or maximum that the service's
+  // parameter reads as a number (or a truth value) is none: a damaged or hand-edited set,
+  // of which nothing may be written. Values the drive cannot take stay the write's warnings.
+  void CheckValues() const;
   // A file holding exactly the dictionary form; loading reads it against the service
   // the set was last given, and raises "%s.LoadFromFile: no parameter service" before.
   void SaveToFile(const AnsiString& FileName) const;
@@ -98,6 +105,7 @@ class TParameterTreeData {
 
  private:
   void Start(TParameterService* Service, TState State, TParameterTreeDataResponse Response);
+  void ReadRecord(const TSLDictionary& Record, const AnsiString& Tree);
   void Collect(TParameter* Root);
   // The client's steps.
   void Work();
@@ -115,6 +123,8 @@ class TParameterTreeData {
 
   AnsiString FTreeName;
   std::vector<std::unique_ptr<TParameterDataItem>> FDataList;
+  // The unit system entry 2048 names; the write sets it before the values.
+  std::optional<std::uint16_t> FUnitSystem;
   TParameterService* FParameterService = nullptr;
   TServiceClient FServiceClient;
   TState FState = stReady;
@@ -142,6 +152,9 @@ class TParameterDataInterface : public TDataInterface {
 
  private:
   void GetItemData(TExecuteControl& Control, TDataItem& Item);
+  // The load's first pass: the item is read and checked whole, so that a damaged one
+  // refuses the load before anything is written.
+  void PrepareItem(TExecuteControl& Control, TDataItem& Item);
   void PutItemData(TExecuteControl& Control, TDataItem& Item);
   // The set's response: the control goes on.
   void ExecuteDone(TParameterTreeData* Sender);

@@ -1,9 +1,13 @@
 // Writing a parameter data set into a drive, with its import warnings, and the parameter
 // service's data interface "Parameters"; see ParameterTreeData.h.
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
+#include "parameters/ChoiceParameters.h"
+#include "parameters/EnumParameters.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/ParameterService.h"
 #include "parameters/ParameterTreeData.h"
@@ -57,13 +61,43 @@ AnsiString DefaultText(TParameter* Node, const AnsiString& Mode) {
   return value.ValueStr.str();
 }
 
-// "...h" without its "h" as a hexadecimal number; raises for anything else.
-std::int64_t HexValue(const AnsiString& Text) {
+// "...h" without its "h" as a hexadecimal number.
+std::optional<std::int64_t> TryHexValue(const AnsiString& Text) {
   std::string_view digits(Text);
   if (!digits.empty()) digits.remove_suffix(1);
   const auto value = TryParseWhole<std::uint64_t>(digits, 16);
-  if (!value) throw Exception("'" + Text + "' is not a valid integer value");
+  if (!value) return std::nullopt;
   return static_cast<std::int64_t>(*value);
+}
+
+std::int64_t HexValue(const AnsiString& Text) {
+  if (const auto value = TryHexValue(Text)) return *value;
+  throw Exception("'" + Text + "' is not a valid integer value");
+}
+
+template <class... Classes>
+bool IsAnyOf(TParameter* Node) {
+  return (... || (dynamic_cast<Classes*>(Node) != nullptr));
+}
+
+// Whether Text is a number where the node's type reads one: 64-bit integers as
+// hexadecimal digits before an "h", other integers and floats as decimal numbers (floats
+// also as the texts this program writes for the patterns that are none), booleans as a
+// truth value, radio and enumeration directories as their option's number or empty.
+bool ReadsAsNumber(TParameter* Node, const AnsiString& Text) {
+  if (Node->IsInteger()) return Is64(Node) ? TryHexValue(Text).has_value() : TryStrToFloat(Text).has_value();
+  if (Node->IsFloat()) {
+    const AnsiString upper = UpperCaseAnsi(Text);
+    return TryStrToFloat(Text) || upper == "NAN" || upper == "INF" || upper == "-INF";
+  }
+  if (Node->IsBoolean()) {
+    const AnsiString upper = UpperCaseAnsi(Text);
+    return upper == "TRUE" || upper == "FALSE" || upper == "1" || upper == "0" || upper == "ON" || upper == "OFF";
+  }
+  if (IsAnyOf<TRadioDir8Parameter, TRadioDir16Parameter, TRadioDir32Parameter, TRadioDirBitParameter,
+              TEnumDir8Parameter, TEnumDir16Parameter, TEnumDir32Parameter>(Node))
+    return Text.empty() || TryStrToInt64(Text).has_value();
+  return true;  // texts
 }
 
 // Compares raw values as the parameter's type does: unsigned 64-bit values unsigned.
@@ -86,6 +120,24 @@ bool RadioCheck(TParameter* Node, const AnsiString& Text, AnsiString& Default) {
 
 }  // namespace
 
+void TParameterTreeData::CheckValues() const {
+  for (std::size_t i = 0; i < FDataList.size(); ++i) {
+    const TParameterDataItem& entry = *FDataList[i];
+    TParameter* node = FParameterService->FindParameter(entry.FUPID);
+    if (!node) continue;  // never written: its texts are not read
+    std::vector<const AnsiString*> texts;
+    if (entry.FData != "***") texts.push_back(&entry.FData);
+    // The range of a source that had none (another type there) is not compared.
+    if (node->IsInteger())
+      for (const AnsiString* limit : {&entry.FMin, &entry.FMax})
+        if (!limit->empty()) texts.push_back(limit);
+    for (const AnsiString* text : texts)
+      if (!ReadsAsNumber(node, *text))
+        throw Exception(Format("entry %d (%s %s): '%s' is not a number", static_cast<int>(i + 1),
+                               TImportWarnings::UPIDText(entry.FUPID), entry.FCaption, *text));
+  }
+}
+
 void TParameterTreeData::OpenModify(bool& ModifyOpen) {
   if (ModifyOpen) return;
   FParameterService->PrepareModify(&FServiceClient);
@@ -94,6 +146,7 @@ void TParameterTreeData::OpenModify(bool& ModifyOpen) {
 
 void TParameterTreeData::WriteParameters() {
   TParameterService& service = *FParameterService;
+  if (FUnitSystem) SetUnitSystemOf(&service, *FUnitSystem);
   const std::int32_t level = service.Device()->GetUserPermission();
   // The writable parameters of the set's tree and class; those the set names leave the
   // list, the rest are defaulted. Only the set's own class: several classes share a tree,
@@ -283,6 +336,8 @@ void TParameterDataInterface::Execute(TExecuteControl* ExecCtrl) {
   auto* item = static_cast<TDataItem*>(ExecCtrl->Data());
   if (ExecCtrl->Command() == dcGetData)
     GetItemData(*ExecCtrl, *item);
+  else if (ExecCtrl->Command() == dcPrepareImport)
+    PrepareItem(*ExecCtrl, *item);
   else if (ExecCtrl->Command() == dcPutData)
     PutItemData(*ExecCtrl, *item);
   else
@@ -293,6 +348,10 @@ void TParameterDataInterface::GetItemData(TExecuteControl& Control, TDataItem& I
   TParameterTreeData& set = ParameterTreeData();
   if (Control.Status() != 0) {
     set.WriteToDict(Item.DataDict());
+    // A class none of whose values could be read (the safety parameters before the safety
+    // service read them) is saved empty: the log says so.
+    if (set.Count() == 0)
+      Control.LogMessage("Parameter Data " + WideToAnsi(Item.GetDataName()) + ": no parameter value saved");
     set.Clear();
     Control.SetStatus(0);
     return;
@@ -305,6 +364,22 @@ void TParameterDataInterface::GetItemData(TExecuteControl& Control, TDataItem& I
   Control.LogMessage("Get Parameter Data " + name);
   set.Clear();
   set.GetData(FOwner, root, [this](TParameterTreeData* Sender) { ExecuteDone(Sender); });
+}
+
+void TParameterDataInterface::PrepareItem(TExecuteControl& Control, TDataItem& Item) {
+  TParameterTreeData& set = ParameterTreeData();
+  const AnsiString name = WideToAnsi(Item.GetDataName());
+  Control.LogMessage("Check Parameter Data " + name);
+  set.Clear();
+  try {
+    set.ReadFromDict(FOwner, Item.DataDict());
+    set.CheckValues();
+  } catch (const std::exception& e) {
+    set.Clear();
+    throw Exception(Format("item '%s' of type '%s', %s", name, Caption(), AnsiString(e.what())));
+  }
+  set.Clear();
+  Control.SetStatus(0);
 }
 
 void TParameterDataInterface::PutItemData(TExecuteControl& Control, TDataItem& Item) {

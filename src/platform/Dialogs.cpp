@@ -52,11 +52,37 @@ TModalResult ButtonResult(TMsgDlgBtn Button) {
   return results[Button];
 }
 
-TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+namespace {
+
+std::optional<TMsgDlgBtn>& ShownDefaultButton() {
+  static std::optional<TMsgDlgBtn> button;
+  return button;
+}
+
+TModalResult ShowMessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            std::optional<TMsgDlgBtn> DefaultButton) {
+  // A dialog shown while another is up (from its handler) gives the outer's back after.
+  struct TRestore {
+    std::optional<TMsgDlgBtn> Outer;
+    ~TRestore() { ShownDefaultButton() = Outer; }
+  } restore{std::exchange(ShownDefaultButton(), DefaultButton)};
   if (DialogHandler()) return DialogHandler()(Text, Type, Buttons);
   std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
   return mrNone;
 }
+
+}  // namespace
+
+TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
+  return ShowMessageDlg(Text, Type, Buttons, std::nullopt);
+}
+
+TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                        TMsgDlgBtn DefaultButton) {
+  return ShowMessageDlg(Text, Type, Buttons, DefaultButton);
+}
+
+std::optional<TMsgDlgBtn> MessageDlgDefaultButton() { return ShownDefaultButton(); }
 
 void SetMessageDlgHandler(TMessageDlgHandler Handler) { DialogHandler() = std::move(Handler); }
 

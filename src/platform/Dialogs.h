@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vt {
@@ -35,6 +36,12 @@ using TMessageDlgHandler =
 
 // Shows the dialog and returns the result of the pressed button.
 TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+// The same with DefaultButton the one that Enter presses: a question whose Yes does
+// harm defaults to No.
+TModalResult MessageDlg(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                        TMsgDlgBtn DefaultButton);
+// While a handler runs: the default button its caller named, none when it named none.
+std::optional<TMsgDlgBtn> MessageDlgDefaultButton();
 // Installs a handler; an empty one restores the default, which writes the text to
 // stderr and answers mrNone: without a window nobody can choose a button.
 void SetMessageDlgHandler(TMessageDlgHandler Handler);

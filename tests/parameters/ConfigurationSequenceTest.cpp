@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "FileText.h"
 #include "ParameterDriveFixture.h"
 #include "RecordingInterface.h"
 #include "devices/ConfigurationWindows.h"
@@ -89,6 +92,16 @@ class ConfigurationSequence : public ParameterDriveFixture {
     EXPECT_TRUE(StepUntil([&] { return idle; }));
   }
 
+  // The writes of parameter values and the stops a drive got after its first Seen of them.
+  static std::vector<std::string> NewWrites(const drivesim::TDriveSim& Sim, std::size_t& Seen) {
+    std::vector<std::string> writes;
+    for (const std::string& frame : FramesIn(Sim, "udp4-0"))
+      if (frame.starts_with("89") || frame.starts_with("21")) writes.push_back(frame);
+    std::vector<std::string> fresh(writes.begin() + static_cast<long>(std::min(Seen, writes.size())), writes.end());
+    Seen = writes.size();
+    return fresh;
+  }
+
   std::vector<std::string> Journal;
   test::TRecordingInterface FromJournal{"Oscilloscope", Journal};
   std::vector<std::string> TargetJournal;
@@ -112,12 +125,15 @@ TEST_F(ConfigurationSequence, SaveAndLoadIntoARunningDrive) {
   EXPECT_EQ(ItemCount(file), ClassCount(from) + 1);
   EXPECT_EQ(Windows, (std::vector<std::string>{"show Save", "hide"}));
   EXPECT_EQ(from->DataDict()->GetCount(), 2);
+  // The safety parameters, which only the safety service reads, leave their class empty:
+  // the save's log says so.
+  EXPECT_EQ(LoggedCount("Parameter Data Safety: no parameter value saved"), 1);
 
   auto* status = to->Sibling<TStatusService>("StatusService");
   ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
   bool runningAtPut = true;
   ToJournal.OnCommand = [&](std::int32_t Command) {
-    if (Command == dcPrepareImport) runningAtPut = status->GetRunning();
+    if (Command == dcPutData) runningAtPut = status->GetRunning();
   };
   bool readyCalled = false;
   Module(to)->DataReady = [&](void*) { readyCalled = true; };
@@ -243,6 +259,102 @@ TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
   fs::remove(file);
   EXPECT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
   EXPECT_EQ(ItemCount(file), ClassCount(device) + 1);
+}
+
+// A configuration damaged anywhere is refused whole, before anything reaches the running
+// drive: cut off at any of four places, or with one record of any item spoilt (its
+// message names the item and the entry). The drive keeps its values and unit system and
+// goes on running; the same file whole then loads.
+TEST_F(ConfigurationSequence, ADamagedConfigurationIsRefusedBeforeAnythingReachesTheDrive) {
+  drivesim::TDriveSim source({"--udp4", "--running=0", "--parameter=0x3000,2,0x0F,650", "--parameter=0x0800,2,0x0F,3"});
+  drivesim::TDriveSim target({"--udp4"});
+  TDevice* from = Login(Udp4Link(source), FromJournal);
+  TDevice* to = Login(Udp4Link(target), ToJournal);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
+  const std::string whole = FileText(file);
+  auto* status = to->Sibling<TStatusService>("StatusService");
+  auto* units = to->Sibling<TUnitService>("UnitService");
+  ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
+  const TUnitSystem system = units->GetUnitSystem();
+  ASSERT_NE(system, usImperial);
+  const std::string gain = Value(to, 12288);
+  ASSERT_NE(gain, "650");
+  std::size_t writes = 0;
+  NewWrites(target, writes);
+  const std::string damaged = (Folder / "damaged.vxc").string();
+  const auto refused = [&](const std::string& Text, const std::string& Reason) {
+    SCOPED_TRACE(Reason);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << Text;
+    Boxes.clear();
+    EXPECT_FALSE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(damaged, Done); }));
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes[0].rfind("Importing aborted: '" + damaged + "' (", 0), 0u) << Boxes[0];
+    EXPECT_NE(Boxes[0].find(Reason), std::string::npos) << Boxes[0];
+    Steps(20);
+    EXPECT_EQ(NewWrites(target, writes), std::vector<std::string>{});
+    EXPECT_TRUE(status->GetRunning());
+    EXPECT_EQ(units->GetUnitSystem(), system);
+    EXPECT_EQ(Value(to, 12288), gain);
+  };
+  for (double share : {0.1, 0.5, 0.9, 0.999})
+    refused(whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * share)), "File corrupted!");
+
+  // One record of each parameter item spoilt, a different way for each.
+  const struct {
+    const char* What;
+    bool OfAnInteger;  // spoils a record of an integer parameter, else the last record
+    std::function<void(TSLDictionary& Record)> Spoil;
+    const char* Reason;
+  } spoils[] = {
+      {"a value that is no number", true, [](TSLDictionary& R) { R.SetStrWithName(u"Data", u"12x"); },
+       "'12x' is not a number"},
+      {"a key missing", false, [](TSLDictionary& R) { R.RemoveObject(u"UUID"); }, "no object named UUID"},
+      {"a minimum that is no number", true, [](TSLDictionary& R) { R.SetStrWithName(u"Min", u"low"); },
+       "'low' is not a number"},
+      {"a key of another type", false,
+       [](TSLDictionary& R) { R.DefineObject(u"Attribute", MakeRef<TSLString>(u"15").get()); },
+       "Invalid class typecast"},
+  };
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  auto* items = CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(stored->GetData())->GetObjWithName(u"Items"));
+  const auto recordsOf = [](TSLObject* Item) {
+    return CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(Item)->GetObjWithName(
+                                                                u"ParameterTreeData"))
+                                     ->GetObjWithName(u"DataArray"));
+  };
+  int spoilt = 0;
+  for (int i = 0; i < items->GetCount(); ++i) {
+    TDataItem item(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i)));
+    // A class saved empty (the safety parameters) names no tree and is never loaded.
+    if (item.GetTypeName() != u"Parameters" || recordsOf(items->GetObjAtIndex(i))->GetCount() == 0) continue;
+    // The last record, or the last of an integer parameter: the load would have written
+    // every entry before it.
+    TSLArray* records = recordsOf(items->GetObjAtIndex(i));
+    int entry = records->GetCount() - 1;
+    const auto* spoil = &spoils[spoilt++ % std::size(spoils)];
+    if (spoil->OfAnInteger) {
+      while (entry >= 0 && CheckedCast<TSLDictionary>(records->GetObjAtIndex(entry))->GetStrWithName(u"Min").empty())
+        --entry;
+      if (entry < 0) {  // a class without integers
+        spoil = &spoils[1];
+        entry = records->GetCount() - 1;
+      }
+    }
+    SCOPED_TRACE(spoil->What);
+    TRef<TSLDictionary> copy(CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(stored->GetData())->CopyObject()));
+    TSLArray* copyRecords = recordsOf(CheckedCast<TSLArray>(copy->GetObjWithName(u"Items"))->GetObjAtIndex(i));
+    spoil->Spoil(*CheckedCast<TSLDictionary>(copyRecords->GetObjAtIndex(entry)));
+    const std::string name = WideToUtf8(item.GetDataName());
+    refused(Text(copy.get()), "item '" + name + "' of type 'Parameters', entry " + std::to_string(entry + 1));
+    EXPECT_NE(Boxes[0].find(spoil->Reason), std::string::npos) << Boxes[0];
+  }
+  EXPECT_GE(spoilt, 4);
+
+  // Whole, the same file loads: the drive stops first and takes every value.
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(file, Done); }));
+  EXPECT_EQ(Value(to, 12288), "650");
+  EXPECT_EQ(units->GetUnitSystem(), usImperial);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "FileText.h"
 #include "OlderReleaseWarnings.h"
@@ -35,6 +36,7 @@ class ConfigurationTransfer : public ParameterDriveFixture {
     SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
       Questions.push_back(WideToUtf8(Text));
+      Defaults.push_back(MessageDlgDefaultButton());
       if (Buttons & MsgDlgButton(mbYes)) return Answer == mrOk ? mrYes : Answer;
       return Answer;
     });
@@ -94,6 +96,7 @@ class ConfigurationTransfer : public ParameterDriveFixture {
   TModalResult Answer = mrOk;
   std::vector<std::string> Messages;
   std::vector<std::string> Questions;
+  std::vector<std::optional<TMsgDlgBtn>> Defaults;  // of each question
 };
 
 // A drive's configuration in a file: "Info" in its order and from the drive's parameters,
@@ -155,6 +158,63 @@ TEST_F(ConfigurationTransfer, SaveAndLoadIntoAnotherDrive) {
   EXPECT_EQ(Value(to, 4128), "5396");
 }
 
+// The parameter records of a configuration file, each as SL text, in file order.
+std::vector<std::string> Records(test::TStorageEnvironment& Storage, const std::string& File) {
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(File));
+  const auto* items = CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(stored->GetData())->GetObjWithName(u"Items"));
+  std::vector<std::string> records;
+  for (int i = 0; i < items->GetCount(); ++i) {
+    const auto* set = CheckedCast<TSLDictionary>(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))
+                                                      ->GetObjWithName(u"ParameterTreeData"));
+    const auto* array = CheckedCast<TSLArray>(set->GetObjWithName(u"DataArray"));
+    for (int r = 0; r < array->GetCount(); ++r) records.push_back(Storage.Text(array->GetObjAtIndex(r)));
+  }
+  return records;
+}
+
+// A drive's configuration goes back into the drive after it changed, and into an
+// offline device, and each saves again exactly what the file holds: every record, value,
+// default, range, unit and address usage alike.
+TEST_F(ConfigurationTransfer, RoundTripsThroughTheDriveAndAnOfflineDeviceStayExact) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--parameter=0x3000,2,0x0F,650"});
+  TDevice* drive = Login(Udp4Link(sim));
+  const std::string first = (Folder / "first.vxc").string();
+  Save(drive, first);
+  const std::vector<std::string> saved = Records(*this, first);
+  EXPECT_GT(saved.size(), 100u);
+
+  sim.Set("change=0x3000:777");
+  ASSERT_TRUE(StepUntil([&] { return Value(drive, 12288) == "777"; }));
+  ASSERT_TRUE(Load(drive, first));
+  for (const auto& w : Warnings()) ADD_FAILURE() << w;
+  EXPECT_EQ(Value(drive, 12288), "650");
+  const std::string back = (Folder / "back.vxc").string();
+  Save(drive, back);
+  EXPECT_EQ(Records(*this, back), saved);
+
+  TDevice* offline = DeviceManager()->CreateDevice("BOX" + std::to_string(++Devices), "VorlixOffline");
+  offline->SetStrVar(u"ConfigFile", AnsiToWide(first));
+  offline->SetStrVar(u"UserName", u"GUEST");
+  offline->CreateServices();
+  bool started = false;
+  offline->StartUpServices([&](TDevice*) { started = true; });
+  ASSERT_TRUE(StepUntil([&] { return started; }));
+  ASSERT_EQ(offline->State(), dstStarted);
+  ASSERT_TRUE(Load(offline, first));
+  EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+  const std::string again = (Folder / "offline.vxc").string();
+  Save(offline, again);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  // Every record comes back as it was; the offline device adds its safety parameters,
+  // which the drive's save passes over until the safety service has read them.
+  std::vector<std::string> offlineRecords = Records(*this, again);
+  std::erase_if(offlineRecords, [](const std::string& Record) {
+    const int upid = std::stoi(Record.substr(Record.find(" /UPID ") + 7));
+    return upid >= 0x4000 && upid <= 0x4FFF;
+  });
+  EXPECT_EQ(offlineRecords, saved);
+}
+
 // A firmware without the password parameters saves its configuration with empty
 // passwords.
 TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
@@ -180,9 +240,9 @@ TEST_F(ConfigurationTransfer, SaveWithoutPasswordParameters) {
 
 // Entries a drive cannot take as they stand, in a configuration edited by hand: a text
 // longer than the parameter is cut to its size, a UPID-valued entry naming no UPID leaves
-// the parameter alone, the unit system entry sets the drive's unit system, a value this
-// side cannot convert is a warning, and a value the source could not read ("***") is
-// passed over without one.
+// the parameter alone, the unit system entry sets the drive's unit system, a number this
+// side cannot convert into the parameter's raw value is a warning, and a value the source
+// could not read ("***") is passed over without one.
 TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   drivesim::TDriveSim source({"--udp4"});
   drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=0x1020,2,0x0F,4096"});
@@ -211,7 +271,7 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   setData(4128, u"65000");
   setData(2048, u"3");
   const std::string gain = Value(to, 12288);
-  setData(12288, u"very high");
+  setData(12288, u"1e30");
   const std::string commutation = Value(to, 12310);
   setData(12310, u"***");
 
@@ -232,6 +292,29 @@ TEST_F(ConfigurationTransfer, EntriesTheDriveCannotTakeAsTheyStand) {
   EXPECT_EQ(to->Sibling<TUnitService>("UnitService")->GetUnitSystem(), usImperial);
 }
 
+// An item of a type no service of the program handles is named among the import
+// warnings, so that the load does not pass for complete; the others load.
+TEST_F(ConfigurationTransfer, AnItemOfAnUnknownTypeIsAWarning) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim));
+  const std::string file = (Folder / "unknown.vxc").string();
+  Save(device, file);
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  auto* config = CheckedCast<TSLDictionary>(stored->GetData());
+  auto* items = CheckedCast<TSLArray>(config->GetObjWithName(u"Items"));
+  Module(device)->LoadFromDict(config);
+  const int taken = Module(device)->GetDataItemCount();
+  const int count = items->GetCount();
+  EXPECT_TRUE(Warnings().empty());
+  items->AddObject(Sl("[D /Info [D /Type 'Hologram' /Version 1 /Name 'Front' /Path ''] ]"));
+  Module(device)->LoadFromDict(config);
+  ASSERT_TRUE(PutItems(Module(device)));
+  EXPECT_EQ(Module(device)->GetDataItemCount(), taken);
+  EXPECT_EQ(items->GetCount(), count);  // the unknown item is dropped from the load
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"Warning,0000h, Front, The data type 'Hologram' is unknown to this "
+                                                 "program! The data has not been imported!"});
+}
+
 }  // namespace
 
 namespace {
@@ -248,6 +331,8 @@ TEST_F(ConfigurationTransfer, LoadIntoTheOlderRelease) {
   Save(from, file);
   ASSERT_TRUE(Load(to, file));
   ASSERT_EQ(Questions.size(), 2u);
+  // Loading a newer firmware's configuration is what Enter must not do.
+  EXPECT_EQ(Defaults[0], mbNo);
   EXPECT_NE(Questions[1].find("Compatible parameter trees: \r   VXOS_VX2_V4S1_0\r"), std::string::npos) << Questions[1];
   const std::vector<std::string> warnings = Warnings();
   for (const std::string& line : OlderReleaseWarnings)

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/TextConversion.h"
@@ -31,6 +34,7 @@ struct TSeen {
   QString Name, Title, Text;
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
   std::set<QString> Buttons;
+  QString Default;  // the button Enter presses
 };
 
 // Waits for the modal dialog, records it and clicks the button named Press (or closes
@@ -47,6 +51,7 @@ void AnswerNextDialog(TSeen& Seen, const QString& Press) {
     Seen.Text = box->text();
     Seen.Icon = box->icon();
     for (QAbstractButton* b : box->buttons()) Seen.Buttons.insert(b->objectName());
+    if (box->defaultButton()) Seen.Default = box->defaultButton()->objectName();
     if (Press.isEmpty())
       box->reject();
     else
@@ -120,6 +125,29 @@ TEST_F(Dialogs, ButtonsGiveTheirResults) {
                                                        {mbCancel, mrCancel}, {mbAbort, mrAbort}, {mbRetry, mrRetry},
                                                        {mbIgnore, mrIgnore}};
   for (const auto& [button, result] : cases) EXPECT_EQ(ButtonResult(button), result) << button;
+}
+
+// A question whose Yes does harm is asked with No as its default, in the window and to
+// a handler; a plain question and one asked from inside a handler name none.
+TEST_F(Dialogs, DefaultButtonReachesTheWindowAndTheHandler) {
+  App();
+  InstallQtDialogs();
+  TSeen named;
+  AnswerNextDialog(named, "Yes");
+  EXPECT_EQ(MessageDlg(u"Overwrite?", mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo), mrYes);
+  EXPECT_EQ(named.Default, "No");
+
+  std::vector<std::optional<TMsgDlgBtn>> defaults;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    defaults.push_back(MessageDlgDefaultButton());
+    if (Text == u"outer") MessageDlg(u"inner", mtWarning, MsgDlgButton(mbOK));
+    defaults.push_back(MessageDlgDefaultButton());
+    return mrOk;
+  });
+  MessageDlg(u"outer", mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo);
+  MessageDlg(u"plain", mtWarning, MsgDlgButton(mbOK));
+  EXPECT_EQ(defaults, (std::vector<std::optional<TMsgDlgBtn>>{mbNo, std::nullopt, std::nullopt, mbNo, std::nullopt,
+                                                               std::nullopt}));
 }
 
 TEST_F(Dialogs, QtDialogShowsKindAndButtonsAndAnswersWithThePressedOne) {

@@ -199,9 +199,7 @@ void TModCheckForm::InitImport(TSLArray* ItemsArr) {
     previous = type;
     QTreeWidgetItem* parent = typeNode;
     if (type == u"Curves") {
-      const auto* data = As<TSLDictionary>(item.DataDict()->FindObject(u"Data"));
-      const auto* info = data ? As<TSLDictionary>(data->FindObject(u"Info")) : nullptr;
-      const bool downloaded = info && info->NameExists(u"Downloaded") && info->GetBoolWithName(u"Downloaded");
+      const bool downloaded = item.IsDownloadedCurve();
       QTreeWidgetItem*& group = downloaded ? download : help;
       if (!group) group = AddNode(typeNode, QString::fromLatin1(downloaded ? DownloadCurveText : HelpCurveText), nkGroup, -1);
       parent = group;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "devices/DataInterface.h"
 #include "devices/Device.h"
 #include "devices/SiblingServices.h"
 #include "devices/forms/OpenProjectDialog.h"
@@ -48,13 +49,6 @@ AnsiString DictText(const TSLDictionary* Dict, const char* Name) {
 std::int32_t DictInt(const TSLDictionary* Dict, const char* Name) {
   const auto* number = Dict ? As<TSLNumber>(Dict->FindObjectAnsi(Name)) : nullptr;
   return number ? static_cast<std::int32_t>(number->GetLongintValue()) : 0;
-}
-
-bool DictFlag(const TSLDictionary* Dict, const char* Name) {
-  TSLObject* value = Dict ? Dict->FindObjectAnsi(Name) : nullptr;
-  if (const auto* flag = As<TSLBoolean>(value)) return flag->BooleanValue();
-  if (const auto* number = As<TSLNumber>(value)) return number->GetBooleanValue();
-  return false;
 }
 
 TSLDictionary* ItemInfo(TSLArray* Items, int Index) {
@@ -289,7 +283,8 @@ void TOpenConfig::CreateTree(TSLArray* Items) {
     if (!typeNode || typeNode->Name != type) typeNode = AddNode(&TRootNode, type);
     TDummyTree* parent = typeNode;
     if (type == u"Curves") {
-      const WideString group = DictFlag(info, "Downloaded") ? u"Downloaded" : u"Help Curve";
+      const bool downloaded = TDataItem(As<TSLDictionary>(Items->GetObjAtIndex(i))).IsDownloadedCurve();
+      const WideString group = downloaded ? u"Downloaded" : u"Help Curve";
       parent = ChildNamed(typeNode, group);
       if (!parent) parent = AddNode(typeNode, group);
     }

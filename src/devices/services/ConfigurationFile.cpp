@@ -6,6 +6,7 @@
 
 #include "comm/SharedLinkState.h"
 #include "devices/Device.h"
+#include "devices/ImportWarnings.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
@@ -288,7 +289,13 @@ bool TModuleService::CheckPassword(const TSLDictionary& Info) {
 void TModuleService::FilterByPermission(TSLArray& Items) {
   const std::int32_t level = FOwner->GetUserPermission();
   for (int i = Items.GetCount() - 1; i >= 0; --i) {
-    const TDataInterface* target = GetInterfaceForType(ItemType(Items.GetObjAtIndex(i)));
+    const WideString type = ItemType(Items.GetObjAtIndex(i));
+    const TDataInterface* target = GetInterfaceForType(type);
+    // What this program cannot load is named, so that the load cannot pass for complete.
+    if (!target)
+      ImportWarnings().Add(iwWarning, OptionalText(ItemInfo(Items.GetObjAtIndex(i)), u"Name"), 0,
+                           "The data type '" + WideToAnsi(type) +
+                               "' is unknown to this program! The data has not been imported!");
     bool keep = target != nullptr;
     if (keep && FOwner->DeviceType() == dtOnline)
       keep = HasPermission(target->ImportPermission(), ipOnline) && level >= target->MinUserPermissionImport();
@@ -321,7 +328,7 @@ bool TModuleService::CheckTrees(TSLArray& Items, const AnsiString& ConfigRelease
     const char16_t* keyword =
         FOwner->DeviceType() == dtOnline ? u"ImportWarningNewerFirmwareOnline" : u"ImportWarningNewerFirmwareOffline";
     if (MessageDlg(GetInfoSysTextFmt(keyword, {ConfigRelease, DriveRelease}), mtWarning,
-                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
+                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo) != mrYes)
       return false;
   }
   if (anyNewer || FCompatibleTree.size() != FConfTreeNameList.size())

@@ -216,21 +216,24 @@ void TModuleService::LoadStep() {
         LoadFromDict(FDataDict.get());
       else
         LoadFromFile();
-      if (FStopRequest && status) {
+      SetExecuteState(3);
+      break;
+    case 3:
+      if (ExecuteDataItem(FExecuteIndex, dcPrepareImport)) break;
+      // Every item is read and checked before the drive is touched: a refused load
+      // neither stops the drive nor writes anything.
+      if (FStopRequest && status && !FImportAborted) {
         status->StopDevice();
         SetExecuteState(StepWaitStop);
       } else {
-        SetExecuteState(3);
+        SetExecuteState(4);
       }
-      break;
-    case 3:
-      if (!ExecuteDataItem(FExecuteIndex, dcPrepareImport)) SetExecuteState(4);
       break;
     case 4:
       if (!ExecuteDataItem(FExecuteIndex, dcPutData)) SetExecuteState(StepEnd);
       break;
     case StepWaitStop:
-      if (!status->GetRunning()) SetExecuteState(3);
+      if (!status->GetRunning()) SetExecuteState(4);
       break;
     default:
       if (!ExecuteInterface(FExecuteIndex, dcEnd)) EndLoad();

@@ -2,6 +2,7 @@
 // on an interface or on the interface of one data item; see ModuleService.h.
 #include "devices/services/ModuleService.h"
 
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"
@@ -92,6 +93,10 @@ void TModuleService::RunInterface(TDataInterface* Interface, TExecuteControl* Co
     Interface->Execute(Control);
   } catch (const std::exception& e) {
     LogError(Format("%s: command %d failed (%s)", Interface->Caption(), Control->Command(), AnsiString(e.what())));
+    // The first pass refuses a damaged item: the user learns which, before anything is written.
+    if (Control->Command() == dcPrepareImport)
+      MessageDlg(AnsiToWide(Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what()))), mtError,
+                 MsgDlgButton(mbOK));
     if (Control->WaitingObject()) Control->Continue(Control->WaitingObject());
     Control->SetStatus(0);
     FExecuteFailed = true;

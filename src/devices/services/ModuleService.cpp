@@ -8,6 +8,7 @@
 #include "devices/Device.h"
 #include "devices/LoginWindows.h"
 #include "devices/services/InfoNodes.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/Compatibility.h"
@@ -196,7 +197,11 @@ bool TModuleService::LoadModuleData(bool AReload) {
       SelectModuleInfo(As<TSLDictionary>(data->FindObject(u"ModuleInfo")));
       module.SetData(data);
     } catch (const std::exception& e) {
-      LogError(Format("couldn't load module '%s' (%s)", WideToAnsi(module.Name()), AnsiString(e.what())));
+      // The user learns which file to mend; the device's start ends here.
+      const AnsiString text = Format("The parameter tree description '%s' is damaged: %s",
+                                     WideToAnsi(FAvaiableModule.at(i)), AnsiString(e.what()));
+      LogError(text);
+      ShowMessage(AnsiToWide(text));
       FModuleList.clear();
       SetServiceStatus(dsError);
       return false;

@@ -6,6 +6,7 @@
 #include "devices/services/DriveFamily.h"
 #include "platform/FileOperations.h"
 #include "platform/PathResolver.h"
+#include "runtime/DebugLog.h"
 
 namespace vt {
 
@@ -71,8 +72,18 @@ WideString RenamedTreeName(const WideString& TreeName) {
 TTreeFileSearch::TTreeFileSearch(WideString AProgramDir, WideString AUserDataDir)
     : FProgramDir(std::move(AProgramDir)), FUserDataDir(std::move(AUserDataDir)) {}
 
+bool IsTreeName(const WideString& Name) {
+  return !Name.empty() && Name.find_first_of(u"*?/\\") == WideString::npos && Name.find(u"..") == WideString::npos;
+}
+
 TTreeFileHit TTreeFileSearch::Search(WideString TreeName) {
   FIniFilesList.clear();
+  // The name comes from a drive or a configuration: as a pattern or a path it could
+  // match any description, or a file outside the search folders.
+  if (!IsTreeName(TreeName)) {
+    LogWarning("'" + WideToUtf8(TreeName) + "' is no parameter tree name; no description is searched for it");
+    return thNone;
+  }
   const WideString file = TreeName + Extension;
   SearchAllIniFilesWithName(Join(FProgramDir, FirmwareFolder), file, OlderReleasesFolder);
   if (FIniFilesList.empty()) SearchAllIniFilesWithName(FProgramDir, file, u"");

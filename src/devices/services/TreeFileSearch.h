@@ -24,6 +24,7 @@ class TTreeFileSearch {
   TTreeFileSearch(WideString AProgramDir, WideString AUserDataDir);
 
   // The six steps for a tree name; the first entry of IniFilesList is the file to take.
+  // What is no tree name (IsTreeName) finds nothing, and the debug log says so.
   TTreeFileHit Search(WideString TreeName);
   // Appends to IniFilesList the files of Path matching Name (wildcards allowed), then,
   // while nothing was found or no Excluded name is given, those of its sub-folders whose
@@ -45,6 +46,8 @@ class TTreeFileSearch {
   std::vector<WideString> FIniFilesList;
 };
 
+// A name, not a pattern or a path: not empty, without wildcards, separators or "..".
+bool IsTreeName(const WideString& Name);
 // The tree name up to its last "_"; empty when it has none.
 WideString ClearBetaInfo(const WideString& TreeName);
 // Base, series and version of the tree name (a part whose closing "_" is missing is

@@ -57,8 +57,9 @@ TModalResult RunDialog(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButt
   std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> shown;
   for (const TButtonInfo& info : kButtons) {
     if (!(Buttons & MsgDlgButton(info.Button))) continue;
-    QAbstractButton* button = box.addButton(info.Standard);
+    QPushButton* button = box.addButton(info.Standard);
     button->setObjectName(QString::fromLatin1(info.Name));
+    if (MessageDlgDefaultButton() == info.Button) box.setDefaultButton(button);
     shown.emplace_back(button, info.Button);
   }
   box.exec();

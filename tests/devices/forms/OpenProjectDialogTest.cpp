@@ -105,8 +105,15 @@ class OpenProjectDialog : public ParameterDriveFixture {
       auto itemInfo = MakeRef<TSLDictionary>();
       itemInfo->SetStrWithName(u"Type", spec.Type);
       itemInfo->SetStrWithName(u"Name", spec.Name);
-      if (WideString(spec.Type) == u"Curves") itemInfo->SetBoolWithName(u"Downloaded", spec.Downloaded);
       item->SetObjWithName(u"Info", itemInfo.get());
+      // A curve item tells in its data's information whether it is a download curve.
+      if (WideString(spec.Type) == u"Curves") {
+        auto curveInfo = MakeRef<TSLDictionary>();
+        curveInfo->SetBoolWithName(u"Downloaded", spec.Downloaded);
+        auto data = MakeRef<TSLDictionary>();
+        data->SetObjWithName(u"Info", curveInfo.get());
+        item->SetObjWithName(u"Data", data.get());
+      }
       if (WideString(spec.Type) == u"Parameters") {
         auto record = MakeRef<TSLDictionary>();
         record->SetStrWithName(u"Data", WideString(u"Drive of ") + Port);

@@ -366,10 +366,11 @@ TEST_F(ModuleServiceOffline, ConfigurationTable) {
        "Old configuration format version! This configuration cannot be imported!"},
       {"newer version", "/Version 4", {"VXOS_VX2_V4S1_0"}, true, mrNone, dsError, "",
        "Unknown configuration format version! This configuration cannot be imported!"},
+      // A description that cannot be taken names its file to the user.
       {"unreadable description", V3, {"VXOS_VX2_V4S1_0", "VXBAD_VX2_V1S0_0"}, true, mrNone, dsError, "",
-       "couldn't load module 'VXBAD_VX2_V1S0_0' (Invalid class typecast)"},
+       "VXBAD_VX2_V1S0_0.IN2' is damaged: Invalid class typecast"},
       {"channel named twice", V3, {"VXOS_VX2_V4S1_0", "VXDUP_VX2_V1S0_0"}, true, mrNone, dsError, "",
-       "couldn't load module 'VXDUP_VX2_V1S0_0' ("},
+       "VXDUP_VX2_V1S0_0.IN2' is damaged: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,12 +382,14 @@ TEST_F(ModuleServiceOffline, ConfigurationTable) {
     EXPECT_EQ(module->Device()->State(), c.status == dsStarted ? dstStarted : dstError);
     EXPECT_TRUE(Questions.empty());  // an offline device is not logged in again
     if (*c.message) {
-      const bool shown = !Messages.empty() && Messages[0] == c.message;
+      const bool shown = !Messages.empty() && Messages[0].find(c.message) != std::string::npos;
       EXPECT_TRUE(shown || Logged(c.message)) << c.message;
     } else {
       EXPECT_TRUE(Messages.empty());
     }
-    if (std::string(c.message).rfind("couldn't", 0) == 0) {
+    if (std::string(c.message).find("is damaged") != std::string::npos) {
+      ASSERT_EQ(Messages.size(), 1u);
+      EXPECT_EQ(Messages[0].rfind("The parameter tree description '", 0), 0u) << Messages[0];
       EXPECT_EQ(module->GetModuleCount(), 0);
     }
     ASSERT_EQ(Dialogs.size(), *c.second ? 1u : 0u);

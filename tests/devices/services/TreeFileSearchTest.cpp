@@ -87,6 +87,14 @@ TEST_F(TreeFileSearchTest, SearchTable) {
       {u"VXIFETH_VX1C_V2S0_0", thCompatible, {"User/VXIFETH_VX2C_V2S0_1.IN2"}},
       // Only in a "." folder.
       {u"VXIFETH_VX2_V2S0_0", thNone, {}},
+      // Names from a drive or a configuration are names: a pattern matches nothing, a
+      // path leads nowhere, not even to a file outside the folders searched.
+      {u"*", thNone, {}},
+      {u"VXOS_VX2_V4S1_?", thNone, {}},
+      {u"../User/VXIFETH_VX2C_V2S0_1", thNone, {}},
+      {u"firmware/vxos_vx2_v4s1_0", thNone, {}},
+      {u"..\\Prog\\firmware\\vxos_vx2_v4s1_0", thNone, {}},
+      {u"", thNone, {}},
   };
   TTreeFileSearch search(PathToWide(Program) + u"/", PathToWide(User));
   for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -344,6 +345,46 @@ int CreateOffline() {
         ++run.Step;
     }
   });
+}
+
+// A parameter-tree description damaged at a line ends the automatic login: a message
+// names the file and the line, the drive is logged out and no device is left.
+int LoginWithADamagedDescription() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  fs::remove(dir.Path() / "Firmware");  // the link to the staged folder: a copy instead
+  fs::copy(fs::path(VT_PROGRAM).parent_path() / "Firmware", dir.Path() / "Firmware", fs::copy_options::recursive);
+  const fs::path damaged = dir.Path() / "Firmware" / "VXMC_VX2_V4S1_0.IN2";
+  std::string text;
+  {
+    std::ifstream in(damaged, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t at = 0;
+  for (int line = 1; line < 37; ++line) at = text.find("\r\n", at) + 2;  // the start of line 37
+  text.insert(at, "?");
+  std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  const auto said = [&](const std::string& Error) {
+    return Error.starts_with("The parameter tree description '") &&
+           Error.ends_with("/Firmware/VXMC_VX2_V4S1_0.IN2' is damaged: [VXMC_VX2_V4S1_0.IN2, 37] Syntax error: "
+                           "illegal AnsiCharacter '?'");
+  };
+  run.Drive([&] {
+    if (std::none_of(run.Errors.begin(), run.Errors.end(), said) || run.Form.MainState != stReady ||
+        DeviceManager()->DeviceExists("Box1"))
+      return;
+    std::string frames;
+    for (const std::string& line : sim.LogLines()) frames += line + "\n";
+    run.Finish(frames.find("pty0 in: 02\n") != std::string::npos ? 0 : 2);
+  });
+}
+
+TEST(OpeningDevices, ADamagedDescriptionEndsTheLoginNamingFileAndLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(LoginWithADamagedDescription()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(OpeningDevices, AutomaticLoginThenTheDialogOverUdpThenASilentDrive) {
