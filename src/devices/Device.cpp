@@ -75,7 +75,11 @@ TDeviceService* TDevice::FindServiceObject(const AnsiString& AName) const {
 
 void TDevice::CreateServices() {
   if (!FProfDict || !FProfDict->NameExists(u"Services")) return;
-  const auto* services = CheckedCast<TSLArray>(FProfDict->GetObjWithName(u"Services"));
+  const auto* services = As<TSLArray>(FProfDict->GetObjWithName(u"Services"));
+  if (!services)
+    throw Exception(Format("%s.CreateServices: the value of Devices\\Profiles\\%s\\Services in the program "
+                           "settings has the wrong type (an array is due)",
+                           ClassName(), FProfileName));
   for (int i = 0; i < services->GetCount(); ++i) {
     try {
       const auto* entry = CheckedCast<TSLDictionary>(services->GetObjAtIndex(i));

@@ -1,15 +1,13 @@
 // The import warnings and their log file; see ImportWarnings.h.
 #include "devices/ImportWarnings.h"
 
-#include <fstream>
-
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
-#include "platform/Exceptions.h"
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
+#include "sl/text/FileStreams.h"
 
 namespace vt {
 
@@ -62,16 +60,17 @@ void TImportWarnings::SaveWarnings(bool ChooseFile) {
       name = AutomaticLogName();
       ForceDirectories(name.substr(0, name.rfind(u'/')));
     }
-    std::ofstream out(ResolvePath(name), std::ios::binary | std::ios::trunc);
-    if (!out) throw Exception("Cannot create file \"" + WideToUtf8(name) + "\"");
     const QDateTime now = CurrentDateTime();
-    out << "Date: " << WideToAnsi(FormatDateTime(u"dd.mm.yyyy", now)) << "\r\n"
-        << "Time: " << WideToAnsi(FormatDateTime(u"hh:nn:ss", now)) << "\r\n"
-        << "Configuration File Name: " << AFileName << "\r\n\r\n";
+    AnsiString text = "Date: " + WideToAnsi(FormatDateTime(u"dd.mm.yyyy", now)) + "\r\n" +
+                      "Time: " + WideToAnsi(FormatDateTime(u"hh:nn:ss", now)) + "\r\n" +
+                      "Configuration File Name: " + AFileName + "\r\n\r\n";
+    if (!FImpWarnList.empty()) text += "Type of Message, UPID, Path, Message\r\n\r\n";
+    for (const TImpWarnItem& item : FImpWarnList) text += LogLine(item) + "\r\n";
+    // A log is complete or not there: a chosen file keeps its old text until the new
+    // one is whole on the disk.
+    auto file = MakeRef<TSLCharFile>();
+    WriteFileReplacing(*file, name, [&] { file->WriteBlock(text.data(), text.size()); });
     AFileName = WideToAnsi(name);
-    if (!FImpWarnList.empty()) out << "Type of Message, UPID, Path, Message\r\n\r\n";
-    for (const TImpWarnItem& item : FImpWarnList) out << LogLine(item) << "\r\n";
-    if (!out.flush()) throw Exception("Write error on \"" + WideToUtf8(name) + "\"");
   } catch (const std::exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
   }

@@ -1,29 +1,38 @@
 // Base units and display units of the units file; see UnitManager.h.
 #include "parameters/UnitManager.h"
 
+#include <cmath>
+
 #include "parameters/DeviceUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "runtime/DebugLog.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 
 namespace vt {
 
-TDisplayUnit::TDisplayUnit(const TSLNamedCollection& Record)
+TDisplayUnit::TDisplayUnit(const TSLNamedCollection& Record, const AnsiString& FileName, const WideString& BaseName)
     : FName(Record.GetStrWithName(u"Name")),
       FOffset(Record.GetFloatWithName(u"Offset")),
       FScale(Record.GetFloatWithName(u"Scale")),
-      FUnitSystem(Record.GetStrWithName(u"UnitSystem")) {}
+      FUnitSystem(Record.GetStrWithName(u"UnitSystem")) {
+  if (std::isfinite(FScale) && FScale != 0) return;
+  LogWarning(Format("%s: the Scale %s of display unit %s of base unit %s is no factor; 1 is used",
+                    AnsiToUtf8(FileName), FloatToStr(FScale), FName, BaseName));
+  FScale = 1;
+}
 
 double TDisplayUnit::BaseToSelf(double Value) const {
   return UnitQuotient(Value - FOffset, FScale, {ClassName(), "BaseToSelf", FName});
 }
 
-TBaseUnit::TBaseUnit(const TSLNamedCollection& Record)
+TBaseUnit::TBaseUnit(const TSLNamedCollection& Record, const AnsiString& FileName)
     : FName(Record.GetStrWithName(u"Name")), FCaption(Record.GetStrWithName(u"Caption")) {
   const TSLArray* units = CheckedCast<TSLArray>(Record.GetObjWithName(u"DisplayUnits"));
   for (int i = 0; i < units->GetCount(); ++i)
-    FDisplayUnits.emplace_back(*CheckedCast<TSLNamedCollection>(units->GetObjAtIndex(i)));
+    FDisplayUnits.emplace_back(*CheckedCast<TSLNamedCollection>(units->GetObjAtIndex(i)), FileName, FName);
 }
 
 const TDisplayUnit& TBaseUnit::GetUnitAtIndex(int Index) const {
@@ -41,7 +50,7 @@ void TUnitManager::Initialize(const AnsiString& FileName) {
   try {
     LoadBaseUnits(FileName);
   } catch (const std::exception& e) {
-    ShowMessage(Utf8ToWide(e.what()));
+    ShowMessage(AnsiToWide(FileName) + u": " + Utf8ToWide(e.what()));
   }
 }
 
@@ -53,7 +62,7 @@ void TUnitManager::LoadBaseUnits(const AnsiString& FileName) {
   for (int i = 0; i < baseUnits->GetCount(); ++i) {
     const TSLNamedCollection& record = *CheckedCast<TSLNamedCollection>(baseUnits->GetObjAtIndex(i));
     const WideString name = record.GetStrWithName(u"Name");
-    if (!FBaseUnitsList.contains(name)) FBaseUnitsList.emplace(name, TBaseUnit(record));
+    if (!FBaseUnitsList.contains(name)) FBaseUnitsList.emplace(name, TBaseUnit(record, FileName));
   }
 }
 

@@ -15,8 +15,10 @@ class TSLNamedCollection;
 
 class TDisplayUnit {
  public:
-  // Reads "Name", "Offset", "Scale" (reals) and "UnitSystem".
-  explicit TDisplayUnit(const TSLNamedCollection& Record);
+  // Reads "Name", "Offset", "Scale" (reals) and "UnitSystem". A scale of 0 (or no
+  // number) would turn every value into an error: it is named in the log with FileName
+  // and BaseName, and 1 is used.
+  TDisplayUnit(const TSLNamedCollection& Record, const AnsiString& FileName, const WideString& BaseName);
   const char* ClassName() const { return "TDisplayUnit"; }
 
   // A value in this unit to the base unit: value × scale + offset.
@@ -41,7 +43,7 @@ class TDisplayUnit {
 class TBaseUnit {
  public:
   // Reads "Name", "Caption" and every element of "DisplayUnits", in file order.
-  explicit TBaseUnit(const TSLNamedCollection& Record);
+  TBaseUnit(const TSLNamedCollection& Record, const AnsiString& FileName);
   const char* ClassName() const { return "TBaseUnit"; }
 
   int GetCount() const { return static_cast<int>(FDisplayUnits.size()); }
@@ -64,8 +66,8 @@ class TUnitManager {
 
   // Reads the base units of the units file through the storage manager
   // ("archive://Archives\UnitService\Units.stx"). A base unit whose name (in any letter
-  // case) is already known is skipped. Any failure is shown in a message box and ends
-  // the loading; the base units read before it stay.
+  // case) is already known is skipped. Any failure is shown in a message box, which
+  // names the file, and ends the loading; the base units read before it stay.
   void Initialize(const AnsiString& FileName);
   int GetNumberOfBaseUnits() const { return static_cast<int>(FBaseUnitsList.size()); }
   // Nil when there is no base unit of that name in any letter case.

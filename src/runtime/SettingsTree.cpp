@@ -18,6 +18,14 @@ std::unique_ptr<TProgramRegistry> OscilloscopeSettingsRegistry;
 
 TProgramRegistry::TProgramRegistry() : FRegData(MakeRef<TSLDictionary>()) {}
 
+TProgramRegistry::~TProgramRegistry() { ReplaceData(nullptr); }
+
+void TProgramRegistry::ReplaceData(TRef<TSLDictionary> Data) {
+  // A text whose values refer to each other in a cycle would never be freed otherwise.
+  CutCyclesBelow(FRegData.get());
+  FRegData = std::move(Data);
+}
+
 void TProgramRegistry::KeyAccess(std::string_view Path, TAccessMode Mode, TSLObject*& Obj) {
   TSLDictionary* current = FRegData.get();
   std::string_view rest = Path;
@@ -49,11 +57,11 @@ void TProgramRegistry::KeyAccess(std::string_view Path, TAccessMode Mode, TSLObj
 }
 
 void TProgramRegistry::ReadFromFile(const AnsiString& FileName) {
-  FRegData = MakeRef<TSLDictionary>();
+  ReplaceData(MakeRef<TSLDictionary>());
   FReadFailed = true;
   const TRef<TSLStorageObject> object(StorageManager->GetObject(FileName));
   if (auto* dict = dynamic_cast<TSLDictionary*>(object->GetData())) {
-    FRegData = TRef<TSLDictionary>(dict);
+    ReplaceData(TRef<TSLDictionary>(dict));
     FReadFailed = false;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sl/values/Dictionary.h"
+#include "sl/values/RefCounting.h"
 
 namespace vt {
 
@@ -18,7 +19,8 @@ enum TAccessMode { amGet, amAdd, amRemove };
 class TProgramRegistry {
  public:
   TProgramRegistry();
-  virtual ~TProgramRegistry() = default;
+  // Frees the tree, cycles among its values included, as far as nobody else holds it.
+  virtual ~TProgramRegistry();
   TProgramRegistry(const TProgramRegistry&) = delete;
   TProgramRegistry& operator=(const TProgramRegistry&) = delete;
 
@@ -62,6 +64,8 @@ class TProgramRegistry {
   bool ReadFailed() const { return FReadFailed; }
 
  private:
+  void ReplaceData(TRef<TSLDictionary> Data);
+
   TRef<TSLDictionary> FRegData;
   bool FReadFailed = false;
 };

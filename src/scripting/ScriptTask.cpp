@@ -101,7 +101,7 @@ void TScriptTask::PushParameter(TSLObject* Obj) { Operands(RequireContext("PushP
 TSLObject* TScriptTask::PopResult() { return Operands(RequireContext("PopResult"))->Pop(true); }
 
 void TScriptTask::LoadScript(const AnsiString& Name) {
-  TRef<TSLStorageObject> object(TheStorageManager().GetObject(Name, saRead, FDebug));
+  TRef<TSLStorageObject> object(TheStorageManager().GetObject(Name, saRead, FDebug || KeepPositions));
   SetScript(CheckedCast<TSLBlock>(object->GetData()));
   TRef<TSLContextImplementation> context(TheStorageManager().CreateContext(false));
   SetContext(context.get());

@@ -1,6 +1,10 @@
 // The data folders and the first start's copy; see DataFolders.h.
 #include "shell/DataFolders.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +32,61 @@ AnsiString Trim(const AnsiString& Text) {
   return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Beside Folder, with Suffix: the temporary copy and the old folder of a replacement.
+fs::path Beside(const fs::path& Folder, const char* Suffix) {
+  return Folder.parent_path() / (Folder.filename().string() + Suffix);
+}
+
+void SyncFolder(const fs::path& Folder) {
+  const int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Puts the complete copy Fresh in Target's place: in one exchange of the two names where
+// the file system offers it, so that Target always names a whole folder, else in two
+// renames whose gap the next copy closes (the old folder is kept beside until then).
+void PutFolderInPlace(const fs::path& Fresh, const fs::path& Target) {
+  std::error_code ec;
+  if (!fs::exists(Target, ec)) {
+    fs::rename(Fresh, Target);
+  } else if (::renameat2(AT_FDCWD, Fresh.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE) == 0) {
+    fs::remove_all(Fresh, ec);  // the old folder now
+  } else {
+    const fs::path old = Beside(Target, ".old");
+    fs::remove_all(old, ec);
+    fs::rename(Target, old);
+    fs::rename(Fresh, Target);
+    fs::remove_all(old, ec);
+  }
+  SyncFolder(Target.parent_path());
+}
+
+// Copies Source into Target through a temporary folder beside it, which takes Target's
+// place only when complete. What a killed copy left beside Target goes first; an old
+// folder whose place stayed empty comes back.
+void CopyFolderInPlace(const WideString& Source, const WideString& Target) {
+  fs::path target = ResolvePath(Target);
+  if (!target.has_filename()) target = target.parent_path();
+  const fs::path fresh = Beside(target, ".new"), old = Beside(target, ".old");
+  std::error_code ec;
+  fs::remove_all(fresh, ec);
+  if (!fs::exists(target, ec) && fs::exists(old, ec)) fs::rename(old, target, ec);
+  fs::remove_all(old, ec);
+  if (!FolderExists(Source)) {
+    CopyAllFiles(Source, PathToWide(fresh));  // reports the missing source, copies nothing
+    return;
+  }
+  fs::create_directories(fresh.parent_path(), ec);
+  CopyAllFiles(Source, PathToWide(fresh) + u"/");
+  try {
+    PutFolderInPlace(fresh, target);
+  } catch (const fs::filesystem_error& e) {
+    ShowMessage(u"Directory " + Target + u" could not be replaced (" + AnsiToWide(e.what()) + u")");
+  }
+}
+
 }  // namespace
 
 TDataFolders DataFoldersIn(bool InAppDataDir) {
@@ -35,33 +94,23 @@ TDataFolders DataFoldersIn(bool InAppDataDir) {
   return {base + u"Motors_7/", base + u"Firmware/", base + u"RepoData/"};
 }
 
-void CopyFirstStartData(const TDataFolders& Folders, const std::function<void(bool Show)>& ShowStartUp) {
-  const bool motors = FolderExists(Folders.MotorFiles);
-  const bool firmware = FolderExists(Folders.Firmware);
+void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>& ShowStartUp) {
+  // The program folder's own data are the source: there is nothing to copy into it.
+  if (!InAppDataDir) return;
+  const TDataFolders folders = DataFoldersIn(true);
   const fs::path marker = ResolvePath(AppDataDir + u"CopyFile.txt");
   std::error_code ec;
   const bool interrupted = fs::exists(marker, ec);
-  if (!motors || !firmware || interrupted) {
+  if (!FolderExists(folders.MotorFiles) || !FolderExists(folders.Firmware) || interrupted) {
     ShowStartUp(true);
-    if (interrupted) {
-      glDeleteFolder(Folders.MotorFiles);
-      glDeleteFolder(Folders.Firmware);
-    } else {
-      std::ofstream{marker};
-    }
-    for (const auto& [target, source] : {std::pair{Folders.MotorFiles, WorkDir + u"Motors_7/"},
-                                         std::pair{Folders.Firmware, WorkDir + u"Firmware/"}})
-      if (interrupted || !FolderExists(target)) {
-        fs::create_directories(ResolvePath(target), ec);
-        CopyAllFiles(source, target);
-      }
+    if (!interrupted) std::ofstream{marker};
+    for (const auto& [target, source] : {std::pair{folders.MotorFiles, WorkDir + u"Motors_7/"},
+                                         std::pair{folders.Firmware, WorkDir + u"Firmware/"}})
+      if (interrupted || !FolderExists(target)) CopyFolderInPlace(source, target);
     fs::remove(marker, ec);
     ShowStartUp(false);
   }
-  if (!FolderExists(Folders.Repository)) {
-    fs::create_directories(ResolvePath(Folders.Repository), ec);
-    CopyAllFiles(WorkDir + u"RepoData/", Folders.Repository);
-  }
+  if (!FolderExists(folders.Repository)) CopyFolderInPlace(WorkDir + u"RepoData/", folders.Repository);
 }
 
 void FillDictFrom2ColumnCsv(std::map<AnsiString, AnsiString>& Dict, const WideString& FileName) {

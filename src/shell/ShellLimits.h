@@ -10,8 +10,11 @@ inline constexpr std::int64_t AutoReleasePeriodMs = 1000;
 inline constexpr int AutoReleasePriority = 3;
 // Serial links run at this rate unless the command line or the settings name another.
 inline constexpr std::uint32_t DefaultSerialBaudRate = 38400;
-// The login time-out when the view settings have none.
+// The login time-out when the view settings have none, and the least they may give.
 inline constexpr std::int32_t DefaultLoginTimeout = 250;
+inline constexpr std::int32_t MinLoginTimeout = 1;
+// The most tries per drive request the view settings may give.
+inline constexpr std::int32_t MaxNumberOfTriesSetting = 100;
 
 // The update task looks for a downloaded file once per period; a motor data file that has
 // not appeared after this many looks is reported as missing.
@@ -20,6 +23,8 @@ inline constexpr int MotorFileChecks = 20;
 // Lines of a release information file read as tags, at most.
 inline constexpr int MaxReleaseInfoTagLines = 1000;
 
+// The exit code of a run without windows whose script could not run or failed.
+inline constexpr int FailedScriptExitCode = 255;
 // The configuration format version an offline login opens.
 inline constexpr std::int64_t ConfigurationFormatVersion = 3;
 // The newest firmware script version each create-offline path reads: the installed

@@ -1,11 +1,18 @@
 // The view settings of ViewConfig.ini; see ViewSettings.h.
 #include "shell/ViewSettings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <variant>
 
 #include "comm/SharedLinkState.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 #include "runtime/DebugLog.h"
@@ -76,17 +83,48 @@ const TViewKey Keys[] = {
     {"TestFirmwareFolderFlag", &S::FirmwareFolderFlag, 1, 1, "", frAbove0},
 };
 
+// The integer keys whose values outside a range would break what reads them (a login
+// that stops, a read of no bytes): such a value is named in the log and the value in
+// force is used.
+struct TKeyRange {
+  const char* Name;
+  std::int64_t Min, Max;
+};
+const TKeyRange Ranges[] = {
+    {"BeautifulViewZeros", 0, MaxBeautifulviewZeros},
+    {"MaxNumberOfTries", 1, MaxNumberOfTriesSetting},
+    {"UDPPort", 1, 65535},
+    {"ManualBufferSize", MinManualBufferSize, MaxManualBufferSize},
+    {"MultiReadSize", MinMultiReadSize, MaxMultiReadSize},
+};
+
+const TKeyRange* RangeOf(const char* Key) {
+  for (const TKeyRange& range : Ranges)
+    if (std::strcmp(range.Name, Key) == 0) return &range;
+  return nullptr;
+}
+
+void WarnOutOfRange(const char* Key, std::int64_t Value, const TKeyRange& Range, std::int64_t Used,
+                    const AnsiString& FileName) {
+  LogWarning(Format("%s: the value %d of %s lies outside %d to %d; %d is used", AnsiToUtf8(FileName), Value, Key,
+                    Range.Min, Range.Max, Used));
+}
+
 bool IsText(const TField& Field) { return Field.index() < 2; }
 
-bool Flag(std::int64_t Value, TFlagRule Rule) { return Rule == frAbove0 ? Value > 0 : Value != 0; }
-
-// The section, created empty when the file has none.
-TSLDictionary* Section(TProgramRegistry& Tree, const char* Name) {
-  TSLDictionary* root = Tree.RegData();
-  if (auto* section = dynamic_cast<TSLDictionary*>(root->FindObjectAnsi(Name))) return section;
-  root->SetObjWithName(AnsiToWide(Name), MakeRef<TSLDictionary>().get());
-  return static_cast<TSLDictionary*>(root->FindObjectAnsi(Name));
+// What keeps File from being written, as the system says it; empty when nothing does.
+std::string WriteObstacle(const std::filesystem::path& File) {
+  std::error_code ec;
+  if (std::filesystem::exists(File, ec) && !std::filesystem::is_regular_file(File, ec)) return "it is no file";
+  const std::filesystem::path probe = File.string() + ".probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  std::filesystem::remove(probe, ec);
+  return {};
 }
+
+bool Flag(std::int64_t Value, TFlagRule Rule) { return Rule == frAbove0 ? Value > 0 : Value != 0; }
 
 void SetText(S& Settings, const TField& Field, const WideString& Value) {
   if (auto* text = std::get_if<AnsiString S::*>(&Field))
@@ -141,19 +179,43 @@ void WarnWrongType(const char* Key, const AnsiString& FileName) {
 }
 
 void ReadLoginTimeout(S& Settings, TProgramRegistry& Tree, const AnsiString& FileName) {
-  TSLDictionary* login = Section(Tree, "LoginConfig");
+  static constexpr TKeyRange range{"LoginConfig\\LoginTimeout", MinLoginTimeout, INT32_MAX};
+  TSLDictionary* login = SettingsSection(Tree, "LoginConfig");
   const TSLObject* entry = login->FindObjectAnsi("LoginTimeout");
   if (!entry) login->SetObjWithName(u"LoginTimeout", MakeRef<TSLLongint>(DefaultLoginTimeout).get());
   const auto* number = dynamic_cast<const TSLLongint*>(entry);
-  if (entry && !number) WarnWrongType("LoginConfig\\LoginTimeout", FileName);
-  Settings.LoginTimeout = number ? static_cast<std::int32_t>(number->GetLongintValue()) : DefaultLoginTimeout;
+  if (entry && !number) WarnWrongType(range.Name, FileName);
+  Settings.LoginTimeout = DefaultLoginTimeout;
+  if (number && (number->GetLongintValue() < range.Min || number->GetLongintValue() > range.Max))
+    WarnOutOfRange(range.Name, number->GetLongintValue(), range, DefaultLoginTimeout, FileName);
+  else if (number)
+    Settings.LoginTimeout = static_cast<std::int32_t>(number->GetLongintValue());
   ApplyLoginTimeout(Settings.LoginTimeout);
 }
 
 }  // namespace
 
+TSLDictionary* SettingsSection(TProgramRegistry& Tree, const char* Name) {
+  TSLDictionary* root = Tree.RegData();
+  if (auto* section = dynamic_cast<TSLDictionary*>(root->FindObjectAnsi(Name))) return section;
+  root->SetObjWithName(AnsiToWide(Name), MakeRef<TSLDictionary>().get());
+  return static_cast<TSLDictionary*>(root->FindObjectAnsi(Name));
+}
+
+void WriteSettingsFile(TProgramRegistry& Tree, const WideString& FileName) {
+  const std::filesystem::path file = ResolvePath(FileName);
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  try {
+    Tree.WriteToFile(WideToAnsi(FileName));
+  } catch (const std::exception& e) {
+    const std::string obstacle = WriteObstacle(file);
+    throw Exception(Format("%s could not be written (%s)", file.string(), obstacle.empty() ? e.what() : obstacle));
+  }
+}
+
 void TViewSettings::Read(TProgramRegistry& Tree, const AnsiString& FileName) {
-  TSLDictionary* section = Section(Tree, "ViewConfig");
+  TSLDictionary* section = SettingsSection(Tree, "ViewConfig");
   for (const TViewKey& key : Keys) {
     const TSLObject* entry = section->FindObjectAnsi(key.Name);
     if (!entry) {
@@ -162,7 +224,14 @@ void TViewSettings::Read(TProgramRegistry& Tree, const AnsiString& FileName) {
     } else if (const auto* text = dynamic_cast<const TSLString*>(entry); text && IsText(key.Field)) {
       SetText(*this, key.Field, text->StringValue());
     } else if (const auto* number = dynamic_cast<const TSLLongint*>(entry); number && !IsText(key.Field)) {
-      SetInt(*this, key, number->GetLongintValue());
+      const TKeyRange* range = RangeOf(key.Name);
+      const std::int64_t value = number->GetLongintValue();
+      if (range && (value < range->Min || value > range->Max)) {
+        WarnOutOfRange(key.Name, value, *range, key.InForce, FileName);
+        SetInForce(*this, key);
+      } else {
+        SetInt(*this, key, value);
+      }
     } else {
       WarnWrongType(key.Name, FileName);
       SetInForce(*this, key);
@@ -172,14 +241,14 @@ void TViewSettings::Read(TProgramRegistry& Tree, const AnsiString& FileName) {
 }
 
 bool TViewSettings::Changed(TProgramRegistry& Tree) const {
-  TSLDictionary* section = Section(Tree, "ViewConfig");
+  TSLDictionary* section = SettingsSection(Tree, "ViewConfig");
   return std::any_of(std::begin(Keys), std::end(Keys), [&](const TViewKey& Key) {
     return Key.Saved && !Equal(*this, Key, section->FindObjectAnsi(Key.Name));
   });
 }
 
 void TViewSettings::Store(TProgramRegistry& Tree) const {
-  TSLDictionary* section = Section(Tree, "ViewConfig");
+  TSLDictionary* section = SettingsSection(Tree, "ViewConfig");
   for (const TViewKey& key : Keys) {
     if (!key.Saved) continue;
     // An entry in another letter case keeps its spelling.
@@ -190,9 +259,7 @@ void TViewSettings::Store(TProgramRegistry& Tree) const {
 void TViewSettings::WriteBack(TProgramRegistry& Tree, const WideString& FileName) const {
   if (!Changed(Tree)) return;
   Store(Tree);
-  std::error_code ec;
-  std::filesystem::create_directories(ResolvePath(FileName).parent_path(), ec);
-  Tree.WriteToFile(WideToAnsi(FileName));
+  WriteSettingsFile(Tree, FileName);
 }
 
 }  // namespace vt

@@ -12,6 +12,14 @@
 namespace vt {
 
 class TProgramRegistry;
+class TSLDictionary;
+
+// The section Name of Tree's file, added empty when the file has none.
+TSLDictionary* SettingsSection(TProgramRegistry& Tree, const char* Name);
+// Writes Tree to FileName through a temporary file that takes the old file's place only
+// when complete; the folder is made when missing. A failure raises, naming the file and
+// why; the old file is then as it was.
+void WriteSettingsFile(TProgramRegistry& Tree, const WideString& FileName);
 
 struct TViewSettings {
   // Reads every key of "ViewConfig" from Tree (adding the missing ones) and then

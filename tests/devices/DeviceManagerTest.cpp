@@ -129,6 +129,15 @@ TEST_F(DeviceManagerTest, ServicesFromTheProgramSettings) {
                          [](const std::string& l) { return l.find("already a service with name 'FIXTURE'") != l.npos; }),
             lines.end());
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("***ERROR") == 0; }), 2);
+
+  // A list of services that is something else names the profile's key: the device would
+  // otherwise start with no service at all.
+  auto wrong = TextDict({{u"DeviceType", u"Online"}});
+  wrong->AddObject(u"Services", MakeRef<TSLLongint>(3).get());
+  CheckedCast<TSLDictionary>(Devices->GetObjWithName(u"Profiles"))->AddObject(u"Wrong", wrong.get());
+  EXPECT_THROW_MSG(Manager()->CreateDevice("BOX2", "Wrong")->CreateServices(),
+                   "TDevice.CreateServices: the value of Devices\\Profiles\\Wrong\\Services in the program settings "
+                   "has the wrong type (an array is due)");
   ProgramRegistry.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ParameterFixture.h"
 #include "parameters/UnitManager.h"
+#include "runtime/DebugLog.h"
 
 namespace vt::test {
 namespace {
@@ -76,6 +77,8 @@ TEST_F(UnitManagerTest, FailuresAreShownAndKeepWhatWasRead) {
       {"[D /BaseUnitsArr [A [D /Name 'Time' /DisplayUnits [A] ] ] ]", 0, "TSLDictionary error: no object named Caption"},
       {nullptr, 0, "object 'Archives\\UnitService\\Units.stx' not found"},
   };
+  // Every message names the file it comes from.
+  const std::string file = std::string(UnitsFile) + ": ";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "no file");
     TUnitManager manager;
@@ -85,17 +88,29 @@ TEST_F(UnitManagerTest, FailuresAreShownAndKeepWhatWasRead) {
     else std::filesystem::remove(Folder / "Archives" / "UnitService.sla");
     manager.Initialize(UnitsFile);
     EXPECT_EQ(manager.GetNumberOfBaseUnits(), c.baseUnits);
-    EXPECT_EQ(Shown, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+    EXPECT_EQ(Shown, c.shown ? std::vector<std::string>{file + c.shown} : std::vector<std::string>{});
   }
   EXPECT_EQ(Manager.GetBaseUnitWithName(u"Time"), nullptr);
 }
 
-TEST_F(UnitManagerTest, DisplayUnitOfScaleZeroCannotConvertFromBase) {
+// A scale of 0 would make every value of the unit an error: the log names it with the
+// file, and the unit converts with a scale of 1.
+TEST_F(UnitManagerTest, DisplayUnitOfScaleZeroIsNamedAndScalesByOne) {
+  InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
   WriteUnits("[D /BaseUnitsArr [A [D /Name 'Time' /Caption 'Time' /DisplayUnits [A"
-             " [D /Name 'none' /Offset 0.0 /Scale 0.0 /UnitSystem 'SI'] ] ] ] ]");
+             " [D /Name 'none' /Offset 2.0 /Scale 0.0 /UnitSystem 'SI'] ] ] ] ]");
   Manager.Initialize(UnitsFile);
-  EXPECT_THROW_MSG(Manager.GetBaseUnitWithName(u"Time")->GetUnitAtIndex(0).BaseToSelf(1),
-                   "TDisplayUnit.BaseToSelf: division by zero in unit 'none'");
+  EXPECT_TRUE(Shown.empty());
+  const TDisplayUnit& unit = Manager.GetBaseUnitWithName(u"Time")->GetUnitAtIndex(0);
+  EXPECT_DOUBLE_EQ(unit.Scale(), 1);
+  EXPECT_DOUBLE_EQ(unit.BaseToSelf(5), 3);
+  std::vector<std::string> lines;
+  for (int id = 1; id <= 3; ++id)
+    for (const std::string& line : DebugManager()->DebugInfoList(id)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"***WARNING: " + std::string(UnitsFile) +
+                                             ": the Scale 0 of display unit none of base unit Time is no factor; 1 "
+                                             "is used"}));
+  InstallDebugManager(nullptr);
 }
 
 }  // namespace

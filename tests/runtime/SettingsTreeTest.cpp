@@ -105,6 +105,33 @@ TEST_F(RegistryFiles, ReadAndWriteThroughTheStorageManager) {
   EXPECT_TRUE(Exists("Archives\\Config\\Quorvel.bak"));
 }
 
+// Values of a settings text that refer to each other in a cycle are freed with the
+// registry that read them, and when it reads another text; what someone else still
+// holds stays whole. (The fixture counts the objects left over.)
+TEST_F(RegistryFiles, ValuesInACycleAreFreedWithTheSettings) {
+  WriteFile("cycle.ini", "[D /View [D /Back @1 /Same @2 ] /List [A @1 @2 @3 ] ]");
+  WriteFile("plain.ini", "[D /Width 640 ]");
+  TRef<TSLDictionary> kept;
+  {
+    TProgramRegistry reg;
+    reg.ReadFromFile(At("cycle.ini"));
+    RefObjManager().PurgeAutoReleasePool();
+    reg.ReadFromFile(At("plain.ini"));
+    EXPECT_EQ(reg.GetIntKey("Width"), 640);
+    reg.ReadFromFile(At("cycle.ini"));
+    kept.Assign(reg.GetDictKey("View"));
+    RefObjManager().PurgeAutoReleasePool();
+  }
+  // The section someone holds keeps its values, the cycle through it included.
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(CheckedCast<TSLDictionary>(kept->GetObjWithName(u"Same")), kept.get());
+  const auto* root = CheckedCast<TSLDictionary>(kept->GetObjWithName(u"Back"));
+  EXPECT_EQ(root->GetCount(), 2);
+  // Given up, it goes as well once its own cycle is cut.
+  CutCyclesBelow(kept.get());
+  kept.reset();
+}
+
 TEST_F(RegistryFiles, AFailedReadIsNeverWrittenBack) {
   struct Case {
     const char* what;

@@ -58,6 +58,21 @@ TEST_F(ProgramTest, StartsWithoutDisplayAndWritesTheSettingsOnce) {
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
 }
 
+// A per-user ViewConfig.ini that cannot be read is set aside as ViewConfig.bak, which
+// the message at start says, and the defaults are in force and written at exit.
+TEST_F(ProgramTest, ACorruptViewConfigIsSetAsideAndSaid) {
+  ASSERT_EQ(Run("-NoForm -NoAuto"), 0) << Output;
+  std::ofstream(User("ViewConfig.ini"), std::ios::trunc) << "[D /ViewConfig [D /UPIDDispMode 'DEC' ";
+  ASSERT_EQ(Run("-NoForm -NoAuto"), 0) << Output;
+  EXPECT_NE(Output.find("ViewConfig.ini could not be read ("), std::string::npos) << Output;
+  EXPECT_NE(Output.find("it has been set aside as ViewConfig.bak and the default settings are used"), std::string::npos)
+      << Output;
+  std::ifstream aside(User("ViewConfig.bak"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "[D /ViewConfig [D /UPIDDispMode 'DEC' ");
+  std::ifstream in(User("ViewConfig.ini"));
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("/UPIDDispMode 'HEX'"), std::string::npos);
+}
+
 TEST_F(ProgramTest, TheScriptsResultIsTheExitCode) {
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script("[B 7 ]\r\n")), 7) << Output;
   EXPECT_NE(Output.find("7"), std::string::npos);
@@ -65,6 +80,22 @@ TEST_F(ProgramTest, TheScriptsResultIsTheExitCode) {
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script("[B 'done' ]\r\n")), 0) << Output;
   // A missing script counts as run: the program does not wait for it.
   EXPECT_EQ(Run("-NoForm -script:" + (Home.Path() / "none.sct").string()), 0) << Output;
+}
+
+// A script that cannot run or fails names its file, line and error on standard error,
+// and the run ends with 255, whatever its stack held.
+TEST_F(ProgramTest, AFailingScriptSaysWhyAndEndsWith255) {
+  const struct {
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"[B 3\r\n  nosuch\r\n]\r\n", "[script.sct, 2] Runtime error: object with name 'nosuch' not found"},
+      {"[B 3\r\n  [A\r\n", "[script.sct, 3] Syntax error: "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(c.text)), 255) << Output;
+    EXPECT_NE(Output.find(c.said), std::string::npos) << Output;
+  }
 }
 
 TEST_F(ProgramTest, BadInputEndsTheStartNamingIt) {

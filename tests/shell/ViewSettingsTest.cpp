@@ -1,9 +1,18 @@
 // The view settings of ViewConfig.ini: defaults added and in force, letter case of
-// names, values of the wrong type, the login time-out, and the write-back at exit.
+// names, values of the wrong type or out of range, the login time-out, and the
+// write-back at exit with its failures and kills.
 #include "shell/ViewSettings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "KilledProcess.h"
 #include "ShellFixture.h"
 #include "comm/SharedLinkState.h"
 #include "runtime/SettingsTree.h"
@@ -90,6 +99,34 @@ TEST_F(ViewSettingsTest, AValueOfTheWrongTypeGivesTheValueInForceAndAWarning) {
   EXPECT_EQ(Entry("MaxNumberOfTries"), 5);
 }
 
+// Values that would break what reads them (a login that fails at once, a buffer of no
+// bytes) are named in the log with the file, and the value in force is used; the exit
+// mends the file.
+TEST_F(ViewSettingsTest, ValuesOutOfRangeAreNamedAndTheValueInForceIsUsed) {
+  Load("[D /ViewConfig [D /ManualBufferSize 0 /MultiReadSize 500 /MaxNumberOfTries 0 /UDPPort 70000"
+       " /BeautifulViewZeros -1 /ButtonColor 7 ] /LoginConfig [D /LoginTimeout -5 ] ]");
+  EXPECT_EQ(Settings.ManualBufferSize, 255);
+  EXPECT_EQ(Settings.MultiReadSize, 124);
+  EXPECT_EQ(Settings.MaxNumberOfTries, 5);
+  EXPECT_EQ(Settings.EthPort, 20000);
+  EXPECT_EQ(Settings.BeautifulviewZeros, 3);
+  EXPECT_EQ(Settings.ButtonColor, 7);  // any value is allowed: one it does not know changes nothing
+  EXPECT_EQ(Settings.LoginTimeout, 250);
+  EXPECT_EQ(loginTimeout, 250);
+  for (const char* line : {"ViewConfig.ini: the value 0 of ManualBufferSize lies outside 2 to 255; 255 is used",
+                           "ViewConfig.ini: the value 500 of MultiReadSize lies outside 64 to 250; 124 is used",
+                           "ViewConfig.ini: the value 0 of MaxNumberOfTries lies outside 1 to 100; 5 is used",
+                           "ViewConfig.ini: the value 70000 of UDPPort lies outside 1 to 65535; 20000 is used",
+                           "ViewConfig.ini: the value -1 of BeautifulViewZeros lies outside 0 to 10; 3 is used",
+                           "ViewConfig.ini: the value -5 of LoginConfig\\LoginTimeout lies outside 1 to 2147483647; "
+                           "250 is used"})
+    EXPECT_EQ(LoggedCount(line), 1) << line;
+  EXPECT_TRUE(Settings.Changed(Tree));
+  Settings.Store(Tree);
+  EXPECT_EQ(Entry("ManualBufferSize"), 255);
+  ResetTimeouts();
+}
+
 TEST_F(ViewSettingsTest, LoginTimeoutSetsTheThreeTimeouts) {
   const struct {
     const char* value;
@@ -155,6 +192,57 @@ TEST_F(ViewSettingsWriteBack, TreeWidthIsStoredAtLeastAsTheMinimum) {
   Settings.MinTreeViewWidth = 180;
   Settings.WriteBack(Tree, File);
   EXPECT_EQ(Entry("TreeViewWidth"), 180);
+}
+
+// A file that cannot be written names the cause the system gives, not a missing file:
+// a folder in its place, a folder that takes no files (root's writes included).
+TEST_F(ViewSettingsWriteBack, AnUnwritableFileNamesTheCause) {
+  std::filesystem::create_directories(Folder / "user/folder/ViewConfig.ini");
+  const int fd = ::open("/sys/ViewConfig.ini", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_LT(fd, 0) << "/sys takes files here";
+  const std::string refused = std::strerror(errno);
+  const struct {
+    std::filesystem::path file;
+    std::string cause;
+  } cases[] = {{Folder / "user/folder/ViewConfig.ini", "it is no file"}, {"/sys/ViewConfig.ini", refused}};
+  for (const auto& c : cases) {
+    try {
+      WriteSettingsFile(Tree, PathToWide(c.file));
+      ADD_FAILURE() << "written: " << c.file;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.file.string() + " could not be written (" + c.cause + ")");
+    }
+  }
+}
+
+// Every settings write at exit (view, oscilloscope and login settings) goes through one
+// write: killed at any moment, it leaves the old file or the new one, whole.
+TEST_F(ViewSettingsWriteBack, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+  TProgramRegistry trees[2];
+  for (int i = 0; i < 2; ++i)
+    for (int key = 0; key < 2000; ++key)
+      trees[i].AddStrKey("LoginConfig\\Key" + std::to_string(key), i == 0 ? "old" : "new");
+  std::string texts[2];
+  for (int i : {1, 0}) {
+    WriteSettingsFile(trees[i], File);
+    texts[i] = UserFile();
+  }
+  const auto started = std::chrono::steady_clock::now();
+  WriteSettingsFile(trees[0], File);
+  const auto writeTime =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  std::mt19937 random(20240614);
+  std::uniform_int_distribution<std::int64_t> delay(1, std::max<std::int64_t>(2, 3 * writeTime.count()));
+  for (int run = 0; run < 200; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    test::RunKilled(
+        [&] {
+          for (int i = 1;; ++i) WriteSettingsFile(trees[i % 2], File);
+        },
+        std::chrono::microseconds(delay(random)));
+    const std::string text = UserFile();
+    EXPECT_TRUE(text == texts[0] || text == texts[1]) << text.substr(0, 80);
+  }
 }
 
 TEST_F(ViewSettingsWriteBack, ABrokenWriteKeepsTheOldFile) {

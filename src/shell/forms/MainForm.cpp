@@ -2,12 +2,14 @@
 #include "shell/forms/MainForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "comm/CommPortManager.h"
@@ -52,6 +54,7 @@
 #include "shell/CommunicationSetup.h"
 #include "shell/DataFolders.h"
 #include "shell/HelpDocuments.h"
+#include "shell/LoginSettings.h"
 #include "shell/ShellLimits.h"
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
@@ -191,7 +194,8 @@ void TMainForm::CreateStorage() {
 void TMainForm::ReadSettingsFiles() {
   const AnsiString iniFile = HasOption(u"INIFile") ? OptionValue(u"INIFile") : AnsiString("Quorvel.ini");
   ProgramRegistry = std::make_unique<TProgramRegistry>();
-  ReadRequired(*ProgramRegistry, "archive://Archives\\Config\\" + iniFile);
+  FSettingsFileName = "archive://Archives\\Config\\" + iniFile;
+  ReadRequired(*ProgramRegistry, FSettingsFileName);
   ViewInfo = SectionOrEmpty(*ProgramRegistry, "ViewInfo");
   AutoLogin = SectionOrEmpty(*ProgramRegistry, "AUTOLOGIN");
   CompanyRegistry = std::make_unique<TProgramRegistry>();
@@ -211,10 +215,26 @@ void TMainForm::ReadViewConfig() {
       ViewConfigRegistry->ReadFromFile(WideToAnsi(ViewConfigFile()));
       return;
     } catch (const Exception& e) {
-      LogWarning(Format("%s: %s; the program's copy is read", WideToUtf8(ViewConfigFile()), e.what()));
+      SetViewConfigAside(e.what());
     }
   }
   ReadRequired(*ViewConfigRegistry, WideToAnsi(programCopy));
+}
+
+void TMainForm::SetViewConfigAside(const AnsiString& Why) {
+  // Kept for the user: the write at exit would replace it with the defaults.
+  const fs::path file = ResolvePath(ViewConfigFile());
+  fs::path aside = file;
+  aside.replace_extension(".bak");
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  const std::string text =
+      ec ? Format("%s could not be read (%s) nor set aside (%s); the default settings are used", file.string(), Why,
+                  ec.message())
+         : Format("%s could not be read (%s); it has been set aside as %s and the default settings are used",
+                  file.string(), Why, aside.filename().string());
+  LogWarning(text);
+  ShowMessage(Utf8ToWide(text));
 }
 
 void TMainForm::ApplyViewSettings() {
@@ -353,7 +373,7 @@ void TMainForm::FormCreate() {
   SetAppDataDirLocal(Settings.AppDataFolder);
   const TDataFolders folders = DataFoldersIn(Settings.AppDataFolder);
   FMotorFilesFolder_7 = folders.MotorFiles;
-  CopyFirstStartData(folders, [](bool Show) {
+  CopyFirstStartData(Settings.AppDataFolder, [](bool Show) {
     if (!HaveWindows()) return;
     StartUpWindow()->setVisible(Show);
     if (Show) StartUpWindow()->repaint();
@@ -480,11 +500,20 @@ void TMainForm::ExecuteCommandLineScript() {
   ++ScriptsStarted;
 }
 
+void TMainForm::ScriptFailed(const AnsiString& Text, bool Show) {
+  FScriptFailed = true;
+  LogError(Text);
+  std::fprintf(stderr, "%s\n", AnsiToUtf8(Text).c_str());
+  std::fflush(stderr);
+  if (Show && HaveWindows()) ShowMessage(AnsiToWide(Text));
+}
+
 void TMainForm::ExecuteScript(const AnsiString& FileName, bool Debug) {
   TScriptTaskInterface* task = nullptr;
   try {
     task = TheStorageManager().CreateScriptTask();
     task->SetDebug(Debug);
+    task->KeepPositions = true;
     task->LoadScript(FileName);
     task->SetAutoFree(true);
     task->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskFinish(Sender); };
@@ -496,12 +525,14 @@ void TMainForm::ExecuteScript(const AnsiString& FileName, bool Debug) {
     first->DefineObject(u"InstIPv6Address", InstallValue<TSLString>("InstIPv6Address").get());
     task->Start();
   } catch (const Exception& e) {
-    ShowMessage(Utf8ToWide(e.what()));
+    ScriptFailed(e.what(), true);
     delete task;
   }
 }
 
 void TMainForm::ScriptTaskFinish(TScriptTaskInterface* Task) {
+  // A failed script's stack holds whatever it had reached: no result of it.
+  if (Task->Result != 0) return ScriptFailed(Task->GetErrorMsg(), false);
   TSLContext* context = Task->GetContext();
   if (!context || context->OperandStack()->GetCount() < 1) return;
   if (const auto* result = dynamic_cast<const TSLLongint*>(Task->PopResult())) {
@@ -521,7 +552,7 @@ void TMainForm::WindowClose(QWidget* Form) {
 int TMainForm::Run() {
   if (FNoForm) {
     MxRunPlainLoop(MxScheduler());
-    return FScriptResult;
+    return FScriptFailed ? FailedScriptExitCode : FScriptResult;
   }
   TMxQtBridge bridge(MxScheduler());
   QApplication::setQuitOnLastWindowClosed(false);
@@ -548,9 +579,22 @@ void TMainForm::WriteOscilloscopeDefaults() {
   }
   const TRef<TSLObject> copy(OsciManager->FActiveSettings->CopyObject());
   section->SetObjWithName(u"DefaultSettings", copy.get());
-  std::error_code ec;
-  fs::create_directories(ResolvePath(AppDataDir), ec);
-  ViewConfigRegistry->WriteToFile(WideToAnsi(ViewConfigFile()));
+  WriteSettingsFile(*ViewConfigRegistry, ViewConfigFile());
+}
+
+void TMainForm::WriteLoginConfig() {
+  if (!DeviceLoginDialog) return;  // nothing chosen in a run without windows
+  const TDeviceLoginDialog& dialog = *DeviceLoginDialog;
+  TLoginChoices choices;
+  choices.DevMACID = dialog.GetDeviceMACID();
+  choices.PortName = dialog.GetPortName();
+  choices.UserName = dialog.FUserName;
+  choices.IPAddress = dialog.GetIPAddress();
+  choices.ShowObjectInspector = dialog.GetShowObjInsp();
+  choices.LoginTimeout = loginTimeout;
+  for (int i = 0; i < dialog.IPv6CmbBox->count(); ++i)
+    choices.IPv6History.push_back(FromQString(dialog.IPv6CmbBox->itemText(i)));
+  WriteLoginSettings(*ViewConfigRegistry, choices, ViewConfigFile());
 }
 
 void TMainForm::FormClose() {
@@ -566,6 +610,7 @@ void TMainForm::FormClose() {
   if (!GlobalNoConfigSave) {
     guarded([this] { WriteViewConfig(); });
     guarded([this] { WriteOscilloscopeDefaults(); });
+    guarded([this] { WriteLoginConfig(); });
   }
   guarded([] { TerminateOurThreads(); });
 }

@@ -124,6 +124,10 @@ class TMainForm : public TLoginShell {
   WideString ExecuteOpenDialog(const WideString& InitialDir, const WideString& Filter,
                                const WideString& DefaultExt) override;
 
+  // The program settings' "AUTOLOGIN\Auto": whether the start logs in by itself; a value
+  // of another type is named in the debug log and counts as off.
+  bool AutoLoginOn() const;
+
   // The completion callbacks of a device's start-up and of the shut-down after a failed one.
   void DeviceResponse(TDevice* Device);
   void DeviceResponseShutDown(TDevice* Device);
@@ -167,6 +171,7 @@ class TMainForm : public TLoginShell {
   TViewSettings Settings;
   TMainState MainState = stStartup;
   std::int32_t FScriptResult = 0;
+  bool FScriptFailed = false;
   int ScriptsStarted = 0;
   int NumberOfCommander = 0;
   // The tree path a new commander opens at: the one of the commander that asked for it.
@@ -195,6 +200,9 @@ class TMainForm : public TLoginShell {
   void CreateMenuLists();
   void ReadSettingsFiles();
   void ReadViewConfig();
+  // The per-user ViewConfig.ini that cannot be read becomes ViewConfig.bak, and the user
+  // learns why the defaults are in force.
+  void SetViewConfigAside(const AnsiString& Why);
   void ApplyViewSettings();
   void CreateMainTasks();
   // Devices logging in show the login windows and the connection-lost dialog.
@@ -248,11 +256,18 @@ class TMainForm : public TLoginShell {
   void FreeLoginDialogControls();
 
   void ScriptTaskFinish(TScriptTaskInterface* Task);
+  // A script that could not run or ended with an error: the text goes to the log and to
+  // standard error (and, with Show, to a message box), and a run without windows ends
+  // with FailedScriptExitCode.
+  void ScriptFailed(const AnsiString& Text, bool Show);
   void FirstCommanderSteps();
   void WriteViewConfig();
   void WriteOscilloscopeDefaults();
+  // The login dialog's last choices and the login time-out, into "LoginConfig".
+  void WriteLoginConfig();
 
   const WideString FProgramFile;
+  AnsiString FSettingsFileName;  // the program settings' storage name
   std::vector<std::string> FArgs;
   bool FNoForm = false;
   bool FStartTasksDone = false;

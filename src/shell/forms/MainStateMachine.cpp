@@ -349,7 +349,16 @@ void TMainForm::StartupStep() {
     MainState = stReady;
     return;
   }
-  MainState = AutoLogin->NameExists(u"Auto") && AutoLogin->GetBoolWithName(u"Auto") ? stAutoOpenDevice : stReady;
+  MainState = AutoLoginOn() ? stAutoOpenDevice : stReady;
+}
+
+bool TMainForm::AutoLoginOn() const {
+  TSLObject* entry = AutoLogin->FindObject(u"Auto");
+  if (!entry) return false;
+  if (const auto* on = As<TSLBoolean>(entry)) return on->BooleanValue();
+  LogWarning(Format("%s: the value of AUTOLOGIN\\Auto has the wrong type (#0 or #1 is due); no automatic login",
+                    AnsiToUtf8(FSettingsFileName)));
+  return false;
 }
 
 bool TMainForm::NothingLeftToRun() const {

@@ -39,6 +39,9 @@ class TScriptTaskInterface {
   TNotifyEvent OnFinished;  // when the task has finished or was aborted
   TNotifyEvent OnStart;     // once, at the first step of a started task
   std::uint8_t Result = 0;  // 0 after a normal end, 1 after an abort or a runtime error
+  // Set before LoadScript: the script keeps its source positions without the debugger,
+  // so that a runtime error names its file and line.
+  bool KeepPositions = false;
 };
 
 class TScriptDebuggerInterface {

@@ -2,9 +2,12 @@
 #include "sl/values/Collections.h"
 
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/Format.h"
+#include "sl/values/Record.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -257,6 +260,43 @@ void TSLNamedCollection::AssignObject(const TSLObject* Obj) {
   FIdent = source->FIdent;
   for (int i = 0; i < source->GetCount(); ++i)
     AddObject(source->GetNameAtIndex(i), CopyOrNil(source->GetObjAtIndex(i)));
+}
+
+void CutCyclesBelow(TSLObject* Root) {
+  if (!Root || !Root->AsComposite()) return;
+  // The tree's composites with the references they get from inside it; the caller's
+  // counts as one from inside.
+  std::unordered_map<TSLObject*, int> inner{{Root, 1}};
+  std::vector<TSLObject*> order{Root};
+  for (std::size_t next = 0; next < order.size(); ++next) {
+    const auto* collection = As<TSLCollection>(order[next]);
+    for (int i = 0; collection && i < collection->GetCount(); ++i) {
+      TSLObject* child = collection->GetObjAtIndex(i);
+      if (!child || !child->AsComposite()) continue;
+      const auto [it, added] = inner.try_emplace(child, 0);
+      if (added) order.push_back(child);
+      ++it->second;
+    }
+  }
+  // Held from outside: more references than the tree's own; so is all below it.
+  std::unordered_set<TSLObject*> held;
+  std::vector<TSLObject*> todo;
+  for (TSLObject* object : order)
+    if (object->GetRefCount() > inner[object]) todo.push_back(object);
+  while (!todo.empty()) {
+    TSLObject* object = todo.back();
+    todo.pop_back();
+    if (!held.insert(object).second) continue;
+    if (const auto* collection = As<TSLCollection>(object))
+      for (int i = 0; i < collection->GetCount(); ++i)
+        if (TSLObject* child = collection->GetObjAtIndex(i); child && inner.contains(child)) todo.push_back(child);
+  }
+  // Kept alive while they are emptied: a cleared one may free another of the list.
+  std::vector<TRef<TSLCollection>> unheld;
+  for (TSLObject* object : order)
+    if (auto* collection = As<TSLCollection>(object); collection && !held.contains(object) && !As<TSLRecord>(object))
+      unheld.emplace_back(collection);
+  for (const auto& collection : unheld) collection->Clear();
 }
 
 }  // namespace vt

@@ -124,4 +124,11 @@ class TSLNamedCollection : public TSLCollection {
   AnsiString WalkNameAtIndex(int Index) const override { return WideToAnsi(GetNameAtIndex(Index)); }
 };
 
+// Before the caller gives up its one reference to Root: empties every collection below
+// Root (Root included) that nothing outside the tree holds, so that values that refer to
+// each other in a cycle (a text's "@n") are freed with the tree as well. What something
+// outside still holds, and everything below that, stays as it is; records keep their
+// fields.
+void CutCyclesBelow(TSLObject* Root);
+
 }  // namespace vt

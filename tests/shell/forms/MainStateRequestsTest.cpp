@@ -70,6 +70,30 @@ TEST_F(MainStateRequests, OnlyTheReadyMachineTakesARequest) {
     }
 }
 
+// The automatic login is on only for a truth value; another type is named in the log
+// with the settings' key, instead of the start skipping the login without a word.
+TEST_F(MainStateRequests, TheAutomaticLoginTakesOnlyATruthValue) {
+  TMainForm form(u"/nonexistent/vorlixtalk", {});
+  const struct {
+    const char* settings;
+    TRef<TSLObject> value;  // of "Auto"; none: no entry
+    bool on;
+    bool named;
+  } cases[] = {{"#1", MakeRef<TSLBoolean>(true), true, false},
+               {"#0", MakeRef<TSLBoolean>(false), false, false},
+               {"none", nullptr, false, false},
+               {"'yes'", MakeRef<TSLString>(u"yes"), false, true},
+               {"1", MakeRef<TSLLongint>(1), false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const int before = LoggedCount("the value of AUTOLOGIN\\Auto has the wrong type");
+    form.AutoLogin = MakeRef<TSLDictionary>();
+    if (c.value) form.AutoLogin->DefineObject(u"Auto", c.value.get());
+    EXPECT_EQ(form.AutoLoginOn(), c.on);
+    EXPECT_EQ(LoggedCount("the value of AUTOLOGIN\\Auto has the wrong type"), before + (c.named ? 1 : 0));
+  }
+}
+
 TEST_F(MainStateRequests, ARequestNamesTheNextFreeDeviceAndKeepsProfileAndPort) {
   TMainForm form(u"/nonexistent/vorlixtalk", {});
   DeviceManager()->CreateDevice("BOX1", "VorlixOnline");

@@ -3,15 +3,13 @@
 // the replacement or at a random moment; the test then reads what the name holds.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
-#include <thread>
 
+#include "KilledProcess.h"
 #include "StorageFixture.h"
 #include "sl/storage/Archive.h"
 #include "sl/text/FileStreams.h"
@@ -62,19 +60,9 @@ class KilledSaves : public StorageTest {
   // Runs Save in a child process, which the parent kills after Delay unless a step
   // kills it first; true when it died of SIGKILL.
   bool RunKilled(const std::function<void()>& Save, std::chrono::microseconds Delay) {
-    const pid_t child = fork();
-    if (child == 0) {
-      Save();
-      _exit(0);
-    }
-    if (Delay.count() > 0) {
-      std::this_thread::sleep_for(Delay);
-      kill(child, SIGKILL);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool killed = test::RunKilled(Save, Delay);
     RefObjManager().PurgeAutoReleasePool();
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return killed;
   }
 
   // What Name holds now ("old", "new", or what else), read afresh.
