@@ -283,14 +283,16 @@ TEST_F(ConfigurationSequence, ADamagedConfigurationIsRefusedBeforeAnythingReache
   std::size_t writes = 0;
   NewWrites(target, writes);
   const std::string damaged = (Folder / "damaged.vxc").string();
-  const auto refused = [&](const std::string& Text, const std::string& Reason) {
-    SCOPED_TRACE(Reason);
+  // Loads Text, which the load must refuse with a box that names the file and each of
+  // Reasons.
+  const auto refused = [&](const std::string& Text, const std::vector<std::string>& Reasons) {
+    SCOPED_TRACE(Reasons.front());
     std::ofstream(damaged, std::ios::binary | std::ios::trunc) << Text;
     Boxes.clear();
     EXPECT_FALSE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(damaged, Done); }));
-    ASSERT_FALSE(Boxes.empty());
-    EXPECT_EQ(Boxes[0].rfind("Importing aborted: '" + damaged + "' (", 0), 0u) << Boxes[0];
-    EXPECT_NE(Boxes[0].find(Reason), std::string::npos) << Boxes[0];
+    const std::string box = Boxes.empty() ? std::string("(no box)") : Boxes[0];
+    EXPECT_EQ(box.rfind("Importing aborted: '" + damaged + "' (", 0), 0u) << box;
+    for (const std::string& reason : Reasons) EXPECT_NE(box.find(reason), std::string::npos) << box;
     Steps(20);
     EXPECT_EQ(NewWrites(target, writes), std::vector<std::string>{});
     EXPECT_TRUE(status->GetRunning());
@@ -298,7 +300,7 @@ TEST_F(ConfigurationSequence, ADamagedConfigurationIsRefusedBeforeAnythingReache
     EXPECT_EQ(Value(to, 12288), gain);
   };
   for (double share : {0.1, 0.5, 0.9, 0.999})
-    refused(whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * share)), "File corrupted!");
+    refused(whole.substr(0, static_cast<std::size_t>(static_cast<double>(whole.size()) * share)), {"File corrupted!"});
 
   // One record of each parameter item spoilt, a different way for each.
   const struct {
@@ -346,8 +348,8 @@ TEST_F(ConfigurationSequence, ADamagedConfigurationIsRefusedBeforeAnythingReache
     TSLArray* copyRecords = recordsOf(CheckedCast<TSLArray>(copy->GetObjWithName(u"Items"))->GetObjAtIndex(i));
     spoil->Spoil(*CheckedCast<TSLDictionary>(copyRecords->GetObjAtIndex(entry)));
     const std::string name = WideToUtf8(item.GetDataName());
-    refused(Text(copy.get()), "item '" + name + "' of type 'Parameters', entry " + std::to_string(entry + 1));
-    EXPECT_NE(Boxes[0].find(spoil->Reason), std::string::npos) << Boxes[0];
+    refused(Text(copy.get()),
+            {"item '" + name + "' of type 'Parameters', entry " + std::to_string(entry + 1), spoil->Reason});
   }
   EXPECT_GE(spoilt, 4);
 
