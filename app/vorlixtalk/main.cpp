@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "platform/forms/QtDialogs.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "shell/forms/MainForm.h"
 
 using namespace vt;
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::unique_ptr<QApplication> app;
   if (!WithoutForms(args)) {
-    app = std::make_unique<QApplication>(argc, argv);
+    app = std::make_unique<TGuardedApplication>(argc, argv);
     QApplication::setApplicationName("Vorlix-Talk");
     // Qt takes the user's locale for C's number formatting; numbers here always use ".".
     std::setlocale(LC_NUMERIC, "C");

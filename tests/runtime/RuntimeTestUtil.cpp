@@ -11,6 +11,7 @@
 #include "runtime/QtSchedulerBridge.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
+#include "runtime/forms/GuardedApplication.h"
 
 using namespace vt;
 
@@ -18,9 +19,10 @@ QCoreApplication& TestApp() {
   static int argc = 1;
   static char name[] = "test_runtime";
   static char* argv[] = {name, nullptr};
-  // A widgets application, so that the form tests run in the same program (headless).
+  // A widgets application, so that the form tests run in the same program (headless);
+  // the program's own kind, whose guard keeps an event handler's exception in the loop.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static auto* app = new QApplication(argc, argv);
+  static auto* app = new TGuardedApplication(argc, argv);
   return *app;
 }
 

@@ -1,8 +1,8 @@
 // What a child process of a test needs to start the program with windows, offscreen:
-// the per-user folders below Home and the one application object.
+// the per-user folders below Home and the one application object, the program's kind.
 #pragma once
 
-#include <QApplication>
+#include "runtime/forms/GuardedApplication.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,5 +19,5 @@ struct TOffscreenApp {
   int Argc = 1;
   char Name[11] = "vorlixtalk";
   char* Argv[2] = {Name, nullptr};
-  QApplication App;
+  vt::TGuardedApplication App;
 };
