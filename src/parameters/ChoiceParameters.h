@@ -76,7 +76,10 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   // The pending value, cut to the width.
   void SetValue(std::int64_t Value) { FTempCache = static_cast<TValue>(Value); }
   void SetNewValue(std::int64_t Value) { FNewDataCache = static_cast<TValue>(Value); }
-  void SetRAMValue(TValue Value) { FRAMValue = Value; }
+  void SetRAMValue(TValue Value) {
+    FRAMValue = Value;
+    FRAMValueRead = true;
+  }
   TValue DefaultValue() const { return FDefaultValue; }
   TValue TempCache() const { return FTempCache; }
   TValue DataCache() const { return FDataCache; }
@@ -91,7 +94,7 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   void SetScaledValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override {
     if (Text.empty() && Traits::EmptyEntry == TEmptyEntry::Nothing) return;
     if (!Text.empty() || Traits::EmptyEntry == TEmptyEntry::ParseError) SetValue(StrToInt64(Text));
-    if (this->FAddrUsage & AddrWriteWhileRunning) FRAMValue = GetValue();
+    if (this->FAddrUsage & AddrWriteWhileRunning) SetRAMValue(GetValue());
   }
   void SetScaledNewValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override {
     if (!Text.empty()) SetNewValue(StrToInt64(Text));
@@ -132,7 +135,10 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   void SetMultValue(std::string_view Raw, std::uint8_t RamFlag) override {
     TValue value{};
     if (!BatchedValue(Raw, value)) return;
-    (RamFlag == 1 ? FRAMValue : FDataCache) = value;
+    if (RamFlag == 1)
+      SetRAMValue(value);
+    else
+      FDataCache = value;
     if constexpr (Traits::SetsUnitSystem)
       if (this->FUPID == UnitSystemUPID) SetUnitSystemOf(this->FOwner, static_cast<std::uint16_t>(value));
   }
@@ -150,7 +156,8 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   Child* GetSelectedChild() const { return this->FChild ? ChildOfValue(GetValue()) : nullptr; }
   Child* GetNewSelectedChild() const { return this->FChild ? ChildOfValue(GetNewValue()) : nullptr; }
   Child* GetDefaultChild() const { return ChildOfValue(FDefaultValue); }
-  Child* GetSelectedRAMChild() const { return ChildOfValue(FRAMValue); }
+  // None until a RAM value was read or written: the RAM copy's 0 says nothing before.
+  Child* GetSelectedRAMChild() const { return FRAMValueRead ? ChildOfValue(FRAMValue) : nullptr; }
   // Every option of the width, in child order; other children are skipped.
   void GetChildList(std::vector<TParameter*>& AList) const {
     AList.clear();
@@ -189,6 +196,7 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   TValue FDataCache{};
   TValue FNewDataCache{};
   TValue FRAMValue{};
+  bool FRAMValueRead = false;
 };
 
 }  // namespace vt

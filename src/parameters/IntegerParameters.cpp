@@ -273,6 +273,23 @@ std::int64_t TIntParameterOf<T>::ParsedInteger(const AnsiString& Text) const {
   ConvertError(Text);
 }
 
+// A "HEX" text as the class shows it ("FF9Ch") or as it is typed ("$ff9c", blanks
+// around); a pattern of the class's width with its top bit set is a signed class's
+// negative value.
+template <class T>
+std::int64_t TIntParameterOf<T>::HexValue(const AnsiString& Text) const {
+  std::string_view text(Text);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.remove_suffix(1);
+  const bool marked = text.starts_with('$') || text.starts_with('-') || text.starts_with('+') ||
+                      text.starts_with("0x") || text.starts_with("0X");
+  std::int64_t value = ParsedInteger(marked ? AnsiString(text) : "$" + AnsiString(text));
+  const std::int64_t patterns = Info().RangeMax * 2 + 1;  // the width's largest pattern
+  if (Info().Ranged && Info().RangeMin < 0 && value > Info().RangeMax && value <= patterns) value -= patterns + 1;
+  return value;
+}
+
 template <class T>
 std::int64_t TIntParameterOf<T>::AsciiValue(const AnsiString& Text) const {
   if (Text.size() > static_cast<std::size_t>(FSize))
@@ -293,8 +310,10 @@ std::int64_t TIntParameterOf<T>::EnteredValue(const AnsiString& Text, TUnitSyste
       value = static_cast<std::int64_t>(FDeviceUnit->ValStrToUInt_2(Text, System, factor));
     else
       value = FDeviceUnit->ValStrToInt_2(Text, System, factor);
-  } else if (Mode == "DEC" || Mode == "HEX") {
+  } else if (Mode == "DEC") {
     value = ParsedInteger(Text);
+  } else if (Mode == "HEX") {
+    value = HexValue(Text);
   } else if (Mode == "BIN") {
     value = Unsigned64 ? static_cast<std::int64_t>(BinaryToUInt(Text)) : BinaryToInt(Text);
   } else if (Mode == "ASCII" && Info().Ascii) {

@@ -146,6 +146,7 @@ class TIntParameterOf : public TTelegramParameter<TGenericIntParameter> {
   // The entered text as a value of the class's range; raises on every refusal.
   std::int64_t EnteredValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode);
   std::int64_t ParsedInteger(const AnsiString& Text) const;
+  std::int64_t HexValue(const AnsiString& Text) const;
   std::int64_t AsciiValue(const AnsiString& Text) const;
   // The first bytes of Raw, little-endian, as far as they reach.
   static T FromBytes(std::string_view Raw);

@@ -44,6 +44,7 @@ struct TApplicationState {
   bool MultiReadActive = true;         // "MultiRead": batched reads allowed
   std::int32_t MultiReadSize = 124;    // "MultiReadSize": byte budget of one batched read
   std::int32_t LastBaudrate = 38400;   // "LastBaudrate": copied into each new device
+  AnsiString MainFont = "Segoe UI";    // "MainFont": the font of the windows' texts
 
   // ---- Fields of the main window ----
   AnsiString LanguageName = "English";  // of translations and help files

@@ -10,6 +10,9 @@ inline constexpr std::int64_t AutoReleasePeriodMs = 1000;
 inline constexpr int AutoReleasePriority = 3;
 // Serial links run at this rate unless the command line or the settings name another.
 inline constexpr std::uint32_t DefaultSerialBaudRate = 38400;
+// The numbered images of the tree and its views are drawn this large once; the views
+// scale them to their icon size.
+inline constexpr int TreeImageRenderSize = 32;
 // The login time-out when the view settings have none, and the least they may give.
 inline constexpr std::int32_t DefaultLoginTimeout = 250;
 inline constexpr std::int32_t MinLoginTimeout = 1;

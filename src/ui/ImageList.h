@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+
+#include <filesystem>
 #include <vector>
 
 namespace vt {
@@ -19,5 +21,9 @@ class TImageList {
  private:
   std::vector<QImage> FImages;
 };
+
+// Puts every image file of Folder whose name begins with a number and "_" ("212_switch_on_180.svg")
+// at that number, drawn Size pixels square; a file that cannot be read is left out.
+void LoadNumberedImages(TImageList& List, const std::filesystem::path& Folder, int Size);
 
 }  // namespace vt

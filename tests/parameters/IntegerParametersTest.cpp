@@ -273,7 +273,8 @@ TEST_F(IntegerParameters, TextEntry) {
       {80, false, "***", "DEC", "", 7},  // a value not shown changes nothing
       {80, false, "$ABCD", "HEX", "", 0xABCD},
       {80, false, "0x10", "HEX", "", 16},
-      {80, false, "ABCDh", "HEX", "'ABCDh' is not a valid integer value", 7},
+      {80, false, "ABCDh", "HEX", "", 0xABCD},  // as "HEX" shows it
+      {80, false, " abcd ", "HEX", "", 0xABCD},
       {80, false, "101", "BIN", "", 5},
       {80, false, "24", "SCALED", "", 4},  // (24 / 2 - 10) / 0.5
       {80, false, "x", "SCALED", "'x' is not a valid floating point value", 7},
@@ -284,6 +285,9 @@ TEST_F(IntegerParameters, TextEntry) {
       {82, false, "11111111", "BIN", "Value out of range of SInt8 type!", 7},
       {82, false, "-1", "DEC", "", -1},
       {82, false, "$FFFFFFFF", "HEX", "", -1},  // the 32-bit pattern of -1
+      {82, false, "FFh", "HEX", "", -1},         // and the 8-bit one, as "HEX" shows it
+      {81, false, "FF9Ch", "HEX", "", -100},
+      {81, false, "1FF9Ch", "HEX", "Value out of range of SInt16 type!", 7},  // wider than 16 bits
       {82, false, "$100000000", "HEX", "'$100000000' is not a valid integer value", 7},
       {82, false, "4294967296", "DEC", "'4294967296' is not a valid integer value", 7},
       {83, false, "ABCDE", "ASCII", "String too long! Maximal AnsiString length is 4", 7},

@@ -3,6 +3,9 @@
 // (value, raw data, RAM value, image). Users copy these texts into their documents, so
 // their form is fixed to the character.
 #include <QBrush>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
+#include "ui/ImageList.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -49,8 +53,6 @@ AnsiString UPIDText(std::int64_t UPID, bool Hex) {
   std::snprintf(text, sizeof text, "%04llXh", static_cast<unsigned long long>(UPID));
   return text;
 }
-
-void SetImage(QTreeWidgetItem* Item, int Index) { Item->setData(0, TParAppViewForm::ImageIndexRole, Index); }
 
 AnsiString OnOff(bool On) { return On ? "On" : "Off"; }
 
@@ -99,7 +101,7 @@ void TParAppViewForm::SetupListItem(TParameter* P, QTreeWidgetItem* Item) {
   // Dimmed caption; the value cells stay black.
   Item->setForeground(colName, cut ? QBrush(Qt::gray) : QBrush(Qt::black));
   for (int column = colValue; column < ParameterColumns; ++column) Item->setForeground(column, QBrush(Qt::black));
-  SetImage(Item, -1);
+  SetRowImage(Item, -1);
 }
 
 AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
@@ -195,6 +197,12 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
   }
 }
 
+void TParAppViewForm::SetRowImage(QTreeWidgetItem* Item, int Index) {
+  Item->setData(0, ImageIndexRole, Index);
+  const QImage image = LocalImageList ? LocalImageList->Image(Index) : QImage();
+  Item->setIcon(colName, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
 // ---- Update: the cells of the current value ----
 
 void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
@@ -203,7 +211,7 @@ void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
       if (P->IsDirectory() && !IsRadioDir(P)) return;
       Item->setText(colValue, InvalidCell);
       Item->setText(colRawData, InvalidCell);
-      SetImage(Item, -1);
+      SetRowImage(Item, -1);
       return;
     }
     UpdateRowImage(P, Item);
@@ -220,25 +228,27 @@ void TParAppViewForm::UpdateRowImage(TParameter* P, QTreeWidgetItem* Item) {
   const bool safety = P->IsSafetyParameter();
   if (IsRadioDir(P)) {
     auto* dir = static_cast<TGenericDirParameter*>(P);
-    SetImage(Item, dir->Model() ? dir->Model()->ImageIndex() : -1);
+    SetRowImage(Item, dir->Model() ? dir->Model()->ImageIndex() : -1);
   } else if (IsRadioChild(P)) {
     const bool live = P->Parent() && (P->Parent()->AddrUsage() & AddrWriteWhileRunning);
     if (safety)
-      SetImage(Item, P->GetNewBoolValue() ? ImageSafetyRadioOn : ImageSafetyRadioOff);
+      SetRowImage(Item, P->GetNewBoolValue() ? ImageSafetyRadioOn : ImageSafetyRadioOff);
     else if (live)
-      SetImage(Item, P->GetBoolValue() ? ImageRadioLiveOn : ImageRadioLiveOff);
+      SetRowImage(Item, P->GetBoolValue() ? ImageRadioLiveOn : ImageRadioLiveOff);
     else
-      SetImage(Item, P->GetBoolValue() ? ImageRadioOn : ImageRadioOff);
+      SetRowImage(Item, P->GetBoolValue() ? ImageRadioOn : ImageRadioOff);
   } else if (P->IsBoolean()) {
     const bool live = P->AddrUsage() & AddrWriteWhileRunning;
     if (safety)
-      SetImage(Item, P->GetNewBoolValue() ? ImageSafetyBoolOn : ImageSafetyBoolOff);
+      SetRowImage(Item, P->GetNewBoolValue() ? ImageSafetyBoolOn : ImageSafetyBoolOff);
     else if (live)
-      SetImage(Item, P->GetBoolValue() ? ImageBoolLiveOn : ImageBoolLiveOff);
+      SetRowImage(Item, P->GetBoolValue() ? ImageBoolLiveOn : ImageBoolLiveOff);
     else
-      SetImage(Item, P->GetBoolValue() ? ImageBoolOn : ImageBoolOff);
+      SetRowImage(Item, P->GetBoolValue() ? ImageBoolOn : ImageBoolOff);
+    // A Boolean row takes the list's focus mark; the selection stays.
+    ListView->selectionModel()->setCurrentIndex(ListView->indexFromItem(Item), QItemSelectionModel::NoUpdate);
   } else if (!safety && (P->AddrUsage() & AddrWriteWhileRunning)) {
-    SetImage(Item, ImageLiveValue);
+    SetRowImage(Item, ImageLiveValue);
   }
 }
 

@@ -108,6 +108,18 @@ TValueRec LimitOf(T& P, bool Above, TUnitSystem System, const AnsiString& Mode) 
   return limit;
 }
 
+// A float in "DEC" is typed as its unscaled number, so the line shows it that way too
+// (the class's own "DEC" text is the bit pattern, which would not read back).
+bool FloatInDec(TParameter* P) { return P->IsFloat() && P->GetDisplayModeStr() == "DEC"; }
+
+// A "BIN" entry: the digits 0 and 1, blanks around them aside; anything else would be
+// read as 0 (a letter) or shift the digits (a blank between them).
+AnsiString BinaryEntry(const AnsiString& Typed) {
+  const AnsiString text = Trim(Typed);
+  if (text.empty() || text.find_first_not_of("01") != AnsiString::npos) throw Exception("Invalid Binary Value!");
+  return text;
+}
+
 }  // namespace
 
 // ---- Showing the selected row ----
@@ -126,17 +138,9 @@ void TParAppViewForm::UpdateValueEdit() {
     UPIDBrowserAct->setVisible(false);
     return;
   }
-  try {
-    TValueRec value;
-    if (p->IsSafetyParameter())
-      p->GetScaledNewValue(value, UnitSystem(), p->GetDisplayModeStr());
-    else
-      p->GetScaledValue(value, UnitSystem(), p->GetDisplayModeStr());
-    EdValue->setText(ToText(value.UnitStr.empty() ? value.ValueStr.str() : ValueCell(value)));
-  } catch (const Exception&) {
-    // A value not read yet leaves the line empty.
-  }
-  EdValue->setEnabled(p->CanWrite(FPermission));
+  EdValue->setText(ToText(EntryText(p)));
+  // A value not read (shown "***") has nothing to check a new one against.
+  EdValue->setEnabled(p->CanWrite(FPermission) && (p->GetValid() || p->IsSafetyParameter()));
   const QString path = ToText("Path:\\\\" + p->GetPath());
   StatusPanels[1]->setText(path);
   StatusBar->setToolTip(path);
@@ -214,6 +218,18 @@ void TParAppViewForm::ActEnterExecute() {
 }
 
 bool TParAppViewForm::EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written) {
+  // Every refusal, the class's own (a value not valid has no limits to check against)
+  // among them, is a message with the line restored.
+  try {
+    return CheckInteger(P, Typed, Written);
+  } catch (const Exception& e) {
+    ShowMessage(AnsiToWide(e.Message()));
+    RestoreValueEdit(P);
+    return false;
+  }
+}
+
+bool TParAppViewForm::CheckInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written) {
   const TUnitSystem system = UnitSystem();
   const TDeviceUnit& unit = P->DeviceUnit();
   const TUnitInfo info = unit.GetUnitInfo(system);
@@ -222,38 +238,33 @@ bool TParAppViewForm::EnterInteger(TGenericIntParameter* P, const AnsiString& Ty
   std::int64_t number = 0;
   std::uint64_t unsignedNumber = 0;
   bool checkRange = !FParameterService->SuppressParRangeCheck;
-  try {
-    if (mode == "SCALED") {
-      const TScaledEntry entry = SplitScaled(Typed);
-      CheckUnit(entry, WideToAnsi(info.Caption));
-      const double factor = P->GetUPIDFactor(info, unit.UUID());
-      if (unsigned64)
-        unsignedNumber = unit.ValStrToUInt_2(entry.Number, system, factor);
-      else
-        number = unit.ValStrToInt_2(entry.Number, system, factor);
-      Written = entry.Number;
-    } else if (mode == "DEC") {
-      if (unsigned64)
-        unsignedNumber = StrToUInt64(Typed);
-      else
-        number = StrToInt64(Typed);
-    } else if (mode == "HEX") {
-      AnsiString hex = HexEntry(Typed);
-      number = StrToInt64(hex);
-      unsignedNumber = static_cast<std::uint64_t>(number);
-      Written = hex;
-      number = HexWidth(number, P->GetSize(), IsSignedNarrow(P), Written);
-    } else if (mode == "BIN") {
-      number = BinaryToInt(Typed);
-      unsignedNumber = BinaryToUInt(Typed);
-    } else {
-      // "ASCII" computes no number: the class converts the text and checks its width.
-      checkRange = false;
-    }
-  } catch (const Exception& e) {
-    ShowMessage(AnsiToWide(e.Message()));
-    RestoreValueEdit(P);
-    return false;
+  if (mode == "SCALED") {
+    const TScaledEntry entry = SplitScaled(Typed);
+    CheckUnit(entry, WideToAnsi(info.Caption));
+    const double factor = P->GetUPIDFactor(info, unit.UUID());
+    if (unsigned64)
+      unsignedNumber = unit.ValStrToUInt_2(entry.Number, system, factor);
+    else
+      number = unit.ValStrToInt_2(entry.Number, system, factor);
+    Written = entry.Number;
+  } else if (mode == "DEC") {
+    if (unsigned64)
+      unsignedNumber = StrToUInt64(Typed);
+    else
+      number = StrToInt64(Typed);
+  } else if (mode == "HEX") {
+    AnsiString hex = HexEntry(Typed);
+    number = StrToInt64(hex);
+    unsignedNumber = static_cast<std::uint64_t>(number);
+    Written = hex;
+    number = HexWidth(number, P->GetSize(), IsSignedNarrow(P), Written);
+  } else if (mode == "BIN") {
+    Written = BinaryEntry(Typed);
+    number = BinaryToInt(Written);
+    unsignedNumber = BinaryToUInt(Written);
+  } else {
+    // "ASCII" computes no number: the class converts the text and checks its width.
+    checkRange = false;
   }
   if (!checkRange) return true;
   const bool above = unsigned64 ? unsignedNumber > static_cast<TUInt64Parameter*>(P)->GetMaxValueUInt()
@@ -291,10 +302,15 @@ bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiStr
     return true;
   }
   if (FParameterService->SuppressParRangeCheck) return true;
-  const bool above = number > real->GetMaxValueRAWDouble();
-  const bool below = number < real->GetMinValueRAWDouble();
-  if (above || below) ShowLimit(above, ValueCell(LimitOf(*real, above, system, mode)));
-  return !above && !below;
+  const double max = real->GetMaxValueRAWDouble();
+  const double min = real->GetMinValueRAWDouble();
+  const bool above = number > max;
+  const bool below = number < min;
+  if (!above && !below) return true;
+  // In "DEC" the limit is named as the number it is typed as, not as its bit pattern.
+  ShowLimit(above, mode == "DEC" ? AnsiString(FloatToStr(above ? max : min))
+                                 : ValueCell(LimitOf(*real, above, system, mode)));
+  return false;
 }
 
 void TParAppViewForm::ShowLimit(bool Above, const AnsiString& Limit) {
@@ -304,13 +320,26 @@ void TParAppViewForm::ShowLimit(bool Above, const AnsiString& Limit) {
 }
 
 void TParAppViewForm::RestoreValueEdit(TParameter* P) {
-  TValueRec value;
-  try {
-    P->GetScaledValue(value, UnitSystem(), P->GetDisplayModeStr());
-  } catch (const Exception&) {
-  }
-  EdValue->setText(ToText(value.UnitStr.empty() ? value.ValueStr.str() : ValueCell(value)));
+  EdValue->setText(ToText(EntryText(P)));
   EdValue->selectAll();
+}
+
+AnsiString TParAppViewForm::EntryText(TParameter* P) {
+  const bool safety = P->IsSafetyParameter();
+  try {
+    if (FloatInDec(P) && (safety || P->GetValid())) {
+      auto* real = static_cast<TGenericFloatParameter*>(P);
+      return FloatToStr(real->IntToFloat(safety ? P->GetNewIntValue() : P->GetIntValue()));
+    }
+    TValueRec value;
+    if (safety)
+      P->GetScaledNewValue(value, UnitSystem(), P->GetDisplayModeStr());
+    else
+      P->GetScaledValue(value, UnitSystem(), P->GetDisplayModeStr());
+    return value.UnitStr.empty() ? value.ValueStr.str() : ValueCell(value);
+  } catch (const Exception&) {
+    return {};  // a value not read yet leaves the line empty
+  }
 }
 
 }  // namespace vt

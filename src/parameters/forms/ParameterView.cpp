@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "devices/Device.h"
+#include "devices/DeviceManager.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/DirectoryParameters.h"
 #include "parameters/ParameterKinds.h"
@@ -224,7 +225,7 @@ TParAppViewForm::TParAppViewForm() {
   ToolButton(ToolBar1, "ToolButton1", ActShowParDet, QStyle::SP_FileDialogDetailedView);
   EdValue = Named(new TValueEdit(this, ToolBar1), "EdValue");
   EdValue->setFixedWidth(337);
-  QFont font("Segoe UI");
+  QFont font(QString::fromStdString(ApplicationState().MainFont));
   font.setPixelSize(15);
   EdValue->setFont(font);
   ToolBar1->addWidget(EdValue);
@@ -278,9 +279,8 @@ TParAppViewForm::TParAppViewForm() {
   layout->addWidget(StatusBar);
 
   ParViewPopup = Named(new QMenu(this), "ParViewPopup");
-  Named(ParViewPopup->addAction(ActShowParDet->text()), "ShowDetails1")->setEnabled(true);
-  ParViewPopup->actions().back()->setVisible(true);
-  connect(ParViewPopup->actions().back(), &QAction::triggered, ActShowParDet, &QAction::trigger);
+  ShowDetails1 = Named(ParViewPopup->addAction(ActShowParDet->text()), "ShowDetails1");
+  connect(ShowDetails1, &QAction::triggered, ActShowParDet, &QAction::trigger);
   ParViewPopup->addAction(UPIDBrowserAct);
   ParViewPopup->addSeparator()->setObjectName("N2");
   Named(ParViewPopup->addMenu("Copy to User Defined"), "CopytoUserDefined1");
@@ -319,6 +319,7 @@ void TParAppViewForm::ApplicationExecute(TAppViewAction Action) {
 
 void TParAppViewForm::Create() {
   BeginDrag = false;
+  if (TDeviceManager* devices = DeviceManager()) LocalImageList = devices->ModelManager().ImageList();
   FServiceClient = std::make_unique<TParameterClient>();
   FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
@@ -562,7 +563,7 @@ void TParAppViewForm::BuildListView() {
       item->setData(0, ImageIndexRole, -1);
       if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
         item->setText(colName, ToText(child->Caption()));
-        item->setData(0, ImageIndexRole, dir->Model() ? dir->Model()->ImageIndex() : -1);
+        SetRowImage(item, dir->Model() ? dir->Model()->ImageIndex() : -1);
         continue;
       }
       SetupListItem(child, item);
@@ -622,6 +623,7 @@ void TParAppViewForm::ActShowParDefExecute() {
     FServiceClient->FShowDetails = true;
     SetColumnWidths(colRawData);
   }
+  ActShowParDefUpdate();
 }
 
 void TParAppViewForm::ActShowParDefUpdate() {
@@ -631,9 +633,13 @@ void TParAppViewForm::ActShowParDefUpdate() {
     FRawDataDispMode = state.RawDataDispMode;
     AnnounceRequest(pvrRebuild);
   }
+  // The caption, the pop-up's entry and the button's hint all offer what a click does.
   const bool shown = FServiceClient && FServiceClient->FShowDetails;
   const WideString caption = LanguageText(shown ? u"ActCap_ParaHideDetails" : u"ActCap_ParaShowDetails");
-  ActShowParDet->setText(caption.empty() ? (shown ? "Hide Details" : "Show Details") : ToQString(caption));
+  const QString text = caption.empty() ? (shown ? "Hide Details" : "Show Details") : ToQString(caption);
+  ActShowParDet->setText(text);
+  ActShowParDet->setToolTip(QString(text).remove('&'));
+  ShowDetails1->setText(text);
 }
 
 void TParAppViewForm::ActUpdateUpdate() {

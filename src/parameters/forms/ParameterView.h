@@ -35,6 +35,7 @@ namespace vt {
 class TDevice;
 class TGenericDirParameter;
 class TGenericIntParameter;
+class TImageList;
 class TParameter;
 class TParameterClient;
 class TParameterService;
@@ -150,6 +151,7 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   QStatusBar* StatusBar;
   QLabel* StatusPanels[3];
   QMenu* ParViewPopup;
+  QAction* ShowDetails1;  // the pop-up's entry of ActShowParDet
   QAction* ActShowParDet;
   QAction* ActEnter;
   QAction* ActCancel;
@@ -177,6 +179,8 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   AnsiString FModifyValue;
   bool BeginDrag = false;
   bool ParameterReadFlag = false;
+  // The commander's tree images, which the rows show; none without a device manager.
+  const TImageList* LocalImageList = nullptr;
 
  private:
   void Show();
@@ -189,6 +193,8 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // The Value, Raw Data and Value (RAM) cells and the image of a valid row.
   void UpdateValueCells(TParameter* P, QTreeWidgetItem* Item);
   void UpdateRowImage(TParameter* P, QTreeWidgetItem* Item);
+  // The row's image number and the image itself (none for -1 or a missing image).
+  void SetRowImage(QTreeWidgetItem* Item, int Index);
   // Scale, Offset, Min, Max and Default of a row.
   void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item);
   AnsiString UPIDCell(TParameter* P) const;
@@ -196,9 +202,13 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // The checks of a typed number; false after a message (the line then holds the
   // restored value or the violated limit).
   bool EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
+  // EnterInteger's checks; they raise what EnterInteger shows.
+  bool CheckInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
   bool EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written);
   // The line := the parameter's current value, all selected.
   void RestoreValueEdit(TParameter* P);
+  // The current value as the line shows it: value and unit; empty when not readable.
+  AnsiString EntryText(TParameter* P);
   // The message of the violated limit (the maximum when Above), then the limit in the
   // line, all selected.
   void ShowLimit(bool Above, const AnsiString& Limit);

@@ -70,6 +70,7 @@
 #include "sl/storage/StorageScriptClasses.h"
 #include "sl/text/Decoder.h"
 #include "sl/values/Scalars.h"
+#include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
 
 namespace vt {
@@ -251,6 +252,7 @@ void TMainForm::ApplyViewSettings() {
   state.MultiReadActive = Settings.MultiReadActive;
   state.MultiReadSize = Settings.MultiReadSize;
   state.LastBaudrate = Settings.LastBaudrate;
+  state.MainFont = Settings.MainFont;
   if (!Settings.InfoSysLang.empty()) state.LanguageName = Settings.InfoSysLang;
   SetMaxNumberOfTries(Settings.MaxNumberOfTries);
   SetRepeatChecksum(Settings.RepeatChecksum);
@@ -302,6 +304,9 @@ void TMainForm::InstallLoginWindows() {
 }
 
 void TMainForm::CreateObjectViews() {
+  // The images of the tree and of the views' rows, by their numbers.
+  LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), ResolvePath(WorkDir + u"Images"),
+                     TreeImageRenderSize);
   CreatePropertyInspector();
   DeviceInfoFactory = std::make_unique<TDeviceInfoFormFactory>();
   DeviceManager()->DeviceInfoView = DeviceInfoFactory.get();

@@ -3,6 +3,7 @@
 // limits with their messages, and the re-reads that a rebuild asks for.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -10,10 +11,13 @@
 #include <memory>
 
 #include "ParameterTreeFixture.h"
+#include "Screenshots.h"
+#include "parameters/EnumParameters.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/forms/ParameterView.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
+#include "ui/ImageList.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -59,10 +63,25 @@ class ParameterViewCells : public ParameterTreeTest {
                  {{"Permission", "85"}, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "65535"},
                   {"DefValue", "0"}}),
           Record("SInt16", 121, 2, "Hidden", {{"Permission", "48"}, Memories, {"UUID", "4"}, {"MinValue", "0"},
-                                              {"MaxValue", "9"}, {"DefValue", "0"}})},
+                                              {"MaxValue", "9"}, {"DefValue", "0"}}),
+          Record("SInt16", 104, 2, "Offset",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "-1000"}, {"MaxValue", "1000"}, {"DefValue", "0"},
+                  {"DisplayMode", "'HEX'"}}),
+          Record("UInt8", 105, 2, "Flags",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "0"}, {"MaxValue", "255"}, {"DefValue", "0"},
+                  {"DisplayMode", "'BIN'"}}),
+          // -1000.0 to 1000.0, as their bit patterns.
+          Record("FLOATIEEE754", 106, 2, "Gain",
+                 {Open, Memories, {"UUID", "4"}, {"MinValue", "3296329728"}, {"MaxValue", "1148846080"},
+                  {"DefValue", "1065353216"}, {"DisplayMode", "'DEC'"}}),
+          Record("EnumDir16", 107, 2, "Stop mode", {Open, Memories, {"DefValue", "0"}, {"DisplayMode", "'SCALED'"}}),
+          Record("EnumChild16", 66010, 3, "Quick stop", {Open, Memories, {"ChildValue", "0"}}),
+          Record("EnumChild16", 66011, 3, "Ramp", {Open, Memories, {"ChildValue", "1"}})},
          "/Units [A [D /UUID 1 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 "
          "/MetricCaption 'mm' /MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 'in' /ImperialOffset 0.0 "
          "/ImperialScale 1.0]]");
+    // The commander's tree images, which the rows show.
+    LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), VT_DATA_DIR "/Images", 16);
     Form = std::make_unique<TParAppViewForm>();
     Form->ApplicationExecute(vaCreate);
     Form->FParameterService = Service;
@@ -78,6 +97,11 @@ class ParameterViewCells : public ParameterTreeTest {
     Commit(122, 0);
     Commit(123, 2500);
     Commit(0x0561, 0);
+    Commit(104, -100);
+    Commit(105, 5);
+    Commit(106, 0x42C80000);  // 100.0
+    dynamic_cast<TEnumDir16Parameter*>(Find(107))->SetValue(1);
+    Find(107)->CopyTempToData();
     Find(103)->SetStrValue("Axis A");
     Find(103)->CopyTempToData();
     Find(110)->SetBoolValue(true);
@@ -192,8 +216,21 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
   EXPECT_TRUE(Row("Watched")->data(0, F::CutRole).toBool());
   EXPECT_FALSE(Row("Position")->data(0, F::CutRole).toBool());
   EXPECT_EQ(Row("Hidden"), nullptr);
-  // Images: a Boolean not writable while running, the selected option.
+  // Images: a Boolean not writable while running, drawn from the commander's list; the
+  // Boolean row has the list's focus mark, the selection stays where it was.
   EXPECT_EQ(Row("Enable")->data(0, F::ImageIndexRole).toInt(), 212);
+  EXPECT_EQ(Row("Enable")->icon(F::colName).pixmap(16).toImage(),
+            DeviceManager()->ModelManager().ImageList()->Image(212).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  EXPECT_TRUE(Row("Position")->icon(F::colName).isNull());
+  EXPECT_EQ(Form->ListView->currentItem(), Row("Enable"));
+  // An enumeration's RAM value is shown once it was read, not before.
+  EXPECT_EQ(Cell("Stop mode", F::colValue), "Ramp ");
+  EXPECT_EQ(Cell("Stop mode", F::colRAMValue), " ");
+  dynamic_cast<TEnumDir16Parameter*>(Find(107))->SetMultValue(std::string("\x00\x00", 2), 1);
+  Form->RefreshListView();
+  EXPECT_EQ(Cell("Stop mode", F::colRAMValue), "Quick stop ");
+  Form->resize(900, 480);
+  KeepScreenshot(Form.get(), "ParameterViewRows");
 
   // The radio directory's own list: its options.
   Form->FDirectoryParameter = dynamic_cast<TGenericDirParameter*>(Find(111));
@@ -208,6 +245,9 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
   for (const TCase& c : options) EXPECT_EQ(Cell(c.row, c.column), c.text) << c.row << " column " << c.column;
   EXPECT_EQ(Row("Manual")->data(0, F::ImageIndexRole).toInt(), 214);
   EXPECT_EQ(Row("Automatic")->data(0, F::ImageIndexRole).toInt(), 215);
+  for (const char* option : {"Manual", "Automatic"}) EXPECT_FALSE(Row(option)->icon(F::colName).isNull()) << option;
+  Form->ListView->resize(500, 120);
+  KeepScreenshot(Form->ListView, "ParameterViewOptions");
 }
 
 TEST_F(ParameterViewCells, UPIDCellsByModeAndUser) {
@@ -297,6 +337,16 @@ TEST_F(ParameterViewCells, TypedValuesCheckedByModeUnitWidthAndLimits) {
       {"Mask", "xyz", "", "'$xyz' is not a valid integer value"},
       {"Trim", "ff", "$FF", ""},  // -1, within -8 to 8
       {"Trim", "100", "", "Value out of 8 bit integer range!"},
+      // "BIN": the digits 0 and 1 only, blanks around them aside.
+      {"Flags", " 101 ", "101", ""},
+      {"Flags", "2", "", "Invalid Binary Value!"},
+      {"Flags", "abc", "", "Invalid Binary Value!"},
+      {"Flags", "1 01", "", "Invalid Binary Value!"},
+      {"Flags", " ", "", "Invalid Binary Value!"},
+      // A float in "DEC": its limits are named as the numbers they are typed as.
+      {"Gain", "1000", "1000", ""},
+      {"Gain", "1000.5", "", "Value is too big. The maximum is 1000"},
+      {"Gain", "-2000", "", "Value is too small. The minimum is -1000"},
       // Texts: exactly the maximum length is accepted.
       {"Name", "12345678901234567890", "12345678901234567890", ""},
       {"Name", "123456789012345678901", "", "Maximal AnsiString length exceeded!"},
@@ -316,6 +366,68 @@ TEST_F(ParameterViewCells, TypedValuesCheckedByModeUnitWidthAndLimits) {
   EXPECT_EQ(Enter("Position", "21").Written, "21");
   // A parameter the user may not write is not written.
   EXPECT_EQ(Enter("Watched", "5").Written, "");
+}
+
+// What the line shows can be typed back, and the written text reaches the class as the
+// value it stands for: a negative value of a signed parameter in "HEX", a float in "DEC".
+TEST_F(ParameterViewCells, AShownValueTypedBackIsTheValueTheClassTakes) {
+  struct TCase {
+    const char* row;
+    const char* shown;
+    std::int64_t value;
+  } const cases[] = {
+      {"Position", "12.5 mm", 12500},
+      {"Mask", "00FFh", 0xFF},
+      {"Offset", "FF9Ch", -100},
+      {"Flags", "00000101", 5},
+      {"Gain", "100", 0x42C80000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.row);
+    Form->ListView->setCurrentItem(Row(c.row));
+    Form->UpdateValueEdit();
+    const std::string shown = Form->EdValue->text().toStdString();
+    EXPECT_EQ(shown, c.shown);
+    const TEntry entry = Enter(c.row, shown.c_str());
+    EXPECT_EQ(entry.Message, "");
+    ASSERT_NE(entry.Written, "");
+    TParameter* p = Find(Form->SelectedParameter()->UPID());
+    p->SetScaledValue(entry.Written, Units->GetUnitSystem(), p->GetDisplayModeStr());
+    p->CopyTempToData();
+    EXPECT_EQ(p->GetIntValue(), c.value);
+  }
+  // Other texts of the same values, as typed in "HEX".
+  for (const auto& [typed, value] : {std::pair{"ff9c", -100}, std::pair{" $FC18 ", -1000}, std::pair{"3e8h", 1000}}) {
+    const TEntry entry = Enter("Offset", typed);
+    ASSERT_NE(entry.Written, "") << typed;
+    Find(104)->SetScaledValue(entry.Written, Units->GetUnitSystem(), "HEX");
+    Find(104)->CopyTempToData();
+    EXPECT_EQ(Find(104)->GetIntValue(), value) << typed;
+  }
+}
+
+// A value not read (shown "***") has no limits to check against: the line stays shut,
+// and Enter on what it holds is refused with the parameter's message.
+TEST_F(ParameterViewCells, AnInvalidValueShutsTheLineAndIsNotWritten) {
+  Find(101)->ClrAttrFlag(AttrValid);
+  Form->RefreshListView();
+  Form->ListView->setCurrentItem(Row("Mask"));
+  Form->UpdateValueEdit();
+  EXPECT_FALSE(Form->EdValue->isEnabled());
+  EXPECT_FALSE(Form->ListViewKeyPress('5'));
+  const TEntry entry = Enter("Mask", "12");
+  EXPECT_EQ(entry.Written, "");
+  EXPECT_EQ(entry.Message, "Parameter with name: Mask not valid");
+}
+
+// The entry line is set in the program's main font, as the user chose it.
+TEST_F(ParameterViewCells, TheEntryLineTakesTheMainFont) {
+  const AnsiString before = ApplicationState().MainFont;
+  ApplicationState().MainFont = "DejaVu Serif";
+  TParAppViewForm form;
+  ApplicationState().MainFont = before;
+  EXPECT_EQ(form.EdValue->font().family().toStdString(), "DejaVu Serif");
+  EXPECT_EQ(form.EdValue->font().pixelSize(), 15);
 }
 
 TEST_F(ParameterViewCells, TypingInTheListOpensTheLine) {
@@ -361,13 +473,16 @@ TEST_F(ParameterViewCells, DetailsToggleAndDisplayModeRebuild) {
   for (int i = 0; i < ParameterColumns; ++i) Form->FServiceClient->SetColWidth(i, 70 + i);
   Form->FServiceClient->FShowDetails = false;
   Form->ActShowParDefExecute();  // on: the stored widths
-  Form->ActShowParDefUpdate();
+  // The button's hint and the pop-up's entry offer what a click does.
   EXPECT_EQ(Form->ActShowParDet->text().toStdString(), "Hide Details");
+  EXPECT_EQ(Form->ActShowParDet->toolTip().toStdString(), "Hide Details");
+  EXPECT_EQ(Form->findChild<QAction*>("ShowDetails1")->text().toStdString(), "Hide Details");
   EXPECT_EQ(list->columnWidth(TParAppViewForm::colMax), 70 + TParAppViewForm::colMax);
   list->setColumnWidth(TParAppViewForm::colMax, 123);
   Form->ActShowParDefExecute();  // off: the detail columns closed, their widths kept
-  Form->ActShowParDefUpdate();
   EXPECT_EQ(Form->ActShowParDet->text().toStdString(), "Show Details");
+  EXPECT_EQ(Form->ActShowParDet->toolTip().toStdString(), "Show Details");
+  EXPECT_EQ(Form->findChild<QAction*>("ShowDetails1")->text().toStdString(), "Show Details");
   for (int i = TParAppViewForm::colRawData; i < ParameterColumns; ++i) EXPECT_EQ(list->columnWidth(i), 0) << i;
   EXPECT_GT(list->columnWidth(TParAppViewForm::colName), 0);
   EXPECT_GT(list->columnWidth(TParAppViewForm::colValue), 0);

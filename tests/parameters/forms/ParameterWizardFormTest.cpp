@@ -25,12 +25,24 @@ using namespace vt::test;
 
 namespace {
 
-// The parameter view's side: the steps it was asked to show and the writes it got.
+// The parameter view's side: the steps it was asked to show and the writes it got, each
+// converted by the parameter's class as the view's write does (the class's refusal, or the
+// value it took).
 class TStandInView final : public TParWizardView {
  public:
   void SetParameterFocus(TParameter* P) override { Focused.push_back(P->Caption()); }
-  void ModifyParameterValue(TParameter* P, const AnsiString& Value) override { Writes.push_back(P->Caption() + "=" + Value); }
-  std::vector<std::string> Focused, Writes;
+  void ModifyParameterValue(TParameter* P, const AnsiString& Value) override {
+    Writes.push_back(P->Caption() + "=" + Value);
+    try {
+      P->SetScaledValue(Value, usMetric, P->GetDisplayModeStr());
+      P->CopyTempToData();
+      Taken.push_back(P->GetIntValue());
+    } catch (const Exception& e) {
+      Refused.push_back(e.Message());
+    }
+  }
+  std::vector<std::string> Focused, Writes, Refused;
+  std::vector<std::int64_t> Taken;
 };
 
 constexpr char LengthUnit[] =
@@ -127,6 +139,9 @@ TEST_F(ParameterWizardForm, ANamedParameterMovesUp) {
 // after the user's change.
 TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
   Load({Folder(), Number(100, "Length"), Number(101, "Unread"),
+        Record("UInt16", 104, 2, "Mask",
+               {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'HEX'"}, {"UUID", "1"},
+                {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}}),
         Record("RadioDir32", 102, 2, "Mode", {{"Permission", "255"}, {"AddrUsage", "15"}, {"DisplayMode", "'SCALED'"}, {"DefValue", "0"}}),
         Record("RadioChild32", 110, 3, "Manual", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "0"}}),
         Record("RadioChild32", 111, 3, "Auto", {{"Permission", "255"}, {"AddrUsage", "15"}, {"ChildValue", "1"}}),
@@ -136,6 +151,8 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
        LengthUnit);
   ASSERT_TRUE(Shown.empty()) << Shown.front();
   Find(100)->SetIntValue(usMetric, 12);
+  Find(104)->SetIntValue(usMetric, 1234);
+  Find(104)->CopyTempToData();
   dynamic_cast<TRadioDir32Parameter*>(Find(102))->SetValue(1);
   dynamic_cast<TEnumDir8Parameter*>(Find(103))->SetValue(7);
   for (const std::int32_t upid : {100, 102, 103}) Find(upid)->CopyTempToData();
@@ -148,16 +165,19 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
     std::vector<std::string> entries;
     const char* entered;  // typed, or chosen in the list
     const char* written;  // none: nothing written
+    std::int64_t taken;   // the value the class took
   } cases[] = {
-      {100, false, "12", "mm", {}, "20", "Length=20"},
-      {101, false, "***", "", {}, "3", "Unread=3"},
-      {102, true, "Auto", "", {"Manual", "Auto"}, "Manual", "Mode=0"},
-      {111, false, "On", "", {"On", "Off"}, "Off", nullptr},
-      {103, true, "Fast", "", {"Slow", "Fast"}, "Slow", "Speed=0"},
+      {100, false, "12", "mm", {}, "20", "Length=20", 20},
+      {101, false, "***", "", {}, "3", "Unread=3", 3},
+      {102, true, "Auto", "", {"Manual", "Auto"}, "Manual", "Mode=0", 0},
+      {111, false, "Off", "", {"On", "Off"}, "On", nullptr, 0},  // Manual was chosen above
+      {103, true, "Fast", "", {"Slow", "Fast"}, "Slow", "Speed=0", 0},
+      {104, false, "04D2h", "", {}, "04D3h", "Mask=04D3h", 0x04D3},  // "HEX" as it is shown
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.upid);
     View.Writes.clear();
+    View.Taken.clear();
     QTimer::singleShot(0, [&] {
       auto* form = dynamic_cast<TParWizardForm*>(QApplication::activeModalWidget());
       ASSERT_NE(form, nullptr);
@@ -182,7 +202,9 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
     form.Init(Find(c.upid), Service, &View, ServiceMask);
     form.exec();
     EXPECT_EQ(View.Writes, c.written ? std::vector<std::string>{c.written} : std::vector<std::string>{});
+    EXPECT_EQ(View.Taken, c.written ? std::vector<std::int64_t>{c.taken} : std::vector<std::int64_t>{});
   }
+  EXPECT_EQ(View.Refused, std::vector<std::string>{});
 }
 
 }  // namespace
