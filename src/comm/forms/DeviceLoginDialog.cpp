@@ -291,7 +291,7 @@ void TDeviceLoginDialog::ConnectControls() {
   connect(Blink, &QAction::triggered, this, [this] { BlinkExecute(); });
   connect(Blink, &QAction::enabledChanged, Button2, &QPushButton::setEnabled);
   connect(Scanning, &QAction::enabledChanged, ScanBtn, &QPushButton::setEnabled);
-  connect(Button1, &QPushButton::clicked, this, [this] { CancelClick(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { reject(); });
   connect(OfflineBtn, &QPushButton::clicked, this, [this] { OfflineBtnClick(); });
   IPv6CmbBox->lineEdit()->installEventFilter(this);
   // A click on the image reaches the panel too.
@@ -640,7 +640,7 @@ void TDeviceLoginDialog::BlinkExecute() {
 
 void TDeviceLoginDialog::ScanningExecute() {
   FShell.StartETHScanning();
-  reject();
+  QDialog::reject();  // closes as Cancel does, the pending baud rate left as it is
 }
 
 void TDeviceLoginDialog::OfflineBtnClick() {
@@ -655,9 +655,9 @@ void TDeviceLoginDialog::InfoImgClick() {
   HelpBitBtn->click();
 }
 
-void TDeviceLoginDialog::CancelClick() {
+void TDeviceLoginDialog::reject() {
   GlobalBaudrate = DriveDefaultBaud;
-  reject();
+  QDialog::reject();
 }
 
 }  // namespace vt

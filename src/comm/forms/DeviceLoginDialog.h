@@ -126,6 +126,10 @@ class TDeviceLoginDialog : public QDialog {
   QAction* Scanning;
   QAction* Blink;
 
+  // Cancel, Escape and the window's close button: the pending baud rate goes back to
+  // the drive's default.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -172,7 +176,6 @@ class TDeviceLoginDialog : public QDialog {
   void ScanningExecute();
   void OfflineBtnClick();
   void InfoImgClick();
-  void CancelClick();
 
   TTalkServer& FServer;
   TLoginShell& FShell;

@@ -454,7 +454,10 @@ void TMainForm::OpenOnlineFromDialog() {
   device->SetStrVar(u"Password", DialogPassword());
   device->InterfaceType = dialog.GetInterfaceType();
   device->DeviceMACID = dialog.GetDeviceMACID();
-  device->DeviceIP = static_cast<std::int32_t>(dialog.GetIPAddress());
+  // The address field matters to an IPv4 login only (the dialog refuses one left empty);
+  // a serial or IPv6 login after the field was emptied opens as any other.
+  const bool ipv4 = dialog.GetInterfaceType() == ifEthernet && dialog.GetEthVersion() == 4;
+  device->DeviceIP = ipv4 ? static_cast<std::int32_t>(dialog.GetIPAddress()) : 0;
   device->DeviceIPv6 = dialog.GetIPv6Address();
   device->EthVersion = static_cast<std::uint32_t>(dialog.GetEthVersion());
   device->DevicePort = static_cast<std::uint32_t>(dialog.GetUdpPort());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -163,6 +164,10 @@ void TIP4Edit::SelectField(int Index) {
 bool TIP4Edit::IP4EditKeyDown(int Index, const QKeyEvent* Event) {
   const int key = Event->key();
   if (key == Qt::Key_Shift || key == Qt::Key_Control) return false;
+  // The '.' typed after three digits finds the caret already moved on: it only
+  // confirms the move, else "192.168" would skip a field.
+  const bool movedHere = std::exchange(FRunOnField, -1) == Index;
+  if (movedHere && IsNextFieldKey(Event)) return true;
   QLineEdit* field = Editor[Index];
   const int caret = SelStart(field);
   const bool last = Index == IP4FieldCount - 1;
@@ -203,8 +208,10 @@ void TIP4Edit::IP4EditChange(int Index) {
     return;
   }
   // Typing runs on into the next field.
-  if (Index < IP4FieldCount - 1 && text.size() == IP4FieldDigits && field->cursorPosition() == IP4FieldDigits)
+  if (Index < IP4FieldCount - 1 && text.size() == IP4FieldDigits && field->cursorPosition() == IP4FieldDigits) {
     SelectField(Index + 1);
+    FRunOnField = Index + 1;
+  }
 }
 
 // ---- IPv6 ----

@@ -69,6 +69,8 @@ class TIP4Edit : public TIPEditPanel {
   int FieldHeight() const;
 
   std::array<TIP4Field*, IP4FieldCount> Editor;
+  // The field typing ran on into, until its first key; -1 for none.
+  int FRunOnField = -1;
   std::array<QLabel*, IP4FieldCount - 1> Separator;
 };
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 
 #include "FileText.h"
 #include "PseudoTerminal.h"
@@ -452,6 +454,29 @@ TEST_F(LoginDialogTest, PickedRateBecomesPendingAndCancelResetsIt) {
   Dialog->Button1->click();
   EXPECT_EQ(Dialog->result(), QDialog::Rejected);
   EXPECT_EQ(GlobalBaudrate, 38400u);
+}
+
+// Escape and the window's close button are Cancel too: 38400 is pending afterwards.
+TEST_F(LoginDialogTest, EscapeAndTheCloseButtonCancel) {
+  NewDialog();
+  Dialog->ETHRadio->click();  // no serial port to ask
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Cancel", [&] { Dialog->Button1->click(); }},
+      {"Escape",
+       [&] {
+         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         QCoreApplication::sendEvent(Dialog.get(), &key);
+       }},
+      {"close button", [&] { Dialog->close(); }},
+  };
+  for (const auto& [way, leave] : ways) {
+    GlobalBaudrate = 57600;
+    Dialog->show();
+    leave();
+    EXPECT_FALSE(Dialog->isVisible()) << way;
+    EXPECT_EQ(Dialog->result(), QDialog::Rejected) << way;
+    EXPECT_EQ(GlobalBaudrate, 38400u) << way;
+  }
 }
 
 // The choice that Initialize makes asks the drive nothing; later serial choices do, and

@@ -119,6 +119,11 @@ TEST_F(IP4EditTest, Typing) {
   };
   const TCase cases[] = {
       {"typing runs on", "0.0.0.0", 0, -1, Keys("19216801"), {"192", "168", "01", "0"}, 2, "", {}},
+      // The '.' after three digits finds the next field already entered: it moves no further.
+      {"an address typed with its dots", "0.0.0.0", 0, -1, Keys("192.168.1.10"), {"192", "168", "1", "10"}, 3, "", {}},
+      {"three digits in every field", "0.0.0.0", 0, -1, Keys("255.255.255.255"), {"255", "255", "255", "255"}, 3, "",
+       {}},
+      {"a second '.' after a run-on moves on", "0.0.0.0", 0, -1, Keys("123..4"), {"123", "0", "4", "0"}, 2, "", {}},
       {"above 255", "0.0.0.0", 0, -1, Keys("300"), {"255", "0", "0", "0"}, 0, "255", {std::string("300") + Above255}},
       {"backspace at the start walks back",
        "192.168.1.23",
