@@ -44,14 +44,8 @@ TMD5Digest MD5Value(std::string_view Text) {
 bool CompareMD5(const TMD5Digest& A, const TMD5Digest& B) { return A == B; }
 
 TMD5Digest DeveloperPasswordDigest() {
-  // The password is formed here from two masked halves and never stands in the binary.
-  static constexpr std::uint8_t a[] = {0x2D, 0x7E, 0x13, 0x5A, 0x66, 0x0B, 0x49, 0x30, 0x7C, 0x1F, 0x52, 0x44, 0x08, 0x61};
-  static constexpr std::uint8_t b[] = {0x7B, 0x11, 0x61, 0x36, 0x0F, 0x73, 0x6A, 0x74, 0x19, 0x69, 0x60, 0x76, 0x31, 0x50};
-  std::string password(sizeof a, '\0');
-  for (std::size_t i = 0; i < sizeof a; ++i) password[i] = static_cast<char>(a[i] ^ b[i]);
-  const TMD5Digest digest = MD5Value(password);
-  password.assign(password.size(), '\0');
-  return digest;
+  // The digest alone: the password itself stands nowhere in the program.
+  return {0x76, 0x38, 0xB5, 0x27, 0x6A, 0xD2, 0x92, 0xA5, 0xF7, 0xBF, 0x68, 0x24, 0x19, 0xDA, 0xDA, 0x53};
 }
 
 }  // namespace vt

@@ -56,7 +56,7 @@ const TViewKey Keys[] = {
     {"ExitWarning", &S::ExitProgramWarning, 1, 1},
     {"ParameterRefreshFlag", &S::ParaRefreshFlag, 1, 1},
     {"BeautifulView", &S::Beautifulview, 0, 0, "", frAbove0},
-    {"BeautifulViewZeros", &S::BeautifulviewZeros, 3, 3, "", frNot0, false},
+    {"BeautifulViewZeros", &S::BeautifulviewZeros, 3, 3},
     {"InfoWindow", &S::HelpWindowVisiFlag, 1, 1},
     {"TreeViewWidth", &S::TreeViewWidth},
     {"ButtonColor", &S::ButtonColor},

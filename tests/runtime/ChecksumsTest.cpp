@@ -68,7 +68,8 @@ TEST(MD5, CompareAndDeveloperDigest) {
   EXPECT_TRUE(CompareMD5(a, b));
   b[15] ^= 1;
   EXPECT_FALSE(CompareMD5(a, b));
-  EXPECT_TRUE(CompareMD5(DeveloperPasswordDigest(), MD5Value("Vorlix#Dev2291")));
+  // The program keeps the digest only; the password users know is this one.
+  EXPECT_TRUE(CompareMD5(DeveloperPasswordDigest(), MD5Value("Vorlix-Develop!2026")));
 }
 
 TEST(Checksums, Crc32XorAndInvert) {

@@ -187,6 +187,17 @@ TEST_F(ViewSettingsWriteBack, OneChangeRewritesThatValueOnly) {
   EXPECT_NE(UserFile().find("/InstPortName 'ETH'"), std::string::npos);
 }
 
+// The decimal places chosen with More and Less Zeros are there at the next start.
+TEST_F(ViewSettingsWriteBack, TheDecimalPlacesAreKept) {
+  Settings.BeautifulviewZeros = 6;
+  Settings.WriteBack(Tree, File);
+  TProgramRegistry tree;
+  tree.ReadFromFile(WideToAnsi(File));
+  TViewSettings next;
+  next.Read(tree, "ViewConfig.ini");
+  EXPECT_EQ(next.BeautifulviewZeros, 6);
+}
+
 TEST_F(ViewSettingsWriteBack, TreeWidthIsStoredAtLeastAsTheMinimum) {
   Settings.TreeViewWidth = 100;
   Settings.MinTreeViewWidth = 180;

@@ -336,7 +336,7 @@ void TTreeAppForm::CreateActions() {
     addAction(action);  // shortcuts work while the window is active, with or without a menu
   }
   Action("NewCommanderAct")->setText(QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
-  Action("ToolButton1")->setToolTip(Text("Hint_HideTree"));
+  CaptionTreeButton();
 }
 
 void TTreeAppForm::CreateMenus() {
@@ -473,7 +473,7 @@ void TTreeAppForm::ConnectCommands() {
     if (QTreeWidgetItem* item = MainTreeView->currentItem()) MainTreeView->expandRecursively(MainTreeView->indexFromItem(item));
   });
   on("CollapseAllAct", [this] {
-    if (QTreeWidgetItem* item = MainTreeView->currentItem()) MainTreeView->collapseItem(item);
+    if (QTreeWidgetItem* item = MainTreeView->currentItem()) CollapseAll(item);
   });
   // Display modes
   on("UPIDDispModeDecMenuItem", [this] { SetUPIDDispMode("DEC"), UpdateDisplayModeMenus(); });
@@ -561,11 +561,25 @@ void TTreeAppForm::ConnectCommands() {
 }
 
 void TTreeAppForm::ToggleTree() {
-  const bool show = !LeftPanel->isVisible();
+  const bool show = LeftPanel->isHidden();
   LeftPanel->setVisible(show);  // the splitter's handle goes and comes with it
   if (show) Splitter->setSizes({Settings().TreeViewWidth, std::max(1, Splitter->width() - Settings().TreeViewWidth)});
-  Action("ToolButton1")->setToolTip(Text(show ? "Hint_HideTree" : "HInt_ShowTree"));
+  CaptionTreeButton();
   UpdateDashBoardPanelSize();
+}
+
+void TTreeAppForm::CaptionTreeButton() {
+  const bool shown = !LeftPanel->isHidden();
+  const QString text = Text(shown ? "Hint_HideTree" : "HInt_ShowTree");
+  QAction* button = Action("ToolButton1");
+  button->setText(text.isEmpty() ? (shown ? "Hide Tree" : "Show Tree") : text);
+  button->setToolTip(button->text());
+}
+
+void TTreeAppForm::CollapseAll(QTreeWidgetItem* Item) {
+  // The deepest levels first, so that the node opens with its sub-nodes closed.
+  for (int i = 0; i < Item->childCount(); ++i) CollapseAll(Item->child(i));
+  Item->setExpanded(false);
 }
 
 TCommanderState TTreeAppForm::CurrentState() const {
@@ -631,7 +645,7 @@ void TTreeAppForm::UpdateMenuLanguage() {
   for (const auto& [menu, key] : FMenuKeys) menu->setTitle(caption(key, menu->title()));
   for (const auto& [action, key] : FCaptionKeys) action->setText(caption(key, action->text()));
   AddZeroHint();
-  Action("ToolButton1")->setToolTip(Text(LeftPanel->isVisible() ? "Hint_HideTree" : "HInt_ShowTree"));
+  CaptionTreeButton();
   Action("AboutMenuItem")
       ->setText(Text("MenuCap_About") + " " + QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
   FillAllDocuments();

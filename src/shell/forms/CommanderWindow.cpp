@@ -113,6 +113,8 @@ void TTreeAppForm::BuildLayout() {
   DeviceCbo = new QComboBox(TopPanel);
   DeviceCbo->setObjectName("DeviceCbo");
   DeviceCbo->setFixedWidth(DeviceSelectorWidth);
+  // Only the user's choice moves the tree; a rebuilt list does not.
+  connect(DeviceCbo, &QComboBox::activated, this, [this] { DeviceCboChange(); });
 
   MainPanel = NamedPanel(central, "MainPanel");
   Splitter = new QSplitter(Qt::Horizontal, MainPanel);
@@ -402,16 +404,13 @@ void TTreeAppForm::FormActivate() {
 void TTreeAppForm::FormDeactivate() { LendMenus(false); }
 
 void TTreeAppForm::LendMenus(bool Request) {
-  if (FLent == Request) return;
+  // Asked again on every activation: another window may have taken the lists meanwhile.
+  if (!Request && !FLent) return;
   FLent = Request;
   for (const auto& [request, placeholder] :
        {std::pair{&OnWindowMenuRequest, FWindowPlaceholder}, std::pair{&OnViewMenuRequest, FViewPlaceholder},
         std::pair{&OnLanguageMenuRequest, FLanguagePlaceholder}})
-    if (*request) try {
-        (*request)(placeholder, Request);
-      } catch (const Exception&) {
-        FLent = false;  // another commander still holds that list
-      }
+    if (*request) (*request)(placeholder, Request);
 }
 
 bool TTreeAppForm::FormCloseQuery() {

@@ -32,6 +32,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWheelEvent;
 
 namespace vt {
@@ -195,6 +196,10 @@ class TTreeAppForm : public QMainWindow {
   // the device manager's news) is set again after the next mirror update.
   void SelectPath(const AnsiString& Path);
   void ToggleTree();
+  // The tree button offers what a click does: "Hide Tree" or "Show Tree".
+  void CaptionTreeButton();
+  // Collapses Item and every node below it.
+  static void CollapseAll(QTreeWidgetItem* Item);
   void SizeImages();
   void ApplyTreeWidth();
   // CommanderSizing.cpp

@@ -85,14 +85,6 @@ namespace {
 const char* const ClassPaths[] = {"Archives\\", "Packages\\", "PackInst\\", "UnitService\\",
                                   "ParTrees\\", "Firmware\\",  "Actuators\\"};
 
-// The developer password's digest is built at run time from parts of the program.
-TMD5Digest DeveloperDigest() {
-  const std::string parts[] = {"Vorlix", "-", "Develop", "!", "2026"};
-  std::string text;
-  for (const auto& part : parts) text += part;
-  return MD5Value(text);
-}
-
 WideString ViewConfigFile() { return AppDataDir + u"ViewConfig.ini"; }
 
 bool FileExists(const WideString& Name) {
@@ -318,7 +310,11 @@ void TMainForm::CreateMenuLists() {
   WindowMenuList->SetSorted(true);
   WindowMenuList->SetAutoShortcut(true);
   WindowMenuList->OnMenuClick = [](void* Object) {
-    if (Object) static_cast<QWidget*>(Object)->show();
+    if (!Object) return;
+    auto* window = static_cast<QWidget*>(Object);
+    window->show();
+    window->raise();
+    window->activateWindow();
   };
   ViewMenuList = new TMenuList(FMenuOwner.get());
   ViewMenuList->OnMenuClick = WindowMenuList->OnMenuClick;
@@ -331,7 +327,7 @@ void TMainForm::CreateMenuLists() {
 void TMainForm::FormCreate() {
   if (HaveWindows()) SetScaleResult(QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0);
   MainFormExitRequest = false;
-  pswDeveloper = DeveloperDigest();
+  pswDeveloper = DeveloperPasswordDigest();
   InstallLogWindowManager(std::make_unique<TLogWindowManager>());
   SetProgramFolders(PathToWide(ResolvePath(FProgramFile).parent_path()));
   CreateStorage();
@@ -462,13 +458,21 @@ TTreeAppForm* TMainForm::CreateTreeCommander() {
   commander->setWindowTitle(QString::fromStdString(GetProductInfoStr("ProgramName")));
   WindowList->RegisterWindow(commander, true);
   commander->OnWindowClose = [this](QWidget* Sender) { WindowClose(Sender); };
-  commander->OnWindowMenuRequest = [this](QAction* P, bool R) { WindowMenuList->MenuListRequest(P, R); };
-  commander->OnViewMenuRequest = [this](QAction* P, bool R) { ViewMenuList->MenuListRequest(P, R); };
-  commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LanguageMenuList->MenuListRequest(P, R); };
+  commander->OnWindowMenuRequest = [this](QAction* P, bool R) { LendMenuList(*WindowMenuList, P, R); };
+  commander->OnViewMenuRequest = [this](QAction* P, bool R) { LendMenuList(*ViewMenuList, P, R); };
+  commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LendMenuList(*LanguageMenuList, P, R); };
   ApplicationState().OnUpdateInfoWindows = [this] { UpdateInfowindows(); };
   if (++NumberOfCommander == 1) FirstCommanderSteps();
   commander->show();
   return commander;
+}
+
+// Qt may activate the next window before it deactivates the last one: a window that asks
+// takes the list from the one still holding it.
+void TMainForm::LendMenuList(TMenuList& List, QAction* Placeholder, bool Request) {
+  if (Request && List.ActiveMenu() == Placeholder) return;
+  if (Request && List.ActiveMenu()) List.MenuListRequest(List.ActiveMenu(), false);
+  List.MenuListRequest(Placeholder, Request);
 }
 
 void TMainForm::FirstCommanderSteps() {
@@ -477,6 +481,12 @@ void TMainForm::FirstCommanderSteps() {
   MainSignal.SetReady(true);
   TSLArray* languages = GetInfoSysLangArr();
   if (!languages) return;  // nothing to choose from: the language stays
+  if (languages->GetCount() == 0) {
+    // Nothing to offer the user either: the texts the program itself carries.
+    LogWarning("ViewInfo\\InfoSystemLanguages lists no language; the program runs in English");
+    SetInfoSysLang("English");
+    return;
+  }
   for (int i = 0; i < languages->GetCount(); ++i)
     if (auto* name = dynamic_cast<TSLString*>(languages->GetObjAtIndex(i)); name && WideToAnsi(name->StringValue()) == Settings.InfoSysLang)
       return;

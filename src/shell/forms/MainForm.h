@@ -22,6 +22,7 @@
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 
+class QAction;
 
 namespace vt {
 
@@ -261,6 +262,8 @@ class TMainForm : public TLoginShell {
   // with FailedScriptExitCode.
   void ScriptFailed(const AnsiString& Text, bool Show);
   void FirstCommanderSteps();
+  // Lends List to the menu of Placeholder (Request) or takes it back.
+  static void LendMenuList(TMenuList& List, QAction* Placeholder, bool Request);
   void WriteViewConfig();
   void WriteOscilloscopeDefaults();
   // The login dialog's last choices and the login time-out, into "LoginConfig".

@@ -44,6 +44,8 @@ class TMenuList : public QObject {
   // back, only from the placeholder that holds them.
   void MenuListRequest(QAction* Placeholder, bool Request);
 
+  // The placeholder whose menu holds the entries; none while nobody does.
+  QAction* ActiveMenu() const { return FActiveMenu; }
   void SetSorted(bool Value) { FSorted = Value; }
   // Captions get the accelerators "&1 " … "&Z ", then two blanks.
   void SetAutoShortcut(bool Value);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "StandInService.h"
 #include "devices/Device.h"
 #include "devices/EntryTree.h"
+#include "devices/forms/ModelTreeWidget.h"
 #include "devices/SiblingServices.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
@@ -206,6 +208,41 @@ TEST_F(CommanderViews, TheShownViewReadsTheWindowsVariablesAndClaimsItsActions) 
   commander->Action("ToolButton1")->trigger();
   EXPECT_EQ(executed, (std::vector<std::string>{"FilePrint", "ToolButton1"}));
   EXPECT_TRUE(commander->LeftPanel->isHidden());
+}
+
+// Collapse All closes the selected node and every level below it, so that it opens again
+// one level deep; the tree button says what a click does.
+TEST_F(CommanderViews, CollapseAllClosesEveryLevelAndTheTreeButtonSaysWhatItDoes) {
+  TModelManager& model = DeviceManager()->ModelManager();
+  model.BeginUpdate();
+  Node(X1->GetChild(0), "Motion", nullptr);
+  model.EndOfUpdate();
+  TTreeAppForm* commander = NewCommander();
+  Select(commander, "X1");
+  QTreeWidgetItem* x1 = commander->MainTreeView->currentItem();
+  ASSERT_NE(x1, nullptr);
+  commander->ActionListUpdate();
+  commander->Action("ExpandAllAct")->trigger();
+  QTreeWidgetItem* parameters = x1->child(0);
+  ASSERT_NE(parameters, nullptr);
+  EXPECT_TRUE(x1->isExpanded() && parameters->isExpanded());
+  commander->ActionListUpdate();
+  commander->Action("CollapseAllAct")->trigger();
+  EXPECT_FALSE(x1->isExpanded());
+  EXPECT_FALSE(parameters->isExpanded());
+  x1->setExpanded(true);  // opened again by the user: one level only
+  EXPECT_FALSE(parameters->isExpanded());
+
+  QAction* tree = commander->Action("ToolButton1");
+  EXPECT_EQ(tree->text().toStdString(), "Hide Tree");
+  tree->trigger();
+  EXPECT_TRUE(commander->LeftPanel->isHidden());
+  EXPECT_EQ(tree->text().toStdString(), "Show Tree");
+  EXPECT_EQ(tree->toolTip().toStdString(), "Show Tree");
+  tree->trigger();
+  EXPECT_FALSE(commander->LeftPanel->isHidden());
+  EXPECT_EQ(tree->text().toStdString(), "Hide Tree");
+  EXPECT_EQ(tree->toolTip().toStdString(), "Hide Tree");
 }
 
 TEST_F(CommanderViews, TheProjectViewListsTheDevicesWithTheirPositions) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "devices/forms/PropertyInspector.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/MenuList.h"
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
 
@@ -128,6 +130,52 @@ bool ParameterViewShowsRows(TTreeAppForm* Commander) {
   return false;
 }
 
+// Whether the commander's Window, Tools and Language menus hold the main form's lists.
+bool HoldsSharedLists(TTreeAppForm* Commander) {
+  for (QMenu* menu : {Commander->findChild<QMenu*>("WindowMenuItem"), Commander->findChild<QMenu*>("ToolsMenuItem"),
+                      Commander->LanguageMenu()}) {
+    const QList<QAction*> actions = menu->actions();
+    if (std::none_of(actions.begin(), actions.end(), [](QAction* A) { return dynamic_cast<TMenuListItem*>(A); }))
+      return false;
+  }
+  return true;
+}
+
+// Holds back the activation changes of one window while it lives.
+class TActivationHold : public QObject {
+ public:
+  explicit TActivationHold(QWidget* Window) : FWindow(Window) { Window->installEventFilter(this); }
+  ~TActivationHold() override { FWindow->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    return Watched == FWindow && Event->type() == QEvent::ActivationChange;
+  }
+
+ private:
+  QWidget* FWindow;
+};
+
+// Makes Next the active window; the two windows hear of the change in the order given.
+void Activate(QWidget* Next, QWidget* Last, bool NextFirst) {
+  QWidget* later = NextFirst ? Last : Next;
+  {
+    const TActivationHold hold(later);
+    QApplication::setActiveWindow(Next);
+  }
+  QEvent change(QEvent::ActivationChange);
+  QApplication::sendEvent(later, &change);
+}
+
+// Clicks the entry of a lent list whose caption, without its accelerator, is Caption.
+void TriggerListEntry(QMenu* Menu, const QString& Caption) {
+  for (QAction* action : Menu->actions())
+    if (auto* entry = dynamic_cast<TMenuListItem*>(action); entry && entry->text().remove('&').trimmed().endsWith(Caption)) {
+      entry->trigger();
+      return;
+    }
+}
+
 // Whether a debug log file below Home holds Text.
 bool DebugLogHolds(const fs::path& Home, const std::string& Text) {
   for (const auto& entry : fs::recursive_directory_iterator(Home)) {
@@ -207,8 +255,9 @@ int DriveTheCommander() {
           subPath = "\\Parameters\\" + parameters->Item(0)->Text();
           first->EntryManager()->SetPathStr(ParametersOf("BOX2") + "\\" + parameters->Item(0)->Text());
         }
-        first->DeviceCbo->setCurrentIndex(0);
-        first->DeviceCboChange();
+        // The user picks the other drive in the selector (here with the arrow key).
+        QTest::keyClick(first->DeviceCbo, Qt::Key_Up);
+        if (first->DeviceCbo->currentIndex() != 0) run.Finish(step);
         if (PathOf(first) != "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption() + subPath)
           run.Finish(106);
         if (!ProjectViewListsBothDrives(first)) run.Finish(109);
@@ -216,16 +265,43 @@ int DriveTheCommander() {
         ++step;
         QTimer::singleShot(0, [&] { first->Action("NewCommanderAct")->trigger(); });
         return;
-      case 4:  // the second commander opened at the first one's entry; it closes without a question
+      case 4: {  // the second commander opened at the first one's entry; it takes the shared menus
         if (Commanders().size() != 2 || !ParameterViewShowsRows(first)) return;
-        for (TTreeAppForm* other : Commanders())
-          if (other != first) {
-            if (PathOf(other) != PathOf(first) || form.NumberOfCommander != 2) run.Finish(step);
-            other->close();
-          }
+        TTreeAppForm* other = Commanders().front() == first ? Commanders().back() : Commanders().front();
+        if (PathOf(other) != PathOf(first) || form.NumberOfCommander != 2) run.Finish(step);
+        // The active commander carries the shared lists, whether it hears of its activation
+        // before the other hears of its deactivation or after.
+        Activate(first, other, false);
+        if (!HoldsSharedLists(first) || HoldsSharedLists(other)) run.Finish(110);
+        Activate(other, first, true);
+        if (!HoldsSharedLists(other) || HoldsSharedLists(first)) run.Finish(111);
+        Activate(first, other, true);
+        if (!HoldsSharedLists(first) || HoldsSharedLists(other)) run.Finish(114);
+        Activate(other, first, false);
+        // The language is switched in the second one's menu, and both show it.
+        TriggerListEntry(other->LanguageMenu(), "German");
+        if (form.Settings.InfoSysLang != "German" || other->findChild<QMenu*>("FileMenuItem")->title() != "&Datei" ||
+            first->findChild<QMenu*>("FileMenuItem")->title() != "&Datei")
+          run.Finish(112);
+        TriggerListEntry(other->LanguageMenu(), "English");
+        Screenshot(other, "commander-second.png");
         ++step;
         return;
-      case 5:
+      }
+      case 5: {  // with the second one active, its Window menu brings the first one up
+        TTreeAppForm* other = Commanders().front() == first ? Commanders().back() : Commanders().front();
+        if (QApplication::activeWindow() != other) return QApplication::setActiveWindow(other);
+        TriggerListEntry(other->findChild<QMenu*>("WindowMenuItem"), first->windowTitle());
+        ++step;
+        return;
+      }
+      case 6:  // the first one active again; the second closes without a question
+        if (QApplication::activeWindow() != first) return;
+        for (TTreeAppForm* other : Commanders())
+          if (other != first) other->close();
+        ++step;
+        return;
+      case 7:
         if (Commanders().size() != 1 || form.NumberOfCommander != 1) return;
         first->Action("OpenOptionWindowMenu")->trigger();
         if (auto* options = ChildOf<TOptionWindow>(first); options && options->isVisible()) {
@@ -236,7 +312,7 @@ int DriveTheCommander() {
         ++step;
         QTimer::singleShot(0, [&] { first->close(); });
         return;
-      case 6:  // devices are open: the question; No keeps the window
+      case 8:  // devices are open: the question; No keeps the window
         if (auto* question = ChildOf<TCloseDlgForm>(first); question && question->isVisible()) {
           // Saving first waits for the save-all command.
           if (question->YesBtn->text() != "&Yes" || question->windowTitle() != "Close Program" ||
@@ -247,12 +323,12 @@ int DriveTheCommander() {
           ++step;
         }
         return;
-      case 7:
+      case 9:
         if (!first->isVisible() || ChildOf<TCloseDlgForm>(first)) run.Finish(step);
         ++step;
         QTimer::singleShot(0, [&] { first->close(); });
         return;
-      case 8:  // Yes closes the last commander and so ends the program, which saves the debug log
+      case 10:  // Yes closes the last commander and so ends the program, which saves the debug log
         if (auto* question = ChildOf<TCloseDlgForm>(first); question && question->isVisible()) {
           run.AtEnd = [&] { return DebugLogHolds(home.Path(), "Box1") ? 0 : step; };
           question->YesBtn->click();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,11 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "platform/TextConversion.h"
+#include "runtime/DebugLog.h"
+#include "runtime/MD5Digests.h"
+#include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
+#include "sl/values/Arrays.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
@@ -41,6 +46,8 @@ int StartWithWindows(const fs::path& Home) {
   const TOffscreenApp app(Home);
   TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
   form.FormCreate();
+  // A DEVELOPER login is checked against the digest the program keeps.
+  if (!CompareMD5(pswDeveloper, DeveloperPasswordDigest())) return 8;
   if (!OsciManager || !ObjLoaderManager || !ObjLoaderManager->GetObjLdrInfo() || !MotWizardManager) return 2;
   if (!CurveManager || CurveManager->GetWizardCount() != 14 || !CurveManager->GetCurveTypeArray()) return 3;
 
@@ -78,6 +85,40 @@ int StartWithoutWindows(const fs::path& Home) {
   form.FormCreate();
   // Nobody can click: the default answers at once.
   return ShowConnectionLostDialog(u"Drive BOX1 does not answer.") == mrNone ? 0 : 2;
+}
+
+// The settings offer no language at all: nothing to choose from, so the program runs in
+// English, says so in its log, and its commander comes up.
+int StartWithoutLanguages(const fs::path& Home) {
+  const TOffscreenApp app(Home);
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
+  form.FormCreate();
+  form.ViewInfo->DefineObject(u"InfoSystemLanguages", MakeRef<TSLArray>().get());
+  form.Settings.InfoSysLang = "German";
+  int result = 9;  // no commander in time
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) {
+        bool logged = false;
+        for (int id = 1; id <= 3; ++id)
+          for (const AnsiString& line : DebugManager()->DebugInfoList(id))
+            logged = logged || line.find("InfoSystemLanguages lists no language") != AnsiString::npos;
+        result = form.Settings.InfoSysLang != "English" ? 2 : !logged ? 3 : 0;
+        std::_Exit(result);
+      }
+    if (std::chrono::steady_clock::now() > deadline) std::_Exit(result);
+  });
+  poll.start(20);
+  form.Run();
+  return result;
+}
+
+TEST(StartWindows, WithoutLanguagesTheProgramRunsInEnglish) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(StartWithoutLanguages(home.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartWindows, WindowModeInstallsTheLoginWindows) {
