@@ -164,6 +164,9 @@ class TDevice {
   TSLDictionary* InfoDict() const { return FInfoDict.get(); }
   void SetInfoDict(TSLDictionary* Value) { FInfoDict.Assign(Value); }
   TModelItem* ModulItem() const { return FModulItem; }
+  // Gives the module group node this device made to Heir, another device of the group,
+  // and takes Heir's unused node in exchange: the group lives while it has devices.
+  void HandModulItemTo(TDevice& Heir) { std::swap(FModulItem, Heir.FModulItem); }
   TPropertyList& PropertyList() { return FPropList; }
   // The getter of the property "Name": the caption for ident 2, else empty.
   AnsiString GetStrVarProp(TPropertyObject AObj, std::int32_t AIdent) const;

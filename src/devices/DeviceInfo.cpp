@@ -76,7 +76,9 @@ AnsiString TDevice::GetDeviceLabel() const {
 
 AnsiString TDevice::GetDevicePath() const {
   if (!ModuleFlag) return GetModelCaption();
-  if (ServiceExists("ParameterService")) return FModulItem->Caption() + "\\" + GetModelCaption();
+  // The group node the device hangs below: its caption grows as axes join it.
+  const TModelItem* group = FModel->Parent() ? FModel->Parent() : FModulItem;
+  if (ServiceExists("ParameterService")) return group->Caption() + "\\" + GetModelCaption();
   return {};
 }
 

@@ -62,6 +62,7 @@ void TDeviceManager::DestroyDevice(TDevice* ADevice) {
     std::unique_ptr<TDevice> gone = std::move(*it);
     DeviceList.erase(it);
     RemoveNode(gone->Model());
+    HandOverModuleGroup(*gone);
     gone.reset();
     UpdateRequest = true;
   }
@@ -85,6 +86,12 @@ void TDeviceManager::RemoveNode(TModelItem* ANode) {
     root->RemoveChild(parent);
   else
     parent->EvaluateImage();
+}
+
+void TDeviceManager::HandOverModuleGroup(TDevice& Gone) {
+  TModelItem* group = Gone.ModulItem();
+  for (int i = 0; i < group->GetChildCount(); ++i)
+    if (TDevice* heir = group->GetChild(i)->Data().As<TDevice>()) return Gone.HandModulItemTo(*heir);
 }
 
 void TDeviceManager::ChangeToOffline(TDevice* ADevice) { SetDeviceCaption(ADevice->Name(), ADevice->Caption()); }

@@ -92,6 +92,8 @@ class TDeviceManager {
  private:
   TDevice* FindDevice(const AnsiString& AName) const;
   void RemoveNode(TModelItem* ANode);
+  // A device going whose module group node still holds other devices hands it to one of them.
+  void HandOverModuleGroup(TDevice& Gone);
 
   TRef<TSLDictionary> FProfDict;
   TServiceProvider FDevManProvider;

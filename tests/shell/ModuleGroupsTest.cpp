@@ -67,6 +67,28 @@ TEST_F(ModuleGroups, AxesOfOneModuleShareOneEntry) {
   EXPECT_EQ(group->Caption(), "Module: 12.3.007: AXIS1 / AXIS2 / AXIS3");
   EXPECT_EQ(Box("BOX3")->ModulItem()->Caption(), group->Caption());
   EXPECT_EQ(group->GetChildCount(), 3);
+  // Every axis's path runs through the group's caption as it is now.
+  for (const char* name : {"BOX1", "BOX2", "BOX3"})
+    EXPECT_EQ(Box(name)->GetDevicePath(), group->Caption() + "\\" + Box(name)->GetModelCaption()) << name;
+}
+
+// The group's node lives while any of its axes does, whichever went first (a released
+// node that stays in the tree breaks every later update of its mirrors).
+TEST_F(ModuleGroups, AGroupOutlivesTheAxisThatMadeIt) {
+  Identity(Service, 12, 3, 7, "AXIS1");
+  Identity(AddDevice("BOX2"), 12, 3, 7, "AXIS2");
+  Identity(AddDevice("BOX3"), 12, 3, 7, "AXIS3");
+  for (const char* name : {"BOX1", "BOX2", "BOX3"}) File(name);
+  TModelItem* group = Root()->GetChild(0);
+  for (const char* gone : {"BOX1", "BOX2"}) {
+    DeviceManager()->DestroyDevice(Box(gone));
+    EXPECT_FALSE(group->GetFlag(mfReleased)) << gone;
+    EXPECT_EQ(group->Parent(), Root()) << gone;
+  }
+  EXPECT_EQ(Box("BOX3")->Model()->Parent(), group);
+  EXPECT_EQ(Box("BOX3")->GetDevicePath(), group->Caption() + "\\" + Box("BOX3")->GetModelCaption());
+  DeviceManager()->DestroyDevice(Box("BOX3"));
+  EXPECT_EQ(Root()->GetChildCount(), 0);
 }
 
 TEST_F(ModuleGroups, IdentitiesThatDoNotGroup) {

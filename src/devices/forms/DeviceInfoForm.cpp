@@ -69,6 +69,8 @@ void TDeviceInfoForm::ApplicationExecute(TAppViewAction Action) {
       break;
     case vaShow: {
       FParameterService = nullptr;
+      // The view is lent to device after device: no row of another one stays.
+      ListView->clear();
       TDevice* device = AppView->Model() ? AppView->Model()->Data().As<TDevice>() : nullptr;
       if (device) {
         if ((FParameterService = device->Sibling<TParameterService>("ParameterService"))) {
@@ -77,8 +79,6 @@ void TDeviceInfoForm::ApplicationExecute(TAppViewAction Action) {
         }
         if (TPropertyInspector* inspector = PropertyInspector())
           inspector->EditObjectProperties(device, &device->PropertyList());
-      } else {
-        ListView->clear();
       }
       // Shown afresh, so that it repaints.
       ListView->hide();
@@ -88,6 +88,8 @@ void TDeviceInfoForm::ApplicationExecute(TAppViewAction Action) {
     case vaHide:
       if (FServiceClient->GetConnected()) FServiceClient->Disconnect();
       FParameterService = nullptr;
+      // The rows point into the device's parameter tree, which may go while hidden.
+      ListView->clear();
       if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
       break;
     case vaDestroy:

@@ -429,8 +429,8 @@ void TStatusService::SetDeviceImage() {
   if (!node) return;
   const int image = StateImage();
   if (node->ImageIndex() != image) node->SetImageIndex(image);
-  if (node->Parent() && node->Parent() == FOwner->ModulItem() && ApplicationState().ModulFunctionFlag == 1)
-    node->Parent()->EvaluateImage();
+  // Every axis of a module group counts, not only the one that made the group's node.
+  if (TModelItem* group = node->Parent(); FOwner->ModuleFlag && group && group->Parent()) group->EvaluateImage();
 }
 
 }  // namespace vt

@@ -141,6 +141,12 @@ TEST_F(DeviceInfoView, ListsTheDrivesIdentificationAndFollowsTheSelection) {
   const int clients = service->Provider().GetClientCount();
   SelectInHost("Project:\\\\");
   EXPECT_EQ(service->Provider().GetClientCount(), clients - 1);
+  // The view goes on to a device without a parameter service: none of the drive's rows stay.
+  TDevice* offline = DeviceManager()->CreateDevice("BOX7", "VorlixOffline");
+  File(offline);
+  SelectInHost("Project:\\\\" + offline->GetModelCaption());
+  ASSERT_NE(Host->CurrentView, nullptr);
+  EXPECT_TRUE(Rows().empty());
   StopDevice(device);
 }
 

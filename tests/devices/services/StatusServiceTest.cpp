@@ -152,7 +152,8 @@ TEST_F(StatusServiceTest, StartsBesideItsSiblings) {
 
 // The icon follows the status word; a silent drive loses the connection and shows 88,
 // the drive answering again recovers it. The provider tells its clients of each change,
-// and a module group node shows its error form while its device's controller is in error.
+// and a module group node shows its error form while its device's controller is in error,
+// also when another axis of the module made the group's node.
 TEST_F(StatusServiceTest, DeviceIconFollowsTheDriveThroughSilenceAndResumption) {
   drivesim::TDriveSim sim({"--pty", "--udp4"});
   for (const bool serial : {true, false}) {
@@ -160,9 +161,11 @@ TEST_F(StatusServiceTest, DeviceIconFollowsTheDriveThroughSilenceAndResumption) 
     Drive = serial ? "pty0" : "udp4-1";
     sim.Set("status-word=0x8009");
     Started(serial ? PtyLink(sim) : Udp4Link(sim));
-    TModelItem* group = Device->ModulItem();
+    TModelItem* group = DeviceManager()->ModelManager().NewItem();
     group->ModulCode = 2;
+    DeviceManager()->ModelManager().Root()->AddChild(group);
     group->AddChild(Device->Model());
+    Device->ModuleFlag = true;
     TServiceClient client;
     int updates = 0;
     client.OnUpdate = [&](TServiceClient*) { ++updates; };
