@@ -28,7 +28,9 @@ void TPLViewControl::Setup(int LogBase, int PixBase) {
 }
 
 void TPLViewControl::SetLogicalOffset(int LeftOffs, int TopOffs) {
-  FViewContext.FInitLogOffs = QPoint(LeftOffs, TopOffs);
+  // The context adds its offset to every point: the point to show at the top left comes
+  // to 0 by taking it away.
+  FViewContext.FInitLogOffs = QPoint(-LeftOffs, -TopOffs);
   Render();
 }
 

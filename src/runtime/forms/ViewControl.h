@@ -31,8 +31,9 @@ class TPLViewControl : public QWidget {
   void SetCurrentPage(int Value);
   int GetLogicalWidth() const { return FViewContext.DsToLsX(width()); }
   int GetLogicalHeight() const { return FViewContext.DsToLsY(height()); }
-  int GetLogicalLeft() const { return FViewContext.FInitLogOffs.x(); }
-  int GetLogicalTop() const { return FViewContext.FInitLogOffs.y(); }
+  // The logical point shown at the top left.
+  int GetLogicalLeft() const { return -FViewContext.FInitLogOffs.x(); }
+  int GetLogicalTop() const { return -FViewContext.FInitLogOffs.y(); }
   int GetPxToLogX(int Value) const { return FViewContext.DsToLsX(Value); }
   int GetPxToLogY(int Value) const { return FViewContext.DsToLsY(Value); }
   int GetLogToPxX(int Value) const { return FViewContext.LsToDsX(Value); }

@@ -37,6 +37,7 @@ void TPLContext::Render() {
 
 void TPLContext::Draw() {
   FLogOffs = FInitLogOffs;
+  FClipStack.clear();  // a drawing that failed half-way leaves none behind
   if (FDocument) FDocument->Execute(gaDraw, *this);
 }
 
@@ -118,10 +119,19 @@ QPoint TPLContext::GetTextExtent(const QString& Text) {
 
 // The far corner is included, one device unit past its mapped point.
 void TPLContext::SetClipRect(int X1, int Y1, int X2, int Y2) {
-  FCanvas->SetClipRect(QRect(QPoint(LcToDcX(X1), LcToDcY(Y1)), QPoint(LcToDcX(X2), LcToDcY(Y2))));
+  QRect rect(QPoint(LcToDcX(X1), LcToDcY(Y1)), QPoint(LcToDcX(X2), LcToDcY(Y2)));
+  if (!FClipStack.empty()) rect = rect.intersected(FClipStack.back());
+  FClipStack.push_back(rect);
+  FCanvas->SetClipRect(rect);
 }
 
-void TPLContext::CancelClipping() { FCanvas->CancelClipping(); }
+void TPLContext::CancelClipping() {
+  if (!FClipStack.empty()) FClipStack.pop_back();
+  if (FClipStack.empty())
+    FCanvas->CancelClipping();
+  else
+    FCanvas->SetClipRect(FClipStack.back());
+}
 
 // Without a document the lists are empty.
 TPLFont* TPLContext::GetFont(int Index) const {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
+
+#include <vector>
 
 #include "runtime/pagelayout/Canvas.h"
 #include "runtime/pagelayout/LayoutObjects.h"
@@ -99,6 +102,8 @@ class TPLContext {
   void SetPenDef(const TPenDef& Def);
   int GetTextWidth(const QString& Text);
   QPoint GetTextExtent(const QString& Text);
+  // Clipping nests: a box inside a clipped box draws only where both allow, and ending
+  // its clipping gives the outer box's back.
   void SetClipRect(int X1, int Y1, int X2, int Y2);
   void CancelClipping();
   TPLFont* GetFont(int Index) const;
@@ -128,6 +133,7 @@ class TPLContext {
   TPLCanvas* FCanvas = &FOwnCanvas;
   TPLFraction FScaleX;
   TPLFraction FScaleY;
+  std::vector<QRect> FClipStack;  // device rectangles, the innermost last
 };
 
 }  // namespace vt

@@ -17,5 +17,9 @@ inline constexpr int PLGraphBatchSize = 256;
 // An axis whose settings would give more divisions than this is an error rather than
 // a drawing that never ends.
 inline constexpr int PLMaxAxisDivisions = 10000;
+// An axis end this close to a division (in divisions) lies on it: the division indices
+// are quotients of decimal values that binary fractions only approach, and an end label
+// must not fall to the dust (1.2 / 0.4 is 2.9999999999999996).
+inline constexpr double PLDivisionTolerance = 1e-9;
 
 }  // namespace vt

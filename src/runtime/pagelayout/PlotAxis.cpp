@@ -97,8 +97,9 @@ void TPLPlotAxis::ComputeDivisions() {
   const double first = (FStartValue - FDivOrigin) / FDivWidth;
   const double last = (FStartValue + FSpaceValue - FDivOrigin) / FDivWidth;
   const bool positive = FSpaceValue > 0;
-  const double firstIndex = positive ? std::ceil(first) : std::floor(first);
-  const double lastIndex = positive ? std::floor(last) : std::ceil(last);
+  const double firstIndex =
+      positive ? std::ceil(first - PLDivisionTolerance) : std::floor(first + PLDivisionTolerance);
+  const double lastIndex = positive ? std::floor(last + PLDivisionTolerance) : std::ceil(last - PLDivisionTolerance);
   // Settings that would give endless divisions (or none that can be counted) are an error.
   if (!(std::fabs(firstIndex) <= PlotPositionLimit && std::fabs(lastIndex) <= PlotPositionLimit) ||
       std::fabs(lastIndex - firstIndex) > PLMaxAxisDivisions)

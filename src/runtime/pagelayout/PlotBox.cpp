@@ -54,6 +54,7 @@ void TPLPlotBox::DrawItems(TPLContext& Context) {
   FAxisList->Execute(gaDraw, Context);
   Context.SetClipRect(FGrid->FLeft, FGrid->FTop, FGrid->FLeft + FGrid->FWidth, FGrid->FTop + FGrid->FHeight);
   FGraphList->Execute(gaDraw, Context);
+  Context.CancelClipping();
 }
 
 }  // namespace vt

@@ -182,7 +182,9 @@ void TPLTextBox::CountItemHeight(TTextBoxRenderData& Data) {
 void TPLTextBox::FinishLine(TTextBoxRenderData& Data) {
   // A line that does not fit goes to the next page; not when the page is still empty
   // (a line taller than the page would leave a blank page) nor for a line of no height.
-  if (Data.LineHeight > 0 && Data.WorkVertPos > 0 && Data.WorkVertPos + Data.LineHeight > GetClientHeight())
+  const int room = GetClientHeight();
+  if (Data.LineHeight > 0 && Data.WorkVertPos > Data.PageTop &&
+      Data.WorkVertPos - Data.PageTop + Data.LineHeight > room)
     FinishPage(Data);
   // Words hang on one baseline; boxes (base 0) hang from the line's top.
   const int last = std::min(Data.WorkIndex, FItems->GetCount() - 1);
@@ -199,6 +201,7 @@ void TPLTextBox::FinishLine(TTextBoxRenderData& Data) {
       for (int i = Data.LineStart; i <= last; ++i)
         if (TPLFrame* frame = PlacedFrame(FItems->Item(i))) frame->FLeft += indent;
   }
+  if (Data.LineHeight > room) FinishTallLine(Data, last);
   Data.WorkVertPos += Data.LineHeight;
   Data.LineHeight = 0;
   Data.BaseHeight = 0;
@@ -213,7 +216,11 @@ void TPLTextBox::FinishLine(TTextBoxRenderData& Data) {
 
 void TPLFlowPage::Execute(TGraphicAction Action, TPLContext& Context) {
   if (Action != gaDraw) return;
+  const QPoint saved = Context.ShiftLogicalOffset(0, -FShift);
+  if (FClipHeight > 0) Context.SetClipRect(0, FShift, FClipWidth, FShift + FClipHeight);
   for (int i = FFirst; i <= FLast; ++i) FItems->Item(i)->Execute(gaDraw, Context);
+  if (FClipHeight > 0) Context.CancelClipping();
+  Context.RestoreLogicalOffset(saved);
 }
 
 TPLFlowBox::~TPLFlowBox() = default;
@@ -230,9 +237,69 @@ void TPLFlowBox::Clear() {
 
 // The page ends before the current line; the next one starts at the top.
 void TPLFlowBox::FinishPage(TTextBoxRenderData& Data) {
-  const int first = FPages.empty() ? 0 : FPages.back()->FLast + 1;
-  FPages.emplace_back(new TPLFlowPage(FItems.get(), first, Data.LineStart - 1));
+  FPages.emplace_back(new TPLFlowPage(FItems.get(), FNextPageFirst, Data.LineStart - 1, Data.PageTop));
+  FNextPageFirst = Data.LineStart;
   Data.WorkVertPos = 0;
+  Data.PageTop = 0;
+}
+
+namespace {
+
+// The vertical extents, from Top down, of what may not be cut: the lines of text inside
+// the boxes on a line (their items), or a frame as a whole.
+void CollectExtents(const TPLFrame& Frame, int Top, std::vector<std::pair<int, int>>& Extents) {
+  const int top = Top + Frame.FTop;
+  const auto* box = dynamic_cast<const TPLClipBox*>(&Frame);
+  if (!box || box->FItems->GetCount() == 0) {
+    Extents.emplace_back(top, top + Frame.FHeight);
+    return;
+  }
+  const int inner = top + (box->FBorder ? box->FBorder->FTopSpace : 0);
+  for (int i = 0; i < box->FItems->GetCount(); ++i)
+    if (const TPLFrame* item = PlacedFrame(box->FItems->Item(i))) CollectExtents(*item, inner, Extents);
+}
+
+// The lowest place at most Room below From that cuts no extent; a part that is taller than
+// Room on its own is cut at Room.
+int CutBelow(const std::vector<std::pair<int, int>>& Extents, int From, int Room) {
+  int cut = From + Room;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& [top, bottom] : Extents)
+      if (top > From && top < cut && cut < bottom) {
+        cut = top;
+        moved = true;
+      }
+  }
+  return cut > From ? cut : From + Room;
+}
+
+}  // namespace
+
+void TPLFlowBox::FinishTallLine(TTextBoxRenderData& Data, int Last) {
+  // Boxes (table rows, plots) go on over the pages; a line of words taller than a page
+  // stays on its own, as it could not be cut but through its letters.
+  std::vector<std::pair<int, int>> extents;
+  bool boxes = false;
+  for (int i = Data.LineStart; i <= Last; ++i)
+    if (const TPLFrame* frame = PlacedFrame(FItems->Item(i))) {
+      boxes = boxes || dynamic_cast<const TPLClipBox*>(frame);
+      CollectExtents(*frame, 0, extents);
+    }
+  if (!boxes) return;
+  const int room = GetClientHeight();
+  const int bottom = Data.WorkVertPos + Data.LineHeight;
+  for (int from = Data.WorkVertPos;;) {
+    const int cut = CutBelow(extents, from, room);
+    if (cut >= bottom) {
+      // The last part shares its page with the lines that follow.
+      Data.PageTop = from;
+      return;
+    }
+    FPages.emplace_back(new TPLFlowPage(FItems.get(), FNextPageFirst, Last, from, GetClientWidth(), cut - from));
+    FNextPageFirst = Data.LineStart;
+    from = cut;
+  }
 }
 
 }  // namespace vt

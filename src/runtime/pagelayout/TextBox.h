@@ -34,6 +34,9 @@ struct TTextBoxRenderData {
   int WorkHorzPos = 0;
   int WorkVertPos = 0;
   int WorkSpace = 0;
+  // Where the current page begins: 0, or within a line taller than a page that began on
+  // an earlier one.
+  int PageTop = 0;
   bool LineBreakRequest = false;
   bool PageBreakRequest = false;
   bool RepeatCurrentItem = false;
@@ -49,6 +52,9 @@ class TPLTextBox : public TPLClipBox {
   void Clear() override;
   virtual void ClearPages() {}
   virtual void FinishPage(TTextBoxRenderData& Data) {}
+  // A line (items LineStart to Last, placed) taller than the box: a box with pages goes
+  // on with it on the next ones.
+  virtual void FinishTallLine(TTextBoxRenderData& Data, int Last) {}
 
   void AddFrame(TPLFrame* AFrame);
   // A word in the box's font, on the baseline.
@@ -76,15 +82,21 @@ class TPLTextBox : public TPLClipBox {
   static void CountItemHeight(TTextBoxRenderData& Data);
 };
 
-// Items FFirst to FLast (inclusive) of a flow box, one page.
+// Items FFirst to FLast (inclusive) of a flow box, one page. A page within a line taller
+// than a page shows the part from FShift down; FClipHeight, when not 0, ends it there
+// (FClipWidth wide), so that the rest waits for the next page.
 class TPLFlowPage : public TPLObject {
  public:
-  TPLFlowPage(TPLCollection* Items, int First, int Last) : FItems(Items), FFirst(First), FLast(Last) {}
+  TPLFlowPage(TPLCollection* Items, int First, int Last, int Shift = 0, int ClipWidth = 0, int ClipHeight = 0)
+      : FItems(Items), FFirst(First), FLast(Last), FShift(Shift), FClipWidth(ClipWidth), FClipHeight(ClipHeight) {}
   void Execute(TGraphicAction Action, TPLContext& Context) override;
 
   TPLCollection* FItems;  // the flow box's, not referenced
   int FFirst;
   int FLast;
+  int FShift;
+  int FClipWidth;
+  int FClipHeight;
 };
 
 class TPLFlowBox : public TPLTextBox {
@@ -95,12 +107,21 @@ class TPLFlowBox : public TPLTextBox {
   // Draws the context's current page only; nothing for an index outside the pages.
   void DrawItems(TPLContext& Context) override;
   void Clear() override;
-  void ClearPages() override { FPages.clear(); }
+  void ClearPages() override {
+    FPages.clear();
+    FNextPageFirst = 0;
+  }
   void FinishPage(TTextBoxRenderData& Data) override;
+  // Cuts the line into parts of at most a page each, between the lines of text of the
+  // boxes on it wherever they allow; each part but the last gets a page of its own.
+  void FinishTallLine(TTextBoxRenderData& Data, int Last) override;
   int GetPageCount() const { return static_cast<int>(FPages.size()); }
   const TPLFlowPage& GetPage(int Index) const { return *FPages.at(Index); }
 
   std::vector<TRef<TPLFlowPage>> FPages;
+
+ private:
+  int FNextPageFirst = 0;  // the first item of the page being filled
 };
 
 }  // namespace vt

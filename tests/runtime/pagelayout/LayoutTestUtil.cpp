@@ -27,7 +27,8 @@ void TTestCanvas::LineTo(int X, int Y) {
 }
 
 void TTestCanvas::TextOut(int X, int Y, const QString& Text) {
-  Drawn.push_back({TDrawn::Text, Pen().color(), {QPoint(X, Y)}, Text});
+  const bool clipped = FClip && (Y < FClip->top() || Y >= FClip->bottom());
+  Drawn.push_back({TDrawn::Text, Pen().color(), {QPoint(X, Y)}, Text, clipped});
   TPLCanvas::TextOut(X, Y, Text);
 }
 
@@ -40,6 +41,23 @@ void TTestCanvas::Polyline(const QPoint* Points, int Count) {
   Drawn.push_back({TDrawn::Polyline, Pen().color(), std::vector<QPoint>(Points, Points + Count), {}});
   if (Count > 0) FPos = Points[Count - 1];
   TPLCanvas::Polyline(Points, Count);
+}
+
+void TTestCanvas::SetClipRect(const QRect& Rect) {
+  FClip = Rect;
+  TPLCanvas::SetClipRect(Rect);
+}
+
+void TTestCanvas::CancelClipping() {
+  FClip.reset();
+  TPLCanvas::CancelClipping();
+}
+
+std::vector<QString> TTestCanvas::VisibleTexts() const {
+  std::vector<QString> texts;
+  for (const TDrawn& d : Drawn)
+    if (d.Kind == TDrawn::Text && !d.Clipped) texts.push_back(d.Words);
+  return texts;
 }
 
 std::vector<QString> TTestCanvas::Texts() const {

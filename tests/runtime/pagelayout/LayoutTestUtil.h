@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct TDrawn {
   QColor Pen;
   std::vector<QPoint> Points;  // line ends, rectangle corners, polyline points, text place
   QString Words;
+  bool Clipped = false;  // a text whose top lies outside the clipping in force
 };
 
 class TTestCanvas : public vt::TPLCanvas {
@@ -37,13 +39,19 @@ class TTestCanvas : public vt::TPLCanvas {
   void TextOut(int X, int Y, const QString& Text) override;
   void Rectangle(int X1, int Y1, int X2, int Y2) override;
   void Polyline(const QPoint* Points, int Count) override;
+  void SetClipRect(const QRect& Rect) override;
+  void CancelClipping() override;
 
   std::vector<TDrawn> Drawn;
   std::vector<QString> Texts() const;
+  // The texts that show: those whose top lies inside the clipping (its last row is the
+  // next line's first, so it does not count).
+  std::vector<QString> VisibleTexts() const;
   int Count(TDrawn::TKind Kind) const;
 
  private:
   QPoint FPos;
+  std::optional<QRect> FClip;
 };
 
 class LayoutTest : public ::testing::Test {

@@ -103,8 +103,12 @@ TEST_F(PlotTest, DivisionsAndLabels) {
   } cases[] = {
       {0, 10, 0, 2, {"0", "2", "4", "6", "8", "10"}},
       {0, 10, 1, 2, {"1", "3", "5", "7", "9"}},
-      {0, 0.3, -0.3, 0.1, {"0", "0.1", "0.2"}},  // -0.3 + 3 x 0.1 is dust; 0.6 / 0.1 is below 6
-      {5, 0, 5, 0, {"5"}},                       // a span of 0 becomes 0.0001, so does the width
+      // -0.3 + 3 x 0.1 is dust; 0.6 / 0.1 is just below 6, and the end keeps its label.
+      {0, 0.3, -0.3, 0.1, {"0", "0.1", "0.2", "0.3"}},
+      // Both ends: -1.2 / 0.4 and 1.2 / 0.4 come out just beside 3.
+      {-1.2, 2.4, 0, 0.4, {"-1.2", "-0.8", "-0.4", "0", "0.4", "0.8", "1.2"}},
+      // A span of 0 becomes 0.0001, so does the width: both ends, shown with four digits.
+      {5, 0, 5, 0, {"5", "5"}},
   };
   for (const auto& c : cases) {
     TPLPlotAxis* axis = Box->DefaultHorzAxis();

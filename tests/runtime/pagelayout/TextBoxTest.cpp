@@ -260,6 +260,34 @@ TEST_F(LayoutTest, TableRowsTakeTheirTallestCellAndNextLineCompletesARow) {
   EXPECT_EQ(cell(3)->FLeft, 1000);
 }
 
+// A table row taller than the body goes on over the next pages, cut between the lines of
+// its cells: every line shows once, and nothing shows below the body.
+TEST_F(LayoutTest, ATableRowTallerThanAPageGoesOnOverTheNextPages) {
+  Doc->FHeight = 2000 + 800 + 1000 + 800 + 2000;  // a body of 1000: two lines and a half
+  TPLFlowBox& body = *Doc->GetBodyTextBox();
+  body.AddWord("before");
+  body.AddBreak();
+  TRef<TPLTable> table(new TPLTable(&body, 2, 3000));
+  TPLTextBox* tall = table->NextCell();
+  for (int i = 1; i <= 6; ++i) {
+    tall->AddWord("L" + std::to_string(i));
+    tall->AddBreak();
+  }
+  table->NextCell()->AddWord("R1");
+  table->NextLine()->AddWord("after");
+  table->Finish();
+  Context.Render();
+  const std::vector<std::vector<QString>> pages = {
+      {"before"}, {"L1", "L2", "R1"}, {"L3", "L4"}, {"L5", "L6"}, {"after"}};
+  ASSERT_EQ(Doc->GetPageCount(), static_cast<int>(pages.size()));
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    Canvas.Drawn.clear();
+    Context.FCurrentPageIndex = static_cast<int>(page);
+    Context.Draw();
+    EXPECT_EQ(Canvas.VisibleTexts(), pages[page]) << page;
+  }
+}
+
 TEST_F(LayoutTest, ATableWithoutColumnsIsRefused) {
   EXPECT_THROW_MSG(TRef<TPLTable>(new TPLTable(Doc->GetBodyTextBox(), 0, 1000)), "TPLTable.Create: a table needs at least one column");
 }

@@ -21,18 +21,28 @@ class ViewControlTest : public ::testing::Test {
   // The control, A4 at 0.028 pixels per unit (588 x 832 pixels for the sheet), shown.
   void ShowDocument() {
     View.resize(620, 860);
-    View.InitBackground(0x808080, bsSolid);
+    View.InitBackground(Background, bsSolid);
     View.Setup(1000, 28);
     View.SetDocument(Doc.get());
     View.show();
     View.Render();
   }
   QImage Shot() { return View.grab().toImage(); }
-  // Ink in a band of the sheet given in logical y units.
+  // Ink on the sheet in a band of the control given in logical y units: pixels neither
+  // white (the sheet) nor the background's grey beside and below it.
   int InkBetween(const QImage& Image, int Top, int Bottom) {
-    return InkCount(Image, QRect(QPoint(0, View.GetLogToPxY(Top)), QPoint(View.GetLogToPxX(21000) - 1, View.GetLogToPxY(Bottom))));
+    const QRect band = QRect(QPoint(0, View.GetLogToPxY(Top)), QPoint(View.GetLogToPxX(21000) - 1, View.GetLogToPxY(Bottom)))
+                           .intersected(Image.rect());
+    int ink = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x) {
+        const QRgb pixel = Image.pixel(x, y) & 0xFFFFFF;
+        ink += pixel != 0xFFFFFF && pixel != Background;
+      }
+    return ink;
   }
 
+  static constexpr QRgb Background = 0x808080;
   QCoreApplication& App = TestApp();  // before the control
   TRef<TPLDocument> Doc;
   TPLViewControl View;
@@ -88,7 +98,10 @@ TEST_F(ViewControlTest, ALogicalOffsetScrollsTheView) {
   EXPECT_EQ(View.GetLogicalTop(), 5000);
   const QImage shot = Shot();
   KeepScreenshot(shot, "view-scrolled");
+  // The sheet went up: its top corner is out of view, white fills the top left.
+  EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_GT(InkBetween(shot, 0, 1900), 1000);  // now the table, from sheet y 5000
   // The footer, at 27000 to 27700 on the sheet, stands 5000 units higher.
   EXPECT_GT(InkBetween(shot, 22000, 22700), 50);
+  EXPECT_EQ(InkBetween(shot, 27000, 27700), 0);
 }
