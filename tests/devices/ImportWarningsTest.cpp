@@ -25,7 +25,7 @@ std::string Body(const std::string& Log) {
   return time == std::string::npos ? "partial: " + Log.substr(0, 60) : Log.substr(time + 2);
 }
 
-TEST(ImportLog, ASaveKilledAtAnyMomentLeavesTheOldLogOrTheNew) {
+TEST(ImportWarningsLog, ASaveKilledAtAnyMomentLeavesTheOldLogOrTheNew) {
   TempFolder folder;
   const WideString chosen = PathToWide(folder.Path() / "chosen.log");
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&) { return chosen; });
