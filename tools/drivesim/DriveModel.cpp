@@ -148,7 +148,7 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
         answer = InstanceAnswer(command, fields);
         break;
       }
-      return FParameters.Set(Request.substr(1));
+      return FParameters.Set(Request.substr(1), FState);
     default:
       answer = OtherAnswer(command, fields);
       break;

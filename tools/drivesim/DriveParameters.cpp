@@ -39,6 +39,14 @@ std::uint16_t SetUsage(std::uint8_t Mode) {
   return UsageRomWrite | UsageRamWrite;
 }
 
+// Counts down a failure State asked for the UPID; true while one plays.
+bool Fails(std::map<std::uint16_t, int>& Failing, std::uint16_t UPID) {
+  const auto it = Failing.find(UPID);
+  if (it == Failing.end()) return false;
+  if (--it->second == 0) Failing.erase(it);
+  return true;
+}
+
 }  // namespace
 
 TDriveParameters::TDriveParameters(const TOptions& Options)
@@ -70,10 +78,7 @@ std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
   const auto it = FItems.find(upid);
   if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
   if (!(it->second.AddrUsage & GetUsage(mode))) return Reply(GetCommand, StatusError);
-  if (const auto failing = State.FailingReads.find(upid); failing != State.FailingReads.end()) {
-    if (--failing->second == 0) State.FailingReads.erase(failing);
-    return Reply(GetCommand, StatusError);
-  }
+  if (Fails(State.FailingReads, upid)) return Reply(GetCommand, StatusError);
   return Reply(GetCommand, StatusOk, mode == ModeStored ? it->second.Stored : it->second.Working);
 }
 
@@ -93,10 +98,7 @@ std::string TDriveParameters::ListAnswer(std::uint8_t Mode, std::string_view UPI
     const auto it = FItems.find(upid);
     if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
     if (!(it->second.AddrUsage & GetUsage(Mode))) failed = true;
-    if (const auto failing = State.FailingReads.find(upid); failing != State.FailingReads.end()) {
-      if (--failing->second == 0) State.FailingReads.erase(failing);
-      failed = true;
-    }
+    if (Fails(State.FailingReads, upid)) failed = true;
     values += Mode == ModeStoredList ? it->second.Stored : it->second.Working;
   }
   // The answer holds command and status besides the values.
@@ -114,7 +116,7 @@ std::string TDriveParameters::ChangedAnswer(TDriveState& State) {
   return unknown ? Reply(GetCommand, StatusChangesUnknown) : Reply(GetCommand, StatusOk, upids);
 }
 
-std::string TDriveParameters::Set(std::string_view Fields) {
+std::string TDriveParameters::Set(std::string_view Fields, TDriveState& State) {
   if (Fields.size() == 2 && static_cast<std::uint8_t>(Fields[0]) == ModeInstanceDefaults)
     return DefaultInstance(static_cast<std::uint8_t>(Fields[1]));
   if (Fields.size() < 3) return Reply(SetCommand, StatusError);
@@ -122,6 +124,7 @@ std::string TDriveParameters::Set(std::string_view Fields) {
   if (mode > ModeDefault) return Reply(SetCommand, StatusError);
   const auto it = FItems.find(static_cast<std::uint16_t>(GetLittleEndian(Fields.substr(1), 2)));
   if (it == FItems.end()) return Reply(SetCommand, StatusUnknownParameter);
+  if (Fails(State.FailingWrites, it->first)) return Reply(SetCommand, StatusError);
   TParameter& p = it->second;
   if (mode == ModeDefault) {
     p.Stored = p.Working = p.Default;

@@ -33,9 +33,10 @@ class TDriveParameters {
   std::string Get(std::string_view Fields, TDriveState& State);
   // The answer to 89 <mode> <UPID> [value]: modes 02 (both), 00 (stored), 01 (working)
   // on the memories the parameter has writable, 03 (both to the default, no value); a
-  // number takes exactly its size, a text at most. 89 08 <instance>: every parameter of
-  // the software instance (0 OS, 1 MC, 2 INTF, 3 APP, 4 safety) back to its default.
-  std::string Set(std::string_view Fields);
+  // number takes exactly its size, a text at most; 80 for a write State fails, which
+  // changes nothing. 89 08 <instance>: every parameter of the software instance (0 OS,
+  // 1 MC, 2 INTF, 3 APP, 4 safety) back to its default.
+  std::string Set(std::string_view Fields, TDriveState& State);
   // Takes the changes State holds from the controls: each sets a number parameter's
   // stored and working value and is named by the next poll.
   void TakeChanges(TDriveState& State);

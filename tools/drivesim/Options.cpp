@@ -78,6 +78,8 @@ Parameters (get 88 modes 00 stored, 01 working, 13 changed UPIDs; set 89 modes 0
                                FIRST on, working memory only, each holding its UPID x 3
   --fail-reads=UPID:N          the next N reads of the UPID answer 80 (0: none); a list
                                read naming it answers 80 and counts one
+  --fail-writes=UPID:N         the next N writes of the UPID answer 80 and change nothing
+                               (0: none)
 Parameter lists (88 11 stored, 88 12 working, then UPIDs): the values back to back, C0
 when one is unknown; stored lists from command set 2 on (1 on for protocol 0x5x),
 working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
@@ -134,6 +136,18 @@ TSetter Count(int& Field, const char* Name) {
   return [&Field, Name](const std::string& v) { Field = static_cast<int>(Number(Name, v, 1 << 30)); };
 }
 
+// "UPID:N": the next N requests of the UPID fail; 0 none.
+TSetter Failing(std::map<std::uint16_t, int>& Counts, const char* Name) {
+  return [&Counts, Name](const std::string& v) {
+    const auto [upid, count] = UpidAndNumber(Name, v);
+    if (count < 0 || count > 1 << 30) throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + v);
+    if (count == 0)
+      Counts.erase(upid);
+    else
+      Counts[upid] = static_cast<int>(count);
+  };
+}
+
 // A number or -1 (off).
 TSetter CountOrOff(int& Field, const char* Name, std::uint32_t Max) {
   return [&Field, Name, Max](const std::string& v) {
@@ -159,15 +173,8 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
          s.ParameterChanges.emplace_back(upid, value);
          s.StatusWord |= 0x0040;
        }},
-      {"fail-reads",
-       [&](const std::string& v) {
-         const auto [upid, count] = UpidAndNumber("fail-reads", v);
-         if (count < 0 || count > 1 << 30) throw std::invalid_argument("bad value for --fail-reads: " + v);
-         if (count == 0)
-           s.FailingReads.erase(upid);
-         else
-           s.FailingReads[upid] = static_cast<int>(count);
-       }},
+      {"fail-reads", Failing(s.FailingReads, "fail-reads")},
+      {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},

@@ -75,6 +75,7 @@ struct TDriveState {
   // also sets bit 6 of the status word at once.
   std::vector<std::pair<std::uint16_t, std::int64_t>> ParameterChanges;
   std::map<std::uint16_t, int> FailingReads;  // UPID: so many next reads answer 80
+  std::map<std::uint16_t, int> FailingWrites;  // UPID: so many next writes answer 80, nothing taken
   bool PollUnknownNext = false;               // the next changed-parameter poll answers C5
   bool LogCountsNext = false;  // the log gets the count of requests per command so far
   bool LogValuesNext = false;  // the log gets every parameter's stored and working value
