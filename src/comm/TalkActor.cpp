@@ -206,7 +206,18 @@ void TTalkActorImplementation::Respond() {
   try {
     OnResponse(this);
   } catch (...) {
-    LogFailure();
+    Fail(CurrentExceptionText());
+  }
+}
+
+// OnFailure may raise as well: the actor's task must go on.
+void TTalkActorImplementation::Fail(const AnsiString& Message) {
+  LogError(Message + " - " + TaskCaption + " " + FName);
+  if (!OnFailure) return;
+  try {
+    OnFailure(this, Message);
+  } catch (...) {
+    LogError(CurrentExceptionText() + " - " + TaskCaption + " " + FName);
   }
 }
 

@@ -25,6 +25,8 @@ enum TActorState : std::uint8_t { astReady, astInit, astExecuting, astDone };
 
 class TTalkActor;
 using TActorEvent = std::function<void(TTalkActor* Actor)>;
+// OnResponse raised: the exception's text.
+using TActorFailure = std::function<void(TTalkActor* Actor, const AnsiString& Message)>;
 
 // What every device service sees of an actor. Readers work on the current record (the
 // read cursor); records are byte copies of a TServiceRecordHeader and a data part.
@@ -59,6 +61,9 @@ class TTalkActor {
   void SetName(AnsiString Value) { FName = std::move(Value); }
 
   TActorEvent OnResponse;
+  // Called when OnResponse raises, so that its owner never waits for an end that its
+  // handler did not reach; the failure is in the debug log either way.
+  TActorFailure OnFailure;
 
  protected:
   TActorState FInfo = astReady;
@@ -114,6 +119,8 @@ class TTalkActorImplementation : public TTalkActor {
   // Decodes every record from Reply; a record that fails and those after it get 0xBF.
   void Decode(TMxMessage* Reply);
   void Respond();
+  // The debug log's error line and the owner's OnFailure.
+  void Fail(const AnsiString& Message);
   void SetResult(std::uint8_t Status);
   // The current record's header; past the last record raises Error.
   TServiceRecordHeader Header(const char* Error) const;

@@ -223,6 +223,7 @@ void TReadMultParameter::ListAnswer(TTalkActor* Actor) {
   if (result != ParStatusOk) {
     if (Repeat()) return SendMultParameter(command);
     if (Starting() || FService->ServiceStatus() == dsError) return;
+    for (TParameter* p : ListOf(command)) FService->NoteFailure(p, result);
     Drop(command);
     return FService->ParameterWorkExecute();
   }
@@ -285,6 +286,7 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
   } else if (FService->ServiceStatus() == dsError) {
     return;
   } else {
+    FService->NoteFailure(p, result);
     p->ClrAttrFlag(AttrReadPending);
   }
   ++SingleIndex;

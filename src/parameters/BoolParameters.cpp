@@ -119,11 +119,4 @@ bool TBoolParameter::DecodePendingValue(std::string_view Data) {
 
 AnsiString TBoolParameter::EncodePendingValue() { return EncodeLittleEndian(FTempCache ? 1 : 0, GetSize()); }
 
-void TBoolParameter::CommitRead() {
-  if (FAddrUsage & AddrRomRead)
-    CopyTempToData();
-  else
-    CopyTempRAMToData();
-}
-
 }  // namespace vt

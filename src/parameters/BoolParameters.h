@@ -78,8 +78,6 @@ class TBoolParameter : public TTelegramParameter<TGenericBoolParameter> {
   // Two bytes: a word not 0 is true.
   bool DecodePendingValue(std::string_view Data) override;
   AnsiString EncodePendingValue() override;
-  // A read of a parameter with a ROM value commits; of a RAM-only one sets the RAM value.
-  void CommitRead() override;
 
   bool DefaultValue() const { return FDefaultValue; }
   bool TempCache() const { return FTempCache; }

@@ -105,6 +105,7 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
     CopyTempToData();
   }
   void CopyTempToData() override { this->CommitValue(FTempCache, FDataCache); }
+  void CopyTempRAMToData() override { FRAMValue = FTempCache; }
 
   // ---- Texts: decimal values, no unit ----
   void GetScaledValue(TValueRec& Value, TUnitSystem System, const AnsiString& Mode) override {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "parameters/ParameterLimits.h"
 #include "platform/Exceptions.h"
@@ -42,6 +44,23 @@ double SinglePow10(int E) {
 
 // Whether the caller's factor counts in System.
 bool FactorApplies(TUnitSystem System) { return System != usSI && System != usImperial && System != usRotUmin; }
+
+// A float that is no number or infinite has these texts in every unit system.
+constexpr const char* NaNText = "NaN";
+constexpr const char* InfText = "Inf";
+constexpr const char* MinusInfText = "-Inf";
+
+AnsiString NonFiniteText(double Value) {
+  if (std::isnan(Value)) return NaNText;
+  return Value > 0 ? InfText : MinusInfText;
+}
+
+std::optional<double> NonFiniteOf(std::string_view Text) {
+  if (Text == NaNText) return std::numeric_limits<double>::quiet_NaN();
+  if (Text == InfText) return std::numeric_limits<double>::infinity();
+  if (Text == MinusInfText) return -std::numeric_limits<double>::infinity();
+  return std::nullopt;
+}
 
 // The group of one unit system in a record: "<Prefix>Caption", "<Prefix>Offset",
 // "<Prefix>Scale" and "<Prefix>FUPID". An optional group may be missing as a whole (its
@@ -193,8 +212,14 @@ AnsiString TDeviceUnit::IntToUValStr(std::uint64_t Raw, TUnitSystem System, doub
   return FloatToStr(IntToUVal_2(Raw, System, Factor, SaveFlag, Rounding));
 }
 
+double TDeviceUnit::Sign(TUnitSystem System, double Factor) const {
+  return Group(System).Scale * (FactorApplies(System) ? Factor : 1.0) < 0 ? -1.0 : 1.0;
+}
+
+// No digits to scale or round: only the sign may change.
 AnsiString TDeviceUnit::FloatToValStr(double Raw, TUnitSystem System, double Factor, bool SaveFlag,
                                       const TDisplayRounding& Rounding) const {
+  if (!std::isfinite(Raw)) return NonFiniteText(Raw * Sign(System, Factor));
   return FloatToStr(FloatToVal_2(Raw, System, Factor, SaveFlag, Rounding));
 }
 
@@ -211,6 +236,7 @@ std::uint64_t TDeviceUnit::ValStrToUInt_2(std::string_view Text, TUnitSystem Sys
 }
 
 double TDeviceUnit::ValStrToFloat_2(std::string_view Text, TUnitSystem System, double Factor) const {
+  if (const auto value = NonFiniteOf(Text)) return *value * Sign(System, Factor);
   return ValToFloat_2(StrToFloat(Text), System, Factor);
 }
 

@@ -85,7 +85,8 @@ class TDeviceUnit {
   double ValToFloat_2(double Value, TUnitSystem System, double Factor) const;
 
   // The _2 conversions to text: up to 15 significant digits, "." as decimal separator,
-  // the exponent form below 1E-4 and from 1E15 on.
+  // the exponent form below 1E-4 and from 1E15 on. A float that is no number, or is
+  // infinite, shows as "NaN", "Inf" or "-Inf" in every unit system.
   AnsiString IntToValStr(std::int64_t Raw, TUnitSystem System, double Factor, bool SaveFlag,
                          const TDisplayRounding& Rounding) const;
   AnsiString IntToUValStr(std::uint64_t Raw, TUnitSystem System, double Factor, bool SaveFlag,
@@ -93,13 +94,17 @@ class TDeviceUnit {
   AnsiString FloatToValStr(double Raw, TUnitSystem System, double Factor, bool SaveFlag,
                            const TDisplayRounding& Rounding) const;
 
-  // Text to raw; text that is no number raises the number parser's EConvertError.
+  // Text to raw; text that is no number raises the number parser's EConvertError. The
+  // float conversion also takes the texts "NaN", "Inf" and "-Inf" that it shows.
   std::int64_t ValStrToInt(std::string_view Text, TUnitSystem System) const;
   std::int64_t ValStrToInt_2(std::string_view Text, TUnitSystem System, double Factor) const;
   std::uint64_t ValStrToUInt_2(std::string_view Text, TUnitSystem System, double Factor) const;
   double ValStrToFloat_2(std::string_view Text, TUnitSystem System, double Factor) const;
 
  private:
+  // The sign a shown value has against its raw value in System: the scale's times the
+  // factor's.
+  double Sign(TUnitSystem System, double Factor) const;
   // The caption, factor UPID, offset and scale of one unit system.
   struct TUnitGroup {
     WideString Caption;

@@ -204,7 +204,9 @@ void TGenericFloatParameter::SetScaledValue(const AnsiString& Text, TUnitSystem 
     value = IntToFloat(PackAscii(Text));
   else
     RefuseFloatText(Text);  // no reading of the text is defined: nothing is written
-  if (std::isnan(value)) RefuseFloatText(Text);
+  // A scaled text gives NaN only as the text "NaN", which the value shows as; any other
+  // NaN came from a text that was meant as a number.
+  if (std::isnan(value) && Mode != "SCALED") RefuseFloatText(Text);
   SetIntValue(System, FloatToInt(value));
 }
 

@@ -64,12 +64,14 @@ class TGenericFloatParameter : public TTelegramParameter<TParameter>, public TUn
   void SetIntValue(TUnitSystem System, std::int64_t Raw) override;
   void SetNewIntValue(TUnitSystem System, std::int64_t Raw) override;
   // Text to number by display mode, then SetIntValue; "***" changes nothing. A text
-  // that is no number, NaN, or in a mode that cannot be read is refused.
+  // that is no number, a NaN but the scaled text "NaN", or in a mode that cannot be read
+  // is refused.
   void SetScaledValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override;
   // Text to raw pattern by display mode, then SetNewIntValue.
   void SetScaledNewValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override;
   void SetDefaultValue(TUnitSystem System) override;
   void CopyTempToData() override;
+  void CopyTempRAMToData() override { FRAMValue = FTempCache; }
   bool HasAddress() override { return true; }
   std::int32_t GetAddress() override { return FAddress.Ram; }
 

@@ -127,6 +127,7 @@ class TIntParameterOf : public TTelegramParameter<TGenericIntParameter> {
   // Commits the pending value unless the parameter is valid and holds it already; a
   // commit marks the parameter changed and valid.
   void CopyTempToData() override;
+  void CopyTempRAMToData() override { RAMValue = TempCache; }
 
   std::int64_t PendingValue() const override { return Widen(TempCache); }
   // The pattern, little-endian; an answer shorter than the value is no value.

@@ -134,15 +134,19 @@ void TParameter::RequestValueUpdate(TActorEvent OnResponse) {
   if (const auto mode = ReadModeOf(FAddrUsage)) FOwner->GetRequest(ParameterPayload(*mode, FUPID), std::move(OnResponse));
 }
 
+bool TParameter::TakeAnswer(const TTalkActor& Actor) {
+  const std::string data = FOwner->GetResponse(Actor);
+  if (DecodePendingValue(data)) return true;
+  LogError(Format("%s.ProcessUpdate: the answer for UPID %4.4xh holds %d bytes, too few for '%s'", ClassName(), FUPID,
+                  static_cast<int>(data.size()), AnsiString(FCaption)));
+  return false;
+}
+
 void TParameter::ProcessValueUpdate(TTalkActor* Actor) {
-  if (!ReadModeOf(FAddrUsage) || Actor->GetResult() != ParStatusOk) return;
-  const std::string data = FOwner->GetResponse(*Actor);
-  if (!DecodePendingValue(data)) {
-    LogError(Format("%s.ProcessUpdate: the answer for UPID %4.4xh holds %d bytes, too few for '%s'", ClassName(),
-                    FUPID, static_cast<int>(data.size()), AnsiString(FCaption)));
-    return;
-  }
+  const auto mode = ReadModeOf(FAddrUsage);
+  if (!mode || Actor->GetResult() != ParStatusOk || !TakeAnswer(*Actor)) return;
   CommitRead();
+  if (*mode == GetModeRAM) CopyTempRAMToData();
 }
 
 void TParameter::RequestValueModify(TActorEvent OnResponse) {

@@ -150,6 +150,7 @@ class TParameter {
   virtual void AddChild(std::unique_ptr<TParameter> Child);
   virtual void Initialize(bool Online) {}
   virtual void CopyTempToData() {}
+  // The pending value becomes the working-memory copy (a read of the working memory).
   virtual void CopyTempRAMToData() {}
   // The telegrams of one read or write; the base sends nothing, and a write beeps.
   virtual void RequestUpdate(TTalkActor* Actor, TBasicTalkService* TalkService, TActorEvent OnResponse) {}
@@ -170,6 +171,8 @@ class TParameter {
   // A get answer's data into the pending value. Data that cannot hold a value (shorter
   // than it) fail the read: false, and nothing is taken (no byte past the data is read).
   virtual bool DecodePendingValue(std::string_view Data) { return false; }
+  // DecodePendingValue of a get answer in Actor; false, logged, when its data hold no value.
+  bool TakeAnswer(const TTalkActor& Actor);
   // The pending value as a set telegram carries it after mode and UPID.
   virtual AnsiString EncodePendingValue() { return {}; }
   // Takes over a decoded read, and a write the drive (or an offline device) confirmed.
@@ -293,9 +296,10 @@ class TParameter {
   // Get mode 0x00 when the ROM value is readable, else 0x01 for the RAM value, else
   // nothing is sent.
   void RequestValueUpdate(TActorEvent OnResponse);
-  // With result 0 the answer becomes the pending value, which CommitRead takes over. An
-  // answer the class cannot take (shorter than its value) is a failed read: nothing
-  // changes, and the debug log says so.
+  // With result 0 the answer becomes the pending value, which CommitRead takes over; a
+  // value read from the working memory is its working copy as well, which is what a
+  // parameter without a stored value shows. An answer the class cannot take (shorter
+  // than its value) is a failed read: nothing changes, and the debug log says so.
   void ProcessValueUpdate(TTalkActor* Actor);
   // Set mode by the writable memories, then the pending value's bytes.
   void RequestValueModify(TActorEvent OnResponse);

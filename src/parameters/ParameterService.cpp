@@ -68,6 +68,7 @@ TParameterService::TParameterService(TDevice* AOwner, TSLDictionary* AProfDict)
       FResponse = nullptr;
       if (handler) handler(AActor);
     };
+    Actor->OnFailure = [this](TTalkActor*, const AnsiString& Message) { WorkFailed(Message); };
   }
 }
 
@@ -75,6 +76,7 @@ TParameterService::~TParameterService() {
   FTreeRoot.reset();
   if (!Actor) return;
   Actor->OnResponse = nullptr;
+  Actor->OnFailure = nullptr;
   // A busy actor still waits for its answer: it is freed here instead.
   if (TalkClient() && !Actor->IsBusy()) TalkClient()->PutActor(Actor);
 }

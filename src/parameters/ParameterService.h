@@ -57,6 +57,17 @@ enum TInternalClientState : std::uint8_t { icsIdle, icsStart, icsNodes, icsTrees
 // Caption and node of each class listed.
 using TParameterClassList = std::vector<std::pair<AnsiString, TParameter*>>;
 
+// A parameter a work list could not read or write, with the answer's status (the
+// drive's or the link's); ParStatusNotSent when no telegram went out.
+struct TParameterFailure {
+  TParameter* Parameter = nullptr;
+  std::uint8_t Status = 0;
+};
+
+// The user's text for a value that did not reach the drive: "Parameter '<caption>' (UPID
+// <master UPID>h) was not written: " and the status, or the lost connection.
+AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status);
+
 class TReadMultParameter;
 
 class TParameterService : public TDeviceService, public TParameterValues, public TParameterRefresh {
@@ -150,6 +161,15 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // service is ready.
   void ParameterWorkNotify();
   const std::vector<TParameter*>& WorkList() const { return ParameterWorkList; }
+  // The parameters the last list could not read or write, in list order: a client tells
+  // from it whether its transaction reached the drive. Each failure goes to the debug
+  // log; a write's failures are shown to the user in one message when the list ends,
+  // except while a configuration loads, whose report names them. Nothing a failed answer
+  // carried is committed, and a write the drive did not confirm is read back, so that
+  // what is shown is what the drive holds.
+  const std::vector<TParameterFailure>& FailedParameters() const { return FFailures; }
+  // A failed answer after the start, listed and logged; the batched reader's too.
+  void NoteFailure(TParameter* Item, std::uint8_t Status);
   // While a configuration loads, a failed write ends the list; the parameters left
   // unwritten are kept here until the next load.
   void SetLoadingConfiguration(bool Value);
@@ -245,7 +265,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // value that is not hexadecimal refuses the whole file with its line number (nothing
   // taken, nothing sent). A line no node can take shows "$<UPID> coud not be written"
   // and the import goes on. Once the clients have heard of the write, "finish with
-  // import RawData" is shown.
+  // import RawData" is shown. While the connection is lost nothing is taken, and a
+  // message says so.
   void SetParameterValue_PVL(const std::vector<AnsiString>& Lines);
   // A raw-data import's write runs; cleared with the message at the next client update.
   bool PVL_Flag = false;
@@ -347,6 +368,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   void StartWork();
   void OnlineWorkStep();
   void OfflineWorkStep();
+  // A device whose connection is lost reads and writes nothing: the rest of the list
+  // fails, and nothing is committed or defaulted.
+  void LostWorkStep();
   // Whether the write list waits for a stopped drive, and the question; false when the
   // step ends here.
   bool StopQuestion();
@@ -357,6 +381,23 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   void ParameterWorkResponse(TTalkActor* AActor);
   // The answer of a login read that failed: true when the login goes on as for success.
   bool LoginAnswerFailed(std::uint8_t Result, TParameter* Item, bool& Failed);
+  // The next item's step, or the list's end.
+  void NextItem();
+  // After a failed answer a configuration load ends, keeping what is left unwritten;
+  // other lists go on.
+  void AfterFailure();
+  // The list from the current item on, unmarked, as the configuration load's unwritten.
+  void KeepUnwritten();
+  // After a write the drive did not confirm (refused, or unanswered while the link
+  // stands) what it holds is read back: the working value where one is shown, then the
+  // value the item's read gives; then AfterFailure.
+  void RereadFailedWrite(TParameter* Item);
+  void RereadValue(TParameter* Item);
+  // The list's failed writes in one message.
+  void ReportFailures();
+  // An answer's handler raised: the login fails, or the open list ends failed; the user
+  // is told either way.
+  void WorkFailed(const AnsiString& Message);
   void ListDone();
   void EndRefresh();
   void ContinueCurrentClient();
@@ -378,6 +419,7 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool prepareUpdateFlag = false;
   bool FLoadingConfiguration = false;
   std::vector<TParameter*> FUnwrittenParameters;
+  std::vector<TParameterFailure> FFailures;  // of the current or last list
   // Connected to the status service's provider only while a write waits for the stop.
   TServiceClient FStatusClient;
   bool FNeedToStop = false;

@@ -38,6 +38,9 @@ inline constexpr std::uint8_t ParStatusOk = 0x00;
 inline constexpr std::uint8_t ParStatusUnknownUPID = 0xC0;
 inline constexpr std::uint8_t ParStatusNoData = 0xC3;
 inline constexpr std::uint8_t ParStatusChangesUnknown = 0xC5;
+// No telegram went out: the connection to the drive is lost (the link's code for a frame
+// it suppresses).
+inline constexpr std::uint8_t ParStatusNotSent = 0xA0;
 
 class TParameterServiceCollection {
  public:

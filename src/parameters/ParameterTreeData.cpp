@@ -197,6 +197,7 @@ void TParameterTreeData::UpdateParameters() {
 }
 
 void TParameterTreeData::ReadParameterData() {
+  FFailure.clear();
   for (const auto& entry : FDataList) {
     TParameter* node = FParameterService->FindParameter(entry->FUPID);
     if (!node || !node->GetValid()) continue;
@@ -220,8 +221,11 @@ void TParameterTreeData::ReadParameterData() {
         entry->FUUID = integer->UUID();
       }
       entry->FAttribute = node->AddrUsage();
-    } catch (const std::exception&) {
-      ShowMessage(AnsiToWide(std::to_string(entry->FUPID)));
+    } catch (const std::exception& e) {
+      // A set with a value missing is no snapshot of the class: the whole save fails.
+      FFailure = Format("Parameter '%s' (UPID %4.4Xh) could not be saved: %s", node->GetPath(), entry->FUPID,
+                        AnsiString(e.what()));
+      ShowMessage(AnsiToWide(FFailure));
       break;
     }
   }

@@ -68,7 +68,8 @@ class TParameterTreeData {
   // Only while ready, else "%s.Clear: is not allowed in this state".
   void Clear();
   // Collects the entries below Root and reads their values from Service's drive;
-  // Response runs once the texts are in. Only while ready ("%s.GetData: wrong state").
+  // Response runs once the texts are in, or once a value could not be given (Failure).
+  // Only while ready ("%s.GetData: wrong state").
   void GetData(TParameterService* Service, TParameter* Root, TParameterTreeDataResponse Response);
   // Writes the set into Service's drive, adding the import warnings; Response runs once
   // the write has ended. Only while ready.
@@ -100,6 +101,9 @@ class TParameterTreeData {
   int Count() const { return static_cast<int>(FDataList.size()); }
   const TParameterDataItem& Item(int Index) const { return *FDataList.at(static_cast<std::size_t>(Index)); }
   const AnsiString& TreeName() const { return FTreeName; }
+  // Why the last read of a class could not give every value, shown to the user already;
+  // empty when it could.
+  const AnsiString& Failure() const { return FFailure; }
   TState State() const { return FState; }
   TParameterService* ParameterService() const { return FParameterService; }
 
@@ -122,6 +126,7 @@ class TParameterTreeData {
   bool DeviceOffline() const;
 
   AnsiString FTreeName;
+  AnsiString FFailure;
   std::vector<std::unique_ptr<TParameterDataItem>> FDataList;
   // The unit system entry 2048 names; the write sets it before the values.
   std::optional<std::uint16_t> FUnitSystem;

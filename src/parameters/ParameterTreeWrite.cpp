@@ -347,13 +347,19 @@ void TParameterDataInterface::Execute(TExecuteControl* ExecCtrl) {
 void TParameterDataInterface::GetItemData(TExecuteControl& Control, TDataItem& Item) {
   TParameterTreeData& set = ParameterTreeData();
   if (Control.Status() != 0) {
+    Control.SetStatus(0);
+    // The item stays without data and the save fails: no file with a class cut short.
+    if (!set.Failure().empty()) {
+      const AnsiString failure = set.Failure();
+      set.Clear();
+      throw Exception(failure);
+    }
     set.WriteToDict(Item.DataDict());
     // A class none of whose values could be read (the safety parameters before the safety
     // service read them) is saved empty: the log says so.
     if (set.Count() == 0)
       Control.LogMessage("Parameter Data " + WideToAnsi(Item.GetDataName()) + ": no parameter value saved");
     set.Clear();
-    Control.SetStatus(0);
     return;
   }
   const AnsiString name = WideToAnsi(Item.GetDataName());

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "comm/BasicTalkService.h"
+#include "comm/CommLimits.h"
 #include "comm/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -30,7 +31,20 @@ namespace {
 
 bool Addressless(const TParameter* Item) { return !Item || Item->UPID() >= FirstAddresslessUPID; }
 
+// A parameter with both memories whose working copy the view shows beside the stored one.
+bool ShowsWorkingCopy(const TParameter* Item) {
+  const std::uint16_t usage = Item->AddrUsage();
+  return (usage & AddrRomRead) && (usage & AddrRamRead) && Item->RAMValueExists();
+}
+
 }  // namespace
+
+AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status) {
+  const AnsiString reason =
+      Status == ParStatusNotSent ? AnsiString("the connection to the drive is lost") : Format("status %2.2Xh", Status);
+  return Format("Parameter '%s' (UPID %4.4Xh) was not written: %s", AnsiString(Parameter.Caption()),
+                Parameter.MasterUPID(), reason);
+}
 
 // ---- Transactions ----
 
@@ -141,6 +155,7 @@ void TParameterService::MarkForWrite(TParameter* Node) {
 
 void TParameterService::StartWork() {
   ParameterWorkIndex = 0;
+  FFailures.clear();
   ParameterWorkExecute();
 }
 
@@ -163,6 +178,7 @@ void TParameterService::LoadPreloadParameters() {
     if (listed.insert(Node).second) ParameterWorkList.push_back(Node);
   });
   ParameterWorkIndex = 0;
+  FFailures.clear();
   PreviousTree.clear();
   ActualTree.clear();
   AParameterIndex = 0;
@@ -177,8 +193,9 @@ void TParameterService::ParameterWorkExecute() {
     case dtOnline:
       return OnlineWorkStep();
     case dtOffline:
-    case dtConnectionLost:
       return OfflineWorkStep();
+    case dtConnectionLost:
+      return LostWorkStep();
     default:
       return;
   }
@@ -219,10 +236,7 @@ void TParameterService::OnlineWorkStep() {
       item->ClrAttrFlag(AttrReadPending);
     } else if (FState == stModify) {
       // Safety parameters reach the drive through the safety module only.
-      if (!item->IsSafetyParameter()) {
-        FOwner->ModifiedFlag = FModifiedParaFlag = true;
-        if (SendItem(item)) return;
-      }
+      if (!item->IsSafetyParameter() && SendItem(item)) return;
       item->ClrAttrFlag(AttrWritePending);
     } else {
       return;
@@ -354,6 +368,18 @@ void TParameterService::OfflineWorkStep() {
   FState = stReady;
 }
 
+void TParameterService::LostWorkStep() {
+  for (std::size_t i = ParameterWorkIndex; i < ParameterWorkList.size(); ++i) {
+    TParameter* item = ParameterWorkList[i];
+    if (Addressless(item)) continue;
+    item->ClrAttrFlag(AttrReadPending | AttrWritePending);
+    NoteFailure(item, ParStatusNotSent);
+  }
+  if (FLoadingConfiguration) KeepUnwritten();
+  ClearWorkList();
+  ParameterWorkNotify();
+}
+
 void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   if (ParameterWorkIndex >= ParameterWorkList.size()) return;
   TParameter* item = ParameterWorkList[ParameterWorkIndex];
@@ -362,14 +388,8 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   if (result != ParStatusOk) {
     if (FServiceStatus == dsStarting) {
       if (!LoginAnswerFailed(result, item, failed)) return;
-    } else if (FLoadingConfiguration) {
-      // The configuration's report names what did not reach the drive.
-      FUnwrittenParameters.assign(ParameterWorkList.begin() + static_cast<std::ptrdiff_t>(ParameterWorkIndex),
-                                  ParameterWorkList.end());
-      for (TParameter* left : FUnwrittenParameters)
-        if (left) left->ClrAttrFlag(AttrWritePending | AttrReadPending);
-      ParameterWorkNotify();
-      return;
+    } else {
+      NoteFailure(item, result);
     }
   }
   if (FState == stSave) {
@@ -384,6 +404,8 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   } else if (FState == stModify) {
     item->ProcessModify(AActor, FTalkService, dtOnline);
     item->ClrAttrFlag(AttrWritePending);
+    // Only a write the drive confirmed changed it.
+    if (result == ParStatusOk) FOwner->ModifiedFlag = FModifiedParaFlag = true;
   }
   if (item->GetAttrFlag(AttrChanged)) FDataChanged = FFlagChanged = true;
   if (failed) {
@@ -392,12 +414,87 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
       SetServiceStatus(dsError);
       return;
     }
-  } else {
-    ++ParameterWorkIndex;
-    ANumberOfErrors = 0;
+    return ParameterWorkExecute();  // the same item again
   }
+  if (result != ParStatusOk && FServiceStatus != dsStarting) {
+    if (FState == stModify) return RereadFailedWrite(item);
+    return AfterFailure();
+  }
+  NextItem();
+}
+
+void TParameterService::NextItem() {
+  ++ParameterWorkIndex;
+  ANumberOfErrors = 0;
   if (ParameterWorkIndex < ParameterWorkList.size()) return ParameterWorkExecute();
   ListDone();
+}
+
+void TParameterService::NoteFailure(TParameter* Item, std::uint8_t Status) {
+  FFailures.push_back({Item, Status});
+  LogError(Format("%s: parameter '%s' (UPID %4.4Xh) not %s, status %2.2Xh", ClassName(), AnsiString(Item->Caption()),
+                  Item->MasterUPID(), FState == stModify ? "written" : "read", Status));
+}
+
+void TParameterService::AfterFailure() {
+  if (!FLoadingConfiguration) return NextItem();
+  KeepUnwritten();
+  ParameterWorkNotify();
+}
+
+// The configuration's report names what did not reach the drive.
+void TParameterService::KeepUnwritten() {
+  FUnwrittenParameters.assign(ParameterWorkList.begin() + static_cast<std::ptrdiff_t>(ParameterWorkIndex),
+                              ParameterWorkList.end());
+  for (TParameter* left : FUnwrittenParameters)
+    if (left) left->ClrAttrFlag(AttrWritePending | AttrReadPending);
+}
+
+// The working value first: the item's own read leaves its pending value at what it
+// commits.
+void TParameterService::RereadFailedWrite(TParameter* Item) {
+  if (FOwner->DeviceType() != dtOnline) return AfterFailure();
+  if (ShowsWorkingCopy(Item) && GetRequest(ParameterPayload(GetModeRAM, Item->UPID()), [this, Item](TTalkActor* A) {
+        A->Reset();
+        if (A->GetResult() == ParStatusOk && Item->TakeAnswer(*A)) Item->CopyTempRAMToData();
+        RereadValue(Item);
+      }))
+    return;
+  RereadValue(Item);
+}
+
+void TParameterService::RereadValue(TParameter* Item) {
+  Item->RequestUpdate(Actor.get(), FTalkService, [this, Item](TTalkActor* A) {
+    A->Reset();
+    Item->ProcessUpdate(A, FTalkService);
+    if (Item->GetAttrFlag(AttrChanged)) FDataChanged = FFlagChanged = true;
+    AfterFailure();
+  });
+  if (!Actor || !Actor->IsBusy()) AfterFailure();
+}
+
+void TParameterService::ReportFailures() {
+  if (FLoadingConfiguration) return;
+  AnsiString text;
+  for (const TParameterFailure& failure : FFailures)
+    text += (text.empty() ? "" : "\n") + WriteFailureText(*failure.Parameter, failure.Status);
+  if (!text.empty()) ShowMessage(AnsiToWide(text));
+}
+
+void TParameterService::WorkFailed(const AnsiString& Message) {
+  ShowMessage(AnsiToWide(Message));
+  if (FServiceStatus == dsStarting) return SetServiceStatus(dsError);
+  if (FState != stUpdate && FState != stModify) return;
+  for (std::size_t i = ParameterWorkIndex; i < ParameterWorkList.size(); ++i) {
+    TParameter* item = ParameterWorkList[i];
+    if (Addressless(item)) continue;
+    item->ClrAttrFlag(AttrReadPending | AttrWritePending);
+    FFailures.push_back({item, StatusExecutorNoLink});
+  }
+  ClearWorkList();
+  // Told already: the failures are not shown again.
+  FState = stReady;
+  ParameterWorkNotify();
 }
 
 bool TParameterService::LoginAnswerFailed(std::uint8_t Result, TParameter* Item, bool& Failed) {
@@ -436,6 +533,7 @@ void TParameterService::EndRefresh() {
 
 // The rotary defaults of a default run follow its reread.
 void TParameterService::ParameterWorkNotify() {
+  if (FState == stModify) ReportFailures();
   FServiceProvider.NotifyCurrentClient(this);
   UpdateClients();
   FState = stReady;
@@ -498,6 +596,7 @@ void TParameterService::GetChangedPars(TTalkActor* AActor) {
   }
   ParameterRefresh = ReadFlag = true;
   ClearWorkList();
+  FFailures.clear();
   for (TParameter* node : ChangedParameters(data)) Append(node, AttrReadPending);
   ParameterWorkExecute();
 }

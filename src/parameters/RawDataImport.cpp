@@ -2,6 +2,7 @@
 // they name, then one write of those nodes; see ParameterService.h and RawDataImport.h.
 #include "parameters/RawDataImport.h"
 
+#include "devices/Device.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "platform/Dialogs.h"
@@ -146,6 +147,11 @@ std::uint32_t RawDataNumber(const AnsiString& Field) {
 void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lines) {
   // Another transaction's list would be replaced, and a stopped service writes nothing.
   if (!IsReady()) throw Exception(Format("%s.%s: not allowed in current state", ClassName(), "SetParameterValue_PVL"));
+  // Nothing is taken: the values would show as set while none reaches the drive.
+  if (FOwner->DeviceType() == dtConnectionLost) {
+    ShowMessage(u"The raw data were not imported: the connection to the drive is lost");
+    return;
+  }
   const std::vector<TRawDataLine> checked = CheckedLines(Lines);
   TRawDataImport import(*this);
   for (const TRawDataLine& line : checked) import.Take(line);

@@ -69,7 +69,10 @@ void TStringParameter::CommitRead() {
   CopyTempToData();
 }
 
-void TStringParameter::CommitWrite() { CommitRead(); }
+void TStringParameter::CommitWrite() {
+  FTempCache = EncodePendingValue();
+  CommitRead();
+}
 
 void TStringParameter::ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) {
   TTelegramParameter::ProcessUpdate(Actor, TalkService);

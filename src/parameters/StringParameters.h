@@ -62,7 +62,9 @@ class TStringParameter final : public TTextValueParameter<TGenericStrParameter> 
   AnsiString EncodePendingValue() override;
   // The drive's name renames the device before the commit.
   void CommitRead() override;
+  // Commits the text as the drive took it: cut to MaxSize, as the write sent it.
   void CommitWrite() override;
+  void CopyTempRAMToData() override { FRAMValue = FTempCache; }
   // The shared read, then, whether it succeeded or not, the definition-file names kept
   // for the motor wizard.
   void ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) override;

@@ -176,7 +176,7 @@ TEST_F(TalkActorTest, WithoutATalkServerExecuteFails) {
 }
 
 // Failures while the reply is taken are logged; the actor never stays busy and its
-// task goes on.
+// task goes on, and its owner hears of a handler that raised.
 TEST_F(TalkActorTest, ReceiveFailuresDoNotEndTheActor) {
   Put(3);
   Actor->Execute();
@@ -193,18 +193,28 @@ TEST_F(TalkActorTest, ReceiveFailuresDoNotEndTheActor) {
   Server->SendMessage(stray);
   EXPECT_TRUE(StepUntil([&] { return Logged("TTalkActorImplementation.Work: unexpected response"); }));
   EXPECT_EQ(Responses, 1);
-  // A handler that raises.
+  // A handler that raises: its owner is told, the log has an error line, and a failure
+  // handler that raises as well does not end the actor either.
   Actor->OnResponse = [this](TTalkActor*) {
     ++Responses;
     throw Exception("handler failed");
   };
+  std::vector<std::string> failures;
+  Actor->OnFailure = [&](TTalkActor* A, const AnsiString& Message) {
+    EXPECT_EQ(A, Actor.get());
+    failures.push_back(Message);
+    throw Exception("owner failed too");
+  };
   Actor->Execute();
   Reply(TakeRequest(), "");
   ResponsesAfter(1);
-  EXPECT_TRUE(Logged("handler failed - TalkActorImplementation"));
+  EXPECT_EQ(failures, std::vector<std::string>{"handler failed"});
+  EXPECT_TRUE(Logged("***ERROR: handler failed - TalkActorImplementation"));
+  EXPECT_TRUE(Logged("***ERROR: owner failed too - TalkActorImplementation"));
   Actor->Execute();
   Reply(TakeRequest(), "");
   ResponsesAfter(2);
+  EXPECT_EQ(failures.size(), 2u);
 }
 
 }  // namespace

@@ -89,12 +89,14 @@ TEST_F(BoolParameters, ValueBytesOfReadsAndWrites) {
   p->CommitWrite();
   EXPECT_FALSE(p->GetAttrFlag(AttrChanged));
 
-  // A parameter with a RAM value only takes a read as its RAM value.
+  // A parameter with a RAM value only: its read is committed, and is its RAM value too
+  // (the shared read takes both).
   TBoolParameter* ram = Bool(11, {{"AddrUsage", "3"}});
   ASSERT_TRUE(ram->DecodePendingValue(std::string("\x01\x00", 2)));
   ram->CommitRead();
-  EXPECT_TRUE(ram->RAMValue());
-  EXPECT_FALSE(ram->GetValid());
+  ram->CopyTempRAMToData();
+  ASSERT_TRUE(ram->GetValid());
+  EXPECT_TRUE(ram->GetRAMBoolValue());
 }
 
 TEST_F(BoolParameters, DefaultsCommitAndASafetyBooleanKeepsItsNewValue) {

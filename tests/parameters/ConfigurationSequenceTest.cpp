@@ -359,4 +359,33 @@ TEST_F(ConfigurationSequence, ADamagedConfigurationIsRefusedBeforeAnythingReache
   EXPECT_EQ(units->GetUnitSystem(), usImperial);
 }
 
+// A class with a value that cannot be given in its file (a double of 1E10 in a unit
+// scaled by 1E300 goes past the largest number) fails the whole save: the message names
+// the parameter, the save ends failed and writes no file, where a class cut short at
+// that value once went into the file as a success.
+TEST_F(ConfigurationSequence, AClassWithAValueThatCannotBeSavedFailsTheSave) {
+  CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (!Name.starts_with("VXAPSERVO")) return;
+    const std::string units = "/Units [A\r\n";
+    Contents.insert(Contents.find(units) + units.size(),
+                    "  [D /UUID 90 /UnitName 'Huge' /SICaption 'h' /SIOffset 0.0 /SIScale 1.0E300\r\n"
+                    "      /MetricCaption 'h' /MetricOffset 0.0 /MetricScale 1.0\r\n"
+                    "      /ImperialCaption 'h' /ImperialOffset 0.0 /ImperialScale 1.0]\r\n");
+    const std::string root = "[A 65584 1 'Servo' 255 0 '']]\r\n";
+    Contents.insert(Contents.find(root) + root.size(),
+                    "  [R [D:DOUBLEIEEE754 /UPID 12321 /Level 2 /Caption 'Huge ratio' /Permission 127 /AddrUsage 15 "
+                    "/UseVFlag '' /UUID 90 /MinValue -4503599627370496 /MaxValue 9218868437227405312 /DefValue 0]\r\n"
+                    "     [A 12321 2 'Huge ratio' 127 15 '' 90 -4503599627370496 9218868437227405312 0]]\r\n");
+  });
+  drivesim::TDriveSim sim({"--udp4", "--parameter=12321,8,0x0F,0x4202A05F20000000"});
+  TDevice* device = Login(Udp4Link(sim), FromJournal);
+  const std::string file = (Folder / "cut.vxc").string();
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) { Module(device)->SaveAllWithFeedback(file, Done); }));
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("Parameter 'Servo\\Huge ratio' (UPID 3021h) could not be saved: ", 0), 0u) << Boxes[0];
+  EXPECT_TRUE(Logged("could not be saved"));
+}
+
 }  // namespace
+

@@ -402,6 +402,42 @@ TEST_F(ConfigurationTransfer, WritesTheDriveRefusesBecomeWarnings) {
   EXPECT_EQ(Value(to, 12300), "3");
 }
 
+// A value that is no number, or infinite, is saved as "NaN", "Inf" or "-Inf" and loaded
+// back exactly, without a message or a warning.
+TEST_F(ConfigurationTransfer, NaNAndInfinitiesAreSavedAndLoadedBackExactly) {
+  WorkDir = AnsiToWide(Folder.string()) + u"/";  // the edited descriptions, not the bundled ones
+  CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (!Name.starts_with("VXAPSERVO")) return;
+    const std::string root = "[A 65584 1 'Servo' 255 0 '']]\r\n";
+    Contents.insert(Contents.find(root) + root.size(),
+                    "  [R [D:FLOATIEEE754 /UPID 12320 /Level 2 /Caption 'Open limit' /Permission 127 /AddrUsage 15 "
+                    "/UseVFlag '' /UUID 4 /MinValue 4286578688 /MaxValue 2139095040 /DefValue 0]\r\n"
+                    "     [A 12320 2 'Open limit' 127 15 '' 4 4286578688 2139095040 0]]\r\n");
+  });
+  drivesim::TDriveSim source({"--udp4", "--parameter=4506,4,0x0F,0x7FC00000", "--parameter=12320,4,0x0F,0xFF800000"});
+  drivesim::TDriveSim target({"--udp4", "--running=0", "--parameter=12320,4,0x0F,0"});
+  TDevice* from = Login(Udp4Link(source));
+  TDevice* to = Login(Udp4Link(target));
+  const std::string file = (Folder / "special.vxc").string();
+  Save(from, file);
+  EXPECT_FALSE(Module(from)->SaveAbort());
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("Rotary offset' /Data 'NaN'"), std::string::npos) << text;
+  EXPECT_NE(text.find("Open limit' /Data '-Inf'"), std::string::npos);
+
+  ASSERT_TRUE(Load(to, file));
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+  EXPECT_EQ(DriveValue(target, 4506), "00 00 C0 7F");
+  EXPECT_EQ(DriveValue(target, 12320), "00 00 80 FF");
+  for (const TUnitSystem system : {usSI, usMetric, usImperial}) {
+    TValueRec value;
+    Parameters(to)->FindParameter(4506)->GetScaledValue(value, system, "SCALED");
+    EXPECT_EQ(value.ValueStr.str(), "NaN");
+  }
+}
+
 // A set busy reading a drive refuses to be cleared or to start another read.
 TEST_F(ConfigurationTransfer, BusySetRefusesClearAndRead) {
   drivesim::TDriveSim sim({"--udp4"});

@@ -10,6 +10,7 @@
 #include "TestUtil.h"
 #include "parameters/BoolParameters.h"
 #include "parameters/FloatParameters.h"
+#include "runtime/ApplicationState.h"
 
 namespace vt::test {
 namespace {
@@ -113,11 +114,13 @@ TEST_F(FloatParameters, EntryByDisplayMode) {
   Single->SetScaledValue("***", usSI, "SCALED");
   EXPECT_EQ(Single->TempCache(), std::bit_cast<std::uint32_t>(2.5f));
 
-  // Texts that give no number are refused, NaN among them; nothing changes.
+  // Texts that give no number are refused, a NaN among them unless it is the scaled
+  // text the value shows; nothing changes.
   const struct {
     const char* text;
     const char* mode;
-  } refused[] = {{"abc", "DEC"}, {"1", "BIN"}, {"1", "Scaled"}, {"NaN", "SCALED"}, {"\xFF\xFF\xFF\xFF", "ASCII"}};
+  } refused[] = {{"abc", "DEC"},   {"1", "BIN"},  {"1", "Scaled"}, {"nan", "SCALED"},
+                 {"NaN", "DEC"}, {"Inf", "HEX"}, {"\xFF\xFF\xFF\xFF", "ASCII"}};
   for (const auto& r : refused) {
     EXPECT_THROW(Single->SetScaledValue(r.text, usSI, r.mode), EConvertError) << r.mode;
     EXPECT_EQ(Single->TempCache(), std::bit_cast<std::uint32_t>(2.5f));
@@ -137,6 +140,56 @@ TEST_F(FloatParameters, EntryByDisplayMode) {
   EXPECT_EQ(Double->NewDataCache(), 0x1FFFFFFFF);
   Single->SetScaledNewValue("-2", usSI, "SCALED");
   EXPECT_EQ(Single->NewDataCache(), std::bit_cast<std::uint32_t>(-2.0f));
+}
+
+// A value that is no number, or infinite, shows as "NaN", "Inf" or "-Inf" in every unit
+// system, rounded for display or not (a unit of negative scale turns an infinity's
+// sign), its pattern as it is in the raw modes; each of those texts enters its value.
+TEST_F(FloatParameters, NaNAndInfinitiesShowAndAreEnteredByTheirNames) {
+  Load({Record("FLOATIEEE754", 0x0125, 1, "Turned",
+               {{"UUID", "7"}, {"MinValue", Pattern32(-INFINITY)}, {"MaxValue", Pattern32(INFINITY)}, {"DefValue", "0"}})},
+       "/Units [A [D /UUID 7 /UnitName 'Turned' /SICaption 'u' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'v'"
+       " /MetricOffset 3.0 /MetricScale -2.0 /ImperialCaption 'w' /ImperialOffset 0.0 /ImperialScale 1.0]]",
+       "Turned");
+  auto* turned = static_cast<TGenericFloatParameter*>(Find(0x0125));
+  const struct {
+    float value;
+    const char* shown;
+    const char* turnedInMetric;
+    const char* hex;
+  } cases[] = {{std::numeric_limits<float>::quiet_NaN(), "NaN", "NaN", "7FC00000h"},
+               {INFINITY, "Inf", "-Inf", "7F800000h"},
+               {-INFINITY, "-Inf", "Inf", "FF800000h"}};
+  for (const bool rounded : {false, true}) {
+    ApplicationState().Beautifulview = rounded;
+    for (const auto& c : cases)
+      for (TGenericFloatParameter* p : {Single, turned}) {
+        const auto bits = std::bit_cast<std::uint32_t>(c.value);
+        ASSERT_TRUE(p->DecodePendingValue(std::string(reinterpret_cast<const char*>(&bits), 4)));
+        p->CommitRead();
+        for (const TUnitSystem system : {usSI, usMetric, usEnglish, usImperial, usRotDegree, usRotUmin}) {
+          TValueRec value;
+          p->GetScaledValue(value, system, "SCALED");
+          EXPECT_EQ(value.ValueStr.str(), p == turned && system == usMetric ? c.turnedInMetric : c.shown)
+              << c.shown << " " << system;
+        }
+        EXPECT_EQ(Text(p, "HEX"), c.hex);
+      }
+  }
+  ApplicationState().Beautifulview = false;
+
+  Single->SetScaledValue("NaN", usSI, "SCALED");
+  EXPECT_EQ(Single->TempCache(), 0x7FC00000);
+  Double->SetScaledValue("NaN", usSI, "SCALED");
+  EXPECT_EQ(Double->TempCache(), 0x7FF8000000000000);
+  EXPECT_TRUE(Shown.empty()) << Shown.front();  // NaN passes the range check
+  turned->SetScaledValue("-Inf", usMetric, "SCALED");
+  EXPECT_EQ(turned->TempCache(), 0x7F800000);
+  turned->SetScaledValue("-Inf", usSI, "SCALED");
+  EXPECT_EQ(turned->TempCache(), 0xFF800000);
+  Single->SetScaledValue("Inf", usSI, "SCALED");  // out of its range: clamped
+  EXPECT_EQ(Single->TempCache(), std::bit_cast<std::uint32_t>(10.0f));
+  EXPECT_EQ(Shown.size(), 1u);
 }
 
 TEST_F(FloatParameters, ValueBytes) {

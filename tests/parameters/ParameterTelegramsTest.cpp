@@ -330,12 +330,15 @@ std::string TypedRecord(const std::string& Type, int UPID, int Level, const std:
 // drive's table: the golden bytes of a read and a write, and the written value read back.
 TEST_F(ParameterTelegrams, EachValueTypeReadAndWritten) {
   drivesim::TDriveSim sim({"--pty", "--parameter=0x0400,2,0x0F,0", "--parameter=0x0401,2,0x03,1",
+                           "--parameter=0x0402,2,0x01,0x1234",
                            "--text-parameter=0x0123,4,0x0F,ABC", "--parameter=0x0500,4,0x0F,0x12345678",
                            "--parameter=0x0600,2,0x0F,1", "--parameter=0x0700,4,0x0F,0x3F800000",
                            "--text-parameter=1000,16,0x0F,Axis A"});
   Login(PtyLink(sim));
   LoadRecords(TypedRecord("Bool", 0x0400, 1, "Brake", 15, {{"DefValue", "0"}}) +
               TypedRecord("Bool", 0x0401, 1, "Live", 3, {{"DefValue", "0"}}) +
+              TypedRecord("UInt16", 0x0402, 1, "Trace", 1,
+                          {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "65535"}, {"DefValue", "0"}}) +
               TypedRecord("String", 0x0123, 1, "Tag", 15, {{"DefValue", "''"}, {"MaxSize", "4"}}) +
               TypedRecord("EnumDir32", 0x0500, 1, "Code", 15, {{"DefValue", "0"}}) +
               TypedRecord("EnumChild32", 0x0501, 2, "Other", 15, {{"ChildValue", "16909060"}}) +
@@ -356,12 +359,27 @@ TEST_F(ParameterTelegrams, EachValueTypeReadAndWritten) {
   ASSERT_TRUE(Write(brake));
   EXPECT_EQ(NewFrames(sim, "pty0"), std::vector<std::string>{"89 02 00 04 01 00"});
   EXPECT_TRUE(brake->GetBoolValue());
-  // A RAM-only boolean's read fills its RAM value and leaves it uncommitted.
+  // Parameters of the working memory alone are read from it and show the drive's value
+  // there, where the view looks for it (they have no stored value to show).
   auto* live = static_cast<TBoolParameter*>(Find(0x0401));
+  TParameter* trace = Find(0x0402);
   ASSERT_TRUE(Read(live));
-  EXPECT_EQ(NewFrames(sim, "pty0"), std::vector<std::string>{"88 01 01 04"});
-  EXPECT_TRUE(live->RAMValue());
-  EXPECT_FALSE(live->GetValid());
+  ASSERT_TRUE(Read(trace));
+  EXPECT_EQ(NewFrames(sim, "pty0"), (std::vector<std::string>{"88 01 01 04", "88 01 02 04"}));
+  ASSERT_TRUE(live->GetValid());
+  EXPECT_TRUE(live->GetRAMBoolValue());
+  ASSERT_TRUE(trace->GetValid());
+  const auto ramText = [](TParameter* Node, const char* Mode) {
+    TValueRec value;
+    Node->GetScaledRAMValue(value, usSI, Mode);
+    return value.ValueStr.str();
+  };
+  EXPECT_EQ(ramText(live, "SCALED"), "True");
+  EXPECT_EQ(ramText(trace, "DEC"), "4660");
+  EXPECT_EQ(ramText(trace, "HEX"), "1234h");
+  TValueRec stored;
+  trace->GetScaledValue(stored, usSI, "DEC");
+  EXPECT_EQ(stored.ValueStr.str(), "***");
 
   // String: the drive's "ABC" then NUL; a write carries the text alone, cut to MaxSize.
   TParameter* tag = Find(0x0123);
@@ -374,6 +392,7 @@ TEST_F(ParameterTelegrams, EachValueTypeReadAndWritten) {
   ASSERT_TRUE(Write(tag));
   EXPECT_EQ(NewFrames(sim, "pty0"),
             (std::vector<std::string>{"88 00 23 01", "89 02 23 01 58 59", "89 02 23 01 4C 6F 6E 67"}));
+  EXPECT_EQ(tag->GetStrValue(), "Long");  // what the drive took, not what was typed
   tag->ClrAttrFlag(AttrValid);
   ASSERT_TRUE(Read(tag));
   EXPECT_EQ(tag->GetStrValue(), "Long");

@@ -102,6 +102,7 @@ class ParameterWorkList : public ParameterDriveFixture {
     SetShowMessageHandler(nullptr);
     ApplicationState().ParaRefreshFlag = 1;
     ApplicationState().LoginAbortRequest = false;
+    ApplicationState().ScanBreakCounter = 0;
     ParameterDriveFixture::TearDown();
   }
 

@@ -8,11 +8,19 @@
 #include <algorithm>
 
 #include "ParameterWorkListFixture.h"
+#include "comm/SharedLinkState.h"
 
 using namespace vt;
 using namespace vt::test;
 
 namespace {
+
+// The "HEX" text of a little-endian value as the drive's dump shows it: "D4 30" is "30D4h".
+std::string HexOfDriveBytes(const std::string& Bytes) {
+  std::string hex;
+  for (std::size_t at = 0; at + 2 <= Bytes.size(); at += 3) hex = Bytes.substr(at, 2) + hex;
+  return hex + "h";
+}
 
 // The bundled profile over a pseudo-terminal and UDP: every parameter of the bundled tree
 // is read once at login, with the login window's progress; the values show in every
@@ -46,20 +54,31 @@ TEST_F(ParameterWorkList, LoginReadsTheTreeWritesAndFollowsTheDrive) {
     EXPECT_NE(LoginText.find("\rTree name: VXAPSERVO_VX2_V3S2_0"), std::string::npos);
     EXPECT_EQ(Find(0x1234)->GetIntValue(), 0x0102);
 
-    // Every integer value shows in every mode and system; a position follows the system.
+    // Every integer value shows in every mode and system, and is the drive's: the stored
+    // one, or the working one of a value in the working memory only, which has no
+    // stored copy to show. A position follows the system.
+    const auto driveValues = DriveValues(sim);
     for (TParameter* node : readable) {
       if (!node->IsInteger()) continue;
+      const bool stored = node->AddrUsage() & AddrRomRead;
+      const auto shown = [&](TUnitSystem System, const char* Mode) {
+        TValueRec value;
+        if (stored)
+          node->GetScaledValue(value, System, Mode);
+        else
+          node->GetScaledRAMValue(value, System, Mode);
+        return value.ValueStr.str();
+      };
       for (const TUnitSystem system : {usSI, usMetric, usEnglish, usRotDegree, usRotUmin})
-        for (const char* mode : {"SCALED", "DEC", "HEX", "BIN"}) {
-          TValueRec value;
-          // A value in the working memory only has no stored copy to show.
-          if (node->AddrUsage() & AddrRomRead)
-            node->GetScaledValue(value, system, mode);
-          else
-            node->GetScaledRAMValue(value, system, mode);
-          EXPECT_NE(value.ValueStr.str(), "***") << node->Caption() << " " << mode;
-          EXPECT_FALSE(value.ValueStr.empty());
+        for (const char* mode : {"SCALED", "DEC", "BIN"}) {
+          const std::string text = shown(system, mode);
+          EXPECT_NE(text, "***") << node->Caption() << " " << mode;
+          EXPECT_FALSE(text.empty());
         }
+      const auto held = driveValues.find(static_cast<std::uint16_t>(node->UPID()));
+      ASSERT_NE(held, driveValues.end()) << node->Caption();
+      EXPECT_EQ(shown(usSI, "HEX"), HexOfDriveBytes(stored ? held->second.first : held->second.second))
+          << node->Caption();
     }
     TValueRec hex, metric, si;
     Find(0x1234)->GetScaledValue(hex, usMetric, "HEX");
@@ -218,7 +237,9 @@ TEST_F(ParameterWorkList, SafetyItemsAndAFailingConfigurationLoad) {
 
   Service->SetLoadingConfiguration(true);
   Write(client, {{4097, 11}, {12300, 11}, {4660, 11}});
-  EXPECT_EQ(NewFrames(sim, "udp4-0"), (std::vector<std::string>{"89 02 01 10 0B 00 00 00", "89 02 0C 30 0B 00"}));
+  // The refused write is read back before the load ends.
+  EXPECT_EQ(NewFrames(sim, "udp4-0"),
+            (std::vector<std::string>{"89 02 01 10 0B 00 00 00", "89 02 0C 30 0B 00", "88 00 0C 30"}));
   EXPECT_EQ(Service->UnwrittenParameters(), (std::vector<TParameter*>{Find(12300), Find(4660)}));
   EXPECT_FALSE(Find(4660)->GetAttrFlag(AttrWritePending));
   EXPECT_TRUE(Service->IsReady());
@@ -265,26 +286,137 @@ TEST_F(ParameterWorkList, ChangedParameterPoll) {
   EXPECT_TRUE(Service->IsReady());
 }
 
-// A device whose link is gone works offline: a read sets the defaults, a write commits
-// the new values, and no telegram goes out.
-TEST_F(ParameterWorkList, OfflineDefaultsAndCommitsWithoutTelegrams) {
-  drivesim::TDriveSim sim({"--udp4"});
+// A device whose connection is lost reads and writes nothing: a read leaves its
+// parameters not valid (never the defaults in place of the drive's values), a write, a
+// client's or a raw-data import, commits nothing and is refused with a message. A device
+// gone offline works on its own values: a read sets the defaults, a write commits the new
+// values. No telegram goes out either way.
+TEST_F(ParameterWorkList, ConnectionLostRefusesOfflineWorksAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=4096,2,0x0F,4242"});  // not the default 1000
   TDevice* device = Login(Udp4Link(sim));
   ASSERT_EQ(device->State(), dstStarted);
+  ASSERT_EQ(Find(4096)->GetIntValue(), 4242);
   NewFrames(sim, "udp4-0");
-  for (const TDeviceType type : {dtConnectionLost, dtOffline}) {
-    SCOPED_TRACE(type);
-    device->SetDeviceType(type);
-    TTransactionClient client(Service->Provider());
-    Reread(client, {4096, 4097});
-    EXPECT_EQ(Find(4096)->GetIntValue(), 1000);  // the default
-    EXPECT_EQ(client.Notified, 1);
-    Write(client, {{4660, 99}});
-    EXPECT_EQ(Find(4660)->GetIntValue(), 99);
-    EXPECT_FALSE(Find(4660)->GetAttrFlag(AttrWritePending));
-    EXPECT_TRUE(Service->IsReady());
-  }
+  TTransactionClient client(Service->Provider());
+
+  device->SetDeviceType(dtConnectionLost);
+  Reread(client, {4096, 4097});
+  EXPECT_FALSE(Find(4096)->GetValid());
+  EXPECT_FALSE(Find(4097)->GetValid());
+  EXPECT_EQ(client.Notified, 1);
+  ASSERT_EQ(Service->FailedParameters().size(), 2u);
+  EXPECT_EQ(Service->FailedParameters()[0].Parameter, Find(4096));
+  EXPECT_EQ(Service->FailedParameters()[0].Status, ParStatusNotSent);
+  Write(client, {{4660, 99}});
+  EXPECT_EQ(Find(4660)->GetIntValue(), 258);
+  EXPECT_FALSE(Find(4660)->GetAttrFlag(AttrWritePending));
+  EXPECT_EQ(Messages,
+            std::vector<std::string>{"Parameter 'Position window' (UPID 1234h) was not written: the connection to the "
+                                     "drive is lost"});
+  EXPECT_FALSE(device->ModifiedFlag);
+  Service->SetParameterValue_PVL({"1234h, 00000063h,"});
+  EXPECT_EQ(Messages.back(), "The raw data were not imported: the connection to the drive is lost");
+  EXPECT_EQ(Find(4660)->GetIntValue(), 258);
+  EXPECT_FALSE(Service->PVL_Flag);
+  EXPECT_TRUE(Service->IsReady());
+
+  device->SetDeviceType(dtOffline);
+  Reread(client, {4096, 4097});
+  EXPECT_EQ(Find(4096)->GetIntValue(), 1000);  // the default
+  Write(client, {{4660, 99}});
+  EXPECT_EQ(Find(4660)->GetIntValue(), 99);
+  EXPECT_TRUE(Service->FailedParameters().empty());
+  EXPECT_TRUE(Service->IsReady());
   EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
+}
+
+// The link lost in the middle of a write: nothing the drive did not confirm is committed,
+// the transaction ends failed and says so, once, for every parameter, and the drive's
+// last known values stay shown. A read then leaves its parameters not valid.
+TEST_F(ParameterWorkList, ALinkLostDuringAWriteCommitsNothing) {
+  shortTimeout = 300;  // a silent drive is noticed within a second
+  SetMaxNumberOfTries(2);
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim));
+  ASSERT_EQ(device->State(), dstStarted);
+  ASSERT_FALSE(device->ModifiedFlag);
+  sim.Set("silent=1");
+  TTransactionClient client(Service->Provider());
+  Write(client, {{4096, 111}, {4097, 222}, {4660, 333}});
+  EXPECT_EQ(client.Notified, 1);
+  EXPECT_EQ(Find(4096)->GetIntValue(), 1000);
+  EXPECT_EQ(Find(4097)->GetIntValue(), 100000);
+  EXPECT_EQ(Find(4660)->GetIntValue(), 258);
+  EXPECT_FALSE(device->ModifiedFlag);
+  std::vector<TParameter*> failed;
+  for (const TParameterFailure& failure : Service->FailedParameters()) failed.push_back(failure.Parameter);
+  EXPECT_EQ(failed, (std::vector<TParameter*>{Find(4096), Find(4097), Find(4660)}));
+  ASSERT_EQ(Messages.size(), 1u);
+  for (const char* line : {"Parameter 'Maximum velocity' (UPID 1000h) was not written: ",
+                           "\nParameter 'Maximum acceleration' (UPID 1001h) was not written: ",
+                           "\nParameter 'Position window' (UPID 1234h) was not written: "})
+    EXPECT_NE(Messages[0].find(line), std::string::npos) << Messages[0];
+  EXPECT_TRUE(Logged("parameter 'Maximum velocity' (UPID 1000h) not written, status "));
+
+  Reread(client, {4096, 4097});
+  EXPECT_FALSE(Find(4096)->GetValid());
+  EXPECT_FALSE(Find(4097)->GetValid());
+  sim.Set("silent=0");
+  EXPECT_EQ(DriveValue(sim, 0x1000), "E8 03");
+  EXPECT_EQ(DriveValue(sim, 0x1234), "02 01");
+}
+
+// A write the drive refuses: a message with its status, a line in the debug log, the
+// device not marked modified, and what the drive holds read back, its working value
+// too where the view shows one (a value writable while the drive runs showed the typed
+// one there at once).
+TEST_F(ParameterWorkList, AWriteTheDriveRefusesIsReadBack) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--command-set=3", "--fail-writes=4113:1"});
+  TDevice* device = Login(Udp4Link(sim));
+  ASSERT_EQ(device->State(), dstStarted);
+  TParameter* jog = Find(4113);
+  ASSERT_TRUE(jog->RAMValueExists());
+  ASSERT_EQ(jog->GetRAMIntValue(), 10);
+  NewFrames(sim, "udp4-0");
+  TTransactionClient client(Service->Provider());
+  Write(client, {{4113, 55}});
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), (std::vector<std::string>{"89 02 11 10 37 00", "88 01 11 10", "88 00 11 10"}));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Parameter 'Jog step' (UPID 1011h) was not written: status 80h"});
+  EXPECT_TRUE(Logged("***ERROR: TParameterService: parameter 'Jog step' (UPID 1011h) not written, status 80h"));
+  EXPECT_FALSE(device->ModifiedFlag);
+  EXPECT_EQ(jog->GetIntValue(), 10);
+  EXPECT_EQ(jog->GetRAMIntValue(), 10);
+  EXPECT_EQ(client.Notified, 1);
+  EXPECT_TRUE(Service->IsReady());
+
+  // The next write is taken and marks the device.
+  Write(client, {{4113, 55}});
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), std::vector<std::string>{"89 02 11 10 37 00"});
+  EXPECT_EQ(jog->GetIntValue(), 55);
+  EXPECT_TRUE(device->ModifiedFlag);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// A guest's login needs the guest switch 3274 to know whether the tree shows: one the
+// drive does not know ends the login with the error shown, never in a wait for ever.
+TEST_F(ParameterWorkList, AGuestLoginWithoutTheGuestSwitchEndsInAnError) {
+  ParameterDriveFixture::CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (!Name.starts_with("VXOS")) return;
+    // A device UPID the drive does not know, in the record's keys and values alike.
+    for (const auto& [key, device] : {std::pair<std::string, std::string>{"[D:Bool /UPID 3274 ", "/DEVICE_UPID 16383 "},
+                                      {"[A 3274 ", "16383 "}}) {
+      ASSERT_NE(Contents.find(key), std::string::npos) << key;
+      Contents.insert(Contents.find(key) + key.size(), device);
+    }
+  });
+  drivesim::TDriveSim sim({"--udp4"});
+  UnknownAnswer = mrIgnore;
+  TDevice* device = Login(Udp4Link(sim));
+  EXPECT_EQ(device->State(), dstError);
+  EXPECT_EQ(Service->ServiceStatus(), dsError);
+  EXPECT_EQ(Questions, std::vector<std::string>{"UPID = 3FFFh does not exist!"});
+  EXPECT_EQ(Messages, std::vector<std::string>{"Parameter not name Guest view is notvalid"});
+  EXPECT_TRUE(Logged("***ERROR: Parameter not name Guest view is notvalid"));
 }
 
 // Transactions belong to the provider's current client and to their state; a refused

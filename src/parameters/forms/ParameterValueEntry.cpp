@@ -189,8 +189,7 @@ void TParAppViewForm::ActEnterExecute() {
     if (auto* integer = dynamic_cast<TGenericIntParameter*>(p); integer && p->IsInteger()) {
       accepted = EnterInteger(integer, typed, written);
     } else if (p->IsString()) {
-      if (typed.size() > static_cast<std::size_t>(p->GetSize())) {
-        ShowMessage(u"Maximal AnsiString length exceeded!");
+      if (RefuseLongText(p, typed)) {
         AnsiString current;
         try {
           current = p->GetStrValue();
@@ -215,6 +214,12 @@ void TParAppViewForm::ActEnterExecute() {
   UpdateValueEdit();
   ListView->setFocus();
   if (FDevice) FDevice->SetUpdateWizardInfoFlag();
+}
+
+bool TParAppViewForm::RefuseLongText(TParameter* P, const AnsiString& Typed) {
+  if (!P->IsString() || Typed.size() <= static_cast<std::size_t>(P->GetSize())) return false;
+  ShowMessage(u"Maximal AnsiString length exceeded!");
+  return true;
 }
 
 bool TParAppViewForm::EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written) {

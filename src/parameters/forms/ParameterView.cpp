@@ -31,6 +31,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterDialogs.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
@@ -515,8 +516,11 @@ void TParAppViewForm::SaveParameter() {
 }
 
 void TParAppViewForm::ModifyParameterValue(TParameter* P, const AnsiString& Value) {
-  if (FModifyParameter || !P || !FDevice || FDevice->DeviceType() == dtConnectionLost || !P->CanWrite(FPermission))
+  if (FModifyParameter || !P || !FDevice || !P->CanWrite(FPermission) || RefuseLongText(P, Value)) return;
+  if (FDevice->DeviceType() == dtConnectionLost) {
+    ShowMessage(AnsiToWide(WriteFailureText(*P, ParStatusNotSent)));
     return;
+  }
   FModifyParameter = P;
   FModifyValue = Value;
   AnnounceRequest(pvrModify);

@@ -94,8 +94,9 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   void UpdateParameters();
   void ModifyParameter();
   void SaveParameter();
-  // The one way a value reaches the drive: ignored while a write is pending, on a lost
-  // link, or for a parameter the user may not write. An empty text toggles a Boolean.
+  // The one way a value reaches the drive: ignored while a write is pending or for a
+  // parameter the user may not write; refused with a message on a lost link and for a
+  // text longer than the parameter holds. An empty text toggles a Boolean.
   void ModifyParameterValue(TParameter* P, const AnsiString& Value) override;
   // Moves the commander to P's folder with P selected.
   void SetParameterFocus(TParameter* P) override;
@@ -204,6 +205,9 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   bool EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
   // EnterInteger's checks; they raise what EnterInteger shows.
   bool CheckInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
+  // A text longer than the string parameter holds, refused with "Maximal AnsiString
+  // length exceeded!"; true when refused.
+  static bool RefuseLongText(TParameter* P, const AnsiString& Typed);
   bool EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written);
   // The line := the parameter's current value, all selected.
   void RestoreValueEdit(TParameter* P);

@@ -98,21 +98,6 @@ class ParameterViewOnDrive : public ParameterDriveFixture {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Form->ListView->viewport(), &click);
   }
-  // The drive's stored value of a parameter as its dump shows it: "D4 30".
-  static std::string DriveValue(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
-    Sim.Set("values=1");
-    char key[32];
-    std::snprintf(key, sizeof key, "value %04X stored:", UPID);
-    const std::vector<std::string> log = Sim.LogLines();
-    const auto line = std::find_if(log.rbegin(), log.rend(), [&](const std::string& L) {
-      return L.find(key) != std::string::npos;
-    });
-    return line == log.rend() ? "<none>" : line->substr(line->find(key) + std::strlen(key) + 1);
-  }
-  bool DriveHolds(drivesim::TDriveSim& Sim, std::uint16_t UPID, const std::string& Bytes) {
-    return StepUntil([&] { return DriveValue(Sim, UPID) == Bytes; });
-  }
-
   TParAppViewFactory Factory;
   std::unique_ptr<TViewHostWindow> Host;
   TDevice* Device = nullptr;
@@ -173,6 +158,27 @@ TEST_F(ParameterViewOnDrive, OneWriteAtATimeAndNoneAfterHiding) {
   Steps(20);
   EXPECT_EQ(DriveValue(sim, 0x1234), "E8 03");
   EXPECT_EQ(Form->FModifyParameter, nullptr);
+}
+
+// What the drive could not take is refused with the reason, from the entry line and from
+// the wizard's alike (both come through one door): a text longer than the parameter
+// holds, and any value while the connection is lost. Nothing is sent.
+TEST_F(ParameterViewOnDrive, ValuesTheDriveCannotTakeAreRefused) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  Open(sim);
+  ShowFolder("Motion\\Limits");
+  auto* service = Device->Sibling<TParameterService>("ParameterService");
+  Form->ModifyParameterValue(service->FindParameter(1000), "Drive of the north hall");
+  EXPECT_EQ(Shown, std::vector<std::string>{"Maximal AnsiString length exceeded!"});
+  EXPECT_EQ(Form->FModifyParameter, nullptr);
+
+  Device->SetDeviceType(dtConnectionLost);
+  Form->ModifyParameterValue(service->FindParameter(4660), "1");
+  EXPECT_EQ(Shown.back(), "Parameter 'Position window' (UPID 1234h) was not written: the connection to the drive is lost");
+  EXPECT_EQ(Form->FModifyParameter, nullptr);
+  Steps(20);
+  EXPECT_EQ(DriveValue(sim, 0x1234), "02 01");
+  EXPECT_EQ(service->FindParameter(1000)->GetStrValue(), "Axis 1");
 }
 
 }  // namespace
