@@ -34,15 +34,26 @@ endfunction()
 # vt_tests(<folder> DEPS <libs>...): every *.cpp of the folder and its sub-folders (which
 # mirror the source layers) is one test executable test_<folder>; its cases are labelled
 # with the folder's name (ctest -L <folder>). Folders named plugin/ and libfuzzer/ hold no tests.
+# A soak/ folder holds runs of a minute or so: they are a program of their own,
+# test_<folder>_soak, labelled soak (ctest -L soak), so that the sanitizer runs of the
+# folder's label leave them out.
 function(vt_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/(plugin|libfuzzer)/")
-  add_executable(test_${name} ${sources})
-  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} testcommon GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(test_${name}
-    PROPERTIES LABELS ${name}
+  list(FILTER sources EXCLUDE REGEX "/(plugin|libfuzzer|soak)/")
+  vt_test_program(test_${name} ${name} "${sources}" "${ARG_DEPS}")
+  file(GLOB soak_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/soak/*.cpp)
+  if(soak_sources)
+    vt_test_program(test_${name}_soak soak "${soak_sources}" "${ARG_DEPS}")
+  endif()
+endfunction()
+
+function(vt_test_program target label sources deps)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${deps} testcommon GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${label}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()

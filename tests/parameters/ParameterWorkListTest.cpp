@@ -1,11 +1,13 @@
 // The parameter service's work list against drivesim: devices of the bundled profile log
 // in over a pseudo-terminal and UDP and read every parameter of the bundled tree; reads
 // that fail during the login, an unknown UPID, the question to stop a running drive
-// before a write, the changed-parameter poll, offline work, client transactions and
-// their checks.
+// before a write, the changed-parameter poll, offline work, a lost connection, writes
+// the drive refuses or never answers, late answers, client transactions and their
+// checks, and a guest's login that cannot read its switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "ParameterWorkListFixture.h"
 #include "comm/SharedLinkState.h"
@@ -395,6 +397,67 @@ TEST_F(ParameterWorkList, AWriteTheDriveRefusesIsReadBack) {
   EXPECT_EQ(jog->GetIntValue(), 55);
   EXPECT_TRUE(device->ModifiedFlag);
   EXPECT_EQ(Messages.size(), 1u);
+}
+
+// The measured attack on the link: a request answered after its time-out, then requests
+// the drive neither takes nor answers (the 2.5 s against 2 s, scaled down, and
+// one try each). The late answer belongs to the first request, which failed: a write
+// reported done is held by the drive, one reported failed is not held or read back and
+// shown, and a read never shows another parameter's value.
+TEST_F(ParameterWorkList, ALateAnswerIsNotTakenForTheNextRequest) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim));
+  ASSERT_EQ(device->State(), dstStarted);
+  shortTimeout = 600;
+  SetMaxNumberOfTries(1);
+  ApplicationState().ScanBreakCounter = 1 << 30;  // no status polls: each fault hits the request meant
+  TTransactionClient client(Service->Provider());
+  // Body's first request is answered 900 ms late; the next Silent requests get no answer.
+  const auto late = [&](int Silent, std::function<void(TServiceClient*)> Body) {
+    NewFrames(sim, "udp4-0");
+    sim.Set("delay=900");
+    client.Run(std::move(Body));
+    ASSERT_TRUE(StepUntil([&] { return !NewFrames(sim, "udp4-0").empty(); }));
+    sim.Set("delay=0 silent-next=" + std::to_string(Silent));
+    ASSERT_TRUE(StepUntil([&] { return client.Done; }));
+  };
+  const auto shown = [&](std::int32_t UPID) {
+    TValueRec value;
+    Find(UPID)->GetScaledValue(value, usSI, "HEX");
+    return value.ValueStr.str();
+  };
+
+  // A write that fails, its read-back and the next write unanswered.
+  late(2, [&](TServiceClient* C) {
+    Service->PrepareModify(C);
+    for (const auto& [upid, value] : {std::pair{4096, 111}, std::pair{4097, 222}}) {
+      Find(upid)->SetIntValue(usSI, value);
+      Find(upid)->Modify(C);
+    }
+    Service->ExecuteModify(C);
+  });
+  std::set<TParameter*> failed;
+  for (const TParameterFailure& failure : Service->FailedParameters()) failed.insert(failure.Parameter);
+  ASSERT_TRUE(failed.contains(Find(4096)));
+  const std::string held = DriveValue(sim, 0x1001);
+  if (!failed.contains(Find(4097))) {
+    EXPECT_EQ(held, "DE 00 00 00");
+  } else if (held == "DE 00 00 00") {
+    EXPECT_EQ(shown(4097), "000000DEh");
+  }
+
+  // A read that fails and the next read unanswered.
+  late(1, [&](TServiceClient* C) {
+    Service->PrepareUpdate(C);
+    for (const std::int32_t upid : {4660, 4096}) {
+      Find(upid)->Invalidate(C);
+      Find(upid)->Update(C);
+    }
+    Service->ExecuteUpdate(C);
+  });
+  if (Find(4096)->GetValid()) {
+    EXPECT_EQ(shown(4096), HexOfDriveBytes(DriveValue(sim, 0x1000)));
+  }
 }
 
 // A guest's login needs the guest switch 3274 to know whether the tree shows: one the
