@@ -545,6 +545,22 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(bool Older) {
   }
 }
 
+// The drive's rotary correction (4504 on, 4505 the factor) scales the bundled tree's
+// positions, velocities and accelerations alike, and leaves plain numbers.
+TEST_F(ParameterTelegrams, RotaryCorrectionScalesTheBundledMotionUnits) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=0x1198,2,0x0F,1", "--parameter=0x1199,4,0x0F,0x40000000"});
+  Login(Udp4Link(sim));
+  LoadBundled();
+  for (const std::int32_t upid : {4504, 4505, 4506}) ASSERT_TRUE(Read(Find(upid))) << upid;
+  const std::pair<std::int32_t, double> factors[] = {{4112, 2.0}, {4096, 2.0}, {4097, 2.0}, {4114, 1.0}};
+  for (const auto& [upid, factor] : factors) {
+    TParameter* node = Find(upid);
+    const auto* value = dynamic_cast<TUnitValueRecord*>(node);
+    ASSERT_NE(value, nullptr) << upid;
+    EXPECT_EQ(node->GetUPIDFactor(value->DeviceUnit().GetUnitInfo(usMetric), value->UUID()), factor) << upid;
+  }
+}
+
 // The bundled tree read from a drive whose options give it its own name, gear, module
 // identity and guest switch in place of the firmware's: every type takes the drive's
 // value, the device is named after the drive, and the booleans' flags decide what shows.

@@ -179,8 +179,8 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x080A, 2, 0x0F, 1),
       Number(0x080B, 2, 0x0F, 0),
       Number(0x0CCA, 2, 0x0F, 1),
-      // Motion control, with a status mask shown in hexadecimal and the axis's name;
-      // 0x1514 is the device UPID of 0x1014.
+      // Motion control, with a status mask shown in hexadecimal, the axis's name and the
+      // master source of cam curves; 0x1514 is the device UPID of 0x1014.
       Number(0x1000, 2, 0x0F, 1000),
       Number(0x1001, 4, 0x0F, 100000),
       Number(0x1010, 4, 0x0F, -5000),
@@ -201,6 +201,7 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x119A, 4, 0x0F, 0),
       Number(0x1234, 2, 0x0F, 258),
       Number(0x1514, 1, 0x0F, 1),
+      Number(0x172A, 2, 0x0F, 1),
       // The motor wizard's definition files and motor kind; the module identity, of a
       // drive in no module.
       Text(0x184C, 32, 0x0F, "VX-Actuator.adf"),

@@ -104,7 +104,7 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
   ASSERT_TRUE(Shown.empty()) << Shown.front();
   EXPECT_EQ(Service->TreeList().size(), 4u);
   EXPECT_EQ(Service->GetClassCount(), 8);
-  EXPECT_EQ(Units->GetUnitWithUUID(1).GetUnitCaption(usMetric), u"mm");
+  EXPECT_EQ(Units->GetUnitWithUUID(5).GetUnitCaption(usMetric), u"mm");
   EXPECT_EQ(Units->GetUnitWithUUID(11).GetUnitCaption(usSI), u"1/s");
   EXPECT_EQ(Service->VisibilityController().GetCount(), 8);
 
@@ -113,13 +113,13 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
     const char* folders;
     const char* shot;
   } levels[] = {
-      {u"GUEST", "Parameters(System(Identification,Axis label),Motion(Limits,Position,Monitor,Homing mode,Module),"
+      {u"GUEST", "Parameters(System(Identification,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module),"
                  "Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
       {u"SERVICE", "Parameters(System(Identification,Scaling(Unit system),Axis label),Service(Fan mode),"
-                   "Safety(Safe stop mode),Motion(Limits,Position,Monitor,Homing mode,Rotary,Module,Motor),"
+                   "Safety(Safe stop mode),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
                    "Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
       {u"DEVELOPER", "Parameters(System(Identification,Scaling(Unit system),Axis label),Developer,"
-                     "Safety(Safe stop mode),Motion(Limits,Position,Monitor,Homing mode,Rotary,Module,Motor),"
+                     "Safety(Safe stop mode),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
                      "Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
   };
   Tree->resize(320, 400);
