@@ -105,25 +105,26 @@ std::string EncodeToText(TSLObject* Obj) {
   return stream->Buffer();
 }
 
-TContent& Content() {
-  static TContent content = [] {
-    TContent c;
-    std::mt19937 rng(20240611);
-    c.Root = MakeRef<TSLDictionary>();
-    c.Root->SetIdent("Settings");
-    c.Root->SetIntWithName(u"Version", 3);
-    auto devices = MakeRef<TSLArray>();
-    c.Root->SetObjWithName(u"Devices", devices.get());
-    const std::size_t perDevice = EncodeToText(MakeDevice(rng, 0).get()).size();
-    for (std::size_t i = 0; i < kTargetBytes / perDevice; ++i)
-      devices->AddObject(MakeDevice(rng, static_cast<int>(i)).get());
-    c.SLText = EncodeToText(c.Root.get());
-    AppendJson(c.JsonText, c.Root.get());
-    RefObjManager().PurgeAutoReleasePool();
-    return c;
-  }();
-  return content;
+TContent MakeContent() {
+  TContent c;
+  std::mt19937 rng(20240611);
+  c.Root = MakeRef<TSLDictionary>();
+  c.Root->SetIdent("Settings");
+  c.Root->SetIntWithName(u"Version", 3);
+  auto devices = MakeRef<TSLArray>();
+  c.Root->SetObjWithName(u"Devices", devices.get());
+  const std::size_t perDevice = EncodeToText(MakeDevice(rng, 0).get()).size();
+  for (std::size_t i = 0; i < kTargetBytes / perDevice; ++i)
+    devices->AddObject(MakeDevice(rng, static_cast<int>(i)).get());
+  c.SLText = EncodeToText(c.Root.get());
+  AppendJson(c.JsonText, c.Root.get());
+  RefObjManager().PurgeAutoReleasePool();
+  return c;
 }
+
+// Made and freed by main: SL values must end before the pool of their thread does.
+TContent* GContent = nullptr;
+TContent& Content() { return *GContent; }
 
 struct TPeer {
   double LoadSeconds = 0;
@@ -244,7 +245,8 @@ void PrintLine(const char* what, double ours, std::size_t ourBytes, const char* 
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const TContent& c = Content();
+  TContent c = MakeContent();
+  GContent = &c;
   const TPeer peer = MeasurePythonJson();
   TCollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

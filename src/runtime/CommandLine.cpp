@@ -49,6 +49,11 @@ void ReadProgramParameters(const std::vector<std::string>& Args) {
   }
 }
 
+void ClearProgramParameters() {
+  DictRef().reset();
+  ArrayRef().reset();
+}
+
 void ReadProgramParameters(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

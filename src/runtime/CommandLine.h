@@ -10,7 +10,7 @@
 
 namespace vt {
 
-// Both nil until ReadProgramParameters has run.
+// Both nil until ReadProgramParameters has run, and again after ClearProgramParameters.
 TSLDictionary* ProgParamDict();
 TSLArray* ProgParamArray();
 
@@ -18,5 +18,7 @@ TSLArray* ProgParamArray();
 // to the user and dropped; the first value stays.
 void ReadProgramParameters(const std::vector<std::string>& Args);
 void ReadProgramParameters(int argc, char** argv);
+// Lets go of both: the values end with the program's scope, not after its thread's pool.
+void ClearProgramParameters();
 
 }  // namespace vt

@@ -24,7 +24,7 @@ bool AreTreesCompatible(std::string_view ConfigTreeName, std::string_view DriveT
                         bool& ConfigIsNewer, bool Force);
 
 // The document table of renamed documents (dictionaries with "OldName" and "NewName"),
-// kept by the shell for the whole run; nil while there is none.
+// kept by the shell for the whole run and let go when it ends; nil while there is none.
 void SetDocumentTable(TSLArray* Table);
 TSLArray* DocumentTable();
 // The new name of a renamed document (exact comparison), else Name.

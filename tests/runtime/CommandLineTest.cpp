@@ -13,11 +13,11 @@ namespace {
 class CommandLine : public RefCountedTest {
  protected:
   void SetUp() override {
-    ReadProgramParameters(std::vector<std::string>{});
+    ClearProgramParameters();
     RefCountedTest::SetUp();
   }
   void TearDown() override {
-    ReadProgramParameters(std::vector<std::string>{});
+    ClearProgramParameters();
     RefCountedTest::TearDown();
   }
 };

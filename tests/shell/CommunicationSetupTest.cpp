@@ -17,7 +17,7 @@ class CommunicationSetupTest : public ShellTest {
  protected:
   void TearDown() override {
     ProgramRegistry.reset();
-    ReadProgramParameters(std::vector<std::string>{});
+    ClearProgramParameters();
     ShellTest::TearDown();
   }
   void Settings(const std::string& Text) {

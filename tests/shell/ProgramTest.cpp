@@ -109,6 +109,15 @@ TEST_F(ProgramTest, BadInputEndsTheStartNamingIt) {
   }
 }
 
+// A script's values, nested, shared and dropped, and the start's own all end before
+// the process does: no sanitizer report, no value refused after its pool was gone.
+TEST_F(ProgramTest, AScriptRunEndsCleanly) {
+  const std::string script = "[B /shared [A 1 'two' 3.5 #1] def [D /a shared /b [A shared [D /c shared]]] pop 0 ]\r\n";
+  EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script)), 0) << Output;
+  for (const char* trouble : {"Sanitizer", "runtime error", "released after"})
+    EXPECT_EQ(Output.find(trouble), std::string::npos) << Output;
+}
+
 }  // namespace
 
 namespace {

@@ -13,7 +13,7 @@ class StartOptionsTest : public ShellTest {
  protected:
   // The parsed command line is the process's; leave it empty.
   void TearDown() override {
-    ReadProgramParameters(std::vector<std::string>{});
+    ClearProgramParameters();
     ShellTest::TearDown();
   }
 };

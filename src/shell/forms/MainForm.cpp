@@ -650,6 +650,11 @@ void TMainForm::FormDestroy() {
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings
+    // What the start loaded for the whole run ends with the form: no SL value may
+    // outlive the pool of the thread it was made on.
+    TypeDefinitions.reset();
+    SetDocumentTable(nullptr);
+    ClearProgramParameters();
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
   }

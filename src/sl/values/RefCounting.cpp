@@ -2,6 +2,8 @@
 #include "sl/values/RefCounting.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "platform/Exceptions.h"
@@ -14,17 +16,25 @@ void TRefObj::ForgetPooled() { RefObjManager().ForgetObject(this); }
 
 namespace {
 
-// The flags are plain values apart from the list, so that the common destruction (of
-// an object that destroys nothing else) reads no more than them.
-thread_local bool Destroying __attribute__((tls_model("initial-exec"))) = false;
+// Where the thread's destruction stands. A plain value, so that the common destruction
+// reads no more than it and AnyWaiting: the list of waiting objects is set up by the
+// thread's first destruction, and once the thread's end has taken it, every further
+// destruction is refused.
+enum class TPoolState : std::uint8_t { Fresh, Idle, Destroying, Gone };
+thread_local TPoolState PoolState __attribute__((tls_model("initial-exec"))) = TPoolState::Fresh;
 thread_local bool AnyWaiting __attribute__((tls_model("initial-exec"))) = false;
-thread_local std::vector<TRefObj*> Waiting;
+
+struct TWaitingList {
+  std::vector<TRefObj*> Objects;
+  ~TWaitingList() { PoolState = TPoolState::Gone; }
+};
+thread_local TWaitingList Waiting;
 
 }  // namespace
 
 void TRefObj::WaitToBeDestroyed() {
   try {
-    Waiting.push_back(this);
+    Waiting.Objects.push_back(this);
     AnyWaiting = true;
     return;
   } catch (const std::bad_alloc&) {
@@ -34,7 +44,7 @@ void TRefObj::WaitToBeDestroyed() {
 }
 
 void TRefObj::DestroyWaiting() {
-  std::vector<TRefObj*>& waiting = Waiting;
+  std::vector<TRefObj*>& waiting = Waiting.Objects;
   // Destructors append while this runs, so the list is walked by index.
   for (std::size_t i = 0; i < waiting.size(); ++i) delete waiting[i];
   waiting.clear();
@@ -43,11 +53,30 @@ void TRefObj::DestroyWaiting() {
 }
 
 void TRefObj::Destroy() {
-  if (Destroying) return WaitToBeDestroyed();
-  Destroying = true;
+  if (PoolState != TPoolState::Idle) return DestroyBesideIdle();
+  PoolState = TPoolState::Destroying;
   delete this;
   if (AnyWaiting) DestroyWaiting();
-  Destroying = false;
+  PoolState = TPoolState::Idle;
+}
+
+void TRefObj::DestroyBesideIdle() {
+  switch (PoolState) {
+    case TPoolState::Fresh:
+      Waiting.Objects.clear();  // its first use ties the list's end to the thread's
+      PoolState = TPoolState::Idle;
+      return Destroy();
+    case TPoolState::Destroying:
+      return WaitToBeDestroyed();
+    case TPoolState::Idle:
+    case TPoolState::Gone:
+      break;
+  }
+  // A holder that outlives its thread's pool (a static, a thread_local made before the
+  // pool) is a fault of the program: freed now, nested values would land in the list
+  // the thread has freed already.
+  std::fprintf(stderr, "%s released after the reference-counting pool of its thread is gone\n", ClassName());
+  std::abort();
 }
 
 void TRefObj::ReleaseAtZero() const {

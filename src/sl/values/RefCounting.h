@@ -67,7 +67,9 @@ class TRefObj {
   // waits in a list that the outermost Destroy works off: freeing nested data never
   // recurses, however deep it nests.
   void Destroy();
-  // Destroy's rarer paths, apart so that its common one stays small.
+  // Destroy's rarer paths, apart so that its common one stays small: the thread's first
+  // destruction, a nested one, and one after the thread's end, which aborts.
+  [[gnu::noinline]] void DestroyBesideIdle();
   [[gnu::noinline]] void WaitToBeDestroyed();
   [[gnu::noinline]] static void DestroyWaiting();
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "RefCountedTest.h"
+#include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;
@@ -131,6 +134,20 @@ TEST_F(RefCounting, MissingOperationNamesClassAndOperation) {
   EXPECT_THROW_MSG(s->Execute(nullptr), "TSLString.Execute: method not implemented");
   EXPECT_THROW_MSG(s->SetExecutable(true), "TSLString.SetExecutable: method not implemented");
   EXPECT_FALSE(s->GetExecutable());
+}
+
+// A value whose holder outlives its thread's pool (a thread_local made before it, or a
+// static) is refused with its class named, not freed into a list that is gone.
+TEST(RefCountingDeathTest, ReleaseAfterTheThreadsPoolIsGoneIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([] {
+                 thread_local TRef<TSLArray> held;  // set up first, so it ends last
+                 held = MakeRef<TSLArray>();
+                 held->AddObject(MakeRef<TSLString>(u"kept").get());
+                 // A nested destruction sets up the thread's pool.
+                 MakeRef<TSLArray>()->AddObject(MakeRef<TSLString>(u"dropped").get());
+               }).join(),
+               "TSLArray released after the reference-counting pool of its thread is gone");
 }
 
 }  // namespace
