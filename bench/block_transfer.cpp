@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "Launcher.h"
 #include "comm/BasicTalkService.h"
 #include "comm/SerialFrames.h"
@@ -126,8 +127,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GBytesPerSecond > 0)
-    std::printf("block read over a serial line at %u baud, %d-byte blocks: %.0f bytes/s, the line allows %.0f: %.3f "
-                "of the limit (goal >= 0.9)\n",
+    PrintSummaryLine("block read over a serial line at %u baud, %d-byte blocks: %.0f bytes/s, the line allows %.0f: "
+                     "%.3f of the limit (goal >= 0.9)",
                 Baud, GBlockSize, GBytesPerSecond, LineLimit(GBlockSize), GBytesPerSecond / LineLimit(GBlockSize));
   return 0;
 }

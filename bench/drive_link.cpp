@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "Launcher.h"
 #include "PlainSocketLoop.h"
 #include "comm/SerialDriver.h"
@@ -208,13 +209,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GSerialRate > 0)
-    std::printf("serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit (goal >= 0.9)\n",
+    PrintSummaryLine("serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit (goal >= 0.9)",
                 Baud, GSerialRate, LineLimit(), GSerialRate / LineLimit());
   if (GSerialPlainRate > 0)
-    std::printf("  beside a plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit\n",
+    PrintSummaryLine("plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit",
                 GSerialPlainRate, GSerialPlainRate / LineLimit());
   if (GUdpLinkRate > 0 && GUdpPlainRate > 0)
-    std::printf("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.5)\n", GUdpLinkRate,
+    PrintSummaryLine("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.5)", GUdpLinkRate,
                 GUdpPlainRate, GUdpLinkRate / GUdpPlainRate);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "BenchDevices.h"
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "StandInService.h"
 #include "Launcher.h"
 #include "comm/BasicTalkService.h"
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GRate > 0)
-    std::printf("login preload of the bundled tree (%zu parameters) over a serial line at %u baud: %.2f preloads/s, the "
-                "line allows %.2f: %.3f of the limit (goal >= 0.9)\n",
+    PrintSummaryLine("login preload of the bundled tree (%zu parameters) over a serial line at %u baud: %.2f "
+                     "preloads/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)",
                 GParameters, Baud, GRate, GLimit, GRate / GLimit);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "BenchDevices.h"
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "devices/DeviceManager.h"
 #include "parameters/DirectoryParameters.h"
 #include "parameters/ParameterManager.h"
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
     GRig = nullptr;
   }
   benchmark::Shutdown();
-  std::printf("parameter list of %d rows, offscreen, beside a 60 Hz frame of %.1f ms:\n", Rows, FrameMs);
-  std::printf("  refresh %.2f ms = %.2f frames (goal <= 0.5)\n", GRefreshMs, GRefreshMs / FrameMs);
-  std::printf("  build   %.2f ms = %.2f frames (goal <= 6)\n", GBuildMs, GBuildMs / FrameMs);
+  PrintSummaryLine("parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz (goal <= 0.5)", Rows,
+                   GRefreshMs, GRefreshMs / FrameMs);
+  PrintSummaryLine("parameter list of %d rows built in %.2f ms = %.2f frames of 60 Hz (goal <= 6)", Rows, GBuildMs,
+                   GBuildMs / FrameMs);
   return 0;
 }

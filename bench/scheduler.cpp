@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "runtime/Messages.h"
 #include "runtime/QtSchedulerBridge.h"
 #include "runtime/Services.h"
@@ -165,8 +166,8 @@ void BM_IdleProgramCpu(benchmark::State& state) {
     const double cpu = ProcessCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
-    std::printf("idle program (%s): %.3f s CPU in %.1f s = %.3f%% of one core (goal < 1%%)\n",
-                qt ? "Qt event loop" : "plain loop", cpu, wall, 100.0 * cpu / wall);
+    PrintSummaryLine("idle program (%s): %.3f s CPU in %.1f s = %.3f%% of one core (goal < 1%%)",
+                     qt ? "Qt event loop" : "plain loop", cpu, wall, 100.0 * cpu / wall);
   }
 }
 BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -176,7 +177,14 @@ BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSe
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TMeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  const double ours = times.Seconds["BM_MessagesMainToThreadedScheduler/real_time"];
+  const double plain = times.Seconds["BM_CondVarPingPong/real_time"];
+  if (ours > 0 && plain > 0)
+    PrintSummaryLine("message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
+                     "ping-pong: %.3f",
+                     1 / ours, 1 / plain, plain / ours);
   benchmark::Shutdown();
   return 0;
 }

@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BenchSummary.h"
 #include "platform/NumberText.h"
 #include "sl/builtins/SystemDictionary.h"
 #include "sl/interpreter/Interpreter.h"
@@ -241,8 +242,7 @@ void BM_Recursion(benchmark::State& State) {
 }
 
 void PrintRatios() {
-  std::printf("\n%-12s %14s %14s %14s %9s %9s  %s\n", "program", "SL ops/s", "gs ops/s", "lua ops/s", "SL/gs", "SL/lua",
-              "results");
+  std::printf("\n");
   for (const TProgram& p : kPrograms) {
     const std::string name(p.Name);
     if (!Results.count(name + "/SL")) continue;  // not run
@@ -251,12 +251,14 @@ void PrintRatios() {
     const TResult& lua = Results[name + "/lua"];
     auto ratio = [&](const TResult& peer) { return peer.Rate > 0 ? sl.Rate / peer.Rate : 0.0; };
     const bool agree = sl.Value == gs.Value && sl.Value == lua.Value;
-    std::printf("%-12s %14.0f %14.0f %14.0f %9.2f %9.2f  %s\n", p.Name, sl.Rate, gs.Rate, lua.Rate, ratio(gs),
-                ratio(lua), agree ? ("all " + sl.Value).c_str() : ("DIFFER: " + sl.Value + " " + gs.Value + " " + lua.Value).c_str());
+    const std::string results = agree ? "all " + sl.Value : "DIFFER: " + sl.Value + " " + gs.Value + " " + lua.Value;
+    PrintSummaryLine("SL %-12s %12.0f ops/s beside gs %12.0f (%.2fx) and lua %12.0f (%.2fx), results %s", p.Name,
+                     sl.Rate, gs.Rate, ratio(gs), lua.Rate, ratio(lua), results.c_str());
     for (const auto& [peer, result] : {std::pair{"gs", &gs}, std::pair{"lua5.4", &lua}})
       if (!result->Trouble.empty()) std::printf("  %s: %s\n", peer, result->Trouble.c_str());
   }
-  std::printf("(medians of every iteration's runs; ratio above 1: SL is faster)\n");
+  std::printf("(medians of every iteration's runs, in operations per second of processor time; a ratio above 1: SL "
+              "is faster)\n");
 }
 
 }  // namespace

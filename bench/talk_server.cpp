@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "Launcher.h"
 #include "PlainSocketLoop.h"
 #include "RawFramePattern.h"
@@ -185,11 +186,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GOneDrive > 0 && GPlainSocket > 0)
-    std::printf("one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: %.3f "
-                "(goal >= 0.3)\n",
+    PrintSummaryLine("one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: "
+                     "%.3f (goal >= 0.3)",
                 GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
   if (GOneDrive > 0 && GEightDrives > 0)
-    std::printf("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 4)\n", GEightDrives,
+    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 4)", GEightDrives,
                 GEightDrives / GOneDrive);
   if (GOneDrive > 0 && GBesideSilent > 0)
     std::printf("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "

@@ -1,16 +1,50 @@
 #!/usr/bin/env bash
-# Installs what the build and the benchmarks' peers need, builds the benchmarks and
-# runs the one named (bench/<name>.cpp) or all of them.
+# Installs what the build and the benchmarks' peers need, builds the benchmarks in the
+# build the program ships (RelWithDebInfo, in build/) and runs the one named
+# (bench/<name>.cpp) or all of them. Every benchmark runs even when another fails;
+# their result lines ("= ...", each with the load average) are repeated at the end as
+# one summary, followed by the benchmarks that failed, and then the exit status is 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 vt_install_missing "${vt_bench_packages[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=ON
 if [ $# -gt 0 ]; then
-  cmake --build build -j "$(nproc)" --target "bench_$1"
-  "build/bench/bench_$1"
+  names=("$1")
 else
-  cmake --build build -j "$(nproc)"
-  for b in build/bench/bench_*; do "$b"; done
+  names=()
+  for source in bench/*.cpp; do
+    name=$(basename "$source" .cpp)
+    names+=("$name")
+  done
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=ON
+targets=()
+for name in "${names[@]}"; do targets+=("bench_$name"); done
+# One that does not build is reported with the failures; the others still run.
+cmake --build build -j "$(nproc)" --target "${targets[@]}" -- -k 0 || true
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+failed=()
+for name in "${names[@]}"; do
+  program="build/bench/bench_$name"
+  echo "== bench_$name"
+  if [ ! -x "$program" ]; then
+    echo "bench_$name was not built"
+    failed+=("bench_$name (not built)")
+    continue
+  fi
+  status=0
+  "$program" | tee -a "$log" || status=$?
+  [ "$status" -eq 0 ] || failed+=("bench_$name (exit status $status)")
+done
+
+echo
+echo "== Summary"
+grep '^= ' "$log" || echo "(no results)"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed: ${failed[*]}"
+  exit 1
 fi

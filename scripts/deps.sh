@@ -11,8 +11,9 @@ vt_packages=(
   poppler-utils
 )
 
-# The peers that benchmarks compare with, installed by scripts/bench.sh only.
-vt_bench_packages=(ghostscript lua5.4)
+# The peers that benchmarks compare with, installed by scripts/bench.sh only (RapidJSON
+# is built into bench_sl_codec, never into the program).
+vt_bench_packages=(ghostscript lua5.4 python3 rapidjson-dev)
 
 vt_install_missing() {
   local missing=()

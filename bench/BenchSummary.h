@@ -1,0 +1,47 @@
+// The lines a benchmark ends with: each figure beside its peer, limit or goal, with the
+// machine's load average when it was printed, since a loaded machine distorts the
+// figures (and their ratios less). scripts/bench.sh gathers the lines, which begin
+// with "= ", into the summary it prints after every benchmark has run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+__attribute__((format(printf, 1, 2))) inline void PrintSummaryLine(const char* Format, ...) {
+  double load[3] = {-1, -1, -1};
+  getloadavg(load, 3);
+  std::va_list args;
+  va_start(args, Format);
+  std::printf("= ");
+  std::vprintf(Format, args);
+  va_end(args);
+  std::printf("   [load %.2f %.2f %.2f]\n", load[0], load[1], load[2]);
+  std::fflush(stdout);
+}
+
+// Shows the runs as the console does and keeps each benchmark's mean wall and processor
+// time per iteration in seconds, by its full name, for the lines that set two beside
+// each other. On a shared machine the processor time of a single-threaded benchmark is
+// distorted far less than its wall time.
+class TMeanTimes : public benchmark::ConsoleReporter {
+ public:
+  // Coloured on a terminal only, as the library's own reporter is.
+  TMeanTimes() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& r : Runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      Seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+      CpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / r.iterations;
+    }
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, double> Seconds;
+  std::map<std::string, double> CpuSeconds;
+};
