@@ -3,7 +3,9 @@
 // 10,000 rows beside 1,000 (goal: at most 12x, no quadratic re-layout); and a graph of
 // 8 x 65,535 points with the oscilloscope's 0.4 mm pen into a 1920 x 1080 image beside
 // a min/max envelope per pixel column drawn as short lines with the same pen (goal: at
-// most 1.5x the envelope and within one 60 Hz frame, 16.7 ms).
+// most 1.5x the envelope and within one 60 Hz frame, 16.7 ms), the graph fetching its
+// points in blocks as the oscilloscope's arrays give them, and once more point by point.
+// Each figure is processor time, which the load of a shared machine distorts far less.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "runtime/pagelayout/PrintContext.h"
@@ -141,7 +145,8 @@ const std::vector<std::vector<double>>& Traces() {
   return traces;
 }
 
-// A view of the image at the screen's 38 pixels per centimetre, one plot box filling it.
+// A view of the image at the screen's 38 pixels per centimetre, one plot box filling it;
+// its graphs fetch their points in blocks, or one at a time.
 struct TScope {
   QImage Image{ImageWidth, ImageHeight, QImage::Format_RGB32};
   TPLCanvas Canvas;
@@ -150,7 +155,7 @@ struct TScope {
   TPLPlotBox* Box = new TPLPlotBox;
   std::vector<int> Next = std::vector<int>(GraphCount, 0);
 
-  TScope() {
+  explicit TScope(bool Blocks = true) {
     Canvas.SetDevice(&Image);
     Context.SetCanvas(&Canvas);
     Context.SetupView(1000, 38, ImageWidth, ImageHeight);
@@ -173,8 +178,20 @@ struct TScope {
       TPLPlotGraph* graph = Box->CreateGraph();
       graph->FWidth = 40;  // 0.4 mm
       graph->FColor = 0x2020C0 + g * 0x101800;
+      const double* trace = Traces()[g].data();
+      if (Blocks) {
+        graph->FOnGetBlock = [trace](TPLPlotGraph*, std::size_t First, double* X, double* Y, int Count) {
+          const int n = static_cast<int>(std::min<std::size_t>(Count, GraphPoints - std::min<std::size_t>(First, GraphPoints)));
+          for (int i = 0; i < n; ++i) {
+            X[i] = static_cast<double>(First + i);
+            Y[i] = trace[First + i];
+          }
+          return n;
+        };
+        continue;
+      }
       // The trace is looked up once, as the peer does.
-      const auto get = [this, g, trace = Traces()[g].data()](TPLPlotGraph*, double& X, double& Y, bool& Stop) {
+      const auto get = [this, g, trace](TPLPlotGraph*, double& X, double& Y, bool& Stop) {
         int& i = Next[g];
         if (i >= GraphPoints) {
           Stop = true;
@@ -204,7 +221,7 @@ struct TScope {
 // The graphs as the plot box draws them, clipped to the grid (the box's axes and grid
 // are left out: the peer has none).
 void BM_ScopeGraphs(benchmark::State& State) {
-  TScope scope;
+  TScope scope(State.range(0) != 0);
   const TPLPlotGrid& grid = scope.Box->Grid();
   for (auto _ : State) {
     scope.Image.fill(Qt::white);
@@ -252,23 +269,14 @@ void BM_EnvelopeLines(benchmark::State& State) {
 BENCHMARK(BM_TableReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScopeGraphs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScopeGraphs)->ArgName("blocks")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeLines)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of each benchmark for the summary.
-class TSummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& r : Runs)
-      if (r.run_type == Run::RT_Iteration) Ms[r.benchmark_name()] = r.real_accumulated_time / r.iterations * 1e3;
-    ConsoleReporter::ReportRuns(Runs);
-  }
-  std::map<std::string, double> Ms;
-};
-
+// Both figures, when both benchmarks ran.
 void Compare(const char* What, double Ours, double Peer, const char* PeerName, const char* Goal) {
-  std::printf("%-28s %9.1f ms   %-26s %9.1f ms   %.2fx   (goal: %s)\n", What, Ours, PeerName, Peer,
-              Peer > 0 ? Ours / Peer : 0.0, Goal);
+  if (Ours > 0 && Peer > 0)
+    PrintSummaryLine("%-28s %9.1f ms   %-26s %9.1f ms   %.2fx   (goal: %s)", What, Ours * 1e3, PeerName, Peer * 1e3,
+                   Peer > 0 ? Ours / Peer : 0.0, Goal);
 }
 
 }  // namespace
@@ -277,16 +285,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  TSummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::map<std::string, double>& ms = reporter.Ms;
+  TMeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  std::map<std::string, double>& seconds = times.CpuSeconds;
   std::printf("\n");
-  Compare("10,000-row report to PDF", ms["BM_TableReportToPdf/iterations:2"], ms["BM_TextDocumentTableToPdf/iterations:2"],
-          "QTextDocument table to PDF", "within 2x");
-  Compare("layout of 10,000 rows", ms["BM_ReportLayout/10000"], ms["BM_ReportLayout/1000"], "layout of 1,000 rows",
-          "at most 12x");
-  Compare("8 x 65,535 points graphed", ms["BM_ScopeGraphs"], ms["BM_EnvelopeLines"], "min/max envelope lines",
-          "at most 1.5x, and 16.7 ms");
+  Compare("10,000-row report to PDF", seconds["BM_TableReportToPdf/iterations:2"],
+          seconds["BM_TextDocumentTableToPdf/iterations:2"], "QTextDocument table to PDF", "within 2x");
+  Compare("layout of 10,000 rows", seconds["BM_ReportLayout/10000"], seconds["BM_ReportLayout/1000"],
+          "layout of 1,000 rows", "at most 12x");
+  Compare("8 x 65,535 points graphed", seconds["BM_ScopeGraphs/blocks:1"], seconds["BM_EnvelopeLines"],
+          "min/max envelope lines", "at most 1.5x, and 16.7 ms");
+  Compare("the same point by point", seconds["BM_ScopeGraphs/blocks:0"], seconds["BM_EnvelopeLines"],
+          "min/max envelope lines", "none, for comparison");
   benchmark::Shutdown();
   return 0;
 }

@@ -6,14 +6,19 @@
 // pixel column become its first, lowest, highest and last point, which covers the same
 // pixels, and in dot modes each pixel gets one dot. The callbacks are opaque calls that
 // would push the mapping out of the registers at every point, so the points are gathered
-// in batches and each batch is mapped and merged in one tight loop.
+// in batches (an owner with arrays hands them over a block at a time) and each batch is
+// merged in one tight loop. A plain line's point that falls into the open pixel column,
+// most of them, is not even mapped: the column knows the x values that map into it, and
+// keeps the y values as they come; its extremes are mapped once the column closes.
 #include "runtime/pagelayout/PlotGraph.h"
 
 #include <QRect>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -42,12 +47,32 @@ class TPointMapping {
         FDeviceX(Context.MappingX()),
         FDeviceY(Context.MappingY()) {}
 
-  QPoint Logical(double X, double Y) const {
-    return QPoint(PlotPosition(FOriginX, (X - FStartX) * FFactorX), PlotPosition(FOriginY, (Y - FStartY) * FFactorY));
-  }
+  QPoint Logical(double X, double Y) const { return QPoint(LogicalX(X), LogicalY(Y)); }
   QPoint Device(QPoint L) const { return QPoint(FDeviceX.Map(L.x()), FDeviceY.Map(L.y())); }
+  int DeviceY(double Y) const { return FDeviceY.Map(LogicalY(Y)); }
+
+  // The x values that map to the device column Column, [Lo, Hi], a little inside the
+  // column's edges and checked at both ends: the mapping is monotonic, so every x
+  // between maps there too. Empty (Lo > Hi) where that cannot be made sure of.
+  std::pair<double, double> ColumnSpan(int Column) const {
+    constexpr std::pair<double, double> none{1, 0};
+    // The logical positions of the column, then the offsets that round to them.
+    const double first = std::ceil((Column - FDeviceX.DevOffs - 0.5) / FDeviceX.Scale - FDeviceX.LogOffs);
+    const double last = std::floor((Column - FDeviceX.DevOffs + 0.5) / FDeviceX.Scale - FDeviceX.LogOffs);
+    constexpr double inside = 1e-6;
+    double lo = FStartX + (first - FOriginX - 0.5 + inside) / FFactorX;
+    double hi = FStartX + (last - FOriginX + 0.5 - inside) / FFactorX;
+    if (lo > hi) std::swap(lo, hi);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return none;
+    if (DeviceX(lo) != Column || DeviceX(hi) != Column) return none;
+    return {lo, hi};
+  }
 
  private:
+  int LogicalX(double X) const { return PlotPosition(FOriginX, (X - FStartX) * FFactorX); }
+  int LogicalY(double Y) const { return PlotPosition(FOriginY, (Y - FStartY) * FFactorY); }
+  int DeviceX(double X) const { return FDeviceX.Map(LogicalX(X)); }
+
   int FOriginX, FOriginY;
   double FStartX, FStartY, FFactorX, FFactorY;
   TPLAxisMapping FDeviceX, FDeviceY;
@@ -78,9 +103,16 @@ class TPLPlotGraph::TStroke {
   void Start(double X, double Y) { MoveTo(FMapping.Device(FMapping.Logical(X, Y))); }
 
   void Add(double X, double Y) {
-    FPending[FPendingCount++] = {X, Y};
-    if (FPendingCount == PLGraphBatchSize) ProcessPending();
+    FPendingX[FPendingCount] = X;
+    FPendingY[FPendingCount] = Y;
+    if (++FPendingCount == PLGraphBatchSize) ProcessPending();
   }
+
+  // Where an owner's block goes; nothing may be pending while it is filled.
+  double* BlockX() { return FPendingX.data(); }
+  double* BlockY() { return FPendingY.data(); }
+  // The Count points of a block from From on, as if added one by one.
+  void AddBlock(int From, int Count) { Process(FPendingX.data() + From, FPendingY.data() + From, Count - From); }
 
   // The point that came with the stop is only marked; then everything is drawn.
   void Finish(double X, double Y) {
@@ -95,9 +127,6 @@ class TPLPlotGraph::TStroke {
   }
 
  private:
-  struct TValuePoint {
-    double X, Y;
-  };
   // The points of one pixel column: where the line came in, its range, where it left.
   struct TColumn {
     int X = 0;
@@ -116,6 +145,29 @@ class TPLPlotGraph::TStroke {
     }
   };
 
+  // The y values a plain line's open column took since its device state was last
+  // brought up to date, unmapped; extremes in value order, which the mapping keeps or
+  // turns round as a whole.
+  struct TValueColumn {
+    int Count = 0;
+    double FirstY = 0;
+    double MinY = std::numeric_limits<double>::infinity();
+    double MaxY = -std::numeric_limits<double>::infinity();
+    double LastY = 0;
+    bool LowFirstFlag = true;
+
+    void Take(double Y) {
+      const bool lower = Y < MinY;
+      const bool higher = Y > MaxY;
+      MinY = lower ? Y : MinY;
+      MaxY = higher ? Y : MaxY;
+      LowFirstFlag = higher || (LowFirstFlag && !lower);
+      LastY = Y;
+      if (Count++ == 0) FirstY = Y;
+    }
+    bool LowFirst() const { return LowFirstFlag; }
+  };
+
   // Dots are kept where they can show: the grid's device area and half a dot around it.
   void SetDotArea(const TPLPlotGrid& Grid) {
     const int margin = FContext.LsToDsX(DotSize) / 2 + 1;
@@ -126,33 +178,69 @@ class TPLPlotGraph::TStroke {
     FDotSeen.assign((static_cast<std::size_t>(FDotArea.width()) * FDotArea.height() + 63) / 64, 0);
   }
 
-  // First all points are mapped, a loop of independent steps that the processor runs
-  // side by side, then they are merged in order. A plain line's points that stay in the
-  // open column, most of them, are merged into a copy held in registers.
-  void ProcessPending() {
-    const int count = std::exchange(FPendingCount, 0);
-    const TPointMapping mapping = FMapping;
-    for (int i = 0; i < count; ++i) {
-      FLogical[i] = mapping.Logical(FPending[i].X, FPending[i].Y);
-      FDevice[i] = mapping.Device(FLogical[i]);
-    }
-    const bool plainLine = FMode == pgmNormal && FMarkingCount == 0;
-    TColumn column = FColumn;
-    for (int i = 0; i < count; ++i) {
-      if (plainLine && FDevice[i].x() == column.X) {
-        column.Take(FDevice[i].y());
-        continue;
-      }
-      FColumn = column;
-      Step(i);
-      column = FColumn;
-    }
-    FColumn = column;
+  void ProcessPending() { Process(FPendingX.data(), FPendingY.data(), std::exchange(FPendingCount, 0)); }
+
+  void Process(const double* X, const double* Y, int Count) {
+    if (FMode == pgmNormal && FMarkingCount == 0)
+      ProcessPlainLine(X, Y, Count);
+    else
+      ProcessMapped(X, Y, Count);
   }
 
-  void Step(int I) {
+  // A point inside the open column's span only joins its value column, held in
+  // registers; any other is mapped and drawn to, which may open a column.
+  void ProcessPlainLine(const double* X, const double* Y, int Count) {
+    std::pair<double, double> span = OpenSpan();
+    TValueColumn column = FValueColumn;
+    for (int i = 0; i < Count; ++i) {
+      const double x = X[i], y = Y[i];
+      if (x >= span.first && x <= span.second && y == y) {
+        column.Take(y);
+        continue;
+      }
+      FValueColumn = column;
+      Settle();
+      LineTo(FMapping.Device(FMapping.Logical(x, y)));
+      span = OpenSpan();
+      column = FValueColumn;
+    }
+    FValueColumn = column;
+  }
+
+  // The span of the open column, found once per column.
+  std::pair<double, double> OpenSpan() {
+    if (!FColumn.Open) return {1, 0};
+    if (FSpanColumn != FColumn.X) {
+      FSpanColumn = FColumn.X;
+      FSpan = FMapping.ColumnSpan(FColumn.X);
+    }
+    return FSpan;
+  }
+
+  // The value column's points become part of the device column, in the order they came.
+  void Settle() {
+    if (FValueColumn.Count == 0) return;
+    const TValueColumn c = std::exchange(FValueColumn, TValueColumn{});
+    FColumn.Take(FMapping.DeviceY(c.FirstY));
+    FColumn.Take(FMapping.DeviceY(c.LowFirst() ? c.MinY : c.MaxY));
+    FColumn.Take(FMapping.DeviceY(c.LowFirst() ? c.MaxY : c.MinY));
+    FColumn.Take(FMapping.DeviceY(c.LastY));
+  }
+
+  // First all points are mapped, a loop of independent steps that the processor runs
+  // side by side, then they are merged in order.
+  void ProcessMapped(const double* X, const double* Y, int Count) {
+    const TPointMapping mapping = FMapping;
+    for (int i = 0; i < Count; ++i) {
+      FLogical[i] = mapping.Logical(X[i], Y[i]);
+      FDevice[i] = mapping.Device(FLogical[i]);
+    }
+    for (int i = 0; i < Count; ++i) Step(X[i], i);
+  }
+
+  void Step(double X, int I) {
     const QPoint l = FLogical[I], d = FDevice[I];
-    if (FMarkingCount > 0) Mark(FPending[I].X, l);
+    if (FMarkingCount > 0) Mark(X, l);
     switch (FMode) {
       case pgmNormal: LineTo(d); break;
       case pgmNoDraw: MoveTo(d); break;
@@ -205,6 +293,7 @@ class TPLPlotGraph::TStroke {
   // Draws the polyline and the dots with the canvas pen of now; the polyline goes on
   // from the pen's place.
   void DrawPending() {
+    Settle();
     const QPoint pen(FColumn.X, FColumn.LastY);
     DrawPath();
     const int half = DotSize / 2;
@@ -228,6 +317,7 @@ class TPLPlotGraph::TStroke {
   // The column's first point, its extremes in the order they came, its last point: the
   // order of the points keeps the thin line's pixels at the turns as they were.
   void CloseColumn() {
+    Settle();
     if (!FColumn.Open) return;
     FColumn.Open = false;
     const TColumn& c = FColumn;
@@ -249,7 +339,7 @@ class TPLPlotGraph::TStroke {
   const double FTolerance;
   const TPLYCursor* FMarking[2] = {};
   int FMarkingCount = 0;
-  std::array<TValuePoint, PLGraphBatchSize> FPending;
+  std::array<double, PLGraphBatchSize> FPendingX, FPendingY;
   std::array<QPoint, PLGraphBatchSize> FLogical, FDevice;
   int FPendingCount = 0;
   QRect FDotArea;
@@ -257,6 +347,9 @@ class TPLPlotGraph::TStroke {
   std::vector<QPoint> FPath;
   std::vector<QPoint> FDots;
   TColumn FColumn;
+  TValueColumn FValueColumn;
+  int FSpanColumn = std::numeric_limits<int>::min();  // the column FSpan belongs to
+  std::pair<double, double> FSpan{1, 0};
 };
 
 TPLPlotGraph::TPLPlotGraph(TPLPlotBox* Owner)
@@ -282,7 +375,7 @@ void TPLPlotGraph::ApplyPen(TPLContext& Context) const {
 }
 
 void TPLPlotGraph::Execute(TGraphicAction Action, TPLContext& Context) {
-  if (Action != gaDraw || !FVisible || !FOnGetFirst || !FOnGetNext) return;
+  if (Action != gaDraw || !FVisible || (!FOnGetBlock && (!FOnGetFirst || !FOnGetNext))) return;
   // Whatever a callback raises, the graph leaves its drawing state.
   struct TReset {
     TPLPlotGraph& Graph;
@@ -292,7 +385,30 @@ void TPLPlotGraph::Execute(TGraphicAction Action, TPLContext& Context) {
     }
   } reset{*this};
   CurrentDrawContext = &Context;
-  Draw(Context);
+  if (FOnGetBlock)
+    DrawBlocks(Context);
+  else
+    Draw(Context);
+}
+
+void TPLPlotGraph::DrawBlocks(TPLContext& Context) {
+  TStroke stroke(*this, Context);
+  FStroke = &stroke;
+  const auto fetch = [&](std::size_t First) {
+    return std::min(FOnGetBlock(this, First, stroke.BlockX(), stroke.BlockY(), PLGraphBatchSize), PLGraphBatchSize);
+  };
+  int count = fetch(0);
+  if (count <= 0) return;
+  ApplyPen(Context);
+  stroke.Start(stroke.BlockX()[0], stroke.BlockY()[0]);
+  ClearVectorUpperHalves();
+  std::size_t next = 0;
+  for (int from = 1; count > 0; from = 0) {
+    stroke.AddBlock(from, count);
+    next += static_cast<std::size_t>(count);
+    count = fetch(next);
+  }
+  stroke.Flush();
 }
 
 void TPLPlotGraph::Draw(TPLContext& Context) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -240,6 +241,118 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   EXPECT_EQ(drawn, columns);
   EXPECT_LE(path.size(), 4 * columns.size());
   EXPECT_LT(path.size(), static_cast<std::size_t>(n) / 2);
+}
+
+// The pixel column of each point, with the lowest and highest pixel row its points reach.
+std::map<int, std::pair<int, int>> ColumnRanges(const std::vector<QPoint>& Points) {
+  std::map<int, std::pair<int, int>> columns;
+  for (const QPoint& p : Points) {
+    auto [it, added] = columns.try_emplace(p.x(), p.y(), p.y());
+    it->second.first = std::min(it->second.first, p.y());
+    it->second.second = std::max(it->second.second, p.y());
+  }
+  return columns;
+}
+
+// A point that falls into the open pixel column joins it unmapped, by its x value alone:
+// whatever the axes' directions, the device scale, the order of the x values or values
+// off the axes, every column still spans exactly its own points' pixels.
+TEST_F(PlotTest, DenseColumnsHoldExactlyTheirPointsWhateverTheMapping) {
+  const struct {
+    const char* what;
+    double xSpan, ySpan;  // a negative span reverses the axis
+    int viewWidth;        // device units the 3000 x 4000 page maps onto
+    bool backAndForth, oddValues;
+  } cases[] = {
+      {"plain, scale 1", 1, 1, 3000, false, false},
+      {"screen scale", 1, 1, 114, false, false},
+      {"reversed axes", -1, -1, 114, false, false},
+      {"x back and forth", 1, 1, 114, true, false},
+      {"values off the axes and NaN", 1, 1, 114, false, true},
+  };
+  for (const auto& c : cases) {
+    Box = TRef<TPLPlotBox>(new TPLPlotBox);
+    Box->FWidth = 3000;
+    Box->FHeight = 4000;
+    Box->DefaultHorzAxis()->FStartValue = c.xSpan < 0 ? 1 : 0;
+    Box->DefaultHorzAxis()->FSpaceValue = c.xSpan;
+    Box->DefaultVertAxis()->FStartValue = c.ySpan < 0 ? 1 : 0;
+    Box->DefaultVertAxis()->FSpaceValue = c.ySpan;
+    Context.SetPage(QPoint(3000, 4000), QPoint(0, 0), QPoint(3000, 4000));
+    Context.SetView(QPoint(0, 0), QPoint(c.viewWidth, c.viewWidth * 4 / 3));
+    Context.ComputeScale();
+    TPLPlotGraph* graph = Box->CreateGraph();
+    TSeries series;
+    const int n = 6000;
+    for (int i = 0; i < n; ++i) {
+      double x = i / double(n - 1);
+      if (c.backAndForth && i % 50 >= 40) x -= 0.004;
+      double y = 0.5 + 0.45 * std::sin(i * 0.37) * std::cos(i * 0.011);
+      if (c.oddValues && i % 97 == 0) y = i % 2 ? 3.0 : std::nan("");
+      if (c.oddValues && i % 89 == 0) y = -std::numeric_limits<double>::infinity();
+      series.Points.push_back({x, y});
+    }
+    series.Attach(graph);
+    Render();
+    Canvas.Drawn.clear();
+    graph->Execute(gaDraw, Context);
+    const auto lines = Drawn(TDrawn::Polyline);
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    std::vector<QPoint> points;
+    for (const auto& [x, y] : series.Points)
+      points.emplace_back(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(x)),
+                          Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(y)));
+    const auto columns = ColumnRanges(points);
+    EXPECT_EQ(ColumnRanges(lines[0]->Points), columns) << c.what;
+    if (!c.backAndForth) {
+      EXPECT_LE(lines[0]->Points.size(), 4 * columns.size()) << c.what;
+    }
+  }
+}
+
+// An owner with arrays hands its points over a block at a time; whatever the blocks'
+// sizes, the graph draws what the point callbacks draw, a pen change in a block's call
+// included, and a first call that gives nothing draws nothing.
+TEST_F(PlotTest, BlocksDrawWhatThePointCallbacksDraw) {
+  TPLPlotGraph* graph = Box->CreateGraph();
+  TSeries series;
+  for (int i = 0; i < 3000; ++i) series.Points.push_back({i / 2999.0, 0.5 + 0.4 * std::sin(i * 0.02)});
+  for (int i = 1; i <= 20; ++i) series.Points.push_back({1 + i * 0.05, 0.5});  // sparse, off the axis
+  const std::size_t recolourAt = 1000;
+  series.OnPoint = [&](TPLPlotGraph* G, std::size_t I) {
+    if (I == recolourAt) G->SetColor(0xFF0000);
+  };
+  series.Attach(graph);
+  Render();
+  graph->FColor = clBlack;
+  graph->Execute(gaDraw, Context);
+  const std::vector<TDrawn> byPoint = Canvas.Drawn;
+  ASSERT_EQ(byPoint.size(), 2u);
+  for (const int blockSize : {1, 7, 256}) {
+    graph->FColor = clBlack;
+    graph->FOnGetBlock = [&](TPLPlotGraph* G, std::size_t First, double* X, double* Y, int Count) {
+      std::size_t end = std::min({series.Points.size(), First + blockSize, First + Count});
+      // A block ends before the change; the one that begins there is drawn with the new pen.
+      if (First < recolourAt && recolourAt < end) end = recolourAt;
+      if (First == recolourAt) G->SetColor(0xFF0000);
+      for (std::size_t i = First; i < end; ++i) {
+        X[i - First] = series.Points[i].first;
+        Y[i - First] = series.Points[i].second;
+      }
+      return static_cast<int>(end - std::min(First, end));
+    };
+    Canvas.Drawn.clear();
+    graph->Execute(gaDraw, Context);
+    ASSERT_EQ(Canvas.Drawn.size(), byPoint.size()) << blockSize;
+    for (std::size_t i = 0; i < byPoint.size(); ++i) {
+      EXPECT_EQ(Canvas.Drawn[i].Pen, byPoint[i].Pen) << blockSize;
+      EXPECT_EQ(Canvas.Drawn[i].Points, byPoint[i].Points) << blockSize;
+    }
+  }
+  graph->FOnGetBlock = [](TPLPlotGraph*, std::size_t, double*, double*, int) { return 0; };
+  Canvas.Drawn.clear();
+  graph->Execute(gaDraw, Context);
+  EXPECT_TRUE(Canvas.Drawn.empty());
 }
 
 TEST_F(PlotTest, DenseLinesCoverTheSamePixelsAsEveryPointJoined) {
