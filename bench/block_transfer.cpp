@@ -129,6 +129,6 @@ int main(int argc, char** argv) {
   if (GBytesPerSecond > 0)
     PrintSummaryLine("block read over a serial line at %u baud, %d-byte blocks: %.0f bytes/s, the line allows %.0f: "
                      "%.3f of the limit (goal >= 0.9)",
-                Baud, GBlockSize, GBytesPerSecond, LineLimit(GBlockSize), GBytesPerSecond / LineLimit(GBlockSize));
+                     Baud, GBlockSize, GBytesPerSecond, LineLimit(GBlockSize), GBytesPerSecond / LineLimit(GBlockSize));
   return 0;
 }

@@ -209,13 +209,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GSerialRate > 0)
-    PrintSummaryLine("serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit (goal >= 0.9)",
-                Baud, GSerialRate, LineLimit(), GSerialRate / LineLimit());
+    PrintSummaryLine("serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit "
+                     "(goal >= 0.9)",
+                     Baud, GSerialRate, LineLimit(), GSerialRate / LineLimit());
   if (GSerialPlainRate > 0)
     PrintSummaryLine("plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit",
-                GSerialPlainRate, GSerialPlainRate / LineLimit());
+                     GSerialPlainRate, GSerialPlainRate / LineLimit());
   if (GUdpLinkRate > 0 && GUdpPlainRate > 0)
-    PrintSummaryLine("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.5)", GUdpLinkRate,
-                GUdpPlainRate, GUdpLinkRate / GUdpPlainRate);
+    PrintSummaryLine("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.5)",
+                     GUdpLinkRate, GUdpPlainRate, GUdpLinkRate / GUdpPlainRate);
   return 0;
 }

@@ -181,7 +181,8 @@ struct TScope {
       const double* trace = Traces()[g].data();
       if (Blocks) {
         graph->FOnGetBlock = [trace](TPLPlotGraph*, std::size_t First, double* X, double* Y, int Count) {
-          const int n = static_cast<int>(std::min<std::size_t>(Count, GraphPoints - std::min<std::size_t>(First, GraphPoints)));
+          const std::size_t left = GraphPoints - std::min<std::size_t>(First, GraphPoints);
+          const int n = static_cast<int>(std::min<std::size_t>(Count, left));
           for (int i = 0; i < n; ++i) {
             X[i] = static_cast<double>(First + i);
             Y[i] = trace[First + i];

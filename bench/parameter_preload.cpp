@@ -140,6 +140,6 @@ int main(int argc, char** argv) {
   if (GRate > 0)
     PrintSummaryLine("login preload of the bundled tree (%zu parameters) over a serial line at %u baud: %.2f "
                      "preloads/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)",
-                GParameters, Baud, GRate, GLimit, GRate / GLimit);
+                     GParameters, Baud, GRate, GLimit, GRate / GLimit);
   return 0;
 }

@@ -188,13 +188,13 @@ int main(int argc, char** argv) {
   if (GOneDrive > 0 && GPlainSocket > 0)
     PrintSummaryLine("one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: "
                      "%.3f (goal >= 0.3)",
-                GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
+                     GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
   if (GOneDrive > 0 && GEightDrives > 0)
     PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 4)", GEightDrives,
-                GEightDrives / GOneDrive);
+                     GEightDrives / GOneDrive);
   if (GOneDrive > 0 && GBesideSilent > 0)
-    std::printf("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
-                "(goal <= 2)\n",
-                1e6 / GBesideSilent, 1e6 / GOneDrive, GOneDrive / GBesideSilent);
+    PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
+                     "(goal <= 2)",
+                     1e6 / GBesideSilent, 1e6 / GOneDrive, GOneDrive / GBesideSilent);
   return 0;
 }
