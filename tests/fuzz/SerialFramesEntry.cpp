@@ -55,41 +55,53 @@ std::vector<std::string> Assemble(const std::vector<TPiece>& Pieces) {
   return frames;
 }
 
-// The frame rules, one byte at a time.
+// The frame rules, one byte at a time: a frame whose sum fails is searched again from
+// the byte after its start byte.
 std::vector<std::string> Reference(const std::vector<TPiece>& Pieces) {
+  std::string line;
+  std::vector<std::int64_t> at;
+  for (const TPiece& p : Pieces) {
+    line += p.Bytes;
+    at.insert(at.end(), p.Bytes.size(), p.At);
+  }
   std::vector<std::string> frames;
   enum { Seek, Length, Sum, Body } state = Seek;
+  std::size_t start = 0;
   std::size_t length = 0;
   std::uint8_t sum = 0;
   std::string payload;
-  std::int64_t last = 0;
+  std::size_t i = 0;
   const auto complete = [&] {
-    if (Checksum(payload) == sum) frames.push_back(payload);
+    if (Checksum(payload) == sum)
+      frames.push_back(payload);
+    else
+      i = start;  // the loop's step moves on to the byte after the start byte
     state = Seek;
   };
-  for (const TPiece& p : Pieces) {
-    if (state != Seek && p.At - last > RsFrameGap) state = Seek;
-    last = p.At;
-    for (unsigned char b : p.Bytes) {
-      switch (state) {
-        case Seek:
-          if (b == RsFrameStart) state = Length;
-          break;
-        case Length:
-          length = b;
-          state = Sum;
-          break;
-        case Sum:
-          sum = b;
-          payload.clear();
-          state = Body;
-          if (length == 0) complete();
-          break;
-        case Body:
-          payload += static_cast<char>(b);
-          if (payload.size() == length) complete();
-          break;
-      }
+  for (; i < line.size(); ++i) {
+    if (state != Seek && i > 0 && at[i] - at[i - 1] > RsFrameGap) state = Seek;
+    const auto b = static_cast<std::uint8_t>(line[i]);
+    switch (state) {
+      case Seek:
+        if (b == RsFrameStart) {
+          start = i;
+          state = Length;
+        }
+        break;
+      case Length:
+        length = b;
+        state = Sum;
+        break;
+      case Sum:
+        sum = b;
+        payload.clear();
+        state = Body;
+        if (length == 0) complete();
+        break;
+      case Body:
+        payload += static_cast<char>(b);
+        if (payload.size() == length) complete();
+        break;
     }
   }
   return frames;
