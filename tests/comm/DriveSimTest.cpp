@@ -105,6 +105,60 @@ TEST_F(DriveSimTest, MemoryModel) {
   for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
 }
 
+// A 3, D 2, a word of one address unit: the flash beside the RAM, erased to FF, written
+// by words and blocks as sent, erased by 4096-byte sectors or whole, filled from the RAM;
+// the first empty address follows what was written.
+TEST_F(DriveSimTest, FlashModel) {
+  drivesim::TDriveSim sim({"--pty", "--addr-size=3", "--data-size=2", "--increment=1"});
+  const TStep steps[] = {
+      {Bytes({0x12, 0x00, 0x10, 0x00, 0x34, 0x12}), Bytes({0x12, 0x00})},
+      {Bytes({0x32, 0x02, 0x10, 0x00, 'a', 'b'}), Bytes({0x32, 0x00})},
+      {Bytes({0x36, 0x00, 0x10, 0x00, 0x06}), Bytes({0x36, 0x00, 0x34, 0x12, 0xFF, 0xFF, 'a', 'b'})},
+      {Bytes({0x30, 0x00, 0x10, 0x00, 0x02}), Bytes({0x30, 0x00, 0x00, 0x00})},  // the RAM is apart
+      {Bytes({0x37, 0x00, 0x18, 0x00, 'c', 'd'}), Bytes({0x37, 0x00})},            // the next sector
+      {Bytes({0x26, 0x00, 0x18, 0x00, 0x00, 0x19, 0x00}), Bytes({0x26, 0x00, 0x01, 0x18, 0x00})},
+      {Bytes({0x23, 0xFF, 0x17, 0x00}), Bytes({0x23, 0x00})},  // the sector's last word erases it
+      {Bytes({0x36, 0x00, 0x10, 0x00, 0x06}), Bytes({0x36, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {Bytes({0x36, 0x00, 0x18, 0x00, 0x02}), Bytes({0x36, 0x00, 'c', 'd'})},
+      {Bytes({0x11, 0x00, 0x20, 0x00, 0x78, 0x56}), Bytes({0x11, 0x00})},
+      {Bytes({0x33, 0x00, 0x20, 0x00, 0x00, 0x10, 0x00, 0x02, 0x00}), Bytes({0x33, 0x00})},  // 2 bytes
+      {Bytes({0x36, 0x00, 0x10, 0x00, 0x04}), Bytes({0x36, 0x00, 0x78, 0x56, 0xFF, 0xFF})},
+      {Bytes({0x27}), Bytes({0x27, 0x00})},
+      {Bytes({0x36, 0x00, 0x18, 0x00, 0x02}), Bytes({0x36, 0x00, 0xFF, 0xFF})},
+      {Bytes({0x26, 0x00, 0x18, 0x00, 0x00, 0x19, 0x00}), Bytes({0x26, 0x00, 0x00, 0x18, 0x00})},
+      {Bytes({0x36, 0x00, 0x18, 0x00, 0xFE}), Bytes({0x36, 0x80})},  // more than a frame holds
+  };
+  TTalkDevice* link = LinkTo(sim);
+  for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
+  // Failing blocks at one address, counted down; the log shows either memory.
+  sim.Set("fail-blocks=0x1000:1 memory=flash,0x1800,2 memory=ram,0x2000,2");
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer), Hex(Bytes({0x32, 0x80})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x32, 0x00, 0x10, 0x00, 'x', 'y'})).Answer), Hex(Bytes({0x32, 0x00})));
+  sim.Set("memory=flash,0x1000,2");
+  const auto lines = sim.LogLines();
+  const auto logged = [&](const std::string& Text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(Text); });
+  };
+  EXPECT_TRUE(logged(" pty0 memory 00002000: 78 56"));
+  EXPECT_TRUE(logged(" pty0 memory 00001000: 78 79"));
+  EXPECT_TRUE(logged(" pty0 memory 00001800: FF FF"));
+}
+
+// The clock telegram: its version, and its UTC time field by field (a set time stands).
+TEST_F(DriveSimTest, Clock) {
+  drivesim::TDriveSim sim({"--udp4", "--rtc-version=3"});
+  TTalkDevice* link = LinkTo(sim);
+  const std::string now = Bytes({0x08, 0x01});
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x08, 0x00})).Answer), Hex(Bytes({0x08, 0x00, 0x03})));
+  sim.Set("rtc=2024-03-31T23:30:05");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Hex(Executor()->Request(*link, now).Answer), Hex(Bytes({0x08, 0x00, 5, 30, 23, 0, 31, 3, 54})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x08})).Answer), Hex(Bytes({0x08, 0x80})));
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x08, 0x02})).Answer), Hex(Bytes({0x08, 0x80})));
+  EXPECT_THROW(sim.Set("rtc=2024-02-30T00:00:00x"), std::runtime_error);
+  EXPECT_THROW(sim.Set("memory=rom,0,2"), std::runtime_error);
+}
+
 // Single reads and writes by UPID in each mode; the passwords are parameters too.
 TEST_F(DriveSimTest, ParametersByUpid) {
   drivesim::TDriveSim sim({"--udp4", "--user-password=pw"});

@@ -71,6 +71,11 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
+  if (const auto range = std::exchange(FModel.State().LogMemoryNext, std::nullopt)) {
+    char what[24];
+    std::snprintf(what, sizeof what, "memory %08X", range->Address);
+    LogFrame(FName, what, FModel.Memory(*range));
+  }
   if (std::exchange(FModel.State().LogValuesNext, false))
     FModel.Parameters().ForEachValue([this](std::uint16_t UPID, const std::string& Stored, const std::string& Working) {
       char name[16];

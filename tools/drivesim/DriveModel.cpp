@@ -2,6 +2,7 @@
 #include "DriveModel.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "FrameLog.h"
@@ -73,7 +74,7 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
 }
 
 void TDriveModel::Reboot() {
-  FRam.clear();
+  FRam.Bytes.clear();
   LoadReleaseText();
   LoadInfoNodes();
   FParameters.Reboot();
@@ -104,17 +105,32 @@ std::uint64_t TDriveModel::ByteOffset(std::uint32_t Address) const {
   return masked * (FLogin.DataFieldSize / FLogin.AddrIncrement);
 }
 
-std::string TDriveModel::Read(std::uint32_t Address, std::size_t Count) const {
+std::string TDriveModel::Read(const TMemory& Store, std::uint32_t Address, std::size_t Count) const {
   const std::uint64_t at = ByteOffset(Address);
-  std::string bytes(Count, '\0');
+  std::string bytes(Count, Store.Erased);
   for (std::size_t i = 0; i < Count; ++i)
-    if (const auto it = FRam.find(at + i); it != FRam.end()) bytes[i] = it->second;
+    if (const auto it = Store.Bytes.find(at + i); it != Store.Bytes.end()) bytes[i] = it->second;
   return bytes;
 }
 
-void TDriveModel::Write(std::uint32_t Address, std::string_view Bytes) {
+void TDriveModel::Write(TMemory& Store, std::uint32_t Address, std::string_view Bytes) {
   const std::uint64_t at = ByteOffset(Address);
-  for (std::size_t i = 0; i < Bytes.size(); ++i) FRam[at + i] = Bytes[i];
+  for (std::size_t i = 0; i < Bytes.size(); ++i) Store.Bytes[at + i] = Bytes[i];
+}
+
+std::string TDriveModel::Memory(const TMemoryRange& Range) const {
+  return Read(Range.Flash ? FFlash : FRam, Range.Address, Range.Count);
+}
+
+void TDriveModel::Erase(std::uint64_t From, std::uint64_t To) {
+  std::erase_if(FFlash.Bytes, [&](const auto& Byte) { return Byte.first >= From && Byte.first < To; });
+}
+
+bool TDriveModel::FailsBlock(std::uint32_t Address) {
+  const auto it = FState.FailingBlocks.find(Address);
+  if (it == FState.FailingBlocks.end()) return false;
+  if (--it->second == 0) FState.FailingBlocks.erase(it);
+  return true;
 }
 
 std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
@@ -126,6 +142,8 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   switch (static_cast<std::uint8_t>(command)) {
     case 0x01:
       return LoginAnswer();
+    case 0x08:
+      return ClockAnswer(Request.substr(1));
     case 0x0F:
       return BaudRate(Request.substr(1));
     case 0x10:
@@ -196,10 +214,14 @@ std::string TDriveModel::MemoryAnswer(char Command, TFields& F) {
     case 0x30: {
       const std::uint32_t size = F.Byte();
       // The answer holds command and status besides the data.
-      if (size + 2 > FLogin.MaxBufferSize || FailsNodeRead(address)) return Reply(Command, StatusError);
+      if (size + 2 > FLogin.MaxBufferSize || FailsNodeRead(address) || FailsBlock(address))
+        return Reply(Command, StatusError);
       return Reply(Command, StatusOk, Read(address, size));
     }
     case 0x31:
+      if (FailsBlock(address)) return Reply(Command, StatusError);
+      Write(address, F.Rest());
+      return Reply(Command, StatusOk);
     default:  // 0x35: the text with its 0x00
       Write(address, F.Rest());
       return Reply(Command, StatusOk);
@@ -267,38 +289,21 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
       return Reply(Command, StatusOk);
     case 0x02:  // logout
     case 0x05:  // blink
-    case 0x27:  // erase all flash
       return Reply(Command, StatusOk);
-    case 0x12:  // flash word
-      F.Addr();
-      F.Data();
-      return Reply(Command, StatusOk);
-    case 0x23:  // erase a flash sector
-      F.Addr();
-      return Reply(Command, StatusOk);
-    case 0x32:  // flash blocks
+    case 0x12:
+    case 0x23:
+    case 0x27:
+    case 0x32:
+    case 0x33:
+    case 0x36:
     case 0x37:
-      F.Addr();
-      return Reply(Command, StatusOk);
-    case 0x33:  // RAM to flash
-      F.Addr();
-      F.Addr();
-      F.Word16();
-      return Reply(Command, StatusOk);
-    case 0x36: {  // flash reads as erased
-      F.Addr();
-      return Reply(Command, StatusOk, std::string(F.Byte(), '\xFF'));
-    }
+      return FlashAnswer(Command, F);
     case 0x03:
       return StatusAnswer(Command, F);
     case 0x25:
       return FindNodeAnswer(Command, F);
-    case 0x26: {  // the first empty flash address: flash is erased, the start
-      std::string a;
-      PutLittleEndian(a, F.Addr(), FLogin.AddrFieldSize);
-      F.Addr();
-      return Reply(Command, StatusOk, a);
-    }
+    case 0x26:
+      return FirstEmptyAnswer(Command, F);
     case 0x90:  // curves and command table saved to flash
     case 0x94:
       F.Byte();
@@ -306,6 +311,75 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
     default:
       return Reply(Command, StatusError);
   }
+}
+
+// Words and blocks of the flash, its erases and the copy from the RAM. Flash blocks are
+// stored as sent: the drive would decrypt an encrypted block (37), the simulation keeps
+// its bytes so that a test can compare them.
+std::string TDriveModel::FlashAnswer(char Command, TFields& F) {
+  switch (static_cast<std::uint8_t>(Command)) {
+    case 0x12: {  // flash word
+      const std::uint32_t address = F.Addr();
+      std::string word;
+      PutLittleEndian(word, F.Data(), FLogin.DataFieldSize);
+      Write(FFlash, address, word);
+      break;
+    }
+    case 0x23: {  // erase the sector that holds the address
+      const std::uint64_t sector = ByteOffset(F.Addr()) / FlashSectorSize * FlashSectorSize;
+      Erase(sector, sector + FlashSectorSize);
+      break;
+    }
+    case 0x27:  // erase all
+      FFlash.Bytes.clear();
+      break;
+    case 0x32:
+    case 0x37: {
+      const std::uint32_t address = F.Addr();
+      if (FailsBlock(address)) return Reply(Command, StatusError);
+      Write(FFlash, address, F.Rest());
+      break;
+    }
+    case 0x33: {  // RAM address, flash address, byte count
+      const std::uint32_t ram = F.Addr(), flash = F.Addr(), count = F.Word16();
+      Write(FFlash, flash, Read(ram, count));
+      break;
+    }
+    default: {  // 0x36
+      const std::uint32_t address = F.Addr(), size = F.Byte();
+      if (size + 2 > FLogin.MaxBufferSize || FailsBlock(address)) return Reply(Command, StatusError);
+      return Reply(Command, StatusOk, Read(FFlash, address, size));
+    }
+  }
+  return Reply(Command, StatusOk);
+}
+
+// Past the last byte written below END, rounded up to a whole word; START when nothing
+// is written from there on.
+std::string TDriveModel::FirstEmptyAnswer(char Command, TFields& F) const {
+  const std::uint32_t start = F.Addr(), end = F.Addr();
+  const std::uint64_t from = ByteOffset(start), to = ByteOffset(end);
+  std::uint64_t last = from;
+  for (const auto& [at, byte] : FFlash.Bytes)
+    if (at >= from && at < to && byte != FFlash.Erased) last = std::max(last, at + 1);
+  const std::uint64_t wordBytes = FLogin.DataFieldSize;
+  const std::uint64_t words = (last - from + wordBytes - 1) / wordBytes;
+  std::string a;
+  PutLittleEndian(a, start + words * FLogin.AddrIncrement, FLogin.AddrFieldSize);
+  return Reply(Command, StatusOk, a);
+}
+
+std::string TDriveModel::ClockAnswer(std::string_view Fields) const {
+  if (Fields.size() != 1) return Reply('\x08', StatusError);
+  if (Fields[0] == '\x00') return Reply('\x08', StatusOk, std::string(1, static_cast<char>(FState.RtcVersion)));
+  if (Fields[0] != '\x01') return Reply('\x08', StatusError);
+  const std::time_t now = FState.RtcTime.value_or(std::time(nullptr));
+  std::tm t{};
+  gmtime_r(&now, &t);
+  const int fields[] = {t.tm_sec, t.tm_min, t.tm_hour, 0, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900 - 1970};
+  std::string a;
+  for (int f : fields) a += static_cast<char>(f);
+  return Reply('\x08', StatusOk, a);
 }
 
 std::string TDriveModel::BaudRate(std::string_view Fields) const {

@@ -1,9 +1,10 @@
 // The drive's side of the telegrams: login and logout; words, blocks and strings of a RAM
 // that starts cleared but for the firmware release text and the firmware's chain of info
-// nodes; parameters by UPID; status, start, stop and reset; the search for info nodes;
-// instance names; the serial baud rates; every other standard command is acknowledged
-// (flash comes later: it reads as erased). Requests and answers are payloads: command
-// byte and little-endian fields; an answer is the command byte, a status byte and data.
+// nodes; words and blocks of a flash memory that starts erased and outlives a reboot;
+// parameters by UPID; status, start, stop and reset; the search for info nodes; instance
+// names; the serial baud rates; the real-time clock; the other standard commands are
+// acknowledged. Requests and answers are payloads: command byte and little-endian fields;
+// an answer is the command byte, a status byte and data.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ inline constexpr std::size_t ReleaseTextSize = 32;
 // Where the chain of info nodes begins: low enough for 3-byte addresses, far from the
 // release text.
 inline constexpr std::uint32_t InfoNodeAddress = 0x00040000;
+// A sector of the flash, the unit of the sector erase, in bytes.
+inline constexpr std::uint64_t FlashSectorSize = 4096;
 
 class TDriveModel {
  public:
@@ -44,6 +47,8 @@ class TDriveModel {
   // Changed between requests by the controls on standard input.
   TDriveState& State() { return FState; }
   const TDriveParameters& Parameters() const { return FParameters; }
+  // The bytes of a range of the RAM or the flash, as the drive holds them.
+  std::string Memory(const TMemoryRange& Range) const;
 
  private:
   class TFields;
@@ -53,8 +58,19 @@ class TDriveModel {
     std::size_t Size;
   };
 
+  // Bytes not held are 0 in the RAM and FF (erased) in the flash.
+  struct TMemory {
+    char Erased;
+    std::unordered_map<std::uint64_t, char> Bytes;
+  };
+
   std::string LoginAnswer() const;
   std::string MemoryAnswer(char Command, TFields& F);
+  std::string FlashAnswer(char Command, TFields& F);
+  // 08 00: the clock service's version; 08 01: the UTC date and time.
+  std::string ClockAnswer(std::string_view Fields) const;
+  // Whether a block request at the address fails now, as the controls asked.
+  bool FailsBlock(std::uint32_t Address);
   std::string InstanceAnswer(char Command, TFields& F) const;
   std::string OtherAnswer(char Command, TFields& F);
   std::string StatusAnswer(char Command, TFields& F) const;
@@ -66,8 +82,14 @@ class TDriveModel {
   // The byte at which a word address begins: a word of D bytes spans "increment"
   // address units.
   std::uint64_t ByteOffset(std::uint32_t Address) const;
-  std::string Read(std::uint32_t Address, std::size_t Count) const;
-  void Write(std::uint32_t Address, std::string_view Bytes);
+  std::string Read(const TMemory& Store, std::uint32_t Address, std::size_t Count) const;
+  void Write(TMemory& Store, std::uint32_t Address, std::string_view Bytes);
+  std::string Read(std::uint32_t Address, std::size_t Count) const { return Read(FRam, Address, Count); }
+  void Write(std::uint32_t Address, std::string_view Bytes) { Write(FRam, Address, Bytes); }
+  // Erases the flash bytes from From up to (not including) To.
+  void Erase(std::uint64_t From, std::uint64_t To);
+  // 26 START END: the first address from which the flash is erased up to END.
+  std::string FirstEmptyAnswer(char Command, TFields& F) const;
   void LoadReleaseText();
   // Writes the chain into the RAM, one node after the other.
   void LoadInfoNodes();
@@ -81,7 +103,8 @@ class TDriveModel {
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
   TDriveState FState;
-  std::unordered_map<std::uint64_t, char> FRam;  // bytes not held are 0
+  TMemory FRam{'\0', {}};
+  TMemory FFlash{'\xFF', {}};
   TDriveParameters FParameters;
 };
 

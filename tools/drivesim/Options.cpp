@@ -89,15 +89,27 @@ working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
                                request so far (88 and 89 by their mode byte)
   values=1 (on standard input) the log gets two lines "value UPID stored: BYTES" and
                                "value UPID working: BYTES" per parameter (UPID as 4 hex digits)
+Memories (RAM: words 10, 11, 13, blocks 30, 31, strings 34, 35; flash: word 12, blocks
+32 and 37 stored as sent, read by 36, erased bytes FF, sector erase 23 of the 4096-byte
+sector holding the address, erase all 27, RAM to flash 33 RAM FLASH BYTES, first empty
+address 26 START END; a reboot clears the RAM, the flash stays):
+  --fail-blocks=ADDR:N         the next N block requests (30, 31, 32, 36, 37) at ADDR
+                               answer 80 (0: none)
+  memory=ram|flash,ADDR,COUNT (on standard input) the log gets the line "memory ADDR:
+                               BYTES" (ADDR as 8 hex digits) with COUNT bytes from ADDR
+Clock (08 00: the version of the clock service; 08 01: seconds, minutes, hours, 0, day,
+month, year - 1970 of its UTC time; anything else 80):
+  --rtc-version=N              the version the drive answers (default 1)
+  --rtc=YYYY-MM-DDTHH:MM:SS    the clock stands at this UTC time (default: the host's
+                               clock runs)
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
-Answers: login 01, logout 02; RAM words 10, 11, 13, blocks 30, 31, strings 34, 35;
-parameters 88, 89 of the sample firmware and the passwords (unknown UPIDs C0);
-instance names 88 10; status 03, information nodes 25, first empty address 26; start,
-stop, reset, erase, flash writes, blink, curve saves acknowledged (flash reads FF);
+Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
+the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10; status
+03, information nodes 25; start, stop, reset, blink, curve saves acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;
 02 LOW HIGH sets one of them, logged as "baud rate N"); others get status 80.
 )";
@@ -127,6 +139,32 @@ std::pair<std::uint16_t, std::int64_t> UpidAndNumber(std::string_view Name, cons
   if (number.empty() || *end || errno == ERANGE)
     throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + Text);
   return {upid, v};
+}
+
+// "ram|flash,ADDR,COUNT", the numbers in C notation.
+TMemoryRange MemoryRange(const std::string& Text) {
+  const auto bad = [&] { return std::invalid_argument("bad value for memory: " + Text); };
+  const auto first = Text.find(',');
+  const auto second = first == std::string::npos ? first : Text.find(',', first + 1);
+  if (second == std::string::npos) throw bad();
+  const std::string kind = Text.substr(0, first);
+  if (kind != "ram" && kind != "flash") throw bad();
+  return {kind == "flash", Number("memory", Text.substr(first + 1, second - first - 1), 0xFFFFFFFF),
+          Number("memory", Text.substr(second + 1), 0xFFFFFF)};
+}
+
+// "YYYY-MM-DDTHH:MM:SS", UTC.
+std::time_t UtcTime(const std::string& Text) {
+  std::tm t{};
+  char end = 0;
+  if (std::sscanf(Text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec, &end) != 6 ||
+      t.tm_year < 1970 || t.tm_year > 1970 + 255 || t.tm_mon < 1 || t.tm_mon > 12 || t.tm_mday < 1 ||
+      t.tm_mday > 31 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 59)
+    throw std::invalid_argument("bad value for --rtc: " + Text);
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return timegm(&t);
 }
 
 using TSetter = std::function<void(const std::string&)>;
@@ -175,6 +213,21 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"fail-reads", Failing(s.FailingReads, "fail-reads")},
       {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
+      {"fail-blocks",
+       [&](const std::string& v) {
+         const auto colon = v.find(':');
+         if (colon == std::string::npos) throw std::invalid_argument("bad value for --fail-blocks: " + v);
+         const std::uint32_t address = Number("fail-blocks", v.substr(0, colon), 0xFFFFFFFF);
+         const auto count = static_cast<int>(Number("fail-blocks", v.substr(colon + 1), 1 << 30));
+         if (count == 0)
+           s.FailingBlocks.erase(address);
+         else
+           s.FailingBlocks[address] = count;
+       }},
+      {"memory", [&](const std::string& v) { s.LogMemoryNext = MemoryRange(v); }},
+      {"rtc-version",
+       [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},
+      {"rtc", [&](const std::string& v) { s.RtcTime = UtcTime(v); }},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},

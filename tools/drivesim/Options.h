@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +64,13 @@ struct TFaults {
   bool Silent = false;           // no answer at all until switched off again
 };
 
+// A range of one of the drive's memories, for the log.
+struct TMemoryRange {
+  bool Flash = false;
+  std::uint32_t Address = 0;
+  std::uint32_t Count = 0;
+};
+
 // What the drive reports of itself (get status) and how its chain of info nodes answers.
 struct TDriveState {
   std::uint16_t StatusWord = 0x8009;        // on line, program present and running (bit 0)
@@ -79,6 +88,13 @@ struct TDriveState {
   bool PollUnknownNext = false;               // the next changed-parameter poll answers C5
   bool LogCountsNext = false;  // the log gets the count of requests per command so far
   bool LogValuesNext = false;  // the log gets every parameter's stored and working value
+  // Block requests (read, write, flash) at the address: so many next ones answer 80.
+  std::map<std::uint32_t, int> FailingBlocks;
+  std::optional<TMemoryRange> LogMemoryNext;  // the log gets these bytes
+  // The clock telegram 08: the version of the drive's clock service, and the UTC time
+  // the clock stands at (none: the host's clock).
+  std::uint8_t RtcVersion = 1;
+  std::optional<std::time_t> RtcTime;
 };
 
 // Sets one fault or state value from "name=value" (without the leading "--"); false, with
