@@ -1,10 +1,12 @@
-// A block read the way the device services make it: one talk actor full of block-read
-// records of the largest size one frame holds (252 bytes), through the talk server to
-// a drive logged in over a pseudo-terminal that drivesim paces at 115200 baud. Prints
-// the data bytes per second as a fraction of what the line allows (request and answer
-// frames of each block, ten bits a byte).
+// Block transfers over a pseudo-terminal that drivesim paces at 115200 baud, through the
+// talk server to a drive logged in as GUEST: a raw talk actor full of block-read records
+// of the largest size one frame holds (252 bytes), and 64 KiB read by the block reader
+// and written by the block writer, each transfer one actor batch. Prints each one's data
+// bytes per second as a fraction of what the line allows (request and answer frames of
+// each block, ten bits a byte).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "comm/TalkClient.h"
 #include "comm/TalkServer.h"
 #include "devices/DeviceManager.h"
+#include "devices/services/BlockTransfer.h"
 #include "runtime/DebugLog.h"
 #include "runtime/QtSchedulerBridge.h"
 #include "sl/values/Scalars.h"
@@ -30,7 +33,15 @@ constexpr std::uint32_t Baud = 115200;
 // Blocks per actor: one request message carries them all.
 constexpr int BlocksPerActor = 16;
 
-double GBytesPerSecond = 0;
+// A 64 KiB transfer of the block reader and writer.
+constexpr std::uint32_t TransferSize = 64 * 1024;
+
+// Each benchmark's data bytes per second and what the line allows them.
+struct TFigure {
+  double BytesPerSecond = 0;
+  double LineLimit = 0;
+};
+TFigure GRawRead, GReader, GWriter;
 int GBlockSize = 0;
 
 // The runtime's globals, the talk server (first) with the drive's terminal, the talk
@@ -76,12 +87,39 @@ struct TRig : TBenchRuntime {
   std::unique_ptr<TMxPlainLoop> Loop;
 };
 
-// Data bytes per second that the paced line allows: per block its request and its
-// answer frame, ten bits a byte.
-double LineLimit(int BlockSize) {
-  const std::size_t request = RsFrame(std::string(1 + 4 + 1, '\0')).size();
-  const std::size_t answer = RsFrame(std::string(2 + BlockSize, '\0')).size();
-  return BlockSize * Baud / (10.0 * (request + answer));
+// Data bytes per second that the paced line allows for Size bytes in blocks of at most
+// BlockSize: per block its request and its answer frame, ten bits a byte; the data travels
+// in the request (a write) or in the answer (a read).
+double LineLimit(std::uint32_t Size, int BlockSize, bool DataInRequest) {
+  std::size_t bytes = 0;
+  for (std::uint32_t done = 0; done < Size;) {
+    const std::uint32_t n = std::min<std::uint32_t>(BlockSize, Size - done);
+    // Command and a 4-byte address, then the count (read) or the data (write); the
+    // answer's command and status, then the data (read).
+    bytes += RsFrame(std::string(1 + 4 + (DataInRequest ? n : 1), '\0')).size();
+    bytes += RsFrame(std::string(2 + (DataInRequest ? 0 : n), '\0')).size();
+    done += n;
+  }
+  return static_cast<double>(Size) * Baud / (10.0 * bytes);
+}
+
+// Runs one transfer to its callback; counts its data bytes unless it failed.
+void RunTransfer(TRig& Rig, TBlockTransfer& Transfer, std::int64_t& Bytes, std::int64_t& Failed) {
+  bool done = false;
+  Transfer.OnResponse = [&](TBlockTransfer*) { done = true; };
+  Transfer.Execute();
+  while (!done) Rig.Loop->StepOrWait();
+  if (Transfer.GetResult() == 0)
+    Bytes += Transfer.GetSize();
+  else
+    ++Failed;
+}
+
+void Report(benchmark::State& State, TFigure& Figure, std::int64_t Bytes, std::int64_t Failed, double Seconds) {
+  Figure.BytesPerSecond = Bytes / Seconds;
+  State.SetBytesProcessed(Bytes);
+  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
+  State.counters["failed"] = static_cast<double>(Failed);
 }
 
 void BM_BlockReadOverSerial(benchmark::State& state) {
@@ -111,14 +149,45 @@ void BM_BlockReadOverSerial(benchmark::State& state) {
     actor->Execute();
     while (!done) rig.Loop->StepOrWait();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  GBytesPerSecond = bytes / seconds;
-  state.SetBytesProcessed(bytes);
-  state.counters["line_limit_bytes_per_s"] = LineLimit(GBlockSize);
-  state.counters["failed"] = static_cast<double>(failed);
+  GRawRead.LineLimit = LineLimit(BlocksPerActor * GBlockSize, GBlockSize, false);
+  Report(state, GRawRead, bytes, failed,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   TalkClient()->PutActor(actor);
 }
 BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(3.0);
+
+// 64 KiB of RAM read by the block reader: one batch of 261 block reads.
+void BM_BlockReaderOverSerial(benchmark::State& state) {
+  TRig rig;
+  TBlockReader reader;
+  GReader.LineLimit = LineLimit(TransferSize, rig.Service->FGetMemoryBlock->GetMaxSize(), false);
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    reader.Put(rig.Service, 0, TransferSize);
+    RunTransfer(rig, reader, bytes, failed);
+    benchmark::DoNotOptimize(reader.GetData(TransferSize));
+  }
+  Report(state, GReader, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
+
+// 64 KiB written into the RAM by the block writer: one batch of 265 block writes.
+void BM_BlockWriterOverSerial(benchmark::State& state) {
+  TRig rig;
+  TBlockWriter writer;
+  GWriter.LineLimit = LineLimit(TransferSize, rig.Service->FSetMemoryBlock->GetMaxSize(), true);
+  const std::string data(TransferSize, '\x5A');
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    writer.Put(rig.Service, 0, false);
+    writer.PutData(data);
+    RunTransfer(rig, writer, bytes, failed);
+  }
+  Report(state, GWriter, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
@@ -126,9 +195,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (GBytesPerSecond > 0)
-    PrintSummaryLine("block read over a serial line at %u baud, %d-byte blocks: %.0f bytes/s, the line allows %.0f: "
-                     "%.3f of the limit (goal >= 0.9)",
-                     Baud, GBlockSize, GBytesPerSecond, LineLimit(GBlockSize), GBytesPerSecond / LineLimit(GBlockSize));
+  const auto print = [](const char* What, const TFigure& F) {
+    if (F.BytesPerSecond > 0)
+      PrintSummaryLine("%s over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: %.3f of the limit "
+                       "(goal >= 0.9)",
+                       What, Baud, F.BytesPerSecond, F.LineLimit, F.BytesPerSecond / F.LineLimit);
+  };
+  const std::string raw = "raw actor, " + std::to_string(GBlockSize) + "-byte block reads";
+  print(raw.c_str(), GRawRead);
+  print("64 KiB read by the block reader", GReader);
+  print("64 KiB written by the block writer", GWriter);
   return 0;
 }

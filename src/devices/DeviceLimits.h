@@ -42,6 +42,11 @@ inline constexpr std::int32_t ModuleGroupErrorImage = 188;
 inline constexpr std::int32_t GroupImage = 185;
 inline constexpr std::int32_t GroupErrorImage = 187;
 
+// The drive's clock: the one version of its clock service the program reads, and the
+// year its one-byte year counts from.
+inline constexpr std::uint8_t RTCServiceVersion = 1;
+inline constexpr int RTCBaseYear = 1970;
+
 // The variables' multi-value reader looks this often (ms) whether the value request it
 // sent has ended, and pauses this long between two rounds of cyclic sections.
 inline constexpr std::int64_t MultiReadPause = 1;

@@ -19,6 +19,7 @@
 #include "curves/ObjectLoaderManager.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/RealTimeClock.h"
 #include "devices/services/StatusService.h"
 #include "logs/LogManagers.h"
 #include "motorwizard/MotorWizardManager.h"
@@ -102,6 +103,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   GUnitManager = std::make_unique<TUnitManager>();
   GUnitManager->Initialize("archive://Archives\\UnitService\\Units.stx");
   CreateFeatureManagers();
+  Manager.RegisterServiceClass("RTCService", DeviceServiceClassOf<TRTCService>());
 }
 
 void CreateParameterWorld() {

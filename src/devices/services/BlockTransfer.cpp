@@ -1,0 +1,215 @@
+// The block transfers; see BlockTransfer.h.
+#include "devices/services/BlockTransfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/BasicTalkService.h"
+#include "comm/TalkActor.h"
+#include "comm/TalkClient.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+
+namespace vt {
+
+// ---- What the three share ----
+
+TBlockTransfer::TBlockTransfer(const char* ActorName) : Actor(TalkClient()->GetActor()) {
+  Actor->SetName(ActorName);
+  Actor->OnResponse = [this](TTalkActor* A) { ActorResponse(A); };
+}
+
+// A busy actor cannot be pooled: it is dropped, and the talk server's late reply with it.
+TBlockTransfer::~TBlockTransfer() {
+  Actor->OnResponse = nullptr;
+  if (TalkClient() && !Actor->IsBusy()) TalkClient()->PutActor(Actor);
+}
+
+bool TBlockTransfer::IsBusy() const { return Actor->IsBusy(); }
+
+void TBlockTransfer::Fail(const char* Method, const char* What) const {
+  throw Exception(Format("%s.%s: %s", ClassName(), Method, What));
+}
+
+void TBlockTransfer::CheckNotBusy(const char* Method) const {
+  if (IsBusy()) Fail(Method, "actor is busy");
+}
+
+void TBlockTransfer::Clear() {
+  CheckNotBusy("Clear");
+  Actor->Clear();
+  FTalkService = nullptr;
+  FSize = 0;
+}
+
+void TBlockTransfer::Execute() {
+  CheckNotBusy("Execute");
+  if (!FTalkService) Fail("Execute", "not initialized");
+  Actor->Execute();
+}
+
+// A buffer too small for one data word would give blocks of no bytes.
+void TBlockTransfer::Prepare(TBasicTalkService* Service, std::uint32_t Address, int BlockSize) {
+  FAddress = Address;
+  MaxBufferSize = static_cast<std::uint8_t>(BlockSize);
+  if (BlockSize <= 0) Fail("Put", "data word size error");
+  FTalkService = Service;
+}
+
+std::uint32_t TBlockTransfer::AddressUnits(std::size_t Bytes) const {
+  return static_cast<std::uint32_t>(Bytes / FTalkService->DataFieldSize() * FTalkService->AddrIncrement());
+}
+
+void TBlockTransfer::ActorResponse(TTalkActor* A) {
+  FResult = 0;
+  for (int i = 0; i < A->Count(); ++i) {
+    FResult = A->GetResult();
+    if (FResult != 0) break;
+    if (i + 1 < A->Count()) A->Next();
+  }
+  Answered(A);
+  if (OnResponse) OnResponse(this);
+}
+
+namespace {
+
+// A drive without the standard patterns cannot move blocks: for a transfer that is as
+// good as not online.
+bool Online(const TBasicTalkService* Service) {
+  return Service && Service->DeviceOnline() && Service->FGetMemoryBlock;
+}
+
+}  // namespace
+
+// ---- Readers ----
+
+TBlockReader::TBlockReader() : TBlockReader("Block Reader Actor") {}
+
+TBlockReader::TBlockReader(const char* ActorName) : TBlockTransfer(ActorName) {}
+
+const TGetBlockPattern& TBlockReader::Pattern() const { return *FTalkService->FGetMemoryBlock; }
+
+void TBlockReader::Clear() {
+  TBlockTransfer::Clear();
+  ReadBuffer.clear();
+  FNextAnswer = 0;
+}
+
+void TBlockReader::Put(TBasicTalkService* Service, std::uint32_t Address, std::uint32_t Size) {
+  CheckNotBusy("Put");
+  Clear();
+  if (!Online(Service)) Fail("Put", "device is not online");
+  if (Size % Service->DataFieldSize() != 0) Fail("Put", "data word size error");
+  Prepare(Service, Address, Service->FGetMemoryBlock->GetMaxSize());
+  FSize = Size;
+  std::uint32_t address = Address;
+  for (std::uint32_t requested = 0; requested < Size;) {
+    const std::uint32_t n = std::min<std::uint32_t>(MaxBufferSize, Size - requested);
+    Pattern().Put(*Actor, static_cast<std::int32_t>(address), static_cast<std::uint8_t>(n), 0);
+    requested += n;
+    address += AddressUnits(n);
+  }
+}
+
+void TBlockReader::Reset() {
+  CheckNotBusy("Reset");
+  Actor->Reset();
+  FNextAnswer = 0;
+}
+
+void TBlockReader::LoadNextAnswer() {
+  ReadBuffer.clear();
+  if (FNextAnswer >= Actor->Count()) return;
+  ReadBuffer = Pattern().GetData(*Actor);
+  if (++FNextAnswer < Actor->Count()) Actor->Next();
+}
+
+std::uint32_t TBlockReader::GetDataBuf(char* Buffer, std::uint32_t Count) {
+  std::uint32_t delivered = 0;
+  while (delivered + ReadBuffer.size() < Count) {
+    std::memcpy(Buffer + delivered, ReadBuffer.data(), ReadBuffer.size());
+    delivered += static_cast<std::uint32_t>(ReadBuffer.size());
+    LoadNextAnswer();
+    if (ReadBuffer.empty()) break;
+  }
+  const std::uint32_t rest = std::min<std::uint32_t>(Count - delivered, static_cast<std::uint32_t>(ReadBuffer.size()));
+  std::memcpy(Buffer + delivered, ReadBuffer.data(), rest);
+  ReadBuffer.erase(0, rest);
+  delivered += rest;
+  if (delivered < Count)
+    throw Exception(Format("%s.GetData: %u bytes asked, only %u left", ClassName(), Count, delivered));
+  return delivered;
+}
+
+std::string TBlockReader::GetData(std::uint32_t Count) {
+  std::string data(Count, '\0');
+  GetDataBuf(data.data(), Count);
+  return data;
+}
+
+// The data is fetched from the first block on.
+void TBlockReader::Answered(TTalkActor* A) {
+  A->Reset();
+  FNextAnswer = 0;
+}
+
+TFlashBlockReader::TFlashBlockReader() : TBlockReader("Flash Block Reader Actor") {}
+
+const TGetBlockPattern& TFlashBlockReader::Pattern() const { return *FTalkService->FGetFlashMemoryBlock; }
+
+// ---- Writer ----
+
+TBlockWriter::TBlockWriter() : TBlockTransfer("Block Writer Actor") {}
+
+void TBlockWriter::Clear() {
+  TBlockTransfer::Clear();
+  SendBuffer.clear();
+}
+
+const TSetBlockPattern& TBlockWriter::Pattern() const {
+  if (FEncrypted) return *FTalkService->FSetEncFlashBlock;
+  return FFlash ? *FTalkService->FSetFlashBlock : *FTalkService->FSetMemoryBlock;
+}
+
+void TBlockWriter::Start(TBasicTalkService* Service, std::uint32_t Address, bool Flash, bool Encrypted) {
+  CheckNotBusy("Put");
+  Clear();
+  if (!Online(Service)) Fail("Put", "device is not online");
+  Prepare(Service, Address, Service->FSetMemoryBlock->GetMaxSize());
+  FFlash = Flash;
+  FEncrypted = Encrypted;
+  CurrentAddress = Address;
+}
+
+void TBlockWriter::Put(TBasicTalkService* Service, std::uint32_t Address, bool Flash) {
+  Start(Service, Address, Flash, false);
+}
+
+void TBlockWriter::PutEnc(TBasicTalkService* Service, std::uint32_t Address) { Start(Service, Address, true, true); }
+
+void TBlockWriter::PutDataBuf(const char* Buffer, std::uint32_t Count) {
+  if (!FTalkService) Fail("PutData", "not initialized");
+  FSize += Count;
+  for (std::uint32_t taken = 0; taken < Count;) {
+    const std::uint32_t n = std::min<std::uint32_t>(Count - taken, MaxBufferSize - SendBuffer.size());
+    SendBuffer.append(Buffer + taken, n);
+    taken += n;
+    if (SendBuffer.size() == MaxBufferSize) PutSendBuffer();
+  }
+}
+
+void TBlockWriter::PutSendBuffer() {
+  if (SendBuffer.size() % FTalkService->DataFieldSize() != 0) Fail("PutSendBuffer", "data word size error");
+  Pattern().Put(*Actor, static_cast<std::int32_t>(CurrentAddress), SendBuffer, 0);
+  CurrentAddress += AddressUnits(SendBuffer.size());
+  SendBuffer.clear();
+}
+
+void TBlockWriter::Execute() {
+  CheckNotBusy("Execute");
+  if (!FTalkService) Fail("Execute", "not initialized");
+  if (!SendBuffer.empty()) PutSendBuffer();
+  TBlockTransfer::Execute();
+}
+
+}  // namespace vt
