@@ -42,6 +42,13 @@ inline constexpr std::int32_t ModuleGroupErrorImage = 188;
 inline constexpr std::int32_t GroupImage = 185;
 inline constexpr std::int32_t GroupErrorImage = 187;
 
+// The profile service's tree node, a profile's images as a drive data object (modified,
+// not modified) and the "New Profile" dialog's picture.
+inline constexpr std::int32_t ProfileServiceImage = 73;
+inline constexpr std::int32_t ProfileModifiedImage = 27;
+inline constexpr std::int32_t ProfileImage = 18;
+inline constexpr std::int32_t NewProfileImage = 225;
+
 // The drive's clock: the one version of its clock service the program reads, and the
 // year its one-byte year counts from.
 inline constexpr std::uint8_t RTCServiceVersion = 1;

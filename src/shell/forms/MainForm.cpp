@@ -21,6 +21,7 @@
 #include "devices/forms/ConnectionLostForm.h"
 #include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/forms/ProfileForms.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
@@ -290,6 +291,7 @@ void TMainForm::LoadTypeDefinitions() {
 void TMainForm::InstallLoginWindows() {
   CreateLoginWindows();
   InstallConnectionLostDialog();
+  InstallNewProfileDialog();
   InstallMissingUPIDWindow(FMenuOwner.get());
   InstallParameterDialogs(FMenuOwner.get());
   InstallConfigurationWindows();
