@@ -11,10 +11,10 @@ std::int64_t MyGetTickCount() {
       .count();
 }
 
-std::int64_t TickAfter(std::int64_t Milliseconds) {
-  const std::int64_t now = MyGetTickCount();  // never negative, so only a sum can overflow
+std::int64_t TickAfter(std::int64_t Milliseconds, std::int64_t Now) {
+  // Now is never negative, so only a sum can overflow.
   constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
-  return Milliseconds > last - now ? last : now + Milliseconds;
+  return Milliseconds > last - Now ? last : Now + Milliseconds;
 }
 
 }  // namespace vt

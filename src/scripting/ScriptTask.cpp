@@ -228,7 +228,15 @@ void TScriptTask::EndAborted() {
 void TScriptTask::ExecRun(TScriptState State) {
   TSLContextImplementation* context = RequireContext("ExecRun");
   if (context->GetState() == isBreakpoint) context->ResumeAfterBreakpoint(this);
-  if (ScriptTask->ExecuteInfo() == eiTimeout && context->GetState() == isWaiting) {
+  if (context->GetState() == isWaiting) {
+    if (ScriptTask->ExecuteInfo() != eiTimeout) {
+      // Woken by a signal that a Continue set for an earlier wait after the task had
+      // already gone on: this wait is not over. Cleared first, so that a Continue of
+      // this wait coming meanwhile is seen by the state or sets the signal again.
+      ScriptSignal->SetReady(false);
+      WaitByContext(context);
+      return;
+    }
     context->Resume(this);
     if (State == scStepInto && FScriptDebugger) FScriptDebugger->StepDone();
   }

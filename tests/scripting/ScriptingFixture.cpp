@@ -57,6 +57,29 @@ TScriptTask* ScriptingTest::NewTask() {
   return task;
 }
 
+TScriptTask* ScriptingTest::StartScript(const std::string& Text) {
+  TScriptTask* task = NewTask();
+  task->LoadScript(WriteScript("script" + std::to_string(Tasks.size()) + ".sct", Text));
+  task->Start();
+  return task;
+}
+
+std::string ScriptingTest::RunScript(const std::string& Text) {
+  TScriptTask* task = StartScript(Text);
+  if (!RunUntilFinished(task)) return "(still running)";
+  return task->GetErrorMsg().empty() ? Results(task) : task->GetErrorMsg();
+}
+
+std::string ScriptingTest::Results(TScriptTask* Task) {
+  std::string shown;
+  while (Task->GetContext()->OperandStack()->GetCount() > 0) {
+    std::string value = StorageManager->EncodeObjectToString(Task->PopResult());
+    value.erase(value.find_last_not_of(' ') + 1);
+    shown = value + (shown.empty() ? "" : " ") + shown;
+  }
+  return shown;
+}
+
 bool ScriptingTest::RunUntil(const std::function<bool()>& Pred) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!Pred()) {

@@ -35,6 +35,12 @@ class ScriptingTest : public StorageTest {
   // generous limit.
   bool RunUntil(const std::function<bool()>& Pred);
   bool RunUntilFinished(TScriptTask* Task) { return RunUntil([&] { return Finished[Task] > 0; }); }
+  // A task started on a script file of Text.
+  TScriptTask* StartScript(const std::string& Text);
+  // Runs Text to its end; the operands it left, bottom first, as SL text, or its error.
+  std::string RunScript(const std::string& Text);
+  // The operands a finished task left, bottom first, as SL text.
+  std::string Results(TScriptTask* Task);
   // The debug log's lines, oldest first.
   std::vector<std::string> LogLines() const;
 

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "FileText.h"
 #include "Launcher.h"
+#include "forms/ChildProgram.h"
 #include "TempFolder.h"
 #include "gtest/gtest.h"
 
@@ -20,9 +22,9 @@ namespace {
 class ProgramTest : public ::testing::Test {
  protected:
   // Runs the program with Args; its exit code and what it printed.
-  int Run(const std::string& Args) {
+  int Run(const std::string& Args, const std::string& Program = VT_PROGRAM) {
     const std::string command = "XDG_DATA_HOME=" + Home.Path().string() + " QT_QPA_PLATFORM= DISPLAY= " +
-                                VT_PROGRAM + " " + Args + " 2>&1";
+                                Program + " " + Args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Output.clear();
     std::array<char, 256> buffer;
@@ -116,6 +118,35 @@ TEST_F(ProgramTest, AScriptRunEndsCleanly) {
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script)), 0) << Output;
   for (const char* trouble : {"Sanitizer", "runtime error", "released after"})
     EXPECT_EQ(Output.find(trouble), std::string::npos) << Output;
+}
+
+// The script classes in the whole program, on a program folder with its drive running
+// as the run command makes it: a table written and read back by LogFile, a wait on a
+// Timer, events of the demo plug-in's objects recorded and played, objects of both its
+// classes; the script's result is the exit code.
+TEST_F(ProgramTest, ScriptClassesServeAScript) {
+  TempFolder dir;
+  const fs::path program = vt::test::ProgramFolder(dir.Path(), true);
+  fs::create_directories(dir.Path() / "plugins");
+  fs::copy_file(VT_DEMO_PLUGIN, dir.Path() / "plugins" / "libvtdemo.so");
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password=",
+                           "--command-set=3"});
+  const std::string table = (Home.Path() / "table.txt").string();
+  const std::string script =
+      "[B\r\n"
+      "  /f LogFile def ';' f.SetDelimiter\r\n"
+      "  '" + table + "' 1 f.Open 1 f.WriteInt f.WriteDelimiter 2.5 f.WriteReal f.WriteLine\r\n"
+      "  'x' f.WriteString f.WriteDelimiter -3 f.WriteInt f.WriteLine f.Close\r\n"
+      "  '" + table + "' 0 f.Open f.ReadLine '1;2.5' eq f.ReadLine 'x;-3' eq and f.Eof and f.Close\r\n"
+      "  /t Timer def 50 t.Start t.IsExpired not and [B t.IsExpired [B exitloop] if] loop t.TicksToGo 0 lt and\r\n"
+      "  '" + (dir.Path() / "plugins" / "libvtdemo.so").string() + "' loadclass\r\n"
+      "  /e EventDispatcher def /OnEv [B /Handle get] def /id /OnEv e.RegisterEventProcedure def\r\n"
+      "  /d Demo def /o Other def id d.fire e.StartRecording id d.fire id o.fire e.StopRecording id o.fire e.Play\r\n"
+      "  o.handle eq exch d.handle eq and and 3 d.scale 6 eq and 3 o.scale 9 eq and\r\n"
+      "  [B 42] [B 1] ifelse\r\n"
+      "]\r\n";
+  EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script), program.string()), 42) << Output;
+  EXPECT_EQ(FileText(table), "1;2.5\r\nx;-3\r\n");
 }
 
 }  // namespace

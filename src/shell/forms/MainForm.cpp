@@ -50,6 +50,8 @@
 #include "runtime/forms/DebugWindow.h"
 #include "runtime/forms/LogWindows.h"
 #include "runtime/forms/UserSettingsForm.h"
+#include "scripting/EventDispatcher.h"
+#include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
 #include "shell/CommunicationSetup.h"
@@ -68,7 +70,6 @@
 #include "sl/storage/ClipboardStorage.h"
 #include "sl/storage/FileStorage.h"
 #include "sl/storage/PluginClasses.h"
-#include "sl/storage/StorageScriptClasses.h"
 #include "sl/text/Decoder.h"
 #include "sl/values/Scalars.h"
 #include "ui/ImageList.h"
@@ -177,8 +178,8 @@ void TMainForm::CreateStorage() {
   StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
   StorageManager->AnnounceStoragePlugin(std::make_unique<TArchiveStoragePlugin>(), true);
   StorageManager->AnnounceStoragePlugin(std::make_unique<TClipboardStoragePlugin>(), false);
-  // The script classes that exist so far.
-  AnnounceStorageScriptClasses(*StorageManager);
+  InstallEventDispatcher(std::make_unique<TEventDispatcher>());
+  RegisterScriptClasses(*StorageManager);
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
   TheScriptTaskManager().AddOnChangeListener(this, [this](TScriptTaskManager*) {
     if (MainState == stReady) MainSignal.SetReady(true);

@@ -173,15 +173,19 @@ void TSLContextImplementation::Wait(void*, std::int32_t Timeout) {
   FState = isWaiting;
 }
 
+// A Continue from a driver thread and the task's Resume after a time-out may meet: one
+// of them ends the wait, the other finds it ended.
 void TSLContextImplementation::Continue(void*) {
-  if (FState != isWaiting) throw Exception("continue called while not in wait state");
-  FState = isContinuing;
+  TContextState waiting = isWaiting;
+  if (!FState.compare_exchange_strong(waiting, isContinuing))
+    throw Exception("continue called while not in wait state");
   if (OnContinue) OnContinue(this);
 }
 
 void TSLContextImplementation::Resume(void*) {
-  if (FState != isWaiting) throw Exception("resume called while not in wait state");
-  FState = isContinuing;
+  TContextState waiting = isWaiting;
+  if (!FState.compare_exchange_strong(waiting, isContinuing))
+    throw Exception("resume called while not in wait state");
   if (OnResume) OnResume(this);
 }
 

@@ -3,6 +3,7 @@
 // the cooperative task owning a script can yield to the rest of the program.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "sl/interpreter/Tokenizers.h"
@@ -145,7 +146,9 @@ class TSLContextImplementation final : public TSLContext {
   TRef<TSLStack> FExecutionStack;
   TRef<TSLStack> FDictStack;
   TRef<TSLDictionary> FNameSpaceDict;
-  TContextState FState = isIdle;
+  // Atomic: a script class may Continue the context from a driver thread while the
+  // task's thread reads the state at the end of its slice.
+  std::atomic<TContextState> FState{isIdle};
   std::unique_ptr<TContextStackInterface> FOperandStackIntf, FExecutionStackIntf, FDictStackIntf;
   std::unique_ptr<TContextInterfaceImplementation> FContextIntf;
 };

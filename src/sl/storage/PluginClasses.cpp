@@ -3,10 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
+#include "sl/interpreter/Interpreter.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 
@@ -16,20 +18,17 @@ namespace vt {
 
 namespace {
 
-// The library handle, or an exception with the loader's reason.
 void* OpenLibrary(const AnsiString& Library) {
-  void* handle = dlopen(ResolvePath(AnsiToWide(Library)).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw Exception(Format("LoadScriptClass: cannot load '%s': %s", AnsiToUtf8(Library), dlerror()));
-  return handle;
+  return dlopen(ResolvePath(AnsiToWide(Library)).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-template <class Function>
-Function Export(void* Handle, const char* Name, const AnsiString& Library) {
-  void* symbol = dlsym(Handle, Name);
-  if (!symbol)
-    throw Exception(Format("LoadScriptClass: '%s' has no export '%s'", AnsiToUtf8(Library), Name));
-  return reinterpret_cast<Function>(symbol);
-}
+// The procedure's own load, dropped however it ends.
+struct TLibraryLoad {
+  void* const Handle;
+  ~TLibraryLoad() {
+    if (Handle) dlclose(Handle);
+  }
+};
 
 // Whether the file lies below the folder (both resolved, links followed).
 bool IsBelow(const AnsiString& File, const AnsiString& Folder) {
@@ -40,15 +39,47 @@ bool IsBelow(const AnsiString& File, const AnsiString& Folder) {
   return f == folder.end() || f->empty();
 }
 
+// Announces the classes the library names that are not announced yet.
+void LoadClasses(TSLContext* Context) {
+  TStackInterface* ops = Context->OperandStack();
+  const AnsiString name = WideToAnsi(CheckedCast<TSLString>(ops->GetObjAtIndex(0))->StringValue());
+  ops->Pop(false);
+  AnsiString library;
+  // Code is loaded from the program's own folders only: a library of the name found
+  // elsewhere first (the current folder) is passed over.
+  const auto inProgramFolder = [](const AnsiString& File) { return IsBelow(File, StorageManager->ProgramFolder()); };
+  if (!StorageManager->FindFile(name, library, inProgramFolder))
+    throw Exception(Format("LoadScriptClass: DLL with name '%s' not found", AnsiToUtf8(name)));
+  const TLibraryLoad load{OpenLibrary(library)};
+  if (!load.Handle) throw Exception(Format("LoadScriptClass: Unable to load DLL with name '%s'", AnsiToUtf8(library)));
+  auto getClassName = reinterpret_cast<const char* (*)(std::int32_t)>(dlsym(load.Handle, "GetClassName"));
+  if (!getClassName)
+    throw Exception(Format("LoadScriptClass: Unable to find function '%s' in DLL with name '%s'", "GetClassName",
+                           AnsiToUtf8(library)));
+  for (std::int32_t index = 0;; ++index) {
+    const char* className = getClassName(index);
+    if (!className || !*className) break;
+    if (!StorageManager->ScriptClassExists(className))
+      StorageManager->AnnounceScriptClass(className, std::make_unique<TDLLScriptClass>(library, index), 1);
+  }
+}
+
 }  // namespace
 
 TDLLScriptClass::TDLLScriptClass(const AnsiString& Library, std::int32_t ClassIndex)
     : FHandle(OpenLibrary(Library)), FClassIndex(ClassIndex) {
+  if (!FHandle) throw Exception(Format("Unable to load DLL with name '%s'", AnsiToUtf8(Library)));
+  const auto resolve = [&]<class Function>(Function& Target, const char* Name) {
+    Target = reinterpret_cast<Function>(dlsym(FHandle, Name));
+    if (!Target)
+      throw Exception(
+          Format("%s.Create: function with name '%s' in DLL '%s' not found", ClassName(), Name, AnsiToUtf8(Library)));
+  };
   try {
-    FCreateObject = Export<decltype(FCreateObject)>(FHandle, "CreateObject", Library);
-    FDestroyObject = Export<decltype(FDestroyObject)>(FHandle, "DestroyObject", Library);
-    FExecuteMethod = Export<decltype(FExecuteMethod)>(FHandle, "ExecuteMethod", Library);
-    FGetMethodName = Export<decltype(FGetMethodName)>(FHandle, "GetMethodName", Library);
+    resolve(FCreateObject, "CreateObject");
+    resolve(FDestroyObject, "DestroyObject");
+    resolve(FExecuteMethod, "ExecuteMethod");
+    resolve(FGetMethodName, "GetMethodName");
   } catch (...) {
     dlclose(FHandle);
     throw;
@@ -68,29 +99,11 @@ AnsiString TDLLScriptClass::GetMethodName(std::int32_t Index) {
 }
 
 void TSLLoadClassProcedure::Execute(TSLContext* Context) {
-  TStackInterface* ops = Context->OperandStack();
-  const AnsiString name = WideToAnsi(CheckedCast<TSLString>(ops->GetObjAtIndex(0))->StringValue());
-  ops->Pop(false);
-  AnsiString library;
-  // Code is loaded from the program's own folders only: a library of the name found
-  // elsewhere first (the current folder) is passed over.
-  const auto inProgramFolder = [](const AnsiString& File) { return IsBelow(File, StorageManager->ProgramFolder()); };
-  if (!StorageManager->FindFile(name, library, inProgramFolder))
-    throw Exception(Format("LoadScriptClass: DLL with name '%s' not found", AnsiToUtf8(name)));
-  void* handle = OpenLibrary(library);
   try {
-    auto getClassName = Export<const char* (*)(std::int32_t)>(handle, "GetClassName", library);
-    for (std::int32_t index = 0;; ++index) {
-      const char* className = getClassName(index);
-      if (!className || !*className) break;
-      if (!StorageManager->ScriptClassExists(className))
-        StorageManager->AnnounceScriptClass(className, std::make_unique<TDLLScriptClass>(library, index), 1);
-    }
-  } catch (...) {
-    dlclose(handle);
-    throw;
+    LoadClasses(Context);
+  } catch (const Exception& failure) {
+    ScheduleStandardException(Implementation(Context), Utf8ToWide(failure.Message()));
   }
-  dlclose(handle);
 }
 
 }  // namespace vt

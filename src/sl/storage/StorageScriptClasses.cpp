@@ -1,7 +1,6 @@
 // The storage and archive script classes; see StorageScriptClasses.h.
 #include "sl/storage/StorageScriptClasses.h"
 
-#include "platform/Format.h"
 #include "sl/builtins/StorageBuiltins.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/storage/StorageNames.h"
@@ -75,25 +74,6 @@ TSLStorageObject* TStorageObjectManagerScriptObject::At(std::int32_t Index) cons
 TSLArchive* TArchiveManagerScriptObject::At(std::int32_t Index) const {
   return CheckedCast<TSLArchive>(ArcObjArr->GetObjAtIndex(Index));
 }
-
-template <class TNative>
-void TNativeScriptClass<TNative>::ExecuteMethod(std::int64_t Handle, std::int64_t MethodId, TContextInterface* Context) {
-  const auto object = Objects.find(Handle);
-  if (object == Objects.end()) throw Exception(Format("ExecuteMethod: no object with handle %d", Handle));
-  const std::vector<TMethod>& methods = Methods();
-  if (MethodId < 0 || MethodId >= static_cast<std::int64_t>(methods.size()))
-    throw Exception(Format("ExecuteMethod: no method with id %d", MethodId));
-  methods[static_cast<std::size_t>(MethodId)].Run(*object->second, Context);
-}
-
-template <class TNative>
-AnsiString TNativeScriptClass<TNative>::GetMethodName(std::int32_t Index) {
-  const std::vector<TMethod>& methods = Methods();
-  return Index >= 0 && Index < static_cast<std::int32_t>(methods.size()) ? methods[Index].Name : "";
-}
-
-template class TNativeScriptClass<TStoObj>;
-template class TNativeScriptClass<TArcObj>;
 
 const std::vector<TStorageObjectManagerScriptClass::TMethod>& TStorageObjectManagerScriptClass::Methods() const {
   static const std::vector<TMethod> methods = {
@@ -171,11 +151,6 @@ const std::vector<TArchiveManagerScriptClass::TMethod>& TArchiveManagerScriptCla
        [](TArcObj& self, TContextInterface* ci) { AddNewEntry(self, ci, nullptr, true); }},
   };
   return methods;
-}
-
-void AnnounceStorageScriptClasses(TStorageManager& Manager) {
-  Manager.AnnounceScriptClass("StorageObjectManager", std::make_unique<TStorageObjectManagerScriptClass>(), 1);
-  Manager.AnnounceScriptClass("ArchiveManager", std::make_unique<TArchiveManagerScriptClass>(), 1);
 }
 
 }  // namespace vt

@@ -4,10 +4,7 @@
 // hands out their positions in that list as the script's references to them.
 #pragma once
 
-#include <map>
-#include <memory>
-
-#include "sl/interpreter/ScriptClass.h"
+#include "sl/interpreter/NativeScriptClass.h"
 #include "sl/storage/Archive.h"
 
 namespace vt {
@@ -25,32 +22,6 @@ struct TArchiveManagerScriptObject {
   TSLArchive* At(std::int32_t Index) const;
 };
 
-// A script class over native objects of type TNative, whose methods are a table of
-// names and functions in method-id order.
-template <class TNative>
-class TNativeScriptClass : public TScriptClass {
- public:
-  struct TMethod {
-    const char* Name;
-    void (*Run)(TNative& Object, TContextInterface* Context);
-  };
-
-  std::int64_t CreateObject(TContextInterface*) override {
-    Objects[++LastHandle] = std::make_unique<TNative>();
-    return LastHandle;
-  }
-  void DestroyObject(std::int64_t Handle) override { Objects.erase(Handle); }
-  void ExecuteMethod(std::int64_t Handle, std::int64_t MethodId, TContextInterface* Context) override;
-  AnsiString GetMethodName(std::int32_t Index) override;
-
- protected:
-  virtual const std::vector<TMethod>& Methods() const = 0;
-
- private:
-  std::map<std::int64_t, std::unique_ptr<TNative>> Objects;
-  std::int64_t LastHandle = 0;
-};
-
 class TStorageObjectManagerScriptClass : public TNativeScriptClass<TStorageObjectManagerScriptObject> {
  protected:
   const std::vector<TMethod>& Methods() const override;
@@ -60,9 +31,5 @@ class TArchiveManagerScriptClass : public TNativeScriptClass<TArchiveManagerScri
  protected:
   const std::vector<TMethod>& Methods() const override;
 };
-
-// Announces both classes, version 1, under their script names; the shell calls it once
-// with the other script classes, before any script runs.
-void AnnounceStorageScriptClasses(TStorageManager& Manager);
 
 }  // namespace vt

@@ -206,7 +206,8 @@ char TSLCharFile::Read() {
 void TSLCharFile::Write(char Ch) { TSLCharFile::WriteBlock(&Ch, 1); }
 
 void TSLCharFile::WriteBlock(const char* Data, std::size_t Count) {
-  CheckOpen();
+  // As a write to a file that is not open fails.
+  if (!FileIsOpen) throw Exception("Disk full while writing to file");
   if (FAccess == saRead) throw Exception(Format("%s.Write: stream not in write mode", ClassName()));
   TakeWindow();
   if (Count > static_cast<std::size_t>(INT32_MAX - ActFilePos)) throw Exception("Disk full while writing to file");

@@ -40,6 +40,8 @@ class TSLCharFile : public TSLCharStream {
   bool IsOpen() const { return FileIsOpen; }
 
   int StreamPos() override;
+  // Reading a file that is not open raises "File not opened", writing it "Disk full
+  // while writing to file", as any failed write.
   char Read() override;
   void Write(char Ch) override;
   void WriteBlock(const char* Data, std::size_t Count) override;

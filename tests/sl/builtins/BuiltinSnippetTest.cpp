@@ -465,7 +465,8 @@ class EnvironmentSnippets : public BuiltinSnippets, public TStorageEnvironment {
   void SetUp() override {
     BuiltinSnippets::SetUp();
     Start();
-    AnnounceStorageScriptClasses(*StorageManager);
+    StorageManager->AnnounceScriptClass("StorageObjectManager", std::make_unique<TStorageObjectManagerScriptClass>(), 1);
+    StorageManager->AnnounceScriptClass("ArchiveManager", std::make_unique<TArchiveManagerScriptClass>(), 1);
     ScriptClasses = TRef<TSLDictionary>(StorageManager->ScriptClassDict());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     SetClock([] { return Moment(); });

@@ -196,17 +196,21 @@ TEST_F(Storage, ClipboardRoundTrip) {
 // the current folder is passed over, and the search goes on along the class path.
 TEST_F(Storage, LoadClassFromAPluginLibrary) {
   fs::copy_file(VT_DEMO_PLUGIN, Cwd / "libvtdemo.so");
-  auto context = TRef<TSLContextImplementation>(StorageManager->CreateContext(false));
   auto load = MakeRef<TSLLoadClassProcedure>();
-  auto run = [&](const char* library) {
+  auto run = [&](TSLContextImplementation* context, const char* library) {
     context->OperandStackObj()->PushString(library);
-    load->Execute(context.get());
+    load->Execute(context);
   };
-  EXPECT_THROW_MSG(run("libvtdemo.so"), "LoadScriptClass: DLL with name 'libvtdemo.so' not found");
+  // Refused as a script exception: the message waits on the stack for "raisese".
+  auto refused = TRef<TSLContextImplementation>(StorageManager->CreateContext(false));
+  run(refused.get(), "libvtdemo.so");
+  EXPECT_EQ(CheckedCast<TSLString>(refused->OperandStackObj()->GetObjAtIndex(0))->StringValue(),
+            u"LoadScriptClass: DLL with name 'libvtdemo.so' not found");
+  auto context = TRef<TSLContextImplementation>(StorageManager->CreateContext(false));
   EXPECT_FALSE(StorageManager->ScriptClassExists("Demo"));
   fs::copy_file(VT_DEMO_PLUGIN, Folder / "libvtdemo.so");
-  run("libvtdemo.so");
-  run("libvtdemo.so");  // announced once
+  run(context.get(), "libvtdemo.so");
+  run(context.get(), "libvtdemo.so");  // announced once
   EXPECT_TRUE(StorageManager->ScriptClassExists("Demo"));
   EXPECT_TRUE(StorageManager->ScriptClassExists("Other"));
   EXPECT_THROW_MSG(StorageManager->AnnounceScriptClass("Demo", nullptr, 1),

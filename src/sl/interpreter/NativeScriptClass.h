@@ -1,0 +1,52 @@
+// TNativeScriptClass: a script class of this program over native objects of one type,
+// whose methods are one fixed table of names and functions in method-id order. The
+// table gives both GetMethodName (an empty name, or the end of the table, ends the
+// object's methods) and the dispatch; an id the table does not name does nothing.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "sl/interpreter/ScriptClass.h"
+
+namespace vt {
+
+template <class TNative>
+class TNativeScriptClass : public TScriptClass {
+ public:
+  struct TMethod {
+    const char* Name;
+    void (*Run)(TNative& Object, TContextInterface* Context);
+  };
+
+  std::int64_t CreateObject(TContextInterface*) override {
+    Objects[++LastHandle] = NewObject();
+    return LastHandle;
+  }
+  // The object's destructor detaches it from whatever may still call it back.
+  void DestroyObject(std::int64_t Handle) override { Objects.erase(Handle); }
+  void ExecuteMethod(std::int64_t Handle, std::int64_t MethodId, TContextInterface* Context) override {
+    const auto object = Objects.find(Handle);
+    if (object == Objects.end()) throw Exception(Format("ExecuteMethod: no object with handle %d", Handle));
+    const std::vector<TMethod>& methods = Methods();
+    if (MethodId < 0 || MethodId >= static_cast<std::int64_t>(methods.size())) return;
+    if (auto* run = methods[static_cast<std::size_t>(MethodId)].Run) run(*object->second, Context);
+  }
+  AnsiString GetMethodName(std::int32_t Index) override {
+    const std::vector<TMethod>& methods = Methods();
+    return Index >= 0 && Index < static_cast<std::int32_t>(methods.size()) ? methods[Index].Name : "";
+  }
+
+ protected:
+  virtual const std::vector<TMethod>& Methods() const = 0;
+  virtual std::unique_ptr<TNative> NewObject() { return std::make_unique<TNative>(); }
+
+ private:
+  std::map<std::int64_t, std::unique_ptr<TNative>> Objects;
+  std::int64_t LastHandle = 0;
+};
+
+}  // namespace vt
