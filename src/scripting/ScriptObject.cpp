@@ -15,7 +15,7 @@ std::int32_t ScriptTimeout(std::int64_t Milliseconds) {
 std::uint64_t TScriptWaiter::Arm() {
   std::lock_guard lock(Lock);
   FArmed = true;
-  FCompleted.reset();
+  FCode.reset();
   FContext = nullptr;
   return ++FOperation;
 }
@@ -25,38 +25,36 @@ void TScriptWaiter::WaitAndGoOn(TContextInterface* Ci, std::int32_t Timeout) { W
 void TScriptWaiter::WaitAndCollect(TContextInterface* Ci, std::int32_t Timeout) { Wait(Ci, Timeout, true); }
 
 // Under the lock, so that a completion finds either the operation completed before the
-// wait or the script waiting, never the time between.
+// wait or the script waiting, never the time between. The user value is set here, on
+// the script's thread, only.
 void TScriptWaiter::Wait(TContextInterface* Ci, std::int32_t Timeout, bool Collects) {
   std::lock_guard lock(Lock);
   FArmed = false;
-  if (FCompleted) {
-    if (Collects) SetUserValue(Ci, *FCompleted);
-    FCompleted.reset();
+  SetUserValue(Ci, Collects ? kWaitStarted : 0);
+  if (FCode) {  // completed already: pattern B collects at once, pattern A goes on
+    if (!Collects) FCode.reset();
     return;
   }
-  SetUserValue(Ci, Collects ? kWaitStarted : 0);
   vt::Wait(Ci, this, Timeout);
   FContext = Ci;
-  FCollects = Collects;
 }
 
 std::int32_t TScriptWaiter::Collect(TContextInterface* Ci) {
   std::lock_guard lock(Lock);
   FContext = nullptr;
-  const std::int32_t code = GetUserValue(Ci);
+  const std::int32_t code = FCode.value_or(kWaitStarted);
+  FCode.reset();
   SetUserValue(Ci, 0);
   return code;
 }
 
+// The code waits for Collect here rather than in the user value: the script's
+// tokenizer is not touched from a driver thread, only the context's wait is ended.
 void TScriptWaiter::Complete(std::uint64_t Operation, std::int32_t Code) {
   std::lock_guard lock(Lock);
-  if (Operation != FOperation) return;
-  if (FArmed) {
-    FCompleted = Code;
-    return;
-  }
+  if (Operation != FOperation || (!FArmed && !FContext)) return;
+  FCode = Code;
   if (!FContext) return;
-  if (FCollects) FContext->SetUserValue(FContext, Code);
   FContext->Continue(FContext, this);
   FContext = nullptr;
 }
@@ -65,7 +63,7 @@ void TScriptWaiter::Detach() {
   std::lock_guard lock(Lock);
   ++FOperation;
   FArmed = false;
-  FCompleted.reset();
+  FCode.reset();
   FContext = nullptr;
 }
 

@@ -5,8 +5,8 @@
 // Pattern A, wait and go on: the method waits with user value 0; the completion (or the
 // time-out) lets the script go on with the next token, the method is not run again.
 // Pattern B, wait and collect: the method waits with user value 1; the completion
-// continues it with its own code (kWaitDone meaning done), the time-out with 1, and the
-// method's second run collects the result by that value.
+// (kWaitDone meaning done, or a code of its own) or the time-out runs it again, and its
+// second run collects the completion's code, or 1 after the time-out.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +41,8 @@ class TScriptWaiter {
   // Pattern B's first run: waits, or runs the method again at once when the operation
   // completed already.
   void WaitAndCollect(TContextInterface* Ci, std::int32_t Timeout);
-  // Pattern B's second run: the value it runs with (kWaitStarted after the time-out,
-  // else the completion's code); the context is forgotten and the user value back to 0.
+  // Pattern B's second run: kWaitStarted after the time-out, else the completion's
+  // code; the context is forgotten and the user value back to 0.
   std::int32_t Collect(TContextInterface* Ci);
   // From any thread: operation Operation has completed; a pattern-B wait goes on with
   // Code as its user value.
@@ -55,10 +55,9 @@ class TScriptWaiter {
 
   std::mutex Lock;
   std::uint64_t FOperation = 0;
-  bool FArmed = false;
-  std::optional<std::int32_t> FCompleted;  // before the wait began
-  TContextInterface* FContext = nullptr;   // while a script waits
-  bool FCollects = false;
+  bool FArmed = false;                    // from Arm until the wait begins
+  std::optional<std::int32_t> FCode;      // the completion's, until collected
+  TContextInterface* FContext = nullptr;  // while a script waits
 };
 
 // Base of script objects whose methods wait: the waiter outlives the object for the
