@@ -52,6 +52,9 @@ struct TApplicationState {
   bool ImportSuccessFlag = false;
   std::int32_t ScanBreakCounter = 0;  // while above 0 the status polls pause
   bool SaveAllVariablesActive = false;
+  // A configuration's string too long for its variable was cut and said; cleared before
+  // each import, so that one import says it once.
+  bool ConfigTooLongString = false;
   bool GroupOpenOffline = false;
   bool LoginAbortRequest = false;
   AnsiString ProjectFileName;

@@ -88,6 +88,19 @@ void CreateFeatureManagers() {
   ConfigManager = std::make_unique<TConfigManager>();
 }
 
+// The variable manager from the settings' "Variable": settings it cannot take leave its
+// defaults, and the classes are registered all the same, so that every drive's
+// variables can be made.
+void CreateVariableWorld() {
+  CreateVariableManager();
+  try {
+    if (const TSLDictionary* settings = SettingsSection("Variable")) VariableManager()->Initialize(settings);
+  } catch (const Exception& e) {
+    LogWarning(std::string("Variable settings not taken: ") + e.what());
+  }
+  RegisterVariableClasses(*VariableManager());
+}
+
 void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("ModuleService", DeviceServiceClassOf<TModuleService>());
   Manager.RegisterServiceClass("StatusService", DeviceServiceClassOf<TStatusService>());
@@ -98,8 +111,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   CreateDataObjectRegistries();
   Manager.RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
   Manager.RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-  CreateVariableManager();
-  RegisterVariableClasses(*VariableManager());
+  CreateVariableWorld();
   GUnitManager = std::make_unique<TUnitManager>();
   GUnitManager->Initialize("archive://Archives\\UnitService\\Units.stx");
   CreateFeatureManagers();

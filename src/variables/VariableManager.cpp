@@ -6,13 +6,38 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
+#include "variables/BoolVariables.h"
+#include "variables/EnumVariables.h"
+#include "variables/FloatVariables.h"
+#include "variables/IntegerVariables.h"
+#include "variables/StringVariables.h"
 
 namespace vt {
+
+TVariableManager::TVariableManager() {
+  for (int i = 0; i < VarDefaultWidthColumns; ++i) ColsWidth[static_cast<std::size_t>(i)] = VarDefaultColumnWidth;
+}
+
+void TVariableManager::Initialize(const TSLDictionary* Settings) {
+  if (!Settings || !Settings->NameExists(u"DisplayInfo")) return;
+  const auto* info = CheckedCast<TSLNamedCollection>(Settings->GetObjWithName(u"DisplayInfo"));
+  const bool showDetails = info->GetBoolWithName(u"ShowDetails");
+  std::array<std::int32_t, VarColumnCount> widths = ColsWidth;
+  const auto* records = CheckedCast<TSLArray>(info->GetObjWithName(u"WidthsArray"));
+  for (int i = 0; i < records->GetCount() && i < VarColumnCount; ++i)
+    widths[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
+        CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(i))->GetIntWithName(u"Width"));
+  FShowDetails = showDetails;
+  ColsWidth = widths;
+}
 
 void TVariableManager::RegisterVariableClass(TVariableClass AClass, const AnsiString& AName) {
   if (!VariableClassList.try_emplace(UpperCaseAnsi(AName), std::move(AClass)).second)
     throw Exception(
         Format("%s.RegisterVariableClass: variable class with name %s already registered", ClassName(), AName));
+  FClassNames.push_back(AName);
 }
 
 bool TVariableManager::VariableClassExists(const AnsiString& AName) const {
@@ -41,11 +66,24 @@ void FreeVariableManager() { TheVariableManager.reset(); }
 
 void RegisterVariableClasses(TVariableManager& Manager) {
   const std::pair<TVariableClass, const char*> classes[] = {
-      {VariableClassOf<TUInt8VarItem>(), "UInt8"},   {VariableClassOf<TSInt8VarItem>(), "SInt8"},
-      {VariableClassOf<TUInt16VarItem>(), "UInt16"}, {VariableClassOf<TSInt16VarItem>(), "SInt16"},
-      {VariableClassOf<TUInt32VarItem>(), "UInt32"}, {VariableClassOf<TSInt32VarItem>(), "SInt32"},
-      {VariableClassOf<TUInt48VarItem>(), "UInt48"}, {VariableClassOf<TSInt48VarItem>(), "SInt48"},
-      {VariableClassOf<TUInt64VarItem>(), "UInt64"}, {VariableClassOf<TSInt64VarItem>(), "SInt64"}};
+      {VariableClassOf<TUInt8VarItem>(), "UInt8"},
+      {VariableClassOf<TSInt8VarItem>(), "SInt8"},
+      {VariableClassOf<TUInt16VarItem>(), "UInt16"},
+      {VariableClassOf<TSInt16VarItem>(), "SInt16"},
+      {VariableClassOf<TUInt32VarItem>(), "UInt32"},
+      {VariableClassOf<TSInt32VarItem>(), "SInt32"},
+      {VariableClassOf<TUInt48VarItem>(), "UInt48"},
+      {VariableClassOf<TSInt48VarItem>(), "SInt48"},
+      {VariableClassOf<TUInt64VarItem>(), "UInt64"},
+      {VariableClassOf<TSInt64VarItem>(), "SInt64"},
+      {VariableClassOf<TBoolVarItem>(), "Bool"},
+      {VariableClassOf<TBool16VarItem>(), "Bool16"},
+      {VariableClassOf<TStringVarItem>(), "String"},
+      {VariableClassOf<TFloat32VarItem>(), "FloatIEEE754"},
+      {VariableClassOf<TDouble64VarItem>(), "DoubleIEEE754"},
+      {VariableClassOf<TEnumDir32VarItem>(), "EnumDir32"},
+      {VariableClassOf<TEnumDir16VarItem>(), "EnumDir16"},
+      {VariableClassOf<TEnumDir8VarItem>(), "EnumDir8"}};
   for (const auto& [variableClass, name] : classes) Manager.RegisterVariableClass(variableClass, name);
 }
 

@@ -1,14 +1,18 @@
-// The variable service: start-up, the section tree and its look-ups; see
-// VariableService.h.
+// The variable service: start-up, the section tree, its look-ups, searches and jobs; see
+// VariableService.h. The passes are in VariableRequests.cpp.
 #include "variables/VariableService.h"
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 
+#include "comm/BasicTalkService.h"
+#include "comm/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
-#include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/MultiValueReader.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
@@ -18,6 +22,8 @@
 #include "runtime/DebugLog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Record.h"
+#include "variables/EnumVariables.h"
+#include "variables/VariableDataInterface.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableManager.h"
@@ -37,9 +43,18 @@ constexpr std::array<const char*, 17> VariableTypes = {
     "UINT8", "SINT8",        "UINT16",        "SINT16",   "UINT32",    "SINT32",    "UINT48", "SINT48", "UINT64",
     "SINT64", "BOOL", "FLOATIEEE754", "DOUBLEIEEE754", "ENUMDIR8", "ENUMDIR16", "ENUMDIR32", "STRING"};
 
+// The enumerations and their children by width: 8, 16, 32 bits.
+constexpr std::array<const char*, 3> EnumDirTypes = {"ENUMDIR8", "ENUMDIR16", "ENUMDIR32"};
+constexpr std::array<const char*, 3> EnumChildTypes = {"ENUMCHILD8", "ENUMCHILD16", "ENUMCHILD32"};
+
+constexpr std::string_view UPIDTag = "<UPID>";
+constexpr std::size_t UPIDDigits = 5;
+
 template <std::size_t N>
-bool OneOf(const AnsiString& Upper, const std::array<const char*, N>& Names) {
-  return std::any_of(Names.begin(), Names.end(), [&](const char* Name) { return Upper == Name; });
+int IndexIn(const AnsiString& Upper, const std::array<const char*, N>& Names) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (Upper == Names[i]) return static_cast<int>(i);
+  return -1;
 }
 
 struct TLevelMasks {
@@ -65,19 +80,52 @@ TVarItem* FindInSection(const TDirItem& Dir, std::int32_t UPID) {
   return nullptr;
 }
 
+void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
+  Visit(Dir);
+  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
+}
+
+bool CaptionHolds(const TVarItem& Item, const AnsiString& UpperText) {
+  return UpperCaseAnsi(Item.FCaption).find(UpperText) != AnsiString::npos;
+}
+
+TSaveAllRun* TheSaveAllRun = nullptr;
+
 }  // namespace
+
+void SetSaveAllRun(TSaveAllRun* Run) { TheSaveAllRun = Run; }
+TSaveAllRun* SaveAllRun() { return TheSaveAllRun; }
 
 TVariableService::TVariableService(TDevice* AOwner, TSLDictionary* AProfDict)
     : TDeviceService(AOwner, AProfDict), FServiceProvider(this, "Variable Service") {
+  FServiceProvider.OnUpdateDone = [this](TServiceProvider*) { ProviderUpdateDone(); };
+  FServiceProvider.OnExecuteJob = [this](TServiceJob* Job, bool&) { ProviderExecuteJob(Job->InfoTag, Job->InfoStr); };
+  FInternalClient.OnExecute = [this](TServiceClient*) { InternalClientExecute(); };
+  FInternalClient.Connect(&FServiceProvider);
   FModel = AOwner->Model()->Owner()->NewItem(TModelData(static_cast<TDeviceService*>(this)));
   FModel->SetCaption(FCaption);
   FModel->SetImageIndex(VariableServiceImage);
   FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
+  if (VariableManager()) FModel->View = VariableManager()->FDirModelView;
   FOwner->Model()->AddChild(FModel);
   FMinWritePermission = VariableMinWriteLevel;
+  FDataInterface = std::make_unique<TVariableDataInterface>(this);
+  FDataInterface->SetCaption("Variables");
+  FDataInterface->SetImageIndex(FModel->ImageIndex());
+  FReadMultValue = std::make_unique<TReadMultValue>(this, AOwner);
+  FRetryTask = std::make_unique<TMxTask>("VariableService.RetryTask");
+  FRetryTask->OnExecute = [this](TMxTask* Task) { RetryStep(Task); };
+  FRetryTask->Start();
 }
 
 TVariableService::~TVariableService() {
+  FRetryTask.reset();
+  FReadMultValue.reset();
+  if (FActor) {
+    FActor->OnResponse = nullptr;
+    // A busy actor still waits for its answer: it is freed here instead.
+    if (TalkClient() && !FActor->IsBusy()) TalkClient()->PutActor(FActor);
+  }
   {
     TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
     ClearDirs();
@@ -98,6 +146,7 @@ void TVariableService::StartUp(bool& Wait) {
     return;
   }
   if (FServiceStatus != dsStarting) return;
+  FShutDownRequest = false;
   try {
     if (FOwner->GetService("ModuleService")->ServiceStatus() == dsStarted) {
       const auto* activity = FOwner->Sibling<TServiceActivity>("ModuleService");
@@ -110,7 +159,14 @@ void TVariableService::StartUp(bool& Wait) {
     }
     for (const char* name : RequiredServices)
       if (FOwner->GetService(name)->ServiceStatus() != dsStarted) return;
+    if (auto* modules = FOwner->Sibling<TModuleService>("ModuleService")) {
+      bool registered = false;
+      for (int i = 0; i < modules->GetInterfaceCount(); ++i) registered |= modules->GetInterface(i) == FDataInterface.get();
+      if (!registered) modules->RegisterDataInterface(FDataInterface.get());
+    }
     LoadVariableFromTrees();
+    if (auto* parameters = FOwner->Sibling<TParameterService>("ParameterService")) parameters->ReplaceMasterUPID();
+    ReplaceMasterUPID();
     SetServiceStatus(dsStarted);
   } catch (const Exception& e) {
     SetServiceStatus(dsError);
@@ -118,7 +174,16 @@ void TVariableService::StartUp(bool& Wait) {
   }
 }
 
-void TVariableService::ShutDown(bool& Wait) { SetServiceStatus(dsStopped); }
+void TVariableService::ShutDown(bool& Wait) {
+  if (FStatus != stReady) {
+    // The pass's end stops the service.
+    Wait = true;
+    FShutDownRequest = true;
+    return;
+  }
+  Wait = false;
+  SetServiceStatus(dsStopped);
+}
 
 // ---- Building the tree ----
 
@@ -154,17 +219,27 @@ void TVariableService::LoadVariableRecord(const TSLRecord& Record, const AnsiStr
   const auto permission = static_cast<std::uint8_t>(Record.GetIntWithName(u"Permission"));
   const AnsiString typeName = WideToAnsi(Record.GetTypeName());
   const AnsiString upper = UpperCaseAnsi(typeName);
-  if (OneOf(upper, SectionTypes)) {
-    CreateDir(IntToStr(upid), caption, permission, false, level);
+  if (IndexIn(upper, SectionTypes) >= 0) {
+    TDirItem* dir = CreateDir(IntToStr(upid), caption, permission, false, level);
+    dir->SetInfoStrings(Record);
     return;
   }
-  // A type whose item class the program lacks is passed over, so that the variables of
-  // the other types stay usable.
-  if (!OneOf(upper, VariableTypes) || !VariableManager()->VariableClassExists(typeName)) return;
+  if (const int width = IndexIn(upper, EnumChildTypes); width >= 0) {
+    // A child joins the enumeration of its width made last, in whatever section or
+    // module; before any it has nowhere to go.
+    auto* enumeration = static_cast<TEnumDirVarItem*>(FLastEnum[width]);
+    if (!enumeration) return;
+    enumeration->AddChild(caption, static_cast<std::int32_t>(Record.GetIntWithName(u"ChildValue")), permission);
+    enumeration->FAppFlags = appFlags;
+    return;
+  }
+  if (IndexIn(upper, VariableTypes) < 0) return;
   TVarItem* item = FLastDir->CreateVar(IntToStr(upid), caption, typeName, -1, vstDrive);
   item->SetConfig(Record);
+  item->SetInfoStrings(Record);
   item->FAppFlags = appFlags;
   item->FTreeName = TreeName;
+  if (const int width = IndexIn(upper, EnumDirTypes); width >= 0) FLastEnum[width] = item;
 }
 
 TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
@@ -175,6 +250,7 @@ TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString&
   auto dir = std::make_unique<TDirItem>(this, AName, ACaption, APermission, AUserDefined);
   dir->FLevel = ALevel;
   dir->Model()->SetVisible((GetPermissionRead() & APermission) != 0);
+  if (VariableManager()) dir->Model()->View = VariableManager()->FVarModelView;
   TDirItem* parent = nullptr;
   if (FLastDir && ALevel > 1) {
     // Level n goes below the nearest earlier section of level n - 1: from the last
@@ -192,12 +268,55 @@ TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString&
     FDirList.push_back(std::move(dir));
   }
   FLastDir = result;
+  AddChangeInfo(vciDirChange);
   return result;
+}
+
+void TVariableService::DeleteDir(const AnsiString& AName) {
+  if (TDirItem* dir = FindDir(AName)) dir->Delete();
 }
 
 void TVariableService::ClearDirs() {
   FDirList.clear();
   FLastDir = nullptr;
+  FLastEnum[0] = FLastEnum[1] = FLastEnum[2] = nullptr;
+  FSearchedVariable = nullptr;
+}
+
+void TVariableService::ReplaceMasterUPID() {
+  TParameterService* parameters = FOwner->Sibling<TParameterService>("ParameterService");
+  const auto reference = [&](std::int32_t UPID) -> std::optional<AnsiString> {
+    if (TParameter* named = parameters ? parameters->FindParameter(UPID) : nullptr)
+      return named->GetStrVarProp(named, 2) + " (" + named->Caption() + ")";
+    if (const TVarItem* named = FindVariable(IntToStr(UPID)))
+      return named->GetStrVarProp(VarPropUPID) + " (" + named->FCaption + ")";
+    return std::nullopt;
+  };
+  const auto resolve = [&](TVarItem& Item) {
+    TPropertyList& texts = Item.PropList();
+    for (int i = 0; i < texts.GetNoOfInfoStr(); ++i) {
+      const AnsiString language = texts.GetLanguageWithIndex(i);
+      const AnsiString original = texts.GetInfoStr(language);
+      AnsiString text = original;
+      // The search goes on after what was put in: a caption holding the tag stays.
+      for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
+        const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
+        const auto upid = TryParseWhole<std::int32_t>(digits);
+        const std::optional<AnsiString> named = upid ? reference(*upid) : std::nullopt;
+        if (!named) {
+          text.erase(at, UPIDTag.size());
+          continue;
+        }
+        text.replace(at, UPIDTag.size() + digits.size(), *named);
+        at += named->size();
+      }
+      if (text != original) texts.ReplaceInfoStr(language, text);
+    }
+  };
+  for (const auto& dir : FDirList)
+    ForEachSection(*dir, [&](TDirItem& Dir) {
+      for (int i = 0; i < Dir.GetCount(); ++i) resolve(*Dir.GetVarItem(i));
+    });
 }
 
 // ---- Look-ups ----
@@ -208,6 +327,12 @@ TDirItem* TVariableService::FindDir(const AnsiString& AName) const {
     for (int i = 0; i < dir->GetDirCount(); ++i)
       if (dir->GetDirItem(i)->FName == AName) return dir->GetDirItem(i);
   }
+  return nullptr;
+}
+
+TDirItem* TVariableService::FindDirWithCaption(const AnsiString& ACaption) const {
+  for (const auto& dir : FDirList)
+    if (dir->FCaption == ACaption) return dir.get();
   return nullptr;
 }
 
@@ -223,6 +348,45 @@ TVarItem* TVariableService::FindVarWithDeviceUPID(std::int32_t UPID) const {
   return nullptr;
 }
 
+namespace {
+
+// Where a search starts: the top section of AVar and AVar's place in its section (0
+// where either is not found).
+std::pair<int, int> SearchStart(const std::vector<std::unique_ptr<TDirItem>>& Dirs, const TVarItem* AVar) {
+  int dir = 0, index = 0;
+  for (int i = 0; i < static_cast<int>(Dirs.size()); ++i)
+    if (Dirs[static_cast<std::size_t>(i)].get() == AVar->Parent()) dir = i;
+  const TDirItem* section = AVar->Parent();
+  for (int i = 0; section && i < section->GetCount(); ++i)
+    if (section->GetVarItem(i) == AVar) index = i;
+  return {dir, index};
+}
+
+}  // namespace
+
+TVarItem* TVariableService::FindNextWithCaption(const TVarItem* AVar, const AnsiString& AText) const {
+  const AnsiString text = UpperCaseAnsi(AText);
+  auto [dir, from] = AVar ? SearchStart(FDirList, AVar) : std::pair{0, -1};
+  for (; dir < DirCount(); ++dir, from = -1) {
+    const TDirItem& section = *FDirList[static_cast<std::size_t>(dir)];
+    for (int i = from + 1; i < section.GetCount(); ++i)
+      if (CaptionHolds(*section.GetVarItem(i), text)) return section.GetVarItem(i);
+  }
+  return nullptr;
+}
+
+TVarItem* TVariableService::FindPreviousWithCaption(const TVarItem* AVar, const AnsiString& AText) const {
+  const AnsiString text = UpperCaseAnsi(AText);
+  constexpr int FromLast = std::numeric_limits<int>::max();
+  auto [dir, from] = AVar ? SearchStart(FDirList, AVar) : std::pair{DirCount() - 1, FromLast};
+  for (; dir >= 0; --dir, from = FromLast) {
+    const TDirItem& section = *FDirList[static_cast<std::size_t>(dir)];
+    for (int i = std::min(from, section.GetCount()) - 1; i >= 0; --i)
+      if (CaptionHolds(*section.GetVarItem(i), text)) return section.GetVarItem(i);
+  }
+  return nullptr;
+}
+
 TDirItem* TVariableService::GetDirItem(int Index) const {
   if (Index < 0 || Index >= DirCount())
     throw Exception(Format("%s.GetDirItem: index (%d) out of bounds (%d)", ClassName(), Index, DirCount()));
@@ -232,6 +396,59 @@ TDirItem* TVariableService::GetDirItem(int Index) const {
 std::uint8_t TVariableService::GetPermissionRead() const { return MasksOf(FOwner->GetUserPermission()).Read; }
 
 std::uint8_t TVariableService::GetPermissionWrite() const { return MasksOf(FOwner->GetUserPermission()).Write; }
+
+// ---- What a configuration save reads ----
+
+bool TVariableService::RequestVariableRead(const AnsiString& Name) {
+  TVarItem* item = FindVariable(Name);
+  if (item) item->RequestRead();
+  return item != nullptr;
+}
+
+AnsiString TVariableService::SectionOfVariable(const AnsiString& Name) const {
+  const TVarItem* item = FindVariable(Name);
+  return item ? item->Parent()->FCaption : AnsiString();
+}
+
+// ---- The multi-value reader ----
+
+void TVariableService::SetWaitforDestroy() {
+  if (FReadMultValue) FReadMultValue->SetWaitforDestroy();
+}
+
+void TVariableService::DestroyMultiRead() { FReadMultValue.reset(); }
+
+// ---- The provider ----
+
+void TVariableService::ProviderUpdateDone() {
+  NotifyClients();
+  bool freed = false;
+  for (auto it = FDirList.end(); it != FDirList.begin();) {
+    --it;
+    if (!(*it)->CheckFlag(dfDeleted)) continue;
+    it = FDirList.erase(it);
+    freed = true;
+  }
+  if (FSearchedVariable && FSearchedVariable->CheckFlag(vfDeleted)) FSearchedVariable = nullptr;
+  for (const auto& dir : FDirList) dir->UpdateDone();
+  // The nesting anchor and the found variable may have gone with a section.
+  if (freed) {
+    FLastDir = nullptr;
+    FSearchedVariable = nullptr;
+  }
+  FChangeInfo = 0;
+}
+
+void TVariableService::ProviderExecuteJob(std::int32_t InfoTag, const AnsiString& InfoStr) {
+  if (InfoTag == 1)
+    DeleteDir(InfoStr);
+  else if (InfoTag == 2)
+    CreateDir(InfoStr, InfoStr, UserSectionPermission, true, 1);
+  else
+    LogWarning("undefined job info tag in TVariableService.ProviderExecuteJob");
+}
+
+// ---- Look-ups for the parameters ----
 
 bool TVariableService::MasterOfDeviceUPID(std::int32_t DeviceUPID, std::int32_t& MasterUPID) const {
   const TVarItem* item = FindVarWithDeviceUPID(DeviceUPID);
@@ -249,6 +466,10 @@ const TUnitService* TVariableService::UnitService() const { return FOwner->Sibli
 
 const TParameterService* TVariableService::ParameterService() const {
   return FOwner->Sibling<TParameterService>("ParameterService");
+}
+
+const TBasicTalkService* TVariableService::TalkService() const {
+  return FOwner->Sibling<TBasicTalkService>("TalkService");
 }
 
 }  // namespace vt

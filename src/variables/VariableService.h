@@ -2,7 +2,11 @@
 // of sections, built at start-up from the "VariableArray" of the drive's module
 // descriptions, below a section "User Defined" for the user's own. It finds variables by
 // device UPID (the number sent to the drive) and by name (the master UPID in decimal),
-// and decides by the user's level which sections are shown.
+// decides by the user's level which sections are shown, and reads and writes the values
+// in passes: a client opens a batch, marks variables or a section's range, and closes
+// it; at the outermost close the service's own client puts every waiting request into
+// one talk actor, and the answers reach every client in one update of the provider. It
+// owns the drive's multi-value reader and offers the data interface "Variables".
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -12,25 +16,56 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
+#include "devices/SiblingServices.h"
+#include "devices/services/VariableSections.h"
 #include "parameters/ParameterTreeData.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
+#include "runtime/Tasks.h"
 
 namespace vt {
 
+class TActorCursor;
+class TBasicTalkService;
 class TDirItem;
 class TParameterService;
+class TReadMultValue;
 class TSLNamedCollection;
 class TSLRecord;
+class TTalkActor;
 class TUnitService;
 class TVarItem;
+class TVariableDataInterface;
 
-class TVariableService : public TDeviceService, public TVariableUPIDs {
+// What changed since the last update notification; a set of bits.
+enum TVariableChangeInfo : std::uint8_t { vciModified, vciCreated, vciDeleted, vciDirChange };
+
+// The save-all run of the variables, as far as the end of a pass continues it; the
+// save-all dialog sets it while it runs.
+class TSaveAllRun {
  public:
-  // Makes the provider "Variable Service" and the service's node below the device's,
-  // captioned by the settings' "Caption", shown only when their "Visible" is true.
+  virtual ~TSaveAllRun() = default;
+  // Read requests were placed and their answer is awaited.
+  virtual bool SaveFlag() const = 0;
+  virtual void Continue() = 0;
+};
+// None until set; not owned.
+void SetSaveAllRun(TSaveAllRun* Run);
+TSaveAllRun* SaveAllRun();
+
+class TVariableService : public TDeviceService,
+                         public TVariableUPIDs,
+                         public TVariableReadService,
+                         public TConfigurationVariables,
+                         public TMultiValueReaderOwner {
+ public:
+  enum TStatus : std::uint8_t { stReady, stUpdValResp };
+
+  // Makes the provider "Variable Service", its own client, the service's node below the
+  // device's (captioned by the settings' "Caption", shown only when their "Visible" is
+  // true), the data interface "Variables" and the multi-value reader.
   TVariableService(TDevice* AOwner, TSLDictionary* AProfDict);
-  // Frees the sections, then takes the node out of the device's.
+  // Frees the reader, then the sections, then takes the node out of the device's.
   ~TVariableService() override;
 
   const char* ClassName() const override { return "TVariableService"; }
@@ -39,10 +74,12 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   // service is starting; without one it fails ("couldn't start variable service: a
   // required device service is missing" in the debug log). While starting: a firmware
   // that switches the service off disables it and hides its node; a user who may
-  // neither read nor write hides the node; once the four have started, the tree is
-  // built and the service has started. A failing build is shown in a message box and
-  // leaves the service in dsError.
+  // neither read nor write hides the node; once the four have started, the data
+  // interface is registered, the tree is built, the help texts' UPID references are
+  // resolved (the parameters' first) and the service has started. A failing build is
+  // shown in a message box and leaves the service in dsError.
   void StartUp(bool& Wait) override;
+  // While a pass runs: Wait, and the service stops when it ends.
   void ShutDown(bool& Wait) override;
   void Kill() override { SetServiceStatus(dsStopped); }
 
@@ -55,8 +92,9 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   // module; false (nothing read) without the key. Each record needs "Caption", "UPID",
   // "Level" and "Permission" ("AppFlags" is optional). A section record ("DIRECTORY",
   // "CAPDIR", "RADIODIR16", "RADIODIR8", "RADIODIRBIT", any letter case) makes the
-  // current section, named with its UPID; a variable record of a registered type goes
-  // into the current section, named with its UPID; any other record is passed over.
+  // current section, named with its UPID; a variable record goes into the current
+  // section, named with its UPID, configured by the record; an enumeration child goes to
+  // the last enumeration of its width made before it; any other record is passed over.
   // Runs after LoadVariableFromTrees has made "User Defined", the first current section.
   bool LoadVariables(const TSLNamedCollection& Description, const AnsiString& TreeName);
   // A section at Level (its FLevel): below the nearest section made before it at Level - 1, or at
@@ -64,16 +102,28 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   // "%s.CreateDir: variable section with name '%s' allready exists".
   TDirItem* CreateDir(const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
                       bool AUserDefined, std::int32_t ALevel);
+  // The section of that name (FindDir) deleted; nothing when there is none.
+  void DeleteDir(const AnsiString& AName);
+  // "<UPID>" and five digits in a variable's help texts become the UPID text and caption
+  // of the parameter of that master UPID, else of the variable of that name; a tag that
+  // names neither loses the tag, one without digits too.
+  void ReplaceMasterUPID();
 
   // ---- Look-ups; none when nothing matches ----
   // By name among the top sections and their direct subsections.
   TDirItem* FindDir(const AnsiString& AName) const;
   bool DirExists(const AnsiString& AName) const { return FindDir(AName) != nullptr; }
+  // The first top section with exactly that caption.
+  TDirItem* FindDirWithCaption(const AnsiString& ACaption) const;
   // The first variable of that name in the top sections (not their subsections).
   TVarItem* FindVariable(const AnsiString& AName) const;
   // The first variable with that device UPID, depth first: a section's own variables
   // before its subsections, sections in order.
   TVarItem* FindVarWithDeviceUPID(std::int32_t UPID) const;
+  // The next (previous) variable of the top sections after (before) AVar whose caption
+  // holds AText, letter case ignored; from the first (last) with none. No wrap-around.
+  TVarItem* FindNextWithCaption(const TVarItem* AVar, const AnsiString& AText) const;
+  TVarItem* FindPreviousWithCaption(const TVarItem* AVar, const AnsiString& AText) const;
   int DirCount() const { return static_cast<int>(FDirList.size()); }
   // Raises "%s.GetDirItem: index (%d) out of bounds (%d)".
   TDirItem* GetDirItem(int Index) const;
@@ -83,22 +133,95 @@ class TVariableService : public TDeviceService, public TVariableUPIDs {
   std::uint8_t GetPermissionRead() const;
   std::uint8_t GetPermissionWrite() const;
 
-  // ---- What a UPID-valued parameter asks ----
+  // ---- Value requests ----
+  // Opens a batch; raises "%s.BeginUpdate: previous update not completed" while a pass runs.
+  void PrepareValueRequest() override;
+  // Closes one; the outermost close asks the service's client for a pass. Raises
+  // "%s.EndOfUpdate: missing previous BeginUpdate" without an open batch.
+  void ExecuteValueRequest() override;
+  bool UpdateRunning() const override { return FUpdateRunning; }
+  // Requests are waiting for the next pass.
+  bool UpdateRequested() const { return FUpdateRequest; }
+  void SetUpdateRequest() { FUpdateRequest = true; }
+  TStatus Status() const { return FStatus; }
+
+  // ---- What a configuration save reads ----
+  bool RequestVariableRead(const AnsiString& Name) override;
+  AnsiString SectionOfVariable(const AnsiString& Name) const override;
+
+  // ---- The multi-value reader ----
+  // None once destroyed.
+  TReadMultValue* ReadMultValue() const { return FReadMultValue.get(); }
+  void SetWaitforDestroy() override;
+  void DestroyMultiRead() override;
+
+  // ---- What the UPID-valued parameters ask ----
   bool MasterOfDeviceUPID(std::int32_t DeviceUPID, std::int32_t& MasterUPID) const override;
   bool DeviceOfMasterUPID(std::int32_t MasterUPID, std::int32_t& DeviceUPID) const override;
 
+  // The drive's time stamp (variables 611 and 610) as the device manager's trigger time,
+  // scaled and shifted by the parameters 2062, 2061 and 2060. Nothing changes while 611
+  // or 610 is missing or not read; a failure is shown with the service's error code.
+  void EvalGlobalTriggerValue();
+
+  // ---- Changes and clients ----
+  void AddChangeInfo(TVariableChangeInfo Info) { FChangeInfo |= static_cast<std::uint8_t>(1u << Info); }
+  bool HasChangeInfo(TVariableChangeInfo Info) const { return (FChangeInfo & (1u << Info)) != 0; }
   TServiceProvider& Provider() { return FServiceProvider; }
-  // The sibling services the variables convert with; none while the device lacks them.
+  TVariableDataInterface& DataInterface() { return *FDataInterface; }
+  // Found by the commander's search; the views select it once.
+  TVarItem* FSearchedVariable = nullptr;
+
+  // The sibling services the variables convert and talk with; none while the device
+  // lacks them.
   const TUnitService* UnitService() const;
   const TParameterService* ParameterService() const;
+  const TBasicTalkService* TalkService() const;
 
  private:
   void LoadVariableRecord(const TSLRecord& Record, const AnsiString& TreeName);
   void ClearDirs();
+  void ProviderUpdateDone();
+  void ProviderExecuteJob(std::int32_t InfoTag, const AnsiString& InfoStr);
+
+  // ---- The passes (VariableRequests.cpp) ----
+  void InternalClientExecute();
+  // Whether a pass can reach the drive now.
+  bool CanSend() const;
+  // Puts every waiting request into one actor and executes it.
+  void UpdateValues();
+  void PutSection(TDirItem& Dir, TTalkActor& Actor);
+  void UpdateValuesResponse(TTalkActor* Actor);
+  void TakeSection(TDirItem& Dir, TActorCursor& Answers);
+  // What ends every pass: the clients hear of it and whoever waited for it goes on.
+  void EndOfPass();
+  // A device offline by type never gets there: its requests are dropped, once told.
+  void DropRequests();
+  // The requests wait for the drive with the provider free: the client asks again later.
+  void ArmRetry();
+  void RetryStep(TMxTask* Task);
 
   TServiceProvider FServiceProvider;
+  TServiceClient FInternalClient;
+  std::unique_ptr<TVariableDataInterface> FDataInterface;
+  std::unique_ptr<TReadMultValue> FReadMultValue;
+  std::unique_ptr<TTalkActor> FActor;  // the running pass's
   std::vector<std::unique_ptr<TDirItem>> FDirList;  // the top sections, in tree order
   TDirItem* FLastDir = nullptr;                     // the section made last
+  // The enumeration made last of each width (8, 16, 32 bits), which the children join.
+  TVarItem* FLastEnum[3] = {nullptr, nullptr, nullptr};
+  std::uint8_t FChangeInfo = 0;
+  TStatus FStatus = stReady;
+  bool FUpdateRunning = false;
+  bool FUpdateRequest = false;
+  std::int32_t FUpdateCounter = 0;
+  bool FShutDownRequest = false;
+  // The pass answered a top section holding the time stamp's high half.
+  bool FTimeStampAnswered = false;
+  std::unique_ptr<TMxTask> FRetryTask;
+  TMxSignal FRetrySignal;
+  bool FRetryArmed = false;
+  bool FRetryDue = false;
 };
 
 }  // namespace vt

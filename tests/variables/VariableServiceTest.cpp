@@ -12,7 +12,7 @@
 #include "devices/ModelTree.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
-#include "variables/VariableItem.h"
+#include "variables/IntegerVariables.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -61,7 +61,7 @@ TEST_F(VariableServiceTest, SectionsNestByLevelAndHoldTheirVariables) {
          Section(70000, 1, "Motion"), Variable("SInt32", 301, "Position"), Section(70001, 2, "Loop"),
          Section(70002, 3, "Inner"), Variable("uint32", 302, "Deep", {{"DEVICE_UPID", "900"}}),
          Section(70003, 2, "Limits"),  // after a level-3 section: below the last level 1
-         Variable("Bool", 303, "Switch"), Variable("EnumChild16", 304, "Option"), Variable("UInt64", 305, "Counter")});
+         Variable("Bool16", 303, "Switch"), Variable("EnumChild16", 304, "Option"), Variable("UInt64", 305, "Counter")});
   ASSERT_EQ(Variables->DirCount(), 2);
   TDirItem* user = Variables->GetDirItem(0);
   TDirItem* motion = Variables->GetDirItem(1);
@@ -75,8 +75,8 @@ TEST_F(VariableServiceTest, SectionsNestByLevelAndHoldTheirVariables) {
   // The tree's nodes follow the sections.
   EXPECT_EQ(motion->Model()->Parent(), Variables->Model());
   EXPECT_EQ(motion->GetDirItem(1)->Model()->Parent(), motion->Model());
-  // Types the program has no class for are passed over; a type in any letter case is
-  // made and keeps its name as written.
+  // A word's bit and an option before any enumeration are passed over; a type in any
+  // letter case is made and keeps its name as written.
   TDirItem* limits = motion->GetDirItem(1);
   ASSERT_EQ(limits->GetCount(), 1);
   EXPECT_EQ(limits->GetVarItem(0)->FCaption, "Counter");
@@ -222,8 +222,8 @@ TEST_F(VariableServiceTest, TheClassRegistryRefusesTwinsAndUnknownNames) {
   EXPECT_TRUE(VariableManager()->VariableClassExists("sint32"));
   EXPECT_THROW_MSG(VariableManager()->RegisterVariableClass(VariableClassOf<TUInt16VarItem>(), "uint16"),
                    "TVariableManager.RegisterVariableClass: variable class with name uint16 already registered");
-  EXPECT_THROW_MSG(VariableManager()->GetVariableClass("Bool"),
-                   "TVariableManager.GetVariableClass: variable class with name Bool doesn't exist");
+  EXPECT_THROW_MSG(VariableManager()->GetVariableClass("Bool32"),
+                   "TVariableManager.GetVariableClass: variable class with name Bool32 doesn't exist");
   EXPECT_THROW_MSG(CreateVariableManager(), "CreateVariableManager: variable manager already exists");
 }
 

@@ -25,7 +25,7 @@
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "ui/ImageList.h"
-#include "variables/VariableItem.h"
+#include "variables/IntegerVariables.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
