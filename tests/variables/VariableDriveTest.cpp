@@ -1,13 +1,21 @@
 // The variable service of a drive of the bundled profile, logged in to drivesim with the
 // bundled description files: the variables the descriptions give are those the drive
-// holds, and the modules are read up to the first without variables.
+// holds, the modules are read up to the first without variables, and the passes put
+// list reads, single reads and writes on the wire and take their answers, short and
+// failed ones too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "DriveImage.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
+#include "devices/DeviceManager.h"
+#include "variables/IntegerVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -24,27 +32,40 @@ class VariableDrive : public ParameterDriveFixture {
     CreateVariableManager();
     RegisterVariableClasses(*VariableManager());
     DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    // The online profile with the variable service as its last service.
-    TSLDictionary* devices = ProgramRegistry->GetDictKey("Devices");
-    CheckedCast<TSLDictionary>(devices->GetObjWithName(u"Services"))
-        ->SetObjWithName(u"VariableService", Sl("[D /Name 'VariableService' /Caption 'Variables']"));
-    auto* profile = CheckedCast<TSLDictionary>(
-        CheckedCast<TSLDictionary>(devices->GetObjWithName(u"Profiles"))->GetObjWithName(u"VorlixOnline"));
-    CheckedCast<TSLArray>(profile->GetObjWithName(u"Services"))
-        ->AddObject(Sl("[D /Name 'VariableService' /Profile 'Devices\\Services\\VariableService']"));
   }
   void TearDown() override {
     ParameterDriveFixture::TearDown();
     FreeVariableManager();
   }
 
-  TVariableService* LoginVariables(const drivesim::TDriveSim& Sim) {
-    TDevice* device = LoginDevice(Udp4Link(Sim));
+  TVariableService* LoginVariables(const drivesim::TDriveSim& Sim, bool Serial = false) {
+    TDevice* device = LoginDevice(Serial ? PtyLink(Sim) : Udp4Link(Sim));
     auto* variables = device->Sibling<TVariableService>("VariableService");
     EXPECT_NE(variables, nullptr);
     if (!variables) return nullptr;
     EXPECT_EQ(variables->ServiceStatus(), dsStarted);
     return variables;
+  }
+  // One batch: Mark places the requests; steps until the pass has ended.
+  void Pass(TVariableService* Variables, const std::function<void()>& Mark) {
+    Variables->PrepareValueRequest();
+    Mark();
+    Variables->ExecuteValueRequest();
+    EXPECT_TRUE(StepUntil([&] { return !Variables->UpdateRunning() && !Variables->UpdateRequested(); }));
+  }
+  static TDirItem* Section(TVariableService* Variables, const char* Caption) {
+    TDirItem* dir = Variables->FindDirWithCaption(Caption);
+    EXPECT_NE(dir, nullptr) << Caption;
+    return dir;
+  }
+  static std::string Hex(const std::string& Bytes) {
+    std::string out;
+    char byte[4];
+    for (unsigned char c : Bytes) {
+      std::snprintf(byte, sizeof byte, "%s%02X", out.empty() ? "" : " ", c);
+      out += byte;
+    }
+    return out;
   }
 };
 
@@ -58,10 +79,11 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
   drivesim::TDriveSim sim({"--udp4"});
   TVariableService* variables = LoginVariables(sim);
   ASSERT_NE(variables, nullptr);
-  ASSERT_EQ(variables->DirCount(), 3);
-  EXPECT_EQ(variables->GetDirItem(1)->FCaption, "Drive state");
-  EXPECT_EQ(variables->GetDirItem(2)->FCaption, "Motion state");
-  EXPECT_EQ(variables->GetDirItem(2)->GetDirItem(0)->FCaption, "Position loop");
+  std::vector<AnsiString> captions;
+  for (int i = 0; i < variables->DirCount(); ++i) captions.push_back(variables->GetDirItem(i)->FCaption);
+  EXPECT_EQ(captions, (std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration",
+                                                "Motion state", "Service data", "Developer data"}));
+  EXPECT_EQ(variables->GetDirItem(4)->GetDirItem(0)->FCaption, "Position loop");
   int count = 0;
   for (int i = 0; i < variables->DirCount(); ++i) count += CountVariables(*variables->GetDirItem(i));
   const std::vector<drivesim::TImageParameter> drive = drivesim::SampleVariables();
@@ -76,6 +98,11 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
     EXPECT_EQ(item->Owner()->ParameterService()->FindParameterWithDeviceUPID(v.UPID), nullptr);
   }
   EXPECT_EQ(variables->FindVarWithDeviceUPID(0x1600)->FTreeName, "VXMC_VX2_V4S1_0");
+  // A variable sent under a device UPID of its own; the help texts name what they refer to.
+  EXPECT_EQ(variables->FindVariable("5653")->FDeviceUPID, 0x1680);
+  EXPECT_TRUE(variables->FindVariable("5665")->FIsUPIDScaled);
+  EXPECT_EQ(variables->FindVariable("610")->PropList().GetInfoStr("English"),
+            "Low half of the drive clock; the trigger time scales it by 080Eh (Time stamp factor).");
 }
 
 // The interface module has no variables: the application's, after it, are read only
@@ -99,6 +126,172 @@ TEST_F(VariableDrive, ModulesAreReadUpToTheFirstWithoutVariables) {
     EXPECT_EQ(variables->FindVarWithDeviceUPID(12800) != nullptr, interfaceHasVariables);
     EXPECT_EQ(variables->FindDir("70100") != nullptr, interfaceHasVariables);
   }
+}
+
+// A section read whole puts its UPIDs into one list read and splits the answer by the
+// variables' sizes; on a serial line as over UDP.
+TEST_F(VariableDrive, ASectionIsReadInOneList) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "udp");
+    drivesim::TDriveSim sim({serial ? "--pty" : "--udp4", "--command-set=3"});
+    TVariableService* variables = LoginVariables(sim, serial);
+    ASSERT_NE(variables, nullptr);
+    TDirItem* clock = Section(variables, "Drive clock");
+    Pass(variables, [&] { clock->RequestRead(0, 0, 1); });
+    const std::vector<std::string> frames = FramesIn(sim, serial ? "pty0" : "udp4-0");
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "88 12 63 02 62 02 43 06"), frames.end());
+    for (int i = 0; i < clock->GetCount(); ++i) EXPECT_TRUE(clock->GetVarItem(i)->GetValid()) << i;
+    EXPECT_FALSE(clock->HasMultiRead());
+    // The counter counts the reads that reach it: this was the first.
+    EXPECT_EQ(Hex(variables->FindVariable("1603")->GetDataCache()), "01 00");
+    EXPECT_GT(static_cast<TIntVarItem*>(variables->FindVariable("610"))->GetFloatValue(), 0.0);
+  }
+}
+
+// A value entered is written, then read back, in one pass; single reads and writes go by
+// the device UPID.
+TEST_F(VariableDrive, WriteThenReadInOnePass) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TVarItem* count = variables->FindVariable("5652");
+  TVarItem* offset = variables->FindVariable("5653");  // device UPID 0x1680
+  count->SetValueStr("654321");
+  offset->FDisplayMode = "DEC";
+  offset->SetValueStr("-1");
+  std::size_t seen = 0;
+  NewParameterFrames(sim, "udp4-0", seen);
+  Pass(variables, [&] {
+    for (TVarItem* item : {count, offset}) {
+      item->RequestWrite();
+      item->RequestRead();
+    }
+  });
+  EXPECT_EQ(NewParameterFrames(sim, "udp4-0", seen),
+            (std::vector<std::string>{"89 01 14 16 F1 FB 09 00", "88 01 14 16", "89 01 80 16 FF FF FF FF", "88 01 80 16"}));
+  EXPECT_EQ(DriveValue(sim, 0x1614, true), "F1 FB 09 00");
+  EXPECT_EQ(DriveValue(sim, 0x1680, true), "FF FF FF FF");
+  EXPECT_TRUE(count->GetValid());
+  EXPECT_EQ(count->GetValueStr(), "654321");
+  // A read of a value that takes no write is refused and leaves the rest of the pass.
+  TVarItem* actual = variables->FindVariable("5632");
+  actual->SetValueStr("1");
+  Pass(variables, [&] {
+    actual->RequestWrite();
+    count->RequestRead();
+  });
+  EXPECT_FALSE(actual->GetValid());
+  EXPECT_TRUE(count->GetValid());
+}
+
+// A memory Bool16 changes its one bit (0x13 with the mask), which a block read (0x30) of
+// the word then shows; a block write (0x31) puts the bytes.
+TEST_F(VariableDrive, MemoryVariablesWriteTheirBitAndBlocks) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TDirItem* user = Section(variables, "User Defined");
+  TVarItem* word = user->CreateVar("Word", "Word", "UInt16", -1, vstMemory);
+  word->SetAddrStr("0100");
+  word->SetValueStr("1201h");
+  TVarItem* bit = user->CreateVar("Bit", "Bit", "Bool16", -1, vstMemory);
+  bit->SetAddrStr("0100.3");
+  Pass(variables, [&] { word->RequestWrite(); });
+  bit->SetValueStr("TRUE");
+  Pass(variables, [&] { bit->RequestWrite(); });
+  Pass(variables, [&] { word->RequestRead(); });
+  EXPECT_EQ(word->GetValueStr(), "1209h");
+  const std::vector<std::string> frames = FramesIn(sim, "udp4-0");
+  const auto has = [&](const std::string& Prefix) {
+    return std::any_of(frames.begin(), frames.end(), [&](const std::string& f) { return f.starts_with(Prefix); });
+  };
+  EXPECT_TRUE(has("31 00 01")) << "block write";
+  EXPECT_TRUE(has("13 00 01")) << "masked word";
+  EXPECT_TRUE(has("30 00 01")) << "block read";
+}
+
+// A short list answer fills whole variables only; a failed single read or one answered
+// short leaves its variable not valid, the cache as it was, and the pass ends.
+TEST_F(VariableDrive, ShortAndFailedAnswersLeaveTheirVariablesNotValid) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TDirItem* clock = Section(variables, "Drive clock");
+  TVarItem* high = variables->FindVariable("611");
+  TVarItem* low = variables->FindVariable("610");
+  TVarItem* counter = variables->FindVariable("1603");
+  sim.Set("short-next=1");
+  Pass(variables, [&] { clock->RequestRead(0, 0, 1); });
+  EXPECT_TRUE(high->GetValid());
+  EXPECT_TRUE(low->GetValid());
+  EXPECT_FALSE(counter->GetValid());
+  EXPECT_EQ(counter->GetDataCache().size(), 2u);
+
+  TDirItem* drive = Section(variables, "Drive state");
+  TVarItem* time = variables->FindVariable("1602");
+  TVarItem* status = variables->FindVariable("1600");
+  Pass(variables, [&] { time->RequestRead(); });
+  ASSERT_TRUE(time->GetValid());
+  const std::string before = time->GetDataCache();
+  sim.Set("short-next=1 fail-reads=0x0640:1");
+  Pass(variables, [&] {
+    time->RequestRead();
+    status->RequestRead();
+  });
+  EXPECT_FALSE(time->GetValid());
+  EXPECT_FALSE(status->GetValid());
+  EXPECT_EQ(time->GetDataCache(), before);
+  Pass(variables, [&] { drive->RequestRead(0, 0, 1); });
+  EXPECT_TRUE(time->GetValid());
+  EXPECT_TRUE(status->GetValid());
+}
+
+// A section read whole with a subsection two levels down read whole too: each list
+// answer goes to the section that asked, also when the top section reads singly.
+TEST_F(VariableDrive, SubsectionsAtEveryDepthTakeTheirOwnAnswers) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TDirItem* motion = Section(variables, "Motion state");
+  TDirItem* loop = motion->GetDirItem(0);
+  // Two levels below the top: a section of the user's own.
+  auto inner = std::make_unique<TDirItem>(variables, "Inner", "Inner", 85, true);
+  TDirItem* deep = inner.get();
+  loop->AddDir(std::move(inner));
+  TVarItem* copy = deep->CreateVarCopy(variables->FindVarWithDeviceUPID(5635));
+  for (const bool wholeTop : {true, false}) {
+    SCOPED_TRACE(wholeTop);
+    Pass(variables, [&] {
+      if (wholeTop)
+        motion->RequestRead(0, 0, 1);
+      else
+        motion->GetVarItem(0)->RequestRead();
+      loop->RequestRead(0, 0, 1);
+      deep->RequestRead(0, 0, 1);
+    });
+    EXPECT_EQ(motion->GetVarItem(0)->GetValueStr(), "12.5 mm");
+    EXPECT_EQ(Hex(loop->GetVarItem(0)->GetDataCache()), "03 00 00 00");
+    EXPECT_EQ(Hex(loop->GetVarItem(1)->GetDataCache()), "A5 00");
+    EXPECT_EQ(Hex(copy->GetDataCache()), "03 00 00 00");
+    EXPECT_TRUE(copy->GetValid());
+  }
+}
+
+// A pass that answered the drive clock's section sets the trigger time from it through
+// the drive's factor (1, the bundled 2062) and offset.
+TEST_F(VariableDrive, TheDriveClockSetsTheTriggerTime) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  ASSERT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(), 0u);
+  TVarItem* low = variables->FindVariable("610");
+  Pass(variables, [&] {
+    variables->FindVariable("611")->RequestRead();
+    low->RequestRead();
+  });
+  EXPECT_NE(DeviceManager()->GlobalSyncTrigTimeLow(), 0u);
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(),
+            static_cast<std::uint32_t>(static_cast<TIntVarItem*>(low)->GetFloatValue()));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ParameterTreeFixture.h"
 #include "TestUtil.h"
+#include "VariableServiceFixture.h"
+#include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
@@ -19,42 +20,6 @@
 
 namespace vt::test {
 namespace {
-
-class VariableServiceTest : public ParameterTreeTest {
- protected:
-  void SetUp() override {
-    ParameterTreeTest::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    auto settings = MakeRef<TSLDictionary>();
-    settings->SetStrWithName(u"Name", u"VariableService");
-    settings->SetStrWithName(u"Caption", u"Variables");
-    Variables = static_cast<TVariableService*>(Device->CreateService("VariableService", settings.get()));
-  }
-  void TearDown() override {
-    ParameterTreeTest::TearDown();
-    FreeVariableManager();
-  }
-
-  // The tree afresh: "User Defined", then the records as one module's variables.
-  void Build(const std::vector<std::string>& Records) {
-    Variables->LoadVariableFromTrees();
-    std::string text = "[D /VariableArray [A";
-    for (const std::string& record : Records) text += " " + record;
-    ASSERT_TRUE(Variables->LoadVariables(Dict(text + "]]"), "VXMC_VX2_V4S1_0"));
-  }
-  static std::string Section(int UPID, int Level, const std::string& Caption, int Permission = 85) {
-    return Record("Directory", UPID, Level, Caption, {{"Permission", std::to_string(Permission)}});
-  }
-  static std::string Variable(const std::string& Type, int UPID, const std::string& Caption,
-                              const std::vector<TField>& Fields = {}) {
-    return Record(Type, UPID, 2, Caption, Fields);
-  }
-  TVarItem* ByDevice(std::int32_t UPID) const { return Variables->FindVarWithDeviceUPID(UPID); }
-
-  TVariableService* Variables = nullptr;
-};
 
 TEST_F(VariableServiceTest, SectionsNestByLevelAndHoldTheirVariables) {
   Build({Variable("UInt16", 300, "Early"),  // before any section: "User Defined"
@@ -232,6 +197,102 @@ TEST_F(VariableServiceTest, StartsOnlyBesideTheServicesItNeeds) {
   bool wait = false;
   Variables->StartUp(wait);
   EXPECT_EQ(Variables->ServiceStatus(), dsError);
+}
+
+// The drive's clock (611 high, 610 low) through the factor 2062 in millionths (11.111111
+// without it) and the offset 2061:2060; nothing while a half is missing, and a trigger
+// time once set stays.
+TEST_F(VariableServiceTest, TheDriveClockBecomesTheTriggerTime) {
+  Units->Init(Dict("[D /Units [A [D /UUID 4 /UnitName 'Number' /SICaption '' /SIOffset 0.0 /SIScale 1.0 "
+                   "/MetricCaption '' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption '' /ImperialOffset 0.0 "
+                   "/ImperialScale 1.0]]]"));
+  const auto clock = [&](bool WithLow) {
+    std::vector<std::string> records = {Section(70000, 1, "Clock"), Variable("UInt32", 611, "High", {{"UUID", "4"}})};
+    if (WithLow) records.push_back(Variable("UInt32", 610, "Low", {{"UUID", "4"}}));
+    Build(records);
+  };
+  clock(false);
+  ByDevice(611)->SetDataCache(std::string(4, '\0'));
+  Variables->EvalGlobalTriggerValue();
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(), 0u);
+  clock(true);
+  ByDevice(611)->SetDataCache(std::string(4, '\0'));
+  ByDevice(610)->SetDataCache(std::string("\x84\x03\0\0", 4));  // 900
+  Variables->EvalGlobalTriggerValue();
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeHigh(), 0u);
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(), 10000u);
+  ByDevice(610)->SetDataCache(std::string("\x85\x03\0\0", 4));
+  Variables->EvalGlobalTriggerValue();
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(), 10000u);
+}
+
+TEST_F(VariableServiceTest, TheDrivesFactorAndOffsetShiftTheTriggerTime) {
+  Units->Init(Dict("[D /Units [A [D /UUID 4 /UnitName 'Number' /SICaption '' /SIOffset 0.0 /SIScale 1.0 "
+                   "/MetricCaption '' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption '' /ImperialOffset 0.0 "
+                   "/ImperialScale 1.0]]]"));
+  const auto value = [](int UPID, std::int64_t Value) {
+    return Record("Value", UPID, 1, "V", {{"Value", std::to_string(Value)}, {"Valid", "#1"}});
+  };
+  Load({value(2062, 1000000), value(2061, 1), value(2060, 5)});
+  Build({Section(70000, 1, "Clock"), Variable("UInt32", 611, "High", {{"UUID", "4"}}),
+         Variable("UInt32", 610, "Low", {{"UUID", "4"}})});
+  ByDevice(611)->SetDataCache(std::string("\x02\0\0\0", 4));
+  ByDevice(610)->SetDataCache(std::string("\x07\0\0\0", 4));
+  Variables->EvalGlobalTriggerValue();
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeHigh(), 3u);
+  EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(), 12u);
+}
+
+// "<UPID>" and five digits name a parameter, else a variable; a tag naming neither loses
+// only the tag.
+TEST_F(VariableServiceTest, HelpTextsNameWhatTheirUPIDsReferTo) {
+  Load({Record("Value", 1234, 1, "Speed", {{"Value", "1"}, {"Valid", "#1"}})});
+  Build({Section(70000, 1, "Clock"), Variable("UInt32", 611, "High"),
+         Variable("UInt32", 610, "Low",
+                  {{"HelpTextDict", "[D /English 'See <UPID>00611, <UPID>01234, <UPID>abcde and <UPID>04711.' "
+                                    "/German ''] "}})});
+  TParameter* speed = Find(1234);
+  ASSERT_NE(speed, nullptr);
+  Variables->ReplaceMasterUPID();
+  EXPECT_EQ(ByDevice(610)->PropList().GetInfoStr("English"),
+            "See 0263h (High), " + speed->GetStrVarProp(speed, 2) + " (Speed), abcde and 04711.");
+  EXPECT_EQ(ByDevice(610)->PropList().GetNoOfInfoStr(), 1);  // the empty text left out
+}
+
+// A device that is online but cannot be reached keeps its requests without stepping the
+// scheduler meanwhile; one offline by type drops them and tells its clients once.
+TEST_F(VariableServiceTest, RequestsWaitWithoutSpinningAndAnOfflineDeviceDropsThem) {
+  Build({Section(70000, 1, "Values"), Variable("UInt16", 300, "Speed")});
+  TVarItem* speed = ByDevice(300);
+  int updates = 0;
+  TServiceClient client;
+  client.OnUpdate = [&](TServiceClient*) { ++updates; };
+  client.Connect(&Variables->Provider());
+  Variables->PrepareValueRequest();
+  speed->RequestRead();
+  Variables->ExecuteValueRequest();
+  Steps(20);
+  EXPECT_TRUE(MxScheduler()->AppIdleExecute());  // nothing ready: the retry sleeps
+  EXPECT_TRUE(Variables->UpdateRequested());
+  EXPECT_TRUE(speed->CheckFlag(vfReadReq));
+  Device->SetDeviceType(dtOffline);
+  updates = 0;
+  EXPECT_TRUE(StepUntil([&] { return !Variables->UpdateRequested(); }));
+  Steps(20);
+  EXPECT_FALSE(speed->CheckFlag(vfReadReq));
+  EXPECT_EQ(updates, 1);
+  EXPECT_TRUE(MxScheduler()->AppIdleExecute());
+  client.Disconnect();
+}
+
+// Batches nest; a close without an open batch is refused.
+TEST_F(VariableServiceTest, BatchesNest) {
+  EXPECT_THROW_MSG(Variables->ExecuteValueRequest(), "TVariableService.EndOfUpdate: missing previous BeginUpdate");
+  Variables->PrepareValueRequest();
+  Variables->PrepareValueRequest();
+  Variables->ExecuteValueRequest();
+  Variables->ExecuteValueRequest();
+  EXPECT_THROW_MSG(Variables->ExecuteValueRequest(), "TVariableService.EndOfUpdate: missing previous BeginUpdate");
 }
 
 }  // namespace

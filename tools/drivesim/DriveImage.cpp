@@ -178,6 +178,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x0809, 2, 0x0F, 1),
       Number(0x080A, 2, 0x0F, 1),
       Number(0x080B, 2, 0x0F, 0),
+      Number(0x080C, 4, 0x0F, 0),
+      Number(0x080D, 4, 0x0F, 0),
+      Number(0x080E, 4, 0x0F, 1000000),
       Number(0x0CCA, 2, 0x0F, 1),
       // Motion control, with a status mask shown in hexadecimal, the axis's name and the
       // master source of cam curves; 0x1514 is the device UPID of 0x1014.
@@ -242,6 +245,14 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x0640, 2, UsageRamRead, 0x0027),
       Number(0x0641, 2, UsageRamRead, 0),
       Number(0x0642, 4, UsageRamRead, 3600),
+      // The drive clock's high and low halves (live: milliseconds since the drive
+      // started) and a counter of the reads that reach it (live); the configuration's
+      // identity and revision, which a configuration save reads first.
+      Number(0x0263, 4, UsageRamRead, 0),
+      Number(0x0262, 4, UsageRamRead, 0),
+      Number(0x0643, 2, UsageRamRead, 0),
+      Number(0x0083, 4, UsageRamRead | UsageRamWrite, 0x00C0FFEE),
+      Number(0x0082, 4, UsageRamRead | UsageRamWrite, 7),
       // Motion control: actual and demand position (12.5 mm), velocity, following error
       // and the developer's loop diagnostics.
       Number(0x1600, 4, UsageRamRead, 12500),
@@ -249,6 +260,28 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x1602, 4, UsageRamRead, 0),
       Number(0x1603, 4, UsageRamRead, 3),
       Number(0x1604, 2, UsageRamRead, 0x00A5),
+      // The service data, one of every type, written and read back; 0x1680 is the device
+      // UPID of 0x1615.
+      Number(0x1610, 1, UsageRamRead | UsageRamWrite, 5),
+      Number(0x1611, 1, UsageRamRead | UsageRamWrite, -3),
+      Number(0x1612, 2, UsageRamRead | UsageRamWrite, 480),
+      Number(0x1613, 2, UsageRamRead | UsageRamWrite, -12),
+      Number(0x1614, 4, UsageRamRead | UsageRamWrite, 123456),
+      Number(0x1680, 4, UsageRamRead | UsageRamWrite, -2500),
+      Number(0x1616, 6, UsageRamRead | UsageRamWrite, 0x123456789A),
+      Number(0x1617, 6, UsageRamRead | UsageRamWrite, 0xFFFFFFFFFFFB),
+      Number(0x1618, 8, UsageRamRead | UsageRamWrite, 3600000),
+      Number(0x1619, 8, UsageRamRead | UsageRamWrite, -42),
+      Number(0x161A, 2, UsageRamRead | UsageRamWrite, 1),
+      Number(0x161B, 4, UsageRamRead | UsageRamWrite, 0x3FC00000),
+      Number(0x161C, 8, UsageRamRead | UsageRamWrite, 0x3FF0000000000000),
+      Number(0x161D, 1, UsageRamRead | UsageRamWrite, 1),
+      Number(0x161E, 2, UsageRamRead | UsageRamWrite, 2),
+      Number(0x161F, 4, UsageRamRead | UsageRamWrite, 70000),
+      Text(0x1620, 16, UsageRamRead | UsageRamWrite, "Axis X"),
+      Number(0x1621, 4, UsageRamRead, 12500),
+      // The developer's cycle load.
+      Number(0x1622, 4, UsageRamRead, 42),
   };
 }
 

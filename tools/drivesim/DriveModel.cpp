@@ -160,7 +160,7 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
         answer = InstanceAnswer(command, fields);
         break;
       }
-      return FParameters.Get(Request.substr(1), FState);
+      return CutShort(FParameters.Get(Request.substr(1), FState));
     case 0x89:
       if (Request.size() > 1 && static_cast<std::uint8_t>(Request[1]) > 0x03) {
         answer = InstanceAnswer(command, fields);
@@ -172,6 +172,15 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
       break;
   }
   return fields.Short ? Reply(command, StatusError) : answer;
+}
+
+std::string TDriveModel::CutShort(std::string Answer) {
+  // Command and status stay: only an answer with data is cut.
+  if (Answer.size() > 2 && FState.ShortNext > 0) {
+    --FState.ShortNext;
+    Answer.pop_back();
+  }
+  return Answer;
 }
 
 std::string TDriveModel::LoginAnswer() const {

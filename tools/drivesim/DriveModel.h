@@ -64,6 +64,8 @@ class TDriveModel {
     std::unordered_map<std::uint64_t, char> Bytes;
   };
 
+  // A parameter read's answer, its last byte cut while the state asks for short answers.
+  std::string CutShort(std::string Answer);
   std::string LoginAnswer() const;
   std::string MemoryAnswer(char Command, TFields& F);
   std::string FlashAnswer(char Command, TFields& F);

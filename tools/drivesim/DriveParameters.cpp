@@ -28,6 +28,10 @@ constexpr std::uint8_t StatusChangesUnknown = 0xC5;
 constexpr std::uint16_t ParametersChangedBit = 0x0040;
 // UPIDs one poll answer holds: the answer's data of at most 253 bytes.
 constexpr std::size_t MaxChangedUPIDs = 126;
+// The live variables: the clock's halves and the read counter.
+constexpr std::uint16_t ClockHighUPID = 0x0263;
+constexpr std::uint16_t ClockLowUPID = 0x0262;
+constexpr std::uint16_t ReadCounterUPID = 0x0643;
 
 // The memories a mode reads or writes.
 std::uint16_t GetUsage(std::uint8_t Mode) {
@@ -79,6 +83,7 @@ std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
   if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
   if (!(it->second.AddrUsage & GetUsage(mode))) return Reply(GetCommand, StatusError);
   if (Fails(State.FailingReads, upid)) return Reply(GetCommand, StatusError);
+  Refresh(upid);
   return Reply(GetCommand, StatusOk, mode == ModeStored ? it->second.Stored : it->second.Working);
 }
 
@@ -99,6 +104,7 @@ std::string TDriveParameters::ListAnswer(std::uint8_t Mode, std::string_view UPI
     if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
     if (!(it->second.AddrUsage & GetUsage(Mode))) failed = true;
     if (Fails(State.FailingReads, upid)) failed = true;
+    Refresh(upid);
     values += Mode == ModeStoredList ? it->second.Stored : it->second.Working;
   }
   // The answer holds command and status besides the values.
@@ -161,6 +167,22 @@ void TDriveParameters::TakeChanges(TDriveState& State) {
 void TDriveParameters::ForEachValue(
     const std::function<void(std::uint16_t UPID, const std::string& Stored, const std::string& Working)>& Visit) const {
   for (const auto& [upid, item] : FItems) Visit(upid, item.Stored, item.Working);
+}
+
+void TDriveParameters::Refresh(std::uint16_t UPID) {
+  if (UPID != ClockHighUPID && UPID != ClockLowUPID && UPID != ReadCounterUPID) return;
+  TParameter& p = FItems[UPID];
+  std::uint64_t value = 0;
+  if (UPID == ReadCounterUPID) {
+    value = GetLittleEndian(p.Working, static_cast<int>(p.Size)) + 1;
+  } else {
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count());
+    value = UPID == ClockHighUPID ? ticks >> 32 : ticks & 0xFFFFFFFF;
+  }
+  p.Working.clear();
+  PutLittleEndian(p.Working, value, static_cast<int>(p.Size));
+  p.Stored = p.Working;
 }
 
 void TDriveParameters::Reboot() {

@@ -4,9 +4,12 @@
 // bytes (texts: up to their size), and the passwords of the users USER (0x0CC0) and SERVICE (0x0CC5), text
 // parameters here as on the drive; beside them the sample firmware's drive variables and
 // those the options add, read in RAM lists. A value changed on the drive's side is named by the
-// changed-parameter poll (get mode 0x13) until polled.
+// changed-parameter poll (get mode 0x13) until polled. Two variables are live: the drive
+// clock (0x0263 high and 0x0262 low half, one tick per millisecond since the drive
+// started) and a counter that every read of it advances (0x0643).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,11 +63,14 @@ class TDriveParameters {
   // on for 0x5x).
   bool ReadsList(std::uint8_t Mode) const;
   std::string DefaultInstance(std::uint8_t Instance);
+  // Brings a live variable up to date before it is read.
+  void Refresh(std::uint16_t UPID);
 
   const std::uint8_t FProtocolVersion;
   const int FCommandSetVersion;
   std::map<std::uint16_t, TParameter> FItems;
   std::vector<std::uint16_t> FChanged;  // in the order changed, each once
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
 };
 
 }  // namespace drivesim

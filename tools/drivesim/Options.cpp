@@ -84,6 +84,7 @@ Parameter lists (88 11 stored, 88 12 working, then UPIDs): the values back to ba
 when one is unknown; stored lists from command set 2 on (1 on for protocol 0x5x),
 working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
+  --short-next=N               the next N reads (88) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
                                request so far (88 and 89 by their mode byte)
@@ -229,6 +230,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},
       {"rtc", [&](const std::string& v) { s.RtcTime = UtcTime(v); }},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
+      {"short-next", Count(s.ShortNext, "short-next")},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
       {"running",

@@ -86,6 +86,7 @@ struct TDriveState {
   std::map<std::uint16_t, int> FailingReads;  // UPID: so many next reads answer 80
   std::map<std::uint16_t, int> FailingWrites;  // UPID: so many next writes answer 80, nothing taken
   bool PollUnknownNext = false;               // the next changed-parameter poll answers C5
+  int ShortNext = 0;  // so many next parameter reads answered with data lose their last byte
   bool LogCountsNext = false;  // the log gets the count of requests per command so far
   bool LogValuesNext = false;  // the log gets every parameter's stored and working value
   // Block requests (read, write, flash) at the address: so many next ones answer 80.

@@ -1,0 +1,174 @@
+// A read of every bundled variable section through the variable service: one pass whose
+// actor holds one list read per section (every section at every depth), to a drive
+// logged in over a pseudo-terminal that drivesim paces at 38400 baud. Prints the passes
+// per second as a fraction of what the line allows (the request and answer frame of
+// every section's list read, ten bits a byte).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BenchDevices.h"
+#include "BenchRuntime.h"
+#include "Launcher.h"
+#include "StandInService.h"
+#include "comm/BasicTalkService.h"
+#include "comm/SerialFrames.h"
+#include "comm/TalkClient.h"
+#include "comm/TalkServer.h"
+#include "devices/DeviceManager.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "runtime/DebugLog.h"
+#include "runtime/QtSchedulerBridge.h"
+#include "sl/storage/FileStorage.h"
+#include "sl/storage/StorageManager.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr std::uint32_t Baud = 38400;
+// The description files with variables, in module order.
+const char* const BundledTrees[] = {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0"};
+
+using test::NamedSettings;
+using test::TStandInService;
+
+double GRate = 0;
+double GLimit = 0;
+std::size_t GSections = 0;
+
+void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
+  Visit(Dir);
+  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
+}
+
+// The runtime's globals, a storage manager on the bundled data, the talk server with the
+// drive's terminal, the talk client, and a device logged in as DEVELOPER whose variable
+// service holds the bundled sections and has started (its other siblings stand in).
+struct TRig : TBenchRuntime {
+  TRig() : Sim({"--pty", "--baud=38400", "--running=0", "--command-set=3", "--log=/dev/null"}) {
+    InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
+    StorageManager = new TStorageManager(VT_DATA_DIR);
+    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
+    Server = std::make_unique<TTalkServer>();
+    Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
+    CreateTalkClient();
+    RegisterTelegramPatterns(*TalkClient());
+    CreateOnlineDeviceManagers();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TBasicTalkService>());
+    DeviceManager()->RegisterServiceClass("StandIn", DeviceServiceClassOf<TStandInService>());
+    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+    device->SetStrVar(u"PortName", AnsiToWide(Sim.Ptys()[0]));
+    device->SetStrVar(u"UserName", u"GUEST");
+    Loop = std::make_unique<TMxPlainLoop>(MxScheduler());
+    auto* talk =
+        static_cast<TBasicTalkService*>(device->CreateService("TalkService", NamedSettings(u"TalkService").get()));
+    bool wait = false;
+    talk->StartUp(wait);
+    while (talk->ServiceStatus() == dsStarting) Loop->StepOrWait();
+    if (talk->ServiceStatus() != dsStarted) std::fprintf(stderr, "the login failed\n");
+    for (const char* name : {"ModuleService", "ParameterService"})
+      device->CreateService(name, NamedSettings(u"StandIn").get())->StartUp(wait);
+    device->CreateService("UnitService", NamedSettings(u"UnitService").get())->StartUp(wait);
+    Service = static_cast<TVariableService*>(
+        device->CreateService("VariableService", NamedSettings(u"VariableService").get()));
+    while (Service->ServiceStatus() != dsStarted && Service->ServiceStatus() != dsError) Service->StartUp(wait);
+    for (const char* name : BundledTrees) {
+      TRef<TSLStorageObject> object(StorageManager->GetObject(std::string(VT_DATA_DIR) + "/Firmware/" + name + ".IN2"));
+      Service->LoadVariables(*CheckedCast<TSLDictionary>(object->GetData()), name);
+    }
+  }
+  ~TRig() {
+    Loop.reset();
+    FreeDeviceManager();
+    FreeVariableManager();
+    FreeParameterManager();
+    FreeTalkClient();
+    Server.reset();
+    delete StorageManager;
+    StorageManager = nullptr;
+    InstallDebugManager(nullptr);
+  }
+
+  // Every section with variables, at every depth.
+  std::vector<TDirItem*> Sections() {
+    std::vector<TDirItem*> sections;
+    for (int i = 0; i < Service->DirCount(); ++i)
+      ForEachSection(*Service->GetDirItem(i), [&](TDirItem& Dir) {
+        if (Dir.GetCount() > 0) sections.push_back(&Dir);
+      });
+    return sections;
+  }
+  // One pass reading every section whole.
+  void ReadAll(const std::vector<TDirItem*>& Sections) {
+    Service->PrepareValueRequest();
+    for (TDirItem* dir : Sections) dir->RequestRead(0, 0, 1);
+    Service->ExecuteValueRequest();
+    while (Service->UpdateRequested() || Service->UpdateRunning()) Loop->StepOrWait();
+  }
+  // Passes per second the paced line allows: per section its list request and its
+  // answer frame, ten bits a byte.
+  double LineLimit(const std::vector<TDirItem*>& Sections) const {
+    std::size_t bytes = 0;
+    for (const TDirItem* dir : Sections) {
+      std::size_t data = 0;
+      for (int i = 0; i < dir->GetCount(); ++i) data += static_cast<std::size_t>(dir->GetVarItem(i)->GetDataSize());
+      bytes += RsFrame(std::string(2 + 2 * static_cast<std::size_t>(dir->GetCount()), '\0')).size() +
+               RsFrame(std::string(2 + data, '\0')).size();
+    }
+    return Baud / (10.0 * static_cast<double>(bytes));
+  }
+
+  drivesim::TDriveSim Sim;
+  std::unique_ptr<TTalkServer> Server;
+  TVariableService* Service = nullptr;
+  std::unique_ptr<TMxPlainLoop> Loop;
+};
+
+void BM_EverySectionOverSerial(benchmark::State& state) {
+  TRig rig;
+  const std::vector<TDirItem*> sections = rig.Sections();
+  std::int64_t passes = 0;
+  bool allValid = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    rig.ReadAll(sections);
+    ++passes;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (TDirItem* dir : sections)
+    for (int i = 0; i < dir->GetCount(); ++i) allValid = allValid && dir->GetVarItem(i)->GetValid();
+  GRate = static_cast<double>(passes) / seconds;
+  GLimit = rig.LineLimit(sections);
+  GSections = sections.size();
+  state.counters["line_limit_per_s"] = GLimit;
+  state.counters["sections"] = static_cast<double>(GSections);
+  state.counters["all_valid"] = allValid;
+}
+BENCHMARK(BM_EverySectionOverSerial)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (GRate > 0)
+    std::printf("read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: %.2f "
+                "passes/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)\n",
+                GSections, Baud, GRate, GLimit, GRate / GLimit);
+  return 0;
+}
