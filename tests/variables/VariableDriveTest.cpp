@@ -15,7 +15,12 @@
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "devices/DeviceManager.h"
+#include "devices/services/ModuleService.h"
+#include "platform/Dialogs.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Arrays.h"
 #include "variables/IntegerVariables.h"
+#include "variables/VariableDataInterface.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -292,6 +297,51 @@ TEST_F(VariableDrive, TheDriveClockSetsTheTriggerTime) {
   EXPECT_NE(DeviceManager()->GlobalSyncTrigTimeLow(), 0u);
   EXPECT_EQ(DeviceManager()->GlobalSyncTrigTimeLow(),
             static_cast<std::uint32_t>(static_cast<TIntVarItem*>(low)->GetFloatValue()));
+}
+
+// A configuration saved from the drive reads the configuration's identity and revision
+// first and keeps the section that holds them, "Data" as the drive sent it; loaded into
+// another drive, that section shows the saved values without a read.
+TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
+  std::vector<std::string> boxes;
+  SetShowMessageHandler([&](const std::u16string& Text) { boxes.push_back(WideToUtf8(Text)); });
+  drivesim::TDriveSim source({"--udp4", "--parameter=0x0083,4,3,0x12008081"});
+  drivesim::TDriveSim target({"--udp4"});
+  TVariableService* from = LoginVariables(source);
+  TVariableService* to = LoginVariables(target);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  const auto run = [&](const std::function<void(TConfigFeedback)>& Start) {
+    bool done = false, success = false;
+    Start([&](TDevice*, bool Success) {
+      done = true;
+      success = Success;
+    });
+    EXPECT_TRUE(StepUntil([&] { return done; }));
+    return success;
+  };
+  const std::string file = (Folder / "drive.vxc").string();
+  auto* module = from->Device()->Sibling<TModuleService>("ModuleService");
+  ASSERT_TRUE(run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  const std::vector<std::string> frames = FramesIn(source, "udp4-0");
+  const auto first = [&](const std::string& Frame) { return std::find(frames.begin(), frames.end(), Frame); };
+  ASSERT_NE(first("88 01 83 00"), frames.end());
+  EXPECT_LT(first("88 01 83 00"), first("88 01 82 00"));
+
+  EXPECT_TRUE(from->FindVariable("131")->GetValid());
+  EXPECT_EQ(from->DataInterface().GetDataCount(), 1);
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  const std::string text = StorageManager->EncodeObjectToString(stored->GetData());
+  EXPECT_NE(text.find("Configuration ID"), std::string::npos);
+  EXPECT_EQ(text.find("Drive clock"), std::string::npos);  // only the identity's section
+
+  auto* into = to->Device()->Sibling<TModuleService>("ModuleService");
+  ASSERT_TRUE(run([&](TConfigFeedback Done) { into->LoadAllWithFeedback(file, Done); }));
+  TVarItem* identity = to->FindVariable("131");
+  EXPECT_TRUE(identity->GetValid());
+  EXPECT_EQ(Hex(identity->GetDataCache()), "81 80 00 12");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  SetShowMessageHandler(nullptr);
 }
 
 }  // namespace

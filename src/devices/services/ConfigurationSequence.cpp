@@ -356,6 +356,9 @@ bool TModuleService::PreReadVariables() {
   }
   reader->ExecuteValueRequest();
   FSaveFlag = true;
+  // The items are collected once the read is in: the variable service restarts the task
+  // when its pass ends.
+  ExecuteControl().Wait(this);
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "DeviceModelTest.h"
 #include "RecordingInterface.h"
@@ -14,6 +16,7 @@
 #include "devices/services/VariableSections.h"
 #include "platform/Dialogs.h"
 #include "runtime/ExecuteControls.h"
+#include "runtime/Tasks.h"
 
 using namespace vt;
 
@@ -26,7 +29,18 @@ class TVariablesStandIn : public TStandInService, public TVariableReadService, p
  public:
   using TStandInService::TStandInService;
   void PrepareValueRequest() override { Calls.push_back("prepare"); }
-  void ExecuteValueRequest() override { Calls.push_back("execute"); }
+  // The pass ends at a later step of its own and restarts the module's task, as the
+  // service's pass does.
+  void ExecuteValueRequest() override {
+    Calls.push_back("execute");
+    PassEnd = std::make_unique<TMxTask>("VariablesStandIn.PassEnd");
+    PassEnd->OnExecute = [this](TMxTask* Task) {
+      if (!std::exchange(Ended, true)) FOwner->Sibling<TModuleService>("ModuleService")->RestartTask();
+      Task->WaitFor(&Never, MxNoTimeout);
+    };
+    Ended = false;
+    PassEnd->Start();
+  }
   bool UpdateRunning() const override { return Running; }
   bool RequestVariableRead(const AnsiString& Name) override {
     Calls.push_back("read " + Name);
@@ -36,6 +50,11 @@ class TVariablesStandIn : public TStandInService, public TVariableReadService, p
 
   bool Running = false;
   std::vector<std::string> Calls;
+
+ private:
+  std::unique_ptr<TMxTask> PassEnd;
+  TMxSignal Never;
+  bool Ended = false;
 };
 
 class TCurvesStandIn : public TStandInService, public TCurveConfiguration {

@@ -68,9 +68,22 @@ bool UserActions(TTreeAppForm* Commander) {
   Commander->ActionListUpdate();
   const auto on = [&](const char* Name) { return Commander->Action(Name)->isEnabled(); };
   const auto shown = [&](const char* Name) { return Commander->Action(Name)->isVisible(); };
-  return on("ShowParameterService") && !on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
+  return on("ShowParameterService") && on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
          !shown("ImportRawData_Act") && !shown("AdvancedSave") && !shown("RawDataDispModeASCIIMenuItem") &&
          shown("SwitchUser") && on("ObjectInspectorAct") && !on("LogoutAct") && !on("CreateUPIDList");
+}
+
+// The variables' entry holds the sections the user (USER) reads, in their order.
+bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
+  Commander->Action("ShowVariableService")->trigger();
+  TTreeNode* variables = Commander->MainTreeView->Selected();
+  if (!variables || variables->Text() != "Variables") return false;
+  variables->Expand();
+  std::vector<AnsiString> sections;
+  for (int i = 0; i < variables->Count(); ++i) sections.push_back(variables->Item(i)->Text());
+  Commander->Action("ShowParameterService")->trigger();
+  return sections ==
+         std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state"};
 }
 
 // The information strip lists the device's messages once each, drops those that went,
@@ -211,6 +224,7 @@ int DriveTheCommander() {
             first->findChild<QMenu*>("FileMenuItem")->title() != "&File")
           run.Finish(101);
         if (!UserActions(first)) run.Finish(102);
+        if (!VariablesShowTheUsersSections(first)) run.Finish(110);
         // The inspector, up since the login, comes back through its action.
         PropertyInspector()->close();
         first->Action("ObjectInspectorAct")->trigger();
