@@ -13,6 +13,7 @@
 
 #include "BenchDevices.h"
 #include "BenchRuntime.h"
+#include "BenchSummary.h"
 #include "Launcher.h"
 #include "StandInService.h"
 #include "comm/BasicTalkService.h"
@@ -167,8 +168,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GRate > 0)
-    std::printf("read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: %.2f "
-                "passes/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)\n",
-                GSections, Baud, GRate, GLimit, GRate / GLimit);
+    PrintSummaryLine("read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: "
+                     "%.2f passes/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)",
+                     GSections, Baud, GRate, GLimit, GRate / GLimit);
   return 0;
 }
