@@ -28,7 +28,7 @@ enum class TInvalidText { NotValid, NotValidJoined, WithName };
 [[noreturn]] void RaiseNotValid(TInvalidText Kind, const AnsiString& Caption);
 
 // What an empty text entered for the value does.
-enum class TEmptyEntry { RAMCopyOnly, Nothing, ParseError };
+enum class TEmptyEntry { Nothing, ParseError };
 
 // The text of an option's value: "HEX" the hexadecimal text, "DEC" the decimal one, any
 // other mode the option's caption.
@@ -89,12 +89,10 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   std::int32_t GetSize() override { return Traits::Size; }
 
   // ---- Editing ----
-  // A decimal integer becomes the pending value; a directory writable while the drive
-  // runs then copies the committed value to the RAM value.
+  // A decimal integer becomes the pending value.
   void SetScaledValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override {
     if (Text.empty() && Traits::EmptyEntry == TEmptyEntry::Nothing) return;
-    if (!Text.empty() || Traits::EmptyEntry == TEmptyEntry::ParseError) SetValue(StrToInt64(Text));
-    if (this->FAddrUsage & AddrWriteWhileRunning) SetRAMValue(GetValue());
+    SetValue(StrToInt64(Text));
   }
   void SetScaledNewValue(const AnsiString& Text, TUnitSystem System, const AnsiString& Mode) override {
     if (!Text.empty()) SetNewValue(StrToInt64(Text));
@@ -105,7 +103,7 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
     CopyTempToData();
   }
   void CopyTempToData() override { this->CommitValue(FTempCache, FDataCache); }
-  void CopyTempRAMToData() override { FRAMValue = FTempCache; }
+  void CopyTempRAMToData() override { SetRAMValue(FTempCache); }
 
   // ---- Texts: decimal values, no unit ----
   void GetScaledValue(TValueRec& Value, TUnitSystem System, const AnsiString& Mode) override {

@@ -176,7 +176,6 @@ void TGenericFloatParameter::RangeCheck(TUnitSystem System, std::int64_t& Raw) {
 void TGenericFloatParameter::SetIntValue(TUnitSystem System, std::int64_t Raw) {
   RangeCheck(System, Raw);
   FTempCache = Pattern(Raw);
-  if (FAddrUsage & AddrWriteWhileRunning) FRAMValue = FTempCache;
 }
 
 void TGenericFloatParameter::SetNewIntValue(TUnitSystem System, std::int64_t Raw) {

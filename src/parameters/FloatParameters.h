@@ -59,8 +59,7 @@ class TGenericFloatParameter : public TTelegramParameter<TParameter>, public TUn
   std::int64_t GetRAMIntValue() override { return CheckedRaw(FRAMValue); }
   std::int64_t GetNewIntValue() override { return CheckedRaw(FNewDataCache); }
 
-  // The range check, then the pending value (and the RAM value of a parameter writable
-  // while the drive runs).
+  // The range check, then the pending value.
   void SetIntValue(TUnitSystem System, std::int64_t Raw) override;
   void SetNewIntValue(TUnitSystem System, std::int64_t Raw) override;
   // Text to number by display mode, then SetIntValue; "***" changes nothing. A text

@@ -245,7 +245,6 @@ T TIntParameterOf<T>::Checked(TUnitSystem System, std::int64_t Value, bool Unsig
 template <class T>
 void TIntParameterOf<T>::SetIntValue(TUnitSystem System, std::int64_t Value) {
   TempCache = Checked(System, Value, false);
-  if (FAddrUsage & AddrWriteWhileRunning) RAMValue = TempCache;
 }
 
 template <class T>
@@ -253,7 +252,6 @@ void TIntParameterOf<T>::SetUIntValue(TUnitSystem System, std::uint64_t Value)
   requires UInt64Value<T>
 {
   TempCache = Checked(System, static_cast<std::int64_t>(Value), true);
-  if (FAddrUsage & AddrWriteWhileRunning) RAMValue = TempCache;
 }
 
 template <class T>

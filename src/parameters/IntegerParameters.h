@@ -81,9 +81,9 @@ class TIntParameterOf : public TTelegramParameter<TGenericIntParameter> {
   // The committed value in the unit system.
   double GetValue(TUnitSystem System) override;
 
-  // Range check, then the pending value (and the RAM value of a parameter writable while
-  // the drive runs): a value below the minimum or above the maximum is set to it after
-  // a message box, unless the service suppresses range checks. Nothing is committed.
+  // Range check, then the pending value: a value below the minimum or above the maximum
+  // is set to it after a message box, unless the service suppresses range checks.
+  // Nothing is committed.
   void SetIntValue(TUnitSystem System, std::int64_t Value) override;
   // The same check; the result is the new value only.
   void SetNewIntValue(TUnitSystem System, std::int64_t Value) override;

@@ -156,7 +156,10 @@ void TParameter::RequestValueModify(TActorEvent OnResponse) {
 
 void TParameter::ProcessValueModify(TTalkActor* Actor, TDeviceType Type) {
   const bool writable = WriteModeOf(FAddrUsage).has_value();
-  if (Type == dtOffline || (Type == dtOnline && writable && Actor->GetResult() == ParStatusOk)) CommitWrite();
+  if (Type != dtOffline && (Type != dtOnline || !writable || Actor->GetResult() != ParStatusOk)) return;
+  CommitWrite();
+  // Written to the working memory while the drive runs, the value is in use at once.
+  if ((FAddrUsage & AddrWriteWhileRunning) && (FAddrUsage & AddrRamWrite)) CopyTempRAMToData();
 }
 
 TParameter* TParameter::TransactionNode() { return IsChild() ? FParent : this; }

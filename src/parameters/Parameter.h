@@ -304,7 +304,9 @@ class TParameter {
   // Set mode by the writable memories, then the pending value's bytes.
   void RequestValueModify(TActorEvent OnResponse);
   // Online: CommitWrite when writable and the result is 0; offline: at once (no
-  // telegram went out); other device types: nothing.
+  // telegram went out); other device types: nothing. A parameter writable while the
+  // drive runs takes the committed value as its working copy too: only what the drive
+  // confirmed, never what was typed, shows as the drive's.
   void ProcessValueModify(TTalkActor* Actor, TDeviceType Type);
 
   std::int32_t FUPID = 0;

@@ -32,12 +32,9 @@ struct TRadio8Traits {
   static constexpr bool DefaultRequired = true;
   static constexpr TInvalidText ValueInvalid = TInvalidText::NotValid;
   static constexpr TInvalidText RAMInvalid = TInvalidText::NotValidJoined;
-  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::RAMCopyOnly;
+  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::Nothing;
   static constexpr bool SetsUnitSystem = false;
   static constexpr bool SignExtendLowByte = false;
-  // A selected option of a directory writable while running copies the committed value
-  // (not its own) to the RAM value.
-  static constexpr bool RAMCopyFromCommitted = true;
   static constexpr bool SafetyImage = true;
   static constexpr bool Bit = false;
 };
@@ -51,7 +48,6 @@ struct TRadio16Traits : TRadio8Traits {
   static constexpr const char* ChildObjType = "UInt16 RadioChild";
   static constexpr TInvalidText RAMInvalid = TInvalidText::NotValid;
   static constexpr bool SetsUnitSystem = true;
-  static constexpr bool RAMCopyFromCommitted = false;
   static constexpr bool SafetyImage = false;
 };
 
@@ -127,11 +123,7 @@ class TRadioChildParameterOf : public TGenericBoolParameter {
   bool GetNewBoolValue() override { return Directory()->GetNewValue() == FChildValue; }
   // True selects the option; false does nothing (another option is selected instead).
   void SetBoolValue(bool Value) override {
-    if (!Value) return;
-    TDirectory* directory = Directory();
-    directory->SetValue(FChildValue);
-    if (directory->AddrUsage() & AddrWriteWhileRunning)
-      directory->SetRAMValue(Traits::RAMCopyFromCommitted ? directory->GetValue() : FChildValue);
+    if (Value) Directory()->SetValue(FChildValue);
   }
   void SetNewBoolValue(bool Value) override {
     if (Value) Directory()->SetNewValue(FChildValue);

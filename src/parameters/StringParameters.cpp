@@ -59,7 +59,6 @@ AnsiString TStringParameter::GetStrNewValue() {
 void TStringParameter::SetStrValue(const AnsiString& Value) {
   FTempCache = Value;
   KeepDefinitionFileName(FTempCache);
-  if (FAddrUsage & AddrWriteWhileRunning) FRAMValue = Value;
 }
 
 AnsiString TStringParameter::EncodePendingValue() { return FTempCache.str().substr(0, FMaxSize); }

@@ -52,7 +52,7 @@ class TStringParameter final : public TTextValueParameter<TGenericStrParameter> 
   AnsiString GetRAMStrValue() override;
   // Raises "Parameter not valid" before the first commit.
   AnsiString GetStrNewValue() override;
-  // The pending text (and the RAM text of a parameter writable while the drive runs).
+  // The pending text.
   void SetStrValue(const AnsiString& Value) override;
   std::int32_t GetAddress() override { return FAddress.Ram; }
   std::int32_t GetSize() override { return FMaxSize; }

@@ -108,14 +108,20 @@ TEST_F(ChoiceParameters, RadioOptionsFollowTheWholeValue) {
 }
 
 TEST_F(ChoiceParameters, RadioRAMCopyOfAnOptionWrittenWhileRunning) {
-  // 0x10F: writable while the drive runs. The 8-bit directory copies its committed value.
+  // 0x10F: writable while the drive runs. Choosing an option leaves the working copy as
+  // it was; the write taken (here offline, where no telegram goes) sets it.
   auto* dir8 = Choice<TRadioDir8Parameter>("RadioDir8", "RadioChild8", {{"Off", 0}}, 1, {{"AddrUsage", "271"}});
+  const auto before = dir8->RAMValue();
   Option(0)->SetBoolValue(true);
-  EXPECT_EQ(dir8->RAMValue(), 1);
+  EXPECT_EQ(dir8->RAMValue(), before);
   EXPECT_EQ(dir8->TempCache(), 0);
+  dir8->ProcessModify(nullptr, nullptr, dtOffline);
+  EXPECT_EQ(dir8->RAMValue(), 0);
+  EXPECT_EQ(dir8->GetIntValue(), 0);
 
   auto* dir16 = Choice<TRadioDir16Parameter>("RadioDir16", "RadioChild", {{"Off", 0}}, 1, {{"AddrUsage", "271"}});
   Option(0)->SetBoolValue(true);
+  dir16->ProcessModify(nullptr, nullptr, dtOffline);
   EXPECT_EQ(dir16->RAMValue(), 0);
 }
 

@@ -399,6 +399,37 @@ TEST_F(ParameterWorkList, AWriteTheDriveRefusesIsReadBack) {
   EXPECT_EQ(Messages.size(), 1u);
 }
 
+// A value written while the drive runs: its working copy takes the typed value once the
+// drive confirmed the write, and a write lost with the link leaves it at what the drive
+// last confirmed, in the view's working-value column as in the value.
+TEST_F(ParameterWorkList, AWorkingCopyTakesOnlyWhatTheDriveConfirmed) {
+  shortTimeout = 300;  // a silent drive is noticed within a second
+  SetMaxNumberOfTries(2);
+  drivesim::TDriveSim sim({"--udp4", "--running=1", "--command-set=3"});
+  TDevice* device = Login(Udp4Link(sim));
+  ASSERT_EQ(device->State(), dstStarted);
+  TParameter* jog = Find(4113);
+  ASSERT_TRUE(jog->RAMValueExists());
+  const auto working = [&] {
+    TValueRec value;
+    jog->GetScaledRAMValue(value, usSI, "DEC");
+    return value.ValueStr.str();
+  };
+  TTransactionClient client(Service->Provider());
+  Write(client, {{4113, 66}});
+  EXPECT_TRUE(Questions.empty());  // no stop for a value written while running
+  EXPECT_EQ(working(), "66");
+  EXPECT_EQ(DriveValue(sim, 0x1011, true), "42 00");
+
+  sim.Set("silent=1");
+  Write(client, {{4113, 55}});
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(jog->GetIntValue(), 66);
+  EXPECT_EQ(working(), "66");
+  sim.Set("silent=0");
+  EXPECT_EQ(DriveValue(sim, 0x1011, true), "42 00");
+}
+
 // The measured attack on the link: a request answered after its time-out, then requests
 // the drive neither takes nor answers (the 2.5 s against 2 s, scaled down, and
 // one try each). The late answer belongs to the first request, which failed: a write
