@@ -375,7 +375,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // step ends here.
   bool StopQuestion();
   void StatusClientUpdate();
-  // The item's telegram; false when it sent none.
+  // The item's telegram; false when it sent none. A read of a value held in both
+  // memories whose working copy the view shows reads that copy first.
   bool SendItem(TParameter* Item);
   void LoginProgress(TParameter* Item);
   void ParameterWorkResponse(TTalkActor* AActor);
@@ -393,6 +394,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // value the item's read gives; then AfterFailure.
   void RereadFailedWrite(TParameter* Item);
   void RereadValue(TParameter* Item);
+  // Reads the working copy of an item that shows one beside its stored value, then runs
+  // Then with the answer and whether the copy was taken; false when nothing went out.
+  bool ReadWorkingCopy(TParameter* Item, std::function<void(TTalkActor*, bool Taken)> Then);
   // The list's failed writes in one message.
   void ReportFailures();
   // An answer's handler raised: the login fails, or the open list ends failed; the user

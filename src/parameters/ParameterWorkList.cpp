@@ -289,10 +289,17 @@ bool TParameterService::OfferBatched(TParameter* Item) {
 
 bool TParameterService::SendItem(TParameter* Item) {
   const TActorEvent handler = [this](TTalkActor* AActor) { ParameterWorkResponse(AActor); };
-  if (FState == stUpdate)
+  if (FState == stUpdate) {
+    // The working copy first; a working copy the drive does not give fails the item's read.
+    if (ReadWorkingCopy(Item, [this, Item, handler](TTalkActor* AActor, bool Taken) {
+          if (!Taken) return ParameterWorkResponse(AActor);
+          Item->RequestUpdate(Actor.get(), FTalkService, handler);
+        }))
+      return true;
     Item->RequestUpdate(Actor.get(), FTalkService, handler);
-  else
+  } else {
     Item->RequestModify(Actor.get(), FTalkService, handler);
+  }
   return Actor && Actor->IsBusy();
 }
 
@@ -450,17 +457,20 @@ void TParameterService::KeepUnwritten() {
     if (left) left->ClrAttrFlag(AttrWritePending | AttrReadPending);
 }
 
-// The working value first: the item's own read leaves its pending value at what it
-// commits.
 void TParameterService::RereadFailedWrite(TParameter* Item) {
   if (FOwner->DeviceType() != dtOnline) return AfterFailure();
-  if (ShowsWorkingCopy(Item) && GetRequest(ParameterPayload(GetModeRAM, Item->UPID()), [this, Item](TTalkActor* A) {
-        A->Reset();
-        if (A->GetResult() == ParStatusOk && Item->TakeAnswer(*A)) Item->CopyTempRAMToData();
-        RereadValue(Item);
-      }))
-    return;
-  RereadValue(Item);
+  if (!ReadWorkingCopy(Item, [this, Item](TTalkActor*, bool) { RereadValue(Item); })) RereadValue(Item);
+}
+
+// Before the item's own read, which leaves its pending value at what it commits.
+bool TParameterService::ReadWorkingCopy(TParameter* Item, std::function<void(TTalkActor*, bool)> Then) {
+  if (!ShowsWorkingCopy(Item)) return false;
+  return GetRequest(ParameterPayload(GetModeRAM, Item->UPID()), [Item, Then = std::move(Then)](TTalkActor* A) {
+    A->Reset();
+    const bool taken = A->GetResult() == ParStatusOk && Item->TakeAnswer(*A);
+    if (taken) Item->CopyTempRAMToData();
+    Then(A, taken);
+  });
 }
 
 void TParameterService::RereadValue(TParameter* Item) {

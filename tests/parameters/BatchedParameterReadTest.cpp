@@ -62,6 +62,21 @@ class BatchedParameterRead : public ParameterWorkList {
     }
     return values;
   }
+  // What the working-value column shows of every node that has a working copy.
+  std::map<std::int32_t, std::string> WorkingValues() const {
+    std::map<std::int32_t, std::string> values;
+    for (TParameter* node : Readable()) {
+      if (!node->RAMValueExists()) continue;
+      TValueRec value;
+      try {
+        node->GetScaledRAMValue(value, usSI, "HEX");
+      } catch (const Exception& e) {
+        value.ValueStr = e.Message();
+      }
+      values[node->MasterUPID()] = value.ValueStr.str();
+    }
+    return values;
+  }
   // A transaction that reads the nodes again, in the order given.
   void ReadAgain(const std::vector<std::int32_t>& UPIDs) {
     TTransactionClient client(Service->Provider());
@@ -96,7 +111,8 @@ class BatchedParameterRead : public ParameterWorkList {
 // The login reads the bundled tree in lists, and every value equals the single read's,
 // the text folder read singly between integers among them; working values come in RAM
 // lists only where the drive reads them (command set 3), else a working-only value is
-// read singly.
+// read singly. Read singly, a value of both memories shows the working value the drive
+// holds, as the lists give it.
 TEST_F(BatchedParameterRead, LoginReadsTheTreeInListsWithTheSingleReadsValues) {
   for (const int commandSet : {2, 3}) {
     SCOPED_TRACE(commandSet);
@@ -106,6 +122,10 @@ TEST_F(BatchedParameterRead, LoginReadsTheTreeInListsWithTheSingleReadsValues) {
     TDevice* single = Login(Udp4Link(sim));
     ASSERT_EQ(single->State(), dstStarted);
     const std::map<std::int32_t, std::string> expected = Values();
+    const std::map<std::int32_t, std::string> expectedWorking = WorkingValues();
+    if (commandSet == 3) {
+      EXPECT_EQ(Find(0x1012)->GetRAMIntValue(), 42);
+    }
     const std::size_t singleReads = NewFrames(sim, "udp4-0").size();
     StopDevice(single);
 
@@ -114,6 +134,7 @@ TEST_F(BatchedParameterRead, LoginReadsTheTreeInListsWithTheSingleReadsValues) {
     ASSERT_EQ(device->State(), dstStarted);
     ASSERT_TRUE(device->MultParValueEnable());
     EXPECT_EQ(Values(), expected);
+    EXPECT_EQ(WorkingValues(), expectedWorking);
     for (TParameter* node : Readable()) {
       EXPECT_TRUE(node->GetValid()) << node->Caption();
       EXPECT_FALSE(node->GetAttrFlag(AttrReadPending)) << node->Caption();
