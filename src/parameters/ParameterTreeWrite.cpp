@@ -12,6 +12,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/ParameterTreeData.h"
 #include "parameters/RadioParameters.h"
+#include "parameters/StringParameters.h"
 #include "parameters/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -222,7 +223,7 @@ bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter*
   if (Node->IsInteger()) {
     text = CheckInteger(Entry, Node, text);
   } else if (Node->IsString() && Node->GetSize() > 0 && Entry.FData.size() > static_cast<std::size_t>(Node->GetSize())) {
-    Warn(iwChange, Node, "String size too big! The AnsiString has been truncated!");
+    Warn(iwChange, Node, TextTruncatedWarning);
     text = Entry.FData.substr(0, static_cast<std::size_t>(Node->GetSize()));
   } else {
     text = CheckRadio(Node, text);

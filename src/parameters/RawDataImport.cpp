@@ -5,6 +5,7 @@
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
+#include "parameters/StringParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -78,9 +79,14 @@ class TRawDataImport {
     }
     ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
   }
-  // Sets the text being gathered.
+  // Sets the text being gathered, cut to what its parameter holds, which is said.
   void Flush() {
     if (!FText) return;
+    const std::size_t max = static_cast<std::size_t>(FText->GetSize());
+    if (std::min(FBuffer.find('\0'), FBuffer.size()) > max) {
+      ShowMessage(AnsiToWide(Format("$%4.4X ", FText->MasterUPID()) + TextTruncatedWarning));
+      FBuffer.resize(max);
+    }
     FText->SetStrValue(FBuffer);
     FNodes.push_back(FText);
     FText = nullptr;

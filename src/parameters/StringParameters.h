@@ -19,6 +19,9 @@ inline constexpr std::int32_t DriveNameUPID = 1000;
 inline constexpr std::int32_t ActuatorFileUPID = 6220;
 inline constexpr std::int32_t ModuleFileUPID = 6255;
 
+// What an import says of a text longer than its parameter, which is cut to fit.
+inline constexpr const char* TextTruncatedWarning = "String size too big! The AnsiString has been truncated!";
+
 // Text versions of the value interface; unit system and display mode are not used, and
 // no text has a unit.
 class TGenericStrParameter : public TParameter {

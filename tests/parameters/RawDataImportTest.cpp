@@ -122,6 +122,21 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
   EXPECT_EQ(Find(4505)->GetFloatValue(), 1.0);
 }
 
+// A text longer than the parameter holds is said, in the form of the file's other
+// problems, and the text shown is the one the drive took.
+TEST_F(RawDataImport, ATextLongerThanItsParameterIsCutAndSaid) {
+  drivesim::TDriveSim sim(DriveArgs());
+  Online(sim);
+  Import({"03E8h, 00000000h, Drive name,", "03E9h, 64636261h, ,", "03EAh, 68676665h, ,", "03EBh, 6C6B6A69h, ,",
+          "03ECh, 706F6E6Dh, ,", "03EDh, 74737271h, ,"});
+  EXPECT_EQ(Messages, (std::vector<std::string>{"$03E8 String size too big! The AnsiString has been truncated!",
+                                                "finish with import RawData"}));
+  EXPECT_EQ(Find(1000)->GetStrValue(), "abcdefghijklmnop");
+  TTransactionClient client(Service->Provider());
+  Reread(client, {1000});
+  EXPECT_EQ(Find(1000)->GetStrValue(), "abcdefghijklmnop");
+}
+
 // A node a file names twice (its own line twice, an option and its directory) is written
 // once, with the value its last line gave.
 TEST_F(RawDataImport, ANodeNamedTwiceIsWrittenOnce) {
