@@ -137,8 +137,8 @@ void TParameter::RequestValueUpdate(TActorEvent OnResponse) {
 bool TParameter::TakeAnswer(const TTalkActor& Actor) {
   const std::string data = FOwner->GetResponse(Actor);
   if (DecodePendingValue(data)) return true;
-  LogError(Format("%s.ProcessUpdate: the answer for UPID %4.4xh holds %d bytes, too few for '%s'", ClassName(), FUPID,
-                  static_cast<int>(data.size()), AnsiString(FCaption)));
+  LogError(Format("%s.ProcessUpdate: the answer for UPID %4.4xh holds %d bytes, not the %d of '%s'", ClassName(), FUPID,
+                  static_cast<int>(data.size()), GetSize(), AnsiString(FCaption)));
   return false;
 }
 

@@ -218,8 +218,9 @@ TEST_F(ParameterTelegrams, ModeTableOnTheWire) {
   }
 }
 
-// A short answer is a failed read: nothing is committed and the log says so. An error
-// answer commits nothing either, and neither does a write the drive refuses.
+// An answer shorter or longer than the value is a failed read: nothing is committed and
+// the log says which. An error answer commits nothing either, and neither does a write
+// the drive refuses.
 TEST_F(ParameterTelegrams, FailedAndShortAnswersCommitNothing) {
   drivesim::TDriveSim sim({"--udp4"});
   Login(Udp4Link(sim));
@@ -227,16 +228,25 @@ TEST_F(ParameterTelegrams, FailedAndShortAnswersCommitNothing) {
       "[R [D:UInt32 /UPID 200 /DEVICE_UPID 4660 /Level 1 /Caption 'Wide' /Permission 85 /AddrUsage 15 /UseVFlag ''"
       " /UUID 0 /MinValue 0 /MaxValue 99999 /DefValue 0] [A 200 4660 1 'Wide' 85 15 '' 0 0 99999 0]]"
       "[R [D:UInt16 /UPID 201 /DEVICE_UPID 4660 /Level 1 /Caption 'Narrow' /Permission 85 /AddrUsage 15 /UseVFlag ''"
-      " /UUID 0 /MinValue 0 /MaxValue 65535 /DefValue 0] [A 201 4660 1 'Narrow' 85 15 '' 0 0 65535 0]]");
+      " /UUID 0 /MinValue 0 /MaxValue 65535 /DefValue 0] [A 201 4660 1 'Narrow' 85 15 '' 0 0 65535 0]]"
+      "[R [D:UInt8 /UPID 202 /DEVICE_UPID 4660 /Level 1 /Caption 'Tiny' /Permission 85 /AddrUsage 15 /UseVFlag ''"
+      " /UUID 0 /MinValue 0 /MaxValue 255 /DefValue 0] [A 202 4660 1 'Tiny' 85 15 '' 0 0 255 0]]");
+  const struct {
+    std::int32_t upid;
+    const char* logged;
+  } wrongSize[] = {{200, "the answer for UPID 1234h holds 2 bytes, not the 4 of 'Wide'"},
+                   {202, "the answer for UPID 1234h holds 2 bytes, not the 1 of 'Tiny'"}};
+  for (const auto& c : wrongSize) {
+    SCOPED_TRACE(c.logged);
+    ASSERT_TRUE(Read(Find(c.upid)));
+    EXPECT_EQ(Result, 0);
+    EXPECT_EQ(Answer.size(), 2u);
+    EXPECT_FALSE(Find(c.upid)->GetValid());
+    const auto lines = LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }));
+  }
   TParameter* wide = Find(200);
-  ASSERT_TRUE(Read(wide));
-  EXPECT_EQ(Result, 0);
-  EXPECT_EQ(Answer.size(), 2u);
-  EXPECT_FALSE(wide->GetValid());
-  const auto lines = LogLines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("ProcessUpdate: the answer for UPID 1234h holds 2 bytes, too few for 'Wide'") != std::string::npos;
-  }));
   // A drive that fails the next read, then a write of the wrong size.
   TParameter* narrow = Find(201);
   sim.Set("fail-reads=0x1234:1");
