@@ -80,8 +80,6 @@ TEST_F(ProgramTest, TheScriptsResultIsTheExitCode) {
   EXPECT_NE(Output.find("7"), std::string::npos);
   // A text result is no exit code.
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script("[B 'done' ]\r\n")), 0) << Output;
-  // A missing script counts as run: the program does not wait for it.
-  EXPECT_EQ(Run("-NoForm -script:" + (Home.Path() / "none.sct").string()), 0) << Output;
 }
 
 // A script that cannot run or fails names its file, line and error on standard error,
@@ -98,6 +96,10 @@ TEST_F(ProgramTest, AFailingScriptSaysWhyAndEndsWith255) {
     EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(c.text)), 255) << Output;
     EXPECT_NE(Output.find(c.said), std::string::npos) << Output;
   }
+  // A script file that is not there: the program does not wait for it, and says so.
+  const std::string missing = (Home.Path() / "none.sct").string();
+  EXPECT_EQ(Run("-NoForm -script:" + missing), 255) << Output;
+  EXPECT_NE(Output.find("[" + missing + "] The script file does not exist"), std::string::npos) << Output;
 }
 
 TEST_F(ProgramTest, BadInputEndsTheStartNamingIt) {

@@ -514,7 +514,11 @@ void TMainForm::ExecuteCommandLineScript() {
   const fs::path file = fs::absolute(ResolvePath(AnsiToWide(OptionValue(u"script"))));
   std::error_code ec;
   fs::current_path(file.parent_path(), ec);
-  if (FileExists(PathToWide(file))) ExecuteScript(WideToAnsi(PathToWide(file)), HasOption(u"Debug"));
+  const AnsiString name = WideToAnsi(PathToWide(file));
+  if (FileExists(PathToWide(file)))
+    ExecuteScript(name, HasOption(u"Debug"));
+  else
+    ScriptFailed("[" + name + "] The script file does not exist", true);
   ++ScriptsStarted;
 }
 

@@ -89,6 +89,8 @@ class TMainForm : public TLoginShell {
   void CreateLanguageMenuList();
   TTreeAppForm* CreateTreeCommander();
   void ExecuteAutoStartScript();
+  // The script of "-script:FILE"; a file that is not there fails like a script that
+  // cannot be read.
   void ExecuteCommandLineScript();
   // Starts a script task on FileName with the install settings in its first dictionary;
   // a failure is shown and the program goes on.
