@@ -34,9 +34,11 @@ TSelectorItems SelectorItems(const std::vector<TSelectorDevice>& Devices) {
   for (const TSelectorDevice& device : Devices) {
     if (device.Type == dtOnline || device.Type == dtConnectionLost) {
       items.Captions.push_back(device.Caption);
+      items.Paths.push_back(device.Path);
       items.Suffix = device.ControlPanelStarted ? "\\Control Panel" : "\\Parameters";
     } else if (device.Type == dtOffline) {
       items.Captions.push_back(device.Caption);
+      items.Paths.push_back(device.Path);
       items.Suffix.clear();
     }
   }
@@ -49,12 +51,23 @@ int SelectorIndex(bool UpdatePending, int OldIndex, int OldCount, int NewCount) 
   return OldIndex;
 }
 
-AnsiString PathForDevice(const AnsiString& OldPath, const AnsiString& Device) {
+AnsiString PathForDevice(const AnsiString& OldPath, const std::vector<AnsiString>& DevicePaths,
+                         const AnsiString& Device) {
   AnsiString rest;
   const std::size_t root = OldPath.find(TreeRoot);
   if (root != AnsiString::npos) {
-    const std::size_t slash = OldPath.find('\\', root + std::size(TreeRoot) - 1);
-    if (slash != AnsiString::npos) rest = OldPath.substr(slash);
+    const std::size_t below = root + std::size(TreeRoot) - 1;
+    std::size_t end = OldPath.find('\\', below);
+    std::size_t matched = 0;
+    for (const AnsiString& path : DevicePaths) {
+      const std::size_t after = below + path.size();
+      if (path.size() > matched && OldPath.compare(below, path.size(), path) == 0 &&
+          (after == OldPath.size() || OldPath[after] == '\\')) {
+        matched = path.size();
+        end = after;
+      }
+    }
+    if (end != AnsiString::npos) rest = OldPath.substr(end);
   }
   return TreeRoot + Device + rest;
 }

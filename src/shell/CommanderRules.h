@@ -21,12 +21,14 @@ inline constexpr std::int32_t LevelGuest = 1, LevelUser = 3, LevelService = 7, L
 
 struct TSelectorDevice {
   AnsiString Caption;
+  AnsiString Path;  // in the tree below the root: through its module group, if any
   TDeviceType Type = dtUnknown;
   bool ControlPanelStarted = false;  // a "ControlPanelService" in state dsStarted
 };
 
 struct TSelectorItems {
   std::vector<AnsiString> Captions;
+  std::vector<AnsiString> Paths;  // each caption's device path
   // The view suffix of the last device listed: "\Control Panel", "\Parameters" or empty.
   AnsiString Suffix;
 };
@@ -37,9 +39,11 @@ TSelectorItems SelectorItems(const std::vector<TSelectorDevice>& Devices);
 // manager's update is pending the last item when the count changed, else the old one
 // when there was one, else the last; without a pending update the old index.
 int SelectorIndex(bool UpdatePending, int OldIndex, int OldCount, int NewCount);
-// "Project:\\" + the device + the rest of OldPath from the first "\" after the root, so the
-// same service entry of the newly chosen device is shown.
-AnsiString PathForDevice(const AnsiString& OldPath, const AnsiString& Device);
+// "Project:\\" + the device's path + the rest of OldPath past the device path of
+// DevicePaths it begins with (else past its first part below the root), so the same
+// service entry of the newly chosen device is shown.
+AnsiString PathForDevice(const AnsiString& OldPath, const std::vector<AnsiString>& DevicePaths,
+                         const AnsiString& Device);
 // The drop-down's width for the widest item text (pixels at the current scale), with room
 // for the scroll bar from 9 items on.
 int DropDownWidth(int WidestText, int Count, double Scale, double OriginalScale);

@@ -9,14 +9,15 @@ using namespace vt;
 namespace {
 
 TEST(CommanderRules, SelectorListsOnlineAndOfflineDevicesWithTheLastOnesSuffix) {
-  const TSelectorItems items = SelectorItems({{"A", dtOnline, true},
-                                              {"B", dtArchive, false},
-                                              {"C", dtConnectionLost, false},
-                                              {"D", dtUnknown, true}});
+  const TSelectorItems items = SelectorItems({{"A", "A", dtOnline, true},
+                                              {"B", "B", dtArchive, false},
+                                              {"C", "G: C\\C", dtConnectionLost, false},
+                                              {"D", "D", dtUnknown, true}});
   EXPECT_EQ(items.Captions, (std::vector<AnsiString>{"A", "C"}));
+  EXPECT_EQ(items.Paths, (std::vector<AnsiString>{"A", "G: C\\C"}));
   EXPECT_EQ(items.Suffix, "\\Parameters");
-  EXPECT_EQ(SelectorItems({{"A", dtOnline, false}, {"B", dtOnline, true}}).Suffix, "\\Control Panel");
-  EXPECT_EQ(SelectorItems({{"A", dtOnline, true}, {"O", dtOffline, false}}).Suffix, "");
+  EXPECT_EQ(SelectorItems({{"A", "A", dtOnline, false}, {"B", "B", dtOnline, true}}).Suffix, "\\Control Panel");
+  EXPECT_EQ(SelectorItems({{"A", "A", dtOnline, true}, {"O", "O", dtOffline, false}}).Suffix, "");
 }
 
 TEST(CommanderRules, SelectorIndexAfterARebuild) {
@@ -35,10 +36,24 @@ TEST(CommanderRules, SelectorIndexAfterARebuild) {
         << c.pending << " " << c.oldIndex << " " << c.oldCount << " " << c.newCount;
 }
 
+// Axes of a module group hang below the group's entry: their paths have two parts.
 TEST(CommanderRules, ChoosingAnotherDeviceKeepsTheSubPath) {
-  EXPECT_EQ(PathForDevice("Project:\\\\A\\Variables\\Section 1", "B"), "Project:\\\\B\\Variables\\Section 1");
-  EXPECT_EQ(PathForDevice("Project:\\\\A", "B"), "Project:\\\\B");
-  EXPECT_EQ(PathForDevice("", "B"), "Project:\\\\B");
+  const std::vector<AnsiString> paths{"A", "G: A1 / A2\\A1", "G: A1 / A2\\A2", "A2"};
+  const struct {
+    const char* old;
+    const char* device;
+    const char* expected;
+  } cases[] = {
+      {"Project:\\\\A\\Variables\\Section 1", "B", "Project:\\\\B\\Variables\\Section 1"},
+      {"Project:\\\\A", "B", "Project:\\\\B"},
+      {"", "B", "Project:\\\\B"},
+      {"Project:\\\\A\\Parameters\\Motion", "G: A1 / A2\\A2", "Project:\\\\G: A1 / A2\\A2\\Parameters\\Motion"},
+      {"Project:\\\\G: A1 / A2\\A1\\Parameters", "A", "Project:\\\\A\\Parameters"},
+      {"Project:\\\\G: A1 / A2\\A1", "G: A1 / A2\\A2", "Project:\\\\G: A1 / A2\\A2"},
+      {"Project:\\\\A2\\Curves", "A", "Project:\\\\A\\Curves"},  // not the group's A2
+      {"Project:\\\\G: A1 / A2", "A", "Project:\\\\A"},             // the group's own entry
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathForDevice(c.old, paths, c.device), c.expected) << c.old;
 }
 
 TEST(CommanderRules, DropDownMakesRoomForTheScrollBarFromNineItems) {

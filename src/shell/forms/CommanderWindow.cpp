@@ -280,19 +280,25 @@ void TTreeAppForm::DevManUpdate() {
     const TDevice* device = manager->GetDeviceAtIndex(i);
     const bool panel = device->ServiceExists("ControlPanelService") &&
                        device->GetService("ControlPanelService")->ServiceStatus() == dsStarted;
-    devices.push_back({device->GetModelCaption(), device->DeviceType(), panel});
+    // An axis of a module group hangs below the group's entry.
+    const AnsiString path = device->GetDevicePath();
+    devices.push_back({device->GetModelCaption(), path.empty() ? device->GetModelCaption() : path,
+                       device->DeviceType(), panel});
   }
   const TSelectorItems items = SelectorItems(devices);
   {
     const QSignalBlocker block(DeviceCbo);
     DeviceCbo->clear();
-    for (const AnsiString& caption : items.Captions) DeviceCbo->addItem(QString::fromStdString(caption));
+    for (std::size_t i = 0; i < items.Captions.size(); ++i)
+      DeviceCbo->addItem(QString::fromStdString(items.Captions[i]), QString::fromStdString(items.Paths[i]));
     DeviceCbo->setCurrentIndex(
         SelectorIndex(manager->DevManProvider().UpdateRequest(), oldIndex, oldCount, DeviceCbo->count()));
   }
-  SelectPath(TreeRoot + DeviceCbo->currentText().toStdString() + items.Suffix);
+  SelectPath(TreeRoot + SelectorPath(DeviceCbo->currentIndex()) + items.Suffix);
   DeviceCbo->setToolTip(DeviceCbo->currentText());
 }
+
+AnsiString TTreeAppForm::SelectorPath(int Index) const { return DeviceCbo->itemData(Index).toString().toStdString(); }
 
 void TTreeAppForm::FillDeviceList() {
   DeviceList.clear();
@@ -306,7 +312,9 @@ void TTreeAppForm::FillDeviceList() {
 void TTreeAppForm::DeviceCboChange() {
   DeviceCbo->setToolTip(DeviceCbo->currentText());
   if (!FEntryManager) return;
-  SelectPath(PathForDevice(FEntryManager->GetPathStr(), DeviceCbo->currentText().toStdString()));
+  std::vector<AnsiString> paths;
+  for (int i = 0; i < DeviceCbo->count(); ++i) paths.push_back(SelectorPath(i));
+  SelectPath(PathForDevice(FEntryManager->GetPathStr(), paths, SelectorPath(DeviceCbo->currentIndex())));
 }
 
 void TTreeAppForm::DeviceCboDropDown() {

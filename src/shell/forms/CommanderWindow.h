@@ -75,6 +75,8 @@ class TTreeAppForm : public QMainWindow {
   // The device manager changed: the selector is rebuilt and the tree follows it.
   void DevManUpdate();
   void DeviceCboChange();
+  // The tree path below the root of the selector's item Index (empty for none).
+  AnsiString SelectorPath(int Index) const;
   void DeviceCboDropDown();
   // The window's string variable, else the current entry's, else empty.
   void GetStrVar(const AnsiString& Name, AnsiString& Value) const;

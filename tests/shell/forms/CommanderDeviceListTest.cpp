@@ -1,7 +1,9 @@
 // The commander's list of the devices a project save works on, offscreen in process:
 // every commander refills it whenever a save lists its device's interfaces.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "OnlineDevicesFixture.h"
 #include "StandInService.h"
 #include "devices/Device.h"
+#include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
@@ -90,6 +93,54 @@ TEST_F(CommanderDeviceList, FollowsTheDevicesOfEachSave) {
   Save(third);
   EXPECT_EQ(Listed(one), (std::vector<std::string>{"BOX3", "BOX4"}));
   EXPECT_EQ(Listed(two), Listed(one));
+}
+
+// The selector takes the tree to the chosen device, an axis of a module group too, and
+// to the same entry of it that was shown.
+TEST_F(CommanderDeviceList, TheSelectorReachesAxesOfAModuleGroup) {
+  DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TStandInService>());
+  TModelManager& model = DeviceManager()->ModelManager();
+  std::vector<TDevice*> devices;
+  {
+    TModelUpdate bracket(&model);
+    TModelItem* group = model.NewItem();
+    group->SetCaption("Module: 12.3.007: AXIS2 / AXIS3");
+    for (const char* name : {"BOX1", "BOX2", "BOX3"}) {
+      TDevice* device = NewDevice(name, false);
+      device->CreateService("ParameterService", NamedSettings(u"ParameterService").get());
+      device->SetCaption(name);
+      device->Model()->SetCaption(device->GetModelCaption());
+      TModelItem* parameters = model.NewItem();
+      parameters->SetCaption("Parameters");
+      device->Model()->AddChild(parameters);
+      devices.push_back(device);
+    }
+    model.Root()->AddChild(devices[0]->Model());
+    model.Root()->AddChild(group);
+    for (TDevice* axis : {devices[1], devices[2]}) {
+      group->AddChild(axis->Model());
+      axis->ModuleFlag = true;
+    }
+  }
+  TTreeAppForm* commander = NewCommander();
+  ASSERT_TRUE(StepUntil([&] { return !model.Modifying(); }));  // the tree's mirror follows the model
+  commander->DevManUpdate();
+  ASSERT_EQ(commander->DeviceCbo->count(), 3);
+  const auto path = [](TDevice* Device, const char* Entry) {
+    return "Project:\\\\" + Device->GetDevicePath() + "\\" + Entry;
+  };
+  commander->EntryManager()->SetPathStr(path(devices[0], "Parameters"));
+  ASSERT_EQ(commander->EntryManager()->GetPathStr(), path(devices[0], "Parameters"));
+  // Chosen in the control as a user does: down to the last axis, then back up to the first.
+  commander->DeviceCbo->setCurrentIndex(0);
+  commander->DeviceCbo->setFocus();
+  QTest::keyClick(commander->DeviceCbo, Qt::Key_Down);
+  QTest::keyClick(commander->DeviceCbo, Qt::Key_Down);
+  EXPECT_EQ(commander->EntryManager()->GetPathStr(), path(devices[2], "Parameters"));
+  QTest::keyClick(commander->DeviceCbo, Qt::Key_Up);
+  EXPECT_EQ(commander->EntryManager()->GetPathStr(), path(devices[1], "Parameters"));
+  QTest::keyClick(commander->DeviceCbo, Qt::Key_Up);
+  EXPECT_EQ(commander->EntryManager()->GetPathStr(), path(devices[0], "Parameters"));
 }
 
 }  // namespace
