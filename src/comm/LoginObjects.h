@@ -10,6 +10,10 @@ namespace vt {
 
 class TSLNamedCollection;
 
+// The entry of the login settings' IPv6 history that stands for no address: a history
+// that lists none holds this one entry.
+inline constexpr char16_t NoIPv6Address[] = u"0";
+
 // The constructors that take a dictionary read its keys as strings: a missing key raises
 // "TSLDictionary error: no object named %s", a value of another class "Invalid class
 // typecast".

@@ -1,7 +1,7 @@
 // The login settings of ViewConfig.ini's section "LoginConfig" written back at exit: the
 // login dialog's last choices (port, address, user, the object inspector's box and the
 // IPv6 addresses typed), and the login time-out in force. The section is rewritten only
-// when one of them differs from its entry or an IPv6 address is listed. GUI thread only.
+// when one of them differs from its entry. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@ struct TLoginChoices {
   std::vector<WideString> IPv6History;  // in the dialog's order
 };
 
-// Adds what "LoginConfig" of Tree misses, and when Choices differ from it (or name IPv6
-// addresses) sets its entries to them and writes Tree to FileName through a temporary
+// Adds what "LoginConfig" of Tree misses, and when Choices differ from it sets its
+// entries to them and writes Tree to FileName through a temporary
 // file that takes the old one's place only when complete. Raises when the write fails.
 void WriteLoginSettings(TProgramRegistry& Tree, const TLoginChoices& Choices, const WideString& FileName);
 

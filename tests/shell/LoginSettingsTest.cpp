@@ -66,6 +66,15 @@ TEST_F(LoginSettingsTest, NothingChangedWritesNothingAndOfflineKeepsThePort) {
   EXPECT_EQ(MTime(), written);
   EXPECT_EQ(ReadFile("user/ViewConfig.ini"), before);
   EXPECT_EQ(Stored("PortName"), "'ETH'");
+  EXPECT_EQ(Stored("IPv6History"), "[D /IP1 '0' ]");  // the placeholder of an empty history
+
+  // The same addresses again are no change either.
+  Choices.IPv6History = {u"fe80::1"};
+  WriteLoginSettings(Tree, Choices, File);
+  EXPECT_EQ(Stored("IPv6History"), "[D /IP1 'fe80::1' ]");
+  WriteFile("user/ViewConfig.ini", "");  // a write would show
+  WriteLoginSettings(Tree, Choices, File);
+  EXPECT_EQ(ReadFile("user/ViewConfig.ini"), "");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "comm/BaudRateTool.h"
 #include "comm/CommLimits.h"
+#include "comm/LoginObjects.h"
 #include "comm/LoginShell.h"
 #include "comm/SerialPortList.h"
 #include "comm/SharedLinkState.h"
@@ -336,8 +337,10 @@ void TDeviceLoginDialog::ApplyLoginConfig(const TSLNamedCollection& Config) {
     const auto* history = dynamic_cast<const TSLNamedCollection*>(Config.GetObjWithName(u"IPv6History"));
     if (!history) throw Exception("Invalid class typecast");
     IPv6CmbBox->clear();
-    for (int i = 0; i < history->GetCount(); ++i)
-      IPv6CmbBox->addItem(ToQString(history->GetStrWithName(history->NameAtIndex(i))));
+    for (int i = 0; i < history->GetCount(); ++i) {
+      const WideString address = history->GetStrWithName(history->NameAtIndex(i));
+      if (!address.empty() && address != NoIPv6Address) IPv6CmbBox->addItem(ToQString(address));
+    }
     IPv6CmbBox->setEditText({});
   }
   if (Config.NameExists(u"PortName")) {

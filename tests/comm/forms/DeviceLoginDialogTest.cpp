@@ -320,6 +320,9 @@ TEST_F(LoginDialogTest, IPv6History) {
   EXPECT_EQ(Dialog->IPv6CmbBox->currentText(), "a::2");
   LeaveIPv6Field("");
   EXPECT_EQ(Items(Dialog->IPv6CmbBox), seven);
+  // The settings' placeholder of an empty history is no address.
+  NewDialog("[D /PortName 'ETH_v6' /IPv6History [D /IP1 '0' ] ]");
+  EXPECT_EQ(Dialog->IPv6CmbBox->count(), 0);
 }
 
 // The view settings' keys, each as the dialog reads it.
