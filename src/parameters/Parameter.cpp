@@ -43,6 +43,9 @@ bool OneOf(std::int32_t Value, std::initializer_list<std::int32_t> List) {
 
 }  // namespace
 
+bool RotaryMultipliedUnit(std::int32_t UnitUUID) { return OneOf(UnitUUID, {5, 6, 7, 29, 48, 49, 50, 84}); }
+bool RotaryDividedUnit(std::int32_t UnitUUID) { return OneOf(UnitUUID, {17, 18, 19, 20, 22, 23, 24}); }
+
 std::uint8_t UserLevelMask(std::u16string_view UserName) {
   const WideString user = UpperCaseWide(UserName);
   if (user == u"USER") return UserMask;
@@ -275,7 +278,8 @@ bool GearRatio(const TParameterService& Service, bool FollowsGearSwitch, bool Ge
   return true;
 }
 
-// The rotary value of 4505, when 4504 switches the correction on.
+}  // namespace
+
 bool RotaryValue(const TParameterService& Service, double& Value) {
   TParameter* on = Service.FindParameter(RotaryOnUPID);
   if (!on || !on->GetValid() || on->GetIntValue() != 1) return false;
@@ -286,8 +290,6 @@ bool RotaryValue(const TParameterService& Service, double& Value) {
   Value = value->GetFloatValue();
   return true;
 }
-
-}  // namespace
 
 double UnitUPIDFactor(const TParameterService& Service, const TUnitInfo& Info, std::int32_t UnitUUID,
                       bool FollowsGearSwitch, bool GearScaled, bool& GearUsed) {
@@ -303,9 +305,9 @@ double UnitUPIDFactor(const TParameterService& Service, const TUnitInfo& Info, s
   }
   double rotary = 0;
   if (!RotaryValue(Service, rotary)) return factor;
-  if (OneOf(UnitUUID, {5, 6, 7, 29, 48, 49, 50, 84})) factor *= rotary;
+  if (RotaryMultipliedUnit(UnitUUID)) factor *= rotary;
   // A rotary value of 0 would make the shown value infinite: no correction then.
-  if (OneOf(UnitUUID, {17, 18, 19, 20, 22, 23, 24}) && rotary != 0) factor /= rotary;
+  if (RotaryDividedUnit(UnitUUID) && rotary != 0) factor /= rotary;
   return factor;
 }
 

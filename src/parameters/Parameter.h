@@ -354,6 +354,13 @@ class TParameter {
 // rotary value of 4505 for the rotary units. 1 when F or F + 4 is missing or not valid.
 double UnitUPIDFactor(const TParameterService& Service, const TUnitInfo& Info, std::int32_t UnitUUID,
                       bool FollowsGearSwitch, bool GearScaled, bool& GearUsed);
+// The rotary value of 4505, when 4504 switches the correction on; both 4505 and 4506 must
+// be single floats, or the cast fails.
+bool RotaryValue(const TParameterService& Service, double& Value);
+// The units the rotary value multiplies (positions, velocities, accelerations, jerks),
+// and those it divides.
+bool RotaryMultipliedUnit(std::int32_t UnitUUID);
+bool RotaryDividedUnit(std::int32_t UnitUUID);
 
 // A node whose value travels in the parameter telegrams under its own device UPID: its
 // read and write are the shared ones, its value bytes and commits its class's hooks.

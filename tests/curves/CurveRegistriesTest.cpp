@@ -5,6 +5,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "StorageFixture.h"
+#include "TestUtil.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/DataObjectTypes.h"
@@ -96,6 +97,56 @@ TEST_F(CurveRegistriesTest, DataTypeRegistryFindsTheCurveByItsTypeName) {
   EXPECT_EQ(list.GetVxDataTypeClass("curveobject"), nullptr);
   EXPECT_THROW_MSG(list.RegisterVxDataTypeClass(VxDataTypeClassOf<TCurve>()), "VxDataType already registered");
   EXPECT_EQ(TObjCntManager(12).GetIndexOfImage(0), 12);
+}
+
+const char* const TypesWithDuplicates =
+    "[D /CurveTypeArray [A"
+    "  [D /ID 1 /Caption 'First' /XDimCaption 'Time' /YDimCaption 'Position' /DataTypeSize 4"
+    "     /ManualWizard 'ManualTime' /Wizards [A 'FromFileTime' 'ManualTime' ] ]"
+    "  [D /ID 2 /Caption 'Cam' /XDimCaption 'Master' /YDimCaption 'Position' /DataTypeSize 2"
+    "     /ManualWizard 'Nobody' /Wizards [A ] ]"
+    "  [D /ID 1 /Caption 'Second' /XDimCaption 'Seconds' /YDimCaption 'Metres' /DataTypeSize 8"
+    "     /ManualWizard 'FromFileTime' /Wizards [A ] ] ]"
+    " /WizardTypeArray [A"
+    "  [D /Name 'FromFileTime' /Caption 'FromFile...' /ID 1 /Parameters [A ] /UserInfo [A ] ]"
+    "  [D /Name 'ManualTime' /Caption 'Manual' /ID 1 /Parameters [A ] /UserInfo [A ] ]"
+    "  [D /Name 'FromFileInc' /Caption 'FromFile...' /ID 2 /Parameters [A ] /UserInfo [A ] ] ] ]";
+
+TEST_F(CurveRegistriesTest, QueriesByTypeTakeTheLastRecordAndGiveDefaultsForNone) {
+  WriteFile("CurveTypes.stx", TypesWithDuplicates);
+  TCurveManager manager;
+  manager.RegisterCurveWizard(std::make_unique<TManualWizard>(At("CurveTypes.stx"), "FromFileTime"));
+  manager.RegisterCurveWizard(std::make_unique<TManualWizard>(At("CurveTypes.stx"), "ManualTime"));
+  manager.RegisterCurveWizard(std::make_unique<TManualWizard>(At("CurveTypes.stx"), "FromFileInc"));
+  manager.RegisterCurveType(At("CurveTypes.stx"));
+  // The file wizard comes first, yet the type's caption is the other wizard's.
+  EXPECT_EQ(manager.GetWizardCaption(0x0101), "Manual");
+  EXPECT_EQ(manager.GetWizardCaption(0x0201), "FromFile...");
+  EXPECT_EQ(manager.GetWizardCaption(0x0301), "Unknown");
+  EXPECT_EQ(manager.GetWizardOfType(0x0101), manager.GetWizard(0));
+  EXPECT_EQ(manager.GetWizardOfType(0x0301), nullptr);
+
+  ASSERT_EQ(manager.GetCurveTypeCount(), 3);
+  EXPECT_EQ(manager.GetCurveTypeCaption(1), "Second");
+  EXPECT_EQ(manager.GetCurveXDimCaption(1), "Seconds");
+  EXPECT_EQ(manager.GetCurveYDimCaption(1), "Metres");
+  EXPECT_EQ(manager.GetDataTypeSizeOfCurve(1), 8);
+  EXPECT_EQ(manager.GetManualWizardTypeOfCurve(1), 0x0101);
+  EXPECT_EQ(manager.GetIndexOfCurveType(1), 0);
+  EXPECT_EQ(manager.GetCurveTypeCaptionAtIndex(0), "First");
+  EXPECT_EQ(manager.GetManualWizardTypeOfCurveAtIndex(0), 0x0101);
+  EXPECT_EQ(manager.GetCurveTypeCaption(9), "Unknown");
+  EXPECT_EQ(manager.GetCurveXDimCaption(9), "");
+  EXPECT_EQ(manager.GetCurveYDimCaption(9), "");
+  EXPECT_EQ(manager.GetDataTypeSizeOfCurve(9), 0);
+  EXPECT_EQ(manager.GetManualWizardTypeOfCurve(9), 0);
+  EXPECT_EQ(manager.GetIndexOfCurveType(9), -1);
+  // A manual wizard nothing is registered as is named, not followed.
+  EXPECT_THROW_MSG(manager.GetManualWizardTypeOfCurve(2), "TCurveManager: no curve wizard is registered as 'Nobody'");
+
+  EXPECT_TRUE(manager.WizardValidForCurve("ManualTime", 0));
+  EXPECT_FALSE(manager.WizardValidForCurve("manualtime", 0));
+  EXPECT_FALSE(manager.WizardValidForCurve("ManualTime", 2));
 }
 
 // The bundled file defines every wizard the program makes, each with the type code of its

@@ -1,0 +1,43 @@
+// The numbers the motion curves keep: the curve's stored form, the model images of its
+// tree entry, the setpoint wizards' window rows and proposal, and the drive parameters
+// their unit factors read. One place, so that the drive's curve format and the wizards'
+// rules can be seen at a glance.
+#pragma once
+
+#include <cstdint>
+
+namespace vt {
+
+// The version of the curves the program stores and opens, and the byte size of the info
+// block the drive keeps in front of a curve's setpoints.
+inline constexpr std::int32_t CurveVersion = 3;
+inline constexpr std::int64_t CurveInfoBlockSize = 70;
+// "ObjType" is the curve type ID × 256 + this kind of drive object.
+inline constexpr std::int64_t CurveObjectKind = 3;
+// A wizard's type code is its definition's ID × 256 + this.
+inline constexpr std::int32_t WizardTypeKind = 1;
+
+// Images of a curve's tree entry (through the object-container manager).
+inline constexpr std::int32_t CurveModifiedImage = 27;
+inline constexpr std::int32_t CurveNotModifiedImage = 18;
+
+// The wizard window has this many parameter rows and info-value rows, so a curve keeps
+// this many wizard parameters ("WizardPar1" … "WizardPar7").
+inline constexpr int MaxWizardPars = 7;
+// The caption of the wizards whose setpoints come from a file.
+inline constexpr const char* FromFileCaption = "FromFile...";
+
+// The proposed number of setpoints: one per this many seconds of the curve, plus the end
+// point, at least MinSetPointsProposal.
+inline constexpr double ProposalStepSeconds = 0.001;
+inline constexpr std::int32_t MinSetPointsProposal = 2;
+
+// The drive parameters the wizards' unit factors name: the double factors of the
+// position, velocity and acceleration units (their high halves 4 UPIDs above), and the
+// gear's motor side.
+inline constexpr std::int32_t PositionFactorUPID = 2049;
+inline constexpr std::int32_t VelocityFactorUPID = 2051;
+inline constexpr std::int32_t AccelerationFactorUPID = 2052;
+inline constexpr std::int32_t GearMotorSideUPID = 2057;
+
+}  // namespace vt
