@@ -1,0 +1,208 @@
+// The setpoint wizards' CalcSetpoints of 16,001 points (a 16 s curve at one point per
+// millisecond) into a curve of a device's units, beside a plain loop over the same
+// formula that rounds each position into a std::vector<int32_t> of micrometres, for each
+// wizard that computes its curve (goal: within 3x). Processor time, which the load of a
+// shared machine distorts far less than wall time.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "BenchDevices.h"
+#include "BenchRuntime.h"
+#include "BenchSummary.h"
+#include "curves/Curve.h"
+#include "curves/CurveManager.h"
+#include "curves/SetpointFormulas.h"
+#include "curves/SetpointWizards.h"
+#include "devices/DeviceManager.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "platform/Dialogs.h"
+#include "platform/TextConversion.h"
+#include "sl/storage/FileStorage.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Scalars.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr std::int32_t Points = 16001;
+constexpr double PositionStep = 1e-6;  // the position unit's raw step, in metres
+
+// The units the wizards type their values in, as a drive's description gives them (the
+// same in every system).
+const char* const Description =
+    "[D /Units [A"
+    " [D /UUID 2 /UnitName 'Time' /SICaption 's' /SIOffset 0.0 /SIScale 0.001 /MetricCaption 's' /MetricOffset 0.0 /MetricScale 0.001 /ImperialCaption 's' /ImperialOffset 0.0 /ImperialScale 0.001]"
+    " [D /UUID 4 /UnitName 'Number' /SICaption '' /SIOffset 0.0 /SIScale 1.0 /MetricCaption '' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption '' /ImperialOffset 0.0 /ImperialScale 1.0]"
+    " [D /UUID 5 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 6 /UnitName 'Velocity' /SICaption 'm/s' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 7 /UnitName 'Acceleration' /SICaption 'm/s2' /SIOffset 0.0 /SIScale 1.0E-6 /MetricCaption 'm/s2' /MetricOffset 0.0 /MetricScale 1.0E-6 /ImperialCaption 'm/s2' /ImperialOffset 0.0 /ImperialScale 1.0E-6]"
+    " [D /UUID 27 /UnitName 'Master increments' /SICaption 'inc' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'inc' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption 'inc' /ImperialOffset 0.0 /ImperialScale 1.0]"
+    " ] /ParameterArray [A [R [D:Directory /UPID 65600 /Level 1 /Caption 'Folder' /Permission 255 /AddrUsage 0"
+    " /UseVFlag ''] [A 65600 1 'Folder' 255 0 '']] ] ]";
+
+TRef<TSLDictionary> Named(const char16_t* Name) {
+  auto settings = MakeRef<TSLDictionary>();
+  settings->AddObject(u"Name", new TSLString(false, Name));
+  settings->AddObject(u"Caption", new TSLString(false, Name));
+  return settings;
+}
+
+// What a wizard is asked, and the same motion as a plain function of the fraction of the
+// curve (0 to 1) for the peer loop.
+struct TCase {
+  const char* Wizard;
+  std::vector<AnsiString> Texts;  // SI
+  std::function<std::function<double(double)>()> Plain;
+};
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> cases = {
+      {"SinPosTime", {"16", "0", "0.1"}, [] { return [](double f) { return HalfCosine(0, 0.1, f); }; }},
+      {"VAPosTime", {"0", "0.5", "0.05", "1", "1"},
+       [] {
+         const TPToPProfile p(0, 0.5, 0.05, 1, 1);
+         return [p](double f) { return p.At(f * p.Duration); };
+       }},
+      {"MinJerkPosTime", {"16", "0", "0.1"},
+       [] {
+         const TMinJerkProfile p{0, 0.1, 16};
+         return [p](double f) { return p.At(f * p.Length); };
+       }},
+      {"LimitJerkPosTime", {"0", "0.7", "0.05", "1", "1", "10"},
+       [] {
+         const TLimitJerkProfile p(0, 0.7, 0.05, 1, 1, 10);
+         return [p](double f) { return p.At(f * p.t7); };
+       }},
+      {"SinPosInc", {"1000", "16000", "0", "0.1"}, [] { return [](double f) { return HalfCosine(0, 0.1, f); }; }},
+      {"MinJerkPosInc", {"1000", "16000", "0", "0.1"},
+       [] {
+         const TMinJerkProfile p{0, 0.1, 16000};
+         return [p](double f) { return p.At(f * p.Length); };
+       }},
+      {"VALengthPosInc", {"1000", "0", "0.1", "4000", "8000", "4000"},
+       [] {
+         const TVALengthProfile p(0, 0.1, 4000, 8000, 4000);
+         return [p](double f) { return p.At(f * p.Length); };
+       }},
+      {"ConvSyncPosInc", {"1000", "0.01", "0", "0.14", "0.02", "0.02"},
+       [] {
+         // The wizard's cam length: 4000 + 10000 + 4000 increments.
+         return [p = TConvSyncProfile(1000, 0.01, 0, 0.14, 0.02, 0.02, 18000)](double f) mutable {
+           return p.At(f * 18000);
+         };
+       }},
+  };
+  return cases;
+}
+
+// A device whose unit service holds the units, the curve manager of the bundled wizard
+// definitions, and a curve of the device.
+struct TRig : TBenchRuntime {
+  TRig() {
+    SetMessageDlgHandler([](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) -> TModalResult {
+      std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
+      std::exit(1);
+    });
+    Folder = std::filesystem::temp_directory_path() / ("vt_bench_curve_wizards_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / "Units.IN2") << Description;
+    StorageManager = new TStorageManager(Folder.string());
+    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
+    CreateOnlineDeviceManagers();
+    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
+    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
+    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+    Units = static_cast<TUnitService*>(device->CreateService("UnitService", Named(u"UnitService").get()));
+    auto* parameters =
+        static_cast<TParameterService*>(device->CreateService("ParameterService", Named(u"ParameterService").get()));
+    TRef<TSLStorageObject> object(StorageManager->GetObject((Folder / "Units.IN2").string()));
+    parameters->LoadTree("Units", *CheckedCast<TSLDictionary>(object->GetData()));
+    Units->SetUnitSystem(usSI);
+    const std::string curves = std::string(VT_DATA_DIR) + "/Archives/CurveCreator/";
+    CurveManager = CreateCurveManager(curves + "CurveTypes.stx", curves + "CurveInfo.stx");
+    Curve = std::make_unique<TCurve>();
+    Curve->SetCurveSrv(Units);
+    Curve->SetYDimUUID(5);
+  }
+  ~TRig() {
+    Curve.reset();
+    CurveManager.reset();
+    FreeDeviceManager();
+    FreeParameterManager();
+    delete StorageManager;
+    StorageManager = nullptr;
+    std::filesystem::remove_all(Folder);
+    SetMessageDlgHandler(nullptr);
+  }
+
+  std::filesystem::path Folder;
+  TUnitService* Units = nullptr;
+  std::unique_ptr<TCurve> Curve;
+};
+
+TRig* GRig = nullptr;
+
+void BM_Wizard(benchmark::State& State) {
+  const TCase& c = Cases()[static_cast<std::size_t>(State.range(0))];
+  TCurveWizard& wizard = *TheCurveManager().GetWizardWithName(c.Wizard);
+  wizard.SetUPIDFactors(nullptr);
+  if (!wizard.DataCheck(c.Texts, *GRig->Units, Points)) State.SkipWithError("the values were refused");
+  for (auto _ : State) wizard.CalcSetpoints(Points, *GRig->Curve);
+  State.SetLabel(c.Wizard);
+}
+
+void BM_PlainLoop(benchmark::State& State) {
+  const TCase& c = Cases()[static_cast<std::size_t>(State.range(0))];
+  std::vector<std::int32_t> raw;
+  for (auto _ : State) {
+    const std::function<double(double)> position = c.Plain();
+    raw.clear();
+    raw.reserve(Points);
+    for (std::int32_t i = 0; i < Points; ++i)
+      raw.push_back(static_cast<std::int32_t>(std::nearbyint(position(i / double(Points - 1)) / PositionStep)));
+    benchmark::DoNotOptimize(raw.data());
+  }
+  State.SetLabel(c.Wizard);
+}
+
+void AllCases(benchmark::internal::Benchmark* B) {
+  for (std::size_t i = 0; i < Cases().size(); ++i) B->Arg(static_cast<int>(i));
+}
+BENCHMARK(BM_Wizard)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TMeanTimes times;
+  {
+    TRig rig;
+    GRig = &rig;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    GRig = nullptr;
+  }
+  std::printf("\n");
+  for (std::size_t i = 0; i < Cases().size(); ++i) {
+    const double ours = times.CpuSeconds["BM_Wizard/" + std::to_string(i)];
+    const double plain = times.CpuSeconds["BM_PlainLoop/" + std::to_string(i)];
+    if (ours > 0 && plain > 0)
+      PrintSummaryLine("%-18s %d setpoints %8.1f us   plain loop %8.1f us   %.2fx   (goal: within 3x)",
+                       Cases()[i].Wizard, Points, ours * 1e6, plain * 1e6, ours / plain);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
