@@ -60,8 +60,9 @@ class ProfileManager : public DeviceTest {
     }
     Service->Model()->View = &Factory;
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
+    // Not shown: a modal dialog's events would paint it, and Qt paints the list views'
+    // scroll bars on its own pool threads, whose locks ThreadSanitizer cannot see.
     Host->resize(640, 360);
-    Host->show();
     EXPECT_TRUE(StepUntil([] { return !DeviceManager()->ModelManager().Modifying(); }));
     Host->Select(DevicePath() + "\\Profiles");
     EXPECT_NE(Host->CurrentView, nullptr);
