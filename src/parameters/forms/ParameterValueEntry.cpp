@@ -88,7 +88,7 @@ std::int64_t HexWidth(std::int64_t Number, int Bytes, bool Signed, AnsiString& W
   const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
   if (Number < 0 || static_cast<std::uint64_t>(Number) > top)
     throw Exception("Value out of " + std::to_string(bits) + " bit integer range!");
-  char text[16];
+  char text[20];  // room for any 64-bit value, which the compiler cannot rule out
   std::snprintf(text, sizeof text, "$%0*llX", Bytes * 2, static_cast<unsigned long long>(Number));
   Written = text;
   if (Signed && (Number >> (bits - 1)) != 0) Number -= static_cast<std::int64_t>(top) + 1;
