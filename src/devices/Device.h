@@ -130,7 +130,7 @@ class TDevice {
   void AddtoInfoList(const TInfoObject& Info);
   void DelfromInfoList(const AnsiString& InfoText);
   // On every idle update of the info window: the motor-wizard check once it is due, the
-  // oscilloscope notice, then the shell's info windows.
+  // oscilloscope notice, then the shell's info windows when the list or its visibility changed.
   void UpdateInfoListWindow();
   // One "HTMLDocument" value of a module description: four help files of its area.
   void SetHTMLHelp(const AnsiString& HelpFile);
@@ -255,6 +255,8 @@ class TDevice {
 
   std::vector<TInfoObject> FInfoList;
   bool FInfWinVisible = false;
+  // Counts the changes of the list and its visibility; the windows were told up to the shown one.
+  std::uint32_t FInfoRevision = 0, FInfoRevisionShown = 0;
   bool FUpdateWizardInfoFlag = true;
   std::int32_t FInfoWindowCounter = 0;
   std::vector<AnsiString> FHTMLHelpMC, FHTMLHelpIntf, FHTMLHelpAppl;

@@ -2,6 +2,7 @@
 // info list of short notices, and its help documents; see Device.h.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
@@ -86,19 +87,23 @@ AnsiString TDevice::GetDevicePath() const {
 
 void TDevice::AddtoInfoList(const TInfoObject& Info) {
   const auto same = [&](const TInfoObject& o) { return SameTextAnsi(o.InfoText, Info.InfoText); };
-  if (std::none_of(FInfoList.begin(), FInfoList.end(), same)) FInfoList.push_back(Info);
+  if (std::any_of(FInfoList.begin(), FInfoList.end(), same)) return;
+  FInfoList.push_back(Info);
+  ++FInfoRevision;
 }
 
 void TDevice::DelfromInfoList(const AnsiString& InfoText) {
   const auto it = std::find_if(FInfoList.begin(), FInfoList.end(),
                                [&](const TInfoObject& o) { return SameTextAnsi(o.InfoText, InfoText); });
-  if (it != FInfoList.end()) FInfoList.erase(it);
+  if (it == FInfoList.end()) return;
+  FInfoList.erase(it);
+  ++FInfoRevision;
 }
 
 void TDevice::ShowNotice(const AnsiString& Text, const AnsiString& Source) { AddtoInfoList({Text, Source, "Info"}); }
 
 void TDevice::UpdateInfoListWindow() {
-  FInfWinVisible = !FInfoList.empty();
+  if (std::exchange(FInfWinVisible, !FInfoList.empty()) != FInfWinVisible) ++FInfoRevision;
   if (FUpdateWizardInfoFlag) {
     if (FInfoWindowCounter <= MotorWizardCheckDelay) {
       ++FInfoWindowCounter;
@@ -113,6 +118,8 @@ void TDevice::UpdateInfoListWindow() {
     ShowNotice(newData, "Oscilloscope");
   else
     DelfromInfoList(newData);
+  // The windows are redrawn only when there is something new to show: this runs all the time.
+  if (FInfoRevision == std::exchange(FInfoRevisionShown, FInfoRevision)) return;
   if (ApplicationState().OnUpdateInfoWindows) ApplicationState().OnUpdateInfoWindows();
 }
 

@@ -74,6 +74,7 @@ struct TCommanderState {
   bool Expanded = false;
 
   bool Has(const char* Service) const;
+  bool operator==(const TCommanderState&) const = default;
 };
 
 enum TActionRule : std::uint8_t {

@@ -87,11 +87,18 @@ TEST_F(DeviceInfo, OscilloscopeNoticeOnceAndTheShellTold) {
   ASSERT_EQ(box->InfoList().size(), 1u);
   EXPECT_EQ(box->InfoList()[0].InfoText, "An Oscilloscope has new data.");
   EXPECT_EQ(box->InfoList()[0].Source, "Oscilloscope");
-  EXPECT_EQ(refreshed, 3);
+  // The shell hears of the notice and of the window shown, not of updates that change nothing.
+  EXPECT_EQ(refreshed, 2);
   box->OsciDataFlag = false;
   box->UpdateInfoListWindow();
   EXPECT_TRUE(box->InfWinVisible());
   EXPECT_TRUE(box->InfoList().empty());
+  EXPECT_EQ(refreshed, 3);
+  // A line added between updates is told at the next one.
+  box->AddtoInfoList({"Between", "Test", "Info"});
+  box->UpdateInfoListWindow();
+  EXPECT_EQ(refreshed, 4);
+  box->DelfromInfoList("Between");
   // Texts are keys in any letter case.
   box->AddtoInfoList({"Note", "Test", "Info"});
   box->AddtoInfoList({"NOTE", "Test", "Info"});

@@ -2,6 +2,7 @@
 // cells of a row are in ParameterListCells.cpp, the entry line in ParameterValueEntry.cpp.
 #include "parameters/forms/ParameterView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -44,9 +44,6 @@ namespace {
 
 // Until continued: the provider calls the client again only after the service's end.
 constexpr std::int64_t WaitForever = 2147483647;
-// How often the view's actions are brought up to date while it is shown, as an idle
-// loop would.
-constexpr int ActionUpdateMs = 100;
 
 QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
@@ -300,9 +297,11 @@ TParAppViewForm::TParAppViewForm() {
     if (SelectedItem()) ControlPropertyInspector();
   });
 
-  FActionTimer = new QTimer(this);
-  FActionTimer->setInterval(ActionUpdateMs);
-  connect(FActionTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+  // Whatever changes the facts the actions follow comes as an event: they are checked
+  // once the events are served, while the view is shown.
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+    if (FShown && ActionFacts() != FFactsShown) UpdateActions();
+  });
 }
 
 TParAppViewForm::~TParAppViewForm() = default;
@@ -334,7 +333,7 @@ void TParAppViewForm::Create() {
 }
 
 void TParAppViewForm::Destroy() {
-  FActionTimer->stop();
+  FShown = false;
   FServiceClient.reset();
 }
 
@@ -366,11 +365,12 @@ void TParAppViewForm::Show() {
     for (int i = colRawData; i < ParameterColumns; ++i) ListView->setColumnWidth(i, 0);
   }
   UpdateValueEdit();
-  FActionTimer->start();
+  FFactsShown.reset();
+  FShown = true;
 }
 
 void TParAppViewForm::Hide() {
-  FActionTimer->stop();
+  FShown = false;
   if (FServiceClient->FShowDetails)
     for (int i = 0; i < ParameterColumns; ++i) FServiceClient->SetColWidth(i, ListView->columnWidth(i));
   FRequests = 0;
@@ -401,7 +401,27 @@ void TParAppViewForm::ActionExecute(QAction* Action, bool& Handled) {}
 
 void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) { StatusBarParameterPart(); }
 
+TParAppViewForm::TActionFacts TParAppViewForm::ActionFacts() const {
+  TActionFacts facts;
+  facts.Selected = SelectedParameter();
+  facts.Reading = FParameterService && FParameterService->ReadFlag;
+  facts.DeviceType = FDevice ? static_cast<int>(FDevice->DeviceType()) : -1;
+  facts.RequestPending = FServiceClient && FServiceClient->RequestPending();
+  facts.TreeID = FParameterService ? FParameterService->FindParameter(MCTreeIDUPID) : nullptr;
+  facts.TreeIDValid = facts.TreeID && facts.TreeID->GetValid();
+  facts.TreeIDValue = facts.TreeIDValid ? facts.TreeID->GetIntValue() : 0;
+  facts.ShowDetails = FServiceClient && FServiceClient->FShowDetails;
+  const TApplicationState& state = ApplicationState();
+  facts.UPIDDispMode = state.UPIDDispMode;
+  facts.RawDataDispMode = state.RawDataDispMode;
+  facts.Language = state.LanguageName;
+  facts.RowsBuilt = FRowsBuilt;
+  facts.Rows = ListView->topLevelItemCount();
+  return facts;
+}
+
 void TParAppViewForm::UpdateActions() {
+  FFactsShown = ActionFacts();
   ActShowParDefUpdate();
   ActUpdateUpdate();
   StartWizardUpdate();
@@ -583,6 +603,7 @@ void TParAppViewForm::BuildListView() {
     }
   }
   ListView->setUpdatesEnabled(true);
+  ++FRowsBuilt;
   FRequests &= ~pvrRebuild;
   FUpdateRetries = 0;
   RefreshListView();

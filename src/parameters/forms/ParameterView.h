@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/forms/ApplicationView.h"
@@ -25,7 +26,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QStatusBar;
-class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -217,7 +217,27 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // line, all selected.
   void ShowLimit(bool Above, const AnsiString& Limit);
 
-  QTimer* FActionTimer;
+  // What the view's actions and its status text follow. They are compared whenever the
+  // events are served, and the actions updated only when they changed: walking the rows
+  // and setting every caption each time would keep the idle program busy.
+  struct TActionFacts {
+    const TParameter* Selected = nullptr;
+    bool Reading = false;
+    int DeviceType = -1;
+    bool RequestPending = false;
+    TParameter* TreeID = nullptr;
+    bool TreeIDValid = false;
+    std::int64_t TreeIDValue = 0;
+    bool ShowDetails = false;
+    AnsiString UPIDDispMode, RawDataDispMode, Language;
+    std::uint32_t RowsBuilt = 0;
+    int Rows = 0;
+    bool operator==(const TActionFacts&) const = default;
+  };
+  TActionFacts ActionFacts() const;
+  bool FShown = false;
+  std::optional<TActionFacts> FFactsShown;
+  std::uint32_t FRowsBuilt = 0;  // counts the list's rebuilds
   QAction* UPIDBrowserButton;  // the bar's entries of the buttons whose actions hide
   QAction* WizardButton;
 };

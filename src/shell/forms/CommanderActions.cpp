@@ -603,6 +603,8 @@ TCommanderState TTreeAppForm::CurrentState() const {
 void TTreeAppForm::ActionListUpdate() {
   if (FClosing) return;
   const TCommanderState state = CurrentState();
+  FStateShown = state;
+  FViewShown = FCurrentView;
   for (const auto& [action, rules] : FRules) {
     if (ActionOfferedToView(action, false)) continue;
     action->setEnabled(FWired.count(action) && RuleHolds(rules.first, state));
@@ -649,6 +651,7 @@ void TTreeAppForm::UpdateMenuLanguage() {
   Action("AboutMenuItem")
       ->setText(Text("MenuCap_About") + " " + QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
   FillAllDocuments();
+  ActionListUpdate();  // its captions, and settings another window may have changed
 }
 
 void TTreeAppForm::UpdateDisplayModeMenus() {

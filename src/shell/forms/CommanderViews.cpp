@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLayout>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "devices/EntryTree.h"
 #include "shell/forms/CommanderWindow.h"
@@ -69,6 +70,9 @@ bool TTreeAppForm::ActionOfferedToView(QAction* Action, bool Execute) {
 }
 
 void TTreeAppForm::ActionListExecute(QAction* Action) {
+  // A command may change what the actions show (a setting, a checked item): they follow
+  // once it has run.
+  QTimer::singleShot(0, this, [this] { ActionListUpdate(); });
   if (ActionOfferedToView(Action, true)) return;
   if (const auto command = FCommands.find(Action); command != FCommands.end()) command->second();
 }

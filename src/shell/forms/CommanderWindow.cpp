@@ -2,6 +2,7 @@
 // closing; see CommanderWindow.h. Its actions and menus are in CommanderActions.cpp.
 #include "shell/forms/CommanderWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -44,9 +46,10 @@ namespace vt {
 namespace {
 
 constexpr char TreeRoot[] = "Project:\\\\";
-// The image of an information line, and how often the actions follow the facts.
+// The image of an information line, and how often the current device's info list is
+// brought up to date.
 constexpr int InfoLineImage = 116;
-constexpr int ActionUpdateMs = 200;
+constexpr int InfoListUpdateMs = 200;
 // The information list's columns: type, source, message. Lines are matched by message.
 constexpr int MessageColumn = 2;
 
@@ -85,13 +88,20 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   FDevManClient.Connect(&DeviceManager()->DevManProvider());
   FUpdateTimer = new QTimer(this);
   connect(FUpdateTimer, &QTimer::timeout, this, [this] {
-    ActionListUpdate();
-    if (TDevice* device = CurrentDevice())
-      device->UpdateInfoListWindow();  // which refreshes every commander's strip
-    else
-      InfoWindowUpdate();
+    // Which refreshes every commander's strip when the list changed.
+    if (TDevice* device = CurrentDevice()) device->UpdateInfoListWindow();
   });
-  FUpdateTimer->start(ActionUpdateMs);
+  FUpdateTimer->start(InfoListUpdateMs);
+  // Whatever changes the facts the actions and the strip follow comes as an event: they
+  // are checked once the events are served, and touched only when they changed.
+  FIdleCheck = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                       [this] { CheckFacts(); });
+}
+
+void TTreeAppForm::CheckFacts() {
+  TDevice* device = CurrentDevice();
+  if (std::exchange(FInfoDevice, device) != std::optional(device)) InfoWindowUpdate();
+  if (CurrentState() != FStateShown || FCurrentView != FViewShown) ActionListUpdate();
 }
 
 TTreeAppForm::~TTreeAppForm() {
@@ -460,6 +470,7 @@ void TTreeAppForm::FormClose() {
   FEntryManager.reset();
   FDevManClient.Disconnect();
   FUpdateTimer->stop();
+  disconnect(FIdleCheck);
   LendMenus(false);
   if (OnWindowClose) OnWindowClose(this);
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/forms/ApplicationView.h"
@@ -175,6 +176,8 @@ class TTreeAppForm : public QMainWindow {
   void wheelEvent(QWheelEvent* Event) override;
 
  private:
+  // Brings the actions and the strip up to date where their facts changed.
+  void CheckFacts();
   void BuildLayout();
   // CommanderActions.cpp
   void CreateActions();
@@ -237,6 +240,11 @@ class TTreeAppForm : public QMainWindow {
   QAction* FLanguagePlaceholder = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QTimer* FUpdateTimer = nullptr;
+  QMetaObject::Connection FIdleCheck;
+  // What the actions and the strip were last brought up to date for.
+  std::optional<TCommanderState> FStateShown;
+  TApplicationView* FViewShown = nullptr;
+  std::optional<TDevice*> FInfoDevice;  // the device the strip shows; none at first, not even nil
   // Show the current entry again at the next mirror update: its view is rebuilt for the new scale.
   bool FDpiChanged = false;
   std::vector<AnsiString> RefList;  // messages shown in the information list
