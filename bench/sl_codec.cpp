@@ -1,16 +1,27 @@
 // Decoding and encoding a generated 20 MB settings-like SL text, beside Python's json
-// module loading and dumping the same content as JSON, measured in the same run; and a
-// short text whose constants make nearly a million values, against a time budget.
+// module loading and dumping the same content as JSON and RapidJSON's DOM parse and
+// writer on it, measured in the same run in processor time (which a loaded machine
+// distorts less than wall time); and a short text whose constants make nearly a million
+// values, against a time budget. Goals: decode at least 1.5x Python's json, encode at
+// least as fast as RapidJSON's writer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#ifdef VT_HAVE_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#endif
 
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "BenchSummary.h"
 #include "sl/text/Decoder.h"
 #include "sl/text/Encoder.h"
 #include "sl/text/StringStream.h"
@@ -131,7 +142,8 @@ struct TPeer {
   double DumpSeconds = 0;
 };
 
-// Python's json on the JSON twin, timed inside Python (best of three, freeing excluded).
+// Python's json on the JSON twin, timed inside Python in processor time (best of three,
+// freeing excluded).
 TPeer MeasurePythonJson() {
   char path[] = "/tmp/vt-bench-json-XXXXXX";
   const int fd = mkstemp(path);
@@ -143,8 +155,8 @@ TPeer MeasurePythonJson() {
                               "load=dump=1e9\n"
                               "for _ in range(3):\n"
                               "  obj=out=None\n"
-                              "  t=time.perf_counter(); obj=json.loads(text); load=min(load,time.perf_counter()-t)\n"
-                              "  t=time.perf_counter(); out=json.dumps(obj); dump=min(dump,time.perf_counter()-t)\n"
+                              "  t=time.process_time(); obj=json.loads(text); load=min(load,time.process_time()-t)\n"
+                              "  t=time.process_time(); out=json.dumps(obj); dump=min(dump,time.process_time()-t)\n"
                               "print(load,dump)\n" +
                               "' " + path;
   TPeer peer;
@@ -222,23 +234,46 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeConstantCopies)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of each benchmark for the summary.
-class TCollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) Seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
-    ConsoleReporter::ReportRuns(runs);
+#ifdef VT_HAVE_RAPIDJSON
+// The DOM parse of the JSON twin; the document is freed outside the timing.
+void BM_RapidJsonParse(benchmark::State& state) {
+  const std::string& text = Content().JsonText;
+  for (auto _ : state) {
+    auto document = std::make_unique<rapidjson::Document>();
+    document->Parse(text.c_str(), text.size());
+    if (document->HasParseError()) state.SkipWithError("RapidJSON cannot parse the JSON twin");
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
   }
-  std::map<std::string, double> Seconds;
-};
+}
 
-void PrintLine(const char* what, double ours, std::size_t ourBytes, const char* peerName, double peer,
-               std::size_t peerBytes) {
-  auto mbs = [](std::size_t bytes, double s) { return s > 0 ? bytes / s / 1e6 : 0.0; };
-  std::printf("%-7s SL text %8.1f MB/s (%7.1f ms)   %s %8.1f MB/s (%7.1f ms)   %.2fx the peer's speed\n", what,
-              mbs(ourBytes, ours), ours * 1e3, peerName, mbs(peerBytes, peer), peer * 1e3,
-              ours > 0 ? peer / ours : 0.0);
+// Its writer on the parsed document, into a buffer kept across iterations.
+void BM_RapidJsonWrite(benchmark::State& state) {
+  const std::string& text = Content().JsonText;
+  rapidjson::Document document;
+  document.Parse(text.c_str(), text.size());
+  rapidjson::StringBuffer buffer;
+  for (auto _ : state) {
+    buffer.Clear();
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    benchmark::DoNotOptimize(buffer.GetString());
+  }
+}
+
+BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
+#endif
+
+// One line of the summary: ours and the peer's speed on the same content, and the ratio.
+void PrintLine(const char* What, double Ours, std::size_t OurBytes, const char* PeerName, double Peer,
+               std::size_t PeerBytes, const char* Goal) {
+  if (Ours <= 0 || Peer <= 0) return (void)std::printf("%s: %s was not measured\n", What, PeerName);
+  const auto mbs = [](std::size_t Bytes, double Seconds) { return Bytes / Seconds / 1e6; };
+  PrintSummaryLine("%s: SL text %.0f MB/s (%.0f ms CPU) beside %s %.0f MB/s (%.0f ms): %.2fx the peer's time (%s)",
+                   What, mbs(OurBytes, Ours), Ours * 1e3, PeerName, mbs(PeerBytes, Peer), Peer * 1e3, Peer / Ours,
+                   Goal);
 }
 
 }  // namespace
@@ -248,18 +283,20 @@ int main(int argc, char** argv) {
   TContent c = MakeContent();
   GContent = &c;
   const TPeer peer = MeasurePythonJson();
-  TCollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  TMeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  auto& cpu = times.CpuSeconds;
   std::printf("\nSame content: SL text %.1f MB, JSON %.1f MB\n", c.SLText.size() / 1e6, c.JsonText.size() / 1e6);
-  if (peer.LoadSeconds == 0) std::printf("python3 json could not be measured\n");
-  PrintLine("decode", reporter.Seconds["BM_Decode"], c.SLText.size(), "json.loads", peer.LoadSeconds,
-            c.JsonText.size());
-  PrintLine("encode", reporter.Seconds["BM_Encode"], c.SLText.size(), "json.dumps", peer.DumpSeconds,
-            c.JsonText.size());
-  const double copies = reporter.Seconds["BM_DecodeConstantCopies"];
-  std::printf("copies  a %zu-byte text of constant copies decodes in %.1f ms (budget %.0f ms): %s\n",
-              ConstantCopiesText().size(), copies * 1e3, kConstantCopiesBudgetSeconds * 1e3,
-              copies <= kConstantCopiesBudgetSeconds ? "within" : "OVER");
+  const std::size_t sl = c.SLText.size(), json = c.JsonText.size();
+  PrintLine("decode", cpu["BM_Decode"], sl, "Python json.loads", peer.LoadSeconds, json, "goal >= 1.5");
+  PrintLine("decode", cpu["BM_Decode"], sl, "RapidJSON's DOM parse", cpu["BM_RapidJsonParse"], json, "for comparison");
+  PrintLine("encode", cpu["BM_Encode"], sl, "Python json.dumps", peer.DumpSeconds, json, "for comparison");
+  PrintLine("encode", cpu["BM_Encode"], sl, "RapidJSON's writer", cpu["BM_RapidJsonWrite"], json, "goal >= 1");
+  const double copies = cpu["BM_DecodeConstantCopies"];
+  if (copies > 0)
+    PrintSummaryLine("a %zu-byte text of constant copies decodes in %.1f ms CPU (budget %.0f ms): %s",
+                     ConstantCopiesText().size(), copies * 1e3, kConstantCopiesBudgetSeconds * 1e3,
+                     copies <= kConstantCopiesBudgetSeconds ? "within" : "OVER");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,32 +1,53 @@
 // The program's start: from the process start to the first idle of its event loop with
-// the commander shown (offscreen), beside a bare Qt program that shows one window, each
-// in a fresh process of the same run; and the CPU share of the idle program. Limits:
-// under 1 s, at most 5x the bare start, idle under 1 % of a core.
+// the commander shown (offscreen), beside a bare Qt program whose window, of the
+// commander's size, shows a tree and a list (so that setting up the fonts counts on both
+// sides), each in a fresh process of the same run; and the CPU share of the program
+// while it idles with a drive online (the automatic login's drive, simulated on a
+// pseudo-terminal), in windows of 10 s. Goals: the start at most 2x the bare window's,
+// under 1 s; idle at most 0.3 % of a core in every window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QSplitter>
 #include <QTimer>
-#include <QWidget>
+#include <QTreeWidget>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "BenchSummary.h"
+#include "Launcher.h"
+#include "devices/DeviceManager.h"
+#include "platform/PathResolver.h"
 #include "runtime/QtSchedulerBridge.h"
+#include "shell/ShellLimits.h"
 #include "shell/forms/MainForm.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr int IdleWindows = 3;
+constexpr double IdleWindowSeconds = 10;
+// Time for the first-start copy's files to close and the login's reads to end.
+constexpr int SettleMs = 2000;
+constexpr int LoginDeadlineMs = 60000;
 
 struct TResult {
   double StartSeconds = 0;
-  double IdleCpuShare = 0;
+  std::array<double, IdleWindows> IdleShares{};  // of one core, per window
 };
 
 double CpuSeconds() {
@@ -61,7 +82,16 @@ char* Argv[] = {Name, nullptr};
 
 TResult BareStart(Clock::time_point Start) {
   QApplication app(Argc, Argv);
-  QWidget window;
+  QMainWindow window;
+  window.resize(vt::CommanderNormalWidth, vt::CommanderNormalHeight);
+  window.setWindowState(Qt::WindowMaximized);
+  auto* split = new QSplitter(&window);
+  auto* tree = new QTreeWidget(split);
+  tree->setHeaderHidden(true);
+  new QTreeWidgetItem(tree, {"Project"});
+  auto* list = new QListWidget(split);
+  list->addItem("Information");
+  window.setCentralWidget(split);
   window.show();
   TResult result;
   QTimer::singleShot(0, [&] {
@@ -72,54 +102,140 @@ TResult BareStart(Clock::time_point Start) {
   return result;
 }
 
+// The per-user data of the program's runs, below the temporary folder.
+void SetUserFolder() {
+  ::setenv("XDG_DATA_HOME", (fs::temp_directory_path() / "vt-bench-startup").c_str(), 1);
+}
+
 TResult ProgramStart(Clock::time_point Start) {
-  ::setenv("XDG_DATA_HOME", (std::filesystem::temp_directory_path() / "vt-bench-startup").c_str(), 1);
+  SetUserFolder();
   QApplication app(Argc, Argv);
   vt::TMainForm form(vt::Utf8ToWide(VT_PROGRAM), {});
   form.FormCreate();
   TResult result;
   QTimer watch;
-  double idleFrom = 0;
   // A zero timer fires once the queued events are served: the first idle with a commander.
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (form.NumberOfCommander == 0) return;
     watch.stop();
     result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
-    // Idle is measured after a second of settling (the first-start copy's files are
-    // closed, the log's first period written), over three seconds.
-    QTimer::singleShot(1000, [&] {
-      idleFrom = CpuSeconds();
-      QTimer::singleShot(3000, [&] {
-        result.IdleCpuShare = (CpuSeconds() - idleFrom) / 3.0;
-        vt::MxRequestExit();
-      });
-    });
+    vt::MxRequestExit();
   });
   watch.start(0);
   form.Run();
   return result;
 }
 
+// A program folder of the staged data, whose settings' serial port "drive1.pty" is the
+// simulated drive's terminal.
+fs::path ProgramFolder(const fs::path& Dir) {
+  const fs::path staged = fs::path(VT_PROGRAM).parent_path();
+  for (const auto& entry : fs::directory_iterator(staged)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "vorlixtalk" && name != "drive1.pty") fs::create_symlink(entry.path(), Dir / name);
+  }
+  return Dir / "vorlixtalk";
+}
+
+bool DriveOnline(const vt::TMainForm& Form) {
+  vt::TDeviceManager* manager = vt::DeviceManager();
+  return Form.MainState == vt::stReady && manager->DeviceExists("Box1") &&
+         manager->GetDevice("Box1")->State() == vt::dstStarted;
+}
+
+// Measures the idle windows once the automatic login has the drive online; no share at
+// all when it never comes online.
+TResult IdleWithDrive(Clock::time_point) {
+  SetUserFolder();
+  char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  TResult result;
+  {
+    const fs::path program = ProgramFolder(dir);
+    drivesim::TDriveSim sim({"--pty=" + (dir / "drive1.pty").string(), "--user-password=", "--log=/dev/null"});
+    QApplication app(Argc, Argv);
+    vt::TMainForm form(vt::PathToWide(program), {});
+    form.FormCreate();
+    // The end closes the commander: without the exit question, which nobody answers here.
+    form.Settings.ExitProgramWarning = 0;
+    int window = 0;
+    double from = 0;
+    QTimer deadline, windows;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [] { vt::MxRequestExit(); });
+    QObject::connect(&windows, &QTimer::timeout, [&] {
+      const double now = CpuSeconds();
+      if (window > 0) result.IdleShares[window - 1] = (now - from) / IdleWindowSeconds;
+      from = now;
+      if (++window > IdleWindows) vt::MxRequestExit();
+    });
+    QTimer online;
+    QObject::connect(&online, &QTimer::timeout, [&] {
+      if (!DriveOnline(form)) return;
+      online.stop();
+      deadline.stop();
+      QTimer::singleShot(SettleMs, [&] {
+        from = CpuSeconds();
+        window = 1;
+        windows.start(static_cast<int>(IdleWindowSeconds * 1000));
+      });
+    });
+    online.start(100);
+    deadline.start(LoginDeadlineMs);
+    form.Run();
+    if (window <= IdleWindows) result.IdleShares.fill(-1);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return result;
+}
+
+double GStartRatio = 0, GProgram = 0, GBare = 0;
+TResult GIdle;
+
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  double bare = 0, program = 0, idle = 0;
   for (auto _ : state) {
-    bare = InChild(BareStart).StartSeconds;
-    const TResult r = InChild(ProgramStart);
-    program = r.StartSeconds;
-    idle = r.IdleCpuShare;
-    state.SetIterationTime(program);
+    GBare = InChild(BareStart).StartSeconds;
+    GProgram = InChild(ProgramStart).StartSeconds;
+    state.SetIterationTime(GProgram);
   }
-  state.counters["program_s"] = program;
-  state.counters["bare_qt_s"] = bare;
-  state.counters["ratio"] = program / bare;
-  state.counters["idle_cpu_share"] = idle;
-  std::printf("start to first idle %.3f s (limit 1 s), bare Qt window %.3f s, ratio %.2f (limit 5); "
-              "idle CPU %.3f %% of a core (limit 1 %%)\n",
-              program, bare, program / bare, idle * 100);
+  GStartRatio = GProgram / GBare;
+  state.counters["program_s"] = GProgram;
+  state.counters["bare_qt_s"] = GBare;
+  state.counters["ratio"] = GStartRatio;
 }
 BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+void BM_IdleWithADriveOnline(benchmark::State& state) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (auto _ : state) GIdle = InChild(IdleWithDrive);
+  const double worst = *std::max_element(GIdle.IdleShares.begin(), GIdle.IdleShares.end());
+  state.counters["idle_cpu_percent_worst_window"] = worst * 100;
+}
+BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (GProgram > 0 && GBare > 0)
+    PrintSummaryLine("start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s: "
+                     "%.2fx (goal <= 2)",
+                     GProgram, GBare, GStartRatio);
+  const auto& shares = GIdle.IdleShares;
+  if (shares[0] < 0) std::printf("idle with a drive online: the drive did not come online\n");
+  if (shares[0] > 0) {
+    std::string each;
+    for (const double share : shares) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s%.3f %%", each.empty() ? "" : ", ", share * 100);
+      each += text;
+    }
+    PrintSummaryLine("idle with a drive online: %s of a core in %.0f s windows (goal <= 0.3 %% in every window)",
+                     each.c_str(), IdleWindowSeconds);
+  }
+  return 0;
+}
