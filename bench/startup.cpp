@@ -4,7 +4,8 @@
 // sides), each in a fresh process of the same run; and the CPU share of the program
 // while it idles with a drive online (the automatic login's drive, simulated on a
 // pseudo-terminal), in windows of 10 s. Goals: the start at most 2x the bare window's,
-// under 1 s; idle at most 0.3 % of a core in every window.
+// also in processor time (which a loaded machine distorts less than wall time), and under
+// 1 s; idle at most 0.3 % of a core in every window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,6 +48,7 @@ constexpr int LoginDeadlineMs = 60000;
 
 struct TResult {
   double StartSeconds = 0;
+  double StartCpuSeconds = 0;  // of the whole process, which a loaded machine distorts less
   std::array<double, IdleWindows> IdleShares{};  // of one core, per window
 };
 
@@ -96,6 +98,7 @@ TResult BareStart(Clock::time_point Start) {
   TResult result;
   QTimer::singleShot(0, [&] {
     result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    result.StartCpuSeconds = CpuSeconds();
     app.quit();
   });
   app.exec();
@@ -119,6 +122,7 @@ TResult ProgramStart(Clock::time_point Start) {
     if (form.NumberOfCommander == 0) return;
     watch.stop();
     result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
+    result.StartCpuSeconds = CpuSeconds();
     vt::MxRequestExit();
   });
   watch.start(0);
@@ -190,20 +194,19 @@ TResult IdleWithDrive(Clock::time_point) {
   return result;
 }
 
-double GStartRatio = 0, GProgram = 0, GBare = 0;
+TResult GProgram, GBare;
 TResult GIdle;
 
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   for (auto _ : state) {
-    GBare = InChild(BareStart).StartSeconds;
-    GProgram = InChild(ProgramStart).StartSeconds;
-    state.SetIterationTime(GProgram);
+    GBare = InChild(BareStart);
+    GProgram = InChild(ProgramStart);
+    state.SetIterationTime(GProgram.StartSeconds);
   }
-  GStartRatio = GProgram / GBare;
-  state.counters["program_s"] = GProgram;
-  state.counters["bare_qt_s"] = GBare;
-  state.counters["ratio"] = GStartRatio;
+  state.counters["program_s"] = GProgram.StartSeconds;
+  state.counters["bare_qt_s"] = GBare.StartSeconds;
+  state.counters["ratio"] = GProgram.StartSeconds / GBare.StartSeconds;
 }
 BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -221,10 +224,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (GProgram > 0 && GBare > 0)
+  if (GProgram.StartSeconds > 0 && GBare.StartSeconds > 0)
     PrintSummaryLine("start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s: "
-                     "%.2fx (goal <= 2)",
-                     GProgram, GBare, GStartRatio);
+                     "%.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
+                     GProgram.StartSeconds, GBare.StartSeconds, GProgram.StartSeconds / GBare.StartSeconds,
+                     GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
   const auto& shares = GIdle.IdleShares;
   if (shares[0] < 0) std::printf("idle with a drive online: the drive did not come online\n");
   if (shares[0] > 0) {
