@@ -141,7 +141,7 @@ class TVariableService : public TDeviceService,
   void ExecuteValueRequest() override;
   bool UpdateRunning() const override { return FUpdateRunning; }
   // Requests are waiting for the next pass.
-  bool UpdateRequested() const { return FUpdateRequest; }
+  bool UpdateRequested() const override { return FUpdateRequest; }
   void SetUpdateRequest() { FUpdateRequest = true; }
   TStatus Status() const { return FStatus; }
 
