@@ -399,6 +399,42 @@ TEST_F(VariableServiceTest, RecordsKeepEveryByteThroughASavedFile) {
   EXPECT_TRUE(Shown.empty()) << Shown.front();
 }
 
+// Every record carries the template's keys in the template's order ("AppFlags" 0, "UUID"
+// -1 where the class writes none) with the family's own written over them: an
+// enumeration's "Data" comes from the drive, not from its description; a text writes no
+// "AddrUsage"; a memory variable is addressed by "Address", a drive variable by its
+// device UPID.
+TEST_F(VariableServiceTest, EachFamilyWritesItsKeysOverTheTemplate) {
+  Build({Variable("Bool", 300, "Brake", {{"AppFlags", "4"}, {"DEVICE_UPID", "900"}}),
+         Variable("EnumDir16", 301, "Mode", {{"DisplayMode", "'SCALED'"}, {"Data", "'AB'"}}),
+         Variable("String", 302, "Label", {{"MaxSize", "4"}}), Variable("UInt16", 303, "Speed", {{"UUID", "7"}})});
+  TDirItem* user = Variables->GetDirItem(0);
+  TVarItem* bit = user->CreateVar("Bit", "Bit", "Bool16", -1, vstMemory);
+  bit->SetAddrStr("0001:2345.3");
+  bit->SetDataCache("\x08");
+  TVarItem* word = user->CreateVar("Word", "Word", "UInt16", -1, vstMemory);
+  word->SetAddrStr("00AB");
+  using namespace std::string_literals;
+  const std::pair<TVarItem*, std::string> cases[] = {
+      {ByDevice(900), "[D /Name '' /Address '' /Caption 'Brake' /Data '\0\0' /VarType 'Bool' /DisplayMode '' /Permission 85 "
+                      "/AddrUsage 5 /UPID 900 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(301), "[D /Name '' /Address '' /Caption 'Mode' /Data '\0\0' /VarType 'EnumDir16' /DisplayMode 'SCALED' "
+                      "/Permission 85 /AddrUsage 5 /UPID 301 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(302), "[D /Name '' /Address '' /Caption 'Label' /Data '\0\0\0\0' /VarType 'String' /DisplayMode '' "
+                      "/Permission 85 /AddrUsage 0 /UPID 302 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+                      "/MaxSize 4 ] "s},
+      {ByDevice(303), "[D /Name '' /Address '' /Caption 'Speed' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+                      "/Permission 85 /AddrUsage 5 /UPID 303 /UUID 7 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+                      "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+      {bit, "[D /Name '' /Address '0001:2345.3' /Caption 'Bit' /Data '\b\0' /VarType 'Bool16' /DisplayMode '' "
+            "/Permission 3 /AddrUsage 0 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {word, "[D /Name '' /Address '00AB' /Caption 'Word' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+             "/Permission 3 /AddrUsage 257 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+             "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+  };
+  for (const auto& [item, text] : cases) EXPECT_EQ(Text(item->GetConfig().get()), text) << item->FCaption;
+}
+
 // Batches nest; a close without an open batch is refused.
 TEST_F(VariableServiceTest, BatchesNest) {
   EXPECT_THROW_MSG(Variables->ExecuteValueRequest(), "TVariableService.EndOfUpdate: missing previous BeginUpdate");
