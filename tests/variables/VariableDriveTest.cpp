@@ -73,16 +73,6 @@ class VariableDrive : public ParameterDriveFixture {
     return reader->State() == TReadMultValue::wsTakeDict && reader->OneWayListCount() == 0 &&
            !Variables->UpdateRunning() && !Variables->UpdateRequested();
   }
-  // Starts a configuration load or save and steps until it has ended; its success.
-  bool RunConfiguration(const std::function<void(TConfigFeedback)>& Start) {
-    bool done = false, success = false;
-    Start([&](TDevice*, bool Success) {
-      done = true;
-      success = Success;
-    });
-    EXPECT_TRUE(StepUntil([&] { return done; }));
-    return success;
-  }
   static TModuleService* Module(TVariableService* Variables) {
     return Variables->Device()->Sibling<TModuleService>("ModuleService");
   }
@@ -101,35 +91,6 @@ class VariableDrive : public ParameterDriveFixture {
         upids.push_back(std::stoi(frame.substr(at + 3, 2) + frame.substr(at, 2), nullptr, 16));
     }
     return reads;
-  }
-  // Each list read the drive received after the first Before was one group of Dir, in
-  // order, of at most Budget bytes of values (or one variable), more than one group in
-  // all; every variable of Dir holds the drive's working value.
-  static void ExpectReadInGroups(drivesim::TDriveSim& Sim, std::size_t Before, const TDirItem& Dir, int Budget) {
-    std::vector<std::vector<std::int32_t>> groups = ListReads(Sim, "udp4-0");
-    groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(Before));
-    EXPECT_GT(groups.size(), 1u);
-    std::vector<std::int32_t> read;
-    for (const std::vector<std::int32_t>& group : groups) {
-      int bytes = 0;
-      for (const std::int32_t upid : group) {
-        const TVarItem* item = Dir.FindVarWithDeviceUpid(upid);
-        ASSERT_NE(item, nullptr) << upid;
-        bytes += item->GetDataSize();
-      }
-      EXPECT_TRUE(bytes <= Budget || group.size() == 1) << bytes;
-      read.insert(read.end(), group.begin(), group.end());
-    }
-    std::vector<std::int32_t> expected;
-    for (int i = 0; i < Dir.GetCount(); ++i) expected.push_back(Dir.GetVarItem(i)->FDeviceUPID);
-    EXPECT_EQ(read, expected);
-    const auto values = DriveValues(Sim);
-    for (int i = 0; i < Dir.GetCount(); ++i) {
-      const TVarItem* item = Dir.GetVarItem(i);
-      EXPECT_TRUE(item->GetValid()) << item->FCaption;
-      EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second)
-          << item->FCaption;
-    }
   }
   static std::string Hex(const std::string& Bytes) {
     std::string out;
@@ -382,7 +343,7 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
   ASSERT_NE(from, nullptr);
   ASSERT_NE(to, nullptr);
   const std::string file = (Folder / "drive.vxc").string();
-  ASSERT_TRUE(RunConfiguration([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
   const std::vector<std::string> frames = FramesIn(source, "udp4-0");
   const auto first = [&](const std::string& Frame) { return std::find(frames.begin(), frames.end(), Frame); };
   ASSERT_NE(first("88 01 83 00"), frames.end());
@@ -395,7 +356,7 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
   EXPECT_NE(text.find("Configuration ID"), std::string::npos);
   EXPECT_EQ(text.find("Drive clock"), std::string::npos);  // only the identity's section
 
-  ASSERT_TRUE(RunConfiguration([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(file, Done); }));
   TVarItem* identity = to->FindVariable("131");
   EXPECT_TRUE(identity->GetValid());
   EXPECT_EQ(Hex(identity->GetDataCache()), "81 80 00 12");
@@ -404,40 +365,59 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
 }
 
 // The reader cuts a section into groups of at most "MultiReadSize" bytes of values, each
-// one list read of the service's passes; the groups cover the section in order, and
-// every variable holds the drive's working value.
+// one list read of the service's passes: the groups cover the section in order, and every
+// variable holds the drive's working value. Groups queued while no pass can start (the
+// provider held, as an import holds it) wait for it: none takes the place of the one
+// before.
 TEST_F(VariableDrive, TheReaderReadsASectionInGroups) {
-  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
-  TVariableService* variables = LoginVariables(sim);
-  ASSERT_NE(variables, nullptr);
-  ApplicationState().MultiReadSize = 16;
-  TDirItem* data = Section(variables, "Service data");
-  TReadMultValue* reader = variables->ReadMultValue();
-  ASSERT_TRUE(reader->GetMultValuesEnabled(data));
-  const std::size_t before = ListReads(sim, "udp4-0").size();
-  reader->AddOneWayList(data);
-  ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
-  ExpectReadInGroups(sim, before, *data, 16);
-}
+  constexpr int Budget = 16;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "provider held" : "provider free");
+    drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+    TVariableService* variables = LoginVariables(sim);
+    ASSERT_NE(variables, nullptr);
+    ApplicationState().MultiReadSize = Budget;
+    TDirItem* data = Section(variables, "Service data");
+    TReadMultValue* reader = variables->ReadMultValue();
+    ASSERT_TRUE(reader->GetMultValuesEnabled(data));
+    TServiceClient* holder =
+        held ? variables->Provider().RequestClient([](TServiceClient* Client) { Client->Wait(csNoTimeout); }) : nullptr;
+    ASSERT_TRUE(StepUntil([&] { return variables->Provider().CurrentClient() == holder; }));
+    const std::size_t before = ListReads(sim, "udp4-0").size();
+    reader->AddOneWayList(data);
+    if (holder) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      StepUntil([&] { return std::chrono::steady_clock::now() > end; });
+      EXPECT_EQ(ListReads(sim, "udp4-0").size(), before);
+      holder->Release();
+    }
+    ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
 
-// Groups queued while no pass can start (the provider held, as an import holds it) wait
-// for it: none is put over the one before, and each reaches the drive.
-TEST_F(VariableDrive, TheReadersGroupsWaitForAPassThatCannotStart) {
-  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
-  TVariableService* variables = LoginVariables(sim);
-  ASSERT_NE(variables, nullptr);
-  ApplicationState().MultiReadSize = 16;
-  TDirItem* data = Section(variables, "Service data");
-  TServiceClient* holder = variables->Provider().RequestClient([](TServiceClient* Client) { Client->Wait(csNoTimeout); });
-  ASSERT_TRUE(StepUntil([&] { return variables->Provider().CurrentClient() == holder; }));
-  const std::size_t before = ListReads(sim, "udp4-0").size();
-  variables->ReadMultValue()->AddOneWayList(data);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-  StepUntil([&] { return std::chrono::steady_clock::now() > end; });
-  EXPECT_EQ(ListReads(sim, "udp4-0").size(), before);
-  holder->Release();
-  ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
-  ExpectReadInGroups(sim, before, *data, 16);
+    std::vector<std::vector<std::int32_t>> groups = ListReads(sim, "udp4-0");
+    groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_GT(groups.size(), 1u);
+    std::vector<std::int32_t> read;
+    for (const std::vector<std::int32_t>& group : groups) {
+      int bytes = 0;
+      for (const std::int32_t upid : group) {
+        const TVarItem* item = data->FindVarWithDeviceUpid(upid);
+        ASSERT_NE(item, nullptr) << upid;
+        bytes += item->GetDataSize();
+      }
+      EXPECT_TRUE(bytes <= Budget || group.size() == 1) << bytes;
+      read.insert(read.end(), group.begin(), group.end());
+    }
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < data->GetCount(); ++i) expected.push_back(data->GetVarItem(i)->FDeviceUPID);
+    EXPECT_EQ(read, expected);
+    const auto values = DriveValues(sim);
+    for (int i = 0; i < data->GetCount(); ++i) {
+      const TVarItem* item = data->GetVarItem(i);
+      EXPECT_TRUE(item->GetValid()) << item->FCaption;
+      EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second)
+          << item->FCaption;
+    }
+  }
 }
 
 // A configuration saved while the reader reads sections: the save's own read of the
@@ -452,7 +432,7 @@ TEST_F(VariableDrive, TheReaderAndAConfigurationSaveShareThePasses) {
   for (const char* caption : {"Drive state", "Service data", "Motion state"}) sections.push_back(Section(variables, caption));
   for (TDirItem* dir : sections) variables->ReadMultValue()->AddOneWayList(dir);
   const std::string file = (Folder / "drive.vxc").string();
-  EXPECT_TRUE(RunConfiguration([&](TConfigFeedback Done) { Module(variables)->SaveAllWithFeedback(file, Done); }));
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(variables)->SaveAllWithFeedback(file, Done); }));
   ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
   for (TDirItem* dir : sections)
     for (int i = 0; i < dir->GetCount(); ++i) EXPECT_TRUE(dir->GetVarItem(i)->GetValid()) << dir->GetVarItem(i)->FCaption;
@@ -473,16 +453,9 @@ TEST_F(VariableDrive, AConfigurationSavedFromTheDriveOpensOffline) {
   TVariableService* drive = LoginVariables(sim);
   ASSERT_NE(drive, nullptr);
   const std::string file = (Folder / "drive.vxc").string();
-  ASSERT_TRUE(RunConfiguration([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(file, Done); }));
 
-  TDevice* device = DeviceManager()->CreateDevice("BOX" + std::to_string(++Devices), "VorlixOffline");
-  device->SetStrVar(u"ConfigFile", AnsiToWide(file));
-  device->SetStrVar(u"UserName", u"GUEST");
-  device->CreateServices();
-  bool started = false;
-  device->StartUpServices([&](TDevice*) { started = true; });
-  ASSERT_TRUE(StepUntil([&] { return started; }));
-  auto* offline = device->Sibling<TVariableService>("VariableService");
+  auto* offline = OpenOffline(file)->Sibling<TVariableService>("VariableService");
   ASSERT_NE(offline, nullptr);
   ASSERT_EQ(offline->ServiceStatus(), dsStarted);
   TDirItem* identity = Section(offline, "Configuration");
@@ -490,7 +463,7 @@ TEST_F(VariableDrive, AConfigurationSavedFromTheDriveOpensOffline) {
   offline->PrepareValueRequest();
   for (int i = 0; i < identity->GetCount(); ++i) identity->GetVarItem(i)->RequestRead();
   offline->ExecuteValueRequest();
-  EXPECT_TRUE(RunConfiguration([&](TConfigFeedback Done) { Module(offline)->LoadAllWithFeedback(file, Done); }));
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(offline)->LoadAllWithFeedback(file, Done); }));
   EXPECT_EQ(Hex(offline->FindVariable("131")->GetDataCache()), "81 80 00 12");
   EXPECT_EQ(offline->FindVariable("130")->GetValueStr(), "7");
   for (int i = 0; i < identity->GetCount(); ++i) EXPECT_TRUE(identity->GetVarItem(i)->GetValid()) << i;
