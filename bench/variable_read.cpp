@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,11 +31,6 @@ double GRate = 0;
 double GLimit = 0;
 std::size_t GSections = 0;
 
-void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
-  Visit(Dir);
-  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
-}
-
 // The drive logged in as GUEST, its variable service holding the bundled sections and
 // started (its module and parameter services stand in). The variable classes' manager
 // outlives the devices.
@@ -60,10 +54,9 @@ struct TRig : TBenchDrive {
   // Every section with variables, at every depth.
   std::vector<TDirItem*> Sections() {
     std::vector<TDirItem*> sections;
-    for (int i = 0; i < Service->DirCount(); ++i)
-      ForEachSection(*Service->GetDirItem(i), [&](TDirItem& Dir) {
-        if (Dir.GetCount() > 0) sections.push_back(&Dir);
-      });
+    Service->ForEachSection([&](TDirItem& Dir) {
+      if (Dir.GetCount() > 0) sections.push_back(&Dir);
+    });
     return sections;
   }
   // One pass reading every section whole.
