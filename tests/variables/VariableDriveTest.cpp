@@ -454,6 +454,7 @@ TEST_F(VariableDrive, AConfigurationSavedFromTheDriveOpensOffline) {
   ASSERT_NE(drive, nullptr);
   const std::string file = (Folder / "drive.vxc").string();
   ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(file, Done); }));
+  StopDevice(drive->Device());  // its status polls would keep the scheduler busy
 
   auto* offline = OpenOffline(file)->Sibling<TVariableService>("VariableService");
   ASSERT_NE(offline, nullptr);
