@@ -106,7 +106,9 @@ TEST(SafetyFrames, ChecksumTextOfTheValidateDialog) {
   for (const auto& c : cases) {
     std::uint32_t value = 0;
     EXPECT_EQ(ParseSafetyChecksum(c.text, value), c.valid) << WideToUtf8(c.text);
-    if (c.valid) EXPECT_EQ(value, c.value) << WideToUtf8(c.text);
+    if (c.valid) {
+      EXPECT_EQ(value, c.value) << WideToUtf8(c.text);
+    }
   }
 }
 
@@ -177,6 +179,12 @@ TEST(SafetyAnswers, ErrorTexts) {
       {37, "Incorrect login data"}, {39, "Unknown Error"}, {44, "Wrong safety parameter version"},
       {45, "Unknown Error"}, {-1, "Unknown Error"}, {255, "Unknown Error"}};
   for (const auto& [code, text] : texts) EXPECT_EQ(GetQD02ErrorString(code), text) << code;
+  // A failed answer names its code; one too short to hold a code, and one that failed by
+  // its check byte alone, name what went wrong with the frame.
+  EXPECT_EQ(SafetyFailureText(ReadSafetyAnswer(Answer(0x80, "\x25", true))), "Incorrect login data");
+  EXPECT_EQ(SafetyFailureText(ReadSafetyAnswer(Answer(0x80, "\x25", false))), "Incorrect login data");
+  EXPECT_EQ(SafetyFailureText(ReadSafetyAnswer(Bytes({0xA4, 0, 1}))), "Response length mismatch");
+  EXPECT_EQ(SafetyFailureText(ReadSafetyAnswer(Answer(0x60, "", false))), "Erroneous frame");
 }
 
 }  // namespace
