@@ -14,6 +14,7 @@
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
+#include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

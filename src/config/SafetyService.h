@@ -15,10 +15,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "devices/DeviceService.h"
-#include "parameters/ParameterService.h"
 #include "parameters/SafetyService.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
@@ -27,10 +27,15 @@
 namespace vt {
 
 class TBasicTalkService;
+class TParameter;
+class TParameterService;
 class TSafetySrvCollection;
 class TStatusService;
 class TTalkActor;
 struct TSafetyAnswer;
+
+// Caption and safety folder of each group, as the parameter service lists them.
+using TSafetyGroupList = std::vector<std::pair<AnsiString, TParameter*>>;
 
 class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
  public:
@@ -93,7 +98,7 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   // Whether a child of the group holds a required value other than its actual one.
   bool IsGroupChanged(std::int32_t Index) const;
 
-  const TParameterClassList& SafetyClassList() const { return FSafetyClassList; }
+  const TSafetyGroupList& SafetyClassList() const { return FSafetyClassList; }
   TServiceProvider& Provider() { return FServiceProvider; }
   const WideString& ASCIIReport() const { return ASCII_Report; }
   bool LastResult() const { return FLastResult; }
@@ -173,7 +178,7 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   WideString FUserName;
   // Held from the login dialog to the login telegram, then cleared.
   WideString FPassword;
-  TParameterClassList FSafetyClassList;
+  TSafetyGroupList FSafetyClassList;
   std::int32_t FGroupIndex = 0;
   std::uint8_t FFrameCounter = 0;
   std::unique_ptr<TSafetySrvCollection> FSafetySrvCollection;
