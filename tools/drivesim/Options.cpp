@@ -107,11 +107,28 @@ month, year - 1970 of its UTC time; anything else 80):
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
+Safety module (protocols 0x70 and 0x90; 99 a request frame, 9A 02 system init, 9A 00
+system state; see the frames in SafetyModule.h; the status answer's safety byte is the
+module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte says):
+  --safety-user=TEXT --safety-password=TEXT  its user (default "admin", "safety")
+  --safety-segments=N          the report comes in N segments, more when it needs them (3)
+  --safety-fail=CODE           the next request fails with this error code (-1: none)
+  --safety-bad-check-next=N    the next N answers carry a wrong check byte
+  --safety-short-next=N        the next N answers are cut to 4 bytes (a system state
+                               answer to no data)
+  --safety-init-status=S       a system init is answered with talk status S (217: still
+                               starting)
+  --safety-init-delay=MS       a system init is answered MS late (-1: not at all)
+  safety=1 (on standard input) the log gets the lines "safety state N", "safety user
+                               NAME", "safety validated DATE TIME" (or "never") and
+                               "safety image: BYTES" (and the pending image); a validate
+                               writes them too
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
 the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10; status
-03, information nodes 25; start, stop, reset, blink, curve saves acknowledged;
+03, information nodes 25; the safety module 99, 9A; start, stop, reset, blink, curve
+saves acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;
 02 LOW HIGH sets one of them, logged as "baud rate N"); others get status 80.
 )";
@@ -225,6 +242,16 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},
       {"rtc", [&](const std::string& v) { s.RtcTime = UtcTime(v); }},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
+      {"safety-segments", Count(s.SafetySegments, "safety-segments")},
+      {"safety-fail", CountOrOff(s.SafetyFailNext, "safety-fail", 0xFF)},
+      {"safety-bad-check-next", Count(s.SafetyBadCheckNext, "safety-bad-check-next")},
+      {"safety-short-next", Count(s.SafetyShortNext, "safety-short-next")},
+      {"safety-init-status",
+       [&](const std::string& v) {
+         s.SafetyInitStatus = static_cast<std::uint8_t>(Number("safety-init-status", v, 0xFF));
+       }},
+      {"safety-init-delay", CountOrOff(s.SafetyInitDelayMs, "safety-init-delay", 60000)},
+      {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
@@ -326,6 +353,8 @@ TOptions ParseOptions(int argc, char** argv) {
       {"release", [&](const std::string& v) { o.ReleaseText = v.substr(0, 32); }},
       {"user-password", [&](const std::string& v) { o.UserPassword = v.substr(0, 16); }},
       {"service-password", [&](const std::string& v) { o.ServicePassword = v.substr(0, 16); }},
+      {"safety-user", [&](const std::string& v) { o.SafetyUser = v.substr(0, 20); }},
+      {"safety-password", [&](const std::string& v) { o.SafetyPassword = v.substr(0, 24); }},
       {"no-passwords", [&](const std::string&) { o.PasswordParameters = false; }},
       {"firmware",
        [&](const std::string& v) {

@@ -15,6 +15,11 @@ namespace vt {
 
 namespace {
 
+TSafetyViewHandler& SafetyViewHandler() {
+  static TSafetyViewHandler handler;
+  return handler;
+}
+
 TDefParsForm* GDefParsForm = nullptr;
 TParDefBlockerForm* GParDefBlockerForm = nullptr;
 TSelectListDlg* GSelectListDlg = nullptr;
@@ -102,5 +107,11 @@ void ExecuteParameterWizard(TParameter* Selected, TParameterService* Service, TP
   // The view may go before the next start.
   form->Init(nullptr, nullptr, nullptr, 0);
 }
+
+void ShowSafetyView(TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath) {
+  if (SafetyViewHandler()) SafetyViewHandler()(Device, std::move(SelectPath));
+}
+
+void SetSafetyViewHandler(TSafetyViewHandler Handler) { SafetyViewHandler() = std::move(Handler); }
 
 }  // namespace vt

@@ -63,6 +63,7 @@
 #include "shell/UpdateChecks.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "config/forms/SafetyView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -651,9 +652,10 @@ void TMainForm::FormDestroy() {
     RemoveConfigurationWindows();
     RemoveParameterView();
     DoneVorlixCommander();
-    // After the devices, whose nodes name the factory; the commanders have cleared their
-    // views' pools by now.
+    // After the devices, whose nodes name the factories; the commanders have cleared
+    // their views' pools by now.
     DeviceInfoFactory.reset();
+    RemoveSafetyView();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings
