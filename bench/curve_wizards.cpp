@@ -53,13 +53,6 @@ const char* const Description =
     " ] /ParameterArray [A [R [D:Directory /UPID 65600 /Level 1 /Caption 'Folder' /Permission 255 /AddrUsage 0"
     " /UseVFlag ''] [A 65600 1 'Folder' 255 0 '']] ] ]";
 
-TRef<TSLDictionary> Named(const char16_t* Name) {
-  auto settings = MakeRef<TSLDictionary>();
-  settings->AddObject(u"Name", new TSLString(false, Name));
-  settings->AddObject(u"Caption", new TSLString(false, Name));
-  return settings;
-}
-
 // What a wizard is asked, and the same motion as a plain function of the fraction of the
 // curve (0 to 1) for the peer loop.
 struct TCase {
@@ -110,26 +103,14 @@ const std::vector<TCase>& Cases() {
 
 // A device whose unit service holds the units, the curve manager of the bundled wizard
 // definitions, and a curve of the device.
-struct TRig : TBenchRuntime {
-  TRig() {
+struct TRig : TBenchDevice {
+  TRig() : TBenchDevice("curve_wizards", "Units.IN2", Description) {
     SetMessageDlgHandler([](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) -> TModalResult {
       std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
       std::exit(1);
     });
-    Folder = std::filesystem::temp_directory_path() / ("vt_bench_curve_wizards_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    std::ofstream(Folder / "Units.IN2") << Description;
-    StorageManager = new TStorageManager(Folder.string());
-    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    CreateOnlineDeviceManagers();
-    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
-    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
-    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
-    Units = static_cast<TUnitService*>(device->CreateService("UnitService", Named(u"UnitService").get()));
-    auto* parameters =
-        static_cast<TParameterService*>(device->CreateService("ParameterService", Named(u"ParameterService").get()));
-    TRef<TSLStorageObject> object(StorageManager->GetObject((Folder / "Units.IN2").string()));
-    parameters->LoadTree("Units", *CheckedCast<TSLDictionary>(object->GetData()));
+    Units = AddService<TUnitService>("UnitService");
+    AddService<TParameterService>("ParameterService")->LoadTree("Units", Read("Units.IN2"));
     Units->SetUnitSystem(usSI);
     const std::string curves = std::string(VT_DATA_DIR) + "/Archives/CurveCreator/";
     CurveManager = CreateCurveManager(curves + "CurveTypes.stx", curves + "CurveInfo.stx");
@@ -140,15 +121,10 @@ struct TRig : TBenchRuntime {
   ~TRig() {
     Curve.reset();
     CurveManager.reset();
-    FreeDeviceManager();
-    FreeParameterManager();
-    delete StorageManager;
-    StorageManager = nullptr;
-    std::filesystem::remove_all(Folder);
+    FreeDevices();
     SetMessageDlgHandler(nullptr);
   }
 
-  std::filesystem::path Folder;
   TUnitService* Units = nullptr;
   std::unique_ptr<TCurve> Curve;
 };

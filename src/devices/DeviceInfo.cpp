@@ -103,7 +103,9 @@ void TDevice::DelfromInfoList(const AnsiString& InfoText) {
 void TDevice::ShowNotice(const AnsiString& Text, const AnsiString& Source) { AddtoInfoList({Text, Source, "Info"}); }
 
 void TDevice::UpdateInfoListWindow() {
-  if (std::exchange(FInfWinVisible, !FInfoList.empty()) != FInfWinVisible) ++FInfoRevision;
+  const bool visible = !FInfoList.empty();
+  if (visible != FInfWinVisible) ++FInfoRevision;
+  FInfWinVisible = visible;
   if (FUpdateWizardInfoFlag) {
     if (FInfoWindowCounter <= MotorWizardCheckDelay) {
       ++FInfoWindowCounter;

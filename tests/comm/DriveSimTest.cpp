@@ -360,6 +360,8 @@ TEST_F(DriveSimTest, RefusedFaultLinesChangeNothing) {
   } refused[] = {
       {"silent-next=1 bogus=2", "error: unknown option --bogus"},
       {"silent-next=1 busy-seconds=256", "error: bad value for --busy-seconds: 256"},
+      {"silent-next=1 fail-reads=0x10000:1", "error: bad value for --fail-reads: 0x10000"},
+      {"fail-blocks=0x1000", "error: bad value for --fail-blocks: 0x1000"},
       {"1 silent-next=1", "error: no drive 1"},
   };
   for (const auto& r : refused) {

@@ -192,13 +192,7 @@ TEST_F(ConfigurationTransfer, RoundTripsThroughTheDriveAndAnOfflineDeviceStayExa
   Save(drive, back);
   EXPECT_EQ(Records(*this, back), saved);
 
-  TDevice* offline = DeviceManager()->CreateDevice("BOX" + std::to_string(++Devices), "VorlixOffline");
-  offline->SetStrVar(u"ConfigFile", AnsiToWide(first));
-  offline->SetStrVar(u"UserName", u"GUEST");
-  offline->CreateServices();
-  bool started = false;
-  offline->StartUpServices([&](TDevice*) { started = true; });
-  ASSERT_TRUE(StepUntil([&] { return started; }));
+  TDevice* offline = OpenOffline(first);
   ASSERT_EQ(offline->State(), dstStarted);
   ASSERT_TRUE(Load(offline, first));
   EXPECT_TRUE(Warnings().empty()) << Warnings().front();

@@ -126,12 +126,7 @@ void TDriveModel::Erase(std::uint64_t From, std::uint64_t To) {
   std::erase_if(FFlash.Bytes, [&](const auto& Byte) { return Byte.first >= From && Byte.first < To; });
 }
 
-bool TDriveModel::FailsBlock(std::uint32_t Address) {
-  const auto it = FState.FailingBlocks.find(Address);
-  if (it == FState.FailingBlocks.end()) return false;
-  if (--it->second == 0) FState.FailingBlocks.erase(it);
-  return true;
-}
+bool TDriveModel::FailsBlock(std::uint32_t Address) { return FailsNow(FState.FailingBlocks, Address); }
 
 std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   if (Request.empty()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -175,15 +176,19 @@ TSetter Count(int& Field, const char* Name) {
   return [&Field, Name](const std::string& v) { Field = static_cast<int>(Number(Name, v, 1 << 30)); };
 }
 
-// "UPID:N": the next N requests of the UPID fail; 0 none.
-TSetter Failing(std::map<std::uint16_t, int>& Counts, const char* Name) {
+// "KEY:N", both in C notation: the next N requests at the key (a UPID, an address) fail;
+// 0 none.
+template <class TKey>
+TSetter Failing(std::map<TKey, int>& Counts, const char* Name) {
   return [&Counts, Name](const std::string& v) {
-    const auto [upid, count] = UpidAndNumber(Name, v);
-    if (count < 0 || count > 1 << 30) throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + v);
+    const auto colon = v.find(':');
+    if (colon == std::string::npos) throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + v);
+    const auto key = static_cast<TKey>(Number(Name, v.substr(0, colon), std::numeric_limits<TKey>::max()));
+    const auto count = static_cast<int>(Number(Name, v.substr(colon + 1), 1 << 30));
     if (count == 0)
-      Counts.erase(upid);
+      Counts.erase(key);
     else
-      Counts[upid] = static_cast<int>(count);
+      Counts[key] = count;
   };
 }
 
@@ -214,17 +219,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"fail-reads", Failing(s.FailingReads, "fail-reads")},
       {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
-      {"fail-blocks",
-       [&](const std::string& v) {
-         const auto colon = v.find(':');
-         if (colon == std::string::npos) throw std::invalid_argument("bad value for --fail-blocks: " + v);
-         const std::uint32_t address = Number("fail-blocks", v.substr(0, colon), 0xFFFFFFFF);
-         const auto count = static_cast<int>(Number("fail-blocks", v.substr(colon + 1), 1 << 30));
-         if (count == 0)
-           s.FailingBlocks.erase(address);
-         else
-           s.FailingBlocks[address] = count;
-       }},
+      {"fail-blocks", Failing(s.FailingBlocks, "fail-blocks")},
       {"memory", [&](const std::string& v) { s.LogMemoryNext = MemoryRange(v); }},
       {"rtc-version",
        [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},

@@ -98,6 +98,16 @@ struct TDriveState {
   std::optional<std::time_t> RtcTime;
 };
 
+// Counts down a failure the controls asked for at Key (a UPID, an address); true while
+// one plays.
+template <class TKey>
+bool FailsNow(std::map<TKey, int>& Failing, TKey Key) {
+  const auto it = Failing.find(Key);
+  if (it == Failing.end()) return false;
+  if (--it->second == 0) Failing.erase(it);
+  return true;
+}
+
 // Sets one fault or state value from "name=value" (without the leading "--"); false, with
 // the reason in Error, for an unknown name or a bad value.
 bool SetControl(TFaults& Faults, TDriveState& State, const std::string& NameValue, std::string& Error);

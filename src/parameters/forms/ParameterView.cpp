@@ -2,7 +2,6 @@
 // cells of a row are in ParameterListCells.cpp, the entry line in ParameterValueEntry.cpp.
 #include "parameters/forms/ParameterView.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +35,7 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -299,7 +299,7 @@ TParAppViewForm::TParAppViewForm() {
 
   // Whatever changes the facts the actions follow comes as an event: they are checked
   // once the events are served, while the view is shown.
-  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+  ConnectIdleCheck(this, [this] {
     if (FShown && ActionFacts() != FFactsShown) UpdateActions();
   });
 }

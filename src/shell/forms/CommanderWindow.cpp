@@ -2,7 +2,6 @@
 // closing; see CommanderWindow.h. Its actions and menus are in CommanderActions.cpp.
 #include "shell/forms/CommanderWindow.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +34,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/MainForm.h"
@@ -94,8 +94,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   FUpdateTimer->start(InfoListUpdateMs);
   // Whatever changes the facts the actions and the strip follow comes as an event: they
   // are checked once the events are served, and touched only when they changed.
-  FIdleCheck = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                       [this] { CheckFacts(); });
+  FIdleCheck = ConnectIdleCheck(this, [this] { CheckFacts(); });
 }
 
 void TTreeAppForm::CheckFacts() {
