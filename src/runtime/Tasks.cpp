@@ -47,19 +47,30 @@ TMxTaskLock& MxTaskLock() {
   return lock;
 }
 
+TMxTaskLock::TMxTaskLock() {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&FMutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+TMxTaskLock::~TMxTaskLock() { pthread_mutex_destroy(&FMutex); }
+
+// The thread's depth tells whether it holds the lock already: there is only one.
 void TMxTaskLock::lock() {
-  FMutex.lock();
-  ++GTaskLockDepth;
+  if (GTaskLockDepth++ == 0) pthread_mutex_lock(&FMutex);
 }
 
 void TMxTaskLock::unlock() {
-  if (--GTaskLockDepth > 0 || GPendingWakes.empty()) {
-    FMutex.unlock();
+  if (--GTaskLockDepth > 0) return;
+  if (GPendingWakes.empty()) {
+    pthread_mutex_unlock(&FMutex);
     return;
   }
   std::vector<std::shared_ptr<TMxWakeTarget>> wakes;
   wakes.swap(GPendingWakes);
-  FMutex.unlock();
+  pthread_mutex_unlock(&FMutex);
   // Unlocking must not throw; a wake handler only posts or signals.
   try {
     for (const auto& w : wakes) w->Fire();

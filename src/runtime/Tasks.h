@@ -13,6 +13,8 @@
 // and never held while an expiry handler runs.
 #pragma once
 
+#include <pthread.h>
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -63,15 +65,21 @@ class TMxWakeTarget {
 };
 
 // The task lock: re-entrant. The wakes asked for under it (Defer) are fired when the
-// thread's outermost hold ends.
+// thread's outermost hold ends. It spins a little before it sleeps: its holds are short,
+// and a thread that has just been woken mostly meets its waker still inside one.
 class TMxTaskLock {
  public:
+  TMxTaskLock();
+  ~TMxTaskLock();
+  TMxTaskLock(const TMxTaskLock&) = delete;
+  TMxTaskLock& operator=(const TMxTaskLock&) = delete;
+
   void lock();
   void unlock();
   static void Defer(const std::shared_ptr<TMxWakeTarget>& Target);
 
  private:
-  std::recursive_mutex FMutex;
+  pthread_mutex_t FMutex;
 };
 
 TMxTaskLock& MxTaskLock();
