@@ -366,12 +366,14 @@ void TMainForm::FormCreate() {
   LogWindowManager()->OnUnregisterWindow = [this](QWidget* Form) { WindowList->UnregisterWindow(Form); };
   FTaskQueue = std::make_unique<TTaskQueue>();
   InitVorlixCommander();
+  // After the talk server, which starts from the default time-outs, and before the first
+  // window: one made in the default font would lay out again in the settings' font.
+  ApplyViewSettings();
   InstallParameterView();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   CreateLanguageMenuList();
-  ApplyViewSettings();
   // Every translated text follows the language chosen in the commander's menu.
   OnGetInfoSysLang = [this] { return AnsiToWide(Settings.InfoSysLang.empty() ? "English" : Settings.InfoSysLang); };
   SetAppDataDirLocal(Settings.AppDataFolder);
