@@ -74,6 +74,7 @@
 #include "sl/values/Scalars.h"
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
+#include "ui/forms/ProgramStyle.h"
 
 namespace vt {
 
@@ -252,6 +253,8 @@ void TMainForm::ApplyViewSettings() {
   SetRepeatChecksum(Settings.RepeatChecksum);
   SetManualBufferSize(Settings.ManualBufferSize);
   if (HaveWindows()) QApplication::setFont(QFont(QString::fromStdString(Settings.MainFont), 9));
+  if (HaveWindows() && !dynamic_cast<TProgramStyle*>(QApplication::style()))
+    QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
   static const std::uint32_t accents[] = {0x2FC5B5, 0xC9AEF0, 0x00D7FF};
   if (Settings.ButtonColor >= 0 && Settings.ButtonColor < 3) FAccentColor = accents[Settings.ButtonColor];
 }
