@@ -22,9 +22,10 @@ class TParWizardForm;
 class TParWizardView;
 class TSelectListDlg;
 
-// Makes the program's one window of each kind; they go with Owner.
+// The program keeps one window of each kind, each made on its first use; they go with
+// Owner.
 void InstallParameterDialogs(QObject* Owner);
-// The installed windows; none before InstallParameterDialogs.
+// The installed windows, each made on the first call; none before InstallParameterDialogs.
 TDefParsForm* DefParsForm();
 TParDefBlockerForm* ParDefBlockerForm();
 TSelectListDlg* SelectListDlg();
