@@ -1,6 +1,9 @@
 // The SL text encoder; see Encoder.h.
 #include "sl/text/Encoder.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -19,47 +22,98 @@ constexpr double kSmallestFixed = 1e-5;
 constexpr double kLargestFixed = 1e17;
 constexpr int kMaxDecimals = 15;
 constexpr int kSignificantDigits = 17;
+// Room for a token of a number, a Boolean or a bracket with its blank; the general form
+// of a double is the longest.
+constexpr std::size_t kScalarRoom = 32;
 
+constexpr std::array<std::uint64_t, kSignificantDigits + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Of a magnitude from 1 to below 1e17 (every power of ten compared with is exact).
 int IntegerDigits(double Magnitude) {
   int digits = 1;
-  for (auto v = static_cast<std::uint64_t>(Magnitude); v >= 10; v /= 10) ++digits;
+  while (digits < kSignificantDigits && Magnitude >= static_cast<double>(kPowersOfTen[digits])) ++digits;
   return digits;
 }
 
-void AppendDouble(AnsiString& Out, double Value) {
+// Magnitude times 10^Decimals rounded half to even, as the exact decimal expansion of
+// the double rounds: its 53-bit significand times the power of ten fits 128 bits, and
+// its binary exponent is then a shift. Only for the fixed format's range, which keeps
+// the result below 2^64 and the shift below 128.
+std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
+  __extension__ using TUInt128 = unsigned __int128;
+  constexpr int kFractionBits = 52;
+  constexpr int kExponentBias = 1023 + kFractionBits;
+  const auto bits = std::bit_cast<std::uint64_t>(Magnitude);
+  const int exponent = static_cast<int>(bits >> kFractionBits) - kExponentBias;
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) | std::uint64_t{1} << kFractionBits;
+  const TUInt128 product = static_cast<TUInt128>(significand) * kPowersOfTen[Decimals];
+  if (exponent >= 0) return static_cast<std::uint64_t>(product << exponent);
+  const int shift = -exponent;
+  const TUInt128 quotient = product >> shift;
+  const TUInt128 rest = product - (quotient << shift);
+  const TUInt128 half = TUInt128{1} << (shift - 1);
+  return static_cast<std::uint64_t>(quotient + (rest > half || (rest == half && (quotient & 1))));
+}
+
+// The fixed format at Out: the integer part, ".", the decimals without the zeros at
+// their end, but at least one.
+char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  if (Value == 0) {
-    Out += "0.0";
-    return;
-  }
-  if (magnitude < kSmallestFixed || magnitude >= kLargestFixed) {
-    Out += FloatToStr(Value);
-    return;
-  }
   const int decimals =
       magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - IntegerDigits(magnitude));
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, decimals).ptr;
-  if (decimals == 0) {
-    *end++ = '.';
-    *end++ = '0';
-  } else {
-    while (end[-1] == '0' && end[-2] != '.') --end;
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
+  if (Value < 0) *Out++ = '-';
+  Out = std::to_chars(Out, Out + kSignificantDigits + 1, scaled / unit).ptr;
+  *Out++ = '.';
+  std::uint64_t fraction = scaled % unit;
+  int shown = std::max(decimals, 1);
+  for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
+  for (int i = shown - 1; i >= 0; --i, fraction /= 10) Out[i] = static_cast<char>('0' + fraction % 10);
+  return Out + shown;
+}
+
+char* WriteDouble(char* Out, double Value) {
+  const double magnitude = std::fabs(Value);
+  if (Value == 0) return std::copy_n("0.0", 3, Out);
+  if (magnitude < kSmallestFixed || magnitude >= kLargestFixed) {
+    const std::string general = FloatToStr(Value);
+    return std::copy(general.begin(), general.end(), Out);
   }
-  Out.append(buf, end);
+  return WriteFixed(Out, Value);
 }
 
 // The bytes a string escapes: LF, CR, "'" and "@".
 constexpr bool IsEscaped(char c) { return c == '\n' || c == '\r' || c == '\'' || c == '@'; }
 
+// Segments that each begin like a name, separated by single separators.
+bool IsIdent(std::string_view Ident) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i == Ident.size() || !IsIdFirstChar(Ident[i++])) return false;
+    while (i < Ident.size() && IsIdNextChar(Ident[i])) ++i;
+    if (i == Ident.size()) return true;
+    if (!IsIdSepChar(Ident[i++])) return false;
+    if (i == Ident.size()) return true;  // a separator at the end passes
+  }
+}
+
+char ToAnsi(char c) { return c; }
+char ToAnsi(char16_t c) { return WideCharToAnsi(c); }
+
 }  // namespace
 
-TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease) {}
+TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease), FChunk(kEncoderChunkSize, '\0') {}
 
 void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   CurrentStream = Stream;
   CompList.assign(1, nullptr);
-  FOut.clear();
+  FChunkUsed = 0;
   FDepth = 0;
   try {
     EncodeObject(Obj);
@@ -70,87 +124,110 @@ void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   }
   CompList.clear();
   Flush();
+  // A token longer than a chunk widened it; that room is given back.
+  FChunk.resize(kEncoderChunkSize);
+  FChunk.shrink_to_fit();
 }
 
 void TSLStreamEncoder::Flush() {
-  if (FOut.empty()) return;
-  CurrentStream->WriteBlock(FOut.data(), FOut.size());
-  FOut.clear();
+  if (FChunkUsed == 0) return;
+  CurrentStream->WriteBlock(FChunk.data(), FChunkUsed);
+  FChunkUsed = 0;
 }
 
-void TSLStreamEncoder::EndToken() {
-  FOut += ' ';
-  if (FOut.size() >= static_cast<std::size_t>(kEncoderChunkSize)) Flush();
+char* TSLStreamEncoder::Room(std::size_t Count) {
+  if (FChunk.size() - FChunkUsed < Count) {
+    Flush();
+    if (FChunk.size() < Count) FChunk.resize(Count);
+  }
+  return FChunk.data() + FChunkUsed;
+}
+
+void TSLStreamEncoder::EndToken(char* End) {
+  *End++ = ' ';
+  FChunkUsed = static_cast<std::size_t>(End - FChunk.data());
 }
 
 void TSLStreamEncoder::EncodeLongint(std::int64_t Value) {
-  char buf[24];
-  FOut.append(buf, std::to_chars(buf, buf + sizeof buf, Value).ptr);
-  EndToken();
+  char* out = Room(kScalarRoom);
+  EndToken(std::to_chars(out, out + kScalarRoom, Value).ptr);
 }
 
 void TSLStreamEncoder::EncodeDouble(double Value) {
   if (!std::isfinite(Value))
     throw Exception(Format("%s.EncodeDouble: %s is no number SL text can hold", ClassName(), FloatToStr(Value)));
-  AppendDouble(FOut, Value);
-  EndToken();
+  EndToken(WriteDouble(Room(kScalarRoom), Value));
 }
 
-void TSLStreamEncoder::EncodeString(const AnsiString& Value) {
-  FOut += '\'';
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < Value.size(); ++i) {
-    const char c = Value[i];
-    if (!IsEscaped(c)) continue;
-    FOut.append(Value, run, i - run);
-    FOut += '@';
-    FOut += c == '\n' ? 'l' : c == '\r' ? 'n' : c;
-    run = i + 1;
+void TSLStreamEncoder::EncodeString(std::u16string_view Value) {
+  char* out = Room(2 * Value.size() + 3);  // every byte escaped, the quotes and the blank
+  *out++ = '\'';
+  for (const char16_t wide : Value) {
+    const char c = WideCharToAnsi(wide);
+    if (IsEscaped(c)) {
+      *out++ = '@';
+      *out++ = c == '\n' ? 'l' : c == '\r' ? 'n' : c;
+    } else {
+      *out++ = c;
+    }
   }
-  FOut.append(Value, run);
-  FOut += '\'';
-  EndToken();
+  *out++ = '\'';
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeBoolean(bool Value) {
-  FOut += Value ? "#1" : "#0";
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = '#';
+  *out++ = Value ? '1' : '0';
+  EndToken(out);
 }
 
-void TSLStreamEncoder::EncodeIdent(const AnsiString& Name, bool Executable) {
-  CheckIdent(Name);
-  if (!Executable) FOut += '/';
-  FOut += Name;
-  EndToken();
+template <class Char>
+char* TSLStreamEncoder::WriteName(char* Out, std::basic_string_view<Char> Name) const {
+  char* start = Out;
+  for (const Char c : Name) *Out++ = ToAnsi(c);
+  CheckIdent(std::string_view(start, Name.size()));
+  return Out;
 }
+
+// Nothing of a name that fails its check is taken into the output.
+template <class Char>
+void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
+  char* out = Room(Name.size() + 2);
+  if (!Executable) *out++ = '/';
+  EndToken(WriteName(out, Name));
+}
+
+void TSLStreamEncoder::EncodeIdent(std::string_view Name, bool Executable) { WriteIdent(Name, Executable); }
+void TSLStreamEncoder::EncodeIdent(std::u16string_view Name, bool Executable) { WriteIdent(Name, Executable); }
 
 void TSLStreamEncoder::EncodePointer(int Index) {
-  FOut += '@';
-  char buf[16];
-  FOut.append(buf, std::to_chars(buf, buf + sizeof buf, Index).ptr);
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = '@';
+  EndToken(std::to_chars(out, out + kScalarRoom - 1, Index).ptr);
 }
 
 void TSLStreamEncoder::EncodeBeginOfComposite(char CompType, const AnsiString& Ident) {
-  FOut += '[';
-  FOut += CompType;
+  char* out = Room(Ident.size() + 4);
+  *out++ = '[';
+  *out++ = CompType;
   if (!Ident.empty()) {
-    CheckIdent(Ident);
-    FOut += ':';
-    FOut += Ident;
+    *out++ = ':';
+    out = WriteName(out, std::string_view(Ident));
   }
-  EndToken();
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeEndOfComposite() {
-  FOut += ']';
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = ']';
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeObject(TSLObject* Obj) {
   if (!Obj) {
     EncodePointer(0);
-  } else if (TSLComposite* composite = Obj->AsComposite()) {
+  } else if (TSLComposite* composite = As<TSLComposite>(Obj)) {
     EncodeComposite(composite);
   } else {
     Obj->Encode(EncoderInterface);
@@ -177,20 +254,7 @@ void TSLStreamEncoder::EncodeComposite(TSLComposite* Composite) {
 }
 
 void TSLStreamEncoder::CheckIdent(std::string_view Ident) const {
-  bool expectStart = true;
-  bool ok = !Ident.empty();
-  for (std::size_t i = 0; ok && i < Ident.size(); ++i) {
-    const char c = Ident[i];
-    if (expectStart) {
-      ok = IsIdFirstChar(c);
-      expectStart = false;
-    } else if (IsIdSepChar(c)) {
-      expectStart = true;
-    } else {
-      ok = IsIdNextChar(c);
-    }
-  }
-  if (!ok) throw Exception(Format("%s.CheckIdent: illegal ident '%s'", ClassName(), AnsiToUtf8(Ident)));
+  if (!IsIdent(Ident)) throw Exception(Format("%s.CheckIdent: illegal ident '%s'", ClassName(), AnsiToUtf8(Ident)));
 }
 
 }  // namespace vt

@@ -230,7 +230,7 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
 
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
   for (const TEntry* e : Ordered()) {
-    Encoder.EncodeIdent(WideToAnsi(e->Name), false);
+    Encoder.EncodeIdent(std::u16string_view(e->Name), false);
     Encoder.EncodeObject(e->Value);
   }
 }

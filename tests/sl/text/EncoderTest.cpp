@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "SLTextFixture.h"
 #include "sl/SLLimits.h"
@@ -64,6 +66,62 @@ TEST_F(Encoding, Doubles) {
     EXPECT_THROW(Encode(MakeRef<TSLDouble>(bad).get()), Exception);
   EXPECT_THROW_MSG(Encode(MakeRef<TSLDouble>(std::nan("")).get()),
                    "TSLStreamEncoder.EncodeDouble: NAN is no number SL text can hold");
+}
+
+// The fixed format rounds the double's exact value, half to even, as the standard
+// library's exact conversion does: random doubles of every decade of the fixed range,
+// the ties of k / 2^16 at 15 decimals, and values that round up to the next power of ten.
+TEST_F(Encoding, DoublesRoundTheirExactValue) {
+  const auto reference = [](double Value, int Decimals) {
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals).ptr;
+    if (Decimals == 0) return std::string(buf, end) + ".0 ";
+    while (end[-1] == '0' && end[-2] != '.') --end;
+    return std::string(buf, end) + " ";
+  };
+  const auto check = [&](double Value, int Decimals) {
+    EXPECT_EQ(Encode(MakeRef<TSLDouble>(Value).get()), reference(Value, Decimals)) << std::hexfloat << Value;
+  };
+  // 17 significant digits, at most 15 decimals.
+  const struct {
+    double Low;
+    int Decimals;
+  } decades[] = {{1e-5, 15}, {1e-4, 15}, {1e-3, 15}, {1e-2, 15}, {1e-1, 15}, {1, 15},  {1e1, 15},
+                 {1e2, 14},  {1e3, 13},  {1e4, 12},  {1e5, 11},  {1e6, 10},  {1e7, 9}, {1e8, 8},
+                 {1e9, 7},   {1e10, 6},  {1e11, 5},  {1e12, 4},  {1e13, 3},  {1e14, 2}, {1e15, 1},
+                 {1e16, 0}};
+  std::mt19937_64 random(46);
+  for (const auto& decade : decades) {
+    std::uniform_real_distribution<double> inDecade(decade.Low, decade.Low * 10);
+    for (int i = 0; i < 2000; ++i) check((i % 2 ? -1 : 1) * inDecade(random), decade.Decimals);
+    check(decade.Low, decade.Decimals);
+    check(std::nextafter(decade.Low * 10, 0.0), decade.Decimals);
+  }
+  for (int k = 1; k < 64; k += 2) check(k / 65536.0, 15);
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(std::nextafter(1.0, 0.0)).get()), "1.0 ");
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(1.0 / 65536).get()), "0.000015258789062 ");
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(3.0 / 65536).get()), "0.000045776367188 ");
+}
+
+// Text of any length: a string longer than the encoder's chunk, its escapes and the
+// characters Windows-1252 lacks, between other tokens; the encoder goes on as before.
+TEST_F(Encoding, LongStrings) {
+  // Each character with its text: as it is, escaped, or "?" for what Windows-1252 lacks.
+  const std::pair<char16_t, const char*> pattern[] = {{u'a', "a"},  {u'\'', "@'"},  {u'@', "@@"},  {u'\r', "@n"},
+                                                      {u'\n', "@l"}, {u'\t', "\t"}, {0x4E00, "?"}, {0x20AC, "\x80"}};
+  WideString text;
+  std::string written;
+  for (int i = 0; i < 3 * kEncoderChunkSize; ++i) {
+    text += pattern[i % 8].first;
+    written += pattern[i % 8].second;
+  }
+  auto arr = MakeRef<TSLArray>();
+  arr->SetIntAtIndex(0, 1);
+  arr->SetStrAtIndex(1, "");
+  arr->AddObject(MakeRef<TSLString>(text).get());
+  arr->SetBoolAtIndex(3, false);
+  EXPECT_EQ(Encode(arr.get()), "[A 1 '' '" + written + "' #0 ] ");
+  EXPECT_EQ(Encode(MakeRef<TSLString>(u"x").get()), "'x' ");
 }
 
 TEST_F(Encoding, CheckIdent) {
@@ -160,6 +218,9 @@ TEST_F(Encoding, ErrorsLeaveWhatWasWritten) {
   auto stream = MakeRef<TSLStringStream>();
   EXPECT_THROW_MSG(Encoder->WriteObject(stream.get(), d.get()), "TSLStreamEncoder.CheckIdent: illegal ident 'my key'");
   EXPECT_EQ(stream->Buffer(), "[D /ok 1 ");
+  auto wide = MakeRef<TSLDictionary>();
+  wide->SetIntWithName(u"a\u4E00", 1);
+  EXPECT_THROW_MSG(Encode(wide.get()), "TSLStreamEncoder.CheckIdent: illegal ident 'a?'");
   auto named = MakeRef<TSLArray>();
   named->SetIdent("9lives");
   EXPECT_THROW_MSG(Encode(named.get()), "TSLStreamEncoder.CheckIdent: illegal ident '9lives'");
