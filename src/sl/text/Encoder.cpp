@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -22,16 +26,66 @@ constexpr double kSmallestFixed = 1e-5;
 constexpr double kLargestFixed = 1e17;
 constexpr int kMaxDecimals = 15;
 constexpr int kSignificantDigits = 17;
-// Room for a token of a number, a Boolean or a bracket with its blank; the general form
-// of a double is the longest.
-constexpr std::size_t kScalarRoom = 32;
+// Room for a token of a number, a Boolean or a bracket with its blank: a double's fixed
+// form is the longest, and its digits are stored eight bytes at a time, some of them
+// past its end.
+constexpr std::size_t kScalarRoom = 48;
 
-constexpr std::array<std::uint64_t, kSignificantDigits + 1> kPowersOfTen = [] {
-  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
+// Every power of ten an unsigned 64-bit integer holds.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
   powers[0] = 1;
   for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
   return powers;
 }();
+
+// Digits go out eight at a time, as the bytes of one word, the first in its lowest.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint32_t kEightDigits = 100'000'000;
+
+// The eight decimal digits of Value (below 10^8) as ASCII: split into halves, quarters
+// and single digits in every place at once by multiplications, each of which leaves the
+// quotient of every place within the bits of that place.
+std::uint64_t EightDigits(std::uint32_t Value) {
+  const std::uint64_t halves = Value / 10000 | static_cast<std::uint64_t>(Value % 10000) << 32;
+  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;  // each half / 100
+  const std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;
+  const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;  // each quarter / 10
+  return (tens | (quarters - tens * 10) << 8) + 0x30303030'30303030;
+}
+
+void StoreWord(char* Out, std::uint64_t Word) { std::memcpy(Out, &Word, sizeof Word); }
+
+// The Count (1 to 20) lowest decimal digits of Value at Out, leading zeros included; up
+// to seven bytes after them are overwritten.
+void WriteDigits(char* Out, std::uint64_t Value, int Count) {
+  std::uint32_t groups[2];  // of eight digits, the last first
+  int full = 0;
+  for (; Count > 8; Count -= 8, Value /= kEightDigits) groups[full++] = static_cast<std::uint32_t>(Value % kEightDigits);
+  // The first Count digits are the end of an eight-digit group, shifted to its start.
+  StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count)));
+  for (Out += Count; full > 0; Out += 8) StoreWord(Out, EightDigits(groups[--full]));
+}
+
+// How many decimal digits Value has (0 has one): estimated from its bit width with
+// log10(2) ~ 1233 / 4096, and corrected by one comparison.
+int DecimalDigits(std::uint64_t Value) {
+  Value |= 1;
+  const int estimate = std::bit_width(Value) * 1233 >> 12;
+  return estimate + (Value >= kPowersOfTen[estimate]);
+}
+
+// The decimal digits of Value at Out; the end of them.
+char* WriteUnsigned(char* Out, std::uint64_t Value) {
+  const int count = DecimalDigits(Value);
+  WriteDigits(Out, Value, count);
+  return Out + count;
+}
+
+char* WriteInteger(char* Out, std::int64_t Value) {
+  if (Value < 0) *Out++ = '-';
+  return WriteUnsigned(Out, Value < 0 ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value));
+}
 
 // Of a magnitude from 1 to below 1e17 (every power of ten compared with is exact).
 int IntegerDigits(double Magnitude) {
@@ -69,12 +123,12 @@ char* WriteFixed(char* Out, double Value) {
   const std::uint64_t unit = kPowersOfTen[decimals];
   const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
   if (Value < 0) *Out++ = '-';
-  Out = std::to_chars(Out, Out + kSignificantDigits + 1, scaled / unit).ptr;
+  Out = WriteUnsigned(Out, scaled / unit);
   *Out++ = '.';
   std::uint64_t fraction = scaled % unit;
   int shown = std::max(decimals, 1);
   for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
-  for (int i = shown - 1; i >= 0; --i, fraction /= 10) Out[i] = static_cast<char>('0' + fraction % 10);
+  WriteDigits(Out, fraction, shown);
   return Out + shown;
 }
 
@@ -103,6 +157,30 @@ bool IsIdent(std::string_view Ident) {
   }
 }
 
+// Narrows the first characters of Name to bytes at Out, eight at a time, as long as
+// all eight are ASCII letters, digits or "_" (which makes them ident characters);
+// how many it narrowed. Dictionary names are mostly such runs.
+std::size_t NarrowIdentBlocks(char* Out, std::u16string_view Name) {
+  std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  // Per character, whether Low <= x <= Low + Span, as an unsigned difference.
+  const auto within = [&](__m128i x, char Low, int Span) {
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(Low)), _mm_set1_epi16(Span)), zero);
+  };
+  for (; done + 8 <= Name.size(); done += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + done));
+    const __m128i letter = within(_mm_or_si128(units, _mm_set1_epi16(0x20)), 'a', 'z' - 'a');
+    const __m128i ident = _mm_or_si128(_mm_or_si128(letter, within(units, '0', 9)),
+                                       _mm_cmpeq_epi16(units, _mm_set1_epi16('_')));
+    if (_mm_movemask_epi8(ident) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + done), _mm_packus_epi16(units, units));
+  }
+#endif
+  return done;
+}
+std::size_t NarrowIdentBlocks(char*, std::string_view) { return 0; }
+
 char ToAnsi(char c) { return c; }
 char ToAnsi(char16_t c) { return WideCharToAnsi(c); }
 
@@ -113,7 +191,7 @@ TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease), F
 void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   CurrentStream = Stream;
   CompList.assign(1, nullptr);
-  FChunkUsed = 0;
+  FOut = FChunk.data();
   FDepth = 0;
   try {
     EncodeObject(Obj);
@@ -130,27 +208,20 @@ void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
 }
 
 void TSLStreamEncoder::Flush() {
-  if (FChunkUsed == 0) return;
-  CurrentStream->WriteBlock(FChunk.data(), FChunkUsed);
-  FChunkUsed = 0;
+  if (FOut == FChunk.data()) return;
+  CurrentStream->WriteBlock(FChunk.data(), static_cast<std::size_t>(FOut - FChunk.data()));
+  FOut = FChunk.data();
 }
 
-char* TSLStreamEncoder::Room(std::size_t Count) {
-  if (FChunk.size() - FChunkUsed < Count) {
-    Flush();
-    if (FChunk.size() < Count) FChunk.resize(Count);
-  }
-  return FChunk.data() + FChunkUsed;
-}
-
-void TSLStreamEncoder::EndToken(char* End) {
-  *End++ = ' ';
-  FChunkUsed = static_cast<std::size_t>(End - FChunk.data());
+void TSLStreamEncoder::MakeRoom(std::size_t Count) {
+  Flush();
+  if (FChunk.size() < Count) FChunk.resize(Count);
+  FOut = FChunk.data();
 }
 
 void TSLStreamEncoder::EncodeLongint(std::int64_t Value) {
   char* out = Room(kScalarRoom);
-  EndToken(std::to_chars(out, out + kScalarRoom, Value).ptr);
+  EndToken(WriteInteger(out, Value));
 }
 
 void TSLStreamEncoder::EncodeDouble(double Value) {
@@ -182,12 +253,19 @@ void TSLStreamEncoder::EncodeBoolean(bool Value) {
   EndToken(out);
 }
 
+// The usual name, of ident characters alone and starting like one, passes on the
+// character classes gathered while it is copied; any other gets the full check.
 template <class Char>
 char* TSLStreamEncoder::WriteName(char* Out, std::basic_string_view<Char> Name) const {
-  char* start = Out;
-  for (const Char c : Name) *Out++ = ToAnsi(c);
-  CheckIdent(std::string_view(start, Name.size()));
-  return Out;
+  std::uint8_t common = sl_chars::kIdNext;
+  for (std::size_t i = NarrowIdentBlocks(Out, Name); i < Name.size(); ++i) {
+    const char c = ToAnsi(Name[i]);
+    Out[i] = c;
+    common &= sl_chars::kClass[static_cast<unsigned char>(c)];
+  }
+  const std::string_view written(Out, Name.size());
+  if (!common || written.empty() || !IsIdFirstChar(written[0])) CheckIdent(written);
+  return Out + Name.size();
 }
 
 // Nothing of a name that fails its check is taken into the output.
@@ -204,7 +282,7 @@ void TSLStreamEncoder::EncodeIdent(std::u16string_view Name, bool Executable) { 
 void TSLStreamEncoder::EncodePointer(int Index) {
   char* out = Room(kScalarRoom);
   *out++ = '@';
-  EndToken(std::to_chars(out, out + kScalarRoom - 1, Index).ptr);
+  EndToken(WriteInteger(out, Index));
 }
 
 void TSLStreamEncoder::EncodeBeginOfComposite(char CompType, const AnsiString& Ident) {

@@ -63,9 +63,16 @@ class TSLStreamEncoder : public TSLObject {
 
   // Where the next Count bytes of output go: the chunk is handed on first when it
   // lacks the room (and grows for a token longer than a chunk).
-  char* Room(std::size_t Count);
+  char* Room(std::size_t Count) {
+    if (static_cast<std::size_t>(FChunk.data() + FChunk.size() - FOut) < Count) MakeRoom(Count);
+    return FOut;
+  }
+  void MakeRoom(std::size_t Count);
   // The token ends at End; its blank follows.
-  void EndToken(char* End);
+  void EndToken(char* End) {
+    *End = ' ';
+    FOut = End + 1;
+  }
   // Name in the output as Windows-1252 at Out, checked; the end of what was written.
   template <class Char>
   char* WriteName(char* Out, std::basic_string_view<Char> Name) const;
@@ -78,10 +85,10 @@ class TSLStreamEncoder : public TSLObject {
   std::vector<TSLComposite*> CompList;
   TStreamEncoderInterface EncoderInterface{this};
   TSLCharStream* CurrentStream = nullptr;
-  // Output not yet handed to the stream: the first FChunkUsed bytes of FChunk, which is
-  // written in place, token by token.
+  // Output not yet handed to the stream: FChunk up to FOut, written in place, token by
+  // token.
   AnsiString FChunk;
-  std::size_t FChunkUsed = 0;
+  char* FOut = nullptr;
   int FDepth = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "SLTextFixture.h"
 #include "sl/SLLimits.h"
@@ -26,6 +27,15 @@ TEST_F(Encoding, Scalars) {
   EXPECT_EQ(Encode(nullptr), "@0 ");
   // Escapes for "'", "@", CR and LF; a tab and bytes above 127 stay as they are.
   EXPECT_EQ(Encode(MakeRef<TSLString>(u"a'b@c\rd\ne\tf\u20AC").get()), "'a@'b@@c@nd@le\tf\x80' ");
+}
+
+// Every count of digits, at its edges, and the ends of the 64-bit range.
+TEST_F(Encoding, Integers) {
+  std::vector<std::int64_t> values{0, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t power = 1; power <= 1'000'000'000'000'000'000; power *= 10)
+    for (std::int64_t value : {power - 1, power, power + 1, 7 * power}) values.insert(values.end(), {value, -value});
+  for (std::int64_t value : values)
+    EXPECT_EQ(Encode(MakeRef<TSLLongint>(value).get()), std::to_string(value) + " ") << value;
 }
 
 // The fixed format: 1 to 15 decimals, at most 17 significant digits; the general form
@@ -140,6 +150,46 @@ TEST_F(Encoding, CheckIdent) {
       {"\xE9t\xE9", "TSLStreamEncoder.CheckIdent: illegal ident '\xC3\xA9t\xC3\xA9'"},
   };
   for (const auto& b : bad) EXPECT_THROW_MSG(Encoder->CheckIdent(b.name), b.message);
+}
+
+// Dictionary names of every length, with the characters at the edges of the ident
+// classes at every place, among them those of Windows-1252 and beyond it.
+TEST_F(Encoding, DictionaryNames) {
+  const struct {
+    std::u16string_view Name;
+    const char* Text;  // in the output, or (UTF-8) in the error
+    bool Legal;
+  } cases[] = {
+      {u"a", "a", true},
+      {u"abcdefgh", "abcdefgh", true},
+      {u"Parameter12", "Parameter12", true},
+      {u"zAZ_09azZAbcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789",
+       "zAZ_09azZAbcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", true},
+      {u"abcdefg.hijklmno:p", "abcdefg.hijklmno:p", true},
+      {u"abcdefghijklmno.", "abcdefghijklmno.", true},
+      {u"_abcdefghijklmno", "_abcdefghijklmno", true},
+      {u"9abcdefghijklmno", "9abcdefghijklmno", false},
+      {u"abcd::efghijklmn", "abcd::efghijklmn", false},
+      {u"abcdefgh.9ijklmn", "abcdefgh.9ijklmn", false},
+      {u"abcdefg/", "abcdefg/", false},
+      {u"abcdefg@", "abcdefg@", false},
+      {u"abcdefg[", "abcdefg[", false},
+      {u"abcdefg`", "abcdefg`", false},
+      {u"abcdefg{", "abcdefg{", false},
+      {u"abcdefghijklmn ", "abcdefghijklmn ", false},
+      {u"abcdefghijklmno\u00E9", "abcdefghijklmno\xC3\xA9", false},
+      {u"abcdefgh\u0161xyz", "abcdefgh\xC5\xA1xyz", false},
+      {u"abcdefgh\u0141xyz", "abcdefgh?xyz", false},
+      {u"abcdefgh\u0041\u0100", "abcdefghA?", false},
+  };
+  for (const auto& c : cases) {
+    auto d = MakeRef<TSLDictionary>();
+    d->SetIntWithName(WideString(c.Name), 1);
+    if (c.Legal)
+      EXPECT_EQ(Encode(d.get()), std::string("[D /") + c.Text + " 1 ] ");
+    else
+      EXPECT_THROW_MSG(Encode(d.get()), std::string("TSLStreamEncoder.CheckIdent: illegal ident '") + c.Text + "'");
+  }
 }
 
 TEST_F(Encoding, SharedCompositesAreWrittenOnce) {
