@@ -87,13 +87,6 @@ char* WriteInteger(char* Out, std::int64_t Value) {
   return WriteUnsigned(Out, Value < 0 ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value));
 }
 
-// Of a magnitude from 1 to below 1e17 (every power of ten compared with is exact).
-int IntegerDigits(double Magnitude) {
-  int digits = 1;
-  while (digits < kSignificantDigits && Magnitude >= static_cast<double>(kPowersOfTen[digits])) ++digits;
-  return digits;
-}
-
 // Magnitude times 10^Decimals rounded half to even, as the exact decimal expansion of
 // the double rounds: its 53-bit significand times the power of ten fits 128 bits, and
 // its binary exponent is then a shift. Only for the fixed format's range, which keeps
@@ -119,7 +112,8 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
 char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
   const int decimals =
-      magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - IntegerDigits(magnitude));
+      magnitude < 1 ? kMaxDecimals
+                    : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(static_cast<std::uint64_t>(magnitude)));
   const std::uint64_t unit = kPowersOfTen[decimals];
   const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
   if (Value < 0) *Out++ = '-';

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "platform/Format.h"
+#include "sl/SLLimits.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -228,10 +230,21 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   }
 }
 
+// Entries, names and values lie apart in memory: a block of entries is asked for at
+// once, then their names and values, so that the cache misses overlap.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  for (const TEntry* e : Ordered()) {
-    Encoder.EncodeIdent(std::u16string_view(e->Name), false);
-    Encoder.EncodeObject(e->Value);
+  const std::vector<TEntry*>& entries = Ordered();
+  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
+    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
+    for (const TEntry* e : block) __builtin_prefetch(e);
+    for (const TEntry* e : block) {
+      __builtin_prefetch(e->Name.data());
+      __builtin_prefetch(e->Value);
+    }
+    for (const TEntry* e : block) {
+      Encoder.EncodeIdent(std::u16string_view(e->Name), false);
+      Encoder.EncodeObject(e->Value);
+    }
   }
 }
 
