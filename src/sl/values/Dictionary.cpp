@@ -231,7 +231,8 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
 }
 
 // Entries, names and values lie apart in memory: a block of entries is asked for at
-// once, then their names and values, so that the cache misses overlap.
+// once, then their names and values, and the next value's content while one is
+// written, so that the cache misses overlap instead of following one another.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
   const std::vector<TEntry*>& entries = Ordered();
   for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
@@ -241,9 +242,10 @@ void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
       __builtin_prefetch(e->Name.data());
       __builtin_prefetch(e->Value);
     }
-    for (const TEntry* e : block) {
-      Encoder.EncodeIdent(std::u16string_view(e->Name), false);
-      Encoder.EncodeObject(e->Value);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
+      Encoder.EncodeIdent(std::u16string_view(block[i]->Name), false);
+      Encoder.EncodeObject(block[i]->Value);
     }
   }
 }
