@@ -153,25 +153,31 @@ bool IsIdent(std::string_view Ident) {
 
 // Narrows the first characters of Name to bytes at Out, eight at a time, as long as
 // all eight are ASCII letters, digits or "_" (which makes them ident characters);
-// how many it narrowed. Dictionary names are mostly such runs.
+// how many it narrowed. Dictionary names are mostly such runs; the last eight of a
+// name overlap those before, so that a name of eight or more needs no single steps.
 std::size_t NarrowIdentBlocks(char* Out, std::u16string_view Name) {
-  std::size_t done = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
   // Per character, whether Low <= x <= Low + Span, as an unsigned difference.
   const auto within = [&](__m128i x, char Low, int Span) {
     return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(Low)), _mm_set1_epi16(Span)), zero);
   };
-  for (; done + 8 <= Name.size(); done += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + done));
+  const auto narrow = [&](std::size_t Offset) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + Offset));
     const __m128i letter = within(_mm_or_si128(units, _mm_set1_epi16(0x20)), 'a', 'z' - 'a');
     const __m128i ident = _mm_or_si128(_mm_or_si128(letter, within(units, '0', 9)),
                                        _mm_cmpeq_epi16(units, _mm_set1_epi16('_')));
-    if (_mm_movemask_epi8(ident) != 0xFFFF) break;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + done), _mm_packus_epi16(units, units));
-  }
+    if (_mm_movemask_epi8(ident) != 0xFFFF) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Offset), _mm_packus_epi16(units, units));
+    return true;
+  };
+  std::size_t done = 0;
+  for (; done + 8 <= Name.size(); done += 8)
+    if (!narrow(done)) return done;
+  return done > 0 && done < Name.size() && narrow(Name.size() - 8) ? Name.size() : done;
+#else
+  return 0;
 #endif
-  return done;
 }
 std::size_t NarrowIdentBlocks(char*, std::string_view) { return 0; }
 
