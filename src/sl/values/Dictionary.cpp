@@ -131,7 +131,7 @@ void TSLDictionary::SetObjWithName(const WideString& AName, TSLObject* Obj) {
 
 bool TSLDictionary::TryAppend(WideString AName, TSLObject* Obj) {
   TEntry** slot = nullptr;
-  if (Dict.size() < kLinearLookupLimit) {
+  if (Dict.size() < kLinearLookupLimit && FSlots.empty()) {
     if (Find(std::u16string_view(AName))) return false;
   } else {
     if (2 * (Dict.size() + 1) > FSlots.size()) BuildIndex(Dict.size() + 1);
@@ -221,6 +221,8 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   const int n = CompData->GetElementCount();
   CheckKeys(CompData, n);
   Dict.reserve(n / 2);
+  // The index of a larger dictionary is built once at its final size, not grown.
+  if (static_cast<std::size_t>(n / 2) > kLinearLookupLimit) BuildIndex(n / 2);
   for (int i = 0; i < n / 2; ++i) {
     auto* key = static_cast<TSLIdent*>(CompData->GetNextElement());
     // AddObject's rule, with one look-up and without copying the name.
