@@ -82,10 +82,13 @@ char16_t AnsiCharToWide(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHighControls[c - 0x80] : static_cast<char16_t>(c);
 }
 
+// Each byte its own code point at first, in one widening copy; then the few bytes the
+// code page gives other characters.
 WideString AnsiToWide(std::string_view s) {
-  WideString out;
-  out.resize(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  WideString out(bytes, bytes + s.size());
+  for (char16_t& c : out)
+    if (c >= 0x80 && c < 0xA0) c = kHighControls[c - 0x80];
   return out;
 }
 
