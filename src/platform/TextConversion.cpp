@@ -14,12 +14,15 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char WideCharToAnsi(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+}  // namespace
+
+char WideCharToAnsiHigh(char16_t c) {
   for (std::size_t i = 0; i < kHighControls.size(); ++i)
     if (kHighControls[i] == c) return static_cast<char>(0x80 + i);
   return '?';
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -79,10 +82,13 @@ char16_t AnsiCharToWide(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHighControls[c - 0x80] : static_cast<char16_t>(c);
 }
 
+// Each byte its own code point at first, in one widening copy; then the few bytes the
+// code page gives other characters.
 WideString AnsiToWide(std::string_view s) {
-  WideString out;
-  out.resize(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  WideString out(bytes, bytes + s.size());
+  for (char16_t& c : out)
+    if (c >= 0x80 && c < 0xA0) c = kHighControls[c - 0x80];
   return out;
 }
 

@@ -18,6 +18,13 @@ using WideString = std::u16string;
 WideString AnsiToWide(std::string_view s);
 AnsiString WideToAnsi(std::u16string_view s);
 char16_t AnsiCharToWide(unsigned char c);
+// One character of WideToAnsi; the code points that are their own byte inline, since
+// writers convert text character by character.
+char WideCharToAnsiHigh(char16_t c);
+inline char WideCharToAnsi(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  return WideCharToAnsiHigh(c);
+}
 
 // UTF-8 <-> UTF-16 (invalid sequences become U+FFFD) and Windows-1252 <-> UTF-8.
 std::string WideToUtf8(std::u16string_view s);

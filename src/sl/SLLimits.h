@@ -60,6 +60,10 @@ inline constexpr int kMaxCompositeDepth = 1000;
 // Values that "*NAME" constants may copy into one text in all: a few nested references
 // to a shared composite in a constant would otherwise multiply into millions of copies.
 inline constexpr int kMaxConstantCopyValues = 1000000;
+// The encoder's walk over a collection asks memory for this many elements at once, and
+// then for what they point to, so that their cache misses overlap: the elements of a
+// collection and their parts lie apart in memory.
+inline constexpr std::size_t kEncodePrefetchBlock = 64;
 // The encoder collects its output in chunks of this size before handing them on.
 inline constexpr int kEncoderChunkSize = 64 * 1024;
 

@@ -1,8 +1,15 @@
 // The SL text encoder; see Encoder.h.
 #include "sl/text/Encoder.h"
 
-#include <charconv>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -19,47 +26,172 @@ constexpr double kSmallestFixed = 1e-5;
 constexpr double kLargestFixed = 1e17;
 constexpr int kMaxDecimals = 15;
 constexpr int kSignificantDigits = 17;
+// Room for a token of a number, a Boolean or a bracket with its blank: a double's fixed
+// form is the longest, and its digits are stored eight bytes at a time, some of them
+// past its end.
+constexpr std::size_t kScalarRoom = 48;
 
-int IntegerDigits(double Magnitude) {
-  int digits = 1;
-  for (auto v = static_cast<std::uint64_t>(Magnitude); v >= 10; v /= 10) ++digits;
-  return digits;
+// Every power of ten an unsigned 64-bit integer holds.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Digits go out eight at a time, as the bytes of one word, the first in its lowest.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint32_t kEightDigits = 100'000'000;
+
+// The eight decimal digits of Value (below 10^8) as ASCII: split into halves, quarters
+// and single digits in every place at once by multiplications, each of which leaves the
+// quotient of every place within the bits of that place.
+std::uint64_t EightDigits(std::uint32_t Value) {
+  const std::uint64_t halves = Value / 10000 | static_cast<std::uint64_t>(Value % 10000) << 32;
+  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;  // each half / 100
+  const std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;
+  const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;  // each quarter / 10
+  return (tens | (quarters - tens * 10) << 8) + 0x30303030'30303030;
 }
 
-void AppendDouble(AnsiString& Out, double Value) {
+void StoreWord(char* Out, std::uint64_t Word) { std::memcpy(Out, &Word, sizeof Word); }
+
+// The Count (1 to 20) lowest decimal digits of Value at Out, leading zeros included; up
+// to seven bytes after them are overwritten.
+void WriteDigits(char* Out, std::uint64_t Value, int Count) {
+  std::uint32_t groups[2];  // of eight digits, the last first
+  int full = 0;
+  for (; Count > 8; Count -= 8, Value /= kEightDigits) groups[full++] = static_cast<std::uint32_t>(Value % kEightDigits);
+  // The first Count digits are the end of an eight-digit group, shifted to its start.
+  StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count)));
+  for (Out += Count; full > 0; Out += 8) StoreWord(Out, EightDigits(groups[--full]));
+}
+
+// How many decimal digits Value has (0 has one): estimated from its bit width with
+// log10(2) ~ 1233 / 4096, and corrected by one comparison.
+int DecimalDigits(std::uint64_t Value) {
+  Value |= 1;
+  const int estimate = std::bit_width(Value) * 1233 >> 12;
+  return estimate + (Value >= kPowersOfTen[estimate]);
+}
+
+// The decimal digits of Value at Out; the end of them.
+char* WriteUnsigned(char* Out, std::uint64_t Value) {
+  const int count = DecimalDigits(Value);
+  WriteDigits(Out, Value, count);
+  return Out + count;
+}
+
+char* WriteInteger(char* Out, std::int64_t Value) {
+  if (Value < 0) *Out++ = '-';
+  return WriteUnsigned(Out, Value < 0 ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value));
+}
+
+// Magnitude times 10^Decimals rounded half to even, as the exact decimal expansion of
+// the double rounds: its 53-bit significand times the power of ten fits 128 bits, and
+// its binary exponent is then a shift. Only for the fixed format's range, which keeps
+// the result below 2^64 and the shift below 128.
+std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
+  __extension__ using TUInt128 = unsigned __int128;
+  constexpr int kFractionBits = 52;
+  constexpr int kExponentBias = 1023 + kFractionBits;
+  const auto bits = std::bit_cast<std::uint64_t>(Magnitude);
+  const int exponent = static_cast<int>(bits >> kFractionBits) - kExponentBias;
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) | std::uint64_t{1} << kFractionBits;
+  const TUInt128 product = static_cast<TUInt128>(significand) * kPowersOfTen[Decimals];
+  if (exponent >= 0) return static_cast<std::uint64_t>(product << exponent);
+  const int shift = -exponent;
+  const TUInt128 quotient = product >> shift;
+  const TUInt128 rest = product - (quotient << shift);
+  const TUInt128 half = TUInt128{1} << (shift - 1);
+  return static_cast<std::uint64_t>(quotient + (rest > half || (rest == half && (quotient & 1))));
+}
+
+// The fixed format at Out: the integer part, ".", the decimals without the zeros at
+// their end, but at least one.
+char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  if (Value == 0) {
-    Out += "0.0";
-    return;
-  }
-  if (magnitude < kSmallestFixed || magnitude >= kLargestFixed) {
-    Out += FloatToStr(Value);
-    return;
-  }
   const int decimals =
-      magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - IntegerDigits(magnitude));
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, decimals).ptr;
-  if (decimals == 0) {
-    *end++ = '.';
-    *end++ = '0';
-  } else {
-    while (end[-1] == '0' && end[-2] != '.') --end;
+      magnitude < 1 ? kMaxDecimals
+                    : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(static_cast<std::uint64_t>(magnitude)));
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
+  if (Value < 0) *Out++ = '-';
+  Out = WriteUnsigned(Out, scaled / unit);
+  *Out++ = '.';
+  std::uint64_t fraction = scaled % unit;
+  int shown = std::max(decimals, 1);
+  for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
+  WriteDigits(Out, fraction, shown);
+  return Out + shown;
+}
+
+char* WriteDouble(char* Out, double Value) {
+  const double magnitude = std::fabs(Value);
+  if (Value == 0) return std::copy_n("0.0", 3, Out);
+  if (magnitude < kSmallestFixed || magnitude >= kLargestFixed) {
+    const std::string general = FloatToStr(Value);
+    return std::copy(general.begin(), general.end(), Out);
   }
-  Out.append(buf, end);
+  return WriteFixed(Out, Value);
 }
 
 // The bytes a string escapes: LF, CR, "'" and "@".
 constexpr bool IsEscaped(char c) { return c == '\n' || c == '\r' || c == '\'' || c == '@'; }
 
+// Segments that each begin like a name, separated by single separators.
+bool IsIdent(std::string_view Ident) {
+  std::size_t i = 0;
+  for (;;) {
+    if (i == Ident.size() || !IsIdFirstChar(Ident[i++])) return false;
+    while (i < Ident.size() && IsIdNextChar(Ident[i])) ++i;
+    if (i == Ident.size()) return true;
+    if (!IsIdSepChar(Ident[i++])) return false;
+    if (i == Ident.size()) return true;  // a separator at the end passes
+  }
+}
+
+// Narrows the first characters of Name to bytes at Out, eight at a time, as long as
+// all eight are ASCII letters, digits or "_" (which makes them ident characters);
+// how many it narrowed. Dictionary names are mostly such runs; the last eight of a
+// name overlap those before, so that a name of eight or more needs no single steps.
+std::size_t NarrowIdentBlocks(char* Out, std::u16string_view Name) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  // Per character, whether Low <= x <= Low + Span, as an unsigned difference.
+  const auto within = [&](__m128i x, char Low, int Span) {
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, _mm_set1_epi16(Low)), _mm_set1_epi16(Span)), zero);
+  };
+  const auto narrow = [&](std::size_t Offset) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Name.data() + Offset));
+    const __m128i letter = within(_mm_or_si128(units, _mm_set1_epi16(0x20)), 'a', 'z' - 'a');
+    const __m128i ident = _mm_or_si128(_mm_or_si128(letter, within(units, '0', 9)),
+                                       _mm_cmpeq_epi16(units, _mm_set1_epi16('_')));
+    if (_mm_movemask_epi8(ident) != 0xFFFF) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + Offset), _mm_packus_epi16(units, units));
+    return true;
+  };
+  std::size_t done = 0;
+  for (; done + 8 <= Name.size(); done += 8)
+    if (!narrow(done)) return done;
+  return done > 0 && done < Name.size() && narrow(Name.size() - 8) ? Name.size() : done;
+#else
+  return 0;
+#endif
+}
+std::size_t NarrowIdentBlocks(char*, std::string_view) { return 0; }
+
+char ToAnsi(char c) { return c; }
+char ToAnsi(char16_t c) { return WideCharToAnsi(c); }
+
 }  // namespace
 
-TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease) {}
+TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease), FChunk(kEncoderChunkSize, '\0') {}
 
 void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   CurrentStream = Stream;
   CompList.assign(1, nullptr);
-  FOut.clear();
+  FOut = FChunk.data();
   FDepth = 0;
   try {
     EncodeObject(Obj);
@@ -70,87 +202,110 @@ void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   }
   CompList.clear();
   Flush();
+  // A token longer than a chunk widened it; that room is given back.
+  FChunk.resize(kEncoderChunkSize);
+  FChunk.shrink_to_fit();
 }
 
 void TSLStreamEncoder::Flush() {
-  if (FOut.empty()) return;
-  CurrentStream->WriteBlock(FOut.data(), FOut.size());
-  FOut.clear();
+  if (FOut == FChunk.data()) return;
+  CurrentStream->WriteBlock(FChunk.data(), static_cast<std::size_t>(FOut - FChunk.data()));
+  FOut = FChunk.data();
 }
 
-void TSLStreamEncoder::EndToken() {
-  FOut += ' ';
-  if (FOut.size() >= static_cast<std::size_t>(kEncoderChunkSize)) Flush();
+void TSLStreamEncoder::MakeRoom(std::size_t Count) {
+  Flush();
+  if (FChunk.size() < Count) FChunk.resize(Count);
+  FOut = FChunk.data();
 }
 
 void TSLStreamEncoder::EncodeLongint(std::int64_t Value) {
-  char buf[24];
-  FOut.append(buf, std::to_chars(buf, buf + sizeof buf, Value).ptr);
-  EndToken();
+  char* out = Room(kScalarRoom);
+  EndToken(WriteInteger(out, Value));
 }
 
 void TSLStreamEncoder::EncodeDouble(double Value) {
   if (!std::isfinite(Value))
     throw Exception(Format("%s.EncodeDouble: %s is no number SL text can hold", ClassName(), FloatToStr(Value)));
-  AppendDouble(FOut, Value);
-  EndToken();
+  EndToken(WriteDouble(Room(kScalarRoom), Value));
 }
 
-void TSLStreamEncoder::EncodeString(const AnsiString& Value) {
-  FOut += '\'';
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < Value.size(); ++i) {
-    const char c = Value[i];
-    if (!IsEscaped(c)) continue;
-    FOut.append(Value, run, i - run);
-    FOut += '@';
-    FOut += c == '\n' ? 'l' : c == '\r' ? 'n' : c;
-    run = i + 1;
+void TSLStreamEncoder::EncodeString(std::u16string_view Value) {
+  char* out = Room(2 * Value.size() + 3);  // every byte escaped, the quotes and the blank
+  *out++ = '\'';
+  for (const char16_t wide : Value) {
+    const char c = WideCharToAnsi(wide);
+    if (IsEscaped(c)) {
+      *out++ = '@';
+      *out++ = c == '\n' ? 'l' : c == '\r' ? 'n' : c;
+    } else {
+      *out++ = c;
+    }
   }
-  FOut.append(Value, run);
-  FOut += '\'';
-  EndToken();
+  *out++ = '\'';
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeBoolean(bool Value) {
-  FOut += Value ? "#1" : "#0";
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = '#';
+  *out++ = Value ? '1' : '0';
+  EndToken(out);
 }
 
-void TSLStreamEncoder::EncodeIdent(const AnsiString& Name, bool Executable) {
-  CheckIdent(Name);
-  if (!Executable) FOut += '/';
-  FOut += Name;
-  EndToken();
+// The usual name, of ident characters alone and starting like one, passes on the
+// character classes gathered while it is copied; any other gets the full check.
+template <class Char>
+char* TSLStreamEncoder::WriteName(char* Out, std::basic_string_view<Char> Name) const {
+  std::uint8_t common = sl_chars::kIdNext;
+  for (std::size_t i = NarrowIdentBlocks(Out, Name); i < Name.size(); ++i) {
+    const char c = ToAnsi(Name[i]);
+    Out[i] = c;
+    common &= sl_chars::kClass[static_cast<unsigned char>(c)];
+  }
+  const std::string_view written(Out, Name.size());
+  if (!common || written.empty() || !IsIdFirstChar(written[0])) CheckIdent(written);
+  return Out + Name.size();
 }
+
+// Nothing of a name that fails its check is taken into the output.
+template <class Char>
+void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
+  char* out = Room(Name.size() + 2);
+  if (!Executable) *out++ = '/';
+  EndToken(WriteName(out, Name));
+}
+
+void TSLStreamEncoder::EncodeIdent(std::string_view Name, bool Executable) { WriteIdent(Name, Executable); }
+void TSLStreamEncoder::EncodeIdent(std::u16string_view Name, bool Executable) { WriteIdent(Name, Executable); }
 
 void TSLStreamEncoder::EncodePointer(int Index) {
-  FOut += '@';
-  char buf[16];
-  FOut.append(buf, std::to_chars(buf, buf + sizeof buf, Index).ptr);
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = '@';
+  EndToken(WriteInteger(out, Index));
 }
 
 void TSLStreamEncoder::EncodeBeginOfComposite(char CompType, const AnsiString& Ident) {
-  FOut += '[';
-  FOut += CompType;
+  char* out = Room(Ident.size() + 4);
+  *out++ = '[';
+  *out++ = CompType;
   if (!Ident.empty()) {
-    CheckIdent(Ident);
-    FOut += ':';
-    FOut += Ident;
+    *out++ = ':';
+    out = WriteName(out, std::string_view(Ident));
   }
-  EndToken();
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeEndOfComposite() {
-  FOut += ']';
-  EndToken();
+  char* out = Room(kScalarRoom);
+  *out++ = ']';
+  EndToken(out);
 }
 
 void TSLStreamEncoder::EncodeObject(TSLObject* Obj) {
   if (!Obj) {
     EncodePointer(0);
-  } else if (TSLComposite* composite = Obj->AsComposite()) {
+  } else if (TSLComposite* composite = As<TSLComposite>(Obj)) {
     EncodeComposite(composite);
   } else {
     Obj->Encode(EncoderInterface);
@@ -177,20 +332,7 @@ void TSLStreamEncoder::EncodeComposite(TSLComposite* Composite) {
 }
 
 void TSLStreamEncoder::CheckIdent(std::string_view Ident) const {
-  bool expectStart = true;
-  bool ok = !Ident.empty();
-  for (std::size_t i = 0; ok && i < Ident.size(); ++i) {
-    const char c = Ident[i];
-    if (expectStart) {
-      ok = IsIdFirstChar(c);
-      expectStart = false;
-    } else if (IsIdSepChar(c)) {
-      expectStart = true;
-    } else {
-      ok = IsIdNextChar(c);
-    }
-  }
-  if (!ok) throw Exception(Format("%s.CheckIdent: illegal ident '%s'", ClassName(), AnsiToUtf8(Ident)));
+  if (!IsIdent(Ident)) throw Exception(Format("%s.CheckIdent: illegal ident '%s'", ClassName(), AnsiToUtf8(Ident)));
 }
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 // the decoder gives it on reading. The process has one, owned by the storage manager.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "sl/values/Composite.h"
@@ -24,9 +25,12 @@ class TSLStreamEncoder : public TSLObject {
   // Fixed point with 1 to 15 decimals; nonzero values below 1e-5 and values from 1e17
   // on in the general form. NaN and infinities have no SL text and are refused.
   void EncodeDouble(double Value);
-  void EncodeString(const AnsiString& Value);
+  // As Windows-1252 ('?' for what the code page lacks), with its escapes.
+  void EncodeString(std::u16string_view Value);
   void EncodeBoolean(bool Value);
-  void EncodeIdent(const AnsiString& Name, bool Executable);
+  // Names as Windows-1252; checked as they will stand in the text.
+  void EncodeIdent(std::string_view Name, bool Executable);
+  void EncodeIdent(std::u16string_view Name, bool Executable);
   void EncodePointer(int Index);
   void EncodeBeginOfComposite(char CompType, const AnsiString& Ident);
   void EncodeEndOfComposite();
@@ -38,14 +42,17 @@ class TSLStreamEncoder : public TSLObject {
   void CheckIdent(std::string_view Ident) const;
 
  private:
-  class TStreamEncoderInterface : public TEncoderInterface {
+  class TStreamEncoderInterface final : public TEncoderInterface {
    public:
     explicit TStreamEncoderInterface(TSLStreamEncoder* Encoder) : FStreamEncoder(Encoder) {}
     void EncodeLongint(std::int64_t Value) override { FStreamEncoder->EncodeLongint(Value); }
     void EncodeDouble(double Value) override { FStreamEncoder->EncodeDouble(Value); }
-    void EncodeString(const AnsiString& Value) override { FStreamEncoder->EncodeString(Value); }
+    void EncodeString(std::u16string_view Value) override { FStreamEncoder->EncodeString(Value); }
     void EncodeBoolean(bool Value) override { FStreamEncoder->EncodeBoolean(Value); }
-    void EncodeIdent(const AnsiString& Name, bool Executable) override {
+    void EncodeIdent(std::string_view Name, bool Executable) override {
+      FStreamEncoder->EncodeIdent(Name, Executable);
+    }
+    void EncodeIdent(std::u16string_view Name, bool Executable) override {
       FStreamEncoder->EncodeIdent(Name, Executable);
     }
     void EncodeObject(TSLObject* Obj) override { FStreamEncoder->EncodeObject(Obj); }
@@ -54,7 +61,23 @@ class TSLStreamEncoder : public TSLObject {
     TSLStreamEncoder* FStreamEncoder;
   };
 
-  void EndToken();
+  // Where the next Count bytes of output go: the chunk is handed on first when it
+  // lacks the room (and grows for a token longer than a chunk).
+  char* Room(std::size_t Count) {
+    if (static_cast<std::size_t>(FChunk.data() + FChunk.size() - FOut) < Count) MakeRoom(Count);
+    return FOut;
+  }
+  void MakeRoom(std::size_t Count);
+  // The token ends at End; its blank follows.
+  void EndToken(char* End) {
+    *End = ' ';
+    FOut = End + 1;
+  }
+  // Name in the output as Windows-1252 at Out, checked; the end of what was written.
+  template <class Char>
+  char* WriteName(char* Out, std::basic_string_view<Char> Name) const;
+  template <class Char>
+  void WriteIdent(std::basic_string_view<Char> Name, bool Executable);
   void Flush();
 
   // The composites written so far by number; entry 0 stands for nil. Not retained:
@@ -62,7 +85,10 @@ class TSLStreamEncoder : public TSLObject {
   std::vector<TSLComposite*> CompList;
   TStreamEncoderInterface EncoderInterface{this};
   TSLCharStream* CurrentStream = nullptr;
-  AnsiString FOut;  // written, not yet handed to the stream
+  // Output not yet handed to the stream: FChunk up to FOut, written in place, token by
+  // token.
+  AnsiString FChunk;
+  char* FOut = nullptr;
   int FDepth = 0;
 };
 

@@ -73,6 +73,17 @@ std::string Shortened(const AnsiString& Text) {
   return AnsiToUtf8(Text.size() <= kShown ? Text : Text.substr(0, kShown) + "...");
 }
 
+// The value of an integer token as StrToInt64 reads it; a decimal one of up to 18
+// digits, which cannot overflow, is summed up directly.
+std::int64_t IntegerTokenValue(const AnsiString& Token) {
+  constexpr std::size_t kSafeDigits = 18;
+  const bool signed_ = Token[0] == '-' || Token[0] == '+';
+  if (Token[0] == '$' || Token.size() - signed_ > kSafeDigits) return StrToInt64(Token);
+  std::int64_t value = 0;
+  for (std::size_t i = signed_; i < Token.size(); ++i) value = value * 10 + (Token[i] - '0');
+  return Token[0] == '-' ? -value : value;
+}
+
 // Reads the next character if a token of the scanner's kind starts with it; otherwise
 // gives it back, so that the scanner declines having consumed nothing.
 template <class Accept>
@@ -151,7 +162,7 @@ bool TSLNumberScanner::ScanStream(TDecoderInterface& D, bool Debug) {
   }
   if (!valid) return false;
   if (isInteger) {
-    Report(D, new TSLLongint(false, StrToInt64(FToken)), Debug, start);
+    Report(D, new TSLLongint(false, IntegerTokenValue(FToken)), Debug, start);
   } else {
     Report(D, new TSLDouble(false, StrToFloat(FToken)), Debug, start);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Format.h"
+#include "sl/SLLimits.h"
 
 namespace vt {
 
@@ -120,9 +121,19 @@ void TSLArray::InitComposite(TSLCompData* CompData) {
 }
 
 // Through GetObjAtIndex, as InitComposite fills through AddObject: a stack is written top
-// first and so reads back in the same order.
+// first and so reads back in the same order. The elements of a block are asked for at
+// once, and the next one's content while one is written, so that their cache misses
+// overlap.
 void TSLArray::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  for (int i = 0; i < GetCount(); ++i) Encoder.EncodeObject(GetObjAtIndex(i));
+  const int count = GetCount();
+  for (int start = 0; start < count; start += kEncodePrefetchBlock) {
+    const int end = std::min(count, start + static_cast<int>(kEncodePrefetchBlock));
+    for (int i = start; i < end; ++i) __builtin_prefetch(GetObjAtIndex(i));
+    for (int i = start; i < end; ++i) {
+      if (i + 1 < end) PrefetchContentOf(GetObjAtIndex(i + 1));
+      Encoder.EncodeObject(GetObjAtIndex(i));
+    }
+  }
 }
 
 }  // namespace vt

@@ -55,6 +55,7 @@ class TSLArray : public TSLCollection {
   TSLArray* CopyArray() const;
   void InitComposite(TSLCompData* CompData) override;
   void EncodeCompositeContent(TEncoderInterface& Encoder) override;
+  void PrefetchContent() const override { __builtin_prefetch(Arr.data()); }
   char GetCompositeType() const override { return 'A'; }
 
  protected:

@@ -34,6 +34,9 @@ class TSLComposite : public TSLObject {
   // Writes the elements, not the brackets.
   virtual void EncodeCompositeContent(TEncoderInterface& Encoder) = 0;
   virtual char GetCompositeType() const = 0;
+  // Asks memory ahead of time for what EncodeCompositeContent reads first; a walk over
+  // a collection calls it for the element it reaches next.
+  virtual void PrefetchContent() const {}
 
   // A composite hands itself to the encoder, which writes it once and refers back.
   void Encode(TEncoderInterface& Encoder) override { Encoder.EncodeObject(this); }
@@ -45,6 +48,11 @@ class TSLComposite : public TSLObject {
  protected:
   AnsiString FIdent;
 };
+
+// PrefetchContent of Obj if it is a composite.
+inline void PrefetchContentOf(const TSLObject* Obj) {
+  if (const auto* composite = As<TSLComposite>(Obj)) composite->PrefetchContent();
+}
 
 // The decoder's way to make an empty composite of a registered class (count 0).
 template <class T>

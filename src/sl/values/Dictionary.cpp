@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "platform/Format.h"
+#include "sl/SLLimits.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -129,7 +131,7 @@ void TSLDictionary::SetObjWithName(const WideString& AName, TSLObject* Obj) {
 
 bool TSLDictionary::TryAppend(WideString AName, TSLObject* Obj) {
   TEntry** slot = nullptr;
-  if (Dict.size() < kLinearLookupLimit) {
+  if (Dict.size() < kLinearLookupLimit && FSlots.empty()) {
     if (Find(std::u16string_view(AName))) return false;
   } else {
     if (2 * (Dict.size() + 1) > FSlots.size()) BuildIndex(Dict.size() + 1);
@@ -219,6 +221,8 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   const int n = CompData->GetElementCount();
   CheckKeys(CompData, n);
   Dict.reserve(n / 2);
+  // The index of a larger dictionary is built once at its final size, not grown.
+  if (static_cast<std::size_t>(n / 2) > kLinearLookupLimit) BuildIndex(n / 2);
   for (int i = 0; i < n / 2; ++i) {
     auto* key = static_cast<TSLIdent*>(CompData->GetNextElement());
     // AddObject's rule, with one look-up and without copying the name.
@@ -228,10 +232,23 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   }
 }
 
+// Entries, names and values lie apart in memory: a block of entries is asked for at
+// once, then their names and values, and the next value's content while one is
+// written, so that the cache misses overlap instead of following one another.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  for (const TEntry* e : Ordered()) {
-    Encoder.EncodeIdent(WideToAnsi(e->Name), false);
-    Encoder.EncodeObject(e->Value);
+  const std::vector<TEntry*>& entries = Ordered();
+  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
+    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
+    for (const TEntry* e : block) __builtin_prefetch(e);
+    for (const TEntry* e : block) {
+      __builtin_prefetch(e->Name.data());
+      __builtin_prefetch(e->Value);
+    }
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
+      Encoder.EncodeIdent(std::u16string_view(block[i]->Name), false);
+      Encoder.EncodeObject(block[i]->Value);
+    }
   }
 }
 

@@ -74,6 +74,7 @@ class TSLDictionary : public TSLNamedCollection {
   TSLDictionary* CopyDictionary() const;
   void InitComposite(TSLCompData* CompData) override;
   void EncodeCompositeContent(TEncoderInterface& Encoder) override;
+  void PrefetchContent() const override { __builtin_prefetch(Dict.data()); }
   char GetCompositeType() const override { return 'D'; }
 
  protected:

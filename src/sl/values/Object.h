@@ -222,9 +222,11 @@ class TEncoderInterface {
   virtual ~TEncoderInterface() = default;
   virtual void EncodeLongint(std::int64_t Value) = 0;
   virtual void EncodeDouble(double Value) = 0;
-  virtual void EncodeString(const AnsiString& Value) = 0;
+  // Strings and dictionary names are written as Windows-1252, converted on the way.
+  virtual void EncodeString(std::u16string_view Value) = 0;
   virtual void EncodeBoolean(bool Value) = 0;
-  virtual void EncodeIdent(const AnsiString& Name, bool Executable) = 0;
+  virtual void EncodeIdent(std::string_view Name, bool Executable) = 0;
+  virtual void EncodeIdent(std::u16string_view Name, bool Executable) = 0;
   virtual void EncodeObject(TSLObject* Obj) = 0;  // any value, nil and composites included
 };
 

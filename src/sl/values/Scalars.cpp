@@ -64,7 +64,7 @@ bool TSLString::GetBooleanValue() const {
 }
 
 void TSLString::SetBooleanValue(bool Value) { FStringValue = Value ? u"true" : u"false"; }
-void TSLString::Encode(TEncoderInterface& Encoder) { Encoder.EncodeString(WideToAnsi(FStringValue)); }
+void TSLString::Encode(TEncoderInterface& Encoder) { Encoder.EncodeString(FStringValue); }
 void TSLString::AssignObject(const TSLObject* Obj) { FStringValue = CheckedCast<TSLString>(Obj)->FStringValue; }
 TSLObject* TSLString::CopyObject() const { return CopyString(); }
 TSLString* TSLString::CopyString() const { return new TSLString(true, FStringValue); }

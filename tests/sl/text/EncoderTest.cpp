@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "SLTextFixture.h"
 #include "sl/SLLimits.h"
@@ -24,6 +27,15 @@ TEST_F(Encoding, Scalars) {
   EXPECT_EQ(Encode(nullptr), "@0 ");
   // Escapes for "'", "@", CR and LF; a tab and bytes above 127 stay as they are.
   EXPECT_EQ(Encode(MakeRef<TSLString>(u"a'b@c\rd\ne\tf\u20AC").get()), "'a@'b@@c@nd@le\tf\x80' ");
+}
+
+// Every count of digits, at its edges, and the ends of the 64-bit range.
+TEST_F(Encoding, Integers) {
+  std::vector<std::int64_t> values{0, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+  for (std::int64_t power = 1; power <= 1'000'000'000'000'000'000; power *= 10)
+    for (std::int64_t value : {power - 1, power, power + 1, 7 * power}) values.insert(values.end(), {value, -value});
+  for (std::int64_t value : values)
+    EXPECT_EQ(Encode(MakeRef<TSLLongint>(value).get()), std::to_string(value) + " ") << value;
 }
 
 // The fixed format: 1 to 15 decimals, at most 17 significant digits; the general form
@@ -66,6 +78,62 @@ TEST_F(Encoding, Doubles) {
                    "TSLStreamEncoder.EncodeDouble: NAN is no number SL text can hold");
 }
 
+// The fixed format rounds the double's exact value, half to even, as the standard
+// library's exact conversion does: random doubles of every decade of the fixed range,
+// the ties of k / 2^16 at 15 decimals, and values that round up to the next power of ten.
+TEST_F(Encoding, DoublesRoundTheirExactValue) {
+  const auto reference = [](double Value, int Decimals) {
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals).ptr;
+    if (Decimals == 0) return std::string(buf, end) + ".0 ";
+    while (end[-1] == '0' && end[-2] != '.') --end;
+    return std::string(buf, end) + " ";
+  };
+  const auto check = [&](double Value, int Decimals) {
+    EXPECT_EQ(Encode(MakeRef<TSLDouble>(Value).get()), reference(Value, Decimals)) << std::hexfloat << Value;
+  };
+  // 17 significant digits, at most 15 decimals.
+  const struct {
+    double Low;
+    int Decimals;
+  } decades[] = {{1e-5, 15}, {1e-4, 15}, {1e-3, 15}, {1e-2, 15}, {1e-1, 15}, {1, 15},  {1e1, 15},
+                 {1e2, 14},  {1e3, 13},  {1e4, 12},  {1e5, 11},  {1e6, 10},  {1e7, 9}, {1e8, 8},
+                 {1e9, 7},   {1e10, 6},  {1e11, 5},  {1e12, 4},  {1e13, 3},  {1e14, 2}, {1e15, 1},
+                 {1e16, 0}};
+  std::mt19937_64 random(46);
+  for (const auto& decade : decades) {
+    std::uniform_real_distribution<double> inDecade(decade.Low, decade.Low * 10);
+    for (int i = 0; i < 2000; ++i) check((i % 2 ? -1 : 1) * inDecade(random), decade.Decimals);
+    check(decade.Low, decade.Decimals);
+    check(std::nextafter(decade.Low * 10, 0.0), decade.Decimals);
+  }
+  for (int k = 1; k < 64; k += 2) check(k / 65536.0, 15);
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(std::nextafter(1.0, 0.0)).get()), "1.0 ");
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(1.0 / 65536).get()), "0.000015258789062 ");
+  EXPECT_EQ(Encode(MakeRef<TSLDouble>(3.0 / 65536).get()), "0.000045776367188 ");
+}
+
+// Text of any length: a string longer than the encoder's chunk, its escapes and the
+// characters Windows-1252 lacks, between other tokens; the encoder goes on as before.
+TEST_F(Encoding, LongStrings) {
+  // Each character with its text: as it is, escaped, or "?" for what Windows-1252 lacks.
+  const std::pair<char16_t, const char*> pattern[] = {{u'a', "a"},  {u'\'', "@'"},  {u'@', "@@"},  {u'\r', "@n"},
+                                                      {u'\n', "@l"}, {u'\t', "\t"}, {0x4E00, "?"}, {0x20AC, "\x80"}};
+  WideString text;
+  std::string written;
+  for (int i = 0; i < 3 * kEncoderChunkSize; ++i) {
+    text += pattern[i % 8].first;
+    written += pattern[i % 8].second;
+  }
+  auto arr = MakeRef<TSLArray>();
+  arr->SetIntAtIndex(0, 1);
+  arr->SetStrAtIndex(1, "");
+  arr->AddObject(MakeRef<TSLString>(text).get());
+  arr->SetBoolAtIndex(3, false);
+  EXPECT_EQ(Encode(arr.get()), "[A 1 '' '" + written + "' #0 ] ");
+  EXPECT_EQ(Encode(MakeRef<TSLString>(u"x").get()), "'x' ");
+}
+
 TEST_F(Encoding, CheckIdent) {
   for (const char* good : {"a", "_x1", "Z9_", "a.b", "ns:name", "a.", "a.b:c"})
     EXPECT_NO_THROW(Encoder->CheckIdent(good)) << good;
@@ -82,6 +150,46 @@ TEST_F(Encoding, CheckIdent) {
       {"\xE9t\xE9", "TSLStreamEncoder.CheckIdent: illegal ident '\xC3\xA9t\xC3\xA9'"},
   };
   for (const auto& b : bad) EXPECT_THROW_MSG(Encoder->CheckIdent(b.name), b.message);
+}
+
+// Dictionary names of every length, with the characters at the edges of the ident
+// classes at every place, among them those of Windows-1252 and beyond it.
+TEST_F(Encoding, DictionaryNames) {
+  const struct {
+    std::u16string_view Name;
+    const char* Text;  // in the output, or (UTF-8) in the error
+    bool Legal;
+  } cases[] = {
+      {u"a", "a", true},
+      {u"abcdefgh", "abcdefgh", true},
+      {u"Parameter12", "Parameter12", true},
+      {u"zAZ_09azZAbcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789",
+       "zAZ_09azZAbcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", true},
+      {u"abcdefg.hijklmno:p", "abcdefg.hijklmno:p", true},
+      {u"abcdefghijklmno.", "abcdefghijklmno.", true},
+      {u"_abcdefghijklmno", "_abcdefghijklmno", true},
+      {u"9abcdefghijklmno", "9abcdefghijklmno", false},
+      {u"abcd::efghijklmn", "abcd::efghijklmn", false},
+      {u"abcdefgh.9ijklmn", "abcdefgh.9ijklmn", false},
+      {u"abcdefg/", "abcdefg/", false},
+      {u"abcdefg@", "abcdefg@", false},
+      {u"abcdefg[", "abcdefg[", false},
+      {u"abcdefg`", "abcdefg`", false},
+      {u"abcdefg{", "abcdefg{", false},
+      {u"abcdefghijklmn ", "abcdefghijklmn ", false},
+      {u"abcdefghijklmno\u00E9", "abcdefghijklmno\xC3\xA9", false},
+      {u"abcdefgh\u0161xyz", "abcdefgh\xC5\xA1xyz", false},
+      {u"abcdefgh\u0141xyz", "abcdefgh?xyz", false},
+      {u"abcdefgh\u0041\u0100", "abcdefghA?", false},
+  };
+  for (const auto& c : cases) {
+    auto d = MakeRef<TSLDictionary>();
+    d->SetIntWithName(WideString(c.Name), 1);
+    if (c.Legal)
+      EXPECT_EQ(Encode(d.get()), std::string("[D /") + c.Text + " 1 ] ");
+    else
+      EXPECT_THROW_MSG(Encode(d.get()), std::string("TSLStreamEncoder.CheckIdent: illegal ident '") + c.Text + "'");
+  }
 }
 
 TEST_F(Encoding, SharedCompositesAreWrittenOnce) {
@@ -160,6 +268,9 @@ TEST_F(Encoding, ErrorsLeaveWhatWasWritten) {
   auto stream = MakeRef<TSLStringStream>();
   EXPECT_THROW_MSG(Encoder->WriteObject(stream.get(), d.get()), "TSLStreamEncoder.CheckIdent: illegal ident 'my key'");
   EXPECT_EQ(stream->Buffer(), "[D /ok 1 ");
+  auto wide = MakeRef<TSLDictionary>();
+  wide->SetIntWithName(u"a\u4E00", 1);
+  EXPECT_THROW_MSG(Encode(wide.get()), "TSLStreamEncoder.CheckIdent: illegal ident 'a?'");
   auto named = MakeRef<TSLArray>();
   named->SetIdent("9lives");
   EXPECT_THROW_MSG(Encode(named.get()), "TSLStreamEncoder.CheckIdent: illegal ident '9lives'");

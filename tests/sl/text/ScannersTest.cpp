@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SLTextFixture.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
@@ -49,6 +51,26 @@ TEST_F(Scanners, NumberTexts) {
     EXPECT_EQ(Encode(v), c.written) << c.text;
   }
   EXPECT_EQ(CheckedCast<TSLLongint>(Decode("$FFFFFFFFFFFFFFFF"))->GetLongintValue(), -1);
+}
+
+// Integers of every length up to the ends of the 64-bit range, and one past them.
+TEST_F(Scanners, IntegerTexts) {
+  const struct {
+    const char* text;
+    std::int64_t value;
+  } cases[] = {
+      {"-0", 0},
+      {"+000123", 123},
+      {"999999999999999999", 999'999'999'999'999'999},
+      {"-999999999999999999", -999'999'999'999'999'999},
+      {"1000000000000000000", 1'000'000'000'000'000'000},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"00000000000000000000000000042", 42},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckedCast<TSLLongint>(Decode(c.text))->GetLongintValue(), c.value) << c.text;
+  EXPECT_THROW_MSG(Decode("9223372036854775808"), "[, 1] Syntax error: '9223372036854775808' is not a valid integer value");
+  EXPECT_THROW_MSG(Decode("-9223372036854775809"), "[, 1] Syntax error: '-9223372036854775809' is not a valid integer value");
 }
 
 // Tokens that end where the grammar ends them, without blanks between.

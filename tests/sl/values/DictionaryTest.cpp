@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "RefCountedTest.h"
@@ -111,6 +112,37 @@ TEST_F(Dictionaries, DecodedKeyErrors) {
     auto e = MakeRef<TElements>();
     for (auto [obj, line] : c.elements) e->Add(obj, line);
     EXPECT_THROW_MSG(MakeRef<TSLDictionary>()->InitComposite(e.get()), c.message);
+  }
+}
+
+// Decoded dictionaries of every size around the point where names get an index: each
+// name is found without regard to case, in order, and a name given twice is refused
+// wherever the second one stands.
+TEST_F(Dictionaries, DecodedDictionariesOfEverySize) {
+  for (int count = 1; count <= 40; ++count) {
+    auto e = MakeRef<TElements>();
+    for (int i = 0; i < count; ++i) {
+      e->Add(Key(("n" + std::to_string(i)).c_str()));
+      e->Add(Int(i));
+    }
+    auto d = MakeRef<TSLDictionary>();
+    d->InitComposite(e.get());
+    ASSERT_EQ(d->GetCount(), count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(d->GetIntWithName(u"N" + AnsiToWide(std::to_string(i))), i) << count;
+      EXPECT_EQ(d->GetNameAtIndex(i), u"n" + AnsiToWide(std::to_string(i))) << count;
+    }
+    d->SetIntWithName(u"added", -1);
+    EXPECT_EQ(d->GetIntWithName(u"ADDED"), -1) << count;
+    for (int twice = 0; twice < count; twice += 7) {
+      auto dup = MakeRef<TElements>();
+      for (int i = 0; i <= count; ++i) {
+        dup->Add(Key(((i == count ? "N" : "n") + std::to_string(i == count ? twice : i)).c_str()));
+        dup->Add(Int(i));
+      }
+      EXPECT_THROW_MSG(MakeRef<TSLDictionary>()->InitComposite(dup.get()),
+                       "TSLDictionary.AddObject: object with name 'N" + std::to_string(twice) + "' already exists");
+    }
   }
 }
 
