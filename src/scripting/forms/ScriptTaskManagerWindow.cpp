@@ -121,10 +121,13 @@ QString TScrTaManForm::ShortenedName(const QString& Path, int Width) const {
   if (metrics.horizontalAdvance(Path) <= Width) return Path;
   QStringList parts = Path.split(QRegularExpression(R"([\\/])"));
   const QChar separator = Path.contains('\\') ? QChar('\\') : QChar('/');
-  // The first folder and the file stay; folders after the first go one by one.
-  while (parts.size() > 2) {
-    parts.removeAt(1);
-    const QString shorter = parts.first() + separator + "..." + separator + QStringList(parts.mid(1)).join(separator);
+  // The first folder (after the root of a rooted path) and the file stay; the folders
+  // between go one by one.
+  const int head = parts.first().isEmpty() ? 2 : 1;
+  while (parts.size() > head + 1) {
+    parts.removeAt(head);
+    const QString shorter = QStringList(parts.mid(0, head)).join(separator) + separator + "..." + separator +
+                            QStringList(parts.mid(head)).join(separator);
     if (metrics.horizontalAdvance(shorter) <= Width) return shorter;
   }
   return metrics.elidedText(Path, Qt::ElideLeft, Width);

@@ -11,13 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
 #include "ScriptingFixture.h"
 #include "TestUtil.h"
 #include "scripting/forms/ScriptDebugger.h"
 #include "scripting/forms/ScriptDebuggerWindow.h"
+#include "platform/TextConversion.h"
+#include "runtime/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
+#include "sl/values/RefCounting.h"
 
 namespace vt::test {
 
@@ -43,8 +48,11 @@ class ScriptDebuggerWindowTest : public ScriptingTest {
   void SetUp() override {
     ScriptingTest::SetUp();
     InstallScriptDebugger();
+    KeptWorkDir = WorkDir;
+    WorkDir = AnsiToWide(VT_DATA_DIR) + u"/";
   }
   void TearDown() override {
+    WorkDir = KeptWorkDir;
     TScriptDebuggerFactory::Announce(nullptr);
     ScriptingTest::TearDown();
     delete Window.data();  // left open by its debugger
@@ -98,6 +106,7 @@ class ScriptDebuggerWindowTest : public ScriptingTest {
   TScriptTask* Task = nullptr;
   TScrModel* Model = nullptr;
   QPointer<TScrView> Window;
+  WideString KeptWorkDir;
 };
 
 TEST_F(ScriptDebuggerWindowTest, SessionStepsBreaksWatchesAndRunsToTheEnd) {
@@ -111,6 +120,9 @@ TEST_F(ScriptDebuggerWindowTest, SessionStepsBreaksWatchesAndRunsToTheEnd) {
   ASSERT_TRUE(StorageIDManager().NameExist(Task->GetContext()->FScriptName, id));
   EXPECT_EQ(pages->widget(0)->property("Tag").toInt(), id);
   EXPECT_EQ(Edit()->toPlainText().toStdString(), "[B\n  /sq [B dup mul] def\n  3 sq\n  /x 5 def\n  x 1 add\n]\n");
+
+  for (const char* key : {"RunAction", "StepIntoAction", "StepOverAction", "ToggleBreakAction"})
+    EXPECT_FALSE(Key(key)->icon().isNull()) << key;
 
   // Stopped at the start: the first token is marked, and only it is bold.
   std::vector<std::string> marks{MarkText()};
@@ -197,6 +209,36 @@ TEST_F(ScriptDebuggerWindowTest, ExecutionStackShowsOneNodePerLevel) {
   EXPECT_GE(levels, 2);
   ASSERT_EQ(view->topLevelItemCount(), levels);
   for (int i = 0; i < levels; ++i) EXPECT_TRUE(view->topLevelItem(i)->text(0).startsWith(QString::number(i) + ": ["));
+
+  Window->ViewMenuHandler(4);  // "Var View": the reference counters
+  Window->RefreshDbgViews();
+  auto* vars = Window->findChild<QTreeWidget*>("VarView");
+  ASSERT_EQ(vars->topLevelItemCount(), 2);
+  EXPECT_EQ(vars->topLevelItem(0)->text(0), "ObjectCount");
+  EXPECT_EQ(vars->topLevelItem(0)->text(1).toInt(), RefObjManager().ObjCount());
+  EXPECT_EQ(vars->topLevelItem(1)->text(0), "RefCount");
+  EXPECT_EQ(vars->topLevelItem(1)->text(1).toInt(), RefObjManager().RefCount());
+}
+
+// A file that cannot be read when its tab is added: the error reaches the caller of
+// Start, and the tab stays empty.
+TEST_F(ScriptDebuggerWindowTest, UnreadableFileLeavesItsTabEmpty) {
+  Task = NewTask();
+  Task->SetDebug(true);
+  const std::string name = WriteScript("gone.sct", kScript);
+  Task->LoadScript(name);
+  std::filesystem::remove(name);
+  try {
+    Task->Start();
+    FAIL() << "started";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + name + "\". ", 0), 0u) << e.Message();
+  }
+  Window = dynamic_cast<TScriptDebugger*>(Task->GetScriptDebugger())->DebuggerForm();
+  auto* pages = Window->findChild<QTabWidget*>("ScriptPgCtrl");
+  ASSERT_EQ(pages->count(), 1);
+  EXPECT_EQ(pages->tabText(0), "gone.sct");
+  EXPECT_TRUE(Edit()->toPlainText().isEmpty());
 }
 
 TEST(ScriptDebuggerViews, ForeignModelAndMissingTabRaise) {

@@ -9,7 +9,9 @@
 #include "ScriptingFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
+#include "runtime/ProgramFolders.h"
 #include "scripting/ScriptTaskManager.h"
+#include "sl/interpreter/Interpreter.h"
 #include "scripting/forms/ScriptTaskManagerWindow.h"
 #include "sl/SLLimits.h"
 #include "sl/interpreter/ContextInterface.h"
@@ -31,11 +33,14 @@ class ScriptTaskManagerWindowTest : public ScriptingTest {
       if (OnQuestion) OnQuestion();
       return Answer;
     });
+    KeptWorkDir = WorkDir;
+    WorkDir = AnsiToWide(VT_DATA_DIR) + u"/";
     Form = std::make_unique<TScrTaManForm>();
     List = Form->findChild<QTreeWidget*>("ScriptTaskList");
   }
   void TearDown() override {
     Form.reset();
+    WorkDir = KeptWorkDir;
     SetMessageDlgHandler(nullptr);
     ScriptingTest::TearDown();
   }
@@ -64,6 +69,7 @@ class ScriptTaskManagerWindowTest : public ScriptingTest {
   std::vector<std::string> Questions;
   TModalResult Answer = mrNo;
   std::function<void()> OnQuestion;
+  WideString KeptWorkDir;
 };
 
 // Three tasks of which the second runs: one row, its number; the list follows the
@@ -77,6 +83,7 @@ TEST_F(ScriptTaskManagerWindowTest, ListShowsTheRunningTasksOnly) {
   ASSERT_TRUE(ListShows({id + " Waiting"}));
   EXPECT_TRUE(List->topLevelItem(0)->text(1).endsWith("wait.sct"));
   EXPECT_EQ(List->headerItem()->text(1), "Name");
+  EXPECT_FALSE(Form->findChild<QPushButton*>("AbortBitBtn")->icon().isNull());
   Form->show();
   KeepScreenshot(Form.get(), "script_task_manager");
 
@@ -90,6 +97,22 @@ TEST_F(ScriptTaskManagerWindowTest, ListShowsTheRunningTasksOnly) {
   EXPECT_TRUE(ListShows({std::to_string(busy->GetTaskID()) + " Running"}));
   busy->Abort();
   ASSERT_TRUE(RunUntilFinished(busy));
+}
+
+// A long script name is shortened like a path to the column's width less 12 pixels:
+// inner folders give way to "...", the first folder and the file stay.
+TEST_F(ScriptTaskManagerWindowTest, LongNamesAreShortenedLikeAPath) {
+  TScriptTask* task = Loaded("wait.sct", "[B waitdrive]");
+  task->Start();
+  auto* context = dynamic_cast<TSLContextImplementation*>(task->GetContext());
+  context->FScriptName = "/first/" + std::string(5, 'a') + "/" + std::string(60, 'b') + "/" + std::string(40, 'c') + "/wait.sct";
+  Form->UpdateScriptTaskList(TheScriptTaskManager());
+  const QString shown = List->topLevelItem(0)->text(1);
+  EXPECT_TRUE(shown.startsWith("/first/...")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/wait.sct")) << shown.toStdString();
+  EXPECT_LE(List->fontMetrics().horizontalAdvance(shown), 200 - 12);
+  EXPECT_FALSE(shown.contains(QString(60, 'b'))) << shown.toStdString();
+  task->Abort();
 }
 
 TEST_F(ScriptTaskManagerWindowTest, AbortWithoutRowOnlyBeeps) {
