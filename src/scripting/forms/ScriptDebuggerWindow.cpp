@@ -7,6 +7,8 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
@@ -69,12 +72,52 @@ QTreeWidget* NewTreeView(QWidget* Parent, const char* Name) {
   return view;
 }
 
-QWidget* NewSplitter(QWidget* Parent, const char* Name) {
-  auto* splitter = Named(new QFrame(Parent), Name);
-  splitter->setFrameShape(QFrame::VLine);
-  splitter->setFrameShadow(QFrame::Sunken);
-  return splitter;
-}
+// A splitter between two of the views: dragged, it widens the view on its left by as
+// much as the views' last one (which fills the rest) gives up, each kept at least
+// kMinViewWidth wide. The next tiling places the views evenly again.
+class TViewSplitter : public QFrame {
+ public:
+  explicit TViewSplitter(QWidget* Parent) : QFrame(Parent) {
+    setFrameShape(QFrame::VLine);
+    setFrameShadow(QFrame::Sunken);
+    setCursor(Qt::SplitHCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override { FGrab = Event->globalPosition().toPoint().x(); }
+  void mouseMoveEvent(QMouseEvent* Event) override {
+    if (!(Event->buttons() & Qt::LeftButton)) return;
+    const int x = Event->globalPosition().toPoint().x();
+    if (MoveBy(x - FGrab)) FGrab = x;
+  }
+
+ private:
+  bool MoveBy(int Dx) {
+    QWidget* left = nullptr;
+    QWidget* last = nullptr;
+    std::vector<QWidget*> right;
+    for (QWidget* child : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisibleTo(parentWidget()) || child == this) continue;
+      if (child->x() < x()) {
+        if (!left || child->x() > left->x()) left = child;
+      } else {
+        right.push_back(child);
+        if (!last || child->x() > last->x()) last = child;
+      }
+    }
+    if (!left || !last || left->width() + Dx < kMinViewWidth || last->width() - Dx < kMinViewWidth) return false;
+    left->resize(left->width() + Dx, left->height());
+    move(x() + Dx, y());
+    for (QWidget* child : right) child->move(child->x() + Dx, child->y());
+    last->resize(last->width() - Dx, last->height());
+    return true;
+  }
+
+  static constexpr int kMinViewWidth = 20;
+  int FGrab = 0;
+};
+
+QWidget* NewSplitter(QWidget* Parent, const char* Name) { return Named(new TViewSplitter(Parent), Name); }
 
 // Selects the range, changes its character format, and leaves the caret at its start.
 void StyleRange(QTextEdit* Edit, std::int32_t Pos, std::int32_t Len, const QTextCharFormat& Format) {
@@ -119,6 +162,7 @@ TScrView::TScrView() : QWidget(nullptr, Qt::Window) {
   setObjectName("ScrView");
   setWindowTitle("Script Debugger");
   resize(882, 784);
+  move(screen()->availableGeometry().center() - rect().center());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@ TScrTaManForm::TScrTaManForm() : QWidget(nullptr, Qt::Window) {
   setObjectName("ScrTaManForm");
   setWindowTitle("Script task manager");
   resize(324, 187);
+  move(screen()->availableGeometry().center() - rect().center());
   FScriptTaskList = Named(new QTreeWidget(this), "ScriptTaskList");
   FScriptTaskList->setFrameShape(QFrame::NoFrame);
   FScriptTaskList->setRootIsDecorated(false);

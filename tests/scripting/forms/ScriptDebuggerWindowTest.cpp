@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -269,6 +270,24 @@ TEST(ScriptDebuggerViews, TileDbgViewsPlacesTheCheckedViews) {
   EXPECT_EQ(geometry("DVSplitter2"), QRect(398, 0, 3, 200));
   EXPECT_EQ(geometry("CallStkView"), QRect(401, 0, 199, 200));
   EXPECT_EQ(geometry("DVSplitter3"), QRect());
+
+  // Dragging a splitter widens the view on its left at the cost of the last one.
+  QWidget* splitter = window.findChild<QWidget*>("DVSplitter1");
+  const auto mouse = [&](QEvent::Type Type, int X) {
+    QMouseEvent event(Type, QPointF(1, 10), QPointF(X, 10), Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(splitter, &event);
+  };
+  mouse(QEvent::MouseButtonPress, 500);
+  mouse(QEvent::MouseMove, 530);
+  mouse(QEvent::MouseButtonRelease, 530);
+  EXPECT_EQ(geometry("OpStkView"), QRect(1, 0, 227, 200));
+  EXPECT_EQ(geometry("DVSplitter1"), QRect(228, 0, 3, 200));
+  EXPECT_EQ(geometry("DictStkView"), QRect(231, 0, 197, 200));
+  EXPECT_EQ(geometry("CallStkView"), QRect(431, 0, 169, 200));
+  mouse(QEvent::MouseButtonPress, 0);
+  mouse(QEvent::MouseMove, 1000);  // no view gets narrower than its least width
+  EXPECT_EQ(geometry("CallStkView"), QRect(431, 0, 169, 200));
 
   for (int item : {0, 1, 2}) window.ViewMenuHandler(item);
   for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
