@@ -253,6 +253,45 @@ TEST(ScriptDebuggerViews, ForeignModelAndMissingTabRaise) {
   EXPECT_THROW_MSG(model.SelectNextInstruction(0, 1, 1), "TScrView.GetEditForID: internal error");
 }
 
+TEST(ScriptDebuggerViews, PopupMenuOffersTheViewsAndTheKeys) {
+  TestApp();
+  TScrView window;
+  EXPECT_EQ(window.windowTitle(), "Script Debugger");
+  const QList<QAction*> entries = window.PopupMenu()->actions();
+  ASSERT_EQ(entries.size(), 5);
+  QMenu* view = entries[0]->menu();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(entries[0]->text(), "View");
+  const struct {
+    const char* Caption;
+    bool Checked;
+  } items[] = {{"Operand Stack", true}, {"Dict Stack", true}, {"Exe Stack", false}, {"Name Space", false},
+               {"Var View", false}};
+  ASSERT_EQ(view->actions().size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(view->actions()[i]->text(), items[i].Caption);
+    EXPECT_EQ(view->actions()[i]->isChecked(), items[i].Checked) << items[i].Caption;
+  }
+  const struct {
+    const char* Name;
+    const char* Caption;
+    Qt::Key Key;
+  } keys[] = {{"RunAction", "Run", Qt::Key_F9},
+              {"StepIntoAction", "Step Into", Qt::Key_F7},
+              {"StepOverAction", "Step Over", Qt::Key_F8},
+              {"ToggleBreakAction", "Toggle Break", Qt::Key_F5}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(entries[i + 1]->objectName(), keys[i].Name);
+    EXPECT_EQ(entries[i + 1]->text(), keys[i].Caption);
+    EXPECT_EQ(entries[i + 1]->shortcut(), QKeySequence(keys[i].Key));
+    EXPECT_FALSE(entries[i + 1]->isEnabled()) << "keys wait for a debugging run";
+  }
+  // A View item clicked in the menu inverts its own check, once.
+  view->actions()[3]->trigger();
+  EXPECT_TRUE(view->actions()[3]->isChecked());
+  EXPECT_TRUE(window.findChild<QWidget*>("NameSpaceView")->isVisibleTo(window.findChild<QWidget*>("DbgViews")));
+}
+
 // The views share the panel's width as the View menu's checks say.
 TEST(ScriptDebuggerViews, TileDbgViewsPlacesTheCheckedViews) {
   TestApp();
