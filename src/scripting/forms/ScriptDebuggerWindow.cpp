@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -236,7 +235,8 @@ void TScrView::CreateButtonPanel(QWidget* Parent) {
     const char* Name;
     int Left, Width;
   };
-  const TButton buttons[] = {{"RunBtn", 3, 55}, {"StepIntoBtn", 58, 80}, {"StepOverBtn", 132, 85}, {"TglBrkBtn", 217, 100}};
+  const TButton buttons[] = {
+      {"RunBtn", 3, 55}, {"StepIntoBtn", 58, 80}, {"StepOverBtn", 132, 85}, {"TglBrkBtn", 217, 100}};
   for (std::size_t i = 0; i < FKeys.size(); ++i) {
     auto* button = Named(new QToolButton(panel), buttons[i].Name);
     button->setDefaultAction(FKeys[i]);
@@ -277,7 +277,8 @@ void TScrView::TileDbgViews() {
     child->hide();
     child->setEnabled(false);
   }
-  const int n = static_cast<int>(std::count_if(FViewItems.begin(), FViewItems.end(), [](QAction* A) { return A->isChecked(); }));
+  const int n = static_cast<int>(
+      std::count_if(FViewItems.begin(), FViewItems.end(), [](QAction* A) { return A->isChecked(); }));
   if (n == 0) return;
   const int width = FDbgViews->width();
   const int height = FDbgViews->height();

@@ -52,9 +52,10 @@ class ScriptTaskManagerWindowTest : public ScriptingTest {
   bool ListShows(const std::vector<std::string>& Rows) {
     return RunUntil([&] {
       if (List->topLevelItemCount() != static_cast<int>(Rows.size())) return false;
-      for (int i = 0; i < List->topLevelItemCount(); ++i)
-        if (List->topLevelItem(i)->text(0).toStdString() + " " + List->topLevelItem(i)->text(2).toStdString() != Rows[i])
-          return false;
+      for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = List->topLevelItem(i);
+        if ((row->text(0) + " " + row->text(2)).toStdString() != Rows[i]) return false;
+      }
       return true;
     });
   }
@@ -105,7 +106,8 @@ TEST_F(ScriptTaskManagerWindowTest, LongNamesAreShortenedLikeAPath) {
   TScriptTask* task = Loaded("wait.sct", "[B waitdrive]");
   task->Start();
   auto* context = dynamic_cast<TSLContextImplementation*>(task->GetContext());
-  context->FScriptName = "/first/" + std::string(5, 'a') + "/" + std::string(60, 'b') + "/" + std::string(40, 'c') + "/wait.sct";
+  context->FScriptName =
+      "/first/" + std::string(5, 'a') + "/" + std::string(60, 'b') + "/" + std::string(40, 'c') + "/wait.sct";
   Form->UpdateScriptTaskList(TheScriptTaskManager());
   const QString shown = List->topLevelItem(0)->text(1);
   EXPECT_TRUE(shown.startsWith("/first/...")) << shown.toStdString();
