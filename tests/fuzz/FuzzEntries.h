@@ -23,5 +23,8 @@ int FuzzTelegramAnswers(const std::uint8_t* Data, std::size_t Size);
 int FuzzInfoNode(const std::uint8_t* Data, std::size_t Size);
 // A parameter-tree description (SL text) loaded into a device's parameter service.
 int FuzzParameterTree(const std::uint8_t* Data, std::size_t Size);
+// A script read with debug positions: the name at a caret toggled twice as a breakpoint,
+// and the outline of its values.
+int FuzzScriptDebugger(const std::uint8_t* Data, std::size_t Size);
 
 }  // namespace vt

@@ -33,5 +33,6 @@ TEST_F(FuzzSeeds, EncipheredFile) { Replay("enciphered_file", vt::FuzzEnciphered
 TEST_F(FuzzSeeds, TelegramAnswers) { Replay("telegram_answers", vt::FuzzTelegramAnswers); }
 TEST_F(FuzzSeeds, InfoNode) { Replay("info_node", vt::FuzzInfoNode); }
 TEST_F(FuzzSeeds, ParameterTree) { Replay("parameter_tree", vt::FuzzParameterTree); }
+TEST_F(FuzzSeeds, ScriptDebugger) { Replay("script_debugger", vt::FuzzScriptDebugger); }
 
 }  // namespace

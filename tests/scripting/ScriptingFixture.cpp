@@ -3,21 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "RuntimeTestUtil.h"
 #include "platform/Dialogs.h"
 #include "runtime/DebugLog.h"
 #include "scripting/ScriptTaskManager.h"
 
 namespace vt::test {
-
-namespace {
-QCoreApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "test_scripting";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-}  // namespace
 
 void ScriptingTest::SetUp() {
   TestApp();

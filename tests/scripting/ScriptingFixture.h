@@ -1,4 +1,5 @@
-// A fixture for script tasks: a storage manager over a temporary data folder with the
+// A fixture for script tasks, in the runtime tests' (widgets) application so that the
+// script windows run here too: a storage manager over a temporary data folder with the
 // script-task factory announced, the main scheduler stepped by the Qt event loop, a
 // script task manager, a debug log kept in memory, counted beeps and built-ins that
 // the test defines as lambdas.

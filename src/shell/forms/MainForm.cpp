@@ -54,6 +54,8 @@
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
+#include "scripting/forms/ScriptDebugger.h"
+#include "scripting/forms/ScriptTaskManagerWindow.h"
 #include "shell/CommunicationSetup.h"
 #include "shell/DataFolders.h"
 #include "shell/HelpDocuments.h"
@@ -183,6 +185,8 @@ void TMainForm::CreateStorage() {
   InstallEventDispatcher(std::make_unique<TEventDispatcher>());
   RegisterScriptClasses(*StorageManager);
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+  // The debugger is a window: without windows a debug start fails.
+  if (HaveWindows()) InstallScriptDebugger();
   TheScriptTaskManager().AddOnChangeListener(this, [this](TScriptTaskManager*) {
     if (MainState == stReady) MainSignal.SetReady(true);
   });
@@ -448,9 +452,11 @@ void TMainForm::CreateStartProgramTasks() {
 
 void TMainForm::CreateViewMenuList() {
   if (!ViewMenuList) return;  // no windows, no menus
-  // The serial test window and the script task manager's window join when they exist.
+  // The serial test window joins when it exists.
   FDebugWindow = std::make_unique<TDebugWindow>();
   ViewMenuList->Add("&RORudi Debug Window", {}, FDebugWindow.get());
+  FScrTaManForm = std::make_unique<TScrTaManForm>();
+  ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
 }
 
 void TMainForm::CreateLanguageMenuList() {
@@ -647,6 +653,7 @@ void TMainForm::FormDestroy() {
   try {
     FTaskQueue.reset();
     FDebugWindow.reset();  // before its debug manager goes
+    FScrTaManForm.reset();  // before the scheduler its task runs on
     if (LoginInfoForm) {
       // The handlers must not outlive the window they write to.
       SetLoginInfoHandler(nullptr);

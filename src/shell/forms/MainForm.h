@@ -282,6 +282,7 @@ class TMainForm : public TLoginShell {
   std::unique_ptr<TMxTask> AutoreleaseTask;
   std::unique_ptr<QObject> FMenuOwner;  // owns the three menu lists; the missing-UPID window goes with it
   std::unique_ptr<QWidget> FDebugWindow;
+  std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end
   // The configuration named at start waits for the ready state.
   bool FOpenConfigPending = false;
   // Made by the running opening step and not started yet.

@@ -1,0 +1,13 @@
+// The pictures of the script windows' keys, SVG files in the data folder's "Images".
+#pragma once
+
+#include <QIcon>
+
+#include <string_view>
+
+namespace vt {
+
+// The image FileName of the folder; none when the file is not there.
+QIcon DataImage(std::u16string_view FileName);
+
+}  // namespace vt

@@ -1,0 +1,92 @@
+// The script windows in the running program, in a child process offscreen: a script started
+// with "-Debug" stops at its start in the "Script Debugger"; run on, it loops until the View
+// menu's "&Script task manager" lists it and aborts it.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "OffscreenApp.h"
+#include "TempFolder.h"
+#include "platform/Dialogs.h"
+#include "scripting/forms/ScriptDebuggerWindow.h"
+#include "shell/forms/MainForm.h"
+#include "shell/forms/MenuList.h"
+
+using namespace vt;
+
+namespace {
+
+QWidget* Shown(const char* Name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == Name && w->isVisible()) return w;
+  return nullptr;
+}
+
+QAction* ViewEntry(TMainForm& Form, const char* Caption) {
+  for (int i = 0; Form.ViewMenuList && i < Form.ViewMenuList->Count(); ++i)
+    if (Form.ViewMenuList->Caption(i) == Caption) return Form.ViewMenuList->Item(i);
+  return nullptr;
+}
+
+// Each step returns whether it is done; the child's exit code is the first step not done.
+int DebugAndAbortALoop(const std::filesystem::path& Home) {
+  const TOffscreenApp app(Home);
+  const std::filesystem::path script = Home / "loop.sct";
+  std::ofstream(script, std::ios::binary) << "[B\r\n  -1 [B 1 pop] repeat\r\n]\r\n";
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto", "-script:" + script.string(), "-Debug"});
+  SetMessageDlgHandler([](const std::u16string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
+  form.FormCreate();
+  int step = 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (std::chrono::steady_clock::now() > deadline) std::_Exit(step);
+    auto* debugger = dynamic_cast<TScrView*>(Shown("ScrView"));
+    QTreeWidget* list = nullptr;
+    switch (step) {
+      case 1:  // stopped at the start, the keys enabled
+        if (!debugger || !debugger->findChild<QAction*>("RunAction")->isEnabled()) return;
+        if (debugger->windowTitle() != "ScriptDebugger - [loop.sct]") std::_Exit(11);
+        if (debugger->findChild<QTabWidget*>("ScriptPgCtrl")->tabText(0) != "loop.sct") std::_Exit(12);
+        debugger->findChild<QAction*>("RunAction")->trigger();
+        ++step;
+        return;
+      case 2:  // the task manager from the View menu list
+        if (QAction* entry = ViewEntry(form, "&Script task manager")) entry->trigger();
+        if (Shown("ScrTaManForm")) ++step;
+        return;
+      case 3:  // the loop listed as running; aborted
+        list = Shown("ScrTaManForm")->findChild<QTreeWidget*>("ScriptTaskList");
+        if (list->topLevelItemCount() != 1 || list->topLevelItem(0)->text(2) != "Running") return;
+        list->setCurrentItem(list->topLevelItem(0));
+        Shown("ScrTaManForm")->findChild<QPushButton*>("AbortBitBtn")->click();
+        ++step;
+        return;
+      case 4:
+        list = Shown("ScrTaManForm")->findChild<QTreeWidget*>("ScriptTaskList");
+        if (list->topLevelItemCount() == 0) std::_Exit(0);
+        return;
+    }
+  });
+  poll.start(20);
+  form.Run();
+  return 9;
+}
+
+TEST(ScriptWindows, DebuggedLoopIsListedAndAbortedFromTheTaskManager) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(DebugAndAbortALoop(home.Path())), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
