@@ -209,6 +209,48 @@ void TCurve::AddNewSIData(double Value) { AddNewIntData(ToRawSetpoint(Value)); }
 
 void TCurve::AppendRaw(std::int32_t Value) { FData->AddObject(new TSLLongint(false, Value)); }
 
+TCurve::TSetpointWriter::TSetpointWriter(TCurve& Curve, std::int32_t Count) : FCurve(Curve) {
+  if (Count > 0) FCurve.FData->SetCapacity(Count);
+}
+
+TCurve::TSetpointWriter::~TSetpointWriter() {
+  FCurve.FData->SetCount(FWritten);
+  FCurve.SetNoOfSetPoints(FWritten);
+  if (FWritten > 0) FCurve.Touched();
+}
+
+void TCurve::TSetpointWriter::Write(const TDeviceUnit& Unit, std::span<const double> Values) {
+  std::int64_t raw[SetpointBlock];
+  while (!Values.empty()) {
+    const std::size_t taken = std::min(Values.size(), std::size(raw));
+    const std::size_t converted = Unit.ValsToInts(Values.first(taken), usSI, 1.0,
+                                                  std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max(), raw);
+    for (std::size_t i = 0; i < converted; ++i) WriteRaw(static_cast<std::int32_t>(raw[i]));
+    Values = Values.subspan(converted);
+    // The value refused raises the conversion's error or the drive's range error.
+    if (converted < taken) {
+      WriteRaw(FCurve.ToRawSetpoint(Unit, Values.front()));
+      Values = Values.subspan(1);
+    }
+  }
+}
+
+// A setpoint only the curve holds takes the new value; one that is held elsewhere too, or
+// carries the place it was read from, is replaced.
+void TCurve::TSetpointWriter::WriteRaw(std::int32_t Value) {
+  TSLArray& data = *FCurve.FData;
+  if (FWritten == data.Count()) {
+    FCurve.AppendRaw(Value);
+  } else if (auto* held = As<TSLLongint>(data.UncheckedItem(FWritten)); held && held->GetRefCount() == 1 &&
+                                                                          !held->DbgInfo()) {
+    held->SetLongintValue(Value);
+  } else {
+    data.SetObjAtIndex(FWritten, new TSLLongint(false, Value));
+  }
+  ++FWritten;
+}
+
 void TCurve::InsertNewIntData(std::int64_t Index, std::int32_t Value) {
   if (Index < 0 || Index > FData->GetCount()) throw Exception(Format("%s.SetData: index out of bounds.", ClassName()));
   FData->InsertObject(static_cast<int>(Index), new TSLLongint(false, Value));
