@@ -7,32 +7,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BenchDevices.h"
-#include "BenchRuntime.h"
 #include "BenchSummary.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/SetpointFormulas.h"
 #include "curves/SetpointWizards.h"
-#include "devices/DeviceManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "sl/storage/FileStorage.h"
-#include "sl/storage/StorageManager.h"
-#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -53,13 +45,6 @@ const char* const Description =
     " [D /UUID 27 /UnitName 'Master increments' /SICaption 'inc' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'inc' /MetricOffset 0.0 /MetricScale 1.0 /ImperialCaption 'inc' /ImperialOffset 0.0 /ImperialScale 1.0]"
     " ] /ParameterArray [A [R [D:Directory /UPID 65600 /Level 1 /Caption 'Folder' /Permission 255 /AddrUsage 0"
     " /UseVFlag ''] [A 65600 1 'Folder' 255 0 '']] ] ]";
-
-TRef<TSLDictionary> Named(const char16_t* Name) {
-  auto settings = MakeRef<TSLDictionary>();
-  settings->AddObject(u"Name", new TSLString(false, Name));
-  settings->AddObject(u"Caption", new TSLString(false, Name));
-  return settings;
-}
 
 // What a wizard is asked, and the same motion as a plain function of the fraction of the
 // curve (0 to 1) for the peer loop.
@@ -111,26 +96,14 @@ const std::vector<TCase>& Cases() {
 
 // A device whose unit service holds the units, the curve manager of the bundled wizard
 // definitions, and a curve of the device.
-struct TRig : TBenchRuntime {
-  TRig() {
+struct TRig : TBenchDevice {
+  TRig() : TBenchDevice("curve_wizards", "Units.IN2", Description) {
     SetMessageDlgHandler([](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) -> TModalResult {
       std::fprintf(stderr, "%s\n", WideToUtf8(Text).c_str());
       std::exit(1);
     });
-    Folder = std::filesystem::temp_directory_path() / ("vt_bench_curve_wizards_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    std::ofstream(Folder / "Units.IN2") << Description;
-    StorageManager = new TStorageManager(Folder.string());
-    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    CreateOnlineDeviceManagers();
-    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
-    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
-    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
-    Units = static_cast<TUnitService*>(device->CreateService("UnitService", Named(u"UnitService").get()));
-    auto* parameters =
-        static_cast<TParameterService*>(device->CreateService("ParameterService", Named(u"ParameterService").get()));
-    TRef<TSLStorageObject> object(StorageManager->GetObject((Folder / "Units.IN2").string()));
-    parameters->LoadTree("Units", *CheckedCast<TSLDictionary>(object->GetData()));
+    Units = AddService<TUnitService>("UnitService");
+    AddService<TParameterService>("ParameterService")->LoadTree("Units", Read("Units.IN2"));
     Units->SetUnitSystem(usSI);
     const std::string curves = std::string(VT_DATA_DIR) + "/Archives/CurveCreator/";
     CurveManager = CreateCurveManager(curves + "CurveTypes.stx", curves + "CurveInfo.stx");
@@ -141,15 +114,10 @@ struct TRig : TBenchRuntime {
   ~TRig() {
     Curve.reset();
     CurveManager.reset();
-    FreeDeviceManager();
-    FreeParameterManager();
-    delete StorageManager;
-    StorageManager = nullptr;
-    std::filesystem::remove_all(Folder);
+    FreeDevices();
     SetMessageDlgHandler(nullptr);
   }
 
-  std::filesystem::path Folder;
   TUnitService* Units = nullptr;
   std::unique_ptr<TCurve> Curve;
 };

@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     PrintSummaryLine("plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit",
                      GSerialPlainRate, GSerialPlainRate / LineLimit());
   if (GUdpLinkRate > 0 && GUdpPlainRate > 0)
-    PrintSummaryLine("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.5)",
+    PrintSummaryLine("UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f (goal >= 0.8)",
                      GUdpLinkRate, GUdpPlainRate, GUdpLinkRate / GUdpPlainRate);
   return 0;
 }

@@ -6,28 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <memory>
+#include <string>
 
 #include "BenchDevices.h"
-#include "BenchRuntime.h"
 #include "BenchSummary.h"
-#include "StandInService.h"
-#include "Launcher.h"
-#include "comm/BasicTalkService.h"
 #include "comm/SerialFrames.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkServer.h"
-#include "devices/DeviceManager.h"
-#include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/ParameterTelegrams.h"
 #include "parameters/UnitService.h"
-#include "runtime/DebugLog.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "sl/storage/FileStorage.h"
-#include "sl/storage/StorageManager.h"
-#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -37,60 +23,20 @@ constexpr std::uint32_t Baud = 38400;
 const char* const BundledTrees[] = {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0",
                                     "VXAPSERVO_VX2_V3S2_0"};
 
-using test::NamedSettings;
-using test::TStandInService;
-
 double GRate = 0;
 double GLimit = 0;
 std::size_t GParameters = 0;
 
-// The runtime's globals, a storage manager on the bundled data, the talk server (first)
-// with the drive's terminal, the talk client, the parameter classes, and a device logged
-// in as GUEST whose parameter service holds the bundled tree and is starting.
-struct TRig : TBenchRuntime {
-  TRig() : Sim({"--pty", "--baud=38400", "--running=0", "--log=/dev/null"}) {
-    InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
-    StorageManager = new TStorageManager(VT_DATA_DIR);
-    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    Server = std::make_unique<TTalkServer>();
-    Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
-    CreateTalkClient();
-    RegisterTelegramPatterns(*TalkClient());
-    CreateOnlineDeviceManagers();
-    DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TBasicTalkService>());
-    DeviceManager()->RegisterServiceClass("StandIn", DeviceServiceClassOf<TStandInService>());
-    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
-    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
-    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
-    device->SetStrVar(u"PortName", AnsiToWide(Sim.Ptys()[0]));
-    device->SetStrVar(u"UserName", u"GUEST");
-    Loop = std::make_unique<TMxPlainLoop>(MxScheduler());
-    auto* talk =
-        static_cast<TBasicTalkService*>(device->CreateService("TalkService", NamedSettings(u"TalkService").get()));
+// The drive logged in as GUEST, its parameter service holding the bundled tree and
+// starting (its module and status services stand in).
+struct TRig : TBenchDrive {
+  TRig() : TBenchDrive(VT_DATA_DIR, Baud, u"GUEST", {"--running=0"}) {
+    for (const char* name : {"ModuleService", "StatusService"}) AddService(name, u"StandIn");
+    AddService<TUnitService>("UnitService");
+    Service = AddService<TParameterService>("ParameterService");
     bool wait = false;
-    talk->StartUp(wait);
-    while (talk->ServiceStatus() == dsStarting) Loop->StepOrWait();
-    if (talk->ServiceStatus() != dsStarted) std::fprintf(stderr, "the login failed\n");
-    for (const char* name : {"ModuleService", "StatusService"})
-      device->CreateService(name, NamedSettings(u"StandIn").get());
-    device->CreateService("UnitService", NamedSettings(u"UnitService").get());
-    Service = static_cast<TParameterService*>(
-        device->CreateService("ParameterService", NamedSettings(u"ParameterService").get()));
     Service->StartUp(wait);
-    for (const char* name : BundledTrees) {
-      TRef<TSLStorageObject> object(StorageManager->GetObject(std::string(VT_DATA_DIR) + "/Firmware/" + name + ".IN2"));
-      Service->LoadTree(name, *CheckedCast<TSLDictionary>(object->GetData()));
-    }
-  }
-  ~TRig() {
-    Loop.reset();
-    FreeDeviceManager();
-    FreeParameterManager();
-    FreeTalkClient();
-    Server.reset();
-    delete StorageManager;
-    StorageManager = nullptr;
-    InstallDebugManager(nullptr);
+    for (const char* name : BundledTrees) Service->LoadTree(name, Read(std::string("Firmware/") + name + ".IN2"));
   }
 
   // Preloads per second the paced line allows: per parameter read its request and its
@@ -107,10 +53,7 @@ struct TRig : TBenchRuntime {
     return Baud / (10.0 * static_cast<double>(bytes));
   }
 
-  drivesim::TDriveSim Sim;
-  std::unique_ptr<TTalkServer> Server;
   TParameterService* Service = nullptr;
-  std::unique_ptr<TMxPlainLoop> Loop;
 };
 
 void BM_LoginPreloadOverSerial(benchmark::State& state) {

@@ -7,27 +7,15 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "BenchDevices.h"
-#include "BenchRuntime.h"
 #include "BenchSummary.h"
-#include "devices/DeviceManager.h"
 #include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterView.h"
-#include "runtime/DebugLog.h"
-#include "sl/storage/FileStorage.h"
-#include "sl/storage/StorageManager.h"
-#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -38,13 +26,6 @@ constexpr double FrameMs = 1000.0 / 60.0;
 
 double GBuildMs = 0;
 double GRefreshMs = 0;
-
-TRef<TSLDictionary> Named(const char16_t* Name) {
-  auto settings = MakeRef<TSLDictionary>();
-  settings->AddObject(u"Name", new TSLString(false, Name));
-  settings->AddObject(u"Caption", new TSLString(false, u"Parameters"));
-  return settings;
-}
 
 // One folder of Rows scaled integers in mm, as a description file.
 std::string FolderDescription() {
@@ -63,25 +44,14 @@ std::string FolderDescription() {
   return text + "]]\n";
 }
 
-// The runtime's globals, a device with a unit and a parameter service holding the folder
-// with every value read, and the view's form set on the folder as a user sees it.
-struct TRig : TBenchRuntime {
-  TRig() {
-    InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
-    Folder = std::filesystem::temp_directory_path() / ("vt_bench_parameter_view_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Folder);
-    std::ofstream(Folder / "Folder.IN2") << FolderDescription();
-    StorageManager = new TStorageManager(Folder.string());
-    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    CreateOnlineDeviceManagers();
-    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
-    DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());
-    Device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+// A device with a unit and a parameter service holding the folder with every value read,
+// and the view's form set on the folder as a user sees it.
+struct TRig : TBenchDevice {
+  TRig() : TBenchDevice("parameter_view", "Folder.IN2", FolderDescription()) {
     Device->SetStrVar(u"UserName", u"USER");
-    Device->CreateService("UnitService", Named(u"UnitService").get());
-    Service = static_cast<TParameterService*>(Device->CreateService("ParameterService", Named(u"ParameterService").get()));
-    TRef<TSLStorageObject> object(StorageManager->GetObject((Folder / "Folder.IN2").string()));
-    Service->LoadTree("Folder", *CheckedCast<TSLDictionary>(object->GetData()));
+    AddService<TUnitService>("UnitService");
+    Service = AddService<TParameterService>("ParameterService");
+    Service->LoadTree("Folder", Read("Folder.IN2"));
     for (int i = 1; i <= Rows; ++i) {
       TParameter* p = Service->FindParameter(i);
       p->SetIntValue(usMetric, i * 125);
@@ -100,16 +70,8 @@ struct TRig : TBenchRuntime {
   ~TRig() {
     Form->ApplicationExecute(vaDestroy);
     Form.reset();
-    FreeDeviceManager();
-    FreeParameterManager();
-    delete StorageManager;
-    StorageManager = nullptr;
-    std::filesystem::remove_all(Folder);
-    InstallDebugManager(nullptr);
   }
 
-  std::filesystem::path Folder;
-  TDevice* Device = nullptr;
   TParameterService* Service = nullptr;
   std::unique_ptr<TParAppViewForm> Form;
 };

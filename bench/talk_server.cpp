@@ -187,10 +187,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (GOneDrive > 0 && GPlainSocket > 0)
     PrintSummaryLine("one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: "
-                     "%.3f (goal >= 0.3)",
+                     "%.3f (goal >= 0.5)",
                      GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
   if (GOneDrive > 0 && GEightDrives > 0)
-    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 4)", GEightDrives,
+    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 6)", GEightDrives,
                      GEightDrives / GOneDrive);
   if (GOneDrive > 0 && GBesideSilent > 0)
     PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "

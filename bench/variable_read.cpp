@@ -7,26 +7,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "BenchDevices.h"
-#include "BenchRuntime.h"
 #include "BenchSummary.h"
-#include "Launcher.h"
-#include "StandInService.h"
-#include "comm/BasicTalkService.h"
 #include "comm/SerialFrames.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkServer.h"
-#include "devices/DeviceManager.h"
-#include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
-#include "runtime/DebugLog.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "sl/storage/FileStorage.h"
-#include "sl/storage/StorageManager.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -40,77 +27,36 @@ constexpr std::uint32_t Baud = 38400;
 // The description files with variables, in module order.
 const char* const BundledTrees[] = {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0"};
 
-using test::NamedSettings;
-using test::TStandInService;
-
 double GRate = 0;
 double GLimit = 0;
 std::size_t GSections = 0;
 
-void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
-  Visit(Dir);
-  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
-}
-
-// The runtime's globals, a storage manager on the bundled data, the talk server with the
-// drive's terminal, the talk client, and a device logged in as DEVELOPER whose variable
-// service holds the bundled sections and has started (its other siblings stand in).
-struct TRig : TBenchRuntime {
-  TRig() : Sim({"--pty", "--baud=38400", "--running=0", "--command-set=3", "--log=/dev/null"}) {
-    InstallDebugManager(std::make_unique<TDebugManager>(std::filesystem::path()));
-    StorageManager = new TStorageManager(VT_DATA_DIR);
-    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
-    Server = std::make_unique<TTalkServer>();
-    Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
-    CreateTalkClient();
-    RegisterTelegramPatterns(*TalkClient());
-    CreateOnlineDeviceManagers();
+// The drive logged in as GUEST, its variable service holding the bundled sections and
+// started (its module and parameter services stand in). The variable classes' manager
+// outlives the devices.
+struct TRig : TBenchDrive {
+  TRig() : TBenchDrive(VT_DATA_DIR, Baud, u"GUEST", {"--running=0", "--command-set=3"}) {
     CreateVariableManager();
     RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TBasicTalkService>());
-    DeviceManager()->RegisterServiceClass("StandIn", DeviceServiceClassOf<TStandInService>());
-    DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
     DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    TDevice* device = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
-    device->SetStrVar(u"PortName", AnsiToWide(Sim.Ptys()[0]));
-    device->SetStrVar(u"UserName", u"GUEST");
-    Loop = std::make_unique<TMxPlainLoop>(MxScheduler());
-    auto* talk =
-        static_cast<TBasicTalkService*>(device->CreateService("TalkService", NamedSettings(u"TalkService").get()));
     bool wait = false;
-    talk->StartUp(wait);
-    while (talk->ServiceStatus() == dsStarting) Loop->StepOrWait();
-    if (talk->ServiceStatus() != dsStarted) std::fprintf(stderr, "the login failed\n");
-    for (const char* name : {"ModuleService", "ParameterService"})
-      device->CreateService(name, NamedSettings(u"StandIn").get())->StartUp(wait);
-    device->CreateService("UnitService", NamedSettings(u"UnitService").get())->StartUp(wait);
-    Service = static_cast<TVariableService*>(
-        device->CreateService("VariableService", NamedSettings(u"VariableService").get()));
+    for (const char* name : {"ModuleService", "ParameterService"}) AddService(name, u"StandIn")->StartUp(wait);
+    AddService<TUnitService>("UnitService")->StartUp(wait);
+    Service = AddService<TVariableService>("VariableService");
     while (Service->ServiceStatus() != dsStarted && Service->ServiceStatus() != dsError) Service->StartUp(wait);
-    for (const char* name : BundledTrees) {
-      TRef<TSLStorageObject> object(StorageManager->GetObject(std::string(VT_DATA_DIR) + "/Firmware/" + name + ".IN2"));
-      Service->LoadVariables(*CheckedCast<TSLDictionary>(object->GetData()), name);
-    }
+    for (const char* name : BundledTrees) Service->LoadVariables(Read(std::string("Firmware/") + name + ".IN2"), name);
   }
   ~TRig() {
-    Loop.reset();
-    FreeDeviceManager();
+    FreeDevices();
     FreeVariableManager();
-    FreeParameterManager();
-    FreeTalkClient();
-    Server.reset();
-    delete StorageManager;
-    StorageManager = nullptr;
-    InstallDebugManager(nullptr);
   }
 
   // Every section with variables, at every depth.
   std::vector<TDirItem*> Sections() {
     std::vector<TDirItem*> sections;
-    for (int i = 0; i < Service->DirCount(); ++i)
-      ForEachSection(*Service->GetDirItem(i), [&](TDirItem& Dir) {
-        if (Dir.GetCount() > 0) sections.push_back(&Dir);
-      });
+    Service->ForEachSection([&](TDirItem& Dir) {
+      if (Dir.GetCount() > 0) sections.push_back(&Dir);
+    });
     return sections;
   }
   // One pass reading every section whole.
@@ -133,10 +79,7 @@ struct TRig : TBenchRuntime {
     return Baud / (10.0 * static_cast<double>(bytes));
   }
 
-  drivesim::TDriveSim Sim;
-  std::unique_ptr<TTalkServer> Server;
   TVariableService* Service = nullptr;
-  std::unique_ptr<TMxPlainLoop> Loop;
 };
 
 void BM_EverySectionOverSerial(benchmark::State& state) {

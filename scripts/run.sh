@@ -3,9 +3,9 @@
 # its staged data with the given arguments (drive 1 on a pseudo-terminal linked at the
 # program's "drive1.pty", the port the settings list; drive 2 on UDP port 20000 of
 # 127.0.0.1 and ::1; the user USER has no password there, as the automatic login of the
-# settings gives none; command set 3, so that the program reads parameters in lists). The
-# drive is stopped when the program ends; the program's exit code is returned. Without a
-# display give -NoForm.
+# settings gives none; command set 3, so that the program reads parameters in lists;
+# protocol 90h, whose drives carry the safety module). The drive is stopped when the
+# program ends; the program's exit code is returned. Without a display give -NoForm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -23,7 +23,7 @@ app=build/app/vorlixtalk
 
 ready=$(mktemp)
 build/tools/drivesim/drivesim --pty="$PWD/$app/drive1.pty" --udp4=127.0.0.1:20000 --udp6=20000 \
-  --user-password= --command-set=3 --log="$app/drivesim.log" </dev/null >"$ready" &
+  --user-password= --command-set=3 --protocol=0x90 --log="$app/drivesim.log" </dev/null >"$ready" &
 drive=$!
 trap 'kill -TERM "$drive" 2>/dev/null; wait "$drive" 2>/dev/null || true; rm -f "$ready"' EXIT
 for _ in $(seq 100); do

@@ -16,6 +16,7 @@
 #include "platform/PathResolver.h"
 #include "platform/forms/QtDialogs.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/forms/QtPrintDialog.h"
 #include "shell/forms/MainForm.h"
 
 using namespace vt;
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     // Qt takes the user's locale for C's number formatting; numbers here always use ".".
     std::setlocale(LC_NUMERIC, "C");
     InstallQtDialogs();
+    InstallQtPrintDialog();
   }
   TMainForm form(PathToWide(std::filesystem::read_symlink("/proc/self/exe")), args);
   int result = 1;

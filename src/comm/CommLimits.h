@@ -16,6 +16,8 @@ inline constexpr int MaxPayloadSize = 255;
 // Slots of a port driver: one device link on a serial port, one per peer on UDP.
 inline constexpr std::int32_t RsPortCount = 1;
 inline constexpr std::int32_t UdpPortCount = 65535;
+// Datagrams the talk thread reads from one socket before it serves its tasks again.
+inline constexpr int UdpDatagramsPerWake = 16;
 
 // Serial port defaults before the driver sets its own.
 inline constexpr std::uint32_t CommPortDefaultBaud = 9600;

@@ -124,22 +124,39 @@ std::uint8_t TServerActor::ObtainLink(TMxTask* Sender) {
 }
 
 // Serial and IPv4 links send the same way through every card: without cards they send
-// as with one. An IPv6 link cannot send without a card.
+// as with one. An IPv6 link cannot send without a card. Reading the system's list costs
+// far more than a request, so a link that sends through no named card reads it only
+// when its walk goes beyond the first card.
 void TServerActor::ChooseCard() {
   NumberOfTries = 0;
-  Cards = FillIpList();
-  if (Cards.empty()) {
-    TPortDriver* port = CurrentDevice->PortDriver();
-    if (port && port->PortType() == "ETH_v6") {
-      TalkRes = StatusUdpSendFailed;
-      State = stWriteEntry;
-      return;
-    }
-    Cards.emplace_back();
-  }
+  NumberOfCardTries = 0;
+  CardName.clear();
+  Cards.clear();
+  FCardsRead = false;
   const int last = CurrentDevice->LastSuccessETHCard();
+  if (last == 0 && !SendsThroughCards()) return;
+  if (!ReadCards()) {
+    TalkRes = StatusUdpSendFailed;
+    State = stWriteEntry;
+    return;
+  }
   NumberOfCardTries = last < static_cast<int>(Cards.size()) ? last : 0;
   CardName = Cards[NumberOfCardTries].IPv6;
+}
+
+bool TServerActor::SendsThroughCards() const {
+  const TPortDriver* port = CurrentDevice->PortDriver();
+  return port && port->PortType() == "ETH_v6";
+}
+
+bool TServerActor::ReadCards() {
+  if (FCardsRead) return true;
+  FCardsRead = true;
+  Cards = FillIpList();
+  if (!Cards.empty()) return true;
+  if (SendsThroughCards()) return false;
+  Cards.emplace_back();
+  return true;
 }
 
 bool TServerActor::LinkClosed() const { return CurrentDevice && Server->IsClosed(CurrentDevice); }
@@ -219,7 +236,7 @@ void TServerActor::Evaluate(TMxTask* Sender) {
 void TServerActor::NoAnswer() {
   TalkRes = StatusNoAnswer;
   if (NumberOfTries < CurrentDevice->NumberOfTries()) return Resend();
-  if (NumberOfCardTries < static_cast<int>(Cards.size()) - 1) {
+  if (ReadCards() && NumberOfCardTries < static_cast<int>(Cards.size()) - 1) {
     NumberOfTries = 0;
     CardName = Cards[++NumberOfCardTries].IPv6;
     return Resend();

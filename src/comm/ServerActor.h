@@ -46,6 +46,9 @@ class TServerActor {
   void NextEntry(TMxTask* Sender);
   std::uint8_t ObtainLink(TMxTask* Sender);
   void ChooseCard();
+  bool SendsThroughCards() const;
+  // Reads this entry's card list once; false for an IPv6 link when the computer has none.
+  bool ReadCards();
   void Send(TMxTask* Sender);
   // Whether the entry waits for a late answer the link still expects of its command.
   bool WaitForOwedAnswers(TMxTask* Sender);
@@ -81,7 +84,8 @@ class TServerActor {
   int FAnswers = 0;
   std::int64_t FLastSend = 0;  // MyGetTickCount
   int NumberOfCardTries = 0;
-  TNetworkCardList Cards;  // this entry's copy
+  TNetworkCardList Cards;  // this entry's copy, once read
+  bool FCardsRead = false;
   AnsiString CardName;
 };
 

@@ -7,7 +7,6 @@
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "runtime/Conversions.h"
-#include "runtime/Messages.h"
 
 namespace vt {
 
@@ -37,52 +36,22 @@ int TCardWalk::NumberOfTries() const {
   return FLowered && FTriesChanges == MaxNumberOfTriesChanges() ? 1 : MaxNumberOfTries();
 }
 
-// ---- Peers ----
-
-TETHSlave::TETHSlave(TUdpPortDriver* APortDriver, AnsiString AKey, TMxScheduler* AScheduler)
-    : FPortDriver(APortDriver),
-      FDeviceIPStr(std::move(AKey)),
-      RxQueue(std::make_unique<TMxQueue>()),
-      RxTask(std::make_unique<TMxTask>(AScheduler, "ETHSlave.Create")) {
-  RxTask->OnExecute = [this](TMxTask* Sender) { Work(Sender); };
-  RxTask->Start();
-}
-
-TETHSlave::~TETHSlave() { RxTask.reset(); }
-
-void TETHSlave::Deliver(const std::string& Datagram) {
-  TMxMessage* msg = TMxMessage::Create();
-  msg->SetText(Datagram);
-  RxQueue->PutMessage(msg);
-}
-
-void TETHSlave::Work(TMxTask* Sender) {
-  if (TMxMessage* msg = RxQueue->GetMessage()) {
-    const std::string datagram = msg->GetText();
-    TMxMessage::Free(msg);
-    // The position is looked up for each datagram: a release moves the peers above.
-    const int index = FPortDriver->SlaveIndex(FDeviceIPStr);
-    if (index >= 0) FPortDriver->Input(index, datagram);
-  }
-  Sender->WaitFor(RxQueue.get(), MxNoTimeout);
-}
-
 // ---- What both drivers share ----
 
 TUdpPortDriver::TUdpPortDriver(const AnsiString& AType, TIPVersion Version)
-    : TPortDriver(UdpPortCount), FIDUdpServer(Version, "UdpServer " + AType), FVersion(Version) {
+    : TPortDriver(UdpPortCount), FIDUdpServer(Version), FVersion(Version) {
   FPortType = AType;
   FEtherNetType = Version == TIPVersion::IPv6 ? "IPv6" : "IPv4";
   FIDUdpServer.OnRead = [this](const TDatagram& Datagram) { UDPRead(Datagram); };
 }
 
-// The listener ends first: it reaches the peers.
+// The reading ends first: it reaches the peers.
 TUdpPortDriver::~TUdpPortDriver() { FIDUdpServer.Deactivate(); }
 
 void TUdpPortDriver::Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) {
   TPortDriver::Open(AScheduler, AThreadManager);
   try {
-    FIDUdpServer.Activate();
+    FIDUdpServer.Activate(AScheduler);
   } catch (const std::exception& e) {
     TPortDriver::Close();
     throw Exception(e.what());
@@ -95,42 +64,44 @@ void TUdpPortDriver::Close() {
   TPortDriver::Close();
 }
 
-int TUdpPortDriver::NoOfSlaves() const {
-  std::lock_guard lock(FPeerLock);
-  return static_cast<int>(ETHSlaves.size());
+int TUdpPortDriver::NoOfSlaves() const { return static_cast<int>(FPeers.load()->size()); }
+
+int TUdpPortDriver::IndexOf(const TPeerList& Peers, const AnsiString& Key) {
+  const auto it = std::find_if(Peers.begin(), Peers.end(), [&](const auto& p) { return SameTextAnsi(p->Key(), Key); });
+  return it == Peers.end() ? -1 : static_cast<int>(it - Peers.begin());
 }
 
-TUdpPortDriver::TPeerList::const_iterator TUdpPortDriver::FindPeer(const AnsiString& Key) const {
-  return std::find_if(ETHSlaves.begin(), ETHSlaves.end(), [&](const auto& s) { return SameTextAnsi(s->Key(), Key); });
+int TUdpPortDriver::SlaveIndex(const AnsiString& Key) const { return IndexOf(*FPeers.load(), Key); }
+
+std::shared_ptr<TETHSlave> TUdpPortDriver::Peer(const AnsiString& Key) const {
+  const auto peers = FPeers.load();
+  const int index = IndexOf(*peers, Key);
+  return index < 0 ? nullptr : (*peers)[index];
 }
 
-int TUdpPortDriver::SlaveIndex(const AnsiString& Key) const {
-  std::lock_guard lock(FPeerLock);
-  const auto it = FindPeer(Key);
-  return it == ETHSlaves.end() ? -1 : static_cast<int>(it - ETHSlaves.begin());
-}
+void TUdpPortDriver::Publish(TPeerList Peers) { FPeers.store(std::make_shared<const TPeerList>(std::move(Peers))); }
 
-std::uint8_t TUdpPortDriver::RegisterPeer(const AnsiString& Key, std::int32_t UDPPort, TInpEvent OnInput,
-                                          TErrEvent OnError) {
+std::uint8_t TUdpPortDriver::RegisterPeer(const AnsiString& Key, std::optional<TPeerAddress> Address,
+                                          std::int32_t UDPPort, TInpEvent OnInput, TErrEvent OnError) {
   std::lock_guard lock(FPeerLock);
-  const auto n = static_cast<std::int32_t>(ETHSlaves.size());
+  TPeerList peers = *FPeers.load();
+  const auto n = static_cast<std::int32_t>(peers.size());
   const std::uint8_t r = TPortDriver::Assign(n, UDPPort, std::move(OnInput), std::move(OnError));
-  if (r == 0) ETHSlaves.push_back(std::make_unique<TETHSlave>(this, Key, Scheduler()));
-  return r;
+  if (r != 0) return r;
+  peers.push_back(std::make_shared<TETHSlave>(Key, Address));
+  Publish(std::move(peers));
+  return 0;
 }
 
 std::uint8_t TUdpPortDriver::ReleasePeer(const AnsiString& Key) {
-  std::unique_ptr<TETHSlave> gone;
-  {
-    std::lock_guard lock(FPeerLock);
-    const auto it = FindPeer(Key);
-    if (it == ETHSlaves.end()) return 0;
-    const auto index = it - ETHSlaves.cbegin();
-    TPortDriver::Assign(static_cast<std::int32_t>(index), 0, nullptr, nullptr);
-    gone = std::move(ETHSlaves[index]);
-    ETHSlaves.erase(ETHSlaves.begin() + index);
-  }
-  return 0;  // the peer, its task and queue go here
+  std::lock_guard lock(FPeerLock);
+  TPeerList peers = *FPeers.load();
+  const int index = IndexOf(peers, Key);
+  if (index < 0) return 0;
+  TPortDriver::Assign(index, 0, nullptr, nullptr);
+  peers.erase(peers.begin() + index);
+  Publish(std::move(peers));
+  return 0;
 }
 
 std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg,
@@ -143,39 +114,33 @@ std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDP
   return 0;
 }
 
-void TUdpPortDriver::WithPeer(const AnsiString& Key, const std::function<void(TETHSlave& Peer)>& Fn) const {
-  std::lock_guard lock(FPeerLock);
-  if (const auto it = FindPeer(Key); it != ETHSlaves.end()) Fn(**it);
-}
-
 void TUdpPortDriver::UDPRead(const TDatagram& Datagram) {
-  const AnsiString sender = ZidirirIPv6(Datagram.PeerIP);
-  const AnsiString key = sender + ":" + std::to_string(Datagram.PeerPort);
+  const auto peers = FPeers.load();
+  const auto peer =
+      std::find_if(peers->begin(), peers->end(), [&](const auto& p) { return p->IsFrom(Datagram.Peer); });
+  const bool known = peer != peers->end();
+  const AnsiString message = known ? Datagram.Data : AnsiString();
   std::function<void(TUdpPortDriver*)> trigger;
-  {
+  if (FHasTrigger) {
     std::lock_guard lock(FMessageLock);
     trigger = FOnTrigger;
   }
-  std::lock_guard lock(FPeerLock);
-  const auto peer = FindPeer(key);
-  const bool known = peer != ETHSlaves.end();
-  const AnsiString message = known ? Datagram.Data : AnsiString();
   if (trigger && (known || FVersion == TIPVersion::IPv6)) {
     // The handler reads MessageStr: it holds this datagram while the handler runs.
-    FMainThread.Post([this, trigger, message, sender] {
+    FMainThread.Post([this, trigger, message, sender = Datagram.Peer] {
       SetLastDatagram(message, sender);
       trigger(this);
     });
   } else {
-    SetLastDatagram(message, sender);
+    SetLastDatagram(message, Datagram.Peer);
   }
-  if (known) (*peer)->Deliver(Datagram.Data);
+  if (known) Input(static_cast<std::int32_t>(peer - peers->begin()), Datagram.Data);
 }
 
-void TUdpPortDriver::SetLastDatagram(const AnsiString& Message, const AnsiString& Sender) {
+void TUdpPortDriver::SetLastDatagram(const AnsiString& Message, const TPeerAddress& Sender) {
   std::lock_guard lock(FMessageLock);
   FMessageStr = Message;
-  FLastResIP = Sender;
+  FLastSender = Sender;
 }
 
 AnsiString TUdpPortDriver::MessageStr() const {
@@ -185,12 +150,13 @@ AnsiString TUdpPortDriver::MessageStr() const {
 
 AnsiString TUdpPortDriver::LastSender() const {
   std::lock_guard lock(FMessageLock);
-  return FLastResIP;
+  return FLastSender ? ZidirirIPv6(PeerAddressText(FVersion, *FLastSender)) : AnsiString();
 }
 
 void TUdpPortDriver::SetOnTrigger(std::function<void(TUdpPortDriver*)> Handler) {
   std::lock_guard lock(FMessageLock);
   FOnTrigger = std::move(Handler);
+  FHasTrigger = static_cast<bool>(FOnTrigger);
 }
 
 // ---- IPv4 ----
@@ -202,9 +168,11 @@ TETHDriver::~TETHDriver() { Close(); }
 std::uint8_t TETHDriver::Assign(std::int32_t PortIndex, std::int32_t UDPPort, TInpEvent OnInput,
                                 TErrEvent OnError) {
   const auto address = static_cast<std::uint32_t>(PortIndex);
-  const AnsiString key = Int64ToIP_PortStr(std::uint64_t{address} << 16 | static_cast<std::uint16_t>(UDPPort));
+  const auto port = static_cast<std::uint16_t>(UDPPort);
+  const AnsiString key = Int64ToIP_PortStr(std::uint64_t{address} << 16 | port);
   if (!OnInput) return ReleasePeer(key);
-  return RegisterPeer(key, UDPPort, std::move(OnInput), std::move(OnError));
+  return RegisterPeer(key, PeerAddress(TIPVersion::IPv4, IntToIPStr(address), port), UDPPort, std::move(OnInput),
+                      std::move(OnError));
 }
 
 std::uint8_t TETHDriver::Send(std::int32_t PortIndex, const std::string& Msg, std::int32_t UDPPort) {
@@ -223,28 +191,28 @@ TETHDriver_v6::~TETHDriver_v6() { Close(); }
 
 std::uint8_t TETHDriver_v6::Assign_v6(const AnsiString& PortIndex, std::int32_t UDPPort, TInpEvent OnInput,
                                       TErrEvent OnError) {
-  const AnsiString key = KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort));
+  const auto port = static_cast<std::uint16_t>(UDPPort);
+  const AnsiString key = KeyV6(PortIndex, port);
   if (!OnInput) return ReleasePeer(key);
   {
     std::lock_guard lock(FLock);
     FPortIndexStr = PortIndex;
   }
-  return RegisterPeer(key, UDPPort, std::move(OnInput), std::move(OnError));
+  return RegisterPeer(key, PeerAddress(TIPVersion::IPv6, PortIndex, port), UDPPort, std::move(OnInput),
+                      std::move(OnError));
 }
 
 // A card that is no local address: the send fails, and the executor moves on.
 std::uint8_t TETHDriver_v6::Send_v6(const AnsiString& PortIndex, const std::string& Msg, std::int32_t UDPPort,
                                     const AnsiString& CardName) {
-  WithPeer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort)),
-           [&](TETHSlave& Peer) { Peer.CardWalk().CountSend(CardName); });
+  if (const auto peer = Peer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort))))
+    peer->CardWalk().CountSend(CardName);
   return SendDatagram(PortIndex, UDPPort, Msg, CardName);
 }
 
 int TETHDriver_v6::NumberOfTries(const AnsiString& PortIndex, std::int32_t UDPPort) const {
-  int tries = MaxNumberOfTries();
-  WithPeer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort)),
-           [&](TETHSlave& Peer) { tries = Peer.CardWalk().NumberOfTries(); });
-  return tries;
+  const auto peer = Peer(KeyV6(PortIndex, static_cast<std::uint16_t>(UDPPort)));
+  return peer ? peer->CardWalk().NumberOfTries() : MaxNumberOfTries();
 }
 
 AnsiString TETHDriver_v6::PortIndexStr() const {

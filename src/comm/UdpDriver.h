@@ -2,16 +2,20 @@
 // (a drive at an address and UDP port), each in the slot of its position in the peer
 // list; one datagram is one payload, with nothing added.
 //
-// Threads: the listener thread puts each datagram straight into its peer's queue, and
-// the peer's task delivers it on the scheduler given at open (the talk thread). The
-// trigger of the script port objects runs on the GUI thread. The peer list is locked:
-// registration and release on the talk thread meet the listener thread there.
+// Threads: the scheduler given at open (the talk thread) reads the socket and hands
+// each datagram to its peer's link at once. The trigger of the script port objects runs
+// on the GUI thread. The peer list is published whole: the datagram path and every
+// look-up read it without a lock, registration and release replace it under the peer
+// lock. Releases run on the talk thread, so that the slot a datagram's peer has when it
+// is looked up is still its slot when the datagram is handed on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +24,6 @@
 #include "comm/UdpServer.h"
 
 namespace vt {
-
-class TMxQueue;
-class TMxTask;
-class TUdpPortDriver;
 
 // An IPv6 peer's walk through the local cards: while the request executor looks for a
 // silent drive, each card gets one send. After a change of card the peer's number of
@@ -40,30 +40,24 @@ class TCardWalk {
   int FTriesCounter = 0;            // sends through the same card since the change
 };
 
-// One peer and the task that delivers its datagrams in order of arrival.
+// One peer: its key, the address its datagrams come from, and its card walk.
 class TETHSlave {
  public:
-  TETHSlave(TUdpPortDriver* APortDriver, AnsiString AKey, TMxScheduler* AScheduler);
-  ~TETHSlave();
-  TETHSlave(const TETHSlave&) = delete;
-  TETHSlave& operator=(const TETHSlave&) = delete;
+  // Address none: a key that names no address, whose peer gets no datagram.
+  TETHSlave(AnsiString AKey, std::optional<TPeerAddress> AAddress)
+      : FDeviceIPStr(std::move(AKey)), FAddress(AAddress) {}
 
-  // Any thread.
-  void Deliver(const std::string& Datagram);
   // The peer's key: "192.168.1.10:20000", or the IPv6 address in its one keyed form,
   // ":" and the port.
   const AnsiString& Key() const { return FDeviceIPStr; }
-  // IPv6 peers only; under the driver's peer lock.
+  bool IsFrom(const TPeerAddress& Sender) const { return FAddress && *FAddress == Sender; }
+  // IPv6 peers only; on the talk thread.
   TCardWalk& CardWalk() { return FCardWalk; }
 
  private:
-  void Work(TMxTask* Sender);
-
-  TUdpPortDriver* const FPortDriver;
   TCardWalk FCardWalk;
   const AnsiString FDeviceIPStr;
-  std::unique_ptr<TMxQueue> RxQueue;
-  std::unique_ptr<TMxTask> RxTask;
+  const std::optional<TPeerAddress> FAddress;
 };
 
 // What both UDP drivers share: the server socket, the peer list, reception and sending.
@@ -91,35 +85,40 @@ class TUdpPortDriver : public TPortDriver {
  protected:
   TUdpPortDriver(const AnsiString& AType, TIPVersion Version);
 
-  std::uint8_t RegisterPeer(const AnsiString& Key, std::int32_t UDPPort, TInpEvent OnInput, TErrEvent OnError);
+  // Address: where the peer's datagrams come from (the key's address and UDPPort).
+  std::uint8_t RegisterPeer(const AnsiString& Key, std::optional<TPeerAddress> Address, std::int32_t UDPPort,
+                            TInpEvent OnInput, TErrEvent OnError);
   // Result 0, also for a key that is not listed.
   std::uint8_t ReleasePeer(const AnsiString& Key);
   // 0, or 0x81 when the datagram could not be sent (from FromIP when given).
   std::uint8_t SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg,
                             const AnsiString& FromIP = {});
-  // Runs Fn on the peer with that key under the peer lock; nothing when not listed.
-  void WithPeer(const AnsiString& Key, const std::function<void(TETHSlave& Peer)>& Fn) const;
+  // The peer with that key, or none.
+  std::shared_ptr<TETHSlave> Peer(const AnsiString& Key) const;
   // The keyed form of the last sender of any datagram.
   AnsiString LastSender() const;
 
   TUdpServer FIDUdpServer;
 
  private:
-  // The server's read handler, on the listener thread.
-  void UDPRead(const TDatagram& Datagram);
-  void SetLastDatagram(const AnsiString& Message, const AnsiString& Sender);
+  using TPeerList = std::vector<std::shared_ptr<TETHSlave>>;
 
-  using TPeerList = std::vector<std::unique_ptr<TETHSlave>>;
-  // With the peer lock held.
-  TPeerList::const_iterator FindPeer(const AnsiString& Key) const;
+  // The server's read handler, on the talk thread.
+  void UDPRead(const TDatagram& Datagram);
+  void SetLastDatagram(const AnsiString& Message, const TPeerAddress& Sender);
+  // The position of the key in Peers, or -1.
+  static int IndexOf(const TPeerList& Peers, const AnsiString& Key);
+  // Under the peer lock.
+  void Publish(TPeerList Peers);
 
   const TIPVersion FVersion;
-  mutable std::mutex FPeerLock;  // ETHSlaves
-  TPeerList ETHSlaves;
+  std::mutex FPeerLock;  // writers of FPeers
+  std::atomic<std::shared_ptr<const TPeerList>> FPeers{std::make_shared<const TPeerList>()};
   mutable std::mutex FMessageLock;  // the three below
   AnsiString FMessageStr;
-  AnsiString FLastResIP;
+  std::optional<TPeerAddress> FLastSender;  // none before the first datagram
   std::function<void(TUdpPortDriver*)> FOnTrigger;
+  std::atomic<bool> FHasTrigger{false};
   TMainThreadCalls FMainThread;
 };
 

@@ -1,36 +1,37 @@
 // The UDP server of a port driver: one socket of one IP version, bound to any local
-// address and a port the system chooses, and one listener thread that hands every
-// datagram to OnRead with its sender, in order of arrival. Sends go out through the
-// same socket, so that answers come back to it; an IPv6 send may name the local
-// address it leaves from.
+// address and a port the system chooses. The socket is watched by a threaded scheduler
+// (the talk thread), which reads every datagram itself and hands it to OnRead with its
+// sender, in order of arrival: an answer reaches its executor without another thread.
+// Sends go out through the same socket, so that answers come back to it; an IPv6 send
+// may name the local address it leaves from.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
-#include "platform/TextConversion.h"
 #include "platform/UdpSocket.h"
 
 namespace vt {
 
+class TMxScheduler;
+
 class TUdpServer {
  public:
-  // On the listener thread.
+  // On the receiving scheduler's thread.
   using TReadEvent = std::function<void(const TDatagram& Datagram)>;
 
-  TUdpServer(TIPVersion Version, AnsiString ThreadName);
+  explicit TUdpServer(TIPVersion Version);
   ~TUdpServer();
   TUdpServer(const TUdpServer&) = delete;
   TUdpServer& operator=(const TUdpServer&) = delete;
 
-  // Binds and starts listening; nothing when active. Raises the system's text of the
-  // failure, and the server stays inactive.
-  void Activate();
-  // Stops listening (the listener thread has ended when it returns) and closes the socket.
+  // Binds and has Receiver (a threaded scheduler) read the socket; nothing when active.
+  // Raises the system's text of the failure, and the server stays inactive.
+  void Activate(TMxScheduler* Receiver);
+  // Stops the reading (no OnRead runs once it returns) and closes the socket.
   void Deactivate();
   bool Active() const;
   std::uint16_t BoundPort() const;
@@ -41,12 +42,14 @@ class TUdpServer {
   TReadEvent OnRead;
 
  private:
-  class TListener;
+  // On the receiver's thread: the datagrams waiting, a few at most, so that the tasks
+  // ready meanwhile are not kept waiting.
+  void ReadWaiting();
 
-  const AnsiString FThreadName;
   mutable std::mutex FLock;  // the socket against sends while it opens or closes
   TUdpSocket FSocket;
-  std::unique_ptr<TListener> FListener;
+  TMxScheduler* FReceiver = nullptr;
+  TDatagram FDatagram;  // the receive buffer, on the receiver's thread
 };
 
 }  // namespace vt

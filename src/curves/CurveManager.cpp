@@ -30,10 +30,11 @@ void Shown(F&& Step) {
 }  // namespace
 
 void TCurveManager::RegisterCurveType(const AnsiString& FileName) {
-  Shown([&] {
-    const TRef<TSLDictionary> types = ReadDictionaryObject(FileName);
-    CurveTypeArray = TRef<TSLArray>(CheckedCast<TSLArray>(types->GetObjWithName(u"CurveTypeArray")));
-  });
+  if (const TRef<TSLDictionary> types = ReadDictionaryShown(FileName)) RegisterCurveType(*types);
+}
+
+void TCurveManager::RegisterCurveType(const TSLDictionary& Types) {
+  Shown([&] { CurveTypeArray = TRef<TSLArray>(CheckedCast<TSLArray>(Types.GetObjWithName(u"CurveTypeArray"))); });
 }
 
 void TCurveManager::Init(const AnsiString& FileName) {
@@ -172,8 +173,11 @@ TCurveManager& TheCurveManager() {
 
 std::unique_ptr<TCurveManager> CreateCurveManager(const AnsiString& CurveTypesFile, const AnsiString& CurveInfoFile) {
   auto manager = std::make_unique<TCurveManager>();
+  // One reading serves the wizards and the curve types; a file that cannot be read is
+  // shown once.
+  const TRef<TSLDictionary> types = ReadDictionaryShown(CurveTypesFile);
   const auto add = [&]<class W>(const char* Name) {
-    manager->RegisterCurveWizard(std::make_unique<W>(CurveTypesFile, Name));
+    manager->RegisterCurveWizard(std::make_unique<W>(types.get(), Name));
   };
   add.operator()<TSineWizard>("SinPosTime");
   add.operator()<TPToPWizard>("VAPosTime");
@@ -189,7 +193,7 @@ std::unique_ptr<TCurveManager> CreateCurveManager(const AnsiString& CurveTypesFi
   add.operator()<TConvSyncPosIncWizard>("ConvSyncPosInc");
   add.operator()<TManualWizard>("FromFileInc");
   add.operator()<TManualPosIncWizard>("ManualInc");
-  manager->RegisterCurveType(CurveTypesFile);
+  if (types) manager->RegisterCurveType(*types);
   manager->Init(CurveInfoFile);
   return manager;
 }

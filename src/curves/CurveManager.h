@@ -28,6 +28,8 @@ class TCurveManager {
   // Keeps the array "CurveTypeArray" of the storage object FileName. A failure is shown
   // as a message and leaves the curve types empty.
   void RegisterCurveType(const AnsiString& FileName);
+  // The same from the file's dictionary, read already.
+  void RegisterCurveType(const TSLDictionary& Types);
   // Keeps the dictionary of the storage object FileName as the curve information; a
   // failure is shown as a message.
   void Init(const AnsiString& FileName);

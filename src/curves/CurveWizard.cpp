@@ -53,10 +53,13 @@ double FactorOfUPID(const TParameterService& Parameters, std::int32_t FactorUPID
 
 // The name is the one asked for even without a definition, so that a missing file
 // leaves fourteen distinct wizards rather than a clash of empty names.
-TCurveWizard::TCurveWizard(const AnsiString& FileName, const AnsiString& WizardName) : FWizardName(WizardName) {
+TCurveWizard::TCurveWizard(const AnsiString& FileName, const AnsiString& WizardName)
+    : TCurveWizard(ReadDictionaryShown(FileName).get(), WizardName) {}
+
+TCurveWizard::TCurveWizard(const TSLDictionary* Definitions, const AnsiString& WizardName) : FWizardName(WizardName) {
+  if (!Definitions) return;
   try {
-    const TRef<TSLDictionary> definitions = ReadDictionaryObject(FileName);
-    ForEachEntry(*definitions, u"WizardTypeArray", [&](const TSLDictionary& Entry) {
+    ForEachEntry(*Definitions, u"WizardTypeArray", [&](const TSLDictionary& Entry) {
       if (TextOf(Entry, u"Name") == WizardName) ReadDefinition(Entry);
     });
   } catch (const std::exception& e) {

@@ -42,6 +42,9 @@ class TCurveWizard {
   // of the array "WizardTypeArray" of the storage object FileName. A failure to read is
   // shown as a message; the wizard then keeps what was read before it.
   TCurveWizard(const AnsiString& FileName, const AnsiString& WizardName);
+  // The same from the file's dictionary, read once for all wizards; nil (a file that
+  // could not be read) leaves the wizard with its name alone.
+  TCurveWizard(const TSLDictionary* Definitions, const AnsiString& WizardName);
   virtual ~TCurveWizard() = default;
   TCurveWizard(const TCurveWizard&) = delete;
   TCurveWizard& operator=(const TCurveWizard&) = delete;

@@ -132,6 +132,9 @@ class TDevice {
   // On every idle update of the info window: the motor-wizard check once it is due, the
   // oscilloscope notice, then the shell's info windows when the list or its visibility changed.
   void UpdateInfoListWindow();
+  // Whether UpdateInfoListWindow has something to count or show: the commander runs its
+  // update only then, so that an idle program wakes for nothing.
+  bool InfoListUpdateDue() const;
   // One "HTMLDocument" value of a module description: four help files of its area.
   void SetHTMLHelp(const AnsiString& HelpFile);
   // Instance 0 motion control, 1 interface, 2 application; the language's file, else

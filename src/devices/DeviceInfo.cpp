@@ -16,6 +16,8 @@ namespace vt {
 
 namespace {
 
+const AnsiString OsciNewDataNotice = "An Oscilloscope has new data.";
+
 // The last two groups of an IPv6 address with the colon between them; the whole text
 // with exactly one colon, empty without any.
 AnsiString ShortIPv6(const AnsiString& Address) {
@@ -103,7 +105,9 @@ void TDevice::DelfromInfoList(const AnsiString& InfoText) {
 void TDevice::ShowNotice(const AnsiString& Text, const AnsiString& Source) { AddtoInfoList({Text, Source, "Info"}); }
 
 void TDevice::UpdateInfoListWindow() {
-  if (std::exchange(FInfWinVisible, !FInfoList.empty()) != FInfWinVisible) ++FInfoRevision;
+  const bool visible = !FInfoList.empty();
+  if (visible != FInfWinVisible) ++FInfoRevision;
+  FInfWinVisible = visible;
   if (FUpdateWizardInfoFlag) {
     if (FInfoWindowCounter <= MotorWizardCheckDelay) {
       ++FInfoWindowCounter;
@@ -113,14 +117,19 @@ void TDevice::UpdateInfoListWindow() {
       CheckMotorWizard();
     }
   }
-  static const AnsiString newData = "An Oscilloscope has new data.";
   if (OsciDataFlag)
-    ShowNotice(newData, "Oscilloscope");
+    ShowNotice(OsciNewDataNotice, "Oscilloscope");
   else
-    DelfromInfoList(newData);
-  // The windows are redrawn only when there is something new to show: this runs all the time.
+    DelfromInfoList(OsciNewDataNotice);
+  // The windows are redrawn only when there is something new to show.
   if (FInfoRevision == std::exchange(FInfoRevisionShown, FInfoRevision)) return;
   if (ApplicationState().OnUpdateInfoWindows) ApplicationState().OnUpdateInfoWindows();
+}
+
+bool TDevice::InfoListUpdateDue() const {
+  const auto noticed = [](const TInfoObject& o) { return SameTextAnsi(o.InfoText, OsciNewDataNotice); };
+  return FUpdateWizardInfoFlag || FInfoRevision != FInfoRevisionShown || FInfoList.empty() == FInfWinVisible ||
+         OsciDataFlag != std::any_of(FInfoList.begin(), FInfoList.end(), noticed);
 }
 
 // Whether the motor was defined by the motor wizard, by plug and play or not at all.

@@ -157,6 +157,8 @@ void TDevice::Work(TMxTask* Sender) {
   const std::weak_ptr<int> alive = FAlive;
   switch (FState) {
     case dstStopped:
+      // Nothing to step on to until the next start: the task sleeps.
+      WorkSignal.SetReady(false);
       Respond();
       break;
     case dstStarting:

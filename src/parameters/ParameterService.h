@@ -278,6 +278,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // safety module's string: ordered by their sort key as hexadecimal text, each one's
   // new value (numbers highest byte first); 0x47CE, the string's own check, left out.
   AnsiString GetSafetyParameters();
+  // One safety parameter's required value as the string holds it: a number highest byte
+  // first, a text filled to its size.
+  static AnsiString SafetyImageBytes(TParameter& Node);
   // The safety module's string into the safety parameters (0x47CE included), each from
   // its position; with Login also as their new values.
   void SetSafetyParameters(const AnsiString& Text, bool Login);

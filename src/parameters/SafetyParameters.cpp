@@ -50,9 +50,12 @@ AnsiString TParameterService::GetSafetyParameters() {
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& A, const auto& B) { return A.first + KeyEnd < B.first + KeyEnd; });
   AnsiString text;
-  for (const auto& [key, node] : keyed)
-    text += node->IsString() ? node->GetSafetyPar() : Reversed(node->GetSafetyPar());
+  for (const auto& [key, node] : keyed) text += SafetyImageBytes(*node);
   return text;
+}
+
+AnsiString TParameterService::SafetyImageBytes(TParameter& Node) {
+  return Node.IsString() ? Node.GetSafetyPar() : Reversed(Node.GetSafetyPar());
 }
 
 void TParameterService::SetSafetyParameters(const AnsiString& Text, bool Login) {

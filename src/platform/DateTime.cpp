@@ -125,6 +125,8 @@ std::u16string FormatDateTime(std::u16string_view Format, const QDateTime& Time)
 
 std::u16string DateText(const QDate& Date) { return FromQString(QLocale().toString(Date, QLocale::ShortFormat)); }
 
+std::u16string ShortTimeText(const QTime& Time) { return FromQString(QLocale().toString(Time, QLocale::ShortFormat)); }
+
 std::u16string TimeText(const QTime& Time) {
   // The long format names the time zone ("t"), which the time of day leaves out.
   const QString format = QLocale().timeFormat(QLocale::LongFormat);

@@ -24,9 +24,11 @@ void SetClock(std::function<QDateTime()> Clock);
 // is copied without the quotes; any other character is copied. Names come from the
 // user's locale (QLocale()).
 std::u16string FormatDateTime(std::u16string_view Format, const QDateTime& Time);
-// The user's short date format and long time format (without a time zone).
+// The user's short date format and long time format (without a time zone), and the
+// short time format.
 std::u16string DateText(const QDate& Date);
 std::u16string TimeText(const QTime& Time);
+std::u16string ShortTimeText(const QTime& Time);
 
 // Bits 25-31 year - 1980, 21-24 month, 16-20 day, 11-15 hour, 5-10 minute, 0-4
 // seconds / 2; times outside 1980 to 2107 are clamped to the nearest it can hold.

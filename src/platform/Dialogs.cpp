@@ -103,8 +103,9 @@ void TMessageWindow::Hide() {
 
 void SetMessageWindowFactory(TMessageWindowFactory Factory) { WindowFactory() = std::move(Factory); }
 
-std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt) {
-  return SaveHandler() ? SaveHandler()(Filter, DefaultExt) : std::u16string();
+std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt,
+                                 const std::u16string& FileName) {
+  return SaveHandler() ? SaveHandler()(Filter, DefaultExt, FileName) : std::u16string();
 }
 
 void SetSaveDialogHandler(TSaveDialogHandler Handler) { SaveHandler() = std::move(Handler); }

@@ -82,10 +82,14 @@ void SetMessageWindowFactory(TMessageWindowFactory Factory);
 
 // The save dialog of a file. Filter pairs captions and masks with "|" ("Debug Text
 // (*.txt)|*.txt"; the masks of one entry separated by ";"); DefaultExt is added to a
-// name given without an extension. The chosen name, empty when cancelled.
-using TSaveDialogHandler = std::function<std::u16string(const std::u16string& Filter, const std::u16string& DefaultExt)>;
+// name given without an extension; FileName is the name proposed, none when empty. An
+// existing file is only chosen once the user agreed to replace it. The chosen name,
+// empty when cancelled.
+using TSaveDialogHandler = std::function<std::u16string(const std::u16string& Filter, const std::u16string& DefaultExt,
+                                                        const std::u16string& FileName)>;
 
-std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt);
+std::u16string ExecuteSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt,
+                                 const std::u16string& FileName = {});
 // Installs a handler; an empty one restores the default, which chooses nothing: without
 // a window nobody can.
 void SetSaveDialogHandler(TSaveDialogHandler Handler);

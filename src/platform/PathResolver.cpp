@@ -56,7 +56,9 @@ std::u16string PathToWide(const fs::path& Path) { return Utf8ToWide(Path.string(
 fs::path ResolvePath(std::u16string_view Name) {
   const fs::path written = WideToPath(ToSlashes(Name));
   fs::path out = written.root_path();
-  bool resolving = true;  // once a segment is missing, the rest is kept as written
+  // A name that exists as written, as most do, has each of its segments as written: one
+  // look-up instead of one per segment.
+  bool resolving = !Exists(written);  // once a segment is missing, the rest is kept as written
   for (const auto& part : written.relative_path()) {
     const fs::path exact = out / part;
     if (!resolving || part == "." || part == ".." || Exists(exact)) {

@@ -130,16 +130,31 @@ int TUdpSocket::Receive(TDatagram& Datagram) {
   const ssize_t n = recvfrom(FFd, FBuffer.data(), FBuffer.size(), 0, &address.Any, &size);
   if (n < 0) return errno == EWOULDBLOCK ? EAGAIN : errno;
   Datagram.Data.assign(FBuffer.data(), n);
-  char text[INET6_ADDRSTRLEN] = {};
+  Datagram.Version = FVersion;
+  Datagram.Peer = {};
   if (address.Any.sa_family == AF_INET) {
-    inet_ntop(AF_INET, &address.V4.sin_addr, text, sizeof text);
-    Datagram.PeerPort = ntohs(address.V4.sin_port);
+    std::memcpy(Datagram.Peer.Address.data(), &address.V4.sin_addr, sizeof address.V4.sin_addr);
+    Datagram.Peer.Port = ntohs(address.V4.sin_port);
   } else {
-    inet_ntop(AF_INET6, &address.V6.sin6_addr, text, sizeof text);
-    Datagram.PeerPort = ntohs(address.V6.sin6_port);
+    std::memcpy(Datagram.Peer.Address.data(), &address.V6.sin6_addr, sizeof address.V6.sin6_addr);
+    Datagram.Peer.Port = ntohs(address.V6.sin6_port);
   }
-  Datagram.PeerIP = text;
   return 0;
+}
+
+std::optional<TPeerAddress> PeerAddress(TIPVersion Version, std::string_view IP, std::uint16_t Port) {
+  TPeerAddress peer;
+  peer.Port = Port;
+  const std::string address(IP.substr(0, IP.find('%')));
+  const int family = Version == TIPVersion::IPv4 ? AF_INET : AF_INET6;
+  if (inet_pton(family, address.c_str(), peer.Address.data()) != 1) return std::nullopt;
+  return peer;
+}
+
+std::string PeerAddressText(TIPVersion Version, const TPeerAddress& Peer) {
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(Version == TIPVersion::IPv4 ? AF_INET : AF_INET6, Peer.Address.data(), text, sizeof text);
+  return text;
 }
 
 }  // namespace vt

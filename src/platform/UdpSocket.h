@@ -3,7 +3,9 @@
 // chooses; one datagram per send and per receive. Operations return 0 or an errno.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,26 @@ namespace vt {
 
 enum class TIPVersion { IPv4, IPv6 };
 
+// A peer's address and port as a socket sees them: the address's bytes in network order
+// (an IPv4 address in the first four), compared as they are, without building a text.
+struct TPeerAddress {
+  std::array<std::uint8_t, 16> Address{};
+  std::uint16_t Port = 0;
+  bool operator==(const TPeerAddress&) const = default;
+};
+
+// The peer at the numeric address IP (an IPv6 zone is left out: it names the local
+// interface) and Port; none for a text that is no address of that version.
+std::optional<TPeerAddress> PeerAddress(TIPVersion Version, std::string_view IP, std::uint16_t Port);
+// The address's numeric text ("127.0.0.1", "::1").
+std::string PeerAddressText(TIPVersion Version, const TPeerAddress& Peer);
+
 struct TDatagram {
   std::string Data;
-  std::string PeerIP;  // numeric text ("127.0.0.1", "::1")
-  std::uint16_t PeerPort = 0;
+  TIPVersion Version = TIPVersion::IPv4;
+  TPeerAddress Peer;
+  std::string PeerIP() const { return PeerAddressText(Version, Peer); }
+  std::uint16_t PeerPort() const { return Peer.Port; }
 };
 
 class TUdpSocket {

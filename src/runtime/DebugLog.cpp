@@ -72,7 +72,6 @@ TDebugManager::TDebugManager(const fs::path& AppDataDir, TDebugLimits Limits)
   if (!AppDataDir.empty()) FillFileArray(AppDataDir / "Communication");
   if (FFileArray.empty()) return;
   FFileName = OldestFile(FFileArray, DebugLogFileCount - 1);
-  FWriter = std::make_unique<TJobThread>("DebugLogWriter");
 }
 
 TDebugManager::~TDebugManager() {
@@ -215,11 +214,18 @@ void TDebugManager::SaveDebugLastPart() {
 }
 
 void TDebugManager::WaitForLogFiles() {
-  if (FWriter) FWriter->Drain();
+  TJobThread* writer = nullptr;
+  {
+    std::lock_guard lock(FLock);
+    writer = FWriter.get();
+  }
+  if (writer) writer->Drain();
 }
 
 void TDebugManager::PostFileWork(TLineList First, TLineList Second, bool Rotation) {
-  if (!FWriter || (First.empty() && Second.empty() && !Rotation)) return;
+  if (FFileArray.empty() || (First.empty() && Second.empty() && !Rotation)) return;
+  // The thread starts with the first work for the files: most runs save no lines.
+  if (!FWriter) FWriter = std::make_unique<TJobThread>("DebugLogWriter");
   FWriter->Post([this, First = std::move(First), Second = std::move(Second), Rotation] {
     std::lock_guard lock(FFileLock);
     try {

@@ -160,7 +160,7 @@ class TDebugManager {
   void Rotate();
   // Hands First and Second (each written newest first) to the writer's thread, which
   // writes them above the file's lines; a rotation first moves on to the oldest file
-  // when the current one is full.
+  // when the current one is full. Under FLock.
   void PostFileWork(TLineList First, TLineList Second, bool Rotation);
   void MoveOnWhenFull();
   void WriteBeforeFile(const TLineList& First, const TLineList& Second);
@@ -196,7 +196,7 @@ class TDebugManager {
   std::vector<AnsiString> FPendingLines;
   bool FFlushPosted = false;
 
-  std::unique_ptr<TJobThread> FWriter;  // none without log files
+  std::unique_ptr<TJobThread> FWriter;  // under FLock; none before the first file work
 };
 
 // The global debug manager, none until the shell installs one. Installing replaces

@@ -11,7 +11,7 @@ namespace {
 TMxGlobal<TMxMessagePool> GMessagePool;
 TMxGlobal<TMxMessageDispatcher> GDispatcher;
 
-using TTaskLock = std::lock_guard<std::recursive_mutex>;
+using TTaskLock = std::lock_guard<TMxTaskLock>;
 
 }  // namespace
 

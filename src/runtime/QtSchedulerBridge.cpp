@@ -67,9 +67,12 @@ bool TMxQtBridge::event(QEvent* Event) {
 }
 
 TMxPlainLoop::TMxPlainLoop(TMxScheduler* Scheduler) : FScheduler(Scheduler) {
+  // Notified once the lock is let go: the woken thread takes it at once.
   FScheduler->SetOnWake([this] {
-    std::lock_guard lock(FLock);
-    FWoken = true;
+    {
+      std::lock_guard lock(FLock);
+      FWoken = true;
+    }
     FCond.notify_one();
   });
 }

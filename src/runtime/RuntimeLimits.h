@@ -27,6 +27,11 @@ inline constexpr std::int64_t MxTimerQueueIdleWait = 20000;
 inline constexpr std::int64_t MxLongestWait = 1'000'000'000'000;
 // Message bytes live in segments of this size, recycled through the segment pool.
 inline constexpr int MxBufferSegmentSize = 128;
+// A threaded scheduler's thread takes at most this many ready descriptors from one wait,
+// and looks at its descriptors again after this many steps in a row without a wait, so
+// that a datagram waits behind a few steps at most.
+inline constexpr int MxPollerEventsPerWait = 16;
+inline constexpr int MxStepsBetweenPolls = 16;
 // Clients one thread manager serves (one wait covers them all and its own event).
 inline constexpr int MaxClientCount = 16;
 

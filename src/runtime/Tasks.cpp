@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "platform/Exceptions.h"
 #include "runtime/DebugLog.h"
@@ -13,7 +14,11 @@ namespace vt {
 
 namespace {
 
-using TTaskLock = std::lock_guard<std::recursive_mutex>;
+using TTaskLock = std::lock_guard<TMxTaskLock>;
+
+// The calling thread's holds of the task lock, and the wakes to fire after the last.
+thread_local int GTaskLockDepth = 0;
+thread_local std::vector<std::shared_ptr<TMxWakeTarget>> GPendingWakes;
 
 TMxGlobal<TMxScheduler> GMainScheduler;
 
@@ -25,9 +30,60 @@ TMxScheduler* MainSchedulerOrRaise() {
 
 }  // namespace
 
-std::recursive_mutex& MxTaskLock() {
-  static std::recursive_mutex lock;
+// ---- The task lock and the wakes ----
+
+void TMxWakeTarget::Set(std::function<void()> OnWake) {
+  std::lock_guard lock(FLock);
+  FOnWake = std::move(OnWake);
+}
+
+void TMxWakeTarget::Fire() {
+  std::lock_guard lock(FLock);
+  if (FOnWake) FOnWake();
+}
+
+TMxTaskLock& MxTaskLock() {
+  static TMxTaskLock lock;
   return lock;
+}
+
+TMxTaskLock::TMxTaskLock() {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(&FMutex, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+}
+
+TMxTaskLock::~TMxTaskLock() { pthread_mutex_destroy(&FMutex); }
+
+// The thread's depth tells whether it holds the lock already: there is only one.
+void TMxTaskLock::lock() {
+  if (GTaskLockDepth++ == 0) pthread_mutex_lock(&FMutex);
+}
+
+void TMxTaskLock::unlock() {
+  if (--GTaskLockDepth > 0) return;
+  if (GPendingWakes.empty()) {
+    pthread_mutex_unlock(&FMutex);
+    return;
+  }
+  std::vector<std::shared_ptr<TMxWakeTarget>> wakes;
+  wakes.swap(GPendingWakes);
+  pthread_mutex_unlock(&FMutex);
+  // Unlocking must not throw; a wake handler only posts or signals.
+  try {
+    for (const auto& w : wakes) w->Fire();
+  } catch (...) {
+  }
+  // The list's storage is kept for the next wakes of this thread.
+  wakes.clear();
+  if (GPendingWakes.empty()) GPendingWakes.swap(wakes);
+}
+
+void TMxTaskLock::Defer(const std::shared_ptr<TMxWakeTarget>& Target) {
+  if (std::find(GPendingWakes.begin(), GPendingWakes.end(), Target) == GPendingWakes.end())
+    GPendingWakes.push_back(Target);
 }
 
 // ---- Timers ----
@@ -97,8 +153,9 @@ TMxTimerQueue& MxTimerQueue() {
   return queue;
 }
 
-// Behind every timer that expires at the same time or earlier; a new head wakes the
-// thread, whose wait is then for a later time.
+// Behind every timer that expires at the same time or earlier. A new head wakes the
+// thread only when it expires before the thread's wait ends: an answer's time-out, armed
+// for each request and stopped by its answer, mostly lies beyond it.
 void TMxTimerQueue::InsertTimer(TMxTimer* Timer) {
   Timer->FExpirationTime = TickAfter(Timer->FInterval);
   Timer->FPending = true;
@@ -113,11 +170,12 @@ void TMxTimerQueue::InsertTimer(TMxTimer* Timer) {
   if (cur) cur->Last = Timer;
   if (prev) {
     prev->Next = Timer;
-  } else {
-    TimerQueue = Timer;
-    FEventSet = true;
-    Event.notify_one();
+    return;
   }
+  TimerQueue = Timer;
+  if (Timer->FExpirationTime >= FWaitEnd) return;
+  FEventSet = true;
+  Event.notify_one();
 }
 
 void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
@@ -151,7 +209,10 @@ void TMxTimerQueue::Execute() {
     // At most the idle wait: the thread looks again then, and a far expiry never
     // reaches the clock's limits.
     const std::int64_t wait = head ? std::min(head->FExpirationTime - now, MxTimerQueueIdleWait) : MxTimerQueueIdleWait;
+    FWaitEnd = now + wait;
     Event.wait_for(lock, std::chrono::milliseconds(wait), [this] { return FEventSet || GetIsTerminated(); });
+    // Awake: the next look at the queue sees every insertion, so none needs to wake it.
+    FWaitEnd = std::numeric_limits<std::int64_t>::min();
   }
 }
 
@@ -459,17 +520,19 @@ void TMxSchedulerThread::Execute() {
   while (!GetIsTerminated()) FOwner->Execute();
 }
 
-// Ends the wait for a ready task for good; nothing else would set it at shutdown.
-void TMxSchedulerThread::TerminatedSet() { FOwner->TaskReady.Close(); }
+// Ends the wait for a ready task for good; nothing else would wake it at shutdown.
+void TMxSchedulerThread::TerminatedSet() { FOwner->FPoller->Close(); }
 
 TMxScheduler::TMxScheduler() : FThreaded(false) {}
 
-TMxScheduler::TMxScheduler(const AnsiString& ThreadName) : FThreaded(true) {
+TMxScheduler::TMxScheduler(const AnsiString& ThreadName) : FThreaded(true), FPoller(std::make_unique<TMxPoller>()) {
+  FWake->Set([poller = FPoller.get()] { poller->Wake(); });
   FTaskThread = std::make_unique<TMxSchedulerThread>(this, ThreadName);
 }
 
 TMxScheduler::~TMxScheduler() {
   FTaskThread.reset();
+  FWake->Set({});
   // Tasks still ready lose their scheduler: they end here, so that nothing reaches it.
   TTaskLock lock(MxTaskLock());
   for (TMxTask*& head : ReadyTasks)
@@ -492,12 +555,16 @@ void TMxScheduler::Execute() {
         break;
       }
   }
-  if (task)
-    task->TaskExecute();
-  else if (FThreaded)
-    TaskReady.WaitFor();
+  if (task) task->TaskExecute();
+  if (FThreaded) Poll(!task);
   FRetired.clear();
   FBusy = false;
+}
+
+void TMxScheduler::Poll(bool Idle) {
+  if (!Idle && ++FStepsSincePoll < MxStepsBetweenPolls) return;
+  FStepsSincePoll = 0;
+  FPoller->Wait(Idle, [this] { return FTaskCount == 0; });
 }
 
 bool TMxScheduler::AppIdleExecute() {
@@ -508,28 +575,26 @@ bool TMxScheduler::AppIdleExecute() {
 void TMxScheduler::InsertTask(TMxTask* Task) {
   TTaskLock lock(MxTaskLock());
   TMxTask::RingAppend(ReadyTasks[Task->FPriority], Task);
-  if (FTaskCount++ == 0) {
-    if (FThreaded)
-      TaskReady.SetEvent();
-    else if (FOnWake)
-      FOnWake();
-  }
+  if (FTaskCount++ == 0) TMxTaskLock::Defer(FWake);
 }
 
 void TMxScheduler::RemoveTask(TMxTask* Task) {
   TTaskLock lock(MxTaskLock());
   TMxTask::RingRemove(ReadyTasks[Task->FPriority], Task);
-  if (--FTaskCount == 0 && FThreaded) TaskReady.ResetEvent();
+  --FTaskCount;
 }
 
-void TMxScheduler::SetOnWake(std::function<void()> OnWake) {
-  TTaskLock lock(MxTaskLock());
-  FOnWake = std::move(OnWake);
+void TMxScheduler::SetOnWake(std::function<void()> OnWake) { FWake->Set(std::move(OnWake)); }
+
+void TMxScheduler::Wake() { FWake->Fire(); }
+
+void TMxScheduler::WatchDescriptor(int Fd, std::function<void()> OnReadable) {
+  if (!FPoller) throw Exception("TMxScheduler.WatchDescriptor: the scheduler has no thread of its own");
+  FPoller->Watch(Fd, std::move(OnReadable));
 }
 
-void TMxScheduler::Wake() {
-  TTaskLock lock(MxTaskLock());
-  if (FOnWake) FOnWake();
+void TMxScheduler::UnwatchDescriptor(int Fd) {
+  if (FPoller) FPoller->Unwatch(Fd);
 }
 
 void MxFreeTask(std::unique_ptr<TMxTask> Task) {

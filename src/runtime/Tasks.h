@@ -7,20 +7,26 @@
 // of the GUI thread is released by the talk thread, time-outs come from the timer
 // thread). One re-entrant lock, the task lock, guards all of them, so that every
 // hand-over of a task between a control and a ring is a single step and a release can
-// never slip in between a wait's test and its suspension. The timer queue has a lock
-// of its own, taken after the task lock and never held while an expiry handler runs.
+// never slip in between a wait's test and its suspension. The wake of a scheduler's
+// thread is sent once the waker lets the task lock go, so that the woken thread does
+// not find it taken. The timer queue has a lock of its own, taken after the task lock
+// and never held while an expiry handler runs.
 #pragma once
+
+#include <pthread.h>
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "runtime/Poller.h"
 #include "runtime/RuntimeLimits.h"
 #include "runtime/Threads.h"
 
@@ -45,7 +51,38 @@ class TMxTimerQueue;
 using TMxTaskEvent = std::function<void(TMxTask* Sender)>;
 using TMxTimerEvent = std::function<void()>;
 
-std::recursive_mutex& MxTaskLock();
+// What a scheduler's wake reaches: the thread that steps it. Shared with the wakes on
+// their way, so that a scheduler may go while one is pending; once Set({}) has returned,
+// no call of the former handler runs or will run.
+class TMxWakeTarget {
+ public:
+  void Set(std::function<void()> OnWake);
+  void Fire();
+
+ private:
+  std::mutex FLock;
+  std::function<void()> FOnWake;
+};
+
+// The task lock: re-entrant. The wakes asked for under it (Defer) are fired when the
+// thread's outermost hold ends. It spins a little before it sleeps: its holds are short,
+// and a thread that has just been woken mostly meets its waker still inside one.
+class TMxTaskLock {
+ public:
+  TMxTaskLock();
+  ~TMxTaskLock();
+  TMxTaskLock(const TMxTaskLock&) = delete;
+  TMxTaskLock& operator=(const TMxTaskLock&) = delete;
+
+  void lock();
+  void unlock();
+  static void Defer(const std::shared_ptr<TMxWakeTarget>& Target);
+
+ private:
+  pthread_mutex_t FMutex;
+};
+
+TMxTaskLock& MxTaskLock();
 
 // A one-shot or cyclic timer fired on the timer thread. Start, Stop and Initialize are
 // allowed from any thread in any state. Set OnExpiration before the first start.
@@ -106,6 +143,8 @@ class TMxTimerQueue : public TOurThread {
   std::mutex ProtectTimerQueue;
   std::condition_variable Event;
   bool FEventSet = false;
+  // When the thread's wait ends (MyGetTickCount); the lowest value while it is awake.
+  std::int64_t FWaitEnd = std::numeric_limits<std::int64_t>::min();
   TMxTimer* TimerQueue = nullptr;
   TMxTimer* FFiring = nullptr;
   std::condition_variable FFiringDone;
@@ -258,7 +297,9 @@ class TMxSchedulerThread : public TOurThread {
 
 // Five ready rings, strict priority between them, round robin within each. The main
 // scheduler is stepped by the GUI thread (TMxQtBridge) or the plain loop; a threaded
-// scheduler drives a thread of its own. Tasks must be destroyed before their scheduler.
+// scheduler drives a thread of its own, which sleeps in its poller while no task is
+// ready and serves the descriptors watched there. Tasks must be destroyed before their
+// scheduler.
 class TMxScheduler {
  public:
   TMxScheduler();
@@ -279,19 +320,29 @@ class TMxScheduler {
   bool Threaded() const { return FThreaded; }
   bool Busy() const { return FBusy; }
   TMxSchedulerThread* TaskThread() const { return FTaskThread.get(); }
-  // The thread-safe wake of the thread that steps an unthreaded scheduler: called,
-  // under the task lock, when the first task becomes ready, and by Wake.
+  // The thread-safe wake of the thread that steps an unthreaded scheduler: called when
+  // the first task becomes ready (once the task lock is let go), and by Wake. Once it
+  // has been replaced, the former one is not called any more.
   void SetOnWake(std::function<void()> OnWake);
   void Wake();
+  // Threaded schedulers only: OnReadable runs on the scheduler's thread, between steps,
+  // while Fd is readable; UnwatchDescriptor returns once none runs or will run.
+  void WatchDescriptor(int Fd, std::function<void()> OnReadable);
+  void UnwatchDescriptor(int Fd);
 
  private:
   friend class TMxSchedulerThread;
+  // The threaded scheduler's wait between steps: a blocking one when no task is ready,
+  // else a look after MxStepsBetweenPolls steps.
+  void Poll(bool Idle);
+
   std::array<TMxTask*, MxPriorityCount> ReadyTasks{};
   bool FBusy = false;
   std::atomic<int> FTaskCount{0};
   const bool FThreaded;
-  TEvent TaskReady;
-  std::function<void()> FOnWake;
+  int FStepsSincePoll = 0;
+  const std::shared_ptr<TMxWakeTarget> FWake = std::make_shared<TMxWakeTarget>();
+  std::unique_ptr<TMxPoller> FPoller;  // threaded only; outlives the thread
   std::unique_ptr<TMxSchedulerThread> FTaskThread;
   // Tasks freed from inside their own step; the step's end frees them.
   friend void MxFreeTask(std::unique_ptr<TMxTask> Task);

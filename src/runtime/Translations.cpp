@@ -1,6 +1,7 @@
 // The translation table; see Translations.h.
 #include "runtime/Translations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -39,9 +40,10 @@ constexpr std::string_view kLanguageHead = "LANGUAGE:";
 
 std::size_t FindText(std::string_view Text, std::string_view Pattern, bool IgnoreCase, std::size_t From = 0) {
   if (!IgnoreCase) return Text.find(Pattern, From);
-  for (std::size_t i = From; i + Pattern.size() <= Text.size(); ++i)
-    if (SameTextAnsi(Text.substr(i, Pattern.size()), Pattern)) return i;
-  return std::string_view::npos;
+  if (From > Text.size()) return std::string_view::npos;
+  const auto same = [](char A, char B) { return UpCaseAnsiChar(A) == UpCaseAnsiChar(B); };
+  const auto at = std::search(Text.begin() + From, Text.end(), Pattern.begin(), Pattern.end(), same);
+  return at == Text.end() && !Pattern.empty() ? std::string_view::npos : at - Text.begin();
 }
 
 // One pass suffices: no replacement can form its pattern anew (a program name that

@@ -35,8 +35,6 @@ void TEventDispatcher::FireEvent(std::int64_t EventId, TSLDictionary* Data) {
   if (const TTarget target = entry.Target.lock()) (*target)->FireEvent(entry.ProcName, Data);
 }
 
-TEventDispatcher* EventDispatcher() { return Installed().get(); }
-
 TEventDispatcher& TheEventDispatcher() {
   if (!Installed()) throw Exception("no event dispatcher");
   return *Installed();

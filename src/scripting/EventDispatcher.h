@@ -41,9 +41,8 @@ class TEventDispatcher {
   std::vector<TEntry> EventList;
 };
 
-// The one dispatcher of the program, none until the shell installs it at start-up.
-TEventDispatcher* EventDispatcher();
-// The installed dispatcher; raises "no event dispatcher" without one.
+// The one dispatcher of the program, none until the shell installs it at start-up;
+// raises "no event dispatcher" without one.
 TEventDispatcher& TheEventDispatcher();
 void InstallEventDispatcher(std::unique_ptr<TEventDispatcher> Dispatcher);
 

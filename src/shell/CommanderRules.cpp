@@ -2,6 +2,7 @@
 #include "shell/CommanderRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "devices/Device.h"
@@ -26,6 +27,18 @@ constexpr TImageRow ImageRows[] = {
     {100, {16, 28}}, {125, {20, 32}}, {150, {24, 36}}, {175, {28, 40}}, {200, {32, 48}}, {225, {36, 56}},
     {250, {40, 64}}, {300, {48, 72}}, {350, {56, 80}}, {400, {64, 80}}, {450, {72, 80}}, {500, {80, 80}},
 };
+
+// The services the rules ask about.
+constexpr std::array<const char*, 9> RuleServices = {
+    "ParameterService", "VariableService", "ControlPanelService", "OsciService",  "MessagesService",
+    "ErrorsService",    "CurveService",    "CommandTableService", "SafetyService"};
+
+// The bit of a service the rules ask about, or 0.
+std::uint32_t ServiceBit(std::string_view Service) {
+  for (std::size_t i = 0; i < RuleServices.size(); ++i)
+    if (SameTextAnsi(Service, RuleServices[i])) return std::uint32_t{1} << i;
+  return 0;
+}
 
 }  // namespace
 
@@ -81,7 +94,9 @@ bool NeedsCloseQuestion(int Commanders, int Devices, std::int32_t ExitWarning) {
   return Commanders <= 1 && Devices > 0 && ExitWarning == 1;
 }
 
-bool TCommanderState::Has(const char* Service) const { return Services.count(UpperCaseAnsi(Service)) != 0; }
+void TCommanderState::AddService(const AnsiString& Service) { Services |= ServiceBit(Service); }
+
+bool TCommanderState::Has(const char* Service) const { return (Services & ServiceBit(Service)) != 0; }
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
   const bool selected = S.DeviceSelected;
@@ -131,7 +146,7 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   State.Type = Device.DeviceType();
   State.State = Device.State();
   for (int i = 0; i < Device.GetServiceCount(); ++i)
-    State.Services.insert(UpperCaseAnsi(Device.GetServiceWithIndex(i)->ServiceName()));
+    State.AddService(Device.GetServiceWithIndex(i)->ServiceName());
   if (auto* status = Device.Sibling<TStatusService>("StatusService")) State.Online = status->GetOnline();
   if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "devices/DeviceTypes.h"
@@ -64,7 +63,9 @@ struct TCommanderState {
   bool Reading = false;  // the parameter service reads the whole tree
   TDeviceType Type = dtUnknown;
   TDeviceState State = dstStopped;
-  std::set<AnsiString> Services;  // names of the current device's services, upper-cased
+  // Of the services the rules ask about, those the current device has: one bit each, so
+  // that the facts, taken whenever the events are served, cost no allocation.
+  std::uint32_t Services = 0;
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   // The tree's selection.
@@ -73,6 +74,8 @@ struct TCommanderState {
   bool HasChildren = false;
   bool Expanded = false;
 
+  // Any letter case; a service no rule asks about is not kept.
+  void AddService(const AnsiString& Service);
   bool Has(const char* Service) const;
   bool operator==(const TCommanderState&) const = default;
 };

@@ -12,6 +12,7 @@
 #include "comm/TelegramPatterns.h"
 #include "comm/UdpDriver.h"
 #include "config/ConfigManagers.h"
+#include "config/SafetyService.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
@@ -116,6 +117,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   GUnitManager->Initialize("archive://Archives\\UnitService\\Units.stx");
   CreateFeatureManagers();
   Manager.RegisterServiceClass("RTCService", DeviceServiceClassOf<TRTCService>());
+  Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
 }
 
 void CreateParameterWorld() {

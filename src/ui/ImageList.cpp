@@ -9,13 +9,30 @@
 
 namespace vt {
 
-void TImageList::SetImage(int Index, QImage Image) {
-  if (Index < 0) return;
-  if (Index >= Count()) FImages.resize(Index + 1);
+void TImageList::Put(int Index, QImage Image) const {
+  if (Index >= static_cast<int>(FImages.size())) FImages.resize(Index + 1);
   FImages[Index] = std::move(Image);
 }
 
-QImage TImageList::Image(int Index) const { return Index >= 0 && Index < Count() ? FImages[Index] : QImage(); }
+void TImageList::SetImage(int Index, QImage Image) {
+  if (Index < 0) return;
+  FFiles.erase(Index);
+  Put(Index, std::move(Image));
+}
+
+void TImageList::SetImageFile(int Index, std::filesystem::path File, int Size) {
+  if (Index >= 0) FFiles[Index] = {std::move(File), Size};
+}
+
+QImage TImageList::Image(int Index) const {
+  if (const auto file = FFiles.find(Index); file != FFiles.end()) {
+    QImageReader reader(QString::fromStdString(file->second.Path.string()));
+    reader.setScaledSize(QSize(file->second.Size, file->second.Size));
+    Put(Index, reader.read());
+    FFiles.erase(file);
+  }
+  return Index >= 0 && Index < static_cast<int>(FImages.size()) ? FImages[Index] : QImage();
+}
 
 void LoadNumberedImages(TImageList& List, const std::filesystem::path& Folder, int Size) {
   std::error_code ec;
@@ -24,10 +41,7 @@ void LoadNumberedImages(TImageList& List, const std::filesystem::path& Folder, i
     int index = -1;
     const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), index);
     if (failure != std::errc() || end == name.data() + name.size() || *end != '_') continue;
-    QImageReader reader(QString::fromStdString(entry.path().string()));
-    reader.setScaledSize(QSize(Size, Size));
-    const QImage image = reader.read();
-    if (!image.isNull()) List.SetImage(index, image);
+    List.SetImageFile(index, entry.path(), Size);
   }
 }
 

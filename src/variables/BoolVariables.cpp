@@ -56,11 +56,7 @@ AnsiString TBoolVarItem::GetRawDataStr(const AnsiString& Mode) const {
 TRef<TSLDictionary> TBoolVarItem::GetConfig() const {
   TRef<TSLDictionary> record = NewConfig();
   record->SetStrWithName(u"VarType", AnsiToWide(FVarType));
-  record->SetStrWithName(u"Caption", AnsiToWide(FCaption));
-  record->SetIntWithName(u"AddrUsage", FAddrUsage);
-  record->SetIntWithName(u"Permission", FPermission);
-  record->SetStrWithName(u"Data", AnsiToWide(FData));
-  WriteAddressing(*record);
+  WriteRecordTail(*record);
   return record;
 }
 

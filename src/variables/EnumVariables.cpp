@@ -82,11 +82,7 @@ TRef<TSLDictionary> TEnumDirVarItem::GetConfig() const {
   TRef<TSLDictionary> record = NewConfig();
   record->SetStrWithName(u"VarType", AnsiToWide(FVarType));
   record->SetStrWithName(u"DisplayMode", AnsiToWide(FDisplayMode));
-  record->SetStrWithName(u"Caption", AnsiToWide(FCaption));
-  record->SetIntWithName(u"AddrUsage", FAddrUsage);
-  record->SetIntWithName(u"Permission", FPermission);
-  record->SetStrWithName(u"Data", AnsiToWide(FData));
-  WriteAddressing(*record);
+  WriteRecordTail(*record);
   return record;
 }
 

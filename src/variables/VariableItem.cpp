@@ -266,6 +266,14 @@ void TVarItem::WriteAddressing(TSLDictionary& Record) const {
     Record.SetIntWithName(u"UPID", FDeviceUPID);
 }
 
+void TVarItem::WriteRecordTail(TSLDictionary& Record) const {
+  Record.SetStrWithName(u"Caption", AnsiToWide(FCaption));
+  Record.SetIntWithName(u"AddrUsage", FAddrUsage);
+  Record.SetIntWithName(u"Permission", FPermission);
+  Record.SetStrWithName(u"Data", AnsiToWide(FData));
+  WriteAddressing(Record);
+}
+
 void AddHelpTexts(TPropertyList& List, const TSLNamedCollection& Record) {
   if (!Record.NameExists(u"HelpTextDict")) return;
   const auto* texts = CheckedCast<TSLNamedCollection>(Record.GetObjWithName(u"HelpTextDict"));

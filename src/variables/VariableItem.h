@@ -251,6 +251,9 @@ class TVarItem : public TVariableEntry {
   TRef<TSLDictionary> NewConfig() const;
   // "Address" of a memory variable, else "UPID" (the device UPID).
   void WriteAddressing(TSLDictionary& Record) const;
+  // "Caption", "AddrUsage", "Permission", "Data", then the addressing: how the Boolean
+  // and the enumeration records end.
+  void WriteRecordTail(TSLDictionary& Record) const;
   // Sets the template's "Data" to as many zero bytes as the cache holds.
   void SetTemplateData();
   // The "Display mode ... takes no value" refusal of a mode a class cannot read.

@@ -1,8 +1,6 @@
 // The variable service's value requests and passes; see VariableService.h. A pass walks
 // the sections with requests depth first, every section at every depth, once to put the
 // requests into the actor and once, in the same order, to take the answers.
-#include <functional>
-
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
 #include "devices/Device.h"
@@ -19,11 +17,6 @@
 namespace vt {
 
 namespace {
-
-void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
-  Visit(Dir);
-  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
-}
 
 bool HoldsTimeStamp(const TDirItem& Dir) {
   for (int i = 0; i < Dir.GetCount(); ++i)
@@ -115,13 +108,13 @@ void TVariableService::UpdateValues() {
   } catch (...) {
     // Nothing reached the drive: the requests are done with, the clients told.
     TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
-    for (const auto& dir : FDirList) ForEachSection(*dir, [](TDirItem& Dir) { Dir.ClearPass(); });
+    ForEachSection([](TDirItem& Dir) { Dir.ClearPass(); });
     EndOfPass();
     throw;
   }
   // Marks without a request (a batch that marked nothing): the pass ends here.
   TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
-  for (const auto& dir : FDirList) ForEachSection(*dir, [](TDirItem& Dir) { Dir.ClearPass(); });
+  ForEachSection([](TDirItem& Dir) { Dir.ClearPass(); });
   EndOfPass();
 }
 
@@ -162,7 +155,7 @@ void TVariableService::UpdateValuesResponse(TTalkActor* Actor) {
     } catch (const std::exception& e) {
       // What was not taken stays unanswered: no variable waits for it any more.
       LogError(Format("%s.UpdateValuesResponse: %s", ClassName(), e.what()));
-      for (const auto& dir : FDirList) ForEachSection(*dir, [](TDirItem& Dir) { Dir.ClearPass(); });
+      ForEachSection([](TDirItem& Dir) { Dir.ClearPass(); });
     }
   }
   if (TalkClient()) TalkClient()->PutActor(FActor);
@@ -183,7 +176,7 @@ void TVariableService::EndOfPass() {
 
 void TVariableService::DropRequests() {
   TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
-  for (const auto& dir : FDirList) ForEachSection(*dir, [](TDirItem& Dir) { Dir.DropRequests(); });
+  ForEachSection([](TDirItem& Dir) { Dir.DropRequests(); });
   LogInfo(Format("%s: %s is offline, its variable requests are dropped", ClassName(), FOwner->Name()));
   EndOfPass();
 }

@@ -80,9 +80,9 @@ TVarItem* FindInSection(const TDirItem& Dir, std::int32_t UPID) {
   return nullptr;
 }
 
-void ForEachSection(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
+void VisitFrom(TDirItem& Dir, const std::function<void(TDirItem&)>& Visit) {
   Visit(Dir);
-  for (int i = 0; i < Dir.GetDirCount(); ++i) ForEachSection(*Dir.GetDirItem(i), Visit);
+  for (int i = 0; i < Dir.GetDirCount(); ++i) VisitFrom(*Dir.GetDirItem(i), Visit);
 }
 
 bool CaptionHolds(const TVarItem& Item, const AnsiString& UpperText) {
@@ -313,10 +313,9 @@ void TVariableService::ReplaceMasterUPID() {
       if (text != original) texts.ReplaceInfoStr(language, text);
     }
   };
-  for (const auto& dir : FDirList)
-    ForEachSection(*dir, [&](TDirItem& Dir) {
-      for (int i = 0; i < Dir.GetCount(); ++i) resolve(*Dir.GetVarItem(i));
-    });
+  ForEachSection([&](TDirItem& Dir) {
+    for (int i = 0; i < Dir.GetCount(); ++i) resolve(*Dir.GetVarItem(i));
+  });
 }
 
 // ---- Look-ups ----
@@ -385,6 +384,10 @@ TVarItem* TVariableService::FindPreviousWithCaption(const TVarItem* AVar, const 
       if (CaptionHolds(*section.GetVarItem(i), text)) return section.GetVarItem(i);
   }
   return nullptr;
+}
+
+void TVariableService::ForEachSection(const std::function<void(TDirItem&)>& Visit) const {
+  for (const auto& dir : FDirList) VisitFrom(*dir, Visit);
 }
 
 TDirItem* TVariableService::GetDirItem(int Index) const {

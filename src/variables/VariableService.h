@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,9 @@ class TVariableService : public TDeviceService,
   int DirCount() const { return static_cast<int>(FDirList.size()); }
   // Raises "%s.GetDirItem: index (%d) out of bounds (%d)".
   TDirItem* GetDirItem(int Index) const;
+  // Every section at every depth, depth first: a section before its subsections, the
+  // top sections in order.
+  void ForEachSection(const std::function<void(TDirItem&)>& Visit) const;
 
   // The masks of the device's user level: a section or variable is readable when its
   // permission shares a bit with the read mask.
@@ -141,7 +145,7 @@ class TVariableService : public TDeviceService,
   void ExecuteValueRequest() override;
   bool UpdateRunning() const override { return FUpdateRunning; }
   // Requests are waiting for the next pass.
-  bool UpdateRequested() const { return FUpdateRequest; }
+  bool UpdateRequested() const override { return FUpdateRequest; }
   void SetUpdateRequest() { FUpdateRequest = true; }
   TStatus Status() const { return FStatus; }
 

@@ -145,7 +145,13 @@ TInpEvent TPayloads::Handler() {
     std::lock_guard lock(FLock);
     FItems.push_back(Inp);
     FSlots.push_back(Slot);
+    FThreads.push_back(std::this_thread::get_id());
   };
+}
+
+std::vector<std::thread::id> TPayloads::Threads() const {
+  std::lock_guard lock(FLock);
+  return FThreads;
 }
 
 std::vector<std::int32_t> TPayloads::Slots() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Launcher.h"
@@ -35,6 +36,8 @@ class TPayloads {
   vt::TInpEvent Handler();
   std::vector<std::string> Items() const;
   std::vector<std::int32_t> Slots() const;
+  // The thread each payload came on.
+  std::vector<std::thread::id> Threads() const;
   // Waits until Count payloads arrived.
   bool WaitFor(std::size_t Count) const;
 
@@ -42,6 +45,7 @@ class TPayloads {
   mutable std::mutex FLock;
   std::vector<std::string> FItems;
   std::vector<std::int32_t> FSlots;
+  std::vector<std::thread::id> FThreads;
 };
 
 class CommTest : public RuntimeTest {

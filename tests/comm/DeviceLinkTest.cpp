@@ -227,6 +227,9 @@ TEST_F(DeviceLinkTest, RedefineBaudrateRegistersAgain) {
 TEST_F(DeviceLinkTest, NothingIsSentWhileTheProgramEnds) {
   drivesim::TDriveSim sim({"--udp4"});
   TTalkDevice* link = Link("ETH", OpenUdpPort<TETHDriver>(), Loopback(), sim.Udp4Ports()[0]);
+  // A scheduler thread that starts while the program ends runs nothing: the talk thread
+  // must be running before the end is asked for.
+  OnTalkThread([] {});
   MainFormExitRequest = true;
   const auto r = Executor->Request(*link, Bytes({0x02}), 100);
   MainFormExitRequest = false;

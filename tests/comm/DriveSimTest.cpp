@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "CommTestUtil.h"
+#include "DriveImage.h"
 #include "comm/SerialDriver.h"
 #include "comm/TalkDevices.h"
 #include "comm/UdpDriver.h"
 #include "platform/SerialPort.h"
+#include "runtime/Checksums.h"
 #include "runtime/Conversions.h"
 
 using namespace vt;
@@ -360,6 +362,8 @@ TEST_F(DriveSimTest, RefusedFaultLinesChangeNothing) {
   } refused[] = {
       {"silent-next=1 bogus=2", "error: unknown option --bogus"},
       {"silent-next=1 busy-seconds=256", "error: bad value for --busy-seconds: 256"},
+      {"silent-next=1 fail-reads=0x10000:1", "error: bad value for --fail-reads: 0x10000"},
+      {"fail-blocks=0x1000", "error: bad value for --fail-blocks: 0x1000"},
       {"1 silent-next=1", "error: no drive 1"},
   };
   for (const auto& r : refused) {
@@ -420,6 +424,152 @@ TEST_F(DriveSimTest, StatusAndItsControls) {
   sim.Set("silent=0");
   EXPECT_EQ(Hex(Executor()->Request(*link, status).Answer), Hex(answer(0xA001, 0x5678, 0x1234, 0x0C02, 0x41)));
   EXPECT_THROW(sim.Set("serial=0x100000000"), std::runtime_error);
+}
+
+// ---- The safety module (protocols 0x70 and 0x90) ----
+
+// A safety request: 99, then A4, the counter, the body's length, the body and the XOR.
+std::string SafetyRequest(const std::string& Body, int Counter = 0) {
+  std::string frame = Bytes({0xA4, Counter, static_cast<int>(Body.size())}) + Body;
+  return Bytes({0x99}) + frame + static_cast<char>(CalculateXORChecksum(frame));
+}
+
+// Its answer: 99 00, then A4, the counter, the length, the status, the data and the XOR.
+std::string SafetyAnswer(int Status, const std::string& Data = {}, int Counter = 0) {
+  std::string frame = Bytes({0xA4, Counter, static_cast<int>(Data.size() + 1), Status}) + Data;
+  return Bytes({0x99, 0x00}) + frame + static_cast<char>(CalculateXORChecksum(frame));
+}
+
+std::string Padded(std::string Text, std::size_t Width) {
+  Text.resize(Width, '\0');
+  return Text;
+}
+
+std::string LittleEndian32(std::uint32_t Value) {
+  return Bytes({int(Value & 0xFF), int(Value >> 8 & 0xFF), int(Value >> 16 & 0xFF), int(Value >> 24)});
+}
+
+std::string BigEndian32(std::uint32_t Value) {
+  return Bytes({int(Value >> 24), int(Value >> 16 & 0xFF), int(Value >> 8 & 0xFF), int(Value & 0xFF)});
+}
+
+// What a read of the parameters answers: the image and its CRC, every byte inverted.
+std::string ReadAnswer(const std::string& Image) {
+  std::string bytes = Image + BigEndian32(CalculateCRC32_QD02(Image));
+  for (char& b : bytes) b = static_cast<char>(~b);
+  return SafetyAnswer(0x60, bytes);
+}
+
+
+// A session: the image read inverted with its CRC, a login, an image sent with its CRC
+// and verified by groups, the report in its segments with their counters, the validate
+// with the report's CRC, which the dump then shows; the password changed. Each refusal
+// carries its error code.
+TEST_F(DriveSimTest, SafetyModuleSession) {
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x90", "--safety-user=op", "--safety-password=pw"});
+  std::string image;
+  for (const drivesim::TSafetyParameter& p : drivesim::SafetyParameters()) image += p.Default;
+  std::string edited = image;
+  edited[0] = '\x07';
+  const std::string login = Bytes({0x01}) + Padded("op", 20) + Padded("pw", 24);
+  // Ids 0, 9 and 239: the bits of bytes 0, 1 and 29; their values, then the mask.
+  std::string mask(30, '\0');
+  mask[0] = 0x01, mask[1] = 0x02, mask[29] = static_cast<char>(0x80);
+  const std::string members = edited.substr(0, 4) + edited.substr(10, 12) + edited.substr(38, 1);
+  const std::string verify = Bytes({0x05}) + mask + LittleEndian32(CalculateCRC32_QD02(members + mask));
+  TTalkDevice* link = LinkTo(sim);
+  const auto answer = [&](const std::string& Request) { return Hex(Executor()->Request(*link, Request).Answer); };
+  const TStep steps[] = {
+      {Bytes({0x9A, 0x02}), Bytes({0x9A, 0x00})},
+      {Bytes({0x9A, 0x00}), Bytes({0x9A, 0x00, 0x02})},  // ready, parameters not validated
+      {SafetyRequest(Bytes({0x04})), ReadAnswer(image)},
+      {SafetyRequest(Bytes({0x02}) + edited + LittleEndian32(CalculateCRC32_QD02(edited))), SafetyAnswer(0x80, "\x08")},
+      {SafetyRequest(Bytes({0x01}) + Padded("op", 20) + Padded("wrong", 24)), SafetyAnswer(0x80, "\x25")},
+      {SafetyRequest(login), SafetyAnswer(0x60)},
+      {SafetyRequest(Bytes({0x02}) + edited + LittleEndian32(0)), SafetyAnswer(0x80, "\x12")},  // its CRC wrong
+      {SafetyRequest(Bytes({0x02}) + edited + LittleEndian32(CalculateCRC32_QD02(edited))), SafetyAnswer(0x60)},
+      {SafetyRequest(Bytes({0x06})), SafetyAnswer(0x80, "\x26")},  // nothing verified yet
+      {SafetyRequest(Bytes({0x05}) + mask + LittleEndian32(1)), SafetyAnswer(0x80, "\x12")},
+      {SafetyRequest(verify), SafetyAnswer(0x60)},
+      {SafetyRequest(Bytes({0x16}), 1), SafetyAnswer(0x80, "\x29", 1)},  // no report begun
+      {SafetyRequest(Bytes({0x06}), 3), SafetyAnswer(0x80, "\x17", 3)},
+      {SafetyRequest(Bytes({0x77})), SafetyAnswer(0x80, "\x24")},
+  };
+  for (const TStep& s : steps) EXPECT_EQ(answer(s.request), Hex(s.answer)) << Hex(s.request);
+  // The pending image is what a read gives now.
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x04}))), Hex(ReadAnswer(edited)));
+
+  std::string report;
+  std::vector<int> statuses;
+  for (int counter = 0; counter < 10 && (statuses.empty() || statuses.back() == 0x70); ++counter) {
+    const std::string a = Executor()->Request(*link, SafetyRequest(Bytes({counter == 0 ? 0x06 : 0x16}), counter)).Answer;
+    ASSERT_GE(a.size(), 7u);
+    EXPECT_EQ(static_cast<std::uint8_t>(a[3]), counter);
+    statuses.push_back(static_cast<std::uint8_t>(a[5]));
+    report += a.substr(6, a.size() - 7);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{0x70, 0x70, 0x60}));
+  EXPECT_NE(report.find("ID 000: 07 03 D0 90  verified\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("ID 002: 01 F4\r\n"), std::string::npos) << report;
+  const std::string when = Bytes({0xE9, 0x07, 12, 31, 23, 59, 58, 0});
+  const auto validate = [&](std::uint32_t Crc) {
+    return SafetyRequest(Bytes({0x07, int(Crc >> 24), int(Crc >> 16 & 0xFF), int(Crc >> 8 & 0xFF), int(Crc & 0xFF)}) +
+                         when + Padded("op", 20) + Padded("pw", 24));
+  };
+  EXPECT_EQ(answer(validate(CalculateCRC32_QD02(report) ^ 1)), Hex(SafetyAnswer(0x80, "\x12")));
+  EXPECT_EQ(answer(validate(CalculateCRC32_QD02(report))), Hex(SafetyAnswer(0x60)));
+  EXPECT_EQ(answer(Bytes({0x03, 0x00})).substr(3 * 10, 2), "03");  // the status answer's safety byte
+  sim.Set("safety=1");
+  const auto logged = [&](const std::string& Line) {
+    const auto lines = sim.LogLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& L) { return L.ends_with(Line); });
+  };
+  EXPECT_TRUE(logged("safety state 3:"));
+  EXPECT_TRUE(logged("safety user op:"));
+  EXPECT_TRUE(logged("safety validated 2025-12-31 23:59:58:"));
+  const std::string imageHex = Hex(edited);
+  EXPECT_TRUE(logged("safety image: " + imageHex.substr(0, imageHex.size() - 1)));
+  // The password: the current one must be given; an empty new one is refused.
+  const auto change = [&](const std::string& New, const std::string& Current) {
+    return SafetyRequest(Bytes({0x0A}) + Padded(New, 24) + Padded(Current, 24));
+  };
+  EXPECT_EQ(answer(change("new", "wrong")), Hex(SafetyAnswer(0x80, "\x25")));
+  EXPECT_EQ(answer(change("", "pw")), Hex(SafetyAnswer(0x80, "\x02")));
+  EXPECT_EQ(answer(change("new", "pw")), Hex(SafetyAnswer(0x60)));
+  EXPECT_EQ(answer(SafetyRequest(login)), Hex(SafetyAnswer(0x80, "\x25")));
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x01}) + Padded("op", 20) + Padded("new", 24))), Hex(SafetyAnswer(0x60)));
+}
+
+// The module's faults, a broken request frame, and a drive of another protocol, which
+// has no module.
+TEST_F(DriveSimTest, SafetyModuleFaults) {
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x70"});
+  TTalkDevice* link = LinkTo(sim);
+  const auto answer = [&](const std::string& Request) { return Hex(Executor()->Request(*link, Request).Answer); };
+  sim.Set("safety-fail=42");
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x0C}))), Hex(SafetyAnswer(0x80, "\x2A")));
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x0C}))), Hex(SafetyAnswer(0x60)));
+  sim.Set("safety-bad-check-next=1");
+  std::string wrong = SafetyAnswer(0x60);
+  wrong.back() = static_cast<char>(wrong.back() ^ 0x5A);
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x0C}))), Hex(wrong));
+  sim.Set("safety-short-next=2");
+  EXPECT_EQ(answer(SafetyRequest(Bytes({0x0C}))), Hex(SafetyAnswer(0x60).substr(0, 6)));
+  EXPECT_EQ(answer(Bytes({0x9A, 0x00})), Hex(Bytes({0x9A, 0x00})));
+  sim.Set("safety-init-status=217");
+  EXPECT_EQ(answer(Bytes({0x9A, 0x02})), Hex(Bytes({0x9A, 0xD9})));
+  sim.Set("safety-init-status=0 safety-init-delay=-1");
+  EXPECT_TRUE(Executor()->Request(*link, Bytes({0x9A, 0x02}), SilenceMs).Answer.empty());
+  // A frame whose check byte or length is wrong.
+  std::string broken = SafetyRequest(Bytes({0x0C}));
+  broken.back() = static_cast<char>(broken.back() ^ 1);
+  EXPECT_EQ(answer(broken), Hex(SafetyAnswer(0x80, "\x16")));
+  EXPECT_EQ(answer(Bytes({0x99, 0xA4, 0x00, 0x05, 0x0C, 0xAD})), Hex(SafetyAnswer(0x80, "\x06")));
+  // Protocol 0x80, the default.
+  drivesim::TDriveSim other({"--udp4"});
+  TTalkDevice* plain = LinkTo(other);
+  EXPECT_EQ(Hex(Executor()->Request(*plain, SafetyRequest(Bytes({0x04}))).Answer), Hex(Bytes({0x99, 0x80})));
+  EXPECT_EQ(Hex(Executor()->Request(*plain, Bytes({0x9A, 0x00})).Answer), Hex(Bytes({0x9A, 0x80})));
 }
 
 }  // namespace

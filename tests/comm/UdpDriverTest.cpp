@@ -43,6 +43,10 @@ TEST_F(UdpDriverTest, PeersAreKeyedByAddressAndPort) {
   a.SendTo(driver->BoundPort(), big);
   ASSERT_TRUE(slotA.WaitFor(1));
   EXPECT_EQ(slotA.Items(), std::vector<std::string>{big});
+  // The talk thread reads the socket itself: no other thread lies on an answer's way.
+  std::thread::id talk;
+  OnTalkThread([&] { talk = std::this_thread::get_id(); });
+  EXPECT_EQ(slotA.Threads(), std::vector<std::thread::id>{talk});
   // Sent to the peer's address and port, from the driver's one socket.
   ASSERT_EQ(driver->Output(Loopback(), "answer me", a.Port()), 0);
   pollfd p{a.Socket.Descriptor(), POLLIN, 0};
@@ -50,7 +54,7 @@ TEST_F(UdpDriverTest, PeersAreKeyedByAddressAndPort) {
   TDatagram d;
   ASSERT_EQ(a.Socket.Receive(d), 0);
   EXPECT_EQ(d.Data, "answer me");
-  EXPECT_EQ(d.PeerPort, driver->BoundPort());
+  EXPECT_EQ(d.PeerPort(), driver->BoundPort());
 }
 
 // Releasing a peer moves the ones above it down a slot, and their datagrams follow.

@@ -90,6 +90,19 @@ TEST_F(CurveRegistriesTest, MissingCurveFilesAreShownAndTheStartGoesOn) {
   EXPECT_EQ(Catcher->Messages.size(), 2u);
 }
 
+// The start reads the types file once: one that cannot be read is one message, not one
+// per wizard, and every wizard is still there by its name.
+TEST_F(CurveRegistriesTest, AnUnreadableTypesFileIsShownOnceAtStart) {
+  WriteFile("CurveInfo.stx", "[D /ActualVersion 3 ]");
+  const auto manager = CreateCurveManager(At("None.stx"), At("CurveInfo.stx"));
+  EXPECT_EQ(Catcher->Messages.size(), 1u);
+  ASSERT_EQ(manager->GetWizardCount(), 14);
+  EXPECT_EQ(manager->GetWizard(13)->FWizardName, "ManualInc");
+  EXPECT_EQ(manager->GetWizard(13)->GetNoOfWizardPars(), 0);
+  EXPECT_EQ(manager->GetCurveTypeArray(), nullptr);
+  EXPECT_NE(manager->GetCurveInfo(), nullptr);
+}
+
 TEST_F(CurveRegistriesTest, DataTypeRegistryFindsTheCurveByItsTypeName) {
   TVxDataTypeList list;
   list.RegisterVxDataTypeClass(VxDataTypeClassOf<TCurve>());

@@ -1,5 +1,5 @@
 // The life cycle of a device with scripted services: starts that succeed, wait, fail or
-// never finish, the reverse stop, the change to offline, the state checks of every
+// never finish, the reverse stop after which the device's task sleeps, the change to offline, the state checks of every
 // request, a completion callback that destroys the device, the connection-lost requests
 // and the logout that holds the tree views until the device has stopped.
 #include <gtest/gtest.h>
@@ -48,6 +48,9 @@ TEST_F(DeviceLifeCycle, StartsInPassesAndStopsInReverse) {
   EXPECT_EQ(box->State(), dstStopped);
   EXPECT_EQ(Journal(), (Calls{"stop Fixture", "stop ModuleService", "stop TalkService"}));
   for (int i = 0; i < box->GetServiceCount(); ++i) EXPECT_EQ(box->GetServiceWithIndex(i)->ServiceStatus(), dsStopped);
+  // Stopped, its task sleeps until the next request.
+  Steps(5);
+  EXPECT_TRUE(MxScheduler()->AppIdleExecute());
 }
 
 // How a start ends when services fail: the vital three end it in error at once, any

@@ -28,7 +28,7 @@ std::string Body(const std::string& Log) {
 TEST(ImportWarningsLog, ASaveKilledAtAnyMomentLeavesTheOldLogOrTheNew) {
   TempFolder folder;
   const WideString chosen = PathToWide(folder.Path() / "chosen.log");
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&) { return chosen; });
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return chosen; });
   TImportWarnings lists[2];
   for (int i = 0; i < 400; ++i) {
     lists[0].Add(iwInfo, "Motion Control\\Old " + std::to_string(i), i, "Unit changed!");

@@ -146,11 +146,13 @@ TEST_F(BatchedParameterRead, LoginReadsTheTreeInListsWithTheSingleReadsValues) {
     EXPECT_GE(lists("88 11 "), 2);
     EXPECT_EQ(lists("88 12 ") > 0, commandSet == 3);
     // Near the fewest telegrams the budget allows: the values of each memory packed
-    // tight, and one single read for each parameter no list can carry.
+    // tight, and single reads for each parameter no list can carry: one, or two where
+    // its working copy is read before its stored value.
     int rom = 0, ram = 0, unlisted = 0;
     for (TParameter* node : Readable()) {
       if (!Service->ReadMultParameter()->Listable(node)) {
-        ++unlisted;
+        const bool bothMemories = (node->AddrUsage() & AddrRomRead) && (node->AddrUsage() & AddrRamRead);
+        unlisted += bothMemories && node->RAMValueExists() ? 2 : 1;
         continue;
       }
       const bool stored = node->AddrUsage() & AddrRomRead;

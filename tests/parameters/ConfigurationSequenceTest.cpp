@@ -74,16 +74,6 @@ class ConfigurationSequence : public ParameterDriveFixture {
     TRef<TSLStorageObject> stored(StorageManager->GetObject(File));
     return CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(stored->GetData())->GetObjWithName(u"Items"))->GetCount();
   }
-  // Runs Start, a command with feedback, to its end; the success it reported.
-  bool Run(const std::function<void(TConfigFeedback)>& Start) {
-    bool done = false, success = false;
-    Start([&](TDevice*, bool Success) {
-      done = true;
-      success = Success;
-    });
-    EXPECT_TRUE(StepUntil([&] { return done; }));
-    return success;
-  }
   // Runs a command without feedback until the service is idle again.
   void RunPlain(TModuleService* Module, const std::function<void()>& Start) {
     bool idle = false;

@@ -192,13 +192,7 @@ TEST_F(ConfigurationTransfer, RoundTripsThroughTheDriveAndAnOfflineDeviceStayExa
   Save(drive, back);
   EXPECT_EQ(Records(*this, back), saved);
 
-  TDevice* offline = DeviceManager()->CreateDevice("BOX" + std::to_string(++Devices), "VorlixOffline");
-  offline->SetStrVar(u"ConfigFile", AnsiToWide(first));
-  offline->SetStrVar(u"UserName", u"GUEST");
-  offline->CreateServices();
-  bool started = false;
-  offline->StartUpServices([&](TDevice*) { started = true; });
-  ASSERT_TRUE(StepUntil([&] { return started; }));
+  TDevice* offline = OpenOffline(first);
   ASSERT_EQ(offline->State(), dstStarted);
   ASSERT_TRUE(Load(offline, first));
   EXPECT_TRUE(Warnings().empty()) << Warnings().front();
@@ -208,9 +202,10 @@ TEST_F(ConfigurationTransfer, RoundTripsThroughTheDriveAndAnOfflineDeviceStayExa
   // Every record comes back as it was; the offline device adds its safety parameters,
   // which the drive's save passes over until the safety service has read them.
   std::vector<std::string> offlineRecords = Records(*this, again);
-  std::erase_if(offlineRecords, [](const std::string& Record) {
-    const int upid = std::stoi(Record.substr(Record.find(" /UPID ") + 7));
-    return upid >= 0x4000 && upid <= 0x4FFF;
+  const auto* offlineParameters = offline->Sibling<TParameterService>("ParameterService");
+  std::erase_if(offlineRecords, [&](const std::string& Record) {
+    const TParameter* node = offlineParameters->FindParameter(std::stoi(Record.substr(Record.find(" /UPID ") + 7)));
+    return node && node->IsSafetyParameter();
   });
   EXPECT_EQ(offlineRecords, saved);
 }

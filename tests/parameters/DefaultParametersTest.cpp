@@ -59,12 +59,12 @@ class DefaultParametersTest : public ParameterWorkList {
   void Script(const std::string& Text) {
     WriteFile("Archives\\ParameterService.sla", ArchiveEntryBytes("DefaultParameters.sct", Text));
   }
-  // A logged-in device with a started safety service, its login frames seen.
+  // A logged-in device with a started safety service (the profile's, of the stand-in
+  // class), its login frames seen.
   TDevice* Online(const drivesim::TDriveSim& Sim) {
     TDevice* device = Login(Udp4Link(Sim));
     EXPECT_EQ(device->State(), dstStarted);
-    bool wait = false;
-    device->CreateService("SafetyService", NamedSettings(u"SafetyService").get())->StartUp(wait);
+    EXPECT_EQ(device->GetService("SafetyService")->ServiceStatus(), dsStarted);
     NewFrames(Sim, "udp4-0");
     return device;
   }

@@ -88,6 +88,28 @@ class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStora
     EXPECT_TRUE(StepUntil([&] { return done; }));
     return device;
   }
+  // A device BOX<n> of the bundled offline profile on the configuration File, started.
+  vt::TDevice* OpenOffline(const std::string& File, const vt::WideString& User = u"GUEST") {
+    using namespace vt;
+    TDevice* device = DeviceManager()->CreateDevice("BOX" + std::to_string(++Devices), "VorlixOffline");
+    device->SetStrVar(u"ConfigFile", AnsiToWide(File));
+    device->SetStrVar(u"UserName", User);
+    device->CreateServices();
+    bool started = false;
+    device->StartUpServices([&](TDevice*) { started = true; });
+    EXPECT_TRUE(StepUntil([&] { return started; }));
+    return device;
+  }
+  // Runs Start, a command with feedback, to its end; the success it reported.
+  bool Run(const std::function<void(vt::TConfigFeedback)>& Start) {
+    bool done = false, success = false;
+    Start([&](vt::TDevice*, bool Success) {
+      done = true;
+      success = Success;
+    });
+    EXPECT_TRUE(StepUntil([&] { return done; }));
+    return success;
+  }
   // Runs Command on each of the module's data items, one after the other.
   void RunDataItems(vt::TModuleService* Module, std::int32_t Command) {
     for (int i = 0; Module->ExecuteDataItem(i, Command);)

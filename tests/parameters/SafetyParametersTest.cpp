@@ -1,11 +1,12 @@
-// The safety parameter string of the bundled safety class, the "<UPID>" references of
-// help texts, and the application flags.
+// The safety parameter string of the bundled safety class and the simulated drive's
+// module image, the "<UPID>" references of help texts, and the application flags.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "DriveImage.h"
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
 #include "runtime/ApplicationState.h"
@@ -25,10 +26,12 @@ class SafetyParameters : public ParameterTreeTest {
   }
 };
 
-// The defaults as the string holds them: by the sort keys as texts (02, 0A, 100, 10, 11,
-// 12), numbers highest byte first, the text filled to its size; the check left out.
-const std::string DefaultString = std::string("\x01\xF4", 2) + std::string("\x00\x01\x86\xA0", 4) + "\xFF\x9C" +
-                                  "\x14" + std::string("SAFE\0\0\0\0", 8) + "\x01";
+// The defaults as the string holds them: by the sort keys as texts (00, 02, 04, 05, 09,
+// 0A, 100, 10, 11, 12, EF), numbers highest byte first, the texts filled to their size;
+// the check left out.
+const std::string DefaultString = std::string("\x00\x03\xD0\x90", 4) + "\x01\xF4" + "\x01\xE0" + "\xFF\x38" +
+                                  std::string("Zone A\0\0\0\0\0\0", 12) + std::string("\x00\x01\x86\xA0", 4) +
+                                  "\xFF\x9C" + "\x14" + std::string("SAFE\0\0\0\0", 8) + "\x01" + "\x01";
 
 TEST_F(SafetyParameters, StringOrderAndRoundTrip) {
   LoadBundled("VXOS_VX2_V4S1_0");
@@ -37,15 +40,19 @@ TEST_F(SafetyParameters, StringOrderAndRoundTrip) {
   EXPECT_TRUE(Service->AreSafetyParsActual());
 
   // The module's string carries the check at its end; it is taken, and left out again.
-  const std::string module = std::string("\x01\x02", 2) + std::string("\x00\x00\x00\x07", 4) +
+  const std::string module = std::string("\x00\x00\x00\x2A", 4) + std::string("\x01\x02", 2) +
+                             std::string("\x00\x3C", 2) + std::string("\x00\x05", 2) +
+                             std::string("North\0\0\0\0\0\0\0", 12) + std::string("\x00\x00\x00\x07", 4) +
                              std::string("\x00\x05", 2) + "\x09" + std::string("Guard\0\0\0", 8) +
-                             std::string("\x00", 1) + "\x12\x34\x56\x78";
+                             std::string("\x00", 1) + std::string("\x00", 1) + "\x12\x34\x56\x78";
   Service->SetSafetyParameters(module, true);
   EXPECT_EQ(Service->GetSafetyParameters(), module.substr(0, module.size() - 4));
-  const std::pair<std::int32_t, std::int64_t> values[] = {{16400, 0x0102}, {16401, 7}, {16402, 5},
-                                                          {16403, 9},      {16405, 0}, {18382, 0x12345678}};
+  const std::pair<std::int32_t, std::int64_t> values[] = {
+      {16406, 42}, {16400, 0x0102}, {16409, 60}, {16410, 5}, {16401, 7},
+      {16402, 5},  {16403, 9},      {16405, 0},  {16408, 0}, {18382, 0x12345678}};
   for (const auto& [upid, value] : values) EXPECT_EQ(Find(upid)->GetIntValue(), value) << upid;
   EXPECT_EQ(Find(16404)->GetStrValue(), "Guard");
+  EXPECT_EQ(Find(16407)->GetStrValue(), "North");
   EXPECT_TRUE(Find(16400)->GetAttrFlag(AttrValid) && Find(16400)->GetAttrFlag(AttrChanged));
   EXPECT_TRUE(Service->DataChanged() && Service->FlagChanged());
   EXPECT_TRUE(Service->AreSafetyParsActual());
@@ -56,15 +63,38 @@ TEST_F(SafetyParameters, StringOrderAndRoundTrip) {
   other.back() = '\x79';
   Service->SetSafetyParameters(other, false);
   EXPECT_TRUE(Service->AreSafetyParsActual());
-  other[8] = '\x0A';
+  other[28] = '\x0A';
   Service->SetSafetyParameters(other, false);
   EXPECT_FALSE(Service->AreSafetyParsActual());
   EXPECT_EQ(Service->GetSafetyParameters(), module.substr(0, module.size() - 4));
 
   // A string that ends early gives a parameter across its end a part.
-  Service->SetSafetyParameters(module.substr(0, 13), true);
+  Service->SetSafetyParameters(module.substr(0, 33), true);
   EXPECT_EQ(Find(16403)->GetIntValue(), 9);
   EXPECT_EQ(Find(16404)->GetStrValue(), "Guar");
+}
+
+// The simulated drive's safety module holds the bundled defaults, each value where the
+// description's position puts it, and the check after them.
+TEST_F(SafetyParameters, ModuleImageOfTheSimulatedDrive) {
+  LoadBundled("VXOS_VX2_V4S1_0");
+  Service->DefaultParameterOffline(0x10);
+  std::string image;
+  for (const drivesim::TSafetyParameter& p : drivesim::SafetyParameters()) {
+    TParameter* node = nullptr;
+    Service->ForEachParameter([&](TParameter* Node, bool& Stop) {
+      if (Node->IsSafetyParameter() && Node->MasterUPID() < 0xFFFF && Node->SafetyParIndex() == p.Id) {
+        node = Node;
+        Stop = true;
+      }
+    });
+    ASSERT_NE(node, nullptr) << p.Id;
+    EXPECT_EQ(node->SafetyParPosition(), static_cast<std::int32_t>(image.size())) << p.Id;
+    EXPECT_EQ(static_cast<std::size_t>(node->GetSize()), p.Default.size()) << p.Id;
+    image += p.Default;
+  }
+  EXPECT_EQ(image, Service->GetSafetyParameters());
+  EXPECT_EQ(Find(18382)->SafetyParPosition(), static_cast<std::int32_t>(image.size()));
 }
 
 TEST_F(SafetyParameters, HelpTextReferences) {

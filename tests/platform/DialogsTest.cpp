@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -62,7 +63,9 @@ void AnswerNextDialog(TSeen& Seen, const QString& Press) {
 
 // Waits for the save dialog, records its filters and default suffix and chooses Name,
 // as typed by the user (relative to the dialog's folder), or cancels when Name is empty.
-void AnswerNextSaveDialog(QStringList& Filters, QString& Suffix, const QString& Folder, const QString& Name) {
+// Proposed: the name the dialog offers, when asked for.
+void AnswerNextSaveDialog(QStringList& Filters, QString& Suffix, const QString& Folder, const QString& Name,
+                          QString* Proposed = nullptr) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [=, &Filters, &Suffix] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -73,6 +76,7 @@ void AnswerNextSaveDialog(QStringList& Filters, QString& Suffix, const QString& 
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     Filters = dialog->nameFilters();
     Suffix = dialog->defaultSuffix();
+    if (Proposed) *Proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
     if (Name.isEmpty()) {
       dialog->reject();
       return;
@@ -213,8 +217,11 @@ TEST_F(Dialogs, MessageWindowShowsWithoutButtonsUntilHidden) {
 
 TEST_F(Dialogs, WithoutAWindowNoFileIsChosen) {
   EXPECT_EQ(ExecuteSaveDialog(u"Text (*.txt)|*.txt", u"txt"), u"");
-  SetSaveDialogHandler([](const std::u16string& Filter, const std::u16string& DefaultExt) { return Filter + DefaultExt; });
+  SetSaveDialogHandler([](const std::u16string& Filter, const std::u16string& DefaultExt, const std::u16string& FileName) {
+    return Filter + DefaultExt + FileName;
+  });
   EXPECT_EQ(ExecuteSaveDialog(u"A|*.a", u"a"), u"A|*.aa");
+  EXPECT_EQ(ExecuteSaveDialog(u"A|*.a", u"a", u"name"), u"A|*.aaname");
 }
 
 TEST_F(Dialogs, QtSaveDialogShowsTheFiltersAndAddsTheDefaultExtension) {
@@ -232,6 +239,12 @@ TEST_F(Dialogs, QtSaveDialogShowsTheFiltersAndAddsTheDefaultExtension) {
 
   AnswerNextSaveDialog(filters, suffix, folder, "");
   EXPECT_EQ(ExecuteSaveDialog(u"Debug Text (*.txt)|*.txt", u"txt"), u"");
+
+  // A proposed name stands in the dialog, with the default extension.
+  QString proposed;
+  AnswerNextSaveDialog(filters, suffix, folder, "", &proposed);
+  EXPECT_EQ(ExecuteSaveDialog(u"Messages(*.asc)|*.asc", u".asc", u"VX2-SAFE-1_00011234"), u"");
+  EXPECT_EQ(proposed, "VX2-SAFE-1_00011234.asc");
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ TEST_F(PathResolverTest, BackslashesAndCaseAreMapped) {
       // A missing file keeps its spelling below the resolved folders.
       {u"\\ARCHIVES\\config\\New.stx", root / "Archives/Config/New.stx"},
       {u"\\Missing\\Config\\x", root / "Missing/Config/x"},
+      // Names that exist as written keep their spelling, folder ends and steps back included.
+      {u"\\Archives\\Config\\", root / "Archives/Config/"},
+      {u"\\Firmware\\..\\Archives\\Config\\Quorvel.ini", root / "Firmware/../Archives/Config/Quorvel.ini"},
+      {u"\\firmware\\..\\archives\\config\\quorvel.ini", root / "Firmware/../Archives/Config/Quorvel.ini"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolvePath(Wide(root) + c.name), c.expected) << WideToUtf8(c.name);
 }

@@ -31,8 +31,8 @@ TEST(UdpSocket, DatagramsOverLoopbackBothVersions) {
     ASSERT_EQ(b.SendTo(c.loopback, a.LocalPort(), payload), 0);
     const TDatagram d = ReceiveOne(a);
     EXPECT_EQ(d.Data, payload);
-    EXPECT_EQ(d.PeerIP, c.loopback);
-    EXPECT_EQ(d.PeerPort, b.LocalPort());
+    EXPECT_EQ(d.PeerIP(), c.loopback);
+    EXPECT_EQ(d.PeerPort(), b.LocalPort());
     TDatagram none;
     EXPECT_EQ(a.Receive(none), EAGAIN);
   }

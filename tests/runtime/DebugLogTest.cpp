@@ -16,6 +16,7 @@
 #include "TempFolder.h"
 #include "platform/Format.h"
 #include "runtime/ProcessGlobal.h"
+#include "runtime/Threads.h"
 
 using namespace vt;
 namespace fs = std::filesystem;
@@ -199,6 +200,24 @@ TEST(Debug, RotationWritesWholePeriodsNewestFirst) {
   auto expected = Numbered(1, 17);
   std::reverse(expected.begin(), expected.end());
   EXPECT_EQ(FileLines(file), expected);
+}
+
+// The writer's thread runs only once there is work for the files: a run that saves no
+// lines has no thread for them.
+TEST(Debug, TheWriterThreadStartsWithTheFirstWorkForTheFiles) {
+  TempFolder dir;
+  const auto writers = [] {
+    const auto threads = OurThreadList();
+    return std::count_if(threads.begin(), threads.end(),
+                         [](const TOurThread* T) { return T->ThreadName() == "DebugLogWriter"; });
+  };
+  TDebugManager m{dir.Path(), {2, 5000, MaxFileSize}};
+  m.DebugMessage(1, 0, "kept in memory");
+  m.WaitForLogFiles();
+  EXPECT_EQ(writers(), 0);
+  m.SaveDebugLastPart();
+  EXPECT_EQ(writers(), 1);
+  EXPECT_EQ(FileLines(m.FileName()), std::vector<std::string>{"kept in memory"});
 }
 
 TEST(Debug, AFullFileMovesTheLogToTheOldestFileAndEmptiesIt) {

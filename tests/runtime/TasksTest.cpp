@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -452,4 +453,35 @@ TEST_F(Tasks, ATimeOutRacingAReleaseNeverEndsALaterWait) {
   EXPECT_TRUE(finished);
   EXPECT_FALSE(wrong);
   EXPECT_TRUE(LogLines().empty());  // no "Task Timeout Error", no "Release Task Error"
+}
+
+// The wake of a scheduler's thread comes once the waker has let the task lock go, so
+// that the woken thread does not find it taken; inside nested holds, after the outermost.
+TEST_F(Tasks, WakesComeOnceTheTaskLockIsLetGo) {
+  TMxScheduler s;
+  std::atomic<bool> woken{false}, lockFree{false};
+  std::future<void> other;
+  s.SetOnWake([&] {
+    woken = true;
+    other = std::async(std::launch::async, [] { std::lock_guard lock(MxTaskLock()); });
+    lockFree = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  });
+  TMxTask task(&s, "Woken");
+  {
+    std::lock_guard outer(MxTaskLock());
+    {
+      std::lock_guard inner(MxTaskLock());
+      task.Start();
+    }
+    EXPECT_FALSE(woken);
+  }
+  EXPECT_TRUE(woken);
+  EXPECT_TRUE(lockFree);
+  // Replaced, the former handler is not called any more.
+  s.SetOnWake({});
+  woken = false;
+  task.Terminate();
+  task.Start();
+  EXPECT_FALSE(woken);
+  task.Terminate();
 }

@@ -73,6 +73,15 @@ TEST_F(EventDispatcherTest, RefusalsNameTheirCause) {
   for (const auto& c : cases) EXPECT_EQ(Run(c.code), std::string("Runtime error: ") + c.error) << c.code;
 }
 
+// Before the shell installs the dispatcher, or after it is gone, no event procedure is
+// registered and no plug-in's event fired.
+TEST_F(EventDispatcherTest, WithoutTheDispatcherNothingIsRegisteredOrFired) {
+  InstallEventDispatcher(nullptr);
+  EXPECT_EQ(RunScript("[B /d EventDispatcher def /OnEv d.RegisterEventProcedure ]"),
+            "Runtime error: no event dispatcher");
+  EXPECT_STREQ(FireScriptEvent(1, "[D]", 3), "no event dispatcher");
+}
+
 // The values pushed before the Boolean stay; the next Play starts afresh.
 TEST_F(EventDispatcherTest, AnIllegalValueStopsPlay) {
   TScriptTask* task = StartScript("[B /d EventDispatcher def /OnEv [B ] def /id /OnEv d.RegisterEventProcedure def "

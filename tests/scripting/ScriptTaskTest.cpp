@@ -19,17 +19,6 @@ using namespace std::chrono_literals;
 
 TRef<TSLObject> Str(const char16_t* Text) { return TRef<TSLObject>(new TSLString(false, Text)); }
 
-// The operands a finished task left, bottom first, as SL text.
-std::string Leftovers(TScriptTask* Task) {
-  std::string shown;
-  while (Task->GetContext()->OperandStack()->GetCount() > 0) {
-    std::string value = StorageManager->EncodeObjectToString(Task->PopResult());
-    value.erase(value.find_last_not_of(' ') + 1);
-    shown = value + (shown.empty() ? "" : " ") + shown;
-  }
-  return shown;
-}
-
 TEST_F(ScriptingTest, FileScriptReadsItsStackRunsInSlicesAndEndsOnce) {
   std::string events;
   DefineBuiltin("pause", [&](TSLContext*) {
@@ -54,7 +43,7 @@ TEST_F(ScriptingTest, FileScriptReadsItsStackRunsInSlicesAndEndsOnce) {
   std::string results;
   task->OnFinished = [&](TScriptTaskInterface* Sender) {
     events += 'f';
-    results = std::to_string(Sender->Result) + ": " + Leftovers(task);
+    results = std::to_string(Sender->Result) + ": " + Results(task);
   };
   task->Start();
   EXPECT_TRUE(task->GetRunning());
@@ -81,7 +70,7 @@ TEST_F(ScriptingTest, KeptTaskRunsAgain) {
     const int before = Finished[task];
     ASSERT_TRUE(RunUntil([&] { return Finished[task] == before + 1; }));
   }
-  EXPECT_EQ(Leftovers(task), "'two'");
+  EXPECT_EQ(Results(task), "'two'");
 }
 
 TEST_F(ScriptingTest, WaitingScriptGoesOnWhenContinued) {
@@ -100,7 +89,7 @@ TEST_F(ScriptingTest, WaitingScriptGoesOnWhenContinued) {
   Continue(waiting->ContextInterface(), nullptr);
   ASSERT_TRUE(RunUntilFinished(task));
   EXPECT_EQ(task->Result, 0);
-  EXPECT_EQ(Leftovers(task), "'before' 'after'");
+  EXPECT_EQ(Results(task), "'before' 'after'");
 }
 
 // After a time-out without Continue, a method that left a user value runs again to
@@ -129,7 +118,7 @@ TEST_F(ScriptingTest, TimedOutWaitRunsTheMethodAgainOnlyWithUserValue) {
     task->LoadScript(WriteScript("timed.sct", c.script));
     task->Start();
     ASSERT_TRUE(RunUntilFinished(task)) << c.script;
-    EXPECT_EQ(Leftovers(task), c.left) << c.script;
+    EXPECT_EQ(Results(task), c.left) << c.script;
   }
 }
 
@@ -335,7 +324,7 @@ TEST_F(ScriptingTest, AutoFreeFreesTheTaskAfterItsCallback) {
   task->SetAutoFree(true);
   std::string seen;
   task->OnFinished = [&](TScriptTaskInterface* Sender) {
-    seen = std::to_string(Sender->GetTaskID()) + " " + Leftovers(dynamic_cast<TScriptTask*>(Sender));
+    seen = std::to_string(Sender->GetTaskID()) + " " + Results(dynamic_cast<TScriptTask*>(Sender));
   };
   task->Start();
   ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));

@@ -76,7 +76,8 @@ TEST(CommanderRules, EnablingByLevelAndReading) {
   state.Online = true;
   state.Type = dtOnline;
   state.State = dstStarted;
-  state.Services = {"PARAMETERSERVICE", "STATUSSERVICE"};
+  state.AddService("PARAMETERSERVICE");
+  state.AddService("StatusService");
   const struct {
     std::int32_t level;
     bool reading;

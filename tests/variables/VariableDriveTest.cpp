@@ -1,14 +1,18 @@
 // The variable service of a drive of the bundled profile, logged in to drivesim with the
 // bundled description files: the variables the descriptions give are those the drive
-// holds, the modules are read up to the first without variables, and the passes put
-// list reads, single reads and writes on the wire and take their answers, short and
-// failed ones too.
+// holds, the modules are read up to the first without variables, the passes put list
+// reads, single reads and writes on the wire and take their answers, short and failed
+// ones too, the multi-value reader reads a section in groups beside a configuration
+// save, variables watch parameters, and a configuration saved from the drive opens in
+// an offline device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DriveImage.h"
@@ -16,7 +20,10 @@
 #include "ParameterDriveFixture.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/MultiValueReader.h"
 #include "platform/Dialogs.h"
+#include "platform/Format.h"
+#include "runtime/ApplicationState.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 #include "variables/IntegerVariables.h"
@@ -37,10 +44,12 @@ class VariableDrive : public ParameterDriveFixture {
     CreateVariableManager();
     RegisterVariableClasses(*VariableManager());
     DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    MultiReadSize = ApplicationState().MultiReadSize;
   }
   void TearDown() override {
     ParameterDriveFixture::TearDown();
     FreeVariableManager();
+    ApplicationState().MultiReadSize = MultiReadSize;
   }
 
   TVariableService* LoginVariables(const drivesim::TDriveSim& Sim, bool Serial = false) {
@@ -58,10 +67,30 @@ class VariableDrive : public ParameterDriveFixture {
     Variables->ExecuteValueRequest();
     EXPECT_TRUE(StepUntil([&] { return !Variables->UpdateRunning() && !Variables->UpdateRequested(); }));
   }
+  // The reader has read what was queued, and no pass is waiting or running.
+  static bool ReaderDone(TVariableService* Variables) {
+    const TReadMultValue* reader = Variables->ReadMultValue();
+    return reader->State() == TReadMultValue::wsTakeDict && reader->OneWayListCount() == 0 &&
+           !Variables->UpdateRunning() && !Variables->UpdateRequested();
+  }
+  static TModuleService* Module(TVariableService* Variables) {
+    return Variables->Device()->Sibling<TModuleService>("ModuleService");
+  }
   static TDirItem* Section(TVariableService* Variables, const char* Caption) {
     TDirItem* dir = Variables->FindDirWithCaption(Caption);
     EXPECT_NE(dir, nullptr) << Caption;
     return dir;
+  }
+  // The UPIDs of each list read of working values (88 12) the drive received, in order.
+  static std::vector<std::vector<std::int32_t>> ListReads(const drivesim::TDriveSim& Sim, const std::string& Drive) {
+    std::vector<std::vector<std::int32_t>> reads;
+    for (const std::string& frame : FramesIn(Sim, Drive)) {
+      if (!frame.starts_with("88 12 ")) continue;
+      std::vector<std::int32_t>& upids = reads.emplace_back();
+      for (std::size_t at = 6; at + 5 <= frame.size(); at += 6)
+        upids.push_back(std::stoi(frame.substr(at + 3, 2) + frame.substr(at, 2), nullptr, 16));
+    }
+    return reads;
   }
   static std::string Hex(const std::string& Bytes) {
     std::string out;
@@ -72,6 +101,8 @@ class VariableDrive : public ParameterDriveFixture {
     }
     return out;
   }
+
+  std::int32_t MultiReadSize = 0;
 };
 
 int CountVariables(const TDirItem& Dir) {
@@ -311,18 +342,8 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
   TVariableService* to = LoginVariables(target);
   ASSERT_NE(from, nullptr);
   ASSERT_NE(to, nullptr);
-  const auto run = [&](const std::function<void(TConfigFeedback)>& Start) {
-    bool done = false, success = false;
-    Start([&](TDevice*, bool Success) {
-      done = true;
-      success = Success;
-    });
-    EXPECT_TRUE(StepUntil([&] { return done; }));
-    return success;
-  };
   const std::string file = (Folder / "drive.vxc").string();
-  auto* module = from->Device()->Sibling<TModuleService>("ModuleService");
-  ASSERT_TRUE(run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
   const std::vector<std::string> frames = FramesIn(source, "udp4-0");
   const auto first = [&](const std::string& Frame) { return std::find(frames.begin(), frames.end(), Frame); };
   ASSERT_NE(first("88 01 83 00"), frames.end());
@@ -335,13 +356,176 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
   EXPECT_NE(text.find("Configuration ID"), std::string::npos);
   EXPECT_EQ(text.find("Drive clock"), std::string::npos);  // only the identity's section
 
-  auto* into = to->Device()->Sibling<TModuleService>("ModuleService");
-  ASSERT_TRUE(run([&](TConfigFeedback Done) { into->LoadAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(file, Done); }));
   TVarItem* identity = to->FindVariable("131");
   EXPECT_TRUE(identity->GetValid());
   EXPECT_EQ(Hex(identity->GetDataCache()), "81 80 00 12");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   SetShowMessageHandler(nullptr);
+}
+
+// The reader cuts a section into groups of at most "MultiReadSize" bytes of values, each
+// one list read of the service's passes: the groups cover the section in order, and every
+// variable holds the drive's working value. Groups queued while no pass can start (the
+// provider held, as an import holds it) wait for it: none takes the place of the one
+// before.
+TEST_F(VariableDrive, TheReaderReadsASectionInGroups) {
+  constexpr int Budget = 16;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "provider held" : "provider free");
+    drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+    TVariableService* variables = LoginVariables(sim);
+    ASSERT_NE(variables, nullptr);
+    ApplicationState().MultiReadSize = Budget;
+    TDirItem* data = Section(variables, "Service data");
+    TReadMultValue* reader = variables->ReadMultValue();
+    ASSERT_TRUE(reader->GetMultValuesEnabled(data));
+    TServiceClient* holder =
+        held ? variables->Provider().RequestClient([](TServiceClient* Client) { Client->Wait(csNoTimeout); }) : nullptr;
+    ASSERT_TRUE(StepUntil([&] { return variables->Provider().CurrentClient() == holder; }));
+    const std::size_t before = ListReads(sim, "udp4-0").size();
+    reader->AddOneWayList(data);
+    if (holder) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+      StepUntil([&] { return std::chrono::steady_clock::now() > end; });
+      EXPECT_EQ(ListReads(sim, "udp4-0").size(), before);
+      holder->Release();
+    }
+    ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
+
+    std::vector<std::vector<std::int32_t>> groups = ListReads(sim, "udp4-0");
+    groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_GT(groups.size(), 1u);
+    std::vector<std::int32_t> read;
+    for (const std::vector<std::int32_t>& group : groups) {
+      int bytes = 0;
+      for (const std::int32_t upid : group) {
+        const TVarItem* item = data->FindVarWithDeviceUpid(upid);
+        ASSERT_NE(item, nullptr) << upid;
+        bytes += item->GetDataSize();
+      }
+      EXPECT_TRUE(bytes <= Budget || group.size() == 1) << bytes;
+      read.insert(read.end(), group.begin(), group.end());
+    }
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < data->GetCount(); ++i) expected.push_back(data->GetVarItem(i)->FDeviceUPID);
+    EXPECT_EQ(read, expected);
+    const auto values = DriveValues(sim);
+    for (int i = 0; i < data->GetCount(); ++i) {
+      const TVarItem* item = data->GetVarItem(i);
+      EXPECT_TRUE(item->GetValid()) << item->FCaption;
+      EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second)
+          << item->FCaption;
+    }
+  }
+}
+
+// A configuration saved while the reader reads sections: the save's own read of the
+// configuration's identity joins the passes, the save ends with the identity's section,
+// and every section the reader was given is read whole.
+TEST_F(VariableDrive, TheReaderAndAConfigurationSaveShareThePasses) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0083,4,3,0x12008081"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  ApplicationState().MultiReadSize = 16;
+  std::vector<TDirItem*> sections;
+  for (const char* caption : {"Drive state", "Service data", "Motion state"}) sections.push_back(Section(variables, caption));
+  for (TDirItem* dir : sections) variables->ReadMultValue()->AddOneWayList(dir);
+  const std::string file = (Folder / "drive.vxc").string();
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(variables)->SaveAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(StepUntil([&] { return ReaderDone(variables); }));
+  for (TDirItem* dir : sections)
+    for (int i = 0; i < dir->GetCount(); ++i) EXPECT_TRUE(dir->GetVarItem(i)->GetValid()) << dir->GetVarItem(i)->FCaption;
+  EXPECT_EQ(Hex(variables->FindVariable("131")->GetDataCache()), "81 80 00 12");
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  EXPECT_NE(StorageManager->EncodeObjectToString(stored->GetData()).find("Configuration ID"), std::string::npos);
+  EXPECT_FALSE(Logged("TReadMultValue.Senden"));
+}
+
+// A configuration saved from the drive opens in an offline device: the identity's
+// section holds the drive's values without a read. Reads asked of the offline device
+// are dropped at once instead of keeping the service busy, so the scheduler idles and
+// the load that follows them gets the service and ends.
+TEST_F(VariableDrive, AConfigurationSavedFromTheDriveOpensOffline) {
+  std::vector<std::string> boxes;
+  SetShowMessageHandler([&](const std::u16string& Text) { boxes.push_back(WideToUtf8(Text)); });
+  drivesim::TDriveSim sim({"--udp4", "--parameter=0x0083,4,3,0x12008081", "--parameter=0x0082,4,3,7"});
+  TVariableService* drive = LoginVariables(sim);
+  ASSERT_NE(drive, nullptr);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(file, Done); }));
+  StopDevice(drive->Device());  // its status polls would keep the scheduler busy
+
+  auto* offline = OpenOffline(file)->Sibling<TVariableService>("VariableService");
+  ASSERT_NE(offline, nullptr);
+  ASSERT_EQ(offline->ServiceStatus(), dsStarted);
+  TDirItem* identity = Section(offline, "Configuration");
+  EXPECT_FALSE(identity->GetVarItem(0)->GetValid());
+  offline->PrepareValueRequest();
+  for (int i = 0; i < identity->GetCount(); ++i) identity->GetVarItem(i)->RequestRead();
+  offline->ExecuteValueRequest();
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(offline)->LoadAllWithFeedback(file, Done); }));
+  EXPECT_EQ(Hex(offline->FindVariable("131")->GetDataCache()), "81 80 00 12");
+  EXPECT_EQ(offline->FindVariable("130")->GetValueStr(), "7");
+  for (int i = 0; i < identity->GetCount(); ++i) EXPECT_TRUE(identity->GetVarItem(i)->GetValid()) << i;
+  EXPECT_FALSE(offline->UpdateRequested());
+  // Nothing is left to step: no task of the offline device runs again by itself.
+  StepUntil([&] { return MxScheduler()->AppIdleExecute(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(MxScheduler()->AppIdleExecute());
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  SetShowMessageHandler(nullptr);
+}
+
+// A variable made to watch a parameter takes the class of its kind (radio folders as
+// words) and a caption with its UPID, may be written only where the value is live, and
+// reads the parameter's working value under its UPID; a folder or an 8-bit radio folder
+// gives none, and the section keeps its own permission.
+TEST_F(VariableDrive, AVariableWatchesAParameter) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  auto* parameters = variables->Device()->Sibling<TParameterService>("ParameterService");
+  TDirItem* user = Section(variables, "User Defined");
+  const struct {
+    std::int32_t UPID;
+    const char* VarType;
+    std::uint8_t Permission;  // the parameter's without the write bits unless live
+  } cases[] = {
+      {4112, "SInt32", 0x55}, {4113, "SInt16", 0x7F}, {1000, "String", 0x55}, {4131, "Bool", 0x55},
+      {5930, "UInt16", 0x55}, {514, "UInt16", 0x04},  {12310, "UInt32", 0x55},
+  };
+  std::vector<TVarItem*> items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.UPID);
+    TParameter* parameter = parameters->FindParameter(c.UPID);
+    ASSERT_NE(parameter, nullptr);
+    TVarItem* item = user->CreateVarFromPar(parameter, vstDrive);
+    ASSERT_NE(item, nullptr);
+    items.push_back(item);
+    EXPECT_EQ(item->FVarType, c.VarType);
+    EXPECT_EQ(item->FPermission, c.Permission);
+    EXPECT_EQ(item->FCaption, parameter->Caption() + Format("_(%4.4xh)", c.UPID));
+    EXPECT_EQ(item->FName, std::to_string(c.UPID));
+    EXPECT_EQ(item->FDeviceUPID, c.UPID);
+  }
+  for (const std::int32_t none : {4140, 65538}) {  // an 8-bit radio folder, a folder
+    ASSERT_NE(parameters->FindParameter(none), nullptr) << none;
+    EXPECT_EQ(user->CreateVarFromPar(parameters->FindParameter(none), vstDrive), nullptr) << none;
+  }
+  EXPECT_EQ(user->FPermission, 255);
+  EXPECT_EQ(variables->FindVariable("4112")->GetStrVarProp(VarPropUnit), "mm");
+
+  Pass(variables, [&] {
+    for (TVarItem* item : items) item->RequestRead();
+  });
+  const auto values = DriveValues(sim);
+  for (TVarItem* item : items) {
+    SCOPED_TRACE(item->FCaption);
+    EXPECT_TRUE(item->GetValid());
+    if (item->FVarType != "String") EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second);
+  }
+  EXPECT_EQ(variables->FindVariable("1000")->GetValueStr(), "Axis 1");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The variable service on a device in memory: the section tree a description's
-// "VariableArray" builds, who sees which section, the look-ups by UPID and name, and what
-// an integer variable takes from its record.
+// "VariableArray" builds, who sees which section, the look-ups by UPID and name, the
+// caption search, the jobs of the section list, what an integer variable takes from its
+// record, and records that go through a saved file and come back byte for byte.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,10 +10,14 @@
 
 #include "TestUtil.h"
 #include "VariableServiceFixture.h"
+#include "devices/DataInterface.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/ExecuteControls.h"
+#include "sl/storage/StorageManager.h"
+#include "variables/VariableDataInterface.h"
 #include "variables/IntegerVariables.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -283,6 +288,151 @@ TEST_F(VariableServiceTest, RequestsWaitWithoutSpinningAndAnOfflineDeviceDropsTh
   EXPECT_EQ(updates, 1);
   EXPECT_TRUE(MxScheduler()->AppIdleExecute());
   client.Disconnect();
+}
+
+// The caption search walks the top sections' variables, letter case ignored, forwards or
+// backwards from a variable, without wrapping around and without looking into
+// subsections; from a variable of a subsection it starts over at the top.
+TEST_F(VariableServiceTest, TheCaptionSearchWalksTheTopSections) {
+  Build({Section(70000, 1, "Axis"), Variable("UInt16", 300, "Speed"), Variable("UInt16", 301, "Max SPEED"),
+         Variable("UInt16", 302, "Torque"), Section(70001, 2, "Limits"), Variable("UInt16", 303, "Speed limit"),
+         Section(70002, 1, "Spindle"), Variable("UInt16", 304, "Spindle speed"), Variable("UInt16", 305, "Current")});
+  struct TCase {
+    int from;  // device UPID; 0 for none
+    bool forward;
+    const char* text;
+    int found;  // device UPID; 0 for none
+  };
+  const TCase cases[] = {
+      {0, true, "speed", 300},    {300, true, "speed", 301},   {301, true, "speed", 304},
+      {304, true, "speed", 0},    {0, false, "speed", 304},    {304, false, "speed", 301},
+      {300, false, "speed", 0},   {0, true, "nothing", 0},     {303, true, "speed", 300},
+      {302, true, "", 304},       {305, false, "TOR", 302},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.forward ? " next " : " previous ") + c.text);
+    const TVarItem* from = c.from ? ByDevice(c.from) : nullptr;
+    TVarItem* found = c.forward ? Variables->FindNextWithCaption(from, c.text)
+                                : Variables->FindPreviousWithCaption(from, c.text);
+    EXPECT_EQ(found, c.found ? ByDevice(c.found) : nullptr);
+  }
+}
+
+// The section list's jobs: 2 makes a section of the user's own at the top, 1 deletes one,
+// which is gone with its node after the clients were told; another tag is logged, and a
+// job that fails is shown while the provider goes on.
+TEST_F(VariableServiceTest, JobsMakeAndDeleteSectionsOfTheUsersOwn) {
+  SetUser(u"USER");
+  Build({Section(70000, 1, "Axis")});
+  const auto job = [&](std::int32_t Tag, const char* Text) {
+    auto* announced = new TServiceJob;
+    announced->InfoTag = Tag;
+    announced->InfoStr = Text;
+    announced->Announce(&Variables->Provider());
+    EXPECT_TRUE(StepUntil([&] { return Variables->Provider().Status() == psIdle && MxScheduler()->AppIdleExecute(); }));
+  };
+  job(2, "Tests");
+  TDirItem* tests = Variables->FindDir("Tests");
+  ASSERT_NE(tests, nullptr);
+  EXPECT_EQ(Variables->GetDirItem(2), tests);
+  EXPECT_EQ(tests->FCaption, "Tests");
+  EXPECT_TRUE(tests->FUserDefined);
+  EXPECT_EQ(tests->FPermission, 3);
+  EXPECT_EQ(tests->FLevel, 1);
+  EXPECT_TRUE(tests->Model()->GetVisible());
+  EXPECT_EQ(Variables->Model()->GetChildCount(), 3);
+
+  job(2, "Tests");
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0], "TVariableService.CreateDir: variable section with name 'Tests' allready exists");
+  job(7, "Tests");
+  EXPECT_TRUE(Logged("undefined job info tag in TVariableService.ProviderExecuteJob"));
+  EXPECT_EQ(Variables->DirCount(), 3);
+
+  job(1, "Tests");
+  EXPECT_EQ(Variables->FindDir("Tests"), nullptr);
+  EXPECT_EQ(Variables->DirCount(), 2);
+  EXPECT_EQ(Variables->Model()->GetChildCount(), 2);
+  job(1, "Tests");  // none left: nothing happens
+  EXPECT_EQ(Variables->DirCount(), 2);
+}
+
+// A section's records go into a configuration file and come back byte for byte: "Data"
+// holds every byte from 0x00 to 0xFF, which the file keeps through the 8-bit code page.
+TEST_F(VariableServiceTest, RecordsKeepEveryByteThroughASavedFile) {
+  Build({Variable("String", 300, "Low", {{"MaxSize", "128"}}), Variable("String", 301, "High", {{"MaxSize", "128"}}),
+         Variable("UInt16", 302, "Word")});
+  std::string bytes(256, '\0');
+  for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+  ByDevice(300)->SetDataCache(bytes.substr(0, 128));
+  ByDevice(301)->SetDataCache(bytes.substr(128));
+  ByDevice(302)->SetDataCache("\r\n");
+  const auto run = [&](std::int32_t Command, TDataItem& Item) {
+    TExecuteControl control;
+    control.SetData(&Item);
+    control.SetCommand(Command);
+    control.OnExecute = [&](TExecuteControl* Control) { Variables->DataInterface().Execute(Control); };
+    control.Execute(this);
+    EXPECT_TRUE(StepUntil([&] { return control.WorkState() == wsIdle; }));
+  };
+  TDataItem saved;
+  saved.CreateDataDict();
+  ASSERT_EQ(Variables->DataInterface().GetDataCount(), 1);
+  Variables->DataInterface().GetDataInfo(0, &saved);
+  run(dcGetData, saved);
+  const std::string file = (Folder / "variables.vxc").string();
+  {
+    const TRef<TSLStorageObject> object(StorageManager->CreateObject(file));
+    object->SetData(saved.DataDict());
+    object->Write();
+  }
+
+  Build({});  // the tree afresh: "User Defined" is empty
+  const TRef<TSLStorageObject> object(StorageManager->GetObject(file));
+  TDataItem loaded(CheckedCast<TSLDictionary>(object->GetData()));
+  run(dcPutData, loaded);
+  TDirItem* user = Variables->GetDirItem(0);
+  ASSERT_EQ(user->GetCount(), 3);
+  EXPECT_EQ(user->GetVarItem(0)->GetDataCache() + user->GetVarItem(1)->GetDataCache(), bytes);
+  EXPECT_EQ(user->GetVarItem(2)->GetDataCache(), "\r\n");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(user->GetVarItem(i)->GetValid()) << i;
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
+}
+
+// Every record carries the template's keys in the template's order ("AppFlags" 0, "UUID"
+// -1 where the class writes none) with the family's own written over them: an
+// enumeration's "Data" comes from the drive, not from its description; a text writes no
+// "AddrUsage"; a memory variable is addressed by "Address", a drive variable by its
+// device UPID.
+TEST_F(VariableServiceTest, EachFamilyWritesItsKeysOverTheTemplate) {
+  Build({Variable("Bool", 300, "Brake", {{"AppFlags", "4"}, {"DEVICE_UPID", "900"}}),
+         Variable("EnumDir16", 301, "Mode", {{"DisplayMode", "'SCALED'"}, {"Data", "'AB'"}}),
+         Variable("String", 302, "Label", {{"MaxSize", "4"}}), Variable("UInt16", 303, "Speed", {{"UUID", "7"}})});
+  TDirItem* user = Variables->GetDirItem(0);
+  TVarItem* bit = user->CreateVar("Bit", "Bit", "Bool16", -1, vstMemory);
+  bit->SetAddrStr("0001:2345.3");
+  bit->SetDataCache("\x08");
+  TVarItem* word = user->CreateVar("Word", "Word", "UInt16", -1, vstMemory);
+  word->SetAddrStr("00AB");
+  using namespace std::string_literals;
+  const std::pair<TVarItem*, std::string> cases[] = {
+      {ByDevice(900), "[D /Name '' /Address '' /Caption 'Brake' /Data '\0\0' /VarType 'Bool' /DisplayMode '' /Permission 85 "
+                      "/AddrUsage 5 /UPID 900 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(301), "[D /Name '' /Address '' /Caption 'Mode' /Data '\0\0' /VarType 'EnumDir16' /DisplayMode 'SCALED' "
+                      "/Permission 85 /AddrUsage 5 /UPID 301 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {ByDevice(302), "[D /Name '' /Address '' /Caption 'Label' /Data '\0\0\0\0' /VarType 'String' /DisplayMode '' "
+                      "/Permission 85 /AddrUsage 0 /UPID 302 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+                      "/MaxSize 4 ] "s},
+      {ByDevice(303), "[D /Name '' /Address '' /Caption 'Speed' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+                      "/Permission 85 /AddrUsage 5 /UPID 303 /UUID 7 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+                      "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+      {bit, "[D /Name '' /Address '0001:2345.3' /Caption 'Bit' /Data '\b\0' /VarType 'Bool16' /DisplayMode '' "
+            "/Permission 3 /AddrUsage 0 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 ] "s},
+      {word, "[D /Name '' /Address '00AB' /Caption 'Word' /Data '\0\0' /VarType 'UInt16' /DisplayMode 'HEX' "
+             "/Permission 3 /AddrUsage 257 /UPID -1 /UUID -1 /MaxValue 0 /MinValue 0 /DefValue 0 /AppFlags 0 "
+             "/Offset 0.0 /Scale 1.0 /UnitStr '' ] "s},
+  };
+  for (const auto& [item, text] : cases) EXPECT_EQ(Text(item->GetConfig().get()), text) << item->FCaption;
 }
 
 // Batches nest; a close without an open batch is refused.

@@ -112,15 +112,17 @@ namespace {
 
 std::vector<TImageParameter> CurrentParameters() {
   return {
-      // The operating system: identification and release numbers, a text folder, the fan's
-      // bit option, the project file, the drive's name and identification texts, each
-      // firmware module's tree, names, versions and tree ID, the unit system, the rotary
-      // factors of position, time, velocity and acceleration (doubles in two halves) and
-      // the gear, the developer's switches.
+      // The operating system: identification and release numbers, the serial number as the
+      // safety report names it, a text folder, the fan's bit option, the project file, the
+      // drive's name and identification texts, each firmware module's tree, names,
+      // versions and tree ID, the unit system, the rotary factors of position, time,
+      // velocity and acceleration (doubles in two halves) and the gear, the developer's
+      // switches.
       Number(0x0001, 2, 0x04, 1025),
       Number(0x0008, 4, 0x04, 3073),
       Number(0x0034, 2, 0x04, 4),
       Number(0x0035, 2, 0x04, 1),
+      Text(0x0086, 16, 0x04, "00011234"),
       Text(0x0110, 16, 0x0F, "Axis 1"),
       Number(0x0111, 1, 0x0F, 1),
       Number(0x0200, 1, 0x0F, -3),
@@ -234,6 +236,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x3016, 4, 0x0F, 2),
       Number(0x3017, 8, 0x0F, 0x3FF4000000000000),
       Number(0x3104, 2, 0x0F, -2),
+      // The safety module's type, which names its report files with the serial number
+      // 0x0086; the module's own parameters are not drive parameters (SafetyParameters).
+      Text(0x4780, 16, 0x04, "VX2-SAFE-1"),
   };
 }
 
@@ -282,6 +287,31 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x1621, 4, UsageRamRead, 12500),
       // The developer's cycle load.
       Number(0x1622, 4, UsageRamRead, 42),
+  };
+}
+
+std::vector<TSafetyParameter> SafetyParameters() {
+  const auto number = [](std::int32_t Id, std::uint64_t Value, int Size) {
+    std::string bytes;
+    for (int i = Size - 1; i >= 0; --i) bytes += static_cast<char>(Value >> (8 * i) & 0xFF);
+    return TSafetyParameter{Id, bytes};
+  };
+  const auto text = [](std::int32_t Id, std::string Value, std::size_t Size) {
+    Value.resize(Size, '\0');
+    return TSafetyParameter{Id, Value};
+  };
+  return {
+      number(0, 250000, 4),  // 16406 safe velocity limit (group "Monitoring")
+      number(2, 500, 2),     // 16400 safe speed limit
+      number(4, 480, 2),     // 16409 brake test interval (group "Brake")
+      number(5, 0xFF38, 2),  // 16410 brake test torque, -200
+      text(9, "Zone A", 12),  // 16407 zone name (group "Monitoring")
+      number(10, 100000, 4),  // 16401 safe position window
+      number(256, 0xFF9C, 2),  // 16402 safe torque offset, -100
+      number(16, 20, 1),       // 16403 safe stop delay
+      text(17, "SAFE", 8),     // 16404 safety label
+      number(18, 1, 1),        // 16405 safe stop mode
+      number(239, 1, 1),       // 16408 monitoring mode (group "Monitoring")
   };
 }
 

@@ -71,6 +71,18 @@ std::vector<TImageParameter> SampleParameters(TRelease Release = TRelease::Curre
 // lists them: values of the working memory only, read (and one written) by UPID.
 std::vector<TImageParameter> SampleVariables();
 
+// A parameter of the safety module as its image holds it: its id and the bytes of its
+// default value (numbers highest byte first, texts filled with 00h to their size).
+struct TSafetyParameter {
+  std::int32_t Id = 0;
+  std::string Default;
+};
+
+// The safety module's parameters in the order of its image (by their ids as hexadecimal
+// texts), as the description files' safety parameters list them with their positions;
+// the image's check, which the module appends, is not among them.
+std::vector<TSafetyParameter> SafetyParameters();
+
 // The node's bytes as the drive keeps them.
 std::string NodeBytes(const TInfoNode& Node);
 

@@ -76,6 +76,7 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
     std::snprintf(what, sizeof what, "memory %08X", range->Address);
     LogFrame(FName, what, FModel.Memory(*range));
   }
+  if (std::exchange(FModel.State().SafetyDumpNext, false)) FModel.DumpSafety();
   if (std::exchange(FModel.State().LogValuesNext, false))
     FModel.Parameters().ForEachValue([this](std::uint16_t UPID, const std::string& Stored, const std::string& Working) {
       char name[16];
@@ -104,7 +105,8 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
     return LogFrame(FName, "reboot", Payload);
   }
   if (f.Silent || Every(f.SilentEvery, FRequests) || Next(f.SilentNext)) return LogFrame(FName, "silent", Payload);
-  if (auto answer = FModel.Answer(Payload)) Answer(std::move(*answer), ReadyAt);
+  if (auto answer = FModel.Answer(Payload))
+    Answer(std::move(*answer), ReadyAt + std::chrono::milliseconds(std::exchange(FModel.State().AnswerDelayNextMs, 0)));
 }
 
 void TDrive::Answer(std::string Answer, TClock::time_point ReadyAt) {

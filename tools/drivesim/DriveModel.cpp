@@ -71,6 +71,11 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
+  if (FLogin.ProtocolVersion == 0x70 || FLogin.ProtocolVersion == 0x90) FSafety.emplace(Options, FLogName, FState);
+}
+
+void TDriveModel::DumpSafety() const {
+  if (FSafety) FSafety->Dump();
 }
 
 void TDriveModel::Reboot() {
@@ -126,12 +131,7 @@ void TDriveModel::Erase(std::uint64_t From, std::uint64_t To) {
   std::erase_if(FFlash.Bytes, [&](const auto& Byte) { return Byte.first >= From && Byte.first < To; });
 }
 
-bool TDriveModel::FailsBlock(std::uint32_t Address) {
-  const auto it = FState.FailingBlocks.find(Address);
-  if (it == FState.FailingBlocks.end()) return false;
-  if (--it->second == 0) FState.FailingBlocks.erase(it);
-  return true;
-}
+bool TDriveModel::FailsBlock(std::uint32_t Address) { return FailsNow(FState.FailingBlocks, Address); }
 
 std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   if (Request.empty()) return std::nullopt;
@@ -163,10 +163,16 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
       return CutShort(FParameters.Get(Request.substr(1), FState));
     case 0x89:
       if (Request.size() > 1 && static_cast<std::uint8_t>(Request[1]) > 0x03) {
+        // The safety instance's defaults (89 08 04) reach the safety module's parameters.
+        if (FSafety && Request.size() == 3 && Request[1] == '\x08' && Request[2] == '\x04') FSafety->Default();
         answer = InstanceAnswer(command, fields);
         break;
       }
       return FParameters.Set(Request.substr(1), FState);
+    case 0x99:
+    case 0x9A:
+      if (FSafety) return FSafety->Answer(command, Request.substr(1));
+      return Reply(command, StatusError);
     default:
       answer = OtherAnswer(command, fields);
       break;

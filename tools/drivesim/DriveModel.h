@@ -2,7 +2,8 @@
 // that starts cleared but for the firmware release text and the firmware's chain of info
 // nodes; words and blocks of a flash memory that starts erased and outlives a reboot;
 // parameters by UPID; status, start, stop and reset; the search for info nodes; instance
-// names; the serial baud rates; the real-time clock; the other standard commands are
+// names; the serial baud rates; the real-time clock; the safety module (SafetyModule.h)
+// on the protocols that have it; the other standard commands are
 // acknowledged. Requests and answers are payloads: command byte and little-endian fields;
 // an answer is the command byte, a status byte and data.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "DriveParameters.h"
 #include "Options.h"
+#include "SafetyModule.h"
 
 namespace drivesim {
 
@@ -49,6 +51,8 @@ class TDriveModel {
   const TDriveParameters& Parameters() const { return FParameters; }
   // The bytes of a range of the RAM or the flash, as the drive holds them.
   std::string Memory(const TMemoryRange& Range) const;
+  // The safety module's dump in the log; nothing for a drive without the module.
+  void DumpSafety() const;
 
  private:
   class TFields;
@@ -108,6 +112,8 @@ class TDriveModel {
   TMemory FRam{'\0', {}};
   TMemory FFlash{'\xFF', {}};
   TDriveParameters FParameters;
+  // Protocols 0x70 and 0x90 carry the safety module; after FState, which it uses.
+  std::optional<TSafetyModule> FSafety;
 };
 
 // An answer: the command byte, the status byte and the data.

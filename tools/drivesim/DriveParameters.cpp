@@ -43,14 +43,6 @@ std::uint16_t SetUsage(std::uint8_t Mode) {
   return UsageRomWrite | UsageRamWrite;
 }
 
-// Counts down a failure State asked for the UPID; true while one plays.
-bool Fails(std::map<std::uint16_t, int>& Failing, std::uint16_t UPID) {
-  const auto it = Failing.find(UPID);
-  if (it == Failing.end()) return false;
-  if (--it->second == 0) Failing.erase(it);
-  return true;
-}
-
 }  // namespace
 
 TDriveParameters::TDriveParameters(const TOptions& Options)
@@ -82,7 +74,7 @@ std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
   const auto it = FItems.find(upid);
   if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
   if (!(it->second.AddrUsage & GetUsage(mode))) return Reply(GetCommand, StatusError);
-  if (Fails(State.FailingReads, upid)) return Reply(GetCommand, StatusError);
+  if (FailsNow(State.FailingReads, upid)) return Reply(GetCommand, StatusError);
   Refresh(upid);
   return Reply(GetCommand, StatusOk, mode == ModeStored ? it->second.Stored : it->second.Working);
 }
@@ -103,7 +95,7 @@ std::string TDriveParameters::ListAnswer(std::uint8_t Mode, std::string_view UPI
     const auto it = FItems.find(upid);
     if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
     if (!(it->second.AddrUsage & GetUsage(Mode))) failed = true;
-    if (Fails(State.FailingReads, upid)) failed = true;
+    if (FailsNow(State.FailingReads, upid)) failed = true;
     Refresh(upid);
     values += Mode == ModeStoredList ? it->second.Stored : it->second.Working;
   }
@@ -130,7 +122,7 @@ std::string TDriveParameters::Set(std::string_view Fields, TDriveState& State) {
   if (mode > ModeDefault) return Reply(SetCommand, StatusError);
   const auto it = FItems.find(static_cast<std::uint16_t>(GetLittleEndian(Fields.substr(1), 2)));
   if (it == FItems.end()) return Reply(SetCommand, StatusUnknownParameter);
-  if (Fails(State.FailingWrites, it->first)) return Reply(SetCommand, StatusError);
+  if (FailsNow(State.FailingWrites, it->first)) return Reply(SetCommand, StatusError);
   TParameter& p = it->second;
   if (mode == ModeDefault) {
     p.Stored = p.Working = p.Default;

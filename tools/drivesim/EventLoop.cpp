@@ -2,6 +2,7 @@
 #include "EventLoop.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,9 @@ void TEventLoop::RunDue() {
 }
 
 void TEventLoop::Run(int StopFd) {
+  // The timers fire when due: with the default slack of 50 us each paced answer could
+  // leave that much late, a line about 1% slower than its baud rate at 38400.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::vector<pollfd> fds;
   for (;;) {
     RunDue();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -106,11 +107,28 @@ month, year - 1970 of its UTC time; anything else 80):
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
+Safety module (protocols 0x70 and 0x90; 99 a request frame, 9A 02 system init, 9A 00
+system state; see the frames in SafetyModule.h; the status answer's safety byte is the
+module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte says):
+  --safety-user=TEXT --safety-password=TEXT  its user (default "admin", "safety")
+  --safety-segments=N          the report comes in N segments, more when it needs them (3)
+  --safety-fail=CODE           the next request fails with this error code (-1: none)
+  --safety-bad-check-next=N    the next N answers carry a wrong check byte
+  --safety-short-next=N        the next N answers are cut to 4 bytes (a system state
+                               answer to no data)
+  --safety-init-status=S       a system init is answered with talk status S (217: still
+                               starting)
+  --safety-init-delay=MS       a system init is answered MS late (-1: not at all)
+  safety=1 (on standard input) the log gets the lines "safety state N", "safety user
+                               NAME", "safety validated DATE TIME" (or "never") and
+                               "safety image: BYTES" (and the pending image); a validate
+                               writes them too
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
 the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10; status
-03, information nodes 25; start, stop, reset, blink, curve saves acknowledged;
+03, information nodes 25; the safety module 99, 9A; start, stop, reset, blink, curve
+saves acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;
 02 LOW HIGH sets one of them, logged as "baud rate N"); others get status 80.
 )";
@@ -175,15 +193,19 @@ TSetter Count(int& Field, const char* Name) {
   return [&Field, Name](const std::string& v) { Field = static_cast<int>(Number(Name, v, 1 << 30)); };
 }
 
-// "UPID:N": the next N requests of the UPID fail; 0 none.
-TSetter Failing(std::map<std::uint16_t, int>& Counts, const char* Name) {
+// "KEY:N", both in C notation: the next N requests at the key (a UPID, an address) fail;
+// 0 none.
+template <class TKey>
+TSetter Failing(std::map<TKey, int>& Counts, const char* Name) {
   return [&Counts, Name](const std::string& v) {
-    const auto [upid, count] = UpidAndNumber(Name, v);
-    if (count < 0 || count > 1 << 30) throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + v);
+    const auto colon = v.find(':');
+    if (colon == std::string::npos) throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + v);
+    const auto key = static_cast<TKey>(Number(Name, v.substr(0, colon), std::numeric_limits<TKey>::max()));
+    const auto count = static_cast<int>(Number(Name, v.substr(colon + 1), 1 << 30));
     if (count == 0)
-      Counts.erase(upid);
+      Counts.erase(key);
     else
-      Counts[upid] = static_cast<int>(count);
+      Counts[key] = count;
   };
 }
 
@@ -214,22 +236,22 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"fail-reads", Failing(s.FailingReads, "fail-reads")},
       {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
-      {"fail-blocks",
-       [&](const std::string& v) {
-         const auto colon = v.find(':');
-         if (colon == std::string::npos) throw std::invalid_argument("bad value for --fail-blocks: " + v);
-         const std::uint32_t address = Number("fail-blocks", v.substr(0, colon), 0xFFFFFFFF);
-         const auto count = static_cast<int>(Number("fail-blocks", v.substr(colon + 1), 1 << 30));
-         if (count == 0)
-           s.FailingBlocks.erase(address);
-         else
-           s.FailingBlocks[address] = count;
-       }},
+      {"fail-blocks", Failing(s.FailingBlocks, "fail-blocks")},
       {"memory", [&](const std::string& v) { s.LogMemoryNext = MemoryRange(v); }},
       {"rtc-version",
        [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},
       {"rtc", [&](const std::string& v) { s.RtcTime = UtcTime(v); }},
       {"poll-c5", [&](const std::string& v) { s.PollUnknownNext = v != "0"; }},
+      {"safety-segments", Count(s.SafetySegments, "safety-segments")},
+      {"safety-fail", CountOrOff(s.SafetyFailNext, "safety-fail", 0xFF)},
+      {"safety-bad-check-next", Count(s.SafetyBadCheckNext, "safety-bad-check-next")},
+      {"safety-short-next", Count(s.SafetyShortNext, "safety-short-next")},
+      {"safety-init-status",
+       [&](const std::string& v) {
+         s.SafetyInitStatus = static_cast<std::uint8_t>(Number("safety-init-status", v, 0xFF));
+       }},
+      {"safety-init-delay", CountOrOff(s.SafetyInitDelayMs, "safety-init-delay", 60000)},
+      {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
@@ -331,6 +353,8 @@ TOptions ParseOptions(int argc, char** argv) {
       {"release", [&](const std::string& v) { o.ReleaseText = v.substr(0, 32); }},
       {"user-password", [&](const std::string& v) { o.UserPassword = v.substr(0, 16); }},
       {"service-password", [&](const std::string& v) { o.ServicePassword = v.substr(0, 16); }},
+      {"safety-user", [&](const std::string& v) { o.SafetyUser = v.substr(0, 20); }},
+      {"safety-password", [&](const std::string& v) { o.SafetyPassword = v.substr(0, 24); }},
       {"no-passwords", [&](const std::string&) { o.PasswordParameters = false; }},
       {"firmware",
        [&](const std::string& v) {

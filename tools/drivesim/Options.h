@@ -96,7 +96,28 @@ struct TDriveState {
   // the clock stands at (none: the host's clock).
   std::uint8_t RtcVersion = 1;
   std::optional<std::time_t> RtcTime;
+  // The safety module (protocols 0x70 and 0x90): its report's segments, and its faults.
+  int SafetySegments = 3;
+  int SafetyFailNext = -1;       // 0..255: the next request fails with this error code
+  int SafetyBadCheckNext = 0;    // so many next answers carry a wrong check byte
+  int SafetyShortNext = 0;       // so many next answers lose all but 4 bytes (a system
+                                 // state answer its data)
+  std::uint8_t SafetyInitStatus = 0;  // the talk status a system init is answered with
+  int SafetyInitDelayMs = 0;          // a system init's answer this late; -1: none
+  bool SafetyDumpNext = false;        // the log gets the module's state, user, date and image
+  // The next answer leaves this much later than the others would let it.
+  int AnswerDelayNextMs = 0;
 };
+
+// Counts down a failure the controls asked for at Key (a UPID, an address); true while
+// one plays.
+template <class TKey>
+bool FailsNow(std::map<TKey, int>& Failing, TKey Key) {
+  const auto it = Failing.find(Key);
+  if (it == Failing.end()) return false;
+  if (--it->second == 0) Failing.erase(it);
+  return true;
+}
 
 // Sets one fault or state value from "name=value" (without the leading "--"); false, with
 // the reason in Error, for an unknown name or a bad value.
@@ -112,6 +133,9 @@ struct TOptions {
   std::string ReleaseText = "VX2 4.1.0 Sim";
   std::string UserPassword = "user";
   std::string ServicePassword = "service";
+  // The safety module's user and password.
+  std::string SafetyUser = "admin";
+  std::string SafetyPassword = "safety";
   bool PasswordParameters = true;  // false: a firmware without them (their UPIDs are unknown)
   TRelease Release = TRelease::Current;
   // Nodes after the sample firmware's, in the order given.

@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "devices/LoginWindows.h"
 #include "devices/forms/LoginMessageForm.h"
 
@@ -24,7 +26,6 @@ TLoginInfoForm::TLoginInfoForm(QWidget* Parent)
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   AbortBtn = new QPushButton(QStringLiteral("Abort"), this);
   AbortBtn->setObjectName(QStringLiteral("AbortBtn"));
   CloseBtn = new QPushButton(QStringLiteral("Close"), this);
@@ -42,6 +43,13 @@ TLoginInfoForm::TLoginInfoForm(QWidget* Parent)
   layout->addWidget(Memo1);
   layout->addLayout(buttons);
   resize(480, 280);
+}
+
+void TLoginInfoForm::showEvent(QShowEvent* Event) {
+  // The fixed font is looked up when the window first shows: the program makes the
+  // window at start, and many runs never log in through it.
+  if (!std::exchange(FFixedFont, true)) Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QDialog::showEvent(Event);
 }
 
 void TLoginInfoForm::AddString(const WideString& AStr) {

@@ -35,6 +35,12 @@ class TLoginInfoForm : public QDialog {
   QPlainTextEdit* Memo1;
   QPushButton* AbortBtn;
   QPushButton* CloseBtn;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  bool FFixedFont = false;
 };
 
 // Installs the handlers of devices/LoginWindows.h that show Qt windows: a tree dialog

@@ -47,6 +47,7 @@ constexpr int InfoImage = 114;
 constexpr int RichTextPixelSize = 12;
 
 std::unique_ptr<TPropertyInspector> TheInspector;
+bool InspectorInstalled = false;
 
 QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 AnsiString FromText(const QString& Text) { return WideToAnsi(FromQString(Text)); }
@@ -399,12 +400,16 @@ void TPropertyInspector::WriteRow(int I, const QString& Text, const std::functio
 
 // ---- The program's one inspector ----
 
-TPropertyInspector* PropertyInspector() { return TheInspector.get(); }
-
-void CreatePropertyInspector() {
-  if (!TheInspector) TheInspector = std::make_unique<TPropertyInspector>();
+TPropertyInspector* PropertyInspector() {
+  if (!TheInspector && InspectorInstalled) TheInspector = std::make_unique<TPropertyInspector>();
+  return TheInspector.get();
 }
 
-void FreePropertyInspector() { TheInspector.reset(); }
+void CreatePropertyInspector() { InspectorInstalled = true; }
+
+void FreePropertyInspector() {
+  InspectorInstalled = false;
+  TheInspector.reset();
+}
 
 }  // namespace vt

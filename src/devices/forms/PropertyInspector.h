@@ -138,7 +138,9 @@ class TPropertyInspector : public QWidget {
   double ScaleMultiplier = 1.0;
 };
 
-// The program's one inspector; none until created.
+// The program's one inspector, made on the first call once CreatePropertyInspector has
+// installed it (a run may never select an object or ask for the inspector); none before
+// nor after FreePropertyInspector.
 TPropertyInspector* PropertyInspector();
 void CreatePropertyInspector();
 void FreePropertyInspector();

@@ -45,6 +45,7 @@ void TBlockTransfer::Clear() {
 void TBlockTransfer::Execute() {
   CheckNotBusy("Execute");
   if (!FTalkService) Fail("Execute", "not initialized");
+  Flush();
   Actor->Execute();
 }
 
@@ -205,11 +206,8 @@ void TBlockWriter::PutSendBuffer() {
   SendBuffer.clear();
 }
 
-void TBlockWriter::Execute() {
-  CheckNotBusy("Execute");
-  if (!FTalkService) Fail("Execute", "not initialized");
+void TBlockWriter::Flush() {
   if (!SendBuffer.empty()) PutSendBuffer();
-  TBlockTransfer::Execute();
 }
 
 }  // namespace vt

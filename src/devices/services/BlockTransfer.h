@@ -38,7 +38,7 @@ class TBlockTransfer {
   virtual void Clear();
   // Sends every prepared block as one batch. Raises "<class>.Execute: actor is busy" and
   // "<class>.Execute: not initialized" (no transfer prepared).
-  virtual void Execute();
+  void Execute();
   bool IsBusy() const;
 
   std::uint32_t GetAddress() const { return FAddress; }
@@ -67,6 +67,8 @@ class TBlockTransfer {
   void ActorResponse(TTalkActor* Actor);
   // Between the two: the actor's reading position is past the last answer looked at.
   virtual void Answered(TTalkActor*) {}
+  // Execute's last step before the batch goes: what is still gathered joins it.
+  virtual void Flush() {}
 
   std::unique_ptr<TTalkActor> Actor;
   TBasicTalkService* FTalkService = nullptr;  // none: not initialized
@@ -123,8 +125,6 @@ class TBlockWriter : public TBlockTransfer {
   const char* ClassName() const override { return "TBlockWriter"; }
 
   void Clear() override;
-  // The last, shorter block goes out first.
-  void Execute() override;
   // Prepares a write to RAM (Flash false) or flash from Address. Raises ".Put: actor is
   // busy" and ".Put: device is not online" after the class name.
   void Put(TBasicTalkService* Service, std::uint32_t Address, bool Flash);
@@ -142,6 +142,8 @@ class TBlockWriter : public TBlockTransfer {
 
  private:
   void Start(TBasicTalkService* Service, std::uint32_t Address, bool Flash, bool Encrypted);
+  // The last, shorter block joins the batch.
+  void Flush() override;
   const TSetBlockPattern& Pattern() const;
   void PutSendBuffer();
 

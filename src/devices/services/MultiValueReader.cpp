@@ -224,7 +224,9 @@ void TReadMultValue::Send() {
 }
 
 void TReadMultValue::Receive() {
-  if (TestSrv->UpdateRunning()) return Pause(MultiReadPause);
+  // A group still waiting for its pass (the service's provider busy, the drive not yet
+  // reachable) is not done: the next group's request would take its place.
+  if (TestSrv->UpdateRunning() || TestSrv->UpdateRequested()) return Pause(MultiReadPause);
   if (++Counter10 < Elements.size()) {
     StatusM = wsSend;
     return;

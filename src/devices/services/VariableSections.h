@@ -65,6 +65,8 @@ class TVariableReadService {
   virtual void ExecuteValueRequest() = 0;
   // A value update runs (FUpdateRunning).
   virtual bool UpdateRunning() const = 0;
+  // Requests wait for the next value update (FUpdateRequest): it has not begun yet.
+  virtual bool UpdateRequested() const = 0;
 };
 
 // What a configuration save reads of the variable service besides its value request:

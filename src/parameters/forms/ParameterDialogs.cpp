@@ -15,17 +15,37 @@ namespace vt {
 
 namespace {
 
+TSafetyViewHandler& SafetyViewHandler() {
+  static TSafetyViewHandler handler;
+  return handler;
+}
+
+QObject* GOwner = nullptr;
 TDefParsForm* GDefParsForm = nullptr;
 TParDefBlockerForm* GParDefBlockerForm = nullptr;
 TSelectListDlg* GSelectListDlg = nullptr;
 TParWizardForm* GParWizardForm = nullptr;
+
+// The program's window of its kind, made on its first use once installed: most runs
+// never show one. Without a parent, so that Qt centres each on the screen; it goes with
+// the owner. Nil while none is installed.
+template <class T>
+T* Installed(T*& Global) {
+  if (Global || !GOwner) return Global;
+  Global = new T;
+  QObject::connect(GOwner, &QObject::destroyed, [&Global] {
+    delete Global;
+    Global = nullptr;
+  });
+  return Global;
+}
 
 // The program's window when installed, else one made for this call (a program started
 // without windows, a test).
 template <class T>
 class TWindowInUse {
  public:
-  explicit TWindowInUse(T* Installed) : FWindow(Installed) {
+  explicit TWindowInUse(T*& Global) : FWindow(Installed(Global)) {
     if (FWindow) return;
     FOwned = std::make_unique<T>();
     FWindow = FOwned.get();
@@ -37,29 +57,17 @@ class TWindowInUse {
   T* FWindow;
 };
 
-// Without a parent, so that Qt centres each on the screen; they go with their owner.
-template <class T>
-void Install(T*& Global, QObject* Owner) {
-  Global = new T;
-  QObject::connect(Owner, &QObject::destroyed, [&Global] {
-    delete Global;
-    Global = nullptr;
-  });
-}
-
 }  // namespace
 
 void InstallParameterDialogs(QObject* Owner) {
-  Install(GDefParsForm, Owner);
-  Install(GParDefBlockerForm, Owner);
-  Install(GSelectListDlg, Owner);
-  Install(GParWizardForm, Owner);
+  GOwner = Owner;
+  QObject::connect(Owner, &QObject::destroyed, [] { GOwner = nullptr; });
 }
 
-TDefParsForm* DefParsForm() { return GDefParsForm; }
-TParDefBlockerForm* ParDefBlockerForm() { return GParDefBlockerForm; }
-TSelectListDlg* SelectListDlg() { return GSelectListDlg; }
-TParWizardForm* ParWizardForm() { return GParWizardForm; }
+TDefParsForm* DefParsForm() { return Installed(GDefParsForm); }
+TParDefBlockerForm* ParDefBlockerForm() { return Installed(GParDefBlockerForm); }
+TSelectListDlg* SelectListDlg() { return Installed(GSelectListDlg); }
+TParWizardForm* ParWizardForm() { return Installed(GParWizardForm); }
 
 std::uint8_t AskInstancesToDefault(bool OfferSafety) {
   TWindowInUse<TDefParsForm> form(GDefParsForm);
@@ -102,5 +110,11 @@ void ExecuteParameterWizard(TParameter* Selected, TParameterService* Service, TP
   // The view may go before the next start.
   form->Init(nullptr, nullptr, nullptr, 0);
 }
+
+void ShowSafetyView(TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath) {
+  if (SafetyViewHandler()) SafetyViewHandler()(Device, std::move(SelectPath));
+}
+
+void SetSafetyViewHandler(TSafetyViewHandler Handler) { SafetyViewHandler() = std::move(Handler); }
 
 }  // namespace vt

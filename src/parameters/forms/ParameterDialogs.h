@@ -7,6 +7,9 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
+
+#include "platform/TextConversion.h"
 
 namespace vt {
 
@@ -19,9 +22,10 @@ class TParWizardForm;
 class TParWizardView;
 class TSelectListDlg;
 
-// Makes the program's one window of each kind; they go with Owner.
+// The program keeps one window of each kind, each made on its first use; they go with
+// Owner.
 void InstallParameterDialogs(QObject* Owner);
-// The installed windows; none before InstallParameterDialogs.
+// The installed windows, each made on the first call; none before InstallParameterDialogs.
 TDefParsForm* DefParsForm();
 TParDefBlockerForm* ParDefBlockerForm();
 TSelectListDlg* SelectListDlg();
@@ -44,5 +48,12 @@ void WaitForDefaults(TDevice* Device, int Timeout);
 // nothing when the chain cannot start there.
 void ExecuteParameterWizard(TParameter* Selected, TParameterService* Service, TParWizardView* View,
                             std::uint8_t Permission);
+
+// The safety view of the device's "SafetyService", shown modally by the parameter view's
+// "Validate Safety Parameters"; SelectPath takes the commander's tree to a path. The
+// window layer that has the view installs it; without one nothing is shown.
+using TSafetyViewHandler = std::function<void(TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath)>;
+void ShowSafetyView(TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath);
+void SetSafetyViewHandler(TSafetyViewHandler Handler);
 
 }  // namespace vt

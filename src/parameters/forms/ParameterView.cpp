@@ -2,7 +2,6 @@
 // cells of a row are in ParameterListCells.cpp, the entry line in ParameterValueEntry.cpp.
 #include "parameters/forms/ParameterView.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -36,6 +35,7 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -215,7 +215,6 @@ TParAppViewForm::TParAppViewForm() {
   StartWizard->setVisible(false);
   DefParsAct = NewAction(this, "DefParsAct", "Default Parameters", "");
   ValidateSafParsAct = NewAction(this, "ValidateSafParsAct", "Validate Safety Parameters", "");
-  // The safety service's view is not there to jump to.
   ValidateSafParsAct->setEnabled(false);
 
   ToolBar1 = Named(new QToolBar(Panel), "ToolBar1");
@@ -235,8 +234,10 @@ TParAppViewForm::TParAppViewForm() {
   WizardButton = ToolButton(ToolBar1, "StartParWizard", StartWizard, QStyle::SP_ArrowForward);
   ToolBar1->addSeparator();
   ToolButton(ToolBar1, "ToolButton6", DefParsAct, QStyle::SP_DialogResetButton)->setVisible(false);
-  ToolBar1->addSeparator()->setVisible(false);
-  ToolButton(ToolBar1, "ValParBtn", ValidateSafParsAct, QStyle::SP_DialogYesButton)->setVisible(false);
+  ValidateSeparator = ToolBar1->addSeparator();
+  ValidateButton = ToolButton(ToolBar1, "ValParBtn", ValidateSafParsAct, QStyle::SP_DialogYesButton);
+  ValidateSeparator->setVisible(false);
+  ValidateButton->setVisible(false);
   // An invisible action hides its button too.
   for (QAction* action : {UPIDBrowserAct, StartWizard})
     connect(action, &QAction::changed, this, [this] {
@@ -291,6 +292,7 @@ TParAppViewForm::TParAppViewForm() {
   connect(ActUpdate, &QAction::triggered, this, [this] { AnnounceRequest(pvrUpdate); });
   connect(StartWizard, &QAction::triggered, this, [this] { StartWizardExecute(); });
   connect(DefParsAct, &QAction::triggered, this, [this] { DefParsActExecute(); });
+  connect(ValidateSafParsAct, &QAction::triggered, this, [this] { ValidateSafParsActExecute(); });
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (!AppView || !AppView->Visible()) return;
     UpdateValueEdit();
@@ -299,7 +301,7 @@ TParAppViewForm::TParAppViewForm() {
 
   // Whatever changes the facts the actions follow comes as an event: they are checked
   // once the events are served, while the view is shown.
-  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+  ConnectIdleCheck(this, [this] {
     if (FShown && ActionFacts() != FFactsShown) UpdateActions();
   });
 }
@@ -417,6 +419,8 @@ TParAppViewForm::TActionFacts TParAppViewForm::ActionFacts() const {
   facts.Language = state.LanguageName;
   facts.RowsBuilt = FRowsBuilt;
   facts.Rows = ListView->topLevelItemCount();
+  const TDeviceService* safety = FDevice ? FDevice->Sibling<TDeviceService>("SafetyService") : nullptr;
+  facts.SafetyStarted = safety && safety->ServiceStatus() == dsStarted;
   return facts;
 }
 
@@ -426,6 +430,7 @@ void TParAppViewForm::UpdateActions() {
   ActUpdateUpdate();
   StartWizardUpdate();
   DefParsActUpdate();
+  ValidateSafParsActUpdate();
   SetActionCaption(ActEnter, u"ActCap_ParaActEnter");
   SetActionCaption(ActCancel, u"ActCap_ParaActCancel");
   StatusBarParameterPart();
@@ -694,6 +699,19 @@ void TParAppViewForm::DefParsActUpdate() {
 void TParAppViewForm::DefParsActExecute() {
   const bool debug = QApplication::keyboardModifiers() & Qt::ControlModifier;
   ExecuteDefaultParameters(FDevice, /*OfferSafety*/ true, debug);
+}
+
+void TParAppViewForm::ValidateSafParsActUpdate() {
+  const bool started = FFactsShown && FFactsShown->SafetyStarted;
+  ValidateSafParsAct->setEnabled(started);
+  ValidateSeparator->setVisible(started);
+  ValidateButton->setVisible(started);
+}
+
+void TParAppViewForm::ValidateSafParsActExecute() {
+  ShowSafetyView(FDevice, [this](const AnsiString& Path) {
+    if (AppView && AppView->Entry()) AppView->Entry()->Owner()->SetPathStr(Path);
+  });
 }
 
 void TParAppViewForm::StatusBarParameterPart() {

@@ -128,6 +128,10 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // Defaults need a drive whose motion-control tree knows them (tree ID 80h, 90h or 91h).
   void DefParsActUpdate();
   void DefParsActExecute();
+  // Enabled, and its button shown, while the device's safety service runs; the safety
+  // view opens modally.
+  void ValidateSafParsActUpdate();
+  void ValidateSafParsActExecute();
   void StatusBarParameterPart();
   void StatusBarDblClick();
   void ControlPropertyInspector();
@@ -232,6 +236,7 @@ class TParAppViewForm : public QWidget, public TParWizardView {
     AnsiString UPIDDispMode, RawDataDispMode, Language;
     std::uint32_t RowsBuilt = 0;
     int Rows = 0;
+    bool SafetyStarted = false;
     bool operator==(const TActionFacts&) const = default;
   };
   TActionFacts ActionFacts() const;
@@ -240,6 +245,8 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   std::uint32_t FRowsBuilt = 0;  // counts the list's rebuilds
   QAction* UPIDBrowserButton;  // the bar's entries of the buttons whose actions hide
   QAction* WizardButton;
+  QAction* ValidateSeparator;
+  QAction* ValidateButton;
 };
 
 // The texts of a value record as one cell: the value, a blank and the unit, cut to the

@@ -97,12 +97,14 @@ QStringList QtNameFilters(const std::u16string& Filter) {
   return filters;
 }
 
-std::u16string RunSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt) {
+std::u16string RunSaveDialog(const std::u16string& Filter, const std::u16string& DefaultExt,
+                             const std::u16string& FileName) {
   QFileDialog dialog;
   dialog.setObjectName(QStringLiteral("SaveDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
   dialog.setNameFilters(QtNameFilters(Filter));
   dialog.setDefaultSuffix(ToQString(DefaultExt));
+  if (!FileName.empty()) dialog.selectFile(ToQString(FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return FromQString(dialog.selectedFiles().first());
 }

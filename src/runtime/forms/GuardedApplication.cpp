@@ -1,6 +1,10 @@
 // See GuardedApplication.h.
 #include "runtime/forms/GuardedApplication.h"
 
+#include <QAbstractEventDispatcher>
+
+#include <memory>
+
 #include "platform/Dialogs.h"
 #include "runtime/DebugLog.h"
 
@@ -27,6 +31,21 @@ void HandleCurrentException() {
   } catch (...) {
     LogError(CurrentExceptionText());
   }
+}
+
+QMetaObject::Connection ConnectIdleCheck(QObject* Receiver, std::function<void()> Check) {
+  auto failing = std::make_shared<bool>(false);
+  return QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, Receiver,
+                          [Check = std::move(Check), failing] {
+                            if (*failing) return;
+                            try {
+                              Check();
+                            } catch (...) {
+                              *failing = true;
+                              HandleCurrentException();
+                              *failing = false;
+                            }
+                          });
 }
 
 }  // namespace vt

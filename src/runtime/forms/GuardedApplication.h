@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace vt {
 
 class TGuardedApplication : public QApplication {
@@ -18,5 +20,11 @@ class TGuardedApplication : public QApplication {
 // The application's error handler: the debug log's error line and a message box with
 // the exception's text. Call it from a catch block only.
 void HandleCurrentException();
+
+// Runs Check each time the GUI thread's event loop has served its events and is about
+// to wait, while Receiver lives. Qt calls it outside notify, so it is guarded here: an
+// exception is handled as notify handles one, and the loop goes on. While the failure's
+// message box runs its own loop, that check is not run again.
+QMetaObject::Connection ConnectIdleCheck(QObject* Receiver, std::function<void()> Check);
 
 }  // namespace vt

@@ -127,15 +127,15 @@ class TPLPlotGraph::TStroke {
   }
 
  private:
-  // The points of one pixel column: where the line came in, its range, where it left.
-  struct TColumn {
-    int X = 0;
-    int FirstY = 0, MinY = 0, MaxY = 0, LastY = 0;
-    bool LowFirst = true;  // the lowest point came before the highest
-    bool Open = false;
+  // A run of y values as the line stands for it: the first, the lowest and the highest
+  // in the order they came, the last.
+  template <class T>
+  struct TYRun {
+    T FirstY{}, MinY{}, MaxY{}, LastY{};
+    bool LowFirst = true;  // the lowest came before the highest
 
     // Noisy data makes these comparisons unpredictable: selects, not branches.
-    void Take(int Y) {
+    void Take(T Y) {
       const bool lower = Y < MinY;
       const bool higher = Y > MaxY;
       MinY = lower ? Y : MinY;
@@ -143,29 +143,35 @@ class TPLPlotGraph::TStroke {
       LowFirst = higher || (LowFirst && !lower);
       LastY = Y;
     }
+    // The run's four values, in the order they came.
+    template <class TVisit>
+    void Each(TVisit Visit) const {
+      Visit(FirstY);
+      Visit(LowFirst ? MinY : MaxY);
+      Visit(LowFirst ? MaxY : MinY);
+      Visit(LastY);
+    }
+  };
+
+  // The points of one pixel column: where the line came in, its range, where it left.
+  struct TColumn : TYRun<int> {
+    int X = 0;
+    bool Open = false;
   };
 
   // The y values a plain line's open column took since its device state was last
   // brought up to date, unmapped; extremes in value order, which the mapping keeps or
   // turns round as a whole.
-  struct TValueColumn {
+  struct TValueColumn : TYRun<double> {
     int Count = 0;
-    double FirstY = 0;
-    double MinY = std::numeric_limits<double>::infinity();
-    double MaxY = -std::numeric_limits<double>::infinity();
-    double LastY = 0;
-    bool LowFirstFlag = true;
 
+    TValueColumn()
+        : TYRun<double>{0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0,
+                        true} {}
     void Take(double Y) {
-      const bool lower = Y < MinY;
-      const bool higher = Y > MaxY;
-      MinY = lower ? Y : MinY;
-      MaxY = higher ? Y : MaxY;
-      LowFirstFlag = higher || (LowFirstFlag && !lower);
-      LastY = Y;
       if (Count++ == 0) FirstY = Y;
+      TYRun::Take(Y);
     }
-    bool LowFirst() const { return LowFirstFlag; }
   };
 
   // Dots are kept where they can show: the grid's device area and half a dot around it.
@@ -220,11 +226,7 @@ class TPLPlotGraph::TStroke {
   // The value column's points become part of the device column, in the order they came.
   void Settle() {
     if (FValueColumn.Count == 0) return;
-    const TValueColumn c = std::exchange(FValueColumn, TValueColumn{});
-    FColumn.Take(FMapping.DeviceY(c.FirstY));
-    FColumn.Take(FMapping.DeviceY(c.LowFirst() ? c.MinY : c.MaxY));
-    FColumn.Take(FMapping.DeviceY(c.LowFirst() ? c.MaxY : c.MinY));
-    FColumn.Take(FMapping.DeviceY(c.LastY));
+    std::exchange(FValueColumn, TValueColumn{}).Each([this](double Y) { FColumn.Take(FMapping.DeviceY(Y)); });
   }
 
   // First all points are mapped, a loop of independent steps that the processor runs
@@ -312,7 +314,7 @@ class TPLPlotGraph::TStroke {
     FPath.clear();
   }
 
-  void OpenColumn(QPoint P) { FColumn = TColumn{P.x(), P.y(), P.y(), P.y(), P.y(), true, true}; }
+  void OpenColumn(QPoint P) { FColumn = TColumn{{P.y(), P.y(), P.y(), P.y(), true}, P.x(), true}; }
 
   // The column's first point, its extremes in the order they came, its last point: the
   // order of the points keeps the thin line's pixels at the turns as they were.
@@ -320,11 +322,7 @@ class TPLPlotGraph::TStroke {
     Settle();
     if (!FColumn.Open) return;
     FColumn.Open = false;
-    const TColumn& c = FColumn;
-    Append(c.FirstY);
-    Append(c.LowFirst ? c.MinY : c.MaxY);
-    Append(c.LowFirst ? c.MaxY : c.MinY);
-    Append(c.LastY);
+    FColumn.Each([this](int Y) { Append(Y); });
   }
 
   void Append(int Y) {

@@ -1,5 +1,6 @@
-// The view the commander windows show for the project's root, and the check-list dialog:
-// made once at start, with the windows.
+// The view the commander windows show for the project's root, the safety view and the
+// check-list dialog: made once at start, with the windows.
+#include "config/forms/SafetyView.h"
 #include "devices/DeviceManager.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/MainForm.h"
@@ -10,6 +11,7 @@ namespace vt {
 void TMainForm::InstallApplicationViews() {
   FProjectInfoView = std::make_unique<TProjectInfoFormFactory>();
   DeviceManager()->ModelManager().Root()->View = FProjectInfoView.get();
+  InstallSafetyView();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <QWindow>
@@ -24,6 +25,18 @@ namespace {
 // The pixels per inch of a scale factor of 1.
 constexpr double BaseDpi = 96.0;
 
+// Draws the rows as the style does, each Height pixels high. A style sheet would give
+// the rows the same height, but it makes the tree's every style call and paint go
+// through the sheet's rules.
+class TRowHeightDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int Height = 0;
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    return {QStyledItemDelegate::sizeHint(Option, Index).width(), Height};
+  }
+};
+
 }  // namespace
 
 void TTreeAppForm::ConnectSizing() {
@@ -41,7 +54,13 @@ double TTreeAppForm::WindowScale() const {
 }
 
 void TTreeAppForm::SetTreeViewItemHeight(int Height) {
-  MainTreeView->setStyleSheet(QString("QTreeView::item { height: %1px; }").arg(Height));
+  auto* rows = dynamic_cast<TRowHeightDelegate*>(MainTreeView->itemDelegate());
+  if (!rows) {
+    rows = new TRowHeightDelegate(MainTreeView);
+    MainTreeView->setItemDelegate(rows);
+  }
+  rows->Height = Height;
+  MainTreeView->doItemsLayout();
 }
 
 void TTreeAppForm::FormResize(double Scale) {

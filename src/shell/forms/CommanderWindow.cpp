@@ -2,7 +2,6 @@
 // closing; see CommanderWindow.h. Its actions and menus are in CommanderActions.cpp.
 #include "shell/forms/CommanderWindow.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +34,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/MainForm.h"
@@ -47,7 +47,7 @@ namespace {
 
 constexpr char TreeRoot[] = "Project:\\\\";
 // The image of an information line, and how often the current device's info list is
-// brought up to date.
+// brought up to date while it has something to count or show.
 constexpr int InfoLineImage = 116;
 constexpr int InfoListUpdateMs = 200;
 // The information list's columns: type, source, message. Lines are matched by message.
@@ -87,21 +87,24 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   FDevManClient.OnUpdate = [this](TServiceClient*) { DevManUpdate(); };
   FDevManClient.Connect(&DeviceManager()->DevManProvider());
   FUpdateTimer = new QTimer(this);
+  FUpdateTimer->setObjectName("InfoUpdateTimer");
+  FUpdateTimer->setInterval(InfoListUpdateMs);
   connect(FUpdateTimer, &QTimer::timeout, this, [this] {
     // Which refreshes every commander's strip when the list changed.
-    if (TDevice* device = CurrentDevice()) device->UpdateInfoListWindow();
+    TDevice* device = CurrentDevice();
+    if (device) device->UpdateInfoListWindow();
+    if (!device || !device->InfoListUpdateDue()) FUpdateTimer->stop();
   });
-  FUpdateTimer->start(InfoListUpdateMs);
   // Whatever changes the facts the actions and the strip follow comes as an event: they
   // are checked once the events are served, and touched only when they changed.
-  FIdleCheck = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-                       [this] { CheckFacts(); });
+  FIdleCheck = ConnectIdleCheck(this, [this] { CheckFacts(); });
 }
 
 void TTreeAppForm::CheckFacts() {
   TDevice* device = CurrentDevice();
   if (std::exchange(FInfoDevice, device) != std::optional(device)) InfoWindowUpdate();
   if (CurrentState() != FStateShown || FCurrentView != FViewShown) ActionListUpdate();
+  if (device && !FClosing && !FUpdateTimer->isActive() && device->InfoListUpdateDue()) FUpdateTimer->start();
 }
 
 TTreeAppForm::~TTreeAppForm() {

@@ -1,8 +1,13 @@
-// The program's windows behind the configuration handlers of the device model.
+// The program's windows behind the configuration handlers of the device model and the
+// safety service's dialogs.
 #include "shell/forms/ConfigurationWindowSetup.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
+#include "config/ConfigLimits.h"
+#include "config/SafetyDialogs.h"
+#include "config/forms/ChangePasswordDialog.h"
 #include "devices/ConfigurationWindows.h"
 #include "devices/forms/ModCheckForm.h"
 #include "devices/services/ModuleService.h"
@@ -31,14 +36,45 @@ TConfigLogWindows ManagedLogWindows() {
   return windows;
 }
 
+// The shared password dialog with its caption, its info text (a CR a line break) and the
+// user offered.
+void Prepare(TPasswordDlg& Dialog, const WideString& Caption, const WideString& Message, const WideString& User) {
+  Dialog.setWindowTitle(ToQString(Caption));
+  Dialog.InfoMsg->setText(ToQString(Message).replace(u'\r', u'\n'));
+  Dialog.SetUserName(User);
+}
+
 bool AskConfigPassword(const WideString& Caption, const WideString& Message, WideString& User, WideString& Password) {
   TPasswordDlg dialog;
-  dialog.setWindowTitle(ToQString(Caption));
-  dialog.InfoMsg->setText(ToQString(Message).replace(u'\r', u'\n'));
-  dialog.SetUserName(User);
+  Prepare(dialog, Caption, Message, User);
   if (dialog.exec() != QDialog::Accepted) return false;
   User = dialog.GetUserName();
   Password = dialog.GetPassword();
+  return true;
+}
+
+// The safety module's login and validate: the module's field widths, the checksum only
+// for the validate.
+bool AskSafetyLoginWindow(TSafetyLoginDialog& Login) {
+  TPasswordDlg dialog;
+  Prepare(dialog, Login.Caption, Login.Info, Login.User);
+  dialog.SetUserStringLength(static_cast<int>(SafetyUserWidth));
+  dialog.SetPassStringLength(static_cast<int>(SafetyPasswordWidth));
+  dialog.SetCRCEditVisibility(Login.WithChecksum);
+  dialog.SetCRCText(Login.Checksum);
+  (Login.FocusPassword ? dialog.PasswordEdt : dialog.UserEdt)->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Login.User = dialog.GetUserName();
+  Login.Password = dialog.GetPassword();
+  Login.Checksum = FromQString(dialog.CRCEdt->text());
+  return true;
+}
+
+bool AskSafetyPasswordWindow(TSafetyPasswordDialog& Change) {
+  TChangePasswordDlg dialog;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Change.CurrentPassword = FromQString(dialog.CurrentPasswordEdt->text());
+  Change.NewPassword = FromQString(dialog.NewPasswordEdt->text());
   return true;
 }
 
@@ -49,6 +85,8 @@ void InstallConfigurationWindows() {
   InstallItemSelectionDialog();
   SetImportLogBoxHandler([](const WideString& LogFileName) { ExecuteImportLogBox(LogFileName); });
   SetConfigPasswordHandler(AskConfigPassword);
+  SetSafetyLoginHandler(AskSafetyLoginWindow);
+  SetSafetyPasswordHandler(AskSafetyPasswordWindow);
 }
 
 void RemoveConfigurationWindows() {
@@ -56,6 +94,8 @@ void RemoveConfigurationWindows() {
   SetItemSelectionHandler(nullptr);
   SetImportLogBoxHandler(nullptr);
   SetConfigPasswordHandler(nullptr);
+  SetSafetyLoginHandler(nullptr);
+  SetSafetyPasswordHandler(nullptr);
 }
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // The windows a configuration save or load shows in the running program: the log
-// windows, the item selection, the import log box and the password question. The device
-// model reaches them through replaceable handlers; these put the program's windows
-// behind them.
+// windows, the item selection, the import log box and the password question; and the
+// safety service's login, validate and change-password dialogs. The device model and
+// the safety service reach them through replaceable handlers; these put the program's
+// windows behind them.
 //
 // Threads: the GUI thread only.
 #pragma once

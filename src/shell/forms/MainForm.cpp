@@ -63,6 +63,7 @@
 #include "shell/UpdateChecks.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "config/forms/SafetyView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -74,6 +75,7 @@
 #include "sl/values/Scalars.h"
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
+#include "ui/forms/ProgramStyle.h"
 
 namespace vt {
 
@@ -252,6 +254,8 @@ void TMainForm::ApplyViewSettings() {
   SetRepeatChecksum(Settings.RepeatChecksum);
   SetManualBufferSize(Settings.ManualBufferSize);
   if (HaveWindows()) QApplication::setFont(QFont(QString::fromStdString(Settings.MainFont), 9));
+  if (HaveWindows() && !dynamic_cast<TProgramStyle*>(QApplication::style()))
+    QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
   static const std::uint32_t accents[] = {0x2FC5B5, 0xC9AEF0, 0x00D7FF};
   if (Settings.ButtonColor >= 0 && Settings.ButtonColor < 3) FAccentColor = accents[Settings.ButtonColor];
 }
@@ -366,12 +370,14 @@ void TMainForm::FormCreate() {
   LogWindowManager()->OnUnregisterWindow = [this](QWidget* Form) { WindowList->UnregisterWindow(Form); };
   FTaskQueue = std::make_unique<TTaskQueue>();
   InitVorlixCommander();
+  // After the talk server, which starts from the default time-outs, and before the first
+  // window: one made in the default font would lay out again in the settings' font.
+  ApplyViewSettings();
   InstallParameterView();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   CreateLanguageMenuList();
-  ApplyViewSettings();
   // Every translated text follows the language chosen in the commander's menu.
   OnGetInfoSysLang = [this] { return AnsiToWide(Settings.InfoSysLang.empty() ? "English" : Settings.InfoSysLang); };
   SetAppDataDirLocal(Settings.AppDataFolder);
@@ -651,9 +657,10 @@ void TMainForm::FormDestroy() {
     RemoveConfigurationWindows();
     RemoveParameterView();
     DoneVorlixCommander();
-    // After the devices, whose nodes name the factory; the commanders have cleared their
-    // views' pools by now.
+    // After the devices, whose nodes name the factories; the commanders have cleared
+    // their views' pools by now.
     DeviceInfoFactory.reset();
+    RemoveSafetyView();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings

@@ -124,7 +124,18 @@ AnsiString TSLCharStream::ReadString(const TCharSet& Term) {
 
 AnsiString TSLCharStream::ReadStringWithLength(int Length) {
   AnsiString s;
-  while (static_cast<int>(s.size()) < Length && !Eof()) s += Read();
+  while (static_cast<int>(s.size()) < Length) {
+    // What the window holds is taken at once: an archive entry is read whole.
+    const std::string_view window = ReadWindow().substr(0, Length - s.size());
+    if (!window.empty()) {
+      s += window;
+      TakeFromWindow(window.size());
+    } else if (Eof()) {
+      break;
+    } else {
+      s += Read();
+    }
+  }
   return s;
 }
 

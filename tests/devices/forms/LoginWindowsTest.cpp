@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -97,6 +98,8 @@ TEST_F(LoginWindows, InfoWindowShowsTheLines) {
   EXPECT_TRUE(Info->isVisible());
   EXPECT_EQ(Info->findChild<QPlainTextEdit*>("Memo1")->toPlainText(),
             "Search for parameter trees in the drive.\n\nin2 file found: VXOS_VX2_V4S1_0.IN2");
+  // The lines stand in columns.
+  EXPECT_TRUE(QFontInfo(Info->Memo()->font()).fixedPitch());
   Info->Clear();
   EXPECT_EQ(Info->Memo()->toPlainText(), "");
 }

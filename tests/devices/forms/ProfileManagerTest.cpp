@@ -19,6 +19,7 @@
 #include "devices/forms/ProfileForms.h"
 #include "devices/services/ProfileService.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;
@@ -162,6 +163,16 @@ TEST_F(ProfileManager, CancelAddsNothingAndOkAddsANamedProfile) {
   Steps(6);
   EXPECT_EQ(service->GetNumberOfProfiles(), 2);
   EXPECT_EQ(Messages, std::vector<std::string>{"JoinProfilesExe"});
+}
+
+// Whatever fails while a profile is added is shown, and nothing is added.
+TEST_F(ProfileManager, AFailureToAddIsShownAndAddsNothing) {
+  TProfileService* service = NewService(true);
+  SetNewProfileHandler([](AnsiString&) -> TModalResult { throw Exception("Out of system resources"); });
+  EXPECT_EQ(service->CreateNew(), nullptr);
+  EXPECT_EQ(service->GetNumberOfProfiles(), 0);
+  EXPECT_EQ(service->Model()->GetChildCount(), 0);
+  EXPECT_EQ(Messages, std::vector<std::string>{"Out of system resources"});
 }
 
 TEST_F(ProfileManager, AHiddenViewAsksNothing) {

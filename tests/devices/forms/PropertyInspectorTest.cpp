@@ -299,4 +299,22 @@ TEST_F(PropertyInspectorTest, TheSwitchLivesInTheApplicationState) {
   EXPECT_TRUE(Inspector->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+// The start installs the inspector; the window is made when it is first asked for.
+TEST(PropertyInspectorInstall, TheInspectorIsMadeOnItsFirstUse) {
+  TestApp();
+  FreePropertyInspector();
+  EXPECT_EQ(PropertyInspector(), nullptr);
+  const auto windows = [] { return QApplication::topLevelWidgets().size(); };
+  const auto before = windows();
+  CreatePropertyInspector();
+  EXPECT_EQ(windows(), before);
+  TPropertyInspector* inspector = PropertyInspector();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_EQ(PropertyInspector(), inspector);
+  EXPECT_EQ(windows(), before + 1);
+  FreePropertyInspector();
+  EXPECT_EQ(PropertyInspector(), nullptr);
+  EXPECT_EQ(windows(), before);
+}
+
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(ModuleServiceTest, OnlineIdentifiesAndLoadsTheSampleFirmware) {
     EXPECT_EQ(module->ApplModuleInfo()->GetStrWithName(u"BaseName"), u"VXAPSERVO");
     EXPECT_EQ(module->TwoSModuleInfo(), nullptr);
     EXPECT_TRUE(module->IsServiceActive("StatusService", false));
-    EXPECT_FALSE(module->IsServiceActive("SafetyService", true));
+    EXPECT_FALSE(module->IsServiceActive("CANService", true));
+    EXPECT_TRUE(module->IsServiceActive("SafetyService", true));
     EXPECT_TRUE(module->IsServiceActive("CurveService", true));
     EXPECT_EQ(module->CurveInfo()->GetIntWithName(u"MaxNumberOfCurves"), 16);
     EXPECT_EQ(module->CurveInfo()->GetIntWithName(u"CurveBlockStartAddr"), 1179648);

@@ -92,6 +92,8 @@ class TDriveVariables final : public TVariableReadService {
     if (--Brackets == 0 && Marked) Send();
   }
   bool UpdateRunning() const override { return Running; }
+  // A request goes out as its batch closes: none ever waits.
+  bool UpdateRequested() const override { return false; }
   void Mark(TDriveSection* Section, int First, int Last) {
     if (Running) throw Exception("internal error");
     Marked = Section;

@@ -42,6 +42,7 @@ class TVariablesStandIn : public TStandInService, public TVariableReadService, p
     PassEnd->Start();
   }
   bool UpdateRunning() const override { return Running; }
+  bool UpdateRequested() const override { return false; }
   bool RequestVariableRead(const AnsiString& Name) override {
     Calls.push_back("read " + Name);
     return true;

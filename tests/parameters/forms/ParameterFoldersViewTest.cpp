@@ -116,10 +116,10 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
       {u"GUEST", "Parameters(System(Identification,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module),"
                  "Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
       {u"SERVICE", "Parameters(System(Identification,Scaling(Unit system),Axis label),Service(Fan mode),"
-                   "Safety(Safe stop mode),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
+                   "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
                    "Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
       {u"DEVELOPER", "Parameters(System(Identification,Scaling(Unit system),Axis label),Developer,"
-                     "Safety(Safe stop mode),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
+                     "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
                      "Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
   };
   Tree->resize(320, 400);

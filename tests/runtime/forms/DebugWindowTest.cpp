@@ -49,7 +49,7 @@ class DebugWindow : public ::testing::Test {
   }
   // "Save...", its dialog answered with Name.
   void SaveAs(const fs::path& Name) {
-    SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& DefaultExt) {
+    SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& DefaultExt, const std::u16string&) {
       SaveFilter = Filter;
       SaveDefaultExt = DefaultExt;
       return Utf8ToWide(Name.string());

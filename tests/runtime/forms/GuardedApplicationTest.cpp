@@ -1,5 +1,5 @@
-// The application object's guard: an exception that a window's handler lets go is shown
-// and logged, and the event loop goes on.
+// The application object's guard: an exception that a window's handler or an idle check
+// lets go is shown and logged, and the event loop goes on.
 #include "runtime/forms/GuardedApplication.h"
 
 #include <QEventLoop>
@@ -46,6 +46,38 @@ TEST_F(GuardedApplication, AHandlersExceptionIsShownAndLoggedAndTheLoopGoesOn) {
                                                       "Parameter with name: UDP port not valid"}));
   EXPECT_TRUE(Logged("the step failed"));
   EXPECT_EQ(LoggedCount("Parameter with name: UDP port not valid"), 2);
+}
+
+// An idle check runs outside notify: its exception is handled all the same, and it runs
+// again once the loop is idle again, though not in the loop of its own failure's box.
+TEST_F(GuardedApplication, AnIdleChecksExceptionIsShownAndLoggedAndTheLoopGoesOn) {
+  TestApp();
+  std::vector<std::string> shown;
+  int runs = 0, runsInBox = 0;
+  bool inBox = false;
+  SetShowMessageHandler([&](const std::u16string& Text) {
+    shown.push_back(WideToUtf8(Text));
+    // The box's own loop, as a modal message box runs one.
+    inBox = true;
+    QEventLoop box;
+    QTimer::singleShot(20, &box, &QEventLoop::quit);
+    box.exec();
+    inBox = false;
+  });
+  QObject owner;
+  ConnectIdleCheck(&owner, [&] {
+    ++runs;
+    runsInBox += inBox;
+    if (runs == 1) throw Exception("Parameter not valid");
+  });
+  QEventLoop loop;
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
+  SetShowMessageHandler(nullptr);
+  EXPECT_EQ(shown, std::vector<std::string>{"Parameter not valid"});
+  EXPECT_EQ(LoggedCount("Parameter not valid"), 1);
+  EXPECT_GT(runs, 1);
+  EXPECT_EQ(runsInBox, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // staged data whose drives (drivesim) already run, and the steps that drive it.
 #pragma once
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 #include "devices/forms/LoginInfoForm.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
+#include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 #include "ui/forms/IpAddressEdit.h"
 #include "ui/forms/ToggleSwitch.h"
@@ -51,6 +53,13 @@ inline fs::path ProgramFolder(const fs::path& Dir, bool WithProgram = false) {
 inline bool Started(const char* Name) {
   TDeviceManager* manager = DeviceManager();
   return manager->DeviceExists(Name) && manager->GetDevice(Name)->State() == dstStarted;
+}
+
+// The commander window shown, none while there is none.
+inline TTreeAppForm* TheCommander() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) return commander;
+  return nullptr;
 }
 
 inline bool Shows(const TMainForm& Form, const char* Text) {

@@ -73,12 +73,6 @@ void Touch(const fs::path& File) {
   std::ofstream(File) << "%PDF-1.4\n";
 }
 
-TTreeAppForm* TheCommander() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) return commander;
-  return nullptr;
-}
-
 // The titles of a menu's entries in order, sub-menus marked with ">".
 QStringList Entries(const QMenu* Menu) {
   QStringList entries;

@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -21,9 +22,11 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "devices/DeviceLimits.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
+#include "runtime/QtSchedulerBridge.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MenuList.h"
@@ -113,7 +116,23 @@ bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   Form.Settings.HelpWindowVisiFlag = true;
   device->DelfromInfoList("Second");
   device->UpdateInfoListWindow();  // the device's visibility follows its list
-  return listed && dropped && off && lines().isEmpty();
+  const bool emptied = lines().isEmpty();
+  // Left to the commander once the motor wizard's check is done: a new notice starts the
+  // refresh, which stops when nothing is left to count or show. The event loop must
+  // block in between, as it does when idle.
+  const auto idleUntil = [](const auto& Done) {
+    for (int i = 0; i < 500 && !Done(); ++i) Delay(10);
+    return Done();
+  };
+  for (int i = 0; i <= MotorWizardCheckDelay + 1; ++i) device->UpdateInfoListWindow();
+  const auto* refresh = Commander->findChild<QTimer*>("InfoUpdateTimer");
+  const bool idle = idleUntil([&] { return !refresh->isActive(); });
+  device->AddtoInfoList({"Third", "Test", "Info"});
+  const bool shown = idleUntil([&] { return lines() == QStringList{"Third"}; });
+  const bool stopped = idleUntil([&] { return !refresh->isActive(); });
+  device->DelfromInfoList("Third");
+  device->UpdateInfoListWindow();
+  return listed && dropped && off && emptied && idle && shown && stopped;
 }
 
 // The root shows the project's view with both drives, a drive's node its device view.

@@ -22,12 +22,6 @@ using namespace vt::test;
 
 namespace {
 
-TTreeAppForm* TheCommander() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) return commander;
-  return nullptr;
-}
-
 // The shown parameter view's list and its row of that caption.
 QTreeWidget* ShownList(TTreeAppForm* Commander) {
   for (auto* list : Commander->Panel->findChildren<QTreeWidget*>("ListView"))

@@ -66,6 +66,21 @@ TEST_F(Files, ReadsThroughTheBuffer) {
   EXPECT_THROW_MSG(f->Read(), "Try to read past the end of the file");
 }
 
+// A text of a given length is read across the buffer's blocks, after single reads and up
+// to the end at most.
+TEST_F(Files, ReadsTextsOfAGivenLength) {
+  Put("x.stx", Pattern(2500));
+  auto f = Open("x.stx");
+  EXPECT_EQ(f->ReadNext(), 'a');
+  EXPECT_EQ(f->ReadStringWithLength(0), "");
+  EXPECT_EQ(f->ReadStringWithLength(1100), Pattern(1101).substr(1));
+  EXPECT_EQ(f->StreamPos(), 1101);
+  EXPECT_EQ(f->Read(), Pattern(1102).back());
+  EXPECT_EQ(f->ReadStringWithLength(5000), Pattern(2500).substr(1102));
+  EXPECT_TRUE(f->Eof());
+  EXPECT_EQ(f->ReadStringWithLength(1), "");
+}
+
 // A seek inside the block in the buffer reads from the buffer; outside it, from the file.
 TEST_F(Files, SeekKeepsTheBufferedBlock) {
   Put("x.stx", std::string(2500, 'a'));

@@ -120,7 +120,7 @@ TEST_F(ImportWarningsWindow, SaveButtonWritesTheChosenFileAndCancelWritesNothing
   const fs::path first = Folder.Path() / "first.log", second = Folder.Path() / "second.log";
   std::vector<std::pair<std::u16string, std::u16string>> asked;
   std::u16string answer;
-  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& Ext) {
+  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& Ext, const std::u16string&) {
     asked.emplace_back(Filter, Ext);
     return answer;
   });

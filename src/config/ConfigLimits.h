@@ -1,0 +1,40 @@
+// Limits and fixed values of the safety module's telegrams and of the safety service.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vt {
+
+// The two free-form telegrams of the safety module: a framed request and a system byte.
+inline constexpr std::uint8_t SafetyRequestTalkId = 0x99;
+inline constexpr std::uint8_t SafetySystemTalkId = 0x9A;
+
+// A pattern record carries at most this many request bytes; a frame is the start byte,
+// the counter, the length, the body and the check byte.
+inline constexpr std::size_t SafetyFrameLimit = 255;
+inline constexpr std::size_t SafetyFrameOverhead = 4;
+// The send-parameters body holds the command, the image and its CRC (4 bytes): the
+// longest image that fits one frame.
+inline constexpr std::size_t SafetyImageLimit = SafetyFrameLimit - SafetyFrameOverhead - 1 - 4;
+
+// The module's text fields, in bytes.
+inline constexpr std::size_t SafetyUserWidth = 20;
+inline constexpr std::size_t SafetyPasswordWidth = 24;
+// The membership mask of a verified group: one bit per id 0 to 239.
+inline constexpr std::size_t SafetyMaskBytes = 30;
+
+// The start-up system init is not answered in a way the service reads: the system state
+// follows this many milliseconds later.
+inline constexpr std::int64_t SafetySystemInitPause = 2000;
+// How long a validation waits for the firmware to stop before it gives up, in ms.
+inline constexpr std::int64_t SafetyStopTimeout = 10000;
+
+// Images of the safety service's tree node, by the module's state, and on error.
+inline constexpr std::int32_t SafetyNotValidatedImage = 192;
+inline constexpr std::int32_t SafetyValidatedImage = 191;
+inline constexpr std::int32_t SafetyChangedImage = 195;
+inline constexpr std::int32_t SafetyUnknownImage = 197;
+inline constexpr std::int32_t SafetyErrorImage = 107;
+
+}  // namespace vt

@@ -1,0 +1,21 @@
+// The program's style: the one the application was started with, except for the arrows
+// of the tool bars' and menu bars' extension buttons. Qt reads those from its own PNG
+// images in a way that asks every image-format plug-in whether it can read a PNG, and so
+// loads them all (with the JPEG library) as the first menu bar is made; here they are
+// read as PNG alone, the same images at the same sizes.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace vt {
+
+class TProgramStyle final : public QProxyStyle {
+ public:
+  // Key: the style to follow, by its name ("fusion").
+  explicit TProgramStyle(const QString& Key);
+
+  QIcon standardIcon(StandardPixmap Pixmap, const QStyleOption* Option = nullptr,
+                     const QWidget* Widget = nullptr) const override;
+};
+
+}  // namespace vt
