@@ -207,16 +207,19 @@ void TCurve::AddNewIntData(std::int32_t Value) { InsertNewIntData(FData->GetCoun
 
 void TCurve::AddNewSIData(double Value) { AddNewIntData(ToRawSetpoint(Value)); }
 
-void TCurve::AppendRaw(std::int32_t Value) { FData->AddObject(new TSLLongint(false, Value)); }
+void TCurve::AppendRaw(std::span<const std::int64_t> Values) {
+  FData->AddObjects(static_cast<int>(Values.size()), [&](int i) { return new TSLLongint(false, Values[i]); });
+}
 
 TCurve::TSetpointWriter::TSetpointWriter(TCurve& Curve, std::int32_t Count) : FCurve(Curve) {
+  FCurve.FData->Clear();
   if (Count > 0) FCurve.FData->SetCapacity(Count);
 }
 
 TCurve::TSetpointWriter::~TSetpointWriter() {
-  FCurve.FData->SetCount(FWritten);
-  FCurve.SetNoOfSetPoints(FWritten);
-  if (FWritten > 0) FCurve.Touched();
+  const int written = FCurve.FData->GetCount();
+  FCurve.SetNoOfSetPoints(written);
+  if (written > 0) FCurve.Touched();
 }
 
 void TCurve::TSetpointWriter::Write(const TDeviceUnit& Unit, std::span<const double> Values) {
@@ -226,29 +229,15 @@ void TCurve::TSetpointWriter::Write(const TDeviceUnit& Unit, std::span<const dou
     const std::size_t converted = Unit.ValsToInts(Values.first(taken), usSI, 1.0,
                                                   std::numeric_limits<std::int32_t>::min(),
                                                   std::numeric_limits<std::int32_t>::max(), raw);
-    for (std::size_t i = 0; i < converted; ++i) WriteRaw(static_cast<std::int32_t>(raw[i]));
+    FCurve.AppendRaw(std::span<const std::int64_t>(raw, converted));
     Values = Values.subspan(converted);
     // The value refused raises the conversion's error or the drive's range error.
     if (converted < taken) {
-      WriteRaw(FCurve.ToRawSetpoint(Unit, Values.front()));
+      raw[0] = FCurve.ToRawSetpoint(Unit, Values.front());
+      FCurve.AppendRaw(std::span<const std::int64_t>(raw, 1));
       Values = Values.subspan(1);
     }
   }
-}
-
-// A setpoint only the curve holds takes the new value; one that is held elsewhere too, or
-// carries the place it was read from, is replaced.
-void TCurve::TSetpointWriter::WriteRaw(std::int32_t Value) {
-  TSLArray& data = *FCurve.FData;
-  if (FWritten == data.Count()) {
-    FCurve.AppendRaw(Value);
-  } else if (auto* held = As<TSLLongint>(data.UncheckedItem(FWritten)); held && held->GetRefCount() == 1 &&
-                                                                          !held->DbgInfo()) {
-    held->SetLongintValue(Value);
-  } else {
-    data.SetObjAtIndex(FWritten, new TSLLongint(false, Value));
-  }
-  ++FWritten;
 }
 
 void TCurve::InsertNewIntData(std::int64_t Index, std::int32_t Value) {

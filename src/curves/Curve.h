@@ -163,12 +163,10 @@ class TCurve final : public TVxDataObject {
   const TDeviceUnit& WizardParUnit(int Index) const;
   std::int32_t ToRawSetpoint(double Value) const { return ToRawSetpoint(YUnit(), Value); }
   std::int32_t ToRawSetpoint(const TDeviceUnit& Unit, double Value) const;
-  void AppendRaw(std::int32_t Value);
-  // Writes the setpoints from the first on, each into the SL integer that held that
-  // setpoint when only the curve holds it, so that computing a curve again allocates
-  // nothing. When it ends the curve holds the setpoints written, also when a value could
-  // not be converted: the count follows them, and any mark the curve and its device
-  // modified.
+  void AppendRaw(std::span<const std::int64_t> Values);
+  // Clears the setpoints and adds those written. When it ends the curve holds the
+  // setpoints written, also when a value could not be converted: the count follows them,
+  // and any mark the curve and its device modified.
   class TSetpointWriter {
    public:
     TSetpointWriter(TCurve& Curve, std::int32_t Count);
@@ -180,10 +178,7 @@ class TCurve final : public TVxDataObject {
     void Write(const TDeviceUnit& Unit, std::span<const double> Values);
 
    private:
-    void WriteRaw(std::int32_t Value);
-
     TCurve& FCurve;
-    int FWritten = 0;
   };
   // The wizard's parameters from index First on get raw 0.
   void ClearWizardPars(int First);
