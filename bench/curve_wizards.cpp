@@ -1,37 +1,30 @@
 // The setpoint wizards' CalcSetpoints of 16,001 points (a 16 s curve at one point per
-// millisecond) into a curve of a device's units, beside a plain loop over the same
-// formula that rounds each position into a std::vector<int32_t> of micrometres, for each
-// wizard that computes its curve (goal: within 3x). Processor time, which the load of a
-// shared machine distorts far less than wall time.
+// millisecond) into a fresh curve of a device's units, as a user's new curve is, beside
+// a plain loop over the same formula that rounds each position into a
+// std::vector<int32_t> of micrometres, for each wizard that computes its curve (goal:
+// within 3x); and, for comparison, into the curve that holds the last fill's setpoints.
+// Processor time, which the load of a shared machine distorts far less than wall time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BenchDevices.h"
-#include "BenchRuntime.h"
 #include "BenchSummary.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/SetpointFormulas.h"
 #include "curves/SetpointWizards.h"
-#include "devices/DeviceManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "sl/storage/FileStorage.h"
-#include "sl/storage/StorageManager.h"
-#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -131,14 +124,27 @@ struct TRig : TBenchDevice {
 
 TRig* GRig = nullptr;
 
-void BM_Wizard(benchmark::State& State) {
+// Fresh, each fill is a new curve's, with no setpoints and no room for them: letting go
+// of the last fill's setpoints is the old curve's cost and not timed. Else the curve
+// is filled again.
+void RunWizard(benchmark::State& State, bool Fresh) {
   const TCase& c = Cases()[static_cast<std::size_t>(State.range(0))];
   TCurveWizard& wizard = *TheCurveManager().GetWizardWithName(c.Wizard);
   wizard.SetUPIDFactors(nullptr);
   if (!wizard.DataCheck(c.Texts, *GRig->Units, Points)) State.SkipWithError("the values were refused");
-  for (auto _ : State) wizard.CalcSetpoints(Points, *GRig->Curve);
+  for (auto _ : State) {
+    if (Fresh) {
+      State.PauseTiming();
+      GRig->Curve->ClearDataArray();
+      State.ResumeTiming();
+    }
+    wizard.CalcSetpoints(Points, *GRig->Curve);
+  }
   State.SetLabel(c.Wizard);
 }
+
+void BM_Wizard(benchmark::State& State) { RunWizard(State, true); }
+void BM_WizardRefill(benchmark::State& State) { RunWizard(State, false); }
 
 void BM_PlainLoop(benchmark::State& State) {
   const TCase& c = Cases()[static_cast<std::size_t>(State.range(0))];
@@ -158,6 +164,7 @@ void AllCases(benchmark::internal::Benchmark* B) {
   for (std::size_t i = 0; i < Cases().size(); ++i) B->Arg(static_cast<int>(i));
 }
 BENCHMARK(BM_Wizard)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WizardRefill)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -173,11 +180,16 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
   for (std::size_t i = 0; i < Cases().size(); ++i) {
-    const double ours = times.CpuSeconds["BM_Wizard/" + std::to_string(i)];
-    const double plain = times.CpuSeconds["BM_PlainLoop/" + std::to_string(i)];
-    if (ours > 0 && plain > 0)
-      PrintSummaryLine("%-18s %d setpoints %8.1f us   plain loop %8.1f us   %.2fx   (goal: within 3x)",
-                       Cases()[i].Wizard, Points, ours * 1e6, plain * 1e6, ours / plain);
+    const std::string arg = "/" + std::to_string(i);
+    const double fresh = times.CpuSeconds["BM_Wizard" + arg];
+    const double refill = times.CpuSeconds["BM_WizardRefill" + arg];
+    const double plain = times.CpuSeconds["BM_PlainLoop" + arg];
+    if (fresh > 0 && plain > 0)
+      PrintSummaryLine("%-18s %d setpoints, fresh curve %8.1f us   plain loop %8.1f us   %.2fx   (goal: within 3x)",
+                       Cases()[i].Wizard, Points, fresh * 1e6, plain * 1e6, fresh / plain);
+    if (refill > 0 && plain > 0)
+      PrintSummaryLine("%-18s %d setpoints, refilled    %8.1f us   plain loop %8.1f us   %.2fx", Cases()[i].Wizard,
+                       Points, refill * 1e6, plain * 1e6, refill / plain);
   }
   benchmark::Shutdown();
   return 0;

@@ -207,7 +207,38 @@ void TCurve::AddNewIntData(std::int32_t Value) { InsertNewIntData(FData->GetCoun
 
 void TCurve::AddNewSIData(double Value) { AddNewIntData(ToRawSetpoint(Value)); }
 
-void TCurve::AppendRaw(std::int32_t Value) { FData->AddObject(new TSLLongint(false, Value)); }
+void TCurve::AppendRaw(std::span<const std::int64_t> Values) {
+  FData->AddObjects(static_cast<int>(Values.size()), [&](int i) { return new TSLLongint(false, Values[i]); });
+}
+
+TCurve::TSetpointWriter::TSetpointWriter(TCurve& Curve, std::int32_t Count) : FCurve(Curve) {
+  FCurve.FData->Clear();
+  if (Count > 0) FCurve.FData->SetCapacity(Count);
+}
+
+TCurve::TSetpointWriter::~TSetpointWriter() {
+  const int written = FCurve.FData->GetCount();
+  FCurve.SetNoOfSetPoints(written);
+  if (written > 0) FCurve.Touched();
+}
+
+void TCurve::TSetpointWriter::Write(const TDeviceUnit& Unit, std::span<const double> Values) {
+  std::int64_t raw[SetpointBlock];
+  while (!Values.empty()) {
+    const std::size_t taken = std::min(Values.size(), std::size(raw));
+    const std::size_t converted = Unit.ValsToInts(Values.first(taken), usSI, 1.0,
+                                                  std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max(), raw);
+    FCurve.AppendRaw(std::span<const std::int64_t>(raw, converted));
+    Values = Values.subspan(converted);
+    // The value refused raises the conversion's error or the drive's range error.
+    if (converted < taken) {
+      raw[0] = FCurve.ToRawSetpoint(Unit, Values.front());
+      FCurve.AppendRaw(std::span<const std::int64_t>(raw, 1));
+      Values = Values.subspan(1);
+    }
+  }
+}
 
 void TCurve::InsertNewIntData(std::int64_t Index, std::int32_t Value) {
   if (Index < 0 || Index > FData->GetCount()) throw Exception(Format("%s.SetData: index out of bounds.", ClassName()));

@@ -7,9 +7,12 @@
 // GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
-#include "curves/DataObject.h"
+#include "curves/CurveLimits.h"
+#include "curves/objects/DataObject.h"
 #include "parameters/UnitSystems.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
@@ -109,7 +112,8 @@ class TCurve final : public TVxDataObject {
   void AddNewIntData(std::int32_t Value);
   void AddNewSIData(double Value);
   // The setpoints become Count SI values Sample(i), i = 0 … Count - 1, as clearing them and
-  // adding each would make them, the Y unit looked up once.
+  // adding each would make them (Sample raises nothing), converted in blocks through the
+  // Y unit looked up once.
   template <class F>
   void FillSI(std::int32_t Count, F&& Sample);
   void InsertNewIntData(std::int64_t Index, std::int32_t Value);
@@ -159,7 +163,23 @@ class TCurve final : public TVxDataObject {
   const TDeviceUnit& WizardParUnit(int Index) const;
   std::int32_t ToRawSetpoint(double Value) const { return ToRawSetpoint(YUnit(), Value); }
   std::int32_t ToRawSetpoint(const TDeviceUnit& Unit, double Value) const;
-  void AppendRaw(std::int32_t Value);
+  void AppendRaw(std::span<const std::int64_t> Values);
+  // Clears the setpoints and adds those written. When it ends the curve holds the
+  // setpoints written, also when a value could not be converted: the count follows them,
+  // and any mark the curve and its device modified.
+  class TSetpointWriter {
+   public:
+    TSetpointWriter(TCurve& Curve, std::int32_t Count);
+    ~TSetpointWriter();
+    TSetpointWriter(const TSetpointWriter&) = delete;
+    TSetpointWriter& operator=(const TSetpointWriter&) = delete;
+    // SI values through Unit after those written; a value refused raises the per-point
+    // conversion's error.
+    void Write(const TDeviceUnit& Unit, std::span<const double> Values);
+
+   private:
+    TCurve& FCurve;
+  };
   // The wizard's parameters from index First on get raw 0.
   void ClearWizardPars(int First);
   // Linear between two neighbours of Value (raw or SI) at X.
@@ -174,20 +194,15 @@ class TCurve final : public TVxDataObject {
 
 template <class F>
 void TCurve::FillSI(std::int32_t Count, F&& Sample) {
-  ClearDataArray();
+  TSetpointWriter writer(*this, Count);
   if (Count <= 0) return;
   const TDeviceUnit& unit = YUnit();
-  FData->SetCapacity(Count);
-  // The count and the flags follow the setpoints added, also when a value cannot be
-  // converted.
-  struct TCountGuard {
-    TCurve& Curve;
-    ~TCountGuard() {
-      Curve.SetNoOfSetPoints(Curve.FData->GetCount());
-      if (Curve.FData->GetCount() > 0) Curve.Touched();
-    }
-  } guard{*this};
-  for (std::int64_t i = 0; i < Count; ++i) AppendRaw(ToRawSetpoint(unit, Sample(i)));
+  double block[SetpointBlock];
+  for (std::int64_t first = 0; first < Count; first += SetpointBlock) {
+    const std::int64_t size = std::min<std::int64_t>(SetpointBlock, Count - first);
+    for (std::int64_t i = 0; i < size; ++i) block[i] = Sample(first + i);
+    writer.Write(unit, std::span<const double>(block, static_cast<std::size_t>(size)));
+  }
 }
 
 }  // namespace vt

@@ -27,6 +27,10 @@ inline constexpr int MaxWizardPars = 7;
 // The caption of the wizards whose setpoints come from a file.
 inline constexpr const char* FromFileCaption = "FromFile...";
 
+// A wizard's setpoints are computed and converted in blocks of this many, which stay in
+// the processor's first-level cache.
+inline constexpr std::int64_t SetpointBlock = 512;
+
 // The proposed number of setpoints: one per this many seconds of the curve, plus the end
 // point, at least MinSetPointsProposal.
 inline constexpr double ProposalStepSeconds = 0.001;

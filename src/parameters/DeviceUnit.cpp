@@ -151,9 +151,29 @@ double TDeviceUnit::ToRaw(double Value, TUnitSystem System, double Factor, const
 }
 
 std::int64_t TDeviceUnit::ToRawInt(double Value, TUnitSystem System, double Factor, const char* Operation) const {
-  const double rounded = std::nearbyint(ToRaw(Value, System, Factor, Operation));
-  if (rounded >= Two63 || rounded < -Two63) RaiseOutOfRange(rounded, Site(Operation));
-  return static_cast<std::int64_t>(rounded);
+  std::int64_t raw = 0;
+  if (ValsToInts({&Value, 1}, System, Factor, INT64_MIN, INT64_MAX, {&raw, 1}) == 1) return raw;
+  // ToRaw names the step that failed; else the rounded value lies beyond 64 bits.
+  RaiseOutOfRange(std::nearbyint(ToRaw(Value, System, Factor, Operation)), Site(Operation));
+}
+
+// ToRaw's steps without their checks: a step that fails (a zero divisor, a result that is
+// no finite number) leaves no number within 64 bits, so the range test refuses it. A
+// factor of 1 divides nothing.
+std::size_t TDeviceUnit::ValsToInts(std::span<const double> Values, TUnitSystem System, double Factor,
+                                    std::int64_t Min, std::int64_t Max, std::span<std::int64_t> Raw) const {
+  const TUnitGroup& group = Group(System);
+  const double factor = FactorApplies(System) ? Factor : 1.0;
+  const std::size_t count = std::min(Values.size(), Raw.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const double value = factor == 1 ? Values[i] : Values[i] / factor;
+    const double rounded = std::nearbyint((value - group.Offset) / group.Scale);
+    if (!(rounded >= -Two63 && rounded < Two63)) return i;
+    const auto raw = static_cast<std::int64_t>(rounded);
+    if (raw < Min || raw > Max) return i;
+    Raw[i] = raw;
+  }
+  return count;
 }
 
 std::uint64_t TDeviceUnit::ToRawUInt(double Value, TUnitSystem System, double Factor, const char* Operation) const {

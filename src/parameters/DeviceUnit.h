@@ -8,7 +8,9 @@
 // bits raises EConvertError: the drive never receives an undefined integer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "parameters/UnitSystems.h"
@@ -81,6 +83,12 @@ class TDeviceUnit {
   // Shown value to raw with the factor; integers rounded half to even. The unsigned
   // conversions give 0 at or below 0 and all bits set from 2^64 on.
   std::int64_t ValToInt_2(double Value, TUnitSystem System, double Factor) const;
+  // Many shown values to raw as ValToInt_2 converts each (the same integers), the
+  // system's group and the factor taken once: Raw[i] for the leading values whose raw
+  // value lies within Min … Max, as many as Raw holds. Returns how many those are; the
+  // value it stops at is one ValToInt_2 raises for or one beyond the bounds.
+  std::size_t ValsToInts(std::span<const double> Values, TUnitSystem System, double Factor, std::int64_t Min,
+                         std::int64_t Max, std::span<std::int64_t> Raw) const;
   std::uint64_t ValToUInt_2(double Value, TUnitSystem System, double Factor) const;
   double ValToFloat_2(double Value, TUnitSystem System, double Factor) const;
 

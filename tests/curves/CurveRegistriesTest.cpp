@@ -8,8 +8,8 @@
 #include "TestUtil.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
-#include "curves/DataObjectTypes.h"
 #include "curves/SetpointWizards.h"
+#include "curves/objects/DataObjectTypes.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -3,6 +3,11 @@
 // wizard, and its texts in the drive's units.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "CurveDriveFixture.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
@@ -111,6 +116,53 @@ TEST_F(CurveDrive, SetpointAccessOutsideTheCurveRaisesAndChangesNothing) {
   EXPECT_THROW_MSG(curve->GetWizardParSIValue(0), "TCurve: no setpoint wizard of type 30583");
   TCurve orphan;
   EXPECT_THROW_MSG(orphan.GetXLength(), "TCurve: the curve belongs to no curve service, so it has no units");
+}
+
+std::vector<std::int32_t> RawSetpoints(const TCurve& Curve, std::int64_t Count) {
+  std::vector<std::int32_t> raw;
+  for (std::int64_t i = 0; i < Count; ++i) raw.push_back(Curve.GetDataInt(i));
+  return raw;
+}
+
+// A wizard's setpoints are converted in blocks and written into the SL integers the
+// curve alone holds: the raw values adding each would give, up to one the drive cannot
+// take.
+TEST_F(CurveDrive, FilledSetpointsAreThoseAddedOneByOne) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* device = Login(sim);
+  constexpr std::int32_t count = 1300;  // beyond two blocks
+  const auto halves = [](std::int64_t i) { return (static_cast<double>(i) - 650) * 0.5e-6; };
+  const auto added = CurveOf(device, TimeType, {}, 1.0);
+  for (std::int64_t i = 0; i < count; ++i) added->AddNewSIData(halves(i));
+  const auto filled = CurveOf(device, TimeType, {}, 1.0);
+  filled->SetModified(false);
+  filled->FillSI(count, halves);
+  EXPECT_EQ(RawSetpoints(*filled, count), RawSetpoints(*added, count));
+  EXPECT_EQ(filled->GetNoOfSetPoints(), count);
+  EXPECT_TRUE(filled->Modified());
+
+  // Filled anew with fewer: a setpoint held elsewhere too keeps its value.
+  const TRef<TSLObject> held(filled->Data()->GetObjAtIndex(3));
+  filled->FillSI(700, [](std::int64_t i) { return static_cast<double>(i) * 1e-6; });
+  EXPECT_EQ(filled->GetNoOfSetPoints(), 700);
+  EXPECT_EQ(filled->Data()->GetCount(), 700);
+  EXPECT_EQ(filled->GetDataInt(3), 3);
+  EXPECT_EQ(filled->GetEndPointInt(), 699);
+  EXPECT_EQ(CheckedCast<TSLLongint>(held.get())->GetLongintValue(), added->GetDataInt(3));
+
+  for (const double refused : {3000.0, std::numeric_limits<double>::quiet_NaN()}) {
+    std::string message;
+    try {
+      added->AddNewSIData(refused);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    ASSERT_FALSE(message.empty());
+    EXPECT_THROW_MSG(filled->FillSI(count, [&](std::int64_t i) { return i == 600 ? refused : halves(i); }), message);
+    EXPECT_EQ(filled->GetNoOfSetPoints(), 600);
+    EXPECT_EQ(filled->Data()->GetCount(), 600);
+    EXPECT_EQ(RawSetpoints(*filled, 600), RawSetpoints(*added, 600));
+  }
 }
 
 TEST_F(CurveDrive, StoredPairOpensAsTheSameCurveOfTheCurrentVersionOnly) {

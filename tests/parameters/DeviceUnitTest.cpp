@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "ParameterFixture.h"
 #include "parameters/DeviceUnit.h"
@@ -177,6 +178,62 @@ TEST_F(DeviceUnitTest, ConversionsThatHaveNoRawValueFail) {
   for (const auto& c : cases) EXPECT_THROW_MSG(c.call(), c.message);
   EXPECT_THROW(zero.ValToInt(1, usSI), EConvertError);
   EXPECT_EQ(unit.ValToInt_2(12, usSI, 0), 4);  // SI ignores the factor, even 0
+}
+
+TEST_F(DeviceUnitTest, BlockConversionGivesThePerValueIntegersUpToTheFirstRefused) {
+  const TDeviceUnit unit = Unit();
+  // Halves of a raw step go to the even neighbour: SI 11.25, 11.75, 8.75, 9.25 are the
+  // raw 2.5, 3.5, -2.5, -1.5.
+  const std::vector<double> values = {11.25, 11.75, 8.75, 9.25, 10, -1e6, 12.4999, 1e15, -0.0};
+  std::vector<std::int64_t> raw(values.size());
+  ASSERT_EQ(unit.ValsToInts(values, usSI, 1, INT64_MIN, INT64_MAX, raw), values.size());
+  EXPECT_EQ(std::vector<std::int64_t>(raw.begin(), raw.begin() + 4), (std::vector<std::int64_t>{2, 4, -2, -2}));
+  for (TUnitSystem system : {usSI, usMetric, usImperial, usEnglish})
+    for (double factor : {1.0, 2.0, -0.3}) {
+      ASSERT_EQ(unit.ValsToInts(values, system, factor, INT64_MIN, INT64_MAX, raw), values.size());
+      for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(raw[i], unit.ValToInt_2(values[i], system, factor)) << values[i] << " in system " << system;
+    }
+
+  // It stops before a value the per-value conversion raises for, or one beyond the
+  // bounds, having converted those before it.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const TDeviceUnit& plain = TDeviceUnit::Neutral();
+  const struct {
+    const TDeviceUnit& unit;
+    std::vector<double> values;
+    TUnitSystem system;
+    double factor;
+    std::int64_t min, max;
+    std::size_t converted;
+    bool raises;  // the per-value conversion of the value it stopped at
+  } cases[] = {
+      {plain, {1, 2, nan, 3}, usSI, 1, INT64_MIN, INT64_MAX, 2, true},
+      {plain, {1, -inf}, usMetric, 1, INT64_MIN, INT64_MAX, 1, true},
+      {unit, {12, 14}, usMetric, 0, INT64_MIN, INT64_MAX, 0, true},  // a factor of 0
+      {TDeviceUnit(nullptr), {0}, usSI, 1, INT64_MIN, INT64_MAX, 0, true},  // a scale of 0
+      {plain, {-Two63, Two63}, usSI, 1, INT64_MIN, INT64_MAX, 1, true},
+      {plain, {1e300}, usMetric, 1e-10, INT64_MIN, INT64_MAX, 0, true},
+      // Bounds hold both ends; a half rounds before it is compared.
+      {plain, {-3, 2.5, 3.4, 3.5}, usSI, 1, -3, 3, 3, false},
+      {plain, {-3.5}, usSI, 1, -3, 3, 0, false},
+      {plain, {2147483647.0, 2147483648.0}, usSI, 1, INT32_MIN, INT32_MAX, 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int64_t> got(c.values.size(), 77);
+    ASSERT_EQ(c.unit.ValsToInts(c.values, c.system, c.factor, c.min, c.max, got), c.converted) << c.values.back();
+    for (std::size_t i = 0; i < c.converted; ++i) EXPECT_EQ(got[i], c.unit.ValToInt_2(c.values[i], c.system, c.factor));
+    EXPECT_EQ(got[c.converted], 77);  // nothing written for the value refused
+    if (c.raises)
+      EXPECT_THROW(c.unit.ValToInt_2(c.values[c.converted], c.system, c.factor), EConvertError) << c.values.back();
+    else
+      EXPECT_NO_THROW(c.unit.ValToInt_2(c.values[c.converted], c.system, c.factor));
+  }
+  // No more than Raw holds.
+  std::vector<std::int64_t> two(2);
+  EXPECT_EQ(plain.ValsToInts(values, usSI, 1, INT64_MIN, INT64_MAX, two), 2u);
+  EXPECT_EQ(two, (std::vector<std::int64_t>{11, 12}));
 }
 
 TEST_F(DeviceUnitTest, UnitListKeepsTheFirstUnitOfEachUUID) {

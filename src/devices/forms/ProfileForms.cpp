@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "curves/DataObjectTypes.h"
+#include "curves/objects/DataObjectTypes.h"
 #include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ProfileService.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "curves/DataObject.h"
+#include "curves/objects/DataObject.h"
 #include "devices/DeviceService.h"
 #include "platform/Dialogs.h"
 #include "runtime/Services.h"

@@ -16,6 +16,10 @@ class TSLArray : public TSLCollection {
 
   void SetCapacity(int N) { Arr.reserve(static_cast<std::size_t>(N)); }
   int GetCapacity() const { return static_cast<int>(Arr.capacity()); }
+  // AddObject(Make(i)) for i = 0 … Count - 1, without two virtual calls per value when
+  // the array is no stack: for values made in bulk.
+  template <class F>
+  void AddObjects(int Count, F&& Make);
 
   void SetCount(int Count) override;
   int GetCount() const override { return static_cast<int>(Arr.size()); }
@@ -80,6 +84,20 @@ class TSLArray : public TSLCollection {
  protected:
   std::vector<TSLObject*> Arr;  // retained entries; nil allowed
 };
+
+template <class F>
+void TSLArray::AddObjects(int Count, F&& Make) {
+  if (ClassBits() & cbStack) {
+    for (int i = 0; i < Count; ++i) AddObject(Make(i));
+    return;
+  }
+  ScopeChangedIfScope();
+  for (int i = 0; i < Count; ++i) {
+    TSLObject* value = Make(i);
+    Arr.push_back(value);  // first, so that a failed allocation retains nothing
+    if (value) value->Retain();
+  }
+}
 
 class TSLBlock : public TSLArray {
  public:

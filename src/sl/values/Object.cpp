@@ -5,6 +5,8 @@
 #include "platform/Format.h"
 #include "sl/SLLimits.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vt {
@@ -33,6 +35,13 @@ constexpr bool kPooling = true;
 #endif
 
 constexpr std::size_t kSizeClasses = kPooledObjectSize / kPooledObjectGranule;
+// The blocks each list keeps, by size class.
+constexpr auto kBlocksKept = [] {
+  std::array<std::size_t, kSizeClasses> kept{};
+  for (std::size_t c = 0; c < kSizeClasses; ++c)
+    kept[c] = std::max(kPooledObjectsKept, kPooledBytesKept / ((c + 1) * kPooledObjectGranule));
+  return kept;
+}();
 thread_local TFreeList FreeLists[kSizeClasses] __attribute__((tls_model("initial-exec")));
 
 // Gives the blocks of the thread's lists back when the thread ends; set up with the
@@ -66,8 +75,9 @@ void* TSLObject::operator new(std::size_t Size) {
 
 void TSLObject::operator delete(void* Block, std::size_t Size) {
   if (!kPooling || Size > kPooledObjectSize) return ::operator delete(Block);
-  TFreeList& list = FreeLists[SizeClass(Size)];
-  if (list.Count >= kPooledObjectsKept) return ::operator delete(Block);
+  const std::size_t c = SizeClass(Size);
+  TFreeList& list = FreeLists[c];
+  if (list.Count >= kBlocksKept[c]) return ::operator delete(Block);
   if (!FreeListsOwned) OwnFreeLists();
   *static_cast<void**>(Block) = list.Head;
   list.Head = Block;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "RefCountedTest.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
@@ -96,6 +100,33 @@ TEST_F(Arrays, StackIndexesFromTheTop) {
   auto copy = TRef<TSLObject>(s->CopyObject());
   EXPECT_EQ(dynamic_cast<TSLStack*>(copy.get())->GetCompositeType(), 'S');
   EXPECT_EQ(Letters(*dynamic_cast<TSLStack*>(copy.get())), "zywxb");
+}
+
+// Values added in bulk land where adding each would put them, a stack's at its bottom,
+// each held once; a value that cannot be made keeps those made before it.
+TEST_F(Arrays, ObjectsAddedInBulkAreThoseAddedOneByOne) {
+  const std::string letters = "x-y";  // '-' makes nil
+  const auto make = [&](int i) -> TSLObject* {
+    return letters[i] == '-' ? nullptr : new TSLString(false, std::u16string(1, letters[i]));
+  };
+  const std::vector<std::pair<TRef<TSLArray>, TRef<TSLArray>>> kinds = {{MakeRef<TSLArray>(), MakeRef<TSLArray>()},
+                                                                        {MakeRef<TSLBlock>(), MakeRef<TSLBlock>()},
+                                                                        {MakeRef<TSLStack>(), MakeRef<TSLStack>()}};
+  for (const auto& [bulk, single] : kinds) {
+    SCOPED_TRACE(bulk->ClassName());
+    for (TSLArray* a : {bulk.get(), single.get()}) a->AddObject(Letter('a').get());
+    bulk->AddObjects(3, make);
+    for (int i = 0; i < 3; ++i) single->AddObject(TRef<TSLObject>(make(i)).get());
+    EXPECT_EQ(Letters(*bulk), Letters(*single));
+    for (int i = 0; i < bulk->GetCount(); ++i) {
+      const TSLObject* value = bulk->GetObjAtIndex(i);
+      EXPECT_EQ(value ? value->GetRefCount() : 1, 1);
+    }
+
+    bulk->Clear();
+    EXPECT_THROW(bulk->AddObjects(3, [&](int i) { return i < 2 ? make(i) : throw Exception("no value"); }), Exception);
+    EXPECT_EQ(bulk->GetCount(), 2);
+  }
 }
 
 TEST_F(Arrays, PopHandsOutAutoreleasedTop) {

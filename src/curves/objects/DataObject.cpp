@@ -1,7 +1,7 @@
 // The drive data object; see DataObject.h.
-#include "curves/DataObject.h"
+#include "curves/objects/DataObject.h"
 
-#include "curves/DataObjectTypes.h"
+#include "curves/objects/DataObjectTypes.h"
 #include "devices/ModelTree.h"
 
 namespace vt {

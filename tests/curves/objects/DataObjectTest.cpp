@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "RuntimeTestUtil.h"
-#include "curves/DataObject.h"
-#include "curves/DataObjectTypes.h"
+#include "curves/objects/DataObject.h"
+#include "curves/objects/DataObjectTypes.h"
 #include "devices/ModelTree.h"
 #include "sl/values/Dictionary.h"
 #include "ui/ImageList.h"
