@@ -75,6 +75,7 @@
 #include "sl/values/Scalars.h"
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
+#include "variables/forms/VariableViews.h"
 
 namespace vt {
 
@@ -368,6 +369,7 @@ void TMainForm::FormCreate() {
   FTaskQueue = std::make_unique<TTaskQueue>();
   InitVorlixCommander();
   InstallParameterView();
+  InstallVariableViews();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
@@ -655,6 +657,7 @@ void TMainForm::FormDestroy() {
     // After the devices, whose nodes name the factories; the commanders have cleared
     // their views' pools by now.
     DeviceInfoFactory.reset();
+    RemoveVariableViews();
     RemoveSafetyView();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
