@@ -21,7 +21,6 @@
 #include <fstream>
 
 #include "devices/Device.h"
-#include "devices/DeviceManager.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/ParameterView.h"
@@ -160,19 +159,11 @@ WideString LanguageText(std::u16string_view KeyWord) {
 
 std::unique_ptr<TApplicationView> TVarAppViewFactory::CreateApplicationView(QWidget* ACommander,
                                                                             TFormList& AFormList) {
-  auto form = std::make_unique<TVarAppViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->MainPanel);
-  view->SetStatusBar(form->StatusBar);
-  TVarAppViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  TVarAppViewForm* f = nullptr;
+  auto view = MakeVariableView(this, ACommander, AFormList, f);
   view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
   view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
-  view->CommanderParent = ACommander;
-  f->AppView = view.get();
   f->TreeAppParent = ACommander;
-  if (TDeviceManager* devices = DeviceManager()) f->LocalImageList = devices->ModelManager().ImageList();
-  AFormList.push_back(std::move(form));
   return view;
 }
 
@@ -181,12 +172,7 @@ std::unique_ptr<TApplicationView> TVarAppViewFactory::CreateApplicationView(QWid
 TVarAppViewForm::TVarAppViewForm() {
   setObjectName("VarAppViewForm");
   setWindowTitle("Variables");
-  auto* layout = new QVBoxLayout(this);
-  MainPanel = Named(new QWidget(this), "MainPanel");
-  layout->addWidget(MainPanel);
-  auto* panelLayout = new QVBoxLayout(MainPanel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
+  QVBoxLayout* panelLayout = NewViewPanels(this, MainPanel, ToolPanel, ToolBar1, "ToolBar1");
 
   const auto action = [this](const char* Name, const char* Caption, const char* Hint = "") {
     return NewViewAction(MainPanel, Name, Caption, Hint);
@@ -210,10 +196,6 @@ TVarAppViewForm::TVarAppViewForm() {
   // The commands that make, copy and chart variables come with the list commands.
   for (QAction* later : {AcCopyVar, AcNewWithUPID, AcNewBoolVar, AcNewStrVar, V_to_Osci}) later->setEnabled(false);
 
-  ToolPanel = Named(new QWidget(MainPanel), "ToolPanel");
-  auto* toolLayout = new QVBoxLayout(ToolPanel);
-  toolLayout->setContentsMargins(0, 0, 0, 0);
-  ToolBar1 = NewViewToolBar(ToolPanel, "ToolBar1");
   AddToolButton(ToolBar1, "ToolButton1", ActShowDetails, QStyle::SP_FileDialogDetailedView);
   ToolBar1->addSeparator();
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton3", AcProperties, QStyle::SP_FileDialogInfoView));
@@ -241,8 +223,6 @@ TVarAppViewForm::TVarAppViewForm() {
       ToolBar1->widgetForAction(AddToolButton(ToolBar1, "CycReadBtn", AcReadAllCyc, QStyle::SP_MediaPlay)));
   ToolBar1->addSeparator();
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton9", AcRemoveVar, QStyle::SP_TrashIcon));
-  toolLayout->addWidget(ToolBar1);
-  panelLayout->addWidget(ToolPanel);
 
   ListView = Named<TExpListView>(new TVarListView(this, MainPanel), "ListView");
   ListView->setRootIsDecorated(false);
@@ -262,7 +242,7 @@ TVarAppViewForm::TVarAppViewForm() {
   ValueEditor->hide();
 
   StatusBar = NewVariableStatusBar(this, StatusPanels);
-  layout->addWidget(StatusBar);
+  layout()->addWidget(StatusBar);
 
   PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
   PopupMenu1->addAction(AcRemoveVar);

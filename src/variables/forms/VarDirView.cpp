@@ -11,7 +11,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "devices/DeviceManager.h"
 #include "devices/forms/PropertyInspector.h"
 #include "runtime/Services.h"
 #include "runtime/forms/Captions.h"
@@ -36,29 +35,14 @@ constexpr std::int32_t JobCreateSection = 2;
 
 std::unique_ptr<TApplicationView> TVarDirViewFactory::CreateApplicationView(QWidget* ACommander,
                                                                             TFormList& AFormList) {
-  auto form = std::make_unique<TVarDirViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->MainPanel);
-  view->SetStatusBar(form->StatusBar);
-  TVarDirViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->CommanderParent = ACommander;
-  f->AppView = view.get();
-  if (TDeviceManager* devices = DeviceManager()) f->LocalImageList = devices->ModelManager().ImageList();
-  AFormList.push_back(std::move(form));
-  return view;
+  TVarDirViewForm* form = nullptr;
+  return MakeVariableView(this, ACommander, AFormList, form);
 }
 
 TVarDirViewForm::TVarDirViewForm() {
   setObjectName("VarDirViewForm");
   setWindowTitle("Variables");
-  auto* layout = new QVBoxLayout(this);
-  MainPanel = Named(new QWidget(this), "MainPanel");
-  layout->addWidget(MainPanel);
-  auto* panelLayout = new QVBoxLayout(MainPanel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
-
+  QVBoxLayout* panelLayout = NewViewPanels(this, MainPanel, ToolPanel, ToolBar, "ToolBar");
   AcAddSect = NewViewAction(MainPanel, "AcAddSect", "Add Section", "Add Variable Section");
   AcAddSect->setShortcut(Qt::Key_Insert);
   AcDelSect = NewViewAction(MainPanel, "AcDelSect", "Delete Section", "Delete Variable Section");
@@ -69,14 +53,8 @@ TVarDirViewForm::TVarDirViewForm() {
     MainPanel->addAction(action);
   }
 
-  ToolPanel = Named(new QWidget(MainPanel), "ToolPanel");
-  auto* toolLayout = new QVBoxLayout(ToolPanel);
-  toolLayout->setContentsMargins(0, 0, 0, 0);
-  ToolBar = NewViewToolBar(ToolPanel, "ToolBar");
   AddToolButton(ToolBar, "ToolButton1", AcAddSect, QStyle::SP_FileDialogNewFolder);
   AddToolButton(ToolBar, "ToolButton2", AcDelSect, QStyle::SP_TrashIcon);
-  toolLayout->addWidget(ToolBar);
-  panelLayout->addWidget(ToolPanel);
 
   ListView = NewReportList(MainPanel, "ListView", {"Section", "Attributes"});
   ListView->setWhatsThis("Variables");
@@ -87,7 +65,7 @@ TVarDirViewForm::TVarDirViewForm() {
   panelLayout->addWidget(ListView);
 
   StatusBar = NewVariableStatusBar(this, StatusPanels);
-  layout->addWidget(StatusBar);
+  layout()->addWidget(StatusBar);
 
   PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
   PopupMenu1->addAction(AcAddSect);

@@ -7,8 +7,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "devices/Device.h"
+#include "devices/DeviceManager.h"
 #include "devices/forms/ApplicationView.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
@@ -26,6 +28,29 @@ constexpr int ToolButtonHeight = 32;
 
 QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 AnsiString FromText(const QString& Text) { return WideToAnsi(FromQString(Text)); }
+
+QVBoxLayout* NewViewPanels(QWidget* Form, QWidget*& MainPanel, QWidget*& ToolPanel, QToolBar*& ToolBar,
+                           const char* BarName) {
+  auto* layout = new QVBoxLayout(Form);
+  MainPanel = Named(new QWidget(Form), "MainPanel");
+  layout->addWidget(MainPanel);
+  auto* panelLayout = new QVBoxLayout(MainPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+  ToolPanel = Named(new QWidget(MainPanel), "ToolPanel");
+  auto* toolLayout = new QVBoxLayout(ToolPanel);
+  toolLayout->setContentsMargins(0, 0, 0, 0);
+  ToolBar = Named(new QToolBar(ToolPanel), BarName);
+  ToolBar->setFixedHeight(ToolButtonHeight + 1);
+  toolLayout->addWidget(ToolBar);
+  panelLayout->addWidget(ToolPanel);
+  return panelLayout;
+}
+
+const TImageList* CommanderImages() {
+  TDeviceManager* devices = DeviceManager();
+  return devices ? devices->ModelManager().ImageList() : nullptr;
+}
 
 QStatusBar* NewVariableStatusBar(QWidget* Parent, QLabel* Panels[2]) {
   auto* bar = Named(new QStatusBar(Parent), "StatusBar");
@@ -58,12 +83,6 @@ QAction* AddToolButton(QToolBar* Bar, const char* Name, QAction* Action, QStyle:
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setFixedSize(ToolButtonWidth, ToolButtonHeight);
   return Bar->addWidget(button);
-}
-
-QToolBar* NewViewToolBar(QWidget* Parent, const char* Name) {
-  auto* bar = Named(new QToolBar(Parent), Name);
-  bar->setFixedHeight(ToolButtonHeight + 1);
-  return bar;
 }
 
 void OfferObjectInspector(QMenu* Menu, const TApplicationView* const& View) {

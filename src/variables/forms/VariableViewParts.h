@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStyle>
 
+#include <memory>
+
+#include "devices/forms/ApplicationView.h"
+
 #include "platform/TextConversion.h"
 
 class QAction;
@@ -14,12 +18,13 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace vt {
 
-class TApplicationView;
 class TDevice;
+class TImageList;
 
 // The bar "StatusBar" with the panels "Variables" (150 wide) and an empty right-aligned
 // one (150), put into Panels.
@@ -31,11 +36,35 @@ QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption,
 // A 34 x 32 tool button of the bar for Action; the result is the bar's entry, which
 // hides and shows the button.
 QAction* AddToolButton(QToolBar* Bar, const char* Name, QAction* Action, QStyle::StandardPixmap Icon);
-// The bar "ToolBar…" of a view, 32 pixels high, hints shown.
-QToolBar* NewViewToolBar(QWidget* Parent, const char* Name);
 // The commander's "ObjectInspectorAct" appended to Menu each time it opens, when the
 // view's commander has one.
 void OfferObjectInspector(QMenu* Menu, const TApplicationView* const& View);
+
+// The body of a view's form: the panel "MainPanel" filling Form, whose layout is
+// returned, and on it "ToolPanel" holding the tool bar BarName, put into ToolBar.
+QVBoxLayout* NewViewPanels(QWidget* Form, QWidget*& MainPanel, QWidget*& ToolPanel, QToolBar*& ToolBar,
+                           const char* BarName);
+
+// The commander's tree images; none without a device manager.
+const TImageList* CommanderImages();
+
+// The view of a variable form: it lends MainPanel and StatusBar, hears the view's
+// actions in ApplicationExecute, knows the commander's tree images and joins AFormList.
+template <class TForm>
+std::unique_ptr<TApplicationView> MakeVariableView(TApplicationViewFactory* AOwner, QWidget* ACommander,
+                                                   TFormList& AFormList, TForm*& Form) {
+  auto form = std::make_unique<TForm>();
+  auto view = std::make_unique<TApplicationView>(AOwner);
+  view->SetPanel(form->MainPanel);
+  view->SetStatusBar(form->StatusBar);
+  Form = form.get();
+  view->OnExecute = [f = Form](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  view->CommanderParent = ACommander;
+  Form->AppView = view.get();
+  Form->LocalImageList = CommanderImages();
+  AFormList.push_back(std::move(form));
+  return view;
+}
 
 QString ToText(const AnsiString& Text);
 AnsiString FromText(const QString& Text);
