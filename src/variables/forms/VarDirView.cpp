@@ -95,11 +95,20 @@ TVarDirViewForm::TVarDirViewForm() {
 TVarDirViewForm::~TVarDirViewForm() = default;
 
 bool TVarDirViewForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched != ListView || Event->type() != QEvent::KeyPress) return QWidget::eventFilter(Watched, Event);
-  const int key = static_cast<QKeyEvent*>(Event)->key();
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  AcSelectExecute();
-  return true;
+  if (Watched != ListView || !FVariableService) return QWidget::eventFilter(Watched, Event);
+  switch (Event->type()) {
+    case QEvent::FocusIn: ControlPropertyInspector(); return false;
+    case QEvent::FocusOut:
+      if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+      return false;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(Event)->key();
+      if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+      AcSelectExecute();
+      return true;
+    }
+    default: return false;
+  }
 }
 
 void TVarDirViewForm::ApplicationExecute(TAppViewAction Action) {

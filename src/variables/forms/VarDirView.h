@@ -72,7 +72,8 @@ class TVarDirViewForm : public QWidget {
   const TImageList* LocalImageList = nullptr;
 
  protected:
-  // Enter in the list opens the selected section.
+  // Enter in the list opens the selected section; entering the list shows the selected
+  // section in the inspector, leaving it clears the inspector.
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
