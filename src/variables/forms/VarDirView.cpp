@@ -19,7 +19,6 @@
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
-#include "variables/forms/InputDialog.h"
 #include "variables/forms/VariableViewParts.h"
 #include "variables/forms/VariableViews.h"
 
@@ -191,11 +190,10 @@ void TVarDirViewForm::AnnounceJob(std::int32_t Tag, const AnsiString& Text) {
 
 void TVarDirViewForm::AcAddSectExecute() {
   if (!FVariableService) return;
-  TInputDialog& dialog = InputDialog();
-  dialog.setWindowTitle("Create New Variable Section");
-  dialog.FInputString.clear();
+  WideString name;
   // The view may be hidden while the dialog runs.
-  if (dialog.Execute() && FVariableService) AnnounceJob(JobCreateSection, WideToAnsi(dialog.FInputString));
+  if (InputQuery(u"Create New Variable Section", name) && FVariableService)
+    AnnounceJob(JobCreateSection, WideToAnsi(name));
 }
 
 void TVarDirViewForm::AcDelSectExecute() {

@@ -25,6 +25,11 @@ TVariableViews& Views() {
   return views;
 }
 
+TInputQueryHandler& QueryHandler() {
+  static TInputQueryHandler handler;
+  return handler;
+}
+
 }  // namespace
 
 void InstallVariableViews() {
@@ -53,5 +58,17 @@ TUserdefvarDialog& UserdefvarDialog() {
   if (!Views().Userdefvar) Views().Userdefvar = std::make_unique<TUserdefvarDialog>();
   return *Views().Userdefvar;
 }
+
+bool InputQuery(const WideString& Caption, WideString& Text) {
+  if (QueryHandler()) return QueryHandler()(Caption, Text);
+  TInputDialog& dialog = InputDialog();
+  dialog.setWindowTitle(ToQString(Caption));
+  dialog.FInputString = Text;
+  if (!dialog.Execute()) return false;
+  Text = dialog.FInputString;
+  return true;
+}
+
+void SetInputQueryHandler(TInputQueryHandler Handler) { QueryHandler() = std::move(Handler); }
 
 }  // namespace vt

@@ -5,6 +5,10 @@
 // Threads: the GUI thread only.
 #pragma once
 
+#include <functional>
+
+#include "platform/TextConversion.h"
+
 namespace vt {
 
 class TInputDialog;
@@ -19,6 +23,13 @@ void RemoveVariableViews();
 
 // Made at first use.
 TInputDialog& InputDialog();
+
+// Asks for a line of text under Caption, Text the start text; true with the text typed
+// when confirmed, false (Text as it was) when cancelled. The default runs the one input
+// dialog modally; a headless run puts its own answer here, an empty handler restores it.
+using TInputQueryHandler = std::function<bool(const WideString& Caption, WideString& Text)>;
+bool InputQuery(const WideString& Caption, WideString& Text);
+void SetInputQueryHandler(TInputQueryHandler Handler);
 TUserdefvarDialog& UserdefvarDialog();
 
 }  // namespace vt

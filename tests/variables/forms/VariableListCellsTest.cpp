@@ -22,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
 #include "variables/forms/ExpListView.h"
+#include "variables/forms/InputDialog.h"
 #include "variables/forms/UserdefvarDialog.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
@@ -235,6 +236,21 @@ TEST_F(VariableViews, DividerDragGivesBeginStepsAndEnd) {
   QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(130, y));
   EXPECT_EQ(events, (std::vector<std::string>{"begin 0 100", "resize 0 110", "resize 0 120", "resize 0 130",
                                               "end 0 130"}));
+}
+
+// The input dialog shows the start text; OK takes the typed text, Cancel leaves it.
+TEST_F(VariableViews, InputDialogTakesTheTextOnlyOnOk) {
+  TInputDialog dialog;
+  for (const bool ok : {false, true}) {
+    dialog.FInputString = u"Start";
+    dialog.show();
+    EXPECT_EQ(dialog.EdInpStr->text().toStdString(), "Start");
+    dialog.EdInpStr->setText("Tests");
+    (ok ? dialog.OKBtn : dialog.CancelBtn)->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(WideToUtf8(dialog.FInputString), ok ? "Tests" : "Start");
+  }
 }
 
 // The control panel's list of extra variables, as the dialog hands them over.

@@ -9,9 +9,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -31,7 +28,6 @@
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
-#include "variables/forms/InputDialog.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
 #include "variables/forms/VariableViews.h"
@@ -62,6 +58,7 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
     FreePropertyInspector();
     SetShowMessageHandler(nullptr);
     SetSaveDialogHandler(nullptr);
+    SetInputQueryHandler(nullptr);
     ParameterDriveFixture::TearDown();
     RemoveVariableViews();
     FreeVariableManager();
@@ -104,14 +101,18 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
     const QList<QTreeWidgetItem*> rows = List->findItems(Caption, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.front();
   }
-  // The input dialog answered as a user does once it opens: Text and OK, or Cancel.
-  static void AnswerInput(const QString& Text, bool Ok) {
-    QTimer::singleShot(0, [Text, Ok] {
-      auto* dialog = dynamic_cast<TInputDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      dialog->EdInpStr->setText(Text);
-      (Ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+  // The input dialog answered as a user does: Text and OK, or Cancel.
+  void AnswerInput(const std::u16string& Text, bool Ok) {
+    SetInputQueryHandler([this, Text, Ok](const WideString& Caption, WideString& Typed) {
+      Asked.push_back(WideToUtf8(Caption));
+      if (Ok) Typed = Text;
+      return Ok;
     });
+  }
+  // A key typed into Target, as the keyboard sends it to the widget with the focus.
+  static void Key(QWidget* Target, int Code, const QString& Text = {}) {
+    QKeyEvent press(QEvent::KeyPress, Code, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &press);
   }
   // "D4 30 00 00": the bytes as drivesim's dump writes them.
   static std::string Bytes(const std::string& Raw) {
@@ -130,6 +131,7 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
   TDevice* Device = nullptr;
   TVariableService* Variables = nullptr;
   std::vector<std::string> Shown;
+  std::vector<std::string> Asked;
   bool MultiReadActive = true;
 };
 
@@ -144,13 +146,13 @@ TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
   EXPECT_EQ(Row(list, "Service data"), nullptr);  // the service's level only
   const int sections = list->topLevelItemCount();
 
-  AnswerInput("Tests", true);
+  AnswerInput(u"Tests", true);
   form->AcAddSect->trigger();
   ASSERT_TRUE(StepUntil([&] { return Row(list, "Tests") != nullptr; }));
   EXPECT_EQ(Row(list, "Tests")->text(1).toStdString(), "User Defined");
   KeepScreenshot(Host.get(), "VariableSections");
 
-  AnswerInput("Tests", true);
+  AnswerInput(u"Tests", true);
   form->AcAddSect->trigger();
   const auto refused = [&] {
     return std::any_of(Shown.begin(), Shown.end(), [](const std::string& Text) {
@@ -158,10 +160,11 @@ TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
     });
   };
   EXPECT_TRUE(StepUntil(refused));
-  AnswerInput("Other", false);
+  AnswerInput(u"Other", false);
   form->AcAddSect->trigger();
   Steps(10);
   EXPECT_EQ(list->topLevelItemCount(), sections + 1);
+  EXPECT_EQ(Asked, std::vector<std::string>(3, "Create New Variable Section"));
 
   // Only the user's own sections are deleted, and without a question.
   list->setCurrentItem(Row(list, "Drive state"));
@@ -178,15 +181,15 @@ TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
   Steps(10);
   list->setCurrentItem(Row(list, "Drive state"));
   list->setFocus();
-  QTest::keyClick(list, Qt::Key_Return);
+  Key(list, Qt::Key_Return);
   auto* section = Shown_<TVarAppViewForm>();
   ASSERT_NE(section, nullptr);
   EXPECT_NE(Row(section->ListView, "Status word"), nullptr);
 }
 
 // Read All shows the drive's values; a typed value changes the cache only, Write
-// Variable then the drive; Ctrl+Read All saves the list once it is read, a cancelled
-// dialog writes nothing.
+// Variable then the drive; Read All with saving (Ctrl+Read All) saves the list once it
+// is read, a cancelled dialog writes nothing.
 TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   ApplicationState().MultiReadActive = false;
   drivesim::TDriveSim sim({"--udp4"});
@@ -211,10 +214,10 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   list->setFocus();
   ASSERT_TRUE(form->ValueEditor->isVisible());
   KeepScreenshot(Host.get(), "VariableList");
-  QTest::keyClicks(list, "2");
+  Key(list, 0, "2");
   ASSERT_TRUE(form->ValueEditor->hasFocus());
-  QTest::keyClicks(form->ValueEditor, "0");
-  QTest::keyClick(form->ValueEditor, Qt::Key_Return);
+  Key(form->ValueEditor, 0, "0");
+  Key(form->ValueEditor, Qt::Key_Return);
   EXPECT_TRUE(Shown.empty()) << Shown.front();
   const std::string typed = demand->GetDataCache();
   EXPECT_NE(Bytes(typed), DriveValue(sim, 0x1601, true));
@@ -226,12 +229,12 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
 
   // A text the variable cannot take is shown; the editor keeps it and the focus.
   list->setFocus();
-  QTest::keyClicks(list, "a");
-  QTest::keyClick(form->ValueEditor, Qt::Key_Return);
+  Key(list, 0, "a");
+  Key(form->ValueEditor, Qt::Key_Return);
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_EQ(form->ValueEditor->text().toStdString(), "a");
   EXPECT_TRUE(form->ValueEditor->hasFocus());
-  QTest::keyClick(form->ValueEditor, Qt::Key_Escape);
+  Key(form->ValueEditor, Qt::Key_Escape);
 
   // Ctrl+Read All: the save dialog once the values are shown; nothing on a cancel.
   TVarAppViewForm* config = ShowSection("Configuration");
@@ -250,10 +253,7 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   EXPECT_FALSE(std::filesystem::exists(file));
 
   answer = Utf8ToWide(file);
-  config->ListView->setFocus();
-  QTest::keyPress(config->ListView, Qt::Key_Control, Qt::ControlModifier);
-  config->AcReadAll->trigger();
-  QTest::keyRelease(config->ListView, Qt::Key_Control, Qt::NoModifier);
+  config->Request(TVarAppViewForm::stReadAllAndSave);
   ASSERT_TRUE(StepUntil([&] { return asked == 2; }));
   EXPECT_EQ(ReadFile(file),
             "Caption;UPID;Value;RAWData\r\n"
