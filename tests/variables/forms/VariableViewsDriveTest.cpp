@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -205,9 +206,14 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   EXPECT_EQ(Bytes(demand->GetDataCache()), DriveValue(sim, 0x1601, true));
   EXPECT_EQ(Row(list, "Demand position")->text(TVarAppViewForm::colValue).toStdString(), demand->GetValueStr());
   // The buttons for the user's own sections are hidden on a system section.
-  QApplication::processEvents();
-  EXPECT_FALSE(form->MainPanel->findChild<QToolButton*>("ToolButton3")->isVisible());
-  EXPECT_TRUE(form->CycReadBtn->isVisible());
+  const auto shown = [&](const char* Button) {
+    const auto* button = form->MainPanel->findChild<QToolButton*>(Button);
+    for (QAction* entry : form->ToolBar1->actions())
+      if (form->ToolBar1->widgetForAction(entry) == button) return entry->isVisible();
+    return false;
+  };
+  EXPECT_FALSE(shown("ToolButton3"));
+  EXPECT_TRUE(shown("CycReadBtn"));
 
   // Typed into the list, the value goes to the editor; Enter keeps it in the cache.
   list->setCurrentItem(Row(list, "Demand position"));
