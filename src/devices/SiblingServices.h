@@ -11,6 +11,8 @@
 
 namespace vt {
 
+class TVariableEntry;
+
 // "TalkService": the drive's versions from the login, and the serial link's port for the
 // fall-back after a lost connection.
 class TTalkServiceLink {
@@ -47,6 +49,14 @@ class TCyclicReadBlock {
  public:
   virtual ~TCyclicReadBlock() = default;
   virtual bool BlockCyclicRead() const = 0;
+};
+
+// "ControlPanelService": its list of extra variables, which the user-variable dialog adds
+// to. The variable is one of the device's variable service, which keeps it.
+class TExtraVariableList {
+ public:
+  virtual ~TExtraVariableList() = default;
+  virtual void AddVarToAddVarList(TVariableEntry* Variable) = 0;
 };
 
 // "ControlPanelService": the drive's actual and demand positions as texts, as the

@@ -78,6 +78,7 @@
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/ProgramStyle.h"
+#include "variables/forms/VariableViews.h"
 
 namespace vt {
 
@@ -378,6 +379,7 @@ void TMainForm::FormCreate() {
   // window: one made in the default font would lay out again in the settings' font.
   ApplyViewSettings();
   InstallParameterView();
+  InstallVariableViews();
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
@@ -667,6 +669,7 @@ void TMainForm::FormDestroy() {
     // After the devices, whose nodes name the factories; the commanders have cleared
     // their views' pools by now.
     DeviceInfoFactory.reset();
+    RemoveVariableViews();
     RemoveSafetyView();
     FreePropertyInspector();
     InstallDebugManager(nullptr);

@@ -84,6 +84,17 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   variables->Expand();
   std::vector<AnsiString> sections;
   for (int i = 0; i < variables->Count(); ++i) sections.push_back(variables->Item(i)->Text());
+  // The right panel lists them too, and a section's node shows its variables.
+  const auto shownList = [&](const char* FirstCaption) -> QTreeWidget* {
+    for (auto* list : Commander->findChildren<QTreeWidget*>("ListView"))
+      if (list->isVisible() && list->headerItem()->text(0) == FirstCaption) return list;
+    return nullptr;
+  };
+  const QTreeWidget* sectionList = shownList("Section");
+  if (!sectionList || sectionList->topLevelItemCount() != static_cast<int>(sections.size())) return false;
+  Commander->EntryManager()->SetPathStr(PathOf(Commander) + "\\Drive state");
+  const QTreeWidget* variableList = shownList("Name");
+  if (!variableList || variableList->topLevelItemCount() != 3) return false;
   Commander->Action("ShowParameterService")->trigger();
   return sections ==
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state"};

@@ -1,0 +1,696 @@
+// The variable list's form, its requests, cyclic task, value entry, details and CSV; see
+// VarAppView.h. The rows and cells are in VarListCells.cpp.
+#include "variables/forms/VarAppView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <fstream>
+
+#include "devices/Device.h"
+#include "devices/services/MultiValueReader.h"
+#include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/ParameterView.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/NumberText.h"
+#include "platform/PathResolver.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Translations.h"
+#include "runtime/forms/Captions.h"
+#include "runtime/forms/GuardedApplication.h"
+#include "ui/forms/NamedControl.h"
+#include "variables/VariableLimits.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+#include "variables/forms/ExpListView.h"
+#include "variables/forms/VariableViewParts.h"
+
+namespace vt {
+
+namespace {
+
+// The cycle's pause after a pass of single reads, and its look while it cannot read.
+constexpr std::int64_t CyclePauseMs = 500;
+constexpr std::int64_t CycleCheckMs = 333;
+// The editor is hidden for a row whose top lies this close below the list's top.
+constexpr int EditorTopMargin = 16;
+constexpr const char* CsvFilter = "Variable values(*.csv)|*.csv";
+
+struct TUserMasks {
+  const char* Name;
+  std::uint8_t Read, Write;
+};
+constexpr TUserMasks UserMasks[] = {{"DEVELOPER", 0x15, 0x2A}, {"SERVICE", 0x05, 0x0A}, {"USER", 0x01, 0x02}};
+constexpr TUserMasks OtherUser = {"", 0x01, 0x00};
+
+const TUserMasks& MasksOf(const AnsiString& UserName) {
+  const AnsiString upper = UpperCaseAnsi(UserName);
+  for (const TUserMasks& masks : UserMasks)
+    if (upper == masks.Name) return masks;
+  return OtherUser;
+}
+
+bool IsEntryKey(QChar Key) {
+  const char16_t c = Key.unicode();
+  return c == u'-' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// The list: keys, presses, double clicks and focus go to the form.
+class TVarListView : public TExpListView {
+ public:
+  TVarListView(TVarAppViewForm* Form, QWidget* Parent) : TExpListView(Parent), FForm(Form) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    const bool ctrl = Event->modifiers() == Qt::ControlModifier;
+    const int key = Event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier)
+      return FForm->ShowVarProperties(FForm->SelectedVar());
+    if (key == Qt::Key_F2) {
+      if (FForm->ValueEditor->isVisible()) FForm->ValueEditor->setFocus();
+      return;
+    }
+    if (ctrl && (key == Qt::Key_R || key == Qt::Key_Left)) return FForm->AcReadVar->trigger();
+    if (ctrl && (key == Qt::Key_W || key == Qt::Key_Right)) return FForm->AcWriteVar->trigger();
+    if (ctrl && (key == Qt::Key_C || key == Qt::Key_Down)) return FForm->AcCopyVar->trigger();
+    const QString text = Event->text();
+    if (text.size() == 1 && FForm->ListViewKeyPress(text.front())) return;
+    TExpListView::keyPressEvent(Event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    TExpListView::mouseDoubleClickEvent(Event);
+    FForm->ShowVarProperties(FForm->SelectedVar());
+  }
+  void mousePressEvent(QMouseEvent* Event) override {
+    QTreeWidgetItem* item = itemAt(Event->position().toPoint());
+    FForm->BeginDrag = Event->button() == Qt::LeftButton && item && item->isSelected();
+    FPressAt = Event->position().toPoint();
+    TExpListView::mousePressEvent(Event);
+  }
+  void mouseMoveEvent(QMouseEvent* Event) override {
+    if (FForm->BeginDrag &&
+        (Event->position().toPoint() - FPressAt).manhattanLength() >= QApplication::startDragDistance())
+      return FForm->StartVariableDrag();
+    TExpListView::mouseMoveEvent(Event);
+  }
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    FForm->BeginDrag = false;
+    TExpListView::mouseReleaseEvent(Event);
+  }
+  void focusInEvent(QFocusEvent* Event) override {
+    TExpListView::focusInEvent(Event);
+    if (FForm->SelectedVar()) FForm->ShowVarProperties(FForm->SelectedVar());
+    FForm->MoveValueEditor();
+  }
+  void focusOutEvent(QFocusEvent* Event) override {
+    TExpListView::focusOutEvent(Event);
+    if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+    FForm->MoveValueEditor();
+  }
+
+ private:
+  TVarAppViewForm* FForm;
+  QPoint FPressAt;
+};
+
+class TValueEditor : public QLineEdit {
+ public:
+  TValueEditor(TVarAppViewForm* Form, QWidget* Parent) : QLineEdit(Parent), FForm(Form) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override {
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier)
+      return FForm->ValueEditorEnter();
+    if (Event->key() == Qt::Key_Escape) return FForm->ValueEditorEscape();
+    QLineEdit::keyPressEvent(Event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* Event) override {
+    QLineEdit::mouseDoubleClickEvent(Event);
+    FForm->ValueEditorDblClick();
+  }
+
+ private:
+  TVarAppViewForm* FForm;
+};
+
+WideString LanguageText(std::u16string_view KeyWord) {
+  return LanguageManager ? LanguageManager->Get(KeyWord, AnsiToWide(ApplicationState().InfoSysLang)) : WideString();
+}
+
+}  // namespace
+
+// ---- The factory ----
+
+std::unique_ptr<TApplicationView> TVarAppViewFactory::CreateApplicationView(QWidget* ACommander,
+                                                                            TFormList& AFormList) {
+  TVarAppViewForm* f = nullptr;
+  auto view = MakeVariableView(this, ACommander, AFormList, f);
+  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
+  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  f->TreeAppParent = ACommander;
+  return view;
+}
+
+// ---- The form ----
+
+TVarAppViewForm::TVarAppViewForm() {
+  setObjectName("VarAppViewForm");
+  setWindowTitle("Variables");
+  QVBoxLayout* panelLayout = NewViewPanels(this, MainPanel, ToolPanel, ToolBar1, "ToolBar1");
+
+  const auto action = [this](const char* Name, const char* Caption, const char* Hint = "") {
+    return NewViewAction(MainPanel, Name, Caption, Hint);
+  };
+  ActShowDetails = action("ActShowDetails", "Show Details");
+  AcProperties = action("AcProperties", "Edit &Properties");
+  AcReadVar = action("AcReadVar", "Read Variable");
+  AcWriteVar = action("AcWriteVar", "Write Variable");
+  AcReadAll = action("AcReadAll", "Read All");
+  AcReadAllCyc = action("AcReadAllCyc", "Read All Variables Cycled", "Read All Variables Cycled");
+  AcReadAllCyc->setCheckable(true);
+  AcRemoveVar = action("AcRemoveVar", "&Remove");
+  AcRemoveVar->setShortcut(Qt::Key_Delete);
+  AcRemoveVar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  MainPanel->addAction(AcRemoveVar);
+  AcCopyVar = action("AcCopyVar", "Copy Var");
+  AcNewWithUPID = action("AcNewWithUPID", "UPID");
+  AcNewBoolVar = action("AcNewBoolVar", "New Bool16 Variable");
+  AcNewStrVar = action("AcNewStrVar", "New String Variable");
+  V_to_Osci = action("V_to_Osci", "Variable to Oscilloscope");
+  // The commands that make, copy and chart variables come with the list commands.
+  for (QAction* later : {AcCopyVar, AcNewWithUPID, AcNewBoolVar, AcNewStrVar, V_to_Osci}) later->setEnabled(false);
+
+  AddToolButton(ToolBar1, "ToolButton1", ActShowDetails, QStyle::SP_FileDialogDetailedView);
+  ToolBar1->addSeparator();
+  FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton3", AcProperties, QStyle::SP_FileDialogInfoView));
+  // The drop-down buttons of the new-variable commands, whose menus come with them.
+  const auto dropDown = [this](const char* Name, const char* Caption, QStyle::StandardPixmap Icon) {
+    QAction* own = NewViewAction(MainPanel, (std::string(Name) + "Act").c_str(), Caption);
+    own->setEnabled(false);
+    QAction* entry = AddToolButton(ToolBar1, Name, own, Icon);
+    auto* button = static_cast<QToolButton*>(ToolBar1->widgetForAction(entry));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    FUserButtons.push_back(entry);
+    return button;
+  };
+  BtNewVar = dropDown("BtNewVar", "New SInt32 Variable", QStyle::SP_FileIcon);
+  FUserButtons.push_back(ToolBar1->addSeparator());
+  FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton12", AcNewBoolVar, QStyle::SP_DialogYesButton));
+  FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton13", AcNewStrVar, QStyle::SP_FileDialogContentsView));
+  ToolButton15 = dropDown("ToolButton15", "New Float32 Variable", QStyle::SP_FileLinkIcon);
+  FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton16", AcNewWithUPID, QStyle::SP_DirLinkIcon));
+  FUserButtons.push_back(ToolBar1->addSeparator());
+  AddToolButton(ToolBar1, "ToolButton5", AcReadVar, QStyle::SP_ArrowDown);
+  AddToolButton(ToolBar1, "ToolButton6", AcWriteVar, QStyle::SP_ArrowUp);
+  AddToolButton(ToolBar1, "ToolButton7", AcReadAll, QStyle::SP_BrowserReload);
+  CycReadBtn = static_cast<QToolButton*>(
+      ToolBar1->widgetForAction(AddToolButton(ToolBar1, "CycReadBtn", AcReadAllCyc, QStyle::SP_MediaPlay)));
+  ToolBar1->addSeparator();
+  FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton9", AcRemoveVar, QStyle::SP_TrashIcon));
+
+  ListView = Named<TExpListView>(new TVarListView(this, MainPanel), "ListView");
+  ListView->setRootIsDecorated(false);
+  ListView->setUniformRowHeights(true);
+  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView->setWhatsThis("Variables");
+  ListView->setHeaderLabels({"Name", "Value", "RawData", "UPID2", "Type", "Scale", "Offset", "Attr"});
+  ListView->header()->setStretchLastSection(false);
+  ListView->setColumnWidth(colName, 160);
+  ListView->setColumnWidth(colValue, 100);
+  panelLayout->addWidget(ListView);
+
+  ValueEditor = Named<QLineEdit>(new TValueEditor(this, ListView), "ValueEditor");
+  ValueEditor->hide();
+
+  StatusBar = NewVariableStatusBar(this, StatusPanels);
+  layout()->addWidget(StatusBar);
+
+  PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+  PopupMenu1->addAction(AcRemoveVar);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(ActShowDetails);
+  OfferObjectInspector(PopupMenu1, AppView);
+  PopupMenu1->addAction(V_to_Osci);
+  connect(ListView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& At) { PopupMenu1->popup(ListView->viewport()->mapToGlobal(At)); });
+
+  connect(AcReadVar, &QAction::triggered, this, [this] { Request(stReadVar); });
+  connect(AcWriteVar, &QAction::triggered, this, [this] { Request(stWriteVar); });
+  connect(AcReadAll, &QAction::triggered, this, [this] {
+    Request(QApplication::keyboardModifiers() & Qt::ControlModifier ? stReadAllAndSave : stReadAll);
+  });
+  connect(AcRemoveVar, &QAction::triggered, this, [this] { Request(stRemoveVar); });
+  connect(AcProperties, &QAction::triggered, this, [this] { ShowVarProperties(SelectedVar()); });
+  connect(ActShowDetails, &QAction::triggered, this, [this] { ActShowDetailsExecute(); });
+  connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (!FVariableDirItem) return;
+    if (TVarItem* var = SelectedVar()) ShowVarProperties(var);
+    UpdateActions();
+    MoveValueEditor();
+  });
+  ListView->OnColumnResize = [this](TExpListView*, std::int32_t, std::int32_t) { MoveValueEditor(); };
+  ListView->OnEndColumnResize = [this](TExpListView*, std::int32_t, std::int32_t) { MoveValueEditor(); };
+  connect(ListView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MoveValueEditor(); });
+  ConnectIdleCheck(this, [this] {
+    if (FVariableDirItem) UpdateActions();
+  });
+}
+
+TVarAppViewForm::~TVarAppViewForm() = default;
+
+void TVarAppViewForm::ApplicationExecute(TAppViewAction Action) {
+  switch (Action) {
+    case vaCreate: Create(); break;
+    case vaShow: Show(); break;
+    case vaHide: Hide(); break;
+    case vaDestroy:
+      WorkTask.reset();
+      FServiceClient.reset();
+      break;
+    case vaInit:
+    case vaDone: break;
+  }
+}
+
+void TVarAppViewForm::Create() {
+  IsButtonVisibilityChanged = true;
+  FServiceClient = std::make_unique<TVariableClient>();
+  FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
+  FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
+  if (const TVariableManager* manager = VariableManager()) {
+    FServiceClient->FShowDetails = manager->ShowDetails();
+    for (int i = 0; i < VarDefaultWidthColumns; ++i)
+      FServiceClient->SetColWidth(
+          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
+  }
+  FServiceClient->SetColWidth(colAttr, 0);
+  WorkTask = std::make_unique<TMxTask>("VarViewer");
+  WorkTask->OnExecute = [this](TMxTask* Task) { Work(Task); };
+  WorkState = wsReady;
+  WorkTask->Start();
+}
+
+TDevice* TVarAppViewForm::Device() const { return FVariableService ? FVariableService->Device() : nullptr; }
+
+bool TVarAppViewForm::Online() const {
+  const TDevice* device = Device();
+  return device && device->DeviceType() == dtOnline;
+}
+
+void TVarAppViewForm::Show() {
+  CycUpdateIndex = 0;
+  const TModelItem* model = AppView->Model();
+  FVariableDirItem = model ? model->Data().As<TDirItem>() : nullptr;
+  FVariableService = FVariableDirItem ? FVariableDirItem->Service() : nullptr;
+  const TDevice* device = Device();
+  const TUserMasks& masks = MasksOf(device ? WideToAnsi(device->GetStrVar(u"UserName")) : AnsiString());
+  FPermissionRead = masks.Read;
+  FPermissionWrite = masks.Write;
+  FUPIDDispMode = ApplicationState().UPIDDispMode;
+  FRawDataDispMode = ApplicationState().RawDataDispMode;
+  if (TPropertyInspector* inspector = PropertyInspector()) {
+    if (FVariableDirItem && FVariableDirItem->PropList().GetCount() > 0)
+      inspector->EditObjectProperties(FVariableDirItem, &FVariableDirItem->PropList());
+    else
+      inspector->Clear();
+  }
+  if (FVariableDirItem && FVariableDirItem->PropList().GetCount() > 0) ListView->headerItem()->setText(colUPID, "UPID");
+  FStatus = stReady;
+  if (FVariableService) FServiceClient->Connect(&FVariableService->Provider());
+  UpdateListView();
+  ListView->clearSelection();
+  ListView->hide();
+  ListView->show();
+  MoveValueEditor();
+  ApplyDetailColumns();
+  UpdateActions();
+  ReadAndSaveFlag = false;
+  WorkState = wsShow;
+  WorkSignal.SetReady(true);
+}
+
+void TVarAppViewForm::Hide() {
+  if (FServiceClient->FShowDetails)
+    for (int i = 0; i < ColumnCount; ++i) FServiceClient->SetColWidth(i, ListView->columnWidth(i));
+  TReadMultValue* reader = FVariableService ? FVariableService->ReadMultValue() : nullptr;
+  if (reader && reader->GetMultValuesEnabled(FVariableDirItem)) reader->DelCyclicList(FVariableDirItem);
+  WorkState = wsReady;
+  if (reader) reader->SetIdle();
+  if (FServiceClient->GetConnected()) FServiceClient->Disconnect();
+  FVariableDirItem = nullptr;
+  FVariableService = nullptr;
+  SelVarItem = nullptr;
+  ValueEditor->hide();
+  if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+}
+
+// ---- Actions ----
+
+void TVarAppViewForm::ActionUpdate(QAction*, bool&) { StatusBarUpdate(); }
+
+// The commander's print comes to the list with the list commands.
+void TVarAppViewForm::ActionExecute(QAction*, bool&) {}
+
+void TVarAppViewForm::StatusBarUpdate() { ShowParameterReading(StatusPanels[1], Device()); }
+
+void TVarAppViewForm::UpdateActions() {
+  const TApplicationState& state = ApplicationState();
+  if (state.UPIDDispMode != FUPIDDispMode || state.RawDataDispMode != FRawDataDispMode) {
+    FUPIDDispMode = state.UPIDDispMode;
+    FRawDataDispMode = state.RawDataDispMode;
+    UpdateListView();
+  }
+  const TVarItem* var = SelectedVar();
+  const bool online = Online();
+  const bool memory = var && var->FVarSourceType == vstMemory;
+  AcReadVar->setEnabled(online && var);
+  AcWriteVar->setEnabled(online && var && Writable(*var));
+  AcReadAll->setEnabled(online);
+  AcReadAllCyc->setEnabled(online);
+  AcRemoveVar->setEnabled(memory || (var && FVariableDirItem->FUserDefined));
+  AcProperties->setEnabled(memory);
+  StatusBarUpdate();
+}
+
+namespace {
+
+// The caption from the translation table, else the form's own.
+void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own) {
+  const WideString text = LanguageText(KeyWord);
+  const QString caption = text.empty() ? QString(Own) : ToQString(text);
+  if (Action->text() == caption) return;
+  Action->setText(caption);
+  Action->setToolTip(QString(caption).remove('&'));
+}
+
+}  // namespace
+
+void TVarAppViewForm::ApplyDetailColumns() {
+  HideDetails = FServiceClient->FShowDetails;
+  for (int i = 0; i < ColumnCount; ++i)
+    ListView->setColumnWidth(i, HideDetails || i <= colValue ? FServiceClient->GetColWidth(i) : 0);
+  Caption(ActShowDetails, HideDetails ? u"ActCap_ParaHideDetails" : u"ActCap_ParaShowDetails",
+          HideDetails ? "Hide Details" : "Show Details");
+  Caption(AcReadVar, u"ActCap_VarRead", "Read Variable");
+  Caption(AcWriteVar, u"ActCap_VarWrite", "Write Variable");
+  Caption(AcReadAll, u"ActCap_VarReadAll", "Read All");
+  Caption(AcReadAllCyc, u"ActCap_VarReadAllCyclic", "Read All Variables Cycled");
+  Caption(AcRemoveVar, u"ActCap_VarRemove", "&Remove");
+  Caption(AcProperties, u"ActCap_VarProperties", "Edit &Properties");
+}
+
+void TVarAppViewForm::ActShowDetailsExecute() {
+  const bool shown = FServiceClient->FShowDetails;
+  for (int i = colRawData; i < ColumnCount; ++i) {
+    if (shown) FServiceClient->SetColWidth(i, ListView->columnWidth(i));
+    ListView->setColumnWidth(i, shown ? 0 : FServiceClient->GetColWidth(i));
+  }
+  FServiceClient->FShowDetails = !shown;
+  HideDetails = !shown;
+  Caption(ActShowDetails, HideDetails ? u"ActCap_ParaHideDetails" : u"ActCap_ParaShowDetails",
+          HideDetails ? "Hide Details" : "Show Details");
+  MoveValueEditor();
+}
+
+void TVarAppViewForm::UpdateButtonVisibility(bool UserDefined) {
+  for (QAction* entry : FUserButtons) entry->setVisible(UserDefined);
+}
+
+// ---- Requests ----
+
+void TVarAppViewForm::Request(TStatus Status) {
+  if (FStatus != stReady || !FServiceClient || !FServiceClient->GetConnected()) return;
+  FStatus = Status;
+  FServiceClient->Request();
+}
+
+void TVarAppViewForm::ServiceClientExecute() {
+  TVarItem* var = SelectedVar();
+  switch (FStatus) {
+    case stReady:
+    case stGlobalRead: FServiceClient->Release(); return;
+    case stReadVar:
+    case stWriteVar:
+      FVariableService->PrepareValueRequest();
+      if (var) {
+        SelVarItem = var;
+        if (FStatus == stReadVar)
+          var->RequestRead();
+        else if (Writable(*var))
+          var->RequestWrite();
+      }
+      FVariableService->ExecuteValueRequest();
+      break;
+    case stReadAll:
+    case stReadAllAndSave:
+      ExecuteReadAll();
+      ReadAndSaveFlag = FStatus == stReadAllAndSave;
+      break;
+    case stRemoveVar: RemoveSelected(); break;
+    case stCycledUpdate: ExecuteCycledUpdate(); break;
+  }
+  FStatus = stReady;
+}
+
+void TVarAppViewForm::ExecuteReadAll() {
+  FVariableService->PrepareValueRequest();
+  TReadMultValue* reader = FVariableService->ReadMultValue();
+  if (reader && reader->GetMultValuesEnabled(FVariableDirItem)) {
+    reader->AddOneWayList(FVariableDirItem);
+  } else {
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) RowVar(ListView->topLevelItem(i))->RequestRead();
+  }
+  FVariableService->ExecuteValueRequest();
+}
+
+void TVarAppViewForm::ExecuteCycledUpdate() {
+  TReadMultValue* reader = FVariableService->ReadMultValue();
+  if (reader && reader->GetMultValuesEnabled(FVariableDirItem)) {
+    if (!reader->ExistinCyclicList(FVariableDirItem)) reader->AddCyclicList(FVariableDirItem);
+    return;
+  }
+  const int rows = ListView->topLevelItemCount();
+  if (CycUpdateIndex < rows) {
+    FVariableService->PrepareValueRequest();
+    RowVar(ListView->topLevelItem(CycUpdateIndex))->RequestRead();
+    FVariableService->ExecuteValueRequest();
+  } else {
+    // No read, so no notification will wake the cycle: it goes on to its pause now.
+    WorkSignal.SetReady(true);
+  }
+  if (++CycUpdateIndex >= rows) {
+    WaitFlag = true;
+    CycUpdateIndex = 0;
+  }
+}
+
+void TVarAppViewForm::RemoveSelected() {
+  QTreeWidgetItem* item = SelectedItem();
+  if (!item) return;
+  const int index = ListView->indexOfTopLevelItem(item);
+  if (index > 0) {
+    SelVarItem = RowVar(ListView->topLevelItem(index - 1));
+  } else if (ListView->topLevelItemCount() > 1) {
+    SelVarItem = RowVar(ListView->topLevelItem(1));
+    ShowVarProperties(SelVarItem);
+  }
+  RowVar(item)->Delete();
+}
+
+void TVarAppViewForm::ServiceClientUpdate() {
+  UpdateListView();
+  if (ReadAndSaveFlag) {
+    ReadAndSaveFlag = false;
+    WorkSignal.SetReady(true);
+    SaveWithDialog();
+  } else if (FStatus == stReady) {
+    WorkSignal.SetReady(true);
+  }
+}
+
+// ---- Cyclic reading ----
+
+void TVarAppViewForm::WaitWork(std::int64_t Timeout) {
+  WorkSignal.SetReady(false);
+  WorkTask->WaitFor(&WorkSignal, Timeout);
+}
+
+void TVarAppViewForm::Work(TMxTask*) {
+  switch (WorkState) {
+    case wsReady: WaitWork(MxNoTimeout); break;
+    case wsShow: WorkShown(); break;
+    case wsWait: break;
+  }
+}
+
+void TVarAppViewForm::WorkShown() {
+  const TDevice* device = Device();
+  if (!device || device->DeviceType() != dtOnline) {
+    if (!device || device->DeviceType() != dtConnectionLost) WorkState = wsReady;
+    // A lost connection is looked at again: the drive may come back.
+    WaitWork(CycleCheckMs);
+    return;
+  }
+  if (FVariableService->ServiceStatus() != dsStarted || !FServiceClient->GetConnected()) {
+    WaitWork(CycleCheckMs);
+    return;
+  }
+  try {
+    if ((FStatus == stReady || FStatus == stCycledUpdate) && CycReadBtn->isChecked()) {
+      if (WaitFlag) {
+        WaitFlag = false;
+        WaitWork(CyclePauseMs);
+      } else {
+        RequestCycle();
+        WaitWork(MxNoTimeout);
+      }
+    } else {
+      if (TReadMultValue* reader = FVariableService->ReadMultValue()) reader->DelCyclicList(FVariableDirItem);
+      WaitWork(CycleCheckMs);
+    }
+  } catch (const std::exception& e) {
+    LogError(std::string("VarViewer: ") + e.what());
+    if (device->DeviceType() != dtOnline && device->DeviceType() != dtConnectionLost) WorkState = wsReady;
+    WaitWork(CycleCheckMs);
+  }
+}
+
+void TVarAppViewForm::RequestCycle() {
+  FStatus = stCycledUpdate;
+  if (!FServiceClient->RequestPending()) FServiceClient->Request();
+}
+
+// ---- Value entry ----
+
+void TVarAppViewForm::MoveValueEditor() {
+  QTreeWidgetItem* item = SelectedItem();
+  const TVarItem* var = RowVar(item);
+  const QRect rect = item ? ListView->visualItemRect(item) : QRect();
+  const int top = ListView->viewport()->mapTo(ListView, rect.topLeft()).y();
+  if (!FVariableDirItem || !var || top <= EditorTopMargin || !Writable(*var) || !ListView->isVisible()) {
+    ValueEditor->hide();
+    return;
+  }
+  const int left = ListView->viewport()->mapTo(ListView, QPoint(ListView->columnViewportPosition(colValue), 0)).x();
+  ValueEditor->setGeometry(left, top, ListView->columnWidth(colValue), rect.height());
+  if (!ValueEditor->hasFocus()) ValueEditor->setText(ToText(var->GetValueStr()));
+  ValueEditor->show();
+  ValueEditor->raise();
+}
+
+bool TVarAppViewForm::ListViewKeyPress(QChar Key) {
+  if (!ValueEditor->isVisible() || !IsEntryKey(Key)) return false;
+  ValueEditor->setFocus();
+  ValueEditor->setText(QString(Key));
+  ValueEditor->setCursorPosition(1);
+  return true;
+}
+
+void TVarAppViewForm::ValueEditorEnter() {
+  TVarItem* var = SelectedVar();
+  if (!var) return;
+  const AnsiString text = FromText(ValueEditor->text());
+  if (text != var->GetValueStr()) {
+    try {
+      var->SetValueStr(text);
+    } catch (const std::exception& e) {
+      // The editor keeps the text and the focus for a correction.
+      ShowMessage(Utf8ToWide(e.what()));
+      return;
+    }
+  }
+  ValueEditor->deselect();
+  ListView->setFocus();
+  UpdateListView();
+}
+
+void TVarAppViewForm::ValueEditorEscape() {
+  if (const TVarItem* var = SelectedVar()) ValueEditor->setText(ToText(var->GetValueStr()));
+  ListView->setFocus();
+}
+
+void TVarAppViewForm::ValueEditorDblClick() {
+  TVarItem* var = SelectedVar();
+  if (!var || var->GetVarType() != VarTypeBool16) return;
+  const QString text = ValueEditor->text().toUpper();
+  if (text == "TRUE")
+    ValueEditor->setText("FALSE");
+  else if (text == "FALSE")
+    ValueEditor->setText("TRUE");
+  try {
+    var->SetValueStr(FromText(ValueEditor->text()));
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+  ValueEditor->deselect();
+  UpdateListView();
+}
+
+void TVarAppViewForm::ShowVarProperties(TVarItem* Var) {
+  if (!Var) return;
+  SelVarItem = Var;
+  TPropertyInspector* inspector = PropertyInspector();
+  if (!inspector) return;
+  if (Var->PropList().GetCount() > 0)
+    inspector->EditObjectProperties(Var, &Var->PropList());
+  else
+    inspector->Clear();
+}
+
+void TVarAppViewForm::StartVariableDrag() {
+  BeginDrag = false;
+  const TVarItem* var = SelectedVar();
+  if (!var) return;
+  auto* mime = new QMimeData;
+  mime->setData(ParameterMimeType, QByteArray::number(var->FDeviceUPID));
+  mime->setText(ToText(var->FCaption));
+  auto* drag = new QDrag(ListView);
+  drag->setMimeData(mime);
+  drag->exec(Qt::CopyAction);
+}
+
+// ---- CSV ----
+
+void TVarAppViewForm::SaveCurrentDirToFile(const WideString& FileName) {
+  std::string text = "Caption;UPID;Value;RAWData\r\n";
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    const TVarItem* var = RowVar(ListView->topLevelItem(i));
+    text += var->FCaption + ";" + IntToStr(var->FDeviceUPID) + ";" + var->GetValueStr() + ";" +
+            var->GetRawDataStr(FRawDataDispMode) + "\r\n";
+  }
+  std::ofstream out(WideToPath(FileName), std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw Exception("Cannot write file " + WideToUtf8(FileName));
+}
+
+void TVarAppViewForm::SaveWithDialog() {
+  const WideString name = ExecuteSaveDialog(AnsiToWide(CsvFilter), u".csv");
+  if (name.empty()) return;
+  try {
+    SaveCurrentDirToFile(name);
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+}  // namespace vt

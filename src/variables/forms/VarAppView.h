@@ -1,0 +1,192 @@
+// The variable list: what a commander window shows for one variable section of a
+// device. One row per variable the user may read, with its value, raw data, UPID, type,
+// scale, offset and access; the view reads them once or cyclically, takes a typed value
+// into the cache for Write Variable to send, removes variables of the user's sections
+// and saves the list as CSV. Every talk to the drive goes through the view's client of
+// the variable service, or for whole sections through the drive's multi-value reader.
+//
+// Threads: the GUI thread only; the client's events and the cyclic task "VarViewer" are
+// steps of the main scheduler there.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "devices/forms/ApplicationView.h"
+#include "platform/TextConversion.h"
+#include "runtime/Tasks.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+
+namespace vt {
+
+class TDevice;
+class TDirItem;
+class TExpListView;
+class TImageList;
+class TVarItem;
+class TVariableClient;
+class TVariableService;
+
+class TVarAppViewFactory : public TApplicationViewFactory {
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override;
+};
+
+class TVarAppViewForm : public QWidget {
+ public:
+  // The view's pending request.
+  enum TStatus : std::uint8_t {
+    stReady,
+    stReadVar,
+    stWriteVar,
+    stReadAll,
+    stGlobalRead,  // declared, never set
+    stRemoveVar,
+    stCycledUpdate,
+    stReadAllAndSave,
+  };
+  // The cyclic task's state; wsWait is never entered.
+  enum TWorkState : std::uint8_t { wsReady, wsShow, wsWait };
+  enum TColumn : int { colName, colValue, colRawData, colUPID, colType, colScale, colOffset, colAttr, ColumnCount };
+  static constexpr int VarItemRole = 0x0100;  // Qt::UserRole: the row's variable
+
+  TVarAppViewForm();
+  ~TVarAppViewForm() override;
+
+  // ---- The framework ----
+  void ApplicationExecute(TAppViewAction Action);
+  void ActionUpdate(QAction* Action, bool& Handled);
+  void ActionExecute(QAction* Action, bool& Handled);
+  // The actions' update handlers, as the idle loop runs them.
+  void UpdateActions();
+  void StatusBarUpdate();
+
+  // ---- Requests and the client ----
+  // Ignored while another is pending.
+  void Request(TStatus Status);
+  void ServiceClientExecute();
+  void ServiceClientUpdate();
+  void ExecuteReadAll();
+  void ExecuteCycledUpdate();
+  void RemoveSelected();
+
+  // ---- The list ----
+  // Reuses the rows and writes only the cells whose text changed; see the Part's steps.
+  void UpdateListView();
+  // The seven cells after the caption.
+  std::array<AnsiString, ColumnCount - 1> CellTexts(const TVarItem& Var) const;
+  AnsiString UPIDCell(const TVarItem& Var) const;
+  // " (= value unit)" of a UPID-scaled variable, empty otherwise.
+  AnsiString UPIDScaledSuffix(const TVarItem& Var) const;
+  bool Readable(const TVarItem& Var) const;
+  bool Writable(const TVarItem& Var) const;
+  TVarItem* RowVar(const QTreeWidgetItem* Item) const;
+  QTreeWidgetItem* SelectedItem() const;
+  TVarItem* SelectedVar() const { return RowVar(SelectedItem()); }
+  // Writes "Caption;UPID;Value;RAWData" and one line per row, CR LF, Windows-1252.
+  void SaveCurrentDirToFile(const WideString& FileName);
+  // The save dialog, then the file.
+  void SaveWithDialog();
+
+  // ---- Cyclic reading ----
+  void Work(TMxTask* Task);
+
+  // ---- Value entry ----
+  void MoveValueEditor();
+  // A typed "-", digit or hex letter starts the entry with it; true when taken.
+  bool ListViewKeyPress(QChar Key);
+  // Enter: the cache takes the text (the drive does not); Esc restores it.
+  void ValueEditorEnter();
+  void ValueEditorEscape();
+  void ValueEditorDblClick();
+  void ShowVarProperties(TVarItem* Var);
+  void StartVariableDrag();
+
+  // ---- Details ----
+  void ActShowDetailsExecute();
+  void ApplyDetailColumns();
+
+  // ---- Controls ----
+  QWidget* MainPanel;
+  QWidget* ToolPanel;
+  QToolBar* ToolBar1;
+  TExpListView* ListView;
+  QLineEdit* ValueEditor;
+  QStatusBar* StatusBar;
+  QLabel* StatusPanels[2];
+  QMenu* PopupMenu1;
+  QToolButton* BtNewVar;
+  QToolButton* ToolButton15;
+  QToolButton* CycReadBtn;
+  QAction* ActShowDetails;
+  QAction* AcProperties;
+  QAction* AcReadVar;
+  QAction* AcWriteVar;
+  QAction* AcReadAll;
+  QAction* AcReadAllCyc;
+  QAction* AcRemoveVar;
+  QAction* AcCopyVar;
+  QAction* AcNewWithUPID;
+  QAction* AcNewBoolVar;
+  QAction* AcNewStrVar;
+  QAction* V_to_Osci;
+
+  // ---- Fields ----
+  TApplicationView* AppView = nullptr;
+  QWidget* TreeAppParent = nullptr;
+  const TImageList* LocalImageList = nullptr;
+  TDirItem* FVariableDirItem = nullptr;
+  TVariableService* FVariableService = nullptr;
+  std::unique_ptr<TVariableClient> FServiceClient;
+  TStatus FStatus = stReady;
+  std::unique_ptr<TMxTask> WorkTask;
+  TMxSignal WorkSignal;
+  TWorkState WorkState = wsReady;
+  bool WaitFlag = false;
+  std::int32_t CycUpdateIndex = 0;
+  TVarItem* SelVarItem = nullptr;
+  bool ReadAndSaveFlag = false;
+  AnsiString FUPIDDispMode;
+  AnsiString FRawDataDispMode;
+  std::uint8_t FPermissionRead = 0;
+  std::uint8_t FPermissionWrite = 0;
+  bool FChanged = false;
+  bool HideDetails = false;
+  bool IsButtonVisibilityChanged = true;
+  // Cells written since the view was made: a refresh writes only what changed.
+  std::uint64_t FCellWrites = 0;
+  bool BeginDrag = false;
+
+ private:
+  void Create();
+  void Show();
+  void Hide();
+  TDevice* Device() const;
+  bool Online() const;
+  // Sets the cell unless it holds Text; true when written.
+  bool SetListSubItem(QTreeWidgetItem* Item, int Column, const AnsiString& Text);
+  // The first change of a pass stops the painting; the pass's end resumes it.
+  void SetListViewChanged();
+  void UpdateButtonVisibility(bool UserDefined);
+  // The task's wait on WorkSignal: reset first, so only a set during the wait counts.
+  void WaitWork(std::int64_t Timeout);
+  void WorkShown();
+  void RequestCycle();
+
+  // The bar's entries of the buttons for user-defined sections.
+  std::vector<QAction*> FUserButtons;
+};
+
+}  // namespace vt

@@ -1,0 +1,334 @@
+// The variable views against drivesim, in the stand-in commander window (offscreen), as a
+// user works with them: the section list with a section of his own added, refused twice
+// and deleted, a section opened with Enter; Read All showing the drive's values; cyclic
+// reading row by row and through the multi-value reader, stopped offline and waiting
+// while the connection is lost; a typed value that changes only the cache until Write
+// Variable sends it; the CSV file of Ctrl+Read All.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "ParameterDriveFixture.h"
+#include "Screenshots.h"
+#include "ViewHostWindow.h"
+#include "devices/services/MultiValueReader.h"
+#include "devices/forms/PropertyInspector.h"
+#include "platform/Dialogs.h"
+#include "platform/Format.h"
+#include "runtime/ApplicationState.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+#include "variables/forms/ExpListView.h"
+#include "variables/forms/VarAppView.h"
+#include "variables/forms/VarDirView.h"
+#include "variables/forms/VariableViews.h"
+
+using namespace vt;
+
+namespace {
+
+class VariableViewsOnDrive : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ParameterDriveFixture::SetUp();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    // The bundled settings' column widths.
+    VariableManager()->Initialize(ProgramRegistry->GetDictKey("Variable"));
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableViews();
+    SetLoginInfoHandler([](const WideString&) {});
+    SetLoginInfoAppendHandler([](const WideString&) {});
+    SetShowMessageHandler([this](const std::u16string& Text) { Shown.push_back(WideToUtf8(Text)); });
+    CreatePropertyInspector();
+    MultiReadActive = ApplicationState().MultiReadActive;
+  }
+  void TearDown() override {
+    Host.reset();
+    FreePropertyInspector();
+    SetShowMessageHandler(nullptr);
+    SetSaveDialogHandler(nullptr);
+    SetInputQueryHandler(nullptr);
+    ParameterDriveFixture::TearDown();
+    RemoveVariableViews();
+    FreeVariableManager();
+    ApplicationState().MultiReadActive = MultiReadActive;
+  }
+
+  void Open(drivesim::TDriveSim& Sim) {
+    Device = LoginDevice(Udp4Link(Sim), u"USER", u"user");
+    ASSERT_EQ(Device->State(), dstStarted);
+    Variables = Device->Sibling<TVariableService>("VariableService");
+    ASSERT_NE(Variables, nullptr);
+    TModelManager& model = DeviceManager()->ModelManager();
+    {
+      TModelUpdate bracket(&model);
+      Device->Model()->SetCaption(Device->GetModelCaption());
+      model.Root()->AddChild(Device->Model());
+    }
+    Host = std::make_unique<TViewHostWindow>(&model);
+    Host->resize(1000, 420);
+    Host->show();
+    Host->activateWindow();
+    QApplication::processEvents();
+    Steps(6);
+  }
+  template <class TForm>
+  TForm* Shown_() const {
+    for (const auto& form : Host->FormList)
+      if (auto* f = dynamic_cast<TForm*>(form.get()); f && f->AppView == Host->CurrentView) return f;
+    return nullptr;
+  }
+  TVarDirViewForm* ShowSections() {
+    Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Variables");
+    return Shown_<TVarDirViewForm>();
+  }
+  TVarAppViewForm* ShowSection(const AnsiString& Caption) {
+    Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Variables\\" + Caption);
+    return Shown_<TVarAppViewForm>();
+  }
+  static QTreeWidgetItem* Row(const QTreeWidget* List, const char* Caption) {
+    const QList<QTreeWidgetItem*> rows = List->findItems(Caption, Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.front();
+  }
+  // The input dialog answered as a user does: Text and OK, or Cancel.
+  void AnswerInput(const std::u16string& Text, bool Ok) {
+    SetInputQueryHandler([this, Text, Ok](const WideString& Caption, WideString& Typed) {
+      Asked.push_back(WideToUtf8(Caption));
+      if (Ok) Typed = Text;
+      return Ok;
+    });
+  }
+  // A key typed into Target, as the keyboard sends it to the widget with the focus.
+  static void Key(QWidget* Target, int Code, const QString& Text = {}) {
+    QKeyEvent press(QEvent::KeyPress, Code, Qt::NoModifier, Text);
+    QApplication::sendEvent(Target, &press);
+  }
+  // "D4 30 00 00": the bytes as drivesim's dump writes them.
+  static std::string Bytes(const std::string& Raw) {
+    std::string text;
+    for (const unsigned char c : Raw) text += (text.empty() ? "" : " ") + Format("%.2x", c);
+    return text;
+  }
+  static std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::unique_ptr<TViewHostWindow> Host;
+  TDevice* Device = nullptr;
+  TVariableService* Variables = nullptr;
+  std::vector<std::string> Shown;
+  std::vector<std::string> Asked;
+  bool MultiReadActive = true;
+};
+
+TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarDirViewForm* form = ShowSections();
+  ASSERT_NE(form, nullptr);
+  QTreeWidget* list = form->ListView;
+  ASSERT_NE(Row(list, "User Defined"), nullptr);
+  ASSERT_NE(Row(list, "Drive state"), nullptr);
+  EXPECT_EQ(Row(list, "Service data"), nullptr);  // the service's level only
+  const int sections = list->topLevelItemCount();
+
+  AnswerInput(u"Tests", true);
+  form->AcAddSect->trigger();
+  ASSERT_TRUE(StepUntil([&] { return Row(list, "Tests") != nullptr; }));
+  EXPECT_EQ(Row(list, "Tests")->text(1).toStdString(), "User Defined");
+  KeepScreenshot(Host.get(), "VariableSections");
+
+  AnswerInput(u"Tests", true);
+  form->AcAddSect->trigger();
+  const auto refused = [&] {
+    return std::any_of(Shown.begin(), Shown.end(), [](const std::string& Text) {
+      return Text.find(".CreateDir: variable section with name 'Tests' allready exists") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(StepUntil(refused));
+  AnswerInput(u"Other", false);
+  form->AcAddSect->trigger();
+  Steps(10);
+  EXPECT_EQ(list->topLevelItemCount(), sections + 1);
+  EXPECT_EQ(Asked, std::vector<std::string>(3, "Create New Variable Section"));
+
+  // Only the user's own sections are deleted, and without a question.
+  list->setCurrentItem(Row(list, "Drive state"));
+  Steps(2);
+  EXPECT_FALSE(form->AcDelSect->isEnabled());
+  list->setCurrentItem(Row(list, "Tests"));
+  Steps(2);
+  ASSERT_TRUE(form->AcDelSect->isEnabled());
+  form->AcDelSect->trigger();
+  ASSERT_TRUE(StepUntil([&] { return Row(list, "Tests") == nullptr; }));
+  EXPECT_EQ(list->topLevelItemCount(), sections);
+
+  // The tree follows the sections once the model's task has run.
+  Steps(10);
+  list->setCurrentItem(Row(list, "Drive state"));
+  list->setFocus();
+  Key(list, Qt::Key_Return);
+  auto* section = Shown_<TVarAppViewForm>();
+  ASSERT_NE(section, nullptr);
+  EXPECT_NE(Row(section->ListView, "Status word"), nullptr);
+}
+
+// Read All shows the drive's values; a typed value changes the cache only, Write
+// Variable then the drive; Read All with saving (Ctrl+Read All) saves the list once it
+// is read, a cancelled dialog writes nothing.
+TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
+  ApplicationState().MultiReadActive = false;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Motion state");
+  ASSERT_NE(form, nullptr);
+  QTreeWidget* list = form->ListView;
+  EXPECT_EQ(Row(list, "Demand position")->text(TVarAppViewForm::colValue).toStdString(), "---");
+  form->AcReadAll->trigger();
+  TVarItem* demand = Variables->FindVarWithDeviceUPID(0x1601);
+  ASSERT_TRUE(StepUntil([&] { return demand->GetValid(); }));
+  Steps(5);
+  EXPECT_EQ(Bytes(demand->GetDataCache()), DriveValue(sim, 0x1601, true));
+  EXPECT_EQ(Row(list, "Demand position")->text(TVarAppViewForm::colValue).toStdString(), demand->GetValueStr());
+  // The buttons for the user's own sections are hidden on a system section.
+  const auto shown = [&](const char* Button) {
+    const auto* button = form->MainPanel->findChild<QToolButton*>(Button);
+    for (QAction* entry : form->ToolBar1->actions())
+      if (form->ToolBar1->widgetForAction(entry) == button) return entry->isVisible();
+    return false;
+  };
+  EXPECT_FALSE(shown("ToolButton3"));
+  EXPECT_TRUE(shown("CycReadBtn"));
+
+  // Typed into the list, the value goes to the editor; Enter keeps it in the cache.
+  list->setCurrentItem(Row(list, "Demand position"));
+  list->setFocus();
+  ASSERT_TRUE(form->ValueEditor->isVisible());
+  KeepScreenshot(Host.get(), "VariableList");
+  Key(list, 0, "2");
+  ASSERT_TRUE(form->ValueEditor->hasFocus());
+  Key(form->ValueEditor, 0, "0");
+  Key(form->ValueEditor, Qt::Key_Return);
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
+  const std::string typed = demand->GetDataCache();
+  EXPECT_NE(Bytes(typed), DriveValue(sim, 0x1601, true));
+  Steps(10);
+  EXPECT_NE(Bytes(typed), DriveValue(sim, 0x1601, true));
+
+  form->AcWriteVar->trigger();
+  EXPECT_TRUE(StepUntil([&] { return DriveValue(sim, 0x1601, true) == Bytes(typed); }));
+
+  // A text the variable cannot take is shown; the editor keeps it and the focus.
+  list->setFocus();
+  Key(list, 0, "a");
+  Key(form->ValueEditor, Qt::Key_Return);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(form->ValueEditor->text().toStdString(), "a");
+  EXPECT_TRUE(form->ValueEditor->hasFocus());
+  Key(form->ValueEditor, Qt::Key_Escape);
+
+  // Ctrl+Read All: the save dialog once the values are shown; nothing on a cancel.
+  TVarAppViewForm* config = ShowSection("Configuration");
+  ASSERT_NE(config, nullptr);
+  const std::string file = (Folder / "values.csv").string();
+  int asked = 0;
+  std::u16string answer;
+  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& Ext, const std::u16string&) {
+    ++asked;
+    EXPECT_EQ(WideToUtf8(Filter), "Variable values(*.csv)|*.csv");
+    EXPECT_EQ(WideToUtf8(Ext), ".csv");
+    return answer;
+  });
+  config->Request(TVarAppViewForm::stReadAllAndSave);
+  ASSERT_TRUE(StepUntil([&] { return asked == 1; }));
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  answer = Utf8ToWide(file);
+  config->Request(TVarAppViewForm::stReadAllAndSave);
+  ASSERT_TRUE(StepUntil([&] { return asked == 2; }));
+  EXPECT_EQ(ReadFile(file),
+            "Caption;UPID;Value;RAWData\r\n"
+            "Configuration ID;131;00C0FFEEh;00C0FFEEh\r\n"
+            "Configuration revision;130;7;00000007h\r\n");
+}
+
+// Without the multi-value reader the cycle reads a row per request: the drive's read
+// counter climbs. Offline stops the cycle; a lost connection keeps it waiting; showing
+// the view again restarts it.
+TEST_F(VariableViewsOnDrive, CyclicReadingRowByRow) {
+  ApplicationState().MultiReadActive = false;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Drive clock");
+  ASSERT_NE(form, nullptr);
+  form->CycReadBtn->click();
+  ASSERT_TRUE(form->CycReadBtn->isChecked());
+  // The row shows each value read; the drive counts the reads that reach the counter.
+  const auto shown = [&] { return Row(form->ListView, "Read counter")->text(TVarAppViewForm::colValue); };
+  ASSERT_TRUE(StepUntil([&] { return shown() != "---"; }));
+  const QString first = shown();
+  ASSERT_TRUE(StepUntil([&] { return shown() != first; }));
+
+  Device->SetDeviceType(dtConnectionLost);
+  Steps(20);
+  EXPECT_EQ(form->WorkState, TVarAppViewForm::wsShow);
+  Device->SetDeviceType(dtOffline);
+  ASSERT_TRUE(StepUntil([&] { return form->WorkState == TVarAppViewForm::wsReady; }));
+  Device->SetDeviceType(dtOnline);
+  Steps(5);
+  const QString stopped = shown();
+  Steps(30);
+  EXPECT_EQ(shown(), stopped);
+  ShowSection("Configuration");
+  ASSERT_EQ(ShowSection("Drive clock"), form);
+  EXPECT_TRUE(StepUntil([&] { return shown() != stopped && shown() != "---"; }));
+}
+
+// A single-row cycle whose list shrank below its index starts again at row 0.
+TEST_F(VariableViewsOnDrive, ShrunkListRestartsTheCycle) {
+  ApplicationState().MultiReadActive = false;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Drive clock");
+  ASSERT_NE(form, nullptr);
+  form->CycUpdateIndex = 7;
+  form->CycReadBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return form->WaitFlag || form->CycUpdateIndex == 1; }));
+  EXPECT_TRUE(StepUntil([&] { return Variables->FindVarWithDeviceUPID(0x263)->GetValid(); }));
+}
+
+// With the multi-value reader the section joins its cyclic list and leaves it on hide.
+TEST_F(VariableViewsOnDrive, CyclicReadingThroughTheReader) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Drive clock");
+  ASSERT_NE(form, nullptr);
+  TDirItem* clock = Variables->FindDirWithCaption("Drive clock");
+  TReadMultValue* reader = Variables->ReadMultValue();
+  ASSERT_TRUE(reader->GetMultValuesEnabled(clock));
+  TVarItem* counter = Variables->FindVarWithDeviceUPID(0x643);
+  form->CycReadBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return reader->ExistinCyclicList(clock); }));
+  ASSERT_TRUE(StepUntil([&] { return counter->GetValid(); }));
+  const AnsiString first = counter->GetValueStr();
+  EXPECT_TRUE(StepUntil([&] { return counter->GetValueStr() != first; }));
+  ShowSection("Drive state");
+  EXPECT_FALSE(reader->ExistinCyclicList(clock));
+}
+
+}  // namespace
