@@ -10,7 +10,6 @@
 
 #include "ParameterWorkListFixture.h"
 #include "StandInService.h"
-#include "comm/TalkInterface.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/SafetyService.h"
@@ -218,14 +217,9 @@ TEST_F(DefaultParametersTest, InstanceDefaultsReachTheDrive) {
   TDevice* device = Login(Udp4Link(sim), u"USER", u"user");
   TTransactionClient client(Service->Provider());
   Write(client, {{0x0111, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
-  if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
-  std::unique_ptr<TTalkInterface> talk = TalkInterfaceFactory()->CreateTalkInterface(device->Name());
-  int answers = 0;
-  talk->OnResponse = [&](TTalkInterface*) { ++answers; };
+  std::unique_ptr<TTalkInterface> talk = Interface(device->Name());
   for (const int instance : {1, 4}) {
-    const int before = answers;
-    talk->SetInstanceDefPar(instance);
-    ASSERT_TRUE(StepUntil([&] { return answers > before; }));
+    Await([&] { talk->SetInstanceDefPar(instance); });
     EXPECT_EQ(talk->Error(), 0) << instance;
   }
   Reread(client, {0x0111, 0x1000});
