@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -274,6 +275,11 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // every language, to the parameter's UPID text, " (", its caption and ")"; a tag
   // that names no parameter, or is not followed by digits, is removed.
   void ReplaceMasterUPID();
+  // The same in one object's help texts, Reference naming the UPID (none: the tag goes).
+  using TUPIDReference = std::function<std::optional<AnsiString>(std::int32_t UPID)>;
+  static void ReplaceMasterUPID(TPropertyList& Texts, const TUPIDReference& Reference);
+  // The parameter's UPID text, " (", its caption and ")"; none without that parameter.
+  std::optional<AnsiString> UPIDReference(std::int32_t MasterUPID) const;
   // The safety parameters (application flag 0x80, master UPID below 0xFFFF) as the
   // safety module's string: ordered by their sort key as hexadecimal text, each one's
   // new value (numbers highest byte first); 0x47CE, the string's own check, left out.

@@ -77,27 +77,35 @@ bool TParameterService::AreSafetyParsActual() {
 
 void TParameterService::ReplaceMasterUPID() {
   ForEachParameter([this](TParameter* Node, bool&) {
-    TPropertyList& properties = Node->PropList();
-    for (int i = 0; i < properties.GetNoOfInfoStr(); ++i) {
-      const AnsiString language = properties.GetLanguageWithIndex(i);
-      const AnsiString original = properties.GetInfoStr(language);
-      AnsiString text = original;
-      // The search goes on after what was put in: a caption holding the tag stays.
-      for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
-        const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
-        const auto upid = TryParseWhole<std::int32_t>(digits);
-        TParameter* named = upid ? FindParameter(*upid) : nullptr;
-        if (!named) {
-          text.erase(at, UPIDTag.size());
-          continue;
-        }
-        const AnsiString reference = named->GetStrVarProp(named, 2) + " (" + named->Caption() + ")";
-        text.replace(at, UPIDTag.size() + digits.size(), reference);
-        at += reference.size();
-      }
-      if (text != original) properties.ReplaceInfoStr(language, text);
-    }
+    ReplaceMasterUPID(Node->PropList(), [this](std::int32_t UPID) { return UPIDReference(UPID); });
   });
+}
+
+void TParameterService::ReplaceMasterUPID(TPropertyList& Texts, const TUPIDReference& Reference) {
+  for (int i = 0; i < Texts.GetNoOfInfoStr(); ++i) {
+    const AnsiString language = Texts.GetLanguageWithIndex(i);
+    const AnsiString original = Texts.GetInfoStr(language);
+    AnsiString text = original;
+    // The search goes on after what was put in: a caption holding the tag stays.
+    for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
+      const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
+      const auto upid = TryParseWhole<std::int32_t>(digits);
+      const std::optional<AnsiString> named = upid ? Reference(*upid) : std::nullopt;
+      if (!named) {
+        text.erase(at, UPIDTag.size());
+        continue;
+      }
+      text.replace(at, UPIDTag.size() + digits.size(), *named);
+      at += named->size();
+    }
+    if (text != original) Texts.ReplaceInfoStr(language, text);
+  }
+}
+
+std::optional<AnsiString> TParameterService::UPIDReference(std::int32_t MasterUPID) const {
+  TParameter* named = FindParameter(MasterUPID);
+  if (!named) return std::nullopt;
+  return named->GetStrVarProp(named, 2) + " (" + named->Caption() + ")";
 }
 
 }  // namespace vt

@@ -29,9 +29,9 @@ constexpr TImageRow ImageRows[] = {
 };
 
 // The services the rules ask about.
-constexpr std::array<const char*, 9> RuleServices = {
-    "ParameterService", "VariableService", "ControlPanelService", "OsciService",  "MessagesService",
-    "ErrorsService",    "CurveService",    "CommandTableService", "SafetyService"};
+constexpr std::array<const char*, 8> RuleServices = {
+    "ParameterService", "VariableService", "ControlPanelService", "OsciService",
+    "MessagesService",  "ErrorsService",   "CurveService",        "CommandTableService"};
 
 // The bit of a service the rules ask about, or 0.
 std::uint32_t ServiceBit(std::string_view Service) {
@@ -136,7 +136,7 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arErrors: return service("ErrorsService");
     case arCurves: return service("CurveService");
     case arCommandTable: return service("CommandTableService");
-    case arSafety: return service("SafetyService");
+    case arSafety: return selected && S.SafetyStarted;
   }
   return false;
 }
@@ -147,6 +147,9 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   State.State = Device.State();
   for (int i = 0; i < Device.GetServiceCount(); ++i)
     State.AddService(Device.GetServiceWithIndex(i)->ServiceName());
+  // A drive without the module keeps the service, stopped.
+  if (const auto* safety = Device.Sibling<TDeviceService>("SafetyService"))
+    State.SafetyStarted = safety->ServiceStatus() == dsStarted;
   if (auto* status = Device.Sibling<TStatusService>("StatusService")) State.Online = status->GetOnline();
   if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
 }

@@ -66,6 +66,7 @@ struct TCommanderState {
   // Of the services the rules ask about, those the current device has: one bit each, so
   // that the facts, taken whenever the events are served, cost no allocation.
   std::uint32_t Services = 0;
+  bool SafetyStarted = false;  // its "SafetyService" is in state dsStarted
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   // The tree's selection.
@@ -114,14 +115,15 @@ enum TActionRule : std::uint8_t {
   arErrors,
   arCurves,
   arCommandTable,
-  arSafety,
+  arSafety,  // selected and the safety service started
 };
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& State);
 
 class TDevice;
 class TDeviceManager;
-// The device's level, type, state, service names, online bit and read flag into State.
+// The device's level, type, state, service names, safety service's state, online bit and
+// read flag into State.
 void AddDeviceFacts(const TDevice& Device, TCommanderState& State);
 // Every parameter view of every device with a module service redraws its values (one
 // update bracket of its provider with the data-changed flag set).

@@ -47,9 +47,6 @@ constexpr std::array<const char*, 17> VariableTypes = {
 constexpr std::array<const char*, 3> EnumDirTypes = {"ENUMDIR8", "ENUMDIR16", "ENUMDIR32"};
 constexpr std::array<const char*, 3> EnumChildTypes = {"ENUMCHILD8", "ENUMCHILD16", "ENUMCHILD32"};
 
-constexpr std::string_view UPIDTag = "<UPID>";
-constexpr std::size_t UPIDDigits = 5;
-
 template <std::size_t N>
 int IndexIn(const AnsiString& Upper, const std::array<const char*, N>& Names) {
   for (std::size_t i = 0; i < N; ++i)
@@ -286,35 +283,14 @@ void TVariableService::ClearDirs() {
 void TVariableService::ReplaceMasterUPID() {
   TParameterService* parameters = FOwner->Sibling<TParameterService>("ParameterService");
   const auto reference = [&](std::int32_t UPID) -> std::optional<AnsiString> {
-    if (TParameter* named = parameters ? parameters->FindParameter(UPID) : nullptr)
-      return named->GetStrVarProp(named, 2) + " (" + named->Caption() + ")";
+    if (auto named = parameters ? parameters->UPIDReference(UPID) : std::nullopt) return named;
     if (const TVarItem* named = FindVariable(IntToStr(UPID)))
       return named->GetStrVarProp(VarPropUPID) + " (" + named->FCaption + ")";
     return std::nullopt;
   };
-  const auto resolve = [&](TVarItem& Item) {
-    TPropertyList& texts = Item.PropList();
-    for (int i = 0; i < texts.GetNoOfInfoStr(); ++i) {
-      const AnsiString language = texts.GetLanguageWithIndex(i);
-      const AnsiString original = texts.GetInfoStr(language);
-      AnsiString text = original;
-      // The search goes on after what was put in: a caption holding the tag stays.
-      for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
-        const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
-        const auto upid = TryParseWhole<std::int32_t>(digits);
-        const std::optional<AnsiString> named = upid ? reference(*upid) : std::nullopt;
-        if (!named) {
-          text.erase(at, UPIDTag.size());
-          continue;
-        }
-        text.replace(at, UPIDTag.size() + digits.size(), *named);
-        at += named->size();
-      }
-      if (text != original) texts.ReplaceInfoStr(language, text);
-    }
-  };
   ForEachSection([&](TDirItem& Dir) {
-    for (int i = 0; i < Dir.GetCount(); ++i) resolve(*Dir.GetVarItem(i));
+    for (int i = 0; i < Dir.GetCount(); ++i)
+      TParameterService::ReplaceMasterUPID(Dir.GetVarItem(i)->PropList(), reference);
   });
 }
 

@@ -28,20 +28,6 @@ class TalkInterfaceTest : public TalkServiceFixture {
     TalkServiceFixture::SetUp();
     if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
   }
-  // An interface for the device of a logged-in service.
-  std::unique_ptr<TTalkInterface> Interface(TBasicTalkService* Service) {
-    auto talk = TalkInterfaceFactory()->CreateTalkInterface(Service->Device()->Name());
-    talk->OnResponse = [this](TTalkInterface*) { ++Responses; };
-    return talk;
-  }
-  // Runs a command and steps until its answer is in.
-  void Await(const std::function<void()>& Command) {
-    const int before = Responses;
-    Command();
-    EXPECT_TRUE(StepUntil([&] { return Responses > before; }));
-  }
-
-  int Responses = 0;
 };
 
 // Every user over every kind of link: log in, a word and a parameter written and read
@@ -62,7 +48,7 @@ TEST_F(TalkInterfaceTest, EveryUserOnEveryLink) {
       SCOPED_TRACE(std::string(l.drive) + " " + u.user);
       TBasicTalkService* service = NewService(l.link, u.user, u.password);
       StartUp(service, Started);
-      auto talk = Interface(service);
+      auto talk = Interface(service->Device()->Name());
       ++value;
       Await([&] { talk->WriteMemory(0x40, value); });
       EXPECT_EQ(talk->Error(), 0);
@@ -89,7 +75,7 @@ TEST_F(TalkInterfaceTest, CommandFrames) {
   drivesim::TDriveSim sim({"--udp4"});
   TBasicTalkService* service = NewService(Udp4Link(sim), "GUEST", "");
   StartUp(service, Started);
-  auto talk = Interface(service);
+  auto talk = Interface(service->Device()->Name());
   TTalkInterface& t = *talk;
   const struct {
     std::function<void()> command;
@@ -142,7 +128,7 @@ TEST_F(TalkInterfaceTest, OneCommandAtATime) {
   drivesim::TDriveSim sim({"--udp4"});
   TBasicTalkService* service = NewService(Udp4Link(sim), "GUEST", "");
   StartUp(service, Started);
-  auto talk = Interface(service);
+  auto talk = Interface(service->Device()->Name());
   auto* impl = static_cast<TTalkInterfaceImplementation*>(talk.get());
   talk->ReadMemory(0x10);
   EXPECT_EQ(impl->State(), TTalkInterfaceImplementation::stRead);
@@ -167,7 +153,7 @@ TEST_F(TalkInterfaceTest, OneCommandAtATime) {
   // Released while its command is on the wire: the late answer goes nowhere.
   talk->ReadMemory(0x40);
   talk.reset();
-  auto next = Interface(service);
+  auto next = Interface(service->Device()->Name());
   Await([&] { next->ReadMemory(0x50); });
   EXPECT_EQ(next->Error(), 0);
 }
@@ -177,7 +163,7 @@ TEST_F(TalkInterfaceTest, TimeOutKeepsResults) {
   drivesim::TDriveSim sim({"--udp4"});
   TBasicTalkService* service = NewService(Udp4Link(sim), "GUEST", "");
   StartUp(service, Started);
-  auto talk = Interface(service);
+  auto talk = Interface(service->Device()->Name());
   Await([&] { talk->WriteMemory(0x10, 7); });
   Await([&] { talk->ReadMemory(0x10); });
   Await([&] { talk->GetParWithUPID(Bytes({0x00, 0x00, 0x10})); });
@@ -204,7 +190,7 @@ TEST_F(TalkInterfaceTest, DeviceLoginSetsTheSizes) {
   service->Device()->SetStrVar(u"LoginData", u"04040140");  // sizes the drive does not have
   service->Initialize();
   StartUp(service, Started);
-  auto talk = Interface(service);
+  auto talk = Interface(service->Device()->Name());
   sim.Set("another-instance=1");
   Await([&] { talk->DeviceLogin(""); });
   EXPECT_EQ(talk->Error(), 0xB3);

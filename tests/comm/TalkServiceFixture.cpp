@@ -159,12 +159,27 @@ std::vector<std::string> TalkServiceFixture::FramesIn(const drivesim::TDriveSim&
   return frames;
 }
 
-std::vector<std::string> TalkServiceFixture::NewParameterFrames(const drivesim::TDriveSim& Sim,
-                                                                const std::string& Drive, std::size_t& Seen) {
+std::vector<std::string> TalkServiceFixture::NewFramesOf(const drivesim::TDriveSim& Sim, const std::string& Drive,
+                                                         std::initializer_list<std::string_view> Commands,
+                                                         std::size_t& Seen) {
   std::vector<std::string> frames;
   for (const std::string& frame : FramesIn(Sim, Drive))
-    if (frame.starts_with("88") || frame.starts_with("89")) frames.push_back(frame);
+    if (std::any_of(Commands.begin(), Commands.end(), [&](std::string_view C) { return frame.starts_with(C); }))
+      frames.push_back(frame);
   std::vector<std::string> fresh(frames.begin() + static_cast<long>(std::min(Seen, frames.size())), frames.end());
   Seen = frames.size();
   return fresh;
+}
+
+std::unique_ptr<TTalkInterface> TalkServiceFixture::Interface(const std::string& DeviceName) {
+  if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
+  auto talk = TalkInterfaceFactory()->CreateTalkInterface(DeviceName);
+  talk->OnResponse = [this](TTalkInterface*) { ++Responses; };
+  return talk;
+}
+
+void TalkServiceFixture::Await(const std::function<void()>& Command) {
+  const int before = Responses;
+  Command();
+  EXPECT_TRUE(StepUntil([&] { return Responses > before; }));
 }

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Launcher.h"
 #include "RuntimeTestUtil.h"
 #include "StorageFixture.h"
 #include "comm/BasicTalkService.h"
+#include "comm/TalkInterface.h"
 #include "comm/TalkServer.h"
 #include "devices/Device.h"
 
@@ -54,12 +58,24 @@ class TalkServiceFixture : public RuntimeTest {
   bool LinkOpen(vt::TBasicTalkService* Service) const;
   // The frames a drive ("pty0", "udp4-1") received, in hexadecimal ("01", "88 00 C5 0C").
   static std::vector<std::string> FramesIn(const drivesim::TDriveSim& Sim, const std::string& Drive);
-  // Its parameter frames (get 88, set 89) after the first Seen of them; Seen becomes
-  // their count.
-  static std::vector<std::string> NewParameterFrames(const drivesim::TDriveSim& Sim, const std::string& Drive,
-                                                     std::size_t& Seen);
+  // Its frames that begin with one of the command bytes ("88"), after the first Seen of
+  // them; Seen becomes their count.
+  static std::vector<std::string> NewFramesOf(const drivesim::TDriveSim& Sim, const std::string& Drive,
+                                              std::initializer_list<std::string_view> Commands, std::size_t& Seen);
+  // The parameter frames (get 88, set 89) the drive received since the last call.
+  std::vector<std::string> NewFrames(const drivesim::TDriveSim& Sim, const std::string& Drive) {
+    return NewFramesOf(Sim, Drive, {"88", "89"}, Seen);
+  }
+
+  // A talk interface of the named device, whose answers Responses counts (the factory
+  // made once per program, as at start-up).
+  std::unique_ptr<vt::TTalkInterface> Interface(const std::string& DeviceName);
+  // Runs a command of such an interface and steps until its answer is in.
+  void Await(const std::function<void()>& Command);
+  int Responses = 0;
 
   std::unique_ptr<vt::TTalkServer> Server;
+  std::size_t Seen = 0;  // the parameter frames NewFrames has passed
   // The error boxes shown, UTF-8.
   std::vector<std::string> Boxes;
   // The statuses each service went through.

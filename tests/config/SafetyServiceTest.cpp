@@ -71,12 +71,7 @@ class SafetyServiceTest : public ParameterDriveFixture {
   }
   // The safety telegrams the drive received since the last call (99 and 9A).
   std::vector<std::string> NewSafetyFrames(const drivesim::TDriveSim& Sim, const std::string& Drive) {
-    std::vector<std::string> frames;
-    for (const std::string& frame : FramesIn(Sim, Drive))
-      if (frame.starts_with("99") || frame.starts_with("9A")) frames.push_back(frame);
-    std::vector<std::string> fresh(frames.begin() + static_cast<long>(std::min(SafetySeen, frames.size())), frames.end());
-    SafetySeen = frames.size();
-    return fresh;
+    return NewFramesOf(Sim, Drive, {"99", "9A"}, SafetySeen);
   }
   // The moment (seconds of the drive's log) a frame reached the drive, the last such.
   static double ReceivedAt(const drivesim::TDriveSim& Sim, const std::string& Frame) {

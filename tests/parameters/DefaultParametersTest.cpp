@@ -4,6 +4,7 @@
 // values and the defaults of an offline device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -206,6 +207,30 @@ TEST_F(DefaultParametersTest, AMissingRotaryNodeIsSkipped) {
   Default(0x02);
   const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
   EXPECT_EQ(std::vector<std::string>(frames.end() - 8, frames.end()), RotaryFrames(3));
+}
+
+// The instance defaults as the default script sends them, through the talk interface:
+// the chosen instance's values go back to their defaults on the drive and the others
+// keep theirs; the safety instance's defaults undo the module's validation.
+TEST_F(DefaultParametersTest, InstanceDefaultsReachTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--protocol=0x90", "--safety-byte=3"});
+  TDevice* device = Login(Udp4Link(sim), u"USER", u"user");
+  TTransactionClient client(Service->Provider());
+  Write(client, {{0x0111, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
+  std::unique_ptr<TTalkInterface> talk = Interface(device->Name());
+  for (const int instance : {1, 4}) {
+    Await([&] { talk->SetInstanceDefPar(instance); });
+    EXPECT_EQ(talk->Error(), 0) << instance;
+  }
+  Reread(client, {0x0111, 0x1000});
+  EXPECT_EQ(Find(0x0111)->GetIntValue(), 7);
+  EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);
+  sim.Set("safety=1");
+  const std::vector<std::string> log = sim.LogLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& Line) {
+    return Line.find("safety state 2") != std::string::npos;
+  }));
+  TalkInterfaceFactory()->ReleaseTalkInterface(std::move(talk));
 }
 
 }  // namespace

@@ -138,10 +138,6 @@ class ParameterTelegrams : public TalkServiceFixture {
     EXPECT_TRUE(StepUntil([&] { return answered; }));
     return true;
   }
-  // The parameter frames the drive received since the last call.
-  std::vector<std::string> NewFrames(const drivesim::TDriveSim& Sim, const std::string& Drive) {
-    return NewParameterFrames(Sim, Drive, Seen);
-  }
   TParameter* Find(std::int32_t UPID) const { return Service->FindParameter(UPID); }
   // The nodes of the tree that a single read reaches; options read through their directory.
   std::vector<TParameter*> ReadNodes() const {
@@ -157,7 +153,6 @@ class ParameterTelegrams : public TalkServiceFixture {
   TParameterService* Service = nullptr;
   std::uint8_t Result = 0xFF;
   std::string Answer;
-  std::size_t Seen = 0;
 };
 
 // The example of the telegrams: UPID 0x1234, 16 bits, ROM and RAM; read 00 34 12 and the

@@ -71,6 +71,9 @@ class ParameterTreeTest : public RuntimeTest, public TStorageEnvironment {
   const TSLDictionary& Dict(const std::string& Text) { return *CheckedCast<TSLDictionary>(Sl(Text)); }
   // Loads one module tree into the service.
   void Load(const std::vector<std::string>& Records, const std::string& Extra = "", const char* Name = "Tree");
+  // Loads a bundled description file, Name its path below data/Firmware without ".IN2"
+  // (BundledTrees.cpp: only the parameter tests are given the data folder).
+  void LoadBundled(const std::string& Name);
   TParameter* Find(std::int32_t UPID) const { return Service->FindParameter(UPID); }
   void SetUser(const char16_t* UserName) { Device->SetStrVar(u"UserName", UserName); }
 

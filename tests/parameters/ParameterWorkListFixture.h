@@ -130,10 +130,6 @@ class ParameterWorkList : public ParameterDriveFixture {
     });
     return nodes;
   }
-  // The parameter frames the drive received since the last call.
-  std::vector<std::string> NewFrames(const drivesim::TDriveSim& Sim, const std::string& Drive) {
-    return NewParameterFrames(Sim, Drive, Seen);
-  }
   static std::string ReadFrame(const TParameter* Node) {
     char text[16];
     std::snprintf(text, sizeof text, "88 %02X %02X %02X", *ReadModeOf(Node->AddrUsage()), Node->UPID() & 0xFF,
@@ -173,7 +169,6 @@ class ParameterWorkList : public ParameterDriveFixture {
     });
   }
 
-  std::size_t Seen = 0;
   TParameterService* Service = nullptr;
   std::string LoginText;
   std::vector<std::string> Messages;

@@ -2,10 +2,6 @@
 // module image, the "<UPID>" references of help texts, and the application flags.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "DriveImage.h"
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
@@ -14,17 +10,7 @@
 namespace vt::test {
 namespace {
 
-class SafetyParameters : public ParameterTreeTest {
- protected:
-  // A bundled description file's tree.
-  void LoadBundled(const char* Name) {
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Firmware" / (std::string(Name) + ".IN2"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    Service->LoadTree(Name, Dict(text.str()));
-    ASSERT_TRUE(Shown.empty()) << Shown.front();
-  }
-};
+using SafetyParameters = ParameterTreeTest;
 
 // The defaults as the string holds them: by the sort keys as texts (00, 02, 04, 05, 09,
 // 0A, 100, 10, 11, 12, EF), numbers highest byte first, the texts filled to their size;

@@ -103,8 +103,14 @@ TEST(CommanderRules, EnablingByLevelAndReading) {
   // Show-service commands need the service and a selected device.
   EXPECT_TRUE(RuleHolds(arParameters, state));
   EXPECT_FALSE(RuleHolds(arVariables, state));
+  // The safety module's only once its service has started, not for being there.
+  state.AddService("SafetyService");
+  EXPECT_FALSE(RuleHolds(arSafety, state));
+  state.SafetyStarted = true;
+  EXPECT_TRUE(RuleHolds(arSafety, state));
   state.DeviceSelected = false;
   EXPECT_FALSE(RuleHolds(arParameters, state));
+  EXPECT_FALSE(RuleHolds(arSafety, state));
   EXPECT_TRUE(RuleHolds(arParameterService, state));  // the current parameter service alone
 }
 

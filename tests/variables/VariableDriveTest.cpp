@@ -195,15 +195,14 @@ TEST_F(VariableDrive, WriteThenReadInOnePass) {
   count->SetValueStr("654321");
   offset->FDisplayMode = "DEC";
   offset->SetValueStr("-1");
-  std::size_t seen = 0;
-  NewParameterFrames(sim, "udp4-0", seen);
+  NewFrames(sim, "udp4-0");
   Pass(variables, [&] {
     for (TVarItem* item : {count, offset}) {
       item->RequestWrite();
       item->RequestRead();
     }
   });
-  EXPECT_EQ(NewParameterFrames(sim, "udp4-0", seen),
+  EXPECT_EQ(NewFrames(sim, "udp4-0"),
             (std::vector<std::string>{"89 01 14 16 F1 FB 09 00", "88 01 14 16", "89 01 80 16 FF FF FF FF", "88 01 80 16"}));
   EXPECT_EQ(DriveValue(sim, 0x1614, true), "F1 FB 09 00");
   EXPECT_EQ(DriveValue(sim, 0x1680, true), "FF FF FF FF");

@@ -53,6 +53,10 @@ std::string Reply(char Command, std::uint8_t Status, std::string_view Data) {
 
 namespace {
 
+// 89 08 <instance>: the instance's parameters back to their defaults.
+constexpr char InstanceDefaults = 0x08;
+constexpr std::uint8_t SafetyInstance = 4;
+
 // The answer of the sub-command kinds: a length byte and that many bytes.
 std::string Counted(char Command, std::string_view Data) {
   return Reply(Command, StatusOk, std::string(1, static_cast<char>(Data.size())).append(Data));
@@ -163,8 +167,8 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
       return CutShort(FParameters.Get(Request.substr(1), FState));
     case 0x89:
       if (Request.size() > 1 && static_cast<std::uint8_t>(Request[1]) > 0x03) {
-        // The safety instance's defaults (89 08 04) reach the safety module's parameters.
-        if (FSafety && Request.size() == 3 && Request[1] == '\x08' && Request[2] == '\x04') FSafety->Default();
+        if (Request.size() == 3 && Request[1] == InstanceDefaults)
+          DefaultInstance(static_cast<std::uint8_t>(Request[2]));
         answer = InstanceAnswer(command, fields);
         break;
       }
@@ -246,6 +250,12 @@ std::string TDriveModel::MemoryAnswer(char Command, TFields& F) {
       return Reply(Command, StatusOk, bytes.substr(0, bytes.find('\0')));
     }
   }
+}
+
+void TDriveModel::DefaultInstance(std::uint8_t Instance) {
+  FParameters.DefaultInstance(Instance);
+  // The safety instance's defaults reach the safety module's parameters too.
+  if (FSafety && Instance == SafetyInstance) FSafety->Default();
 }
 
 // 88 10 <instance>: the instance's tree name; 89 <sub-command> [<instance>]: done.

@@ -77,6 +77,9 @@ class TDriveModel {
   std::string ClockAnswer(std::string_view Fields) const;
   // Whether a block request at the address fails now, as the controls asked.
   bool FailsBlock(std::uint32_t Address);
+  // 89 08 <instance>: the instance's parameters, and the safety instance's module, back
+  // to their defaults.
+  void DefaultInstance(std::uint8_t Instance);
   std::string InstanceAnswer(char Command, TFields& F) const;
   std::string OtherAnswer(char Command, TFields& F);
   std::string StatusAnswer(char Command, TFields& F) const;

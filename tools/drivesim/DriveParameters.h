@@ -37,9 +37,11 @@ class TDriveParameters {
   // The answer to 89 <mode> <UPID> [value]: modes 02 (both), 00 (stored), 01 (working)
   // on the memories the parameter has writable, 03 (both to the default, no value); a
   // number takes exactly its size, a text at most; 80 for a write State fails, which
-  // changes nothing. 89 08 <instance>: every parameter of the software instance (0 OS,
-  // 1 MC, 2 INTF, 3 APP, 4 safety) back to its default.
+  // changes nothing.
   std::string Set(std::string_view Fields, TDriveState& State);
+  // Every parameter of the software instance (0 OS, 1 MC, 2 INTF, 3 APP, 4 safety) back
+  // to its default.
+  void DefaultInstance(std::uint8_t Instance);
   // Takes the changes State holds from the controls: each sets a number parameter's
   // stored and working value and is named by the next poll.
   void TakeChanges(TDriveState& State);
@@ -62,7 +64,6 @@ class TDriveParameters {
   // 1 on for protocol 0x5x), working lists from 3 on for protocol 0x60 and up (from 2
   // on for 0x5x).
   bool ReadsList(std::uint8_t Mode) const;
-  std::string DefaultInstance(std::uint8_t Instance);
   // Brings a live variable up to date before it is read.
   void Refresh(std::uint16_t UPID);
 

@@ -126,7 +126,8 @@ module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte sa
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
-the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10; status
+the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10;
+instance defaults 89 08 (the safety instance 04 also the module's image); status
 03, information nodes 25; the safety module 99, 9A; start, stop, reset, blink, curve
 saves acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;

@@ -12,8 +12,8 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiblingServices.h"
+#include "devices/forms/MainImage.h"
 #include "platform/TextConversion.h"
-#include "ui/ImageList.h"
 #include "ui/forms/ResultButton.h"
 
 namespace vt {
@@ -38,12 +38,6 @@ constexpr int PropagationDepth = 4;
 constexpr char SeparatorText[] = "-------------------------------------------";
 constexpr char HelpCurveText[] = "Help Curve";
 constexpr char DownloadCurveText[] = "Download Curve";
-
-QIcon IconOf(int Index) {
-  const TImageList* images = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
-  const QImage image = images ? images->Image(Index) : QImage();
-  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
 
 void SetState(QTreeWidgetItem* Node, int State) {
   Node->setData(0, StateRole, State);
@@ -111,7 +105,7 @@ QTreeWidgetItem* TModCheckForm::AddNode(QTreeWidgetItem* Parent, const QString& 
   auto* node = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FTreeView);
   node->setText(0, Text);
   node->setData(0, KindRole, Kind);
-  node->setIcon(0, IconOf(Image));
+  node->setIcon(0, QIcon(MainImage(Image)));
   node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   if (Kind != nkSeparator) SetState(node, Ticked);
   return node;

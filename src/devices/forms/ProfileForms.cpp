@@ -16,20 +16,14 @@
 #include "curves/objects/DataObjectTypes.h"
 #include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
+#include "devices/forms/MainImage.h"
 #include "devices/services/ProfileService.h"
 #include "runtime/Services.h"
-#include "ui/ImageList.h"
 #include "ui/forms/ResultButton.h"
 
 namespace vt {
 
 namespace {
-
-// Image Index of the main window's numbered images; none before the device manager.
-QPixmap MainImage(std::int32_t Index) {
-  TDeviceManager* devices = DeviceManager();
-  return devices ? QPixmap::fromImage(devices->ModelManager().ImageList()->Image(Index)) : QPixmap();
-}
 
 // A caption above Content in a panel of its own.
 QWidget* CaptionedPanel(const char* Name, const char* Caption, QWidget* Content) {

@@ -19,6 +19,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "devices/forms/MainImage.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
@@ -28,7 +29,6 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Translations.h"
-#include "ui/ImageList.h"
 
 namespace vt {
 
@@ -115,9 +115,7 @@ void TPropertyInspector::FormCreate() {
   auto* infoLayout = new QHBoxLayout(InfoTab);
   Panel1 = Make<QWidget>(InfoTab, "Panel1");
   VirtualImage1 = Make<QLabel>(Panel1, "VirtualImage1");
-  if (TDeviceManager* devices = DeviceManager())
-    if (const QImage image = devices->ModelManager().ImageList()->Image(InfoImage); !image.isNull())
-      VirtualImage1->setPixmap(QPixmap::fromImage(image));
+  if (const QPixmap image = MainImage(InfoImage); !image.isNull()) VirtualImage1->setPixmap(image);
   infoLayout->addWidget(Panel1);
   InfoRichEdit = Make<QTextEdit>(InfoTab, "InfoRichEdit");
   InfoRichEdit->setReadOnly(true);

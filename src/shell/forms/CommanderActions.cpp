@@ -108,7 +108,7 @@ const TActionSpec ActionSpecs[] = {
     {"ShowErrorService", "Errors", "MenuCap_ErrorService", "F8", arErrors},
     {"ShowCurveSector", "Curves", "MenuCap_Curves", "F9", arCurves},
     {"ShowCommandTableService", "Command Table", "MenuCap_CommandTable", "F10", arCommandTable},
-    {"ShowSafetyParameters", "Show F&S Par Validation", nullptr, "F11", arSafety, arNever},
+    {"ShowSafetyParameters", "Show F&S Par Validation", nullptr, "F11", arSafety},
     // Options
     {"ShowCanManager", "CANTalk Settings", "MenuCap_CANTalk_Settings", "", arNever, arNever},
     {"SetMetricAct", "Metric", nullptr, "", arParameterService, arNever, true},
@@ -456,11 +456,17 @@ void TTreeAppForm::ConnectCommands() {
   on("EditPaste", [] { EditCommand(QKeySequence::Paste); });
   on("EditDelete", [] { EditCommand(QKeySequence::Delete); });
   // Services: each selects its entry of the current device.
-  for (const auto& [name, suffix] : ServiceEntries)
-    on(name, [this, suffix = suffix] {
-      if (TDevice* device = CurrentDevice(); device && FStatusClient.GetConnected())
-        SelectPath(TreeRoot + device->GetDevicePath() + suffix);
-    });
+  const auto selectEntry = [this](const AnsiString& Suffix) {
+    if (TDevice* device = CurrentDevice(); device && FStatusClient.GetConnected())
+      SelectPath(TreeRoot + device->GetDevicePath() + Suffix);
+  };
+  for (const auto& [name, suffix] : ServiceEntries) on(name, [selectEntry, suffix = suffix] { selectEntry(suffix); });
+  // The safety module's entry is named by its service's caption, which its profile gives.
+  on("ShowSafetyParameters", [this, selectEntry] {
+    TDevice* device = CurrentDevice();
+    if (auto* safety = device ? device->Sibling<TDeviceService>("SafetyService") : nullptr)
+      selectEntry("\\" + safety->Caption());
+  });
   // Tree
   on("ToolButton1", [this] { ToggleTree(); });
   on("UpAct", [this] {

@@ -6,8 +6,8 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiblingServices.h"
+#include "devices/forms/MainImage.h"
 #include "runtime/Services.h"
-#include "ui/ImageList.h"
 
 namespace vt {
 
@@ -59,14 +59,14 @@ void TProjectInfoForm::ApplicationExecute(TAppViewAction Action) {
 
 void TProjectInfoForm::UpdateView() {
   TDeviceManager* manager = DeviceManager();
-  const QImage image = manager->ModelManager().ImageList()->Image(DeviceImage);
+  const QPixmap image = MainImage(DeviceImage);
   ListView->setUpdatesEnabled(false);
   ListView->clear();
   for (int i = 0; i < manager->GetDeviceCount(); ++i) {
     const TDevice* device = manager->GetDeviceAtIndex(i);
     auto* row = new QTreeWidgetItem(ListView, {ToText(device->GetModelCaption())});
     row->setData(0, Qt::UserRole, DeviceImage);
-    if (!image.isNull()) row->setIcon(0, QIcon(QPixmap::fromImage(image)));
+    if (!image.isNull()) row->setIcon(0, QIcon(image));
     if (const auto* panel = device->Sibling<TPositionTexts>("ControlPanelService")) {
       row->setText(1, ToText(panel->ActPosValueString()));
       row->setText(2, ToText(panel->DemPosValueString()));

@@ -73,7 +73,8 @@ bool UserActions(TTreeAppForm* Commander) {
   const auto shown = [&](const char* Name) { return Commander->Action(Name)->isVisible(); };
   return on("ShowParameterService") && on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
          !shown("ImportRawData_Act") && !shown("AdvancedSave") && !shown("RawDataDispModeASCIIMenuItem") &&
-         shown("SwitchUser") && on("ObjectInspectorAct") && !on("LogoutAct") && !on("CreateUPIDList");
+         shown("SwitchUser") && on("ObjectInspectorAct") && !on("LogoutAct") && !on("CreateUPIDList") &&
+         !on("ShowSafetyParameters");
 }
 
 // The variables' entry holds the sections the user (USER) reads, in their order.

@@ -1,9 +1,11 @@
 // The whole program in a child process of the test, offscreen, with the automatically
 // logged-in drive on a pseudo-terminal at protocol 90h, as the run command starts it:
-// Box1's safety node shows the module's state and its view; the parameter view's
+// Box1's safety node shows the module's state and its view, which the commander's
+// "Show F&S Par Validation" selects once the module's service runs; the parameter view's
 // "Validate Safety Parameters" opens the safety view, in which the user runs the whole
 // validation through the program's windows (the stop question, the login and validate
 // dialogs), and the drive's dump shows the image validated.
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,6 +68,7 @@ int ValidateThroughTheWindows() {
   TTreeAppForm* commander = nullptr;
   TSafetyService* safety = nullptr;
   TSafetyViewForm* view = nullptr;
+  QAction* showSafety = nullptr;  // the commander's F11, "Show F&S Par Validation"
   int group = 0;
   const auto path = [](const char* Entry) {
     return "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetModelCaption() + "\\" + Entry;
@@ -75,16 +78,22 @@ int ValidateThroughTheWindows() {
     switch (step) {
       case 1:  // the node shows that the module's parameters are not validated
         if (!Started("Box1") || run.Form.MainState != stReady || !(commander = TheCommander())) return;
+        showSafety = commander->Action("ShowSafetyParameters");
         safety = DeviceManager()->GetDevice("Box1")->Sibling<TSafetyService>("SafetyService");
         if (!safety || safety->ServiceStatus() != dsStarted || safety->Model()->ImageIndex() != 192) return;
         if (!safety->Model()->GetVisible() || safety->Model()->Caption() != "Safety Module") run.Finish(step);
-        commander->EntryManager()->SetPathStr(path("Safety Module"));
+        // In the Services menu with its key; its tool button stays hidden.
+        if (showSafety->shortcut() != QKeySequence(Qt::Key_F11) || !showSafety->isVisible() ||
+            commander->findChild<QToolButton*>("ShowSafetyParametersBtn")->isVisible())
+          run.Finish(step);
+        commander->ActionListUpdate();
+        if (!showSafety->isEnabled()) return;
+        showSafety->trigger();
         ++step;
         return;
       case 2: {  // its view: the groups and the report's tab
         // The tree may still go to the new device's parameters once: the node is chosen again.
-        if (commander->EntryManager()->GetPathStr() != path("Safety Module"))
-          return commander->EntryManager()->SetPathStr(path("Safety Module"));
+        if (commander->EntryManager()->GetPathStr() != path("Safety Module")) return showSafety->trigger();
         QTabWidget* tabs = nullptr;
         for (auto* t : commander->Panel->findChildren<QTabWidget*>("GroupPageCtrl"))
           if (t->isVisible()) tabs = t;
@@ -170,7 +179,7 @@ int ValidateThroughTheWindows() {
   });
 }
 
-TEST(SafetyValidation, ThroughTheSafetyNodeAndTheParameterView) {
+TEST(SafetyValidation, ThroughTheCommandersSafetyEntryAndTheParameterView) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ValidateThroughTheWindows()), ::testing::ExitedWithCode(0), "");
 }
