@@ -13,5 +13,10 @@ inline constexpr std::int64_t kDataArrayMaxElements = (std::int64_t{1} << 28) - 
 inline constexpr std::size_t kDataArrayLineLength = 255;
 // A unit text keeps at most this many characters.
 inline constexpr std::size_t kVarUnitLength = 31;
+// Settings made without a dictionary have this many channels and triggers; a display
+// has one Y axis per channel of a drive's greatest count.
+inline constexpr int kDefaultChannelCount = 8;
+inline constexpr int kDefaultTriggerCount = 2;
+inline constexpr int kYAxisCount = 8;
 
 }  // namespace vt

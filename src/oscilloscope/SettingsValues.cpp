@@ -3,6 +3,7 @@
 
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "platform/TextConversion.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
 
@@ -30,11 +31,18 @@ void ReadUnit(const TSLNamedCollection& Dict, const WideString& Name, std::strin
   if (Field.size() > kVarUnitLength) Field.resize(kVarUnitLength);
 }
 
-void WriteValue(TSLNamedCollection& Dict, const WideString& Name, bool Value) { Dict.SetBoolWithName(Name, Value); }
-void WriteValue(TSLNamedCollection& Dict, const WideString& Name, double Value) { Dict.SetFloatWithName(Name, Value); }
-void WriteValue(TSLNamedCollection& Dict, const WideString& Name, const std::string& Value) {
-  Dict.SetStrWithName(Name, AnsiToWide(Value));
+// A new value object each time, so that a key of another class is replaced too.
+void WriteValue(TSLNamedCollection& Dict, const WideString& Name, bool Value) {
+  PutObject(Dict, Name, MakeRef<TSLBoolean>(Value).get());
 }
-void WriteValue(TSLNamedCollection& Dict, const WideString& Name, std::int64_t Value) { Dict.SetIntWithName(Name, Value); }
+void WriteValue(TSLNamedCollection& Dict, const WideString& Name, double Value) {
+  PutObject(Dict, Name, MakeRef<TSLDouble>(Value).get());
+}
+void WriteValue(TSLNamedCollection& Dict, const WideString& Name, const std::string& Value) {
+  PutObject(Dict, Name, MakeRef<TSLString>(AnsiToWide(Value)).get());
+}
+void WriteValue(TSLNamedCollection& Dict, const WideString& Name, std::int64_t Value) {
+  PutObject(Dict, Name, MakeRef<TSLLongint>(Value).get());
+}
 
 }  // namespace vt

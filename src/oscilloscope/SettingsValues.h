@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "sl/values/Collections.h"
 
@@ -28,5 +29,29 @@ void WriteValue(TSLNamedCollection& Dict, const WideString& Name, bool Value);
 void WriteValue(TSLNamedCollection& Dict, const WideString& Name, double Value);
 void WriteValue(TSLNamedCollection& Dict, const WideString& Name, const std::string& Value);
 void WriteValue(TSLNamedCollection& Dict, const WideString& Name, std::int64_t Value);
+
+// The visitors a settings class walks its stored fields with, in the order they are
+// written: one list of keys serves reading and writing alike.
+struct TSettingsReader {
+  const TSLNamedCollection& Dict;
+  template <class T>
+  void operator()(const char16_t* Name, T& Field) const {
+    ReadValue(Dict, Name, Field);
+  }
+  void Unit(const char16_t* Name, std::string& Field) const { ReadUnit(Dict, Name, Field); }
+};
+
+struct TSettingsWriter {
+  TSLNamedCollection& Dict;
+  void operator()(const char16_t* Name, bool Field) const { WriteValue(Dict, Name, Field); }
+  void operator()(const char16_t* Name, double Field) const { WriteValue(Dict, Name, Field); }
+  void operator()(const char16_t* Name, const std::string& Field) const { WriteValue(Dict, Name, Field); }
+  template <class Int>
+    requires std::is_integral_v<Int>
+  void operator()(const char16_t* Name, Int Field) const {
+    WriteValue(Dict, Name, static_cast<std::int64_t>(Field));
+  }
+  void Unit(const char16_t* Name, const std::string& Field) const { WriteValue(Dict, Name, Field); }
+};
 
 }  // namespace vt
