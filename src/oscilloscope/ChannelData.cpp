@@ -66,20 +66,20 @@ bool TChanData::Decode(std::int64_t R, double& Value) const {
   return true;
 }
 
-void TChanData::ReportUnknownType(const char* Operation) {
+void TChanData::ReportUnknownType(const char* Operation) const {
   if (FReportedType == FVarType) return;
   FReportedType = FVarType;
   ShowMessage(AnsiToWide(std::string("TChanData.") + Operation + ": unknown variable type."));
 }
 
-double TChanData::GetData(std::int32_t Index) {
+double TChanData::GetData(std::int32_t Index) const {
   double value = 0.0;
   if (Decode(DataArray.GetValue(Index, 0), value)) return value;
   ReportUnknownType("GetData");
   return 0.0;
 }
 
-void TChanData::GetMaxMin(double& Max, double& Min) {
+void TChanData::GetMaxMin(double& Max, double& Min) const {
   if (FVarType == ovtBool16 || FVarType == ovtBool) {
     Max = 1.0;
     Min = 0.0;
@@ -135,7 +135,7 @@ std::int64_t TChanData::EncodeValue(double Value) const {
   }
 }
 
-void TChanData::ExportData(TSLNamedCollection* Dict) {
+void TChanData::ExportData(TSLNamedCollection* Dict) const {
   if (!Dict || GetNumberOfValues() == 0) return;
   const TRef<TSLArray> values = MakeRef<TSLArray>();
   values->SetCapacity(GetNumberOfValues());

@@ -39,9 +39,9 @@ class TChanData {
  public:
   TChanData();  // one sample, raw 0
 
-  double GetData(std::int32_t Index);
+  double GetData(std::int32_t Index) const;
   // Over all samples; Bool16 and Bool give 1.0 and 0.0 without looking.
-  void GetMaxMin(double& Max, double& Min);
+  void GetMaxMin(double& Max, double& Min) const;
   std::int32_t GetNumberOfValues() const { return DataArray.ColCount(); }
   void SetNumberOfValues(std::int32_t Value);
   void SetData(std::int32_t Index, std::int64_t Value);
@@ -49,7 +49,7 @@ class TChanData {
   // starts at time 0, one second a sample.
   void SetOneValue(bool Flag, std::int64_t Value);
   // The decoded samples as doubles under "DataArray", and back into raw samples.
-  void ExportData(TSLNamedCollection* Dict);
+  void ExportData(TSLNamedCollection* Dict) const;
   void ImportData(const TSLNamedCollection* Dict);
   // The raw sample whose decoded value is Value: the inverse of GetData.
   std::int64_t EncodeValue(double Value) const;
@@ -74,9 +74,9 @@ class TChanData {
   bool Decode(std::int64_t R, double& Value) const;
   // Shows "<operation>: unknown variable type." once for each unknown type the
   // channel takes, not at every sample a plot asks for.
-  void ReportUnknownType(const char* Operation);
+  void ReportUnknownType(const char* Operation) const;
 
-  std::int32_t FReportedType = 0;  // the unknown type already reported, 0 for none
+  mutable std::int32_t FReportedType = 0;  // the unknown type already reported, 0 for none
 };
 
 }  // namespace vt
