@@ -6,7 +6,7 @@
 #include "curves/CurveLimits.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveWizard.h"
-#include "curves/Rounding.h"
+#include "runtime/Rounding.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "parameters/Parameter.h"

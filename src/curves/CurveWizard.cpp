@@ -6,7 +6,7 @@
 
 #include "curves/CurveLimits.h"
 #include "curves/ObjectLoaderManager.h"
-#include "curves/Rounding.h"
+#include "runtime/Rounding.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"

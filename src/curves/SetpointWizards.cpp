@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "curves/Rounding.h"
+#include "runtime/Rounding.h"
 #include "parameters/DeviceUnit.h"
 #include "parameters/UnitService.h"
 #include "platform/Exceptions.h"

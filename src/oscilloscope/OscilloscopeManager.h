@@ -15,6 +15,15 @@ class TOsciManager {
   // clears the user's-change flag; nil or a dictionary without them changes no settings.
   void Initialize(const TSLDictionary* Dict);
 
+  // The active default settings, made from the settings classes' defaults when none were
+  // found (which is no change of the user's: nothing is written back for it).
+  TSLDictionary& ActiveSettings();
+  // A copy of the active default settings, the settings classes' defaults when there
+  // are none: what each oscilloscope service starts from.
+  TRef<TSLDictionary> ActiveSettingsCopy() const;
+  // "GeneralSettings", "DisplaySettings" and "PrintSettings" as the classes make them.
+  static TRef<TSLDictionary> DefaultSettings();
+
   TRef<TSLDictionary> FActiveSettings;  // nil until some are found
   // The user changed the defaults: the exit writes them back.
   bool FDefaultSettingsModifiedByUser = false;

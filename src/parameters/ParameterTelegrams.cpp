@@ -5,18 +5,14 @@
 
 namespace vt {
 
-namespace {
-
-bool HasParameterTelegrams(std::uint8_t ProtocolVersion) {
+bool HasServiceTelegrams(std::uint8_t ProtocolVersion) {
   const std::uint8_t family = ProtocolVersion & 0xF0;
   return family == 0x80 || family == 0x90 || family == 0xA0;
 }
 
-}  // namespace
-
 TParameterServiceCollection::TParameterServiceCollection(TTalkServiceInterface* TalkService,
                                                          std::uint8_t ProtocolVersion) {
-  if (!HasParameterTelegrams(ProtocolVersion)) return;
+  if (!HasServiceTelegrams(ProtocolVersion)) return;
   FSetRequest = std::make_unique<TCustomPattern>(TalkService, SetParameterCommand);
   FGetRequest = std::make_unique<TCustomPattern>(TalkService, GetParameterCommand);
 }

@@ -42,6 +42,10 @@ inline constexpr std::uint8_t ParStatusChangesUnknown = 0xC5;
 // it suppresses).
 inline constexpr std::uint8_t ParStatusNotSent = 0xA0;
 
+// Whether the talk protocol carries the services' free-form telegrams (parameters, the
+// oscilloscope's): the protocol families 0x80, 0x90 and 0xA0.
+bool HasServiceTelegrams(std::uint8_t ProtocolVersion);
+
 class TParameterServiceCollection {
  public:
   // Both patterns for drives of the protocol families 0x80, 0x90 and 0xA0; none for any

@@ -28,4 +28,10 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// A list's index outside its items: "List index out of bounds (<Index>)".
+class EListError : public Exception {
+ public:
+  explicit EListError(int Index) : Exception("List index out of bounds (" + std::to_string(Index) + ")") {}
+};
+
 }  // namespace vt

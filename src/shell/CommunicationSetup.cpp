@@ -25,6 +25,7 @@
 #include "logs/LogManagers.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
+#include "oscilloscope/OscilloscopeService.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitManager.h"
@@ -118,6 +119,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   CreateFeatureManagers();
   Manager.RegisterServiceClass("RTCService", DeviceServiceClassOf<TRTCService>());
   Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
+  Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
 }
 
 void CreateParameterWorld() {

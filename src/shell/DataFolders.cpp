@@ -87,6 +87,22 @@ void CopyFolderInPlace(const WideString& Source, const WideString& Target) {
   }
 }
 
+// The oscilloscope's default recordings, which the user may change in the copy.
+const char16_t* const DefaultRecordingsFile = u"Configurations/VXC/Default.vxc2";
+
+// Copies Source to a missing Target through a temporary file beside it, which takes
+// Target's place only when complete; a missing Source copies nothing.
+void CopyFileIfMissing(const WideString& Source, const WideString& Target) {
+  const fs::path source = ResolvePath(Source), target = ResolvePath(Target);
+  std::error_code ec;
+  if (fs::exists(target, ec) || !fs::exists(source, ec)) return;
+  const fs::path fresh = Beside(target, ".new");
+  fs::create_directories(target.parent_path(), ec);
+  fs::copy_file(source, fresh, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(fresh, target, ec);
+  if (ec) ShowMessage(u"File " + Target + u" could not be copied (" + AnsiToWide(ec.message()) + u")");
+}
+
 }  // namespace
 
 TDataFolders DataFoldersIn(bool InAppDataDir) {
@@ -111,6 +127,7 @@ void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>&
     ShowStartUp(false);
   }
   if (!FolderExists(folders.Repository)) CopyFolderInPlace(WorkDir + u"RepoData/", folders.Repository);
+  CopyFileIfMissing(WorkDir + DefaultRecordingsFile, AppDataDir + DefaultRecordingsFile);
 }
 
 void FillDictFrom2ColumnCsv(std::map<AnsiString, AnsiString>& Dict, const WideString& FileName) {

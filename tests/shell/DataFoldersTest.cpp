@@ -22,6 +22,7 @@ class DataFoldersTest : public ShellTest {
     WriteFile("Motors_7/Art_Description.csv", "1;A\r\n");
     WriteFile("Firmware/VXOS.IN2", "os");
     WriteFile("RepoData/r.txt", "repo");
+    WriteFile("Configurations/VXC/Default.vxc2", "recordings");
     SetAppDataDir(u"P");
   }
   fs::path User(const char* Name) const { return WideToPath(AppDataDir) / Name; }
@@ -37,14 +38,19 @@ TEST_F(DataFoldersTest, FirstStartCopiesTheBundledFolders) {
   EXPECT_TRUE(fs::exists(User("Motors_7/Art_Description.csv")));
   EXPECT_TRUE(fs::exists(User("Firmware/VXOS.IN2")));
   EXPECT_TRUE(fs::exists(User("RepoData/r.txt")));
+  EXPECT_TRUE(fs::exists(User("Configurations/VXC/Default.vxc2")));
+  EXPECT_FALSE(fs::exists(User("Configurations/VXC/Default.vxc2.new")));
   EXPECT_FALSE(fs::exists(User("CopyFile.txt")));
   EXPECT_EQ(Shown, 1);
   // A second start finds them and copies nothing, so a user's change stays.
   std::ofstream(User("Firmware/VXOS.IN2")) << "mine";
+  std::ofstream(User("Configurations/VXC/Default.vxc2")) << "my recordings";
   Copy();
   EXPECT_EQ(Shown, 1);
-  std::ifstream in(User("Firmware/VXOS.IN2"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+  for (const auto& [file, text] : {std::pair{"Firmware/VXOS.IN2", "mine"}, {"Configurations/VXC/Default.vxc2", "my recordings"}}) {
+    std::ifstream in(User(file));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
 }
 
 TEST_F(DataFoldersTest, AnInterruptedCopyStartsOver) {
@@ -136,7 +142,9 @@ TEST_F(DataFoldersTest, ACopyKilledAtAnyMomentLeavesTheOldFolderOrTheNew) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(WideToPath(AppDataDir))) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Firmware", "Motors_7", "RepoData"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Configurations", "Firmware", "Motors_7", "RepoData"}));
+  // The default recordings whole, nothing beside them.
+  EXPECT_EQ(Holds(User("Configurations")), "VXC/Default.vxc2=recordings;");
 }
 
 TEST_F(DataFoldersTest, CsvKeepsTheFirstOfARepeatedKey) {

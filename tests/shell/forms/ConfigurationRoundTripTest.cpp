@@ -1,8 +1,12 @@
 // A drive's configuration on its whole road through the program, in a child process of
 // the test, offscreen: saved from the automatic login's drive into a file, opened from it
-// as an offline device through the login dialog (which loads the file's values into it),
+// as an offline device through the login dialog (which loads the file's values into it;
+// its oscilloscope lists the default recordings, which the commander's F6 reaches),
 // saved again from there and loaded into a drive of the older release, whose differences
 // end in the import log.
+#include <QAction>
+#include <QComboBox>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +22,8 @@
 #include "devices/ConfigurationWindows.h"
 #include "devices/ImportWarnings.h"
 #include "devices/services/ModuleService.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
 #include "runtime/ProgramFolders.h"
 
 using namespace vt;
@@ -28,6 +34,28 @@ namespace {
 
 TModuleService* Module(const char* Device) {
   return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
+}
+
+// The offline device's oscilloscope holds the bundled default recordings, and the
+// commander's oscilloscope command selects the first of them.
+bool OscilloscopeReached(TDevice* Offline) {
+  const auto* service = Offline->Sibling<TOsciService>("OsciService");
+  if (!service || service->ServiceStatus() != dsStarted || service->GetClientsCount() != 2 ||
+      service->GetClient(0)->FName != "Default" || service->GetClient(1)->FName != "Temperature")
+    return false;
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  const int index = commander->DeviceCbo->findText(QString::fromStdString(Offline->GetModelCaption()));
+  if (index < 0) return false;
+  commander->DeviceCbo->setCurrentIndex(index);
+  commander->ActionListUpdate();
+  QAction* oscilloscope = commander->Action("StartOscilloscopeAct");
+  if (!oscilloscope->isEnabled()) return false;
+  oscilloscope->trigger();
+  const AnsiString path = commander->EntryManager()->GetPathStr();
+  fs::create_directories(VT_SCREENSHOT_DIR);
+  commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/OfflineOscilloscope.png");
+  return path.ends_with("\\Oscilloscopes\\Default") || path.ends_with("\\Oscilloscopes\\Default\\");
 }
 
 int CarryAConfiguration() {
@@ -89,6 +117,7 @@ int CarryAConfiguration() {
         // Its own trees take the configuration without a question or a warning, the drive
         // values the save could not read ("***") passed over.
         if (!questions.empty() || !logBoxes.empty() || ImportWarnings().MsgCount() != 0) run.Finish(run.Step);
+        if (!OscilloscopeReached(DeviceManager()->GetDevice("BOX2"))) run.Finish(41);
         Module("BOX2")->SaveAllWithFeedback(again, feedback);
         ++run.Step;
         return;

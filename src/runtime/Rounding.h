@@ -1,4 +1,4 @@
-// Doubles to integers the way every curve formula takes them: rounded half to even, or
+// Doubles to integers the way curve formulas and scaled samples take them: rounded half to even, or
 // cut toward zero. What is no integer of 64 bits (NaN, an infinity, a value beyond the
 // range) gives the most negative integer, as a conversion with masked floating-point
 // exceptions does, and never undefined behaviour: an infinite duration then proposes

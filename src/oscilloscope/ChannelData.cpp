@@ -1,0 +1,154 @@
+// The channel data; see ChannelData.h.
+#include "oscilloscope/ChannelData.h"
+
+#include <bit>
+#include <cmath>
+
+#include "platform/Dialogs.h"
+#include "oscilloscope/SettingsValues.h"
+#include "platform/TextConversion.h"
+#include "runtime/Rounding.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Collections.h"
+#include "sl/values/Scalars.h"
+
+namespace vt {
+
+namespace {
+
+const char16_t* const kDataArrayKey = u"DataArray";
+
+// R read as a signed number of Bits bits.
+double Signed(std::int64_t R, int Bits) {
+  const std::int64_t half = std::int64_t{1} << (Bits - 1);
+  return static_cast<double>(R >= half ? R - 2 * half : R);
+}
+
+// The 64-bit pattern of Raw rounded as an unsigned number where it lies beyond the
+// signed range, so that the top half of UInt64 comes back.
+std::int64_t UInt64Pattern(double Raw) {
+  constexpr double Two63 = 9223372036854775808.0;
+  if (Raw < Two63 || !(Raw < 2 * Two63)) return RoundToInteger(Raw);
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(std::nearbyint(Raw)));
+}
+
+}  // namespace
+
+TChanData::TChanData() {
+  DataArray.SetRowCount(1);
+  DataArray.SetColCount(1);
+}
+
+bool TChanData::Decode(std::int64_t R, double& Value) const {
+  double v = 0.0;
+  switch (FVarType) {
+    case ovtSInt16: v = Signed(R, 16); break;
+    case ovtSInt32: v = Signed(R, 32); break;
+    case ovtSInt48: v = Signed(R, 48); break;
+    case ovtSInt8: v = Signed(R, 8); break;
+    case ovtUInt16:
+    case ovtUInt32:
+    case ovtUInt48:
+    case ovtUInt8:
+    case ovtUInt16Enum:
+    case ovtUInt8Enum:
+    case ovtSInt64: v = static_cast<double>(R); break;
+    case ovtUInt64: v = static_cast<double>(static_cast<std::uint64_t>(R)); break;
+    case ovtDouble: v = std::bit_cast<double>(R); break;
+    case ovtFloat:
+      Value = static_cast<float>(std::bit_cast<float>(static_cast<std::uint32_t>(R)) * FVarScale + FVarOffset);
+      return true;
+    case ovtBool16: Value = (R & FBitValue) != 0 ? 1.0 : 0.0; return true;
+    case ovtBool: Value = R != 0 ? 1.0 : 0.0; return true;
+    default: return false;
+  }
+  Value = v * FVarScale + FVarOffset;
+  return true;
+}
+
+void TChanData::ReportUnknownType(const char* Operation) const {
+  if (FReportedType == FVarType) return;
+  FReportedType = FVarType;
+  ShowMessage(AnsiToWide(std::string("TChanData.") + Operation + ": unknown variable type."));
+}
+
+double TChanData::GetData(std::int32_t Index) const {
+  double value = 0.0;
+  if (Decode(DataArray.GetValue(Index, 0), value)) return value;
+  ReportUnknownType("GetData");
+  return 0.0;
+}
+
+void TChanData::GetMaxMin(double& Max, double& Min) const {
+  if (FVarType == ovtBool16 || FVarType == ovtBool) {
+    Max = 1.0;
+    Min = 0.0;
+    return;
+  }
+  double value = 0.0;
+  if (!Decode(DataArray.GetValue(0, 0), value)) return ReportUnknownType("GetMaxMin");
+  Max = Min = value;
+  for (std::int32_t i = 1; i < GetNumberOfValues(); ++i) {
+    Decode(DataArray.GetValue(i, 0), value);
+    if (value > Max)
+      Max = value;
+    else if (value < Min)
+      Min = value;
+  }
+}
+
+void TChanData::SetNumberOfValues(std::int32_t Value) {
+  if (Value <= 0) throw Exception("TChanData.SetNumberOfValues: NumOfValues must be positiv.");
+  DataArray.SetColCount(Value);
+}
+
+void TChanData::SetData(std::int32_t Index, std::int64_t Value) {
+  if (Index >= GetNumberOfValues()) throw Exception("TChanData.SetData + index out of bound.");
+  DataArray.SetValue(Index, 0, Value);
+}
+
+void TChanData::SetOneValue(bool Flag, std::int64_t Value) {
+  if (Flag) {
+    DataArray.SetColCount(1);
+    FStartTime = 0.0;
+    FTimePerIndex = 1.0;
+  }
+  DataArray.InsertCol(DataArray.ColCount());
+  DataArray.SetValue(DataArray.ColCount() - 1, 0, Value);
+}
+
+std::int64_t TChanData::EncodeValue(double Value) const {
+  switch (FVarType) {
+    // The boolean types are read unscaled: any value but 0 is set.
+    case ovtBool16: return Value != 0.0 ? FBitValue : 0;
+    case ovtBool: return Value != 0.0 ? 1 : 0;
+    default: break;
+  }
+  // A channel without a scale has no raw value for anything; 0 stands for all.
+  if (FVarScale == 0.0) return 0;
+  const double raw = (Value - FVarOffset) / FVarScale;
+  switch (FVarType) {
+    case ovtFloat: return std::bit_cast<std::int32_t>(static_cast<float>(raw));
+    case ovtDouble: return std::bit_cast<std::int64_t>(raw);
+    case ovtUInt64: return UInt64Pattern(raw);
+    default: return RoundToInteger(raw);
+  }
+}
+
+void TChanData::ExportData(TSLNamedCollection* Dict) const {
+  if (!Dict || GetNumberOfValues() == 0) return;
+  const TRef<TSLArray> values = MakeRef<TSLArray>();
+  values->SetCapacity(GetNumberOfValues());
+  for (std::int32_t i = 0; i < GetNumberOfValues(); ++i) values->AddObject(MakeRef<TSLDouble>(GetData(i)).get());
+  PutObject(*Dict, kDataArrayKey, values.get());
+}
+
+void TChanData::ImportData(const TSLNamedCollection* Dict) {
+  if (!Dict || !Dict->NameExists(kDataArrayKey)) return;
+  const auto* values = CheckedCast<TSLCollection>(Dict->GetObjWithName(kDataArrayKey));
+  if (values->GetCount() == 0) return;
+  SetNumberOfValues(values->GetCount());
+  for (std::int32_t i = 0; i < values->GetCount(); ++i) DataArray.SetValue(i, 0, EncodeValue(values->GetFloatAtIndex(i)));
+}
+
+}  // namespace vt

@@ -1,0 +1,342 @@
+// The recording; see Recording.h.
+#include "oscilloscope/Recording.h"
+
+#include <cmath>
+#include <exception>
+
+#include "oscilloscope/OscilloscopeLimits.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
+#include "platform/NumberText.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Rounding.h"
+#include "devices/services/ModuleService.h"
+#include "sl/values/Dictionary.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+
+namespace vt {
+
+namespace {
+
+// The variable section the preview values arrive in.
+const char* const PreviewSection = "Preview";
+constexpr std::uint8_t PreviewPermission = 48;
+constexpr int PreviewLevel = 1;
+// Preview items 0 and 1 feed no channel; item i feeds channel i - 2.
+constexpr int PreviewFirstChannelItem = 2;
+constexpr double PreviewDivisionShare = 0.15;
+// The parameter holding the drive's type, whose first characters name it.
+constexpr std::int32_t DriveTypeUPID = 1020;
+constexpr std::size_t DriveTypeLength = 5;
+
+[[noreturn]] void Refuse(const char* What) { throw Exception(std::string("TOsciClient") + What); }
+
+// The variable a setting names, through its section; none when either is missing.
+TVarItem* FindSettingVariable(TVariableService* Variables, const std::string& DirName, const std::string& VarName) {
+  if (!Variables || DirName.empty() || VarName.empty()) return nullptr;
+  TDirItem* dir = Variables->FindDir(DirName);
+  return dir ? dir->FindVar(VarName) : nullptr;
+}
+
+// The settings a found variable gives a channel or trigger setting alike.
+template <class Settings>
+void TakeVariable(Settings& S, const TDirItem& Dir, const TVarItem& Var) {
+  S.FDirCaption = Dir.FCaption;
+  S.FVarSourceType = Var.FVarSourceType;
+  S.FVarCaption = Var.FCaption;
+  S.FVarUPID = Var.FDeviceUPID;
+  S.FVarMasterUPID = Var.FMasterUPID;
+  S.FVarScale = Var.GetScalewithFUPID();
+  S.FVarUnit = Var.GetUnitStr().substr(0, kVarUnitLength);
+  S.FVarType = Var.GetVarType();
+  S.FBitValue = Var.FBitAddr;
+  S.FVarOffset = Var.GetOffset();
+  S.FVarSize = Var.GetDataSize();
+}
+
+template <class T>
+void PadTo(std::vector<std::unique_ptr<T>>& List, int Count) {
+  while (static_cast<int>(List.size()) < Count) List.push_back(std::make_unique<T>());
+}
+
+}  // namespace
+
+void OsciGuarded(const char* Where, const std::function<void()>& Operation) {
+  try {
+    Operation();
+  } catch (const std::exception& e) {
+    LogError(std::string(Where) + ": " + e.what());
+    ShowMessage(OsciErrorText);
+  }
+}
+
+TOsciClient::TOsciClient(TOsciService* Service)
+    : FActGeneralSettings(std::make_unique<TGeneralSettings>()) {
+  const TSLDictionary* settings = Service ? Service->SettingsDict() : nullptr;
+  const TSLObject* general = settings ? settings->FindObject(u"GeneralSettings") : nullptr;
+  FGeneralSettings = std::make_unique<TGeneralSettings>(general ? CheckedCast<TSLNamedCollection>(general) : nullptr);
+  if (TVariableService* variables = Service ? Service->VariableService() : nullptr) {
+    PreviewDict = variables->FindDir(PreviewSection);
+    if (!PreviewDict) PreviewDict = variables->CreateDir(PreviewSection, PreviewSection, PreviewPermission, false, PreviewLevel);
+  }
+}
+
+TOsciClient::~TOsciClient() {
+  OsciGuarded("TOsciClient.Destroy", [this] {
+    if (IsCurrentClient()) Release();
+    if (Connected()) Disconnect();
+  });
+}
+
+void TOsciClient::Connect(TOsciService* Service, bool Import) {
+  OsciGuarded("TOsciClient.Connect", [&] { DoConnect(Service, Import); });
+}
+
+void TOsciClient::DoConnect(TOsciService* Service, bool Import) {
+  if (Connected()) Refuse(".Connect: already connected");
+  Service->ClientConnect(this);
+  FOsciService = Service;
+  if (!Import) {
+    FGeneralSettings->FIncrTime = Service->GetIncrTime();
+    FGeneralSettings->FMaxBuffSize = Service->GetTotBufSize();
+  }
+  for (TGeneralSettings* settings : {FGeneralSettings.get(), FActGeneralSettings.get()}) {
+    PadTo(settings->ChanSetLst, Service->GetNumOfChan());
+    PadTo(settings->TrigSetLst, Service->GetNumOfTrigChan());
+  }
+  ResolveChannels();
+  ResolveTriggers();
+  SaveActSetInfo();
+}
+
+void TOsciClient::ResolveChannels() {
+  for (int i = 0; i < FOsciService->GetNumOfChan(); ++i) {
+    TChannelSettings& setting = FGeneralSettings->GetChannelSettings(i);
+    setting.FEnabled = true;
+    setting.FVarDisplayModeStr.clear();
+    if (!setting.FDirName.empty() && !setting.FVarName.empty()) {
+      TVarItem* var = FindSettingVariable(FOsciService->VariableService(), setting.FDirName, setting.FVarName);
+      if (var) {
+        TakeVariable(setting, *var->Parent(), *var);
+        setting.FVarRamAddr = var->FAddress;
+        setting.FVarDisplayModeStr = var->FDisplayMode;
+      } else {
+        setting.FVarName.clear();
+      }
+    }
+    ChannelLst.push_back(std::make_shared<TChanData>());
+  }
+}
+
+void TOsciClient::ResolveTriggers() {
+  for (int i = 0; i < FOsciService->GetNumOfTrigChan(); ++i) {
+    TTriggerSettings& setting = FGeneralSettings->GetTriggerSettings(i);
+    if (setting.FDirName.empty() || setting.FVarName.empty()) continue;
+    TVarItem* var = FindSettingVariable(FOsciService->VariableService(), setting.FDirName, setting.FVarName);
+    if (!var) {
+      setting.FVarName.clear();
+      continue;
+    }
+    TakeVariable(setting, *var->Parent(), *var);
+    setting.FVarAddress = var->FAddress;
+    setting.FUnitFactor = var->GetScale() == 0 ? 0 : var->GetScalewithFUPID() / var->GetScale();
+  }
+}
+
+void TOsciClient::Disconnect() {
+  OsciGuarded("TOsciClient.Disconnect", [this] {
+    if (!Connected()) Refuse(".Disconnect: not connected");
+    TOsciService* service = std::exchange(FOsciService, nullptr);
+    service->ClientDisconnect(this);
+  });
+}
+
+void TOsciClient::Request() {
+  OsciGuarded("TOsciClient.Request", [this] {
+    if (!Connected()) Refuse(".Request: not connected");
+    if (RequestFlag) Refuse(".Request: request already set");
+    if (IsCurrentClient()) Refuse(".Request: already current client");
+    RequestFlag = true;
+    FOsciService->ClientRequest(this);
+  });
+}
+
+void TOsciClient::Release() {
+  OsciGuarded("TOsciClient.Release", [this] {
+    if (Connected()) FOsciService->ClientRelease(this);
+  });
+}
+
+void TOsciClient::SetAccessSignal() {
+  AccessSignal.SetReady(true);
+  RequestFlag = false;
+  AccessReady();
+}
+
+void TOsciClient::ClrAccessSignal() { AccessSignal.SetReady(false); }
+
+void TOsciClient::AccessReady() {
+  if (FOnAccessReady) FOnAccessReady(this);
+}
+
+std::shared_ptr<TChanData> TOsciClient::GetChannel(int Index) const {
+  std::shared_ptr<TChanData> channel;
+  OsciGuarded("TOsciClient.GetChannel", [&] {
+    if (Index < 0 || Index >= GetChanCount()) throw EListError(Index);
+    channel = ChannelLst[static_cast<std::size_t>(Index)];
+  });
+  return channel;
+}
+
+void TOsciClient::SetChannel(int Index, std::shared_ptr<TChanData> Channel) {
+  OsciGuarded("TOsciClient.SetChannel", [&] {
+    if (Index < 0 || Index >= GetChanCount()) throw EListError(Index);
+    ChannelLst[static_cast<std::size_t>(Index)] = std::move(Channel);
+  });
+}
+
+double TOsciClient::ServiceIncrTime() const {
+  if (!Connected()) Refuse(": not connected");
+  return FOsciService->GetIncrTime();
+}
+
+std::optional<std::int64_t> TOsciClient::IncrementsPerSample(double IncrTime) const {
+  const double span = (FActGeneralSettings->FNrOfSamples - 1) * IncrTime;
+  // Fewer than two samples or no time give no span to divide by: files can hold them.
+  if (FActGeneralSettings->FNrOfSamples < 2 || !(IncrTime > 0) || !(FActGeneralSettings->FRecordingTime > 0))
+    return std::nullopt;
+  const double k = std::nearbyint(FActGeneralSettings->FRecordingTime / span);
+  if (!std::isfinite(k) || k > INT32_MAX) return std::nullopt;
+  return static_cast<std::int64_t>(k);
+}
+
+void TOsciClient::SaveActSetInfo() {
+  OsciGuarded("TOsciClient.SaveActSetInfo", [this] {
+    const double t = ServiceIncrTime();
+    if (t == 0) return;
+    FGeneralSettings->FIncrTime = t;
+    FActGeneralSettings->SetProperties(*FGeneralSettings);
+    std::int64_t k = IncrementsPerSample(t).value_or(1);
+    if (k == 0) k = 1;
+    FActGeneralSettings->FRecordingTime = (FActGeneralSettings->FNrOfSamples - 1) * t * static_cast<double>(k);
+    const int channels = std::min({FOsciService->GetNumOfChan(), GetChanCount(), FActGeneralSettings->GetChanSetCount()});
+    for (int i = 0; i < channels; ++i) {
+      const TChannelSettings& setting = FActGeneralSettings->GetChannelSettings(i);
+      TChanData& channel = *ChannelLst[static_cast<std::size_t>(i)];
+      channel.FChannelOn = setting.FChannelOn;
+      channel.FVarCap = setting.FDirName.empty() ? setting.FVarName : setting.FDirName + ": " + setting.FVarName;
+      channel.FVarScale = setting.FVarScale;
+      channel.FVarUnit = setting.FVarUnit;
+      channel.FVarType = setting.FVarType;
+      channel.FVarOffset = setting.FVarOffset;
+      channel.FBitValue = static_cast<std::int32_t>(1u << (static_cast<std::uint32_t>(setting.FBitValue) % 32));
+      channel.FTimePerIndex = t * static_cast<double>(k);
+    }
+  });
+}
+
+std::int32_t TOsciClient::GetSamplePeriods() {
+  const double t = ServiceIncrTime();
+  const std::optional<std::int64_t> periods = IncrementsPerSample(t);
+  if (periods && *periods > 0) return static_cast<std::int32_t>(*periods);
+  if (periods) {
+    // Too short a time for one increment a sample: the shortest recording there is.
+    FActGeneralSettings->FIncrTime = t;
+    FActGeneralSettings->FRecordingTime = (FActGeneralSettings->FNrOfSamples - 1) * t;
+  }
+  return 1;
+}
+
+double TOsciClient::GetSampleTime() { return GetSamplePeriods() * ServiceIncrTime(); }
+
+std::int32_t TOsciClient::GetDelayPeriods() {
+  std::int32_t periods = 0;
+  OsciGuarded("TOsciClient.GetDelayPeriods", [&] {
+    const double s = GetSampleTime();
+    const TGeneralSettings& act = *FActGeneralSettings;
+    const double pretrigger =
+        FGeneralSettings->FPretrigger ? std::nearbyint(act.FPretValue * static_cast<double>(act.FNrOfSamples) / 100.0) * s : 0.0;
+    const double delay = FGeneralSettings->FDelay ? std::nearbyint(act.FDelValue / s) * s : 0.0;
+    periods = static_cast<std::int32_t>(RoundToInteger((delay - pretrigger) / s));
+  });
+  return periods;
+}
+
+void TOsciClient::SetSamplesCorrect(TOsciService* Service) {
+  try {
+    TModuleService* modules = Service->ModuleService();
+    TParameterService* parameters = Service->ParameterService();
+    if (!modules || !parameters) return;
+    const std::string configured = WideToAnsi(modules->ImportDeviceType());
+    TParameter* typeParameter = parameters->FindParameterWithDeviceUPID(DriveTypeUPID);
+    const std::string drive = typeParameter ? typeParameter->GetStrValue() : std::string();
+    if (configured.size() < DriveTypeLength || drive.size() < DriveTypeLength ||
+        configured.compare(0, DriveTypeLength, drive, 0, DriveTypeLength) == 0)
+      return;
+    if (MessageDlg(u"Should the number of samples in the oscilloscope optimized for this drive?", mtConfirmation,
+                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes) {
+      std::int64_t bytes = 0;
+      for (const auto& setting : FGeneralSettings->ChanSetLst) {
+        if (!setting->FChannelOn || setting->FVarName.empty()) continue;
+        TVarItem* var = FindSettingVariable(Service->VariableService(), setting->FDirName, setting->FVarName);
+        if (var)
+          bytes += var->GetDataSize();
+        else
+          ShowMessage(AnsiToWide("Variable with UPID " + setting->FVarName + "not found."));
+      }
+      if (bytes > 0) FGeneralSettings->FNrOfSamples = static_cast<std::int32_t>(Service->GetTotBufSize() / bytes);
+    }
+    for (int i = Service->GetNumOfChan(); i < FGeneralSettings->GetChanSetCount(); ++i)
+      FGeneralSettings->GetChannelSettings(i).FChannelOn = false;
+  } catch (const std::exception& e) {
+    LogError(std::string("TOsciClient.SetSamplesCorrect: ") + e.what());
+    ShowMessage(u"There was an error by optimize the number of samples");
+  }
+}
+
+void TOsciClient::SetPreviewData(bool FirstFlag) {
+  try {
+    if (!PreviewDict) return;
+    for (int i = 0; i < PreviewDict->GetCount(); ++i) {
+      TVarItem* item = PreviewDict->GetVarItem(i);
+      const std::string text = item->GetValueStr();
+      const double value = StrToFloat(text.substr(0, text.find(' ')));
+      if (FirstFlag) FDisplaySettings->FAxisXDisInfo.FDivWidth = FGeneralSettings->FRecordingTime / 10;
+      if (i < PreviewFirstChannelItem || i - PreviewFirstChannelItem >= GetChanCount()) continue;
+      const int index = i - PreviewFirstChannelItem;
+      TChanData& channel = *ChannelLst[static_cast<std::size_t>(index)];
+      channel.SetOneValue(FirstFlag, channel.EncodeValue(value));
+      double max = 0, min = 0;
+      channel.GetMaxMin(max, min);
+      if (max - min > 0 && index < FDisplaySettings->YAxisCount()) {
+        TAxisDisplayInfo& axis = FDisplaySettings->GetAxisDisInfoAt(index);
+        axis.FDivWidth = PreviewDivisionShare * (max - min);
+        axis.FOffset = min + (max - min) / 2;
+      }
+      FDataChanged = true;
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+void TOsciClient::ImportData(const TOsciClient& Client) {
+  try {
+    for (int i = 0; i < GetChanCount() && i < Client.GetChanCount(); ++i) {
+      const TRef<TSLDictionary> temporary = MakeRef<TSLDictionary>();
+      Client.ChannelLst[static_cast<std::size_t>(i)]->ExportData(temporary.get());
+      TChanData& channel = *ChannelLst[static_cast<std::size_t>(i)];
+      channel.ImportData(temporary.get());
+      channel.FStartTime = FStartTime;
+    }
+    FValidData = Client.FValidData;
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+}  // namespace vt

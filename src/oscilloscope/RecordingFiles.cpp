@@ -1,0 +1,115 @@
+// The recording's files: the ".vxo" recording file, an SL dictionary of its texts,
+// settings and decoded samples, and the CSV table for spreadsheets. See Recording.h.
+#include <ostream>
+
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/SettingsValues.h"
+#include "platform/NumberText.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::int64_t RecordingFileVersion = 1;
+const char* const RecordingFileType = "Oscilloscope data file";
+
+TRef<TSLDictionary> SettingsDict(const std::function<void(TSLNamedCollection&)>& Save) {
+  const TRef<TSLDictionary> dict = MakeRef<TSLDictionary>();
+  Save(*dict);
+  return dict;
+}
+
+// One CSV line, written at once; a failed write ends the table.
+void WriteLine(std::ostream& F, const std::string& Line) {
+  F << Line << "\r\n";
+  if (!F) throw Exception("TOsciClient.ExportDataToCSVFile: write error");
+}
+
+}  // namespace
+
+void TOsciClient::ExportDataToFile(TSLStorageObject* SLObj) const {
+  OsciGuarded("TOsciClient.ExportDataToFile", [&] {
+    const TRef<TSLDictionary> root = MakeRef<TSLDictionary>();
+    const TRef<TSLDictionary> info = MakeRef<TSLDictionary>();
+    WriteValue(*info, u"Version", RecordingFileVersion);
+    WriteValue(*info, u"Type", std::string(RecordingFileType));
+    root->SetObjWithName(u"Info", info.get());
+    SLObj->SetData(root.get());
+    WriteValue(*root, u"SamplingDate", FSamplingDate);
+    WriteValue(*root, u"Comment", FComment);
+    root->SetObjWithName(u"GeneralSettings",
+                         SettingsDict([this](TSLNamedCollection& D) { FActGeneralSettings->SaveDataToDict(D); }).get());
+    root->SetObjWithName(u"DisplaySettings",
+                         SettingsDict([this](TSLNamedCollection& D) { FDisplaySettings->SaveDataToDict(D); }).get());
+    const TRef<TSLArray> channels = MakeRef<TSLArray>();
+    root->SetObjWithName(u"ChanDataArray", channels.get());
+    for (const auto& channel : ChannelLst) {
+      const TRef<TSLDictionary> entry = MakeRef<TSLDictionary>();
+      channels->AddObject(entry.get());
+      if (channel->FChannelOn) channel->ExportData(entry.get());
+    }
+  });
+}
+
+void TOsciClient::ImportDataFromFile(TSLStorageObject* SLObj) {
+  OsciGuarded("TOsciClient.ImportDataFromFile", [&] {
+    const auto& root = *CheckedCast<TSLNamedCollection>(SLObj->GetData());
+    ReadValue(root, u"SamplingDate", FSamplingDate);
+    ReadValue(root, u"Comment", FComment);
+    if (root.NameExists(u"GeneralSettings")) {
+      const TGeneralSettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"GeneralSettings")));
+      FGeneralSettings->SetProperties(read);
+    }
+    if (root.NameExists(u"DisplaySettings")) {
+      const TDisplaySettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"DisplaySettings")));
+      FDisplaySettings->SetProperties(read);
+    }
+    SaveActSetInfo();
+    if (root.NameExists(u"ChanDataArray")) {
+      const auto* entries = CheckedCast<TSLCollection>(root.GetObjWithName(u"ChanDataArray"));
+      for (int k = 0; k < std::min(entries->GetCount(), GetChanCount()); ++k)
+        ChannelLst[static_cast<std::size_t>(k)]->ImportData(CheckedCast<TSLNamedCollection>(entries->GetObjAtIndex(k)));
+    }
+    FValidData = true;
+  });
+}
+
+std::vector<int> TOsciClient::CsvChannels() const {
+  std::vector<int> channels;
+  const int count = std::min({FOsciService ? FOsciService->GetNumOfChan() : GetChanCount(), GetChanCount(),
+                              FActGeneralSettings->GetChanSetCount()});
+  for (int i = 0; i < count; ++i)
+    if (FActGeneralSettings->GetChannelSettings(i).FChannelOn) channels.push_back(i);
+  return channels;
+}
+
+void TOsciClient::ExportDataToCSVFile(std::ostream& F) const {
+  OsciGuarded("TOsciClient.ExportDataToCSVFile", [&] {
+    const std::vector<int> channels = CsvChannels();
+    std::string header = "Time(s),";
+    for (const int i : channels) {
+      const TChannelSettings& setting = FActGeneralSettings->GetChannelSettings(i);
+      header += setting.FDirCaption + " - " + setting.FVarCaption;
+      if (!setting.FVarUnit.empty()) header += "(" + setting.FVarUnit + ")";
+      header += ",";
+    }
+    WriteLine(F, header);
+    if (ChannelLst.empty()) return;
+    const TChanData& first = *ChannelLst.front();
+    for (std::int32_t i = 0; i < FActGeneralSettings->FNrOfSamples; ++i) {
+      std::string line = FloatToStr(i * first.FTimePerIndex + first.FStartTime) + ",";
+      for (const int c : channels) {
+        const TChanData& channel = *ChannelLst[static_cast<std::size_t>(c)];
+        if (channel.GetNumberOfValues() > i) line += FloatToStr(channel.GetData(i));
+        line += ",";
+      }
+      WriteLine(F, line);
+    }
+  });
+}
+
+}  // namespace vt

@@ -1,0 +1,438 @@
+// The oscilloscope service of an offline device of the bundled profile, opened on a
+// configuration saved from drivesim: it starts with the default descriptor and the
+// recordings of "Default.vxc2", whose settings find the bundled variables; its recordings
+// go into a configuration and come back from it; the recordings' timing, the client
+// protocol and the names of the recordings list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DriveImage.h"
+#include "Launcher.h"
+#include "ParameterDriveFixture.h"
+#include "devices/ImportWarnings.h"
+#include "devices/ModelTree.h"
+#include "oscilloscope/OscilloscopeDataInterface.h"
+#include "oscilloscope/OscilloscopeManager.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "platform/Dialogs.h"
+#include "runtime/ProgramFolders.h"
+#include "sl/storage/StorageManager.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableService.h"
+
+namespace {
+
+using namespace vt;
+
+std::string BundledDefaults() {
+  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Configurations" / "VXC" / "Default.vxc2", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class OsciServiceTest : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    ParameterDriveFixture::SetUp();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    DeviceManager()->RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
+    OsciManager = std::make_unique<TOsciManager>();
+    AppDataDirLocal = WorkDir;
+    WriteFile("Configurations\\VXC\\Default.vxc2", BundledDefaults());
+    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
+  }
+  void TearDown() override {
+    SetShowMessageHandler(nullptr);
+    ParameterDriveFixture::TearDown();
+    OsciManager.reset();
+    FreeVariableManager();
+  }
+
+  // An offline device on a configuration saved from drivesim, and its service.
+  TOsciService* OpenOfflineService() {
+    if (Configuration.empty()) {
+      drivesim::TDriveSim sim({"--udp4"});
+      TDevice* drive = LoginDevice(Udp4Link(sim));
+      Configuration = (Folder / "drive.vxc2").string();
+      EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(Configuration, Done); }));
+      StopDevice(drive);
+    }
+    auto* service = OpenOffline(Configuration)->Sibling<TOsciService>("OsciService");
+    EXPECT_NE(service, nullptr);
+    return service;
+  }
+  static TModuleService* Module(TDevice* Device) { return Device->Sibling<TModuleService>("ModuleService"); }
+  static std::vector<std::string> Names(const TOsciService& Service) {
+    std::vector<std::string> names;
+    for (int i = 0; i < Service.GetClientsCount(); ++i) names.push_back(Service.GetClient(i)->FName);
+    return names;
+  }
+  std::string Text(const TSLObject* Obj) { return StorageManager->EncodeObjectToString(const_cast<TSLObject*>(Obj)); }
+
+  std::string Configuration;
+  std::vector<std::string> Boxes;
+};
+
+TEST_F(OsciServiceTest, AnOfflineDeviceListsTheDefaultRecordings) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(service->ServiceStatus(), dsStarted);
+  EXPECT_EQ(service->GetNumOfChan(), 4);
+  EXPECT_EQ(service->GetNumOfTrigChan(), 2);
+  EXPECT_EQ(service->GetTotBufSize(), 4096);
+  EXPECT_EQ(service->GetAddrRes(), 3);
+  EXPECT_EQ(service->GetIncrTime(), 0.0003124);
+  EXPECT_EQ(Names(*service), (std::vector<std::string>{"Default", "Temperature"}));
+  ASSERT_EQ(service->Model()->GetChildCount(), 2);
+  EXPECT_EQ(service->Model()->Caption(), "Oscilloscopes");
+  EXPECT_EQ(service->Model()->GetChild(1)->Caption(), "Temperature");
+
+  // The settings found the bundled variables: section and variable by UPID.
+  const TOsciClient& position = *service->GetClient(0);
+  EXPECT_EQ(position.GetChanCount(), 4);
+  EXPECT_EQ(position.FGeneralSettings->GetChanSetCount(), 4);
+  const TChannelSettings& actual = position.FGeneralSettings->GetChannelSettings(0);
+  EXPECT_TRUE(actual.FEnabled);
+  EXPECT_EQ(actual.FVarUPID, 5632);
+  EXPECT_EQ(actual.FVarCaption, "Actual position");
+  EXPECT_EQ(actual.FDirCaption, "Motion state");
+  EXPECT_EQ(actual.FVarType, 3);
+  EXPECT_EQ(actual.FVarSize, 4);
+  EXPECT_EQ(position.FGeneralSettings->GetTriggerSettings(0).FVarUPID, 5632);
+  EXPECT_EQ(position.ChannelLst[0]->FVarCap, "70001: 5632");
+  EXPECT_TRUE(position.ChannelLst[0]->FChannelOn);
+  EXPECT_FALSE(position.ChannelLst[2]->FChannelOn);
+  EXPECT_EQ(position.FComment, "Actual and demand position on a rising position");
+  EXPECT_EQ(position.FStatusInfo, "Ready");
+  EXPECT_FALSE(position.FValidData);
+  // 0.1 s over 319 periods of 0.3124 ms: one increment a sample, and 10 % pretrigger.
+  TOsciClient& client = *service->GetClient(0);
+  EXPECT_EQ(client.GetSamplePeriods(), 1);
+  EXPECT_EQ(client.GetDelayPeriods(), -32);
+  EXPECT_DOUBLE_EQ(client.FStartTime, -32 * 0.0003124);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciServiceTest, RecordingsGoIntoAConfigurationAndComeBack) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& position = *service->GetClient(0);
+  for (int i = 0; i < 4; ++i) position.ChannelLst[static_cast<std::size_t>(i)]->SetOneValue(false, 10 * (i + 1));
+  position.FValidData = true;
+  service->SetClientComment("saved", 0);
+  const TRef<TSLDictionary> saved = service->ClientDictionary(position);
+  const auto* channels = CheckedCast<TSLArray>(saved->GetObjWithName(u"ChanDataArray"));
+  ASSERT_EQ(channels->GetCount(), 4);
+  // Channels 0 and 1 are on, 2 and 3 off: empty entries.
+  // The decoded values: the demand position in metres.
+  EXPECT_EQ(Text(channels->GetObjAtIndex(1)), Text(StorageManager->DecodeStringToObject("[D /DataArray [A 0.0 0.02 ] ]")));
+  EXPECT_EQ(Text(channels->GetObjAtIndex(2)), "[D ] ");
+
+  const std::string file = (Folder / "recordings.vxc2").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(service->Device())->SaveAllWithFeedback(file, Done); }));
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  const std::string text = Text(stored->GetData());
+  EXPECT_NE(text.find("/Type 'Oscilloscope' "), std::string::npos);
+
+  // A device opened on it lists the defaults once and, loaded, the saved ones beside them.
+  TOsciService* other = OpenOffline(file)->Sibling<TOsciService>("OsciService");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Names(*other), (std::vector<std::string>{"Default", "Temperature"}));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(other->Device())->LoadAllWithFeedback(file, Done); }));
+  EXPECT_EQ(Names(*other), (std::vector<std::string>{"Default", "Temperature", "Default (2)", "Temperature (2)"}));
+  const TOsciClient& loaded = *other->GetClient(2);
+  EXPECT_TRUE(loaded.FValidData);
+  EXPECT_EQ(loaded.FComment, "saved");
+  EXPECT_EQ(loaded.ChannelLst[1]->GetData(1), 0.02);
+  EXPECT_EQ(loaded.ChannelLst[1]->DataArray.GetValue(1, 0), 20);
+  EXPECT_EQ(Text(other->ClientDictionary(loaded).get()), Text(saved.get()));
+  // An item that cannot become a recording (a print list without its keys) is named in
+  // the import's warnings instead of vanishing.
+  const int warnings = ImportWarnings().MsgCount();
+  const TRef<TSLObject> broken(StorageManager->DecodeStringToObject("[D /PrintSettings [D /Length 3 /X 1 ] ]"));
+  EXPECT_EQ(other->AddClient("Broken", CheckedCast<TSLNamedCollection>(broken.get()), true), nullptr);
+  ASSERT_EQ(ImportWarnings().MsgCount(), warnings + 1);
+  EXPECT_EQ(ImportWarnings().Items().back().Path, "Broken");
+  EXPECT_EQ(other->GetClientsCount(), 4);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciServiceTest, RecordingTiming) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  struct Case {
+    double RecTime, IncrTime;
+    int Samples;
+    bool Pretrigger;
+    std::int32_t Periods;
+    double ActiveRecTime;
+    std::int32_t DelayPeriods;
+  };
+  const Case cases[] = {
+      {1.0, 0.001, 100, true, 10, 0.99, -10},
+      {0.01, 0.0001, 1000, false, 1, 0.0999, 0},
+      {1.0, 0.001, 1, false, 1, 0.0, 0},  // one sample: no span to divide
+      {0.0, 0.001, 100, false, 1, 0.099, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.RecTime);
+    const std::string dict = "[D /OsciDescription [D /IncrTime " + std::to_string(c.IncrTime) +
+                             " ] /GeneralSettings [D /RecTime " + std::to_string(c.RecTime) +
+                             " /NrOfSamples " + std::to_string(c.Samples) + " /Pretrigger " + (c.Pretrigger ? "#1" : "#0") +
+                             " ] ]";
+    TOsciClient* client = service->AddClient("Timing", CheckedCast<TSLNamedCollection>(StorageManager->DecodeStringToObject(dict)), false);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetSamplePeriods(), c.Periods);
+    EXPECT_NEAR(client->FActGeneralSettings->FRecordingTime, c.ActiveRecTime, 1e-12);
+    EXPECT_EQ(client->GetDelayPeriods(), c.DelayPeriods);
+    if (c.Periods > 1) EXPECT_NEAR(client->ChannelLst[0]->FTimePerIndex, c.IncrTime * c.Periods, 1e-12);
+    service->RemoveClientAt(service->GetClientIndex("Timing"));
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciServiceTest, ClientProtocol) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& first = *service->GetClient(0);
+  TOsciClient& second = *service->GetClient(1);
+  // Connecting twice, releasing without being current: refused, nothing changed.
+  first.Connect(service, false);
+  EXPECT_TRUE(first.Connected());
+  service->ClientRelease(&first);
+  ASSERT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349", "Error code 4F534349"}));
+  EXPECT_EQ(service->GetClientsCount(), 2);
+
+  std::vector<std::string> ready;
+  first.FOnAccessReady = [&](TOsciClient* Client) { ready.push_back(Client->FName); };
+  second.FOnAccessReady = first.FOnAccessReady;
+  first.Request();
+  second.Request();
+  ASSERT_TRUE(StepUntil([&] { return first.IsCurrentClient(); }));
+  EXPECT_EQ(service->CurrentClient(), &first);
+  EXPECT_FALSE(first.RequestFlag);
+  second.Request();  // a request already pending
+  first.Request();   // already current
+  EXPECT_EQ(Boxes.size(), 4u);
+  first.Release();
+  ASSERT_TRUE(StepUntil([&] { return second.IsCurrentClient(); }));
+  EXPECT_FALSE(first.IsCurrentClient());
+  EXPECT_EQ(ready, (std::vector<std::string>{"Default", "Temperature"}));
+  EXPECT_FALSE(first.GetChannel(4));
+  EXPECT_EQ(Boxes.size(), 5u);
+  second.Release();
+  EXPECT_EQ(service->CurrentClient(), nullptr);
+}
+
+TEST_F(OsciServiceTest, NamesOfTheRecordingsList) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient* copy = service->DuplicateClient(service->GetClient(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->FName, "Default_copy");
+  EXPECT_EQ(copy->FGeneralSettings->GetChannelSettings(0).FVarUPID, 5632);
+  service->SetClientName("Default", 2);
+  EXPECT_EQ(copy->FName, "Default1");
+  service->SetClientName("Temperature", 0);
+  EXPECT_EQ(service->GetClient(0)->FName, "Temperature1");
+  service->SetClientName("Default1", 0);
+  EXPECT_EQ(service->GetClient(0)->FName, "Default11");
+  EXPECT_EQ(service->Model()->GetChild(0)->Caption(), "Default11");
+  service->RemoveClientAt(0);
+  EXPECT_EQ(Names(*service), (std::vector<std::string>{"Temperature", "Default1"}));
+  EXPECT_EQ(service->Model()->GetChildCount(), 2);
+  EXPECT_NE(service->ChangeInfo(), 0);
+  service->ProviderUpdateDone();
+  EXPECT_EQ(service->ChangeInfo(), 0);
+
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Names;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"", {}, "Untitled"},
+      {"Run (2)", {"Run", "Run (2)"}, "Run (3)"},
+      {"Run ()", {"Run ()"}, "Run () (2)"},
+      {"Run(4)", {}, "Run"},
+      {"Run (4) ", {}, "Run (4)"},
+      {"Run", {"Run", "Run (2)", "Run (3)"}, "Run (4)"},
+  };
+  for (Case c : cases) {
+    ReadjustSettingsName(c.Name, c.Names);
+    EXPECT_EQ(c.Name, c.Expected);
+  }
+  std::int32_t pos = 1;
+  EXPECT_EQ(StrToVal("\x34\x12", pos, 2), 0x1234);
+  EXPECT_EQ(pos, 3);
+  pos = 1;
+  EXPECT_EQ(StrToVal("\xFF\xFF\xFF\xFF", pos, 4), -1);
+  EXPECT_EQ(StrToVal("", pos, 0), 0);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciServiceTest, WithoutDefaultsFileOneRecordingFromTheDriveModule) {
+  std::filesystem::remove(Folder / "Configurations" / "VXC" / "Default.vxc2");
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(Names(*service), (std::vector<std::string>{"Default"}));
+  // The motion module's "OsciInfo": 1000 samples, channels on its variables.
+  const TOsciClient& recording = *service->GetClient(0);
+  EXPECT_EQ(recording.FGeneralSettings->FNrOfSamples, 1000);
+  EXPECT_EQ(recording.FGeneralSettings->GetChannelSettings(1).FVarUPID, 5634);
+  EXPECT_TRUE(recording.FGeneralSettings->GetChannelSettings(1).FChannelOn);
+  EXPECT_EQ(recording.FGeneralSettings->GetTriggerSettings(1).FVarCaption, "Following error");
+  EXPECT_FALSE(OsciManager->FDefaultSettingsModifiedByUser);
+}
+
+}  // namespace
+
+namespace {
+
+class OsciFilesTest : public OsciServiceTest {
+ protected:
+  // The first default recording with channels 0 and 2 of 4 on, each holding Raw.
+  TOsciClient& Recording(TOsciService& Service, const std::vector<std::int64_t>& Raw) {
+    TOsciClient& client = *Service.GetClient(0);
+    client.FGeneralSettings->GetChannelSettings(1).FChannelOn = false;
+    client.FGeneralSettings->GetChannelSettings(2).FChannelOn = true;
+    client.SaveActSetInfo();
+    for (const auto& channel : client.ChannelLst) {
+      channel->SetNumberOfValues(static_cast<std::int32_t>(Raw.size()));
+      for (std::size_t i = 0; i < Raw.size(); ++i) channel->SetData(static_cast<std::int32_t>(i), Raw[i]);
+    }
+    client.FComment = "two channels";
+    return client;
+  }
+  TRef<TSLStorageObject> Stored(const std::string& Name, const std::string& Text) {
+    WriteFile(Name, Text);
+    return TRef<TSLStorageObject>(StorageManager->GetObject(At(Name)));
+  }
+  static std::vector<std::int64_t> Raw(const TChanData& Channel) {
+    std::vector<std::int64_t> raw;
+    for (std::int32_t i = 0; i < Channel.GetNumberOfValues(); ++i) raw.push_back(Channel.DataArray.GetValue(i, 0));
+    return raw;
+  }
+};
+
+TEST_F(OsciFilesTest, RecordingFileRoundTrip) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& source = Recording(*service, {7, -3, 12});
+  const std::string name = At("recording.vxo");
+  {
+    const TRef<TSLStorageObject> file(StorageManager->CreateObject(name));
+    source.ExportDataToFile(file.get());
+    file->Write();
+  }
+  const TRef<TSLStorageObject> file(StorageManager->GetObject(name));
+  const auto& root = *CheckedCast<TSLDictionary>(file->GetData());
+  EXPECT_EQ(Text(root.GetObjWithName(u"Info")), "[D /Version 1 /Type 'Oscilloscope data file' ] ");
+  const auto* entries = CheckedCast<TSLArray>(root.GetObjWithName(u"ChanDataArray"));
+  ASSERT_EQ(entries->GetCount(), 4);
+  for (int k : {1, 3}) EXPECT_EQ(Text(entries->GetObjAtIndex(k)), "[D ] ");
+  EXPECT_TRUE(CheckedCast<TSLDictionary>(entries->GetObjAtIndex(2))->NameExists(u"DataArray"));
+
+  TOsciClient* read = service->AddClient("Read", nullptr, false);
+  ASSERT_NE(read, nullptr);
+  read->ImportDataFromFile(file.get());
+  EXPECT_TRUE(read->FValidData);
+  EXPECT_EQ(read->FComment, "two channels");
+  EXPECT_TRUE(read->FActGeneralSettings->GetChannelSettings(2).FChannelOn);
+  for (int k : {0, 2}) EXPECT_EQ(Raw(*read->ChannelLst[static_cast<std::size_t>(k)]), (std::vector<std::int64_t>{7, -3, 12}));
+  EXPECT_EQ(read->ChannelLst[1]->GetNumberOfValues(), 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciFilesTest, ReadingFilesOfOtherShapes) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Recording(*service, {1, 2});
+  std::string eight = "[D /ChanDataArray [A";
+  for (int k = 0; k < 8; ++k) eight += " [D /DataArray [A " + std::to_string(k) + ".0 ] ]";
+  client.ImportDataFromFile(Stored("eight.vxo", eight + " ] ]").get());
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(client.GetChanCount(), 4);
+  EXPECT_EQ(client.ChannelLst[3]->GetData(0), 3.0);
+  // Without samples: the texts and settings, marked valid, the samples untouched.
+  client.FValidData = false;
+  client.ImportDataFromFile(Stored("none.vxo", "[D /Comment 'only text' /GeneralSettings [D /NrOfSamples 7 ] ]").get());
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(client.FComment, "only text");
+  EXPECT_EQ(client.FActGeneralSettings->FNrOfSamples, 7);
+  EXPECT_EQ(client.ChannelLst[3]->GetData(0), 3.0);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  // No dictionary, or a value of another class: the import stops, unmarked.
+  int n = 0;
+  for (const char* bad : {"[A 1 2 ]", "[D /SamplingDate 'kept' /Comment 5 ]"}) {
+    client.FValidData = false;
+    client.ImportDataFromFile(Stored("bad" + std::to_string(++n) + ".vxo", bad).get());
+    EXPECT_FALSE(client.FValidData) << bad;
+  }
+  EXPECT_EQ(client.FSamplingDate, "kept");  // what was read before the failure stays
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349", "Error code 4F534349"}));
+}
+
+TEST_F(OsciFilesTest, CsvTable) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->AddClient("Csv", nullptr, false);
+  for (int i = 0; i < client.FActGeneralSettings->GetChanSetCount(); ++i)
+    client.FActGeneralSettings->GetChannelSettings(i).FChannelOn = false;
+  TChannelSettings& position = client.FActGeneralSettings->GetChannelSettings(0);
+  position.FChannelOn = true;
+  position.FDirCaption = "Motor";
+  position.FVarCaption = "Position";
+  position.FVarUnit = "mm";
+  // A setting beyond the drive's four channels is no column.
+  client.FActGeneralSettings->GetChannelSettings(6).FChannelOn = true;
+  client.FActGeneralSettings->FNrOfSamples = 3;
+  TChanData& channel = *client.ChannelLst[0];
+  channel.FVarType = ovtUInt16;
+  channel.FVarScale = 0.5;
+  channel.FVarOffset = 0;
+  channel.FTimePerIndex = 0.001;
+  channel.FStartTime = -0.001;
+  channel.SetNumberOfValues(3);
+  for (std::int32_t i = 0; i < 3; ++i) channel.SetData(i, 3 + i);
+  std::ostringstream csv;
+  client.ExportDataToCSVFile(csv);
+  EXPECT_EQ(csv.str(), "Time(s),Motor - Position(mm),\r\n-0.001,1.5,\r\n0,2,\r\n0.001,2.5,\r\n");
+
+  // A channel without a unit, a short channel's empty field, the exponent form.
+  TChannelSettings& temperature = client.FActGeneralSettings->GetChannelSettings(2);
+  temperature.FChannelOn = true;
+  temperature.FDirCaption = "Mot\xF6r";
+  temperature.FVarCaption = "T";
+  TChanData& small = *client.ChannelLst[2];
+  small.FVarType = ovtDouble;
+  small.FVarScale = 1;
+  small.FVarOffset = 0;
+  small.SetData(0, std::bit_cast<std::int64_t>(1e-7));
+  client.FActGeneralSettings->FNrOfSamples = 4;
+  const std::string file = (Folder / "table.csv").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    client.ExportDataToCSVFile(out);
+  }
+  // Python's csv module reads it as a spreadsheet would: Windows-1252, a last empty field.
+  const std::string script = "import csv,sys\nfor row in csv.reader(open(sys.argv[1], encoding='cp1252', newline='')): "
+                             "print('|'.join(row))\n";
+  WriteFile("read.py", script);
+  FILE* python = popen(("python3 " + (Folder / "read.py").string() + " " + file).c_str(), "r");
+  ASSERT_NE(python, nullptr);
+  std::string rows;
+  for (char buffer[256]; fgets(buffer, sizeof buffer, python);) rows += buffer;
+  EXPECT_EQ(pclose(python), 0);
+  EXPECT_EQ(rows, "Time(s)|Motor - Position(mm)|Mot\xC3\xB6r - T|\n-0.001|1.5|1E-7|\n0|2||\n0.001|2.5||\n0.002|||\n");
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+}  // namespace
