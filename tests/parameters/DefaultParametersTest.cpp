@@ -91,6 +91,10 @@ TEST_F(DefaultParametersTest, ByTheMask) {
   const std::size_t readable = Readable().size();
   TTransactionClient client(Service->Provider());
   Write(client, {{0x0801, 5}, {0x0808, 6}});
+  // Written for real, so that the defaults' landing below can show.
+  Reread(client, {0x0801, 0x0808});
+  ASSERT_EQ(Find(0x0801)->GetIntValue(), 5);
+  ASSERT_EQ(Find(0x0808)->GetIntValue(), 6);
   NewFrames(sim, "udp4-0");
 
   const struct {
