@@ -24,8 +24,6 @@ namespace {
 constexpr int Rows = 2000;
 constexpr double FrameMs = 1000.0 / 60.0;
 
-double GBuildMs = 0;
-double GRefreshMs = 0;
 
 // One folder of Rows scaled integers in mm, as a description file.
 std::string FolderDescription() {
@@ -97,35 +95,27 @@ void BM_RefreshListView(benchmark::State& state) {
 BENCHMARK(BM_RefreshListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's mean time per iteration for the summary.
-class TSummary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& run : Runs) {
-      const double ms = run.GetAdjustedRealTime();
-      if (run.benchmark_name().starts_with("BM_BuildListView")) GBuildMs = ms;
-      if (run.benchmark_name().starts_with("BM_RefreshListView")) GRefreshMs = ms;
-    }
-    ConsoleReporter::ReportRuns(Runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  double buildMs = 0;
+  double refreshMs = 0;
   {
     TRig rig;
     GRig = &rig;
-    TSummary summary;
+    TMeanTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
+    buildMs = summary.Seconds["BM_BuildListView/real_time"] * 1000;
+    refreshMs = summary.Seconds["BM_RefreshListView/real_time"] * 1000;
     GRig = nullptr;
   }
   benchmark::Shutdown();
   PrintSummaryLine("parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz (goal <= 0.5)", Rows,
-                   GRefreshMs, GRefreshMs / FrameMs);
-  PrintSummaryLine("parameter list of %d rows built in %.2f ms = %.2f frames of 60 Hz (goal <= 6)", Rows, GBuildMs,
-                   GBuildMs / FrameMs);
+                   refreshMs, refreshMs / FrameMs);
+  PrintSummaryLine("parameter list of %d rows built in %.2f ms = %.2f frames of 60 Hz (goal <= 6)", Rows, buildMs,
+                   buildMs / FrameMs);
   return 0;
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr int Rows = 1000;
 constexpr double FrameMs = 1000.0 / 60.0;
 
-double GRefreshMs = 0;
 
 // One section of Rows 32-bit variables, as a module description.
 std::string SectionDescription() {
@@ -96,32 +95,24 @@ void BM_UpdateListView(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the mean time per iteration for the summary.
-class TSummary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& run : Runs)
-      if (run.benchmark_name().starts_with("BM_UpdateListView")) GRefreshMs = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  double refreshMs = 0;
   {
     TRig rig;
     GRig = &rig;
-    TSummary summary;
+    TMeanTimes summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
+    refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
     GRig = nullptr;
   }
   benchmark::Shutdown();
   PrintSummaryLine("variable list of %d rows refreshed, every value changed, in %.2f ms = %.2f frames of 60 Hz "
                    "(goal <= 0.5)",
-                   Rows, GRefreshMs, GRefreshMs / FrameMs);
+                   Rows, refreshMs, refreshMs / FrameMs);
   return 0;
 }
