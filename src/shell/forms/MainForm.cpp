@@ -14,6 +14,7 @@
 
 #include "comm/CommPortManager.h"
 #include "comm/forms/DeviceLoginDialog.h"
+#include "comm/forms/TestWindow.h"
 #include "comm/SharedLinkState.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"
@@ -329,7 +330,10 @@ void TMainForm::CreateMenuLists() {
     window->activateWindow();
   };
   ViewMenuList = new TMenuList(FMenuOwner.get());
-  ViewMenuList->OnMenuClick = WindowMenuList->OnMenuClick;
+  // Shift held on any entry opens the telegram test window instead.
+  ViewMenuList->OnMenuClick = [this, show = WindowMenuList->OnMenuClick](void* Object) {
+    show(QApplication::keyboardModifiers() & Qt::ShiftModifier && FTestWindow ? FTestWindow.get() : Object);
+  };
   LanguageMenuList = new TMenuList(FMenuOwner.get());
   LanguageMenuList->OnMenuClick = [this](void* Object) {
     SetInfoSysLang(WideToAnsi(static_cast<TSLString*>(Object)->StringValue()));
@@ -459,6 +463,7 @@ void TMainForm::CreateViewMenuList() {
   ViewMenuList->Add("&RORudi Debug Window", {}, FDebugWindow.get());
   FScrTaManForm = std::make_unique<TScrTaManForm>();
   ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
+  FTestWindow = std::make_unique<TTestWindow>();
 }
 
 void TMainForm::CreateLanguageMenuList() {
@@ -656,6 +661,7 @@ void TMainForm::FormDestroy() {
     FTaskQueue.reset();
     FDebugWindow.reset();  // before its debug manager goes
     FScrTaManForm.reset();  // before the scheduler its task runs on
+    FTestWindow.reset();  // before the talk client its actors come from
     if (LoginInfoForm) {
       // The handlers must not outlive the window they write to.
       SetLoginInfoHandler(nullptr);
