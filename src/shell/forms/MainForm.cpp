@@ -13,9 +13,11 @@
 #include <filesystem>
 
 #include "comm/CommPortManager.h"
+#include "comm/SharedLinkState.h"
+#include "comm/TalkServer.h"
+#include "comm/forms/CommTestForm.h"
 #include "comm/forms/DeviceLoginDialog.h"
 #include "comm/forms/TestWindow.h"
-#include "comm/SharedLinkState.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
@@ -458,9 +460,10 @@ void TMainForm::CreateStartProgramTasks() {
 
 void TMainForm::CreateViewMenuList() {
   if (!ViewMenuList) return;  // no windows, no menus
-  // The serial test window joins when it exists.
   FDebugWindow = std::make_unique<TDebugWindow>();
   ViewMenuList->Add("&RORudi Debug Window", {}, FDebugWindow.get());
+  FCommTestForm = std::make_unique<TCommTestForm>(*TalkServer());
+  ViewMenuList->Add("&QelRS Test Tool", {}, FCommTestForm.get());
   FScrTaManForm = std::make_unique<TScrTaManForm>();
   ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
   FTestWindow = std::make_unique<TTestWindow>();
@@ -662,6 +665,7 @@ void TMainForm::FormDestroy() {
     FDebugWindow.reset();  // before its debug manager goes
     FScrTaManForm.reset();  // before the scheduler its task runs on
     FTestWindow.reset();  // before the talk client its actors come from
+    FCommTestForm.reset();  // before the serial port manager its driver comes from
     if (LoginInfoForm) {
       // The handlers must not outlive the window they write to.
       SetLoginInfoHandler(nullptr);

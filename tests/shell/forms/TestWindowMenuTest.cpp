@@ -1,6 +1,6 @@
 // The telegram test window in the running program, in a child process offscreen: an entry
 // of the View menu list shows its own window, and the same entry with Shift held shows
-// the "Test Window" instead.
+// the "Test Window" instead; "&QelRS Test Tool" shows the serial protocol test window.
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -56,7 +56,11 @@ int ShiftOnAViewEntry(const std::filesystem::path& Home) {
       case 2:  // released: the entry's own window
         QTest::keyRelease(QApplication::topLevelWidgets().first(), Qt::Key_Shift);
         entry->trigger();
-        if (Shown("ScrTaManForm")) std::_Exit(0);
+        if (Shown("ScrTaManForm")) ++step;
+        return;
+      case 3:  // the serial protocol test window has its entry
+        if (QAction* tool = ViewEntry(form, "&QelRS Test Tool")) tool->trigger();
+        if (Shown("CommTestForm")) std::_Exit(0);
         return;
     }
   });
