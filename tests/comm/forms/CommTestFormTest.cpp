@@ -49,7 +49,8 @@ class CommTestFormTest : public TalkServiceFixture {
     for (const std::string& p : Paths) list->AddObject(MakeRef<TSLString>(Utf8ToWide(p)).get());
     ProgramRegistry->AddObject(SerialPortsKey, list.get());
     Form = std::make_unique<TCommTestForm>(*Server);
-    Form->show();
+    // Not shown: painting offscreen would start Qt's image threads under ThreadSanitizer.
+    Form->UpdatePortList();
     // The machine's own serial devices come first.
     Select("PortCbo", std::data(Paths)[0].c_str());
     return *Form;

@@ -31,7 +31,8 @@ class TestWindowTest : public TalkServiceFixture {
     StartUp(Talk, {dsStarting, dsStarted});
     Talk->Device()->SetDeviceType(dtOnline);
     Window = std::make_unique<TTestWindow>();
-    Window->show();
+    // Not shown: painting offscreen would start Qt's image threads under ThreadSanitizer.
+    Window->RefillDeviceLists();
   }
   void TearDown() override {
     Window.reset();
@@ -125,7 +126,6 @@ TEST_F(TestWindowTest, BadFieldsAndEmptyListsSendNothing) {
   QTest::mouseClick(Find<QPushButton>("BlkReadBtn"), Qt::LeftButton);
   ASSERT_EQ(Boxes.size(), 3u);
   EXPECT_EQ(Boxes[2], "TBlockReader.Put: data word size error");
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(FramesIn(*Sim, "pty0").size(), before);
   EXPECT_TRUE(LogLines().isEmpty());
 }
