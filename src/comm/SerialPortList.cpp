@@ -1,6 +1,7 @@
 // The serial ports the program offers; see SerialPortList.h.
 #include "comm/SerialPortList.h"
 
+#include "comm/TalkServer.h"
 #include "platform/Exceptions.h"
 #include "platform/SerialPort.h"
 #include "runtime/ProgramFolders.h"
@@ -36,6 +37,16 @@ WideString SerialPortPath(const WideString& Path) {
 
 std::vector<AnsiString> ListSerialPortNames(TProgramRegistry* Settings) {
   return ListSerialPorts(ListedPaths(Settings));
+}
+
+bool SerialPortIsFree(const AnsiString& Name) {
+  TSerialPort port;
+  return port.Open(Name) == 0;
+}
+
+void AddListedSerialPorts(TTalkServer& Server, TProgramRegistry* Settings, std::uint32_t BaudRate) {
+  for (const AnsiString& name : ListSerialPortNames(Settings))
+    if (!Server.GetPortDriver(name)) Server.AddSerialPortDriver(name, BaudRate);
 }
 
 }  // namespace vt

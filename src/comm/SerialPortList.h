@@ -3,6 +3,7 @@
 // those that open now.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/TextConversion.h"
@@ -10,6 +11,7 @@
 namespace vt {
 
 class TProgramRegistry;
+class TTalkServer;
 
 // An array of texts, each a device path ("/dev/pts/3", "/dev/serial/by-id/...").
 inline constexpr const char* SerialPortsKey = "COMMUNICATION\\SerialPorts";
@@ -22,5 +24,11 @@ std::vector<AnsiString> ListSerialPortNames(TProgramRegistry* Settings);
 // The port name a path of the settings gives: a relative path names a file below the
 // program's folder.
 WideString SerialPortPath(const WideString& Path);
+
+// Whether the port opens now, so that no program holds it.
+bool SerialPortIsFree(const AnsiString& Name);
+// Gives every port of ListSerialPortNames without a driver at Server a serial driver of
+// that baud rate.
+void AddListedSerialPorts(TTalkServer& Server, TProgramRegistry* Settings, std::uint32_t BaudRate);
 
 }  // namespace vt

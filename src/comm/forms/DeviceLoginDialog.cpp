@@ -79,12 +79,6 @@ const QColor GreyLabel(128, 128, 128);
 
 const char16_t* const ConfigFileFilter = u"Configuration file (*.vxc2)|*.vxc2";
 
-// The serial port can be opened now, so no program holds it.
-bool PortIsFree(const AnsiString& Name) {
-  TSerialPort port;
-  return port.Open(Name) == 0;
-}
-
 void SetLabelColor(QLabel* Label, const QColor& Color) {
   QPalette palette = Label->palette();
   palette.setColor(QPalette::WindowText, Color);
@@ -398,8 +392,7 @@ void TDeviceLoginDialog::ProbeSerialPorts() {
   if (const TSLDictionary* options = ProgParamDict(); options && options->NameExists(u"ZI2BAUD"))
     if (const auto rate = TryStrToInt64(WideToAnsi(options->GetStrWithName(u"ZI2BAUD"))); rate && *rate > 0)
       baud = static_cast<std::uint32_t>(*rate);
-  for (const AnsiString& name : ListSerialPortNames(ProgramRegistry.get()))
-    if (!FServer.GetPortDriver(name)) FServer.AddSerialPortDriver(name, baud);
+  AddListedSerialPorts(FServer, ProgramRegistry.get(), baud);
 }
 
 void TDeviceLoginDialog::FillSerialPortList() {
@@ -412,7 +405,7 @@ void TDeviceLoginDialog::ListSerialPorts(bool FreeOnly) {
   CbRSPort->clear();
   for (int i = 0; i < FServer.GetPortCount(); ++i) {
     const AnsiString name = FServer.GetPortName(i);
-    if (FServer.GetPortType(name) == "RS" && (!FreeOnly || PortIsFree(name)))
+    if (FServer.GetPortType(name) == "RS" && (!FreeOnly || SerialPortIsFree(name)))
       CbRSPort->addItem(ToQString(AnsiToWide(name)));
   }
 }

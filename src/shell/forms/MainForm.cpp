@@ -13,8 +13,11 @@
 #include <filesystem>
 
 #include "comm/CommPortManager.h"
-#include "comm/forms/DeviceLoginDialog.h"
 #include "comm/SharedLinkState.h"
+#include "comm/TalkServer.h"
+#include "comm/forms/CommTestForm.h"
+#include "comm/forms/DeviceLoginDialog.h"
+#include "comm/forms/TestWindow.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
@@ -329,7 +332,10 @@ void TMainForm::CreateMenuLists() {
     window->activateWindow();
   };
   ViewMenuList = new TMenuList(FMenuOwner.get());
-  ViewMenuList->OnMenuClick = WindowMenuList->OnMenuClick;
+  // Shift held on any entry opens the telegram test window instead.
+  ViewMenuList->OnMenuClick = [this, show = WindowMenuList->OnMenuClick](void* Object) {
+    show(QApplication::keyboardModifiers() & Qt::ShiftModifier && FTestWindow ? FTestWindow.get() : Object);
+  };
   LanguageMenuList = new TMenuList(FMenuOwner.get());
   LanguageMenuList->OnMenuClick = [this](void* Object) {
     SetInfoSysLang(WideToAnsi(static_cast<TSLString*>(Object)->StringValue()));
@@ -454,11 +460,13 @@ void TMainForm::CreateStartProgramTasks() {
 
 void TMainForm::CreateViewMenuList() {
   if (!ViewMenuList) return;  // no windows, no menus
-  // The serial test window joins when it exists.
   FDebugWindow = std::make_unique<TDebugWindow>();
   ViewMenuList->Add("&RORudi Debug Window", {}, FDebugWindow.get());
+  FCommTestForm = std::make_unique<TCommTestForm>(*TalkServer());
+  ViewMenuList->Add("&QelRS Test Tool", {}, FCommTestForm.get());
   FScrTaManForm = std::make_unique<TScrTaManForm>();
   ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
+  FTestWindow = std::make_unique<TTestWindow>();
 }
 
 void TMainForm::CreateLanguageMenuList() {
@@ -656,6 +664,8 @@ void TMainForm::FormDestroy() {
     FTaskQueue.reset();
     FDebugWindow.reset();  // before its debug manager goes
     FScrTaManForm.reset();  // before the scheduler its task runs on
+    FTestWindow.reset();  // before the talk client its actors come from
+    FCommTestForm.reset();  // before the serial port manager its driver comes from
     if (LoginInfoForm) {
       // The handlers must not outlive the window they write to.
       SetLoginInfoHandler(nullptr);

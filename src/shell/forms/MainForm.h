@@ -283,6 +283,8 @@ class TMainForm : public TLoginShell {
   std::unique_ptr<QObject> FMenuOwner;  // owns the three menu lists; the missing-UPID window goes with it
   std::unique_ptr<QWidget> FDebugWindow;
   std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end
+  std::unique_ptr<QWidget> FTestWindow;    // the telegram test window, by Shift on a view entry
+  std::unique_ptr<QWidget> FCommTestForm;  // the serial protocol test window
   // The configuration named at start waits for the ready state.
   bool FOpenConfigPending = false;
   // Made by the running opening step and not started yet.

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "OffscreenApp.h"
+#include "ShownWindows.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
 #include "scripting/forms/ScriptDebuggerWindow.h"
@@ -23,20 +24,10 @@
 #include "shell/forms/MenuList.h"
 
 using namespace vt;
+using vt::test::Shown;
+using vt::test::ViewEntry;
 
 namespace {
-
-QWidget* Shown(const char* Name) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == Name && w->isVisible()) return w;
-  return nullptr;
-}
-
-QAction* ViewEntry(TMainForm& Form, const char* Caption) {
-  for (int i = 0; Form.ViewMenuList && i < Form.ViewMenuList->Count(); ++i)
-    if (Form.ViewMenuList->Caption(i) == Caption) return Form.ViewMenuList->Item(i);
-  return nullptr;
-}
 
 // Each step returns whether it is done; the child's exit code is the first step not done.
 int DebugAndAbortALoop(const std::filesystem::path& Home) {

@@ -1,0 +1,26 @@
+// What the running program's window tests look for: a shown top-level window by object
+// name, and an entry of the View menu list by caption.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QWidget>
+
+#include "shell/forms/MainForm.h"
+#include "shell/forms/MenuList.h"
+
+namespace vt::test {
+
+inline QWidget* Shown(const char* Name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == Name && w->isVisible()) return w;
+  return nullptr;
+}
+
+inline QAction* ViewEntry(TMainForm& Form, const char* Caption) {
+  for (int i = 0; Form.ViewMenuList && i < Form.ViewMenuList->Count(); ++i)
+    if (Form.ViewMenuList->Caption(i) == Caption) return Form.ViewMenuList->Item(i);
+  return nullptr;
+}
+
+}  // namespace vt::test
