@@ -189,9 +189,6 @@ TVarAppViewForm::TVarAppViewForm() {
   AcNewBoolVar = action("AcNewBoolVar", "New Bool16 Variable");
   AcNewStrVar = action("AcNewStrVar", "New String Variable");
   V_to_Osci = action("V_to_Osci", "Variable to Oscilloscope");
-  // Charting a variable comes with the oscilloscope's channel choice.
-  V_to_Osci->setEnabled(false);
-
   AddToolButton(ToolBar1, "ToolButton1", ActShowDetails, QStyle::SP_FileDialogDetailedView);
   ToolBar1->addSeparator();
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton3", AcProperties, QStyle::SP_FileDialogInfoView));
@@ -211,7 +208,6 @@ TVarAppViewForm::TVarAppViewForm() {
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton13", AcNewStrVar, QStyle::SP_FileDialogContentsView));
   ToolButton15 = dropDown("ToolButton15", QStyle::SP_FileLinkIcon);
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton16", AcNewWithUPID, QStyle::SP_DirLinkIcon));
-  CreateListCommands();
   FUserButtons.push_back(ToolBar1->addSeparator());
   AddToolButton(ToolBar1, "ToolButton5", AcReadVar, QStyle::SP_ArrowDown);
   AddToolButton(ToolBar1, "ToolButton6", AcWriteVar, QStyle::SP_ArrowUp);
@@ -247,6 +243,7 @@ TVarAppViewForm::TVarAppViewForm() {
   PopupMenu1->addAction(ActShowDetails);
   OfferObjectInspector(PopupMenu1, AppView);
   PopupMenu1->addAction(V_to_Osci);
+  CreateListCommands();
   connect(ListView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { PopupMenu1->popup(ListView->viewport()->mapToGlobal(At)); });
 

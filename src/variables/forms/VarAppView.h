@@ -34,6 +34,7 @@ namespace vt {
 class TDevice;
 class TDirItem;
 class TExpListView;
+class TOsciService;
 class TImageList;
 class TVarItem;
 class TVariableClient;
@@ -127,6 +128,10 @@ class TVarAppViewForm : public QWidget {
   // The variable a UPID names as a new one of the section, or none with the message why.
   TVarItem* CreateVarFromUPID(std::int32_t UPID);
   void AcCopyVarExecute();
+  // "Variable to Oscilloscope": a sub-menu per recording of the device with its channels.
+  TOsciService* OsciService() const;
+  void PopupMenu1Popup();
+  void OsciChannelChoice(int Recording, int Channel);
 
   // ---- Details ----
   void ActShowDetailsExecute();

@@ -1,6 +1,7 @@
 // The variable list's commands that make variables in a user-defined section: new ones of
 // a type, one from a UPID picked in the UPID browser, and the copy of a memory variable at
-// the next address. A new or copied variable becomes the selection, which the list's next
+// the next address; and the hand-over of a variable to a channel of an oscilloscope
+// recording. A new or copied variable becomes the selection, which the list's next
 // rebuild (after the service's update) shows.
 #include <QAction>
 #include <QMenu>
@@ -8,11 +9,17 @@
 #include <cstdio>
 
 #include "devices/Device.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/RecordingSettings.h"
 #include "parameters/ParameterService.h"
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
 #include "sl/values/Collections.h"
+#include "variables/BoolVariables.h"
+#include "variables/EnumVariables.h"
+#include "variables/IntegerVariables.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
@@ -65,6 +72,16 @@ std::string NextAddress(const std::string& Address, int Size) {
   return segment + ":" + advanced(offset) + ".0";
 }
 
+// The oscilloscope's unit texts hold at most 31 characters.
+constexpr std::size_t MaxOsciUnitLength = 31;
+
+// Whether an oscilloscope channel can take the variable: integers (floats among them),
+// Booleans and enumerations of 8 or 16 bits.
+bool VarTest(const TVarItem* Var) {
+  return dynamic_cast<const TIntVarItem*>(Var) || dynamic_cast<const TBoolVarItemBase*>(Var) ||
+         dynamic_cast<const TEnumDir8VarItem*>(Var) || dynamic_cast<const TEnumDir16VarItem*>(Var);
+}
+
 }  // namespace
 
 QAction* TVarAppViewForm::NewVarAction(const char* Name, const char* TypeName, const char* Caption,
@@ -111,6 +128,56 @@ void TVarAppViewForm::CreateListCommands() {
   FNewVarActions.push_back({AcNewBoolVar, "ActCap_VarNewBool", "New Bool16 Variable"});
   FNewVarActions.push_back({AcNewStrVar, "ActCap_VarNewStr", "New String Variable"});
   FNewVarActions.push_back({AcNewWithUPID, "ActCap_NewWithUPID", "UPID"});
+  V_to_Osci->setMenu(new QMenu(this));
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
+}
+
+TOsciService* TVarAppViewForm::OsciService() const {
+  TDevice* device = Device();
+  return device ? device->Sibling<TOsciService>("OsciService") : nullptr;
+}
+
+void TVarAppViewForm::PopupMenu1Popup() {
+  Caption(V_to_Osci, u"MenuCap_toOsci", "Variable to Oscilloscope");
+  QMenu* recordings = V_to_Osci->menu();
+  recordings->clear();
+  const TVarItem* var = SelectedVar();
+  V_to_Osci->setEnabled(var && VarTest(var));
+  TOsciService* service = OsciService();
+  if (!V_to_Osci->isEnabled() || !service) return;
+  for (int i = 0; i < service->GetClientsCount(); ++i) {
+    const TOsciClient* recording = service->GetClient(i);
+    QMenu* channels = recordings->addMenu(ToText(recording->FName));
+    const TGeneralSettings& settings = *recording->FGeneralSettings;
+    for (int j = 0; j < settings.GetChanSetCount(); ++j) {
+      const AnsiString caption =
+          "Channel: " + std::to_string(j + 1) + " (" + settings.GetChannelSettings(j).FVarCaption + ")";
+      connect(channels->addAction(ToText(caption)), &QAction::triggered, this, [this, i, j] { OsciChannelChoice(i, j); });
+    }
+  }
+}
+
+void TVarAppViewForm::OsciChannelChoice(int Recording, int Channel) {
+  const TVarItem* var = SelectedVar();
+  TOsciService* service = OsciService();
+  TOsciClient* recording = service ? service->GetClient(Recording) : nullptr;
+  if (!var || !recording) return;
+  TChannelSettings& channel = recording->FGeneralSettings->GetChannelSettings(Channel);
+  channel.FChannelOn = true;
+  channel.FEnabled = true;
+  channel.FDirName = var->Parent()->FName;
+  channel.FDirCaption = var->Parent()->FCaption;
+  channel.FVarSourceType = var->FVarSourceType;
+  channel.FVarName = var->GetVarName();
+  channel.FVarCaption = var->FCaption;
+  channel.FVarRamAddr = var->FAddress;
+  channel.FVarUPID = var->FDeviceUPID;
+  channel.FVarScale = var->GetScale();
+  channel.FVarOffset = var->GetOffset();
+  channel.FVarUnit = var->GetUnitStr().substr(0, MaxOsciUnitLength);
+  channel.FVarType = var->GetVarType();
+  channel.FVarSize = var->GetDataSize();
+  channel.FVarDisplayModeStr = var->FDisplayMode;
 }
 
 void TVarAppViewForm::AcNewVarUpdate() {

@@ -1,13 +1,14 @@
 // The variable list's commands on a device in memory, in the stand-in commander window
 // (offscreen): new variables of a type appended or put after the selection, the drop-down
 // button taking the last one used, copies of memory variables at the next address or bit,
-// and variables made from a UPID picked in the UPID browser, with the messages of UPIDs
-// that name nothing the section can take.
+// variables made from a UPID picked in the UPID browser, with the messages of UPIDs that
+// name nothing the section can take, and variables handed to an oscilloscope channel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -15,6 +16,9 @@
 #include "Screenshots.h"
 #include "VariableViewsFixture.h"
 #include "variables/forms/ExpListView.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/RecordingSettings.h"
 #include "parameters/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
@@ -171,6 +175,54 @@ TEST_F(VariableListCommands, VariablesFromAUPID) {
     EXPECT_EQ(User_->GetCount(), before);
     EXPECT_EQ(Shown.empty() ? "" : Shown.back(), message);
   }
+}
+
+TEST_F(VariableListCommands, VariableToOscilloscopeChannel) {
+  DeviceManager()->RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
+  auto settings = MakeRef<TSLDictionary>();
+  settings->SetStrWithName(u"Name", u"OsciService");
+  auto* osci = static_cast<TOsciService*>(Device->CreateService("OsciService", settings.get()));
+  TVarAppViewForm* form = OpenUserSection();
+  ASSERT_NE(form, nullptr);
+  TVarItem* text = User_->CreateVar("", "Label", "String", -1, vstMemory);
+  TVarItem* wide = User_->CreateVar("", "Mode", "EnumDir32", -1, vstMemory);
+  TVarItem* speed = User_->CreateVar("", "Speed", "SInt32", -1, vstMemory);
+  speed->SetAddress(0x1A000);
+  Steps(10);
+  form->UpdateListView();
+  const auto popupFor = [&](const TVarItem* Var) {
+    for (int i = 0; i < form->ListView->topLevelItemCount(); ++i)
+      if (form->RowVar(form->ListView->topLevelItem(i)) == Var) form->ListView->setCurrentItem(form->ListView->topLevelItem(i));
+    emit form->PopupMenu1->aboutToShow();
+    return form->V_to_Osci;
+  };
+  EXPECT_FALSE(popupFor(text)->isEnabled());
+  EXPECT_FALSE(popupFor(wide)->isEnabled());
+  // No recording yet: enabled, without entries.
+  EXPECT_TRUE(popupFor(speed)->isEnabled());
+  EXPECT_TRUE(form->V_to_Osci->menu()->actions().isEmpty());
+
+  osci->AddClient("Run 1", nullptr, false);
+  QMenu* recordings = popupFor(speed)->menu();
+  ASSERT_EQ(recordings->actions().size(), 1);
+  EXPECT_EQ(recordings->actions()[0]->text(), "Run 1");
+  const QList<QAction*> channels = recordings->actions()[0]->menu()->actions();
+  ASSERT_EQ(channels.size(), 8);
+  EXPECT_EQ(channels[1]->text(), "Channel: 2 ()");
+  channels[1]->trigger();
+  const TChannelSettings& channel = osci->GetClient(0)->FGeneralSettings->GetChannelSettings(1);
+  EXPECT_TRUE(channel.FChannelOn);
+  EXPECT_TRUE(channel.FEnabled);
+  EXPECT_EQ(channel.FDirCaption, "User Defined");
+  EXPECT_EQ(channel.FDirName, User_->FName);
+  EXPECT_EQ(channel.FVarCaption, "Speed");
+  EXPECT_EQ(channel.FVarName, speed->GetVarName());
+  EXPECT_EQ(channel.FVarSourceType, vstMemory);
+  EXPECT_EQ(channel.FVarRamAddr, 0x1A000u);
+  EXPECT_EQ(channel.FVarType, speed->GetVarType());
+  EXPECT_EQ(channel.FVarSize, 4);
+  EXPECT_EQ(channel.FVarDisplayModeStr, speed->FDisplayMode);
+  EXPECT_EQ(popupFor(speed)->menu()->actions()[0]->menu()->actions()[1]->text(), "Channel: 2 (Speed)");
 }
 
 }  // namespace
