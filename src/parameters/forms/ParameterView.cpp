@@ -25,11 +25,13 @@
 #include "devices/DeviceManager.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/DirectoryParameters.h"
+#include "parameters/IntegerParameters.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterDialogs.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
@@ -290,6 +292,7 @@ TParAppViewForm::TParAppViewForm() {
   connect(ActEnter, &QAction::triggered, this, [this] { ActEnterExecute(); });
   connect(ActCancel, &QAction::triggered, this, [this] { ActCancelExecute(); });
   connect(ActUpdate, &QAction::triggered, this, [this] { AnnounceRequest(pvrUpdate); });
+  connect(UPIDBrowserAct, &QAction::triggered, this, [this] { UPIDBrowserExecute(); });
   connect(StartWizard, &QAction::triggered, this, [this] { StartWizardExecute(); });
   connect(DefParsAct, &QAction::triggered, this, [this] { DefParsActExecute(); });
   connect(ValidateSafParsAct, &QAction::triggered, this, [this] { ValidateSafParsActExecute(); });
@@ -683,6 +686,16 @@ void TParAppViewForm::ActUpdateUpdate() {
 }
 
 void TParAppViewForm::StartWizardUpdate() { StartWizard->setEnabled(CanStartParameterWizard(SelectedParameter())); }
+
+void TParAppViewForm::UPIDBrowserExecute() {
+  auto* integer = dynamic_cast<TGenericIntParameter*>(SelectedParameter());
+  if (!integer || !integer->IsUPID() || !FDevice) return;
+  const auto initial = static_cast<std::int32_t>(integer->GetIntValue() & 0xFFFF);
+  const std::int32_t upid = UPIDBrowserForm().GetUPID(FDevice, initial, ubParametersAndVariables, nullptr);
+  if (upid <= 0) return;
+  // In the program's UPID mode, which the value entry reads back.
+  ModifyParameterValue(integer, IntToUPIDStr(upid));
+}
 
 void TParAppViewForm::StartWizardExecute() {
   ExecuteParameterWizard(SelectedParameter(), FParameterService, this, FPermission);

@@ -124,6 +124,7 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   void ActShowParDefUpdate();
   void ActUpdateUpdate();
   void StartWizardUpdate();
+  void UPIDBrowserExecute();
   void StartWizardExecute();
   // Defaults need a drive whose motion-control tree knows them (tree ID 80h, 90h or 91h).
   void DefParsActUpdate();

@@ -149,10 +149,6 @@ class TValueEditor : public QLineEdit {
   TVarAppViewForm* FForm;
 };
 
-WideString LanguageText(std::u16string_view KeyWord) {
-  return LanguageManager ? LanguageManager->Get(KeyWord, AnsiToWide(ApplicationState().InfoSysLang)) : WideString();
-}
-
 }  // namespace
 
 // ---- The factory ----
@@ -193,27 +189,24 @@ TVarAppViewForm::TVarAppViewForm() {
   AcNewBoolVar = action("AcNewBoolVar", "New Bool16 Variable");
   AcNewStrVar = action("AcNewStrVar", "New String Variable");
   V_to_Osci = action("V_to_Osci", "Variable to Oscilloscope");
-  // The commands that make, copy and chart variables come with the list commands.
-  for (QAction* later : {AcCopyVar, AcNewWithUPID, AcNewBoolVar, AcNewStrVar, V_to_Osci}) later->setEnabled(false);
-
   AddToolButton(ToolBar1, "ToolButton1", ActShowDetails, QStyle::SP_FileDialogDetailedView);
   ToolBar1->addSeparator();
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton3", AcProperties, QStyle::SP_FileDialogInfoView));
-  // The drop-down buttons of the new-variable commands, whose menus come with them.
-  const auto dropDown = [this](const char* Name, const char* Caption, QStyle::StandardPixmap Icon) {
-    QAction* own = NewViewAction(MainPanel, (std::string(Name) + "Act").c_str(), Caption);
-    own->setEnabled(false);
+  // The drop-down buttons of the new-variable commands: the button runs the last one used.
+  const auto dropDown = [this](const char* Name, QStyle::StandardPixmap Icon) {
+    QAction* own = NewViewAction(MainPanel, (std::string(Name) + "Act").c_str(), "");
     QAction* entry = AddToolButton(ToolBar1, Name, own, Icon);
     auto* button = static_cast<QToolButton*>(ToolBar1->widgetForAction(entry));
     button->setPopupMode(QToolButton::MenuButtonPopup);
+    button->setMenu(new QMenu(button));
     FUserButtons.push_back(entry);
     return button;
   };
-  BtNewVar = dropDown("BtNewVar", "New SInt32 Variable", QStyle::SP_FileIcon);
+  BtNewVar = dropDown("BtNewVar", QStyle::SP_FileIcon);
   FUserButtons.push_back(ToolBar1->addSeparator());
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton12", AcNewBoolVar, QStyle::SP_DialogYesButton));
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton13", AcNewStrVar, QStyle::SP_FileDialogContentsView));
-  ToolButton15 = dropDown("ToolButton15", "New Float32 Variable", QStyle::SP_FileLinkIcon);
+  ToolButton15 = dropDown("ToolButton15", QStyle::SP_FileLinkIcon);
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton16", AcNewWithUPID, QStyle::SP_DirLinkIcon));
   FUserButtons.push_back(ToolBar1->addSeparator());
   AddToolButton(ToolBar1, "ToolButton5", AcReadVar, QStyle::SP_ArrowDown);
@@ -250,6 +243,7 @@ TVarAppViewForm::TVarAppViewForm() {
   PopupMenu1->addAction(ActShowDetails);
   OfferObjectInspector(PopupMenu1, AppView);
   PopupMenu1->addAction(V_to_Osci);
+  CreateListCommands();
   connect(ListView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { PopupMenu1->popup(ListView->viewport()->mapToGlobal(At)); });
 
@@ -388,21 +382,9 @@ void TVarAppViewForm::UpdateActions() {
   AcReadAllCyc->setEnabled(online);
   AcRemoveVar->setEnabled(memory || (var && FVariableDirItem->FUserDefined));
   AcProperties->setEnabled(memory);
+  AcNewVarUpdate();
   StatusBarUpdate();
 }
-
-namespace {
-
-// The caption from the translation table, else the form's own.
-void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own) {
-  const WideString text = LanguageText(KeyWord);
-  const QString caption = text.empty() ? QString(Own) : ToQString(text);
-  if (Action->text() == caption) return;
-  Action->setText(caption);
-  Action->setToolTip(QString(caption).remove('&'));
-}
-
-}  // namespace
 
 void TVarAppViewForm::ApplyDetailColumns() {
   HideDetails = FServiceClient->FShowDetails;

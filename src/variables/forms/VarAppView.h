@@ -34,6 +34,7 @@ namespace vt {
 class TDevice;
 class TDirItem;
 class TExpListView;
+class TOsciService;
 class TImageList;
 class TVarItem;
 class TVariableClient;
@@ -114,6 +115,24 @@ class TVarAppViewForm : public QWidget {
   void ShowVarProperties(TVarItem* Var);
   void StartVariableDrag();
 
+  // ---- List commands ----
+  // The new-variable actions and the drop-down buttons' menus, which take the last one used.
+  void CreateListCommands();
+  QAction* NewVarAction(const char* Name, const char* TypeName, const char* Caption, QToolButton* DropDown);
+  // Enabled in a user-defined section only, with their captions in the program's language.
+  void AcNewVarUpdate();
+  // The selected row's index, -1 for none.
+  int GetSelIndex() const;
+  void NewVariable(const AnsiString& ATypeName);
+  void AcNewWithUPIDExecute();
+  // The variable a UPID names as a new one of the section, or none with the message why.
+  TVarItem* CreateVarFromUPID(std::int32_t UPID);
+  void AcCopyVarExecute();
+  // "Variable to Oscilloscope": a sub-menu per recording of the device with its channels.
+  TOsciService* OsciService() const;
+  void PopupMenu1Popup();
+  void OsciChannelChoice(int Recording, int Channel);
+
   // ---- Details ----
   void ActShowDetailsExecute();
   void ApplyDetailColumns();
@@ -142,6 +161,12 @@ class TVarAppViewForm : public QWidget {
   QAction* AcNewBoolVar;
   QAction* AcNewStrVar;
   QAction* V_to_Osci;
+  struct TNewVarAction {
+    QAction* Action;
+    const char* KeyWord;  // none: the own caption stays
+    const char* Caption;
+  };
+  std::vector<TNewVarAction> FNewVarActions;
 
   // ---- Fields ----
   TApplicationView* AppView = nullptr;

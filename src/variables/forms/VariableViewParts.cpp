@@ -14,6 +14,8 @@
 #include "devices/forms/ApplicationView.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -68,6 +70,18 @@ void ShowParameterReading(QLabel* Panel, const TDevice* Device) {
   const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
   const QString text = parameters && parameters->ReadFlag ? ParametersBeingReadText : "";
   if (Panel->text() != text) Panel->setText(text);
+}
+
+WideString LanguageText(std::u16string_view KeyWord) {
+  return LanguageManager ? LanguageManager->Get(KeyWord, AnsiToWide(ApplicationState().InfoSysLang)) : WideString();
+}
+
+void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own) {
+  const WideString text = LanguageText(KeyWord);
+  const QString caption = text.empty() ? QString(Own) : ToQString(text);
+  if (Action->text() == caption) return;
+  Action->setText(caption);
+  Action->setToolTip(QString(caption).remove('&'));
 }
 
 QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint) {

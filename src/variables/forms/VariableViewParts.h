@@ -32,6 +32,10 @@ QStatusBar* NewVariableStatusBar(QWidget* Parent, QLabel* Panels[2]);
 // The right panel says so while the device's parameter service reads the drive's
 // parameters, else is empty.
 void ShowParameterReading(QLabel* Panel, const TDevice* Device);
+// The text of KeyWord in the program's information language; empty without one.
+WideString LanguageText(std::u16string_view KeyWord);
+// The caption of KeyWord from the translation table, else Own; the hint without "&".
+void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own);
 QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint = {});
 // A 34 x 32 tool button of the bar for Action; the result is the bar's entry, which
 // hides and shows the button.

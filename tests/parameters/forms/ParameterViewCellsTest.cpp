@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -15,6 +18,7 @@
 #include "parameters/EnumParameters.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/forms/ParameterView.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
 #include "ui/ImageList.h"
@@ -554,6 +558,36 @@ TEST_F(ParameterViewCells, WhatAUPIDNamesAmongTheVariables) {
   EXPECT_EQ(Form->GetUPIDInfo(301, true), "=> Not writable! (Counter)");
   EXPECT_EQ(Form->GetUPIDInfo(301, false), "(Counter)");
   EXPECT_EQ(Form->GetUPIDInfo(300, true), "(Speed)");
+}
+
+// The UPID browser command of a UPID parameter opens the browser on the UPID it holds and
+// writes the one chosen in the program's UPID mode; a cancelled browser writes nothing.
+TEST_F(ParameterViewCells, UPIDBrowserWritesTheChosenUPID) {
+  Device->SetCaption("BOX1");
+  Service->UpdateVisibility();
+  Steps(4);
+  Commit(120, 101);
+  Form->RefreshListView();
+  Form->ListView->setCurrentItem(Row("Pointer"));
+  Form->UpdateValueEdit();
+  ASSERT_TRUE(Form->UPIDBrowserAct->isVisible());
+  for (const char* button : {"Button2", "OkBtn"}) {
+    SCOPED_TRACE(button);
+    Form->FModifyParameter = nullptr;
+    Form->FModifyValue.clear();
+    QString path;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(StepUntil([&] { return dialog->findChild<QWidget*>("MainPanel")->isVisible(); }));
+      path = dialog->findChild<QLabel*>("PathLbl")->text();
+      dialog->findChild<QPushButton*>(button)->click();
+    });
+    Form->UPIDBrowserAct->trigger();
+    EXPECT_EQ(path, "Path: Parameters\\Folder\\Mask");
+    EXPECT_EQ(Form->FModifyValue, std::string(button) == "OkBtn" ? "0065h" : "");
+  }
+  FreeUPIDBrowserForm();
 }
 
 // A value scaled by the unit of what a UPID parameter names, here a variable: shown in

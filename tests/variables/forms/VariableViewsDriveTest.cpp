@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -32,6 +34,7 @@
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
 #include "variables/forms/VariableViews.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 
@@ -265,6 +268,38 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
             "Caption;UPID;Value;RAWData\r\n"
             "Configuration ID;131;00C0FFEEh;00C0FFEEh\r\n"
             "Configuration revision;130;7;00000007h\r\n");
+}
+
+// A parameter typed in the UPID browser becomes a variable of the user's section, which
+// reads the drive's value.
+TEST_F(VariableViewsOnDrive, VariableFromATypedUPIDReadsTheDrive) {
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("User Defined");
+  ASSERT_NE(form, nullptr);
+  TDirItem* user = Variables->FindDirWithCaption("User Defined");
+  const int before = user->GetCount();
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(StepUntil([&] { return dialog->findChild<QWidget*>("MainPanel")->isVisible(); }));
+    auto* edit = dialog->findChild<QLineEdit*>("UPIDEdt");
+    edit->setText("1234h");
+    Key(edit, Qt::Key_Return);
+    KeepScreenshot(dialog, "UPIDBrowserOnDrive");
+    dialog->findChild<QPushButton*>("OkBtn")->click();
+  });
+  form->AcNewWithUPID->trigger();
+  FreeUPIDBrowserForm();
+  ASSERT_EQ(user->GetCount(), before + 1);
+  TVarItem* made = user->GetVarItem(before);
+  EXPECT_EQ(made->FCaption, "Position window_(1234h)");
+  ASSERT_TRUE(StepUntil([&] { return form->SelectedVar() == made; }));
+  form->UpdateActions();
+  ASSERT_TRUE(form->AcReadVar->isEnabled());
+  form->AcReadVar->trigger();
+  ASSERT_TRUE(StepUntil([&] { return made->GetValid(); }));
+  EXPECT_EQ(Bytes(made->GetDataCache()), DriveValue(sim, 0x1234, true));
 }
 
 // Without the multi-value reader the cycle reads a row per request: the drive's read

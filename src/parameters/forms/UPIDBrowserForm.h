@@ -1,0 +1,133 @@
+// The UPID browser: the modal dialog with which the user picks the UPID of a parameter or
+// a variable of one device, or collects a list of them. It browses a copy of the device's
+// parameter folders and variable sections, made afresh for each call and freed when the
+// call returns, so that nothing the user does here touches the device's own tree.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/TextConversion.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vt {
+
+class TDevice;
+class TDirItem;
+class TEntryItem;
+class TEntryManager;
+class TGenericDirParameter;
+class TModelItem;
+class TModelManager;
+class TModelTreeWidget;
+class TParameter;
+class TVarItem;
+
+// One collected item: Key is its master UPID in decimal; one of the two is set.
+struct TUPIDListEntry {
+  AnsiString Key;
+  TParameter* Parameter = nullptr;
+  TVarItem* Variable = nullptr;
+};
+using TUPIDList = std::vector<TUPIDListEntry>;
+
+// What GetUPID offers (VarEnable).
+enum TUPIDBrowseMode : int { ubParametersOnly = 0, ubParametersAndVariables = 1, ubVariablesOnly = 2 };
+
+// The UPID's text: empty outside 1..0xFFFF, "%4.4x" + "h" (upper case) in the "HEX" UPID
+// display mode, else decimal.
+AnsiString IntToUPIDStr(std::int32_t UPID);
+// "ROM RW, RAM RW (Live)" and its parts from an address-usage word; empty for 0 or less.
+AnsiString IntToAccessStr(std::int32_t AddrUsage);
+
+// The browsed tree and its manager; the manager goes with it.
+class TBrAppModItem {
+ public:
+  TBrAppModItem(TModelTreeWidget* ATreeView, std::unique_ptr<TModelManager> AModelManager);
+  ~TBrAppModItem();
+  TModelTreeWidget* TreeView;
+  std::unique_ptr<TModelManager> ModelManager;
+};
+
+class TUPIDBrowserForm : public QDialog {
+ public:
+  explicit TUPIDBrowserForm(QWidget* Parent = nullptr);
+  ~TUPIDBrowserForm() override;
+
+  // The chosen UPID, -1 when cancelled. A list switches on multi-selection: it is
+  // emptied on cancel and holds the collected items on OK.
+  std::int32_t GetUPID(TDevice* ADevice, std::int32_t AInitUPID, int VarEnable, TUPIDList* AList);
+
+  // Jumps to the UPID typed into UPIDEdt (Enter); a UPID not found changes nothing.
+  void Button1Click();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void BuildForm();
+  void SetPermission();
+  void SetInitPath();
+  // The path of UPID and whether it names a parameter or a variable the device has.
+  AnsiString InitPathOf(std::int32_t UPID, bool& Exists) const;
+  AnsiString DefaultPath() const;
+  AnsiString DevicePath(const AnsiString& Below) const;
+  void GoToPath(const AnsiString& Path);
+  void EntryManagerUpdate();
+  void ShowEntry(TEntryItem* AEntry);
+  void AddListItemsOfGenericDirPar(TGenericDirParameter* Dir);
+  void AddListItemsOfVarDirItem(TDirItem* Dir);
+  void AddChildNodeRows(TModelItem* Node);
+  QTreeWidgetItem* AddRow(const AnsiString& Caption, int Image);
+  void SetUPID(std::int32_t UPID, const AnsiString& Path);
+  AnsiString EntryPath() const;
+  void ListViewChange();
+  void ListViewDblClick();
+  void AddParameterToList(TParameter* Parameter);
+  void AddVariableToList(TVarItem* Variable);
+  void AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID);
+  void RejectTypedUPID();
+  void FreeModel();
+
+  TDevice* FDevice = nullptr;
+  std::uint8_t FPermission = 0x40;
+  std::int32_t FUPID = -1;
+  std::int32_t FInitUPID = -1;
+  bool FInitRequest = false;
+  bool FInitUPIDExist = false;
+  bool FMulti = false;
+  TUPIDList* FUPIDList = nullptr;
+  bool fParameterON = false;
+  bool FPositioning = false;  // the tree follows a path: one listing at its end
+  std::unique_ptr<TBrAppModItem> CurrentModel;
+  TEntryItem* CurrentEntry = nullptr;
+  TModelItem* ParModel = nullptr;
+  TModelItem* VarModel = nullptr;
+  std::unique_ptr<TEntryManager> EntryManager;
+
+  QWidget* MainPanel;
+  TModelTreeWidget* MainTreeView;
+  QTreeWidget* ListView;
+  QLineEdit* UPIDEdt;
+  QLabel* PathLbl;
+  QLabel* TxtUpidList;
+  QLabel* TextUPIDListLabel;
+  QPushButton* OkBtn;
+  QPushButton* Button2;
+};
+
+// The one browser, made at the first call.
+TUPIDBrowserForm& UPIDBrowserForm();
+// Frees the browser (the program's end, the tests).
+void FreeUPIDBrowserForm();
+
+}  // namespace vt
