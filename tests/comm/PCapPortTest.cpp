@@ -138,11 +138,15 @@ TEST(PCapPort, LiveOnLoopback) {
   EXPECT_EQ(mac, 0xFFFFu);
   EXPECT_FALSE(port.ReceivePacket(0x0A0B0C0D0E0FULL, 0));
   EXPECT_FALSE(port.Received());
-  ASSERT_TRUE(port.SendPacket(0x0A0B0C0D0E0FULL, "88B5CAFE"));
+  // Other programs' loopback traffic can overrun the capture ring before a pass drains it,
+  // so the frame is sent again until one copy is read back.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!port.Received() && std::chrono::steady_clock::now() < deadline) {
-    port.ReceivePacket(0x0A0B0C0D0E0FULL, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(port.SendPacket(0x0A0B0C0D0E0FULL, "88B5CAFE"));
+    for (int pass = 0; pass < 10 && !port.Received(); ++pass) {
+      port.ReceivePacket(0x0A0B0C0D0E0FULL, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   EXPECT_TRUE(port.Received());
   EXPECT_EQ(port.Data(), "0A0B0C0D0E0F00000000000088B5CAFE");
