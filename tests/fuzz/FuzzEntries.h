@@ -27,4 +27,7 @@ int FuzzParameterTree(const std::uint8_t* Data, std::size_t Size);
 // and the outline of its values.
 int FuzzScriptDebugger(const std::uint8_t* Data, std::size_t Size);
 
+// Captured frames through the raw Ethernet port's filter: the last matching one, whole.
+int FuzzPCapFrames(const std::uint8_t* Data, std::size_t Size);
+
 }  // namespace vt
