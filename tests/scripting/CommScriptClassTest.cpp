@@ -100,6 +100,22 @@ TEST_F(CommScriptTest, WaitsEndByStopByteFullBufferCountOrTimeout) {
   }
 }
 
+// A script aborted in its wait frees its object; the byte that would have ended the
+// wait then reaches no one, and the terminal is free for the next script.
+TEST_F(CommScriptTest, AByteForAnObjectThatWentTouchesNothing) {
+  TScriptTask* task = StartWaiting(Code("PTY 9600 c.Open /b 4 c.CreateBuffer def b 0 '@0D' c.WaitForChar"));
+  ASSERT_TRUE(task);
+  task->Abort();
+  Tasks.clear();
+  RefObjManager().PurgeAutoReleasePool();
+  Pty.Write("ab\r");
+  TScriptTask* next = StartWaiting(Code("PTY 9600 c.Open 'again' c.SendString -1 0 'z' c.WaitForChar c.Close 'ok'"));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(Pty.Read(5).substr(0, 5), "again");
+  Pty.Write("z");
+  EXPECT_EQ(Outcome(next), "'ok'");
+}
+
 // The login dialog's rate query, sent as bytes by a script, gets drivesim's whole answer.
 TEST_F(CommScriptTest, ARateQueryToTheDrive) {
   drivesim::TDriveSim sim({"--pty", "--baud-mask=0x0430"});
