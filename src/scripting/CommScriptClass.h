@@ -70,8 +70,8 @@ class TCommScriptObject : public TScriptObject {
   void SendFile(TContextInterface* Ci);
 
  private:
-  // Pops the time-out and the index (below 0: no buffer); arms the driver through Arm
-  // (the buffer, or none) and waits.
+  // Pops the time-out and the index (below 0: no buffer); arms the driver through
+  // ArmDriver (given the buffer, or none) and waits.
   template <class TArm>
   void StartWait(TContextInterface* Ci, TArm ArmDriver);
   // The second run: the stored bytes counted, the expiry noted.

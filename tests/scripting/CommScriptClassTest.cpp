@@ -64,6 +64,7 @@ TEST_F(CommScriptTest, BadArgumentsEndTheCall) {
 TEST_F(CommScriptTest, OpenAndCloseReportTheDriversErrorsToTheScript) {
   EXPECT_EQ(Run("'/dev/no-such-port' 9600 [B c.Open] [B /Msg get] tryexcept"),
             "'Port /dev/no-such-port could not be opened!'");
+  EXPECT_EQ(Run("PTY 0 [B c.Open] [B /Msg get] tryexcept"), "'" + Pty.Path + ": invalid baud rate 0'");
   // A second Open leaves its arguments on the stack.
   EXPECT_EQ(Run("PTY 9600 c.Open 'Q' 19200 [B c.Open] [B /Msg get] tryexcept c.Close c.Close"),
             "'Q' 19200 'port is already open'");
