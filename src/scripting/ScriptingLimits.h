@@ -17,12 +17,12 @@ inline constexpr std::size_t kDescriptionKept = 252;
 inline constexpr int kWalkDepth = 64;
 inline constexpr int kWalkElements = 100000;
 
-// The script task manager's window refreshes its list this often (ms), and at once when
-// a task comes or goes.
-inline constexpr int kTaskListUpdateTime = 1000;
-
 // The largest byte buffer a script's "Comm" object makes: a script's number must not
 // take the program's memory.
 inline constexpr std::int64_t kMaxCommBufferSize = 16 * 1024 * 1024;
+
+// The script task manager's window refreshes its list this often (ms), and at once when
+// a task comes or goes.
+inline constexpr int kTaskListUpdateTime = 1000;
 
 }  // namespace vt

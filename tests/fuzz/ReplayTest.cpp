@@ -28,12 +28,12 @@ class FuzzSeeds : public RefCountedTest {
 
 TEST_F(FuzzSeeds, SLText) { Replay("sl_text", vt::FuzzSLText); }
 TEST_F(FuzzSeeds, SerialFrames) { Replay("serial_frames", vt::FuzzSerialFrames); }
+TEST_F(FuzzSeeds, PCapFrames) { Replay("pcap_frames", vt::FuzzPCapFrames); }
 TEST_F(FuzzSeeds, Archive) { Replay("archive", vt::FuzzArchive); }
 TEST_F(FuzzSeeds, EncipheredFile) { Replay("enciphered_file", vt::FuzzEncipheredFile); }
 TEST_F(FuzzSeeds, TelegramAnswers) { Replay("telegram_answers", vt::FuzzTelegramAnswers); }
 TEST_F(FuzzSeeds, InfoNode) { Replay("info_node", vt::FuzzInfoNode); }
 TEST_F(FuzzSeeds, ParameterTree) { Replay("parameter_tree", vt::FuzzParameterTree); }
 TEST_F(FuzzSeeds, ScriptDebugger) { Replay("script_debugger", vt::FuzzScriptDebugger); }
-TEST_F(FuzzSeeds, PCapFrames) { Replay("pcap_frames", vt::FuzzPCapFrames); }
 
 }  // namespace

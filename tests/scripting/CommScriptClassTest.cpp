@@ -6,13 +6,13 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "PseudoTerminal.h"
-#include "WireScriptFixture.h"
+#include "RawPortScriptFixture.h"
 #include "scripting/CommScriptClass.h"
 
 namespace vt::test {
 namespace {
 
-class CommScriptTest : public WireScriptTest {
+class CommScriptTest : public RawPortScriptTest {
  protected:
   // Script code after "/c Comm def", with PTY standing for the terminal's path.
   std::string Code(std::string Text) const {

@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "Launcher.h"
-#include "WireScriptFixture.h"
+#include "RawPortScriptFixture.h"
 #include "platform/UdpSocket.h"
 
 namespace vt::test {
@@ -19,7 +19,7 @@ namespace {
 // 127.0.57.N as the IPv4 class takes it.
 std::string Loopback57(int N) { return std::to_string((127LL << 24) + (57 << 8) + N); }
 
-using ETHPortScriptTest = WireScriptTest;
+using ETHPortScriptTest = RawPortScriptTest;
 
 TEST_F(ETHPortScriptTest, ALoginToTheDriveOverEitherFamily) {
   drivesim::TDriveSim sim({"--udp4=127.0.57.1:20000", "--udp6"});

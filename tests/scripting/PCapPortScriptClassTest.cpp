@@ -16,7 +16,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "WireScriptFixture.h"
+#include "RawPortScriptFixture.h"
 
 namespace vt::test {
 namespace {
@@ -78,7 +78,7 @@ class TTap {
   int Fd = -1;
 };
 
-class PCapPortScriptTest : public WireScriptTest {
+class PCapPortScriptTest : public RawPortScriptTest {
  protected:
   // Script code after the port's OpenPort on the TAP interface, whose three results are
   // dropped once checked.

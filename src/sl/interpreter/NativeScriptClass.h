@@ -42,9 +42,10 @@ class TNativeScriptClass : public TScriptClass {
   }
 
  protected:
+  virtual void UnknownMethod(TContextInterface*) {}
+
   virtual const std::vector<TMethod>& Methods() const = 0;
   virtual std::unique_ptr<TNative> NewObject() { return std::make_unique<TNative>(); }
-  virtual void UnknownMethod(TContextInterface*) {}
 
  private:
   std::map<std::int64_t, std::unique_ptr<TNative>> Objects;

@@ -1,4 +1,4 @@
-#include "WireScriptFixture.h"
+#include "RawPortScriptFixture.h"
 
 #include "comm/CommPortManager.h"
 #include "scripting/ScriptClassTable.h"
@@ -22,7 +22,7 @@ std::string Bin(const std::string& Hex) {
   return bytes;
 }
 
-void WireScriptTest::SetUp() {
+void RawPortScriptTest::SetUp() {
   ScriptingTest::SetUp();
   CreateCommPortManager();
   RegisterScriptClasses(*StorageManager);
@@ -30,7 +30,7 @@ void WireScriptTest::SetUp() {
   DefineBuiltin("bin", [](TSLContext* C) { PushString(C->ContextInterface(), Bin(PopString(C->ContextInterface()))); });
 }
 
-void WireScriptTest::TearDown() {
+void RawPortScriptTest::TearDown() {
   // The scripts' objects, and with them their serial drivers, go before the manager.
   Tasks.clear();
   RefObjManager().PurgeAutoReleasePool();
@@ -38,16 +38,16 @@ void WireScriptTest::TearDown() {
   ScriptingTest::TearDown();
 }
 
-bool WireScriptTest::Waiting(TScriptTask* Task) {
+bool RawPortScriptTest::Waiting(TScriptTask* Task) {
   return Task->GetContext() && Task->GetContext()->GetState() == isWaiting;
 }
 
-TScriptTask* WireScriptTest::StartWaiting(const std::string& Text) {
+TScriptTask* RawPortScriptTest::StartWaiting(const std::string& Text) {
   TScriptTask* task = StartScript(Text);
   return RunUntil([&] { return Waiting(task) || Finished[task] > 0; }) && Waiting(task) ? task : nullptr;
 }
 
-std::string WireScriptTest::Outcome(TScriptTask* Task) {
+std::string RawPortScriptTest::Outcome(TScriptTask* Task) {
   if (!RunUntilFinished(Task)) return "(still running)";
   return Task->GetErrorMsg().empty() ? Results(Task) : Task->GetErrorMsg();
 }

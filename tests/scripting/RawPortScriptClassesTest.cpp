@@ -2,7 +2,7 @@
 // and a method number past their table is a standard error the script can catch.
 #include <gtest/gtest.h>
 
-#include "WireScriptFixture.h"
+#include "RawPortScriptFixture.h"
 #include "scripting/CommScriptClass.h"
 #include "scripting/ETHPortScriptClasses.h"
 #include "scripting/PCapPortScriptClass.h"
@@ -10,9 +10,9 @@
 namespace vt::test {
 namespace {
 
-using WireScriptClassesTest = WireScriptTest;
+using RawPortScriptClassesTest = RawPortScriptTest;
 
-TEST_F(WireScriptClassesTest, AMethodNumberPastTheTableIsAStandardError) {
+TEST_F(RawPortScriptClassesTest, AMethodNumberPastTheTableIsAStandardError) {
   const struct {
     std::shared_ptr<TScriptClass> cls;
     const char* name;  // in the start-up table

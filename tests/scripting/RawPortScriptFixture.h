@@ -8,7 +8,7 @@
 
 namespace vt::test {
 
-class WireScriptTest : public ScriptingTest {
+class RawPortScriptTest : public ScriptingTest {
  protected:
   void SetUp() override;
   void TearDown() override;
