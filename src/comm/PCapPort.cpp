@@ -55,6 +55,19 @@ std::uint64_t InterfaceMACID(const AnsiString& Interface) {
   return mac;
 }
 
+AnsiString GetAdapterNames() {
+  char error[PCAP_ERRBUF_SIZE] = {};
+  pcap_if_t* list = nullptr;
+  if (pcap_findalldevs(&list, error) != 0) throw Exception(error);
+  AnsiString names;
+  for (const pcap_if_t* device = list; device; device = device->next) {
+    if (!names.empty()) names += AdapterNameSeparator;
+    names += device->name;
+  }
+  pcap_freealldevs(list);
+  return names;
+}
+
 TPCapPort::TPCapPort() {
   FSend = [this](const std::uint8_t* Data, int Size) {
     return APCap && pcap_sendpacket(APCap, Data, Size) == 0;
@@ -82,7 +95,10 @@ bool TPCapPort::OpenPort(const AnsiString& Device, int SnapLen, AnsiString& ErrS
   }
   APCap = handle;
   AMACID = InterfaceMACID(Device);
-  if (AMACID == 0) return false;
+  if (AMACID == 0) {
+    ErrStr = "Failed to get adaptor MAC";
+    return false;
+  }
   FMACID = AMACID;
   return true;
 }

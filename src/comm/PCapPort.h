@@ -16,6 +16,10 @@ namespace vt {
 
 // Frames a port sends at most, destination and own MAC included.
 inline constexpr int PCapPortBufferSize = 1024;
+// Bytes of a frame's two MAC addresses, before the caller's bytes.
+inline constexpr int PCapHeaderSize = 12;
+// Separates the names of GetAdapterNames.
+inline constexpr char AdapterNameSeparator = '#';
 
 class TPCapPort {
  public:
@@ -28,8 +32,9 @@ class TPCapPort {
   TPCapPort& operator=(const TPCapPort&) = delete;
 
   // Opens the adapter live, promiscuous and in immediate mode. False with the library's
-  // text in ErrStr when it cannot be opened; false too when the adapter has no MAC
-  // address (loopback), though the port is then open. FMACID gets the own address.
+  // text in ErrStr when it cannot be opened; false with "Failed to get adaptor MAC" when
+  // the adapter has no MAC address (loopback), though the port is then open. FMACID gets
+  // the own address.
   bool OpenPort(const AnsiString& Device, int SnapLen, AnsiString& ErrStr, std::uint64_t& FMACID);
   void ClosePort();
   bool IsOpen() const { return APCap != nullptr; }
@@ -72,5 +77,8 @@ class TPCapPort {
 AnsiString IntToStrWithSize(std::uint64_t Value, int Size);
 // The six bytes of Interface's hardware address; 0 when it has none.
 std::uint64_t InterfaceMACID(const AnsiString& Interface);
+// The names of the adapters the library can capture on, joined by AdapterNameSeparator;
+// raises the library's text when it cannot list them.
+AnsiString GetAdapterNames();
 
 }  // namespace vt

@@ -119,13 +119,15 @@ void TUdpPortDriver::UDPRead(const TDatagram& Datagram) {
   const auto peer =
       std::find_if(peers->begin(), peers->end(), [&](const auto& p) { return p->IsFrom(Datagram.Peer); });
   const bool known = peer != peers->end();
-  const AnsiString message = known ? Datagram.Data : AnsiString();
   std::function<void(TUdpPortDriver*)> trigger;
+  bool anySender = false;
   if (FHasTrigger) {
     std::lock_guard lock(FMessageLock);
     trigger = FOnTrigger;
+    anySender = FAnySender;
   }
-  if (trigger && (known || FVersion == TIPVersion::IPv6)) {
+  const AnsiString message = known || anySender ? Datagram.Data : AnsiString();
+  if (trigger && (known || anySender || FVersion == TIPVersion::IPv6)) {
     // The handler reads MessageStr: it holds this datagram while the handler runs.
     FMainThread.Post([this, trigger, message, sender = Datagram.Peer] {
       SetLastDatagram(message, sender);
@@ -153,9 +155,16 @@ AnsiString TUdpPortDriver::LastSender() const {
   return FLastSender ? ZidirirIPv6(PeerAddressText(FVersion, *FLastSender)) : AnsiString();
 }
 
-void TUdpPortDriver::SetOnTrigger(std::function<void(TUdpPortDriver*)> Handler) {
+void TUdpPortDriver::SetOnTrigger(std::function<void(TUdpPortDriver*)> Handler) { SetTrigger(std::move(Handler), false); }
+
+void TUdpPortDriver::SetOnAnyDatagram(std::function<void(TUdpPortDriver*)> Handler) {
+  SetTrigger(std::move(Handler), true);
+}
+
+void TUdpPortDriver::SetTrigger(std::function<void(TUdpPortDriver*)> Handler, bool AnySender) {
   std::lock_guard lock(FMessageLock);
   FOnTrigger = std::move(Handler);
+  FAnySender = AnySender;
   FHasTrigger = static_cast<bool>(FOnTrigger);
 }
 

@@ -79,6 +79,9 @@ class TUdpPortDriver : public TPortDriver {
   // Called on the GUI thread after each datagram (the IPv6 driver: also after one from
   // an unknown sender), with that datagram in MessageStr.
   void SetOnTrigger(std::function<void(TUdpPortDriver* Driver)> Handler);
+  // A script's own port, where no peer registers: every datagram, whoever sent it, runs
+  // the handler with its payload in MessageStr.
+  void SetOnAnyDatagram(std::function<void(TUdpPortDriver* Driver)> Handler);
   // The server's local port (the system chose it).
   std::uint16_t BoundPort() const { return FIDUdpServer.BoundPort(); }
 
@@ -106,6 +109,7 @@ class TUdpPortDriver : public TPortDriver {
   // The server's read handler, on the talk thread.
   void UDPRead(const TDatagram& Datagram);
   void SetLastDatagram(const AnsiString& Message, const TPeerAddress& Sender);
+  void SetTrigger(std::function<void(TUdpPortDriver*)> Handler, bool AnySender);
   // The position of the key in Peers, or -1.
   static int IndexOf(const TPeerList& Peers, const AnsiString& Key);
   // Under the peer lock.
@@ -119,6 +123,7 @@ class TUdpPortDriver : public TPortDriver {
   std::optional<TPeerAddress> FLastSender;  // none before the first datagram
   std::function<void(TUdpPortDriver*)> FOnTrigger;
   std::atomic<bool> FHasTrigger{false};
+  bool FAnySender = false;  // under FMessageLock
   TMainThreadCalls FMainThread;
 };
 

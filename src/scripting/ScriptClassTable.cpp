@@ -1,8 +1,11 @@
 // The start-up table of script classes; see ScriptClassTable.h.
 #include "scripting/ScriptClassTable.h"
 
+#include "scripting/CommScriptClass.h"
+#include "scripting/ETHPortScriptClasses.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
+#include "scripting/PCapPortScriptClass.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -22,10 +25,14 @@ const struct {
   std::unique_ptr<TScriptClass> (*Create)();
 } ScriptClassTable[] = {
     {"ArchiveManager", Make<TArchiveManagerScriptClass>},
+    {"Comm", Make<TCommScriptClass>},
+    {"ETHComPort", Make<TETHPortScriptClass>},
+    {"ETHComPort_v6", Make<TETHPortScriptClass_v6>},
     {"LogFile", Make<TLogFileScriptClass>},
     {"StorageObjectManager", Make<TStorageObjectManagerScriptClass>},
     {"Timer", Make<TTimerScriptClass>},
     {"EventDispatcher", Make<TEventDispatcherScriptClass>},
+    {"PCapPort", Make<TPCapPortScriptClass>},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "sl/interpreter/ContextInterface.h"
+#include "sl/interpreter/NativeScriptClass.h"
 
 namespace vt {
 
@@ -75,6 +76,16 @@ class TScriptObject {
 
  private:
   const std::shared_ptr<TScriptWaiter> FWaiter = std::make_shared<TScriptWaiter>();
+};
+
+// The classes that tell a script it called a method they do not have, as a standard
+// error the script may catch.
+template <class TNative>
+class TCheckedScriptClass : public TNativeScriptClass<TNative> {
+ protected:
+  void UnknownMethod(TContextInterface* Ci) override {
+    RaiseStandardException(Ci, "undefined method identifier in script class");
+  }
 };
 
 }  // namespace vt

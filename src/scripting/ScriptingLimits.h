@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vt {
 
@@ -15,6 +16,10 @@ inline constexpr std::size_t kDescriptionKept = 252;
 // values are the script's own and may nest deeply or refer to themselves.
 inline constexpr int kWalkDepth = 64;
 inline constexpr int kWalkElements = 100000;
+
+// The largest byte buffer a script's "Comm" object makes: a script's number must not
+// take the program's memory.
+inline constexpr std::int64_t kMaxCommBufferSize = 16 * 1024 * 1024;
 
 // The script task manager's window refreshes its list this often (ms), and at once when
 // a task comes or goes.

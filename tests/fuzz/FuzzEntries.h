@@ -12,6 +12,8 @@ namespace vt {
 int FuzzSLText(const std::uint8_t* Data, std::size_t Size);
 // Serial frames: the assembler, read in pieces with pauses, against the frame rules.
 int FuzzSerialFrames(const std::uint8_t* Data, std::size_t Size);
+// Captured frames through the raw Ethernet port's filter: the last matching one, whole.
+int FuzzPCapFrames(const std::uint8_t* Data, std::size_t Size);
 // An archive file: opened, every entry read, written back and read again.
 int FuzzArchive(const std::uint8_t* Data, std::size_t Size);
 // An enciphered SL text file (plain bytes are enciphered first): read, written back

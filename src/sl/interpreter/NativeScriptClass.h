@@ -1,7 +1,8 @@
 // TNativeScriptClass: a script class of this program over native objects of one type,
 // whose methods are one fixed table of names and functions in method-id order. The
 // table gives both GetMethodName (an empty name, or the end of the table, ends the
-// object's methods) and the dispatch; an id the table does not name does nothing.
+// object's methods) and the dispatch; an id the table does not name does nothing, or
+// what UnknownMethod says.
 #pragma once
 
 #include <map>
@@ -32,7 +33,7 @@ class TNativeScriptClass : public TScriptClass {
     const auto object = Objects.find(Handle);
     if (object == Objects.end()) throw Exception(Format("ExecuteMethod: no object with handle %d", Handle));
     const std::vector<TMethod>& methods = Methods();
-    if (MethodId < 0 || MethodId >= static_cast<std::int64_t>(methods.size())) return;
+    if (MethodId < 0 || MethodId >= static_cast<std::int64_t>(methods.size())) return UnknownMethod(Context);
     if (auto* run = methods[static_cast<std::size_t>(MethodId)].Run) run(*object->second, Context);
   }
   AnsiString GetMethodName(std::int32_t Index) override {
@@ -41,6 +42,8 @@ class TNativeScriptClass : public TScriptClass {
   }
 
  protected:
+  virtual void UnknownMethod(TContextInterface*) {}
+
   virtual const std::vector<TMethod>& Methods() const = 0;
   virtual std::unique_ptr<TNative> NewObject() { return std::make_unique<TNative>(); }
 
