@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -45,6 +47,34 @@ const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
 double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0;
+// Processor time per round trip in microseconds, of the talk thread and of drivesim: on
+// a loaded machine what each costs per telegram shows what the rates, which wait for
+// other processes, hide; one whose cost times the rate nears a second is the bound.
+struct TCosts {
+  double Talk = 0, Drive = 0;
+};
+TCosts GOneDriveCosts, GEightDrivesCosts;
+
+// The processor time the scheduler counted for a task of /proc (a thread or a process),
+// in seconds.
+double ScheduledSeconds(const std::filesystem::path& Task) {
+  double nanoseconds = 0;
+  std::ifstream(Task / "schedstat") >> nanoseconds;
+  return nanoseconds * 1e-9;
+}
+
+// The talk thread's, and that of the child processes (drivesim).
+TCosts ProcessorSeconds() {
+  TCosts seconds;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "TalkScheduler") seconds.Talk += ScheduledSeconds(task.path());
+    std::ifstream children(task.path() / "children");
+    for (int pid; children >> pid;) seconds.Drive += ScheduledSeconds("/proc/" + std::to_string(pid));
+  }
+  return seconds;
+}
 
 // Eight drives in one drivesim, each on an address of its own.
 drivesim::TDriveSim& Drives() {
@@ -107,7 +137,7 @@ TRig* GRig = nullptr;
 
 // Actors for the first Drives drives, each executing its one record again as soon as
 // the answer is in; the benchmark's thread steps the main scheduler.
-double MeasureActors(benchmark::State& State, int Drives) {
+double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullptr) {
   std::vector<std::unique_ptr<TTalkActor>> actors;
   std::int64_t done = 0, lost = 0;
   for (int i = 0; i < Drives; ++i) {
@@ -121,6 +151,7 @@ double MeasureActors(benchmark::State& State, int Drives) {
     };
   }
   TMxPlainLoop loop(MxScheduler());
+  const TCosts before = ProcessorSeconds();
   const auto start = std::chrono::steady_clock::now();
   for (auto& a : actors) a->Execute();
   constexpr std::int64_t Batch = 100;
@@ -129,6 +160,9 @@ double MeasureActors(benchmark::State& State, int Drives) {
     for (target += Batch; done < target;) loop.StepOrWait();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double rate = done / seconds;
+  const TCosts after = ProcessorSeconds();
+  const TCosts costs{(after.Talk - before.Talk) * 1e6 / done, (after.Drive - before.Drive) * 1e6 / done};
+  if (Costs) *Costs = costs;
   // The last requests finish before the actors go back to the pool.
   for (auto& a : actors) a->OnResponse = [&](TTalkActor*) { ++done; };
   const std::int64_t last = done + Drives;
@@ -136,13 +170,15 @@ double MeasureActors(benchmark::State& State, int Drives) {
   for (auto& a : actors) GRig->Client->PutActor(a);
   State.counters["round_trips_per_s"] = rate;
   State.counters["lost"] = static_cast<double>(lost);
+  State.counters["talk_us_per_round_trip"] = costs.Talk;
+  State.counters["drivesim_us_per_round_trip"] = costs.Drive;
   return rate;
 }
 
-void BM_TalkServerOneDrive(benchmark::State& state) { GOneDrive = MeasureActors(state, 1); }
+void BM_TalkServerOneDrive(benchmark::State& state) { GOneDrive = MeasureActors(state, 1, &GOneDriveCosts); }
 BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(2.0);
 
-void BM_TalkServerEightDrives(benchmark::State& state) { GEightDrives = MeasureActors(state, DriveCount); }
+void BM_TalkServerEightDrives(benchmark::State& state) { GEightDrives = MeasureActors(state, DriveCount, &GEightDrivesCosts); }
 BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(2.0);
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
@@ -190,8 +226,10 @@ int main(int argc, char** argv) {
                      "%.3f (goal >= 0.5)",
                      GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
   if (GOneDrive > 0 && GEightDrives > 0)
-    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 6)", GEightDrives,
-                     GEightDrives / GOneDrive);
+    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 6); processor time per "
+                     "round trip: the talk thread %.1f us (one drive: %.1f us), drivesim %.1f us (%.1f us)",
+                     GEightDrives, GEightDrives / GOneDrive, GEightDrivesCosts.Talk, GOneDriveCosts.Talk,
+                     GEightDrivesCosts.Drive, GOneDriveCosts.Drive);
   if (GOneDrive > 0 && GBesideSilent > 0)
     PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
                      "(goal <= 2)",

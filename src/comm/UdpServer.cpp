@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "comm/CommLimits.h"
 #include "platform/Exceptions.h"
 #include "runtime/Tasks.h"
 
@@ -59,8 +58,10 @@ void TUdpServer::SendBuffer(std::string_view IP, std::uint16_t Port, std::string
 }
 
 void TUdpServer::ReadWaiting() {
-  for (int i = 0; i < UdpDatagramsPerWake && FSocket.Receive(FDatagram) == 0; ++i)
-    if (OnRead) OnRead(FDatagram);
+  int count = 0;
+  FSocket.ReceiveMany(FDatagrams, count);
+  for (int i = 0; i < count; ++i)
+    if (OnRead) OnRead(FDatagrams[i]);
 }
 
 }  // namespace vt

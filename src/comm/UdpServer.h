@@ -6,12 +6,14 @@
 // may name the local address it leaves from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "comm/CommLimits.h"
 #include "platform/UdpSocket.h"
 
 namespace vt {
@@ -43,13 +45,16 @@ class TUdpServer {
 
  private:
   // On the receiver's thread: the datagrams waiting, a few at most, so that the tasks
-  // ready meanwhile are not kept waiting.
+  // ready meanwhile are not kept waiting; they come in one system call.
   void ReadWaiting();
 
   mutable std::mutex FLock;  // the socket against sends while it opens or closes
   TUdpSocket FSocket;
   TMxScheduler* FReceiver = nullptr;
-  TDatagram FDatagram;  // the receive buffer, on the receiver's thread
+  // The datagrams of one read, on the receiver's thread; kept, so that their texts'
+  // storage serves the next reads.
+  std::array<TDatagram, UdpDatagramsPerWake> FDatagrams;
+  static_assert(UdpDatagramsPerWake <= TUdpSocket::MaxDatagramsPerReceive);
 };
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -123,22 +124,44 @@ int TUdpSocket::SendTo(std::string_view IP, std::uint16_t Port, std::string_view
 }
 
 int TUdpSocket::Receive(TDatagram& Datagram) {
+  int count = 0;
+  const int error = ReceiveMany(std::span(&Datagram, 1), count);
+  return error != 0 ? error : count == 0 ? EAGAIN : 0;
+}
+
+int TUdpSocket::ReceiveMany(std::span<TDatagram> Datagrams, int& Count) {
+  Count = 0;
   if (FFd < 0) return EBADF;
-  TSocketAddress address{};
-  socklen_t size = sizeof address;
-  FBuffer.resize(MaxDatagramSize);
-  const ssize_t n = recvfrom(FFd, FBuffer.data(), FBuffer.size(), 0, &address.Any, &size);
-  if (n < 0) return errno == EWOULDBLOCK ? EAGAIN : errno;
-  Datagram.Data.assign(FBuffer.data(), n);
-  Datagram.Version = FVersion;
-  Datagram.Peer = {};
-  if (address.Any.sa_family == AF_INET) {
-    std::memcpy(Datagram.Peer.Address.data(), &address.V4.sin_addr, sizeof address.V4.sin_addr);
-    Datagram.Peer.Port = ntohs(address.V4.sin_port);
-  } else {
-    std::memcpy(Datagram.Peer.Address.data(), &address.V6.sin6_addr, sizeof address.V6.sin6_addr);
-    Datagram.Peer.Port = ntohs(address.V6.sin6_port);
+  const std::size_t wanted = std::min(Datagrams.size(), MaxDatagramsPerReceive);
+  if (!FBuffers) FBuffers.reset(new char[MaxDatagramsPerReceive * MaxDatagramSize]);
+  std::array<TSocketAddress, MaxDatagramsPerReceive> addresses;
+  std::array<iovec, MaxDatagramsPerReceive> data;
+  std::array<mmsghdr, MaxDatagramsPerReceive> messages{};
+  for (std::size_t i = 0; i < wanted; ++i) {
+    data[i] = {FBuffers.get() + i * MaxDatagramSize, MaxDatagramSize};
+    msghdr& m = messages[i].msg_hdr;
+    m.msg_name = &addresses[i].Any;
+    m.msg_namelen = sizeof addresses[i];
+    m.msg_iov = &data[i];
+    m.msg_iovlen = 1;
   }
+  const int n = recvmmsg(FFd, messages.data(), static_cast<unsigned>(wanted), MSG_DONTWAIT, nullptr);
+  if (n < 0) return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : errno;
+  for (int i = 0; i < n; ++i) {
+    TDatagram& d = Datagrams[i];
+    d.Data.assign(static_cast<const char*>(data[i].iov_base), messages[i].msg_len);
+    d.Version = FVersion;
+    d.Peer = {};
+    const TSocketAddress& address = addresses[i];
+    if (address.Any.sa_family == AF_INET) {
+      std::memcpy(d.Peer.Address.data(), &address.V4.sin_addr, sizeof address.V4.sin_addr);
+      d.Peer.Port = ntohs(address.V4.sin_port);
+    } else {
+      std::memcpy(d.Peer.Address.data(), &address.V6.sin6_addr, sizeof address.V6.sin6_addr);
+      d.Peer.Port = ntohs(address.V6.sin6_port);
+    }
+  }
+  Count = n;
   return 0;
 }
 

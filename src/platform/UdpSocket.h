@@ -1,11 +1,14 @@
 // UDP sockets of one IP version: bound to any local address (or one chosen address, an
 // IPv6 link-local one with its interface as "fe80::1%eth0") and a port the system
-// chooses; one datagram per send and per receive. Operations return 0 or an errno.
+// chooses; one datagram per send, one or several per receive. Operations return 0 or an
+// errno.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +58,12 @@ class TUdpSocket {
   int SendTo(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP = {});
   // One waiting datagram into Datagram: 0, EAGAIN when none waits, or another errno.
   int Receive(TDatagram& Datagram);
+  // The datagrams waiting, at most MaxDatagramsPerReceive and as many as Datagrams
+  // holds, in one system call: Count of them from the first on (0 when none waits).
+  // 0 or an errno.
+  int ReceiveMany(std::span<TDatagram> Datagrams, int& Count);
+
+  static constexpr std::size_t MaxDatagramsPerReceive = 16;
 
  private:
   // A datagram never exceeds this; the drive link's are at most 255 bytes.
@@ -62,7 +71,9 @@ class TUdpSocket {
 
   const TIPVersion FVersion;
   int FFd = -1;
-  std::string FBuffer;  // one receive buffer, allocated once
+  // The receive buffers, one datagram's size each, allocated once and left untouched
+  // beyond what the datagrams fill.
+  std::unique_ptr<char[]> FBuffers;
 };
 
 }  // namespace vt

@@ -1,12 +1,17 @@
 // Messages, the message pool, the dispatcher and message queues; see Messages.h.
 #include "runtime/Messages.h"
 
+#include <algorithm>
+
 #include "platform/Exceptions.h"
 #include "runtime/ProcessGlobal.h"
 
 namespace vt {
 
 namespace {
+
+// The nodes this thread hands messages to now, innermost last.
+thread_local std::vector<TMxMessageNode*> GDelivering;
 
 TMxGlobal<TMxMessagePool> GMessagePool;
 TMxGlobal<TMxMessageDispatcher> GDispatcher;
@@ -120,22 +125,55 @@ void TMxMessageNode::SendMessage(TMxMessage* Msg) {
   FDispatcher->SendMessage(Msg);
 }
 
-void TMxMessageDispatcher::SendMessage(TMxMessage* Msg) {
+TMxMessageNode* TMxMessageDispatcher::Receiver(const TMxMessage& Msg) const {
   TMxMessageNode* node = nullptr;
-  const char* missing;
-  std::lock_guard lock(ProtectTables);
-  if (Msg->Receiver.Domain != 0) {
-    node = DomainTable[Msg->Receiver.Domain];
-    missing = "Message receiver domain doesn't exist";
-  } else {
-    if (Msg->Receiver.Ident < NodeList.size()) node = NodeList[Msg->Receiver.Ident];
-    missing = "Message receiver node doesn't exist";
+  if (Msg.Receiver.Domain != 0)
+    node = DomainTable[Msg.Receiver.Domain];
+  else if (Msg.Receiver.Ident < NodeList.size())
+    node = NodeList[Msg.Receiver.Ident];
+  if (node) ++node->FDeliveries;
+  return node;
+}
+
+void TMxMessageDispatcher::SendMessage(TMxMessage* Msg) {
+  TMxMessageNode* node;
+  {
+    std::lock_guard lock(ProtectTables);
+    node = Receiver(*Msg);
   }
   if (!node) {
+    const bool domain = Msg->Receiver.Domain != 0;
     TMxMessage::Free(Msg);
-    throw Exception(missing);
+    throw Exception(domain ? "Message receiver domain doesn't exist" : "Message receiver node doesn't exist");
   }
-  node->MessageEvent(Msg);
+  GDelivering.push_back(node);
+  try {
+    node->MessageEvent(Msg);
+  } catch (...) {
+    DeliveryEnded();
+    throw;
+  }
+  DeliveryEnded();
+}
+
+void TMxMessageDispatcher::DeliveryEnded() {
+  TMxMessageNode* node = GDelivering.back();
+  GDelivering.pop_back();
+  if (!node) return;  // its own handler logged it off: it may be gone
+  std::lock_guard lock(ProtectTables);
+  --node->FDeliveries;
+  if (FLogOffsWaiting > 0) FDeliveryEnded.notify_all();
+}
+
+// This thread's own deliveries to the node, which the log-off is part of, are not
+// awaited: they end without the node.
+void TMxMessageDispatcher::AwaitDeliveries(std::unique_lock<std::mutex>& Lock, TMxMessageNode* Node) {
+  const auto own = static_cast<int>(std::count(GDelivering.begin(), GDelivering.end(), Node));
+  ++FLogOffsWaiting;
+  FDeliveryEnded.wait(Lock, [&] { return Node->FDeliveries == own; });
+  --FLogOffsWaiting;
+  Node->FDeliveries = 0;
+  std::replace(GDelivering.begin(), GDelivering.end(), Node, static_cast<TMxMessageNode*>(nullptr));
 }
 
 void TMxMessageDispatcher::LogOnNode(TMxMessageNode* Node, std::uint8_t Domain) {
@@ -169,6 +207,8 @@ void TMxMessageDispatcher::LogOffNode(TMxMessageNode* Node) {
     NodeList[Node->FIdent] = nullptr;
     --FNodeCount;
   }
+  std::unique_lock lock(ProtectTables);
+  AwaitDeliveries(lock, Node);
   Node->FIdent = 0;
   Node->FDomain = 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,15 +105,17 @@ class TMxMessageNode {
   std::uint16_t FIdent = 0;
   std::uint8_t FDomain = 0;
   TMxMessageDispatcher* FDispatcher = nullptr;
+  int FDeliveries = 0;  // handed to it now, by any thread; under the tables' lock
 };
 
 // Routes by receiver domain (a 256-entry table) or by ident (an index into the node
 // list; a logged-off ident leaves a gap that the next log-on takes, lowest first).
-// A message is handed to its node under the tables' lock, so that a node logs off (and
-// may be freed) only between deliveries; the lock is re-entrant, so a node's handler may
-// send, log on and log off on its own thread. It comes before the task lock: nobody
-// sends, logs on or logs off while holding that (in a task's OnSuspend, OnResume or
-// OnTimeout hook).
+// A message is handed to its node outside the tables' lock, so that deliveries on
+// different threads do not wait for each other (a handler puts the message and wakes
+// its task's thread); a node logs off (and may be freed) only once the deliveries to it
+// on other threads have ended, and a node's handler may send, log on and log off on its
+// own thread. Nobody sends, logs on or logs off while holding the task lock (in a task's
+// OnSuspend, OnResume or OnTimeout hook).
 class TMxMessageDispatcher {
  public:
   // In the calling thread. A message with no node at its address is destroyed and
@@ -125,7 +128,16 @@ class TMxMessageDispatcher {
   int NodeCount() const;
 
  private:
-  mutable std::recursive_mutex ProtectTables;  // both tables and every delivery
+  // Under the lock: the node at the message's address, its delivery counted, or none.
+  TMxMessageNode* Receiver(const TMxMessage& Msg) const;
+  // After a handler, on its thread.
+  void DeliveryEnded();
+  // Under the lock: until the deliveries to Node of other threads have ended.
+  void AwaitDeliveries(std::unique_lock<std::mutex>& Lock, TMxMessageNode* Node);
+
+  mutable std::mutex ProtectTables;  // both tables and the nodes' delivery counts
+  std::condition_variable FDeliveryEnded;  // for a log-off that waits
+  int FLogOffsWaiting = 0;
   std::vector<TMxMessageNode*> NodeList;
   int FNodeCount = 0;
   std::array<TMxMessageNode*, 256> DomainTable{};

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "comm/CommLimits.h"
+
 namespace vt {
 
 // The task "AutoReleaseTask" empties the autorelease pool once per period, at this priority.
@@ -13,8 +15,7 @@ inline constexpr std::uint32_t DefaultSerialBaudRate = 38400;
 // The numbered images of the tree and its views are drawn this large once; the views
 // scale them to their icon size.
 inline constexpr int TreeImageRenderSize = 32;
-// The login time-out when the view settings have none, and the least they may give.
-inline constexpr std::int32_t DefaultLoginTimeout = 250;
+// The least login time-out the view settings may give (the link's default stands when they give none).
 inline constexpr std::int32_t MinLoginTimeout = 1;
 // The most tries per drive request the view settings may give.
 inline constexpr std::int32_t MaxNumberOfTriesSetting = 100;
@@ -54,8 +55,7 @@ inline constexpr int DeviceSelectorWidth = 205;
 inline constexpr int OptionWindowWidth = 460;
 // Decimal places of the rounded value display.
 inline constexpr std::int32_t MaxBeautifulviewZeros = 10;
-// The option window's ranges of the manual buffer size and of the batched-read size.
-inline constexpr std::int32_t MinManualBufferSize = 2, MaxManualBufferSize = 255;
+// The option window's range of the batched-read size (the manual buffer size's is the link's).
 inline constexpr std::int32_t MinMultiReadSize = 64, MaxMultiReadSize = 250;
 // Folder levels searched below a document or firmware folder: far more than the data's
 // trees have, and an end to a link that points back up.

@@ -38,6 +38,37 @@ TEST(UdpSocket, DatagramsOverLoopbackBothVersions) {
   }
 }
 
+// Several waiting datagrams come in one call, in order, each with its sender, at most
+// as many as there is room for; the rest wait for the next call.
+TEST(UdpSocket, ReceivesTheWaitingDatagramsAtOnce) {
+  TUdpSocket a(TIPVersion::IPv4), b(TIPVersion::IPv4), c(TIPVersion::IPv4);
+  ASSERT_EQ(a.Bind(""), 0);
+  ASSERT_EQ(b.Bind("127.0.0.1"), 0);
+  ASSERT_EQ(c.Bind("127.0.0.1"), 0);
+  const std::string big(65000, 't');  // whole, beside the others
+  ASSERT_EQ(b.SendTo("127.0.0.1", a.LocalPort(), "one"), 0);
+  ASSERT_EQ(c.SendTo("127.0.0.1", a.LocalPort(), big), 0);
+  ASSERT_EQ(b.SendTo("127.0.0.1", a.LocalPort(), "three"), 0);
+  pollfd p{a.Descriptor(), POLLIN, 0};
+  ASSERT_GT(poll(&p, 1, 10000), 0);
+  TDatagram d[2];
+  int count = -1;
+  ASSERT_EQ(a.ReceiveMany(d, count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(d[0].Data, "one");
+  EXPECT_EQ(d[0].PeerPort(), b.LocalPort());
+  EXPECT_EQ(d[1].Data, big);
+  EXPECT_EQ(d[1].PeerPort(), c.LocalPort());
+  ASSERT_EQ(a.ReceiveMany(d, count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(d[0].Data, "three");
+  EXPECT_EQ(d[0].PeerIP(), "127.0.0.1");
+  ASSERT_EQ(a.ReceiveMany(d, count), 0);
+  EXPECT_EQ(count, 0);
+  TUdpSocket closed(TIPVersion::IPv4);
+  EXPECT_EQ(closed.ReceiveMany(d, count), EBADF);
+}
+
 TEST(UdpSocket, LocalAddressesWithInterfaces) {
   TUdpSocket s(TIPVersion::IPv6);
   EXPECT_EQ(s.Bind("::1%lo"), 0);

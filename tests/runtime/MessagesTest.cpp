@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -187,6 +188,58 @@ TEST_F(Messages, ANodeLogsOffOnlyAfterTheDeliveryToItEnds) {
   letGo = true;
   deliverer.join();
   leaver.join();
+}
+
+// Deliveries on two threads do not wait for each other: a handler that waits for the
+// other thread's delivery to another node ends.
+TEST_F(Messages, DeliveriesOnTwoThreadsRunAtOnce) {
+  TMxQueue sender;
+  sender.LogOn(0);
+  TMxMessageNode first, second;
+  std::atomic<bool> secondDelivered{false};
+  first.OnMsgEvent = [&](TMxMessage* m) {
+    TMxMessage::Free(m);
+    ASSERT_TRUE(WaitUntil([&] { return secondDelivered.load(); }));
+  };
+  second.OnMsgEvent = [&](TMxMessage* m) {
+    TMxMessage::Free(m);
+    secondDelivered = true;
+  };
+  first.LogOn(MxMessageDispatcher(), 0);
+  second.LogOn(MxMessageDispatcher(), 0);
+  auto sendTo = [&](const TMxMessageNode& Node) {
+    TMxMessage* m = TMxMessage::Create();
+    m->SetReceiver(Node.Ident(), 0, 0);
+    sender.SendMessage(m);
+  };
+  std::thread waiting([&] { sendTo(first); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  sendTo(second);
+  waiting.join();
+  EXPECT_TRUE(secondDelivered);
+}
+
+// A handler may log its own node off and free it; the delivery ends without touching it,
+// and the node's ident is free for the next.
+TEST_F(Messages, AHandlerLogsItsOwnNodeOffAndFreesIt) {
+  TMxQueue sender;
+  sender.LogOn(0);
+  auto node = std::make_unique<TMxMessageNode>();
+  node->OnMsgEvent = [&](TMxMessage* m) {
+    TMxMessage::Free(m);
+    node.reset();
+  };
+  node->LogOn(MxMessageDispatcher(), 0);
+  const std::uint16_t ident = node->Ident();
+  const int nodes = MxMessageDispatcher()->NodeCount();
+  TMxMessage* m = TMxMessage::Create();
+  m->SetReceiver(ident, 0, 0);
+  sender.SendMessage(m);
+  EXPECT_FALSE(node);
+  EXPECT_EQ(MxMessageDispatcher()->NodeCount(), nodes - 1);
+  TMxQueue next;
+  next.LogOn(0);
+  EXPECT_EQ(next.GetQueueIdent(), ident);
 }
 
 TEST_F(Messages, QueuesComeAndGoWhileAnotherThreadSendsToThem) {
