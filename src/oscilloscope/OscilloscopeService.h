@@ -179,6 +179,8 @@ class TOsciService : public TDeviceService {
   void ActRequest(const std::string& Payload);
   void Send(const TCustomPattern* Pattern, const std::string& Payload, bool Read);
   void ReadBlockData(std::uint32_t Address, std::int32_t Size);
+  // The answer a shut-down waited for: the service stops, the recording is released.
+  bool StoppedForShutDown();
   void OsciReadResponse(TTalkActor* A);
   void OsciWriteResponse(TTalkActor* A);
   void BlockReaderResponse(TBlockTransfer* Sender);

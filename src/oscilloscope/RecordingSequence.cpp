@@ -359,14 +359,17 @@ void TOsciService::ReadBlockData(std::uint32_t Address, std::int32_t Size) {
 
 // ---- Answers ----
 
+bool TOsciService::StoppedForShutDown() {
+  if (!FShutDownRequest) return false;
+  WorkState = wsReady;
+  SetServiceStatus(dsStopped);
+  if (FCurrentClient) FCurrentClient->Release();
+  return true;
+}
+
 void TOsciService::OsciWriteResponse(TTalkActor* A) {
   try {
-    if (FShutDownRequest) {
-      WorkState = wsReady;
-      SetServiceStatus(dsStopped);
-      if (FCurrentClient) FCurrentClient->Release();
-      return;
-    }
+    if (StoppedForShutDown()) return;
     const std::uint8_t status = A->GetResult();
     if (status != 0) {
       const std::int32_t enabled =
@@ -397,12 +400,7 @@ void TOsciService::OsciWriteResponse(TTalkActor* A) {
 
 void TOsciService::OsciReadResponse(TTalkActor* A) {
   try {
-    if (FShutDownRequest) {
-      WorkState = wsReady;
-      SetServiceStatus(dsStopped);
-      if (FCurrentClient) FCurrentClient->Release();
-      return;
-    }
+    if (StoppedForShutDown()) return;
     if (FServiceStatus == dsStopped) return EndRecording(1);
     const std::uint8_t status = A->GetResult();
     if (status != 0) throw Exception(ScopeGetFailureText(status));
@@ -422,12 +420,7 @@ void TOsciService::OsciReadResponse(TTalkActor* A) {
 
 void TOsciService::BlockReaderResponse(TBlockTransfer*) {
   try {
-    if (FShutDownRequest) {
-      WorkState = wsReady;
-      SetServiceStatus(dsStopped);
-      if (FCurrentClient) FCurrentClient->Release();
-      return;
-    }
+    if (StoppedForShutDown()) return;
     if (BlockReader->GetResult() != 0)
       throw Exception(Format("TOsciService.BlockReader: Result = %d", BlockReader->GetResult()));
     TOsciClient& client = *FCurrentClient;

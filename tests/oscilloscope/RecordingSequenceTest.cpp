@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,142 @@ TEST_F(RecordingSequence, EveryVariableTypeIsSampledWithItsSize) {
     }
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+class MathChannels : public RecordingSequence {
+ protected:
+  // A recording of the drive with five channels of constant samples (raw 1, 2, -, 30, 40,
+  // scale 1) whose channel 2 is computed.
+  TOsciClient& Operands(TOsciService& Service) {
+    TOsciClient& client = *Service.AddClient("Math", nullptr, false);
+    const std::int64_t raws[] = {1, 2, 0, 30, 40};
+    for (int c = 0; c < 5; ++c) {
+      TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
+      channel.FVarType = ovtSInt32;
+      channel.FVarScale = 1;
+      channel.FVarOffset = 0;
+      channel.SetNumberOfValues(3);
+      for (int j = 0; j < 3; ++j) channel.SetData(j, raws[c]);
+      client.FGeneralSettings->GetChannelSettings(c).FVarCaption = "C" + std::to_string(c);
+    }
+    return client;
+  }
+  static TChannelSettings& Math(TOsciClient& Client, std::int32_t Function, std::int32_t A, std::int32_t B) {
+    TChannelSettings& m = Client.FGeneralSettings->GetChannelSettings(2);
+    m.FMathChannelOn = true;
+    m.FChannelOn = true;
+    m.FMathFunction = Function;
+    m.FMathChannel1 = A;
+    m.FMathChannel2 = B;
+    return m;
+  }
+};
+
+// The operands skip the computed channel; the sum has as many values as the shorter one.
+TEST_F(MathChannels, OperandsSkipTheComputedChannel) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Operands(*service);
+  struct Case {
+    std::int32_t Function, A, B;
+    std::int64_t Raw;
+    const char* Caption;
+  };
+  for (const Case& c : {Case{0, 2, 3, 70, "C3 + C4"}, Case{0, 0, 1, 3, "C0 + C1"}, Case{1, 2, 3, -10, "C3 - C4"}}) {
+    SCOPED_TRACE(c.Caption);
+    Math(client, c.Function, c.A, c.B);
+    service->RecalcMathChannels(client);
+    EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(0, 0), c.Raw);
+    EXPECT_EQ(client.FGeneralSettings->GetChannelSettings(2).FVarCaption, c.Caption);
+    EXPECT_TRUE(client.FActGeneralSettings->GetChannelSettings(2).FMathChannelOn);
+  }
+  client.ChannelLst[3]->SetNumberOfValues(100);
+  client.ChannelLst[4]->SetNumberOfValues(80);
+  service->WorkwithMathChannel(client, Math(client, 0, 2, 3), 2);
+  EXPECT_EQ(client.ChannelLst[2]->GetNumberOfValues(), 80);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A product's channel scale is 10000 times its settings' scale; a ghost copies another
+// recording's channel under that recording's name; an operand outside the lists computes
+// nothing.
+TEST_F(MathChannels, ProductGhostAndOperandsOutsideTheLists) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Operands(*service);
+  client.ChannelLst[3]->FVarScale = 0.5;
+  client.ChannelLst[4]->FVarScale = 0.1;
+  TChannelSettings& product = Math(client, 2, 2, 3);
+  service->WorkwithMathChannel(client, product, 2);
+  EXPECT_DOUBLE_EQ(client.ChannelLst[2]->FVarScale, 500);
+  EXPECT_DOUBLE_EQ(product.FVarScale, 0.05);
+  EXPECT_EQ(product.FVarCaption, "C3 * C4");
+
+  TOsciClient& source = *service->GetClient(0);
+  source.FGeneralSettings->GetChannelSettings(1).FVarCaption = "Demand";
+  source.ChannelLst[1]->SetNumberOfValues(2);
+  source.ChannelLst[1]->SetData(1, 7);
+  TChannelSettings& ghost = Math(client, 3, 0, 1);
+  service->WorkwithMathChannel(client, ghost, 2);
+  EXPECT_EQ(ghost.FVarCaption, "Default Demand");
+  EXPECT_EQ(client.ChannelLst[2]->GetNumberOfValues(), 2);
+  EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(1, 0), 7);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  const std::int64_t before = client.ChannelLst[2]->DataArray.GetValue(1, 0);
+  for (const auto& [function, a, b] : {std::tuple{0, 2, 9}, std::tuple{3, 9, 0}, std::tuple{3, 0, 12}}) {
+    Boxes.clear();
+    service->WorkwithMathChannel(client, Math(client, function, a, b), 2);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error code 4F534349"});
+    EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(1, 0), before);
+  }
+}
+
+// The global trigger time in a drive's ticks: over the factor 11.111111 without the
+// parameter 2062, the low half unsigned; with the drive's parameters (factor 1), the
+// ticks past its offset.
+TEST_F(MathChannels, TheSynchronisedTriggerTime) {
+  EXPECT_EQ(SyncTriggerPayload(2000000, 0, nullptr), std::string("\x04\x20\xBF\x02\x00\x00\x00\x00\x00", 9));
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(SyncTriggerPayload(0xFFFFFFFF, 0, service->ParameterService()),
+            std::string("\x04\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 9));
+}
+
+// A drive triggers at the tick another drive's clock gave the device manager: drive A's
+// time stamp (offset by 500 ms there) becomes the global trigger time, drive B's set 04
+// carries it in B's ticks, and B's sample at the trigger is that millisecond.
+TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
+  drivesim::TDriveSim simA({"--udp4", "--parameter=0x080C,4,15,500"});
+  drivesim::TDriveSim simB({"--udp4"});
+  TOsciService* a = Login(simA);
+  TOsciService* b = Login(simB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  TVariableService* variables = a->VariableService();
+  variables->PrepareValueRequest();
+  variables->FindVariable("611")->RequestRead();
+  variables->FindVariable("610")->RequestRead();
+  variables->ExecuteValueRequest();
+  ASSERT_TRUE(StepUntil([&] { return DeviceManager()->GlobalSyncTrigTimeLow() != 0; }));
+  const std::int64_t global = DeviceManager()->GlobalSyncTrigTimeLow();
+  TOsciClient* client = SignalRecording(*b, 100, 2);
+  ASSERT_NE(client, nullptr);
+  client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 0x4000;
+  b->FSendSyncTrigFlag = true;
+  EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
+  const std::vector<std::string> frames = ScopeFrames(simB, "udp4-0");
+  EXPECT_NE(std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 04 "); }),
+            frames.end());
+  // The trigger's sample, the eleventh, was taken at that millisecond of B's clock.
+  EXPECT_EQ(client->ChannelLst[0]->DataArray.GetValue(10, 0), global * 10);
 }
 
 }  // namespace
