@@ -28,6 +28,10 @@ inline constexpr std::uint16_t ScopeClass20 = 0x20;
 inline constexpr std::uint16_t ScopeClass30 = 0x30;
 inline constexpr std::uint16_t ScopeClass40 = 0x40;
 
+// The talk protocols whose drives offer the preview of long recordings.
+inline constexpr std::uint8_t PreviewProtocolFirst = 0x60;
+inline constexpr std::uint8_t PreviewProtocolLast = 0xAF;
+
 // Settings made without a dictionary have this many channels and triggers; a display
 // has one Y axis per channel of a drive's greatest count.
 inline constexpr int kDefaultChannelCount = 8;

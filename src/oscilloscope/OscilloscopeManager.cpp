@@ -5,6 +5,7 @@
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "platform/Exceptions.h"
+#include "sl/storage/StorageManager.h"
 
 namespace vt {
 
@@ -23,9 +24,13 @@ TSLDictionary& TOsciManager::ActiveSettings() {
   return *FActiveSettings;
 }
 
+// Through the text form: a dictionary's copy shares its inner dictionaries, which a
+// service's read-back of its drive writes into.
 TRef<TSLDictionary> TOsciManager::ActiveSettingsCopy() const {
   if (!FActiveSettings) return DefaultSettings();
-  return TRef<TSLDictionary>(FActiveSettings->CopyDictionary());
+  TStorageManager& storage = TheStorageManager();
+  const TRef<TSLObject> copy(storage.DecodeStringToObject(storage.EncodeObjectToString(FActiveSettings.get())));
+  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(copy.get()));
 }
 
 TRef<TSLDictionary> TOsciManager::DefaultSettings() {

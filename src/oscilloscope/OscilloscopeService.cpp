@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "comm/BasicTalkService.h"
+#include "comm/TalkActor.h"
+#include "comm/TalkClient.h"
 #include "devices/Device.h"
+#include "devices/services/BlockTransfer.h"
 #include "devices/ImportWarnings.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
@@ -12,6 +16,7 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/Recording.h"
+#include "oscilloscope/ScopeTelegrams.h"
 #include "oscilloscope/SettingsValues.h"
 #include "parameters/ParameterService.h"
 #include "platform/TextConversion.h"
@@ -95,6 +100,11 @@ TOsciService::TOsciService(TDevice* AOwner, TSLDictionary* AProfDict)
 }
 
 TOsciService::~TOsciService() {
+  // A busy actor cannot be pooled: it is dropped, and the talk server's late reply with it.
+  if (Actor) {
+    Actor->OnResponse = nullptr;
+    if (TalkClient() && !Actor->IsBusy()) TalkClient()->PutActor(Actor);
+  }
   // A removal that fails still takes its entry out, so that the loop ends.
   while (!ClientList.empty()) {
     const std::size_t before = ClientList.size();
@@ -135,15 +145,14 @@ void TOsciService::StartUp(bool& Wait) {
     return SetServiceStatus(dsDisabled);
   }
   if (!std::exchange(FDataInterfaceRegistered, true)) FModuleService->RegisterDataInterface(FDataInterface.get());
+  ConnectVariableClient();
   if (const TSLDictionary* info = FModuleService->OsciInfo()) AdjustDefaultSettings(*info);
-  if (FOwner->DeviceType() == dtOnline) {
-    // Recording on a drive comes with the recording sequence; until then only offline
-    // devices have recordings.
-    LogInfo("oscilloscope service: recording on a drive is not available");
-    FModel->SetVisible(false);
-    return SetServiceStatus(dsDisabled);
-  }
-  StartOffline();
+  const std::uint8_t protocol = static_cast<TBasicTalkService*>(FTalkService)->ProtocolVersion();
+  FPermitPreviewFlag = protocol >= PreviewProtocolFirst && protocol <= PreviewProtocolLast;
+  if (FOwner->DeviceType() != dtOnline) return StartOffline();
+  // The sequence reads back what the drive's oscilloscope holds and ends the start-up.
+  Wait = true;
+  StartOnline();
 }
 
 void TOsciService::StartOffline() {
@@ -153,6 +162,13 @@ void TOsciService::StartOffline() {
 }
 
 void TOsciService::ShutDown(bool& Wait) {
+  if (FVariableClient && FVariableClient->GetConnected()) FVariableClient->Disconnect();
+  if (WorkState != wsReady) {
+    // The answer that is on its way stops the service.
+    Wait = true;
+    FShutDownRequest = true;
+    return;
+  }
   Wait = false;
   if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
   SetServiceStatus(dsStopped);
@@ -186,18 +202,6 @@ void TOsciService::ClientRelease(TOsciClient* Client) {
     FCurrentClient = nullptr;
     Wake();
   });
-}
-
-void TOsciService::Execute(TMxTask* Sender) {
-  WorkSignal.SetReady(false);
-  if (WorkState == wsReady && !FCurrentClient) {
-    const auto it = std::find_if(ClientList.begin(), ClientList.end(), [](const TClientEntry& e) { return e.Client->RequestFlag; });
-    if (it != ClientList.end()) {
-      FCurrentClient = it->Client;
-      FCurrentClient->SetAccessSignal();
-    }
-  }
-  Sender->WaitFor(&WorkSignal, MxNoTimeout);
 }
 
 // ---- The recordings ----

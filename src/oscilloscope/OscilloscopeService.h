@@ -1,9 +1,11 @@
 // TOsciService: the device service "OsciService", one per device: the drive's
 // oscilloscope descriptor, the list of recordings with their tree nodes below the
 // service's, and the client protocol through which one recording at a time becomes the
-// current client. So far an offline device's service starts with the default
-// descriptor and the recordings of "Configurations\VXC\Default.vxc2"; recording on a drive
-// comes with the recording sequence.
+// current client. An offline device's service starts with the default descriptor and the
+// recordings of "Configurations\VXC\Default.vxc2"; a drive's first reads back what its
+// oscilloscope holds, then records for the current client (RecordingSequence.cpp: one
+// scope telegram or block upload per step of the worker task, its answer choosing the
+// next step).
 //
 // Threads: the GUI thread only (the worker task "OscilloscopeService" runs on the main
 // scheduler).
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,17 @@
 
 namespace vt {
 
+class TBasicTalkService;
+class TChanData;
+class TChannelSettings;
+class TTriggerSettings;
+class TCustomPattern;
+class TBlockReader;
+class TBlockTransfer;
 class TOsciClient;
 class TOsciDataInterface;
+class TScopeServiceCollection;
+class TTalkActor;
 class TModuleService;
 class TParameterService;
 class TVariableService;
@@ -43,7 +55,15 @@ TOsciDescription OfflineOsciDescription();
 
 class TOsciService : public TDeviceService {
  public:
-  enum TWorkState : std::uint8_t { wsReady };
+  enum TWorkState : std::uint8_t {
+    wsReady, wsReset, wsStarting, wsServiceVersion, wsReadOsciDescr, wsGetChSampleUPID, wsGetNumOfSamples,
+    wsGetSamplingMode, wsGetTrigChUPID, wsGetTrigMode, wsCheckDataValidityByLogin, wsInitDone, wsAbort,
+    wsSetNotMode, wsSetNotModeBefStart, wsSetSampMode, wsSetNumOfSamp, wsSetSyncTrigTime, wsSetTrigMode,
+    wsTriggerSetMode, wsSetChMode, wsSetChSampleAddr, wsEnableTrigger, wsGetSampleFrequency,
+    wsReadOsciDescrBeforeStart, wsCheckDataValidity, wsGetChanStartAddr, wsGetFirstValuePos, wsGetTriggerPos,
+    wsGetSampledSize, wsWaitBeforePolling, wsPreviewFunctionSend, wsPreviewFunctionRec, wsWaitEndOfSamp,
+    wsGetDriveTimeRequest, wsGetDriveTime, wsReadData, wsReadTrigger
+  };
 
   TOsciService(TDevice* AOwner, TSLDictionary* AProfDict);
   ~TOsciService() override;
@@ -63,6 +83,28 @@ class TOsciService : public TDeviceService {
   void ClientRequest(TOsciClient* Client);
   void ClientRelease(TOsciClient* Client);
   TOsciClient* CurrentClient() const { return FCurrentClient; }
+
+  // ---- Recording control (the current recording's task) ----
+  void Start();
+  // A continuous recording ends after its next upload.
+  void Stop() { ContinuousMode = false; }
+  // Idle: the abort command goes at once; running: after the next answer.
+  void Abort();
+  TWorkState GetWorkState() const { return WorkState; }
+  std::uint16_t OsciProtVersion() const { return static_cast<std::uint16_t>(FOsciProtVersion); }
+
+  // ---- Computed channels and the synchronised trigger (MathChannels.cpp) ----
+  // Channel Index of the recording from its math settings M: the sum, difference or
+  // product of two other channels, or a ghost of another recording's channel. An operand
+  // outside the lists computes nothing (the "Error code" box).
+  void WorkwithMathChannel(TOsciClient& OsciClient, TChannelSettings& M, std::int32_t Index);
+  // Every computed channel of the edited settings, made active and computed.
+  void RecalcMathChannels(TOsciClient& OsciClient);
+  // Set 04h with the device manager's trigger time in this drive's ticks; none when it
+  // cannot be worked out.
+  std::optional<std::string> SendSyncTrigerTime() const;
+  // The math functions by their codes.
+  const std::vector<std::string>& MathFunctions() const { return FMathFunctions; }
 
   // ---- The recordings ----
   // A recording of a unique name from Dict (a recording file's or configuration item's
@@ -99,6 +141,11 @@ class TOsciService : public TDeviceService {
   std::uint8_t ChangeInfo() const { return FOsciChangeInfoSet; }
 
   bool FirstFlag = false;
+  // The graph window's: the next status poll may send the synchronised trigger time.
+  bool FSendSyncTrigFlag = false;
+  // Set once the start command went out (a configuration's moves wait for it).
+  bool FOsciWriteDownFlag = false;
+  bool FPermitPreviewFlag = false;
 
  private:
   struct TClientEntry {
@@ -118,7 +165,57 @@ class TOsciService : public TDeviceService {
   // Frees a half-made recording (nothing for none).
   void ForgetClient(TOsciClient* Client);
   void AddDefaultFileItems(const TSLNamedCollection& File);
+  // ---- The recording sequence (RecordingSequence.cpp) ----
+  void StartOnline();
   void Execute(TMxTask* Sender);
+  void Step();
+  void StartUpStep();
+  void RecordingStep();
+  void UploadStep();
+  // False while a "Change" trigger's level is still being read; the step runs again.
+  bool ChangeLevelRead(TTriggerSettings& Trigger);
+  void GetRequest(const std::string& Payload);
+  void SetRequest(const std::string& Payload);
+  void ActRequest(const std::string& Payload);
+  void Send(const TCustomPattern* Pattern, const std::string& Payload, bool Read);
+  void ReadBlockData(std::uint32_t Address, std::int32_t Size);
+  // The answer a shut-down waited for: the service stops, the recording is released.
+  bool StoppedForShutDown();
+  void OsciReadResponse(TTalkActor* A);
+  void OsciWriteResponse(TTalkActor* A);
+  void BlockReaderResponse(TBlockTransfer* Sender);
+  // The answer to the get request of the state; raises for a short one.
+  void EvaluateRead(const std::string& Data);
+  void EvaluateStartUpRead(const std::string& Data);
+  void EvaluateRecordingRead(const std::string& Data);
+  void ChannelUPIDsRead(const std::string& Data);
+  void TimingRead(const std::string& Data);
+  void TriggersRead(const std::string& Data);
+  void LoginStatusRead(const std::string& Data);
+  void DescriptorRead(const std::string& Data, bool AtStartUp);
+  void PollRead(const std::string& Data);
+  void ValidityRead(const std::string& Data);
+  void IncrTimeRead(const std::string& Data);
+  // The read-back that follows a recording the drive holds (the start-up's steps 4 to 8).
+  void GrantDrive();
+  void UnknownVersion();
+  // The end of a recording: its state, text and notice, released; wsReady.
+  void EndRecording(std::int32_t Notify);
+  void FinishRecording();
+  // The start-up's end: the default recordings, dsStarted.
+  void StartedOnce();
+  void StartedAfterReadBack();
+  void Failed(const std::string& Message);
+  // ---- The variable service's client (DriveTime.cpp) ----
+  void ConnectVariableClient();
+  void VariableClientExecute(TServiceClient* Client);
+  void VariableClientUpdate(TServiceClient* Client);
+  // The sampling date of the stored recording from the drive's hour and millisecond
+  // counters now and at the recording.
+  void TakeDriveTime();
+  void Ghost(TChanData& T, TChannelSettings& M);
+  // The computed channels of the active settings, after an upload.
+  void ComputeMathChannels(TOsciClient& OsciClient);
   void Wake() { WorkSignal.SetReady(true); }
   std::vector<std::string> ClientNames() const;
   void Changed(TOsciChangeInfo Info) { FOsciChangeInfoSet |= 1u << Info; }
@@ -137,6 +234,27 @@ class TOsciService : public TDeviceService {
   std::vector<std::unique_ptr<TOsciClient>> FOwnedClients;
   TOsciClient* FCurrentClient = nullptr;
   TWorkState WorkState = wsReady;
+  std::unique_ptr<TScopeServiceCollection> FScopeService;
+  std::unique_ptr<TTalkActor> Actor;
+  const TCustomPattern* FSentPattern = nullptr;  // the pattern of the request on its way
+  std::unique_ptr<TBlockReader> BlockReader;
+  bool ReadDataByLogin = false;
+  std::uint8_t TrigSwitches = 0;
+  std::int32_t FOsciProtVersion = 0;
+  std::int32_t PointerIndex = 0;
+  std::int32_t ValidityCounter = 0;
+  std::int32_t FDriveHour = 0, FDriveSecond = 0;
+  std::int32_t FDriveHourAct = 0, FDriveSecondAct = 0;
+  bool FTriggerOccured = false;
+  std::int32_t FFirstValuePos = 0, FTriggerPos = 0, FSampledSize = 0;
+  bool AbortRequest = false;
+  bool ContinuousMode = false;
+  bool FShutDownRequest = false;
+  bool FPreviewFlag = false;
+  std::unique_ptr<TServiceClient> FVariableClient;
+  bool FChangeFlag = false;
+  std::int64_t FChangeDeadline = 0;
+  const std::vector<std::string> FMathFunctions{"Addition", "Subtraction", "Product", "Ghost"};
   TRef<TSLDictionary> FSettingsDict;
   TOsciDescription FOsciDescr;
   TServiceProvider FServiceProvider;
@@ -144,6 +262,12 @@ class TOsciService : public TDeviceService {
   // Last: the task goes first.
   TMxTask WorkTask;
 };
+
+// Set 04h for the global trigger time High × 2^32 + Low (Low unsigned) in the ticks of a
+// drive with these parameters (2060, 2061 offset, 2062 factor in millionths, 11.111111
+// without it); none when it cannot be worked out.
+std::optional<std::string> SyncTriggerPayload(std::uint32_t GlobalLow, std::int32_t GlobalHigh,
+                                              const TParameterService* Parameters);
 
 // The names' rules of the recordings list.
 // S without its " (n)" number (digits in brackets at its very end), else S without

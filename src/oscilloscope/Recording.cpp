@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/TextConversion.h"
 #include "platform/NumberText.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Rounding.h"
@@ -65,6 +68,10 @@ void PadTo(std::vector<std::unique_ptr<T>>& List, int Count) {
 
 }  // namespace
 
+std::string SamplingDateText(const QDateTime& Time) {
+  return WideToAnsi(DateText(Time.date()) + u" " + TimeText(Time.time()));
+}
+
 void OsciGuarded(const char* Where, const std::function<void()>& Operation) {
   try {
     Operation();
@@ -75,7 +82,9 @@ void OsciGuarded(const char* Where, const std::function<void()>& Operation) {
 }
 
 TOsciClient::TOsciClient(TOsciService* Service)
-    : FActGeneralSettings(std::make_unique<TGeneralSettings>()) {
+    : FActGeneralSettings(std::make_unique<TGeneralSettings>()), ClientTask("OsciClient") {
+  ClientTask.OnExecute = [this](TMxTask* Sender) { OsciClientExecute(Sender); };
+  ClientTask.Start();
   const TSLDictionary* settings = Service ? Service->SettingsDict() : nullptr;
   const TSLObject* general = settings ? settings->FindObject(u"GeneralSettings") : nullptr;
   FGeneralSettings = std::make_unique<TGeneralSettings>(general ? CheckedCast<TSLNamedCollection>(general) : nullptr);
@@ -175,6 +184,51 @@ void TOsciClient::SetAccessSignal() {
   AccessSignal.SetReady(true);
   RequestFlag = false;
   AccessReady();
+  ClientSignal.SetReady(true);
+}
+
+void TOsciClient::Start() {
+  OsciGuarded("TOsciClient.Start", [this] {
+    if (!Connected()) Refuse(".Start: not connected");
+    Request();
+    if (!RequestFlag) return;
+    FStatusInfo = "Waiting for oscilloscope service";
+    ClientState = csStart;
+    FStartPending = true;
+    SaveActSetInfo();
+    FValidData = FDataChanged = false;
+    FOsciService->FirstFlag = true;
+  });
+}
+
+void TOsciClient::Stop() {
+  if (!IsCurrentClient() || !Connected()) return;
+  ClientState = csStop;
+  FOsciService->Stop();
+}
+
+void TOsciClient::Abort() {
+  if (!Connected()) return;
+  if (IsCurrentClient()) return FOsciService->Abort();
+  ClientState = csAbort;
+  FAbortPending = true;
+  ClientSignal.SetReady(true);
+}
+
+void TOsciClient::OsciClientExecute(TMxTask* Sender) {
+  ClientSignal.SetReady(false);
+  Sender->WaitFor(&ClientSignal, MxNoTimeout);
+  if (FStartPending && ClientState == csStart && IsCurrentClient()) {
+    FStartPending = false;
+    FOsciService->Start();
+    if (FOnNotifyAction) FOnNotifyAction(0);
+  } else if (std::exchange(FAbortPending, false) && ClientState == csAbort) {
+    FStartPending = RequestFlag = false;
+    ClientState = csReady;
+    FStatusInfo = "Ready";
+    if (FOnNotifyAction) FOnNotifyAction(1);
+    ClrAccessSignal();
+  }
 }
 
 void TOsciClient::ClrAccessSignal() { AccessSignal.SetReady(false); }

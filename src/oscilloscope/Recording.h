@@ -22,6 +22,8 @@
 #include "oscilloscope/RecordingSettings.h"
 #include "runtime/Tasks.h"
 
+class QDateTime;
+
 namespace vt {
 
 class TDirItem;
@@ -55,6 +57,14 @@ class TOsciClient {
   bool Connected() const { return FOsciService != nullptr; }
   void Request();
   void Release();
+  // Asks the service for the drive; the recording starts when it becomes current (0 to
+  // the notice then).
+  void Start();
+  // The current recording only: a continuous one ends after its next upload.
+  void Stop();
+  // The current recording: the service aborts it; one that waits for the service gives
+  // up its request (1 to the notice).
+  void Abort();
   void SetAccessSignal();
   void ClrAccessSignal();
   bool IsCurrentClient() const { return AccessSignal.Ready(); }
@@ -133,8 +143,20 @@ class TOsciClient {
   // channels; the header and the rows take the same ones.
   std::vector<int> CsvChannels() const;
 
+  // The recording's task "OsciClient": starts the recording when the service grants it,
+  // or ends a request that was aborted before.
+  void OsciClientExecute(TMxTask* Sender);
+
   TMxSignal AccessSignal;
+  TMxSignal ClientSignal;  // wakes the task
+  bool FStartPending = false;
+  bool FAbortPending = false;
+  // Last: the task goes first.
+  TMxTask ClientTask;
 };
+
+// A recording's sampling date: the user's date and time of the moment.
+std::string SamplingDateText(const QDateTime& Time);
 
 // Runs Operation; an exception is logged and shown as the "Error code" box.
 void OsciGuarded(const char* Where, const std::function<void()>& Operation);

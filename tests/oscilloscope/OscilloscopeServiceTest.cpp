@@ -11,7 +11,7 @@
 
 #include "DriveImage.h"
 #include "Launcher.h"
-#include "ParameterDriveFixture.h"
+#include "OsciDriveFixture.h"
 #include "devices/ImportWarnings.h"
 #include "devices/ModelTree.h"
 #include "oscilloscope/OscilloscopeDataInterface.h"
@@ -28,33 +28,8 @@ namespace {
 
 using namespace vt;
 
-std::string BundledDefaults() {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Configurations" / "VXC" / "Default.vxc2", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class OsciServiceTest : public ParameterDriveFixture {
+class OsciServiceTest : public OsciDriveFixture {
  protected:
-  void SetUp() override {
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    DeviceManager()->RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
-    OsciManager = std::make_unique<TOsciManager>();
-    AppDataDirLocal = WorkDir;
-    WriteFile("Configurations\\VXC\\Default.vxc2", BundledDefaults());
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    ParameterDriveFixture::TearDown();
-    OsciManager.reset();
-    FreeVariableManager();
-  }
-
   // An offline device on a configuration saved from drivesim, and its service.
   TOsciService* OpenOfflineService() {
     if (Configuration.empty()) {
@@ -68,16 +43,8 @@ class OsciServiceTest : public ParameterDriveFixture {
     EXPECT_NE(service, nullptr);
     return service;
   }
-  static TModuleService* Module(TDevice* Device) { return Device->Sibling<TModuleService>("ModuleService"); }
-  static std::vector<std::string> Names(const TOsciService& Service) {
-    std::vector<std::string> names;
-    for (int i = 0; i < Service.GetClientsCount(); ++i) names.push_back(Service.GetClient(i)->FName);
-    return names;
-  }
-  std::string Text(const TSLObject* Obj) { return StorageManager->EncodeObjectToString(const_cast<TSLObject*>(Obj)); }
 
   std::string Configuration;
-  std::vector<std::string> Boxes;
 };
 
 TEST_F(OsciServiceTest, AnOfflineDeviceListsTheDefaultRecordings) {
@@ -105,7 +72,7 @@ TEST_F(OsciServiceTest, AnOfflineDeviceListsTheDefaultRecordings) {
   EXPECT_EQ(actual.FDirCaption, "Motion state");
   EXPECT_EQ(actual.FVarType, 3);
   EXPECT_EQ(actual.FVarSize, 4);
-  EXPECT_EQ(position.FGeneralSettings->GetTriggerSettings(0).FVarUPID, 5632);
+  EXPECT_EQ(position.FGeneralSettings->GetTriggerSettings(0).FVarUPID, 5637);
   EXPECT_EQ(position.ChannelLst[0]->FVarCap, "70001: 5632");
   EXPECT_TRUE(position.ChannelLst[0]->FChannelOn);
   EXPECT_FALSE(position.ChannelLst[2]->FChannelOn);
@@ -411,6 +378,7 @@ TEST_F(OsciFilesTest, CsvTable) {
   temperature.FChannelOn = true;
   temperature.FDirCaption = "Mot\xF6r";
   temperature.FVarCaption = "T";
+  temperature.FVarUnit.clear();
   TChanData& small = *client.ChannelLst[2];
   small.FVarType = ovtDouble;
   small.FVarScale = 1;

@@ -263,6 +263,8 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x1600, 4, UsageRamRead, 12500),
       Number(0x1601, 4, UsageRamRead | UsageRamWrite, 12500),
       Number(0x1602, 4, UsageRamRead, 0),
+      // A position signal, a sawtooth through 0 (live).
+      Number(0x1605, 4, UsageRamRead, 0),
       Number(0x1603, 4, UsageRamRead, 3),
       Number(0x1604, 2, UsageRamRead, 0x00A5),
       // The service data, one of every type, written and read back; 0x1680 is the device
@@ -287,6 +289,11 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x1621, 4, UsageRamRead, 12500),
       // The developer's cycle load.
       Number(0x1622, 4, UsageRamRead, 42),
+      // The operating time in whole hours and milliseconds into the hour, and the
+      // oscilloscope's sample clock (live).
+      Number(0x001B, 4, UsageRamRead, 0),
+      Number(0x001C, 4, UsageRamRead, 0),
+      Number(0x18A0, 4, UsageRamRead, 0),
   };
 }
 

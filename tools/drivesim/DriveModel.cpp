@@ -71,7 +71,13 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
       FReleaseText(Options.ReleaseText),
       FNodes(SampleFirmware(Options.Release)),
       FState(Options.State),
-      FParameters(Options) {
+      FParameters(Options),
+      FScope(Options, FParameters,
+             {[this](std::uint64_t Byte, std::string_view Bytes) {
+                for (std::size_t i = 0; i < Bytes.size(); ++i) FRam.Bytes[Byte + i] = Bytes[i];
+              },
+              [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
+              [this](std::uint64_t Byte) { return static_cast<std::uint32_t>(Byte / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}) {
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
@@ -173,6 +179,10 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
         break;
       }
       return FParameters.Set(Request.substr(1), FState);
+    case 0x84:
+    case 0x85:
+    case 0x86:
+      return FScope.Answer(Request, FState);
     case 0x99:
     case 0x9A:
       if (FSafety) return FSafety->Answer(command, Request.substr(1));

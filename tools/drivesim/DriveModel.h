@@ -2,7 +2,8 @@
 // that starts cleared but for the firmware release text and the firmware's chain of info
 // nodes; words and blocks of a flash memory that starts erased and outlives a reboot;
 // parameters by UPID; status, start, stop and reset; the search for info nodes; instance
-// names; the serial baud rates; the real-time clock; the safety module (SafetyModule.h)
+// names; the serial baud rates; the real-time clock; the oscilloscope (ScopeRecorder.h);
+// the safety module (SafetyModule.h)
 // on the protocols that have it; the other standard commands are
 // acknowledged. Requests and answers are payloads: command byte and little-endian fields;
 // an answer is the command byte, a status byte and data.
@@ -18,6 +19,7 @@
 #include "DriveParameters.h"
 #include "Options.h"
 #include "SafetyModule.h"
+#include "ScopeRecorder.h"
 
 namespace drivesim {
 
@@ -117,6 +119,8 @@ class TDriveModel {
   TDriveParameters FParameters;
   // Protocols 0x70 and 0x90 carry the safety module; after FState, which it uses.
   std::optional<TSafetyModule> FSafety;
+  // After the RAM and the parameters, which it samples.
+  TScopeRecorder FScope;
 };
 
 // An answer: the command byte, the status byte and the data.

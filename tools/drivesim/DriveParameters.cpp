@@ -27,9 +27,7 @@ constexpr std::uint8_t StatusChangesUnknown = 0xC5;
 constexpr std::uint16_t ParametersChangedBit = 0x0040;
 // UPIDs one poll answer holds: the answer's data of at most 253 bytes.
 constexpr std::size_t MaxChangedUPIDs = 126;
-// The live variables: the clock's halves and the read counter.
-constexpr std::uint16_t ClockHighUPID = 0x0263;
-constexpr std::uint16_t ClockLowUPID = 0x0262;
+// The counter that every read of it advances.
 constexpr std::uint16_t ReadCounterUPID = 0x0643;
 
 // The memories a mode reads or writes.
@@ -158,19 +156,27 @@ void TDriveParameters::ForEachValue(
 }
 
 void TDriveParameters::Refresh(std::uint16_t UPID) {
-  if (UPID != ClockHighUPID && UPID != ClockLowUPID && UPID != ReadCounterUPID) return;
-  TParameter& p = FItems[UPID];
-  std::uint64_t value = 0;
-  if (UPID == ReadCounterUPID) {
-    value = GetLittleEndian(p.Working, static_cast<int>(p.Size)) + 1;
-  } else {
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count());
-    value = UPID == ClockHighUPID ? ticks >> 32 : ticks & 0xFFFFFFFF;
-  }
+  const auto it = FItems.find(UPID);
+  if (it == FItems.end()) return;
+  TParameter& p = it->second;
+  std::optional<std::uint64_t> value = SignalValue(UPID, FClock.Increments());
+  if (UPID == ReadCounterUPID) value = GetLittleEndian(p.Working, static_cast<int>(p.Size)) + 1;
+  if (!value) return;
   p.Working.clear();
-  PutLittleEndian(p.Working, value, static_cast<int>(p.Size));
+  PutLittleEndian(p.Working, *value, static_cast<int>(p.Size));
   p.Stored = p.Working;
+}
+
+std::string TDriveParameters::Sample(std::uint16_t UPID, std::uint64_t Tick, int Size) const {
+  std::string bytes;
+  if (const std::optional<std::uint64_t> signal = SignalValue(UPID, Tick)) {
+    PutLittleEndian(bytes, *signal, Size);
+    return bytes;
+  }
+  const auto it = FItems.find(UPID);
+  bytes = it == FItems.end() ? std::string() : it->second.Working;
+  bytes.resize(static_cast<std::size_t>(Size), '\0');
+  return bytes;
 }
 
 void TDriveParameters::Reboot() {

@@ -4,9 +4,9 @@
 // bytes (texts: up to their size), and the passwords of the users USER (0x0CC0) and SERVICE (0x0CC5), text
 // parameters here as on the drive; beside them the sample firmware's drive variables and
 // those the options add, read in RAM lists. A value changed on the drive's side is named by the
-// changed-parameter poll (get mode 0x13) until polled. Two variables are live: the drive
-// clock (0x0263 high and 0x0262 low half, one tick per millisecond since the drive
-// started) and a counter that every read of it advances (0x0643).
+// changed-parameter poll (get mode 0x13) until polled. Some variables are live: the
+// drive clock's counters and signals (DriveClock.h) and a counter that every read of it
+// advances (0x0643).
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DriveClock.h"
 #include "Options.h"
 
 namespace drivesim {
@@ -47,6 +48,10 @@ class TDriveParameters {
   void TakeChanges(TDriveState& State);
   // The working values are loaded from the stored ones.
   void Reboot();
+  // The bytes the oscilloscope samples of the UPID at the increment Tick: a live
+  // variable's signal, another one's working value (00 for an unknown UPID), Size bytes.
+  std::string Sample(std::uint16_t UPID, std::uint64_t Tick, int Size) const;
+  const TDriveClock& Clock() const { return FClock; }
   // Every parameter's values, by UPID.
   void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
                                              const std::string& Working)>& Visit) const;
@@ -71,7 +76,7 @@ class TDriveParameters {
   const int FCommandSetVersion;
   std::map<std::uint16_t, TParameter> FItems;
   std::vector<std::uint16_t> FChanged;  // in the order changed, each once
-  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  const TDriveClock FClock;
 };
 
 }  // namespace drivesim

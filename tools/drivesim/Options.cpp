@@ -85,7 +85,7 @@ Parameter lists (88 11 stored, 88 12 working, then UPIDs): the values back to ba
 when one is unknown; stored lists from command set 2 on (1 on for protocol 0x5x),
 working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
-  --short-next=N               the next N reads (88) answered with data lose their last byte
+  --short-next=N               the next N reads (88, 84) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
                                request so far (88 and 89 by their mode byte)
@@ -104,6 +104,19 @@ month, year - 1970 of its UTC time; anything else 80):
   --rtc-version=N              the version the drive answers (default 1)
   --rtc=YYYY-MM-DDTHH:MM:SS    the clock stands at this UTC time (default: the host's
                                clock runs)
+Oscilloscope (get 84, set 85, act 86; 8 channels, 2 triggers, a 64,000-byte buffer of
+one ring per channel in the RAM from 00200000h, read by blocks 30 at the addresses get
+60 names; samples every period x 100 us increments of the drive clock, of the UPID's
+signal or value or of the RAM at an address; status 20 with the drive time in ms into
+the hour and hours; set 04 triggers at that millisecond of the drive clock):
+  --scope-version=N            the version get 22 answers (default 0x40)
+  --scope-channels=N           the channels the descriptor names (default 8)
+  --scope=stored|waiting       before the next scope request: a recording taken 90 s ago
+                               (channels 6304 and 5637, trigger on 5637), or one that waits
+                               for a trigger that never comes
+  --scope-error-next=S         the next set or act request is answered with status S
+                               (A4 with the greatest number of samples)
+  --scope-zero-increment=1     get 26 answers an increment time of 0
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
@@ -254,6 +267,17 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"safety-init-delay", CountOrOff(s.SafetyInitDelayMs, "safety-init-delay", 60000)},
       {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
+      {"scope-version",
+       [&](const std::string& v) { s.ScopeVersion = static_cast<std::uint16_t>(Number("scope-version", v, 0xFFFF)); }},
+      {"scope-channels",
+       [&](const std::string& v) { s.ScopeChannels = static_cast<int>(Number("scope-channels", v, 16)); }},
+      {"scope",
+       [&](const std::string& v) {
+         if (v != "stored" && v != "waiting") throw std::invalid_argument("bad value for --scope: " + v);
+         s.ScopePrepareNext = v;
+       }},
+      {"scope-error-next", CountOrOff(s.ScopeErrorNext, "scope-error-next", 0xFF)},
+      {"scope-zero-increment", [&](const std::string& v) { s.ScopeZeroIncrement = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
       {"running",

@@ -105,6 +105,15 @@ struct TDriveState {
   std::uint8_t SafetyInitStatus = 0;  // the talk status a system init is answered with
   int SafetyInitDelayMs = 0;          // a system init's answer this late; -1: none
   bool SafetyDumpNext = false;        // the log gets the module's state, user, date and image
+  // The oscilloscope (ScopeRecorder.h): its version (get 22) and channels; a recording
+  // to make before the next scope request ("stored": taken 90 s ago, "waiting": for a
+  // trigger that never comes); the status of the next set or act request (-1: none);
+  // an increment time of 0 in get 26.
+  std::uint16_t ScopeVersion = 0x40;
+  int ScopeChannels = 8;
+  std::string ScopePrepareNext;
+  int ScopeErrorNext = -1;
+  bool ScopeZeroIncrement = false;
   // The next answer leaves this much later than the others would let it.
   int AnswerDelayNextMs = 0;
 };

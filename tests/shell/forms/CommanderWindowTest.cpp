@@ -98,7 +98,8 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   if (!variableList || variableList->topLevelItemCount() != 3) return false;
   Commander->Action("ShowParameterService")->trigger();
   return sections ==
-         std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state"};
+         std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",
+                                 "Operating time"};
 }
 
 // The information strip lists the device's messages once each, drops those that went,

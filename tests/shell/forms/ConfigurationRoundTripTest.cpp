@@ -40,8 +40,11 @@ TModuleService* Module(const char* Device) {
 // commander's oscilloscope command selects the first of them.
 bool OscilloscopeReached(TDevice* Offline) {
   const auto* service = Offline->Sibling<TOsciService>("OsciService");
-  if (!service || service->ServiceStatus() != dsStarted || service->GetClientsCount() != 2 ||
-      service->GetClient(0)->FName != "Default" || service->GetClient(1)->FName != "Temperature")
+  // The default recordings, then those the drive's configuration carries under names of
+  // their own.
+  if (!service || service->ServiceStatus() != dsStarted || service->GetClientsCount() != 4 ||
+      service->GetClient(0)->FName != "Default" || service->GetClient(1)->FName != "Temperature" ||
+      service->GetClient(2)->FName != "Default (2)" || service->GetClient(3)->FName != "Temperature (2)")
     return false;
   TTreeAppForm* commander = TheCommander();
   if (!commander) return false;

@@ -1,0 +1,538 @@
+// The recording sequence of a drive of the bundled profile, logged in to drivesim over a
+// pseudo-terminal and loopback UDP: the start-up's read-back, a single and a continuous
+// recording of "Default.vxc2" with the telegrams drivesim logs, samples that are the
+// drive's signals at their sample times, a stored recording read back as "Read out",
+// the answers that end a recording and abort, stop and shut-down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "DriveImage.h"
+#include "Launcher.h"
+#include "OsciDriveFixture.h"
+#include "oscilloscope/ChannelData.h"
+#include "platform/DateTime.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
+
+namespace {
+
+using namespace vt;
+
+class RecordingSequence : public OsciDriveFixture {
+ protected:
+  TOsciService* Login(const drivesim::TDriveSim& Sim, bool Serial = false) {
+    TDevice* device = LoginDevice(Serial ? PtyLink(Sim) : Udp4Link(Sim));
+    auto* service = device->Sibling<TOsciService>("OsciService");
+    EXPECT_NE(service, nullptr);
+    return service;
+  }
+  // Starts the recording and steps until it has ended; the notices it gave.
+  std::vector<std::int32_t> Record(TOsciClient& Client, const std::function<void()>& While = {}) {
+    std::vector<std::int32_t> notices;
+    Client.FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+    Client.Start();
+    if (While) While();
+    EXPECT_TRUE(StepUntil([&] { return Client.ClientState == csReady && !Client.IsCurrentClient(); }));
+    Client.FOnNotifyAction = nullptr;
+    return notices;
+  }
+  // The scope and block frames the drive received, each run of status polls and of
+  // block reads as one entry ("84 20", "30").
+  static std::vector<std::string> ScopeFrames(const drivesim::TDriveSim& Sim, const std::string& Drive) {
+    std::vector<std::string> frames;
+    for (const std::string& frame : FramesIn(Sim, Drive)) {
+      std::string entry = frame.starts_with("30 ") ? "30" : frame;
+      if (!entry.starts_with("8") && entry != "30") continue;
+      if (!entry.starts_with("84") && !entry.starts_with("85") && !entry.starts_with("86") && entry != "30") continue;
+      if (entry == "30" && frames.empty()) continue;  // the login's
+      if ((entry == "30" || entry == "84 20") && !frames.empty() && frames.back() == entry) continue;
+      frames.push_back(entry);
+    }
+    return frames;
+  }
+  static std::vector<std::string> From(const std::vector<std::string>& Frames, const std::string& First) {
+    const auto it = std::find(Frames.begin(), Frames.end(), First);
+    return {it, Frames.end()};
+  }
+  // A recording of the drive's sample clock (6304) and position signal (5637), triggered
+  // on the signal's rise through 0, with 10 samples before the trigger.
+  TOsciClient* SignalRecording(TOsciService& Service, int Samples, int Period) {
+    const std::string text =
+        "[D /GeneralSettings [D /RecTime " + std::to_string((Samples - 1) * Period * 0.0001) +
+        " /AcqMode 'SingleShot' /NrOfSamples " + std::to_string(Samples) +
+        " /Pretrigger #1 /PretValue 10 /Delay #0 /DelValue 0.0 /TrigCond 'TrigA'"
+        " /Channels [A [D /ChannelOn #1 /DirName '70005' /VarName '6304' ] [D /ChannelOn #1 /DirName '70001' "
+        "/VarName '5637' ] ] /Triggers [A [D /TriggerOn #1 /DirName '70001' /VarName '5637' /TrigEvent 16 "
+        "/Level 0.0 ] ] ] ]";
+    const TRef<TSLObject> dict(StorageManager->DecodeStringToObject(text));
+    return Service.AddClient("Signals", CheckedCast<TSLNamedCollection>(dict.get()), false);
+  }
+  static std::int64_t Saw(std::int64_t Tick) { return ((Tick % 2000) - 1000) * 25; }
+};
+
+TEST_F(RecordingSequence, AFreshDriveStartsWithTheDefaultRecordings) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->ServiceStatus(), dsStarted);
+  // Nothing programmed: every channel answers FFFF, no trigger is read.
+  EXPECT_EQ(ScopeFrames(sim, "udp4-0"), (std::vector<std::string>{"84 22", "84 21", "84 42 FF"}));
+  EXPECT_EQ(Names(*service), (std::vector<std::string>{"Default", "Temperature"}));
+  EXPECT_EQ(service->GetNumOfChan(), 8);
+  EXPECT_EQ(service->GetNumOfTrigChan(), 2);
+  EXPECT_EQ(service->GetTotBufSize(), 64000);
+  EXPECT_DOUBLE_EQ(service->GetIncrTime(), 0.0001);
+  EXPECT_TRUE(service->Model()->GetVisible());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// The telegrams of a single recording at scope version 40h, on both links: the reset, the
+// descriptor, timing, samples, trigger mode and definitions, the channels, the start,
+// the polls, the read-back and the upload, each channel's samples uploaded.
+TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "pty" : "udp4");
+    drivesim::TDriveSim sim({serial ? "--pty" : "--udp4"});
+    TOsciService* service = Login(sim, serial);
+    ASSERT_NE(service, nullptr);
+    TOsciClient& client = *service->GetClient(0);
+    EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
+    std::vector<std::string> expected{"86 01", "84 21", "85 02 03 00 00 00 E0 FF FF FF", "85 03 40 01", "85 01 04",
+                                      "85 81 00 90 00 00 05 16 00 00 00 00 00 00 00 00", "85 81 01 00 00 00",
+                                      "85 40 01 90 00", "85 42 00 00 16", "85 40 02 90 00", "85 42 01 01 16"};
+    for (const char* off : {"04", "08", "10", "20", "40", "80"}) expected.push_back(std::string("85 40 ") + off + " 00");
+    for (const char* step : {"86 00", "84 20", "84 03", "84 02", "84 01", "84 20", "84 26"}) expected.push_back(step);
+    for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
+    for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
+    const std::string drive = serial ? "pty0" : "udp4-0";
+    EXPECT_EQ(From(ScopeFrames(sim, drive), "86 01"), expected);
+    // The actual and demand positions stand at 12.5 mm.
+    for (int c = 0; c < 2; ++c) {
+      const TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
+      ASSERT_EQ(channel.GetNumberOfValues(), 320);
+      EXPECT_EQ(channel.DataArray.GetValue(0, 0), 12500);
+      EXPECT_EQ(channel.DataArray.GetValue(319, 0), 12500);
+    }
+    EXPECT_TRUE(client.FValidData);
+    EXPECT_EQ(client.FStatusInfo, "Ready");
+    EXPECT_FALSE(client.FSamplingDate.empty());
+    EXPECT_DOUBLE_EQ(client.FStartTime, -32 * 3 * 0.0001);
+    EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+}
+
+// Each sample is the drive's signal at its sample time: the sample clock steps by the
+// period from the oldest sample on (the ring unrolled), the position signal is the
+// sawtooth at that tick, and it rose through 0 at the trigger, the eleventh sample.
+TEST_F(RecordingSequence, SamplesAreTheSignalsAtTheirSampleTimes) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* client = SignalRecording(*service, 100, 2);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
+  const TChanData& clock = *client->ChannelLst[0];
+  const TChanData& position = *client->ChannelLst[1];
+  ASSERT_EQ(clock.GetNumberOfValues(), 100);
+  ASSERT_EQ(position.GetNumberOfValues(), 100);
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    const std::int64_t tick = clock.DataArray.GetValue(i, 0);
+    if (i > 0) {
+      EXPECT_EQ(tick - clock.DataArray.GetValue(i - 1, 0), 2);
+    }
+    EXPECT_EQ(static_cast<std::int32_t>(position.DataArray.GetValue(i, 0)), Saw(tick));
+  }
+  EXPECT_LT(static_cast<std::int32_t>(position.DataArray.GetValue(9, 0)), 0);
+  EXPECT_GE(static_cast<std::int32_t>(position.DataArray.GetValue(10, 0)), 0);
+  EXPECT_DOUBLE_EQ(client->FStartTime, -10 * 2 * 0.0001);
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up accepts the scope versions 30h to 37h and 40h; another one disables the
+// service and hides its entry.
+TEST_F(RecordingSequence, OnlyKnownScopeVersionsStart) {
+  struct Case {
+    const char* Option;
+    bool Started;
+    const char* Logged;
+  };
+  for (const Case& c : {Case{"--scope-version=0x41", false, "Unknown oscilloscope version (41)! The oscilloscope service can not be started!"},
+                        Case{"--scope-version=0x38", false, "Unknown oscilloscope version (38)!"},
+                        Case{"--scope-version=0x37", true, nullptr}, Case{"--scope-version=0x40", true, nullptr}}) {
+    SCOPED_TRACE(c.Option);
+    drivesim::TDriveSim sim({"--udp4", c.Option});
+    TOsciService* service = Login(sim);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->ServiceStatus(), c.Started ? dsStarted : dsDisabled);
+    EXPECT_EQ(service->Model()->GetVisible(), c.Started);
+    EXPECT_EQ(service->GetClientsCount(), c.Started ? 2 : 0);
+    if (c.Logged) EXPECT_TRUE(Logged(c.Logged));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+}
+
+// A recording the drive holds is read back at login as "Read out", dated by the drive's
+// operating time: taken a minute and a half ago.
+TEST_F(RecordingSequence, AStoredRecordingIsReadBackAtLogin) {
+  drivesim::TDriveSim sim({"--udp4", "--scope=stored"});
+  const QDateTime now = QDateTime::currentDateTime();
+  SetClock([&] { return now; });
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->ServiceStatus(), dsStarted);
+  EXPECT_EQ(Names(*service), (std::vector<std::string>{"Read out", "Default", "Temperature"}));
+  const TOsciClient& readOut = *service->GetClient(0);
+  EXPECT_TRUE(readOut.FValidData);
+  EXPECT_FALSE(readOut.IsCurrentClient());
+  EXPECT_EQ(readOut.FStatusInfo, "Ready");
+  const TChanData& clock = *readOut.ChannelLst[0];
+  const TChanData& position = *readOut.ChannelLst[1];
+  ASSERT_EQ(clock.GetNumberOfValues(), 100);
+  for (int i = 1; i < 100; ++i) EXPECT_EQ(clock.DataArray.GetValue(i, 0) - clock.DataArray.GetValue(i - 1, 0), 10);
+  EXPECT_EQ(static_cast<std::int32_t>(position.DataArray.GetValue(10, 0)), Saw(clock.DataArray.GetValue(10, 0)));
+  // The settings the drive was programmed with: 100 samples, 10 % before the trigger.
+  EXPECT_EQ(readOut.FActGeneralSettings->FNrOfSamples, 100);
+  EXPECT_EQ(readOut.FGeneralSettings->GetTriggerSettings(0).FVarUPID, 5637);
+  EXPECT_TRUE(readOut.FGeneralSettings->GetTriggerSettings(0).FTriggerOn);
+  EXPECT_EQ(readOut.FGeneralSettings->FTrigCond, tcTrigA);
+  const std::vector<std::string> frames = ScopeFrames(sim, "udp4-0");
+  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 9),
+            (std::vector<std::string>{"84 22", "84 21", "84 42 FF", "84 03", "84 02", "84 01", "84 81 03", "84 20",
+                                      "84 26"}));
+  // Dated 90 s before the read by the drive's clock (give or take the login's seconds).
+  std::vector<std::string> dates;
+  for (int s = -93; s <= -88; ++s) dates.push_back(SamplingDateText(now.addSecs(s)));
+  EXPECT_NE(std::find(dates.begin(), dates.end(), readOut.FSamplingDate), dates.end()) << readOut.FSamplingDate;
+  SetClock(nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A recording that waits for its trigger at login keeps waiting while the service has
+// started.
+TEST_F(RecordingSequence, ARecordingWaitingAtLoginKeepsWaiting) {
+  drivesim::TDriveSim sim({"--udp4", "--scope=waiting"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->ServiceStatus(), dsStarted);
+  TOsciClient& readOut = *service->GetClient(0);
+  EXPECT_EQ(readOut.FName, "Read out");
+  EXPECT_EQ(readOut.FStatusInfo, "Waiting for trigger.....");
+  EXPECT_EQ(readOut.ClientState, csStart);
+  EXPECT_TRUE(readOut.IsCurrentClient());
+  // It polls on; an abort ends it without data.
+  Steps(50);
+  readOut.FOnNotifyAction = nullptr;
+  readOut.Abort();
+  EXPECT_TRUE(StepUntil([&] { return !readOut.IsCurrentClient(); }));
+  EXPECT_EQ(readOut.ClientState, csReady);
+  const std::vector<std::string> frames = ScopeFrames(sim, "udp4-0");
+  EXPECT_EQ(std::vector<std::string>(frames.end() - 2, frames.end()), (std::vector<std::string>{"86 03", "84 20"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A refused set request shows its text and ends the recording without data and without
+// the abort command: the status is read once more; a failed get shows the talk error.
+TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
+  struct Case {
+    const char* Control;
+    const char* Box;
+  };
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  for (const Case& c : {Case{"scope-error-next=0xA4", "Error: Sampling size too large. The maximal sampling size is: 64000"},
+                        Case{"scope-error-next=0xA5", "Error: Pretrigger value too large."},
+                        Case{"scope-error-next=0x90", "Error: Actor result = 144"}}) {
+    SCOPED_TRACE(c.Control);
+    Boxes.clear();
+    sim.Set(c.Control);
+    const std::size_t before = ScopeFrames(sim, "udp4-0").size();
+    EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(Boxes, std::vector<std::string>{c.Box});
+    const std::vector<std::string> frames = ScopeFrames(sim, "udp4-0");
+    const std::vector<std::string> sent(frames.begin() + static_cast<long>(before), frames.end());
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()), (std::vector<std::string>{"86 01", "84 20"}));
+    EXPECT_FALSE(client.FValidData);
+    EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
+  }
+  // A get answered with an error status: its talk error, the recording ends.
+  Boxes.clear();
+  sim.Set("short-next=1");
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("short answer to get 21h"), std::string::npos) << Boxes[0];
+  // The drive still records afterwards.
+  Boxes.clear();
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// Abort while idle sends the abort command at once; while a recording waits for its
+// trigger it takes effect after the next answer, and the recording ends without data.
+TEST_F(RecordingSequence, AbortIdleAndRunning) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  service->Abort();
+  EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "86 03"; }));
+  EXPECT_TRUE(StepUntil([&] { return service->GetWorkState() == TOsciService::wsReady; }));
+
+  TOsciClient* client = SignalRecording(*service, 100, 2);
+  ASSERT_NE(client, nullptr);
+  // A trigger that never comes: the position signal's bit field is never all ones.
+  client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
+  client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+  const std::vector<std::int32_t> notices = Record(*client, [&] {
+    EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
+    client->Abort();
+  });
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_FALSE(client->FValidData);
+  const std::vector<std::string> frames = ScopeFrames(sim, "udp4-0");
+  EXPECT_EQ(std::vector<std::string>(frames.end() - 3, frames.end()),
+            (std::vector<std::string>{"84 20", "86 03", "84 20"}));
+}
+
+// A continuous recording starts again from the trigger mode after each upload, without
+// reset, descriptor and sample set-up; Stop ends it after its next upload.
+TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* client = SignalRecording(*service, 100, 2);
+  ASSERT_NE(client, nullptr);
+  client->FGeneralSettings->FAcqMode = amContinuous;
+  int uploads = 0;
+  std::vector<std::int32_t> notices;
+  client->FOnNotifyAction = [&](std::int32_t Value) {
+    notices.push_back(Value);
+    if (Value == 2 && ++uploads == 2) client->Stop();
+  };
+  client->Start();
+  EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2, 2}));
+  const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), "86 01"), 1);
+  EXPECT_EQ(std::count(frames.begin(), frames.end(), "86 00"), 2);
+  // The second round begins with the trigger mode right after the first upload.
+  const auto second = std::find(frames.begin(), frames.end(), "30") + 1;
+  ASSERT_NE(second, frames.end());
+  EXPECT_EQ(*second, "85 01 04");
+  EXPECT_TRUE(client->FValidData);
+}
+
+// A shut-down while a recording runs waits for the answer on its way, then stops the
+// service and releases the recording.
+TEST_F(RecordingSequence, AShutDownMidRecordingWaitsForTheAnswer) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  client.FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
+  client.FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+  client.Start();
+  EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
+  bool wait = false;
+  service->ShutDown(wait);
+  EXPECT_TRUE(wait);
+  EXPECT_TRUE(StepUntil([&] { return service->ServiceStatus() == dsStopped; }));
+  EXPECT_FALSE(client.IsCurrentClient());
+  EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
+}
+
+// Every type of the bundled drive variables comes from drivesim with its size: the
+// values the drive holds. (Bool16, type 7, is a memory variable, not one of the
+// descriptions'.)
+TEST_F(RecordingSequence, EveryVariableTypeIsSampledWithItsSize) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  const std::vector<std::pair<const char*, int>> variables{
+      {"5651", 1}, {"5650", 2}, {"5632", 3}, {"5652", 4}, {"5658", 10}, {"5649", 11}, {"5648", 12},
+      {"5662", 13}, {"5661", 15}, {"5659", 17}, {"5657", 20}, {"5656", 21}, {"5660", 22}};
+  std::map<std::int32_t, std::string> drive;
+  for (const drivesim::TImageParameter& v : drivesim::SampleVariables()) drive[v.UPID] = v.Working;
+
+  for (std::size_t first = 0; first < variables.size(); first += 8) {
+    std::string channels;
+    for (std::size_t i = first; i < std::min(first + 8, variables.size()); ++i) {
+      const TVarItem* var = service->VariableService()->FindVariable(variables[i].first);
+      ASSERT_NE(var, nullptr) << variables[i].first;
+      channels += std::string(" [D /ChannelOn #1 /DirName '") + std::string(var->Parent()->FName) + "' /VarName '" +
+                  variables[i].first + "' ]";
+    }
+    const TRef<TSLObject> dict(StorageManager->DecodeStringToObject(
+        "[D /GeneralSettings [D /RecTime 0.0009 /AcqMode 'SingleShot' /NrOfSamples 10 /Pretrigger #0 /Delay #0 "
+        "/TrigCond 'None' /Channels [A" + channels + " ] ] ]"));
+    TOsciClient* client = service->AddClient("Types", CheckedCast<TSLNamedCollection>(dict.get()), false);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
+    for (std::size_t i = first; i < std::min(first + 8, variables.size()); ++i) {
+      const int c = static_cast<int>(i - first);
+      const TChannelSettings& setting = client->FActGeneralSettings->GetChannelSettings(c);
+      SCOPED_TRACE(variables[i].first);
+      EXPECT_EQ(setting.FVarType, variables[i].second);
+      const std::string& bytes = drive.at(setting.FVarUPID);
+      EXPECT_EQ(setting.FVarSize, static_cast<int>(bytes.size()));
+      std::uint64_t value = 0;
+      for (std::size_t b = bytes.size(); b-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[b]);
+      const TChanData& channel = *client->ChannelLst[static_cast<std::size_t>(c)];
+      ASSERT_EQ(channel.GetNumberOfValues(), 10);
+      EXPECT_EQ(static_cast<std::uint64_t>(channel.DataArray.GetValue(9, 0)), value);
+    }
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+class MathChannels : public RecordingSequence {
+ protected:
+  // A recording of the drive with five channels of constant samples (raw 1, 2, -, 30, 40,
+  // scale 1) whose channel 2 is computed.
+  TOsciClient& Operands(TOsciService& Service) {
+    TOsciClient& client = *Service.AddClient("Math", nullptr, false);
+    const std::int64_t raws[] = {1, 2, 0, 30, 40};
+    for (int c = 0; c < 5; ++c) {
+      TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
+      channel.FVarType = ovtSInt32;
+      channel.FVarScale = 1;
+      channel.FVarOffset = 0;
+      channel.SetNumberOfValues(3);
+      for (int j = 0; j < 3; ++j) channel.SetData(j, raws[c]);
+      client.FGeneralSettings->GetChannelSettings(c).FVarCaption = "C" + std::to_string(c);
+    }
+    return client;
+  }
+  static TChannelSettings& Math(TOsciClient& Client, std::int32_t Function, std::int32_t A, std::int32_t B) {
+    TChannelSettings& m = Client.FGeneralSettings->GetChannelSettings(2);
+    m.FMathChannelOn = true;
+    m.FChannelOn = true;
+    m.FMathFunction = Function;
+    m.FMathChannel1 = A;
+    m.FMathChannel2 = B;
+    return m;
+  }
+};
+
+// The operands skip the computed channel; the sum has as many values as the shorter one.
+TEST_F(MathChannels, OperandsSkipTheComputedChannel) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Operands(*service);
+  struct Case {
+    std::int32_t Function, A, B;
+    std::int64_t Raw;
+    const char* Caption;
+  };
+  for (const Case& c : {Case{0, 2, 3, 70, "C3 + C4"}, Case{0, 0, 1, 3, "C0 + C1"}, Case{1, 2, 3, -10, "C3 - C4"}}) {
+    SCOPED_TRACE(c.Caption);
+    Math(client, c.Function, c.A, c.B);
+    service->RecalcMathChannels(client);
+    EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(0, 0), c.Raw);
+    EXPECT_EQ(client.FGeneralSettings->GetChannelSettings(2).FVarCaption, c.Caption);
+    EXPECT_TRUE(client.FActGeneralSettings->GetChannelSettings(2).FMathChannelOn);
+  }
+  client.ChannelLst[3]->SetNumberOfValues(100);
+  client.ChannelLst[4]->SetNumberOfValues(80);
+  service->WorkwithMathChannel(client, Math(client, 0, 2, 3), 2);
+  EXPECT_EQ(client.ChannelLst[2]->GetNumberOfValues(), 80);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A product's channel scale is 10000 times its settings' scale; a ghost copies another
+// recording's channel under that recording's name; an operand outside the lists computes
+// nothing.
+TEST_F(MathChannels, ProductGhostAndOperandsOutsideTheLists) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Operands(*service);
+  client.ChannelLst[3]->FVarScale = 0.5;
+  client.ChannelLst[4]->FVarScale = 0.1;
+  TChannelSettings& product = Math(client, 2, 2, 3);
+  service->WorkwithMathChannel(client, product, 2);
+  EXPECT_DOUBLE_EQ(client.ChannelLst[2]->FVarScale, 500);
+  EXPECT_DOUBLE_EQ(product.FVarScale, 0.05);
+  EXPECT_EQ(product.FVarCaption, "C3 * C4");
+
+  TOsciClient& source = *service->GetClient(0);
+  source.FGeneralSettings->GetChannelSettings(1).FVarCaption = "Demand";
+  source.ChannelLst[1]->SetNumberOfValues(2);
+  source.ChannelLst[1]->SetData(1, 7);
+  TChannelSettings& ghost = Math(client, 3, 0, 1);
+  service->WorkwithMathChannel(client, ghost, 2);
+  EXPECT_EQ(ghost.FVarCaption, "Default Demand");
+  EXPECT_EQ(client.ChannelLst[2]->GetNumberOfValues(), 2);
+  EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(1, 0), 7);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  const std::int64_t before = client.ChannelLst[2]->DataArray.GetValue(1, 0);
+  for (const auto& [function, a, b] : {std::tuple{0, 2, 9}, std::tuple{3, 9, 0}, std::tuple{3, 0, 12}}) {
+    Boxes.clear();
+    service->WorkwithMathChannel(client, Math(client, function, a, b), 2);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error code 4F534349"});
+    EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(1, 0), before);
+  }
+}
+
+// The global trigger time in a drive's ticks: over the factor 11.111111 without the
+// parameter 2062, the low half unsigned; with the drive's parameters (factor 1), the
+// ticks past its offset.
+TEST_F(MathChannels, TheSynchronisedTriggerTime) {
+  EXPECT_EQ(SyncTriggerPayload(2000000, 0, nullptr), std::string("\x04\x20\xBF\x02\x00\x00\x00\x00\x00", 9));
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(SyncTriggerPayload(0xFFFFFFFF, 0, service->ParameterService()),
+            std::string("\x04\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 9));
+}
+
+// A drive triggers at the tick another drive's clock gave the device manager: drive A's
+// time stamp (offset by 500 ms there) becomes the global trigger time, drive B's set 04
+// carries it in B's ticks, and B's sample at the trigger is that millisecond.
+TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
+  drivesim::TDriveSim simA({"--udp4", "--parameter=0x080C,4,15,500"});
+  drivesim::TDriveSim simB({"--udp4"});
+  TOsciService* a = Login(simA);
+  TOsciService* b = Login(simB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  TVariableService* variables = a->VariableService();
+  variables->PrepareValueRequest();
+  variables->FindVariable("611")->RequestRead();
+  variables->FindVariable("610")->RequestRead();
+  variables->ExecuteValueRequest();
+  ASSERT_TRUE(StepUntil([&] { return DeviceManager()->GlobalSyncTrigTimeLow() != 0; }));
+  const std::int64_t global = DeviceManager()->GlobalSyncTrigTimeLow();
+  TOsciClient* client = SignalRecording(*b, 100, 2);
+  ASSERT_NE(client, nullptr);
+  client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 0x4000;
+  b->FSendSyncTrigFlag = true;
+  EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
+  const std::vector<std::string> frames = ScopeFrames(simB, "udp4-0");
+  EXPECT_NE(std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 04 "); }),
+            frames.end());
+  // The trigger's sample, the eleventh, was taken at that millisecond of B's clock.
+  EXPECT_EQ(client->ChannelLst[0]->DataArray.GetValue(10, 0), global * 10);
+}
+
+}  // namespace
