@@ -1,0 +1,15 @@
+// The window classes of scripts; see ScriptWindowClasses.h.
+#include "scripting/forms/ScriptWindowClasses.h"
+
+#include "scripting/forms/ScriptForm.h"
+
+namespace vt {
+
+const TScriptClassMakers& ScriptWindowClasses() {
+  static const TScriptClassMakers classes = {
+      {"Form", MakeScriptClass<TFormScriptClass>},
+  };
+  return classes;
+}
+
+}  // namespace vt
