@@ -1,12 +1,14 @@
 // The window classes of scripts; see ScriptWindowClasses.h.
 #include "scripting/forms/ScriptWindowClasses.h"
 
+#include "scripting/forms/ScriptFileDialog.h"
 #include "scripting/forms/ScriptForm.h"
 
 namespace vt {
 
 const TScriptClassMakers& ScriptWindowClasses() {
   static const TScriptClassMakers classes = {
+      {"FileDialog", MakeScriptClass<TFileDlgScriptClass>},
       {"Form", MakeScriptClass<TFormScriptClass>},
   };
   return classes;
