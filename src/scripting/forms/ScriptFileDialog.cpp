@@ -1,5 +1,6 @@
 // The FileDialog script class; see ScriptFileDialog.h.
 #include "scripting/forms/ScriptFileDialog.h"
+#include "scripting/forms/ScriptText.h"
 
 #include "platform/Exceptions.h"
 
@@ -7,7 +8,6 @@ namespace vt {
 
 namespace {
 
-QString ToQt(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 // "Text files|*.txt|All files|*.*" as Qt's "Text files (*.txt)", "All files (*.*)"; a
 // mask of several patterns joined by ";" becomes Qt's blank-separated list.

@@ -1,5 +1,6 @@
 // The Form script class; see ScriptForm.h.
 #include "scripting/forms/ScriptForm.h"
+#include "scripting/forms/ScriptText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,8 +39,6 @@ constexpr std::int64_t kModalCancel = 2;
 // A script's text whose first byte is this stands for the empty text.
 constexpr char kEmptyTextMark = '\xFF';
 
-QString ToQt(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
-AnsiString FromQt(const QString& Text) { return WideToAnsi(Text.toStdU16String()); }
 
 QString ScriptText(const AnsiString& Text) {
   return !Text.empty() && Text[0] == kEmptyTextMark ? QString() : ToQt(Text);

@@ -2,6 +2,7 @@
 #include "scripting/forms/ScriptWindowClasses.h"
 
 #include "scripting/forms/ScriptFileDialog.h"
+#include "scripting/forms/LogMemoScript.h"
 #include "scripting/forms/ScriptForm.h"
 
 namespace vt {
@@ -10,6 +11,7 @@ const TScriptClassMakers& ScriptWindowClasses() {
   static const TScriptClassMakers classes = {
       {"FileDialog", MakeScriptClass<TFileDlgScriptClass>},
       {"Form", MakeScriptClass<TFormScriptClass>},
+      {"LogMemo", MakeScriptClass<TLogMemoScriptClass>},
   };
   return classes;
 }
