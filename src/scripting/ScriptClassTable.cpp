@@ -3,6 +3,7 @@
 
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
+#include "scripting/PrintScript.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -24,6 +25,7 @@ const struct {
     {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
     {"Timer", MakeScriptClass<TTimerScriptClass>},
     {"EventDispatcher", MakeScriptClass<TEventDispatcherScriptClass>},
+    {"PrintService", MakeScriptClass<TPrintScriptClass>},
 };
 
 }  // namespace
