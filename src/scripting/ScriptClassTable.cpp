@@ -6,6 +6,7 @@
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
 #include "scripting/PCapPortScriptClass.h"
+#include "scripting/PrintScript.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -13,32 +14,39 @@ namespace vt {
 
 namespace {
 
-template <class TClass>
-std::unique_ptr<TScriptClass> Make() {
-  return std::make_unique<TClass>();
-}
-
 // The order is part of the program: scripts see the classes in it. A class joins at
-// its place as it is built.
+// its place as it is built; one without a maker here is a window class.
 const struct {
   const char* Name;
   std::unique_ptr<TScriptClass> (*Create)();
 } ScriptClassTable[] = {
-    {"ArchiveManager", Make<TArchiveManagerScriptClass>},
-    {"Comm", Make<TCommScriptClass>},
-    {"ETHComPort", Make<TETHPortScriptClass>},
-    {"ETHComPort_v6", Make<TETHPortScriptClass_v6>},
-    {"LogFile", Make<TLogFileScriptClass>},
-    {"StorageObjectManager", Make<TStorageObjectManagerScriptClass>},
-    {"Timer", Make<TTimerScriptClass>},
-    {"EventDispatcher", Make<TEventDispatcherScriptClass>},
-    {"PCapPort", Make<TPCapPortScriptClass>},
+    {"ArchiveManager", MakeScriptClass<TArchiveManagerScriptClass>},
+    {"Comm", MakeScriptClass<TCommScriptClass>},
+    {"ETHComPort", MakeScriptClass<TETHPortScriptClass>},
+    {"ETHComPort_v6", MakeScriptClass<TETHPortScriptClass_v6>},
+    {"FileDialog", nullptr},
+    {"Form", nullptr},
+    {"LogFile", MakeScriptClass<TLogFileScriptClass>},
+    {"LogMemo", nullptr},
+    {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
+    {"Timer", MakeScriptClass<TTimerScriptClass>},
+    {"EventDispatcher", MakeScriptClass<TEventDispatcherScriptClass>},
+    {"PrintService", MakeScriptClass<TPrintScriptClass>},
+    {"PCapPort", MakeScriptClass<TPCapPortScriptClass>},
 };
 
 }  // namespace
 
-void RegisterScriptClasses(TStorageManager& Manager) {
-  for (const auto& entry : ScriptClassTable) Manager.AnnounceScriptClass(entry.Name, entry.Create(), 1);
+void RegisterScriptClasses(TStorageManager& Manager, const TScriptClassMakers& WindowClasses) {
+  for (const auto& entry : ScriptClassTable) {
+    auto create = entry.Create;
+    if (!create) {
+      const auto window = WindowClasses.find(entry.Name);
+      if (window == WindowClasses.end()) continue;
+      create = window->second;
+    }
+    Manager.AnnounceScriptClass(entry.Name, create(), 1);
+  }
 }
 
 }  // namespace vt

@@ -25,4 +25,25 @@ inline constexpr std::int64_t kMaxCommBufferSize = 16 * 1024 * 1024;
 // a task comes or goes.
 inline constexpr int kTaskListUpdateTime = 1000;
 
+// A script's printed document: 1/100 mm per unit; borders, header and footer space and
+// the automatic tab step in those units.
+inline constexpr int kPrintUnitsPerMillimetre = 100;
+inline constexpr int kPrintBorder = 1000;
+inline constexpr int kPrintHeaderSpace = 500;
+inline constexpr int kPrintTabSize = 400;
+
+// A script form's default control sizes (width, height) in its pixels, and its font.
+inline constexpr int kFormEditWidth = 121, kFormEditHeight = 21;
+inline constexpr int kFormButtonWidth = 75, kFormButtonHeight = 25;
+inline constexpr int kFormCheckWidth = 97, kFormCheckHeight = 17;
+inline constexpr int kFormRadioWidth = 113, kFormRadioHeight = 17;
+inline constexpr int kFormComboWidth = 145, kFormComboHeight = 21;
+inline constexpr int kFormFontPoints = 9;
+
+// The script log window's client area at 96 pixels per inch, its status panel's width
+// and its progress panel's height.
+inline constexpr int kLogWindowWidth = 528, kLogWindowHeight = 295;
+inline constexpr int kLogStatusPanelWidth = 200;
+inline constexpr int kLogProgressPanelHeight = 57;
+
 }  // namespace vt

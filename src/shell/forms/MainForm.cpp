@@ -59,6 +59,7 @@
 #include "scripting/ScriptTaskManager.h"
 #include "scripting/forms/ScriptDebugger.h"
 #include "scripting/forms/ScriptTaskManagerWindow.h"
+#include "scripting/forms/ScriptWindowClasses.h"
 #include "shell/CommunicationSetup.h"
 #include "shell/DataFolders.h"
 #include "shell/HelpDocuments.h"
@@ -187,7 +188,7 @@ void TMainForm::CreateStorage() {
   StorageManager->AnnounceStoragePlugin(std::make_unique<TArchiveStoragePlugin>(), true);
   StorageManager->AnnounceStoragePlugin(std::make_unique<TClipboardStoragePlugin>(), false);
   InstallEventDispatcher(std::make_unique<TEventDispatcher>());
-  RegisterScriptClasses(*StorageManager);
+  RegisterScriptClasses(*StorageManager, HaveWindows() ? ScriptWindowClasses() : TScriptClassMakers());
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
   // The debugger is a window: without windows a debug start fails.
   if (HaveWindows()) InstallScriptDebugger();

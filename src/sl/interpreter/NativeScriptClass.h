@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -23,8 +24,8 @@ class TNativeScriptClass : public TScriptClass {
     void (*Run)(TNative& Object, TContextInterface* Context);
   };
 
-  std::int64_t CreateObject(TContextInterface*) override {
-    Objects[++LastHandle] = NewObject();
+  std::int64_t CreateObject(TContextInterface* Context) override {
+    Objects[++LastHandle] = NewObject(Context);
     return LastHandle;
   }
   // The object's destructor detaches it from whatever may still call it back.
@@ -45,7 +46,14 @@ class TNativeScriptClass : public TScriptClass {
   virtual void UnknownMethod(TContextInterface*) {}
 
   virtual const std::vector<TMethod>& Methods() const = 0;
-  virtual std::unique_ptr<TNative> NewObject() { return std::make_unique<TNative>(); }
+  // Creator is the creating script's context: an object whose constructor takes it pops
+  // its constructor's arguments from it.
+  virtual std::unique_ptr<TNative> NewObject(TContextInterface* Creator) {
+    if constexpr (std::is_constructible_v<TNative, TContextInterface*>)
+      return std::make_unique<TNative>(Creator);
+    else
+      return std::make_unique<TNative>();
+  }
 
  private:
   std::map<std::int64_t, std::unique_ptr<TNative>> Objects;

@@ -1,0 +1,70 @@
+// The FileDialog script class; see ScriptFileDialog.h.
+#include "scripting/forms/ScriptFileDialog.h"
+#include "scripting/forms/ScriptText.h"
+
+#include "platform/Exceptions.h"
+
+namespace vt {
+
+namespace {
+
+
+// "Text files|*.txt|All files|*.*" as Qt's "Text files (*.txt)", "All files (*.*)"; a
+// mask of several patterns joined by ";" becomes Qt's blank-separated list.
+QStringList QtFilters(const AnsiString& Filter) {
+  const QStringList parts = ToQt(Filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+  return filters;
+}
+
+}  // namespace
+
+TScriptFileDialog::TScriptFileDialog(TContextInterface* Creator) {
+  const std::int64_t type = PopLongint(Creator);
+  if (type != 0 && type != 1) throw Exception("invalid FileDialog type");
+  setObjectName(QStringLiteral("ScriptFileDialog"));
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(type == 0 ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  setFileMode(type == 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+}
+
+std::int64_t TScriptFileDialog::Execute() {
+  setNameFilters(QtFilters(FFilter));
+  if (!FFileName.empty()) selectFile(ToQt(FFileName));
+  if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return 0;
+  FFileName = WideToAnsi(selectedFiles().first().toStdU16String());
+  return 1;
+}
+
+void TScriptFileDialog::Clear() {
+  FFilter.clear();
+  FFileName.clear();
+  setDefaultSuffix(QString());
+}
+
+void TScriptFileDialog::SetFileName(const AnsiString& Name) { FFileName = Name; }
+
+void TScriptFileDialog::AddFilter(TContextInterface* Ci) {
+  const AnsiString description = PopString(Ci);
+  const AnsiString mask = PopString(Ci);
+  FFilter += (FFilter.empty() ? "" : "|") + description + "|" + mask;
+}
+
+const std::vector<TFileDlgScriptClass::TMethod>& TFileDlgScriptClass::Methods() const {
+  using TObj = TScriptFileDialog;
+  using TCi = TContextInterface;
+  static const std::vector<TMethod> methods = {
+      {"Execute", [](TObj& self, TCi* ci) { PushLongint(ci, self.Execute()); }},
+      {"Clear", [](TObj& self, TCi*) { self.Clear(); }},
+      {"SetFileName", [](TObj& self, TCi* ci) { self.SetFileName(PopString(ci)); }},
+      {"GetFileName", [](TObj& self, TCi* ci) { PushString(ci, self.GetFileName()); }},
+      {"AddFilter", [](TObj& self, TCi* ci) { self.AddFilter(ci); }},
+      {"SetDefExt", [](TObj& self, TCi* ci) { self.setDefaultSuffix(ToQt(PopString(ci))); }},
+      {"SetTitle", [](TObj& self, TCi* ci) { self.setWindowTitle(ToQt(PopString(ci))); }},
+  };
+  return methods;
+}
+
+}  // namespace vt
