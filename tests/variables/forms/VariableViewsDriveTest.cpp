@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -300,6 +301,56 @@ TEST_F(VariableViewsOnDrive, VariableFromATypedUPIDReadsTheDrive) {
   form->AcReadVar->trigger();
   ASSERT_TRUE(StepUntil([&] { return made->GetValid(); }));
   EXPECT_EQ(Bytes(made->GetDataCache()), DriveValue(sim, 0x1234, true));
+}
+
+// A memory variable made in the user's section, addressed in the property inspector,
+// reads the drive's word there (the release text's first two bytes); its copy, two
+// addresses on, reads the text's bytes 8 and 9, as this drive's address counts words of 4 bytes.
+TEST_F(VariableViewsOnDrive, MemoryVariableAddressedInTheInspectorReadsTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--release=VX2 4.1.0 Sim"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("User Defined");
+  ASSERT_NE(form, nullptr);
+  TDirItem* user = Variables->FindDirWithCaption("User Defined");
+  form->ListView->clearSelection();
+  form->ListView->setCurrentItem(nullptr);
+  auto* newWord = form->MainPanel->findChild<QAction*>("AcNewUInt16Var");
+  ASSERT_NE(newWord, nullptr);
+  form->UpdateActions();
+  ASSERT_TRUE(newWord->isEnabled());
+  newWord->trigger();
+  TVarItem* word = user->GetVarItem(user->GetCount() - 1);
+  ASSERT_EQ(word->FVarSourceType, vstMemory);
+  ASSERT_TRUE(StepUntil([&] { return form->SelectedVar() == word; }));
+
+  // Enter shows the variable in the inspector, where its address is typed.
+  form->ListView->setFocus();
+  Key(form->ListView, Qt::Key_Return);
+  TPropertyInspector* inspector = PropertyInspector();
+  ASSERT_EQ(inspector->EditObject(), word);
+  QLineEdit* address = nullptr;
+  for (const auto& row : inspector->EditBoxList)
+    if (row.InfoLabel->text() == "Address (HEX)") address = row.Edit;
+  ASSERT_NE(address, nullptr);
+  address->setFocus();
+  address->setText("A200:1F48");
+  Key(address, Qt::Key_Return);
+  EXPECT_EQ(word->FAddress, 0xA2001F48u);
+
+  form->UpdateActions();
+  ASSERT_TRUE(form->AcReadVar->isEnabled());
+  form->AcReadVar->trigger();
+  ASSERT_TRUE(StepUntil([&] { return word->GetValid(); }));
+  EXPECT_EQ(Bytes(word->GetDataCache()), "56 58");  // "VX"
+
+  form->AcCopyVar->trigger();
+  TVarItem* copy = form->SelectedVar();
+  ASSERT_TRUE(StepUntil([&] { copy = form->SelectedVar(); return copy && copy != word; }));
+  EXPECT_EQ(copy->FAddress, 0xA2001F4Au);
+  form->AcReadVar->trigger();
+  ASSERT_TRUE(StepUntil([&] { return copy->GetValid(); }));
+  EXPECT_EQ(Bytes(copy->GetDataCache()), "30 20");  // "0 " of "4.1.0 Sim"
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
 }
 
 // Without the multi-value reader the cycle reads a row per request: the drive's read
