@@ -336,6 +336,7 @@ void TTreeAppForm::CreateActions() {
     addAction(action);  // shortcuts work while the window is active, with or without a menu
   }
   Action("NewCommanderAct")->setText(QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
+  SetActionTag(Action("FilePrint"), PrintActionTag);
   CaptionTreeButton();
 }
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -21,12 +22,14 @@
 #include <sstream>
 
 #include "ParameterDriveFixture.h"
+#include "SampleDocument.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -64,6 +67,7 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
     SetShowMessageHandler(nullptr);
     SetSaveDialogHandler(nullptr);
     SetInputQueryHandler(nullptr);
+    SetPrintDialogHandler(nullptr);
     ParameterDriveFixture::TearDown();
     RemoveVariableViews();
     FreeVariableManager();
@@ -351,6 +355,72 @@ TEST_F(VariableViewsOnDrive, MemoryVariableAddressedInTheInspectorReadsTheDrive)
   ASSERT_TRUE(StepUntil([&] { return copy->GetValid(); }));
   EXPECT_EQ(Bytes(copy->GetDataCache()), "30 20");  // "0 " of "4.1.0 Sim"
   EXPECT_TRUE(Shown.empty()) << Shown.front();
+}
+
+// The commander's print action (its tag) prints the list shown: a cancelled dialog
+// nothing; to a PDF file the head naming the device and the section, the column heads
+// and each row's caption, UPID and value as the list shows them.
+TEST_F(VariableViewsOnDrive, PrintsTheListShown) {
+  ApplicationState().MultiReadActive = false;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Configuration");
+  ASSERT_NE(form, nullptr);
+  form->AcReadAll->trigger();
+  const auto row = [&](int Index) { return form->ListView->topLevelItem(Index); };
+  ASSERT_EQ(form->ListView->topLevelItemCount(), 2);
+  ASSERT_TRUE(StepUntil([&] {
+    return row(0)->text(TVarAppViewForm::colValue) != "---" && row(1)->text(TVarAppViewForm::colValue) != "---";
+  }));
+
+  QAction print;
+  SetActionTag(&print, PrintActionTag);
+  print.setEnabled(false);
+  bool handled = false;
+  Host->CurrentView->ActionUpdate(&print, handled);
+  EXPECT_TRUE(handled && print.isEnabled());
+  QAction other;
+  handled = false;
+  Host->CurrentView->ActionExecute(&other, handled);
+  EXPECT_FALSE(handled);
+
+  const std::string pdf = (Folder / "variables.pdf").string();
+  int asked = 0;
+  bool answer = false;
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    ++asked;
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf));
+    return answer;
+  });
+  Host->CurrentView->ActionExecute(&print, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  answer = true;
+  Host->CurrentView->ActionExecute(&print, handled);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  KeepFile(pdf, "variable_list.pdf");
+  // pdftotext writes the font's "fi" ligature as one character.
+  std::string text = PdfText(pdf);
+  for (std::size_t l = text.find("\xEF\xAC\x81"); l != std::string::npos; l = text.find("\xEF\xAC\x81", l))
+    text.replace(l, 3, "fi");
+  EXPECT_NE(text.find("Device Name: ", text.find("Variables")), std::string::npos) << text;
+  EXPECT_NE(text.find(Device->Caption()), std::string::npos) << text;
+  // The section's label wraps in its column.
+  EXPECT_NE(text.find("Variable Directory      Configuration"), std::string::npos) << text;
+  EXPECT_NE(text.find("Variable Name"), std::string::npos) << text;
+  // Each row as the list shows it, in order below the heads.
+  std::size_t at = text.find("Variable Value");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (int i = 0; i < 2; ++i) {
+    for (const int column : {TVarAppViewForm::colName, TVarAppViewForm::colUPID, TVarAppViewForm::colValue}) {
+      at = text.find(row(i)->text(column).toStdString(), at);
+      EXPECT_NE(at, std::string::npos) << row(i)->text(column).toStdString() << "\n" << text;
+    }
+  }
+  EXPECT_NE(text.find("00C0FFEEh"), std::string::npos) << text;
 }
 
 // Without the multi-value reader the cycle reads a row per request: the drive's read
