@@ -13,16 +13,12 @@
 
 #include <functional>
 
-#include "ParameterDriveFixture.h"
 #include "Screenshots.h"
+#include "VariableDriveViewsFixture.h"
 #include "devices/services/ModuleService.h"
-#include "runtime/ApplicationState.h"
 #include "variables/VariableItem.h"
-#include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
-#include "variables/VariableService.h"
 #include "variables/forms/SaveAllVariables.h"
-#include "variables/forms/VariableViews.h"
 
 using namespace vt;
 
@@ -41,28 +37,17 @@ class TShowWatch : public QObject {
   std::function<void()> FShown;
 };
 
-class SaveAllVariables : public ParameterDriveFixture {
+class SaveAllVariables : public VariableDriveViewsFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    InstallVariableViews();
-    SetLoginInfoHandler([](const WideString&) {});
-    SetLoginInfoAppendHandler([](const WideString&) {});
-    MultiReadActive = ApplicationState().MultiReadActive;
+    VariableDriveViewsFixture::SetUp();
     ApplicationState().MultiReadActive = false;
     // The program runs the scheduler from every loop, the windows' own too.
     Every(Pump, [] { MxScheduler()->Execute(); });
   }
   void TearDown() override {
     Pump.stop();
-    RemoveVariableViews();
-    ParameterDriveFixture::TearDown();
-    FreeVariableManager();
-    ApplicationState().MultiReadActive = MultiReadActive;
+    VariableDriveViewsFixture::TearDown();
     ApplicationState().SaveAllVariablesActive = false;
   }
   static void Every(QTimer& Timer, std::function<void()> Step) {
@@ -103,7 +88,6 @@ class SaveAllVariables : public ParameterDriveFixture {
   QTimer Pump;
   std::vector<std::string> Offered;
   int WaitWindows = 0;
-  bool MultiReadActive = true;
 };
 
 // Only offline drives: "save only" alone, and no drive hears of it.

@@ -21,9 +21,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "ParameterDriveFixture.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
+#include "VariableDriveViewsFixture.h"
 #include "ViewHostWindow.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/forms/PropertyInspector.h"
@@ -44,22 +44,12 @@ using namespace vt;
 
 namespace {
 
-class VariableViewsOnDrive : public ParameterDriveFixture {
+class VariableViewsOnDrive : public VariableDriveViewsFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    // The bundled settings' column widths.
-    VariableManager()->Initialize(ProgramRegistry->GetDictKey("Variable"));
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    InstallVariableViews();
-    SetLoginInfoHandler([](const WideString&) {});
-    SetLoginInfoAppendHandler([](const WideString&) {});
+    VariableDriveViewsFixture::SetUp();
     SetShowMessageHandler([this](const std::u16string& Text) { Shown.push_back(WideToUtf8(Text)); });
     CreatePropertyInspector();
-    MultiReadActive = ApplicationState().MultiReadActive;
   }
   void TearDown() override {
     Host.reset();
@@ -68,10 +58,7 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
     SetSaveDialogHandler(nullptr);
     SetInputQueryHandler(nullptr);
     SetPrintDialogHandler(nullptr);
-    ParameterDriveFixture::TearDown();
-    RemoveVariableViews();
-    FreeVariableManager();
-    ApplicationState().MultiReadActive = MultiReadActive;
+    VariableDriveViewsFixture::TearDown();
   }
 
   void Open(drivesim::TDriveSim& Sim) {
@@ -141,7 +128,6 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
   TVariableService* Variables = nullptr;
   std::vector<std::string> Shown;
   std::vector<std::string> Asked;
-  bool MultiReadActive = true;
 };
 
 TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
