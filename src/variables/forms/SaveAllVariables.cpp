@@ -196,6 +196,8 @@ void TSaveAllV1::VariableClientExecute() {
       freadall();
       break;
     case STNotValidExecute:
+      // A batch cannot open while a pass runs: the provider runs the client again.
+      if (FVService->UpdateRunning()) return;
       SetBlockCyclicRead(true);
       freadnotvalid();
       break;
@@ -279,8 +281,10 @@ void TSaveAllV1::freadall() {
 }
 
 void TSaveAllV1::SwitchToDeveloper() {
-  TempUserString = FDevice->GetStrVar(u"UserName");
-  if (auto* modules = FDevice->Sibling<TModuleService>("ModuleService")) {
+  auto* modules = FDevice->Sibling<TModuleService>("ModuleService");
+  // An earlier run whose save has not come yet keeps the user's own name.
+  TempUserString = modules && modules->SaveAllUserFlag ? modules->TempUserString : FDevice->GetStrVar(u"UserName");
+  if (modules) {
     modules->TempUserString = TempUserString;
     modules->SaveAllUserFlag = true;
   }

@@ -122,10 +122,10 @@ TEST_F(SaveAllVariables, EachChoiceOnTwoDrives) {
                          {"readall", false, true, u"USER"}};
   const int clients[] = {Variables(drives[0])->Provider().GetClientCount(),
                          Variables(drives[1])->Provider().GetClientCount()};
+  // The user of a run whose save has not come keeps his own name for the next run.
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.choice);
     for (TDevice* drive : drives) {
-      drive->SetStrVar(u"UserName", u"USER");
       Variables(drive)->ForEachSection([](TDirItem& Dir) {
         for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->ClearFlag(vfValid);
       });
