@@ -95,12 +95,14 @@ TEST_F(SaveAllVariables, OfflineDrivesOnlySaveWhatWasRead) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* device = Login(sim, 0);
   device->SetDeviceType(dtOffline);
-  const std::size_t frames = FramesIn(sim, "udp4-0").size();
+  // Value reads by UPID or of memory; the status polls go on meanwhile.
+  std::size_t reads = 0;
+  NewFramesOf(sim, "udp4-0", {"88 ", "30 "}, reads);
   Run(device, "nSave");
   EXPECT_EQ(Offered, std::vector<std::string>{"nSave*"});
   EXPECT_TRUE(SaveAllV1().Ok_Clickt);
   EXPECT_EQ(WaitWindows, 0);
-  EXPECT_EQ(FramesIn(sim, "udp4-0").size(), frames);
+  EXPECT_EQ(NewFramesOf(sim, "udp4-0", {"88 ", "30 "}, reads), std::vector<std::string>{});
   EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
 }
 
@@ -151,11 +153,13 @@ TEST_F(SaveAllVariables, EachChoiceOnTwoDrives) {
   }
 
   WaitWindows = 0;
-  const std::size_t frames = FramesIn(sim, "udp4-0").size();
+  // Value reads by UPID or of memory; the status polls go on meanwhile.
+  std::size_t reads = 0;
+  NewFramesOf(sim, "udp4-0", {"88 ", "30 "}, reads);
   Run(drives[0], nullptr);
   EXPECT_FALSE(SaveAllV1().Ok_Clickt);
   EXPECT_EQ(WaitWindows, 0);
-  EXPECT_EQ(FramesIn(sim, "udp4-0").size(), frames);
+  EXPECT_EQ(NewFramesOf(sim, "udp4-0", {"88 ", "30 "}, reads), std::vector<std::string>{});
   EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
 }
 
