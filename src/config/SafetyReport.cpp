@@ -11,6 +11,7 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PrintContext.h"
+#include "runtime/pagelayout/ReportPage.h"
 
 namespace vt {
 
@@ -21,41 +22,15 @@ constexpr std::int32_t DriveNameUPID = 1000;
 constexpr std::int32_t SerialNumberUPID = 134;
 constexpr std::int32_t ModuleTypeUPID = 18304;
 
-// The printout, in 1/100 mm.
-constexpr int ReportUnitsPerMillimetre = 100;
-constexpr int ReportFontSize = 300;
-constexpr int ReportRuleWidth = 25;
-
-// The text value of a parameter; empty for one the drive lacks or that holds no text.
-WideString TextOf(TParameterService* Service, std::int32_t UPID) {
-  TParameter* node = Service ? Service->FindParameter(UPID) : nullptr;
-  if (!node) return {};
-  try {
-    return AnsiToWide(node->GetStrValue());
-  } catch (const Exception&) {
-    return {};
-  }
-}
-
-// The page layout's markup: a backslash stands for itself only doubled.
-AnsiString Markup(const WideString& Text) {
-  AnsiString text;
-  for (const char c : WideToAnsi(Text)) {
-    if (c == '\\') text += '\\';
-    text += c;
-  }
-  return text;
-}
-
 }  // namespace
 
 TSafetyReportHead SafetyReportHead(TParameterService* Service, const QDateTime& When) {
-  return {TextOf(Service, DriveNameUPID), TextOf(Service, SerialNumberUPID), FormatDateTime(u"dd/mm/yyyy", When),
-          ShortTimeText(When.time())};
+  return {AnsiToWide(TextValueOrEmpty(Service, DriveNameUPID)), AnsiToWide(TextValueOrEmpty(Service, SerialNumberUPID)),
+          FormatDateTime(u"dd/mm/yyyy", When), ShortTimeText(When.time())};
 }
 
 WideString SafetyReportFileName(TParameterService* Service) {
-  return TextOf(Service, ModuleTypeUPID) + u"_" + TextOf(Service, SerialNumberUPID);
+  return AnsiToWide(TextValueOrEmpty(Service, ModuleTypeUPID) + "_" + TextValueOrEmpty(Service, SerialNumberUPID));
 }
 
 std::vector<WideString> SafetyReportFileLines(const TSafetyReportHead& Head, const std::vector<WideString>& Report) {
@@ -86,47 +61,21 @@ void WriteSafetyReport(const WideString& FileName, const std::vector<WideString>
 void PrintSafetyReport(QPrinter& Printer, const TSafetyReportHead& Head, const std::vector<WideString>& Report) {
   Printer.setDocName(QStringLiteral("ASCII Report:"));
   TPLPrintContext context(Printer);
-  context.Setup(ReportUnitsPerMillimetre);
-  context.BeginPrint();
-  TRef<TPLDocument> doc(new TPLDocument);
-  context.SetDocument(doc.get());
-  doc->FWidth = context.FPageSize.x();
-  doc->FHeight = context.FPageSize.y();
-  doc->FLeftBorder = 2000;
-  doc->FRightBorder = 1000;
-  doc->FTopBorder = 1500;
-  doc->FBottomBorder = 1500;
-  doc->FHeaderSpace = 500;
-  doc->FFooterSpace = 500;
-  doc->FAutoTabSize = 400;
-  const std::string font = ApplicationState().MainFont;
-  const int regular = doc->CreateFont(font, ReportFontSize, 0);
-  const int bold = doc->CreateFont(font, ReportFontSize, fsBold);
-  doc->CreatePen(0);
-  const int rule = doc->CreatePen(ReportRuleWidth);
-
-  TPLTextBox& header = *doc->FHeader;
-  header.FFontIndex = bold;
-  header.FHorzAlign = thaLeft;
-  header.GetBorder()->SetLines(0, 0, 0, rule);
-  header.AddText(Markup(u"ASCII Report: " + Head.DriveName + u" / " + Head.SerialNumber));
-  TPLTextBox& footer = *doc->FFooter;
-  footer.FFontIndex = bold;
-  footer.FHorzAlign = thaCenter;
-  footer.GetBorder()->SetLines(0, 0, rule, 0);
-  footer.AddText(Markup(Head.Date + u" " + Head.Time));
-
-  TPLFlowBox& body = *doc->GetBodyTextBox();
-  body.FFontIndex = regular;
+  const TReportPage page =
+      NewReportPage(context, ApplicationState().MainFont,
+                    WideToAnsi(u"ASCII Report: " + Head.DriveName + u" / " + Head.SerialNumber),
+                    WideToAnsi(Head.Date + u" " + Head.Time));
+  TPLFlowBox& body = *page.Doc->GetBodyTextBox();
+  body.FFontIndex = page.Regular;
   for (const WideString& line : Report) {
     // An empty line is a blank, so that it keeps its height.
     if (line.empty())
       body.AddWord(" ");
     else
-      body.AddText(Markup(line));
+      body.AddText(ReportMarkup(WideToAnsi(line)));
     body.AddBreak();
   }
-  context.FinishPrint(doc.get()->FFooter.get());
+  context.FinishPrint(page.Doc->FFooter.get());
 }
 
 }  // namespace vt

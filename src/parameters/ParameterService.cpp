@@ -369,4 +369,14 @@ void TParameterService::ProviderUpdateDone() {
   ShowMessage(u"finish with import RawData");
 }
 
+AnsiString TextValueOrEmpty(const TParameterService* Service, std::int32_t MasterUPID) {
+  TParameter* node = Service ? Service->FindParameter(MasterUPID) : nullptr;
+  if (!node) return {};
+  try {
+    return node->GetStrValue();
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
 }  // namespace vt

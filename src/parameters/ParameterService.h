@@ -474,4 +474,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool FDataChanged = false;
 };
 
+// The text value of the parameter of that master UPID; empty without the service, for a
+// parameter it lacks and for one that holds no text.
+AnsiString TextValueOrEmpty(const TParameterService* Service, std::int32_t MasterUPID);
+
 }  // namespace vt

@@ -74,4 +74,9 @@ inline constexpr const char* VariableErrorCode = "Error code 566172537276";
 inline constexpr int VariableServiceImage = 100;
 inline constexpr int VariableSectionImage = 35;
 
+// A save-all run of a drive that has neither ended nor gone on this long has lost its
+// drive: its wait window closes and the next drive's run begins.
+inline constexpr int SaveAllRunTimeoutMs = 30000;
+inline constexpr int SaveAllWatchIntervalMs = 250;
+
 }  // namespace vt

@@ -170,7 +170,7 @@ void TVariableService::EndOfPass() {
   FUpdateRequest = false;
   if (auto* modules = FOwner->Sibling<TModuleService>("ModuleService"); modules && (modules->SaveFlag() || modules->ReadFlag()))
     modules->RestartTask();
-  if (TSaveAllRun* run = SaveAllRun(); run && run->SaveFlag() && (!FReadMultValue || FReadMultValue->OneWayListCount() <= 1))
+  if (TSaveAllRun* run = SaveAllRun(); run && run->SaveFlag(this) && (!FReadMultValue || FReadMultValue->OneWayListCount() <= 1))
     run->Continue();
 }
 

@@ -37,6 +37,7 @@ class TTalkActor;
 class TUnitService;
 class TVarItem;
 class TVariableDataInterface;
+class TVariableService;
 
 // What changed since the last update notification; a set of bits.
 enum TVariableChangeInfo : std::uint8_t { vciModified, vciCreated, vciDeleted, vciDirChange };
@@ -46,8 +47,8 @@ enum TVariableChangeInfo : std::uint8_t { vciModified, vciCreated, vciDeleted, v
 class TSaveAllRun {
  public:
   virtual ~TSaveAllRun() = default;
-  // Read requests were placed and their answer is awaited.
-  virtual bool SaveFlag() const = 0;
+  // Read requests were placed on Service and their answer is awaited.
+  virtual bool SaveFlag(const TVariableService* Service) const = 0;
   virtual void Continue() = 0;
 };
 // None until set; not owned.

@@ -1,6 +1,7 @@
 // Application views and their factories; see ApplicationView.h.
 #include "devices/forms/ApplicationView.h"
 
+#include <QAction>
 #include <QLayout>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -178,5 +179,15 @@ QTreeWidget* NewPanelReportList(QWidget* Form, QWidget*& MainPanel, const QStrin
   panelLayout->addWidget(list);
   return list;
 }
+
+namespace {
+
+const char* const TagProperty = "Tag";
+
+}  // namespace
+
+int ActionTag(const QAction* Action) { return Action->property(TagProperty).toInt(); }
+
+void SetActionTag(QAction* Action, int Tag) { Action->setProperty(TagProperty, Tag); }
 
 }  // namespace vt

@@ -37,6 +37,11 @@ using TAppViewExec = std::function<void(TAppViewAction Action)>;
 // A commander window's action forwarded to its current view; the view claims it by
 // setting Handled.
 using TAppViewActionEvent = std::function<void(QAction* Action, bool& Handled)>;
+// The tag (the action's property "Tag") of a commander window's print action, which the
+// view shown claims to print what it shows; 0 for an action without one.
+inline constexpr int PrintActionTag = 15;
+int ActionTag(const QAction* Action);
+void SetActionTag(QAction* Action, int Tag);
 // The forms a commander window's views made; the commander window keeps them until it
 // has cleared the views' pools.
 using TFormList = std::vector<std::unique_ptr<QWidget>>;

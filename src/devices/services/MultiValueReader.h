@@ -78,6 +78,7 @@ class TReadMultValue {
 
   TMultValueState State() const { return StatusM; }
   TMultValueSendStatus SendStatus() const { return WS; }
+  void SetSendStatus(TMultValueSendStatus Status) { WS = Status; }
   std::uint8_t ListFlag() const { return FListFlag; }
   // Groups of the section, by its variables' sizes and the budget.
   std::vector<int> DirSpliterValues(TVariableSection* Section) const;

@@ -38,6 +38,7 @@
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
 #include "shell/forms/TimeoutSettingsForm.h"
+#include "variables/forms/SaveAllVariables.h"
 
 namespace vt {
 
@@ -336,6 +337,7 @@ void TTreeAppForm::CreateActions() {
     addAction(action);  // shortcuts work while the window is active, with or without a menu
   }
   Action("NewCommanderAct")->setText(QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
+  SetActionTag(Action("FilePrint"), PrintActionTag);
   CaptionTreeButton();
 }
 
@@ -466,6 +468,12 @@ void TTreeAppForm::ConnectCommands() {
     TDevice* device = CurrentDevice();
     if (auto* safety = device ? device->Sibling<TDeviceService>("SafetyService") : nullptr)
       selectEntry("\\" + safety->Caption());
+  });
+  on("ReadAllVar", [this] {
+    if (TDevice* device = CurrentDevice()) {
+      SaveAllV1().FeedbackFunction = nullptr;
+      SaveAllV1().FReadAllVar(device);
+    }
   });
   // Tree
   on("ToolButton1", [this] { ToggleTree(); });

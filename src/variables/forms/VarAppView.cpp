@@ -359,10 +359,20 @@ void TVarAppViewForm::Hide() {
 
 // ---- Actions ----
 
-void TVarAppViewForm::ActionUpdate(QAction*, bool&) { StatusBarUpdate(); }
+// The commander's print prints the list.
+void TVarAppViewForm::ActionUpdate(QAction* Action, bool& Handled) {
+  if (ActionTag(Action) == PrintActionTag) {
+    Action->setEnabled(true);
+    Handled = true;
+  }
+  StatusBarUpdate();
+}
 
-// The commander's print comes to the list with the list commands.
-void TVarAppViewForm::ActionExecute(QAction*, bool&) {}
+void TVarAppViewForm::ActionExecute(QAction* Action, bool& Handled) {
+  if (ActionTag(Action) != PrintActionTag) return;
+  ActionExecuteFilePrint();
+  Handled = true;
+}
 
 void TVarAppViewForm::StatusBarUpdate() { ShowParameterReading(StatusPanels[1], Device()); }
 

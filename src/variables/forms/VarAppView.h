@@ -132,6 +132,8 @@ class TVarAppViewForm : public QWidget {
   TOsciService* OsciService() const;
   void PopupMenu1Popup();
   void OsciChannelChoice(int Recording, int Channel);
+  // The print dialog, then the list's printout; nothing when it is cancelled.
+  void ActionExecuteFilePrint();
 
   // ---- Details ----
   void ActShowDetailsExecute();

@@ -1,10 +1,11 @@
 // The variable list's commands that make variables in a user-defined section: new ones of
 // a type, one from a UPID picked in the UPID browser, and the copy of a memory variable at
 // the next address; and the hand-over of a variable to a channel of an oscilloscope
-// recording. A new or copied variable becomes the selection, which the list's next
+// recording; and the list's printout. A new or copied variable becomes the selection, which the list's next
 // rebuild (after the service's update) shows.
 #include <QAction>
 #include <QMenu>
+#include <QPrinter>
 #include <QToolButton>
 #include <cstdio>
 
@@ -14,12 +15,16 @@
 #include "oscilloscope/RecordingSettings.h"
 #include "parameters/ParameterService.h"
 #include "parameters/forms/UPIDBrowserForm.h"
+#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "sl/values/Collections.h"
 #include "variables/BoolVariables.h"
 #include "variables/EnumVariables.h"
 #include "variables/IntegerVariables.h"
+#include "variables/VariableListPrintout.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
@@ -250,6 +255,25 @@ void TVarAppViewForm::AcCopyVarExecute() {
   copy->SetConfig(*record);
   copy->ClearFlag(vfValid);
   SelVarItem = copy;
+}
+
+void TVarAppViewForm::ActionExecuteFilePrint() {
+  TDevice* device = Device();
+  if (!device || !FVariableService) return;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!ExecutePrintDialog(printer)) return;
+  TVariableListPrintout printout =
+      VariableListPrintoutHead(*device, FVariableService->ParameterService(), FVariableDirItem, CurrentDateTime());
+  const auto cell = [](const QTreeWidgetItem* Row, int Column) { return WideToAnsi(FromQString(Row->text(Column))); };
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = ListView->topLevelItem(i);
+    printout.Rows.push_back({cell(row, colName), cell(row, colUPID), cell(row, colValue)});
+  }
+  try {
+    PrintVariableList(printer, printout);
+  } catch (const Exception& e) {
+    ShowMessage(Utf8ToWide(e.Message()));
+  }
 }
 
 }  // namespace vt

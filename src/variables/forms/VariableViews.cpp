@@ -5,6 +5,7 @@
 
 #include "variables/VariableManager.h"
 #include "variables/forms/InputDialog.h"
+#include "variables/forms/SaveAllVariables.h"
 #include "variables/forms/UserdefvarDialog.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
@@ -47,6 +48,7 @@ void RemoveVariableViews() {
     manager->FVarModelView = nullptr;
   }
   Views() = {};
+  FreeSaveAllV1();
 }
 
 TInputDialog& InputDialog() {

@@ -203,6 +203,8 @@ TEST_F(CommanderViews, TheShownViewReadsTheWindowsVariablesAndClaimsItsActions) 
   // A command the window has none for yet is the view's.
   QAction* print = commander->Action("FilePrint");
   ASSERT_TRUE(print->isEnabled());
+  // The tag by which the views know the window's print.
+  EXPECT_EQ(ActionTag(print), PrintActionTag);
   print->trigger();
   // An unclaimed one runs the window's own command: the tree hides.
   commander->Action("ToolButton1")->trigger();

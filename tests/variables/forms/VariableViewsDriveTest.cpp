@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -19,13 +21,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "ParameterDriveFixture.h"
+#include "SampleDocument.h"
 #include "Screenshots.h"
+#include "VariableDriveViewsFixture.h"
 #include "ViewHostWindow.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -40,22 +44,12 @@ using namespace vt;
 
 namespace {
 
-class VariableViewsOnDrive : public ParameterDriveFixture {
+class VariableViewsOnDrive : public VariableDriveViewsFixture {
  protected:
   void SetUp() override {
-    TestApp();
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    // The bundled settings' column widths.
-    VariableManager()->Initialize(ProgramRegistry->GetDictKey("Variable"));
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    InstallVariableViews();
-    SetLoginInfoHandler([](const WideString&) {});
-    SetLoginInfoAppendHandler([](const WideString&) {});
+    VariableDriveViewsFixture::SetUp();
     SetShowMessageHandler([this](const std::u16string& Text) { Shown.push_back(WideToUtf8(Text)); });
     CreatePropertyInspector();
-    MultiReadActive = ApplicationState().MultiReadActive;
   }
   void TearDown() override {
     Host.reset();
@@ -63,10 +57,8 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
     SetShowMessageHandler(nullptr);
     SetSaveDialogHandler(nullptr);
     SetInputQueryHandler(nullptr);
-    ParameterDriveFixture::TearDown();
-    RemoveVariableViews();
-    FreeVariableManager();
-    ApplicationState().MultiReadActive = MultiReadActive;
+    SetPrintDialogHandler(nullptr);
+    VariableDriveViewsFixture::TearDown();
   }
 
   void Open(drivesim::TDriveSim& Sim) {
@@ -136,7 +128,6 @@ class VariableViewsOnDrive : public ParameterDriveFixture {
   TVariableService* Variables = nullptr;
   std::vector<std::string> Shown;
   std::vector<std::string> Asked;
-  bool MultiReadActive = true;
 };
 
 TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
@@ -300,6 +291,122 @@ TEST_F(VariableViewsOnDrive, VariableFromATypedUPIDReadsTheDrive) {
   form->AcReadVar->trigger();
   ASSERT_TRUE(StepUntil([&] { return made->GetValid(); }));
   EXPECT_EQ(Bytes(made->GetDataCache()), DriveValue(sim, 0x1234, true));
+}
+
+// A memory variable made in the user's section, addressed in the property inspector,
+// reads the drive's word there (the release text's first two bytes); its copy, two
+// addresses on, reads the text's bytes 8 and 9, as this drive's address counts words of 4 bytes.
+TEST_F(VariableViewsOnDrive, MemoryVariableAddressedInTheInspectorReadsTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--release=VX2 4.1.0 Sim"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("User Defined");
+  ASSERT_NE(form, nullptr);
+  TDirItem* user = Variables->FindDirWithCaption("User Defined");
+  form->ListView->clearSelection();
+  form->ListView->setCurrentItem(nullptr);
+  auto* newWord = form->MainPanel->findChild<QAction*>("AcNewUInt16Var");
+  ASSERT_NE(newWord, nullptr);
+  form->UpdateActions();
+  ASSERT_TRUE(newWord->isEnabled());
+  newWord->trigger();
+  TVarItem* word = user->GetVarItem(user->GetCount() - 1);
+  ASSERT_EQ(word->FVarSourceType, vstMemory);
+  ASSERT_TRUE(StepUntil([&] { return form->SelectedVar() == word; }));
+
+  // Enter shows the variable in the inspector, where its address is typed.
+  form->ListView->setFocus();
+  Key(form->ListView, Qt::Key_Return);
+  TPropertyInspector* inspector = PropertyInspector();
+  ASSERT_EQ(inspector->EditObject(), word);
+  QLineEdit* address = nullptr;
+  for (const auto& row : inspector->EditBoxList)
+    if (row.InfoLabel->text() == "Address (HEX)") address = row.Edit;
+  ASSERT_NE(address, nullptr);
+  address->setFocus();
+  address->setText("A200:1F48");
+  Key(address, Qt::Key_Return);
+  EXPECT_EQ(word->FAddress, 0xA2001F48u);
+
+  form->UpdateActions();
+  ASSERT_TRUE(form->AcReadVar->isEnabled());
+  form->AcReadVar->trigger();
+  ASSERT_TRUE(StepUntil([&] { return word->GetValid(); }));
+  EXPECT_EQ(Bytes(word->GetDataCache()), "56 58");  // "VX"
+
+  form->AcCopyVar->trigger();
+  TVarItem* copy = form->SelectedVar();
+  ASSERT_TRUE(StepUntil([&] { copy = form->SelectedVar(); return copy && copy != word; }));
+  EXPECT_EQ(copy->FAddress, 0xA2001F4Au);
+  form->AcReadVar->trigger();
+  ASSERT_TRUE(StepUntil([&] { return copy->GetValid(); }));
+  EXPECT_EQ(Bytes(copy->GetDataCache()), "30 20");  // "0 " of "4.1.0 Sim"
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
+}
+
+// The commander's print action (its tag) prints the list shown: a cancelled dialog
+// nothing; to a PDF file the head naming the device and the section, the column heads
+// and each row's caption, UPID and value as the list shows them.
+TEST_F(VariableViewsOnDrive, PrintsTheListShown) {
+  ApplicationState().MultiReadActive = false;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Configuration");
+  ASSERT_NE(form, nullptr);
+  form->AcReadAll->trigger();
+  const auto row = [&](int Index) { return form->ListView->topLevelItem(Index); };
+  ASSERT_EQ(form->ListView->topLevelItemCount(), 2);
+  ASSERT_TRUE(StepUntil([&] {
+    return row(0)->text(TVarAppViewForm::colValue) != "---" && row(1)->text(TVarAppViewForm::colValue) != "---";
+  }));
+
+  QAction print;
+  SetActionTag(&print, PrintActionTag);
+  print.setEnabled(false);
+  bool handled = false;
+  Host->CurrentView->ActionUpdate(&print, handled);
+  EXPECT_TRUE(handled && print.isEnabled());
+  QAction other;
+  handled = false;
+  Host->CurrentView->ActionExecute(&other, handled);
+  EXPECT_FALSE(handled);
+
+  const std::string pdf = (Folder / "variables.pdf").string();
+  int asked = 0;
+  bool answer = false;
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    ++asked;
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf));
+    return answer;
+  });
+  Host->CurrentView->ActionExecute(&print, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  answer = true;
+  Host->CurrentView->ActionExecute(&print, handled);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  KeepFile(pdf, "variable_list.pdf");
+  // pdftotext writes the font's "fi" ligature as one character.
+  std::string text = PdfText(pdf);
+  for (std::size_t l = text.find("\xEF\xAC\x81"); l != std::string::npos; l = text.find("\xEF\xAC\x81", l))
+    text.replace(l, 3, "fi");
+  EXPECT_NE(text.find("Device Name: ", text.find("Variables")), std::string::npos) << text;
+  EXPECT_NE(text.find(Device->Caption()), std::string::npos) << text;
+  // The section's label wraps in its column.
+  EXPECT_NE(text.find("Variable Directory      Configuration"), std::string::npos) << text;
+  EXPECT_NE(text.find("Variable Name"), std::string::npos) << text;
+  // Each row as the list shows it, in order below the heads.
+  std::size_t at = text.find("Variable Value");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (int i = 0; i < 2; ++i) {
+    for (const int column : {TVarAppViewForm::colName, TVarAppViewForm::colUPID, TVarAppViewForm::colValue}) {
+      at = text.find(row(i)->text(column).toStdString(), at);
+      EXPECT_NE(at, std::string::npos) << row(i)->text(column).toStdString() << "\n" << text;
+    }
+  }
+  EXPECT_NE(text.find("00C0FFEEh"), std::string::npos) << text;
 }
 
 // Without the multi-value reader the cycle reads a row per request: the drive's read
