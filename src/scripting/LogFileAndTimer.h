@@ -53,7 +53,7 @@ class TTimerScriptClass : public TNativeScriptClass<TTickTimer> {
 
  protected:
   const std::vector<TMethod>& Methods() const override;
-  std::unique_ptr<TTickTimer> NewObject() override { return std::make_unique<TTickTimer>(FClock); }
+  std::unique_ptr<TTickTimer> NewObject(TContextInterface*) override { return std::make_unique<TTickTimer>(FClock); }
 
  private:
   const TTickClock FClock;

@@ -1,9 +1,11 @@
 // The start-up table of script classes; see ScriptClassTable.h.
 #include "scripting/ScriptClassTable.h"
 
+#include "scripting/BlockTransferScripts.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
 #include "sl/storage/StorageManager.h"
+#include "scripting/TalkInterfaceScript.h"
 #include "sl/storage/StorageScriptClasses.h"
 
 namespace vt {
@@ -22,8 +24,12 @@ const struct {
   std::unique_ptr<TScriptClass> (*Create)();
 } ScriptClassTable[] = {
     {"ArchiveManager", Make<TArchiveManagerScriptClass>},
+    {"FlashBlockReader", Make<TTalkFlashBlkRdScriptClass>},
+    {"BlockReader", Make<TTalkBlkRdScriptClass>},
+    {"BlockWriter", Make<TTalkBlkWrScriptClass>},
     {"LogFile", Make<TLogFileScriptClass>},
     {"StorageObjectManager", Make<TStorageObjectManagerScriptClass>},
+    {"TalkInterface", Make<TTalkScriptClass>},
     {"Timer", Make<TTimerScriptClass>},
     {"EventDispatcher", Make<TEventDispatcherScriptClass>},
 };

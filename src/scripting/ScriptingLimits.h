@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vt {
 
@@ -19,5 +20,10 @@ inline constexpr int kWalkElements = 100000;
 // The script task manager's window refreshes its list this often (ms), and at once when
 // a task comes or goes.
 inline constexpr int kTaskListUpdateTime = 1000;
+
+// The most bytes one block transfer of a script moves: a script's count is its own, and
+// each block of it is a request held in memory until the transfer ends. 16 MiB is more
+// than a drive's flash.
+inline constexpr std::int64_t kMaxScriptBlockBytes = 16 * 1024 * 1024;
 
 }  // namespace vt

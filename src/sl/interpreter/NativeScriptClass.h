@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -22,8 +23,8 @@ class TNativeScriptClass : public TScriptClass {
     void (*Run)(TNative& Object, TContextInterface* Context);
   };
 
-  std::int64_t CreateObject(TContextInterface*) override {
-    Objects[++LastHandle] = NewObject();
+  std::int64_t CreateObject(TContextInterface* Context) override {
+    Objects[++LastHandle] = NewObject(Context);
     return LastHandle;
   }
   // The object's destructor detaches it from whatever may still call it back.
@@ -42,7 +43,11 @@ class TNativeScriptClass : public TScriptClass {
 
  protected:
   virtual const std::vector<TMethod>& Methods() const = 0;
-  virtual std::unique_ptr<TNative> NewObject() { return std::make_unique<TNative>(); }
+  // A class whose objects take constructor arguments pops them here, in its own.
+  virtual std::unique_ptr<TNative> NewObject(TContextInterface*) {
+    if constexpr (std::is_default_constructible_v<TNative>) return std::make_unique<TNative>();
+    else throw Exception("NewObject: the class takes constructor arguments");
+  }
 
  private:
   std::map<std::int64_t, std::unique_ptr<TNative>> Objects;
