@@ -81,12 +81,14 @@ void TTalkBlockReader::ReadBlock(TContextInterface* Ci) {
 
 void TTalkBlockReader::Setup(TContextInterface* Ci) { Put(Ci, 1, "Setup"); }
 
+std::vector<std::uint16_t> ReadWords(TBlockReader& Reader) {
+  if (Reader.GetResult() != 0) return {};
+  Reader.Reset();
+  return WordsOf(Reader.GetData(Reader.GetSize() / 2 * 2));
+}
+
 void TTalkBlockReader::PushWords(TContextInterface* Ci) {
-  std::vector<std::uint16_t> words;
-  if (Result() == 0) {
-    Reader().Reset();
-    words = WordsOf(Reader().GetData(Size() / 2 * 2));
-  }
+  const std::vector<std::uint16_t> words = ReadWords(Reader());
   for (const std::uint16_t word : words) PushLongint(Ci, word);
   PushLongint(Ci, static_cast<std::int64_t>(words.size()));
   ExecuteName(Ci, "carr");

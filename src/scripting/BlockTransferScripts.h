@@ -27,6 +27,10 @@ std::string BinToHex(std::string_view Bytes);
 // The bytes as 16-bit words, low byte first; an odd last byte is left out.
 std::vector<std::uint16_t> WordsOf(std::string_view Bytes);
 
+// The words of a reader's last transfer, from its first answer; none after a failure.
+// Answers shorter than asked for raise the reader's error.
+std::vector<std::uint16_t> ReadWords(TBlockReader& Reader);
+
 // What the script objects of the three classes share: the device's talk service, the
 // transfer, and the script that waits for it.
 class TTalkBlockTransfer : public TScriptObject {
