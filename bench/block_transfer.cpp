@@ -164,11 +164,13 @@ void BM_BlockReadOverSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(3.0);
 
-// 64 KiB of RAM read by the block reader: one batch of 261 block reads.
-void BM_BlockReaderOverSerial(benchmark::State& state) {
+// 64 KiB read by a reader of class TReader, whose requests Pattern of the service makes.
+template <class TReader>
+void ReadOverSerial(benchmark::State& state, TFigure& Figure,
+                    std::unique_ptr<TGetBlockPattern> TBasicTalkService::*Pattern) {
   TRig rig;
-  TBlockReader reader;
-  GReader.LineLimit = LineLimit(TransferSize, rig.Service->FGetMemoryBlock->GetMaxSize(), false);
+  TReader reader;
+  Figure.LineLimit = LineLimit(TransferSize, (rig.Service->*Pattern)->GetMaxSize(), false);
   std::int64_t bytes = 0, failed = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -176,7 +178,12 @@ void BM_BlockReaderOverSerial(benchmark::State& state) {
     RunTransfer(rig, reader, bytes, failed);
     benchmark::DoNotOptimize(reader.GetData(TransferSize));
   }
-  Report(state, GReader, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, Figure, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// 64 KiB of RAM read by the block reader: one batch of 261 block reads.
+void BM_BlockReaderOverSerial(benchmark::State& state) {
+  ReadOverSerial<TBlockReader>(state, GReader, &TBasicTalkService::FGetMemoryBlock);
 }
 BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
 
@@ -199,18 +206,7 @@ BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(3.0);
 
 // 64 KiB of flash read by the flash reader, the peer of the script below.
 void BM_FlashBlockReaderOverSerial(benchmark::State& state) {
-  TRig rig;
-  TFlashBlockReader reader;
-  GFlashReader.LineLimit = LineLimit(TransferSize, rig.Service->FGetFlashMemoryBlock->GetMaxSize(), false);
-  std::int64_t bytes = 0, failed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    reader.Put(rig.Service, 0, TransferSize);
-    RunTransfer(rig, reader, bytes, failed);
-    benchmark::DoNotOptimize(reader.GetData(TransferSize));
-  }
-  Report(state, GFlashReader, bytes, failed,
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  ReadOverSerial<TFlashBlockReader>(state, GFlashReader, &TBasicTalkService::FGetFlashMemoryBlock);
 }
 BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
 

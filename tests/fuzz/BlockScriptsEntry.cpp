@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzEntries.h"
+#include "FuzzSupport.h"
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
 #include "comm/TalkClient.h"
@@ -81,12 +82,7 @@ class TFuzzLink {
     MxCreateMessagePool();
     MxCreateMessageDispatcher();
     CreateTalkClient();
-    auto online = MakeRef<TSLDictionary>();
-    online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
-    auto profiles = MakeRef<TSLDictionary>();
-    profiles->AddObject(u"Fuzz", online.get());
-    FDevices = MakeRef<TSLDictionary>();
-    FDevices->AddObject(u"Profiles", profiles.get());
+    FDevices = FuzzDeviceProfiles();
     CreateDeviceManager(FDevices.get());
     DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TFuzzTalkService>());
     auto settings = MakeRef<TSLDictionary>();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ScriptingFixture.h"
 #include "comm/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTaskManager.h"
@@ -50,14 +51,7 @@ std::string WireScriptTest::Run(const std::string& Text) {
   task->Start();
   if (!StepUntil([&] { return finished; })) return "(still running)";
   task->OnFinished = nullptr;
-  if (!task->GetErrorMsg().empty()) return task->GetErrorMsg();
-  std::string shown;
-  while (task->GetContext()->OperandStack()->GetCount() > 0) {
-    std::string value = StorageManager->EncodeObjectToString(task->PopResult());
-    value.erase(value.find_last_not_of(' ') + 1);
-    shown = value + (shown.empty() ? "" : " ") + shown;
-  }
-  return shown;
+  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
 }
 
 std::vector<std::string> WireScriptTest::NewFrames() {
