@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "WireScriptFixture.h"
+#include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "scripting/BlockTransferScripts.h"
 
@@ -100,6 +101,19 @@ TEST_F(BlockTransferScriptsTest, RefusalsSendNothing) {
   const std::vector<std::string> frames = NewFrames();
   EXPECT_EQ(frames, std::vector<std::string>{"30 00 10 00 00 04"});  // the one read that was asked for
   EXPECT_THAT(Run("'NOPE' Create:BlockWriter"), HasSubstr("NOPE"));
+}
+
+// A script ended while its transfer waits for the drive: the answers that come later (or
+// the link's time-out) reach nothing, and the device serves the next script.
+TEST_F(BlockTransferScriptsTest, AnswerAfterTheObjectWentTouchesNothing) {
+  LogIn(SmallBlocks);
+  SetMaxNumberOfTries(1);
+  shortTimeout = 300;
+  Sim->Set("silent-next=1");
+  Abandon(Prelude() + "$1000 40 R.ReadBlock");
+  Sim->Set("silent-next=1");
+  Abandon(Prelude() + "$1000 '0011' #1 W.WriteBlock");
+  EXPECT_EQ(Run(Prelude() + "$1000 2 F.ReadFlashBlock F.GetResult"), "0");
 }
 
 TEST(HexConversions, BothWays) {

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "WireScriptFixture.h"
 #include "comm/SharedLinkState.h"
 
@@ -144,17 +142,7 @@ TEST_F(TalkInterfaceScriptTest, AnswerAfterTheObjectWentTouchesNothing) {
   SetMaxNumberOfTries(1);
   shortTimeout = 300;
   Sim->Set("silent-next=1");
-  const std::string first = "script-late.sct";
-  WriteFile(first, "[B " + Prelude() + "$10 T.ReadMemory ]");
-  {
-    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
-    task->LoadScript((Folder / first).string());
-    task->Start();
-    ASSERT_TRUE(StepUntil([&] { return !NewFrames().empty(); }));
-  }  // the task, its context and the object go
-  RefObjManager().PurgeAutoReleasePool();
-  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-  StepUntil([&] { return std::chrono::steady_clock::now() > late; });
+  Abandon(Prelude() + "$10 T.ReadMemory");
   EXPECT_EQ(Run(Prelude() + "$10 T.ReadMemory T.GetResult"), "0");
 }
 

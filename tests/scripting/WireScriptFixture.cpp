@@ -2,10 +2,12 @@
 #include "WireScriptFixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "ScriptingFixture.h"
+#include "comm/SharedLinkState.h"
 #include "comm/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTaskManager.h"
@@ -52,6 +54,20 @@ std::string WireScriptTest::Run(const std::string& Text) {
   if (!StepUntil([&] { return finished; })) return "(still running)";
   task->OnFinished = nullptr;
   return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
+}
+
+void WireScriptTest::Abandon(const std::string& Text) {
+  WriteFile("abandoned.sct", "[B " + Text + " ]");
+  NewFrames();
+  {
+    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
+    task->LoadScript((Folder / "abandoned.sct").string());
+    task->Start();
+    EXPECT_TRUE(StepUntil([&] { return !NewFrames().empty(); }));
+  }
+  RefObjManager().PurgeAutoReleasePool();
+  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * shortTimeout);
+  StepUntil([&] { return std::chrono::steady_clock::now() > late; });
 }
 
 std::vector<std::string> WireScriptTest::NewFrames() {

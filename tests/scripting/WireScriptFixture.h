@@ -23,6 +23,9 @@ class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
   void LogIn(std::vector<std::string> Options);
   // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL text, or its error.
   std::string Run(const std::string& Text);
+  // Starts Text and frees its task, with its objects, once the drive has received a
+  // frame of it; then steps until the link has had time to give up on the answer.
+  void Abandon(const std::string& Text);
   // The frames the drive received since the login or the last call, in hexadecimal.
   std::vector<std::string> NewFrames();
   // The bytes drivesim holds in a memory range, through its log ("01 02").
