@@ -3,12 +3,15 @@
 // of the largest size one frame holds (252 bytes), and 64 KiB read by the block reader
 // and written by the block writer, each transfer one actor batch. Prints each one's data
 // bytes per second as a fraction of what the line allows (request and answer frames of
-// each block, ten bits a byte).
+// each block, ten bits a byte). A script reads 64 KiB of flash by "FlashBlockReader"
+// and takes it as hexadecimal text: its bytes per second beside the bare flash reader's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "BenchRuntime.h"
@@ -23,6 +26,11 @@
 #include "devices/services/BlockTransfer.h"
 #include "runtime/DebugLog.h"
 #include "runtime/QtSchedulerBridge.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
+#include "sl/storage/FileStorage.h"
+#include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;
@@ -41,7 +49,7 @@ struct TFigure {
   double BytesPerSecond = 0;
   double LineLimit = 0;
 };
-TFigure GRawRead, GReader, GWriter;
+TFigure GRawRead, GReader, GWriter, GFlashReader, GScript;
 int GBlockSize = 0;
 
 // The runtime's globals, the talk server (first) with the drive's terminal, the talk
@@ -156,11 +164,13 @@ void BM_BlockReadOverSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(3.0);
 
-// 64 KiB of RAM read by the block reader: one batch of 261 block reads.
-void BM_BlockReaderOverSerial(benchmark::State& state) {
+// 64 KiB read by a reader of class TReader, whose requests Pattern of the service makes.
+template <class TReader>
+void ReadOverSerial(benchmark::State& state, TFigure& Figure,
+                    std::unique_ptr<TGetBlockPattern> TBasicTalkService::*Pattern) {
   TRig rig;
-  TBlockReader reader;
-  GReader.LineLimit = LineLimit(TransferSize, rig.Service->FGetMemoryBlock->GetMaxSize(), false);
+  TReader reader;
+  Figure.LineLimit = LineLimit(TransferSize, (rig.Service->*Pattern)->GetMaxSize(), false);
   std::int64_t bytes = 0, failed = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -168,7 +178,12 @@ void BM_BlockReaderOverSerial(benchmark::State& state) {
     RunTransfer(rig, reader, bytes, failed);
     benchmark::DoNotOptimize(reader.GetData(TransferSize));
   }
-  Report(state, GReader, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, Figure, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// 64 KiB of RAM read by the block reader: one batch of 261 block reads.
+void BM_BlockReaderOverSerial(benchmark::State& state) {
+  ReadOverSerial<TBlockReader>(state, GReader, &TBasicTalkService::FGetMemoryBlock);
 }
 BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
 
@@ -189,6 +204,65 @@ void BM_BlockWriterOverSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(3.0);
 
+// 64 KiB of flash read by the flash reader, the peer of the script below.
+void BM_FlashBlockReaderOverSerial(benchmark::State& state) {
+  ReadOverSerial<TFlashBlockReader>(state, GFlashReader, &TBasicTalkService::FGetFlashMemoryBlock);
+}
+BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
+
+// The script classes on the rig's device: a storage manager on a folder of its own that
+// holds the script, the script tasks' factory and manager.
+struct TScriptRig : TRig {
+  explicit TScriptRig(const std::string& Script)
+      : Folder(std::filesystem::temp_directory_path() / ("vt-bench-script-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / "read.sct") << Script;
+    StorageManager = new TStorageManager(Folder.string());
+    StorageManager->AnnounceStoragePlugin(std::make_unique<TFileStoragePlugin>(), true);
+    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+    RegisterScriptClasses(*StorageManager);
+  }
+  ~TScriptRig() {
+    InstallScriptTaskManager(nullptr);
+    delete StorageManager;
+    StorageManager = nullptr;
+    std::filesystem::remove_all(Folder);
+  }
+  // Runs the script to its end; the integer it leaves, or -1 when it failed.
+  std::int64_t Run() {
+    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(StorageManager->CreateScriptTask()));
+    bool finished = false;
+    task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+    task->LoadScript((Folder / "read.sct").string());
+    task->Start();
+    while (!finished) Loop->StepOrWait();
+    if (!task->GetErrorMsg().empty()) return -1;
+    const auto* number = dynamic_cast<TSLLongint*>(task->PopResult());
+    return number ? number->GetLongintValue() : -1;
+  }
+
+  const std::filesystem::path Folder;
+};
+
+// 64 KiB of flash read by a script: ReadFlashBlock of 32768 words, then GetHexData of
+// every byte; the script leaves the length of the text, 0 when the read failed.
+void BM_ScriptFlashReadOverSerial(benchmark::State& state) {
+  TScriptRig rig("[B /F 'BOX1' Create:FlashBlockReader def 0 32768 F.ReadFlashBlock\r\n"
+                 "  F.GetResult 0 eq [B 65536 F.GetHexData length] [B 0] ifelse ]\r\n");
+  GScript.LineLimit = GFlashReader.LineLimit;
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (rig.Run() == 2 * TransferSize)
+      bytes += TransferSize;
+    else
+      ++failed;
+  }
+  Report(state, GScript, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(3.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,5 +279,11 @@ int main(int argc, char** argv) {
   print(raw.c_str(), GRawRead);
   print("64 KiB read by the block reader", GReader);
   print("64 KiB written by the block writer", GWriter);
+  print("64 KiB of flash read by the flash reader", GFlashReader);
+  if (GScript.BytesPerSecond > 0 && GFlashReader.BytesPerSecond > 0)
+    PrintSummaryLine("64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "
+                     "reader %.0f: %.3f of it (goal >= 0.95)",
+                     GScript.BytesPerSecond, GFlashReader.BytesPerSecond,
+                     GScript.BytesPerSecond / GFlashReader.BytesPerSecond);
   return 0;
 }

@@ -233,10 +233,14 @@ void TTalkInterfaceImplementation::StoreResult(TState AState) {
 
 // ---- The factory ----
 
-std::unique_ptr<TTalkInterface> TTalkInterfaceFactoryImplementation::CreateTalkInterface(const AnsiString& DeviceName) {
+TBasicTalkService* BasicTalkServiceOf(const AnsiString& DeviceName) {
   auto* service = dynamic_cast<TBasicTalkService*>(DeviceManager()->GetService(DeviceName, "TalkService"));
   if (!service) throw EInvalidCast();
-  return std::make_unique<TTalkInterfaceImplementation>(service);
+  return service;
+}
+
+std::unique_ptr<TTalkInterface> TTalkInterfaceFactoryImplementation::CreateTalkInterface(const AnsiString& DeviceName) {
+  return std::make_unique<TTalkInterfaceImplementation>(BasicTalkServiceOf(DeviceName));
 }
 
 void TTalkInterfaceFactoryImplementation::ReleaseTalkInterface(std::unique_ptr<TTalkInterface> ATalkInterface) {}

@@ -187,6 +187,10 @@ class TTalkInterfaceFactoryImplementation : public TTalkInterfaceFactory {
   void ReleaseTalkInterface(std::unique_ptr<TTalkInterface> ATalkInterface) override;
 };
 
+// The "TalkService" of the named device, which must be a TBasicTalkService ("Invalid class
+// typecast"); the device manager's errors for unknown names.
+TBasicTalkService* BasicTalkServiceOf(const AnsiString& DeviceName);
+
 // The one factory, none until InitTalkInterfaceServer.
 TTalkInterfaceFactory* TalkInterfaceFactory();
 // Makes the factory and registers it as "TalkInterfaceFactory" (type "TalkInterfaceFactory",

@@ -1,12 +1,14 @@
 // The start-up table of script classes; see ScriptClassTable.h.
 #include "scripting/ScriptClassTable.h"
 
+#include "scripting/BlockTransferScripts.h"
 #include "scripting/CommScriptClass.h"
 #include "scripting/ETHPortScriptClasses.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
 #include "scripting/PCapPortScriptClass.h"
 #include "scripting/PrintScript.h"
+#include "scripting/TalkInterfaceScript.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -21,6 +23,9 @@ const struct {
   std::unique_ptr<TScriptClass> (*Create)();
 } ScriptClassTable[] = {
     {"ArchiveManager", MakeScriptClass<TArchiveManagerScriptClass>},
+    {"FlashBlockReader", MakeScriptClass<TTalkFlashBlkRdScriptClass>},
+    {"BlockReader", MakeScriptClass<TTalkBlkRdScriptClass>},
+    {"BlockWriter", MakeScriptClass<TTalkBlkWrScriptClass>},
     {"Comm", MakeScriptClass<TCommScriptClass>},
     {"ETHComPort", MakeScriptClass<TETHPortScriptClass>},
     {"ETHComPort_v6", MakeScriptClass<TETHPortScriptClass_v6>},
@@ -29,6 +34,7 @@ const struct {
     {"LogFile", MakeScriptClass<TLogFileScriptClass>},
     {"LogMemo", nullptr},
     {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
+    {"TalkInterface", MakeScriptClass<TTalkScriptClass>},
     {"Timer", MakeScriptClass<TTimerScriptClass>},
     {"EventDispatcher", MakeScriptClass<TEventDispatcherScriptClass>},
     {"PrintService", MakeScriptClass<TPrintScriptClass>},

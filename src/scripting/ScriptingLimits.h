@@ -46,4 +46,9 @@ inline constexpr int kLogWindowWidth = 528, kLogWindowHeight = 295;
 inline constexpr int kLogStatusPanelWidth = 200;
 inline constexpr int kLogProgressPanelHeight = 57;
 
+// The most bytes one block transfer of a script moves: a script's count is its own, and
+// each block of it is a request held in memory until the transfer ends. 16 MiB is more
+// than a drive's flash.
+inline constexpr std::int64_t kMaxScriptBlockBytes = 16 * 1024 * 1024;
+
 }  // namespace vt

@@ -29,4 +29,8 @@ int FuzzParameterTree(const std::uint8_t* Data, std::size_t Size);
 // and the outline of its values.
 int FuzzScriptDebugger(const std::uint8_t* Data, std::size_t Size);
 
+// Hexadecimal text of the block scripts, and the block readers' getters over answers of
+// any length and status.
+int FuzzBlockScripts(const std::uint8_t* Data, std::size_t Size);
+
 }  // namespace vt

@@ -10,6 +10,7 @@
 
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Record.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
 
@@ -108,6 +109,16 @@ std::string TFuzzStorage::Put(const std::string& Name, const std::string& Bytes)
 std::string TFuzzStorage::Get(const std::string& Name) const {
   std::ifstream in(Path(Name), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TRef<TSLDictionary> FuzzDeviceProfiles() {
+  auto online = MakeRef<TSLDictionary>();
+  online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
+  auto profiles = MakeRef<TSLDictionary>();
+  profiles->AddObject(u"Fuzz", online.get());
+  auto devices = MakeRef<TSLDictionary>();
+  devices->AddObject(u"Profiles", profiles.get());
+  return devices;
 }
 
 std::string FuzzText(TSLObject* Value) { return StorageManager->EncodeObjectToString(Value); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sl/values/Dictionary.h"
 #include "sl/values/Object.h"
 
 namespace vt {
@@ -44,6 +45,9 @@ class TFuzzStorage {
  private:
   std::unique_ptr<TStorageManager> FOwnManager;
 };
+
+// The program settings' "Devices" part for a device manager of one online profile, "Fuzz".
+TRef<TSLDictionary> FuzzDeviceProfiles();
 
 // The SL text of a value, as the storage manager writes it.
 std::string FuzzText(TSLObject* Value);

@@ -27,12 +27,7 @@ class TFuzzDevice {
  public:
   TFuzzDevice() {
     MxCreateMainScheduler();
-    auto online = MakeRef<TSLDictionary>();
-    online->AddObject(u"DeviceType", new TSLString(false, u"Online"));
-    auto profiles = MakeRef<TSLDictionary>();
-    profiles->AddObject(u"Fuzz", online.get());
-    FDevices = MakeRef<TSLDictionary>();
-    FDevices->AddObject(u"Profiles", profiles.get());
+    FDevices = FuzzDeviceProfiles();
     CreateDeviceManager(FDevices.get());
     DeviceManager()->RegisterServiceClass("UnitService", DeviceServiceClassOf<TUnitService>());
     DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TParameterService>());

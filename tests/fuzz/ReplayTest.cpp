@@ -35,5 +35,6 @@ TEST_F(FuzzSeeds, TelegramAnswers) { Replay("telegram_answers", vt::FuzzTelegram
 TEST_F(FuzzSeeds, InfoNode) { Replay("info_node", vt::FuzzInfoNode); }
 TEST_F(FuzzSeeds, ParameterTree) { Replay("parameter_tree", vt::FuzzParameterTree); }
 TEST_F(FuzzSeeds, ScriptDebugger) { Replay("script_debugger", vt::FuzzScriptDebugger); }
+TEST_F(FuzzSeeds, BlockScripts) { Replay("block_scripts", vt::FuzzBlockScripts); }
 
 }  // namespace

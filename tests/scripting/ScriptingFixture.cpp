@@ -61,7 +61,7 @@ std::string ScriptingTest::RunScript(const std::string& Text) {
   return task->GetErrorMsg().empty() ? Results(task) : task->GetErrorMsg();
 }
 
-std::string ScriptingTest::Results(TScriptTask* Task) {
+std::string OperandsText(TScriptTask* Task) {
   std::string shown;
   while (Task->GetContext()->OperandStack()->GetCount() > 0) {
     std::string value = StorageManager->EncodeObjectToString(Task->PopResult());

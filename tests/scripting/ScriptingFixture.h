@@ -20,6 +20,9 @@
 
 namespace vt::test {
 
+// The operands a finished task left, bottom first, as SL text.
+std::string OperandsText(TScriptTask* Task);
+
 class ScriptingTest : public StorageTest {
  protected:
   void SetUp() override;
@@ -40,8 +43,7 @@ class ScriptingTest : public StorageTest {
   TScriptTask* StartScript(const std::string& Text);
   // Runs Text to its end; the operands it left, bottom first, as SL text, or its error.
   std::string RunScript(const std::string& Text);
-  // The operands a finished task left, bottom first, as SL text.
-  std::string Results(TScriptTask* Task);
+  std::string Results(TScriptTask* Task) { return OperandsText(Task); }
   // The debug log's lines, oldest first.
   std::vector<std::string> LogLines() const;
 

@@ -166,6 +166,33 @@ TEST_F(ProgramTest, ScriptClassesServeAScript) {
   EXPECT_EQ(FileText(table), "1;2.5\r\nx;-3\r\n");
 }
 
+// The drive classes in the whole program, on the drive the run command logs in as
+// "Box1": words written and read back through "TalkInterface", a 4 KiB flash block
+// written by "BlockWriter" and read back by "FlashBlockReader". The script starts with
+// the automatic login and waits for it, reading a word until the drive answers it.
+TEST_F(ProgramTest, DriveClassesServeAScript) {
+  TempFolder dir;
+  const fs::path program = vt::test::ProgramFolder(dir.Path(), true);
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password=",
+                           "--command-set=3"});
+  const std::string script =
+      "[B\r\n"
+      "  /T 'Box1' Create:TalkInterface def /Pause Timer def\r\n"
+      "  [B $3000 T.ReadMemory T.GetResult 0 eq [B exitloop] if 50 Pause.Start [B Pause.IsExpired [B exitloop] if] loop] loop\r\n"
+      "  $3000 $12345678 T.WriteMemory $3000 T.ReadMemory T.GetData $12345678 eq\r\n"
+      "  /Bytes '' 0 1 255 [B chr add] for def\r\n"
+      "  /W 'Box1' Create:BlockWriter def $2000 #1 W.Put 1 1 16 [B pop Bytes W.PutBinData] for\r\n"
+      "  W.Execute W.GetResult 0 eq and W.GetSize 4096 eq and\r\n"
+      "  /F 'Box1' Create:FlashBlockReader def $2000 2048 F.ReadFlashBlock F.GetResult 0 eq and\r\n"
+      "  1 1 16 [B pop 256 F.GetBinData Bytes eq and] for\r\n"
+      "  [B 0] [B 1] ifelse\r\n"
+      "]\r\n";
+  EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script), program.string()), 0) << Output;
+  std::size_t flashWrites = 0;
+  for (const std::string& line : sim.LogLines()) flashWrites += line.find("pty0 in: 32 ") != std::string::npos;
+  EXPECT_GE(flashWrites, 16u) << Output;
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,8 @@
 // The default-parameters command end to end: the choice made in the dialog reaches the
 // default script and, through the rereading and the rotary operating-system defaults,
 // the simulated drive; Cancel sends nothing; an offline device is defaulted at once; no
-// device is refused with a message.
+// device is refused with a message; the bundled default script defaults the chosen
+// instance on the drive through "TalkInterface".
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +10,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <fstream>
+#include <sstream>
+
 #include "ParameterWorkListFixture.h"
+#include "comm/TalkInterface.h"
 #include "parameters/forms/ParameterDialogs.h"
+#include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
 
@@ -77,6 +83,32 @@ TEST_F(DefaultParametersCommand, TheChoiceReachesTheDrive) {
   // Another choice fails in the script: its message, and the service is ready again.
   EXPECT_EQ(Choose(device, {"AppSoftwareCB"}), 0x08);
   EXPECT_EQ(Questions, std::vector<std::string>{"An error occured during the default parameter procedure!"});
+}
+
+// The program's own script, with the program's script classes: the chosen instance's
+// values go back to their defaults on the drive, the other instances keep theirs.
+TEST_F(DefaultParametersCommand, TheBundledScriptDefaultsTheInstance) {
+  std::ifstream in(std::string(VT_DATA_DIR) + "/Archives/ParameterService/DefaultParameters.sct", std::ios::binary);
+  std::stringstream script;
+  script << in.rdbuf();
+  ASSERT_FALSE(script.str().empty());
+  WriteFile("Archives\\ParameterService.sla", ArchiveEntryBytes("DefaultParameters.sct", script.str()));
+  RegisterScriptClasses(*StorageManager);
+  if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TDevice* device = Login(Udp4Link(sim));
+  TTransactionClient client(Service->Provider());
+  Write(client, {{0x0111, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
+  ASSERT_EQ(DriveValue(sim, 0x1000), "D2 04");
+  NewFrames(sim, "udp4-0");
+
+  EXPECT_EQ(Choose(device, {"MCSoftwareCB"}), 0x02);
+  EXPECT_TRUE(Questions.empty()) << Questions.front();
+  EXPECT_EQ(NewFrames(sim, "udp4-0").front(), "89 08 01");
+  EXPECT_EQ(DriveValue(sim, 0x1000), "E8 03");
+  Reread(client, {0x0111, 0x1000});
+  EXPECT_EQ(Find(0x0111)->GetIntValue(), 7);
+  EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);
 }
 
 TEST_F(DefaultParametersCommand, OfflineAtOnceAndNoDeviceRefused) {

@@ -1,0 +1,92 @@
+// See WireScriptFixture.h.
+#include "WireScriptFixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "ScriptingFixture.h"
+#include "comm/SharedLinkState.h"
+#include "comm/TalkInterface.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTaskManager.h"
+
+namespace vt::test {
+
+void WireScriptTest::SetUp() {
+  TalkServiceFixture::SetUp();
+  Start();
+  InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+  StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+  RegisterScriptClasses(*StorageManager);
+  if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
+}
+
+// The scripts' objects go before the devices whose services they use.
+void WireScriptTest::TearDown() {
+  Tasks.clear();
+  RefObjManager().PurgeAutoReleasePool();
+  InstallScriptTaskManager(nullptr);
+  Stop();
+  TalkServiceFixture::TearDown();
+}
+
+void WireScriptTest::LogIn(std::vector<std::string> Options) {
+  const bool udp = std::find(Options.begin(), Options.end(), "--udp4") != Options.end();
+  if (!udp) Options.insert(Options.begin(), "--pty");
+  Sim = std::make_unique<drivesim::TDriveSim>(Options);
+  Drive = udp ? "udp4-0" : "pty0";
+  Talk = NewService(udp ? Udp4Link(*Sim) : PtyLink(*Sim), "guest", "");
+  StartUp(Talk, {dsStarting, dsStarted});
+  Before = FramesIn(*Sim, Drive).size();
+}
+
+std::string WireScriptTest::Run(const std::string& Text) {
+  const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
+  WriteFile(file, "[B " + Text + " ]");
+  auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
+  Tasks.emplace_back(task);
+  bool finished = false;
+  task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+  task->LoadScript((Folder / file).string());
+  task->Start();
+  if (!StepUntil([&] { return finished; })) return "(still running)";
+  task->OnFinished = nullptr;
+  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
+}
+
+void WireScriptTest::Abandon(const std::string& Text) {
+  WriteFile("abandoned.sct", "[B " + Text + " ]");
+  NewFrames();
+  {
+    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
+    task->LoadScript((Folder / "abandoned.sct").string());
+    task->Start();
+    EXPECT_TRUE(StepUntil([&] { return !NewFrames().empty(); }));
+  }
+  RefObjManager().PurgeAutoReleasePool();
+  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * shortTimeout);
+  StepUntil([&] { return std::chrono::steady_clock::now() > late; });
+}
+
+std::vector<std::string> WireScriptTest::NewFrames() {
+  const std::vector<std::string> all = FramesIn(*Sim, Drive);
+  std::vector<std::string> fresh(all.begin() + static_cast<long>(Before), all.end());
+  Before = all.size();
+  return fresh;
+}
+
+std::string WireScriptTest::Memory(const char* Kind, std::uint32_t Address, std::size_t Count) {
+  char line[64];
+  std::snprintf(line, sizeof line, "memory=%s,0x%X,%zu", Kind, Address, Count);
+  Sim->Set(line);
+  char mark[48];
+  std::snprintf(mark, sizeof mark, " %s memory %08X: ", Drive.c_str(), Address);
+  std::string found;
+  for (const std::string& l : Sim->LogLines())
+    if (const auto at = l.find(mark); at != std::string::npos) found = l.substr(at + std::strlen(mark));
+  return found;
+}
+
+}  // namespace vt::test

@@ -1,0 +1,43 @@
+// Scripts that talk to drivesim: the talk service tests' world (talk server, client and
+// device manager) with a storage manager over a temporary data folder, the script task
+// manager and every built-in script class, and one device BOX1 logged in to a drive.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "StorageFixture.h"
+#include "TalkServiceFixture.h"
+#include "scripting/ScriptTask.h"
+
+namespace vt::test {
+
+class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts drivesim with Options and logs BOX1 in as GUEST, on its pseudo-terminal
+  // unless Options give a UDP drive ("--udp4"), whose frames are then the ones read.
+  void LogIn(std::vector<std::string> Options);
+  // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL text, or its error.
+  std::string Run(const std::string& Text);
+  // Starts Text and frees its task, with its objects, once the drive has received a
+  // frame of it; then steps until the link has had time to give up on the answer.
+  void Abandon(const std::string& Text);
+  // The frames the drive received since the login or the last call, in hexadecimal.
+  std::vector<std::string> NewFrames();
+  // The bytes drivesim holds in a memory range, through its log ("01 02").
+  std::string Memory(const char* Kind, std::uint32_t Address, std::size_t Count);
+
+  std::unique_ptr<drivesim::TDriveSim> Sim;
+  TBasicTalkService* Talk = nullptr;
+  std::string Drive;  // the drive's name in the log: "pty0", "udp4-0"
+
+ private:
+  std::vector<std::unique_ptr<TScriptTask>> Tasks;
+  std::size_t Before = 0;
+};
+
+}  // namespace vt::test
