@@ -47,12 +47,14 @@ class TNativeScriptClass : public TScriptClass {
 
   virtual const std::vector<TMethod>& Methods() const = 0;
   // Creator is the creating script's context: an object whose constructor takes it pops
-  // its constructor's arguments from it.
+  // its constructor's arguments from it; a class whose objects need more overrides this.
   virtual std::unique_ptr<TNative> NewObject(TContextInterface* Creator) {
     if constexpr (std::is_constructible_v<TNative, TContextInterface*>)
       return std::make_unique<TNative>(Creator);
-    else
+    else if constexpr (std::is_default_constructible_v<TNative>)
       return std::make_unique<TNative>();
+    else
+      throw Exception("NewObject: the class takes constructor arguments");
   }
 
  private:
