@@ -9,6 +9,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
+#include "parameters/StringParameters.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
@@ -33,7 +34,6 @@ constexpr int PreviewLevel = 1;
 constexpr int PreviewFirstChannelItem = 2;
 constexpr double PreviewDivisionShare = 0.15;
 // The parameter holding the drive's type, whose first characters name it.
-constexpr std::int32_t DriveTypeUPID = 1020;
 constexpr std::size_t DriveTypeLength = 5;
 
 [[noreturn]] void Refuse(const char* What) { throw Exception(std::string("TOsciClient") + What); }
@@ -331,7 +331,7 @@ void TOsciClient::SetSamplesCorrect(TOsciService* Service) {
     TParameterService* parameters = Service->ParameterService();
     if (!modules || !parameters) return;
     const std::string configured = WideToAnsi(modules->ImportDeviceType());
-    TParameter* typeParameter = parameters->FindParameterWithDeviceUPID(DriveTypeUPID);
+    TParameter* typeParameter = parameters->FindParameterWithDeviceUPID(DeviceTypeUPID);
     const std::string drive = typeParameter ? typeParameter->GetStrValue() : std::string();
     if (configured.size() < DriveTypeLength || drive.size() < DriveTypeLength ||
         configured.compare(0, DriveTypeLength, drive, 0, DriveTypeLength) == 0)

@@ -133,6 +133,10 @@ WideString FromQString(const QString& s) {
   return WideString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
 }
 
+QString AnsiToQString(std::string_view s) { return ToQString(AnsiToWide(s)); }
+
+AnsiString QStringToAnsi(const QString& s) { return WideToAnsi(FromQString(s)); }
+
 char16_t UpCaseWideChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
   const char32_t up = QChar::toUpper(static_cast<char32_t>(c));

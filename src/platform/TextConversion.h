@@ -34,6 +34,9 @@ AnsiString Utf8ToAnsi(std::string_view s);
 
 QString ToQString(std::u16string_view s);
 WideString FromQString(const QString& s);
+// 8-bit text (Windows-1252) <-> QString.
+QString AnsiToQString(std::string_view s);
+AnsiString QStringToAnsi(const QString& s);
 
 // Case-insensitive comparison of wide text (names in named collections, file names):
 // compares the upper-case forms, character by character.

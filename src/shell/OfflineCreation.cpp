@@ -28,7 +28,6 @@ constexpr TModuleUPIDs SafetyUPIDs{1458, 1482, 1487, 1494, 1499, 1492, 1493};
 constexpr std::int32_t ReleaseTextUPID = 1060;
 constexpr std::int32_t ReleaseVersionUPID = 52;
 constexpr std::int32_t ReleaseSubVersionUPID = 53;
-constexpr std::int32_t DeviceTypeUPID = 1020;
 
 class TWriter {
  public:

@@ -5,6 +5,7 @@
 
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
+#include "parameters/StringParameters.h"
 #include "platform/DateTime.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
@@ -16,7 +17,6 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t DeviceTypeUPID = 1020;
 constexpr std::int32_t SerialNumberUPID = 1040;
 
 // The table, in 1/100 mm.
@@ -48,7 +48,7 @@ TVariableListPrintout VariableListPrintoutHead(const TDevice& Device, const TPar
 }
 
 void PrintVariableList(QPrinter& Printer, const TVariableListPrintout& Printout) {
-  Printer.setDocName(ToQString(AnsiToWide(Printout.Title)));
+  Printer.setDocName(AnsiToQString(Printout.Title));
   TPLPrintContext context(Printer);
   const WideString footer = FormatDateTime(u"dd/mm/yyyy", Printout.When) + u" " + ShortTimeText(Printout.When.time());
   const TReportPage page = NewReportPage(context, ApplicationState().MainFont, "Variables", WideToAnsi(footer));

@@ -344,7 +344,7 @@ void TDeviceLoginDialog::ApplyLoginConfig(const TSLNamedCollection& Config) {
     } else {
       RS232Radio->setChecked(true);
       SelectPort(port);
-      if (CbRSPort->currentText() == ToQString(AnsiToWide(port))) FSelectedRSPort = port;
+      if (CbRSPort->currentText() == AnsiToQString(port)) FSelectedRSPort = port;
     }
   }
   if (Config.NameExists(u"UserName")) {
@@ -356,7 +356,7 @@ void TDeviceLoginDialog::ApplyLoginConfig(const TSLNamedCollection& Config) {
 }
 
 void TDeviceLoginDialog::SelectPort(const AnsiString& Name) {
-  const int at = CbRSPort->findText(ToQString(AnsiToWide(Name)), Qt::MatchExactly);
+  const int at = CbRSPort->findText(AnsiToQString(Name), Qt::MatchExactly);
   CbRSPort->setCurrentIndex(at >= 0 ? at : (CbRSPort->count() > 0 ? 0 : -1));
 }
 
@@ -396,7 +396,7 @@ void TDeviceLoginDialog::ProbeSerialPorts() {
 }
 
 void TDeviceLoginDialog::FillSerialPortList() {
-  const AnsiString remembered = WideToAnsi(FromQString(CbRSPort->currentText()));
+  const AnsiString remembered = QStringToAnsi(CbRSPort->currentText());
   ListSerialPorts(true);
   SelectPort(remembered);
 }
@@ -406,7 +406,7 @@ void TDeviceLoginDialog::ListSerialPorts(bool FreeOnly) {
   for (int i = 0; i < FServer.GetPortCount(); ++i) {
     const AnsiString name = FServer.GetPortName(i);
     if (FServer.GetPortType(name) == "RS" && (!FreeOnly || SerialPortIsFree(name)))
-      CbRSPort->addItem(ToQString(AnsiToWide(name)));
+      CbRSPort->addItem(AnsiToQString(name));
   }
 }
 
@@ -515,14 +515,14 @@ int TDeviceLoginDialog::GetUdpPort() const {
 
 int TDeviceLoginDialog::PortEditValue() const {
   // A text that is no UDP port number counts as none.
-  const auto port = TryStrToInt64(WideToAnsi(FromQString(IPPortEdit->text())));
+  const auto port = TryStrToInt64(QStringToAnsi(IPPortEdit->text()));
   return port && *port > 0 && *port <= 0xFFFF ? static_cast<int>(*port) : DriveDefaultUdpPort;
 }
 
 // ---- The baud-rate tool ----
 
 void TDeviceLoginDialog::GetBaudrate() {
-  FBaudTool->GetBaudrate(WideToAnsi(FromQString(CbRSPort->currentText())));
+  FBaudTool->GetBaudrate(QStringToAnsi(CbRSPort->currentText()));
   CmBoxBaudrate->setEnabled(false);
 }
 
@@ -540,12 +540,12 @@ void TDeviceLoginDialog::CbRSPortChange() {
 }
 
 void TDeviceLoginDialog::CmBoxBaudrateChange() {
-  if (CmBoxBaudrate->currentIndex() >= 0) FBaudTool->SetBaudrate(WideToAnsi(FromQString(CmBoxBaudrate->currentText())));
+  if (CmBoxBaudrate->currentIndex() >= 0) FBaudTool->SetBaudrate(QStringToAnsi(CmBoxBaudrate->currentText()));
 }
 
 void TDeviceLoginDialog::ShowRates(const std::vector<AnsiString>& Rates) {
   CmBoxBaudrate->clear();
-  for (const AnsiString& rate : Rates) CmBoxBaudrate->addItem(ToQString(AnsiToWide(rate)));
+  for (const AnsiString& rate : Rates) CmBoxBaudrate->addItem(AnsiToQString(rate));
   if (!Rates.empty()) {
     int at = CmBoxBaudrate->findText(QString::number(FShell.LastBaudrate()));
     if (at < 0) at = CmBoxBaudrate->findText(QString::number(DriveDefaultBaud));
@@ -573,7 +573,7 @@ void TDeviceLoginDialog::OKBtnClick() {
     OKBtn->setEnabled(true);
   }
   CloseCommDriver();
-  if (type == ifRS232) FSelectedRSPort = WideToAnsi(FromQString(CbRSPort->currentText()));
+  if (type == ifRS232) FSelectedRSPort = QStringToAnsi(CbRSPort->currentText());
   if (type == ifEthernet) {
     FShell.SetEthDefaultPort(DefPortChkBox->isChecked() ? 1 : 0);
     const int port = PortEditValue();
@@ -590,7 +590,7 @@ bool TDeviceLoginDialog::CloseCheck() {
   const WideString level = FromQString(UserEdt->text().toUpper());
   if (level == u"DEVELOPER") {
     FUserName = id;
-    if (!CompareMD5(MD5Value(WideToAnsi(FromQString(PasswordEdt->text()))), pswDeveloper)) {
+    if (!CompareMD5(MD5Value(QStringToAnsi(PasswordEdt->text())), pswDeveloper)) {
       ShowMessage(u"Wrong password!");
       PasswordEdt->setFocus();
       PasswordEdt->selectAll();

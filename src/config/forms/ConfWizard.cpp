@@ -94,8 +94,8 @@ void TConfWizard::Initialize(TSLBlock* InfoBlock, std::int32_t FirmwareScriptVer
   TReleaseCatalogue::Initialize(InfoBlock, FirmwareScriptVersion);
   const QSignalBlocker blockFamilies(DriveFamilyCbo);
   for (const AnsiString& family : Families())
-    if (DriveFamilyCbo->findText(ToQString(AnsiToWide(family))) < 0)
-      DriveFamilyCbo->addItem(ToQString(AnsiToWide(family)));
+    if (DriveFamilyCbo->findText(AnsiToQString(family)) < 0)
+      DriveFamilyCbo->addItem(AnsiToQString(family));
   if (DriveFamilyCbo->count() == 0) return;
   DriveFamilyCbo->setCurrentIndex(0);
   DriveFamilyCboChange();
@@ -105,8 +105,8 @@ void TConfWizard::DriveFamilyCboChange() {
   {
     const QSignalBlocker block(ControllersCbo);
     ControllersCbo->clear();
-    for (const TDriveType& type : TypesOfFamily(WideToAnsi(FromQString(DriveFamilyCbo->currentText()))))
-      ControllersCbo->addItem(ToQString(AnsiToWide(type.Name)), Keep(type.Dict));
+    for (const TDriveType& type : TypesOfFamily(QStringToAnsi(DriveFamilyCbo->currentText())))
+      ControllersCbo->addItem(AnsiToQString(type.Name), Keep(type.Dict));
   }
   if (ControllersCbo->count() == 0) return;
   ControllersCbo->setCurrentIndex(0);

@@ -138,7 +138,7 @@ AnsiString Shown(const std::function<AnsiString()>& Text) {
 void SetCell(QTableWidget* Grid, int Row, int Column, const AnsiString& Text) {
   QTableWidgetItem* item = Grid->item(Row, Column);
   if (!item) Grid->setItem(Row, Column, item = new QTableWidgetItem);
-  const QString text = ToQString(AnsiToWide(Text));
+  const QString text = AnsiToQString(Text);
   if (item->text() != text) item->setText(text);
 }
 
@@ -385,7 +385,7 @@ void TSafetyViewForm::BuildTabs() {
   }
   for (int i = 0; i < static_cast<int>(TabSheetList.size()); ++i) GroupPageCtrl->setTabVisible(i, false);
   for (int i = 0; i < GroupCount(); ++i) {
-    GroupPageCtrl->setTabText(i, ToQString(AnsiToWide(ASafetyClassList[i].first)));
+    GroupPageCtrl->setTabText(i, AnsiToQString(ASafetyClassList[i].first));
     GroupPageCtrl->setTabVisible(i, true);
   }
   GroupPageCtrl->setTabText(ReportIndex(), "ASCII Report");

@@ -17,7 +17,6 @@ namespace vt {
 
 namespace {
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 // The value column of an identification parameter; a value not read yet shows empty.
 AnsiString InfoValue(TParameter* AParameter) {
@@ -110,7 +109,7 @@ void TDeviceInfoForm::RebuildListView() {
   for (const std::int32_t upid : InfoUPIDs) {
     TParameter* parameter = FParameterService->FindParameter(upid);
     if (!Listed(parameter)) continue;
-    auto* row = new QTreeWidgetItem(ListView, {ToText(parameter->Caption()), ToText(InfoValue(parameter))});
+    auto* row = new QTreeWidgetItem(ListView, {AnsiToQString(parameter->Caption()), AnsiToQString(InfoValue(parameter))});
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(parameter)));
   }
   ListView->setUpdatesEnabled(true);

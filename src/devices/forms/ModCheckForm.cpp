@@ -60,7 +60,7 @@ bool AnyChildTicked(const QTreeWidgetItem* Node) {
   return false;
 }
 
-AnsiString TextOf(const QTreeWidgetItem* Node) { return WideToAnsi(FromQString(Node->text(0))); }
+AnsiString TextOf(const QTreeWidgetItem* Node) { return QStringToAnsi(Node->text(0)); }
 
 // The data nodes below an interface or type node in tree order: the curve groups'
 // children stand for their group.
@@ -135,7 +135,7 @@ void TModCheckForm::AddDevice(TDevice* Device, bool First) {
   QTreeWidgetItem* root = FTreeView->topLevelItem(0);
   const AnsiString label = Device->GetDeviceLabel();
   if (!First) AddNode(root, QString::fromLatin1(SeparatorText), nkSeparator, SeparatorImage);
-  QTreeWidgetItem* deviceNode = AddNode(root, ToQString(AnsiToWide(label)), nkDevice, DeviceImage);
+  QTreeWidgetItem* deviceNode = AddNode(root, AnsiToQString(label), nkDevice, DeviceImage);
   const bool online = Device->DeviceType() == dtOnline || Device->DeviceType() == dtConnectionLost;
   const bool offline = Device->DeviceType() == dtOffline;
   // Only this device's entries: another device's may be of another kind.
@@ -152,7 +152,7 @@ void TModCheckForm::AddDevice(TDevice* Device, bool First) {
 
 void TModCheckForm::AddInterface(QTreeWidgetItem* DeviceNode, TDevice* Device, TDataInterface* Interface) {
   QTreeWidgetItem* node =
-      AddNode(DeviceNode, ToQString(AnsiToWide(Interface->Caption())), nkInterface, Interface->ImageIndex());
+      AddNode(DeviceNode, AnsiToQString(Interface->Caption()), nkInterface, Interface->ImageIndex());
   Interface->ClearImpExpList();
   QTreeWidgetItem* help = nullptr;
   QTreeWidgetItem* download = nullptr;

@@ -12,7 +12,6 @@ namespace vt {
 
 namespace {
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 // Runs one of the entry manager's handlers from a Qt signal or virtual, which an
 // exception must not unwind: a failure is logged and counts as a refusal.
@@ -34,13 +33,13 @@ TModelTreeWidgetNode* NodeOf(QTreeWidgetItem* Item);
 class TModelTreeWidgetNode : public QTreeWidgetItem, public TTreeNode {
  public:
   TModelTreeWidgetNode(const AnsiString& AText, TEntryItem* AData) : QTreeWidgetItem(UserType), FData(AData) {
-    setText(0, ToText(AText));
+    setText(0, AnsiToQString(AText));
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
   }
 
   TEntryItem* Data() const override { return FData; }
-  AnsiString Text() const override { return WideToAnsi(FromQString(text(0))); }
-  void SetText(const AnsiString& Value) override { setText(0, ToText(Value)); }
+  AnsiString Text() const override { return QStringToAnsi(text(0)); }
+  void SetText(const AnsiString& Value) override { setText(0, AnsiToQString(Value)); }
   void SetImageIndex(int Index) override {
     if (auto* tree = static_cast<TModelTreeWidget*>(treeWidget())) setIcon(0, tree->IconOf(Index));
   }

@@ -328,7 +328,7 @@ void TOpenprojectconfig::DefaultComboBoxes() {
   const bool preselect = ConfigList.size() == 1 && SelectedDevice && DeviceListed(SelectedDevice);
   for (auto& row : ItemList) {
     row->Blink->hide();
-    const int entry = preselect ? row->DestComboBox->findText(ToQString(AnsiToWide(GetPort(SelectedDevice)))) : -1;
+    const int entry = preselect ? row->DestComboBox->findText(AnsiToQString(GetPort(SelectedDevice))) : -1;
     row->ShowTarget(entry > TargetOffline ? entry : TargetNotUsed);
   }
   LockSelectedDevice();

@@ -13,6 +13,7 @@
 #include "devices/SiblingServices.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/StatusService.h"
+#include "parameters/StringParameters.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "ui/forms/NamedControl.h"
@@ -33,13 +34,11 @@ const struct {
 // The identification parameters the rows compare and show.
 constexpr std::uint16_t UPIDControllerVersion = 1;
 constexpr std::uint16_t UPIDControllerType = 8;
-constexpr std::uint16_t UPIDDeviceTypeText = 1020;
 
 // Orange (0x0088FF as blue-green-red): the target is a drive of another type.
 const QColor OtherTypeColour(0xFF, 0x88, 0x00);
 const QColor AlternateRowColour(0xC0, 0xC0, 0xC0);
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 AnsiString DictText(const TSLDictionary* Dict, const char* Name) {
   const auto* text = Dict ? As<TSLString>(Dict->FindObjectAnsi(Name)) : nullptr;
@@ -97,7 +96,7 @@ void Place(QWidget* Control, const TOpenprojectconfig& Dialog, int Left, int Wid
 }
 
 QLabel* NewLabel(QWidget* Parent, const char* Name, const AnsiString& Text) {
-  auto* label = Named(new QLabel(ToText(Text), Parent), Name);
+  auto* label = Named(new QLabel(AnsiToQString(Text), Parent), Name);
   label->setToolTip(label->text());
   return label;
 }
@@ -151,7 +150,7 @@ TOpenConfig::TOpenConfig(TOpenprojectconfig* AOwner, QWidget* AParent, int AInde
   DestComboBox->addItem("open offline");
   for (TDevice* device : TOpenprojectconfig::TargetDevices())
     if (!device->DevSelected)
-      DestComboBox->addItem(ToText(TOpenprojectconfig::GetPort(device)), QVariant::fromValue(reinterpret_cast<quintptr>(device)));
+      DestComboBox->addItem(AnsiToQString(TOpenprojectconfig::GetPort(device)), QVariant::fromValue(reinterpret_cast<quintptr>(device)));
   DeviceTypeLabel = NewLabel(Panel, "DeviceTypeLabel", {});
   Blink = Named(new QPushButton("Blink", Panel), "Blink");
   Place(ConfigPortLabel, *AOwner, PortBox.Left, PortBox.Width);
@@ -201,7 +200,7 @@ void TOpenConfig::ShowDevice(TDevice* ADevice) {
   ADevice->DevSelected = true;
   const auto* values = ADevice->Sibling<TParameterValues>("ParameterService");
   DeviceTypeLabel->setText(
-      values && values->ParameterExists(UPIDDeviceTypeText) ? ToText(values->GetTextValue(UPIDDeviceTypeText)) : QString());
+      values && values->ParameterExists(DeviceTypeUPID) ? AnsiToQString(values->GetTextValue(DeviceTypeUPID)) : QString());
   DeviceTypeLabel->setToolTip(DeviceTypeLabel->text());
   const bool same = SameType(ADevice);
   QPalette palette = DeviceTypeLabel->palette();
@@ -233,7 +232,7 @@ void TOpenConfig::NewSelecteItem() {
 
 void TOpenConfig::LockSelectedDevice() {
   for (TDevice* device : TOpenprojectconfig::TargetDevices()) {
-    const QString port = ToText(TOpenprojectconfig::GetPort(device));
+    const QString port = AnsiToQString(TOpenprojectconfig::GetPort(device));
     if (!device->DevSelected && DestComboBox->findText(port) < 0)
       DestComboBox->addItem(port, QVariant::fromValue(reinterpret_cast<quintptr>(device)));
   }

@@ -159,7 +159,7 @@ void TProfileManagerMainForm::ServiceClientUpdate() {
   if (!FService) return;
   for (std::int32_t i = 0; i < FService->GetNumberOfProfiles(); ++i) {
     const TProfile* profile = FService->GetProfileAtIndex(i);
-    auto* row = new QTreeWidgetItem(ListView, {ToQString(AnsiToWide(profile->Name())), QString::number(i + 1)});
+    auto* row = new QTreeWidgetItem(ListView, {AnsiToQString(profile->Name()), QString::number(i + 1)});
     row->setIcon(0, MainImage(profile->Model()->ImageIndex()));
   }
 }
@@ -197,7 +197,7 @@ TProfileTypeSelectForm::TProfileTypeSelectForm(QWidget* Parent)
   layout->addLayout(buttons);
 }
 
-AnsiString TProfileTypeSelectForm::GetProfileName() const { return WideToAnsi(FromQString(NameEdit->text())); }
+AnsiString TProfileTypeSelectForm::GetProfileName() const { return QStringToAnsi(NameEdit->text()); }
 
 void TProfileTypeSelectForm::showEvent(QShowEvent* Event) {
   NameEdit->setText("NewProfile");

@@ -49,8 +49,7 @@ constexpr int RichTextPixelSize = 12;
 std::unique_ptr<TPropertyInspector> TheInspector;
 bool InspectorInstalled = false;
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
-AnsiString FromText(const QString& Text) { return WideToAnsi(FromQString(Text)); }
+AnsiString FromText(const QString& Text) { return QStringToAnsi(Text); }
 
 // The translation of AKeyWord, or AFallback when the table has none.
 QString Translated(std::u16string_view AKeyWord, const QString& AFallback) {
@@ -67,7 +66,7 @@ T* Make(QWidget* Parent, const char* Name, A&&... Args) {
 
 // Help texts separate their lines by single carriage returns.
 QString HelpParagraph(const AnsiString& Text) {
-  QString text = ToText(Text);
+  QString text = AnsiToQString(Text);
   text.replace('\r', '\n');
   return text;
 }
@@ -190,7 +189,7 @@ void TPropertyInspector::EditObjectProperties(TPropertyObject AObject, TProperty
   FPropertyList = AList;
   FEditObject = AObject;
   FHelp = AHelp;
-  ObjTypeEditBox.Edit->setText(ToText(AList->FObjType));
+  ObjTypeEditBox.Edit->setText(AnsiToQString(AList->FObjType));
   ObjTypeEditBox.InfoLabel->show();
   ObjTypeEditBox.Edit->show();
   // A list holds at most ten items; more have no row.
@@ -198,22 +197,22 @@ void TPropertyInspector::EditObjectProperties(TPropertyObject AObject, TProperty
   for (int i = 0; i < shown; ++i) {
     const TPropertyItem* item = AList->GetItemAtIndex(i);
     TEditBox& row = EditBoxList[i];
-    row.InfoLabel->setText(ToText(item->GetCaption()));
+    row.InfoLabel->setText(AnsiToQString(item->GetCaption()));
     if (item->FViewer == "EDIT") {
       row.Combo->hide();
       row.Edit->show();
       row.Edit->setReadOnly(item->FReadOnly);
       row.InfoLabel->show();
-      row.Edit->setText(ToText(item->GetValue(AObject)));
+      row.Edit->setText(AnsiToQString(item->GetValue(AObject)));
     } else if (item->FViewer == "COMBO") {
       row.Combo->clear();
       row.Combo->setEnabled(!item->FReadOnly);
       if (!item->FComboListStr.empty())
-        for (const QString& choice : ToText(item->FComboListStr).split(',')) row.Combo->addItem(choice);
+        for (const QString& choice : AnsiToQString(item->FComboListStr).split(',')) row.Combo->addItem(choice);
       row.Combo->show();
       row.Edit->hide();
       row.InfoLabel->show();
-      row.Combo->setCurrentIndex(row.Combo->findText(ToText(item->GetValue(AObject)), Qt::MatchExactly));
+      row.Combo->setCurrentIndex(row.Combo->findText(AnsiToQString(item->GetValue(AObject)), Qt::MatchExactly));
     }
   }
   for (int i = shown; i < RowCount; ++i) {
@@ -372,14 +371,14 @@ bool TPropertyInspector::eventFilter(QObject* Watched, QEvent* Event) {
 void TPropertyInspector::EditExit(int I) {
   QLineEdit* edit = EditBoxList[I].Edit;
   if (edit->isReadOnly()) return;
-  WriteRow(I, edit->text(), [edit](const AnsiString& Value) { edit->setText(ToText(Value)); });
+  WriteRow(I, edit->text(), [edit](const AnsiString& Value) { edit->setText(AnsiToQString(Value)); });
 }
 
 void TPropertyInspector::ComboChange(int I) {
   QComboBox* combo = EditBoxList[I].Combo;
   if (!combo->isEnabled()) return;
   WriteRow(I, combo->currentText(), [combo](const AnsiString& Value) {
-    combo->setCurrentIndex(combo->findText(ToText(Value), Qt::MatchExactly));
+    combo->setCurrentIndex(combo->findText(AnsiToQString(Value), Qt::MatchExactly));
   });
 }
 

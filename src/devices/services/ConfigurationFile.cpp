@@ -10,6 +10,7 @@
 #include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
+#include "parameters/StringParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -26,7 +27,6 @@ namespace {
 // Parameters the configuration's "Info" is written from.
 constexpr std::uint16_t UPIDControllerVersion = 1;
 constexpr std::uint16_t UPIDControllerType = 8;
-constexpr std::uint16_t UPIDDeviceType = 1020;
 constexpr std::uint16_t UPIDFirmwareRelease = 1060;
 constexpr std::uint16_t UPIDUserPassword = 3264;
 constexpr std::uint16_t UPIDServicePassword = 3269;
@@ -126,7 +126,7 @@ TRef<TSLDictionary> TModuleService::BuildInfo() const {
   }
   info->SetObjWithName(u"Trees", trees.get());
   // These three are required: a drive without them raises out of the save.
-  info->SetStrWithName(u"DeviceType", AnsiToWide(values->GetTextValue(UPIDDeviceType)));
+  info->SetStrWithName(u"DeviceType", AnsiToWide(values->GetTextValue(DeviceTypeUPID)));
   info->SetIntWithName(u"ControllerType", values->GetIntValue(UPIDControllerType));
   info->SetIntWithName(u"ControllerVersion", values->GetIntValue(UPIDControllerVersion));
   auto software = MakeRef<TSLDictionary>();

@@ -33,7 +33,6 @@ namespace vt {
 
 namespace {
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 // Images of the commander's tree image list.
 constexpr int ImageLiveValue = 59;
@@ -91,11 +90,11 @@ const TDeviceUnit& UnitOf(const TVarItem& Variable) {
 void TParAppViewForm::SetupListItem(TParameter* P, QTreeWidgetItem* Item) {
   // The limits first: the unit factor they ask for also tells whether a gear applies.
   SetupLimitCells(P, Item);
-  Item->setText(colName, ToText(P->Caption() + (P->GearUsed() ? " (i)" : "")));
+  Item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
   for (const int column : {colValue, colRawData, colRAMValue}) Item->setText(column, QString());
-  Item->setText(colUPID, ToText(UPIDCell(P)));
-  Item->setText(colType, ToText(P->TypeStr()));
-  Item->setText(colAttr, ToText(AttrCell(P)));
+  Item->setText(colUPID, AnsiToQString(UPIDCell(P)));
+  Item->setText(colType, AnsiToQString(P->TypeStr()));
+  Item->setText(colAttr, AnsiToQString(AttrCell(P)));
   const bool cut = !P->CanWrite(FPermission);
   Item->setData(0, CutRole, cut);
   // Dimmed caption; the value cells stay black.
@@ -165,8 +164,8 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
-      Item->setText(colScale, ToText(FloatToStr(info.Scale * factor) + " " + caption));
-      Item->setText(colOffset, ToText(FloatToStr(info.Offset * factor) + " " + caption));
+      Item->setText(colScale, AnsiToQString(FloatToStr(info.Scale * factor) + " " + caption));
+      Item->setText(colOffset, AnsiToQString(FloatToStr(info.Offset * factor) + " " + caption));
       TValueRec min, max, def;
       if (integer) {
         integer->GetMinValueStr(min, system, mode);
@@ -177,12 +176,12 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         real->GetMaxValueStr(max, system, mode);
       }
       P->GetDefaultStr(def, system, mode);
-      Item->setText(colMin, ToText(ValueCell(min)));
-      Item->setText(colMax, ToText(ValueCell(max)));
-      Item->setText(colDefault, ToText(ValueCell(def)));
+      Item->setText(colMin, AnsiToQString(ValueCell(min)));
+      Item->setText(colMax, AnsiToQString(ValueCell(max)));
+      Item->setText(colDefault, AnsiToQString(ValueCell(def)));
     } else if (auto* text = dynamic_cast<TStringParameter*>(P)) {
-      Item->setText(colMax, ToText(IntToStr(text->MaxSize()) + " AnsiCharacters"));
-      Item->setText(colDefault, ToText(text->DefaultText()));
+      Item->setText(colMax, AnsiToQString(IntToStr(text->MaxSize()) + " AnsiCharacters"));
+      Item->setText(colDefault, AnsiToQString(text->DefaultText()));
     } else if (auto* boolean = dynamic_cast<TBoolParameter*>(P)) {
       Item->setText(colDefault, boolean->DefaultValue() ? "TRUE" : "FALSE");
     } else if (IsRadioChild(P)) {
@@ -190,7 +189,7 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       Item->setText(colDefault, isDefault ? "X" : "");
     } else if (IsChoiceDir(P)) {
       if (TParameter* option = ChoiceOption(P, TChoiceOption::Default))
-        Item->setText(colDefault, ToText(option->GetChildValueStr(mode)));
+        Item->setText(colDefault, AnsiToQString(option->GetChildValueStr(mode)));
     }
   } catch (const Exception&) {
     // A description value the class cannot show leaves its cells empty.
@@ -296,22 +295,22 @@ void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
   if (integer && integer->IsUPID()) {
     const bool writeCheck = integer->IsRamWriteUPID();
-    Item->setText(colValue, ToText(value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck)));
+    Item->setText(colValue, AnsiToQString(value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck)));
     const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString();
-    Item->setText(colRAMValue, ToText(ram.ValueStr.str() + " " + ramInfo));
+    Item->setText(colRAMValue, AnsiToQString(ram.ValueStr.str() + " " + ramInfo));
   } else if (integer && integer->IsUPIDScaled()) {
-    Item->setText(colValue, ToText(ValueCell(value) + GetUPIDScaledValueInfo(integer, false)));
+    Item->setText(colValue, AnsiToQString(ValueCell(value) + GetUPIDScaledValueInfo(integer, false)));
     const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString();
-    Item->setText(colRAMValue, ToText(ValueCell(ram) + ramInfo));
+    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram) + ramInfo));
   } else {
-    Item->setText(colValue, ToText(ValueCell(value)));
-    Item->setText(colRAMValue, ToText(ValueCell(ram)));
+    Item->setText(colValue, AnsiToQString(ValueCell(value)));
+    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram)));
   }
 
   if (IsRadioChild(P))
-    Item->setText(colRawData, ToText(P->GetChildValueStr(rawMode)));
+    Item->setText(colRawData, AnsiToQString(P->GetChildValueStr(rawMode)));
   else
-    Item->setText(colRawData, ToText(safety ? P->GetRawNewDataStr(rawMode) : P->GetRawDataStr(rawMode)));
+    Item->setText(colRawData, AnsiToQString(safety ? P->GetRawNewDataStr(rawMode) : P->GetRawDataStr(rawMode)));
 }
 
 // ---- What a UPID names ----

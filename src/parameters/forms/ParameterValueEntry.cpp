@@ -27,8 +27,7 @@ namespace vt {
 
 namespace {
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
-AnsiString FromText(const QString& Text) { return WideToAnsi(FromQString(Text)); }
+AnsiString FromText(const QString& Text) { return QStringToAnsi(Text); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -138,10 +137,10 @@ void TParAppViewForm::UpdateValueEdit() {
     UPIDBrowserAct->setVisible(false);
     return;
   }
-  EdValue->setText(ToText(EntryText(p)));
+  EdValue->setText(AnsiToQString(EntryText(p)));
   // A value not read (shown "***") has nothing to check a new one against.
   EdValue->setEnabled(p->CanWrite(FPermission) && (p->GetValid() || p->IsSafetyParameter()));
-  const QString path = ToText("Path:\\\\" + p->GetPath());
+  const QString path = AnsiToQString("Path:\\\\" + p->GetPath());
   StatusPanels[1]->setText(path);
   StatusBar->setToolTip(path);
   auto* integer = dynamic_cast<TGenericIntParameter*>(p);
@@ -195,7 +194,7 @@ void TParAppViewForm::ActEnterExecute() {
           current = p->GetStrValue();
         } catch (const Exception&) {
         }
-        EdValue->setText(ToText(current));
+        EdValue->setText(AnsiToQString(current));
         EdValue->selectAll();
         accepted = false;
       }
@@ -320,12 +319,12 @@ bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiStr
 
 void TParAppViewForm::ShowLimit(bool Above, const AnsiString& Limit) {
   ShowMessage(AnsiToWide((Above ? "Value is too big. The maximum is " : "Value is too small. The minimum is ") + Limit));
-  EdValue->setText(ToText(Limit));
+  EdValue->setText(AnsiToQString(Limit));
   EdValue->selectAll();
 }
 
 void TParAppViewForm::RestoreValueEdit(TParameter* P) {
-  EdValue->setText(ToText(EntryText(P)));
+  EdValue->setText(AnsiToQString(EntryText(P)));
   EdValue->selectAll();
 }
 

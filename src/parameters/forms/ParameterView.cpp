@@ -47,7 +47,6 @@ namespace {
 // Until continued: the provider calls the client again only after the service's end.
 constexpr std::int64_t WaitForever = 2147483647;
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 const char* const ColumnCaptions[ParameterColumns] = {"Name", "Value", "Raw Data", "Value (RAM)", "UPID", "Type",
                                                      "Scale", "Offset", "Min", "Max", "Default", "Attr."};
@@ -594,7 +593,7 @@ void TParAppViewForm::BuildListView() {
       item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
       item->setData(0, ImageIndexRole, -1);
       if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
-        item->setText(colName, ToText(child->Caption()));
+        item->setText(colName, AnsiToQString(child->Caption()));
         SetRowImage(item, dir->Model() ? dir->Model()->ImageIndex() : -1);
         continue;
       }
@@ -763,7 +762,7 @@ void TParAppViewForm::StartParameterDrag() {
   if (!p) return;
   auto* mime = new QMimeData;
   mime->setData(ParameterMimeType, QByteArray::number(p->UPID()));
-  mime->setText(ToText(p->Caption()));
+  mime->setText(AnsiToQString(p->Caption()));
   auto* drag = new QDrag(ListView);
   drag->setMimeData(mime);
   drag->exec(Qt::CopyAction);

@@ -33,7 +33,7 @@ constexpr char InvalidValueText[] = "***";
 constexpr char ScaledMode[] = "SCALED";
 constexpr int MemoLines = 3;
 
-QString Q(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
+QString Q(const AnsiString& Text) { return AnsiToQString(Text); }
 
 // The options of a folder whose value is one of them: the children, the one selected,
 // and the display mode their texts are shown in.
@@ -272,10 +272,10 @@ void TParWizardForm::ApplyChangesClick() {
   if (!p || !FParView || IsRadioChild(p)) return;
   TOptions options;
   if (!FolderOptions(p, options, false)) {
-    FParView->ModifyParameterValue(p, WideToAnsi(FromQString(ValueEdit->text())));
+    FParView->ModifyParameterValue(p, QStringToAnsi(ValueEdit->text()));
     return;
   }
-  const AnsiString chosen = WideToAnsi(FromQString(ValueComboBox->currentText()));
+  const AnsiString chosen = QStringToAnsi(ValueComboBox->currentText());
   for (TParameter* child : options.Children)
     if (OptionText(p, options, child) == chosen) FParView->ModifyParameterValue(p, Format("%d", child->GetChildValue()));
 }

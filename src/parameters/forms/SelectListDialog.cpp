@@ -41,7 +41,7 @@ bool TSelectListDlg::Execute() { return exec() == mrOk; }
 void TSelectListDlg::SetItems(const TSelectListItems& Items) {
   FItems = Items;
   ListBox->clear();
-  for (const auto& [text, object] : FItems) ListBox->addItem(ToQString(AnsiToWide(text)));
+  for (const auto& [text, object] : FItems) ListBox->addItem(AnsiToQString(text));
   ListBox->setCurrentRow(-1);
 }
 

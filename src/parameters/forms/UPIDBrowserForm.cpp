@@ -42,7 +42,6 @@ constexpr int RowVariableRole = Qt::UserRole + 2;
 constexpr int RowNodeRole = Qt::UserRole + 3;
 enum TListColumn : int { colName, colUPID, colType, colAccess };
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 bool HexMode() { return ApplicationState().UPIDDispMode == "HEX"; }
 
@@ -206,7 +205,7 @@ std::int32_t TUPIDBrowserForm::GetUPID(TDevice* ADevice, std::int32_t AInitUPID,
   TxtUpidList->setVisible(FMulti);
   TextUPIDListLabel->setVisible(FMulti);
   SetPermission();
-  setWindowTitle(QStringLiteral("UPID Browser, Device: ") + ToText(FDevice->Caption()));
+  setWindowTitle(QStringLiteral("UPID Browser, Device: ") + AnsiToQString(FDevice->Caption()));
   MainPanel->setVisible(false);
   SetUPID(-1, {});
 
@@ -351,7 +350,7 @@ void TUPIDBrowserForm::ShowEntry(TEntryItem* AEntry) {
 
 QTreeWidgetItem* TUPIDBrowserForm::AddRow(const AnsiString& Caption, int Image) {
   auto* item = new QTreeWidgetItem(ListView);
-  item->setText(colName, ToText(Caption));
+  item->setText(colName, AnsiToQString(Caption));
   if (Image >= 0) item->setIcon(colName, MainTreeView->IconOf(Image));
   return item;
 }
@@ -382,9 +381,9 @@ void TUPIDBrowserForm::AddListItemsOfGenericDirPar(TGenericDirParameter* Dir) {
       }
       QTreeWidgetItem* item = AddRow(child->Caption(), image);
       item->setData(colName, RowParameterRole, QVariant::fromValue(static_cast<void*>(child)));
-      item->setText(colUPID, ToText(upidText));
-      item->setText(colType, ToText(child->TypeStr()));
-      item->setText(colAccess, ToText(IntToAccessStr(child->AddrUsage())));
+      item->setText(colUPID, AnsiToQString(upidText));
+      item->setText(colType, AnsiToQString(child->TypeStr()));
+      item->setText(colAccess, AnsiToQString(IntToAccessStr(child->AddrUsage())));
       if (FInitRequest && child->UPID() == FInitUPID) toSelect = item;
     }
   }
@@ -400,9 +399,9 @@ void TUPIDBrowserForm::AddListItemsOfVarDirItem(TDirItem* Dir) {
       if (!(variable->FPermission & FPermission & 0x15)) continue;
       QTreeWidgetItem* item = AddRow(variable->FCaption, -1);
       item->setData(colName, RowVariableRole, QVariant::fromValue(static_cast<void*>(variable)));
-      item->setText(colUPID, ToText(IntToUPIDStr(variable->FDeviceUPID)));
-      item->setText(colType, ToText(VarTypeToStr(variable->GetVarType())));
-      item->setText(colAccess, ToText(IntToAccessStr(variable->FAddrUsage)));
+      item->setText(colUPID, AnsiToQString(IntToUPIDStr(variable->FDeviceUPID)));
+      item->setText(colType, AnsiToQString(VarTypeToStr(variable->GetVarType())));
+      item->setText(colAccess, AnsiToQString(IntToAccessStr(variable->FAddrUsage)));
       if (FInitRequest && !toSelect && variable->FDeviceUPID == FInitUPID) toSelect = item;
     }
   }
@@ -415,7 +414,7 @@ void TUPIDBrowserForm::AddChildNodeRows(TModelItem* Node) {
     TModelItem* child = Node->GetChild(i);
     QTreeWidgetItem* item = AddRow(child->Caption(), child->ImageIndex());
     item->setData(colName, RowNodeRole, QVariant::fromValue(static_cast<void*>(child)));
-    if (auto* p = child->Data().As<TGenericDirParameter>()) item->setText(colUPID, ToText(IntToUPIDStr(p->UPID())));
+    if (auto* p = child->Data().As<TGenericDirParameter>()) item->setText(colUPID, AnsiToQString(IntToUPIDStr(p->UPID())));
   }
 }
 
@@ -427,9 +426,9 @@ void TUPIDBrowserForm::SetUPID(std::int32_t UPID, const AnsiString& Path) {
     PathLbl->setText(QStringLiteral("Please select an item with UPID!"));
     return;
   }
-  UPIDEdt->setText(ToText(IntToUPIDStr(FUPID)));
+  UPIDEdt->setText(AnsiToQString(IntToUPIDStr(FUPID)));
   const std::size_t mark = Path.find("\\\\");
-  PathLbl->setText(QStringLiteral("Path: ") + ToText(mark == AnsiString::npos ? Path : Path.substr(mark + 2)));
+  PathLbl->setText(QStringLiteral("Path: ") + AnsiToQString(mark == AnsiString::npos ? Path : Path.substr(mark + 2)));
 }
 
 void TUPIDBrowserForm::ListViewChange() {
@@ -476,7 +475,7 @@ void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) 
   if (MasterUPID <= 0) return;
   const AnsiString text = HexMode() ? HexUPID(MasterUPID) : std::to_string(MasterUPID);
   const QString shown = TextUPIDListLabel->text();
-  TextUPIDListLabel->setText(shown.isEmpty() ? ToText(text) : shown + QStringLiteral(", ") + ToText(text));
+  TextUPIDListLabel->setText(shown.isEmpty() ? AnsiToQString(text) : shown + QStringLiteral(", ") + AnsiToQString(text));
 }
 
 void TUPIDBrowserForm::Button1Click() {

@@ -92,7 +92,7 @@ void TDebugWindow::DeleteOldestLines(int Count) {
   cursor.removeSelectedText();
 }
 
-void TDebugWindow::AppendLine(const AnsiString& Line) { FDebugOutput1->appendPlainText(ToQString(AnsiToWide(Line))); }
+void TDebugWindow::AppendLine(const AnsiString& Line) { FDebugOutput1->appendPlainText(AnsiToQString(Line)); }
 
 void TDebugWindow::MoveToLine(int Line) {
   QTextCursor cursor(FDebugOutput1->document()->findBlockByNumber(Line));
@@ -118,7 +118,7 @@ void TDebugWindow::SaveLines(const QString& FileName) {
   AnsiString text;
   if (LineCount() > 0)
     for (QTextBlock block = FDebugOutput1->document()->begin(); block.isValid(); block = block.next())
-      text.append(WideToAnsi(FromQString(block.text()))).append("\r\n");
+      text.append(QStringToAnsi(block.text())).append("\r\n");
   QSaveFile file(FileName);
   if (file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size())) >= 0 &&
       file.commit())

@@ -43,7 +43,7 @@ TLogWindow::TLogWindow()
   layout->addWidget(FPanel);
 }
 
-void TLogWindow::PrintMessage(std::string_view Msg) { FOutMemo->appendPlainText(ToQString(AnsiToWide(Msg))); }
+void TLogWindow::PrintMessage(std::string_view Msg) { FOutMemo->appendPlainText(AnsiToQString(Msg)); }
 
 void TLogWindow::CloseWindow() {
   FClosing = true;

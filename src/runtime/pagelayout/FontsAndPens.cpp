@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/TextConversion.h"
 #include "runtime/pagelayout/Context.h"
 
 namespace vt {

@@ -12,8 +12,6 @@ void RaiseAbstractError() { throw Exception("Abstract Error"); }
 
 void RaiseListIndexError(int Index) { throw Exception(Format("List index out of bounds (%d)", Index)); }
 
-QString AnsiToQString(std::string_view Text) { return ToQString(AnsiToWide(Text)); }
-
 void TPLObject::Execute(TGraphicAction, TPLContext&) { RaiseAbstractError(); }
 
 TPLCollection::~TPLCollection() { Clear(); }

@@ -26,9 +26,6 @@ class EPLError : public Exception {
 [[noreturn]] void RaiseAbstractError();
 [[noreturn]] void RaiseListIndexError(int Index);
 
-// 8-bit text as the canvas takes it.
-QString AnsiToQString(std::string_view Text);
-
 enum TGraphicAction { gaPreRender, gaRender, gaExtent, gaDraw };
 enum TTextHorzAlign { thaLeft, thaCenter, thaRight };
 enum TTextVertAlign { tvaTop, tvaRoof, tvaMid, tvaBase, tvaBottom };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/NumberText.h"
+#include "platform/TextConversion.h"
 #include "runtime/pagelayout/Context.h"
 #include "runtime/pagelayout/FontsAndPens.h"
 #include "runtime/pagelayout/LayoutLimits.h"

@@ -1,6 +1,6 @@
 // The LogMemo script class; see LogMemoScript.h.
 #include "scripting/forms/LogMemoScript.h"
-#include "scripting/forms/ScriptText.h"
+#include "platform/TextConversion.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,7 +49,7 @@ void TLogMemoScriptObject::Close() {
 void TLogMemoScriptObject::SetFontName(TCi* Ci) {
   WithWindow(*this, [Ci](TScrLogForm& form) {
     QTextCharFormat format = form.Attributes();
-    format.setFontFamilies({ToQt(PopString(Ci))});
+    format.setFontFamilies({AnsiToQString(PopString(Ci))});
     form.SetAttributes(format, form.FontColor());
   });
 }
@@ -120,13 +120,13 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
       {"Show", [](TObj& self, TCi*) { WithWindow(self, [](TScrLogForm& f) { f.show(); }); }},
       {"Hide", [](TObj& self, TCi*) { WithWindow(self, [](TScrLogForm& f) { f.hide(); }); }},
       {"SetCaption",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.setWindowTitle(ToQt(PopString(ci))); }); }},
+       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.setWindowTitle(AnsiToQString(PopString(ci))); }); }},
       {"GetCaption",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, FromQt(f.windowTitle())); }); }},
+       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, QStringToAnsi(f.windowTitle())); }); }},
       {"SetFontName", [](TObj& self, TCi* ci) { self.SetFontName(ci); }},
       {"GetFontName",
        [](TObj& self, TCi* ci) {
-         WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, FromQt(f.Attributes().font().family())); });
+         WithWindow(self, [ci](TScrLogForm& f) { PushString(ci, QStringToAnsi(f.Attributes().font().family())); });
        }},
       {"SetFontSize", [](TObj& self, TCi* ci) { self.SetFontSize(ci); }},
       {"GetFontSize",
@@ -145,7 +145,7 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
       {"ShowStatusBar",
        [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.StatusBar->setVisible(PopBoolean(ci)); }); }},
       {"SetStatusMsg",
-       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.StatusPanel->setText(ToQt(PopString(ci))); }); }},
+       [](TObj& self, TCi* ci) { WithWindow(self, [ci](TScrLogForm& f) { f.StatusPanel->setText(AnsiToQString(PopString(ci))); }); }},
       {"ShowProgressPanel",
        [](TObj& self, TCi* ci) {
          const bool visible = PopBoolean(ci);
@@ -153,7 +153,7 @@ const std::vector<TLogMemoScriptClass::TMethod>& TLogMemoScriptClass::Methods() 
        }},
       {"SetActionText",
        [](TObj& self, TCi* ci) {
-         const QString text = ToQt(PopString(ci));
+         const QString text = AnsiToQString(PopString(ci));
          WithWindow(self, [&text](TScrLogForm& f) {
            f.ActionLabel->setText(text);
            f.ActionLabel->adjustSize();

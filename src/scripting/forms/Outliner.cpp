@@ -16,7 +16,7 @@ void TOutliner::OutlineCollection(TSLCollection* Collection, QTreeWidget* ATreeV
   LastLevel = 0;
   for (const TOutlineRow& row : OutlineRows(Collection)) {
     if (LastLevel >= row.Level) NodeStack.resize(NodeStack.size() - (LastLevel - row.Level) - 1);
-    const QStringList text{QString::fromStdU16String(AnsiToWide(row.Text))};
+    const QStringList text{AnsiToQString(row.Text)};
     QTreeWidgetItem* parent = NodeStack.back();
     auto* node = parent ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(TreeView, text);
     NodeStack.push_back(node);

@@ -52,14 +52,13 @@ AnsiString FileNameOnly(const AnsiString& Name) {
   return slash == AnsiString::npos ? Name : Name.substr(slash + 1);
 }
 
-QString ToQ(const AnsiString& Text) { return QString::fromStdU16String(AnsiToWide(Text)); }
 
 // The file's text as the decoder counts its positions: a line end is one character.
 QString ScriptText(const AnsiString& FileName) {
   std::ifstream in(ResolvePath(AnsiToWide(FileName)), std::ios::binary);
   if (!in) throw Exception(Format("Cannot open file \"%s\". %s", AnsiToUtf8(FileName).c_str(), std::strerror(errno)));
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  QString text = ToQ(bytes);
+  QString text = AnsiToQString(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return text;
 }
@@ -356,7 +355,7 @@ void TScrView::ClearTabs() {
 void TScrView::SetCaption() {
   TSLContextImplementation* context = FScrModel->Context();
   const AnsiString name = context ? FileNameOnly(context->FScriptName) : AnsiString();
-  setWindowTitle(ToQ("ScriptDebugger - [" + name + "]"));
+  setWindowTitle(AnsiToQString("ScriptDebugger - [" + name + "]"));
 }
 
 void TScrView::AddTabSheet() {
@@ -373,7 +372,7 @@ void TScrView::AddTabSheet() {
   edit->setLineWrapMode(QTextEdit::NoWrap);
   edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(edit);
-  FScriptPgCtrl->addTab(page, ToQ(FileNameOnly(name)));
+  FScriptPgCtrl->addTab(page, AnsiToQString(FileNameOnly(name)));
   edit->setPlainText(ScriptText(name));
 }
 
@@ -476,7 +475,7 @@ void TScrView::ScrModelChange(TScrModel* Sender) {
       SelectBreak(marks());
       break;
     case smsSetStatusLine:
-      FStatusPanel->setText(ToQ(FScrModel->StatusLine()));
+      FStatusPanel->setText(AnsiToQString(FScrModel->StatusLine()));
       break;
   }
 }

@@ -1,6 +1,6 @@
 // The FileDialog script class; see ScriptFileDialog.h.
 #include "scripting/forms/ScriptFileDialog.h"
-#include "scripting/forms/ScriptText.h"
+#include "platform/TextConversion.h"
 
 #include "platform/Exceptions.h"
 
@@ -12,7 +12,7 @@ namespace {
 // "Text files|*.txt|All files|*.*" as Qt's "Text files (*.txt)", "All files (*.*)"; a
 // mask of several patterns joined by ";" becomes Qt's blank-separated list.
 QStringList QtFilters(const AnsiString& Filter) {
-  const QStringList parts = ToQt(Filter).split(QLatin1Char('|'));
+  const QStringList parts = AnsiToQString(Filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
     filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
@@ -32,7 +32,7 @@ TScriptFileDialog::TScriptFileDialog(TContextInterface* Creator) {
 
 std::int64_t TScriptFileDialog::Execute() {
   setNameFilters(QtFilters(FFilter));
-  if (!FFileName.empty()) selectFile(ToQt(FFileName));
+  if (!FFileName.empty()) selectFile(AnsiToQString(FFileName));
   if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return 0;
   FFileName = WideToAnsi(selectedFiles().first().toStdU16String());
   return 1;
@@ -61,8 +61,8 @@ const std::vector<TFileDlgScriptClass::TMethod>& TFileDlgScriptClass::Methods() 
       {"SetFileName", [](TObj& self, TCi* ci) { self.SetFileName(PopString(ci)); }},
       {"GetFileName", [](TObj& self, TCi* ci) { PushString(ci, self.GetFileName()); }},
       {"AddFilter", [](TObj& self, TCi* ci) { self.AddFilter(ci); }},
-      {"SetDefExt", [](TObj& self, TCi* ci) { self.setDefaultSuffix(ToQt(PopString(ci))); }},
-      {"SetTitle", [](TObj& self, TCi* ci) { self.setWindowTitle(ToQt(PopString(ci))); }},
+      {"SetDefExt", [](TObj& self, TCi* ci) { self.setDefaultSuffix(AnsiToQString(PopString(ci))); }},
+      {"SetTitle", [](TObj& self, TCi* ci) { self.setWindowTitle(AnsiToQString(PopString(ci))); }},
   };
   return methods;
 }

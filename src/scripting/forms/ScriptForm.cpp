@@ -1,6 +1,6 @@
 // The Form script class; see ScriptForm.h.
 #include "scripting/forms/ScriptForm.h"
-#include "scripting/forms/ScriptText.h"
+#include "platform/TextConversion.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,10 +41,10 @@ constexpr char kEmptyTextMark = '\xFF';
 
 
 QString ScriptText(const AnsiString& Text) {
-  return !Text.empty() && Text[0] == kEmptyTextMark ? QString() : ToQt(Text);
+  return !Text.empty() && Text[0] == kEmptyTextMark ? QString() : AnsiToQString(Text);
 }
 
-bool SameName(const QString& A, const AnsiString& B) { return A.compare(ToQt(B), Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& A, const AnsiString& B) { return A.compare(AnsiToQString(B), Qt::CaseInsensitive) == 0; }
 
 bool IsValidIdent(const AnsiString& Name) {
   if (Name.empty() || !(std::isalpha(static_cast<unsigned char>(Name[0])) || Name[0] == '_')) return false;
@@ -154,7 +154,7 @@ void TScriptForm::ContinueGuarded(const std::function<void()>& Step) {
 void TScriptForm::ButtonClick(TScriptButton* Button) {
   LastButton = Button;
   ContinueGuarded([&] { ContinueWaitingScript(Button->FModalResult); });
-  FireFormEvent("ButtonClick", FromQt(Button->objectName()), Button->FModalResult, true);
+  FireFormEvent("ButtonClick", QStringToAnsi(Button->objectName()), Button->FModalResult, true);
   if (FExecuting && Button->FModalResult != 0) done(static_cast<int>(Button->FModalResult));
 }
 
@@ -224,7 +224,7 @@ void TScriptForm::Place(QWidget* AControl, const AnsiString& Name, const AnsiStr
   if (Control(Name)) throw Exception(Format("%s: A component named %s already exists", ClassName(), Name));
   control->setParent(ParentFor(ParentName));
   control->move(ToLogical(Left), ToLogical(Top));
-  control->setObjectName(ToQt(Name));
+  control->setObjectName(AnsiToQString(Name));
   control->show();
   QWidget* placed = control.release();
   if (placed->parentWidget() == Client) Client->setMinimumSize(Client->childrenRect().bottomRight().x() + 1,
@@ -300,7 +300,7 @@ void TScriptForm::AddCombo(TContextInterface* Ci) {
 void TScriptForm::AddImage(TContextInterface* Ci) {
   const int height = PopInt(Ci), width = PopInt(Ci), top = PopInt(Ci), left = PopInt(Ci);
   const AnsiString parent = PopString(Ci);
-  const QString file = ToQt(PopString(Ci));
+  const QString file = AnsiToQString(PopString(Ci));
   auto* image = new TScriptImage;
   image->resize(ToLogical(width), ToLogical(height));
   if (QFileInfo::exists(file)) image->setPixmap(QPixmap(file));
@@ -332,7 +332,7 @@ void TScriptForm::AddIPAddressEdit(TContextInterface* Ci, bool IPv6) {
 }
 
 void TScriptForm::AddString(TContextInterface* Ci) {
-  const QString item = ToQt(PopString(Ci));
+  const QString item = AnsiToQString(PopString(Ci));
   if (auto* combo = dynamic_cast<QComboBox*>(Control(PopString(Ci)))) {
     // Qt would select a first item; the script's list keeps its selection.
     const int selected = combo->currentIndex();
@@ -342,7 +342,7 @@ void TScriptForm::AddString(TContextInterface* Ci) {
 }
 
 std::int64_t TScriptForm::GetIndexOf(TContextInterface* Ci) {
-  const QString item = ToQt(PopString(Ci));
+  const QString item = AnsiToQString(PopString(Ci));
   auto* combo = dynamic_cast<QComboBox*>(Control(PopString(Ci)));
   return combo ? combo->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive) : -1;
 }
@@ -367,13 +367,13 @@ void TScriptForm::SetStrVal(TContextInterface* Ci) {
 }
 
 AnsiString TScriptForm::GetStrVal(const AnsiString& Name) const {
-  if (Name == "LastButton") return LastButton ? FromQt(LastButton->objectName()) : AnsiString();
+  if (Name == "LastButton") return LastButton ? QStringToAnsi(LastButton->objectName()) : AnsiString();
   QWidget* control = Control(Name);
   if (dynamic_cast<TScriptImage*>(control)) return {};
-  if (auto* edit = dynamic_cast<QLineEdit*>(control)) return FromQt(edit->text());
-  if (auto* label = dynamic_cast<QLabel*>(control)) return FromQt(label->text());
-  if (auto* button = dynamic_cast<TScriptButton*>(control)) return FromQt(button->text());
-  if (auto* combo = dynamic_cast<QComboBox*>(control)) return FromQt(combo->currentText());
+  if (auto* edit = dynamic_cast<QLineEdit*>(control)) return QStringToAnsi(edit->text());
+  if (auto* label = dynamic_cast<QLabel*>(control)) return QStringToAnsi(label->text());
+  if (auto* button = dynamic_cast<TScriptButton*>(control)) return QStringToAnsi(button->text());
+  if (auto* combo = dynamic_cast<QComboBox*>(control)) return QStringToAnsi(combo->currentText());
   if (auto* holder = dynamic_cast<TIPEditHolder*>(control))
     if (auto* ip6 = dynamic_cast<TIP6Edit*>(holder->Field)) return WideToAnsi(ip6->GetStrVal());
   return {};
@@ -400,8 +400,8 @@ std::int64_t TScriptForm::GetIntVal(const AnsiString& Name) const {
   if (Name == "LastButton") return LastButton ? LastButton->FModalResult : 0;
   QWidget* control = Control(Name);
   if (dynamic_cast<TScriptImage*>(control)) return -1;
-  if (auto* edit = dynamic_cast<QLineEdit*>(control)) return StrToInt64(FromQt(edit->text()));
-  if (auto* label = dynamic_cast<QLabel*>(control)) return StrToInt64(FromQt(label->text()));
+  if (auto* edit = dynamic_cast<QLineEdit*>(control)) return StrToInt64(QStringToAnsi(edit->text()));
+  if (auto* label = dynamic_cast<QLabel*>(control)) return StrToInt64(QStringToAnsi(label->text()));
   if (auto* button = dynamic_cast<TScriptButton*>(control)) return button->FModalResult;
   if (auto* check = dynamic_cast<QAbstractButton*>(control); check && check->isCheckable()) return check->isChecked() ? 1 : 0;
   if (auto* combo = dynamic_cast<QComboBox*>(control)) return combo->currentIndex();
@@ -423,7 +423,7 @@ void TScriptForm::SetControlFlag(TContextInterface* Ci, bool Visible) {
 }
 
 void TScriptForm::SetBorderStyle(const AnsiString& Style) {
-  const QString style = ToQt(Style).toUpper();
+  const QString style = AnsiToQString(Style).toUpper();
   if (style == QLatin1String("SINGLE")) {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFixedSize(size());

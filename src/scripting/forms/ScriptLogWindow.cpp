@@ -1,6 +1,6 @@
 // The script log window; see ScriptLogWindow.h.
 #include "scripting/forms/ScriptLogWindow.h"
-#include "scripting/forms/ScriptText.h"
+#include "platform/TextConversion.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -56,7 +56,7 @@ QColor ScriptColor(std::int32_t Value) {
 }
 
 void SetFontStyleText(QTextCharFormat& Format, const AnsiString& Text) {
-  const QString style = ToQt(Text).toUpper();
+  const QString style = AnsiToQString(Text).toUpper();
   Format.setFontWeight(style.contains(QLatin1Char('B')) ? QFont::Bold : QFont::Normal);
   Format.setFontItalic(style.contains(QLatin1Char('I')));
   Format.setFontUnderline(style.contains(QLatin1Char('U')));
@@ -124,13 +124,13 @@ void TScrLogForm::SetUseRichEdit(bool Rich) {
 
 void TScrLogForm::Log(const AnsiString& Text) {
   if (!UsesRichEdit()) {
-    Memo->appendPlainText(ToQt(Text));
+    Memo->appendPlainText(AnsiToQString(Text));
     return Memo->viewport()->repaint();
   }
   QTextCursor cursor(RichMemo->document());
   cursor.movePosition(QTextCursor::End);
   if (!RichMemo->document()->isEmpty()) cursor.insertBlock();
-  cursor.insertText(ToQt(Text), FRichFont.Format);
+  cursor.insertText(AnsiToQString(Text), FRichFont.Format);
   RichMemo->setTextCursor(cursor);
   RichMemo->viewport()->repaint();
 }
@@ -141,12 +141,12 @@ void TScrLogForm::AddToLine(const AnsiString& Text) {
   if (!UsesRichEdit()) {
     QTextCursor cursor(Memo->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ToQt(Text));
+    cursor.insertText(AnsiToQString(Text));
     return Memo->setTextCursor(cursor);
   }
   QTextCursor cursor(RichMemo->document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(ToQt(Text), FRichFont.Format);
+  cursor.insertText(AnsiToQString(Text), FRichFont.Format);
   RichMemo->setTextCursor(cursor);
 }
 

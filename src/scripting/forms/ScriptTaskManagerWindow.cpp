@@ -147,7 +147,7 @@ void TScrTaManForm::UpdateScriptTaskList(TScriptTaskManager& Manager) {
     item->setText(0, QString::number(task->GetTaskID()));
     auto* context = dynamic_cast<TSLContextImplementation*>(task->GetContext());
     if (context) {
-      item->setText(1, ShortenedName(QString::fromStdU16String(AnsiToWide(context->FScriptName)), width));
+      item->setText(1, ShortenedName(AnsiToQString(context->FScriptName), width));
       item->setText(2, StateText(context->GetState()));
     } else {
       item->setText(1, "-- no context --");

@@ -80,7 +80,7 @@ void TVersionInfoForm::showEvent(QShowEvent* Event) {
     } else {
       for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        Memo1->appendPlainText(ToQString(AnsiToWide(line)));
+        Memo1->appendPlainText(AnsiToQString(line));
       }
     }
   }

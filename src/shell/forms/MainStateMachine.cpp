@@ -147,7 +147,7 @@ WideString TMainForm::DialogDeviceCaption() const {
 }
 
 AnsiString TMainForm::DialogUserName() const {
-  return DeviceLoginDialog ? UpperCaseAnsi(WideToAnsi(FromQString(DeviceLoginDialog->UserEdt->text()))) : "USER";
+  return DeviceLoginDialog ? UpperCaseAnsi(QStringToAnsi(DeviceLoginDialog->UserEdt->text())) : "USER";
 }
 
 WideString TMainForm::DialogPassword() const {
@@ -418,7 +418,7 @@ void TMainForm::OpenDeviceStep() {
 void TMainForm::OpenOfflineFromDialog() {
   const TDeviceLoginDialog& dialog = *DeviceLoginDialog;
   TDevice* device = NewDevice(FDeviceName, OfflineProfile);
-  const AnsiString boxFile = WideToAnsi(FromQString(dialog.OfflineEdit->text()));
+  const AnsiString boxFile = QStringToAnsi(dialog.OfflineEdit->text());
   device->SetStrVar(u"DefaultCommander", dialog.FCommander);
   device->SetStrVar(u"ConfigFile", AnsiToWide(VXC_Name.empty() ? boxFile : VXC_Name));
   device->SetStrVar(u"UserName", AnsiToWide(DialogUserName()));

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int DeviceImage = 121;
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 }  // namespace
 
@@ -64,12 +63,12 @@ void TProjectInfoForm::UpdateView() {
   ListView->clear();
   for (int i = 0; i < manager->GetDeviceCount(); ++i) {
     const TDevice* device = manager->GetDeviceAtIndex(i);
-    auto* row = new QTreeWidgetItem(ListView, {ToText(device->GetModelCaption())});
+    auto* row = new QTreeWidgetItem(ListView, {AnsiToQString(device->GetModelCaption())});
     row->setData(0, Qt::UserRole, DeviceImage);
     if (!image.isNull()) row->setIcon(0, QIcon(image));
     if (const auto* panel = device->Sibling<TPositionTexts>("ControlPanelService")) {
-      row->setText(1, ToText(panel->ActPosValueString()));
-      row->setText(2, ToText(panel->DemPosValueString()));
+      row->setText(1, AnsiToQString(panel->ActPosValueString()));
+      row->setText(2, AnsiToQString(panel->DemPosValueString()));
     }
   }
   ListView->setUpdatesEnabled(true);

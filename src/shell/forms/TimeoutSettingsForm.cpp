@@ -74,7 +74,7 @@ void TTimeout_Settings::Beforshow() {
 }
 
 void TTimeout_Settings::CustomClick() {
-  if (const auto number = TryStrToInt64(WideToAnsi(FromQString(TimeoutEdit->text())))) {
+  if (const auto number = TryStrToInt64(QStringToAnsi(TimeoutEdit->text()))) {
     Value = static_cast<std::int32_t>(*number);
     return;
   }
@@ -82,7 +82,7 @@ void TTimeout_Settings::CustomClick() {
 }
 
 void TTimeout_Settings::TimeoutEditExit() {
-  const auto number = TryStrToInt64(WideToAnsi(FromQString(TimeoutEdit->text())));
+  const auto number = TryStrToInt64(QStringToAnsi(TimeoutEdit->text()));
   if (number && *number >= LeastCustom && *number <= INT32_MAX) {
     Value = static_cast<std::int32_t>(*number);
     return;

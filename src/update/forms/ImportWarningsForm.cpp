@@ -33,10 +33,9 @@ struct TColumn {
 };
 constexpr TColumn Columns[] = {{"Parameter UPID", 100}, {"Parameter Path", 200}, {"Warning", 500}};
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
 
 QTableWidgetItem* Cell(const AnsiString& Text) {
-  auto* item = new QTableWidgetItem(ToText(Text));
+  auto* item = new QTableWidgetItem(AnsiToQString(Text));
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   return item;
 }

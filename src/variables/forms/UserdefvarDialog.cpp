@@ -109,7 +109,7 @@ void TUserdefvarDialog::showEvent(QShowEvent* Event) {
   const TDirItem* section = UserSection(Service());
   for (int i = 0; section && i < section->GetCount(); ++i) {
     TVarItem* var = section->GetVarItem(i);
-    auto* item = new QListWidgetItem(ToText(var->FCaption), UserDefListView);
+    auto* item = new QListWidgetItem(AnsiToQString(var->FCaption), UserDefListView);
     item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(var)));
   }
 }
@@ -121,8 +121,8 @@ void TUserdefvarDialog::UserDefListViewSelectItem() {
   VarNameEdt->setText(item->text());
   FVarItem = section->FindVarwithCaption(FromText(item->text()));
   if (!FVarItem) return;
-  VarAddrEdt->setText(ToText(Format("%.4x", FVarItem->FAddress)));
-  const int type = VarTypeCmBox->findText(ToText(FVarItem->FVarType));
+  VarAddrEdt->setText(AnsiToQString(Format("%.4x", FVarItem->FAddress)));
+  const int type = VarTypeCmBox->findText(AnsiToQString(FVarItem->FVarType));
   if (type >= 0) VarTypeCmBox->setCurrentIndex(type);
 }
 

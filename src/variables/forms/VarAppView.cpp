@@ -584,7 +584,7 @@ void TVarAppViewForm::MoveValueEditor() {
   }
   const int left = ListView->viewport()->mapTo(ListView, QPoint(ListView->columnViewportPosition(colValue), 0)).x();
   ValueEditor->setGeometry(left, top, ListView->columnWidth(colValue), rect.height());
-  if (!ValueEditor->hasFocus()) ValueEditor->setText(ToText(var->GetValueStr()));
+  if (!ValueEditor->hasFocus()) ValueEditor->setText(AnsiToQString(var->GetValueStr()));
   ValueEditor->show();
   ValueEditor->raise();
 }
@@ -616,7 +616,7 @@ void TVarAppViewForm::ValueEditorEnter() {
 }
 
 void TVarAppViewForm::ValueEditorEscape() {
-  if (const TVarItem* var = SelectedVar()) ValueEditor->setText(ToText(var->GetValueStr()));
+  if (const TVarItem* var = SelectedVar()) ValueEditor->setText(AnsiToQString(var->GetValueStr()));
   ListView->setFocus();
 }
 
@@ -654,7 +654,7 @@ void TVarAppViewForm::StartVariableDrag() {
   if (!var) return;
   auto* mime = new QMimeData;
   mime->setData(ParameterMimeType, QByteArray::number(var->FDeviceUPID));
-  mime->setText(ToText(var->FCaption));
+  mime->setText(AnsiToQString(var->FCaption));
   auto* drag = new QDrag(ListView);
   drag->setMimeData(mime);
   drag->exec(Qt::CopyAction);

@@ -152,7 +152,7 @@ void TVarDirViewForm::ServiceClientUpdate() {
 
 QTreeWidgetItem* TVarDirViewForm::NewRow(TDirItem& Dir) {
   auto* item = new QTreeWidgetItem(ListView);
-  item->setText(0, ToText(Dir.FCaption));
+  item->setText(0, AnsiToQString(Dir.FCaption));
   item->setData(0, DirItemRole, QVariant::fromValue(static_cast<void*>(&Dir)));
   const QImage image = LocalImageList && Dir.Model() ? LocalImageList->Image(Dir.Model()->ImageIndex()) : QImage();
   if (!image.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(image)));

@@ -56,7 +56,7 @@ void TVarAppViewForm::SetListViewChanged() {
 }
 
 bool TVarAppViewForm::SetListSubItem(QTreeWidgetItem* Item, int Column, const AnsiString& Text) {
-  const QString text = ToText(Text);
+  const QString text = AnsiToQString(Text);
   if (Item->text(Column) == text) return false;
   Item->setText(Column, text);
   ++FCellWrites;
@@ -94,7 +94,7 @@ void TVarAppViewForm::UpdateListView() {
       item->setData(0, VarItemRole, QVariant::fromValue(static_cast<void*>(var)));
       // The cells first: the unit factor of the Scale cell tells whether a gear applies.
       const auto cells = CellTexts(*var);
-      const QString caption = ToText(var->FCaption + (var->FGearUsed ? " (i)" : ""));
+      const QString caption = AnsiToQString(var->FCaption + (var->FGearUsed ? " (i)" : ""));
       if (item->text(colName) != caption) {
         SetListViewChanged();
         item->setText(colName, caption);

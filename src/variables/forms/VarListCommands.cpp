@@ -152,12 +152,12 @@ void TVarAppViewForm::PopupMenu1Popup() {
   if (!V_to_Osci->isEnabled() || !service) return;
   for (int i = 0; i < service->GetClientsCount(); ++i) {
     const TOsciClient* recording = service->GetClient(i);
-    QMenu* channels = recordings->addMenu(ToText(recording->FName));
+    QMenu* channels = recordings->addMenu(AnsiToQString(recording->FName));
     const TGeneralSettings& settings = *recording->FGeneralSettings;
     for (int j = 0; j < settings.GetChanSetCount(); ++j) {
       const AnsiString caption =
           "Channel: " + std::to_string(j + 1) + " (" + settings.GetChannelSettings(j).FVarCaption + ")";
-      connect(channels->addAction(ToText(caption)), &QAction::triggered, this, [this, i, j] { OsciChannelChoice(i, j); });
+      connect(channels->addAction(AnsiToQString(caption)), &QAction::triggered, this, [this, i, j] { OsciChannelChoice(i, j); });
     }
   }
 }
@@ -264,7 +264,7 @@ void TVarAppViewForm::ActionExecuteFilePrint() {
   if (!ExecutePrintDialog(printer)) return;
   TVariableListPrintout printout =
       VariableListPrintoutHead(*device, FVariableService->ParameterService(), FVariableDirItem, CurrentDateTime());
-  const auto cell = [](const QTreeWidgetItem* Row, int Column) { return WideToAnsi(FromQString(Row->text(Column))); };
+  const auto cell = [](const QTreeWidgetItem* Row, int Column) { return QStringToAnsi(Row->text(Column)); };
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = ListView->topLevelItem(i);
     printout.Rows.push_back({cell(row, colName), cell(row, colUPID), cell(row, colValue)});

@@ -28,8 +28,7 @@ constexpr int ToolButtonHeight = 32;
 
 }  // namespace
 
-QString ToText(const AnsiString& Text) { return ToQString(AnsiToWide(Text)); }
-AnsiString FromText(const QString& Text) { return WideToAnsi(FromQString(Text)); }
+AnsiString FromText(const QString& Text) { return QStringToAnsi(Text); }
 
 QVBoxLayout* NewViewPanels(QWidget* Form, QWidget*& MainPanel, QWidget*& ToolPanel, QToolBar*& ToolBar,
                            const char* BarName) {

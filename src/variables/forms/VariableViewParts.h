@@ -70,7 +70,6 @@ std::unique_ptr<TApplicationView> MakeVariableView(TApplicationViewFactory* AOwn
   return view;
 }
 
-QString ToText(const AnsiString& Text);
 AnsiString FromText(const QString& Text);
 
 }  // namespace vt
