@@ -1,5 +1,5 @@
 // The oscilloscope service's client of the variable service: the drive time that dates a
-// recording read back at start-up. See OscilloscopeService.h.
+// recording read back at start-up, and the preview's reads (Preview.cpp). See OscilloscopeService.h.
 #include <exception>
 
 #include "oscilloscope/OscilloscopeService.h"
@@ -50,6 +50,8 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
         if (var) var->RequestRead();
       FVariableService->ExecuteValueRequest();
       WorkState = wsGetDriveTime;
+    } else if (WorkState == wsPreviewFunctionSend) {
+      RequestPreviewRead();
     }
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());

@@ -31,6 +31,8 @@ inline constexpr std::uint16_t ScopeClass40 = 0x40;
 // The talk protocols whose drives offer the preview of long recordings.
 inline constexpr std::uint8_t PreviewProtocolFirst = 0x60;
 inline constexpr std::uint8_t PreviewProtocolLast = 0xAF;
+// Shorter recordings have no preview: they are over before one would show.
+inline constexpr double PreviewRecordingTimeMin = 10.0;  // seconds
 
 // Settings made without a dictionary have this many channels and triggers; a display
 // has one Y axis per channel of a drive's greatest count.

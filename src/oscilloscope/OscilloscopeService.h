@@ -213,6 +213,16 @@ class TOsciService : public TDeviceService {
   // The sampling date of the stored recording from the drive's hour and millisecond
   // counters now and at the recording.
   void TakeDriveTime();
+  // ---- The preview (Preview.cpp) ----
+  // The current recording's "Preview" section from its channels' variables, when it
+  // has the preview ticked, records for 10 s or more and the drive offers it; every
+  // pause between status polls alternates with a preview read from then on.
+  void InitOsciPreview();
+  void FillPreviewSection(TOsciClient& Client);
+  // The variable client's turn: one read of the "Preview" section.
+  void RequestPreviewRead();
+  // The values read go to the recording, then the status is polled again.
+  void TakePreviewValues(TOsciClient& Client);
   void Ghost(TChanData& T, TChannelSettings& M);
   // The computed channels of the active settings, after an upload.
   void ComputeMathChannels(TOsciClient& OsciClient);

@@ -356,11 +356,11 @@ void TOsciClient::SetPreviewData(bool FirstFlag) {
   try {
     if (!PreviewDict) return;
     for (int i = 0; i < PreviewDict->GetCount(); ++i) {
-      TVarItem* item = PreviewDict->GetVarItem(i);
-      const std::string text = item->GetValueStr();
-      const double value = StrToFloat(text.substr(0, text.find(' ')));
       if (FirstFlag) FDisplaySettings->FAxisXDisInfo.FDivWidth = FGeneralSettings->FRecordingTime / 10;
+      // The items before the channels' are no numbers of ours (an identity shows in hex).
       if (i < PreviewFirstChannelItem || i - PreviewFirstChannelItem >= GetChanCount()) continue;
+      const std::string text = PreviewDict->GetVarItem(i)->GetValueStr();
+      const double value = StrToFloat(text.substr(0, text.find(' ')));
       const int index = i - PreviewFirstChannelItem;
       TChanData& channel = *ChannelLst[static_cast<std::size_t>(index)];
       channel.SetOneValue(FirstFlag, channel.EncodeValue(value));

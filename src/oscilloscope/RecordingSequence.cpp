@@ -126,9 +126,15 @@ void TOsciService::Abort() {
 void TOsciService::Execute(TMxTask* Sender) {
   WorkSignal.SetReady(false);
   if (WorkState == wsWaitBeforePolling) {
-    // The pause between two status polls; the next pass polls again.
-    WorkState = wsWaitEndOfSamp;
-    FPreviewFlag = true;
+    // The pause between two status polls; the next pass polls again, every second one
+    // after a preview read.
+    if (FCurrentClient && FCurrentClient->FPreviewActive && std::exchange(FPreviewFlag, false)) {
+      WorkState = wsPreviewFunctionSend;
+      FVariableClient->Request();
+    } else {
+      WorkState = wsWaitEndOfSamp;
+      FPreviewFlag = true;
+    }
     return Sender->WaitFor(&WorkSignal, PollPauseMs);
   }
   Sender->WaitFor(&WorkSignal, MxNoTimeout);
@@ -240,6 +246,7 @@ void TOsciService::RecordingStep() {
     }
     case wsSetChMode: {
       if (++PointerIndex > FOsciDescr.ChanCount) {
+        InitOsciPreview();
         WorkState = wsEnableTrigger;
         PointerIndex = 0;
         return Wake();
@@ -267,6 +274,7 @@ void TOsciService::RecordingStep() {
       return GetRequest(ScopeGetPayload(sgStatus));
     }
     case wsCheckDataValidity: return GetRequest(ScopeGetPayload(sgStatus));
+    case wsPreviewFunctionSend: return TakePreviewValues(client);
     default: return;
   }
 }

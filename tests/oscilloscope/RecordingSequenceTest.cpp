@@ -536,3 +536,57 @@ TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording of 10 s or more with the preview ticked reads its channels' variables while
+// it waits for its trigger, every second pause between status polls, and shows them; a
+// shorter one only polls.
+TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
+  // The drive reads variables in lists, as the program's does.
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->FPermitPreviewFlag);
+  for (const double seconds : {10.0, 9.9}) {
+    SCOPED_TRACE(seconds);
+    TOsciClient* client = SignalRecording(*service, 100, 2);
+    ASSERT_NE(client, nullptr);
+    client->FGeneralSettings->FRecordingTime = seconds;
+    client->FPreviewActiveCheckBox = true;
+    for (int c = 0; c < 2; ++c) client->FGeneralSettings->GetChannelSettings(c).FVarMasterUPID = c == 0 ? 6304 : 5637;
+    // A trigger that never comes.
+    client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
+    client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+    const bool preview = seconds >= 10;
+    const auto polls = [&] {
+      const std::vector<std::string> frames = FramesIn(sim, "udp4-0");
+      return std::count(frames.begin(), frames.end(), "84 20");
+    };
+    const std::int64_t before = polls();
+    const std::int32_t values = client->ChannelLst[0]->GetNumberOfValues();
+    const std::vector<std::int32_t> notices = Record(*client, [&] {
+      // Five pauses: two preview reads at least.
+      EXPECT_TRUE(StepUntil([&] { return polls() >= before + 6; }));
+      EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues() > values + 1, preview);
+      EXPECT_EQ(client->FPreviewActive, preview);
+      EXPECT_EQ(client->FWarningBar, preview);
+      client->Abort();
+    });
+    EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+    if (!preview) {
+      EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues(), values);
+      continue;
+    }
+    std::vector<std::int32_t> upids;
+    for (int i = 0; i < client->PreviewDict->GetCount(); ++i)
+      upids.push_back(client->PreviewDict->GetVarItem(i)->DeviceUPID());
+    EXPECT_EQ(upids, (std::vector<std::int32_t>{130, 131, 6304, 5637}));
+    // The sample clock counts on from one preview value to the next.
+    const TChanData& clock = *client->ChannelLst[0];
+    EXPECT_GT(clock.DataArray.GetValue(1, 0), clock.DataArray.GetValue(0, 0));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+}
+
+}  // namespace
