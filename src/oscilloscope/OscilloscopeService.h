@@ -279,6 +279,10 @@ class TOsciService : public TDeviceService {
 std::optional<std::string> SyncTriggerPayload(std::uint32_t GlobalLow, std::int32_t GlobalHigh,
                                               const TParameterService* Parameters);
 
+// Where the sample in buffer slot Slot of a drive's ring goes in time order: the oldest,
+// at FirstValuePos, comes first.
+std::int32_t UnrolledIndex(std::int32_t Slot, std::int32_t FirstValuePos, std::int32_t SampledSize);
+
 // The names' rules of the recordings list.
 // S without its " (n)" number (digits in brackets at its very end), else S without
 // trailing blanks.

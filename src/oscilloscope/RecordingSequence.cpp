@@ -367,6 +367,10 @@ void TOsciService::ReadBlockData(std::uint32_t Address, std::int32_t Size) {
 
 // ---- Answers ----
 
+std::int32_t UnrolledIndex(std::int32_t Slot, std::int32_t FirstValuePos, std::int32_t SampledSize) {
+  return Slot < FirstValuePos ? SampledSize - FirstValuePos + Slot : Slot - FirstValuePos;
+}
+
 bool TOsciService::StoppedForShutDown() {
   if (!FShutDownRequest) return false;
   WorkState = wsReady;
@@ -446,7 +450,7 @@ void TOsciService::BlockReaderResponse(TBlockTransfer*) {
       const std::string bytes = BlockReader->GetData(static_cast<std::uint32_t>(size));
       std::uint64_t raw = 0;
       for (std::size_t b = bytes.size(); b-- > 0;) raw = raw << 8 | static_cast<std::uint8_t>(bytes[b]);
-      const std::int32_t k = i < FFirstValuePos ? FSampledSize - FFirstValuePos + i : i - FFirstValuePos;
+      const std::int32_t k = UnrolledIndex(i, FFirstValuePos, FSampledSize);
       if (k >= 0 && k < count) channel.SetData(k, static_cast<std::int64_t>(raw));
     }
     Wake();

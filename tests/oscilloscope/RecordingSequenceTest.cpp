@@ -17,6 +17,7 @@
 #include "OsciDriveFixture.h"
 #include "oscilloscope/ChannelData.h"
 #include "platform/DateTime.h"
+#include "runtime/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 
@@ -538,6 +539,67 @@ TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
 }  // namespace
 
 namespace {
+
+// Below scope version 40h (but 30h) the recording is uploaded straight after its status:
+// nothing of its settings is read back first.
+TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
+  drivesim::TDriveSim sim({"--udp4", "--scope-version=0x30"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
+  std::vector<std::string> expected{"86 00", "84 20"};
+  for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
+  for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
+  EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
+  EXPECT_EQ(client.ChannelLst[0]->GetNumberOfValues(), 320);
+  EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 12500);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A get the drive refuses shows the talk error of its status and ends the recording
+// without data; the drive records again afterwards.
+TEST_F(RecordingSequence, ARefusedGetShowsItsTalkError) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  sim.Set("scope-get-error-next=0x85");
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{GetTalkErrorMessage(0x85)});
+  EXPECT_FALSE(client.FValidData);
+  EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
+  Boxes.clear();
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A "Change" trigger fires when its variable leaves the value the drive has at the start:
+// that value is read and sent as the level of a "Not Equal" trigger.
+TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  // The actual position, which stands at 12.5 mm.
+  TTriggerSettings& trigger = client.FGeneralSettings->GetTriggerSettings(0);
+  trigger.FVarName = "5632";
+  trigger.FVarUPID = -1;
+  trigger.FTrigEvent = 11;
+  const std::vector<std::int32_t> notices = Record(client, [&] {
+    EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
+    client.Abort();
+  });
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+  const TTriggerSettings& sent = client.FActGeneralSettings->GetTriggerSettings(0);
+  EXPECT_EQ(sent.FTrigEvent, 10);
+  EXPECT_DOUBLE_EQ(sent.FVarValue, 12500);
+  const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
+  const auto definition = std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
+  ASSERT_NE(definition, frames.end());
+  EXPECT_NE(definition->find("D4 30 00 00"), std::string::npos) << *definition;
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
 
 // A recording of 10 s or more with the preview ticked reads its channels' variables while
 // it waits for its trigger, every second pause between status polls, and shows them; a
