@@ -246,7 +246,8 @@ TEST_F(RecordingSequence, ARecordingWaitingAtLoginKeepsWaiting) {
 namespace {
 
 // A refused set request shows its text and ends the recording without data and without
-// the abort command: the status is read once more; a failed get shows the talk error.
+// the abort command: the status is read once more; a refused get shows the talk error of
+// its status, a short answer what it lacks.
 TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
   struct Case {
     const char* Control;
@@ -271,12 +272,17 @@ TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
     EXPECT_FALSE(client.FValidData);
     EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
   }
-  // A get answered with an error status: its talk error, the recording ends.
+  // A short answer to a get ends the recording likewise.
   Boxes.clear();
   sim.Set("short-next=1");
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].find("short answer to get 21h"), std::string::npos) << Boxes[0];
+  // A get the drive refuses: the talk error of its status.
+  Boxes.clear();
+  sim.Set("scope-get-error-next=0x85");
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{GetTalkErrorMessage(0x85)});
   // The drive still records afterwards.
   Boxes.clear();
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
@@ -554,23 +560,6 @@ TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
   EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
   EXPECT_EQ(client.ChannelLst[0]->GetNumberOfValues(), 320);
   EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 12500);
-  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
-}
-
-// A get the drive refuses shows the talk error of its status and ends the recording
-// without data; the drive records again afterwards.
-TEST_F(RecordingSequence, ARefusedGetShowsItsTalkError) {
-  drivesim::TDriveSim sim({"--udp4"});
-  TOsciService* service = Login(sim);
-  ASSERT_NE(service, nullptr);
-  TOsciClient& client = *service->GetClient(0);
-  sim.Set("scope-get-error-next=0x85");
-  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
-  EXPECT_EQ(Boxes, std::vector<std::string>{GetTalkErrorMessage(0x85)});
-  EXPECT_FALSE(client.FValidData);
-  EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
-  Boxes.clear();
-  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
