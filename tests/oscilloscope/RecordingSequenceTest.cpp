@@ -594,22 +594,31 @@ TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
 // it waits for its trigger, every second pause between status polls, and shows them; a
 // shorter one only polls.
 TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
+  struct Case {
+    double Seconds;
+    std::int32_t SecondUPID;  // the master UPID of the position channel
+    std::vector<std::int32_t> Read;  // the preview's variables; none without a preview
+  };
   // The drive reads variables in lists, as the program's does.
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   EXPECT_TRUE(service->FPermitPreviewFlag);
-  for (const double seconds : {10.0, 9.9}) {
-    SCOPED_TRACE(seconds);
+  // The last: a channel whose variable the drive does not list is left out, with a box.
+  for (const Case& c : {Case{10.0, 5637, {130, 131, 6304, 5637}}, Case{9.9, 5637, {}},
+                        Case{10.0, 99999, {130, 131, 6304}}}) {
+    SCOPED_TRACE(c.Seconds);
+    Boxes.clear();
     TOsciClient* client = SignalRecording(*service, 100, 2);
     ASSERT_NE(client, nullptr);
-    client->FGeneralSettings->FRecordingTime = seconds;
+    client->FGeneralSettings->FRecordingTime = c.Seconds;
     client->FPreviewActiveCheckBox = true;
-    for (int c = 0; c < 2; ++c) client->FGeneralSettings->GetChannelSettings(c).FVarMasterUPID = c == 0 ? 6304 : 5637;
+    client->FGeneralSettings->GetChannelSettings(0).FVarMasterUPID = 6304;
+    client->FGeneralSettings->GetChannelSettings(1).FVarMasterUPID = c.SecondUPID;
     // A trigger that never comes.
     client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
     client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
-    const bool preview = seconds >= 10;
+    const bool preview = !c.Read.empty();
     const auto polls = [&] {
       const std::vector<std::string> frames = FramesIn(sim, "udp4-0");
       return std::count(frames.begin(), frames.end(), "84 20");
@@ -625,6 +634,7 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
       client->Abort();
     });
     EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u);
     if (!preview) {
       EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues(), values);
       continue;
@@ -632,11 +642,10 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
     std::vector<std::int32_t> upids;
     for (int i = 0; i < client->PreviewDict->GetCount(); ++i)
       upids.push_back(client->PreviewDict->GetVarItem(i)->DeviceUPID());
-    EXPECT_EQ(upids, (std::vector<std::int32_t>{130, 131, 6304, 5637}));
+    EXPECT_EQ(upids, c.Read);
     // The sample clock counts on from one preview value to the next.
     const TChanData& clock = *client->ChannelLst[0];
     EXPECT_GT(clock.DataArray.GetValue(1, 0), clock.DataArray.GetValue(0, 0));
-    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
   }
 }
 
