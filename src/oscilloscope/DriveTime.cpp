@@ -42,8 +42,9 @@ void TOsciService::ConnectVariableClient() {
 }
 
 void TOsciService::VariableClientExecute(TServiceClient* Client) {
+  const bool driveTime = WorkState == wsGetDriveTimeRequest;
   try {
-    if (WorkState == wsGetDriveTimeRequest) {
+    if (driveTime) {
       FVariableService->PrepareValueRequest();
       for (TVarItem* var : {FVariableService->FindVariable(HourCounter), FVariableService->FindVariable(MillisecondCounter),
                             FVariableService->FindVarWithDeviceUPID(SecondsCounterUPID)})
@@ -56,8 +57,9 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());
     ShowMessage(OsciErrorText);
-    // Without the drive's time the recording cannot go on: end it rather than wait.
-    EndRecording(1);
+    // Without the drive's time the recording cannot go on: end it rather than wait. A
+    // failed preview read only misses one preview value.
+    if (driveTime) EndRecording(1);
   }
   Client->Release();
 }
