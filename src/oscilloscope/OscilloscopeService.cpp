@@ -287,6 +287,7 @@ void TOsciService::Publish(TOsciClient* Client) {
   TModelItem* model = FModel->Owner()->NewItem(TModelData(Client));
   model->SetCaption(Client->FName);
   model->SetImageIndex(OsciImage);
+  if (OsciManager) model->View = OsciManager->GraphView();
   FModel->AddChild(model);
   ClientList[static_cast<std::size_t>(index)].Model = model;
   Changed(osiAdded);

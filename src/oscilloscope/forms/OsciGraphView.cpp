@@ -1,0 +1,721 @@
+#include "oscilloscope/forms/OsciGraphView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+#include "devices/services/StatusService.h"
+#include "oscilloscope/ChannelData.h"
+#include "oscilloscope/OscilloscopeManager.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/HeldKeys.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitManager.h"
+#include "platform/Dialogs.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/Services.h"
+#include "runtime/forms/Captions.h"
+#include "runtime/forms/GuardedApplication.h"
+#include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/Table.h"
+#include "ui/ImageList.h"
+#include "ui/forms/NamedControl.h"
+#include "variables/VariableService.h"
+
+namespace vt {
+
+namespace {
+
+// The start button's images: start, abort a single shot, stop a continuous recording.
+constexpr int StartImage = 66;
+constexpr int AbortImage = 67;
+constexpr int StopImage = 68;
+constexpr int FitViewImage = 65;
+constexpr int FitViewSameImage = 165;
+constexpr int SettingImage = 73;
+constexpr int ExportImage = 64;
+constexpr int StatisticImage = 167;
+constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
+constexpr int AxisDivisions = 10;
+constexpr TColor OffChannelColor = 0x808080;
+// The document: 1000 units per centimetre; the settings box's height under the plot.
+constexpr int LogicalUnitsPerCm = 1000;
+constexpr int SettingsBoxHeight = 5000;
+constexpr int BoxMargin = 50;
+// The form's client area.
+constexpr int FormWidth = 1461;
+constexpr int FormHeight = 800;
+
+QAction* NewAction(QWidget* Owner, const char* Name, const char* Hint, int Image) {
+  auto* action = Named(new QAction(Hint, Owner), Name);
+  action->setToolTip(Hint);
+  action->setProperty("ImageIndex", Image);
+  return action;
+}
+
+QToolButton* ToolButton(QToolBar* Bar, const char* Name, QAction* Action) {
+  auto* button = Named(new QToolButton(Bar), Name);
+  button->setDefaultAction(Action);
+  button->setIconSize(QSize(32, 32));
+  Bar->addWidget(button);
+  return button;
+}
+
+void SetImage(QAction* Action, const TImageList* Images, int Index) {
+  Action->setProperty("ImageIndex", Index);
+  const QImage image = Images ? Images->Image(Index) : QImage();
+  Action->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+std::unique_ptr<TOsciGraphViewFactory>& GraphViewFactory() {
+  static std::unique_ptr<TOsciGraphViewFactory> factory;
+  return factory;
+}
+
+}  // namespace
+
+// ---- The factory ----
+
+void InstallOscilloscopeViews(const TUnitManager* Units) {
+  if (!OsciManager) return;
+  GraphViewFactory() = std::make_unique<TOsciGraphViewFactory>(Units);
+  OsciManager->RegisterGraphView(GraphViewFactory().get());
+}
+
+void RemoveOscilloscopeViews() {
+  if (OsciManager) OsciManager->RegisterGraphView(nullptr);
+  GraphViewFactory().reset();
+}
+
+std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
+                                                                              TFormList& AFormList) {
+  // Print (tag 15) stays with the commander until the graph prints.
+  std::unique_ptr<TApplicationView> view;
+  OsciGuarded("TOsciGraphViewFactory.CreateApplicationView", [&] {
+    auto form = std::make_unique<TOsciGraphView>(FUnits);
+    form->TreeAppParent = ACommander;
+    form->LocalToolBarImageList = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
+    view = MakePanelAndStatusView(this, ACommander, AFormList, std::move(form));
+  });
+  return view;
+}
+
+// ---- The form ----
+
+TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
+  setObjectName("OsciGraphView");
+  setWindowTitle("Oscilloscope");
+  resize(FormWidth, FormHeight);
+  WatchHeldKeys();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Panel = Named(new QWidget(this), "Panel");
+  layout->addWidget(Panel);
+  auto* panelLayout = new QVBoxLayout(Panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+
+  StartStopAct = NewAction(this, "StartStopAct", "Start", StartImage);
+  FitViewAct = NewAction(this, "FitViewAct", "Fit View", FitViewImage);
+  FitView2Act = NewAction(this, "FitView2Act", "Fit View (same unit same fit)", FitViewSameImage);
+  SaveDisplayAct = NewAction(this, "SaveDisplayAct", "Save Display", 125);
+  RecallDisplaxAct = NewAction(this, "RecallDisplaxAct", "Recall Display", 124);
+  ExportAct = NewAction(this, "ExportAct", "Export Data", ExportImage);
+  ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
+  SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
+  DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
+  EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
+  EditProperties->setShortcut(QKeySequence("Ctrl+E"));
+  OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
+  // Their windows come with the recordings list, the settings dialog and the statistics.
+  for (QAction* waiting : {SaveDisplayAct, RecallDisplaxAct, ExportAct, ImportAct, SettingAct, DisSetAct,
+                           EditProperties, OpenInfoWindow})
+    waiting->setEnabled(false);
+
+  Panel1 = Named(new QWidget(Panel), "Panel1");
+  auto* barLayout = new QHBoxLayout(Panel1);
+  barLayout->setContentsMargins(0, 0, 0, 0);
+  StandardTlb = Named(new QToolBar(Panel1), "StandardTlb");
+  StandardTlb->setToolTip("Standard ToolBar");
+  barLayout->addWidget(StandardTlb);
+  StartAbortTtb = ToolButton(StandardTlb, "StartAbortTtb", StartStopAct);
+  StandardTlb->addSeparator();
+  ToolButton(StandardTlb, "FitViewTtb", FitViewAct);
+  ToolButton(StandardTlb, "FitView2Bt", FitView2Act);
+  ToolButton(StandardTlb, "ToolButton3", SaveDisplayAct);
+  ToolButton(StandardTlb, "ToolButton5", RecallDisplaxAct);
+  StandardTlb->addSeparator();
+  ToolButton(StandardTlb, "ExportTtb", ExportAct);
+  StandardTlb->addSeparator();
+  ToolButton(StandardTlb, "SetTtb", SettingAct);
+  ToolButton(StandardTlb, "DispSetTtb", DisSetAct);
+  StandardTlb->addSeparator();
+  for (int i = 0; i < GraphChannels; ++i) {
+    const std::string name = "Ch" + std::to_string(i + 1) + "EnableBtn";
+    QToolButton* button = Named(new QToolButton(StandardTlb), name.c_str());
+    button->setCheckable(true);
+    button->setIconSize(QSize(32, 32));
+    button->setText(QString("CH%1").arg(i + 1));
+    button->setProperty("ImageIndex", ChannelImages[i]);
+    StandardTlb->addWidget(button);
+    EnableButtonsList[static_cast<std::size_t>(i)] = button;
+  }
+  StandardTlb->addSeparator();
+  SetCursor1Pos = Named(new QLineEdit("0", StandardTlb), "SetCursor1Pos");
+  SetCursor2Pos = Named(new QLineEdit("0", StandardTlb), "SetCursor2Pos");
+  // The cursors come with their read-outs.
+  for (QLineEdit* edit : {SetCursor1Pos, SetCursor2Pos}) {
+    edit->setFixedWidth(50);
+    edit->setEnabled(false);
+  }
+  StandardTlb->addWidget(SetCursor1Pos);
+  StandardTlb->addWidget(SetCursor2Pos);
+  ToolButton(StandardTlb, "OpenInfoBtn", OpenInfoWindow);
+  OsciNameEdt = Named(new QLineEdit(StandardTlb), "OsciNameEdt");
+  OsciNameEdt->setFixedWidth(200);
+  OsciNameEdt->setEnabled(false);
+  StandardTlb->addWidget(OsciNameEdt);
+  panelLayout->addWidget(Panel1);
+
+  BottomPnl = Named(new QWidget(Panel), "BottomPnl");
+  auto* bottomLayout = new QVBoxLayout(BottomPnl);
+  bottomLayout->setContentsMargins(0, 0, 0, 0);
+  bottomLayout->setSpacing(0);
+  ScrollBox1 = Named(new QWidget(BottomPnl), "ScrollBox1");
+  bottomLayout->addWidget(ScrollBox1, 1);
+  WarningLabel = Named(new QLabel("     Warning this is only an preview the time is not precise", BottomPnl),
+                       "WarningLabel");
+  WarningLabel->setStyleSheet("background: red;");
+  WarningLabel->setVisible(false);
+  bottomLayout->addWidget(WarningLabel);
+  panelLayout->addWidget(BottomPnl, 1);
+
+  StatusBar = Named(new QStatusBar(this), "StatusBar");
+  const int widths[] = {120, 500, 100};
+  for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
+    StatusPanels[i] = Named(new QLabel(StatusBar), ("StatusPanel" + std::to_string(i)).c_str());
+    StatusPanels[i]->setMinimumWidth(widths[i]);
+    StatusBar->addWidget(StatusPanels[i]);
+  }
+  StatusPanels[0]->setText("Oscilloscope");
+  StatusPanels[2]->setAlignment(Qt::AlignRight);
+  layout->addWidget(StatusBar);
+
+  connect(StartStopAct, &QAction::triggered, this, [this] { StartStopActExecute(); });
+  connect(FitViewAct, &QAction::triggered, this, [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });
+  connect(FitView2Act, &QAction::triggered, this,
+          [this] { OsciGuarded("FitView2ActExecute", [this] { FitView2ActExecute(); }); });
+  ConnectIdleCheck(this, [this] {
+    if (AppView && AppView->Visible()) UpdateActions();
+  });
+}
+
+TOsciGraphView::~TOsciGraphView() = default;
+
+bool TOsciGraphView::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ViewControl && Event->type() == QEvent::Resize)
+    OsciGuarded("ViewCtrlResize", [this] { ViewCtrlResize(); });
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TOsciGraphView::ApplicationExecute(TAppViewAction Action) {
+  switch (Action) {
+    case vaCreate: OsciGuarded("vaCreate", [this] { Create(); }); break;
+    case vaShow: OsciGuarded("vaShow", [this] { Show(); }); break;
+    case vaHide: OsciGuarded("vaHide", [this] { Hide(); }); break;
+    default: break;
+  }
+}
+
+void TOsciGraphView::Create() {
+  Document = TRef<TPLDocument>(new TPLDocument);
+  InitDocument();
+  Plotbox = new TPLPlotBox;
+  Plotbox->SetGridBorderPenColor(clBlack);
+  Plotbox->SetGridGridPenColor(clBlack);
+  Plotbox->GetBorder()->SetLines(0, 0, 0, 0);
+  Document->GetBodyTextBox()->AddFrame(Plotbox);
+  Settingsbox = new TPLTextBox;
+  Document->GetBodyTextBox()->AddFrame(Settingsbox);
+  Document->GetBodyTextBox()->GetBorder()->SetLines(0, 0, 0, 0);
+  for (int i = 0; i < GraphChannels; ++i) {
+    TPLPlotAxis* axis = i == 0 ? Plotbox->DefaultVertAxis() : Plotbox->CreateAxis();
+    TPLPlotGraph* graph = Plotbox->CreateGraph();
+    graph->FVertAxis = TRef<TPLPlotAxis>(axis);
+    graph->FVisible = true;
+    graph->FWidth = 40;
+    graph->FMode = pgmNormal;
+    ChanViewList[static_cast<std::size_t>(i)].SetGraph(graph);
+  }
+  ViewControl = Named(new TPLViewControl(ScrollBox1), "ViewControl");
+  auto* scrollLayout = new QVBoxLayout(ScrollBox1);
+  scrollLayout->setContentsMargins(0, 0, 0, 0);
+  scrollLayout->addWidget(ViewControl);
+  ViewControl->SetDocument(Document.get());
+  ViewControl->InitBackground(clWhite, bsSolid);
+  ViewControl->InitPen(clBlack, psSolid);
+  ViewControl->installEventFilter(this);
+  FOsciServiceClient = std::make_unique<TServiceClient>();
+  FOsciServiceClient->OnUpdate = [this](TServiceClient*) {
+    OsciGuarded("OsciServiceClientUpdate", [this] { OsciServiceClientUpdate(); });
+  };
+  FOsciServiceClient->OnExecute = [this](TServiceClient*) {
+    OsciGuarded("OsciServiceClientExecute", [this] { OsciServiceClientExecute(); });
+  };
+  FVarClient = std::make_unique<TServiceClient>();
+  FVarClient->OnUpdate = [this](TServiceClient*) { VariableServiceUpdate(); };
+  FOldDevName.clear();
+}
+
+void TOsciGraphView::InitDocument() {
+  const std::string face = ApplicationState().MainFont;
+  ViewFISmall = Document->CreateFont(face, 300, 0);
+  ViewFISmallBold = Document->CreateFont(face, 300, fsBold);
+  ViewFIBig = Document->CreateFont(face, 500, 0);
+  ViewFIBigBold = Document->CreateFont(face, 500, fsBold);
+  for (int& font : SettingsBoxChannelFont) font = Document->CreateFont(face, 300, 0);
+  for (const int width : {0, 10, 15, 20, 30}) Document->CreatePen(width);
+  Document->FAutoTabSize = 400;
+}
+
+void TOsciGraphView::Show() {
+  FOsciClient = AppView->Model() ? AppView->Model()->Data().As<TOsciClient>() : nullptr;
+  if (!FOsciClient) throw std::runtime_error("TOsciGraphView: the entry holds no recording");
+  FOsciService = FOsciClient->FOsciService;
+  if (!FOsciService) throw std::runtime_error("TOsciGraphView: the recording has no service");
+  FDevice = FOsciService->Device();
+  const int shown = ShownChannels();
+  for (int i = 0; i < GraphChannels; ++i) {
+    TChanDataViewer& viewer = GetChanDataViews(i);
+    viewer.FChanData = i < shown ? FOsciClient->ChannelLst[static_cast<std::size_t>(i)] : nullptr;
+    viewer.FGraph->FVisible = false;
+  }
+  RefreshChannelButtons();
+  FVarClient->Connect(&FOsciService->VariableService()->Provider());
+  FVarChanged = true;
+  FOsciServiceClient->Connect(&FOsciService->Provider());
+  SetupGeometry();
+  FOsciClient->FOnNotifyAction = [](std::int32_t) {};
+  SetImage(StartStopAct, LocalToolBarImageList, StartImage);
+  SetImage(FitViewAct, LocalToolBarImageList, FitViewImage);
+  SetImage(FitView2Act, LocalToolBarImageList, FitViewSameImage);
+  SetImage(SettingAct, LocalToolBarImageList, SettingImage);
+  SetImage(ExportAct, LocalToolBarImageList, ExportImage);
+  SetImage(OpenInfoWindow, LocalToolBarImageList, StatisticImage);
+  for (int i = 0; i < GraphChannels; ++i) {
+    const QImage image = LocalToolBarImageList ? LocalToolBarImageList->Image(ChannelImages[i]) : QImage();
+    if (!image.isNull()) EnableButtonsList[static_cast<std::size_t>(i)]->setIcon(QIcon(QPixmap::fromImage(image)));
+  }
+  UpdateDisplayInfo();
+  UpdateWarningLabel();
+  if (FDevice->Name() != FOldDevName) FOldDevName = FDevice->Name();
+  OsciNameEdt->setText(QString::fromStdString(FOsciClient->FName));
+  UpdateActions();
+}
+
+void TOsciGraphView::Hide() {
+  if (FOsciClient) {
+    FOsciClient->FOnNotifyAction = nullptr;
+    SaveDisplayInfo();
+  }
+  if (FOsciServiceClient->GetConnected()) FOsciServiceClient->Disconnect();
+  if (FVarClient->GetConnected()) FVarClient->Disconnect();
+}
+
+// ---- Starting and stopping ----
+
+bool TOsciGraphView::IsConnected() const { return FOsciClient && FOsciClient->Connected(); }
+
+bool TOsciGraphView::DriveOnline() const {
+  const auto* status = FDevice ? FDevice->Sibling<TStatusService>("StatusService") : nullptr;
+  return status && status->GetOnline();
+}
+
+int TOsciGraphView::ShownChannels() const {
+  if (!FOsciService || !FOsciClient) return 0;
+  return std::min({FOsciService->GetNumOfChan(), FOsciClient->GetChanCount(), GraphChannels});
+}
+
+void TOsciGraphView::UpdateActions() {
+  StartStopActUpdate();
+  const bool connected = IsConnected();
+  const bool valid = connected && FOsciClient->FValidData;
+  FitViewAct->setEnabled(valid);
+  FitView2Act->setEnabled(valid);
+  SetActionCaption(FitViewAct, u"ActCap_OsciFitView");
+  SetActionCaption(FitView2Act, u"ActCap_OsciFitViewSame");
+}
+
+void TOsciGraphView::SetStartImage(int Index) { SetImage(StartStopAct, LocalToolBarImageList, Index); }
+
+void TOsciGraphView::StartStopActUpdate() {
+  if (!IsConnected() || !DriveOnline()) {
+    StartStopAct->setEnabled(false);
+    SetStartImage(StartImage);
+    return;
+  }
+  StartStopAct->setEnabled(true);
+  switch (FOsciClient->ClientState) {
+    case csReady:
+      SetActionCaption(StartStopAct, u"ActCap_OsciStart");
+      OsciStatus = 0;
+      StatusPanels[1]->setText("Ready");
+      SetStartImage(StartImage);
+      break;
+    case csWaitForSrv:
+    case csStop:
+      SetActionCaption(StartStopAct, u"ActCap_OsciAbort");
+      SetStartImage(AbortImage);
+      OsciStatus = 1;
+      break;
+    case csStart: {
+      const bool continuous = FOsciClient->FActGeneralSettings->FAcqMode == amContinuous;
+      SetActionCaption(StartStopAct, continuous ? u"ActCap_OsciStop" : u"ActCap_OsciAbort");
+      SetStartImage(continuous ? StopImage : AbortImage);
+      OsciStatus = continuous ? 2 : 1;
+      break;
+    }
+    case csAbort: break;
+  }
+  SetStatusText();
+}
+
+void TOsciGraphView::StartStopActExecute() {
+  try {
+    if (!IsConnected()) return;
+    switch (OsciStatus) {
+      case 0: {
+        CheckSettings();
+        FOsciClient->Start();
+        if (DeviceManager()) DeviceManager()->SetGlobalSyncTrig(0, 0);
+        const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
+        for (int i = 0; i < GraphChannels; ++i) {
+          QToolButton* button = EnableButtonsList[static_cast<std::size_t>(i)];
+          const bool on = i < active.GetChanSetCount() && active.GetChannelSettings(i).FChannelOn;
+          // A channel switched on since the last update shows up by itself.
+          if (!button->isEnabled() && on) {
+            button->setChecked(true);
+            FOsciClient->FDisplaySettings->GetAxisDisInfoAt(i).FVisible = true;
+          }
+          button->setVisible(i < active.GetChanSetCount() && on);
+          button->setEnabled(on);
+        }
+        break;
+      }
+      case 1: FOsciClient->Abort(); break;
+      case 2: FOsciClient->Stop(); break;
+      default: break;
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+void TOsciGraphView::CheckSettings() {
+  FOsciService->FSendSyncTrigFlag = false;
+  const TGeneralSettings& settings = *FOsciClient->FGeneralSettings;
+  const int count = std::min(FOsciService->GetNumOfChan(), settings.GetChanSetCount());
+  bool anyOn = false;
+  for (int i = 0; i < count; ++i) anyOn = anyOn || settings.GetChannelSettings(i).FChannelOn;
+  if (!anyOn) throw std::runtime_error("No channel selected!");
+}
+
+void TOsciGraphView::SetStatusText() {
+  if (!FOsciService) return;
+  StatusPanels[1]->setText(QString::fromStdString(FOsciClient->FStatusInfo));
+  const TParameterService* parameters = FOsciService->ParameterService();
+  StatusPanels[2]->setText(parameters && parameters->ReadFlag ? "Please Wait! The parameters on the drive are being read."
+                                                              : "");
+}
+
+void TOsciGraphView::UpdateWarningLabel() { WarningLabel->setVisible(FOsciClient && FOsciClient->FWarningBar); }
+
+void TOsciGraphView::RefreshChannelButtons() {
+  const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
+  for (int i = 0; i < GraphChannels; ++i) {
+    QToolButton* button = EnableButtonsList[static_cast<std::size_t>(i)];
+    const bool on = i < active.GetChanSetCount() && active.GetChannelSettings(i).FChannelOn;
+    button->setVisible(i < active.GetChanSetCount());
+    button->setEnabled(on);
+    button->setToolTip(on ? QString::fromStdString(active.GetChannelSettings(i).FVarCaption) : QString());
+  }
+}
+
+// ---- Service clients ----
+
+void TOsciGraphView::OsciServiceClientUpdate() {
+  if (!FOsciClient) return;
+  if (FOsciClient->FDataChanged) {
+    UpdateDisplayInfo();
+    Redraw();
+  }
+  if (FOsciService->ChangeInfo() & (1u << osiChanged)) {
+    UpdateSettingsBox();
+    Redraw();
+  }
+}
+
+// Nothing is pending until the name dialog comes: the call only releases the provider.
+void TOsciGraphView::OsciServiceClientExecute() { FOsciServiceClient->Release(); }
+
+void TOsciGraphView::VariableServiceUpdate() {
+  FVarChanged = true;
+  FIgnoreChanged = false;
+}
+
+// ---- The plot ----
+
+void TOsciGraphView::SetupGeometry() {
+  const int pixelsPerCm = static_cast<int>(std::lround(ScreenPixelsPerInch / 2.54));
+  ViewControl->Setup(LogicalUnitsPerCm, pixelsPerCm);
+  ViewControl->SetLogicalOffset(0, 0);
+  ViewCtrlResize();
+}
+
+void TOsciGraphView::ViewCtrlResize() {
+  if (!Document || ViewControl->SetupPending()) return;
+  Document->FWidth = ViewControl->GetLogicalWidth();
+  Document->FHeight = ViewControl->GetLogicalHeight();
+  Document->FHeaderSpace = 0;
+  Document->FFooterSpace = 0;
+  Document->FLeftBorder = 400;
+  Document->FTopBorder = 100;
+  Document->FBottomBorder = 0;
+  Document->FRightBorder = 0;
+  ViewControl->Render();
+  const int bodyWidth = Document->FWidth - Document->FLeftBorder - Document->FRightBorder;
+  const int bodyHeight = Document->FHeight - Document->FTopBorder - Document->FBottomBorder;
+  Settingsbox->FWidth = bodyWidth - BoxMargin;
+  Settingsbox->FHeight = SettingsBoxHeight;
+  Plotbox->FWidth = bodyWidth - BoxMargin;
+  Plotbox->FHeight = bodyHeight - SettingsBoxHeight;
+  ViewControl->Render();
+}
+
+const TDisplayUnit* TOsciGraphView::TimeUnit() const {
+  if (!FUnits || !FOsciClient) return nullptr;
+  const TBaseUnit* time = FUnits->GetBaseUnitWithName(u"Time");
+  return time ? time->GetUnitWithName(Utf8ToWide(FOsciClient->FDisplaySettings->FAxisXDisInfo.FDispUnit)) : nullptr;
+}
+
+void TOsciGraphView::UpdateDisplayInfo() {
+  if (!FOsciClient) return;
+  const int shown = ShownChannels();
+  const int serviceChannels = FOsciService->GetNumOfChan();
+  const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
+  for (int i = 0; i < GraphChannels; ++i) {
+    QToolButton* button = EnableButtonsList[static_cast<std::size_t>(i)];
+    if (i < serviceChannels) {
+      button->setChecked(display.GetAxisDisInfoAt(i).FVisible);
+      ChannelHideArray[static_cast<std::size_t>(i)] = button->isChecked();
+    } else {
+      button->setChecked(false);
+      button->setVisible(false);
+    }
+  }
+  const TDisplayUnit* unit = TimeUnit();
+  int visible = 0;
+  for (int i = 0; i < GraphChannels; ++i) {
+    TChanDataViewer& viewer = GetChanDataViews(i);
+    TPLPlotGraph& graph = *viewer.FGraph;
+    TPLPlotAxis& axis = *graph.FVertAxis;
+    if (i >= shown || i >= FOsciClient->FActGeneralSettings->GetChanSetCount()) {
+      axis.FVisible = false;
+      graph.FVisible = false;
+      continue;
+    }
+    const TChannelSettings& s = FOsciClient->FActGeneralSettings->GetChannelSettings(i);
+    const TAxisDisplayInfo& d = display.GetAxisDisInfoAt(i);
+    viewer.FTimeDisp = unit;
+    graph.FColor = static_cast<TColor>(d.FColor);
+    graph.FWidth = 40;
+    axis.FColor = graph.FColor;
+    axis.FVisible = graph.FVisible = s.FChannelOn && d.FVisible;
+    visible += graph.FVisible;
+    axis.FCaption = s.FVarUnit;
+    axis.FDivWidth = d.FDivWidth;
+    axis.FSpaceValue = AxisDivisions * axis.FDivWidth;
+    axis.FDivOrigin = d.FOffset - axis.FSpaceValue / 2;
+    axis.FStartValue = axis.FDivOrigin;
+  }
+  AdjustAxisPosition(visible);
+  const TAxisDisplayInfo& x = display.FAxisXDisInfo;
+  TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+  time.FColor = static_cast<TColor>(x.FColor);
+  time.FDivWidth = TimeInUnit(unit, x.FDivWidth);
+  time.FSpaceValue = AxisDivisions * time.FDivWidth;
+  time.FDivOrigin = TimeInUnit(unit, x.FOffset);
+  time.FStartValue = time.FDivOrigin;
+  time.FCaption = x.FDispUnit;
+  Plotbox->FIncrTime = FOsciClient->FGeneralSettings->FIncrTime;
+  UpdateSettingsBox();
+  UpdateWarningLabel();
+  Redraw();
+}
+
+void TOsciGraphView::AdjustAxisPosition(int Count) {
+  const int left = Count / 2 + Count % 2;
+  int placed = 0;
+  for (int i = 0; i < ShownChannels(); ++i) {
+    TPLPlotGraph& graph = *GetChanDataViews(i).FGraph;
+    if (!graph.FVisible) continue;
+    graph.FVertAxis->FStyle = placed++ < left ? pasLeft : pasRight;
+  }
+}
+
+int TOsciGraphView::GetNumberOfActiveCursors() const {
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  return grid.FYCursor1.FShow + grid.FYCursor2.FShow;
+}
+
+void TOsciGraphView::UpdateSettingsBox() {
+  Settingsbox->Clear();
+  if (!FOsciClient) return;
+  const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
+  const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
+  if (active.GetChanSetCount() > 0) {
+    // Without cursors one column; the cursor columns come with the cursors.
+    TRef<TPLTable> table(new TPLTable(Settingsbox, 1, 8000));
+    table->FFontIndex = ViewFISmallBold;
+    table->GetDefaultBorder()->SetLines(0, 0, 0, 0);
+    table->NextCell()->AddText("Channel");
+    table->FFontIndex = ViewFISmall;
+    for (int i = 0; i < active.GetChanSetCount() && i < GraphChannels; ++i) {
+      const TChannelSettings& s = active.GetChannelSettings(i);
+      TPLFont* font = Document->GetFont(SettingsBoxChannelFont[static_cast<std::size_t>(i)]);
+      if (!s.FChannelOn) {
+        font->FColor = OffChannelColor;
+        font->FFont.setItalic(true);
+        continue;
+      }
+      font->FColor = static_cast<TColor>(display.GetAxisDisInfoAt(i).FColor);
+      font->FFont.setItalic(false);
+      table->FFontIndex = font->FIndex;
+      table->NextLine()->AddText(std::to_string(i + 1) + ": " + s.FDirCaption + " - " + s.FVarCaption);
+    }
+    table->Finish();
+  }
+  Settingsbox->FFontIndex = ViewFISmall;
+  Settingsbox->AddText(" ");
+  Settingsbox->AddBreak();
+  Settingsbox->FFontIndex = ViewFISmallBold;
+  Settingsbox->AddText("Sampling Date: ");
+  Settingsbox->FFontIndex = ViewFISmall;
+  Settingsbox->AddText(FOsciClient->FSamplingDate + " ");
+  Settingsbox->AddBreak();
+  Settingsbox->FFontIndex = ViewFISmallBold;
+  Settingsbox->AddText("Comment: ");
+  Settingsbox->FFontIndex = ViewFISmall;
+  std::string comment = FOsciClient->FComment;
+  std::replace_if(comment.begin(), comment.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  Settingsbox->AddText(comment);
+  Settingsbox->AddBreak();
+}
+
+void TOsciGraphView::FitViewHorz() {
+  try {
+    const TDisplayUnit* unit = TimeUnit();
+    TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+    time.FStartValue = TimeInUnit(unit, FOsciClient->FStartTime);
+    time.FSpaceValue = TimeInUnit(unit, FOsciClient->FActGeneralSettings->FRecordingTime);
+    time.FDivOrigin = time.FStartValue;
+    time.FDivWidth = time.FSpaceValue / AxisDivisions;
+  } catch (const std::exception&) {
+    // the time axis keeps its range
+  }
+}
+
+bool TOsciGraphView::FitsChannel(int Index) const {
+  const auto& channel = FOsciClient->ChannelLst[static_cast<std::size_t>(Index)];
+  const bool selected = KeyPressed == 0 || (KeyPressed & (1u << Index)) != 0;
+  return selected && channel && channel->FChannelOn;
+}
+
+void TOsciGraphView::FitView() {
+  if (KeyPressed == 0) FitViewHorz();
+  for (int i = 0; i < ShownChannels(); ++i) {
+    if (!FitsChannel(i)) continue;
+    double max = 0, min = 0;
+    FOsciClient->ChannelLst[static_cast<std::size_t>(i)]->GetMaxMin(max, min);
+    SetupYAxis(*GetChanDataViews(i).FGraph->FVertAxis, min, max, AxisDivisions);
+  }
+  SaveDisplayInfo();
+  Redraw();
+}
+
+std::uint32_t TOsciGraphView::HeldDigits() {
+  std::uint32_t keys = 0;
+  for (int i = 0; i < GraphChannels; ++i)
+    if (KeyHeld(Qt::Key_1 + i)) keys |= 1u << i;
+  return keys;
+}
+
+void TOsciGraphView::FitViewActExecute() {
+  KeyPressed = HeldDigits();
+  FitView();
+  KeyPressed = 0;
+}
+
+void TOsciGraphView::FitView2ActExecute() {
+  KeyPressed = HeldDigits();
+  FitView();
+  std::vector<int> fitted;
+  for (int i = 0; i < ShownChannels(); ++i)
+    if (FitsChannel(i)) fitted.push_back(i);
+  const auto channel = [this](int i) { return FOsciClient->ChannelLst[static_cast<std::size_t>(i)]; };
+  for (const int c : fitted) {
+    double max = 0, min = 0;
+    channel(c)->GetMaxMin(max, min);
+    std::vector<int> group;
+    for (const int other : fitted) {
+      if (channel(other)->FVarUnit != channel(c)->FVarUnit) continue;
+      double otherMax = 0, otherMin = 0;
+      channel(other)->GetMaxMin(otherMax, otherMin);
+      max = std::max(max, otherMax);
+      min = std::min(min, otherMin);
+      group.push_back(other);
+      for (const int member : group) SetupYAxis(*GetChanDataViews(member).FGraph->FVertAxis, min, max, AxisDivisions);
+    }
+  }
+  SaveDisplayInfo();
+  Redraw();
+  KeyPressed = 0;
+}
+
+void TOsciGraphView::SaveDisplayInfo() {
+  if (!FOsciClient) return;
+  TDisplaySettings& display = *FOsciClient->FDisplaySettings;
+  for (int i = 0; i < GraphChannels && i < display.YAxisCount(); ++i) {
+    const TPLPlotGraph& graph = *GetChanDataViews(i).FGraph;
+    TAxisDisplayInfo& d = display.GetAxisDisInfoAt(i);
+    d.FVisible = graph.FVisible;
+    d.FColor = static_cast<std::int32_t>(graph.FColor);
+    d.FDivWidth = graph.FVertAxis->FDivWidth;
+    d.FOffset = graph.FVertAxis->FStartValue + graph.FVertAxis->FSpaceValue / 2;
+  }
+  const TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+  const TDisplayUnit* unit = TimeUnit();
+  display.FAxisXDisInfo.FColor = static_cast<std::int32_t>(time.FColor);
+  display.FAxisXDisInfo.FDivWidth = unit ? unit->SelfToBase(time.FDivWidth) : time.FDivWidth;
+  display.FAxisXDisInfo.FOffset = unit ? unit->SelfToBase(time.FStartValue) : time.FStartValue;
+}
+
+void TOsciGraphView::Redraw() {
+  if (!ViewControl->SetupPending()) ViewControl->Render();
+  ViewControl->update();
+}
+
+}  // namespace vt

@@ -1,0 +1,178 @@
+// The graph window: what a commander window shows for one recording of a drive's
+// oscilloscope. Its channels as curves over a common time axis with a value axis each,
+// the settings box under the plot, and the tool bar that starts, stops and aborts a
+// recording and fits the view. The view talks to the recording only through the
+// recording itself (TOsciClient) and the service's provider.
+//
+// Threads: the GUI thread only; the service clients' events are steps of the main
+// scheduler there.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "devices/forms/ApplicationView.h"
+#include "oscilloscope/GraphPlotting.h"
+#include "runtime/pagelayout/Document.h"
+#include "runtime/pagelayout/PlotBox.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace vt {
+
+class TDevice;
+class TImageList;
+class TOsciClient;
+class TOsciService;
+class TPLViewControl;
+class TServiceClient;
+class TUnitManager;
+
+// The channels a window shows at most, one button and data source each.
+inline constexpr int GraphChannels = 8;
+
+class TOsciGraphViewFactory : public TApplicationViewFactory {
+ public:
+  explicit TOsciGraphViewFactory(const TUnitManager* Units) : FUnits(Units) {}
+
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override;
+
+ private:
+  const TUnitManager* FUnits;
+};
+
+// The factory, registered with the oscilloscope manager for the recording nodes; Units
+// gives the time axis its display unit (seconds without it).
+void InstallOscilloscopeViews(const TUnitManager* Units);
+void RemoveOscilloscopeViews();
+
+class TOsciGraphView : public QWidget {
+ public:
+  explicit TOsciGraphView(const TUnitManager* Units);
+  ~TOsciGraphView() override;
+
+  // ---- The framework ----
+  void ApplicationExecute(TAppViewAction Action);
+  // Every action's enable rule, as the idle loop runs them.
+  void UpdateActions();
+
+  // ---- Starting and stopping ----
+  void StartStopActUpdate();
+  void StartStopActExecute();
+  // Raises "No channel selected!" when no channel of the drive is on.
+  void CheckSettings();
+  void SetStatusText();
+  void UpdateWarningLabel();
+
+  // ---- The plot ----
+  void InitDocument();
+  // The document fills the scroll box at 1000 units per centimetre.
+  void SetupGeometry();
+  void ViewCtrlResize();
+  // The graphs and axes from the recording's settings and display settings.
+  void UpdateDisplayInfo();
+  // The first half (rounded up) of the visible channels' axes on the left, the rest right.
+  void AdjustAxisPosition(int Count);
+  void UpdateSettingsBox();
+  int GetNumberOfActiveCursors() const;
+  void FitViewHorz();
+  // Held digit keys (KeyPressed) fit only their channels and leave the time axis.
+  void FitView();
+  void FitViewActExecute();
+  // Channels of one unit share one range.
+  void FitView2ActExecute();
+  // The axes back into the recording's display settings.
+  void SaveDisplayInfo();
+  TChanDataViewer& GetChanDataViews(int Index) { return ChanViewList[static_cast<std::size_t>(Index)]; }
+
+ protected:
+  // The view control's resizes lay the document out again.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ public:
+
+  // ---- Service clients ----
+  void OsciServiceClientUpdate();
+  void OsciServiceClientExecute();
+  void VariableServiceUpdate();
+
+  // ---- Controls ----
+  QWidget* Panel;
+  QWidget* Panel1;
+  QToolBar* StandardTlb;
+  QToolButton* StartAbortTtb;
+  std::array<QToolButton*, GraphChannels> EnableButtonsList{};
+  QLineEdit* SetCursor1Pos;
+  QLineEdit* SetCursor2Pos;
+  QLineEdit* OsciNameEdt;
+  QWidget* BottomPnl;
+  QWidget* ScrollBox1;
+  TPLViewControl* ViewControl;
+  QLabel* WarningLabel;
+  QStatusBar* StatusBar;
+  std::array<QLabel*, 3> StatusPanels{};
+  QAction* StartStopAct;
+  QAction* FitViewAct;
+  QAction* FitView2Act;
+  QAction* SaveDisplayAct;
+  QAction* RecallDisplaxAct;
+  QAction* ExportAct;
+  QAction* ImportAct;
+  QAction* SettingAct;
+  QAction* DisSetAct;
+  QAction* EditProperties;
+  QAction* OpenInfoWindow;
+
+  // ---- Fields ----
+  TApplicationView* AppView = nullptr;
+  QWidget* TreeAppParent = nullptr;
+  const TImageList* LocalToolBarImageList = nullptr;
+  TDevice* FDevice = nullptr;
+  TOsciService* FOsciService = nullptr;
+  TOsciClient* FOsciClient = nullptr;
+  TRef<TPLDocument> Document;
+  TPLPlotBox* Plotbox = nullptr;
+  TPLTextBox* Settingsbox = nullptr;
+  int ViewFISmall = 0, ViewFISmallBold = 0, ViewFIBig = 0, ViewFIBigBold = 0;
+  std::array<int, GraphChannels> SettingsBoxChannelFont{};
+  std::array<bool, GraphChannels> ChannelHideArray{};
+  std::array<TChanDataViewer, GraphChannels> ChanViewList;
+  std::uint32_t KeyPressed = 0;  // bit i: digit i + 1 held as a fit started
+  std::unique_ptr<TServiceClient> FOsciServiceClient;
+  std::unique_ptr<TServiceClient> FVarClient;
+  bool FVarChanged = false;
+  bool FIgnoreChanged = false;
+  std::string FOldDevName;
+  std::int32_t OsciStatus = 0;  // what the start button does: 0 start, 1 abort, 2 stop
+
+ private:
+  void Create();
+  void Show();
+  void Hide();
+  bool IsConnected() const;
+  bool DriveOnline() const;
+  // Channels of the recording the drive has: the smaller of the two counts.
+  int ShownChannels() const;
+  const TDisplayUnit* TimeUnit() const;
+  void SetStartImage(int Index);
+  void RefreshChannelButtons();
+  // The digit keys 1 to 8 held now, as KeyPressed bits.
+  static std::uint32_t HeldDigits();
+  // Channel i takes part in a fit: on, and selected (all when no digit is held).
+  bool FitsChannel(int Index) const;
+  void Redraw();
+
+  const TUnitManager* FUnits;
+};
+
+}  // namespace vt

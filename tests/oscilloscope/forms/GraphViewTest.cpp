@@ -1,0 +1,262 @@
+// The graph window offscreen, found by object name, on the recordings of a drive logged in
+// to drivesim over loopback UDP: the start button's states, a single shot and a
+// continuous recording started and stopped from it, the curves it plots, the fits of the
+// value axes and of the time axis, and the axes' sides.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Launcher.h"
+#include "OsciDriveFixture.h"
+#include "Screenshots.h"
+#include "StorageFixture.h"
+#include "ViewHostWindow.h"
+#include "oscilloscope/ChannelData.h"
+#include "oscilloscope/GraphPlotting.h"
+#include "oscilloscope/forms/OsciGraphView.h"
+#include "parameters/UnitManager.h"
+#include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/PlotBox.h"
+#include "ui/ImageList.h"
+
+namespace {
+
+using namespace vt;
+
+struct TAxisCase {
+  double Min, Max;
+  double Start, Span, Division;
+};
+
+// A range is centred on steps of 1, 1.25, 2, 2.5, 5, 7.5; a flat signal shows 0 to 1 by
+// 0.1, or the span of 1 around its level where 0 to 1 would not show it.
+TEST(GraphAxes, SetupYAxisFitsTheRangeOnRoundSteps) {
+  const TAxisCase cases[] = {
+      {0.3, 0.3, 0, 1, 0.1},        {1, 1, 0, 1, 0.1},           {12500, 12500, 12499.5, 1, 0.1},
+      {-3, -3, -3.5, 1, 0.1},       {0, 10, -1.25, 12.5, 1.25},  {0, 8, -1, 10, 1},
+      {-0.002, 0.002, -0.0025, 0.005, 0.0005}, {100, 900, 0, 1000, 100},
+  };
+  for (const TAxisCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Min) + " ... " + std::to_string(c.Max));
+    TRef<TPLPlotBox> box(new TPLPlotBox);
+    TPLPlotAxis& axis = *box->DefaultVertAxis();
+    SetupYAxis(axis, c.Min, c.Max, 10);
+    EXPECT_NEAR(axis.FStartValue, c.Start, 1e-12);
+    EXPECT_NEAR(axis.FSpaceValue, c.Span, 1e-12);
+    EXPECT_NEAR(axis.FDivWidth, c.Division, 1e-12);
+    EXPECT_DOUBLE_EQ(axis.FDivOrigin, axis.FStartValue);
+    EXPECT_LE(axis.FStartValue, c.Min);
+    EXPECT_GE(axis.FStartValue + axis.FSpaceValue, c.Max);
+  }
+}
+
+class GraphView : public OsciDriveFixture {
+ protected:
+  // The bundled units (the time axis in "ms") and tool bar images, as the program has them.
+  void SetUp() override {
+    OsciDriveFixture::SetUp();
+    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "UnitService" / "Units.stx", std::ios::binary);
+    std::stringstream units;
+    units << in.rdbuf();
+    WriteFile("Archives\\UnitService.sla", vt::test::ArchiveEntryBytes("Units.stx", units.str()));
+    Units.Initialize("archive://Archives\\UnitService\\Units.stx");
+    LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), std::filesystem::path(VT_DATA_DIR) / "Images", 32);
+    InstallOscilloscopeViews(&Units);
+  }
+  void TearDown() override {
+    if (Host) Host->Close();
+    Host.reset();
+    RemoveOscilloscopeViews();
+    OsciDriveFixture::TearDown();
+  }
+  // The drive logged in, the graph of its recording Name shown.
+  TOsciGraphView* Show(const drivesim::TDriveSim& Sim, const std::string& Name = "Default") {
+    TDevice* device = LoginDevice(Udp4Link(Sim));
+    Service = device->Sibling<TOsciService>("OsciService");
+    if (!Service) return nullptr;
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
+    Host->resize(1461, 860);
+    Host->show();
+    {
+      TModelUpdate bracket(&DeviceManager()->ModelManager());
+      device->Model()->SetCaption(device->GetModelCaption());
+      DeviceManager()->ModelManager().Root()->AddChild(device->Model());
+    }
+    Steps(6);
+    Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Oscilloscopes\\" + Name);
+    for (const auto& form : Host->FormList)
+      if (auto* view = dynamic_cast<TOsciGraphView*>(form.get())) return view;
+    return nullptr;
+  }
+  template <class T>
+  T* Find(const char* Name) const {
+    return Host->findChild<T*>(Name);
+  }
+  static int StartImage(const TOsciGraphView& View) { return View.StartStopAct->property("ImageIndex").toInt(); }
+  // Clicks the start button and steps until the recording has ended.
+  void Record(TOsciClient& Client) {
+    Find<QToolButton>("StartAbortTtb")->click();
+    ASSERT_TRUE(StepUntil([&] { return Client.ClientState == csReady && !Client.IsCurrentClient(); }));
+    Steps(4);
+  }
+  // Pixels of the plot near the colour of a graph (its pen is smoothed).
+  static int PixelsOf(const QImage& Image, TColor Color) {
+    const QColor wanted = ColorToQColor(Color);
+    int count = 0;
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 0; x < Image.width(); ++x) {
+        const QColor pixel(Image.pixel(x, y));
+        count += std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green()) +
+                     std::abs(pixel.blue() - wanted.blue()) < 60;
+      }
+    return count;
+  }
+
+  TUnitManager Units;
+  std::unique_ptr<TViewHostWindow> Host;
+  TOsciService* Service = nullptr;
+};
+
+TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  EXPECT_EQ(Find<QLineEdit>("OsciNameEdt")->text(), "Default");
+  EXPECT_TRUE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+  EXPECT_FALSE(view->FitViewAct->isEnabled());  // no data yet
+
+  // Running, the button aborts (image 67); it comes back to start at the end.
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  view->UpdateActions();
+  EXPECT_EQ(StartImage(*view), 67);
+  EXPECT_EQ(view->OsciStatus, 1);
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  Steps(4);
+  view->UpdateActions();
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(StartImage(*view), 66);
+  EXPECT_TRUE(view->FitViewAct->isEnabled());
+
+  // The channels that are on have their graphs and buttons; the others none.
+  for (int i = 0; i < 8; ++i) {
+    const bool on = client.FActGeneralSettings->GetChannelSettings(i).FChannelOn;
+    EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible) << i;
+    EXPECT_EQ(Find<QToolButton>(("Ch" + std::to_string(i + 1) + "EnableBtn").c_str())->isEnabled(), on) << i;
+  }
+  // The data source hands over every sample at its time in "ms", then ends.
+  TChanDataViewer& source = view->GetChanDataViews(0);
+  double x = 0, y = 0;
+  bool abort = false;
+  source.GetFirst(x, y, abort);
+  EXPECT_FALSE(abort);
+  EXPECT_NEAR(x, client.ChannelLst[0]->FStartTime * 1000, 1e-9);
+  EXPECT_DOUBLE_EQ(y, client.ChannelLst[0]->GetData(0));
+  int points = 1;
+  while (source.GetNext(x, y, abort), !abort) ++points;
+  EXPECT_EQ(points, client.ChannelLst[0]->GetNumberOfValues());
+
+  // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
+  Find<QToolButton>("FitViewTtb")->click();
+  TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  EXPECT_EQ(time.FCaption, "ms");
+  EXPECT_NEAR(time.FStartValue, client.FStartTime * 1000, 1e-9);
+  EXPECT_NEAR(time.FSpaceValue, client.FActGeneralSettings->FRecordingTime * 1000, 1e-9);
+  EXPECT_NEAR(client.FDisplaySettings->FAxisXDisInfo.FDivWidth, client.FActGeneralSettings->FRecordingTime / 10, 1e-12);
+  double max = 0, min = 0;
+  client.ChannelLst[0]->GetMaxMin(max, min);
+  TPLPlotAxis& first = *view->GetChanDataViews(0).FGraph->FVertAxis;
+  EXPECT_LE(first.FStartValue, min);
+  EXPECT_GE(first.FStartValue + first.FSpaceValue, max);
+  // The fit went into the display settings.
+  EXPECT_DOUBLE_EQ(client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth, first.FDivWidth);
+
+  // A held digit fits only its channel and leaves the time axis alone.
+  TPLPlotAxis& second = *view->GetChanDataViews(1).FGraph->FVertAxis;
+  for (TPLPlotAxis* axis : {&time, &first, &second}) {
+    axis->FStartValue = -100;
+    axis->FSpaceValue = 50;
+  }
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+  QApplication::sendEvent(view, &press);
+  Find<QToolButton>("FitViewTtb")->click();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
+  QApplication::sendEvent(view, &release);
+  EXPECT_EQ(time.FStartValue, -100);
+  EXPECT_EQ(first.FStartValue, -100);
+  EXPECT_LE(second.FStartValue, 12.5);
+  EXPECT_GE(second.FStartValue + second.FSpaceValue, 12.5);
+  // Two visible channels: the first one's axis on the left, the second's on the right.
+  EXPECT_EQ(first.FStyle, pasLeft);
+  EXPECT_EQ(second.FStyle, pasRight);
+  // Channels of one unit ("mm") share one range.
+  Find<QToolButton>("FitView2Bt")->click();
+  EXPECT_EQ(first.FStartValue, second.FStartValue);
+  EXPECT_EQ(first.FSpaceValue, second.FSpaceValue);
+
+  QApplication::processEvents();
+  const QImage shot = view->ViewControl->grab().toImage();
+  KeepScreenshot(Host.get(), "osci-graph-single-shot");
+  EXPECT_GT(PixelsOf(shot, view->GetChanDataViews(0).FGraph->FColor), 200);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(GraphView, AContinuousRecordingStopsFromTheButton) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  client.FGeneralSettings->FAcqMode = amContinuous;
+  std::vector<std::int32_t> notices;
+  client.FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  view->UpdateActions();
+  EXPECT_EQ(StartImage(*view), 68);
+  EXPECT_EQ(view->OsciStatus, 2);
+  // Stopped before the drive was granted: the first round is the last.
+  EXPECT_FALSE(client.IsCurrentClient());
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(GraphView, WithoutAChannelNothingStarts) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  for (int i = 0; i < client.FGeneralSettings->GetChanSetCount(); ++i)
+    client.FGeneralSettings->GetChannelSettings(i).FChannelOn = false;
+  Find<QToolButton>("StartAbortTtb")->click();
+  Steps(10);
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"No channel selected!"}));
+  EXPECT_EQ(client.ClientState, csReady);
+  EXPECT_FALSE(client.IsCurrentClient());
+}
+
+TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  Service->GetClient(0)->Disconnect();
+  view->UpdateActions();
+  EXPECT_FALSE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+}
+
+}  // namespace
