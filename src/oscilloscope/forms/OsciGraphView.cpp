@@ -304,7 +304,7 @@ void TOsciGraphView::Show() {
     viewer.FGraph->FVisible = false;
   }
   RefreshChannelButtons();
-  FVarClient->Connect(&FOsciService->VariableService()->Provider());
+  if (TVariableService* variables = FOsciService->VariableService()) FVarClient->Connect(&variables->Provider());
   FVarChanged = true;
   FOsciServiceClient->Connect(&FOsciService->Provider());
   SetupGeometry();
