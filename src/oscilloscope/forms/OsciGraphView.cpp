@@ -425,12 +425,55 @@ void TOsciGraphView::StartStopActExecute() {
 }
 
 void TOsciGraphView::CheckSettings() {
+  MessageFlag = 0;
   FOsciService->FSendSyncTrigFlag = false;
+  const bool status = FDevice->Sibling<TStatusService>("StatusService") != nullptr;
   const TGeneralSettings& settings = *FOsciClient->FGeneralSettings;
-  const int count = std::min(FOsciService->GetNumOfChan(), settings.GetChanSetCount());
+  const int channels = std::min(FOsciService->GetNumOfChan(), settings.GetChanSetCount());
   bool anyOn = false;
-  for (int i = 0; i < count; ++i) anyOn = anyOn || settings.GetChannelSettings(i).FChannelOn;
+  for (int i = 0; i < channels; ++i) {
+    const TChannelSettings& channel = settings.GetChannelSettings(i);
+    anyOn = anyOn || channel.FChannelOn;
+    if (status && channel.FChannelOn) ControlVar(channel.FVarMasterUPID);
+  }
+  if (MessageFlag != 0) {
+    SendMessage(1);
+    MessageFlag = 0;
+  }
   if (!anyOn) throw std::runtime_error("No channel selected!");
+  const int triggers = std::min(FOsciService->GetNumOfTrigChan(), settings.GetTrigSetCount());
+  for (int j = 0; j < triggers; ++j) {
+    const TTriggerSettings& trigger = settings.GetTriggerSettings(j);
+    if (status && trigger.FTriggerOn) ControlVar(trigger.FVarMasterUPID);
+  }
+  if (MessageFlag != 0) SendMessage(2);
+}
+
+void TOsciGraphView::ControlVar(std::int32_t MasterUPID) {
+  const auto* status = FDevice->Sibling<TStatusService>("StatusService");
+  if (!status) return;
+  // The areas' bounds belong to no area.
+  if (MasterUPID > 0x1000 && MasterUPID < 0x1EFF) {
+    if (!status->GetInstanceRunning(0)) MessageFlag = 1;
+  } else if (MasterUPID > 0x2000 && MasterUPID < 0x2EFF) {
+    if (MessageFlag != 1 && !status->GetInstanceRunning(1)) MessageFlag = 2;
+  } else if (MasterUPID > 0x3000 && MasterUPID < 0x3EFF) {
+    if (MessageFlag == 0 && !status->GetInstanceRunning(2)) MessageFlag = 3;
+  }
+}
+
+void TOsciGraphView::SendMessage(int Kind) {
+  static const char16_t* const Warnings[3][2] = {
+      {u"MC software is not running but there are MC variables in the oscilloscope",
+       u"MC software is not running but there is a MC variable in the trigger"},
+      {u"Interface software is not running but there are interface variables in the oscilloscope",
+       u"Interface software is not running but there is a interface variable in the trigger"},
+      {u"Application software is not running but there are application variables in the oscilloscope",
+       u"Application software is not running but there is a application variable in the trigger"},
+  };
+  if (MessageFlag < 1 || MessageFlag > 3 || Kind < 1 || Kind > 2) return;
+  if (!FDevice->Sibling<TDeviceService>("TalkService")) return;
+  MessageDlg(Warnings[MessageFlag - 1][Kind - 1], mtWarning, MsgDlgButton(mbOK));
 }
 
 void TOsciGraphView::SetStatusText() {

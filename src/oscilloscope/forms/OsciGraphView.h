@@ -69,8 +69,14 @@ class TOsciGraphView : public QWidget {
   // ---- Starting and stopping ----
   void StartStopActUpdate();
   void StartStopActExecute();
-  // Raises "No channel selected!" when no channel of the drive is on.
+  // Warns of variables of drive software that is not running, channels first, then
+  // triggers; raises "No channel selected!" when no channel of the drive is on.
   void CheckSettings();
+  // Notes in MessageFlag the area of a variable whose drive software is not running:
+  // motion control before interface before application.
+  void ControlVar(std::int32_t MasterUPID);
+  // The warning for MessageFlag, of channels (1) or triggers (2).
+  void SendMessage(int Kind);
   void SetStatusText();
   void UpdateWarningLabel();
 
@@ -153,7 +159,8 @@ class TOsciGraphView : public QWidget {
   bool FVarChanged = false;
   bool FIgnoreChanged = false;
   std::string FOldDevName;
-  std::int32_t OsciStatus = 0;  // what the start button does: 0 start, 1 abort, 2 stop
+  std::int32_t OsciStatus = 0;
+  std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running  // what the start button does: 0 start, 1 abort, 2 stop
 
  private:
   void Create();

@@ -249,6 +249,33 @@ TEST_F(GraphView, WithoutAChannelNothingStarts) {
   EXPECT_FALSE(client.IsCurrentClient());
 }
 
+// The drive's software stands: a channel at 0x1005 gives the motion-control warning, then
+// the trigger at 0x2005 the interface warning; 0x1000 and 0x1EFF lie outside every area.
+TEST_F(GraphView, VariablesOfSoftwareThatStandsAreWarnedOfBeforeAStart) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  std::vector<std::string> warnings;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons) {
+    warnings.push_back((Type == mtWarning ? "warning: " : "") + WideToUtf8(Text));
+    return mrOk;
+  });
+  TGeneralSettings& settings = *Service->GetClient(0)->FGeneralSettings;
+  settings.GetChannelSettings(0).FVarMasterUPID = 0x1005;
+  settings.GetChannelSettings(1).FVarMasterUPID = 0x1EFF;
+  settings.GetTriggerSettings(0).FVarMasterUPID = 0x2005;
+  view->CheckSettings();
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "warning: MC software is not running but there are MC variables in the oscilloscope",
+                          "warning: Interface software is not running but there is a interface variable in the trigger"}));
+  warnings.clear();
+  settings.GetChannelSettings(0).FVarMasterUPID = 0x1000;
+  settings.GetTriggerSettings(0).FVarMasterUPID = 0x2EFF;
+  view->CheckSettings();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  SetMessageDlgHandler(nullptr);
+}
+
 TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
   drivesim::TDriveSim sim({"--udp4"});
   TOsciGraphView* view = Show(sim);
