@@ -360,6 +360,7 @@ void TOsciService::RemoveClientAt(int Index) {
     const auto owned = std::find_if(FOwnedClients.begin(), FOwnedClients.end(),
                                     [&](const std::unique_ptr<TOsciClient>& c) { return c.get() == client; });
     client->Disconnect();
+    if (FActiveClient == client) FActiveClient = nullptr;
     if (owned != FOwnedClients.end()) FOwnedClients.erase(owned);
     Changed(osiRemoved);
   });

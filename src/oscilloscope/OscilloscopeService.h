@@ -150,6 +150,9 @@ class TOsciService : public TDeviceService {
   // Set once the start command went out (a configuration's moves wait for it).
   bool FOsciWriteDownFlag = false;
   bool FPermitPreviewFlag = false;
+  // The recording whose graph window was shown last, and how many windows show one.
+  TOsciClient* FActiveClient = nullptr;
+  std::int32_t FWindowCounter = 0;
 
  private:
   struct TClientEntry {

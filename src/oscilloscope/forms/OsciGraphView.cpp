@@ -22,11 +22,13 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/HeldKeys.h"
+#include "oscilloscope/forms/OsciSetView.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitManager.h"
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
+#include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/forms/ViewControl.h"
@@ -98,6 +100,7 @@ void InstallOscilloscopeViews(const TUnitManager* Units) {
 void RemoveOscilloscopeViews() {
   if (OsciManager) OsciManager->RegisterGraphView(nullptr);
   GraphViewFactory().reset();
+  FreeOsciSetView();
 }
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
@@ -140,9 +143,9 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
-  // Their windows come with the recordings list, the settings dialog and the statistics.
-  for (QAction* waiting : {SaveDisplayAct, RecallDisplaxAct, ExportAct, ImportAct, SettingAct, DisSetAct,
-                           EditProperties, OpenInfoWindow})
+  // Their windows come with the recordings list, the display settings and the statistics.
+  for (QAction* waiting : {SaveDisplayAct, RecallDisplaxAct, ExportAct, ImportAct, DisSetAct, EditProperties,
+                           OpenInfoWindow})
     waiting->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
@@ -218,6 +221,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   connect(FitViewAct, &QAction::triggered, this, [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });
   connect(FitView2Act, &QAction::triggered, this,
           [this] { OsciGuarded("FitView2ActExecute", [this] { FitView2ActExecute(); }); });
+  connect(SettingAct, &QAction::triggered, this,
+          [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
   ConnectIdleCheck(this, [this] {
     if (AppView && AppView->Visible()) UpdateActions();
   });
@@ -321,6 +326,8 @@ void TOsciGraphView::Show() {
   }
   UpdateDisplayInfo();
   UpdateWarningLabel();
+  FOsciService->FActiveClient = FOsciClient;
+  ++FOsciService->FWindowCounter;
   if (FDevice->Name() != FOldDevName) FOldDevName = FDevice->Name();
   OsciNameEdt->setText(QString::fromStdString(FOsciClient->FName));
   UpdateActions();
@@ -333,6 +340,14 @@ void TOsciGraphView::Hide() {
   }
   if (FOsciServiceClient->GetConnected()) FOsciServiceClient->Disconnect();
   if (FVarClient->GetConnected()) FVarClient->Disconnect();
+  if (FOsciService && FOsciService->FActiveClient) {
+    if (FOsciService->FWindowCounter > 1) {
+      --FOsciService->FWindowCounter;
+    } else {
+      FOsciService->FWindowCounter = 0;
+      FOsciService->FActiveClient = nullptr;
+    }
+  }
 }
 
 // ---- Starting and stopping ----
@@ -355,6 +370,8 @@ void TOsciGraphView::UpdateActions() {
   const bool valid = connected && FOsciClient->FValidData;
   FitViewAct->setEnabled(valid);
   FitView2Act->setEnabled(valid);
+  SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
+  SetActionCaption(SettingAct, u"ActCap_OsciSetting");
   SetActionCaption(FitViewAct, u"ActCap_OsciFitView");
   SetActionCaption(FitView2Act, u"ActCap_OsciFitViewSame");
 }
@@ -447,6 +464,34 @@ void TOsciGraphView::CheckSettings() {
     if (status && trigger.FTriggerOn) ControlVar(trigger.FVarMasterUPID);
   }
   if (MessageFlag != 0) SendMessage(2);
+}
+
+bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
+  TOsciSetView& dialog = OsciSetView(FUnits);
+  dialog.FOsciService = FOsciService;
+  dialog.FVariableService = FOsciService->VariableService();
+  dialog.FClient = Recording;
+  dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
+  dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
+  const std::u16string caption = GetInfoSysText(u"FormTi_OsciSettings");
+  if (!caption.empty()) dialog.setWindowTitle(QString::fromStdU16String(caption));
+  dialog.ShowPages(true, false);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  FOsciClient->FGeneralSettings->SetProperties(*dialog.FSettings);
+  return true;
+}
+
+// Without math channels the new settings take effect with the next recording.
+void TOsciGraphView::SettingActExecute() {
+  if (!FOsciClient || !EditSettings(FOsciClient)) return;
+  const TGeneralSettings& settings = *FOsciClient->FGeneralSettings;
+  bool math = false;
+  for (int i = 0; i < settings.GetChanSetCount(); ++i) math = math || settings.GetChannelSettings(i).FMathChannelOn;
+  if (!math) return;
+  FOsciService->RecalcMathChannels(*FOsciClient);
+  RefreshChannelButtons();
+  Redraw();
+  UpdateDisplayInfo();
 }
 
 void TOsciGraphView::ControlVar(std::int32_t MasterUPID) {

@@ -79,6 +79,8 @@ class TOsciGraphView : public QWidget {
   void SendMessage(int Kind);
   void SetStatusText();
   void UpdateWarningLabel();
+  // The recording settings in the settings dialog; math channels are computed at once.
+  void SettingActExecute();
 
   // ---- The plot ----
   void InitDocument();
@@ -166,6 +168,9 @@ class TOsciGraphView : public QWidget {
   void Create();
   void Show();
   void Hide();
+  // The settings dialog on the recording's settings, copied back after "Ok"; Recording
+  // (none from the start's check) takes the preview box.
+  bool EditSettings(TOsciClient* Recording);
   bool IsConnected() const;
   bool DriveOnline() const;
   // Channels of the recording the drive has: the smaller of the two counts.
