@@ -35,6 +35,9 @@
 #include "runtime/pagelayout/Table.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
+#include "runtime/DebugLog.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
 namespace vt {
@@ -52,6 +55,8 @@ constexpr int ExportImage = 64;
 constexpr int StatisticImage = 167;
 constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
 constexpr int AxisDivisions = 10;
+// The trigger event that waits for the synchronised trigger of every drive.
+constexpr std::int32_t SyncTriggerEvent = 0x4000;
 constexpr TColor OffChannelColor = 0x808080;
 // The document: 1000 units per centimetre; the settings box's height under the plot.
 constexpr int LogicalUnitsPerCm = 1000;
@@ -464,6 +469,59 @@ void TOsciGraphView::CheckSettings() {
     if (status && trigger.FTriggerOn) ControlVar(trigger.FVarMasterUPID);
   }
   if (MessageFlag != 0) SendMessage(2);
+  try {
+    if (!FVarChanged || FIgnoreChanged || !SettingsDifferFromVariables()) return;
+    const TModalResult answer =
+        MessageDlg(GetInfoSysText(u"Msg_OsciChangeInfo") + u"\r\n" + GetInfoSysText(u"Msg_OsciChangeQuestion"),
+                   mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbIgnore));
+    if (answer == mrIgnore) FIgnoreChanged = true;
+    if (answer != mrYes) return;
+    FIgnoreChanged = false;
+    if (EditSettings(nullptr)) UpdateDisplayInfo();
+  } catch (const std::exception& e) {
+    // The start goes on with the settings as they are.
+    LogError(std::string("TOsciGraphView.CheckSettings: ") + e.what());
+    ShowMessage(OsciErrorText);
+  }
+}
+
+namespace {
+
+// Whether a recorded variable's description differs from the drive's variable: numbers
+// compare exactly.
+template <class Settings>
+bool VariableDiffers(const Settings& S, std::uint32_t Address, const TVarItem& Var, const TDirItem& Dir) {
+  return Address != Var.FAddress || S.FVarScale != Var.GetScalewithFUPID() || S.FVarOffset != Var.GetOffset() ||
+         S.FVarUnit != Var.GetUnitStr() || S.FVarType != Var.GetVarType() || S.FVarUPID != Var.FDeviceUPID ||
+         S.FVarCaption != Var.FCaption || S.FDirCaption != Dir.FCaption;
+}
+
+}  // namespace
+
+bool TOsciGraphView::SettingsDifferFromVariables() {
+  const TVariableService* variables = FOsciService->VariableService();
+  if (!variables) return false;
+  const TGeneralSettings& settings = *FOsciClient->FGeneralSettings;
+  bool differs = false;
+  const int channels = std::min(FOsciService->GetNumOfChan(), settings.GetChanSetCount());
+  for (int i = 0; i < channels; ++i) {
+    const TChannelSettings& channel = settings.GetChannelSettings(i);
+    const TDirItem* dir = variables->FindDir(channel.FDirName);
+    const TVarItem* var = dir ? dir->FindVar(channel.FVarName) : nullptr;
+    differs = differs || !var || VariableDiffers(channel, channel.FVarRamAddr, *var, *dir);
+  }
+  const int triggers = std::min(FOsciService->GetNumOfTrigChan(), settings.GetTrigSetCount());
+  for (int j = 0; j < triggers; ++j) {
+    const TTriggerSettings& trigger = settings.GetTriggerSettings(j);
+    if (trigger.FTrigEvent == SyncTriggerEvent && trigger.FTriggerOn) FOsciService->FSendSyncTrigFlag = true;
+    // A trigger's section may go; its variable may not.
+    const TDirItem* dir = variables->FindDir(trigger.FDirName);
+    if (!dir) continue;
+    const TVarItem* var = dir->FindVar(trigger.FVarName);
+    differs = differs || !var || VariableDiffers(trigger, trigger.FVarAddress, *var, *dir);
+  }
+  FVarChanged = false;
+  return differs;
 }
 
 bool TOsciGraphView::EditSettings(TOsciClient* Recording) {

@@ -70,8 +70,12 @@ class TOsciGraphView : public QWidget {
   void StartStopActUpdate();
   void StartStopActExecute();
   // Warns of variables of drive software that is not running, channels first, then
-  // triggers; raises "No channel selected!" when no channel of the drive is on.
+  // triggers; raises "No channel selected!" when no channel of the drive is on. After
+  // the variable list changed, asks whether to edit settings that differ from it.
   void CheckSettings();
+  // Any channel's or trigger's variable description differs from the drive's variable
+  // list; notes whether a trigger waits for the synchronised trigger.
+  bool SettingsDifferFromVariables();
   // Notes in MessageFlag the area of a variable whose drive software is not running:
   // motion control before interface before application.
   void ControlVar(std::int32_t MasterUPID);

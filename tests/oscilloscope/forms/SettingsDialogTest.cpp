@@ -261,3 +261,74 @@ TEST_F(SettingsDialog, AWrongEntryThenCancelClosesSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before a start, settings that differ from the drive's variable list ask whether to edit
+// them: Ignore holds until the variable service reports news; a channel's missing
+// section asks, also for a channel that is off, a trigger's does not; Yes opens the
+// dialog and its Ok takes the settings.
+TEST_F(SettingsDialog, SettingsThatDifferFromTheVariablesAskBeforeAStart) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TGeneralSettings& settings = *Service->GetClient(0)->FGeneralSettings;
+  std::vector<TModalResult> answers;
+  int asked = 0;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
+    EXPECT_EQ(WideToUtf8(Text),
+              "The variables of the recording settings differ from the variables of the drive.\r\n"
+              "Do you want to check the settings now?");
+    EXPECT_EQ(Buttons, MsgDlgButton(mbYes) | MsgDlgButton(mbIgnore));
+    ++asked;
+    const TModalResult answer = answers.empty() ? mrNone : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return answer;
+  });
+  const auto newsOfTheVariables = [&] {
+    TServiceProvider& provider = Service->VariableService()->Provider();
+    provider.BeginUpdate();
+    provider.EndOfUpdate();
+    Steps(4);
+  };
+  view->CheckSettings();
+  EXPECT_EQ(asked, 0);  // the bundled recording matches the drive
+  settings.GetTriggerSettings(1).FDirName = "gone";
+  newsOfTheVariables();
+  view->CheckSettings();
+  EXPECT_EQ(asked, 0);
+  // Compared once per news of the variables.
+  settings.GetChannelSettings(6).FDirName = "gone";
+  view->CheckSettings();
+  EXPECT_EQ(asked, 0);
+  newsOfTheVariables();
+  answers = {mrIgnore};
+  view->CheckSettings();
+  EXPECT_EQ(asked, 1);
+  // Ignore holds until the next news, also when the window is shown again.
+  view->ApplicationExecute(vaHide);
+  view->ApplicationExecute(vaShow);
+  view->CheckSettings();
+  EXPECT_EQ(asked, 1);
+  newsOfTheVariables();
+  answers = {mrYes};
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    TOsciSetView& dialog = OsciSetView(nullptr);
+    opened = dialog.isVisible();
+    EXPECT_EQ(dialog.FClient, nullptr);
+    // The lost section falls back to the first; Ok takes it.
+    dialog.OkBtn->click();
+  });
+  view->CheckSettings();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(opened);
+  EXPECT_NE(settings.GetChannelSettings(6).FDirName, "gone");
+  newsOfTheVariables();
+  view->CheckSettings();
+  EXPECT_EQ(asked, 2);
+  SetMessageDlgHandler(nullptr);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+}  // namespace
