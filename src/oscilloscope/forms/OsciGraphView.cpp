@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +29,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/UnitManager.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
 #include "runtime/Translations.h"
@@ -52,9 +56,17 @@ constexpr int FitViewImage = 65;
 constexpr int FitViewSameImage = 165;
 constexpr int SettingImage = 73;
 constexpr int ExportImage = 64;
+constexpr int SaveDisplayImage = 125;
+constexpr int RecallDisplayImage = 124;
 constexpr int StatisticImage = 167;
 constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
 constexpr int AxisDivisions = 10;
+// A zoom never makes a division narrower than this.
+constexpr double MinZoomDivision = 0.01;
+// One wheel notification in this many zooms, by these factors.
+constexpr int WheelStepsPerZoom = 7;
+constexpr double WheelZoomIn = 0.9;
+constexpr double WheelZoomOut = 1.1;
 // The trigger event that waits for the synchronised trigger of every drive.
 constexpr std::int32_t SyncTriggerEvent = 0x4000;
 constexpr TColor OffChannelColor = 0x808080;
@@ -139,8 +151,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   StartStopAct = NewAction(this, "StartStopAct", "Start", StartImage);
   FitViewAct = NewAction(this, "FitViewAct", "Fit View", FitViewImage);
   FitView2Act = NewAction(this, "FitView2Act", "Fit View (same unit same fit)", FitViewSameImage);
-  SaveDisplayAct = NewAction(this, "SaveDisplayAct", "Save Display", 125);
-  RecallDisplaxAct = NewAction(this, "RecallDisplaxAct", "Recall Display", 124);
+  SaveDisplayAct = NewAction(this, "SaveDisplayAct", "Save Display", SaveDisplayImage);
+  RecallDisplaxAct = NewAction(this, "RecallDisplaxAct", "Recall Display", RecallDisplayImage);
   ExportAct = NewAction(this, "ExportAct", "Export Data", ExportImage);
   ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
   SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
@@ -149,8 +161,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   // Their windows come with the recordings list, the display settings and the statistics.
-  for (QAction* waiting : {SaveDisplayAct, RecallDisplaxAct, ExportAct, ImportAct, DisSetAct, EditProperties,
-                           OpenInfoWindow})
+  for (QAction* waiting : {ExportAct, ImportAct, DisSetAct, EditProperties, OpenInfoWindow})
     waiting->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
@@ -226,6 +237,13 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   connect(FitViewAct, &QAction::triggered, this, [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });
   connect(FitView2Act, &QAction::triggered, this,
           [this] { OsciGuarded("FitView2ActExecute", [this] { FitView2ActExecute(); }); });
+  connect(SaveDisplayAct, &QAction::triggered, this,
+          [this] { OsciGuarded("SaveDisplayActExecute", [this] { SaveDisplayActExecute(); }); });
+  connect(RecallDisplaxAct, &QAction::triggered, this,
+          [this] { OsciGuarded("RecallDisplaxActExecute", [this] { RecallDisplaxActExecute(); }); });
+  for (int i = 0; i < GraphChannels; ++i)
+    connect(EnableButtonsList[static_cast<std::size_t>(i)], &QToolButton::clicked, this,
+            [this, i] { OsciGuarded("ChannelButtonClick", [this, i] { ChannelButtonClick(i); }); });
   connect(SettingAct, &QAction::triggered, this,
           [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
   ConnectIdleCheck(this, [this] {
@@ -236,8 +254,40 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
 TOsciGraphView::~TOsciGraphView() = default;
 
 bool TOsciGraphView::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == ViewControl && Event->type() == QEvent::Resize)
-    OsciGuarded("ViewCtrlResize", [this] { ViewCtrlResize(); });
+  if (Watched != ViewControl) return QWidget::eventFilter(Watched, Event);
+  switch (Event->type()) {
+    case QEvent::Resize: OsciGuarded("ViewCtrlResize", [this] { ViewCtrlResize(); }); break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      const auto* mouse = static_cast<QMouseEvent*>(Event);
+      const bool twice = Event->type() == QEvent::MouseButtonDblClick;
+      OsciGuarded("ViewCtrlMouseDown", [&] {
+        ViewCtrlMouseDown(mouse->button(), mouse->modifiers(), twice, mouse->position().toPoint().x(),
+                          mouse->position().toPoint().y());
+      });
+      return true;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(Event);
+      OsciGuarded("ViewCtrlMouseMove", [&] {
+        ViewCtrlMouseMove(mouse->buttons(), mouse->modifiers(), mouse->position().toPoint().x(),
+                          mouse->position().toPoint().y());
+      });
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(Event);
+      OsciGuarded("ViewCtrlMouseUp", [&] { ViewCtrlMouseUp(mouse->button()); });
+      return true;
+    }
+    case QEvent::Wheel: {
+      const auto* wheel = static_cast<QWheelEvent*>(Event);
+      const QPoint at = wheel->position().toPoint();
+      OsciGuarded("ScrollBox1MouseWheel", [&] { ScrollBox1MouseWheel(wheel->angleDelta().y(), at.x(), at.y()); });
+      break;
+    }
+    default: break;
+  }
   return QWidget::eventFilter(Watched, Event);
 }
 
@@ -278,6 +328,8 @@ void TOsciGraphView::Create() {
   ViewControl->InitBackground(clWhite, bsSolid);
   ViewControl->InitPen(clBlack, psSolid);
   ViewControl->installEventFilter(this);
+  ViewControl->setMouseTracking(true);
+  ZoomBand = Named(new QRubberBand(QRubberBand::Rectangle, ViewControl), "ZoomBand");
   FOsciServiceClient = std::make_unique<TServiceClient>();
   FOsciServiceClient->OnUpdate = [this](TServiceClient*) {
     OsciGuarded("OsciServiceClientUpdate", [this] { OsciServiceClientUpdate(); });
@@ -324,6 +376,8 @@ void TOsciGraphView::Show() {
   SetImage(FitView2Act, LocalToolBarImageList, FitViewSameImage);
   SetImage(SettingAct, LocalToolBarImageList, SettingImage);
   SetImage(ExportAct, LocalToolBarImageList, ExportImage);
+  SetImage(SaveDisplayAct, LocalToolBarImageList, SaveDisplayImage);
+  SetImage(RecallDisplaxAct, LocalToolBarImageList, RecallDisplayImage);
   SetImage(OpenInfoWindow, LocalToolBarImageList, StatisticImage);
   for (int i = 0; i < GraphChannels; ++i) {
     const QImage image = LocalToolBarImageList ? LocalToolBarImageList->Image(ChannelImages[i]) : QImage();
@@ -375,6 +429,11 @@ void TOsciGraphView::UpdateActions() {
   const bool valid = connected && FOsciClient->FValidData;
   FitViewAct->setEnabled(valid);
   FitView2Act->setEnabled(valid);
+  SaveDisplayAct->setEnabled(valid);
+  RecallDisplaxAct->setEnabled(valid && DisplayDict);
+  SetActionCaption(SaveDisplayAct, u"ActCap_OsciSaveDisplay");
+  SetActionCaption(RecallDisplaxAct, u"ActCap_OsciRecallDisplay");
+  SetChnButtons();
   SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
   SetActionCaption(FitViewAct, u"ActCap_OsciFitView");
@@ -857,6 +916,190 @@ void TOsciGraphView::SaveDisplayInfo() {
   display.FAxisXDisInfo.FColor = static_cast<std::int32_t>(time.FColor);
   display.FAxisXDisInfo.FDivWidth = unit ? unit->SelfToBase(time.FDivWidth) : time.FDivWidth;
   display.FAxisXDisInfo.FOffset = unit ? unit->SelfToBase(time.FStartValue) : time.FStartValue;
+}
+
+// ---- Zoom and mouse ----
+
+int TOsciGraphView::BodyX(int X) const { return ViewControl->GetPxToLogX(X) - Document->GetBodyTextBox()->FLeft; }
+int TOsciGraphView::BodyY(int Y) const { return ViewControl->GetPxToLogY(Y) - Document->GetBodyTextBox()->FTop; }
+
+bool TOsciGraphView::InGrid(int Lx, int Ly) const {
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  return Lx >= grid.FLeft && Lx <= grid.FLeft + grid.FWidth && Ly >= grid.FTop && Ly <= grid.FTop + grid.FHeight;
+}
+
+void TOsciGraphView::ShowZoomBand() {
+  const QRect band = QRect(QPoint(FRect.Left, FRect.Top), QPoint(FRect.Right, FRect.Bottom)).normalized();
+  ZoomBand->setGeometry(band);
+  ZoomBand->setVisible(ZoomPermited);
+}
+
+void TOsciGraphView::ViewCtrlMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool Double, int X, int Y) {
+  if (!ScrollBox1->hasFocus()) ScrollBox1->setFocus();
+  ZoomPermited = ShiftPermited = false;
+  ZoomBand->hide();
+  if (Button != Qt::LeftButton) return;
+  if (Double) return Redraw();
+  if (Shift & Qt::ShiftModifier) {
+    ShiftPermited = true;
+    FRect.Left = X;
+    FRect.Top = Y;
+    return;
+  }
+  if (!InGrid(BodyX(X), BodyY(Y))) return;
+  ViewControl->grabMouse();
+  ZoomPermited = true;
+  FRect = {X, Y, X, Y};
+  ShowZoomBand();
+}
+
+void TOsciGraphView::ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+  ValidZoomArea = false;
+  if ((Buttons & Qt::LeftButton) && (Shift & Qt::ShiftModifier)) {
+    ViewControl->releaseMouse();
+    ZoomPermited = false;
+    ZoomBand->hide();
+    if (!ShiftPermited) return;
+    const TPLPlotGrid& grid = Plotbox->Grid();
+    TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+    // The curves follow the pointer: right shows earlier times, down larger values.
+    time.FStartValue += static_cast<double>(ViewControl->GetPxToLogX(FRect.Left - X)) / grid.FWidth * time.FSpaceValue;
+    time.FDivOrigin = time.FStartValue;
+    for (TChanDataViewer& viewer : ChanViewList) {
+      TPLPlotAxis& axis = *viewer.FGraph->FVertAxis;
+      axis.FStartValue += static_cast<double>(ViewControl->GetPxToLogY(Y - FRect.Top)) / grid.FHeight * axis.FSpaceValue;
+      axis.FDivOrigin = axis.FStartValue;
+    }
+    FRect.Left = X;
+    FRect.Top = Y;
+    SaveDisplayInfo();
+    return Redraw();
+  }
+  if (Buttons != Qt::LeftButton || Shift != Qt::NoModifier || !ZoomPermited) return;
+  // The far corner follows the pointer, held at the grid's right and lower edges.
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  const TPLTextBox& body = *Document->GetBodyTextBox();
+  const int lx = BodyX(X), ly = BodyY(Y);
+  if (lx >= grid.FLeft && lx <= grid.FLeft + grid.FWidth) FRect.Right = X;
+  else if (lx > grid.FLeft + grid.FWidth) FRect.Right = ViewControl->GetLogToPxX(grid.FLeft + grid.FWidth + body.FLeft);
+  if (ly >= grid.FTop && ly <= grid.FTop + grid.FHeight) FRect.Bottom = Y;
+  else if (ly > grid.FTop + grid.FHeight) FRect.Bottom = ViewControl->GetLogToPxY(grid.FTop + grid.FHeight + body.FTop);
+  ValidZoomArea = FRect.Bottom - FRect.Top > 2 && FRect.Right - FRect.Left > 2;
+  ShowZoomBand();
+}
+
+void TOsciGraphView::ViewCtrlMouseUp(Qt::MouseButton Button) {
+  if (Button != Qt::LeftButton) return;
+  ZoomBand->hide();
+  if (!ZoomPermited || !ValidZoomArea) return;
+  ExecuteZoom();
+  ZoomPermited = false;
+  FRect = {};
+  ViewControl->releaseMouse();
+}
+
+void TOsciGraphView::ScrollBox1MouseWheel(int Delta, int X, int Y) {
+  if (++WheelCounter < WheelStepsPerZoom) return;
+  WheelCounter = 0;
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  const TPLTextBox& body = *Document->GetBodyTextBox();
+  const int lx = BodyX(X), ly = BodyY(Y);
+  const double r = Delta > 0 ? WheelZoomIn : WheelZoomOut;
+  const auto round = [](double V) { return static_cast<int>(RoundToInt64(V)); };
+  // The point under the pointer stays in place.
+  FRect.Top = ViewControl->GetLogToPxY(ly - round((ly - grid.FTop) * r) + body.FTop);
+  FRect.Bottom = ViewControl->GetLogToPxY(ly + round((grid.FTop + grid.FHeight - ly) * r) + body.FTop);
+  FRect.Left = ViewControl->GetLogToPxX(lx - round((lx - grid.FLeft) * r) + body.FLeft);
+  FRect.Right = ViewControl->GetLogToPxX(lx + round((grid.FLeft + grid.FWidth - lx) * r) + body.FLeft);
+  KeyPressed = HeldDigits();
+  XPressed = KeyHeld(Qt::Key_X);
+  YPressed = KeyHeld(Qt::Key_Y);
+  ExecuteZoom();
+}
+
+void TOsciGraphView::ZoomAxis(TPLPlotAxis& Axis, double Factor, double Offset) {
+  if (Factor == 1.0 || Axis.FSpaceValue / (Factor * AxisDivisions) < MinZoomDivision) return;
+  Axis.FStartValue += Offset;
+  Axis.FDivOrigin = Axis.FStartValue;
+  Axis.FSpaceValue /= Factor;
+  Axis.FDivWidth = Axis.FSpaceValue / AxisDivisions;
+}
+
+void TOsciGraphView::ExecuteZoom() {
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  const TPLTextBox& body = *Document->GetBodyTextBox();
+  const double height = static_cast<double>(grid.FHeight) / ViewControl->GetPxToLogY(FRect.Bottom - FRect.Top);
+  std::array<double, GraphChannels> factors;
+  factors.fill(1.0);
+  double timeFactor = 1.0;
+  if (KeyPressed != 0) {
+    for (int i = 0; i < GraphChannels; ++i)
+      if (KeyPressed & (1u << i)) factors[static_cast<std::size_t>(i)] = height;
+  } else {
+    factors.fill(XPressed ? 1.0 : height);
+    if (!YPressed) timeFactor = static_cast<double>(grid.FWidth) / ViewControl->GetPxToLogX(FRect.Right - FRect.Left);
+  }
+  KeyPressed = 0;
+  TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+  ZoomAxis(time, timeFactor,
+           time.FSpaceValue / grid.FWidth * (ViewControl->GetPxToLogX(FRect.Left) - grid.FLeft - body.FLeft));
+  for (int i = 0; i < GraphChannels; ++i) {
+    TPLPlotAxis& axis = *GetChanDataViews(i).FGraph->FVertAxis;
+    ZoomAxis(axis, factors[static_cast<std::size_t>(i)],
+             axis.FSpaceValue / grid.FHeight *
+                 (grid.FTop + grid.FHeight + body.FTop - ViewControl->GetPxToLogY(FRect.Bottom)));
+  }
+  SaveDisplayInfo();
+  Redraw();
+}
+
+void TOsciGraphView::ChannelButtonClick(int Index) {
+  if (!FOsciClient) return;
+  FOsciClient->FDisplaySettings->GetAxisDisInfoAt(Index).FVisible =
+      EnableButtonsList[static_cast<std::size_t>(Index)]->isChecked();
+  UpdateDisplayInfo();
+}
+
+void TOsciGraphView::SaveDisplayActExecute() {
+  if (!DisplayDict) DisplayDict = MakeRef<TSLDictionary>();
+  FOsciClient->FDisplaySettings->SaveDataToDict(*DisplayDict);
+}
+
+void TOsciGraphView::RecallDisplaxActExecute() {
+  if (DisplayDict) FOsciClient->FDisplaySettings->SetProperties(TDisplaySettings(DisplayDict.get()));
+  UpdateDisplayInfo();
+}
+
+void TOsciGraphView::SetChnButtons() {
+  for (int i = 0; i < GraphChannels; ++i)
+    SetButtonHint(EnableButtonsList[static_cast<std::size_t>(i)],
+                  ChannelHideArray[static_cast<std::size_t>(i)] ? u"BtnCap_OsciChnHide" : u"BtnCap_OsciChnShow");
+}
+
+double TOsciGraphView::EvalDispTimeFactor() const {
+  const std::string& unit = FOsciClient->FDisplaySettings->FAxisXDisInfo.FDispUnit;
+  if (unit == "ms") return 1e3;
+  if (unit == "us") return 1e6;
+  if (unit == "ns") return 1e9;
+  return 1.0;
+}
+
+double TOsciGraphView::NextOsciTime(double X) const {
+  const TChanData* reference = nullptr;
+  for (const auto& channel : FOsciClient->ChannelLst)
+    if (channel && channel->FChannelOn) {
+      reference = channel.get();
+      break;
+    }
+  if (!reference || reference->GetNumberOfValues() == 0) return 0;
+  const double k = EvalDispTimeFactor();
+  const auto at = [&](std::int32_t I) { return (reference->FStartTime + I * reference->FTimePerIndex) * k; };
+  const std::int32_t count = reference->GetNumberOfValues();
+  std::int32_t i = 0;
+  while (i < count && at(i) <= X) ++i;
+  if (i == count) return at(count - 1);
+  if (i == 0) return at(0);
+  return X - at(i - 1) < at(i) - X ? at(i - 1) : at(i);
 }
 
 void TOsciGraphView::Redraw() {

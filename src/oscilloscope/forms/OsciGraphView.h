@@ -19,12 +19,14 @@
 #include "oscilloscope/GraphPlotting.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PlotBox.h"
+#include "sl/values/Dictionary.h"
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QToolBar;
+class QRubberBand;
 class QToolButton;
 
 namespace vt {
@@ -105,6 +107,30 @@ class TOsciGraphView : public QWidget {
   void FitView2ActExecute();
   // The axes back into the recording's display settings.
   void SaveDisplayInfo();
+
+  // ---- Zoom and mouse ----
+  // A plain left press in the grid starts a zoom rectangle, one with Shift a pan.
+  void ViewCtrlMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool Double, int X, int Y);
+  // The rectangle follows the pointer, clipped to the grid; a pan moves every axis.
+  void ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+  // A rectangle of more than 2 pixels each way zooms.
+  void ViewCtrlMouseUp(Qt::MouseButton Button);
+  // One step in seven zooms around the pointer (X, Y of the view control), in for a
+  // positive Delta; held digits zoom their channels only, "X" the time axis, "Y" the values.
+  void ScrollBox1MouseWheel(int Delta, int X, int Y);
+  // FRect and the held keys onto the axes: ten divisions from the rectangle's left and
+  // lower edges; an axis whose division would fall under 0.01 stays.
+  void ExecuteZoom();
+  // Channel Index shown or hidden as its button is down.
+  void ChannelButtonClick(int Index);
+  void SaveDisplayActExecute();
+  void RecallDisplaxActExecute();
+  void SetChnButtons();
+  // Display units per second of the time axis.
+  double EvalDispTimeFactor() const;
+  // The sample time nearest to X (display units) of the first channel that is on, the
+  // later at equal distance; 0 without such a channel.
+  double NextOsciTime(double X) const;
   TChanDataViewer& GetChanDataViews(int Index) { return ChanViewList[static_cast<std::size_t>(Index)]; }
 
  protected:
@@ -144,6 +170,7 @@ class TOsciGraphView : public QWidget {
   QAction* DisSetAct;
   QAction* EditProperties;
   QAction* OpenInfoWindow;
+  QRubberBand* ZoomBand = nullptr;
 
   // ---- Fields ----
   TApplicationView* AppView = nullptr;
@@ -159,7 +186,18 @@ class TOsciGraphView : public QWidget {
   std::array<int, GraphChannels> SettingsBoxChannelFont{};
   std::array<bool, GraphChannels> ChannelHideArray{};
   std::array<TChanDataViewer, GraphChannels> ChanViewList;
-  std::uint32_t KeyPressed = 0;  // bit i: digit i + 1 held as a fit started
+  std::uint32_t KeyPressed = 0;  // bit i: digit i + 1 held as a fit or zoom started
+  // The zoom rectangle in pixels of the view control; a pan's last pointer in Left, Top.
+  struct TPixelRect {
+    int Left = -1, Top = -1, Right = -1, Bottom = -1;
+  } FRect;
+  bool ZoomPermited = false;
+  bool ShiftPermited = false;
+  bool ValidZoomArea = false;
+  bool XPressed = false;
+  bool YPressed = false;
+  int WheelCounter = 0;
+  TRef<TSLDictionary> DisplayDict;  // the saved display, while the window lives
   std::unique_ptr<TServiceClient> FOsciServiceClient;
   std::unique_ptr<TServiceClient> FVarClient;
   bool FVarChanged = false;
@@ -187,6 +225,13 @@ class TOsciGraphView : public QWidget {
   // Channel i takes part in a fit: on, and selected (all when no digit is held).
   bool FitsChannel(int Index) const;
   void Redraw();
+  // Pixels of the view control as logical units from the document body.
+  int BodyX(int X) const;
+  int BodyY(int Y) const;
+  bool InGrid(int Lx, int Ly) const;
+  // Zooms Axis by Factor from Offset on; nothing when its division would fall under 0.01.
+  static void ZoomAxis(TPLPlotAxis& Axis, double Factor, double Offset);
+  void ShowZoomBand();
 
   const TUnitManager* FUnits;
 };
