@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "oscilloscope/ChannelData.h"
 #include "parameters/UnitManager.h"
@@ -85,6 +86,29 @@ void SetupYAxis(TPLPlotAxis& Axis, double Min, double Max, int Divisions) {
   Axis.FStartValue = start;
   Axis.FDivWidth = step;
   Axis.FDivOrigin = start;
+}
+
+std::int64_t RawWithSize(std::int64_t Raw, std::int32_t Size) {
+  if (Raw >= 0) return Raw;
+  switch (Size) {
+    case 1: return Raw + 0x100;
+    case 2: return Raw + 0x10000;
+    case 4: return Raw + 0x100000000LL;
+    default: return Raw;
+  }
+}
+
+std::string HexText(std::uint64_t Raw, std::int32_t Size) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*llX", 2 * Size, static_cast<unsigned long long>(Raw));
+  return std::string(text) + "h";
+}
+
+std::string DifferenceHexText(std::int64_t Difference, std::int32_t Size) {
+  const auto pattern = static_cast<std::uint64_t>(Difference);
+  if (Size == 2) return HexText(pattern & 0xFFFFu, Size);
+  if (Size == 4) return HexText(pattern & 0xFFFFFFFFu, Size);
+  return HexText(pattern, Size);
 }
 
 }  // namespace vt

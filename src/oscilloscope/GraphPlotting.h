@@ -1,10 +1,12 @@
 // What the graph window plots: the data source that feeds one channel's samples to a
-// plot graph point by point (no copy of the samples), and the fitting of a value axis to
-// a range on steps of 1, 1.25, 2, 2.5, 5 and 7.5 times a power of ten. GUI thread only.
+// plot graph point by point (no copy of the samples), the fitting of a value axis to
+// a range on steps of 1, 1.25, 2, 2.5, 5 and 7.5 times a power of ten, and the
+// hexadecimal texts of the cursors' raw values. GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vt {
 
@@ -34,5 +36,12 @@ class TChanDataViewer {
 // centred on the range; a flat range shows 0 to 1 when that holds its level, else the span
 // of 1 centred on it.
 void SetupYAxis(TPLPlotAxis& Axis, double Min, double Max, int Divisions);
+
+// A raw value of Size bytes as the drive holds it: a negative one as its unsigned pattern.
+std::int64_t RawWithSize(std::int64_t Raw, std::int32_t Size);
+// Capital hexadecimal of at least 2 × Size digits and "h" ("00FFh" for 255 of 2 bytes).
+std::string HexText(std::uint64_t Raw, std::int32_t Size);
+// A difference of raw values: two's complement in 2 or 4 bytes, else in 8.
+std::string DifferenceHexText(std::int64_t Difference, std::int32_t Size);
 
 }  // namespace vt

@@ -18,9 +18,9 @@ constexpr double kPeriodSlack = 0.9999999;
 
 }  // namespace
 
-std::string FormatSettingNumber(double Value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.8f", Value);
+std::string FormatSettingNumber(double Value, int Decimals) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
   std::string s(text);
   s.erase(s.find_last_not_of('0') + 1);
   if (!s.empty() && s.back() == '.') s.pop_back();

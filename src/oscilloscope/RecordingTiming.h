@@ -19,8 +19,8 @@ class ERecTimeTooLow : public Exception {
   using Exception::Exception;
 };
 
-// Numbers as the dialog shows them: at most eight decimals, no trailing zeros, ".".
-std::string FormatSettingNumber(double Value);
+// Numbers as the dialog shows them: at most Decimals decimals, no trailing zeros, ".".
+std::string FormatSettingNumber(double Value, int Decimals = 8);
 
 // Increments per sample at most for the scope version.
 double MaxIncrementsPerSample(std::int32_t ProtVersion);

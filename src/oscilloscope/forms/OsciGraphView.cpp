@@ -29,7 +29,11 @@
 #include "parameters/ParameterService.h"
 #include "parameters/UnitManager.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "platform/NumberText.h"
+#include "oscilloscope/RecordingTiming.h"
+#include "oscilloscope/VariableChoices.h"
+#include "variables/EnumVariables.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
 #include "runtime/Translations.h"
@@ -61,6 +65,11 @@ constexpr int RecallDisplayImage = 124;
 constexpr int StatisticImage = 167;
 constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
 constexpr int AxisDivisions = 10;
+// The settings box's columns: the channel, and each cursor text.
+constexpr int ChannelColumnWidth = 8000;
+constexpr int CursorColumnWidth = 4000;
+// A press this near a cursor (logical units, across) drags it.
+constexpr int CursorCatch = 50;
 // A zoom never makes a division narrower than this.
 constexpr double MinZoomDivision = 0.01;
 // One wheel notification in this many zooms, by these factors.
@@ -77,6 +86,9 @@ constexpr int BoxMargin = 50;
 // The form's client area.
 constexpr int FormWidth = 1461;
 constexpr int FormHeight = 800;
+
+// A cursor's time as its edit box shows it.
+QString CursorTimeText(double Time) { return QString::fromStdString(FormatSettingNumber(Time, 1)); }
 
 QAction* NewAction(QWidget* Owner, const char* Name, const char* Hint, int Image) {
   auto* action = Named(new QAction(Hint, Owner), Name);
@@ -193,15 +205,22 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
     EnableButtonsList[static_cast<std::size_t>(i)] = button;
   }
   StandardTlb->addSeparator();
-  SetCursor1Pos = Named(new QLineEdit("0", StandardTlb), "SetCursor1Pos");
-  SetCursor2Pos = Named(new QLineEdit("0", StandardTlb), "SetCursor2Pos");
-  // The cursors come with their read-outs.
-  for (QLineEdit* edit : {SetCursor1Pos, SetCursor2Pos}) {
+  for (int n = 1; n <= 2; ++n) {
+    auto* button = Named(new QToolButton(StandardTlb), ("Cursor" + std::to_string(n) + "OnOff").c_str());
+    button->setCheckable(true);
+    button->setText(QString("C%1").arg(n));
+    auto* edit = Named(new QLineEdit("0", StandardTlb), ("SetCursor" + std::to_string(n) + "Pos").c_str());
     edit->setFixedWidth(50);
-    edit->setEnabled(false);
+    edit->installEventFilter(this);
+    StandardTlb->addWidget(button);
+    StandardTlb->addWidget(edit);
+    (n == 1 ? Cursor1OnOff : Cursor2OnOff) = button;
+    (n == 1 ? SetCursor1Pos : SetCursor2Pos) = edit;
+    connect(button, &QToolButton::clicked, this,
+            [this, n] { OsciGuarded("CursorOnOffClick", [this, n] { ToggleCursorVisibility(n); }); });
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this, n] { OsciGuarded("SetCursorPosKeyPress", [this, n] { SetYCursorPos(n, true); }); });
   }
-  StandardTlb->addWidget(SetCursor1Pos);
-  StandardTlb->addWidget(SetCursor2Pos);
   ToolButton(StandardTlb, "OpenInfoBtn", OpenInfoWindow);
   OsciNameEdt = Named(new QLineEdit(StandardTlb), "OsciNameEdt");
   OsciNameEdt->setFixedWidth(200);
@@ -254,6 +273,10 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
 TOsciGraphView::~TOsciGraphView() = default;
 
 bool TOsciGraphView::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::FocusOut && Plotbox && (Watched == SetCursor1Pos || Watched == SetCursor2Pos)) {
+    const int n = Watched == SetCursor1Pos ? 1 : 2;
+    OsciGuarded("SetCursorPosExit", [this, n] { SetYCursorPos(n, false); });
+  }
   if (Watched != ViewControl) return QWidget::eventFilter(Watched, Event);
   switch (Event->type()) {
     case QEvent::Resize: OsciGuarded("ViewCtrlResize", [this] { ViewCtrlResize(); }); break;
@@ -277,7 +300,7 @@ bool TOsciGraphView::eventFilter(QObject* Watched, QEvent* Event) {
     }
     case QEvent::MouseButtonRelease: {
       const auto* mouse = static_cast<QMouseEvent*>(Event);
-      OsciGuarded("ViewCtrlMouseUp", [&] { ViewCtrlMouseUp(mouse->button()); });
+      OsciGuarded("ViewCtrlMouseUp", [&] { ViewCtrlMouseUp(mouse->button(), mouse->position().toPoint().x()); });
       return true;
     }
     case QEvent::Wheel: {
@@ -383,6 +406,7 @@ void TOsciGraphView::Show() {
     const QImage image = LocalToolBarImageList ? LocalToolBarImageList->Image(ChannelImages[i]) : QImage();
     if (!image.isNull()) EnableButtonsList[static_cast<std::size_t>(i)]->setIcon(QIcon(QPixmap::fromImage(image)));
   }
+  UpdateCursorPosition();
   UpdateDisplayInfo();
   UpdateWarningLabel();
   FOsciService->FActiveClient = FOsciClient;
@@ -433,6 +457,8 @@ void TOsciGraphView::UpdateActions() {
   RecallDisplaxAct->setEnabled(valid && DisplayDict);
   SetActionCaption(SaveDisplayAct, u"ActCap_OsciSaveDisplay");
   SetActionCaption(RecallDisplaxAct, u"ActCap_OsciRecallDisplay");
+  SetButtonHint(Cursor1OnOff, Cursor1Hide ? u"BtnCap_OsciCursor1Hide" : u"BtnCap_OsciCursor1Show");
+  SetButtonHint(Cursor2OnOff, Cursor2Hide ? u"BtnCap_OsciCursor2Hide" : u"BtnCap_OsciCursor2Show");
   SetChnButtons();
   SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
@@ -783,7 +809,7 @@ void TOsciGraphView::AdjustAxisPosition(int Count) {
 
 int TOsciGraphView::GetNumberOfActiveCursors() const {
   const TPLPlotGrid& grid = Plotbox->Grid();
-  return grid.FYCursor1.FShow + grid.FYCursor2.FShow;
+  return grid.CursorVisible(grid.FYCursor1) + grid.CursorVisible(grid.FYCursor2);
 }
 
 void TOsciGraphView::UpdateSettingsBox() {
@@ -792,11 +818,16 @@ void TOsciGraphView::UpdateSettingsBox() {
   const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
   const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
   if (active.GetChanSetCount() > 0) {
-    // Without cursors one column; the cursor columns come with the cursors.
-    TRef<TPLTable> table(new TPLTable(Settingsbox, 1, 8000));
+    // The cursors' columns while a cursor is in view.
+    const bool cursors = GetNumberOfActiveCursors() > 0;
+    TRef<TPLTable> table(new TPLTable(Settingsbox, cursors ? 5 : 1, CursorColumnWidth));
+    table->SetColWidth(0, ChannelColumnWidth);
     table->FFontIndex = ViewFISmallBold;
     table->GetDefaultBorder()->SetLines(0, 0, 0, 0);
     table->NextCell()->AddText("Channel");
+    if (cursors)
+      for (const char* head : {"Cursor1 Value", "Cursor2 Value", "Cursor2 - Cursor1", "Time2 - Time1"})
+        table->NextCell()->AddText(head);
     table->FFontIndex = ViewFISmall;
     for (int i = 0; i < active.GetChanSetCount() && i < GraphChannels; ++i) {
       const TChannelSettings& s = active.GetChannelSettings(i);
@@ -810,6 +841,10 @@ void TOsciGraphView::UpdateSettingsBox() {
       font->FFont.setItalic(false);
       table->FFontIndex = font->FIndex;
       table->NextLine()->AddText(std::to_string(i + 1) + ": " + s.FDirCaption + " - " + s.FVarCaption);
+      if (!cursors) continue;
+      std::array<std::string, 4> texts;
+      GetCursorInfo(i, texts[0], texts[1], texts[2], texts[3]);
+      for (const std::string& text : texts) table->NextCell()->AddText(text);
     }
     table->Finish();
   }
@@ -946,7 +981,14 @@ void TOsciGraphView::ViewCtrlMouseDown(Qt::MouseButton Button, Qt::KeyboardModif
     FRect.Top = Y;
     return;
   }
-  if (!InGrid(BodyX(X), BodyY(Y))) return;
+  const int lx = BodyX(X);
+  MoveCursor1 = MoveCursor2 = false;
+  if (!InGrid(lx, BodyY(Y))) return;
+  const int hit = CursorAt(lx);
+  if (hit != 0) {
+    (hit == 1 ? MoveCursor1 : MoveCursor2) = true;
+    return;
+  }
   ViewControl->grabMouse();
   ZoomPermited = true;
   FRect = {X, Y, X, Y};
@@ -955,6 +997,7 @@ void TOsciGraphView::ViewCtrlMouseDown(Qt::MouseButton Button, Qt::KeyboardModif
 
 void TOsciGraphView::ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
   ValidZoomArea = false;
+  ViewControl->setCursor(CursorAt(BodyX(X)) != 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
   if ((Buttons & Qt::LeftButton) && (Shift & Qt::ShiftModifier)) {
     ViewControl->releaseMouse();
     ZoomPermited = false;
@@ -972,10 +1015,15 @@ void TOsciGraphView::ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
     }
     FRect.Left = X;
     FRect.Top = Y;
+    UpdateCursorPosition();
     SaveDisplayInfo();
     return Redraw();
   }
-  if (Buttons != Qt::LeftButton || Shift != Qt::NoModifier || !ZoomPermited) return;
+  if (Buttons != Qt::LeftButton || Shift != Qt::NoModifier) return;
+  if (!ZoomPermited) {
+    if ((MoveCursor1 || MoveCursor2) && InGrid(BodyX(X), BodyY(Y))) MoveCursorTo(MoveCursor1 ? 1 : 2, BodyX(X));
+    return;
+  }
   // The far corner follows the pointer, held at the grid's right and lower edges.
   const TPLPlotGrid& grid = Plotbox->Grid();
   const TPLTextBox& body = *Document->GetBodyTextBox();
@@ -988,9 +1036,18 @@ void TOsciGraphView::ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardMod
   ShowZoomBand();
 }
 
-void TOsciGraphView::ViewCtrlMouseUp(Qt::MouseButton Button) {
+void TOsciGraphView::ViewCtrlMouseUp(Qt::MouseButton Button, int X) {
   if (Button != Qt::LeftButton) return;
   ZoomBand->hide();
+  if (MoveCursor1 || MoveCursor2) {
+    const int n = MoveCursor1 ? 1 : 2;
+    MoveCursor1 = MoveCursor2 = false;
+    ViewControl->setCursor(Qt::ArrowCursor);
+    const TPLPlotGrid& grid = Plotbox->Grid();
+    const int lx = BodyX(X);
+    if (lx >= grid.FLeft && lx <= grid.FLeft + grid.FWidth) MoveCursorTo(n, lx);
+    return;
+  }
   if (!ZoomPermited || !ValidZoomArea) return;
   ExecuteZoom();
   ZoomPermited = false;
@@ -1050,6 +1107,7 @@ void TOsciGraphView::ExecuteZoom() {
                  (grid.FTop + grid.FHeight + body.FTop - ViewControl->GetPxToLogY(FRect.Bottom)));
   }
   SaveDisplayInfo();
+  UpdateCursorPosition();
   Redraw();
 }
 
@@ -1100,6 +1158,166 @@ double TOsciGraphView::NextOsciTime(double X) const {
   if (i == count) return at(count - 1);
   if (i == 0) return at(0);
   return X - at(i - 1) < at(i) - X ? at(i - 1) : at(i);
+}
+
+// ---- Cursors ----
+
+TOsciGraphView::TCursor TOsciGraphView::Cursor(int N) {
+  TPLPlotGrid& grid = Plotbox->Grid();
+  if (N == 1)
+    return {FOsciClient->FCursor1Enable, FOsciClient->FCursor1TimePosition,
+            grid.FYCursor1, SetCursor1Pos, Cursor1OnOff, Cursor1Hide};
+  return {FOsciClient->FCursor2Enable, FOsciClient->FCursor2TimePosition,
+          grid.FYCursor2, SetCursor2Pos, Cursor2OnOff, Cursor2Hide};
+}
+
+int TOsciGraphView::CursorAt(int Lx) const {
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  const TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+  for (const auto& [n, cursor] : {std::pair<int, const TPLYCursor*>{1, &grid.FYCursor1}, {2, &grid.FYCursor2}})
+    if (grid.CursorVisible(*cursor) && std::abs(Lx - time.PcToLcX(cursor->FXPosition)) < CursorCatch) return n;
+  return 0;
+}
+
+void TOsciGraphView::MoveCursorTo(int N, int Lx) {
+  Cursor(N).Time = NextOsciTime(Plotbox->DefaultHorzAxis()->LcToPcX(Lx));
+  CursorsChanged();
+}
+
+void TOsciGraphView::CursorsChanged() {
+  UpdateCursorPosition();
+  UpdateSettingsBox();
+  Redraw();
+}
+
+void TOsciGraphView::ToggleCursorVisibility(int N) {
+  if (!FOsciClient) return;
+  TCursor cursor = Cursor(N);
+  cursor.Enable = !cursor.Enable;
+  cursor.Grid.FShow = cursor.Enable;
+  cursor.Grid.FXPosition = cursor.Time;
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  if (grid.CursorVisible(cursor.Grid)) {
+    cursor.Edit->setText(CursorTimeText(cursor.Time));
+  } else if (cursor.Grid.FShow) {
+    // Out of view: onto the sample nearest the third division line.
+    const TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
+    cursor.Time = cursor.Grid.FXPosition = NextOsciTime(time.FDivOrigin + 2 * time.FDivWidth);
+    cursor.Edit->setText(CursorTimeText(cursor.Time));
+  } else {
+    cursor.Edit->clear();
+  }
+  cursor.Button->setChecked(cursor.Grid.FShow);
+  cursor.Hide = cursor.Grid.FShow;
+  CursorsChanged();
+}
+
+void TOsciGraphView::SetYCursorPos(int N, bool ShowError) {
+  if (!FOsciClient) return;
+  TCursor cursor = Cursor(N);
+  const double old = cursor.Time;
+  try {
+    cursor.Time = NextOsciTime(StrToFloat(cursor.Edit->text().toStdString()));
+    cursor.Enable = true;
+  } catch (const EConvertError& e) {
+    if (ShowError) {
+      ShowMessage(Utf8ToWide(e.what()));
+      // The cursor's time back in the box, selected for another try.
+      CursorsChanged();
+      cursor.Edit->setFocus();
+      return cursor.Edit->selectAll();
+    }
+    cursor.Enable = false;
+    const bool visible = Plotbox->Grid().CursorVisible(cursor.Grid);
+    cursor.Edit->setText(visible ? QString::fromStdString(FormatSettingNumber(old, 3)) : QString());
+  }
+  CursorsChanged();
+}
+
+void TOsciGraphView::UpdateCursorPosition() {
+  if (!FOsciClient) return;
+  TPLPlotGrid& grid = Plotbox->Grid();
+  for (const int n : {1, 2}) {
+    TCursor cursor = Cursor(n);
+    cursor.Grid.FXPosition = cursor.Time;
+    cursor.Grid.FShow = cursor.Enable;
+    cursor.Button->setChecked(cursor.Enable);
+    cursor.Hide = cursor.Enable;
+    if (!grid.CursorVisible(cursor.Grid)) continue;
+    cursor.Edit->setText(CursorTimeText(cursor.Time));
+    cursor.Grid.FIndex = cursor.Grid.FXPosition;
+  }
+}
+
+std::optional<double> TOsciGraphView::ValueAt(int Index, double T) const {
+  const TChanDataViewer& viewer = ChanViewList[static_cast<std::size_t>(Index)];
+  const TChanData& channel = *viewer.FChanData;
+  const double start = TimeInUnit(viewer.FTimeDisp, channel.FStartTime);
+  const double dt = TimeInUnit(viewer.FTimeDisp, channel.FTimePerIndex);
+  const std::int32_t n = channel.GetNumberOfValues();
+  const double k = std::trunc((T - start) / dt);
+  if (!(k >= 0) || k > n - 1) return std::nullopt;
+  const auto i = static_cast<std::int32_t>(k);
+  if (i == n - 1) return channel.GetData(i);
+  const double ti = start + i * dt;
+  return channel.GetData(i) + (channel.GetData(i + 1) - channel.GetData(i)) / dt * (T - ti);
+}
+
+std::string TOsciGraphView::CursorValueText(int Index, double Value, bool Hex, std::int32_t Size) const {
+  const TChanData& channel = *GetChanData(Index);
+  if (Hex) return HexText(RawWithSize(channel.EncodeValue(Value), Size), Size);
+  std::string name;
+  if (channel.FVarType == vtcUInt8Enum || channel.FVarType == vtcUInt16Enum)
+    name = EvaluateEnumString(Index, static_cast<std::int32_t>(RoundToInt64(Value)));
+  return FormatSettingNumber(Value, 3) + " " + channel.FVarUnit + " " + name;
+}
+
+bool TOsciGraphView::GetCursorInfo(int Index, std::string& S1, std::string& S2, std::string& S3,
+                                   std::string& S4) const {
+  if (!FOsciClient || !FOsciClient->FValidData || Index >= ShownChannels() || !GetChanData(Index)) return false;
+  const TPLPlotGrid& grid = Plotbox->Grid();
+  const bool first = grid.CursorVisible(grid.FYCursor1), second = grid.CursorVisible(grid.FYCursor2);
+  const TChannelSettings& active = FOsciClient->FActGeneralSettings->GetChannelSettings(Index);
+  const std::int32_t size = active.FVarSize;
+  if (first != second) {
+    const std::optional<double> v = ValueAt(Index, first ? grid.FYCursor1.FXPosition : grid.FYCursor2.FXPosition);
+    if (!v) return false;
+    (first ? S1 : S2) = CursorValueText(Index, *v, active.FVarDisplayModeStr == "HEX", size);
+    return true;
+  }
+  if (!first) return false;
+  const std::optional<double> v1 = ValueAt(Index, grid.FYCursor1.FXPosition);
+  const std::optional<double> v2 = ValueAt(Index, grid.FYCursor2.FXPosition);
+  if (!v1 || !v2) return false;
+  const bool hex = FOsciClient->FGeneralSettings->GetChannelSettings(Index).FVarDisplayModeStr == "HEX";
+  S1 = CursorValueText(Index, *v1, hex, size);
+  S2 = CursorValueText(Index, *v2, hex, size);
+  const TChanData& channel = *GetChanData(Index);
+  S3 = hex ? DifferenceHexText(channel.EncodeValue(*v2) - channel.EncodeValue(*v1), size)
+           : FormatSettingNumber(*v2 - *v1, 3) + " " + channel.FVarUnit;
+  const TDisplayUnit* unit = ChanViewList[static_cast<std::size_t>(Index)].FTimeDisp;
+  S4 = FormatSettingNumber(grid.FYCursor2.FXPosition - grid.FYCursor1.FXPosition, 3) + " " +
+       (unit ? WideToUtf8(unit->Name()) : std::string("s"));
+  return true;
+}
+
+std::string TOsciGraphView::EvaluateEnumString(int Index, std::int32_t Value) const {
+  const TChanData& channel = *GetChanData(Index);
+  const std::size_t colon = channel.FVarCap.find(':');
+  if (colon == std::string::npos) return {};
+  const TVariableService* variables = FOsciService->VariableService();
+  const TVarItem* var = variables ? variables->FindVariable(channel.FVarCap.substr(colon + 2)) : nullptr;
+  if (!var) return {};
+  const auto* enumeration = dynamic_cast<const TEnumDirVarItem*>(var);
+  if (!enumeration || enumeration->Width() != (channel.FVarType == vtcUInt8Enum ? 8 : 16))
+    throw std::runtime_error("TOsciGraphView.EvaluateEnumString: not an enumeration of the channel's width");
+  for (const TEnumChildVarItem* child = enumeration->FirstChild(); child; child = child->FNext.get())
+    if (child->FChildValue == Value) return child->FChildName;
+  return {};
+}
+
+const TChanData* TOsciGraphView::GetChanData(int Index) const {
+  return ChanViewList[static_cast<std::size_t>(Index)].FChanData.get();
 }
 
 void TOsciGraphView::Redraw() {

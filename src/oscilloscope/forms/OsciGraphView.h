@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "devices/forms/ApplicationView.h"
@@ -31,6 +32,7 @@ class QToolButton;
 
 namespace vt {
 
+class TChanData;
 class TDevice;
 class TImageList;
 class TOsciClient;
@@ -113,8 +115,8 @@ class TOsciGraphView : public QWidget {
   void ViewCtrlMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, bool Double, int X, int Y);
   // The rectangle follows the pointer, clipped to the grid; a pan moves every axis.
   void ViewCtrlMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
-  // A rectangle of more than 2 pixels each way zooms.
-  void ViewCtrlMouseUp(Qt::MouseButton Button);
+  // A rectangle of more than 2 pixels each way zooms; a dragged cursor stays at X.
+  void ViewCtrlMouseUp(Qt::MouseButton Button, int X);
   // One step in seven zooms around the pointer (X, Y of the view control), in for a
   // positive Delta; held digits zoom their channels only, "X" the time axis, "Y" the values.
   void ScrollBox1MouseWheel(int Delta, int X, int Y);
@@ -131,6 +133,21 @@ class TOsciGraphView : public QWidget {
   // The sample time nearest to X (display units) of the first channel that is on, the
   // later at equal distance; 0 without such a channel.
   double NextOsciTime(double X) const;
+
+  // ---- Cursors ----
+  // On or off; a cursor switched on out of view goes to the sample nearest the third
+  // division line.
+  void ToggleCursorVisibility(int N);
+  // The time typed into cursor N's edit box, snapped to a sample; a text that is no
+  // number shows its message (ShowError, Enter) or switches the cursor off (leaving).
+  void SetYCursorPos(int N, bool ShowError);
+  // The recording's cursors onto the grid and the edit boxes.
+  void UpdateCursorPosition();
+  // Channel Index's texts: the values at cursor 1 and 2, their difference and the time
+  // between; false (nothing written) without data or values at the cursors in view.
+  bool GetCursorInfo(int Index, std::string& S1, std::string& S2, std::string& S3, std::string& S4) const;
+  // The enumerator of Value of an enumeration channel; empty when there is none.
+  std::string EvaluateEnumString(int Index, std::int32_t Value) const;
   TChanDataViewer& GetChanDataViews(int Index) { return ChanViewList[static_cast<std::size_t>(Index)]; }
 
  protected:
@@ -171,6 +188,8 @@ class TOsciGraphView : public QWidget {
   QAction* EditProperties;
   QAction* OpenInfoWindow;
   QRubberBand* ZoomBand = nullptr;
+  QToolButton* Cursor1OnOff = nullptr;
+  QToolButton* Cursor2OnOff = nullptr;
 
   // ---- Fields ----
   TApplicationView* AppView = nullptr;
@@ -194,6 +213,10 @@ class TOsciGraphView : public QWidget {
   bool ZoomPermited = false;
   bool ShiftPermited = false;
   bool ValidZoomArea = false;
+  bool MoveCursor1 = false;
+  bool MoveCursor2 = false;
+  bool Cursor1Hide = false;  // the cursor is shown
+  bool Cursor2Hide = false;
   bool XPressed = false;
   bool YPressed = false;
   int WheelCounter = 0;
@@ -232,6 +255,25 @@ class TOsciGraphView : public QWidget {
   // Zooms Axis by Factor from Offset on; nothing when its division would fall under 0.01.
   static void ZoomAxis(TPLPlotAxis& Axis, double Factor, double Offset);
   void ShowZoomBand();
+  // Cursor N's state in the recording, on the grid and in the tool bar.
+  struct TCursor {
+    bool& Enable;
+    double& Time;  // display units
+    TPLYCursor& Grid;
+    QLineEdit* Edit;
+    QToolButton* Button;
+    bool& Hide;
+  };
+  TCursor Cursor(int N);
+  // The cursor in view within catch of Lx (body units), 1 before 2; 0 for none.
+  int CursorAt(int Lx) const;
+  void MoveCursorTo(int N, int Lx);
+  void CursorsChanged();
+  // Channel Index at time T (display units), between samples interpolated; none before
+  // the first sample's interval or after the last sample.
+  std::optional<double> ValueAt(int Index, double T) const;
+  std::string CursorValueText(int Index, double Value, bool Hex, std::int32_t Size) const;
+  const TChanData* GetChanData(int Index) const;
 
   const TUnitManager* FUnits;
 };
