@@ -86,8 +86,12 @@ class TOsciService : public TDeviceService {
 
   // ---- Recording control (the current recording's task) ----
   void Start();
-  // A continuous recording ends after its next upload.
-  void Stop() { ContinuousMode = false; }
+  // A continuous recording ends after its next upload, also when stopped before its
+  // first round has set its mode.
+  void Stop() {
+    FStopRequest = true;
+    ContinuousMode = false;
+  }
   // Idle: the abort command goes at once; running: after the next answer.
   void Abort();
   TWorkState GetWorkState() const { return WorkState; }
@@ -146,6 +150,9 @@ class TOsciService : public TDeviceService {
   // Set once the start command went out (a configuration's moves wait for it).
   bool FOsciWriteDownFlag = false;
   bool FPermitPreviewFlag = false;
+  // The recording whose graph window was shown last, and how many windows show one.
+  TOsciClient* FActiveClient = nullptr;
+  std::int32_t FWindowCounter = 0;
 
  private:
   struct TClientEntry {
@@ -264,6 +271,7 @@ class TOsciService : public TDeviceService {
   std::int32_t FFirstValuePos = 0, FTriggerPos = 0, FSampledSize = 0;
   bool AbortRequest = false;
   bool ContinuousMode = false;
+  bool FStopRequest = false;  // from Stop until the next Start
   bool FShutDownRequest = false;
   bool FPreviewFlag = false;
   std::unique_ptr<TServiceClient> FVariableClient;

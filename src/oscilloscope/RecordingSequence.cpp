@@ -107,6 +107,7 @@ void TOsciService::StartOnline() {
 
 void TOsciService::Start() {
   AbortRequest = false;
+  FStopRequest = false;
   FTriggerOccured = false;
   WorkState = wsReset;
   Wake();
@@ -221,7 +222,7 @@ void TOsciService::RecordingStep() {
       WorkState = wsSetTrigMode;
       return SetRequest(SamplesPayload(static_cast<std::uint16_t>(active.FNrOfSamples)));
     case wsSetTrigMode:
-      ContinuousMode = active.FAcqMode == amContinuous;
+      ContinuousMode = active.FAcqMode == amContinuous && !FStopRequest;
       PointerIndex = 0;
       if (active.FTrigCond != tcNone) {
         WorkState = wsTriggerSetMode;

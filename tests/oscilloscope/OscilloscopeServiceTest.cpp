@@ -64,7 +64,7 @@ TEST_F(OsciServiceTest, AnOfflineDeviceListsTheDefaultRecordings) {
   // The settings found the bundled variables: section and variable by UPID.
   const TOsciClient& position = *service->GetClient(0);
   EXPECT_EQ(position.GetChanCount(), 4);
-  EXPECT_EQ(position.FGeneralSettings->GetChanSetCount(), 4);
+  EXPECT_EQ(position.FGeneralSettings->GetChanSetCount(), 8);  // every channel of drivesim's drive
   const TChannelSettings& actual = position.FGeneralSettings->GetChannelSettings(0);
   EXPECT_TRUE(actual.FEnabled);
   EXPECT_EQ(actual.FVarUPID, 5632);

@@ -343,6 +343,30 @@ TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
   EXPECT_TRUE(client->FValidData);
 }
 
+// A stop that comes before the first round has set the continuous mode, while the
+// recording waits for the drive or just after it was granted, makes that round the last.
+TEST_F(RecordingSequence, AContinuousRecordingStoppedBeforeItsFirstRoundRecordsOnce) {
+  for (const bool granted : {false, true}) {
+    SCOPED_TRACE(granted ? "granted" : "waiting");
+    drivesim::TDriveSim sim({"--udp4"});
+    TOsciService* service = Login(sim);
+    ASSERT_NE(service, nullptr);
+    TOsciClient* client = SignalRecording(*service, 100, 2);
+    ASSERT_NE(client, nullptr);
+    client->FGeneralSettings->FAcqMode = amContinuous;
+    std::vector<std::int32_t> notices;
+    client->FOnNotifyAction = [&](std::int32_t Value) {
+      notices.push_back(Value);
+      if (granted && Value == 0) client->Stop();
+    };
+    client->Start();
+    if (!granted) client->Stop();
+    EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+    EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_TRUE(client->FValidData);
+  }
+}
+
 // A continuous recording whose next round the drive refuses ends without data: the data
 // of the round before is not uploaded again as a new recording.
 TEST_F(RecordingSequence, ARefusedNextRoundEndsAContinuousRecording) {
