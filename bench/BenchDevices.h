@@ -21,10 +21,12 @@
 #include "comm/TalkClient.h"
 #include "comm/TalkServer.h"
 #include "comm/TelegramPatterns.h"
+#include "comm/UdpDriver.h"
 #include "devices/DeviceManager.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
+#include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/QtSchedulerBridge.h"
 #include "sl/storage/FileStorage.h"
@@ -116,21 +118,33 @@ struct TBenchDevice : TBenchRuntime {
   std::vector<vt::TRef<vt::TSLStorageObject>> Files;  // what Read handed out
 };
 
-// Besides, a drive drivesim serves on a pseudo-terminal paced at Baud (with SimOptions),
-// the talk server with that terminal and the talk client with the telegram patterns (both
-// outlive the devices), the class "TalkService", and "BOX1" logged in there as User
-// through its talk service, stepped by a plain loop of the main scheduler.
+// Baud of a drive that drivesim serves on loopback UDP instead of a pseudo-terminal.
+inline constexpr std::uint32_t LoopbackUdp = 0;
+
+// Besides, a drive drivesim serves on a pseudo-terminal paced at Baud (or on loopback UDP,
+// with SimOptions), the talk server (with that terminal) and the talk client with the
+// telegram patterns (both outlive the devices), the class "TalkService", and "BOX1"
+// logged in there as User through its talk service, stepped by a plain loop of the main
+// scheduler.
 struct TBenchDrive : TBenchDevice {
   TBenchDrive(const std::string& DataFolder, std::uint32_t Baud, const char16_t* User,
               const std::vector<std::string>& SimOptions = {})
       : TBenchDevice(DataFolder), Sim(DriveOptions(Baud, SimOptions)) {
     using namespace vt;
     Server = std::make_unique<TTalkServer>();
-    Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
     CreateTalkClient();
     RegisterTelegramPatterns(*TalkClient());
     DeviceManager()->RegisterServiceClass("TalkService", DeviceServiceClassOf<TBasicTalkService>());
-    Device->SetStrVar(u"PortName", AnsiToWide(Sim.Ptys()[0]));
+    if (Baud == LoopbackUdp) {
+      Server->AddPortDriver("ETH", std::make_unique<TETHDriver>());
+      Device->SetStrVar(u"PortName", u"ETH");
+      Device->InterfaceType = ifEthernet;
+      Device->DeviceIP = static_cast<std::int32_t>(IPStrToInt(Sim.Udp4Addresses()[0]));
+      Device->DevicePort = Sim.Udp4Ports()[0];
+    } else {
+      Server->AddSerialPortDriver(Sim.Ptys()[0], Baud);
+      Device->SetStrVar(u"PortName", AnsiToWide(Sim.Ptys()[0]));
+    }
     Device->SetStrVar(u"UserName", User);
     Loop = std::make_unique<TMxPlainLoop>(MxScheduler());
     auto* talk = AddService<TBasicTalkService>("TalkService");
@@ -147,7 +161,10 @@ struct TBenchDrive : TBenchDevice {
   }
 
   static std::vector<std::string> DriveOptions(std::uint32_t Baud, std::vector<std::string> Options) {
-    Options.insert(Options.begin(), {"--pty", "--baud=" + std::to_string(Baud), "--log=/dev/null"});
+    if (Baud == LoopbackUdp)
+      Options.insert(Options.begin(), {"--udp4", "--log=/dev/null"});
+    else
+      Options.insert(Options.begin(), {"--pty", "--baud=" + std::to_string(Baud), "--log=/dev/null"});
     return Options;
   }
 

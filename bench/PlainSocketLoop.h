@@ -26,7 +26,7 @@ inline double PlainSocketRoundTrips(benchmark::State& State, const std::string& 
   connect(fd, reinterpret_cast<sockaddr*>(&drive), sizeof drive);
   timeval limit{2, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  char answer[64];
+  char answer[1024];  // a block read's answer is up to 255 bytes
   std::int64_t lost = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : State) {

@@ -7,7 +7,6 @@
 // and takes it as hexadecimal text: its bytes per second beside the bare flash reader's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +15,9 @@
 
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
+#include "BlockLineLimit.h"
 #include "Launcher.h"
 #include "comm/BasicTalkService.h"
-#include "comm/SerialFrames.h"
 #include "comm/TalkActor.h"
 #include "comm/TalkClient.h"
 #include "comm/TalkServer.h"
@@ -95,20 +94,8 @@ struct TRig : TBenchRuntime {
   std::unique_ptr<TMxPlainLoop> Loop;
 };
 
-// Data bytes per second that the paced line allows for Size bytes in blocks of at most
-// BlockSize: per block its request and its answer frame, ten bits a byte; the data travels
-// in the request (a write) or in the answer (a read).
 double LineLimit(std::uint32_t Size, int BlockSize, bool DataInRequest) {
-  std::size_t bytes = 0;
-  for (std::uint32_t done = 0; done < Size;) {
-    const std::uint32_t n = std::min<std::uint32_t>(BlockSize, Size - done);
-    // Command and a 4-byte address, then the count (read) or the data (write); the
-    // answer's command and status, then the data (read).
-    bytes += RsFrame(std::string(1 + 4 + (DataInRequest ? n : 1), '\0')).size();
-    bytes += RsFrame(std::string(2 + (DataInRequest ? 0 : n), '\0')).size();
-    done += n;
-  }
-  return static_cast<double>(Size) * Baud / (10.0 * bytes);
+  return BlockLineLimit(Baud, Size, BlockSize, DataInRequest);
 }
 
 // Runs one transfer to its callback; counts its data bytes unless it failed.

@@ -1,5 +1,5 @@
 // The oscilloscope service's client of the variable service: the drive time that dates a
-// recording read back at start-up. See OscilloscopeService.h.
+// recording read back at start-up, and the preview's reads (Preview.cpp). See OscilloscopeService.h.
 #include <exception>
 
 #include "oscilloscope/OscilloscopeService.h"
@@ -42,20 +42,24 @@ void TOsciService::ConnectVariableClient() {
 }
 
 void TOsciService::VariableClientExecute(TServiceClient* Client) {
+  const bool driveTime = WorkState == wsGetDriveTimeRequest;
   try {
-    if (WorkState == wsGetDriveTimeRequest) {
+    if (driveTime) {
       FVariableService->PrepareValueRequest();
       for (TVarItem* var : {FVariableService->FindVariable(HourCounter), FVariableService->FindVariable(MillisecondCounter),
                             FVariableService->FindVarWithDeviceUPID(SecondsCounterUPID)})
         if (var) var->RequestRead();
       FVariableService->ExecuteValueRequest();
       WorkState = wsGetDriveTime;
+    } else if (WorkState == wsPreviewFunctionSend) {
+      RequestPreviewRead();
     }
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());
     ShowMessage(OsciErrorText);
-    // Without the drive's time the recording cannot go on: end it rather than wait.
-    EndRecording(1);
+    // Without the drive's time the recording cannot go on: end it rather than wait. A
+    // failed preview read only misses one preview value.
+    if (driveTime) EndRecording(1);
   }
   Client->Release();
 }

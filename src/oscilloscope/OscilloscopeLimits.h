@@ -28,9 +28,23 @@ inline constexpr std::uint16_t ScopeClass20 = 0x20;
 inline constexpr std::uint16_t ScopeClass30 = 0x30;
 inline constexpr std::uint16_t ScopeClass40 = 0x40;
 
+// The settings dialog's versions (decimal in its texts): sample periods of 32 bits from
+// ScopeVersionWideTiming, delays of 31 bits from 0x34; numeric events beyond the eight
+// comparisons from 0x23 to 0x2F and from 0x35 on.
+inline constexpr std::uint16_t ScopeVersionWideDelay = 0x34;
+inline constexpr std::uint16_t ScopeVersionEventsFirst = 0x23;
+inline constexpr std::uint16_t ScopeVersionEventsLast = 0x2F;
+// Increments per sample, and of a delay, at most before and from those versions.
+inline constexpr double kMaxIncrementsNarrow = 65535.0;
+inline constexpr double kMaxIncrementsWide = 4294967295.0;
+inline constexpr std::int64_t kMaxDelayNarrow = 32767;
+inline constexpr std::int64_t kMaxDelayWide = 2147483647;
+
 // The talk protocols whose drives offer the preview of long recordings.
 inline constexpr std::uint8_t PreviewProtocolFirst = 0x60;
 inline constexpr std::uint8_t PreviewProtocolLast = 0xAF;
+// Shorter recordings have no preview: they are over before one would show.
+inline constexpr double PreviewRecordingTimeMin = 10.0;  // seconds
 
 // Settings made without a dictionary have this many channels and triggers; a display
 // has one Y axis per channel of a drive's greatest count.

@@ -9,6 +9,8 @@
 
 namespace vt {
 
+class TApplicationViewFactory;
+
 class TOsciManager {
  public:
   // Takes the default settings from Dict's "DefaultSettings" (a retained copy) and
@@ -27,6 +29,14 @@ class TOsciManager {
   TRef<TSLDictionary> FActiveSettings;  // nil until some are found
   // The user changed the defaults: the exit writes them back.
   bool FDefaultSettingsModifiedByUser = false;
+
+  // The graph window's factory, which the recording nodes take; the windows' library
+  // registers it (none without windows).
+  void RegisterGraphView(TApplicationViewFactory* Factory) { FGraphView = Factory; }
+  TApplicationViewFactory* GraphView() const { return FGraphView; }
+
+ private:
+  TApplicationViewFactory* FGraphView = nullptr;
 };
 
 // Made by the start-up, lives until the process ends.

@@ -287,6 +287,7 @@ void TOsciService::Publish(TOsciClient* Client) {
   TModelItem* model = FModel->Owner()->NewItem(TModelData(Client));
   model->SetCaption(Client->FName);
   model->SetImageIndex(OsciImage);
+  if (OsciManager) model->View = OsciManager->GraphView();
   FModel->AddChild(model);
   ClientList[static_cast<std::size_t>(index)].Model = model;
   Changed(osiAdded);
@@ -359,6 +360,7 @@ void TOsciService::RemoveClientAt(int Index) {
     const auto owned = std::find_if(FOwnedClients.begin(), FOwnedClients.end(),
                                     [&](const std::unique_ptr<TOsciClient>& c) { return c.get() == client; });
     client->Disconnect();
+    if (FActiveClient == client) FActiveClient = nullptr;
     if (owned != FOwnedClients.end()) FOwnedClients.erase(owned);
     Changed(osiRemoved);
   });

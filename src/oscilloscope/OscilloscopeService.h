@@ -86,8 +86,12 @@ class TOsciService : public TDeviceService {
 
   // ---- Recording control (the current recording's task) ----
   void Start();
-  // A continuous recording ends after its next upload.
-  void Stop() { ContinuousMode = false; }
+  // A continuous recording ends after its next upload, also when stopped before its
+  // first round has set its mode.
+  void Stop() {
+    FStopRequest = true;
+    ContinuousMode = false;
+  }
   // Idle: the abort command goes at once; running: after the next answer.
   void Abort();
   TWorkState GetWorkState() const { return WorkState; }
@@ -146,6 +150,9 @@ class TOsciService : public TDeviceService {
   // Set once the start command went out (a configuration's moves wait for it).
   bool FOsciWriteDownFlag = false;
   bool FPermitPreviewFlag = false;
+  // The recording whose graph window was shown last, and how many windows show one.
+  TOsciClient* FActiveClient = nullptr;
+  std::int32_t FWindowCounter = 0;
 
  private:
   struct TClientEntry {
@@ -217,6 +224,16 @@ class TOsciService : public TDeviceService {
   // The sampling date of the stored recording from the drive's hour and millisecond
   // counters now and at the recording.
   void TakeDriveTime();
+  // ---- The preview (Preview.cpp) ----
+  // The current recording's "Preview" section from its channels' variables, when it
+  // has the preview ticked, records for 10 s or more and the drive offers it; every
+  // pause between status polls alternates with a preview read from then on.
+  void InitOsciPreview();
+  void FillPreviewSection(TOsciClient& Client);
+  // The variable client's turn: one read of the "Preview" section.
+  void RequestPreviewRead();
+  // The values read go to the recording, then the status is polled again.
+  void TakePreviewValues(TOsciClient& Client);
   void Ghost(TChanData& T, TChannelSettings& M);
   // The computed channels of the active settings, after an upload.
   void ComputeMathChannels(TOsciClient& OsciClient);
@@ -254,6 +271,7 @@ class TOsciService : public TDeviceService {
   std::int32_t FFirstValuePos = 0, FTriggerPos = 0, FSampledSize = 0;
   bool AbortRequest = false;
   bool ContinuousMode = false;
+  bool FStopRequest = false;  // from Stop until the next Start
   bool FShutDownRequest = false;
   bool FPreviewFlag = false;
   std::unique_ptr<TServiceClient> FVariableClient;
@@ -273,6 +291,10 @@ class TOsciService : public TDeviceService {
 // without it); none when it cannot be worked out.
 std::optional<std::string> SyncTriggerPayload(std::uint32_t GlobalLow, std::int32_t GlobalHigh,
                                               const TParameterService* Parameters);
+
+// Where the sample in buffer slot Slot of a drive's ring goes in time order: the oldest,
+// at FirstValuePos, comes first.
+std::int32_t UnrolledIndex(std::int32_t Slot, std::int32_t FirstValuePos, std::int32_t SampledSize);
 
 // The names' rules of the recordings list.
 // S without its " (n)" number (digits in brackets at its very end), else S without

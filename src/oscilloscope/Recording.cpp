@@ -195,6 +195,7 @@ void TOsciClient::Start() {
     FStatusInfo = "Waiting for oscilloscope service";
     ClientState = csStart;
     FStartPending = true;
+    FStopPending = false;
     SaveActSetInfo();
     FValidData = FDataChanged = false;
     FOsciService->FirstFlag = true;
@@ -202,7 +203,12 @@ void TOsciClient::Start() {
 }
 
 void TOsciClient::Stop() {
-  if (!IsCurrentClient() || !Connected()) return;
+  if (!Connected()) return;
+  if (!IsCurrentClient()) {
+    // Still waiting for the drive: the first round becomes the last.
+    FStopPending = FStartPending;
+    return;
+  }
   ClientState = csStop;
   FOsciService->Stop();
 }
@@ -226,9 +232,10 @@ void TOsciClient::RunPending() {
   if (FStartPending && ClientState == csStart && IsCurrentClient()) {
     FStartPending = false;
     FOsciService->Start();
+    if (std::exchange(FStopPending, false)) Stop();
     if (FOnNotifyAction) FOnNotifyAction(0);
   } else if (std::exchange(FAbortPending, false) && ClientState == csAbort) {
-    FStartPending = RequestFlag = false;
+    FStartPending = FStopPending = RequestFlag = false;
     ClientState = csReady;
     FStatusInfo = "Ready";
     if (FOnNotifyAction) FOnNotifyAction(1);
@@ -361,11 +368,11 @@ void TOsciClient::SetPreviewData(bool FirstFlag) {
   try {
     if (!PreviewDict) return;
     for (int i = 0; i < PreviewDict->GetCount(); ++i) {
-      TVarItem* item = PreviewDict->GetVarItem(i);
-      const std::string text = item->GetValueStr();
-      const double value = StrToFloat(text.substr(0, text.find(' ')));
       if (FirstFlag) FDisplaySettings->FAxisXDisInfo.FDivWidth = FGeneralSettings->FRecordingTime / 10;
+      // The items before the channels' are no numbers of ours (an identity shows in hex).
       if (i < PreviewFirstChannelItem || i - PreviewFirstChannelItem >= GetChanCount()) continue;
+      const std::string text = PreviewDict->GetVarItem(i)->GetValueStr();
+      const double value = StrToFloat(text.substr(0, text.find(' ')));
       const int index = i - PreviewFirstChannelItem;
       TChanData& channel = *ChannelLst[static_cast<std::size_t>(index)];
       channel.SetOneValue(FirstFlag, channel.EncodeValue(value));

@@ -60,7 +60,8 @@ class TOsciClient {
   // Asks the service for the drive; the recording starts when it becomes current (0 to
   // the notice then).
   void Start();
-  // The current recording only: a continuous one ends after its next upload.
+  // A continuous recording ends after its next upload; one still waiting for the drive
+  // after its first.
   void Stop();
   // The current recording: the service aborts it; one that waits for the service gives
   // up its request (1 to the notice).
@@ -152,6 +153,7 @@ class TOsciClient {
   TMxSignal ClientSignal;  // wakes the task
   bool FStartPending = false;
   bool FAbortPending = false;
+  bool FStopPending = false;  // stopped while waiting for the drive
   // Last: the task goes first.
   TMxTask ClientTask;
 };

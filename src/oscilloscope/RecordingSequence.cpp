@@ -107,6 +107,7 @@ void TOsciService::StartOnline() {
 
 void TOsciService::Start() {
   AbortRequest = false;
+  FStopRequest = false;
   FTriggerOccured = false;
   WorkState = wsReset;
   Wake();
@@ -126,9 +127,15 @@ void TOsciService::Abort() {
 void TOsciService::Execute(TMxTask* Sender) {
   WorkSignal.SetReady(false);
   if (WorkState == wsWaitBeforePolling) {
-    // The pause between two status polls; the next pass polls again.
-    WorkState = wsWaitEndOfSamp;
-    FPreviewFlag = true;
+    // The pause between two status polls; the next pass polls again, every second one
+    // after a preview read.
+    if (FCurrentClient && FCurrentClient->FPreviewActive && std::exchange(FPreviewFlag, false)) {
+      WorkState = wsPreviewFunctionSend;
+      FVariableClient->Request();
+    } else {
+      WorkState = wsWaitEndOfSamp;
+      FPreviewFlag = true;
+    }
     return Sender->WaitFor(&WorkSignal, PollPauseMs);
   }
   Sender->WaitFor(&WorkSignal, MxNoTimeout);
@@ -215,7 +222,7 @@ void TOsciService::RecordingStep() {
       WorkState = wsSetTrigMode;
       return SetRequest(SamplesPayload(static_cast<std::uint16_t>(active.FNrOfSamples)));
     case wsSetTrigMode:
-      ContinuousMode = active.FAcqMode == amContinuous;
+      ContinuousMode = active.FAcqMode == amContinuous && !FStopRequest;
       PointerIndex = 0;
       if (active.FTrigCond != tcNone) {
         WorkState = wsTriggerSetMode;
@@ -240,6 +247,7 @@ void TOsciService::RecordingStep() {
     }
     case wsSetChMode: {
       if (++PointerIndex > FOsciDescr.ChanCount) {
+        InitOsciPreview();
         WorkState = wsEnableTrigger;
         PointerIndex = 0;
         return Wake();
@@ -267,6 +275,7 @@ void TOsciService::RecordingStep() {
       return GetRequest(ScopeGetPayload(sgStatus));
     }
     case wsCheckDataValidity: return GetRequest(ScopeGetPayload(sgStatus));
+    case wsPreviewFunctionSend: return TakePreviewValues(client);
     default: return;
   }
 }
@@ -359,6 +368,10 @@ void TOsciService::ReadBlockData(std::uint32_t Address, std::int32_t Size) {
 
 // ---- Answers ----
 
+std::int32_t UnrolledIndex(std::int32_t Slot, std::int32_t FirstValuePos, std::int32_t SampledSize) {
+  return Slot < FirstValuePos ? SampledSize - FirstValuePos + Slot : Slot - FirstValuePos;
+}
+
 bool TOsciService::StoppedForShutDown() {
   if (!FShutDownRequest) return false;
   WorkState = wsReady;
@@ -438,7 +451,7 @@ void TOsciService::BlockReaderResponse(TBlockTransfer*) {
       const std::string bytes = BlockReader->GetData(static_cast<std::uint32_t>(size));
       std::uint64_t raw = 0;
       for (std::size_t b = bytes.size(); b-- > 0;) raw = raw << 8 | static_cast<std::uint8_t>(bytes[b]);
-      const std::int32_t k = i < FFirstValuePos ? FSampledSize - FFirstValuePos + i : i - FFirstValuePos;
+      const std::int32_t k = UnrolledIndex(i, FFirstValuePos, FSampledSize);
       if (k >= 0 && k < count) channel.SetData(k, static_cast<std::int64_t>(raw));
     }
     Wake();

@@ -64,7 +64,7 @@ TEST_F(OsciServiceTest, AnOfflineDeviceListsTheDefaultRecordings) {
   // The settings found the bundled variables: section and variable by UPID.
   const TOsciClient& position = *service->GetClient(0);
   EXPECT_EQ(position.GetChanCount(), 4);
-  EXPECT_EQ(position.FGeneralSettings->GetChanSetCount(), 4);
+  EXPECT_EQ(position.FGeneralSettings->GetChanSetCount(), 8);  // every channel of drivesim's drive
   const TChannelSettings& actual = position.FGeneralSettings->GetChannelSettings(0);
   EXPECT_TRUE(actual.FEnabled);
   EXPECT_EQ(actual.FVarUPID, 5632);
@@ -243,6 +243,16 @@ TEST_F(OsciServiceTest, NamesOfTheRecordingsList) {
   EXPECT_EQ(StrToVal("\xFF\xFF\xFF\xFF", pos, 4), -1);
   EXPECT_EQ(StrToVal("", pos, 0), 0);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A ring whose oldest sample stands at slot 2: slots s0 to s4 in time order are s2 s3 s4
+// s0 s1; a ring that did not run round (first 0) keeps its order.
+TEST(UnrolledIndex, TheOldestSampleComesFirst) {
+  std::vector<std::string> ordered(5);
+  const std::vector<std::string> ring{"s0", "s1", "s2", "s3", "s4"};
+  for (std::int32_t i = 0; i < 5; ++i) ordered[static_cast<std::size_t>(UnrolledIndex(i, 2, 5))] = ring[static_cast<std::size_t>(i)];
+  EXPECT_EQ(ordered, (std::vector<std::string>{"s2", "s3", "s4", "s0", "s1"}));
+  for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(UnrolledIndex(i, 0, 5), i);
 }
 
 TEST_F(OsciServiceTest, WithoutDefaultsFileOneRecordingFromTheDriveModule) {

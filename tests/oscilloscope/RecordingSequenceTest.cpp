@@ -17,6 +17,7 @@
 #include "OsciDriveFixture.h"
 #include "oscilloscope/ChannelData.h"
 #include "platform/DateTime.h"
+#include "runtime/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 
@@ -245,7 +246,8 @@ TEST_F(RecordingSequence, ARecordingWaitingAtLoginKeepsWaiting) {
 namespace {
 
 // A refused set request shows its text and ends the recording without data and without
-// the abort command: the status is read once more; a failed get shows the talk error.
+// the abort command: the status is read once more; a refused get shows the talk error of
+// its status, a short answer what it lacks.
 TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
   struct Case {
     const char* Control;
@@ -270,12 +272,17 @@ TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
     EXPECT_FALSE(client.FValidData);
     EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
   }
-  // A get answered with an error status: its talk error, the recording ends.
+  // A short answer to a get ends the recording likewise.
   Boxes.clear();
   sim.Set("short-next=1");
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].find("short answer to get 21h"), std::string::npos) << Boxes[0];
+  // A get the drive refuses: the talk error of its status.
+  Boxes.clear();
+  sim.Set("scope-get-error-next=0x85");
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{GetTalkErrorMessage(0x85)});
   // The drive still records afterwards.
   Boxes.clear();
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
@@ -334,6 +341,30 @@ TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
   ASSERT_NE(second, frames.end());
   EXPECT_EQ(*second, "85 01 04");
   EXPECT_TRUE(client->FValidData);
+}
+
+// A stop that comes before the first round has set the continuous mode, while the
+// recording waits for the drive or just after it was granted, makes that round the last.
+TEST_F(RecordingSequence, AContinuousRecordingStoppedBeforeItsFirstRoundRecordsOnce) {
+  for (const bool granted : {false, true}) {
+    SCOPED_TRACE(granted ? "granted" : "waiting");
+    drivesim::TDriveSim sim({"--udp4"});
+    TOsciService* service = Login(sim);
+    ASSERT_NE(service, nullptr);
+    TOsciClient* client = SignalRecording(*service, 100, 2);
+    ASSERT_NE(client, nullptr);
+    client->FGeneralSettings->FAcqMode = amContinuous;
+    std::vector<std::int32_t> notices;
+    client->FOnNotifyAction = [&](std::int32_t Value) {
+      notices.push_back(Value);
+      if (granted && Value == 0) client->Stop();
+    };
+    client->Start();
+    if (!granted) client->Stop();
+    EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+    EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_TRUE(client->FValidData);
+  }
 }
 
 // A continuous recording whose next round the drive refuses ends without data: the data
@@ -554,6 +585,113 @@ TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
             frames.end());
   // The trigger's sample, the eleventh, was taken at that millisecond of B's clock.
   EXPECT_EQ(client->ChannelLst[0]->DataArray.GetValue(10, 0), global * 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Below scope version 40h (but 30h) the recording is uploaded straight after its status:
+// nothing of its settings is read back first.
+TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
+  drivesim::TDriveSim sim({"--udp4", "--scope-version=0x30"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
+  std::vector<std::string> expected{"86 00", "84 20"};
+  for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
+  for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
+  EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
+  EXPECT_EQ(client.ChannelLst[0]->GetNumberOfValues(), 320);
+  EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 12500);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A "Change" trigger fires when its variable leaves the value the drive has at the start:
+// that value is read and sent as the level of a "Not Equal" trigger.
+TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->GetClient(0);
+  // The actual position, which stands at 12.5 mm.
+  TTriggerSettings& trigger = client.FGeneralSettings->GetTriggerSettings(0);
+  trigger.FVarName = "5632";
+  trigger.FVarUPID = -1;
+  trigger.FTrigEvent = 11;
+  const std::vector<std::int32_t> notices = Record(client, [&] {
+    EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
+    client.Abort();
+  });
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+  const TTriggerSettings& sent = client.FActGeneralSettings->GetTriggerSettings(0);
+  EXPECT_EQ(sent.FTrigEvent, 10);
+  EXPECT_DOUBLE_EQ(sent.FVarValue, 12500);
+  const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
+  const auto definition = std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
+  ASSERT_NE(definition, frames.end());
+  EXPECT_NE(definition->find("D4 30 00 00"), std::string::npos) << *definition;
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// A recording of 10 s or more with the preview ticked reads its channels' variables while
+// it waits for its trigger, every second pause between status polls, and shows them; a
+// shorter one only polls.
+TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
+  struct Case {
+    double Seconds;
+    std::int32_t SecondUPID;  // the master UPID of the position channel
+    std::vector<std::int32_t> Read;  // the preview's variables; none without a preview
+  };
+  // The drive reads variables in lists, as the program's does.
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->FPermitPreviewFlag);
+  // The last: a channel whose variable the drive does not list is left out, with a box.
+  for (const Case& c : {Case{10.0, 5637, {130, 131, 6304, 5637}}, Case{9.9, 5637, {}},
+                        Case{10.0, 99999, {130, 131, 6304}}}) {
+    SCOPED_TRACE(c.Seconds);
+    Boxes.clear();
+    TOsciClient* client = SignalRecording(*service, 100, 2);
+    ASSERT_NE(client, nullptr);
+    client->FGeneralSettings->FRecordingTime = c.Seconds;
+    client->FPreviewActiveCheckBox = true;
+    client->FGeneralSettings->GetChannelSettings(0).FVarMasterUPID = 6304;
+    client->FGeneralSettings->GetChannelSettings(1).FVarMasterUPID = c.SecondUPID;
+    // A trigger that never comes.
+    client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
+    client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+    const bool preview = !c.Read.empty();
+    const auto polls = [&] {
+      const std::vector<std::string> frames = FramesIn(sim, "udp4-0");
+      return std::count(frames.begin(), frames.end(), "84 20");
+    };
+    const std::int64_t before = polls();
+    const std::int32_t values = client->ChannelLst[0]->GetNumberOfValues();
+    const std::vector<std::int32_t> notices = Record(*client, [&] {
+      // Five pauses: two preview reads at least.
+      EXPECT_TRUE(StepUntil([&] { return polls() >= before + 6; }));
+      EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues() > values + 1, preview);
+      EXPECT_EQ(client->FPreviewActive, preview);
+      EXPECT_EQ(client->FWarningBar, preview);
+      client->Abort();
+    });
+    EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(Boxes.size(), c.Read.size() == 3 ? 1u : 0u);
+    if (!preview) {
+      EXPECT_EQ(client->ChannelLst[0]->GetNumberOfValues(), values);
+      continue;
+    }
+    std::vector<std::int32_t> upids;
+    for (int i = 0; i < client->PreviewDict->GetCount(); ++i)
+      upids.push_back(client->PreviewDict->GetVarItem(i)->DeviceUPID());
+    EXPECT_EQ(upids, c.Read);
+    // The sample clock counts on from one preview value to the next.
+    const TChanData& clock = *client->ChannelLst[0];
+    EXPECT_GT(clock.DataArray.GetValue(1, 0), clock.DataArray.GetValue(0, 0));
+  }
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ the hour and hours; set 04 triggers at that millisecond of the drive clock):
                                for a trigger that never comes
   --scope-error-next=S         the next set or act request is answered with status S
                                (A4 with the greatest number of samples)
+  --scope-get-error-next=S     the next get request is answered with status S
   --scope-zero-increment=1     get 26 answers an increment time of 0
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
@@ -277,6 +278,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
          s.ScopePrepareNext = v;
        }},
       {"scope-error-next", CountOrOff(s.ScopeErrorNext, "scope-error-next", 0xFF)},
+      {"scope-get-error-next", CountOrOff(s.ScopeGetErrorNext, "scope-get-error-next", 0xFF)},
       {"scope-zero-increment", [&](const std::string& v) { s.ScopeZeroIncrement = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},

@@ -107,12 +107,13 @@ struct TDriveState {
   bool SafetyDumpNext = false;        // the log gets the module's state, user, date and image
   // The oscilloscope (ScopeRecorder.h): its version (get 22) and channels; a recording
   // to make before the next scope request ("stored": taken 90 s ago, "waiting": for a
-  // trigger that never comes); the status of the next set or act request (-1: none);
-  // an increment time of 0 in get 26.
+  // trigger that never comes); the status of the next set or act request and of the
+  // next get request (-1: none); an increment time of 0 in get 26.
   std::uint16_t ScopeVersion = 0x40;
   int ScopeChannels = 8;
   std::string ScopePrepareNext;
   int ScopeErrorNext = -1;
+  int ScopeGetErrorNext = -1;
   bool ScopeZeroIncrement = false;
   // The next answer leaves this much later than the others would let it.
   int AnswerDelayNextMs = 0;

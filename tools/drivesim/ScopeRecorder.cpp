@@ -94,6 +94,8 @@ std::string TScopeRecorder::Answer(std::string_view Request, TDriveState& State)
     PutLittleEndian(greatest, ScopeBufferBytes / std::max<std::uint32_t>(EnabledBytes(), 1), 2);
     return Reply(command, status, status == StatusSamplingTooLarge ? greatest : std::string());
   }
+  if (command == GetCommand && State.ScopeGetErrorNext >= 0)
+    return Reply(command, static_cast<std::uint8_t>(std::exchange(State.ScopeGetErrorNext, -1)));
   Update(FParameters.Clock().Increments());
   if (command == GetCommand) {
     std::string answer = Get(Request.substr(1), State);

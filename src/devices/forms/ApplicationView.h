@@ -168,4 +168,23 @@ std::unique_ptr<TApplicationView> MakePanelView(TApplicationViewFactory* AOwner,
   return view;
 }
 
+// The view of a form that lends its Panel and StatusBar, hears the view's actions in its
+// ApplicationExecute and leaves the commander window's own actions alone; the form,
+// knowing its view as AppView, joins AFormList.
+template <class TForm>
+std::unique_ptr<TApplicationView> MakePanelAndStatusView(TApplicationViewFactory* AOwner, QWidget* ACommander,
+                                                         TFormList& AFormList, std::unique_ptr<TForm> Form) {
+  auto view = std::make_unique<TApplicationView>(AOwner);
+  view->SetPanel(Form->Panel);
+  view->SetStatusBar(Form->StatusBar);
+  TForm* f = Form.get();
+  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  view->OnActionUpdate = [](QAction*, bool&) {};
+  view->OnActionExecute = [](QAction*, bool&) {};
+  view->CommanderParent = ACommander;
+  f->AppView = view.get();
+  AFormList.push_back(std::move(Form));
+  return view;
+}
+
 }  // namespace vt

@@ -28,6 +28,7 @@
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
+#include "oscilloscope/forms/OsciGraphView.h"
 #include "parameters/forms/MissingUPIDForm.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterView.h"
@@ -387,6 +388,7 @@ void TMainForm::FormCreate() {
   ApplyViewSettings();
   InstallParameterView();
   InstallVariableViews();
+  InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
@@ -687,6 +689,7 @@ void TMainForm::FormDestroy() {
     // their views' pools by now.
     DeviceInfoFactory.reset();
     RemoveVariableViews();
+    RemoveOscilloscopeViews();
     RemoveSafetyView();
     FreePropertyInspector();
     InstallDebugManager(nullptr);

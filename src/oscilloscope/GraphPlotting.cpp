@@ -1,0 +1,114 @@
+#include "oscilloscope/GraphPlotting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "oscilloscope/ChannelData.h"
+#include "parameters/UnitManager.h"
+#include "runtime/Rounding.h"
+#include "runtime/pagelayout/PlotGraph.h"
+
+namespace vt {
+
+double TimeInUnit(const TDisplayUnit* Unit, double Seconds) { return Unit ? Unit->BaseToSelf(Seconds) : Seconds; }
+
+void TChanDataViewer::SetGraph(TPLPlotGraph* Graph) {
+  FGraph = Graph;
+  Graph->FOnGetFirst = [this](TPLPlotGraph*, double& X, double& Y, bool& Abort) { GetFirst(X, Y, Abort); };
+  Graph->FOnGetNext = [this](TPLPlotGraph*, double& X, double& Y, bool& Abort) { GetNext(X, Y, Abort); };
+}
+
+void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
+  if (!FChanData) {
+    Abort = true;
+    return;
+  }
+  const double start = TimeInUnit(FTimeDisp, FChanData->FStartTime);
+  X = start;
+  Y = 0;
+  const std::int32_t count = FChanData->GetNumberOfValues();
+  const double perIndex = TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
+  if (FChanData->FTimePerIndex != 0) {
+    const double index = std::clamp(static_cast<double>(RoundToInteger((X - start) / perIndex)), 0.0, 2147483647.0);
+    LastX = static_cast<std::int32_t>(index);
+    if (LastX >= count) LastX = count - 1;
+  }
+  if (count <= 0) {
+    Abort = true;
+    return;
+  }
+  GetNext(X, Y, Abort);
+}
+
+void TChanDataViewer::GetNext(double& X, double& Y, bool& Abort) {
+  if (!FChanData || LastX < 0 || LastX >= FChanData->GetNumberOfValues()) {
+    Abort = true;
+    return;
+  }
+  Abort = false;
+  X = TimeInUnit(FTimeDisp, FChanData->FStartTime) + LastX * TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
+  Y = FChanData->GetData(LastX);
+  ++LastX;
+}
+
+namespace {
+
+// The smallest of 1, 1.25, 2, 2.5, 5, 7.5 times 1e-15 … 1e15 not below Target; 1e15
+// above them all.
+double AxisStep(double Target) {
+  static constexpr double Factors[] = {1, 1.25, 2, 2.5, 5, 7.5};
+  for (int exponent = -15; exponent <= 15; ++exponent) {
+    const double decade = std::pow(10.0, exponent);
+    for (const double factor : Factors)
+      if (Target <= factor * decade) return factor * decade;
+  }
+  return 1e15;
+}
+
+}  // namespace
+
+void SetupYAxis(TPLPlotAxis& Axis, double Min, double Max, int Divisions) {
+  const double range = Max - Min;
+  double span = 1, step = 1.0 / Divisions, start = 0;
+  // A flat signal outside 0 to 1 would fit out of view: the span of 1 goes around it.
+  if (range == 0 && (Min < 0 || Min > 1)) start = Min - span / 2;
+  if (range != 0) {
+    step = AxisStep(range * 1.1 / 10);
+    const double centre = static_cast<double>(RoundToInteger((Min + range / 2) / step));
+    span = Divisions * step;
+    start = (centre - Divisions / 2) * step;
+    const double top = start + span;
+    if (start >= Min) start -= step / 2;
+    if (Max >= top) start += step / 2;
+  }
+  Axis.FSpaceValue = span;
+  Axis.FStartValue = start;
+  Axis.FDivWidth = step;
+  Axis.FDivOrigin = start;
+}
+
+std::int64_t RawWithSize(std::int64_t Raw, std::int32_t Size) {
+  if (Raw >= 0) return Raw;
+  switch (Size) {
+    case 1: return Raw + 0x100;
+    case 2: return Raw + 0x10000;
+    case 4: return Raw + 0x100000000LL;
+    default: return Raw;
+  }
+}
+
+std::string HexText(std::uint64_t Raw, std::int32_t Size) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*llX", 2 * Size, static_cast<unsigned long long>(Raw));
+  return std::string(text) + "h";
+}
+
+std::string DifferenceHexText(std::int64_t Difference, std::int32_t Size) {
+  const auto pattern = static_cast<std::uint64_t>(Difference);
+  if (Size == 2) return HexText(pattern & 0xFFFFu, Size);
+  if (Size == 4) return HexText(pattern & 0xFFFFFFFFu, Size);
+  return HexText(pattern, Size);
+}
+
+}  // namespace vt

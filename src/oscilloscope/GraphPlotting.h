@@ -1,0 +1,47 @@
+// What the graph window plots: the data source that feeds one channel's samples to a
+// plot graph point by point (no copy of the samples), the fitting of a value axis to
+// a range on steps of 1, 1.25, 2, 2.5, 5 and 7.5 times a power of ten, and the
+// hexadecimal texts of the cursors' raw values. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vt {
+
+class TChanData;
+class TDisplayUnit;
+class TPLPlotAxis;
+class TPLPlotGraph;
+
+// A time in seconds in the display unit; seconds without one.
+double TimeInUnit(const TDisplayUnit* Unit, double Seconds);
+
+class TChanDataViewer {
+ public:
+  // The graph's first-value and next-value events become this source's.
+  void SetGraph(TPLPlotGraph* Graph);
+  // Every pass starts at the first sample; a channel without values ends it at once.
+  void GetFirst(double& X, double& Y, bool& Abort);
+  void GetNext(double& X, double& Y, bool& Abort);
+
+  std::shared_ptr<TChanData> FChanData;
+  TPLPlotGraph* FGraph = nullptr;
+  const TDisplayUnit* FTimeDisp = nullptr;
+  std::int32_t LastX = 0;
+};
+
+// Axis to Divisions divisions on the smallest step not below 1.1 tenths of the range,
+// centred on the range; a flat range shows 0 to 1 when that holds its level, else the span
+// of 1 centred on it.
+void SetupYAxis(TPLPlotAxis& Axis, double Min, double Max, int Divisions);
+
+// A raw value of Size bytes as the drive holds it: a negative one as its unsigned pattern.
+std::int64_t RawWithSize(std::int64_t Raw, std::int32_t Size);
+// Capital hexadecimal of at least 2 × Size digits and "h" ("00FFh" for 255 of 2 bytes).
+std::string HexText(std::uint64_t Raw, std::int32_t Size);
+// A difference of raw values: two's complement in 2 or 4 bytes, else in 8.
+std::string DifferenceHexText(std::int64_t Difference, std::int32_t Size);
+
+}  // namespace vt

@@ -1,0 +1,92 @@
+// The graph window of a drive logged in to drivesim over loopback UDP, shown in the device
+// view tests' host window offscreen with the bundled units and tool bar images; controls
+// are found by object name.
+#pragma once
+
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Launcher.h"
+#include "OsciDriveFixture.h"
+#include "StorageFixture.h"
+#include "ViewHostWindow.h"
+#include "oscilloscope/forms/OsciGraphView.h"
+#include "parameters/UnitManager.h"
+#include "runtime/pagelayout/PlotBox.h"
+#include "ui/ImageList.h"
+
+namespace vt {
+
+class GraphViewFixture : public ::OsciDriveFixture {
+ protected:
+  // The bundled units (the time axis in "ms") and tool bar images, as the program has them.
+  void SetUp() override {
+    OsciDriveFixture::SetUp();
+    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "UnitService" / "Units.stx", std::ios::binary);
+    std::stringstream units;
+    units << in.rdbuf();
+    WriteFile("Archives\\UnitService.sla", vt::test::ArchiveEntryBytes("Units.stx", units.str()));
+    Units.Initialize("archive://Archives\\UnitService\\Units.stx");
+    LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), std::filesystem::path(VT_DATA_DIR) / "Images", 32);
+    InstallOscilloscopeViews(&Units);
+  }
+  void TearDown() override {
+    if (Host) Host->Close();
+    Host.reset();
+    RemoveOscilloscopeViews();
+    OsciDriveFixture::TearDown();
+  }
+  // The drive logged in, the graph of its recording Name shown.
+  TOsciGraphView* Show(const drivesim::TDriveSim& Sim, const std::string& Name = "Default") {
+    TDevice* device = LoginDevice(Udp4Link(Sim));
+    Service = device->Sibling<TOsciService>("OsciService");
+    if (!Service) return nullptr;
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
+    Host->resize(1461, 860);
+    Host->show();
+    {
+      TModelUpdate bracket(&DeviceManager()->ModelManager());
+      device->Model()->SetCaption(device->GetModelCaption());
+      DeviceManager()->ModelManager().Root()->AddChild(device->Model());
+    }
+    Steps(6);
+    Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Oscilloscopes\\" + Name);
+    for (const auto& form : Host->FormList)
+      if (auto* view = dynamic_cast<TOsciGraphView*>(form.get())) return view;
+    return nullptr;
+  }
+  template <class T>
+  T* Find(const char* Name) const {
+    return Host->findChild<T*>(Name);
+  }
+  static int StartImage(const TOsciGraphView& View) { return View.StartStopAct->property("ImageIndex").toInt(); }
+  // Clicks the start button and steps until the recording has ended.
+  void Record(TOsciClient& Client) {
+    Find<QToolButton>("StartAbortTtb")->click();
+    ASSERT_TRUE(StepUntil([&] { return Client.ClientState == csReady && !Client.IsCurrentClient(); }));
+    Steps(4);
+  }
+  // Pixels of the plot near the colour of a graph (its pen is smoothed).
+  static int PixelsOf(const QImage& Image, TColor Color) {
+    const QColor wanted = ColorToQColor(Color);
+    int count = 0;
+    for (int y = 0; y < Image.height(); ++y)
+      for (int x = 0; x < Image.width(); ++x) {
+        const QColor pixel(Image.pixel(x, y));
+        count += std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green()) +
+                     std::abs(pixel.blue() - wanted.blue()) < 60;
+      }
+    return count;
+  }
+
+  TUnitManager Units;
+  std::unique_ptr<TViewHostWindow> Host;
+  TOsciService* Service = nullptr;
+};
+
+}  // namespace vt

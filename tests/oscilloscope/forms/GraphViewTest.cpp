@@ -1,0 +1,220 @@
+// The graph window offscreen, found by object name, on the recordings of a drive logged in
+// to drivesim over loopback UDP: the start button's states, a single shot and a
+// continuous recording started and stopped from it, the curves it plots, the fits of the
+// value axes and of the time axis, and the axes' sides.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GraphViewFixture.h"
+#include "Screenshots.h"
+#include "oscilloscope/ChannelData.h"
+#include "oscilloscope/GraphPlotting.h"
+#include "oscilloscope/forms/OsciGraphView.h"
+#include "parameters/UnitManager.h"
+#include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/PlotBox.h"
+#include "ui/ImageList.h"
+
+namespace {
+
+using namespace vt;
+using GraphView = GraphViewFixture;
+
+struct TAxisCase {
+  double Min, Max;
+  double Start, Span, Division;
+};
+
+// A range is centred on steps of 1, 1.25, 2, 2.5, 5, 7.5; a flat signal shows 0 to 1 by
+// 0.1, or the span of 1 around its level where 0 to 1 would not show it.
+TEST(GraphAxes, SetupYAxisFitsTheRangeOnRoundSteps) {
+  const TAxisCase cases[] = {
+      {0.3, 0.3, 0, 1, 0.1},        {1, 1, 0, 1, 0.1},           {12500, 12500, 12499.5, 1, 0.1},
+      {-3, -3, -3.5, 1, 0.1},       {0, 10, -1.25, 12.5, 1.25},  {0, 8, -1, 10, 1},
+      {-0.002, 0.002, -0.0025, 0.005, 0.0005}, {100, 900, 0, 1000, 100},
+  };
+  for (const TAxisCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Min) + " ... " + std::to_string(c.Max));
+    TRef<TPLPlotBox> box(new TPLPlotBox);
+    TPLPlotAxis& axis = *box->DefaultVertAxis();
+    SetupYAxis(axis, c.Min, c.Max, 10);
+    EXPECT_NEAR(axis.FStartValue, c.Start, 1e-12);
+    EXPECT_NEAR(axis.FSpaceValue, c.Span, 1e-12);
+    EXPECT_NEAR(axis.FDivWidth, c.Division, 1e-12);
+    EXPECT_DOUBLE_EQ(axis.FDivOrigin, axis.FStartValue);
+    EXPECT_LE(axis.FStartValue, c.Min);
+    EXPECT_GE(axis.FStartValue + axis.FSpaceValue, c.Max);
+  }
+}
+
+TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  EXPECT_EQ(Find<QLineEdit>("OsciNameEdt")->text(), "Default");
+  EXPECT_TRUE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+  EXPECT_FALSE(view->FitViewAct->isEnabled());  // no data yet
+
+  // Running, the button aborts (image 67); it comes back to start at the end.
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  view->UpdateActions();
+  EXPECT_EQ(StartImage(*view), 67);
+  EXPECT_EQ(view->OsciStatus, 1);
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  Steps(4);
+  view->UpdateActions();
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(StartImage(*view), 66);
+  EXPECT_TRUE(view->FitViewAct->isEnabled());
+
+  // The channels that are on have their graphs and buttons; the others none.
+  for (int i = 0; i < 8; ++i) {
+    const bool on = client.FActGeneralSettings->GetChannelSettings(i).FChannelOn;
+    EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible) << i;
+    EXPECT_EQ(Find<QToolButton>(("Ch" + std::to_string(i + 1) + "EnableBtn").c_str())->isEnabled(), on) << i;
+  }
+  // The data source hands over every sample at its time in "ms", then ends.
+  TChanDataViewer& source = view->GetChanDataViews(0);
+  double x = 0, y = 0;
+  bool abort = false;
+  source.GetFirst(x, y, abort);
+  EXPECT_FALSE(abort);
+  EXPECT_NEAR(x, client.ChannelLst[0]->FStartTime * 1000, 1e-9);
+  EXPECT_DOUBLE_EQ(y, client.ChannelLst[0]->GetData(0));
+  int points = 1;
+  while (source.GetNext(x, y, abort), !abort) ++points;
+  EXPECT_EQ(points, client.ChannelLst[0]->GetNumberOfValues());
+
+  // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
+  Find<QToolButton>("FitViewTtb")->click();
+  TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  EXPECT_EQ(time.FCaption, "ms");
+  EXPECT_NEAR(time.FStartValue, client.FStartTime * 1000, 1e-9);
+  EXPECT_NEAR(time.FSpaceValue, client.FActGeneralSettings->FRecordingTime * 1000, 1e-9);
+  EXPECT_NEAR(client.FDisplaySettings->FAxisXDisInfo.FDivWidth, client.FActGeneralSettings->FRecordingTime / 10, 1e-12);
+  double max = 0, min = 0;
+  client.ChannelLst[0]->GetMaxMin(max, min);
+  TPLPlotAxis& first = *view->GetChanDataViews(0).FGraph->FVertAxis;
+  EXPECT_LE(first.FStartValue, min);
+  EXPECT_GE(first.FStartValue + first.FSpaceValue, max);
+  // The fit went into the display settings.
+  EXPECT_DOUBLE_EQ(client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth, first.FDivWidth);
+
+  // A held digit fits only its channel and leaves the time axis alone.
+  TPLPlotAxis& second = *view->GetChanDataViews(1).FGraph->FVertAxis;
+  for (TPLPlotAxis* axis : {&time, &first, &second}) {
+    axis->FStartValue = -100;
+    axis->FSpaceValue = 50;
+  }
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+  QApplication::sendEvent(view, &press);
+  Find<QToolButton>("FitViewTtb")->click();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
+  QApplication::sendEvent(view, &release);
+  EXPECT_EQ(time.FStartValue, -100);
+  EXPECT_EQ(first.FStartValue, -100);
+  EXPECT_LE(second.FStartValue, 12.5);
+  EXPECT_GE(second.FStartValue + second.FSpaceValue, 12.5);
+  // Two visible channels: the first one's axis on the left, the second's on the right.
+  EXPECT_EQ(first.FStyle, pasLeft);
+  EXPECT_EQ(second.FStyle, pasRight);
+  // Channels of one unit ("mm") share one range.
+  Find<QToolButton>("FitView2Bt")->click();
+  EXPECT_EQ(first.FStartValue, second.FStartValue);
+  EXPECT_EQ(first.FSpaceValue, second.FSpaceValue);
+
+  QApplication::processEvents();
+  const QImage shot = view->ViewControl->grab().toImage();
+  KeepScreenshot(Host.get(), "osci-graph-single-shot");
+  EXPECT_GT(PixelsOf(shot, view->GetChanDataViews(0).FGraph->FColor), 200);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(GraphView, AContinuousRecordingStopsFromTheButton) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  client.FGeneralSettings->FAcqMode = amContinuous;
+  std::vector<std::int32_t> notices;
+  client.FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  view->UpdateActions();
+  EXPECT_EQ(StartImage(*view), 68);
+  EXPECT_EQ(view->OsciStatus, 2);
+  // Stopped before the drive was granted: the first round is the last.
+  EXPECT_FALSE(client.IsCurrentClient());
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(GraphView, WithoutAChannelNothingStarts) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  for (int i = 0; i < client.FGeneralSettings->GetChanSetCount(); ++i)
+    client.FGeneralSettings->GetChannelSettings(i).FChannelOn = false;
+  Find<QToolButton>("StartAbortTtb")->click();
+  Steps(10);
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"No channel selected!"}));
+  EXPECT_EQ(client.ClientState, csReady);
+  EXPECT_FALSE(client.IsCurrentClient());
+}
+
+// The drive's software stands: a channel at 0x1005 gives the motion-control warning, then
+// the trigger at 0x2005 the interface warning; 0x1000 and 0x1EFF lie outside every area.
+TEST_F(GraphView, VariablesOfSoftwareThatStandsAreWarnedOfBeforeAStart) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  std::vector<std::string> warnings;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType Type, TMsgDlgButtons) {
+    warnings.push_back((Type == mtWarning ? "warning: " : "") + WideToUtf8(Text));
+    return mrOk;
+  });
+  TGeneralSettings& settings = *Service->GetClient(0)->FGeneralSettings;
+  settings.GetChannelSettings(0).FVarMasterUPID = 0x1005;
+  settings.GetChannelSettings(1).FVarMasterUPID = 0x1EFF;
+  settings.GetTriggerSettings(0).FVarMasterUPID = 0x2005;
+  view->CheckSettings();
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "warning: MC software is not running but there are MC variables in the oscilloscope",
+                          "warning: Interface software is not running but there is a interface variable in the trigger"}));
+  warnings.clear();
+  settings.GetChannelSettings(0).FVarMasterUPID = 0x1000;
+  settings.GetTriggerSettings(0).FVarMasterUPID = 0x2EFF;
+  view->CheckSettings();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  SetMessageDlgHandler(nullptr);
+}
+
+TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  Service->GetClient(0)->Disconnect();
+  view->UpdateActions();
+  EXPECT_FALSE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+}
+
+}  // namespace
