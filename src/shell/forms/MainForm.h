@@ -126,6 +126,8 @@ class TMainForm : public TLoginShell {
   // Every datagram of either scan server, on the GUI thread: a drive's answer counts
   // only while the machine waits for answers.
   void UDPRead(const TDatagram& Datagram);
+  // The scan list's modal result into the next state.
+  void ScanListResult(int Result);
   void SendBaudRate() override;
   void ResetSendBaudrate() override;
   int EthDefaultPort() const override { return Settings.EthDefaultPort; }
@@ -270,8 +272,6 @@ class TMainForm : public TLoginShell {
   void SendBroadcastStep(TMxTask* Task);
   void WaitETHScanDeviceStep();
   void ETHScanLoginStep(TMxTask* Task);
-  // The scan list's modal result into the next state.
-  void ScanListResult(int Result);
   void ChooseInstallDrive();
   void LoginScannedDrives(bool OnlyTicked);
   void BlinkingStep(TMxTask* Task);

@@ -1,6 +1,7 @@
 // The Ethernet scan in the whole program, offscreen, against drivesim over loopback: the
 // commander's scan action opens the interface form; a group nobody is in is asked twice,
-// a second apart, before the warning; three drives answer the scan of all groups, the
+// a second apart, before the warning, and IPv6 on an interface without a link-local
+// address asks nobody and warns as well; three drives answer the scan of all groups, the
 // ticked ones blink, a drive keeps its tick and login ID over "Scan Again", "Login All"
 // starts the three one after the other, and a later scan shows them logged in; the IPv6
 // scan finds the IPv6 drive. Loopback carries no broadcast, so the scan's seam sends the
@@ -122,17 +123,32 @@ int ScanBlinkAndLogIn() {
         }
         if (!form.ScanForm->Memo->toPlainText().startsWith("Scanning for connected devices! Please wait!"))
           run.Finish(step);
+        SetFixedCardList(TNetworkCardList{{"127.0.0.9", "::1"}});
         scanAction()->trigger();
         ++step;
         return;
       }
-      case 4:  // all groups
+      case 4:  // IPv6 on an interface without a link-local address of its own
         if (!adapters.isVisible()) return;
         adapters.findChild<QRadioButton*>("AllGroupsRadio")->setChecked(true);
+        adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOn);
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 5:  // the three drives are listed; the first and the last are ticked and blink
+      case 5:  // nothing sent, the warning again
+        if (form.MainState != stReady || run.Errors.size() < 2) return;
+        if (run.Errors.back() != WideToUtf8(noDevice) || !Logged(sim, "udp6-4", "in:").empty()) run.Finish(step);
+        SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
+        scanAction()->trigger();
+        ++step;
+        return;
+      case 6:  // all groups, IPv4
+        if (!adapters.isVisible()) return;
+        adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOff);
+        click(&adapters, "ContinueBtn");
+        ++step;
+        return;
+      case 7:  // the three drives are listed; the first and the last are ticked and blink
         if (!ShownModal(&list)) return;
         for (const char* address : DriveAddresses) {
           if (LineOf(list, address) < 0) run.Finish(step);
@@ -147,7 +163,7 @@ int ScanBlinkAndLogIn() {
         click(&list, "BlinkBtn");
         ++step;
         return;
-      case 6: {  // the list is back after the blink; the middle drive gets SERVICE and a tick
+      case 8: {  // the list is back after the blink; the middle drive gets SERVICE and a tick
         if (Logged(sim, DriveNames[0], "blink").empty() || !ShownModal(&list)) return;
         if (Logged(sim, DriveNames[2], "blink").size() != 1 || !Logged(sim, DriveNames[1], "blink").empty())
           run.Finish(step);
@@ -159,7 +175,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 7: {  // after "Scan Again" the middle drive is still ticked, with its login ID
+      case 9: {  // after "Scan Again" the middle drive is still ticked, with its login ID
         if (Logged(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShownModal(&list) ||
             form.MainState != stETHScanLogin)
           return;
@@ -170,7 +186,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 8:  // the three started one after the other, in the list's order
+      case 10:  // the three started one after the other, in the list's order
         if (form.MainState != stReady || !Started("BOX2") || !Started("BOX3") || !Started("BOX4")) return;
         for (int i = 0; i < 3; ++i) {
           const TDevice& device = *DeviceManager()->GetDevice("BOX" + std::to_string(i + 2));
@@ -182,13 +198,13 @@ int ScanBlinkAndLogIn() {
         scanAction()->trigger();
         ++step;
         return;
-      case 9:  // IPv6
+      case 11:  // IPv6
         if (!adapters.isVisible()) return;
         adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOn);
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 10: {  // the IPv6 drive; then a scan by a double click on the root
+      case 12: {  // the IPv6 drive; then a scan by a double click on the root
         if (!ShownModal(&list)) return;
         if (LineOf(list, "::1") < 0 || LineOf(list, DriveAddresses[0]) >= 0) run.Finish(step);
         KeepScreenshot(&list, "ETHLoginFormIPv6");
@@ -196,7 +212,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 11: {
+      case 13: {
         if (form.MainState != stReady || !scanAction()->isEnabled()) return;
         TModelTreeWidget* tree = TheCommander()->findChild<TModelTreeWidget*>("MainTreeView");
         tree->setCurrentItem(tree->topLevelItem(0));
@@ -204,13 +220,13 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 12:
+      case 14:
         if (!adapters.isVisible()) return;
         adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOff);
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 13:  // the drives are shown logged in from here
+      case 15:  // the drives are shown logged in from here
         if (!ShownModal(&list)) return;
         for (const char* address : DriveAddresses) {
           const int line = LineOf(list, address);
@@ -219,7 +235,7 @@ int ScanBlinkAndLogIn() {
         click(&list, "AbortBtn");
         ++step;
         return;
-      case 14:
+      case 16:
         if (form.MainState == stReady) run.Finish(0);
         return;
     }
