@@ -4,7 +4,7 @@
 // address asks nobody and warns as well; three drives answer the scan of all groups, the
 // ticked ones blink, a drive keeps its tick and login ID over "Scan Again", "Login All"
 // starts the three one after the other, and a later scan shows them logged in; the IPv6
-// scan finds the IPv6 drive. Loopback carries no broadcast, so the scan's seam sends the
+// scan finds the IPv6 drive. The login dialog's Scan and Blink reach the same. Loopback carries no broadcast, so the scan's seam sends the
 // broadcast to the drives' addresses and the multicast to the IPv6 drive's port.
 #include <QAction>
 #include <QCheckBox>
@@ -92,6 +92,7 @@ int ScanBlinkAndLogIn() {
   const auto scanAction = [] { return TheCommander()->Action("ETHScanningAct"); };
   const WideString noDevice = GetInfoSysText(u"NoDeviceScanningETH");
   bool scanFormShot = false;
+  bool blinkAsked = false;
 
   run.Drive([&] {
     if (!scanFormShot && form.ScanForm->isVisible()) {
@@ -139,10 +140,15 @@ int ScanBlinkAndLogIn() {
         if (form.MainState != stReady || run.Errors.size() < 2) return;
         if (run.Errors.back() != WideToUtf8(noDevice) || !Logged(sim, "udp6-4", "in:").empty()) run.Finish(step);
         SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
-        scanAction()->trigger();
+        run.Login();
         ++step;
         return;
-      case 6:  // all groups, IPv4
+      case 6:  // all groups, IPv4, asked for by the login dialog's Scan
+        if (form.DeviceLoginDialog->isVisible()) {
+          form.DeviceLoginDialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
+          click(form.DeviceLoginDialog.get(), "ScanBtn");
+          return;
+        }
         if (!adapters.isVisible()) return;
         adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOff);
         click(&adapters, "ContinueBtn");
@@ -204,7 +210,7 @@ int ScanBlinkAndLogIn() {
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 12: {  // the IPv6 drive; then a scan by a double click on the root
+      case 12: {  // the IPv6 drive
         if (!ShownModal(&list)) return;
         if (LineOf(list, "::1") < 0 || LineOf(list, DriveAddresses[0]) >= 0) run.Finish(step);
         KeepScreenshot(&list, "ETHLoginFormIPv6");
@@ -212,7 +218,27 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 13: {
+      case 13: {  // the login dialog's blink reaches the drive typed in
+        if (!Logged(sim, DriveNames[1], "blink").empty()) {
+          ++step;
+          return;
+        }
+        TDeviceLoginDialog* dialog = form.DeviceLoginDialog.get();
+        if (!dialog->isVisible()) {
+          if (form.MainState == stReady && !blinkAsked) {
+            blinkAsked = true;
+            run.Login();
+          }
+          return;
+        }
+        dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
+        dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
+        dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(IPStrToInt(DriveAddresses[1]));
+        click(dialog, "Button2");
+        click(dialog, "Button1");
+        return;
+      }
+      case 14: {  // a scan by a double click on the root
         if (form.MainState != stReady || !scanAction()->isEnabled()) return;
         TModelTreeWidget* tree = TheCommander()->findChild<TModelTreeWidget*>("MainTreeView");
         tree->setCurrentItem(tree->topLevelItem(0));
@@ -220,13 +246,13 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       }
-      case 14:
+      case 15:
         if (!adapters.isVisible()) return;
         adapters.findChild<TToggleSwitch*>("IPVersionToggleSwitch")->SetState(tssOff);
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 15:  // the drives are shown logged in from here
+      case 16:  // the drives are shown logged in from here
         if (!ShownModal(&list)) return;
         for (const char* address : DriveAddresses) {
           const int line = LineOf(list, address);
@@ -235,7 +261,7 @@ int ScanBlinkAndLogIn() {
         click(&list, "AbortBtn");
         ++step;
         return;
-      case 16:
+      case 17:
         if (form.MainState == stReady) run.Finish(0);
         return;
     }
