@@ -4,6 +4,7 @@
 // drives one after the other, install), and the blink of the login dialog. GUI thread only.
 #include <QPlainTextEdit>
 
+#include <chrono>
 #include <thread>
 
 #include "comm/CardList.h"

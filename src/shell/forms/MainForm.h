@@ -46,7 +46,8 @@ class TTreeAppForm;
 class TUpdateChecks;
 class TWindowRegistry;
 
-// The main state machine's states; the workspace's have no case yet.
+// The main state machine's states; the workspace's have no case yet, nor stEndBlinking, which
+// nothing sets.
 enum TMainState : std::uint8_t {
   stStartup, stReady, stOpenDevice, stOpenDeviceOffline, stOpenDeviceOfflineDragAndDrop, stAutoOpenDevice,
   stWaitDevice, stShutDown, stOpenDeviceWithPar, stOpenDeviceOfflineDict, stSendLoginCmd, stCANWaitScanDevice,
