@@ -4,7 +4,8 @@
 // address asks nobody and warns as well; three drives answer the scan of all groups, the
 // ticked ones blink, a drive keeps its tick and login ID over "Scan Again", "Login All"
 // starts the three one after the other, and a later scan shows them logged in; the IPv6
-// scan finds the IPv6 drive. The login dialog's Scan and Blink reach the same. Loopback carries no broadcast, so the scan's seam sends the
+// scan finds the IPv6 drive, and a drive of another protocol version is left out. The
+// login dialog's Scan and Blink reach the same. Loopback carries no broadcast, so the scan's seam sends the
 // broadcast to the drives' addresses and the multicast to the IPv6 drive's port.
 #include <QAction>
 #include <QCheckBox>
@@ -69,17 +70,22 @@ int ScanBlinkAndLogIn() {
                            std::string("--udp4=") + DriveAddresses[1] + port,
                            std::string("--udp4=") + DriveAddresses[2] + port, "--udp6", "--user-password=",
                            "--service-password="});
+  // A drive of another protocol version answers too, and is not listed.
+  const char* const otherProtocol = "127.0.57.72";
+  drivesim::TDriveSim older({std::string("--udp4=") + otherProtocol + port, "--protocol=0x70"});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   int& step = run.Step;
   SetScanTargets([&](const std::string& IP, std::uint16_t Port) {
     std::vector<TScanTarget> targets;
-    if (IP == "127.255.255.255")
+    if (IP == "127.255.255.255") {
       for (const char* address : DriveAddresses) targets.emplace_back(address, Port);
-    else if (IP == ScanMulticastAddress)
+      targets.emplace_back(otherProtocol, Port);
+    } else if (IP == ScanMulticastAddress) {
       targets.emplace_back("::1", sim.Udp6Ports().at(0));
-    else
+    } else {
       targets.emplace_back(IP, Port);
+    }
     return targets;
   });
   SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
@@ -162,6 +168,9 @@ int ScanBlinkAndLogIn() {
             run.Finish(step);
         }
         if (list.GetLine(LineOf(list, DriveAddresses[0])).DeviceNameLbl->text() != "Axis 1") run.Finish(step);
+        if (Logged(older, "udp4-0", "out: 05 00 70").empty() || LineOf(list, otherProtocol) >= 0 ||
+            form.ScanForm->Memo->toPlainText().contains(otherProtocol))
+          run.Finish(step);
         if (list.findChild<QPushButton*>("InstallBtn")->isEnabled()) run.Finish(step);
         list.GetLine(LineOf(list, DriveAddresses[0])).LoginChk->click();
         list.GetLine(LineOf(list, DriveAddresses[2])).LoginChk->click();
