@@ -84,6 +84,11 @@ void TUdpSocket::Close() {
   FFd = -1;
 }
 
+int TUdpSocket::EnableBroadcast() {
+  const int on = 1;
+  return setsockopt(FFd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) < 0 ? errno : 0;
+}
+
 std::uint16_t TUdpSocket::LocalPort() const {
   TSocketAddress address{};
   socklen_t size = sizeof address;

@@ -49,6 +49,8 @@ class TUdpSocket {
   // the system chooses). EINVAL for an address that is no address of this version.
   int Bind(std::string_view LocalIP, std::uint16_t Port = 0);
   void Close();
+  // Lets sends reach a broadcast address (IPv4).
+  int EnableBroadcast();
   bool IsOpen() const { return FFd >= 0; }
   int Descriptor() const { return FFd; }
   std::uint16_t LocalPort() const;

@@ -118,6 +118,7 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arReadDrive: return selected && notLost && notGuest && !S.Reading;
     case arDeveloperOnline: return S.Level == LevelDeveloper && S.Online;
     case arOnlineDeviceExists: return S.OnlineDeviceExists;
+    case arCanStartScanning: return S.ScanPossible;
     case arParameterService: return S.Has("ParameterService");
     case arParameterNotGuest: return S.Has("ParameterService") && notGuest;
     case arParameterOrVariable: return S.Has("ParameterService") || S.Has("VariableService");

@@ -69,6 +69,7 @@ struct TCommanderState {
   bool SafetyStarted = false;  // its "SafetyService" is in state dsStarted
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
+  bool ScanPossible = false;  // the main state machine can start an Ethernet scan
   // The tree's selection.
   bool RootSelected = true;
   bool PreviousPath = false;
@@ -96,6 +97,7 @@ enum TActionRule : std::uint8_t {
   arReadDrive,     // the same
   arDeveloperOnline,
   arOnlineDeviceExists,
+  arCanStartScanning,
   arParameterService,
   arParameterNotGuest,
   arParameterOrVariable,

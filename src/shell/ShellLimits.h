@@ -61,4 +61,23 @@ inline constexpr std::int32_t MinMultiReadSize = 64, MaxMultiReadSize = 250;
 // trees have, and an end to a link that points back up.
 inline constexpr int MaxDocumentFolderDepth = 16;
 
+// The Ethernet scan: drives listen on this UDP port; its requests' command byte and kinds,
+// the group number that asks every group.
+inline constexpr std::uint16_t ScanPort = 20000;
+inline constexpr std::uint8_t ScanCommand = 0x05;
+inline constexpr std::uint8_t ScanKindScan = 0x00, ScanKindBlink = 0x01;
+inline constexpr int AllScanGroups = 0xFFFF;
+// Answers count this long after a request; with none, the request is repeated once after
+// the pause.
+inline constexpr std::int64_t ScanAnswerWindowMs = 250;
+inline constexpr std::int64_t ScanRepeatPauseMs = 1000;
+// After a blink the scan list comes back after this pause.
+inline constexpr std::int64_t ScanBlinkPauseMs = 250;
+// The IPv6 scan server binds to the first free port of this range.
+inline constexpr std::uint16_t ScanClientPortMin = 1, ScanClientPortMax = 30000;
+// At exit a stopped scan server is given this long before it goes.
+inline constexpr std::int64_t ScanServerStopWaitMs = 300;
+// The IPv6 all-nodes address the scan asks on its link.
+inline constexpr char ScanMulticastAddress[] = "FF02::1";
+
 }  // namespace vt

@@ -87,6 +87,16 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   return true;
 }
 
+namespace {
+
+// The Ethernet scan's datagrams: 05, the group's two bytes, the kind.
+bool IsScanRequest(std::string_view Payload, std::uint8_t Kind) {
+  return Payload.size() == ScanRequestSize && static_cast<std::uint8_t>(Payload[0]) == ScanCommand &&
+         static_cast<std::uint8_t>(Payload[3]) == Kind;
+}
+
+}  // namespace
+
 void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
   LogFrame(FName, "in", Payload);
   if (Payload.empty()) return;
@@ -105,6 +115,11 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
     return LogFrame(FName, "reboot", Payload);
   }
   if (f.Silent || Every(f.SilentEvery, FRequests) || Next(f.SilentNext)) return LogFrame(FName, "silent", Payload);
+  if (IsScanRequest(Payload, ScanKindScan)) {
+    if (auto answer = FModel.ScanAnswer(Payload, f.AnotherInstance)) Reply(std::move(*answer), ReadyAt);
+    return;
+  }
+  if (IsScanRequest(Payload, ScanKindBlink)) LogFrame(FName, "blink", Payload);
   if (auto answer = FModel.Answer(Payload))
     Answer(std::move(*answer), ReadyAt + std::chrono::milliseconds(std::exchange(FModel.State().AnswerDelayNextMs, 0)));
 }

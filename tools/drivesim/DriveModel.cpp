@@ -69,6 +69,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
       FBaudMask(Options.BaudMask),
       FLogName(std::move(LogName)),
       FReleaseText(Options.ReleaseText),
+      FMacId(Options.MacId),
+      FGroup(Options.Group),
       FNodes(SampleFirmware(Options.Release)),
       FState(Options.State),
       FParameters(Options),
@@ -311,6 +313,33 @@ bool TDriveModel::FailsNodeRead(std::uint32_t Address) {
   });
   if (inNode) FState.FailNodeReadNext = false;
   return inNode;
+}
+
+namespace {
+
+// A text in a field of Size bytes: cut there, padded with zeros.
+void PutText(std::string& Out, std::string_view Text, std::size_t Size) {
+  Text = Text.substr(0, std::min(Text.find('\0'), Size));
+  Out += Text;
+  Out.append(Size - Text.size(), '\0');
+}
+
+}  // namespace
+
+std::optional<std::string> TDriveModel::ScanAnswer(std::string_view Request, bool AnotherInstance) const {
+  const auto group = static_cast<std::uint16_t>(static_cast<std::uint8_t>(Request[1]) |
+                                                static_cast<std::uint8_t>(Request[2]) << 8);
+  if (group != 0xFFFF && group != FGroup) return std::nullopt;
+  std::string a{static_cast<char>(ScanCommand), static_cast<char>(AnotherInstance ? StatusAnotherInstance : StatusOk),
+                static_cast<char>(FLogin.ProtocolVersion)};
+  PutLittleEndian(a, FGroup, 2);
+  PutText(a, FParameters.WorkingValue(DriveNameUPID), 32);
+  PutLittleEndian(a, FMacId, 6);
+  PutText(a, FReleaseText, 32);
+  PutLittleEndian(a, FState.StatusWord, 2);
+  PutLittleEndian(a, FLogin.DeviceType, 2);
+  PutText(a, FLogin.DeviceString, 16);
+  return a;
 }
 
 std::string TDriveModel::OtherAnswer(char Command, TFields& F) {

@@ -38,6 +38,12 @@ inline constexpr std::size_t ReleaseTextSize = 32;
 inline constexpr std::uint32_t InfoNodeAddress = 0x00040000;
 // A sector of the flash, the unit of the sector erase, in bytes.
 inline constexpr std::uint64_t FlashSectorSize = 4096;
+// The Ethernet scan: its request's command byte and kinds, and the UPID of the drive's name.
+inline constexpr std::uint8_t ScanCommand = 0x05;
+inline constexpr std::uint8_t ScanKindScan = 0x00;
+inline constexpr std::uint8_t ScanKindBlink = 0x01;
+inline constexpr std::size_t ScanRequestSize = 4;
+inline constexpr std::uint16_t DriveNameUPID = 0x03E8;
 
 class TDriveModel {
  public:
@@ -46,6 +52,9 @@ class TDriveModel {
 
   // The answer to a request; none for an empty one.
   std::optional<std::string> Answer(std::string_view Request);
+  // The Ethernet scan's request 05 <group low> <group high> 00: the drive's identity in
+  // the scan answer's 95 bytes, byte 1 B3 while AnotherInstance; none for another group.
+  std::optional<std::string> ScanAnswer(std::string_view Request, bool AnotherInstance) const;
   // A reboot: the RAM is cleared, the working parameters take their stored values.
   void Reboot();
   // Changed between requests by the controls on standard input.
@@ -111,6 +120,8 @@ class TDriveModel {
   const std::uint16_t FBaudMask;
   const std::string FLogName;
   const std::string FReleaseText;
+  const std::uint64_t FMacId;
+  const std::uint16_t FGroup;
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
   TDriveState FState;

@@ -150,6 +150,11 @@ void TDriveParameters::TakeChanges(TDriveState& State) {
   State.ParameterChanges.clear();
 }
 
+std::string TDriveParameters::WorkingValue(std::uint16_t UPID) const {
+  const auto it = FItems.find(UPID);
+  return it == FItems.end() ? std::string() : it->second.Working;
+}
+
 void TDriveParameters::ForEachValue(
     const std::function<void(std::uint16_t UPID, const std::string& Stored, const std::string& Working)>& Visit) const {
   for (const auto& [upid, item] : FItems) Visit(upid, item.Stored, item.Working);

@@ -52,6 +52,8 @@ class TDriveParameters {
   // variable's signal, another one's working value (00 for an unknown UPID), Size bytes.
   std::string Sample(std::uint16_t UPID, std::uint64_t Tick, int Size) const;
   const TDriveClock& Clock() const { return FClock; }
+  // The working value's bytes; empty for an unknown UPID.
+  std::string WorkingValue(std::uint16_t UPID) const;
   // Every parameter's values, by UPID.
   void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
                                              const std::string& Working)>& Visit) const;

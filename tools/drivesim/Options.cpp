@@ -21,6 +21,10 @@ Drives (each may be given several times; at least one):
   --udp4[=[ADDR:]PORT]  a drive on UDP 127.0.0.1 or another loopback address ADDR
                      (port 0 or none: the system chooses)
   --udp6[=PORT]      a drive on UDP ::1
+A UDP drive also answers the Ethernet scan (05 <group low> <group high> 00, FFFF all
+groups) with its identity, for its group only, and logs a blink (05 FF FF 01) as "blink":
+  --mac=N            its MAC address (default 0x0050C2000001)
+  --group=N          its drive group (default 0)
 Printed on stdout: "pty PATH", "udp4 ADDR PORT", "udp6 ::1 PORT" per drive, then "ready".
 Login answer:
   --protocol=N --addr-size=2|3|4 --data-size=2|4 --increment=N --max-buffer=N
@@ -153,12 +157,16 @@ baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921
   std::exit(2);
 }
 
-std::uint32_t Number(std::string_view Name, const std::string& Text, std::uint32_t Max) {
+std::uint64_t Number64(std::string_view Name, const std::string& Text, std::uint64_t Max) {
   char* end = nullptr;
   const unsigned long long v = std::strtoull(Text.c_str(), &end, 0);
   if (Text.empty() || *end || v > Max)
     throw std::invalid_argument("bad value for --" + std::string(Name) + ": " + Text);
-  return static_cast<std::uint32_t>(v);
+  return v;
+}
+
+std::uint32_t Number(std::string_view Name, const std::string& Text, std::uint32_t Max) {
+  return static_cast<std::uint32_t>(Number64(Name, Text, Max));
 }
 
 // "UPID:NUMBER", both in C notation, the number signed 64-bit.
@@ -378,6 +386,8 @@ TOptions ParseOptions(int argc, char** argv) {
       {"command-set",
        [&](const std::string& v) { l.CommandSetVersion = v == "-1" ? -1 : Number("command-set", v, 0xFF); }},
       {"release", [&](const std::string& v) { o.ReleaseText = v.substr(0, 32); }},
+      {"mac", [&](const std::string& v) { o.MacId = Number64("mac", v, 0xFFFFFFFFFFFF); }},
+      {"group", u16(o.Group, "group")},
       {"user-password", [&](const std::string& v) { o.UserPassword = v.substr(0, 16); }},
       {"service-password", [&](const std::string& v) { o.ServicePassword = v.substr(0, 16); }},
       {"safety-user", [&](const std::string& v) { o.SafetyUser = v.substr(0, 20); }},

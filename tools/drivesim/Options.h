@@ -141,6 +141,10 @@ struct TOptions {
   TLoginFields Login;
   // The firmware's release text and the passwords of the users USER and SERVICE.
   std::string ReleaseText = "VX2 4.1.0 Sim";
+  // What the Ethernet scan's answer names beside the login's fields: the MAC address
+  // (48 bits) and the drive group a scan may ask for.
+  std::uint64_t MacId = 0x0050C2000001;
+  std::uint16_t Group = 0;
   std::string UserPassword = "user";
   std::string ServicePassword = "service";
   // The safety module's user and password.

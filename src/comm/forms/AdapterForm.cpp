@@ -98,6 +98,15 @@ TAdapterForm::TAdapterForm(TProgramRegistry& Settings, int LastIPVersion, QWidge
 
 bool TAdapterForm::IPv6Chosen() const { return IPVersionToggleSwitch->IsOn(); }
 
+const TAdapterInfo* TAdapterForm::ChosenAdapter() const {
+  const int index = AdapterCbo->currentIndex();
+  return index >= 0 && index < GetInterfaceCount() ? &FAdapterInfoList[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool TAdapterForm::AllGroupsChosen() const { return AllGroupsRadio->isChecked(); }
+
+int TAdapterForm::GroupNumber() const { return GroupNumberSpin->value(); }
+
 void TAdapterForm::ShowVersionColours() {
   SetTextColour(IPv4Lbl, IPv6Chosen() ? OtherColour : ChosenColour);
   SetTextColour(IPv6Lbl, IPv6Chosen() ? ChosenColour : OtherColour);

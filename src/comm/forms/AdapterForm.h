@@ -30,6 +30,10 @@ class TAdapterForm : public QDialog {
   void UpdateAdapterList();
   int GetInterfaceCount() const { return static_cast<int>(FAdapterInfoList.size()); }
   bool IPv6Chosen() const;
+  // The adapter chosen in the list; none while the list is empty.
+  const TAdapterInfo* ChosenAdapter() const;
+  bool AllGroupsChosen() const;
+  int GroupNumber() const;
   // The version the shell keeps for the next scan; set at "Continue".
   int FLastIPVersion;
 

@@ -311,13 +311,14 @@ void TETHLoginForm::Initialize(const TETHDeviceList& Devices, const TSLNamedColl
   FUserName = "User";
   if (LoginConfig && LoginConfig->NameExists(u"UserName"))
     FUserName = WideToAnsi(LoginConfig->GetStrWithName(u"UserName"));
-  if (FScanAgain) {
-    for (const auto& [key, device] : Devices)
-      device->NewAfterScanAgain = std::none_of(InputETHDEvices.begin(), InputETHDEvices.end(),
-                                               [&key = key](const auto& Old) { return Old.first == key; });
+  const auto listedBefore = [this](const AnsiString& Key) {
+    return std::any_of(InputETHDEvices.begin(), InputETHDEvices.end(), [&](const auto& Old) { return Old.first == Key; });
+  };
+  for (const auto& [key, device] : Devices) {
+    if (FScanAgain) device->NewAfterScanAgain = !listedBefore(key);
+    if (!listedBefore(key)) device->UserID = FUserName;
   }
   InputETHDEvices = Devices;
-  for (const auto& entry : InputETHDEvices) entry.second->UserID = FUserName;
   UpdateView();
 }
 
@@ -366,7 +367,7 @@ void TETHLoginForm::UpdateButtons() {
   BlinkBtn->setEnabled(checked > 0);
   LoginBtn->setEnabled(checkedReady > 0);
   LoginAllBtn->setEnabled(ready > 0);
-  InstallBtn->setEnabled(checked == 1 && checkedReady == 1);
+  InstallBtn->setEnabled(FInstallAvailable && checked == 1 && checkedReady == 1);
 }
 
 void TETHLoginForm::LineChecked(int Index, bool Checked) {

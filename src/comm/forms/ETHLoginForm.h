@@ -84,7 +84,9 @@ class TETHLoginForm : public QDialog {
   explicit TETHLoginForm(QWidget* Parent = nullptr);
   ~TETHLoginForm() override;
 
-  // The drives of the latest scan and the view settings' "LoginConfig" (or none).
+  // The drives of the latest scan and the view settings' "LoginConfig" (or none). A drive
+  // at an address listed before keeps its login ID (the shell carried it over); the
+  // others start with the default one.
   void Initialize(const TETHDeviceList& Devices, const TSLNamedCollection* LoginConfig);
   int GetNumOfLines() const { return static_cast<int>(LineList.size()); }
   void SetLineVisibility(int Index, bool Visible, const QColor& Colour);
@@ -98,6 +100,9 @@ class TETHLoginForm : public QDialog {
 
   // Set by "Scan Again", cleared by the shell before each showing.
   bool FScanAgain = false;
+  // Whether the shell can install firmware on a drive of the list; without it "Install
+  // FW on Selected" stays disabled.
+  bool FInstallAvailable = false;
   AnsiString FUserName = "User";
 
   // A line's edits and check box store into their drive.

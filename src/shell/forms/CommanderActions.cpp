@@ -61,7 +61,7 @@ const TActionSpec ActionSpecs[] = {
     // File
     {"LoginAct", "&Login", "MenuCap_Login", "Ctrl+L"},
     {"acCreateOffline", "Create Offline", "MenuCap_CreateOffline", ""},
-    {"ETHScanningAct", "Scanning via &Ethernet", "MenuCap_ScanningEth", "Ctrl+E"},
+    {"ETHScanningAct", "Scanning via &Ethernet", "MenuCap_ScanningEth", "Ctrl+E", arCanStartScanning},
     {"LogoutAct", "Log&out", "MenuCap_Logout", "Ctrl+T", arLogout},
     {"AcOpen2", "&Import", "MenuCap_Import", "Ctrl+Alt+I", arImport},
     {"AcSave2", "&Export", "MenuCap_Export", "Ctrl+Alt+E", arExport},
@@ -405,6 +405,10 @@ void TTreeAppForm::CreateTreePopup() {
   connect(TreePopup, &QMenu::aboutToShow, this, [this] { TreePopupPopup(); });
   connect(MainTreeView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { TreePopup->popup(MainTreeView->viewport()->mapToGlobal(At)); });
+  // A double click on the root scans, where a scan can start.
+  connect(MainTreeView, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (MainTreeView->Selected() && MainTreeView->Selected() == MainTreeView->TopNode()) Action("ETHScanningAct")->trigger();
+  });
   MainTreeView->installEventFilter(this);
 }
 
@@ -442,6 +446,7 @@ void TTreeAppForm::ConnectCommands() {
   };
   // File
   on("LoginAct", [this] { MainForm->CreateDevice(this, "VorlixOnline"); });
+  on("ETHScanningAct", [] { MainForm->StartETHScanning(); });
   on("acCreateOffline", [this] {
     const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
     MainForm->CreateDevice(this, shift ? "VorlixCreateOfflineOldRel" : "VorlixCreateOffline");
@@ -601,6 +606,7 @@ TCommanderState TTreeAppForm::CurrentState() const {
   const TDeviceManager* manager = DeviceManager();
   state.OnlineDeviceExists = manager->GetDeviceOnlineExists();
   state.Beautifulview = Settings().Beautifulview;
+  state.ScanPossible = MainForm->CanStartScanning();
   if (TTreeNode* node = MainTreeView->Selected()) {
     state.RootSelected = node == MainTreeView->TopNode();
     state.HasChildren = node->Count() > 0 || node->Data()->Model()->GetChildCount() > 0;

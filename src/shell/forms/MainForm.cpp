@@ -15,8 +15,10 @@
 #include "comm/CommPortManager.h"
 #include "comm/SharedLinkState.h"
 #include "comm/TalkServer.h"
+#include "comm/forms/AdapterForm.h"
 #include "comm/forms/CommTestForm.h"
 #include "comm/forms/DeviceLoginDialog.h"
+#include "comm/forms/ETHLoginForm.h"
 #include "comm/forms/TestWindow.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"
@@ -53,6 +55,7 @@
 #include "runtime/Translations.h"
 #include "runtime/forms/DebugWindow.h"
 #include "runtime/forms/LogWindows.h"
+#include "shell/ScanServer.h"
 #include "runtime/forms/UserSettingsForm.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/ScriptClassTable.h"
@@ -665,6 +668,7 @@ void TMainForm::FormClose() {
     guarded([this] { WriteOscilloscopeDefaults(); });
     guarded([this] { WriteLoginConfig(); });
   }
+  guarded([this] { StopScanServers(); });
   guarded([] { TerminateOurThreads(); });
 }
 

@@ -14,10 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "comm/AdapterList.h"
 #include "comm/LoginShell.h"
 #include "platform/TextConversion.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/Tasks.h"
+#include "shell/ETHScan.h"
 #include "shell/ViewSettings.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
@@ -26,21 +28,26 @@ class QAction;
 
 namespace vt {
 
+class TAdapterForm;
 class TApplicationViewFactory;
 class TCheckListDialog;
 class TConfWizard;
 class TDeviceInfoFormFactory;
 class TDevice;
 class TDeviceLoginDialog;
+class TETHLoginForm;
 class TLoginInfoForm;
 class TMenuList;
+class TScanForm;
+class TScanServer;
+struct TDatagram;
 class TScriptTaskInterface;
 class TTreeAppForm;
 class TUpdateChecks;
 class TWindowRegistry;
 
-// The main state machine's states; the Ethernet scan's, the workspace's and the install's
-// have no case yet.
+// The main state machine's states; the workspace's have no case yet, nor stEndBlinking, which
+// nothing sets.
 enum TMainState : std::uint8_t {
   stStartup, stReady, stOpenDevice, stOpenDeviceOffline, stOpenDeviceOfflineDragAndDrop, stAutoOpenDevice,
   stWaitDevice, stShutDown, stOpenDeviceWithPar, stOpenDeviceOfflineDict, stSendLoginCmd, stCANWaitScanDevice,
@@ -113,8 +120,15 @@ class TMainForm : public TLoginShell {
   bool SetMainStatestWait(TDevice* Device);
   // The login dialog's side.
   void StartETHScanning() override;
+  // Only in stReady and stGetComBaudrate: the blink request to the drive's address.
   void BlinkETH(std::uint32_t Address) override;
   void BlinkETHv6(const WideString& Address) override;
+  bool CanStartScanning() const { return MainState == stReady; }
+  // Every datagram of either scan server, on the GUI thread: a drive's answer counts
+  // only while the machine waits for answers.
+  void UDPRead(const TDatagram& Datagram);
+  // The scan list's modal result into the next state.
+  void ScanListResult(int Result);
   void SendBaudRate() override;
   void ResetSendBaudrate() override;
   int EthDefaultPort() const override { return Settings.EthDefaultPort; }
@@ -171,6 +185,22 @@ class TMainForm : public TLoginShell {
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
   // The general check-list dialog, for whoever needs one.
   std::unique_ptr<TCheckListDialog> CheckListDialog;
+  // The Ethernet scan's windows (none with "NoForm"), its drive lists and its servers,
+  // which are made at the first scan or blink and live until exit.
+  std::unique_ptr<TAdapterForm> AdapterForm;
+  std::unique_ptr<TScanForm> ScanForm;
+  std::unique_ptr<TETHLoginForm> ETHLoginForm;
+  TETHScanLists ScanLists;
+  std::unique_ptr<TScanServer> FIDUdpServer, FIDUdpServer_v6;
+  TAdapterInfo FAdapterInfo;
+  int FScanIpVersion = 4;
+  int ScanCounter = 0;
+  std::size_t NoLoggedETHDevIndex = 0;
+  bool BlinkingFlag = false;
+  // The drive chosen for a firmware install.
+  int FIpVersion = 4;
+  std::uint32_t FIpv4 = 0;
+  AnsiString FIpv6String;
 
   TViewSettings Settings;
   TMainState MainState = stStartup;
@@ -234,6 +264,30 @@ class TMainForm : public TLoginShell {
   void CreateDeviceOfflineStep(bool OldRelease);
   void WaitDeviceStep(TMxTask* Task);
   void LoadStartedOffline(TDevice* Device);
+  // A device that has started: loaded when offline, filed, reported; the machine goes on
+  // to Next.
+  void FileStartedDevice(TDevice* Device, TMainState Next);
+  // ---- The Ethernet scan's states (ETHScanStates.cpp) ----
+  void CreateScanWindows();
+  void ETHScanForDevicesStep();
+  void SendBroadcastStep(TMxTask* Task);
+  void WaitETHScanDeviceStep();
+  void ETHScanLoginStep(TMxTask* Task);
+  void ChooseInstallDrive();
+  void LoginScannedDrives(bool OnlyTicked);
+  void BlinkingStep(TMxTask* Task);
+  void ETHScanOpenDeviceStep();
+  void ETHScanWaitDeviceStep(TMxTask* Task);
+  // The state of the next drive to log in to, or stReady after the last.
+  TMainState NextScannedDrive();
+  void InstallStep();
+  // The server of the IP version, made and activated when missing.
+  TScanServer& ScanServer(int IpVersion);
+  void FillLoggedETHDevices();
+  // Sends the request on the chosen adapter: IPv6 on its paired link-local address to
+  // the all-nodes address, IPv4 to its broadcast address.
+  void SendScanRequest(const std::string& Request);
+  void StopScanServers();
   // The shared steps.
   void ChooseDeviceName();
   TDevice* NewDevice(const AnsiString& Name, const AnsiString& Profile);

@@ -103,6 +103,7 @@ void TMainForm::CreateLoginWindows() {
   LoginInfoForm->OnAbort = [this] { FLoginAbortRequest = true; };
   vt::InstallLoginWindows(*LoginInfoForm);
   ConfWizard = std::make_unique<TConfWizard>();
+  CreateScanWindows();
 }
 
 WideString TMainForm::ExecuteOpenDialog(const WideString& InitialDir, const WideString& Filter,
@@ -235,10 +236,6 @@ void TMainForm::StartETHScanning() {
   }
 }
 
-// The Ethernet scan and blink come with the scan's datagrams.
-void TMainForm::BlinkETH(std::uint32_t) { LogWarning("Blink: the Ethernet scan is not available"); }
-void TMainForm::BlinkETHv6(const WideString&) { LogWarning("Blink: the Ethernet scan is not available"); }
-
 void TMainForm::SendBaudRate() {
   if (MainState == stReady) MainState = stprepSendComBaudrate;
 }
@@ -319,17 +316,21 @@ void TMainForm::MainExecute(TMxTask* Task) {
           StartETHScanning();
         }
         return;
-      case stETHScanForDevices:
-        // Until the scan's datagrams exist the request ends here, so the machine stays usable.
-        LogWarning("MainExecute: the Ethernet scan is not available");
-        MainState = stReady;
-        return;
+      case stETHScanForDevices: return ETHScanForDevicesStep();
+      case stSendBroadcast: return SendBroadcastStep(Task);
+      case stWaitETHScanDevice: return WaitETHScanDeviceStep();
+      case stETHScanLogin: return ETHScanLoginStep(Task);
+      case stBlinking: return BlinkingStep(Task);
+      case stETHScanOpenDevice: return ETHScanOpenDeviceStep();
+      case stETHScanWaitDevice: return ETHScanWaitDeviceStep(Task);
+      case stInstall: return InstallStep();
       default:
         return;
     }
   } catch (const std::exception& e) {
     // The opening states that the user started by hand show why they failed.
-    if (state == stOpenDevice || state == stCreateDeviceOffline || state == stCreateDeviceOfflineOldRel)
+    if (state == stOpenDevice || state == stCreateDeviceOffline || state == stCreateDeviceOfflineOldRel ||
+        state == stSendBroadcast || state == stETHScanWaitDevice)
       MessageDlg(Utf8ToWide(e.what()), mtError, MsgDlgButton(mbOK));
     LogError(Format("%s.MainExecute: %s", ClassName(), e.what()));
     if (state == stOpenDevice) VXC_Name.clear();
@@ -562,13 +563,7 @@ void TMainForm::WaitDeviceStep(TMxTask* Task) {
   }
   const bool relogin = DeviceManager()->FReloginFlag;
   switch (device->State()) {
-    case dstStarted:
-      OpenBrackets();
-      if (device->DeviceType() == dtOffline) LoadStartedOffline(device);
-      MainState = stReady;
-      FinishStartedDevice();
-      ReportSuccess();
-      return;
+    case dstStarted: return FileStartedDevice(device, stReady);
     case dstError:
       OpenBrackets();
       ReportFailure();
@@ -583,6 +578,14 @@ void TMainForm::WaitDeviceStep(TMxTask* Task) {
       else
         WaitForSignal(Task, MxLongestWait);
   }
+}
+
+void TMainForm::FileStartedDevice(TDevice* Device, TMainState Next) {
+  OpenBrackets();
+  if (Device->DeviceType() == dtOffline) LoadStartedOffline(Device);
+  MainState = Next;
+  FinishStartedDevice();
+  ReportSuccess();
 }
 
 void TMainForm::LoadStartedOffline(TDevice* Device) {

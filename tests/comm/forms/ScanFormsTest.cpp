@@ -60,7 +60,10 @@ class ScanFormsTest : public RuntimeTest {
     return list;
   }
   TETHLoginForm& Show() {
-    if (!Form) Form = std::make_unique<TETHLoginForm>();
+    if (!Form) {
+      Form = std::make_unique<TETHLoginForm>();
+      Form->FInstallAvailable = true;
+    }
     Form->Initialize(List(), nullptr);
     return *Form;
   }
@@ -114,6 +117,11 @@ TEST_F(ScanFormsTest, ButtonsFollowTheChecksAndLoginStates) {
   EXPECT_FALSE(Button("InstallBtn")->isEnabled());
   for (int i = 1; i < 3; ++i) QTest::mouseClick(Form->GetLine(i).LoginChk, Qt::LeftButton);
   EXPECT_TRUE(Button("InstallBtn")->isEnabled());
+  // Without the shell's install the button stays off.
+  Form->FInstallAvailable = false;
+  Show();
+  EXPECT_FALSE(Button("InstallBtn")->isEnabled());
+  Form->FInstallAvailable = true;
   // Only a drive logged in elsewhere, checked by the scan: blink yes, login and install no.
   for (auto& d : Devices) d->Checked = false;
   Devices[3]->Checked = true;
@@ -171,6 +179,13 @@ TEST_F(ScanFormsTest, LoginIDsAreUpperCasedAndPasswordsKept) {
   password->setText("secret");
   emit password->editingFinished();
   EXPECT_EQ(Devices[0]->Password, "secret");
+  // Listed again (the shell carried the choices over), the drive keeps its login ID; a
+  // drive new to the list starts with the default one.
+  Add("10.0.0.2").UserID = "GUEST";
+  Show();
+  EXPECT_EQ(Devices[0]->UserID, "SERVICE");
+  EXPECT_EQ(Devices[1]->UserID, "User");
+  EXPECT_EQ(Form->GetLine(0).UserIDEdt->text().toStdString(), "SERVICE");
 }
 
 TEST_F(ScanFormsTest, ShrinkingListHidesLinesAndShowsThemAgain) {

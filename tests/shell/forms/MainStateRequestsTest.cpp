@@ -3,11 +3,15 @@
 // the baud-rate tool's release moves only its own hold on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Launcher.h"
 #include "OnlineDevicesFixture.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
@@ -131,6 +135,25 @@ TEST_F(MainStateRequests, CreatingOfflineWithoutTheFirmwareScriptIsRefused) {
   EXPECT_EQ(shown, std::vector<std::string>{"Firmware script file missing!"});
   EXPECT_EQ(form.MainState, stReady);
   EXPECT_EQ(DeviceManager()->GetDeviceCount(), 0);
+}
+
+// The login dialog's blink reaches the drive only while the machine is ready or the
+// serial port is being handed back (IPv4 and IPv6 alike); during a login it sends nothing.
+TEST_F(MainStateRequests, BlinkOnlyWhenReady) {
+  drivesim::TDriveSim sim({"--udp4=127.0.57.71:20000"});
+  const auto blinks = [&] {
+    const std::vector<std::string> lines = sim.LogLines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" blink: ") != l.npos; });
+  };
+  TMainForm form(u"/nonexistent/vorlixtalk", {});
+  for (const TMainState state : {stWaitDevice, stETHScanOpenDevice, stETHScanLogin, stReady, stGetComBaudrate}) {
+    form.MainState = state;
+    form.BlinkETH(0x7F003947);  // 127.0.57.71
+    // No drive listens on ::1 port 20000 here: the send must simply not fail.
+    form.BlinkETHv6(u"::1");
+  }
+  for (int i = 0; i < 200 && blinks() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(blinks(), 2);
 }
 
 }  // namespace
