@@ -3,6 +3,7 @@
 
 #include "scripting/BlockTransferScripts.h"
 #include "scripting/CommScriptClass.h"
+#include "scripting/DeviceScript.h"
 #include "scripting/ETHPortScriptClasses.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
@@ -29,6 +30,7 @@ const struct {
     {"Comm", MakeScriptClass<TCommScriptClass>},
     {"ETHComPort", MakeScriptClass<TETHPortScriptClass>},
     {"ETHComPort_v6", MakeScriptClass<TETHPortScriptClass_v6>},
+    {"Device", MakeScriptClass<TDeviceScriptClass>},
     {"FileDialog", nullptr},
     {"Form", nullptr},
     {"LogFile", MakeScriptClass<TLogFileScriptClass>},

@@ -51,4 +51,9 @@ inline constexpr int kLogProgressPanelHeight = 57;
 // than a drive's flash.
 inline constexpr std::int64_t kMaxScriptBlockBytes = 16 * 1024 * 1024;
 
+// The UDP port of the drives that scripts create devices for.
+inline constexpr std::uint32_t DeviceScriptPort = 20000;
+// How long (ms) "OpenDevice" holds a script when the main state machine refused the device.
+inline constexpr std::int32_t OpenDeviceRefusedWait = 1000;
+
 }  // namespace vt

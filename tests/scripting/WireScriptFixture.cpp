@@ -14,20 +14,42 @@
 
 namespace vt::test {
 
-void WireScriptTest::SetUp() {
-  TalkServiceFixture::SetUp();
-  Start();
+TDriveScripts::TDriveScripts(TStorageEnvironment& AStorage, TStepUntil AStepUntil)
+    : Storage(AStorage), StepUntil(std::move(AStepUntil)) {
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
-  StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-  RegisterScriptClasses(*StorageManager);
+  TheStorageManager().AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+  RegisterScriptClasses(TheStorageManager());
   if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
 }
 
-// The scripts' objects go before the devices whose services they use.
-void WireScriptTest::TearDown() {
+TDriveScripts::~TDriveScripts() {
   Tasks.clear();
   RefObjManager().PurgeAutoReleasePool();
   InstallScriptTaskManager(nullptr);
+}
+
+std::string TDriveScripts::Run(const std::string& Text) {
+  const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
+  Storage.WriteFile(file, "[B " + Text + " ]");
+  auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
+  Tasks.emplace_back(task);
+  bool finished = false;
+  task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+  task->LoadScript((Storage.Folder / file).string());
+  task->Start();
+  if (!StepUntil([&] { return finished; })) return "(still running) ";
+  task->OnFinished = nullptr;
+  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
+}
+
+void WireScriptTest::SetUp() {
+  TalkServiceFixture::SetUp();
+  Start();
+  Scripts = std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
+}
+
+void WireScriptTest::TearDown() {
+  Scripts.reset();
   Stop();
   TalkServiceFixture::TearDown();
 }
@@ -40,20 +62,6 @@ void WireScriptTest::LogIn(std::vector<std::string> Options) {
   Talk = NewService(udp ? Udp4Link(*Sim) : PtyLink(*Sim), "guest", "");
   StartUp(Talk, {dsStarting, dsStarted});
   Before = FramesIn(*Sim, Drive).size();
-}
-
-std::string WireScriptTest::Run(const std::string& Text) {
-  const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
-  WriteFile(file, "[B " + Text + " ]");
-  auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
-  Tasks.emplace_back(task);
-  bool finished = false;
-  task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
-  task->LoadScript((Folder / file).string());
-  task->Start();
-  if (!StepUntil([&] { return finished; })) return "(still running)";
-  task->OnFinished = nullptr;
-  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
 }
 
 void WireScriptTest::Abandon(const std::string& Text) {
