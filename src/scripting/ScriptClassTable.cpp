@@ -10,6 +10,7 @@
 #include "scripting/PCapPortScriptClass.h"
 #include "scripting/PrintScript.h"
 #include "scripting/TalkInterfaceScript.h"
+#include "scripting/UnitServiceScript.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -35,9 +36,11 @@ const struct {
     {"Form", nullptr},
     {"LogFile", MakeScriptClass<TLogFileScriptClass>},
     {"LogMemo", nullptr},
+    {"ModuleService", MakeScriptClass<TModuleServiceScriptClass>},
     {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
     {"TalkInterface", MakeScriptClass<TTalkScriptClass>},
     {"Timer", MakeScriptClass<TTimerScriptClass>},
+    {"UnitService", MakeScriptClass<TUnitScriptClass>},
     {"EventDispatcher", MakeScriptClass<TEventDispatcherScriptClass>},
     {"PrintService", MakeScriptClass<TPrintScriptClass>},
     {"PCapPort", MakeScriptClass<TPCapPortScriptClass>},
