@@ -8,6 +8,7 @@
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
 #include "scripting/PCapPortScriptClass.h"
+#include "scripting/ParameterServiceScript.h"
 #include "scripting/PrintScript.h"
 #include "scripting/TalkInterfaceScript.h"
 #include "scripting/UnitServiceScript.h"
@@ -36,6 +37,7 @@ const struct {
     {"Form", nullptr},
     {"LogFile", MakeScriptClass<TLogFileScriptClass>},
     {"LogMemo", nullptr},
+    {"ParameterService", MakeScriptClass<TParameterServiceScriptClass>},
     {"ModuleService", MakeScriptClass<TModuleServiceScriptClass>},
     {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
     {"TalkInterface", MakeScriptClass<TTalkScriptClass>},

@@ -56,4 +56,8 @@ inline constexpr std::uint32_t DeviceScriptPort = 20000;
 // How long (ms) "OpenDevice" holds a script when the main state machine refused the device.
 inline constexpr std::int32_t OpenDeviceRefusedWait = 1000;
 
+// A "ParameterService" call that waits for the service looks this often (ms) whether the
+// service still runs: one that stopped or failed would never continue it.
+inline constexpr std::int32_t kParameterServicePoll = 250;
+
 }  // namespace vt

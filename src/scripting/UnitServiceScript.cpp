@@ -3,25 +3,15 @@
 
 #include "devices/DeviceManager.h"
 #include "parameters/UnitSystems.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
 #include "sl/interpreter/ContextInterface.h"
 
 namespace vt {
 
-template <class T>
-T& DeviceServiceOf(const AnsiString& DeviceName, const AnsiString& ServiceName) {
+TDeviceService& FindDeviceService(const AnsiString& DeviceName, const AnsiString& ServiceName) {
   TDeviceManager* manager = DeviceManager();
-  if (!manager) throw Exception("DeviceServiceOf: no device manager");
-  auto* service = dynamic_cast<T*>(manager->GetService(DeviceName, ServiceName));
-  if (!service)
-    throw Exception(Format("DeviceServiceOf: service '%s' of device '%s' has another class", ServiceName.c_str(),
-                           DeviceName.c_str()));
-  return *service;
+  if (!manager) throw Exception("FindDeviceService: no device manager");
+  return *manager->GetService(DeviceName, ServiceName);
 }
-
-template TUnitService& DeviceServiceOf<TUnitService>(const AnsiString&, const AnsiString&);
-template TModuleService& DeviceServiceOf<TModuleService>(const AnsiString&, const AnsiString&);
 
 namespace {
 

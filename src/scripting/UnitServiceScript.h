@@ -6,6 +6,8 @@
 
 #include "devices/services/ModuleService.h"
 #include "parameters/UnitService.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "runtime/Services.h"
 #include "sl/interpreter/NativeScriptClass.h"
 
@@ -13,10 +15,17 @@ namespace vt {
 
 class TContextInterface;
 
-// The device's service ServiceName as the class T. Raises the device manager's and the
-// device's look-up errors, and "%s: service '%s' of device '%s' has another class".
+// The device's service ServiceName. Raises the device manager's and the device's look-up
+// errors.
+TDeviceService& FindDeviceService(const AnsiString& DeviceName, const AnsiString& ServiceName);
+// The same as the class T; raises "DeviceServiceOf: service '%s' of device '%s' has
+// another class".
 template <class T>
-T& DeviceServiceOf(const AnsiString& DeviceName, const AnsiString& ServiceName);
+T& DeviceServiceOf(const AnsiString& DeviceName, const AnsiString& ServiceName) {
+  if (auto* service = dynamic_cast<T*>(&FindDeviceService(DeviceName, ServiceName))) return *service;
+  throw Exception(Format("DeviceServiceOf: service '%s' of device '%s' has another class", ServiceName.c_str(),
+                         DeviceName.c_str()));
+}
 
 class TUnitScriptObject {
  public:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ParameterDriveFixture.h"
+#include "devices/ImportWarnings.h"
 #include "WireScriptFixture.h"
 
 namespace vt::test {
@@ -20,8 +21,10 @@ class DeviceScriptTest : public ParameterDriveFixture {
     Scripts = std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
   }
   void TearDown() override {
-    Scripts.reset();
+    Scripts->FreeTasks();
+    ImportWarnings().Clear();  // a load's warnings are the program's, not the test's
     ParameterDriveFixture::TearDown();
+    Scripts.reset();
   }
 
   std::string Run(const std::string& Text) { return Scripts->Run(Text); }

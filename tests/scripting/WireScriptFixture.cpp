@@ -22,9 +22,13 @@ TDriveScripts::TDriveScripts(TStorageEnvironment& AStorage, TStepUntil AStepUnti
   if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
 }
 
-TDriveScripts::~TDriveScripts() {
+void TDriveScripts::FreeTasks() {
   Tasks.clear();
   RefObjManager().PurgeAutoReleasePool();
+}
+
+TDriveScripts::~TDriveScripts() {
+  FreeTasks();
   InstallScriptTaskManager(nullptr);
 }
 
@@ -37,7 +41,7 @@ std::string TDriveScripts::Run(const std::string& Text) {
   task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
   task->LoadScript((Storage.Folder / file).string());
   task->Start();
-  if (!StepUntil([&] { return finished; })) return "(still running) ";
+  if (!StepUntil([&] { return finished; })) return "(still running)";
   task->OnFinished = nullptr;
   return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
 }

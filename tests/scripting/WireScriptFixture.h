@@ -20,7 +20,9 @@ class TDriveScripts {
  public:
   using TStepUntil = std::function<bool(const std::function<bool()>&)>;
   TDriveScripts(TStorageEnvironment& Storage, TStepUntil StepUntil);
-  // The scripts' objects go before the devices whose services they use.
+  // The scripts' objects go before the devices whose services they use, the task
+  // manager after them: the services' own script tasks leave it as they go.
+  void FreeTasks();
   ~TDriveScripts();
   // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL
   // text, or its error.
