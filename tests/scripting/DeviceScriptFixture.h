@@ -50,4 +50,21 @@ class DeviceScriptTest : public ParameterDriveFixture {
   std::unique_ptr<TDriveScripts> Scripts;
 };
 
+// A device of the online profile logged in to a UDP drive, stopped before the drive goes.
+class LoggedInScriptTest : public DeviceScriptTest {
+ protected:
+  void SetUp() override {
+    DeviceScriptTest::SetUp();
+    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
+    Device = LoginDevice(Udp4Link(*Sim));
+    NewFrames(*Sim, "udp4-0");  // the login's parameter frames are not the test's
+  }
+  void TearDown() override {
+    StopDevice(Device);
+    DeviceScriptTest::TearDown();
+  }
+
+  TDevice* Device = nullptr;
+};
+
 }  // namespace vt::test

@@ -8,24 +8,12 @@
 namespace vt::test {
 namespace {
 
-class ParameterServiceScriptTest : public DeviceScriptTest {
+class ParameterServiceScriptTest : public LoggedInScriptTest {
  protected:
-  void SetUp() override {
-    DeviceScriptTest::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    Device = LoginDevice(Udp4Link(*Sim));
-    NewFrames(*Sim, "udp4-0");
-  }
-  void TearDown() override {
-    StopDevice(Device);
-    DeviceScriptTest::TearDown();
-  }
   // P: a parameter service object connected to the device; c: catches a standard error.
   std::string Prelude() const {
     return "/P Create:ParameterService def '" + Device->Name() + "' P.Connect /c [B [B /Msg get] tryexcept] def ";
   }
-
-  TDevice* Device = nullptr;
 };
 
 // UPID 4096 holds 1000 increments of 0.001 mm: "1" in the device's metric system.

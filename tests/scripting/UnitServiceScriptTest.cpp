@@ -9,21 +9,10 @@
 namespace vt::test {
 namespace {
 
-class UnitServiceScriptTest : public DeviceScriptTest {
+class UnitServiceScriptTest : public LoggedInScriptTest {
  protected:
-  void SetUp() override {
-    DeviceScriptTest::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    Device = LoginDevice(Udp4Link(*Sim));
-  }
-  void TearDown() override {
-    StopDevice(Device);
-    DeviceScriptTest::TearDown();
-  }
   // U: a unit service object connected to the device.
   std::string Prelude() const { return "/U Create:UnitService def '" + Device->Name() + "' U.Connect "; }
-
-  TDevice* Device = nullptr;
 };
 
 // UUID 5 is the bundled position unit: 1E-6 m, 0.001 mm per increment. The system name
