@@ -65,6 +65,16 @@ TEST_F(ParameterServiceScriptTest, DiscardModifySendsNothing) {
   EXPECT_EQ(DriveValue(*Sim, 4096), "E8 03");
 }
 
+// A second Connect replaces the first: the provider has one client more, not two.
+TEST_F(ParameterServiceScriptTest, ConnectTwiceLeavesOneConnection) {
+  TServiceProvider& provider = Device->Sibling<TParameterService>("ParameterService")->Provider();
+  const int before = provider.GetClientCount();
+  EXPECT_EQ(Run("/P Create:ParameterService def '" + Device->Name() + "' P.Connect '" + Device->Name() +
+                "' P.Connect /Kept P def 4096 P.GetIntValue"),
+            "1000");
+  EXPECT_EQ(provider.GetClientCount(), before + 1);
+}
+
 // A failed answer ends the read; the value it did not bring is no value.
 TEST_F(ParameterServiceScriptTest, AFailedReadEnds) {
   Sim->Set("error-status=0xA4");
