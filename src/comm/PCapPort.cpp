@@ -9,6 +9,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -17,10 +18,9 @@ namespace {
 constexpr int MacSize = 6;
 
 int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  throw EConvertError(Format("'%c' is not a valid hexadecimal digit", C));
+  const int digit = HexDigitValue(C);
+  if (digit < 0) throw EConvertError(Format("'%c' is not a valid hexadecimal digit", C));
+  return digit;
 }
 
 std::uint64_t MacAt(const unsigned char* Bytes) {

@@ -1,8 +1,11 @@
 // The serial test window's frames and checksums; see SerialTestTool.h.
 #include "comm/SerialTestTool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -39,8 +42,7 @@ constexpr auto CRCTable = ForwardTable();
 int HexPair(std::string_view Text) {
   int value = 0;
   for (char c : Text.substr(0, 2)) {
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-    value = value * 16 + digit;
+    value = value * 16 + std::max(0, HexDigitValue(c));  // a stray character counts as 0
   }
   return value;
 }

@@ -54,6 +54,8 @@ void TOsciService::VariableClientExecute(TServiceClient* Client) {
   } catch (const std::exception& e) {
     LogError(std::string("TOsciService.VariableClientExecute: ") + e.what());
     ShowMessage(OsciErrorText);
+    // Without the drive's time the recording cannot go on: end it rather than wait.
+    EndRecording(1);
   }
   Client->Release();
 }
@@ -67,16 +69,16 @@ void TOsciService::VariableClientUpdate(TServiceClient*) {
     LogError(std::string("TOsciService.VariableClientUpdate: ") + e.what());
     ShowMessage(OsciErrorText);
   }
-  FServiceProvider.EndOfUpdate();
+  EndProviderUpdate();
   Wake();
 }
 
 void TOsciService::TakeDriveTime() {
   const std::optional<std::int64_t> hours = Counter(FVariableService->FindVariable(HourCounter));
-  if (!hours) return;
+  const std::optional<std::int64_t> ms = Counter(FVariableService->FindVariable(MillisecondCounter));
+  if (!hours || !ms) return;  // half a time would date the recording wrongly
   FDriveHourAct = static_cast<std::int32_t>(*hours);
-  if (const std::optional<std::int64_t> ms = Counter(FVariableService->FindVariable(MillisecondCounter)))
-    FDriveSecondAct = static_cast<std::int32_t>(RoundToInteger(static_cast<double>(*ms) * MilliSeconds));
+  FDriveSecondAct = static_cast<std::int32_t>(RoundToInteger(static_cast<double>(*ms) * MilliSeconds));
   const std::int64_t elapsed =
       (static_cast<std::int64_t>(FDriveHourAct) - FDriveHour) * 3600 + FDriveSecondAct - FDriveSecond;
   if (FCurrentClient) {

@@ -201,6 +201,10 @@ class TOsciService : public TDeviceService {
   void UnknownVersion();
   // The end of a recording: its state, text and notice, released; wsReady.
   void EndRecording(std::int32_t Notify);
+  // The provider's updates this sequence began: every way a recording ends closes them,
+  // else the clients are never told of data again.
+  void BeginProviderUpdate();
+  void EndProviderUpdate();
   void FinishRecording();
   // The start-up's end: the default recordings, dsStarted.
   void StartedOnce();
@@ -246,6 +250,7 @@ class TOsciService : public TDeviceService {
   std::int32_t FDriveHour = 0, FDriveSecond = 0;
   std::int32_t FDriveHourAct = 0, FDriveSecondAct = 0;
   bool FTriggerOccured = false;
+  int FOpenUpdates = 0;
   std::int32_t FFirstValuePos = 0, FTriggerPos = 0, FSampledSize = 0;
   bool AbortRequest = false;
   bool ContinuousMode = false;

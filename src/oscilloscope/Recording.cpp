@@ -218,6 +218,11 @@ void TOsciClient::Abort() {
 void TOsciClient::OsciClientExecute(TMxTask* Sender) {
   ClientSignal.SetReady(false);
   Sender->WaitFor(&ClientSignal, MxNoTimeout);
+  // A failing notice must not end the task: the recording could never start again.
+  OsciGuarded("TOsciClient.OsciClientExecute", [this] { RunPending(); });
+}
+
+void TOsciClient::RunPending() {
   if (FStartPending && ClientState == csStart && IsCurrentClient()) {
     FStartPending = false;
     FOsciService->Start();

@@ -146,6 +146,7 @@ class TOsciClient {
   // The recording's task "OsciClient": starts the recording when the service grants it,
   // or ends a request that was aborted before.
   void OsciClientExecute(TMxTask* Sender);
+  void RunPending();
 
   TMxSignal AccessSignal;
   TMxSignal ClientSignal;  // wakes the task

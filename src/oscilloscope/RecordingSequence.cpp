@@ -153,10 +153,10 @@ void TOsciService::Step() {
     case wsInitDone: return StartedAfterReadBack();
     case wsAbort: return ActRequest(ScopeActPayload(saAbort));
     case wsGetDriveTimeRequest:
-      FServiceProvider.BeginUpdate();
+      BeginProviderUpdate();
       return FVariableClient->Request();
     case wsGetDriveTime:
-      FServiceProvider.BeginUpdate();
+      BeginProviderUpdate();
       WorkState = wsReadData;
       return Wake();
     case wsReadData:
@@ -520,7 +520,7 @@ void TOsciService::EvaluateRecordingRead(const std::string& Data) {
         WorkState = wsGetDriveTimeRequest;
         return;
       }
-      FServiceProvider.BeginUpdate();
+      BeginProviderUpdate();
       WorkState = wsReadData;
       return;
     default: return;
@@ -767,16 +767,29 @@ void TOsciService::FinishRecording() {
     client.Release();
   } else {
     WorkState = wsSetTrigMode;
+    FTriggerOccured = false;  // the next cycle waits for a trigger of its own
     --PointerIndex;
     client.FStatusInfo = "Waiting for trigger";
     Wake();
   }
   StartedOnce();
+  EndProviderUpdate();
+}
+
+void TOsciService::BeginProviderUpdate() {
+  FServiceProvider.BeginUpdate();
+  ++FOpenUpdates;
+}
+
+void TOsciService::EndProviderUpdate() {
+  if (FOpenUpdates == 0) return;
+  --FOpenUpdates;
   FServiceProvider.EndOfUpdate();
 }
 
 void TOsciService::EndRecording(std::int32_t Notify) {
   WorkState = wsReady;
+  while (FOpenUpdates > 0) EndProviderUpdate();
   if (TOsciClient* client = FCurrentClient) {
     client->ClientState = csReady;
     client->FStatusInfo = ReadyText;

@@ -88,12 +88,14 @@ void TMxTaskLock::Defer(const std::shared_ptr<TMxWakeTarget>& Target) {
 
 // ---- Timers ----
 
-TMxTimer::~TMxTimer() {
+// A handler running on the timer thread must not outlive its timer.
+TMxTimer::~TMxTimer() { StopAndWait(); }
+
+void TMxTimer::StopAndWait() {
   TMxTimerQueue& q = MxTimerQueue();
   std::unique_lock lock(q.ProtectTimerQueue);
   if (FPending) q.RemoveTimer(this);
   ++FStartCount;
-  // A handler running on the timer thread must not outlive its timer.
   q.FFiringDone.wait(lock, [&] { return q.FFiring != this || q.IsCurrentThread(); });
 }
 
@@ -247,7 +249,10 @@ TMxTask::~TMxTask() {
     Kill();
   } catch (...) {
   }
-  Timer.reset();  // without the task lock: a time-out in progress needs it to finish
+  // Without the task lock: a time-out in progress needs it to finish. The handler reads
+  // the timer's pointer, so it must be over before the pointer is cleared.
+  Timer->StopAndWait();
+  Timer.reset();
 }
 
 AnsiString TMxTask::StateText() const {

@@ -97,6 +97,9 @@ class TMxTimer {
   void Initialize(std::int64_t Interval, bool Cyclic, bool AutoStart);
   void Start();
   void Stop();
+  // Stop, and when the handler runs on the timer thread, wait for its end: after it the
+  // handler neither runs nor will run until the next start.
+  void StopAndWait();
   // Milliseconds until expiry; 0 once expired.
   std::int64_t Remaining() const;
   bool Pending() const;

@@ -136,7 +136,9 @@ TEST(PCapPort, LiveOnLoopback) {
   if (!port.IsOpen()) GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW: " << error;
   EXPECT_FALSE(opened);
   EXPECT_EQ(mac, 0xFFFFu);
-  EXPECT_FALSE(port.ReceivePacket(0x0A0B0C0D0E0FULL, 0));
+  // Loopback carries other programs' traffic too, so a pass may read frames: none of them
+  // is ours until we send it.
+  port.ReceivePacket(0x0A0B0C0D0E0FULL, 0);
   EXPECT_FALSE(port.Received());
   // Other programs' loopback traffic can overrun the capture ring before a pass drains it,
   // so the frame is sent again until one copy is read back.

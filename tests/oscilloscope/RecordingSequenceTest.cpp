@@ -336,6 +336,27 @@ TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
   EXPECT_TRUE(client->FValidData);
 }
 
+// A continuous recording whose next round the drive refuses ends without data: the data
+// of the round before is not uploaded again as a new recording.
+TEST_F(RecordingSequence, ARefusedNextRoundEndsAContinuousRecording) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* client = SignalRecording(*service, 100, 2);
+  ASSERT_NE(client, nullptr);
+  client->FGeneralSettings->FAcqMode = amContinuous;
+  std::vector<std::int32_t> notices;
+  client->FOnNotifyAction = [&](std::int32_t Value) {
+    notices.push_back(Value);
+    if (Value == 2) sim.Set("scope-error-next=0x90");
+    if (notices.size() > 3) client->Stop();  // a fault would upload again and again
+  };
+  client->Start();
+  EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+  client->FOnNotifyAction = nullptr;
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2, 1}));
+}
+
 // A shut-down while a recording runs waits for the answer on its way, then stops the
 // service and releases the recording.
 TEST_F(RecordingSequence, AShutDownMidRecordingWaitsForTheAnswer) {

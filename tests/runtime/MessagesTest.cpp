@@ -242,6 +242,29 @@ TEST_F(Messages, AHandlerLogsItsOwnNodeOffAndFreesIt) {
   EXPECT_EQ(next.GetQueueIdent(), ident);
 }
 
+// A handler that raises passes its exception to the sender, and its delivery still ends:
+// the node logs off afterwards from another thread without waiting for ever.
+TEST_F(Messages, ARaisingHandlerStillEndsItsDelivery) {
+  TMxQueue sender;
+  sender.LogOn(0);
+  TMxMessageNode node;
+  node.OnMsgEvent = [](TMxMessage* m) {
+    TMxMessage::Free(m);
+    throw Exception("handler failed");
+  };
+  node.LogOn(MxMessageDispatcher(), 0);
+  TMxMessage* m = TMxMessage::Create();
+  m->SetReceiver(node.Ident(), 0, 0);
+  EXPECT_THROW_MSG(sender.SendMessage(m), "handler failed");
+  std::atomic<bool> loggedOff{false};
+  std::thread leaver([&] {
+    node.LogOff();
+    loggedOff = true;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return loggedOff.load(); }));
+  leaver.join();
+}
+
 TEST_F(Messages, QueuesComeAndGoWhileAnotherThreadSendsToThem) {
   TMxQueue sender;
   sender.LogOn(0);

@@ -45,7 +45,7 @@ TEST_F(ETHPortScriptTest, EveryByteValueGoesOutAndComesBack) {
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   TUdpSocket peer(TIPVersion::IPv4);
   ASSERT_EQ(peer.Bind("127.0.57.2", 20000), 0);
-  TScriptTask* task = StartWaiting("[B /e ETHComPort def e.Open " + Loopback57(2) + " 0 '" + Hex(all) +
+  TScriptTask* task = StartWaiting("[B /e ETHComPort def e.Open " + Loopback57(2) + " 0 '" + BinToHex(all) +
                                    "' bin e.SendData 0 e.WaitResponse e.GetExpired e.GetDataStr hex e.Close ]");
   ASSERT_TRUE(task);
   pollfd p{peer.Descriptor(), POLLIN, 0};
@@ -55,7 +55,7 @@ TEST_F(ETHPortScriptTest, EveryByteValueGoesOutAndComesBack) {
   EXPECT_EQ(d.Data, all);
   std::string reversed(all.rbegin(), all.rend());
   ASSERT_EQ(peer.SendTo("127.0.0.1", d.PeerPort(), reversed), 0);
-  EXPECT_EQ(Outcome(task), "#0 '" + Hex(reversed) + "'");
+  EXPECT_EQ(Outcome(task), "#0 '" + BinToHex(reversed) + "'");
 }
 
 TEST_F(ETHPortScriptTest, WaitsExpireAndClosedPortsStayQuiet) {

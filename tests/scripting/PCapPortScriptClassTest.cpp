@@ -45,7 +45,7 @@ class TTap {
     }
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     req.ifr_hwaddr.sa_family = ARPHRD_ETHER;
-    const std::string mac = Bin(TapMAC);
+    const std::string mac = HexToBin(TapMAC);
     std::memcpy(req.ifr_hwaddr.sa_data, mac.data(), 6);
     const bool addressed = ioctl(s, SIOCSIFHWADDR, &req) == 0;
     req.ifr_flags = IFF_UP;
@@ -95,7 +95,7 @@ TEST_F(PCapPortScriptTest, FramesGoOutAndComeInThroughTheFilter) {
   EXPECT_EQ(opened, "'' " + MACInt(TapMAC) + " #1");
   // A broadcast frame of type 88B5, lower-case digits taken too.
   EXPECT_EQ(RunScript(OnTap("pop pop pop " + std::string(Broadcast) + " '88b50102' p.SendPacket")), "#1");
-  EXPECT_EQ(Hex(Tap.ReadFrame(Bin("88B5"))), "FFFFFFFFFFFF" + std::string(TapMAC) + "88B50102");
+  EXPECT_EQ(BinToHex(Tap.ReadFrame(HexToBin("88B5"))), "FFFFFFFFFFFF" + std::string(TapMAC) + "88B50102");
   // 1012 bytes of data fill the frame; one more is refused and nothing goes out.
   const std::string full(2 * 1012, 'A'), over(2 * 1013, 'B');
   EXPECT_EQ(RunScript(OnTap("pop pop pop [B 1 '" + over + "' p.SendPacket] [B /Msg get] tryexcept 1 '" + full +
@@ -109,8 +109,8 @@ TEST_F(PCapPortScriptTest, FramesGoOutAndComeInThroughTheFilter) {
       "pop pop pop /got #0 def /frame '' def 500 [B got not [B 10 wait " + MACInt(TapMAC) + " " +
       MACInt(PeerMAC) + " p.ReceivePacket /got exch def /frame exch def] if] repeat frame got"));
   ASSERT_TRUE(task);  // the port is open
-  Tap.Write(Bin(std::string(TapMAC) + "02005700AB03" + "88B5FFFF"));
-  Tap.Write(Bin(frame));
+  Tap.Write(HexToBin(std::string(TapMAC) + "02005700AB03" + "88B5FFFF"));
+  Tap.Write(HexToBin(frame));
   EXPECT_EQ(Outcome(task), "'" + frame + "' #1");
 }
 

@@ -6,28 +6,12 @@
 
 namespace vt::test {
 
-std::string Hex(const std::string& Bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const unsigned char b : Bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 0xF];
-  }
-  return text;
-}
-
-std::string Bin(const std::string& Hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < Hex.size(); i += 2) bytes += static_cast<char>(std::stoi(Hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 void RawPortScriptTest::SetUp() {
   ScriptingTest::SetUp();
   CreateCommPortManager();
   RegisterScriptClasses(*StorageManager);
-  DefineBuiltin("hex", [](TSLContext* C) { PushString(C->ContextInterface(), Hex(PopString(C->ContextInterface()))); });
-  DefineBuiltin("bin", [](TSLContext* C) { PushString(C->ContextInterface(), Bin(PopString(C->ContextInterface()))); });
+  DefineBuiltin("hex", [](TSLContext* C) { PushString(C->ContextInterface(), BinToHex(PopString(C->ContextInterface()))); });
+  DefineBuiltin("bin", [](TSLContext* C) { PushString(C->ContextInterface(), HexToBin(PopString(C->ContextInterface()))); });
 }
 
 void RawPortScriptTest::TearDown() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptingFixture.h"
+#include "scripting/BlockTransferScripts.h"
 
 namespace vt::test {
 
@@ -20,9 +21,5 @@ class RawPortScriptTest : public ScriptingTest {
   // The task's results or its error once it has finished.
   std::string Outcome(TScriptTask* Task);
 };
-
-// Two upper-case hexadecimal digits per byte.
-std::string Hex(const std::string& Bytes);
-std::string Bin(const std::string& Hex);
 
 }  // namespace vt::test

@@ -142,18 +142,28 @@ void TScriptForm::WaitButton(TContextInterface* Ci) {
   Wait(Ci, static_cast<TScriptFormWait*>(this), kNoTimeout);
 }
 
+// A script that cannot be continued is shown and logged; the window's handler goes on.
+void TScriptForm::ContinueGuarded(const std::function<void()>& Step) {
+  try {
+    Step();
+  } catch (...) {
+    HandleCurrentException();
+  }
+}
+
 void TScriptForm::ButtonClick(TScriptButton* Button) {
   LastButton = Button;
-  ContinueWaitingScript(Button->FModalResult);
+  ContinueGuarded([&] { ContinueWaitingScript(Button->FModalResult); });
   FireFormEvent("ButtonClick", FromQt(Button->objectName()), Button->FModalResult, true);
   if (FExecuting && Button->FModalResult != 0) done(static_cast<int>(Button->FModalResult));
 }
 
 void TScriptForm::closeEvent(QCloseEvent* Event) {
-  if (WaitForButton && WaitingContext) {
+  ContinueGuarded([&] {
+    if (!WaitForButton || !WaitingContext) return;
     WaitForButton = false;
     Continue(WaitingContext, static_cast<TScriptFormWait*>(this));
-  }
+  });
   FireFormEvent("FormClose");
   // Closed by its title bar, a modal window answers cancel; either way it is hidden,
   // not freed.

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/TextConversion.h"
 #include "sl/interpreter/NativeScriptClass.h"
@@ -74,6 +75,7 @@ class TScriptForm : public QDialog, public TScriptFormWait {
  private:
   friend class TScriptButton;
   void ButtonClick(TScriptButton* Button);
+  static void ContinueGuarded(const std::function<void()>& Step);
   // Fires {"Event": Name} and the extra entries when the script asked for events; a
   // failure is shown, since it happens in a window's handler.
   void FireFormEvent(const char* Name, const AnsiString& ButtonName = {}, std::int64_t ModalResult = 0, bool IsButton = false);

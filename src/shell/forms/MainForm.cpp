@@ -342,7 +342,7 @@ void TMainForm::CreateMenuLists() {
   ViewMenuList = new TMenuList(FMenuOwner.get());
   // Shift held on any entry opens the telegram test window instead.
   ViewMenuList->OnMenuClick = [this, show = WindowMenuList->OnMenuClick](void* Object) {
-    show(QApplication::keyboardModifiers() & Qt::ShiftModifier && FTestWindow ? FTestWindow.get() : Object);
+    show(QApplication::keyboardModifiers() & Qt::ShiftModifier ? TestWindow() : Object);
   };
   LanguageMenuList = new TMenuList(FMenuOwner.get());
   LanguageMenuList->OnMenuClick = [this](void* Object) {
@@ -474,7 +474,13 @@ void TMainForm::CreateViewMenuList() {
   ViewMenuList->Add("&QelRS Test Tool", {}, FCommTestForm.get());
   FScrTaManForm = std::make_unique<TScrTaManForm>();
   ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
-  FTestWindow = std::make_unique<TTestWindow>();
+}
+
+// Made on its first Shift click: it takes a talk actor and starts a task, which a start
+// without it need not pay for.
+QWidget* TMainForm::TestWindow() {
+  if (!FTestWindow) FTestWindow = std::make_unique<TTestWindow>();
+  return FTestWindow.get();
 }
 
 void TMainForm::CreateLanguageMenuList() {

@@ -86,6 +86,7 @@ class TMainForm : public TLoginShell {
   void AddProgramTask(TTaskItemEvent Procedure, void* Sender);
   void CreateStartProgramTasks();
   void CreateViewMenuList();
+  QWidget* TestWindow();
   void CreateLanguageMenuList();
   TTreeAppForm* CreateTreeCommander();
   void ExecuteAutoStartScript();

@@ -163,10 +163,12 @@ void TSaveAllV1::RunDevice(TDevice& Device, TStatus First) {
 }
 
 void TSaveAllV1::FReadAllVar(TDevice* Device) {
-  if (!Device) return;
+  // An offline drive answers nothing: its pass would never end and would hold the flags.
+  if (!Device || Device->DeviceType() == dtOffline) return;
   auto* service = Device->Sibling<TVariableService>("VariableService");
   if (!service) return;
   FReadAllFlag = true;
+  FSaveFlag = false;  // a new run, whatever an earlier one left
   FDevice = Device;
   FVService = service;
   freadall();
@@ -277,7 +279,9 @@ void TSaveAllV1::freadall() {
     FSaveFlag = true;
     FChoice = 2;
   }
+  // The user is back at once, so no later save may set it again.
   FDevice->SetStrVar(u"UserName", TempUserString);
+  if (auto* modules = FDevice->Sibling<TModuleService>("ModuleService")) modules->SaveAllUserFlag = false;
 }
 
 void TSaveAllV1::SwitchToDeveloper() {

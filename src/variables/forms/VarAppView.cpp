@@ -362,7 +362,7 @@ void TVarAppViewForm::Hide() {
 // The commander's print prints the list.
 void TVarAppViewForm::ActionUpdate(QAction* Action, bool& Handled) {
   if (ActionTag(Action) == PrintActionTag) {
-    Action->setEnabled(true);
+    Action->setEnabled(Device() && FVariableService);  // what the printout's head needs
     Handled = true;
   }
   StatusBarUpdate();

@@ -182,18 +182,25 @@ TEST_F(SaveAllVariables, ADriveGoneMidRunEndsOnlyItsRun) {
 
 // The read-all command reads every variable without a window and tells its caller once;
 // a dialog run in the read-all mode afterwards still ends.
+// A read-all asked of an offline drive does nothing and leaves the next one whole; a
+// read-all gives the user back at once, so no later configuration save sets it again.
 TEST_F(SaveAllVariables, ReadAllThenADialogRun) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = Login(sim, 0);
   TVarItem* counter = Variables(drive)->FindVarWithDeviceUPID(0x643);
   int told = 0;
   SaveAllV1().FeedbackFunction = [&] { ++told; };
+  drive->SetDeviceType(dtOffline);
+  SaveAllV1().FReadAllVar(drive);
+  EXPECT_FALSE(SaveAllV1().ReadAllFlag());
+  drive->SetDeviceType(dtOnline);
   SaveAllV1().FReadAllVar(drive);
   EXPECT_TRUE(SaveAllV1().ReadAllFlag());
   ASSERT_TRUE(StepUntil([&] { return told == 1; }));
   EXPECT_TRUE(counter->GetValid());
   EXPECT_FALSE(SaveAllV1().ReadAllFlag());
   EXPECT_EQ(WideToUtf8(drive->GetStrVar(u"UserName")), "USER");
+  EXPECT_FALSE(drive->Sibling<TModuleService>("ModuleService")->SaveAllUserFlag);
 
   counter->ClearFlag(vfValid);
   Run(drive, "readall");
