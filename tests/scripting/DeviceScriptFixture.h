@@ -60,7 +60,7 @@ class LoggedInScriptTest : public DeviceScriptTest {
     NewFrames(*Sim, "udp4-0");  // the login's parameter frames are not the test's
   }
   void TearDown() override {
-    StopDevice(Device);
+    if (Device) StopDevice(Device);
     DeviceScriptTest::TearDown();
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceScriptFixture.h"
+#include "scripting/ScriptTaskManager.h"
 
 namespace vt::test {
 namespace {
@@ -81,6 +82,20 @@ TEST_F(ParameterServiceScriptTest, AFailedReadEnds) {
   EXPECT_EQ(Run(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter [B P.ExecuteUpdate] c [B 4096 P.GetIntValue] c"),
             "'Parameter with name: Maximum velocity not valid'");
   Sim->Set("error-status=-1");
+}
+
+// The program's end may free the task manager before the devices: a parameter service
+// freed later tells no manager, neither the gone one nor one installed since, of its task.
+TEST_F(ParameterServiceScriptTest, AServiceOutlivingTheTaskManagerFreesItsTaskQuietly) {
+  ASSERT_GT(ScriptTaskManager()->GetCount(), 0);  // the service's own task
+  InstallScriptTaskManager(nullptr);
+  InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+  int told = 0;
+  ScriptTaskManager()->AddOnChangeListener(this, [&](TScriptTaskManager*) { ++told; });
+  StopDevice(Device);
+  DeviceManager()->DestroyDevice(std::exchange(Device, nullptr));
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(ScriptTaskManager()->GetCount(), 0);
 }
 
 }  // namespace
