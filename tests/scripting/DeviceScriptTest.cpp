@@ -6,6 +6,7 @@
 
 #include "DeviceScriptFixture.h"
 #include "comm/SerialDriver.h"
+#include "parameters/ParameterTreeData.h"
 #include "scripting/DeviceScript.h"
 
 namespace vt::test {
@@ -97,6 +98,20 @@ TEST_F(DeviceScriptTest, SaveAndLoadAConfiguration) {
   EXPECT_EQ(Run("/D Create:Device def 'CFG' D.AssignDevice '" + file + "' D.LoadConfiguration"), "#0");
   StepUntil([&] { return device->Sibling<TModuleService>("ModuleService")->ExecuteIdle(); });
   StopDevice(device);
+}
+
+// The program has one set of parameter values that saves and loads use in turn: a device
+// that goes while its save reads into it leaves it ready for the next device's save.
+TEST_F(DeviceScriptTest, ASaveCutShortByItsDeviceGoingSparesTheNext) {
+  StartUdpDrive();
+  ASSERT_EQ(Run(CreateOnUdp("CUT", Address)), "");
+  DeviceManager()->GetDevice("CUT")->Sibling<TModuleService>("ModuleService")->SaveAll();
+  ASSERT_TRUE(StepUntil([] { return ParameterTreeData().State() != TParameterTreeData::stReady; }));
+  EXPECT_EQ(Run("/D Create:Device def 'CUT' D.AssignDevice D.DestroyDevice 'CUT' D.DeviceExists"), "#0");
+  const std::string file = (Folder / "next.vxc2").string();
+  EXPECT_EQ(Run(CreateOnUdp("NEXT", Address) + "'" + file + "' D.SaveConfiguration"), "#1");
+  EXPECT_TRUE(std::filesystem::exists(file));
+  StopDevice(DeviceManager()->GetDevice("NEXT"));
 }
 
 // The main state machine takes a started device only; the script goes on once it has
