@@ -27,7 +27,10 @@ class DeviceScriptTest : public ParameterDriveFixture {
     Scripts.reset();
   }
 
-  std::string Run(const std::string& Text) { return Scripts->Run(Text); }
+  std::string Run(const std::string& Text, const TDriveScripts::TMeanwhile& Meanwhile = {}) {
+    return Scripts->Run(Text, Meanwhile);
+  }
+  void Abandon(const std::string& Text, const std::function<bool()>& When) { Scripts->Abandon(Text, When); }
 
   // A UDP drive where scripts find it: port 20000, on an address no other test uses.
   void StartUdpDrive(const std::string& Faults = "") {

@@ -100,6 +100,15 @@ TEST_F(DeviceScriptTest, SaveAndLoadAConfiguration) {
   StopDevice(device);
 }
 
+// A script freed while its device starts: the start-up's end reaches no freed object.
+TEST_F(DeviceScriptTest, AStartUpEndingAfterItsScriptWentDoesNothing) {
+  StartUdpDrive("--silent=1");
+  Abandon(CreateOnUdp("LATE", Address), [] { return DeviceManager()->DeviceExists("LATE"); });
+  TDevice* device = DeviceManager()->GetDevice("LATE");
+  EXPECT_TRUE(StepUntil([&] { return device->State() == dstError; }));
+  EXPECT_EQ(Run("/D Create:Device def 'LATE' D.DeviceExists"), "#1");
+}
+
 // The program has one set of parameter values that saves and loads use in turn: a device
 // that goes while its save reads into it leaves it ready for the next device's save.
 TEST_F(DeviceScriptTest, ASaveCutShortByItsDeviceGoingSparesTheNext) {

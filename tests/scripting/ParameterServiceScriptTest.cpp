@@ -15,6 +15,10 @@ class ParameterServiceScriptTest : public LoggedInScriptTest {
   std::string Prelude() const {
     return "/P Create:ParameterService def '" + Device->Name() + "' P.Connect /c [B [B /Msg get] tryexcept] def ";
   }
+  // The device stops once the script has logged "waiting".
+  TDriveScripts::TMeanwhile StopOnceWaiting() {
+    return {[this] { return Logged("waiting"); }, [this] { StopDevice(std::exchange(Device, nullptr)); }};
+  }
 };
 
 // UPID 4096 holds 1000 increments of 0.001 mm: "1" in the device's metric system.
@@ -82,6 +86,43 @@ TEST_F(ParameterServiceScriptTest, AFailedReadEnds) {
   EXPECT_EQ(Run(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter [B P.ExecuteUpdate] c [B 4096 P.GetIntValue] c"),
             "'Parameter with name: Maximum velocity not valid'");
   Sim->Set("error-status=-1");
+}
+
+// A call waiting for the provider's turn or for the drive's answer ends with an error
+// naming it when the device stops meanwhile, and gives the turn back.
+TEST_F(ParameterServiceScriptTest, AWaitingCallEndsWhenTheServiceStops) {
+  TServiceProvider& provider = Device->Sibling<TParameterService>("ParameterService")->Provider();
+  TServiceClient holder;  // keeps the turn from the script
+  holder.Connect(&provider);
+  holder.Request();
+  EXPECT_EQ(Run(Prelude() + "'waiting' log [B P.PrepareUpdate] c", StopOnceWaiting()),
+            "'PrepareUpdate: the parameter service stopped'");
+  EXPECT_EQ(provider.CurrentClient(), &holder);
+  holder.Release();
+}
+
+TEST_F(ParameterServiceScriptTest, AReadAwaitingItsAnswerEndsWhenTheServiceStops) {
+  Sim->Set("delay=300");
+  EXPECT_EQ(Run(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter 'waiting' log [B P.ExecuteUpdate] c",
+                StopOnceWaiting()),
+            "'ExecuteUpdate: the parameter service stopped'");
+  Sim->Set("delay=0");
+}
+
+// A script freed while its read waits for the drive: the client leaves the provider, the
+// answer that comes later reaches no freed object, and the next script has its turn.
+TEST_F(ParameterServiceScriptTest, AnAnswerAfterItsScriptWentDoesNothing) {
+  TServiceProvider& provider = Device->Sibling<TParameterService>("ParameterService")->Provider();
+  const int before = provider.GetClientCount();
+  Sim->Set("delay=300");
+  Abandon(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter 'waiting' log P.ExecuteUpdate",
+          [this] { return Logged("waiting"); });
+  EXPECT_EQ(provider.GetClientCount(), before);
+  const int answers = LoggedCount("IN: 88");
+  Sim->Set("delay=0");
+  // The late answer comes to the service, whose client went.
+  EXPECT_TRUE(StepUntil([&] { return LoggedCount("IN: 88") > answers; }));
+  EXPECT_EQ(Run(Prelude() + "P.PrepareUpdate 4096 P.UpdateParameter P.ExecuteUpdate 4096 P.GetIntValue"), "1000");
 }
 
 // The program's end may free the task manager before the devices: a parameter service

@@ -32,7 +32,18 @@ TDriveScripts::~TDriveScripts() {
   InstallScriptTaskManager(nullptr);
 }
 
-std::string TDriveScripts::Run(const std::string& Text) {
+void TDriveScripts::Abandon(const std::string& Text, const std::function<bool()>& When) {
+  Storage.WriteFile("abandoned.sct", "[B " + Text + " ]");
+  {
+    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
+    task->LoadScript((Storage.Folder / "abandoned.sct").string());
+    task->Start();
+    EXPECT_TRUE(StepUntil(When));
+  }
+  RefObjManager().PurgeAutoReleasePool();
+}
+
+std::string TDriveScripts::Run(const std::string& Text, const TMeanwhile& Meanwhile) {
   const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
   Storage.WriteFile(file, "[B " + Text + " ]");
   auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
@@ -41,6 +52,7 @@ std::string TDriveScripts::Run(const std::string& Text) {
   task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
   task->LoadScript((Storage.Folder / file).string());
   task->Start();
+  if (Meanwhile.When && StepUntil([&] { return finished || Meanwhile.When(); }) && !finished) Meanwhile.Do();
   if (!StepUntil([&] { return finished; })) return "(still running)";
   task->OnFinished = nullptr;
   return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
@@ -69,15 +81,8 @@ void WireScriptTest::LogIn(std::vector<std::string> Options) {
 }
 
 void WireScriptTest::Abandon(const std::string& Text) {
-  WriteFile("abandoned.sct", "[B " + Text + " ]");
   NewFrames();
-  {
-    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
-    task->LoadScript((Folder / "abandoned.sct").string());
-    task->Start();
-    EXPECT_TRUE(StepUntil([&] { return !NewFrames().empty(); }));
-  }
-  RefObjManager().PurgeAutoReleasePool();
+  Scripts->Abandon(Text, [&] { return !NewFrames().empty(); });
   const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * shortTimeout);
   StepUntil([&] { return std::chrono::steady_clock::now() > late; });
 }

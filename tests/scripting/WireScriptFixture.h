@@ -24,9 +24,16 @@ class TDriveScripts {
   // manager after them: the services' own script tasks leave it as they go.
   void FreeTasks();
   ~TDriveScripts();
+  // Starts Text and frees its task, with its objects, once When holds.
+  void Abandon(const std::string& Text, const std::function<bool()>& When);
+  // What a test does while a script runs: Do, once When holds.
+  struct TMeanwhile {
+    std::function<bool()> When;
+    std::function<void()> Do;
+  };
   // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL
   // text, or its error.
-  std::string Run(const std::string& Text);
+  std::string Run(const std::string& Text, const TMeanwhile& Meanwhile = {});
 
  private:
   TStorageEnvironment& Storage;
