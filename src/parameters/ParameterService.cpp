@@ -73,6 +73,8 @@ TParameterService::TParameterService(TDevice* AOwner, TSLDictionary* AProfDict)
 }
 
 TParameterService::~TParameterService() {
+  // The program's one configuration set must not wait for ever on a service that went.
+  ParameterTreeData().Abandon(this);
   FTreeRoot.reset();
   if (!Actor) return;
   Actor->OnResponse = nullptr;

@@ -98,6 +98,16 @@ void TParameterTreeData::Clear() {
   FUnitSystem.reset();
 }
 
+void TParameterTreeData::Abandon(const TParameterService* Service) {
+  if (FParameterService != Service) return;
+  FServiceClient.Disconnect();
+  RespProc = nullptr;
+  FParameterService = nullptr;
+  FState = stReady;
+  WorkStep = 0;
+  Clear();
+}
+
 TParameterDataItem& TParameterTreeData::AddParameter(std::int32_t UPID, const AnsiString& TreeName) {
   if (FDataList.empty())
     FTreeName = TreeName;

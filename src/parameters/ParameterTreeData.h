@@ -67,6 +67,9 @@ class TParameterTreeData {
 
   // Only while ready, else "%s.Clear: is not allowed in this state".
   void Clear();
+  // Service goes: a read or write the set does for it ends without its response, and the
+  // set is ready and empty for the next device. Nothing when the set works for another.
+  void Abandon(const TParameterService* Service);
   // Collects the entries below Root and reads their values from Service's drive;
   // Response runs once the texts are in, or once a value could not be given (Failure).
   // Only while ready ("%s.GetData: wrong state").

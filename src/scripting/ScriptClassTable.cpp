@@ -3,12 +3,15 @@
 
 #include "scripting/BlockTransferScripts.h"
 #include "scripting/CommScriptClass.h"
+#include "scripting/DeviceScript.h"
 #include "scripting/ETHPortScriptClasses.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/LogFileAndTimer.h"
 #include "scripting/PCapPortScriptClass.h"
+#include "scripting/ParameterServiceScript.h"
 #include "scripting/PrintScript.h"
 #include "scripting/TalkInterfaceScript.h"
+#include "scripting/UnitServiceScript.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/storage/StorageScriptClasses.h"
 
@@ -29,13 +32,17 @@ const struct {
     {"Comm", MakeScriptClass<TCommScriptClass>},
     {"ETHComPort", MakeScriptClass<TETHPortScriptClass>},
     {"ETHComPort_v6", MakeScriptClass<TETHPortScriptClass_v6>},
+    {"Device", MakeScriptClass<TDeviceScriptClass>},
     {"FileDialog", nullptr},
     {"Form", nullptr},
     {"LogFile", MakeScriptClass<TLogFileScriptClass>},
     {"LogMemo", nullptr},
+    {"ParameterService", MakeScriptClass<TParameterServiceScriptClass>},
+    {"ModuleService", MakeScriptClass<TModuleServiceScriptClass>},
     {"StorageObjectManager", MakeScriptClass<TStorageObjectManagerScriptClass>},
     {"TalkInterface", MakeScriptClass<TTalkScriptClass>},
     {"Timer", MakeScriptClass<TTimerScriptClass>},
+    {"UnitService", MakeScriptClass<TUnitScriptClass>},
     {"EventDispatcher", MakeScriptClass<TEventDispatcherScriptClass>},
     {"PrintService", MakeScriptClass<TPrintScriptClass>},
     {"PCapPort", MakeScriptClass<TPCapPortScriptClass>},

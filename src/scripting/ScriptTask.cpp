@@ -51,12 +51,12 @@ void TSLScriptLogProcedure::Execute(TSLContext* Context) {
 
 TScriptTask::TScriptTask()
     : ScriptTask(std::make_unique<TMxTask>("ScriptTask")),
-      ScriptSignal(std::make_unique<TMxSignal>()),
-      FManager(&TheScriptTaskManager()) {
+      ScriptSignal(std::make_unique<TMxSignal>()) {
+  TScriptTaskManager& manager = TheScriptTaskManager();  // raises before the task is started
   ScriptTask->Start();
   ScriptTask->WaitFor(ScriptSignal.get(), MxNoTimeout);
   ScriptTask->OnExecute = [this](TMxTask*) { Work(); };
-  FTaskID = FManager->AnnounceCreation(this);
+  FTaskID = manager.AnnounceCreation(this);
 }
 
 TScriptTask::~TScriptTask() {
@@ -65,7 +65,10 @@ TScriptTask::~TScriptTask() {
   ScriptSignal.reset();
   FScriptDebugger.reset();
   Clear();
-  FManager->AnnounceDestruction(this);
+  // The manager may have gone first, or another may have replaced it: only the one that
+  // lists the task hears of its end.
+  if (TScriptTaskManager* manager = ScriptTaskManager(); manager && manager->IndexOf(this) >= 0)
+    manager->AnnounceDestruction(this);
   if (StorageManager) StorageManager->ForgetScriptTask(this);
 }
 

@@ -98,7 +98,6 @@ class TScriptTask : public TScriptTaskInterface {
   bool FDebug = false;
   AnsiString FErrorMsg;
   std::int32_t FTaskID = 0;
-  TScriptTaskManager* const FManager;
 };
 
 class TScriptTaskFactory : public TScriptTaskFactoryInterface {

@@ -49,8 +49,8 @@ class TScriptTaskManager {
   std::int32_t FTaskIDCount = 0;
 };
 
-// The one manager of the program, none until the shell installs it at start-up. Tasks
-// must be destroyed before the manager they announced themselves to.
+// The one manager of the program, none until the shell installs it at start-up. A task
+// freed after its manager went, or was replaced, tells no manager of its end.
 TScriptTaskManager* ScriptTaskManager();
 // The installed manager; raises "no script task manager" without one.
 TScriptTaskManager& TheScriptTaskManager();

@@ -51,4 +51,13 @@ inline constexpr int kLogProgressPanelHeight = 57;
 // than a drive's flash.
 inline constexpr std::int64_t kMaxScriptBlockBytes = 16 * 1024 * 1024;
 
+// The UDP port of the drives that scripts create devices for.
+inline constexpr std::uint32_t DeviceScriptPort = 20000;
+// How long (ms) "OpenDevice" holds a script when the main state machine refused the device.
+inline constexpr std::int32_t OpenDeviceRefusedWait = 1000;
+
+// A "ParameterService" call that waits for the service looks this often (ms) whether the
+// service still runs: one that stopped or failed would never continue it.
+inline constexpr std::int32_t kParameterServicePoll = 250;
+
 }  // namespace vt

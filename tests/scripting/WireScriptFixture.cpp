@@ -14,20 +14,58 @@
 
 namespace vt::test {
 
-void WireScriptTest::SetUp() {
-  TalkServiceFixture::SetUp();
-  Start();
+TDriveScripts::TDriveScripts(TStorageEnvironment& AStorage, TStepUntil AStepUntil)
+    : Storage(AStorage), StepUntil(std::move(AStepUntil)) {
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
-  StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-  RegisterScriptClasses(*StorageManager);
+  TheStorageManager().AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+  RegisterScriptClasses(TheStorageManager());
   if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
 }
 
-// The scripts' objects go before the devices whose services they use.
-void WireScriptTest::TearDown() {
+void TDriveScripts::FreeTasks() {
   Tasks.clear();
   RefObjManager().PurgeAutoReleasePool();
+}
+
+TDriveScripts::~TDriveScripts() {
+  FreeTasks();
   InstallScriptTaskManager(nullptr);
+}
+
+void TDriveScripts::Abandon(const std::string& Text, const std::function<bool()>& When) {
+  Storage.WriteFile("abandoned.sct", "[B " + Text + " ]");
+  {
+    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
+    task->LoadScript((Storage.Folder / "abandoned.sct").string());
+    task->Start();
+    EXPECT_TRUE(StepUntil(When));
+  }
+  RefObjManager().PurgeAutoReleasePool();
+}
+
+std::string TDriveScripts::Run(const std::string& Text, const TMeanwhile& Meanwhile) {
+  const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
+  Storage.WriteFile(file, "[B " + Text + " ]");
+  auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
+  Tasks.emplace_back(task);
+  bool finished = false;
+  task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+  task->LoadScript((Storage.Folder / file).string());
+  task->Start();
+  if (Meanwhile.When && StepUntil([&] { return finished || Meanwhile.When(); }) && !finished) Meanwhile.Do();
+  if (!StepUntil([&] { return finished; })) return "(still running)";
+  task->OnFinished = nullptr;
+  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
+}
+
+void WireScriptTest::SetUp() {
+  TalkServiceFixture::SetUp();
+  Start();
+  Scripts = std::make_unique<TDriveScripts>(*this, [this](const std::function<bool()>& Pred) { return StepUntil(Pred); });
+}
+
+void WireScriptTest::TearDown() {
+  Scripts.reset();
   Stop();
   TalkServiceFixture::TearDown();
 }
@@ -42,30 +80,9 @@ void WireScriptTest::LogIn(std::vector<std::string> Options) {
   Before = FramesIn(*Sim, Drive).size();
 }
 
-std::string WireScriptTest::Run(const std::string& Text) {
-  const std::string file = "script" + std::to_string(Tasks.size()) + ".sct";
-  WriteFile(file, "[B " + Text + " ]");
-  auto* task = dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask());
-  Tasks.emplace_back(task);
-  bool finished = false;
-  task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
-  task->LoadScript((Folder / file).string());
-  task->Start();
-  if (!StepUntil([&] { return finished; })) return "(still running)";
-  task->OnFinished = nullptr;
-  return task->GetErrorMsg().empty() ? OperandsText(task) : task->GetErrorMsg();
-}
-
 void WireScriptTest::Abandon(const std::string& Text) {
-  WriteFile("abandoned.sct", "[B " + Text + " ]");
   NewFrames();
-  {
-    std::unique_ptr<TScriptTask> task(dynamic_cast<TScriptTask*>(TheStorageManager().CreateScriptTask()));
-    task->LoadScript((Folder / "abandoned.sct").string());
-    task->Start();
-    EXPECT_TRUE(StepUntil([&] { return !NewFrames().empty(); }));
-  }
-  RefObjManager().PurgeAutoReleasePool();
+  Scripts->Abandon(Text, [&] { return !NewFrames().empty(); });
   const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * shortTimeout);
   StepUntil([&] { return std::chrono::steady_clock::now() > late; });
 }

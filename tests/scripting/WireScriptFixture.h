@@ -3,6 +3,7 @@
 // manager and every built-in script class, and one device BOX1 logged in to a drive.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,33 @@
 
 namespace vt::test {
 
+// The script machinery of a drive test: the script task manager and every built-in
+// script class over Storage's storage manager, and scripts run to their end.
+class TDriveScripts {
+ public:
+  using TStepUntil = std::function<bool(const std::function<bool()>&)>;
+  TDriveScripts(TStorageEnvironment& Storage, TStepUntil StepUntil);
+  // The scripts' objects go before the devices whose services they use, the task
+  // manager after them: the services' own script tasks leave it as they go.
+  void FreeTasks();
+  ~TDriveScripts();
+  // Starts Text and frees its task, with its objects, once When holds.
+  void Abandon(const std::string& Text, const std::function<bool()>& When);
+  // What a test does while a script runs: Do, once When holds.
+  struct TMeanwhile {
+    std::function<bool()> When;
+    std::function<void()> Do;
+  };
+  // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL
+  // text, or its error.
+  std::string Run(const std::string& Text, const TMeanwhile& Meanwhile = {});
+
+ private:
+  TStorageEnvironment& Storage;
+  TStepUntil StepUntil;
+  std::vector<std::unique_ptr<TScriptTask>> Tasks;
+};
+
 class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
  protected:
   void SetUp() override;
@@ -21,8 +49,7 @@ class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
   // Starts drivesim with Options and logs BOX1 in as GUEST, on its pseudo-terminal
   // unless Options give a UDP drive ("--udp4"), whose frames are then the ones read.
   void LogIn(std::vector<std::string> Options);
-  // Runs Text (a block's contents) to its end: the operands it left, bottom first, as SL text, or its error.
-  std::string Run(const std::string& Text);
+  std::string Run(const std::string& Text) { return Scripts->Run(Text); }
   // Starts Text and frees its task, with its objects, once the drive has received a
   // frame of it; then steps until the link has had time to give up on the answer.
   void Abandon(const std::string& Text);
@@ -36,7 +63,7 @@ class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
   std::string Drive;  // the drive's name in the log: "pty0", "udp4-0"
 
  private:
-  std::vector<std::unique_ptr<TScriptTask>> Tasks;
+  std::unique_ptr<TDriveScripts> Scripts;
   std::size_t Before = 0;
 };
 

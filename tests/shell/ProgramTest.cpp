@@ -2,6 +2,7 @@
 // scripts, bad input, and the per-user settings written at the first exit only.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -191,6 +192,34 @@ TEST_F(ProgramTest, DriveClassesServeAScript) {
   std::size_t flashWrites = 0;
   for (const std::string& line : sim.LogLines()) flashWrites += line.find("pty0 in: 32 ") != std::string::npos;
   EXPECT_GE(flashWrites, 16u) << Output;
+}
+
+// The device classes in the whole program: a script creates a device on a UDP drive
+// (port 20000 of a loopback address of its own), reads a parameter in display units and
+// raw, writes one, reads a unit's scale, saves and reloads the configuration, hands the
+// device to the main state machine and destroys it.
+TEST_F(ProgramTest, DeviceClassesServeAScript) {
+  TempFolder dir;
+  const fs::path program = vt::test::ProgramFolder(dir.Path(), true);
+  const std::string address = "127.59." + std::to_string(::getpid() % 250 + 1) + ".1";
+  drivesim::TDriveSim sim({"--udp4=" + address + ":20000", "--user-password="});
+  const std::string config = (Home.Path() / "drive.vxc2").string();
+  const std::string script =
+      "[B\r\n"
+      "  /D Create:Device def\r\n"
+      "  'PortName' 'ETH' 'IPAddress' '" + address + "' 'UserName' 'GUEST' 'Password' '' 4 'SCRIPTBOX' 'VorlixOnline'\r\n"
+      "  D.CreateDevice 'DeviceStatus' D.GetDeviceVar 'Started' eq\r\n"
+      "  /P Create:ParameterService def 'SCRIPTBOX' P.Connect\r\n"
+      "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetParameterValue '20' eq and\r\n"
+      "  P.PrepareModify 12289 '25' P.SetParameterValue P.ExecuteModify\r\n"
+      "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetIntValue 2500 eq and P.Disconnect\r\n"
+      "  /U Create:UnitService def 'SCRIPTBOX' U.Connect 'Metric' 5 U.GetScale 0.001 eq and\r\n"
+      "  '" + config + "' D.SaveConfiguration and '" + config + "' D.LoadConfiguration and\r\n"
+      "  D.OpenDevice D.DestroyDevice 'SCRIPTBOX' D.DeviceExists not and\r\n"
+      "  [B 0] [B 1] ifelse\r\n"
+      "]\r\n";
+  EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script), program.string()), 0) << Output;
+  EXPECT_TRUE(fs::exists(config));
 }
 
 }  // namespace

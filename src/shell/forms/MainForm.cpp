@@ -57,6 +57,7 @@
 #include "runtime/forms/LogWindows.h"
 #include "shell/ScanServer.h"
 #include "runtime/forms/UserSettingsForm.h"
+#include "scripting/DeviceScript.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
@@ -177,6 +178,7 @@ TMainForm::TMainForm(const WideString& ProgramFile, std::vector<std::string> Arg
 
 TMainForm::~TMainForm() {
   ApplicationState().OnFillDeviceList = nullptr;
+  SetOpenDeviceHandler(nullptr);
   UninstallApplicationViews();
   MainForm = nullptr;
   if (ConfWizard && OfflineTreeChoice() == ConfWizard.get()) SetOfflineTreeChoice(nullptr);
@@ -193,6 +195,11 @@ void TMainForm::CreateStorage() {
   StorageManager->AnnounceStoragePlugin(std::make_unique<TClipboardStoragePlugin>(), false);
   InstallEventDispatcher(std::make_unique<TEventDispatcher>());
   RegisterScriptClasses(*StorageManager, HaveWindows() ? ScriptWindowClasses() : TScriptClassMakers());
+  SetOpenDeviceHandler([this](TDevice* Device, std::function<void()> Filed) {
+    if (!SetMainStatestWait(Device)) return false;
+    FScriptDeviceFiled = std::move(Filed);
+    return true;
+  });
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
   // The debugger is a window: without windows a debug start fails.
   if (HaveWindows()) InstallScriptDebugger();

@@ -225,10 +225,14 @@ class TMainForm : public TLoginShell {
   std::unique_ptr<TUpdateChecks> FUpdateChecks;  // the task "UpdateTask" and its signal
 
   // One step of "MainTask" in the current state; an opening step that fails shows or
-  // logs why, removes the device it made and returns to the ready state.
+  // logs why, removes the device it made and returns to the ready state. Back in the
+  // ready state, it tells a script that handed it a device.
   void MainExecute(TMxTask* Task);
 
  private:
+  void MainStep(TMxTask* Task);
+  // The script that handed the machine its device goes on when the machine is ready again.
+  std::function<void()> FScriptDeviceFiled;
   void CreateStorage();
   // The Window, View and Language menu lists (windows only).
   void CreateMenuLists();

@@ -288,6 +288,11 @@ void TMainForm::ModulCheck(TDevice* Device) {
 // ---- The machine ----
 
 void TMainForm::MainExecute(TMxTask* Task) {
+  MainStep(Task);
+  if (MainState == stReady && FScriptDeviceFiled) std::exchange(FScriptDeviceFiled, nullptr)();
+}
+
+void TMainForm::MainStep(TMxTask* Task) {
   const TMainState state = MainState;
   try {
     switch (state) {

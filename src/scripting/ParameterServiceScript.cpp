@@ -1,0 +1,239 @@
+// The "ParameterService" script class; see ParameterServiceScript.h.
+#include "scripting/ParameterServiceScript.h"
+
+#include "devices/Device.h"
+#include "parameters/UnitService.h"
+#include "scripting/ScriptingLimits.h"
+#include "scripting/UnitServiceScript.h"
+#include "sl/SLLimits.h"
+
+namespace vt {
+
+using TObj = TParameterServiceScriptObject;
+
+TObj::TParameterServiceScriptObject() {
+  FServiceClient.OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
+  FServiceClient.OnNotify = [this](void*) { ServiceClientNotify(); };
+}
+
+TObj::~TParameterServiceScriptObject() {
+  FServiceClient.OnExecute = nullptr;
+  FServiceClient.OnNotify = nullptr;
+  Disconnect();
+}
+
+bool TObj::CheckState(TClientState State, TContextInterface* Ci, const char* Name) const {
+  if (FState == State) return true;
+  RaiseStandardException(Ci, std::string(Name) + " isn't allowed in this state");
+  return false;
+}
+
+bool TObj::CheckCurrentParameter(TContextInterface* Ci, const char* Name) const {
+  if (FCurrentParameter) return true;
+  RaiseStandardException(Ci, std::string("select parameter before using ") + Name);
+  return false;
+}
+
+void TObj::Connect(TContextInterface* Ci) {
+  if (FState == stReady) Disconnect();
+  if (!CheckState(stIdle, Ci, "Connect")) return;
+  try {
+    TParameterService& service = DeviceServiceOf<TParameterService>(PopString(Ci), "ParameterService");
+    FServiceClient.Connect(&service.Provider());
+    FParameterService = &service;
+    FState = stReady;
+  } catch (const std::exception& e) {
+    RaiseStandardException(Ci, e.what());
+  }
+}
+
+void TObj::Disconnect() {
+  if (FServiceClient.GetConnected() && FServiceClient.RequestPending()) FServiceClient.Release();
+  FServiceClient.Disconnect();
+  FParameterService = nullptr;
+  FCurrentParameter = nullptr;
+  FState = stIdle;
+  Waiter().Arm();  // a wait of a call still open ends with the next run, not a callback
+}
+
+bool TObj::ServiceAlive() const {
+  return FParameterService && FServiceClient.GetConnected() && FParameterService->ServiceStatus() == dsStarted;
+}
+
+void TObj::ServiceClientExecute() {
+  if (FState == stReqWait) {
+    FServiceClient.Wait(kNoTimeout);  // the provider holds this client until it releases the turn
+    Continued(stCurrent);
+  } else if (FState == stUpdWait || FState == stModWait) {
+    // A transaction with nothing to send ends by continuing the client, not notifying it.
+    Continued(stCurrent);
+  }
+}
+
+void TObj::ServiceClientNotify() {
+  if (FState == stUpdWait || FState == stModWait) Continued(stCurrent);
+}
+
+void TObj::Continued(TClientState To) {
+  FState = To;
+  Waiter().Complete(FOperation);
+}
+
+bool TObj::Collected(TContextInterface* Ci, TClientState Waiting, const char* Name) {
+  if (FState == Waiting && ServiceAlive()) {
+    Waiter().WaitAndCollect(Ci, kParameterServicePoll);
+    return false;
+  }
+  Waiter().Collect(Ci);
+  if (FState == stCurrent) return true;
+  // The service stopped or failed without ending the call: its turn is given back.
+  if (FServiceClient.GetConnected() && FServiceClient.RequestPending()) FServiceClient.Release();
+  if (FState == Waiting) FState = FServiceClient.GetConnected() ? stReady : stIdle;
+  RaiseStandardException(Ci, std::string(Name) + ": the parameter service stopped");
+  return false;
+}
+
+void TObj::Prepare(TContextInterface* Ci, TClientState Open, const char* Name) {
+  switch (GetUserValue(Ci)) {
+    case 0:
+      if (!CheckState(stReady, Ci, Name)) return;
+      FOperation = Waiter().Arm();
+      FState = stReqWait;
+      FServiceClient.Request();
+      Waiter().WaitAndCollect(Ci, kParameterServicePoll);
+      return;
+    case kWaitStarted:
+    case kWaitDone:
+      if (!Collected(Ci, stReqWait, Name)) return;
+      // The turn is there: the transaction opens in the second run.
+      if (!CheckState(stCurrent, Ci, Open == stModify ? "Request" : Name)) return;
+      Open == stUpdate ? FParameterService->PrepareUpdate(&FServiceClient)
+                       : FParameterService->PrepareModify(&FServiceClient);
+      FState = Open;
+      return;
+  }
+}
+
+void TObj::Execute(TContextInterface* Ci, TClientState Open, const char* Name) {
+  const TClientState waiting = Open == stUpdate ? stUpdWait : stModWait;
+  switch (GetUserValue(Ci)) {
+    case 0:
+      if (!CheckState(Open, Ci, Name)) return;
+      FOperation = Waiter().Arm();
+      FState = waiting;
+      Open == stUpdate ? FParameterService->ExecuteUpdate(&FServiceClient)
+                       : FParameterService->ExecuteModify(&FServiceClient);
+      Waiter().WaitAndCollect(Ci, kParameterServicePoll);
+      return;
+    case kWaitStarted:
+    case kWaitDone:
+      if (!Collected(Ci, waiting, Name) || !CheckState(stCurrent, Ci, Name)) return;
+      FServiceClient.RequestUpdate();
+      FServiceClient.Release();
+      FState = stReady;
+      return;
+  }
+}
+
+void TObj::Discard(TContextInterface* Ci, TClientState Open, const char* Name) {
+  if (!CheckState(Open, Ci, Name)) return;
+  Open == stUpdate ? FParameterService->DiscardUpdate(&FServiceClient)
+                   : FParameterService->DiscardModify(&FServiceClient);
+  FServiceClient.Release();
+  FState = stReady;
+}
+
+void TObj::SelectParameter(TContextInterface* Ci) {
+  const auto upid = static_cast<std::int32_t>(PopLongint(Ci));
+  FCurrentParameter = ServiceAlive() ? FParameterService->FindParameter(upid) : nullptr;
+}
+
+bool TObj::Select(TContextInterface* Ci, const char* Name) {
+  SelectParameter(Ci);
+  return CheckCurrentParameter(Ci, Name);
+}
+
+TUnitSystem TObj::UnitSystem() const {
+  const auto* units = FParameterService->Device()->Sibling<TUnitService>("UnitService");
+  return units ? units->GetUnitSystem() : usMetric;
+}
+
+void TObj::GetParameterValue(TContextInterface* Ci) {
+  if (!Select(Ci, "GetParameterValue")) return;
+  try {
+    TValueRec value;
+    FCurrentParameter->GetScaledValue(value, UnitSystem(), FCurrentParameter->GetDisplayModeStr());
+    PushString(Ci, value.ValueStr.str());
+  } catch (const std::exception& e) {
+    RaiseStandardException(Ci, e.what());
+  }
+}
+
+void TObj::SetParameterValue(TContextInterface* Ci) {
+  if (!CheckState(stModify, Ci, "SetParameterValue")) return;
+  const AnsiString text = PopString(Ci);
+  if (!Select(Ci, "SetParameterValue")) return;
+  try {
+    FCurrentParameter->SetScaledValue(text, UnitSystem(), FCurrentParameter->GetDisplayModeStr());
+    FCurrentParameter->Modify(&FServiceClient);
+  } catch (const std::exception& e) {
+    RaiseStandardException(Ci, e.what());
+  }
+}
+
+void TObj::UpdateParameter(TContextInterface* Ci) {
+  if (!CheckState(stUpdate, Ci, "UpdateParameter") || !Select(Ci, "UpdateParameter")) return;
+  // Read from the drive even when the value is held already, as the parameter view does.
+  FCurrentParameter->Invalidate(&FServiceClient);
+  FCurrentParameter->Update(&FServiceClient);
+}
+
+void TObj::GetIntValue(TContextInterface* Ci) {
+  if (!Select(Ci, "GetParameterValue")) return;
+  try {
+    PushLongint(Ci, FCurrentParameter->GetIntValue());
+  } catch (const std::exception& e) {
+    RaiseStandardException(Ci, e.what());
+  }
+}
+
+namespace {
+
+using TCi = TContextInterface;
+
+template <TObj::TClientState Open>
+void PrepareTransaction(TObj& Self, TCi* Ci) {
+  Self.Prepare(Ci, Open, Open == TObj::stUpdate ? "PrepareUpdate" : "PrepareModify");
+}
+template <TObj::TClientState Open>
+void ExecuteTransaction(TObj& Self, TCi* Ci) {
+  Self.Execute(Ci, Open, Open == TObj::stUpdate ? "ExecuteUpdate" : "ExecuteModify");
+}
+template <TObj::TClientState Open>
+void DiscardTransaction(TObj& Self, TCi* Ci) {
+  Self.Discard(Ci, Open, Open == TObj::stUpdate ? "DiscardUpdate" : "DiscardModify");
+}
+
+}  // namespace
+
+const std::vector<TParameterServiceScriptClass::TMethod>& TParameterServiceScriptClass::Methods() const {
+  static const std::vector<TMethod> methods = {
+      {"Connect", [](TObj& self, TCi* ci) { self.Connect(ci); }},
+      {"Disconnect", [](TObj& self, TCi*) { self.Disconnect(); }},
+      {"PrepareUpdate", PrepareTransaction<TObj::stUpdate>},
+      {"ExecuteUpdate", ExecuteTransaction<TObj::stUpdate>},
+      {"DiscardUpdate", DiscardTransaction<TObj::stUpdate>},
+      {"PrepareModify", PrepareTransaction<TObj::stModify>},
+      {"ExecuteModify", ExecuteTransaction<TObj::stModify>},
+      {"DiscardModify", DiscardTransaction<TObj::stModify>},
+      {"SelectParameter", [](TObj& self, TCi* ci) { self.SelectParameter(ci); }},
+      {"GetParameterValue", [](TObj& self, TCi* ci) { self.GetParameterValue(ci); }},
+      {"SetParameterValue", [](TObj& self, TCi* ci) { self.SetParameterValue(ci); }},
+      {"UpdateParameter", [](TObj& self, TCi* ci) { self.UpdateParameter(ci); }},
+      {"GetIntValue", [](TObj& self, TCi* ci) { self.GetIntValue(ci); }},
+      {"GetROMValue", nullptr},
+  };
+  return methods;
+}
+
+}  // namespace vt

@@ -1,0 +1,60 @@
+// A script's device in the running program with its windows, in a child process offscreen:
+// created on a UDP drive, handed to the main state machine, which files it, and destroyed;
+// the machine is ready again and holds no device.
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Launcher.h"
+#include "OffscreenApp.h"
+#include "TempFolder.h"
+#include "devices/DeviceManager.h"
+#include "platform/Dialogs.h"
+#include "shell/forms/MainForm.h"
+
+using namespace vt;
+
+namespace {
+
+// 0 when the machine forgot the device; else the code of what it kept.
+int OpenAndDestroy(const std::filesystem::path& Home) {
+  const TOffscreenApp app(Home);
+  const std::string address = "127.60." + std::to_string(::getpid() % 250 + 1) + ".1";
+  drivesim::TDriveSim sim({"--udp4=" + address + ":20000", "--user-password="});
+  const std::filesystem::path script = Home / "device.sct";
+  std::ofstream(script, std::ios::binary)
+      << "[B\r\n  /D Create:Device def\r\n  'PortName' 'ETH' 'IPAddress' '" << address
+      << "' 'UserName' 'GUEST' 'Password' '' 4 'SCRIPTBOX' 'VorlixOnline' D.CreateDevice\r\n"
+         "  D.OpenDevice D.DestroyDevice 0\r\n]\r\n";
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto", "-script:" + script.string()});
+  std::u16string result;
+  SetShowMessageHandler([&](const std::u16string& Text) { result = Text; });
+  form.FormCreate();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (std::chrono::steady_clock::now() > deadline) std::_Exit(9);
+    if (result != u"0") return;
+    if (DeviceManager()->DeviceExists("SCRIPTBOX")) std::_Exit(10);
+    if (form.CurrentDevice) std::_Exit(11);
+    std::_Exit(form.MainState == stReady ? 0 : 12);
+  });
+  poll.start(20);
+  form.Run();
+  return 8;
+}
+
+TEST(ScriptDevices, AnOpenedDeviceDestroyedLeavesTheMachineReadyAndEmpty) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(OpenAndDestroy(home.Path())), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
