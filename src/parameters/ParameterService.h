@@ -271,13 +271,16 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   void SetParameterValue_PVL(const std::vector<AnsiString>& Lines);
   // A raw-data import's write runs; cleared with the message at the next client update.
   bool PVL_Flag = false;
-  // Resolves "<UPID>" followed by five decimal digits in every node's help texts, in
+  // Resolves "<UPID>" followed by five decimal digits (or "$" and four hexadecimal ones) in every node's help texts, in
   // every language, to the parameter's UPID text, " (", its caption and ")"; a tag
   // that names no parameter, or is not followed by digits, is removed.
   void ReplaceMasterUPID();
   // The same in one object's help texts, Reference naming the UPID (none: the tag goes).
   using TUPIDReference = std::function<std::optional<AnsiString>(std::int32_t UPID)>;
   static void ReplaceMasterUPID(TPropertyList& Texts, const TUPIDReference& Reference);
+  // The same in one text; the five characters after a tag are a decimal UPID or "$" and
+  // a hexadecimal one.
+  static void ReplaceUPIDTags(AnsiString& Text, const TUPIDReference& Reference);
   // The parameter's UPID text, " (", its caption and ")"; none without that parameter.
   std::optional<AnsiString> UPIDReference(std::int32_t MasterUPID) const;
   // The safety parameters (application flag 0x80, master UPID below 0xFFFF) as the

@@ -86,19 +86,24 @@ void TParameterService::ReplaceMasterUPID(TPropertyList& Texts, const TUPIDRefer
     const AnsiString language = Texts.GetLanguageWithIndex(i);
     const AnsiString original = Texts.GetInfoStr(language);
     AnsiString text = original;
-    // The search goes on after what was put in: a caption holding the tag stays.
-    for (std::size_t at = text.find(UPIDTag); at != AnsiString::npos; at = text.find(UPIDTag, at)) {
-      const std::string_view digits = std::string_view(text).substr(at + UPIDTag.size(), UPIDDigits);
-      const auto upid = TryParseWhole<std::int32_t>(digits);
-      const std::optional<AnsiString> named = upid ? Reference(*upid) : std::nullopt;
-      if (!named) {
-        text.erase(at, UPIDTag.size());
-        continue;
-      }
-      text.replace(at, UPIDTag.size() + digits.size(), *named);
-      at += named->size();
-    }
+    ReplaceUPIDTags(text, Reference);
     if (text != original) Texts.ReplaceInfoStr(language, text);
+  }
+}
+
+void TParameterService::ReplaceUPIDTags(AnsiString& Text, const TUPIDReference& Reference) {
+  // The search goes on after what was put in: a caption holding the tag stays.
+  for (std::size_t at = Text.find(UPIDTag); at != AnsiString::npos; at = Text.find(UPIDTag, at)) {
+    const std::string_view digits = std::string_view(Text).substr(at + UPIDTag.size(), UPIDDigits);
+    const auto upid = digits.starts_with('$') ? TryParseWhole<std::int32_t>(digits.substr(1), 16)
+                                               : TryParseWhole<std::int32_t>(digits);
+    const std::optional<AnsiString> named = upid ? Reference(*upid) : std::nullopt;
+    if (!named) {
+      Text.erase(at, UPIDTag.size());
+      continue;
+    }
+    Text.replace(at, UPIDTag.size() + digits.size(), *named);
+    at += named->size();
   }
 }
 

@@ -22,7 +22,9 @@
 #include "devices/services/ModuleService.h"
 #include "devices/services/RealTimeClock.h"
 #include "devices/services/StatusService.h"
+#include "logs/ErrorsService.h"
 #include "logs/LogManagers.h"
+#include "logs/MessagesService.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/OscilloscopeService.h"
@@ -117,6 +119,8 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   GUnitManager = std::make_unique<TUnitManager>();
   GUnitManager->Initialize("archive://Archives\\UnitService\\Units.stx");
   CreateFeatureManagers();
+  Manager.RegisterServiceClass("MessagesService", DeviceServiceClassOf<TMessagesService>());
+  Manager.RegisterServiceClass("ErrorsService", DeviceServiceClassOf<TErrorsService>());
   Manager.RegisterServiceClass("RTCService", DeviceServiceClassOf<TRTCService>());
   Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());

@@ -281,17 +281,19 @@ void TVariableService::ClearDirs() {
 }
 
 void TVariableService::ReplaceMasterUPID() {
-  TParameterService* parameters = FOwner->Sibling<TParameterService>("ParameterService");
-  const auto reference = [&](std::int32_t UPID) -> std::optional<AnsiString> {
-    if (auto named = parameters ? parameters->UPIDReference(UPID) : std::nullopt) return named;
-    if (const TVarItem* named = FindVariable(IntToStr(UPID)))
-      return named->GetStrVarProp(VarPropUPID) + " (" + named->FCaption + ")";
-    return std::nullopt;
-  };
+  const auto reference = [this](std::int32_t UPID) { return UPIDReference(UPID); };
   ForEachSection([&](TDirItem& Dir) {
     for (int i = 0; i < Dir.GetCount(); ++i)
       TParameterService::ReplaceMasterUPID(Dir.GetVarItem(i)->PropList(), reference);
   });
+}
+
+std::optional<AnsiString> TVariableService::UPIDReference(std::int32_t UPID) const {
+  const auto* parameters = FOwner->Sibling<TParameterService>("ParameterService");
+  if (auto named = parameters ? parameters->UPIDReference(UPID) : std::nullopt) return named;
+  if (const TVarItem* named = FindVariable(IntToStr(UPID)))
+    return named->GetStrVarProp(VarPropUPID) + " (" + named->FCaption + ")";
+  return std::nullopt;
 }
 
 // ---- Look-ups ----

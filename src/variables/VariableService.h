@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/DeviceService.h"
@@ -110,6 +111,9 @@ class TVariableService : public TDeviceService,
   // of the parameter of that master UPID, else of the variable of that name; a tag that
   // names neither loses the tag, one without digits too.
   void ReplaceMasterUPID();
+  // What a "<UPID>" tag of that UPID becomes: the parameter's UPID text and caption, else
+  // the variable's of that name in decimal; none when neither exists.
+  std::optional<AnsiString> UPIDReference(std::int32_t UPID) const;
 
   // ---- Look-ups; none when nothing matches ----
   // By name among the top sections and their direct subsections.

@@ -168,6 +168,7 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x05AB, 2, 0x04, 2),
       Text(0x05AC, 16, 0x04, "0"),
       Number(0x05B1, 2, 0x04, 4),
+      Text(0x05B2, 32, 0x04, "VXSAFETY_VX2_V1S0_0"),
       Number(0x0800, 2, 0x0F, 2),
       Number(0x0801, 4, 0x0F, 0),
       Number(0x0802, 4, 0x0F, 0),

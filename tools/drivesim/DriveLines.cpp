@@ -69,6 +69,7 @@ bool Next(int& Count) {
 
 bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
+  FModel.TakeLogControls();
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
   if (const auto range = std::exchange(FModel.State().LogMemoryNext, std::nullopt)) {
@@ -77,6 +78,8 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
     LogFrame(FName, what, FModel.Memory(*range));
   }
   if (std::exchange(FModel.State().SafetyDumpNext, false)) FModel.DumpSafety();
+  if (std::exchange(FModel.State().Logs.DumpNext, false))
+    for (const auto& [name, bytes] : FModel.DumpLogs()) LogFrame(FName, name, bytes);
   if (std::exchange(FModel.State().LogValuesNext, false))
     FModel.Parameters().ForEachValue([this](std::uint16_t UPID, const std::string& Stored, const std::string& Working) {
       char name[16];

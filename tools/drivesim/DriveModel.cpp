@@ -79,7 +79,11 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
                 for (std::size_t i = 0; i < Bytes.size(); ++i) FRam.Bytes[Byte + i] = Bytes[i];
               },
               [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
-              [this](std::uint64_t Byte) { return static_cast<std::uint32_t>(Byte / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}) {
+              [this](std::uint64_t Byte) { return static_cast<std::uint32_t>(Byte / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
+      FLogs({[this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); },
+             [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
+             [this] { return FParameters.Clock().Milliseconds(); },
+             [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}) {
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
@@ -92,6 +96,7 @@ void TDriveModel::DumpSafety() const {
 
 void TDriveModel::Reboot() {
   FRam.Bytes.clear();
+  FLogs.Clear();
   LoadReleaseText();
   LoadInfoNodes();
   FParameters.Reboot();
@@ -154,6 +159,8 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   switch (static_cast<std::uint8_t>(command)) {
     case 0x01:
       return LoginAnswer();
+    case 0x04:
+      return std::string(1, command) + FLogs.Answer(Request.substr(1), FState.Logs, FLogin.AddrFieldSize);
     case 0x08:
       return ClockAnswer(Request.substr(1));
     case 0x0F:
@@ -247,6 +254,7 @@ std::string TDriveModel::MemoryAnswer(char Command, TFields& F) {
       // The answer holds command and status besides the data.
       if (size + 2 > FLogin.MaxBufferSize || FailsNodeRead(address) || FailsBlock(address))
         return Reply(Command, StatusError);
+      FLogs.BeforeRead(address, FState.Logs);
       return Reply(Command, StatusOk, Read(address, size));
     }
     case 0x31:

@@ -2,7 +2,8 @@
 // that starts cleared but for the firmware release text and the firmware's chain of info
 // nodes; words and blocks of a flash memory that starts erased and outlives a reboot;
 // parameters by UPID; status, start, stop and reset; the search for info nodes; instance
-// names; the serial baud rates; the real-time clock; the oscilloscope (ScopeRecorder.h);
+// names; the serial baud rates; the real-time clock; the message and error logs
+// (EventLogs.h); the oscilloscope (ScopeRecorder.h);
 // the safety module (SafetyModule.h)
 // on the protocols that have it; the other standard commands are
 // acknowledged. Requests and answers are payloads: command byte and little-endian fields;
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "DriveParameters.h"
+#include "EventLogs.h"
 #include "Options.h"
 #include "SafetyModule.h"
 #include "ScopeRecorder.h"
@@ -64,6 +66,10 @@ class TDriveModel {
   std::string Memory(const TMemoryRange& Range) const;
   // The safety module's dump in the log; nothing for a drive without the module.
   void DumpSafety() const;
+  // Both event logs with their pointers and counts: name and bytes per line.
+  std::vector<std::pair<std::string, std::string>> DumpLogs() const { return FLogs.Dump(); }
+  // Appends the log entries the controls asked for.
+  void TakeLogControls() { FLogs.TakeControls(FState.Logs); }
 
  private:
   class TFields;
@@ -132,6 +138,8 @@ class TDriveModel {
   std::optional<TSafetyModule> FSafety;
   // After the RAM and the parameters, which it samples.
   TScopeRecorder FScope;
+  // After the RAM and the parameters' clock.
+  TEventLogs FLogs;
 };
 
 // An answer: the command byte, the status byte and the data.

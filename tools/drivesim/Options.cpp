@@ -122,6 +122,24 @@ the hour and hours; set 04 triggers at that millisecond of the drive clock):
                                (A4 with the greatest number of samples)
   --scope-get-error-next=S     the next get request is answered with status S
   --scope-zero-increment=1     get 26 answers an increment time of 0
+Event logs (04 01: service version and entry size 32; 04 02: start address and size of
+the message buffer (64 entries at 00300000h), then of the error buffer (32 entries at
+00301000h); 04 03: pointer to the next entry and number of entries of each; entries in
+the layout of EventLogs.h, read by blocks 30):
+  --msg=SOURCE,CODE[,HOURS:MS|now[,REAL|none[,UTC[,X:Y:Z]]]]  appends a message: source
+                               id, code, operating time (default the drive clock's),
+                               real time in seconds since 1970 (default none), UTC offset
+                               in hours and up to three extra values
+  --err=...                    the same for an error
+  --msg-fill=N, --err-fill=N   appends N entries of source 1001h (message 1, error A8h),
+                               a millisecond apart
+  --msg-during-read=N, --err-during-read=N  the next block read within the buffer first
+                               appends N such entries, as if logged while being read
+  --log-version=N              the service version 04 01 answers (default 3)
+  --log-fail=SUB               the next 04 request of that sub-request answers 80
+  --log-short-next=N           the next N 04 answers lose their last byte
+  logs=1 (on standard input)   the log gets both buffers as "message log pointer P count
+                               N: BYTES" and "error log ..."
 While it runs, each line on standard input sets faults and state: "[DRIVE] name=value
 ...", DRIVE the drive's number in the order given (none: every drive); it answers "ok"
 or "error: ...".
@@ -288,6 +306,17 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"scope-error-next", CountOrOff(s.ScopeErrorNext, "scope-error-next", 0xFF)},
       {"scope-get-error-next", CountOrOff(s.ScopeGetErrorNext, "scope-get-error-next", 0xFF)},
       {"scope-zero-increment", [&](const std::string& v) { s.ScopeZeroIncrement = v != "0"; }},
+      {"msg", [&](const std::string& v) { s.Logs.NewMessages.push_back(ParseLogEntry(v)); }},
+      {"err", [&](const std::string& v) { s.Logs.NewErrors.push_back(ParseLogEntry(v)); }},
+      {"msg-fill", Count(s.Logs.FillMessages, "msg-fill")},
+      {"err-fill", Count(s.Logs.FillErrors, "err-fill")},
+      {"msg-during-read", Count(s.Logs.MessagesDuringRead, "msg-during-read")},
+      {"err-during-read", Count(s.Logs.ErrorsDuringRead, "err-during-read")},
+      {"log-version",
+       [&](const std::string& v) { s.Logs.Version = static_cast<std::uint8_t>(Number("log-version", v, 0xFF)); }},
+      {"log-fail", CountOrOff(s.Logs.FailNext, "log-fail", 0xFF)},
+      {"log-short-next", Count(s.Logs.ShortNext, "log-short-next")},
+      {"logs", [&](const std::string& v) { s.Logs.DumpNext = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
       {"running",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DriveImage.h"
+#include "EventLogs.h"
 
 namespace drivesim {
 
@@ -115,6 +116,8 @@ struct TDriveState {
   int ScopeErrorNext = -1;
   int ScopeGetErrorNext = -1;
   bool ScopeZeroIncrement = false;
+  // The message and error logs (EventLogs.h).
+  TLogControls Logs;
   // The next answer leaves this much later than the others would let it.
   int AnswerDelayNextMs = 0;
 };

@@ -1,0 +1,284 @@
+// The decoding of event-log entries; see EventDecoding.h.
+#include "logs/EventDecoding.h"
+
+#include <QDateTime>
+
+#include "devices/services/ModuleService.h"
+#include "logs/LogLimits.h"
+#include "parameters/ParameterService.h"
+#include "platform/DateTime.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "platform/TextConversion.h"
+#include "sl/values/Scalars.h"
+#include "variables/VariableService.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::int64_t MsPerHour = 3600000;
+constexpr std::int64_t SecondsPerHour = 3600;
+
+TSLObject* Field(const TSLNamedCollection& Dict, const char16_t* Name) {
+  return Dict.NameExists(Name) ? Dict.GetObjWithName(Name) : nullptr;
+}
+
+std::int64_t RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
+  const auto* value = As<TSLLongint>(Field(Entry, Key));
+  if (!value) throw Exception(Format("event entry: no integer '%s'", WideToAnsi(Key)));
+  return value->GetLongintValue();
+}
+
+std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const char16_t* Key) {
+  const auto* value = As<TSLLongint>(Field(Entry, Key));
+  if (!value) return std::nullopt;
+  return value->GetLongintValue();
+}
+
+std::uint16_t Word(std::int64_t Value) { return static_cast<std::uint16_t>(Value); }
+
+std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
+  const auto value = TryParseWhole<std::int64_t>(Text);
+  if (!value) throw Exception(Format("caption '%s': placeholder field '%s' is no integer", Caption, AnsiString(Text)));
+  return *value;
+}
+
+// The text of one placeholder's fields (between the two "#").
+AnsiString PlaceholderValue(std::string_view Fields, const AnsiString& Caption, const TSLArray* ExtArray) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = Fields.find(',', from);
+    parts.push_back(Fields.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  if (parts.size() < 3)
+    throw Exception(Format("caption '%s': placeholder '%s' has no format", Caption, AnsiString(Fields)));
+  const std::int64_t index = PlaceholderInt(parts[0], Caption);
+  PlaceholderInt(parts[1], Caption);
+  const std::string_view format = parts[2];
+  if (format != "DEC" && format != "HEX") return {};
+  if (!ExtArray || index < 0 || index >= ExtArray->GetCount())
+    throw Exception(Format("caption '%s': placeholder index %d outside \"ExtArray\"", Caption, index));
+  const std::int64_t value =
+      CheckedCast<TSLLongint>(ExtArray->GetObjAtIndex(static_cast<int>(index)))->GetLongintValue();
+  if (format == "DEC") return Format("%d", value);
+  return "$" + Format("%4.4x", static_cast<std::uint32_t>(value));
+}
+
+}  // namespace
+
+TUPIDTagReference EventUPIDReference(TParameterService* Parameters, TVariableService* Variables) {
+  return [Parameters, Variables](std::int32_t UPID) -> std::optional<AnsiString> {
+    if (Variables) return Variables->UPIDReference(UPID);
+    return Parameters ? Parameters->UPIDReference(UPID) : std::nullopt;
+  };
+}
+
+// ---- Sources ----
+
+TEventSource::TEventSource(const TSLNamedCollection& Source) {
+  if (const auto* name = As<TSLString>(Field(Source, u"Name"))) FName = WideToAnsi(name->StringValue());
+  if (const auto* caption = As<TSLString>(Field(Source, u"Caption"))) FCaption = WideToAnsi(caption->StringValue());
+  if (const auto* id = As<TSLLongint>(Field(Source, u"SourceID")))
+    FSourceID = static_cast<std::int32_t>(id->GetLongintValue());
+  if (auto* entries = As<TSLCollection>(Field(Source, u"MsgArr")))
+    FMsgArr = TRef<TSLCollection>(CheckedCast<TSLCollection>(TRef<TSLObject>(entries->CopyObject()).get()));
+}
+
+TSLNamedCollection* TEventSource::EntryAt(int Index, const char* Method) const {
+  if (Index < 0 || Index >= Count()) throw Exception(Format("%s.%s: Index out of bound.", ClassName(), Method));
+  return CheckedCast<TSLNamedCollection>(FMsgArr->GetObjAtIndex(Index));
+}
+
+void TEventSource::ForEachRecord(const std::function<bool(const TSLRecord& Record)>& Visit,
+                                 const std::function<void()>& OnEnumEntry) const {
+  for (int i = 0; i < Count(); ++i) {
+    const TSLNamedCollection& entry = *EntryAt(i, "ForEachRecord");
+    if (OptionalInt(entry, u"MSGType") != EnumMessageType) return;
+    const auto* records = As<TSLCollection>(Field(entry, u"EnumChildArray"));
+    if (!records) continue;
+    if (OnEnumEntry) OnEnumEntry();
+    for (int r = 0; r < records->GetCount(); ++r)
+      if (!Visit(*CheckedCast<TSLRecord>(records->GetObjAtIndex(r)))) return;
+  }
+}
+
+template <class TSource>
+std::vector<std::unique_ptr<TSource>> BuildEventSources(const TModuleService& Modules) {
+  std::vector<std::unique_ptr<TSource>> sources;
+  for (int m = 0; m < Modules.GetModuleCount(); ++m) {
+    const TSLDictionary* data = Modules.GetModule(m)->Data();
+    const auto* list = data ? As<TSLCollection>(Field(*data, u"MessageSources")) : nullptr;
+    if (!list) continue;
+    for (int i = 0; i < list->GetCount(); ++i)
+      sources.push_back(std::make_unique<TSource>(*CheckedCast<TSLNamedCollection>(list->GetObjAtIndex(i))));
+  }
+  return sources;
+}
+
+template std::vector<std::unique_ptr<TMessageSource>> BuildEventSources(const TModuleService&);
+template std::vector<std::unique_ptr<TErrorSource>> BuildEventSources(const TModuleService&);
+
+bool RecordHasField(const TSLRecord& Record, const char16_t* Field) {
+  return Record.NameExists(Field) && Record.GetObjWithName(Field) != nullptr;
+}
+
+AnsiString RecordText(const TSLRecord& Record, const char16_t* Field) {
+  const auto* text = RecordHasField(Record, Field) ? As<TSLString>(Record.GetObjWithName(Field)) : nullptr;
+  return text ? WideToAnsi(text->StringValue()) : AnsiString();
+}
+
+std::optional<std::int64_t> RecordValue(const TSLRecord& Record) {
+  const auto* value = As<TSLLongint>(RecordHasField(Record, u"Value") ? Record.GetObjWithName(u"Value") : nullptr);
+  if (!value) return std::nullopt;
+  return value->GetLongintValue();
+}
+
+namespace {
+
+// Each non-empty help text of the record, language and text, in the dictionary's order.
+void ForEachHelpText(const TSLRecord& Record, const std::function<void(const AnsiString&, const AnsiString&)>& Take) {
+  const auto* texts = As<TSLNamedCollection>(
+      RecordHasField(Record, u"HelpTextDict") ? Record.GetObjWithName(u"HelpTextDict") : nullptr);
+  if (!texts) return;
+  for (int i = 0; i < texts->GetCount(); ++i) {
+    const auto* text = As<TSLString>(texts->GetObjAtIndex(i));
+    if (text && !text->StringValue().empty())
+      Take(WideToAnsi(texts->GetNameAtIndex(i)), WideToAnsi(text->StringValue()));
+  }
+}
+
+}  // namespace
+
+// ---- Messages and errors ----
+
+TMessage::TMessage() {
+  FPropList.FObjType = "Message";
+  const auto text = [this](TPropertyObject Obj, std::int32_t Id) { return GetStrVarProp(Obj, Id); };
+  FPropList.Add<TStringProperty>("Msg Text")->Setup(text, nullptr, 1);
+  FPropList.Add<TStringProperty>("Msg Source")->Setup(text, nullptr, 2);
+}
+
+AnsiString TMessage::GetStrVarProp(TPropertyObject, std::int32_t Id) const {
+  if (Id == 1) return FMsgCaption;
+  if (Id == 2) return FSourceCaption;
+  return {};
+}
+
+void TMessage::SetInfoStrings(const TSLRecord* Record, const TUPIDTagReference& Reference) {
+  if (!Record) return;
+  ForEachHelpText(*Record, [&](const AnsiString& Language, AnsiString Text) {
+    TParameterService::ReplaceUPIDTags(Text, Reference);
+    FPropList.AddInfoStringListItem(Language, Text);
+  });
+}
+
+TError::TError() {
+  FPropList.FObjType = "Error";
+  FPropList.Add<TStringProperty>("Error Code")
+      ->Setup([this](TPropertyObject,
+                     std::int32_t) { return Format("%4.4x", static_cast<std::uint32_t>(FErrorCode)) + "h"; },
+              nullptr, 1);
+  FPropList.Add<TStringProperty>("Error Message")
+      ->Setup([this](TPropertyObject, std::int32_t) { return FErrCaption; }, nullptr, 2);
+  FPropList.Add<TStringProperty>("Source")->Setup([this](TPropertyObject, std::int32_t) { return FSourceCaption; },
+                                                  nullptr, 3);
+}
+
+void TError::SetInfoStrings(const TSLRecord* Record) {
+  FPropList.ClearInfoStringList();
+  if (!Record) return;
+  ForEachHelpText(*Record, [this](const AnsiString& Language, const AnsiString& Text) {
+    FPropList.AddInfoStringListItem(Language, Text);
+  });
+}
+
+void TError::ReplaceMasterUPID(const TUPIDTagReference& Reference) {
+  TParameterService::ReplaceMasterUPID(FPropList, Reference);
+}
+
+// ---- Entries and texts ----
+
+TEventEntry::TEventEntry(const TSLNamedCollection& Entry)
+    : ID(static_cast<std::int32_t>(RequiredInt(Entry, u"ID"))),
+      MsgValue(static_cast<std::int32_t>(RequiredInt(Entry, u"MsgValue"))) {
+  const std::int64_t withinHour =
+      Word(RequiredInt(Entry, u"TimeLow")) + Word(RequiredInt(Entry, u"TimeMidLow")) * 65536LL;
+  const std::int64_t hours = Word(RequiredInt(Entry, u"TimeMidHigh")) + Word(RequiredInt(Entry, u"TimeHigh")) * 65536LL;
+  Milliseconds = withinHour + hours * MsPerHour;
+  if (const auto low = OptionalInt(Entry, u"RealTimeLow")) RealTimeLow = Word(*low);
+  if (const auto high = OptionalInt(Entry, u"RealTimeHigh")) RealTimeHigh = Word(*high);
+  UTCTimeOffset = OptionalInt(Entry, u"UTCTimeOffset");
+  if (auto* ext = As<TSLArray>(Field(Entry, u"ExtArray"))) ExtArray = TRef<TSLArray>(ext);
+}
+
+AnsiString ConvertTimeToStr(std::int64_t Milliseconds) {
+  const auto ms = static_cast<std::uint64_t>(Milliseconds);
+  const std::uint64_t withinHour = ms % MsPerHour;
+  return Format("%6.6u:%2.2u:%2.2u.%3.3u", ms / MsPerHour, withinHour / 60000, withinHour % 60000 / 1000,
+                withinHour % 1000);
+}
+
+AnsiString RealTimeText(std::uint16_t Low, std::uint16_t High, std::int64_t UTCOffsetHours) {
+  if ((Low == 0xFFFF && High == 0xFFFF) || (Low == 0 && High == 0)) return {};
+  const auto seconds = static_cast<std::uint32_t>(Low + High * 65536LL + UTCOffsetHours * SecondsPerHour);
+  const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+  return WideToAnsi(DateText(time.date()) + u" " + TimeText(time.time()));
+}
+
+// What follows the last placeholder is kept: a caption such as "Axis #0,0,DEC,0,0# stopped"
+// would otherwise lose its end.
+AnsiString ExpandPlaceholders(const AnsiString& Caption, const TSLArray* ExtArray) {
+  AnsiString text;
+  std::size_t at = 0;
+  for (std::size_t open = Caption.find('#'); open != AnsiString::npos; open = Caption.find('#', at)) {
+    const std::size_t close = Caption.find('#', open + 1);
+    if (close == AnsiString::npos)
+      throw Exception(Format("caption '%s': placeholder without its closing '#'", Caption));
+    text.append(Caption, at, open - at);
+    text += PlaceholderValue(std::string_view(Caption).substr(open + 1, close - open - 1), Caption, ExtArray);
+    at = close + 1;
+  }
+  return text.append(Caption, at);
+}
+
+std::unique_ptr<TMessage> DecodeMessage(const TEventEntry& Entry,
+                                        const std::vector<std::unique_ptr<TMessageSource>>& Sources,
+                                        const TUPIDTagReference& Reference) {
+  const auto source =
+      std::find_if(Sources.begin(), Sources.end(), [&](const auto& S) { return S->SourceID() == Entry.ID; });
+  if (source == Sources.end()) return nullptr;
+  auto message = std::make_unique<TMessage>();
+  message->FSourceCaption = (*source)->Caption();
+  message->FMsgTime = ConvertTimeToStr(Entry.Milliseconds);
+  if (Entry.RealTimeLow && Entry.RealTimeHigh)
+    message->FMsgRealTime = RealTimeText(*Entry.RealTimeLow, *Entry.RealTimeHigh, Entry.UTCTimeOffset.value_or(0));
+  (*source)->ForEachRecord([&](const TSLRecord& Record) {
+    if (RecordValue(Record) != Entry.MsgValue) return true;
+    message->SetInfoStrings(&Record, Reference);
+    if (!message->FMsgCaption.empty()) message->FMsgCaption += ", ";
+    message->FMsgCaption += ExpandPlaceholders(RecordText(Record, u"Caption"), Entry.ExtArray.get());
+    return true;
+  });
+  return message;
+}
+
+const TSLRecord* GetMsgRecFromMsg(const TMessage& Message,
+                                  const std::vector<std::unique_ptr<TMessageSource>>& Sources) {
+  const auto source = std::find_if(Sources.begin(), Sources.end(),
+                                   [&](const auto& S) { return S->Caption() == Message.FSourceCaption; });
+  if (source == Sources.end()) return nullptr;
+  const TSLRecord* found = nullptr;
+  (*source)->ForEachRecord([&](const TSLRecord& Record) {
+    if (RecordText(Record, u"Caption") == Message.FMsgCaption) found = &Record;
+    return true;
+  });
+  return found;
+}
+
+AnsiString HexCodeText(std::int32_t Value) { return Format("%4.4x", static_cast<std::uint32_t>(Value)) + "h"; }
+
+}  // namespace vt

@@ -1,0 +1,130 @@
+// The message log service; see MessagesService.h.
+#include "logs/MessagesService.h"
+
+#include <algorithm>
+
+#include "comm/BasicTalkService.h"
+#include "devices/Device.h"
+#include "devices/services/ModuleService.h"
+#include "logs/LogLimits.h"
+#include "parameters/ParameterService.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "runtime/DebugLog.h"
+#include "sl/values/Scalars.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::uint64_t CounterBits = 0x7FFFFFFF;  // bit 31 is no part of the counter
+
+TRef<TSLString> Text(const AnsiString& Value) { return MakeRef<TSLString>(AnsiToWide(Value)); }
+
+}  // namespace
+
+TMessagesService::TMessagesService(TDevice* AOwner, TSLDictionary* AProfDict)
+    : TEventLogService(AOwner, AProfDict,
+                       {"MessageService", "Message Service", "Messages Service Actor", MessagesImage}) {
+  FDataInterface = std::make_unique<TEventLogDataIntf>(this, "Messages", "Messages List");
+  FDataInterface->SetCaption("Messages");
+  FDataInterface->SetImageIndex(MessagesImage);
+}
+
+TMessagesService::~TMessagesService() = default;
+
+bool TMessagesService::FindSiblings() {
+  FModuleService = FOwner->Sibling<TModuleService>("ModuleService");
+  FUnitService = FOwner->Sibling<TDeviceService>("UnitService");
+  FVariableService = FOwner->Sibling<TVariableService>("VariableService");
+  FParameterService = FOwner->Sibling<TParameterService>("ParameterService");
+  if (TalkService() && FModuleService && FUnitService && FVariableService && FParameterService) return true;
+  LogError("couldn't start messages service: a required service is missing");
+  return false;
+}
+
+bool TMessagesService::SiblingsStarted() const {
+  const std::initializer_list<const TDeviceService*> siblings{TalkService(), FModuleService, FUnitService,
+                                                              FVariableService};
+  return std::all_of(siblings.begin(), siblings.end(),
+                     [](const TDeviceService* S) { return S->ServiceStatus() == dsStarted; });
+}
+
+// An address of 80000000h or more goes to the script as a negative number.
+std::int64_t TMessagesService::ScriptBufferStart() const { return static_cast<std::int32_t>(BufferStartAddress()); }
+
+std::optional<std::int64_t> TMessagesService::CounterValue(const TVarItem* Variable) const {
+  if (!Variable || !Variable->GetValid()) return std::nullopt;
+  const auto value = TryParseWhole<std::uint64_t>(Variable->GetRawDataStr("DEC"));
+  if (!value) return std::nullopt;
+  return static_cast<std::int64_t>(*value & CounterBits);
+}
+
+TMessageSource* TMessagesService::SourceAtIndex(int Index) const {
+  return ListItemAt(MsgSourceList, Index, ClassName(), "SourceAtIndex");
+}
+
+TMessage* TMessagesService::MsgAtIndex(int Index) const {
+  return ListItemAt(MsgList, Index, ClassName(), "MsgAtIndex");
+}
+
+// Time, source and text: two events of one millisecond are both kept, while a second
+// read of the same entry adds nothing.
+std::optional<int> TMessagesService::MsgAlreadyExists(const TMessage& Message) const {
+  const auto same = std::find_if(MsgList.begin(), MsgList.end(), [&](const auto& M) {
+    return M->FMsgTime == Message.FMsgTime && M->FSourceCaption == Message.FSourceCaption &&
+           M->FMsgCaption == Message.FMsgCaption;
+  });
+  if (same == MsgList.end()) return std::nullopt;
+  return static_cast<int>(same - MsgList.begin());
+}
+
+void TMessagesService::AddMessage(std::unique_ptr<TMessage> Message) {
+  if (MsgAlreadyExists(*Message)) return;
+  const auto at = std::upper_bound(MsgList.begin(), MsgList.end(), Message->FMsgTime,
+                                   [](const AnsiString& Time, const auto& M) { return Time < M->FMsgTime; });
+  MsgList.insert(at, std::move(Message));
+}
+
+void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
+  const TUPIDTagReference reference = UPIDReference();
+  for (int i = Entries.GetCount() - 1; i >= Skip; --i)
+    if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
+                                     MsgSourceList, reference))
+      AddMessage(std::move(message));
+}
+
+void TMessagesService::ExportToDict(TSLDictionary& Dict) const {
+  auto list = MakeRef<TSLArray>();
+  for (const auto& message : MsgList) {
+    auto entry = MakeRef<TSLDictionary>();
+    entry->AddObject(u"Time", Text(message->FMsgTime).get());
+    entry->AddObject(u"Source", Text(message->FSourceCaption).get());
+    entry->AddObject(u"Caption", Text(message->FMsgCaption).get());
+    list->AddObject(entry.get());
+  }
+  Dict.AddObject(u"MsgArray", list.get());
+}
+
+void TMessagesService::ImportFromDict(const TSLNamedCollection& ItemDict) {
+  ChangeList([&] {
+    MsgList.clear();
+    const auto& data = *CheckedCast<TSLNamedCollection>(ItemDict.GetObjWithName(u"Data"));
+    const auto& list = *CheckedCast<TSLCollection>(data.GetObjWithName(u"MsgArray"));
+    const TUPIDTagReference reference = UPIDReference();
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const auto& stored = *CheckedCast<TSLNamedCollection>(list.GetObjAtIndex(i));
+      auto message = std::make_unique<TMessage>();
+      message->FMsgTime = WideToAnsi(stored.GetStrWithName(u"Time"));
+      message->FSourceCaption = WideToAnsi(stored.GetStrWithName(u"Source"));
+      message->FMsgCaption = WideToAnsi(stored.GetStrWithName(u"Caption"));
+      message->SetInfoStrings(GetMsgRecFromMsg(*message), reference);
+      AddMessage(std::move(message));
+    }
+  });
+}
+
+}  // namespace vt

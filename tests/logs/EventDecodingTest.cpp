@@ -1,0 +1,158 @@
+// The decoding of event-log entries on small SL fixtures: time texts, real time with the
+// locale pinned, placeholders, UPID tags, the skip of overwritten entries, message and
+// error sources with their records and help texts.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "StorageFixture.h"
+#include "logs/EventDecoding.h"
+#include "logs/EventLogService.h"
+#include "parameters/ParameterService.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+using namespace vt;
+
+// Two sources: 1001h with an enumeration entry of three records (code 2 twice), a
+// non-enumeration entry after it, and 0201h without any.
+const char* const Sources =
+    "[A [D /Name 'OS' /Caption 'Operating System' /SourceID 4097 /MsgArr [A"
+    " [D /MSGType 13 /EnumChildArray [A"
+    "  [R [D:H /Value 0 /Caption '' /HelpTextDict [D ]] [A 1 'Started' [D /English 'See <UPID>01300.' /German '']]]"
+    "  [R [D:C /Value 0 /Caption '' /Classification ''] [A 2 'Axis #0,0,DEC,0,0# limit #1,0,HEX,0,0# now' 'ERROR']]"
+    "  [R [D:T /Value 0 /Caption ''] [A 2 'twice']]]]"
+    " [D /MSGType 7 /EnumChildArray [A [R [D:T /Value 0 /Caption ''] [A 3 'never']]]]"
+    " [D /MSGType 13 /EnumChildArray [A [R [D:T /Value 0 /Caption ''] [A 3 'after']]]]]]"
+    " [D /Name 'MC' /Caption 'Motion' /SourceID 513 /MsgArr [A [D /MSGType 13]]]]";
+
+class EventDecodingTest : public test::StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    QLocale::setDefault(QLocale::c());
+    List = TRef<TSLArray>(CheckedCast<TSLArray>(Sl(Sources)));
+    for (int i = 0; i < List->GetCount(); ++i)
+      Messages.push_back(std::make_unique<TMessageSource>(*CheckedCast<TSLNamedCollection>(List->GetObjAtIndex(i))));
+  }
+  void TearDown() override {
+    Messages.clear();
+    List.reset();
+    QLocale::setDefault(QLocale::system());
+    StorageTest::TearDown();
+  }
+  TEventEntry Entry(const std::string& Fields, const std::string& Source = "/ID 4097") {
+    TRef<TSLObject> dict(Sl("[D " + Source + " /TimeLow 5 /TimeMidLow 0 /TimeMidHigh 1 /TimeHigh 0 " + Fields + "]"));
+    return TEventEntry(*CheckedCast<TSLNamedCollection>(dict.get()));
+  }
+
+  TRef<TSLArray> List;
+  std::vector<std::unique_ptr<TMessageSource>> Messages;
+  // Parameter 1300 only: what the parameter service would name.
+  TUPIDTagReference Reference = [](std::int32_t UPID) -> std::optional<AnsiString> {
+    if (UPID == 1300) return AnsiString("0514h (OS tree)");
+    if (UPID == 27) return AnsiString("001Bh (Operating hours <UPID>00027)");
+    return std::nullopt;
+  };
+};
+
+TEST_F(EventDecodingTest, TimeTexts) {
+  EXPECT_EQ(ConvertTimeToStr(((12 * 60 + 3) * 60 + 4) * 1000LL + 5), "000012:03:04.005");
+  EXPECT_EQ(ConvertTimeToStr(1234567LL * 3600000), "1234567:00:00.000");
+  EXPECT_EQ(RealTimeText(0, 1, 0), "1 Jan 1970 18:12:16");
+  EXPECT_EQ(RealTimeText(0, 1, -2), "1 Jan 1970 16:12:16");
+  EXPECT_EQ(RealTimeText(0xFFFF, 0xFFFF, 0), "");
+  EXPECT_EQ(RealTimeText(0, 0, 5), "");
+}
+
+TEST_F(EventDecodingTest, Placeholders) {
+  TRef<TSLArray> ext(CheckedCast<TSLArray>(Sl("[A 7 300 5]")));
+  const struct {
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {"plain", "plain"},
+      {"Axis #0,0,DEC,0,0# limit #1,0,HEX,0,0#", "Axis 7 limit $012C"},
+      {"#2,0,HEX,0,0#", "$0005"},
+      {"a#0,0,BIN,0,0#b", "ab"},
+      {"#1,0,DEC,0,0# kept after", "300 kept after"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandPlaceholders(c.caption, ext.get()), c.text) << c.caption;
+  for (const char* bad : {"#3,0,DEC,0,0#", "#x,0,DEC,0,0#", "#0,y,DEC,0,0#", "#0,0,DEC", "#0#"})
+    EXPECT_THROW(ExpandPlaceholders(bad, ext.get()), Exception) << bad;
+}
+
+// The five characters after a tag: decimal or "$" hexadecimal; a tag naming nothing, or
+// followed by no number, loses only the tag; an inserted text holding the tag stays.
+TEST_F(EventDecodingTest, UPIDTags) {
+  const struct {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"see <UPID>01300.", "see 0514h (OS tree)."},
+      {"see <UPID>$0514.", "see 0514h (OS tree)."},
+      {"see <UPID>00028.", "see 00028."},
+      {"see <UPID>xyz", "see xyz"},
+      {"<UPID>00027 and <UPID>01300", "001Bh (Operating hours <UPID>00027) and 0514h (OS tree)"},
+  };
+  for (const auto& c : cases) {
+    AnsiString text = c.text;
+    TParameterService::ReplaceUPIDTags(text, Reference);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST_F(EventDecodingTest, SkippedEntries) {
+  const struct {
+    std::int32_t newPtr, ptr, count, skip;
+  } cases[] = {
+      {300, 200, 48, 3},   // buffer 1000, item 20: capacity 50, moved 100 = 5 entries
+      {300, 200, 40, 0},   // room for what came
+      {200, 200, 50, 0},   // unmoved, full
+      {100, 900, 50, 10},  // wrapped: moved 200
+  };
+  for (const auto& c : cases) EXPECT_EQ(SkippedEntries(c.newPtr, c.ptr, 1000, 20, c.count), c.skip) << c.newPtr;
+  EXPECT_THROW(SkippedEntries(20, 0, 1000, 0, 1), Exception);
+}
+
+TEST_F(EventDecodingTest, MessagesFromTheirSources) {
+  auto started =
+      DecodeMessage(Entry("/MsgValue 1 /RealTimeLow 0 /RealTimeHigh 1 /UTCTimeOffset 0"), Messages, Reference);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(started->FSourceCaption, "Operating System");
+  EXPECT_EQ(started->FMsgTime, "000001:00:00.005");
+  EXPECT_EQ(started->FMsgRealTime, "1 Jan 1970 18:12:16");
+  EXPECT_EQ(started->FMsgCaption, "Started");
+  // Empty help texts are left out.
+  ASSERT_EQ(started->FPropList.GetNoOfInfoStr(), 1);
+  EXPECT_EQ(started->FPropList.GetInfoStr("English"), "See 0514h (OS tree).");
+  EXPECT_EQ(started->FPropList.GetItemWithName("Msg Text")->GetValue(nullptr), "Started");
+
+  // Two records of the code; the one after the non-enumeration entry is never read.
+  auto two = DecodeMessage(Entry("/MsgValue 2 /ExtArray [A 7 300]"), Messages, Reference);
+  EXPECT_EQ(two->FMsgCaption, "Axis 7 limit $012C now, twice");
+  EXPECT_EQ(two->FMsgRealTime, "");
+  EXPECT_EQ(DecodeMessage(Entry("/MsgValue 3"), Messages, Reference)->FMsgCaption, "");
+  EXPECT_EQ(DecodeMessage(Entry("/MsgValue 1", "/ID 99"), Messages, Reference), nullptr);
+  EXPECT_THROW(Entry("", "/ID 4097"), Exception);  // no code
+  EXPECT_THROW(DecodeMessage(Entry("/MsgValue 2 /ExtArray [A 7]"), Messages, Reference), Exception);
+
+  EXPECT_EQ(RecordText(*GetMsgRecFromMsg(*started, Messages), u"Caption"), "Started");
+  two->FMsgCaption = "twice";
+  EXPECT_EQ(RecordText(*GetMsgRecFromMsg(*two, Messages), u"Caption"), "twice");
+  two->FSourceCaption = "Motion";
+  EXPECT_EQ(GetMsgRecFromMsg(*two, Messages), nullptr);
+
+  EXPECT_EQ(Messages[0]->Count(), 3);
+  EXPECT_THROW(Messages[0]->Messages(3), Exception);
+  std::string failure;
+  try {
+    Messages[1]->Messages(1);
+  } catch (const Exception& e) {
+    failure = e.what();
+  }
+  EXPECT_EQ(failure, "TMessageSource.Messages: Index out of bound.");
+}
+
+}  // namespace

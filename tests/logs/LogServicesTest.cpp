@@ -1,0 +1,315 @@
+// The message and error services on devices of the bundled profiles against drivesim:
+// the start-up reads, the bundled reader script, entries written while the script reads,
+// the error list replaced per read, the counter poll, failed and short replies; their
+// lists saved into a configuration and opened offline.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ParameterDriveFixture.h"
+#include "comm/TalkInterface.h"
+#include "logs/ErrorReference.h"
+#include "logs/ErrorsService.h"
+#include "logs/MessagesService.h"
+#include "runtime/ApplicationState.h"
+#include "runtime/DebugLog.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableService.h"
+
+namespace {
+
+using namespace vt;
+
+std::string BundledReader() {
+  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "Messages" / "MsgReader.sct", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LogServicesTest : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    ParameterDriveFixture::SetUp();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    DeviceManager()->RegisterServiceClass("MessagesService", DeviceServiceClassOf<TMessagesService>());
+    DeviceManager()->RegisterServiceClass("ErrorsService", DeviceServiceClassOf<TErrorsService>());
+    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+    RegisterScriptClasses(*StorageManager);
+    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
+    WriteFile("Archives\\Messages.sla", test::ArchiveEntryBytes("MsgReader.sct", BundledReader()));
+    ApplicationState().UPIDDispMode = "HEX";
+  }
+  void TearDown() override {
+    ParameterDriveFixture::TearDown();
+    InstallScriptTaskManager(nullptr);
+    FreeVariableManager();
+  }
+
+  static TMessagesService* Messages(TDevice* Device) { return Device->Sibling<TMessagesService>("MessagesService"); }
+  static TErrorsService* Errors(TDevice* Device) { return Device->Sibling<TErrorsService>("ErrorsService"); }
+  // Asks for a read and steps until it has ended.
+  bool Read(TEventLogService& Service) {
+    Service.ReadLog();
+    return StepUntil([&] { return Service.WorkState() == wsReady; });
+  }
+  static std::vector<std::string> Captions(const TMessagesService& Service) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < Service.MsgCount(); ++i)
+      texts.push_back(Service.MsgAtIndex(i)->FMsgTime + " " + Service.MsgAtIndex(i)->FMsgCaption);
+    return texts;
+  }
+  static std::vector<std::string> Codes(const TErrorsService& Service) {
+    std::vector<std::string> codes;
+    for (int i = 0; i < Service.ErrCount(); ++i)
+      codes.push_back(Service.ErrAtIndex(i)->FSourceCaption + "/" + Service.ErrAtIndex(i)->FErrCaption);
+    return codes;
+  }
+};
+
+TEST_F(LogServicesTest, MessagesAreReadThroughTheScript) {
+  drivesim::TDriveSim sim({"--udp4"});
+  sim.Set("msg=0x1001,2,12:184005,65536,0,7:300");
+  sim.Set("msg=0x1001,1,12:184006");
+  sim.Set("msg=0x0201,0x10,3:0");
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* service = Messages(drive);
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(service->ServiceStatus(), dsStarted);
+  EXPECT_EQ(service->ServiceVersion(), 3);
+  EXPECT_EQ(service->SourceCount(), 2);
+  ASSERT_TRUE(Read(*service));
+  // Sorted by time: the oldest first, whatever the buffer's order.
+  EXPECT_EQ(Captions(*service),
+            (std::vector<std::string>{"000003:00:00.000 Homing done", "000012:03:04.005 Axis 7 limit $012C",
+                                      "000012:03:04.006 Drive started"}));
+  const TMessage& axis = *service->MsgAtIndex(1);
+  EXPECT_EQ(axis.FSourceCaption, "Operating System");
+  EXPECT_FALSE(axis.FMsgRealTime.empty());
+  EXPECT_EQ(axis.FPropList.GetInfoStr("English"), "An axis reached its limit; see 0514h (OS tree).");
+  // A second read adds nothing; a new entry joins.
+  sim.Set("msg=0x1001,1,12:184007");
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->MsgCount(), 4);
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->MsgCount(), 4);
+}
+
+// Entries the drive writes while the script reads may overwrite the oldest ones read:
+// those are left out.
+TEST_F(LogServicesTest, EntriesOverwrittenDuringTheReadAreSkipped) {
+  drivesim::TDriveSim sim({"--udp4"});
+  // Full, an hour before the drive's clock: the next entries overwrite the oldest.
+  std::string fill;
+  for (int i = 0; i < 64; ++i) fill += " msg=0x1001,1,1:" + std::to_string(i);
+  sim.Set(fill);
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* service = Messages(drive);
+  sim.Set("msg-during-read=3");
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->MsgCount(), 61);
+  // The next read finds the three new ones besides.
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->MsgCount(), 64);
+}
+
+TEST_F(LogServicesTest, ErrorsAreReplacedPerRead) {
+  drivesim::TDriveSim sim({"--udp4"});
+  sim.Set("err=0x1001,0xA8,1:0,65536,1");
+  sim.Set("err=0x0013,0x0100,1:1");
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TErrorsService* service = Errors(drive);
+  ASSERT_NE(service, nullptr);
+  ASSERT_EQ(service->ServiceStatus(), dsStarted);
+  ASSERT_TRUE(Read(*service));
+  // Newest first; an unknown source and code show in hexadecimal.
+  EXPECT_EQ(Codes(*service), (std::vector<std::string>{"0013h/0100h", "Operating System/Following error"}));
+  EXPECT_EQ(service->ErrAtIndex(1)->FErrTime.substr(0, 17), "000001:00:00.000 ");
+  EXPECT_EQ(service->ErrAtIndex(0)->FErrTime, "000001:00:00.001");
+  EXPECT_EQ(service->ErrAtIndex(1)->FPropList.GetInfoStr("English"),
+            "The position deviation exceeded the limit of 0514h (OS tree).\rCheck the load.");
+  EXPECT_EQ(service->ErrAtIndex(0)->FPropList.GetNoOfInfoStr(), 0);
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->ErrCount(), 2);
+}
+
+TEST_F(LogServicesTest, InitFallsBackToHexadecimalTexts) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TErrorsService* service = Errors(drive);
+  TError error;
+  service->Init(error, 0x20, 0x201, "");
+  EXPECT_EQ(error.FSourceCaption, "Motion Control");
+  EXPECT_EQ(error.FErrCaption, "Position error");
+  EXPECT_EQ(error.FPropList.GetItemWithName("Error Code")->GetValue(nullptr), "0020h");
+  // The control panel reuses its error: a known source whose codes do not hold this one.
+  service->Init(error, 42, 0x201, "");
+  EXPECT_EQ(error.FSourceCaption, "Motion Control");
+  EXPECT_EQ(error.FErrCaption, "002Ah");
+  EXPECT_EQ(error.FPropList.GetNoOfInfoStr(), 0);
+  service->Init(error, 0x100, 0x13, "");
+  EXPECT_EQ(error.FSourceCaption, "0013h");
+  // A variable named in a help text: 27 is no parameter.
+  service->Init(error, 0x1B0, 0x1001, "");
+  EXPECT_EQ(error.FPropList.GetInfoStr("English"), "The brake did not open within 001Bh (Operating hours).");
+}
+
+// A failed 02h leaves the service in error, and the device goes on without it.
+TEST_F(LogServicesTest, AFailedStartUpReadEndsInError) {
+  drivesim::TDriveSim sim({"--udp4"});
+  sim.Set("log-fail=2");
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  EXPECT_EQ(drive->State(), dstStarted);
+  const bool messagesFailed = Messages(drive)->ServiceStatus() == dsError;
+  const bool errorsFailed = Errors(drive)->ServiceStatus() == dsError;
+  EXPECT_NE(messagesFailed, errorsFailed);  // the one that asked first
+}
+
+// A reply shorter than its layout is a failed telegram: the read ends, nothing decoded.
+// The error log's fields end the 03h reply.
+TEST_F(LogServicesTest, AShortReplyEndsTheRead) {
+  drivesim::TDriveSim sim({"--udp4"});
+  sim.Set("err=0x1001,0xA8,1:0");
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TErrorsService* service = Errors(drive);
+  sim.Set("log-short-next=1");
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->ErrCount(), 0);
+  EXPECT_TRUE(Logged("ErrorsService: event log: reply of 7 bytes too short for 2 bytes at 7"));
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(service->ErrCount(), 1);
+}
+
+// While a client is connected the counter is read about once a second.
+TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* service = Messages(drive);
+  TServiceClient client;
+  int updates = 0;
+  client.OnUpdate = [&](TServiceClient*) { ++updates; };
+  client.Connect(&service->Provider());
+  // drivesim's clock starts at two hours.
+  EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
+  client.Disconnect();
+}
+
+TEST_F(LogServicesTest, ListsGoThroughASavedConfiguration) {
+  const std::string file = (Folder / "logs.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    sim.Set("msg=0x1001,2,12:184005,none,0,7:300");
+    sim.Set("err=0x1001,0xA8,1:0");
+    sim.Set("err=0x0013,0x0100,1:1");
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+      drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+    }));
+    StopDevice(drive);
+  }
+  TDevice* offline = OpenOffline(file);
+  // The configuration's items loaded into the offline device.
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+    offline->Sibling<TModuleService>("ModuleService")->LoadAllWithFeedback(file, Done);
+  }));
+  TMessagesService* messages = Messages(offline);
+  ASSERT_EQ(messages->MsgCount(), 1);
+  EXPECT_EQ(messages->MsgAtIndex(0)->FMsgCaption, "Axis 7 limit $012C");
+  EXPECT_EQ(messages->MsgAtIndex(0)->FMsgTime, "000012:03:04.005");
+  TErrorsService* errors = Errors(offline);
+  EXPECT_EQ(Codes(*errors), (std::vector<std::string>{"0013h/0100h", "Operating System/Following error"}));
+  EXPECT_EQ(errors->ErrAtIndex(1)->FPropList.GetInfoStr("German").substr(0, 20), "Die Lageabweichung h");
+  // An offline device sends nothing: a read is ignored.
+  EXPECT_FALSE(errors->ReadLog());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vt;
+
+// The codes listed in one layer's table, in order.
+std::vector<std::string> ListedCodes(const std::vector<std::string>& Lines) {
+  std::vector<std::string> codes;
+  for (const std::string& line : Lines)
+    if (line.starts_with("<td VALIGN=\"TOP\">") && line.ends_with("h</td>")) codes.push_back(line.substr(17, 5));
+  return codes;
+}
+
+TEST_F(LogServicesTest, TheHtmlErrorReference) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TErrorsService* service = Errors(drive);
+  TParameterService* parameters = drive->Sibling<TParameterService>("ParameterService");
+  const std::vector<std::string> frame{
+      "<html>",
+      "<head>",
+      "<meta HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; AnsiCharset=windows-1252\">",
+      "<title>Error Object Reference Documentation</title>",
+      "</head>",
+      "<body>",
+      "",
+      "",
+      "<p><h1>Error Object Reference Documentation</h1></p>",
+      ""};
+  std::vector<std::string> empty = frame;
+  empty.insert(empty.end(), {"</body>", "</html>"});
+  EXPECT_EQ(HtmlErrorListLines(*service, parameters, 0), empty);
+  EXPECT_EQ(HtmlErrorListLines(*service, nullptr, 31), empty);
+
+  const std::vector<std::string> heading{
+      "</table>",
+      "",
+      "<table BORDER CELLSPACING=0 CELLPADDING=5 WIDTH=600>",
+      "<tr>",
+      "<td WIDTH=\"10%\" VALIGN=\"TOP\" BGCOLOR=\"#000000\"><b><font COLOR=\"#ffffff\">Error Code</font></b></td>",
+      "<td WIDTH=\"30%\" VALIGN=\"TOP\" BGCOLOR=\"#000000\"><b><font COLOR=\"#ffffff\">Error Message</font></b></td>",
+      "<td WIDTH=\"60%\" VALIGN=\"TOP\" BGCOLOR=\"#000000\"><b><font COLOR=\"#ffffff\">Description</font></b></td>",
+      "</tr>",
+      ""};
+  std::vector<std::string> golden = frame;
+  golden.insert(golden.end(), {"", "<p><h2>Errors of VXOS_VX2_V4S1_0:</h2></p>", ""});
+  golden.insert(golden.end(), heading.begin(), heading.end());
+  golden.insert(
+      golden.end(),
+      {"<tr>", "<td VALIGN=\"TOP\">00A8h</td>", "<td VALIGN=\"TOP\">Following error</td>",
+       "<td VALIGN=\"TOP\">The position deviation exceeded the limit of 0514h (OS tree).<p>Check the load.</td>",
+       "</tr>", "<tr>", "<td VALIGN=\"TOP\">01B0h</td>", "<td VALIGN=\"TOP\">Brake fault &lt;check&gt;</td>",
+       "<td VALIGN=\"TOP\">The brake did not open within 001Bh (Operating hours).</td>", "</tr>", "", "</table>", ""});
+  golden.insert(golden.end(), {"", "<p><h2>Errors of VXIFETH_VX2_V2S0_0:</h2></p>", ""});
+  golden.insert(golden.end(), heading.begin(), heading.end());
+  golden.insert(golden.end(), {"<tr>", "<td VALIGN=\"TOP\">00C0h</td>", "<td VALIGN=\"TOP\">Supply voltage low</td>",
+                               "<td VALIGN=\"TOP\">The supply fell below its minimum &amp; the drive stopped.</td>",
+                               "</tr>", "", "</table>", "", "</body>", "</html>"});
+  EXPECT_EQ(HtmlErrorListLines(*service, parameters, 5), golden);
+
+  // Layer 4 by the low byte only from 255 on; layer 1 shows the drive's own sources to
+  // users below DEVELOPER, every source to a DEVELOPER; warnings never.
+  EXPECT_EQ(ListedCodes(HtmlErrorListLines(*service, parameters, 16)), std::vector<std::string>{"01A6h"});
+  EXPECT_EQ(ListedCodes(HtmlErrorListLines(*service, parameters, 2)), std::vector<std::string>{"0001h"});
+  drive->SetStrVar(u"UserName", u"DEVELOPER");
+  EXPECT_EQ(ListedCodes(HtmlErrorListLines(*service, parameters, 2)),
+            (std::vector<std::string>{"0001h", "0010h", "0020h"}));
+
+  // The file: CR LF lines; a folder that does not exist raises.
+  const std::u16string file = AnsiToWide((Folder / "errors.html").string());
+  service->CreateHtmlErrorListDoc(file, parameters, 5);
+  std::ifstream in((Folder / "errors.html").string(), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string expected;
+  for (const std::string& line : golden) expected += line + "\r\n";
+  EXPECT_EQ(bytes.str(), expected);
+  EXPECT_THROW(service->CreateHtmlErrorListDoc(AnsiToWide((Folder / "none" / "e.html").string()), parameters, 5),
+               Exception);
+}
+
+}  // namespace
