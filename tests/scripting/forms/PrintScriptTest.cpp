@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,11 @@ TEST_F(PrintScriptTest, HeaderOnEachPageAndTheBodyInOrder) {
   std::size_t headers = 0;
   for (std::size_t found = 0; (found = text.find("Test report", found)) != std::string::npos; ++found) ++headers;
   EXPECT_EQ(headers, pages);
+  // The tab comes out as one or more blanks, as many as pdftotext's layout guess makes.
+  const std::string lines = std::regex_replace(text, std::regex(" +"), " ");
   for (int i = 0; i <= 80; ++i) {
-    const std::size_t next = text.find("Line " + std::to_string(i) + "\n", at);
-    ASSERT_NE(next, std::string::npos) << i;
+    const std::size_t next = lines.find("Line " + std::to_string(i) + "\n", at);
+    ASSERT_NE(next, std::string::npos) << i << " in:\n" << lines;
     at = next;
   }
 }
