@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/Conversions.h"
 
 namespace vt {
 
@@ -32,13 +33,8 @@ std::uint64_t MacAt(const unsigned char* Bytes) {
 }  // namespace
 
 AnsiString IntToStrWithSize(std::uint64_t Value, int Size) {
-  static const char digits[] = "0123456789ABCDEF";
   AnsiString text;
-  for (int i = Size - 1; i >= 0; --i) {
-    const unsigned byte = i < 8 ? (Value >> (8 * i)) & 0xFF : 0;
-    text += digits[byte >> 4];
-    text += digits[byte & 0xF];
-  }
+  for (int i = Size - 1; i >= 0; --i) AppendHexByte(text, i < 8 ? static_cast<std::uint8_t>(Value >> (8 * i)) : 0);
   return text;
 }
 

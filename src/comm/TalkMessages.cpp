@@ -2,7 +2,6 @@
 #include "comm/TalkMessages.h"
 
 #include "comm/CommLimits.h"
-#include "platform/Format.h"
 #include "runtime/Conversions.h"
 #include "runtime/MessageCoding.h"
 
@@ -31,7 +30,7 @@ std::int32_t FrmGetInt(const std::string& Frame, int& Pos, int Size) {
   return static_cast<std::int32_t>(v);
 }
 
-AnsiString IntToHexText(std::int32_t Value) { return Format("%x", static_cast<std::uint32_t>(Value)); }
+AnsiString IntToHexText(std::int32_t Value) { return UIntToHex(static_cast<std::uint32_t>(Value)); }
 
 void MsgPutInt(std::int32_t Value, TMessageWriter& Writer) { Writer.PutParameter(IntToHexText(Value)); }
 

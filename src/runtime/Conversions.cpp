@@ -18,11 +18,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendHexByte(std::string& out, std::uint8_t b) {
-  out += kHexDigits[b >> 4];
-  out += kHexDigits[b & 0x0F];
-}
-
 // Hex text of at most MaxLen characters (blanks count but are skipped); 0 for anything else.
 std::uint32_t HexValue(std::string_view Text, std::size_t MaxLen) {
   if (Text.empty() || Text.size() > MaxLen) return 0;
@@ -64,6 +59,23 @@ std::string DottedAddress(std::uint32_t Address, int PadWidth) {
 }
 
 }  // namespace
+
+void AppendHexByte(std::string& Out, std::uint8_t Byte) {
+  Out += kHexDigits[Byte >> 4];
+  Out += kHexDigits[Byte & 0x0F];
+}
+
+std::string UIntToHex(std::uint32_t Value) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHexDigits[Value & 0x0F];
+    Value >>= 4;
+  } while (Value != 0);
+  std::string out;
+  while (n > 0) out += digits[--n];
+  return out;
+}
 
 // ---- Telegram data ----
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/Format.h"
+#include "runtime/Conversions.h"
 #include "runtime/ProcessGlobal.h"
 
 namespace vt {
@@ -381,7 +382,11 @@ AnsiString MillisecondsFromStart() {
 
 AnsiString StrToHexStr(std::string_view S) {
   AnsiString out;
-  for (unsigned char c : S) out += Format("%.2x ", c);
+  out.reserve(S.size() * 3);
+  for (unsigned char c : S) {
+    AppendHexByte(out, c);
+    out += ' ';
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/Conversions.h"
 #include "scripting/ScriptingLimits.h"
 
 namespace vt {
@@ -23,13 +24,9 @@ std::string HexToBin(std::string_view Text) {
 }
 
 std::string BinToHex(std::string_view Bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(Bytes.size() * 2);
-  for (const unsigned char c : Bytes) {
-    text += digits[c >> 4];
-    text += digits[c & 15];
-  }
+  for (const unsigned char c : Bytes) AppendHexByte(text, c);
   return text;
 }
 
