@@ -1,4 +1,4 @@
-// Shared test helpers: exact exception texts.
+// Shared test helpers: exact exception texts, and bytes shown as hexadecimal pairs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +6,15 @@
 #include <string>
 
 #include "platform/Exceptions.h"
+#include "runtime/Conversions.h"
+
+// Bytes as upper-case hexadecimal pairs between blanks ("42 02 34"): a failed comparison
+// shows where frames differ.
+inline std::string SpacedHex(std::string_view Bytes) {
+  std::string text = vt::StrToBuf(Bytes);
+  if (!text.empty()) text.pop_back();
+  return text;
+}
 
 // Runs stmt, expects a vt::Exception (or subclass) with exactly the message msg.
 #define EXPECT_THROW_MSG(stmt, msg)                                  \

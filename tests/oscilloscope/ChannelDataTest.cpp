@@ -147,7 +147,7 @@ TEST_F(ChannelDataTest, ExportedValuesImportBackToTheSameRawSamples) {
     std::int32_t Type;
     std::vector<std::int64_t> Raw;
     std::vector<double> Exported;
-    std::vector<std::int64_t> Imported;  // when other than Raw: the same value read back
+    std::vector<std::int64_t> Imported = {};  // when other than Raw: the same value read back
   };
   const Case cases[] = {
       {ovtUInt16, {10, 20}, {6.0, 11.0}},

@@ -159,7 +159,9 @@ TEST_F(OsciServiceTest, RecordingTiming) {
     EXPECT_EQ(client->GetSamplePeriods(), c.Periods);
     EXPECT_NEAR(client->FActGeneralSettings->FRecordingTime, c.ActiveRecTime, 1e-12);
     EXPECT_EQ(client->GetDelayPeriods(), c.DelayPeriods);
-    if (c.Periods > 1) EXPECT_NEAR(client->ChannelLst[0]->FTimePerIndex, c.IncrTime * c.Periods, 1e-12);
+    if (c.Periods > 1) {
+      EXPECT_NEAR(client->ChannelLst[0]->FTimePerIndex, c.IncrTime * c.Periods, 1e-12);
+    }
     service->RemoveClientAt(service->GetClientIndex("Timing"));
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();

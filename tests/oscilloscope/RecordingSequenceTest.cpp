@@ -178,7 +178,9 @@ TEST_F(RecordingSequence, OnlyKnownScopeVersionsStart) {
     EXPECT_EQ(service->ServiceStatus(), c.Started ? dsStarted : dsDisabled);
     EXPECT_EQ(service->Model()->GetVisible(), c.Started);
     EXPECT_EQ(service->GetClientsCount(), c.Started ? 2 : 0);
-    if (c.Logged) EXPECT_TRUE(Logged(c.Logged));
+    if (c.Logged) {
+      EXPECT_TRUE(Logged(c.Logged));
+    }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
   }
 }

@@ -21,24 +21,16 @@ std::string Hex(const std::string& Text) {
   return out;
 }
 
-std::string HexOf(const std::string& Bytes) {
-  std::string out;
-  for (unsigned char c : Bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 TEST(ScopeTelegramsTest, PatternsOnlyForTheServiceProtocols) {
-  for (const auto [protocol, has] : {std::pair{0x7F, false}, {0x80, true}, {0xAF, true}, {0xB0, false}}) {
+  for (const auto& [protocol, has] : {std::pair{0x7F, false}, {0x80, true}, {0xAF, true}, {0xB0, false}}) {
     const TScopeServiceCollection patterns(nullptr, static_cast<std::uint8_t>(protocol));
     EXPECT_EQ(patterns.HasPatterns(), has) << protocol;
     EXPECT_EQ(patterns.SetRequest() != nullptr, has);
     EXPECT_EQ(patterns.ActRequest() != nullptr, has);
-    if (has) EXPECT_EQ(patterns.GetRequest()->TalkId(), ScopeGetCommand);
+    if (has) {
+      EXPECT_EQ(patterns.GetRequest()->TalkId(), ScopeGetCommand);
+    }
   }
 }
 
@@ -89,7 +81,7 @@ TEST(ScopeTelegramsTest, RequestPayloads) {
       {SamplesPayload(1000), "03 E8 03"},
       {TriggerTimePayload(-2), "04 FE FF FF FF FF FF FF FF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HexOf(c.Payload), c.Expected);
+  for (const auto& c : cases) EXPECT_EQ(SpacedHex(c.Payload), c.Expected);
 }
 
 struct TriggerCase {
@@ -146,13 +138,13 @@ TEST(ScopeTelegramsTest, TriggerDefinitionRows) {
     t.FBitValue = 3;
     t.FVarOffset = 1.0;
     t.FVarScale = c.Source == 1 ? 0.5 : 7.0;
-    EXPECT_EQ(HexOf(TriggerDefinitionPayload(c.Version, 1, t)), c.Expected)
+    EXPECT_EQ(SpacedHex(TriggerDefinitionPayload(c.Version, 1, t)), c.Expected)
         << "version " << std::hex << c.Version << " source " << int(c.Source) << " type " << std::dec << c.Type;
   }
   TTriggerSettings off;
   off.FVarType = ovtFloat;
   off.FVarSourceType = 1;
-  for (std::uint16_t version : {0x10, 0x33, 0x40, 0x99}) EXPECT_EQ(HexOf(TriggerDefinitionPayload(version, 1, off)), "81 01 00 00 00");
+  for (std::uint16_t version : {0x10, 0x33, 0x40, 0x99}) EXPECT_EQ(SpacedHex(TriggerDefinitionPayload(version, 1, off)), "81 01 00 00 00");
   // An address trigger without a scale sends level 0.
   TTriggerSettings noScale;
   noScale.FTriggerOn = true;
@@ -160,7 +152,7 @@ TEST(ScopeTelegramsTest, TriggerDefinitionRows) {
   noScale.FVarType = ovtSInt16;
   noScale.FVarSize = 2;
   noScale.FVarValue = 5;
-  EXPECT_EQ(HexOf(TriggerDefinitionPayload(0x32, 0, noScale)), "80 00 80 04 00 00 00 00 00 00");
+  EXPECT_EQ(SpacedHex(TriggerDefinitionPayload(0x32, 0, noScale)), "80 00 80 04 00 00 00 00 00 00");
 }
 
 TEST(ScopeTelegramsTest, DecodesAnswersAndRefusesShortOnes) {

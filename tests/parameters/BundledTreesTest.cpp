@@ -59,7 +59,9 @@ TEST_P(BundledTrees, EveryValueShowsInItsDisplayMode) {
     EXPECT_TRUE(modes.count(mode)) << "'" << mode << "'";
     used.insert(mode);
     if (!number) return;
-    if (!IsPlainNumber(number->DeviceUnit())) EXPECT_EQ(mode, "SCALED");
+    if (!IsPlainNumber(number->DeviceUnit())) {
+      EXPECT_EQ(mode, "SCALED");
+    }
     Node->SetDefaultValue(usMetric);
     TValueRec value;
     Node->GetScaledNewValue(value, usMetric, mode);

@@ -522,7 +522,9 @@ TEST_F(VariableDrive, AVariableWatchesAParameter) {
   for (TVarItem* item : items) {
     SCOPED_TRACE(item->FCaption);
     EXPECT_TRUE(item->GetValid());
-    if (item->FVarType != "String") EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second);
+    if (item->FVarType != "String") {
+      EXPECT_EQ(Hex(item->GetDataCache()), values.at(static_cast<std::uint16_t>(item->FDeviceUPID)).second);
+    }
   }
   EXPECT_EQ(variables->FindVariable("1000")->GetValueStr(), "Axis 1");
 }

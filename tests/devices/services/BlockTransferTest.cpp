@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TalkServiceFixture.h"
+#include "TestUtil.h"
 #include "comm/SharedLinkState.h"
 #include "devices/services/BlockTransfer.h"
 #include "platform/Exceptions.h"
@@ -23,17 +24,6 @@ std::string Pattern(std::size_t Size, int Seed) {
   std::string bytes(Size, '\0');
   for (std::size_t i = 0; i < Size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251 + Seed) & 0xFF);
   return bytes;
-}
-
-std::string Hex(const std::string& Bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char c : Bytes) {
-    if (!text.empty()) text += ' ';
-    text += digits[c >> 4];
-    text += digits[c & 15];
-  }
-  return text;
 }
 
 class BlockTransferTest : public TalkServiceFixture {
@@ -107,8 +97,8 @@ TEST_F(BlockTransferTest, ARangeIsCutIntoBlocksOfWholeWords) {
     EXPECT_EQ(writer.GetSize(), 300u);
     ASSERT_TRUE(Run(writer));
     EXPECT_EQ(writer.GetResult(), 0);
-    EXPECT_EQ(NewFrames(), (std::vector<std::string>{"31 00 10 00 " + Hex(data.substr(0, 250)),
-                                                      "31 7D 10 00 " + Hex(data.substr(250, 50))}));
+    EXPECT_EQ(NewFrames(), (std::vector<std::string>{"31 00 10 00 " + SpacedHex(data.substr(0, 250)),
+                                                      "31 7D 10 00 " + SpacedHex(data.substr(250, 50))}));
     Write(0x1000 + 150, data.substr(300));
     NewFrames();
   }
@@ -257,14 +247,14 @@ TEST_F(BlockTransferTest, SixtyFourKiBOfRamAndFlash) {
   EXPECT_EQ(Read(reader, Ram, Size), ram);
   EXPECT_EQ(Read(flashReader, Flash, Size), flash);
   EXPECT_EQ(Read(flashReader, Encrypted, Size), encrypted);
-  EXPECT_EQ(Memory("flash", Flash, Size), Hex(flash));
-  EXPECT_EQ(Memory("flash", Encrypted, Size), Hex(encrypted));
+  EXPECT_EQ(Memory("flash", Flash, Size), SpacedHex(flash));
+  EXPECT_EQ(Memory("flash", Encrypted, Size), SpacedHex(encrypted));
   // The next request reboots the drive and goes unanswered; its repetition is served.
   shortTimeout = 300;
   Sim->Set("reboot-after=" + std::to_string(FramesIn(*Sim, "pty0").size() + 1));
   EXPECT_EQ(Read(reader, Ram, 8), std::string(8, '\0'));
   EXPECT_EQ(Read(flashReader, Flash, Size), flash);
-  EXPECT_EQ(Memory("flash", Encrypted, Size), Hex(encrypted));
+  EXPECT_EQ(Memory("flash", Encrypted, Size), SpacedHex(encrypted));
   // A word spans one address unit: the flash after the data is still erased.
   EXPECT_EQ(Memory("flash", Flash + Size / 4, 4), "FF FF FF FF");
 }

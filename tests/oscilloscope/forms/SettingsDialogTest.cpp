@@ -41,7 +41,9 @@ TEST(RecordingTiming, TheRecordingTimeLiesOnTheIncrementGrid) {
     SCOPED_TRACE(c.Entered);
     const std::optional<TTimingResult> time = RecordingTimeFor(c.Entered, I, 101, kMaxIncrementsWide);
     ASSERT_EQ(time.has_value(), c.Time > 0);
-    if (time) EXPECT_NEAR(time->Value, c.Time, 1e-12);
+    if (time) {
+      EXPECT_NEAR(time->Value, c.Time, 1e-12);
+    }
   }
   // The increments per sample the version counts: 65535 before 50, 2^32 - 1 from 50 on.
   EXPECT_EQ(MaxIncrementsPerSample(49), 65535.0);
@@ -62,7 +64,9 @@ TEST(RecordingTiming, SamplePeriodsDelaysAndTheBuffer) {
     SCOPED_TRACE(c.Entered);
     const std::optional<TTimingResult> period = SamplePeriodFor(c.Entered, I, kMaxIncrementsWide);
     ASSERT_EQ(period.has_value(), c.Period > 0);
-    if (period) EXPECT_NEAR(period->Value, c.Period, 1e-15);
+    if (period) {
+      EXPECT_NEAR(period->Value, c.Period, 1e-15);
+    }
   }
   EXPECT_TRUE(SamplePeriodFor(70000 * I, I, MaxIncrementsPerSample(49))->Capped);
   // A delay of 32768 increments is too long before version 52.

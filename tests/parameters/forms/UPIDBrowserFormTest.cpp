@@ -198,7 +198,9 @@ TEST_F(UPIDBrowserTest, TypedUPIDs) {
     });
     EXPECT_EQ(before, "First");
     EXPECT_EQ(after, *c.selected ? c.selected : "First");
-    if (!*c.selected) EXPECT_EQ(path, "Path: Parameters\\Motion\\First");
+    if (!*c.selected) {
+      EXPECT_EQ(path, "Path: Parameters\\Motion\\First");
+    }
   }
 }
 

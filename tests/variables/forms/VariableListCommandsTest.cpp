@@ -158,8 +158,12 @@ TEST_F(VariableListCommands, VariablesFromAUPID) {
     PickInBrowser(c.typed);
     Action(form, "AcNewWithUPID")->trigger();
     EXPECT_EQ(User_->GetCount(), before + (c.caption ? 1 : 0));
-    if (c.caption) EXPECT_EQ(User_->GetVarItem(before)->FCaption, c.caption);
-    if (c.caption) EXPECT_FALSE(User_->GetVarItem(before)->GetValid());
+    if (c.caption) {
+      EXPECT_EQ(User_->GetVarItem(before)->FCaption, c.caption);
+    }
+    if (c.caption) {
+      EXPECT_FALSE(User_->GetVarItem(before)->GetValid());
+    }
     EXPECT_EQ(Shown.empty() ? "" : Shown.back(), c.message);
   }
 
