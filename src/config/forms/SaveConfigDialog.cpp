@@ -173,6 +173,8 @@ TSaveConfDlgForm::TSaveConfDlgForm(QWidget* Parent) : QDialog(Parent) {
   auto* middle = new QHBoxLayout;
   middle->addLayout(left);
   middle->addWidget(TreeView, 1);
+  // Takes the room of the hidden tree, so that the lines stay at the left.
+  middle->addStretch();
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(AdvancedOptionChkBox);
   bottom->addWidget(ReadVarBtn);
