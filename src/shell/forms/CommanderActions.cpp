@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -474,7 +473,7 @@ void TTreeAppForm::ExportRawDataActExecute() {
                     "part of the program yet, nothing was written",
                     dialog.GetExportParameters() ? "chosen" : "not chosen",
                     dialog.GetExportParametersAll() ? "all" : "changed only",
-                    dialog.HexRadio->isChecked() ? "hexadecimal" : "decimal"));
+                    RawDataExportInHex() ? "hexadecimal" : "decimal"));
 }
 
 bool TTreeAppForm::TreeKey(int Key) {
