@@ -121,9 +121,10 @@ class TDevice {
   // The link as a configuration names it: the port, and for "ETH" ("ETH_v6") a blank and
   // the drive's dotted IPv4 (its IPv6) address.
   AnsiString GetPortText() const;
-  // The device in interface-name lists and the item selection: its number (the digits
-  // after the first "X" of its name, 1 without) with at least three digits, its caption,
-  // a blank and the port part: "offline", the port, or "ETH"/"ETH_v6" directly followed
+  // The device in interface-name lists, the item selection and the save dialog: its
+  // number (the digits after the first "X" of its name, 0 without) with at least three
+  // digits, its caption, a blank and the port part: "offline" for a device neither online
+  // nor lost, else the port, "CAN" with the MAC id, or "ETH"/"ETH_v6" directly followed
   // by the address ("012Drive ETH192.168.1.5").
   AnsiString GetDeviceLabel() const;
   // A notice whose text (any letter case) is listed already is not added again.

@@ -62,7 +62,8 @@ AnsiString TDevice::GetPortText() const {
 }
 
 AnsiString TDevice::GetDeviceLabel() const {
-  AnsiString number = "1";
+  // A name without "X" and digits has no number of its own.
+  AnsiString number = "0";
   if (const auto x = FName.find('X'); x != AnsiString::npos) {
     std::size_t end = x + 1;
     while (end < FName.size() && FName[end] >= '0' && FName[end] <= '9') ++end;
@@ -73,6 +74,8 @@ AnsiString TDevice::GetDeviceLabel() const {
   if (FDeviceType == dtOnline || FDeviceType == dtConnectionLost) {
     port = GetPortText();
     if (port.starts_with("ETH")) port.erase(port.find(' '), 1);
+    // Several drives share one CAN port: the MAC id tells them apart.
+    if (port == "CAN") port += std::to_string(DeviceMACID);
   }
   return number + FCaption + " " + port;
 }

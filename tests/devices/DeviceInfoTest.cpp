@@ -63,6 +63,42 @@ TEST_F(DeviceInfo, ModelCaptions) {
   EXPECT_EQ(lost->GetModelCaption(), "");
 }
 
+// The device key that names a drive's entries in interface-name lists, which the save
+// dialog and the commander's export both take: every kind of link, and the device number
+// from the digits after the first "X" of the name.
+TEST_F(DeviceInfo, DeviceLabels) {
+  const struct {
+    const char* name;
+    TDeviceType type;
+    const char16_t* port;
+    const char* label;
+  } cases[] = {
+      {"BOX12", dtOnline, u"ETH", "012Drive ETH192.168.1.20"},
+      {"BOX12", dtOnline, u"ETH_v6", "012Drive ETH_v6fe80::12:34"},
+      {"BOX12", dtOnline, u"COM3", "012Drive COM3"},
+      {"BOX12", dtOnline, u"CAN", "012Drive CAN7"},
+      {"BOX12", dtConnectionLost, u"ETH", "012Drive ETH192.168.1.20"},
+      {"BOX12", dtConnectionLost, u"CAN", "012Drive CAN7"},
+      {"BOX12", dtOffline, u"", "012Drive offline"},
+      {"BOX12", dtArchive, u"COM3", "012Drive offline"},
+      {"BOX", dtOnline, u"COM3", "000Drive COM3"},
+      {"Drive", dtOffline, u"", "000Drive offline"},
+      {"BOX1234", dtOffline, u"", "1234Drive offline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + WideToUtf8(c.port));
+    TDevice* box = DeviceManager()->CreateDevice(c.name, "VorlixOnline");
+    box->SetCaption("Drive");
+    box->SetDeviceType(c.type);
+    box->SetStrVar(u"PortName", c.port);
+    box->DeviceMACID = 7;
+    box->DeviceIP = static_cast<std::int32_t>(0xC0A80114);
+    box->DeviceIPv6 = u"fe80::12:34";
+    EXPECT_EQ(box->GetDeviceLabel(), c.label);
+    DeviceManager()->DestroyDevice(box);
+  }
+}
+
 TEST_F(DeviceInfo, DevicePathBelowTheModuleNode) {
   TDevice* box = NewDevice({{"ParameterService"}});
   box->SetCaption("Drive");

@@ -50,6 +50,7 @@ void SetConfWizardHandler(TConfWizardHandler AHandler) { Handler() = std::move(A
 TConfWizard::TConfWizard(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("ConfWizard"));
   setWindowTitle(QStringLiteral("Create Configuration Offline"));
+  setProperty("HelpKeyword", QStringLiteral("Create Offline Configuration"));
   auto* grid = new QGridLayout;
   const struct {
     const char* Caption;
@@ -135,6 +136,9 @@ void TConfWizard::FillEntries(QComboBox* Box, const TSLDictionary& Drive, const 
 void TConfWizard::Button1Click(bool Ok) {
   // Nobody reads a cancelled choice, so Cancel neither computes nor complains.
   if (!Ok) return reject();
+  // A family kept from an earlier catalogue offers no type: the trees of the previous
+  // choice would be handed on under an empty drive type.
+  if (ControllersCbo->currentIndex() < 0) return ShowMessage(u"No drive type selected.");
   bool named = false;
   Shown([&] {
     Compute(EntryAt(ControllersCbo, ControllersCbo->currentIndex()),

@@ -131,6 +131,15 @@ class TTreeAppForm : public QMainWindow {
 
   // The device of the current entry while it still exists, else none.
   TDevice* CurrentDevice() const;
+  // "Export": the drives and data the user chooses in the save dialog (every interface of
+  // every drive when FSaveAllFlag is set); the devices left out are dropped from the
+  // project's list. 1 after OK, 0 after Cancel. Writing the project file is not part of
+  // the program yet.
+  int FSave();
+  bool FSaveAllFlag = false;
+  // "Export Raw Data": what the user chooses in the raw-data dialog. Writing the file is
+  // not part of the program yet.
+  void ExportRawDataActExecute();
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
   TEntryItem* CurrentEntry() const { return FCurrentEntry; }
   bool StatusClientConnected() const { return FStatusClient.GetConnected(); }

@@ -21,6 +21,8 @@
 #include "comm/forms/ETHLoginForm.h"
 #include "comm/forms/TestWindow.h"
 #include "config/forms/ConfWizard.h"
+#include "config/forms/RawDataCheckForm.h"
+#include "config/forms/SaveConfigDialog.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/ConnectionLostForm.h"
@@ -182,6 +184,13 @@ TMainForm::~TMainForm() {
   UninstallApplicationViews();
   MainForm = nullptr;
   if (ConfWizard && OfflineTreeChoice() == ConfWizard.get()) SetOfflineTreeChoice(nullptr);
+}
+
+void TMainForm::CreateSelectionDialogs() {
+  // Made once: the raw-data dialog's Hex choice holds from the start, also for exports
+  // that never show it.
+  RawDataCheckForm();
+  SaveConfDlgForm().AccentColor = QColor::fromRgb(FAccentColor);
 }
 
 void TMainForm::CreateStorage() {
@@ -402,6 +411,7 @@ void TMainForm::FormCreate() {
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
+  if (!FNoForm && HaveWindows()) CreateSelectionDialogs();
   CreateLanguageMenuList();
   // Every translated text follows the language chosen in the commander's menu.
   OnGetInfoSysLang = [this] { return AnsiToWide(Settings.InfoSysLang.empty() ? "English" : Settings.InfoSysLang); };
@@ -702,6 +712,8 @@ void TMainForm::FormDestroy() {
     RemoveVariableViews();
     RemoveOscilloscopeViews();
     RemoveSafetyView();
+    FreeSaveConfDlgForm();
+    FreeRawDataCheckForm();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings

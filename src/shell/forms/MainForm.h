@@ -234,6 +234,8 @@ class TMainForm : public TLoginShell {
   // The script that handed the machine its device goes on when the machine is ready again.
   std::function<void()> FScriptDeviceFiled;
   void CreateStorage();
+  // The save-configuration and raw-data export dialogs, one each for the whole run.
+  void CreateSelectionDialogs();
   // The Window, View and Language menu lists (windows only).
   void CreateMenuLists();
   void ReadSettingsFiles();

@@ -175,6 +175,21 @@ void TSaveAllV1::FReadAllVar(TDevice* Device) {
   if (!FSaveFlag) FReadAllFlag = false;  // nothing placed: nothing will answer
 }
 
+void TSaveAllV1::ReadNotValid(TDevice* Device) {
+  if (!Device || Device->DeviceType() != dtOnline || !Device->Sibling<TVariableService>("VariableService")) return;
+  SetBlockCyclicRead(true);
+  FChoice = 0;
+  ReceiveDeviceCounter = 1;
+  RunDevice(*Device, STNotValidUpdate);
+  FStatus = STReady;
+  SetBlockCyclicRead(false);
+  // No configuration save follows to give the user back: it is given back now.
+  if (auto* modules = Device->Sibling<TModuleService>("ModuleService"); modules && modules->SaveAllUserFlag) {
+    Device->SetStrVar(u"UserName", modules->TempUserString);
+    modules->SaveAllUserFlag = false;
+  }
+}
+
 // ---- The run ----
 
 void TSaveAllV1::VariableClientUpdate() {

@@ -65,6 +65,10 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // Reads every variable of the drive, without dialog or wait window; nothing for a
   // drive without a variable service. FeedbackFunction hears the end.
   void FReadAllVar(TDevice* Device);
+  // Reads the variables of an online drive that have no value yet while the wait window
+  // is shown, without dialog; the drive's user is back when it returns. Nothing for a
+  // drive that is not online or has no variable service.
+  void ReadNotValid(TDevice* Device);
 
   bool SaveFlag(const TVariableService* Service) const override { return FSaveFlag && Service == FVService; }
   // The answer of the placed requests has come.

@@ -122,4 +122,32 @@ TEST_F(ConfWizardTest, OkComputesTheChoiceAndAFailureKeepsTheDialogOpen) {
   EXPECT_EQ(shown.Messages, std::vector<std::string>{"TSLDictionary error: no object named A2"});
 }
 
+// OK on a family of an earlier catalogue, which offers no drive type, names nothing: it
+// says so, stays open and leaves the result list of the last choice as it was.
+TEST_F(ConfWizardTest, OkWithoutADriveTypeIsRefused) {
+  TMessageCatcher shown;
+  EXPECT_EQ(Wizard.property("HelpKeyword").toString().toStdString(), "Create Offline Configuration");
+  Wizard.Initialize(Block(FirstCatalogue), 3);
+  SetConfWizardHandler([](TConfWizard& Dialog) {
+    Dialog.InterfaceCbo->setCurrentIndex(1);
+    Dialog.OKBtn->click();
+  });
+  ASSERT_EQ(Wizard.ShowModal(), mrOk);
+  const std::vector<std::string> before{Wizard.GetNameAtIndex(0), Wizard.GetNameAtIndex(1)};
+  Wizard.Initialize(Block("[B /Controllers [A [D /Name 'XYZ8' /TypeSupported 1 /VxTypeExt 'X8' ] ] ]"), 3);
+  bool stayedOpen = false;
+  SetConfWizardHandler([&](TConfWizard& Dialog) {
+    Dialog.DriveFamilyCbo->setCurrentIndex(0);  // ABCxx, of the first catalogue only
+    Dialog.OKBtn->click();
+    stayedOpen = Dialog.result() != QDialog::Accepted;
+    Dialog.CancelBtn->click();
+  });
+  EXPECT_EQ(Wizard.ShowModal(), mrCancel);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(shown.Messages, std::vector<std::string>{"No drive type selected."});
+  ASSERT_EQ(Wizard.GetNumberOfIniFile(), 2);
+  EXPECT_EQ((std::vector<std::string>{Wizard.GetNameAtIndex(0), Wizard.GetNameAtIndex(1)}), before);
+  EXPECT_EQ(Wizard.DeviceType(), "ABC1");
+}
+
 }  // namespace

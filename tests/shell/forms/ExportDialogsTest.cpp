@@ -1,0 +1,153 @@
+// The commander's "Export" and "Export Raw Data" in the whole program, in a child process
+// of the test, offscreen: with the automatic login's drive online and an offline device
+// opened from its saved configuration, "Export" shows both drives, and Next in simple
+// mode reads the online drive's variables that were never read while the offline device
+// is left alone; "Export Raw Data" keeps the user's Dec choice for the program's
+// raw-data texts.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "Screenshots.h"
+#include "config/forms/RawDataCheckForm.h"
+#include "config/forms/SaveConfigDialog.h"
+#include "devices/services/ModuleService.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TModuleService* Module(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
+}
+
+void Visit(TDirItem& Section, std::set<TDirItem*>& Done, int& Unread) {
+  if (!Done.insert(&Section).second) return;
+  for (int i = 0; i < Section.GetCount(); ++i) Unread += Section.GetVarItem(i)->GetValueStr().empty() ? 1 : 0;
+  for (int i = 0; i < Section.GetDirCount(); ++i) Visit(*Section.GetDirItem(i), Done, Unread);
+}
+
+// The drive's variables without a value; -1 without a variable service.
+int UnreadVariables(const char* Device) {
+  const auto* service = DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
+  if (!service) return -1;
+  std::set<TDirItem*> done;
+  int unread = 0;
+  for (int i = 0; i < service->DirCount(); ++i) Visit(*service->GetDirItem(i), done, unread);
+  return unread;
+}
+
+template <class T>
+T* ShownModal() {
+  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+  return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Triggers the commander's action for the drive from the event loop, once it is enabled.
+bool Trigger(const char* Name, const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  const int index =
+      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
+  if (index < 0) return false;
+  commander->DeviceCbo->setCurrentIndex(index);
+  commander->ActionListUpdate();
+  QAction* action = commander->Action(Name);
+  if (!action->isEnabled()) return false;
+  QTimer::singleShot(0, action, &QAction::trigger);
+  return true;
+}
+
+int ExportThroughTheCommander() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  TMainForm& form = run.Form;
+  const std::string saved = (dir.Path() / "drive.vxc2").string();
+  int ended = 0;
+  int offlineUnread = 0;
+  const TConfigFeedback feedback = [&](TDevice*, bool) { ++ended; };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || form.MainState != stReady) return;
+        Module("Box1")->SaveAllWithFeedback(saved, feedback);
+        ++run.Step;
+        return;
+      case 2:
+        if (ended != 1) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 3:  // the saved configuration opened offline, as the user does
+        if (!form.DeviceLoginDialog->isVisible()) return;
+        form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
+        form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
+        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        ++run.Step;
+        return;
+      case 4: {
+        if (!Started("BOX2") || form.MainState != stReady || Module("BOX2")->ExecuteCommand() != ecIdle) return;
+        // The online drive has variables nobody read yet.
+        if (UnreadVariables("Box1") <= 0) run.Finish(40);
+        offlineUnread = UnreadVariables("BOX2");
+        if (Trigger("AcSave2", "Box1")) ++run.Step;
+        return;
+      }
+      case 5: {  // both drives listed, ticked; Next in simple mode
+        TSaveConfDlgForm* dialog = ShownModal<TSaveConfDlgForm>();
+        if (!dialog) return;
+        if (dialog->LineCount() != 2 || dialog->Line(0)->DevName != DeviceManager()->GetDevice("Box1")->Caption() ||
+            dialog->Line(1)->PortLabel->text() != "offline" || !dialog->Line(1)->DevCheckBox->isChecked())
+          run.Finish(50);
+        KeepScreenshot(dialog, "ExportDialogInTheProgram");
+        dialog->NextBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 6:  // the variables read, the wait window gone, the offline drive untouched
+        if (ShownModal<QDialog>() || UnreadVariables("Box1") != 0) return;
+        if (UnreadVariables("BOX2") != offlineUnread || !DeviceManager()->GetDevice("Box1")->SaveSelected ||
+            !DeviceManager()->GetDevice("BOX2")->SaveSelected ||
+            DeviceManager()->GetDevice("Box1")->GetStrVar(u"UserName") != u"USER")
+          run.Finish(60);
+        if (Trigger("ExportRawDataAct", "Box1")) ++run.Step;
+        return;
+      case 7: {
+        TRawDataCheckForm* dialog = ShownModal<TRawDataCheckForm>();
+        if (!dialog) return;
+        if (!RawDataExportInHex() || !dialog->GetExportParameters()) run.Finish(70);
+        KeepScreenshot(dialog, "RawDataDialogInTheProgram");
+        dialog->DecReadio->click();
+        dialog->OkBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 8:
+        if (ShownModal<QDialog>()) return;
+        run.Finish(RawDataExportInHex() ? 80 : 0);
+    }
+  });
+}
+
+TEST(ExportDialogs, ExportAndRawDataExportFromTheCommander) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ExportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
