@@ -35,6 +35,8 @@ constexpr std::int32_t LayerSize = 0x1000;
 constexpr std::int32_t SafetyLayer = 16;  // has no variables
 
 constexpr const char* Blank = "&#160";
+// What the writer hands its sink at a time.
+constexpr std::size_t HtmlChunkBytes = 64 * 1024;
 constexpr const char* TableOpen = "<table BORDER CELLSPACING=0 CELLPADDING=5 WIDTH=600>";
 
 // A value's hexadecimal width and the range a negative value is taken in.
@@ -52,13 +54,24 @@ AnsiString Number(double Value) { return FloatToStr(Value); }
 
 class THtmlWriter {
  public:
-  THtmlWriter(std::uint8_t Permission, AnsiString Language, TUnitSystem System, const TUnitService* Units)
-      : FPermission(Permission), FLanguage(std::move(Language)), FSystem(System), FUnits(Units) {}
+  THtmlWriter(std::uint8_t Permission, AnsiString Language, TUnitSystem System, const TUnitService* Units,
+              const THtmlSink& Sink)
+      : FPermission(Permission), FLanguage(std::move(Language)), FSystem(System), FUnits(Units), FSink(Sink) {
+    FOut.reserve(2 * HtmlChunkBytes);
+  }
 
-  std::vector<AnsiString> Lines;
-
-  void Line(const AnsiString& Text) { Lines.push_back(Text); }
-  void Add(std::initializer_list<AnsiString> Texts) { Lines.insert(Lines.end(), Texts); }
+  void Line(std::string_view Line) {
+    FOut += Line;
+    FOut += "\r\n";
+    if (FOut.size() >= HtmlChunkBytes) Flush();
+  }
+  void Flush() {
+    FSink(FOut);
+    FOut.clear();
+  }
+  void Add(std::initializer_list<std::string_view> Lines) {
+    for (std::string_view line : Lines) Line(line);
+  }
   void Cell(const AnsiString& Content) { Line("<td VALIGN=\"TOP\">" + Content + "</td>"); }
   void Header(const char* Width, const char* Caption) {
     Line(Format("<td WIDTH=\"%s\" VALIGN=\"TOP\" BGCOLOR=\"#000000\"><b><font COLOR=\"#ffffff\">%s</font></b></td>",
@@ -303,6 +316,8 @@ class THtmlWriter {
   const AnsiString FLanguage;
   const TUnitSystem FSystem;
   const TUnitService* FUnits;
+  const THtmlSink& FSink;
+  std::string FOut;  // what the sink has not taken yet
 };
 
 }  // namespace
@@ -320,14 +335,15 @@ AnsiString AccessCodeText(std::uint16_t Usage, bool Parameter) {
   return text + ")";
 }
 
-THtmlTreeDoc HtmlTreeDocOf(TParameterService& Parameters, const TVariableService* Variables,
-                           std::int32_t FirmwareLayers, std::uint8_t Permission, const AnsiString& Language) {
+std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, const TVariableService* Variables,
+                                             std::int32_t FirmwareLayers, std::uint8_t Permission,
+                                             const AnsiString& Language, const THtmlSink& Sink) {
   const auto* units = Parameters.Device()->Sibling<TUnitService>("UnitService");
-  THtmlWriter html(Permission, Language, units ? units->GetUnitSystem() : usMetric, units);
+  THtmlWriter html(Permission, Language, units ? units->GetUnitSystem() : usMetric, units, Sink);
   html.Add({"<html>", "<head>", "<meta HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; AnsiCharset=windows-1252\">",
                "<title>Parameter and Variable Object Reference Documentation</title>", "</head>", "<body>", "",
                "<p><h1>Parameter and Variable Object Reference Documentation</h1></p>"});
-  THtmlTreeDoc doc;
+  std::optional<std::int32_t> missing;
   // The layer's name; none stops the document.
   const auto layerName = [&](const TLayer& Layer) -> std::optional<AnsiString> {
     TParameter* name = Parameters.FindParameter(Layer.NameUPID);
@@ -337,7 +353,7 @@ THtmlTreeDoc HtmlTreeDocOf(TParameterService& Parameters, const TVariableService
   const auto section = [&](bool Variables, const TLayer& Layer) {
     const auto name = layerName(Layer);
     if (!name) {
-      doc.MissingNameUPID = Layer.NameUPID;
+      missing = Layer.NameUPID;
       return false;
     }
     html.Add({"", "<p><h2>" + AnsiString(Variables ? "Variables" : "Parameters") + " of " + *name + ":</h2></p>", ""});
@@ -359,8 +375,8 @@ THtmlTreeDoc HtmlTreeDocOf(TParameterService& Parameters, const TVariableService
     }
   }();
   html.Add({"</body>", "</html>"});
-  doc.Lines = std::move(html.Lines);
-  return doc;
+  html.Flush();
+  return missing;
 }
 
 }  // namespace vt

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
+#include <functional>
+#include <string_view>
 
 #include "platform/TextConversion.h"
 
@@ -17,16 +17,16 @@ namespace vt {
 class TParameterService;
 class TVariableService;
 
-struct THtmlTreeDoc {
-  std::vector<AnsiString> Lines;
-  // A chosen layer whose name parameter is missing ended the document there (it is
-  // still closed with "</body>" and "</html>").
-  std::optional<std::int32_t> MissingNameUPID;
-};
+// Takes the document's bytes (lines ended by CR LF) in pieces of some kilobytes: it
+// runs to megabytes of short lines.
+using THtmlSink = std::function<void(std::string_view Bytes)>;
 
-// Variables: none writes no variables part. Language: of the descriptions.
-THtmlTreeDoc HtmlTreeDocOf(TParameterService& Parameters, const TVariableService* Variables,
-                           std::int32_t FirmwareLayers, std::uint8_t Permission, const AnsiString& Language);
+// Writes the document into Sink. Variables: none writes no variables part. Language:
+// of the descriptions. A chosen layer whose name parameter is missing ends the document
+// there (still closed with "</body>" and "</html>"): its UPID is the result.
+std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, const TVariableService* Variables,
+                                             std::int32_t FirmwareLayers, std::uint8_t Permission,
+                                             const AnsiString& Language, const THtmlSink& Sink);
 
 // The access code text of an address-usage word: "010Ah (Write RAM, Write ROM, Live)";
 // Live only for parameters.

@@ -187,16 +187,16 @@ void TParameterTreePrint::PrintParameters() {
 }
 
 void TParameterTreePrint::CreateHtmlTreeDoc() {
-  const THtmlTreeDoc doc = HtmlTreeDocOf(*FParameterService, FVariableService, FirmwareLayers, Permission,
-                                         ApplicationState().InfoSysLang);
   std::error_code ec;
   std::filesystem::create_directories(FileName.parent_path(), ec);  // a failure shows at the open
   TReportTextFile file(FileName, TReportTextFile::fmCreate);
-  for (const AnsiString& line : doc.Lines) file.WriteLine(line);
+  const auto missing = WriteHtmlTreeDoc(*FParameterService, FVariableService, FirmwareLayers, Permission,
+                                        ApplicationState().InfoSysLang,
+                                        [&](std::string_view Bytes) { file.WriteLines(Bytes); });
   file.Close();
-  if (doc.MissingNameUPID)
+  if (missing)
     ShowMessage(AnsiToWide(Format("The layer name parameter %4.4Xh is missing: the document ends before that layer.",
-                                  *doc.MissingNameUPID)));
+                                  *missing)));
   OpenDocument(FileName);
 }
 

@@ -31,6 +31,10 @@ void TReportTextFile::WriteLine(std::string_view Line) {
     Fail("write");
 }
 
+void TReportTextFile::WriteLines(std::string_view Text) {
+  if (std::fwrite(Text.data(), 1, Text.size(), FFile) != Text.size()) Fail("write");
+}
+
 void TReportTextFile::Close() {
   if (!FFile) return;
   const bool failed = std::fflush(FFile) != 0;

@@ -24,6 +24,8 @@ class TReportTextFile {
 
   // One line and its CR LF; raises when the bytes cannot be written.
   void WriteLine(std::string_view Line);
+  // Lines already ended by CR LF.
+  void WriteLines(std::string_view Text);
   // Raises when what was buffered cannot be written; the file is closed in any case.
   void Close();
 

@@ -38,9 +38,13 @@ class HtmlTreeDoc : public ParameterTreeTest {
     Find(1300)->CopyTempToData();
   }
   std::vector<std::string> Doc(std::int32_t Layers) {
-    const THtmlTreeDoc doc = HtmlTreeDocOf(*Service, nullptr, Layers, UserMask, "English");
-    Missing = doc.MissingNameUPID;
-    return {doc.Lines.begin(), doc.Lines.end()};
+    std::string text;
+    Missing = WriteHtmlTreeDoc(*Service, nullptr, Layers, UserMask, "English",
+                               [&](std::string_view Bytes) { text += Bytes; });
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
   }
   // The lines from the first that is First, Count of them.
   static std::vector<std::string> From(const std::vector<std::string>& Lines, const std::string& First, std::size_t Count) {
