@@ -151,6 +151,23 @@ TEST_F(ParameterTextExport, BlocksWithoutModule) {
   EXPECT_TRUE(all.ends_with("Idle\\Same,True\r\n@EndData\r\n@EndObject\r\n\r\n"));
 }
 
+// A 64-bit value beyond 32 bits is written cut to its low 32 bits, as the line holds
+// no more, and named for the message after the export.
+TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
+  Load({Record("Directory", 300, 1, "Counters"),
+        Record("UInt64", 301, 2, "Count", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+       "", "Tree2");
+  Commit(301, 0x100000002);
+  EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
+            (std::vector<AnsiString>{"012Dh,00000002h,000Fh,Counters\\Count, "}));
+  TempFolder dir;
+  CreateReportFile(dir.Path() / "p.pvl", {});
+  TReportTextFile out(dir.Path() / "p.pvl", TReportTextFile::fmAppend);
+  std::vector<AnsiString> cut;
+  WriteParameterText(out, *Service, {false, usMetric}, cut);
+  EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
+}
+
 // A value never read stops the export there with the parameter's message; the lines
 // before it stay, the block is not closed.
 TEST_F(ParameterTextExport, AnInvalidValueStopsTheExport) {

@@ -84,7 +84,9 @@ int MakeTheDocuments() {
         asked = csv;
         TheCommander()->Action("CreateUPIDList")->setEnabled(true);
         TheCommander()->Action("CreateUPIDList")->trigger();
-        if (FileText(csv).rfind("@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) != 0)
+        const std::string list = FileText(csv);
+        if (list.rfind("@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) != 0 ||
+            list.find("\r\n\r\n@StartObject,Variable\r\n@StartData\r\n") == std::string::npos)
           run.Finish(21);
         if (!trigger("CreateHtmlOSTreeDoc")) run.Finish(22);
         ++run.Step;
@@ -95,6 +97,8 @@ int MakeTheDocuments() {
         if (!opened.string().ends_with("DOC/RefDoc/VXOS_VX2_V4S1_0.htm")) run.Finish(30);
         const std::string html = FileText(opened);
         if (html.find("<p><h2>Parameters of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
+            html.find("<p><h2>Variables of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
+            html.find("<p><h3>Variable ") == std::string::npos ||
             !html.ends_with("</body>\r\n</html>\r\n"))
           run.Finish(31);
         if (!trigger("ShowParameterService")) run.Finish(32);
