@@ -97,7 +97,8 @@ std::size_t GBytes = 0;
 void BM_HtmlTreeDoc(benchmark::State& state) {
   for (auto _ : state) {
     TReportTextFile file(GRig->File, TReportTextFile::fmCreate);
-    WriteHtmlTreeDoc(*GRig->Service, nullptr, 31, 0x03, "English", [&](std::string_view Bytes) { file.WriteLines(Bytes); });
+    WriteHtmlTreeDoc(*GRig->Service, nullptr, 31, 0x03, "English",
+                     [&](std::string_view Bytes) { file.WriteLines(Bytes); });
     file.Close();
   }
   GBytes = std::filesystem::file_size(GRig->File);
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
     GRig = nullptr;
   }
   benchmark::Shutdown();
-  PrintSummaryLine("HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
-                   "%.1f ms (goal <= 3, and < 1000 ms)",
-                   5 * PerLayer, GBytes, docMs, plainMs > 0 ? docMs / plainMs : 0.0, plainMs);
+  PrintSummaryLine(
+      "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
+      "%.1f ms (goal <= 3, and < 1000 ms)",
+      5 * PerLayer, GBytes, docMs, plainMs > 0 ? docMs / plainMs : 0.0, plainMs);
   return 0;
 }

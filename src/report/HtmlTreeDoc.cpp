@@ -30,7 +30,8 @@ struct TLayer {
   std::int32_t NameUPID;
   std::int32_t First;  // of the layer's UPIDs and variable names
 };
-constexpr TLayer Layers[] = {{1, 1300, 0x0000}, {2, 1340, 0x1000}, {4, 1380, 0x2000}, {8, 1420, 0x3000}, {16, 1458, 0x4000}};
+constexpr TLayer Layers[] = {
+    {1, 1300, 0x0000}, {2, 1340, 0x1000}, {4, 1380, 0x2000}, {8, 1420, 0x3000}, {16, 1458, 0x4000}};
 constexpr std::int32_t LayerSize = 0x1000;
 constexpr std::int32_t SafetyLayer = 16;  // has no variables
 
@@ -91,9 +92,9 @@ class THtmlWriter {
   }
   void EntryHead(const char* Kind, std::int64_t UPID, const AnsiString& Path, const AnsiString& Description,
                  const AnsiString& Type, const AnsiString& Access) {
-    Add({"", "<p><h3>" + AnsiString(Kind) + " " + Hex4(UPID) + "h</h3></p>", "", "<table rules=none  border=0 width=600>",
-            "", "<tr valign=\"TOP\">", "<td width=25%><b>Path/Name:</b></td>", "<td width=75%>" + Path + "</td>",
-            "</tr>", ""});
+    Add({"", "<p><h3>" + AnsiString(Kind) + " " + Hex4(UPID) + "h</h3></p>", "",
+         "<table rules=none  border=0 width=600>", "", "<tr valign=\"TOP\">", "<td width=25%><b>Path/Name:</b></td>",
+         "<td width=75%>" + Path + "</td>", "</tr>", ""});
     Row("UPID:", Hex4(UPID) + Format("h  (Decimal: %d)", static_cast<std::int32_t>(UPID)));
     Line("");
     Row("Description:", Description);
@@ -128,7 +129,8 @@ class THtmlWriter {
     if (n == 1)
       Add({"<td><b>Stringlet UPID:</b></td>", "<td>" + Hex4(UPID + 1) + "h<br>&#160</td>"});
     else
-      Add({"<td><b>Stringlet UPIDs:</b></td>", "<td>" + Hex4(UPID + 1) + "h .. " + Hex4(UPID + n) + "h <br>&#160</td>"});
+      Add({"<td><b>Stringlet UPIDs:</b></td>",
+           "<td>" + Hex4(UPID + 1) + "h .. " + Hex4(UPID + n) + "h <br>&#160</td>"});
     Add({"<td>      <br>&#160</td>", "</tr>", ""});
   }
 
@@ -217,8 +219,9 @@ class THtmlWriter {
                                                       {"Maximal Value", &TGenericIntParameter::GetMaxValueStr},
                                                       {"Default Value", &TGenericIntParameter::GetDefaultStr}};
       for (const auto& [label, getter] : rows)
-        ValueRow(label, [&](TValueRec& Value, const AnsiString& Mode) { (P.*getter)(Value, FSystem, Mode); },
-                 P.IsUPIDScaled());
+        ValueRow(
+            label, [&](TValueRec& Value, const AnsiString& Mode) { (P.*getter)(Value, FSystem, Mode); },
+            P.IsUPIDScaled());
     }
     DisplayModeRow(P.GetDisplayModeStr());
     Line("</table>");
@@ -252,17 +255,22 @@ class THtmlWriter {
     const AnsiString text = def.ValueStr.str();
     Row("Default AnsiString:", "&#39" + text + "&#39");
     Add({"", "</table>", ""});
-    TableHead({{"25%", "Stringlet UPID"}, {"25%", "Default MyAnsiStringlet"}, {"25%", "Decimal Value"},
+    TableHead({{"25%", "Stringlet UPID"},
+               {"25%", "Default MyAnsiStringlet"},
+               {"25%", "Decimal Value"},
                {"25%", "Hexadecimal Value"}});
-    const std::int64_t count = (size + static_cast<std::int64_t>(StringletChars) - 1) / static_cast<std::int64_t>(StringletChars);
+    const std::int64_t count =
+        (size + static_cast<std::int64_t>(StringletChars) - 1) / static_cast<std::int64_t>(StringletChars);
     for (std::int64_t i = 1; i <= count; ++i) {
       const std::size_t first = StringletChars * static_cast<std::size_t>(i - 1);
       const AnsiString piece = first < text.size() ? text.substr(first, StringletChars) : AnsiString();
       // Unsigned: a fourth character from 0x80 up is no sign.
       std::uint32_t v = 0;
-      for (std::size_t k = 0; k < piece.size(); ++k) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(piece[k])) << (8 * k);
+      for (std::size_t k = 0; k < piece.size(); ++k)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(piece[k])) << (8 * k);
       Line("<tr>");
-      Cell(Hex4(P.UPID() + i) + "h"), Cell("&#39" + piece + "&#39"), Cell(std::to_string(v)), Cell(Format("%8.8X", v) + "h");
+      Cell(Hex4(P.UPID() + i) + "h"), Cell("&#39" + piece + "&#39"), Cell(std::to_string(v)),
+          Cell(Format("%8.8X", v) + "h");
       Add({"</tr>", ""});
     }
     Add({"", "</table>"});
@@ -272,7 +280,9 @@ class THtmlWriter {
     Add({"", "</table>", ""});
     ValueTable();
     if (Writable)
-      ValueRow("Default Value", [&](TValueRec& Value, const AnsiString& Mode) { P.GetDefaultStr(Value, FSystem, Mode); }, false);
+      ValueRow(
+          "Default Value", [&](TValueRec& Value, const AnsiString& Mode) { P.GetDefaultStr(Value, FSystem, Mode); },
+          false);
     DisplayModeRow(P.GetDisplayModeStr());
     Line("</table>");
   }
@@ -288,7 +298,9 @@ class THtmlWriter {
     if (children.empty()) return true;
     Line("");
     if (Writable)
-      TableHead({{"45%", "Child Name"}, {"20%", "Child Value Decimal"}, {"20%", "Child Value Hexadecimal"},
+      TableHead({{"45%", "Child Name"},
+                 {"20%", "Child Value Decimal"},
+                 {"20%", "Child Value Hexadecimal"},
                  {"15%", "Default Selection"}});
     else
       TableHead({{"45%", "Child Name"}, {"20%", "Child Value Decimal"}, {"20%", "Child Value Hexadecimal"}});
@@ -297,7 +309,8 @@ class THtmlWriter {
       if (!child->GetVisible() || !child->CanRead(FPermission)) continue;
       const std::int32_t value = child->GetChildValue();
       Line("<tr>");
-      Cell(child->Caption()), Cell(std::to_string(value)), Cell(Format(ChoiceFormat, static_cast<std::uint32_t>(value)) + "h");
+      Cell(child->Caption()), Cell(std::to_string(value)),
+          Cell(Format(ChoiceFormat, static_cast<std::uint32_t>(value)) + "h");
       using TValue = typename Dir::TValue;
       if (Writable) Cell(static_cast<TValue>(value) == dir->DefaultValue() ? "x" : Blank);
       Add({"</tr>", ""});
@@ -326,8 +339,10 @@ AnsiString AccessCodeText(std::uint16_t Usage, bool Parameter) {
   AnsiString text = Format("%4.4Xh", Usage);
   if (Usage == 0) return text;
   text += " (";
-  const std::pair<std::uint16_t, const char*> rights[] = {
-      {AddrRamRead, "Read RAM, "}, {AddrRomRead, "Read ROM, "}, {AddrRamWrite, "Write RAM, "}, {AddrRomWrite, "Write ROM, "}};
+  const std::pair<std::uint16_t, const char*> rights[] = {{AddrRamRead, "Read RAM, "},
+                                                          {AddrRomRead, "Read ROM, "},
+                                                          {AddrRamWrite, "Write RAM, "},
+                                                          {AddrRomWrite, "Write ROM, "}};
   for (const auto& [bit, name] : rights)
     if (Usage & bit) text += name;
   if (Parameter && (Usage & (AddrRamWrite | AddrRomWrite))) text += Usage & AddrWriteWhileRunning ? "Live" : "Non-Live";
@@ -341,8 +356,8 @@ std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, cons
   const auto* units = Parameters.Device()->Sibling<TUnitService>("UnitService");
   THtmlWriter html(Permission, Language, units ? units->GetUnitSystem() : usMetric, units, Sink);
   html.Add({"<html>", "<head>", "<meta HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; AnsiCharset=windows-1252\">",
-               "<title>Parameter and Variable Object Reference Documentation</title>", "</head>", "<body>", "",
-               "<p><h1>Parameter and Variable Object Reference Documentation</h1></p>"});
+            "<title>Parameter and Variable Object Reference Documentation</title>", "</head>", "<body>", "",
+            "<p><h1>Parameter and Variable Object Reference Documentation</h1></p>"});
   std::optional<std::int32_t> missing;
   // The layer's name; none stops the document.
   const auto layerName = [&](const TLayer& Layer) -> std::optional<AnsiString> {

@@ -2,7 +2,6 @@
 #include "report/ParameterReport.h"
 
 #include <QPrinter>
-
 #include <functional>
 #include <optional>
 
@@ -46,9 +45,9 @@ std::optional<TSelectionWord> SelectionWord(TParameter& Node) {
   // Radio selections and the 16- and 32-bit enumerations print their values in the
   // normal font; the 8-bit enumeration keeps the bold one, and so does a bit radio's
   // "not valid".
-  for (auto text : {SelectionText<TRadioDir8Parameter>, SelectionText<TRadioDir16Parameter>,
-                    SelectionText<TRadioDir32Parameter>, SelectionText<TEnumDir16Parameter>,
-                    SelectionText<TEnumDir32Parameter>})
+  for (auto text :
+       {SelectionText<TRadioDir8Parameter>, SelectionText<TRadioDir16Parameter>, SelectionText<TRadioDir32Parameter>,
+        SelectionText<TEnumDir16Parameter>, SelectionText<TEnumDir32Parameter>})
     if (auto found = text(Node)) return TSelectionWord{*found, false};
   if (auto found = SelectionText<TRadioDirBitParameter>(Node)) return TSelectionWord{*found, !Node.GetValid()};
   if (auto found = SelectionText<TEnumDir8Parameter>(Node)) return TSelectionWord{*found, true};

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -32,9 +31,9 @@ struct TReportItem {
 };
 
 struct TParameterReport {
-  AnsiString Title;  // the print job's: the device's caption and "/Parameters"
+  AnsiString Title;                                     // the print job's: the device's caption and "/Parameters"
   std::vector<std::pair<AnsiString, AnsiString>> Head;  // the table's rows
-  std::vector<TReportItem> Body;                         // after the table's two empty lines
+  std::vector<TReportItem> Body;                        // after the table's two empty lines
   QDateTime When;
 };
 

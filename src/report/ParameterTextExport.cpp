@@ -61,7 +61,8 @@ AnsiString Stringlet(const AnsiString& Text, std::size_t N) {
 // The piece as the drive's number: the first character in the lowest byte.
 std::uint32_t StringletNumber(const AnsiString& Piece) {
   std::uint32_t number = 0;
-  for (std::size_t i = 0; i < Piece.size(); ++i) number |= static_cast<std::uint32_t>(static_cast<unsigned char>(Piece[i])) << (8 * i);
+  for (std::size_t i = 0; i < Piece.size(); ++i)
+    number |= static_cast<std::uint32_t>(static_cast<unsigned char>(Piece[i])) << (8 * i);
   return number;
 }
 
@@ -92,7 +93,8 @@ std::optional<TChoiceValue> ChoiceOf(TParameter& Node, std::uint32_t Mask) {
   if (!dir) return std::nullopt;
   const auto value = static_cast<std::uint32_t>(dir->GetValue()) & Mask;
   AnsiString text;
-  if (auto* child = dir->GetSelectedChild()) text = child->GetChildValueStr(Node.GetDisplayModeStr()).substr(0, MaxValueTextChars);
+  if (auto* child = dir->GetSelectedChild())
+    text = child->GetChildValueStr(Node.GetDisplayModeStr()).substr(0, MaxValueTextChars);
   return TChoiceValue{value, static_cast<std::uint32_t>(dir->DefaultValue()) & Mask, text};
 }
 // In the order the classes are tested; the 32-bit enumeration keeps 16-bit values.

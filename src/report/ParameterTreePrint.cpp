@@ -11,12 +11,12 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/OpenDocument.h"
-#include "runtime/ApplicationState.h"
 #include "report/HtmlTreeDoc.h"
 #include "report/ParameterReport.h"
 #include "report/ParameterTextExport.h"
 #include "report/ReportTextFile.h"
 #include "report/UPIDList.h"
+#include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "variables/VariableService.h"
 
@@ -190,13 +190,13 @@ void TParameterTreePrint::CreateHtmlTreeDoc() {
   std::error_code ec;
   std::filesystem::create_directories(FileName.parent_path(), ec);  // a failure shows at the open
   TReportTextFile file(FileName, TReportTextFile::fmCreate);
-  const auto missing = WriteHtmlTreeDoc(*FParameterService, FVariableService, FirmwareLayers, Permission,
-                                        ApplicationState().InfoSysLang,
-                                        [&](std::string_view Bytes) { file.WriteLines(Bytes); });
+  const auto missing =
+      WriteHtmlTreeDoc(*FParameterService, FVariableService, FirmwareLayers, Permission, ApplicationState().InfoSysLang,
+                       [&](std::string_view Bytes) { file.WriteLines(Bytes); });
   file.Close();
   if (missing)
-    ShowMessage(AnsiToWide(Format("The layer name parameter %4.4Xh is missing: the document ends before that layer.",
-                                  *missing)));
+    ShowMessage(AnsiToWide(
+        Format("The layer name parameter %4.4Xh is missing: the document ends before that layer.", *missing)));
   OpenDocument(FileName);
 }
 

@@ -1,6 +1,8 @@
 // See UPIDList.h.
 #include "report/UPIDList.h"
 
+#include <optional>
+
 #include "parameters/BoolParameters.h"
 #include "parameters/DirectoryParameters.h"
 #include "parameters/EnumParameters.h"

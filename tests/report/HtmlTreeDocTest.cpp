@@ -24,7 +24,8 @@ class HtmlTreeDoc : public ParameterTreeTest {
     const TField rom = {"AddrUsage", "15"};
     Load({Record("String", 1300, 1, "OS name", {{"DefValue", "'VXOS'"}, {"MaxSize", "16"}}),
           Record("Directory", 100, 1, "A"), Record("Directory", 101, 2, "B"),
-          Record("SInt16", 102, 3, "Position", {{"UUID", "1"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}, rom}),
+          Record("SInt16", 102, 3, "Position",
+                 {{"UUID", "1"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}, rom}),
           Record("String", 110, 2, "Four", {{"DefValue", "''"}, {"MaxSize", "4"}}),
           Record("String", 115, 2, "Five", {{"DefValue", "''"}, {"MaxSize", "5"}}),
           Record("String", 120, 2, "Six", {{"DefValue", "'abcde'"}, {"MaxSize", "6"}, rom}),
@@ -47,7 +48,8 @@ class HtmlTreeDoc : public ParameterTreeTest {
     return lines;
   }
   // The lines from the first that is First, Count of them.
-  static std::vector<std::string> From(const std::vector<std::string>& Lines, const std::string& First, std::size_t Count) {
+  static std::vector<std::string> From(const std::vector<std::string>& Lines, const std::string& First,
+                                       std::size_t Count) {
     const auto at = std::find(Lines.begin(), Lines.end(), First);
     if (at == Lines.end() || Lines.end() - at < static_cast<std::ptrdiff_t>(Count)) return {"<" + First + " missing>"};
     return {at, at + static_cast<std::ptrdiff_t>(Count)};
@@ -56,8 +58,13 @@ class HtmlTreeDoc : public ParameterTreeTest {
 };
 
 const std::vector<std::string> Frame = {
-    "<html>", "<head>", "<meta HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; AnsiCharset=windows-1252\">",
-    "<title>Parameter and Variable Object Reference Documentation</title>", "</head>", "<body>", "",
+    "<html>",
+    "<head>",
+    "<meta HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; AnsiCharset=windows-1252\">",
+    "<title>Parameter and Variable Object Reference Documentation</title>",
+    "</head>",
+    "<body>",
+    "",
     "<p><h1>Parameter and Variable Object Reference Documentation</h1></p>"};
 
 TEST_F(HtmlTreeDoc, NoLayerWritesTheFrameOnly) {
@@ -73,12 +80,26 @@ TEST_F(HtmlTreeDoc, IntegerEntryWithPathScaleAndOffset) {
   EXPECT_EQ(From(doc, "<p><h2>Parameters of VXOS_VX2:</h2></p>", 2)[1], "");
   EXPECT_EQ(From(doc, "<p><h3>Parameter 0066h</h3></p>", 20),
             (std::vector<std::string>{
-                "<p><h3>Parameter 0066h</h3></p>", "", "<table rules=none  border=0 width=600>", "",
-                "<tr valign=\"TOP\">", "<td width=25%><b>Path/Name:</b></td>",
+                "<p><h3>Parameter 0066h</h3></p>",
+                "",
+                "<table rules=none  border=0 width=600>",
+                "",
+                "<tr valign=\"TOP\">",
+                "<td width=25%><b>Path/Name:</b></td>",
                 "<td width=75%>Parameters<BR>&#160 &#160 A<BR>&#160 &#160 &#160 &#160 B<BR>&#160 &#160 &#160 &#160 "
                 "&#160 &#160 <b>Position</b> <br>&#160</td>",
-                "</tr>", "", "<tr valign=\"TOP\">", "<td><b>UPID:</b></td>", "<td>0066h  (Decimal: 102)<br>&#160</td>",
-                "</tr>", "", "<tr valign=\"TOP\">", "<td><b>Description:</b></td>", "<td><br>&#160</td>", "</tr>", "",
+                "</tr>",
+                "",
+                "<tr valign=\"TOP\">",
+                "<td><b>UPID:</b></td>",
+                "<td>0066h  (Decimal: 102)<br>&#160</td>",
+                "</tr>",
+                "",
+                "<tr valign=\"TOP\">",
+                "<td><b>Description:</b></td>",
+                "<td><br>&#160</td>",
+                "</tr>",
+                "",
                 "<tr valign=\"TOP\">"}));
   EXPECT_EQ(From(doc, "<td>000Fh (Read RAM, Read ROM, Write RAM, Write ROM, Non-Live)<br>&#160</td>", 1).size(), 1u);
   EXPECT_EQ(From(doc, "<td VALIGN=\"TOP\">Scale</td>", 3),
@@ -119,9 +140,10 @@ TEST_F(HtmlTreeDoc, SelectionEntries) {
 }
 
 TEST_F(HtmlTreeDoc, AccessCodes) {
-  const std::pair<std::uint16_t, const char*> cases[] = {
-      {0x0000, "0000h"}, {0x0005, "0005h (Read RAM, Read ROM)"}, {0x010A, "010Ah (Write RAM, Write ROM, Live)"},
-      {0x0100, "0100h ()"}};
+  const std::pair<std::uint16_t, const char*> cases[] = {{0x0000, "0000h"},
+                                                         {0x0005, "0005h (Read RAM, Read ROM)"},
+                                                         {0x010A, "010Ah (Write RAM, Write ROM, Live)"},
+                                                         {0x0100, "0100h ()"}};
   for (const auto& [usage, text] : cases) EXPECT_EQ(AccessCodeText(usage, true), text);
   EXPECT_EQ(AccessCodeText(0x010A, false), "010Ah (Write RAM, Write ROM)");
 }

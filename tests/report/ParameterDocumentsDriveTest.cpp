@@ -41,7 +41,9 @@ class ParameterDocuments : public ParameterDriveFixture {
     ASSERT_TRUE(Printer().Execute(Action));
     ASSERT_TRUE(StepUntil([] { return !Printer().Busy(); }));
   }
-  static TParameterService* Parameters(TDevice* Device) { return Device->Sibling<TParameterService>("ParameterService"); }
+  static TParameterService* Parameters(TDevice* Device) {
+    return Device->Sibling<TParameterService>("ParameterService");
+  }
   // The file's lines without their CR LF.
   static std::vector<AnsiString> Lines(const fs::path& File) {
     std::vector<AnsiString> lines;
@@ -54,7 +56,7 @@ class ParameterDocuments : public ParameterDriveFixture {
   std::map<std::uint16_t, std::pair<std::string, std::string>> Imported(const fs::path& File) {
     drivesim::TDriveSim target({"--pty", "--user-password=", "--running=0"});
     TDevice* device = LoginDevice(PtyLink(target), u"USER");
-  EXPECT_EQ(device->State(), dstStarted);
+    EXPECT_EQ(device->State(), dstStarted);
     TParameterService* service = Parameters(device);
     service->SetParameterValue_PVL(Lines(File));
     EXPECT_TRUE(StepUntil([&] { return service->IsReady() && !service->PVL_Flag; }));
@@ -69,8 +71,8 @@ class ParameterDocuments : public ParameterDriveFixture {
 };
 
 // Values away from their defaults: a text over three pieces and a 32-bit number.
-const std::vector<std::string> ChangedDrive = {
-    "--pty", "--user-password=", "--text-parameter=1000,16,0x0F,Axis Zwei", "--parameter=0x3001,4,0x0F,2500"};
+const std::vector<std::string> ChangedDrive = {"--pty", "--user-password=", "--text-parameter=1000,16,0x0F,Axis Zwei",
+                                               "--parameter=0x3001,4,0x0F,2500"};
 
 TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
   drivesim::TDriveSim source(ChangedDrive);
@@ -86,7 +88,8 @@ TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
 
   const std::string text = FileText(hex);
   // The first block opens with its module.
-  EXPECT_EQ(text.substr(0, 80), "@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@TreeFileName,VXOS_VX");
+  EXPECT_EQ(text.substr(0, 80),
+            "@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@TreeFileName,VXOS_VX");
   EXPECT_NE(text.find("\r\n03E9h,73697841h,000Fh,"), std::string::npos) << text;  // "Axis"
   EXPECT_NE(text.find("\r\n@EndData\r\n@EndObject\r\n\r\n\r\n@StartObject,Parameter\r\n"), std::string::npos);
   EXPECT_NE(FileText(dec).find("\r\n1001, 1936291905, 15, "), std::string::npos);

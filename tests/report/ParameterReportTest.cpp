@@ -1,9 +1,9 @@
 // The printed parameter report of a small tree in memory: the device table's rows, the
 // body's words, fonts, tabs and breaks by kind of parameter, and one print to PDF read
 // back for its header and footer.
-#include <QPrinter>
-
 #include <gtest/gtest.h>
+
+#include <QPrinter>
 
 #include "ParameterTreeFixture.h"
 #include "SampleDocument.h"
@@ -20,8 +20,7 @@ class ParameterReport : public ParameterTreeTest {
  protected:
   void SetUp() override {
     ParameterTreeTest::SetUp();
-    Load({Record("Directory", 100, 1, "Motion"),
-          Record("Bool", 101, 2, "Jog", {{"DefValue", "0"}}),
+    Load({Record("Directory", 100, 1, "Motion"), Record("Bool", 101, 2, "Jog", {{"DefValue", "0"}}),
           Record("Directory", 110, 2, "Guests only", {{"Permission", "64"}}),
           Record("Bool", 111, 3, "Brake", {{"DefValue", "0"}}),
           Record("Bool", 112, 3, "Never read", {{"DefValue", "0"}}),
@@ -34,8 +33,7 @@ class ParameterReport : public ParameterTreeTest {
           Record("RadioDirBit", 150, 2, "Unread flag", {{"DefValue", "0"}}),
           Record("EnumDir8", 160, 2, "Size", {{"DefValue", "0"}}),
           Record("EnumChild8", 161, 3, "Small", {{"ChildValue", "2"}}),
-          Record("EnumDir16", 170, 2, "Unread size", {{"DefValue", "0"}}),
-          Record("Directory", 200, 1, "Empty")});
+          Record("EnumDir16", 170, 2, "Unread size", {{"DefValue", "0"}}), Record("Directory", 200, 1, "Empty")});
     ASSERT_TRUE(Shown.empty()) << Shown.front();
     Commit(101, [](TParameter* P) { P->SetBoolValue(true); });
     Commit(111, [](TParameter* P) { P->SetBoolValue(false); });
@@ -98,9 +96,9 @@ TEST_F(ParameterReport, TableRowsAndAFolderWithoutChildren) {
   Find(1020)->CopyTempToData();
   const TParameterReport motion = Report(Find(100));
   EXPECT_EQ(motion.Head, (std::vector<std::pair<AnsiString, AnsiString>>{{"Device Name:", Device->Caption()},
-                                                                        {"Device Type:", "VX2 Servo"},
-                                                                        {"Serial Number:", ""},
-                                                                        {"Parameter Name:", "Motion"}}));
+                                                                         {"Device Type:", "VX2 Servo"},
+                                                                         {"Serial Number:", ""},
+                                                                         {"Parameter Name:", "Motion"}}));
   EXPECT_EQ(Listing(motion.Body).substr(0, 17), "<1> Jog: True |\n<");
   EXPECT_TRUE(Report(Find(200)).Body.empty());
 }
@@ -119,8 +117,8 @@ TEST_F(ParameterReport, PrintsToPDF) {
   const std::string text = PdfText(pdf);
   ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) must read " << pdf;
   const std::string time = WideToUtf8(ShortTimeText(QTime(14, 5)));
-  for (const std::string& expected : {std::string("Parameter Con"), std::string("Device Name:"),
-                                      std::string("not assigned"), "01/03/2026 " + time})
+  for (const std::string& expected :
+       {std::string("Parameter Con"), std::string("Device Name:"), std::string("not assigned"), "01/03/2026 " + time})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
   EXPECT_EQ(text.find("Page "), std::string::npos);
   if (const char* shots = std::getenv("VT_SCREENSHOT_DIR"))

@@ -15,6 +15,7 @@
 #include "report/ParameterTextExport.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportTextFile.h"
+#include "report/UPIDList.h"
 
 namespace vt::test {
 namespace {
@@ -30,21 +31,22 @@ class ParameterTextExport : public ParameterTreeTest {
     Device->CreateService("ModuleService", NamedSettings(u"StandIn").get());
     const TField rom = {"AddrUsage", "15"};
     Load({Record("Directory", 100, 1, "Motion"),
-          Record("SInt16", 101, 2, "Offset", {{"UUID", "0"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}, rom}),
-          Record("UInt16", 0x0ABC, 2, "Code", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "100"}, {"DefValue", "5"}, rom}),
+          Record("SInt16", 101, 2, "Offset",
+                 {{"UUID", "0"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}, rom}),
+          Record("UInt16", 0x0ABC, 2, "Code",
+                 {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "100"}, {"DefValue", "5"}, rom}),
           Record("String", 110, 2, "Name", {{"DefValue", "'Axis2'"}, {"MaxSize", "5"}, rom}),
           Record("String", 120, 2, "Empty", {{"DefValue", "''"}, {"MaxSize", "0"}, rom}),
-          Record("Bool", 130, 2, "Brake", {{"DefValue", "0"}}),
-          Record("Bool", 131, 2, "Jog", {{"DefValue", "0"}, rom}),
-          Record("FLOATIEEE754", 140, 2, "Gain", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, rom}),
+          Record("Bool", 130, 2, "Brake", {{"DefValue", "0"}}), Record("Bool", 131, 2, "Jog", {{"DefValue", "0"}, rom}),
+          Record("FLOATIEEE754", 140, 2, "Gain",
+                 {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, rom}),
           Record("RadioDir16", 150, 2, "Mode", {{"DefValue", "0"}, rom}),
           Record("RadioChild", 151, 3, "Off", {{"ChildValue", "0"}}),
           Record("RadioChild", 152, 3, "On", {{"ChildValue", "1"}}),
           Record("RadioDirBit", 160, 2, "Flag", {{"DefValue", "0"}, rom}),
           Record("RadioChildBit", 161, 3, "Set", {{"ChildValue", "1"}}),
           Record("EnumDir32", 170, 2, "Code32", {{"DefValue", "0"}, rom}),
-          Record("EnumChild32", 171, 3, "Big", {{"ChildValue", "74565"}}),
-          Record("Directory", 200, 1, "Idle"),
+          Record("EnumChild32", 171, 3, "Big", {{"ChildValue", "74565"}}), Record("Directory", 200, 1, "Idle"),
           Record("Bool", 201, 2, "Same", {{"DefValue", "1"}, rom})});
     ASSERT_TRUE(Shown.empty()) << Shown.front();
     Service->SuppressParRangeCheck = true;
@@ -129,10 +131,9 @@ TEST_F(ParameterTextExport, ChangedValuesInBothForms) {
 // second holding the fifth character only); a 16-bit UPID 0ABC is 0ABCh and 2748.
 TEST_F(ParameterTextExport, AllValuesWriteEveryPiece) {
   const std::vector<std::string> hex = Lines(true, true);
-  const std::vector<std::string> expected = {"0065h,FFFFFFFFh,000Fh,Motion\\Offset, ",
-                                             "0ABCh,00000005h,000Fh,Motion\\Code, ",
-                                             "006Fh,73697841h,000Fh,Motion\\Name_1,Axis",
-                                             "0070h,00000031h,000Fh,Motion\\Name_2,1"};
+  const std::vector<std::string> expected = {
+      "0065h,FFFFFFFFh,000Fh,Motion\\Offset, ", "0ABCh,00000005h,000Fh,Motion\\Code, ",
+      "006Fh,73697841h,000Fh,Motion\\Name_1,Axis", "0070h,00000031h,000Fh,Motion\\Name_2,1"};
   ASSERT_GE(hex.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(hex.begin(), hex.begin() + 4), expected);
   EXPECT_EQ(hex.back(), "00C9h,00000001h,000Fh,Idle\\Same,True");
@@ -144,7 +145,8 @@ TEST_F(ParameterTextExport, AllValuesWriteEveryPiece) {
 TEST_F(ParameterTextExport, BlocksWithoutModule) {
   const std::string changed = Exported(false);
   EXPECT_EQ(changed.substr(0, 56), "@FileType,PVL\r\n@FormatVersion,1\r\n@StartData\r\n@Col1:UPID,");
-  EXPECT_TRUE(changed.ends_with("00AAh,00002345h,000Fh,Motion\\Code32,Big\r\n@EndData\r\n@EndObject\r\n\r\n")) << changed;
+  EXPECT_TRUE(changed.ends_with("00AAh,00002345h,000Fh,Motion\\Code32,Big\r\n@EndData\r\n@EndObject\r\n\r\n"))
+      << changed;
   EXPECT_EQ(changed.find("Idle"), std::string::npos);
   const std::string all = Exported(true);
   EXPECT_NE(all.find("@EndObject\r\n\r\n@StartData\r\n"), std::string::npos) << all;
@@ -155,7 +157,8 @@ TEST_F(ParameterTextExport, BlocksWithoutModule) {
 // no more, and named for the message after the export.
 TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
   Load({Record("Directory", 300, 1, "Counters"),
-        Record("UInt64", 301, 2, "Count", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+        Record("UInt64", 301, 2, "Count",
+               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
        "", "Tree2");
   Commit(301, 0x100000002);
   EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
@@ -168,11 +171,33 @@ TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
   EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
 }
 
+// The UPID list names the drive's UPID beside the description's: a text of ten
+// characters on three pieces, each with its own pair; a float has no line, a parameter
+// without the ROM bit has one; without variable service the list ends after its blocks.
+TEST_F(ParameterTextExport, UPIDListWithDeviceUPIDs) {
+  Load({Record("Directory", 400, 1, "Ids"),
+        Record("String", 410, 2, "Label", {{"DEVICE_UPID", "9232"}, {"DefValue", "''"}, {"MaxSize", "10"}})},
+       "", "Tree2");
+  TempFolder dir;
+  CreateReportFile(dir.Path() / "u.csv", {"@FileType,UPID_LIST"});
+  TReportTextFile out(dir.Path() / "u.csv", TReportTextFile::fmAppend);
+  WriteUPIDList(out, *Service, nullptr);
+  out.Close();
+  const std::string text = FileText(dir.Path() / "u.csv");
+  EXPECT_TRUE(
+      text.ends_with("@StartData\r\n@Col1:UPID,@Col2:MasterUPID,@Col3:Path\r\n2411h,019Bh,Ids\\Label\r\n"
+                     "2412h,019Ch,Ids\\Label\r\n2413h,019Dh,Ids\\Label\r\n@EndData\r\n@EndObject\r\n\r\n"))
+      << text;
+  EXPECT_NE(text.find("\r\n0082h,0082h,Motion\\Brake\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Gain"), std::string::npos);
+}
+
 // A value never read stops the export there with the parameter's message; the lines
 // before it stay, the block is not closed.
 TEST_F(ParameterTextExport, AnInvalidValueStopsTheExport) {
   Load({Record("Directory", 300, 1, "Late"),
-        Record("SInt16", 301, 2, "Unread", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+        Record("SInt16", 301, 2, "Unread",
+               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
        "", "Tree2");
   try {
     Exported(false);

@@ -2,7 +2,6 @@
 // by the shared tree printer as a request of the view's parameter service; see
 // ParameterView.h and report/ParameterTreePrint.h.
 #include <QPrinter>
-
 #include <memory>
 
 #include "devices/Device.h"

@@ -6,8 +6,8 @@
 #include <QAction>
 
 #include "devices/Device.h"
-#include "platform/Dialogs.h"
 #include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportTextFile.h"
@@ -27,8 +27,8 @@ struct THtmlLayerCommand {
   const char16_t* FileName;
 };
 const THtmlLayerCommand HtmlLayerCommands[] = {
-    {"CreateHtmlOSTreeDoc", 1, 1300, u"OSTree.htm"},      {"CreateHtmlMCTreeDoc", 2, 1340, u"MCTree.htm"},
-    {"CreateHtmlIntfTreeDoc", 4, 1380, u"IntfTree.htm"},  {"CreateHtmlApplTreeDoc", 8, 1420, u"ApplTree.htm"},
+    {"CreateHtmlOSTreeDoc", 1, 1300, u"OSTree.htm"},          {"CreateHtmlMCTreeDoc", 2, 1340, u"MCTree.htm"},
+    {"CreateHtmlIntfTreeDoc", 4, 1380, u"IntfTree.htm"},      {"CreateHtmlApplTreeDoc", 8, 1420, u"ApplTree.htm"},
     {"CreateHtmlSafetyTreeDoc", 16, 1458, u"SafetyTree.htm"},
 };
 
@@ -69,7 +69,8 @@ void TTreeAppForm::ConnectDocumentCommands() {
   Wire("SaveParameterChangesAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveDiffs); });
   Wire("CreateUPIDList", [this] { CreateUPIDListFile(); });
   for (const THtmlLayerCommand& command : HtmlLayerCommands)
-    Wire(command.Action, [this, &command] { CreateHtmlTreeDocFile(command.Layer, command.NameUPID, command.FileName); });
+    Wire(command.Action,
+         [this, &command] { CreateHtmlTreeDocFile(command.Layer, command.NameUPID, command.FileName); });
 }
 
 void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName) {
@@ -80,7 +81,8 @@ void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUP
   }
   auto* service = dynamic_cast<TParameterService*>(device->GetService("ParameterService"));
   const AnsiString name = TextValueOrEmpty(service, NameUPID);
-  const WideString file = AppDataDirLocal + u"DOC/RefDoc/" + (name.empty() ? WideString(FileName) : AnsiToWide(name) + u".htm");
+  const WideString file =
+      AppDataDirLocal + u"DOC/RefDoc/" + (name.empty() ? WideString(FileName) : AnsiToWide(name) + u".htm");
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;

@@ -3,12 +3,11 @@
 // "Create UPID List..." (which its rule keeps disabled) its list, "HTML Parameter
 // Documents -> OS" writes the layer's reference and opens it, and the parameter view's
 // print, asked from the commander's print command, prints the tree's report to PDF.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QPrinter>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
@@ -33,9 +32,8 @@ int MakeTheDocuments() {
   TChildProgram run(home, dir, program);
   const fs::path pvl = dir.Path() / "all.pvl", csv = dir.Path() / "upids.csv", pdf = dir.Path() / "report.pdf";
   fs::path asked;
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
-    return PathToWide(asked);
-  });
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(asked); });
   fs::path opened;
   SetOpenDocumentHandler([&](const fs::path& Path) {
     opened = Path;
@@ -98,8 +96,7 @@ int MakeTheDocuments() {
         const std::string html = FileText(opened);
         if (html.find("<p><h2>Parameters of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
             html.find("<p><h2>Variables of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
-            html.find("<p><h3>Variable ") == std::string::npos ||
-            !html.ends_with("</body>\r\n</html>\r\n"))
+            html.find("<p><h3>Variable ") == std::string::npos || !html.ends_with("</body>\r\n</html>\r\n"))
           run.Finish(31);
         if (!trigger("ShowParameterService")) run.Finish(32);
         ++run.Step;
