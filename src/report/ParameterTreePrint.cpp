@@ -115,7 +115,9 @@ TParameterTreePrint::TParameterTreePrint() {
 
 TParameterTreePrint::~TParameterTreePrint() = default;
 
-bool TParameterTreePrint::Busy() const { return FState != stReady || FServiceClient.GetConnected(); }
+// An action pending keeps the client connected until the step after it; a device that
+// went meanwhile took the client's connection, and with it the action, away.
+bool TParameterTreePrint::Busy() const { return FServiceClient.GetConnected(); }
 
 bool TParameterTreePrint::Execute(std::uint8_t Action, TParameter* StartNode) {
   CurrentAction = Action;
@@ -125,6 +127,7 @@ bool TParameterTreePrint::Execute(std::uint8_t Action, TParameter* StartNode) {
   FParameterService = service;
   FServiceClient.Connect(&service->Provider());
   FVariableService = VariableServiceOf(*service->Device());
+  FState = stReady;
   switch (Action) {
     case ActPrint:
       FState = stPrint;

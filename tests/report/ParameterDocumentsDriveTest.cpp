@@ -135,6 +135,24 @@ TEST_F(ParameterDocuments, RequestsRefusedWhileBusyAndFailuresShown) {
   StopDevice(device);
 }
 
+// A device that goes while its action waits takes the action with it: the printer is
+// free for the next one.
+TEST_F(ParameterDocuments, ADeviceGoneWithItsPendingAction) {
+  drivesim::TDriveSim drive({"--pty", "--user-password="});
+  TDevice* device = LoginDevice(PtyLink(drive), u"USER");
+  const fs::path file = NewFile(device, "p.pvl", {"@FileType,PVL"});
+  ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
+  DeviceManager()->DestroyDevice(device);  // before the provider's next step
+  EXPECT_FALSE(Printer().Busy());
+  EXPECT_EQ(FileText(file), "@FileType,PVL\r\n");
+  drivesim::TDriveSim next({"--pty", "--user-password="});
+  TDevice* other = LoginDevice(PtyLink(next), u"USER");
+  NewFile(other, "q.pvl", {"@FileType,PVL"});
+  Run(TParameterTreePrint::ActSaveAll);
+  EXPECT_NE(FileText(Dir.Path() / "q.pvl").find("@EndObject"), std::string::npos);
+  StopDevice(other);
+}
+
 // The UPID list of the same drive: the blocks as the text export opens them, every
 // piece of a text on its own UPID, parameters without the ROM bit too; a device without
 // variable service ends after its last parameter block.
