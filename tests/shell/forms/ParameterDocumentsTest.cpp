@@ -1,8 +1,9 @@
 // The parameter documents through the running program, in a child process of the test,
 // offscreen, on the automatic login's drive: "All Parameters" writes its ".pvl" file,
 // "Create UPID List..." (which its rule keeps disabled) its list, "HTML Parameter
-// Documents -> OS" writes the layer's reference and opens it, and the parameter view's
-// print, asked from the commander's print command, prints the tree's report to PDF.
+// Documents -> OS" writes the layer's reference and opens it (on the project's root it
+// says there is no tree to document), and the parameter view's print, asked from the
+// commander's print command, prints the tree's report to PDF.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "SampleDocument.h"
+#include "devices/forms/ModelTreeWidget.h"
 #include "platform/OpenDocument.h"
 #include "report/ParameterTreePrint.h"
 #include "runtime/pagelayout/PrintDialog.h"
@@ -44,6 +46,8 @@ int MakeTheDocuments() {
     Printer.setOutputFileName(QString::fromStdString(pdf.string()));
     return true;
   });
+  std::vector<std::string> shown;
+  SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
   std::vector<std::string> questions;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     questions.push_back(WideToUtf8(Text));
@@ -112,8 +116,20 @@ int MakeTheDocuments() {
         const std::string text = PdfText(pdf.string());
         if (text.find("Parameter Con") == std::string::npos || text.find("Device Name:") == std::string::npos)
           run.Finish(51);
-        run.Finish(0);
+        // On the project's root no device's parameters can be documented.
+        TModelTreeWidget* tree = TheCommander()->MainTreeView;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ++run.Step;
+        return;
       }
+      case 6:
+        if (!shown.empty() || !trigger("CreateHtmlOSTreeDoc")) return;
+        ++run.Step;
+        return;
+      case 7:
+        if (shown != std::vector<std::string>{"There is no parameter tree to document: open a device first."})
+          run.Finish(70);
+        run.Finish(0);
     }
   });
 }
