@@ -33,8 +33,8 @@ std::vector<TRawDataLine> CheckedLines(const std::vector<AnsiString>& Lines) {
     TRawDataFields fields;
     if (!RawDataFields(Lines[i], fields)) continue;
     try {
-      checked.push_back(
-          {fields.UPID, static_cast<std::int32_t>(RawDataNumber(fields.UPID)), RawDataNumber(fields.Value)});
+      checked.push_back({fields.UPID, static_cast<std::int32_t>(RawDataNumber(fields.UPID, fields.Base)),
+                         RawDataNumber(fields.Value, fields.Base)});
     } catch (const EConvertError& e) {
       throw EConvertError(Format("Raw data line %d: %s", static_cast<int>(i + 1), e.Message()));
     }
@@ -131,21 +131,28 @@ class TRawDataImport {
 bool RawDataFields(std::string_view Line, TRawDataFields& Fields) {
   Fields = {};
   int field = 1;
+  bool marked = false;        // an "h" in field 1 or 2
+  bool blankSeparated = false;  // field 1 ends with ", "
   for (std::size_t i = 0; i + 1 < Line.size(); ++i) {
     const char c = Line[i];
     if (c == '@') break;
     if (c == ',') {
+      if (field == 1) blankSeparated = Line[i + 1] == ' ';
       ++field;
     } else if (c != ' ' && c != 'h') {
       if (field == 1) Fields.UPID += c;
       if (field == 2) Fields.Value += c;
+    } else if (c == 'h' && field <= 2) {
+      marked = true;
     }
   }
+  // The decimal form of the text export; every other line is read as hexadecimal.
+  if (blankSeparated && !marked) Fields.Base = 10;
   return !Fields.UPID.empty() && Fields.UPID.size() <= MaxUPIDChars && !Fields.Value.empty();
 }
 
-std::uint32_t RawDataNumber(const AnsiString& Field) {
-  const auto value = TryParseWhole<std::uint32_t>(Field, 16);
+std::uint32_t RawDataNumber(const AnsiString& Field, int Base) {
+  const auto value = TryParseWhole<std::uint32_t>(Field, Base);
   if (!value) throw EConvertError(Format("'%s' is not a valid integer value", Field));
   return *value;
 }

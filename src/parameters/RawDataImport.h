@@ -2,7 +2,9 @@
 // on is ignored, fields are separated by commas, blanks and the lower-case "h" are
 // dropped from fields 1 (the master UPID) and 2 (the value), and the line's last
 // character (its end mark) never belongs to a field. The lines that frame curve and
-// command-table blocks begin with "@".
+// command-table blocks begin with "@". The fields are hexadecimal, unless the line is
+// in the decimal form of the parameter text export: fields separated by ", " and no
+// "h" in the first two.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,9 @@
 namespace vt {
 
 struct TRawDataFields {
-  AnsiString UPID;   // field 1, hexadecimal
-  AnsiString Value;  // field 2, hexadecimal
+  AnsiString UPID;   // field 1
+  AnsiString Value;  // field 2
+  int Base = 16;     // of both fields
 };
 
 // Fields 1 and 2 of Line; false when the line carries no parameter (field 1 empty or
@@ -22,7 +25,7 @@ struct TRawDataFields {
 bool RawDataFields(std::string_view Line, TRawDataFields& Fields);
 
 // A field as a 32-bit pattern; raises EConvertError "'%s' is not a valid integer value"
-// for a text that is not hexadecimal or needs more than 32 bits.
-std::uint32_t RawDataNumber(const AnsiString& Field);
+// for a text that is not a number of that base or needs more than 32 bits.
+std::uint32_t RawDataNumber(const AnsiString& Field, int Base = 16);
 
 }  // namespace vt

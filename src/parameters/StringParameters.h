@@ -17,6 +17,7 @@ namespace vt {
 // Master UPIDs with a meaning beyond their text.
 inline constexpr std::int32_t DriveNameUPID = 1000;
 inline constexpr std::int32_t DeviceTypeUPID = 1020;
+inline constexpr std::int32_t SerialNumberUPID = 1040;
 inline constexpr std::int32_t ActuatorFileUPID = 6220;
 inline constexpr std::int32_t ModuleFileUPID = 6255;
 

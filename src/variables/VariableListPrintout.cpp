@@ -17,8 +17,6 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t SerialNumberUPID = 1040;
-
 // The table, in 1/100 mm.
 constexpr int ColumnWidths[] = {4000, 4000, 5000};
 constexpr int TableColumnWidth = 1000;

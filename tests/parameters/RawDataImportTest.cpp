@@ -19,8 +19,13 @@ TEST(RawDataLines, FieldsOfALine) {
     bool used;
     const char* upid;
     const char* value;
+    int base = 16;
   } cases[] = {
       {"1F40h, 000003E8h, Maximum velocity, 5,", true, "1F40", "000003E8"},
+      // The decimal form of the parameter text export: ", " and no "h" in the numbers.
+      {"8000, 4294967295, 15, Motion\\Offset, -1 mm", true, "8000", "4294967295", 10},
+      {"8000,1000, 15, Hexadecimal without h,", true, "8000", "1000"},
+      {"8000, 1000h, 15, An h makes it hexadecimal,", true, "8000", "1000"},
       {"1F40h,0001h,", true, "1F40", "0001"},
       // The last character never belongs to a field.
       {"1F40,0001", true, "1F40", "000"},
@@ -44,6 +49,7 @@ TEST(RawDataLines, FieldsOfALine) {
     EXPECT_EQ(RawDataFields(c.line, fields), c.used);
     EXPECT_EQ(fields.UPID, c.upid);
     EXPECT_EQ(fields.Value, c.value);
+    EXPECT_EQ(fields.Base, c.base);
   }
 }
 
@@ -53,6 +59,8 @@ TEST(RawDataLines, HexadecimalNumbers) {
   for (const auto& [text, value] : numbers) EXPECT_EQ(RawDataNumber(text), value) << text;
   for (const char* text : {"1F40H", "100000000", "-1", "", "0x10", "12 "})
     EXPECT_THROW_MSG(RawDataNumber(text), "'" + std::string(text) + "' is not a valid integer value");
+  EXPECT_EQ(RawDataNumber("4294967295", 10), 0xFFFFFFFFu);
+  EXPECT_THROW_MSG(RawDataNumber("4294967296", 10), "'4294967296' is not a valid integer value");
 }
 
 // A text of the application tree and a float right above it.

@@ -401,9 +401,19 @@ TUnitSystem TParAppViewForm::UnitSystem() const {
   return units ? units->GetUnitSystem() : usMetric;
 }
 
-void TParAppViewForm::ActionExecute(QAction* Action, bool& Handled) {}
+void TParAppViewForm::ActionExecute(QAction* Action, bool& Handled) {
+  if (ActionTag(Action) != PrintActionTag) return;
+  ActionExecuteFilePrint();
+  Handled = true;
+}
 
-void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) { StatusBarParameterPart(); }
+void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) {
+  if (ActionTag(Action) == PrintActionTag) {
+    Action->setEnabled(FDirectoryParameter != nullptr);
+    Handled = true;
+  }
+  StatusBarParameterPart();
+}
 
 TParAppViewForm::TActionFacts TParAppViewForm::ActionFacts() const {
   TActionFacts facts;

@@ -79,10 +79,13 @@ class TParAppViewForm : public QWidget, public TParWizardView {
 
   // ---- The framework ----
   void ApplicationExecute(TAppViewAction Action);
-  // The commander's open (tag 11), save (12) and print (15) are the view's; they stay
-  // off until the parameter-file commands come.
+  // The commander's open (tag 11), save (12) and print (15) are the view's; open and
+  // save stay off until the parameter-file commands come.
   void ActionExecute(QAction* Action, bool& Handled);
   void ActionUpdate(QAction* Action, bool& Handled);
+  // Prints the shown folder's parameters (ParameterViewPrint.cpp): the print dialog,
+  // then a confirmation, then the report as the tree printer's request.
+  void ActionExecuteFilePrint();
   // The view's own actions' update handlers, as the idle loop runs them.
   void UpdateActions();
 

@@ -374,7 +374,7 @@ void TTreeAppForm::CreateMenus() {
   FLanguageMenu = findChild<QMenu*>("LanguageMenuItem");
   FLanguagePlaceholder = placeholder("LanguageMenuItem", "_LanguageList");
   findChild<QMenu*>("EditMenuItem")->menuAction()->setVisible(false);
-  for (const char* hidden : {"UnitSys", "RelParFilter", "Parameter1"})
+  for (const char* hidden : {"UnitSys", "RelParFilter"})
     findChild<QMenu*>(hidden)->menuAction()->setVisible(false);
   for (QMenu* menu : findChildren<QMenu*>())
     connect(menu, &QMenu::aboutToShow, this, [this] { ActionListUpdate(); });
@@ -492,12 +492,14 @@ bool TTreeAppForm::eventFilter(QObject* Watched, QEvent* Event) {
   return QMainWindow::eventFilter(Watched, Event);
 }
 
+void TTreeAppForm::Wire(const char* Name, std::function<void()> Command) {
+  QAction* action = Action(Name);
+  FWired.insert(action);
+  FCommands[action] = std::move(Command);
+}
+
 void TTreeAppForm::ConnectCommands() {
-  const auto on = [this](const char* Name, std::function<void()> Command) {
-    QAction* action = Action(Name);
-    FWired.insert(action);
-    FCommands[action] = std::move(Command);
-  };
+  const auto on = [this](const char* Name, std::function<void()> Command) { Wire(Name, std::move(Command)); };
   // File
   on("LoginAct", [this] { MainForm->CreateDevice(this, "VorlixOnline"); });
   on("ETHScanningAct", [] { MainForm->StartETHScanning(); });

@@ -80,6 +80,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   CreateTreePopup();
   ConnectCommands();
   ConnectHelpMenus();
+  ConnectDocumentCommands();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();

@@ -222,8 +222,17 @@ class TTreeAppForm : public QMainWindow {
   // The window's monitor's scale factor.
   double WindowScale() const;
   TDashboardForm* ControlPanelForm();
+  // Connects the action of that name to Command.
+  void Wire(const char* Name, std::function<void()> Command);
   // CommanderHelp.cpp
   void ConnectHelpMenus();
+  // CommanderDocuments.cpp: the parameter documents of the current device.
+  void ConnectDocumentCommands();
+  // "All Parameters" (action 4) and "Changed Parameters" (3) into a ".pvl" file.
+  void SaveParameterFile(std::uint8_t Action);
+  void CreateUPIDListFile();
+  // The reference document of one firmware layer, opened once written.
+  void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
   // An item that opens the document of that file name.
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
 

@@ -1,0 +1,122 @@
+// The commander's commands on the parameter documents of the current device: the
+// parameter text files "All Parameters" and "Changed Parameters", the UPID list and the
+// five "HTML Parameter Documents", one per firmware layer. Each
+// asks the shared tree printer first, so that a busy printer leaves the chosen file as
+// it was; see CommanderWindow.h and report/ParameterTreePrint.h.
+#include <QAction>
+
+#include "devices/Device.h"
+#include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
+#include "platform/PathResolver.h"
+#include "report/ParameterTreePrint.h"
+#include "report/ReportTextFile.h"
+#include "runtime/ProgramFolders.h"
+#include "runtime/Translations.h"
+#include "shell/forms/CommanderWindow.h"
+
+namespace vt {
+
+namespace {
+
+// A layer's document is named by the layer's name parameter, else by a name of its own.
+struct THtmlLayerCommand {
+  const char* Action;
+  std::int32_t Layer;
+  std::int32_t NameUPID;
+  const char16_t* FileName;
+};
+const THtmlLayerCommand HtmlLayerCommands[] = {
+    {"CreateHtmlOSTreeDoc", 1, 1300, u"OSTree.htm"},          {"CreateHtmlMCTreeDoc", 2, 1340, u"MCTree.htm"},
+    {"CreateHtmlIntfTreeDoc", 4, 1380, u"IntfTree.htm"},      {"CreateHtmlApplTreeDoc", 8, 1420, u"ApplTree.htm"},
+    {"CreateHtmlSafetyTreeDoc", 16, 1458, u"SafetyTree.htm"},
+};
+
+// The device of the current entry's parameter service; none (nothing to do) without one.
+TDevice* ParameterDevice(TDevice* Device) {
+  return Device && Device->ServiceExists("ParameterService") && Device->GetService("ParameterService") ? Device
+                                                                                                       : nullptr;
+}
+
+// Runs a command of the tree printer: refused while it is busy; an error is shown.
+void RunTreePrintCommand(const std::function<void(TParameterTreePrint&)>& Command) {
+  TParameterTreePrint& printer = ParameterTreePrint();
+  if (printer.Busy()) {
+    ShowMessage(TreePrintBusyText);
+    return;
+  }
+  try {
+    Command(printer);
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+// Asks for the file and creates it with its head; none when the user cancelled.
+std::optional<std::filesystem::path> NewDocumentFile(const char16_t* Filter, const char16_t* DefaultExt,
+                                                     const std::vector<std::string_view>& Head) {
+  const WideString name = ExecuteSaveDialog(Filter, DefaultExt);
+  if (name.empty()) return std::nullopt;
+  const std::filesystem::path path = WideToPath(name);
+  CreateReportFile(path, Head);
+  return path;
+}
+
+}  // namespace
+
+void TTreeAppForm::ConnectDocumentCommands() {
+  Wire("SaveParameterAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveAll); });
+  Wire("SaveParameterChangesAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveDiffs); });
+  Wire("CreateUPIDList", [this] { CreateUPIDListFile(); });
+  for (const THtmlLayerCommand& command : HtmlLayerCommands)
+    Wire(command.Action,
+         [this, &command] { CreateHtmlTreeDocFile(command.Layer, command.NameUPID, command.FileName); });
+}
+
+void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName) {
+  TDevice* device = ParameterDevice(CurrentDevice());
+  if (!device) {
+    ShowMessage(GetInfoSysText(u"HTML_Not_Available"));
+    return;
+  }
+  auto* service = dynamic_cast<TParameterService*>(device->GetService("ParameterService"));
+  const AnsiString name = TextValueOrEmpty(service, NameUPID);
+  const WideString file =
+      AppDataDirLocal + u"DOC/RefDoc/" + (name.empty() ? WideString(FileName) : AnsiToWide(name) + u".htm");
+  RunTreePrintCommand([&](TParameterTreePrint& Printer) {
+    Printer.DeviceName = device->Name();
+    Printer.IncludeRoot = false;
+    Printer.Permission = HtmlPermissionOfLevel(device->GetUserPermission());
+    Printer.FileName = ResolvePath(file);
+    Printer.FirmwareLayers = Layer;
+    Printer.Execute(TParameterTreePrint::ActCreateHtmlTreeDoc);
+  });
+}
+
+void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
+  TDevice* device = ParameterDevice(CurrentDevice());
+  if (!device) return;
+  RunTreePrintCommand([&](TParameterTreePrint& Printer) {
+    const auto file = NewDocumentFile(u"Parameters (*.pvl)|*.pvl", u"pvl", {"@FileType,PVL", "@FormatVersion,1"});
+    if (!file) return;
+    Printer.DeviceName = device->Name();
+    Printer.IncludeRoot = false;
+    Printer.FileName = *file;
+    Printer.Execute(Action);
+  });
+}
+
+void TTreeAppForm::CreateUPIDListFile() {
+  TDevice* device = ParameterDevice(CurrentDevice());
+  if (!device) return;
+  RunTreePrintCommand([&](TParameterTreePrint& Printer) {
+    const auto file = NewDocumentFile(u"UPID List (*.csv)|*.csv", u"csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
+    if (!file) return;
+    Printer.DeviceName = device->Name();
+    Printer.IncludeRoot = false;
+    Printer.FileName = *file;
+    Printer.CreateUPIDList(dynamic_cast<TParameterService*>(device->GetService("ParameterService")));
+  });
+}
+
+}  // namespace vt

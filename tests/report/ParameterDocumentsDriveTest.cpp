@@ -1,0 +1,176 @@
+// The tree printer's actions on a drive of the bundled firmware (drivesim on a
+// pseudo-terminal): the text export of all parameters, in hexadecimal and in decimal
+// form, taken back into a drive of default values by the raw-data import until both
+// drives hold the same values; the requests' states (busy, codes that only disconnect,
+// a failed action); the UPID list of the same drive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "FileText.h"
+#include "Launcher.h"
+#include "ParameterDriveFixture.h"
+#include "TempFolder.h"
+#include "report/ParameterTreePrint.h"
+#include "report/ReportTextFile.h"
+
+namespace {
+
+using namespace vt;
+namespace fs = std::filesystem;
+
+class ParameterDocuments : public ParameterDriveFixture {
+ protected:
+  void TearDown() override {
+    SetRawDataHexChoice(nullptr);
+    ParameterDriveFixture::TearDown();
+  }
+  static TParameterTreePrint& Printer() { return ParameterTreePrint(); }
+  // A file with the head the commander writes, the printer pointed at it and Device.
+  fs::path NewFile(const TDevice* Device, const char* Name, const std::vector<std::string_view>& Head) {
+    const fs::path file = Dir.Path() / Name;
+    CreateReportFile(file, Head);
+    Printer().DeviceName = Device->Name();
+    Printer().IncludeRoot = false;
+    Printer().FileName = file;
+    return file;
+  }
+  // Runs the action until the printer's client is gone.
+  void Run(std::uint8_t Action) {
+    ASSERT_TRUE(Printer().Execute(Action));
+    ASSERT_TRUE(StepUntil([] { return !Printer().Busy(); }));
+  }
+  static TParameterService* Parameters(TDevice* Device) {
+    return Device->Sibling<TParameterService>("ParameterService");
+  }
+  // The file's lines without their CR LF.
+  static std::vector<AnsiString> Lines(const fs::path& File) {
+    std::vector<AnsiString> lines;
+    std::istringstream text(FileText(File));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(0, line.size() - 1));
+    return lines;
+  }
+  // Imports the file into a stopped drive of the sample firmware's defaults (nothing
+  // asks to stop it); the drive's values.
+  std::map<std::uint16_t, std::pair<std::string, std::string>> Imported(const fs::path& File) {
+    drivesim::TDriveSim target({"--pty", "--user-password=", "--running=0"});
+    TDevice* device = LoginDevice(PtyLink(target), u"USER");
+    EXPECT_EQ(device->State(), dstStarted);
+    TParameterService* service = Parameters(device);
+    service->SetParameterValue_PVL(Lines(File));
+    EXPECT_TRUE(StepUntil([&] { return service->IsReady() && !service->PVL_Flag; }));
+    auto values = DriveValues(target);
+    StopDevice(device);
+    return values;
+  }
+
+  TempFolder Dir;
+  TMessageCatcher Caught;
+  std::vector<std::string>& Messages = Caught.Messages;
+};
+
+// Values away from their defaults: a text over three pieces and a 32-bit number.
+const std::vector<std::string> ChangedDrive = {"--pty", "--user-password=", "--text-parameter=1000,16,0x0F,Axis Zwei",
+                                               "--parameter=0x3001,4,0x0F,2500"};
+
+TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
+  drivesim::TDriveSim source(ChangedDrive);
+  TDevice* device = LoginDevice(PtyLink(source), u"USER");
+  const fs::path hex = NewFile(device, "hex.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  Run(TParameterTreePrint::ActSaveAll);
+  SetRawDataHexChoice([] { return false; });
+  const fs::path dec = NewFile(device, "dec.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  Run(TParameterTreePrint::ActSaveAll);
+  const auto expected = DriveValues(source);
+  StopDevice(device);
+  ASSERT_TRUE(Messages.empty()) << Messages.front();
+
+  const std::string text = FileText(hex);
+  // The first block opens with its module.
+  EXPECT_EQ(text.substr(0, 80),
+            "@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@TreeFileName,VXOS_VX");
+  EXPECT_NE(text.find("\r\n03E9h,73697841h,000Fh,"), std::string::npos) << text;  // "Axis"
+  EXPECT_NE(text.find("\r\n@EndData\r\n@EndObject\r\n\r\n\r\n@StartObject,Parameter\r\n"), std::string::npos);
+  EXPECT_NE(FileText(dec).find("\r\n1001, 1936291905, 15, "), std::string::npos);
+
+  for (const fs::path& file : {hex, dec}) {
+    SCOPED_TRACE(file.filename().string());
+    EXPECT_EQ(Imported(file), expected);
+  }
+}
+
+// A second action before the first has run is refused and leaves it alone; codes without
+// an action only connect and disconnect; a failed action is shown and the printer is
+// ready for the next.
+TEST_F(ParameterDocuments, RequestsRefusedWhileBusyAndFailuresShown) {
+  drivesim::TDriveSim drive({"--pty", "--user-password="});
+  TDevice* device = LoginDevice(PtyLink(drive), u"USER");
+  const fs::path file = NewFile(device, "p.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
+  EXPECT_FALSE(Printer().Execute(TParameterTreePrint::ActSaveDiffs));
+  EXPECT_EQ(Printer().CurrentAction, TParameterTreePrint::ActSaveDiffs);
+  EXPECT_EQ(Printer().State(), TParameterTreePrint::stSaveAll);
+  ASSERT_TRUE(StepUntil([] { return !Printer().Busy(); }));
+  const std::string saved = FileText(file);
+  EXPECT_NE(saved.find("@EndObject"), std::string::npos);
+
+  Run(2);
+  EXPECT_EQ(FileText(file), saved);
+
+  Printer().FileName = Dir.Path() / "missing" / "p.pvl";
+  ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
+  EXPECT_TRUE(StepUntil([&] { return Printer().State() == TParameterTreePrint::stReady && !Messages.empty(); }));
+  EXPECT_TRUE(Printer().Busy());  // until the next step disconnects
+  EXPECT_TRUE(StepUntil([] { return !Printer().Busy(); }));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("Cannot open file", 0), 0u) << Messages[0];
+
+  EXPECT_THROW(
+      {
+        Printer().DeviceName = "NOBOX";
+        Printer().Execute(TParameterTreePrint::ActSaveAll);
+      },
+      Exception);
+  StopDevice(device);
+}
+
+// A device that goes while its action waits takes the action with it: the printer is
+// free for the next one.
+TEST_F(ParameterDocuments, ADeviceGoneWithItsPendingAction) {
+  drivesim::TDriveSim drive({"--pty", "--user-password="});
+  TDevice* device = LoginDevice(PtyLink(drive), u"USER");
+  const fs::path file = NewFile(device, "p.pvl", {"@FileType,PVL"});
+  ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
+  DeviceManager()->DestroyDevice(device);  // before the provider's next step
+  EXPECT_FALSE(Printer().Busy());
+  EXPECT_EQ(FileText(file), "@FileType,PVL\r\n");
+  drivesim::TDriveSim next({"--pty", "--user-password="});
+  TDevice* other = LoginDevice(PtyLink(next), u"USER");
+  NewFile(other, "q.pvl", {"@FileType,PVL"});
+  Run(TParameterTreePrint::ActSaveAll);
+  EXPECT_NE(FileText(Dir.Path() / "q.pvl").find("@EndObject"), std::string::npos);
+  StopDevice(other);
+}
+
+// The UPID list of the same drive: the blocks as the text export opens them, every
+// piece of a text on its own UPID, parameters without the ROM bit too; a device without
+// variable service ends after its last parameter block.
+TEST_F(ParameterDocuments, UPIDListOfTheBundledTree) {
+  drivesim::TDriveSim drive({"--pty", "--user-password="});
+  TDevice* device = LoginDevice(PtyLink(drive), u"USER");
+  const fs::path file = NewFile(device, "u.csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
+  Printer().CreateUPIDList(Parameters(device));
+  const std::string text = FileText(file);
+  EXPECT_EQ(text.substr(0, 70), "@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@Tree");
+  EXPECT_NE(text.find("\r\n@StartData\r\n@Col1:UPID,@Col2:MasterUPID,@Col3:Path\r\n"), std::string::npos);
+  for (const char* line : {"03E9h,03E9h,", "03EAh,03EAh,", "03EBh,03EBh,", "03ECh,03ECh,", "03F3h,03F3h,"})
+    EXPECT_NE(text.find(std::string("\r\n") + line), std::string::npos) << line;
+  EXPECT_EQ(text.find("\r\n03E8h,"), std::string::npos);  // a text's own UPID has no line
+  EXPECT_TRUE(text.ends_with("@EndData\r\n@EndObject\r\n\r\n"));
+  EXPECT_EQ(text.find("@StartObject,Variable"), std::string::npos);
+  EXPECT_EQ(Printer().State(), TParameterTreePrint::stReady);
+  StopDevice(device);
+}
+
+}  // namespace

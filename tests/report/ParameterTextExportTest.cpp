@@ -1,0 +1,234 @@
+// The parameter text export's lines and blocks against a small tree in memory: every
+// kind of parameter in both forms, changed and all, the parameters left out, a block
+// without module, the errors that stop it, and the text file's writer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FileText.h"
+#include "ParameterTreeFixture.h"
+#include "StandInService.h"
+#include "TempFolder.h"
+#include "parameters/EnumParameters.h"
+#include "parameters/RadioParameters.h"
+#include "platform/Exceptions.h"
+#include "report/ParameterTextExport.h"
+#include "report/ParameterTreePrint.h"
+#include "report/ReportTextFile.h"
+#include "report/UPIDList.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ParameterTextExport : public ParameterTreeTest {
+ protected:
+  void SetUp() override {
+    ParameterTreeTest::SetUp();
+    // A module service that names no module: blocks begin with "@StartData".
+    DeviceManager()->RegisterServiceClass("StandIn", DeviceServiceClassOf<TStandInService>());
+    Device->CreateService("ModuleService", NamedSettings(u"StandIn").get());
+    const TField rom = {"AddrUsage", "15"};
+    Load({Record("Directory", 100, 1, "Motion"),
+          Record("SInt16", 101, 2, "Offset",
+                 {{"UUID", "0"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}, rom}),
+          Record("UInt16", 0x0ABC, 2, "Code",
+                 {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "100"}, {"DefValue", "5"}, rom}),
+          Record("String", 110, 2, "Name", {{"DefValue", "'Axis2'"}, {"MaxSize", "5"}, rom}),
+          Record("String", 120, 2, "Empty", {{"DefValue", "''"}, {"MaxSize", "0"}, rom}),
+          Record("Bool", 130, 2, "Brake", {{"DefValue", "0"}}), Record("Bool", 131, 2, "Jog", {{"DefValue", "0"}, rom}),
+          Record("FLOATIEEE754", 140, 2, "Gain",
+                 {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, rom}),
+          Record("RadioDir16", 150, 2, "Mode", {{"DefValue", "0"}, rom}),
+          Record("RadioChild", 151, 3, "Off", {{"ChildValue", "0"}}),
+          Record("RadioChild", 152, 3, "On", {{"ChildValue", "1"}}),
+          Record("RadioDirBit", 160, 2, "Flag", {{"DefValue", "0"}, rom}),
+          Record("RadioChildBit", 161, 3, "Set", {{"ChildValue", "1"}}),
+          Record("EnumDir32", 170, 2, "Code32", {{"DefValue", "0"}, rom}),
+          Record("EnumChild32", 171, 3, "Big", {{"ChildValue", "74565"}}), Record("Directory", 200, 1, "Idle"),
+          Record("Bool", 201, 2, "Same", {{"DefValue", "1"}, rom})});
+    ASSERT_TRUE(Shown.empty()) << Shown.front();
+    Service->SuppressParRangeCheck = true;
+    Commit(101, -1);
+    Commit(0x0ABC, 5);
+    Commit(131, 1);
+    Commit(150, 7);
+    Commit(160, 1);
+    Commit(170, 0x12345);
+    Commit(201, 1);
+    for (auto [upid, text] : {std::pair{110, "Axis1"}, {120, ""}}) {
+      Find(upid)->SetStrValue(text);
+      Find(upid)->CopyTempToData();
+    }
+  }
+  void TearDown() override {
+    SetRawDataHexChoice(nullptr);
+    ParameterTreeTest::TearDown();
+  }
+  void Commit(std::int32_t UPID, std::int64_t Value) {
+    TParameter* node = Find(UPID);
+    if (node->IsBoolean())
+      node->SetBoolValue(Value != 0);
+    else if (auto* radio = dynamic_cast<TRadioDir16Parameter*>(node))
+      radio->SetValue(Value);
+    else if (auto* bit = dynamic_cast<TRadioDirBitParameter*>(node))
+      bit->SetValue(Value);
+    else if (auto* code = dynamic_cast<TEnumDir32Parameter*>(node))
+      code->SetValue(Value);
+    else
+      node->SetIntValue(usMetric, Value);
+    node->CopyTempToData();
+  }
+  // The lines of every parameter below the root, in pre-order.
+  std::vector<std::string> Lines(bool All, bool Hex) {
+    std::vector<std::string> lines;
+    Service->TreeRoot()->ForEach(
+        [&](TParameter* Node, bool&) {
+          for (const AnsiString& line : ParameterTextLines(*Node, {All, usMetric}, Hex)) lines.push_back(line);
+        },
+        false);
+    return lines;
+  }
+  std::string Exported(bool All) {
+    TempFolder dir;
+    const fs::path file = dir.Path() / "p.pvl";
+    CreateReportFile(file, {"@FileType,PVL", "@FormatVersion,1"});
+    TReportTextFile out(file, TReportTextFile::fmAppend);
+    std::vector<AnsiString> cut;
+    WriteParameterText(out, *Service, {All, usMetric}, cut);
+    out.Close();
+    return FileText(file.string());
+  }
+};
+
+// Changed values only: the -1, the text's changed piece, the boolean, the selections (a
+// radio value of no option ends with the separator, a bit radio's line with a blank, the
+// 32-bit enumeration's value in 16 bits beside its option of the whole value); the
+// integers show no value text, as no value was read from the drive's ROM;
+// neither the float, the text of size 0, the value without the ROM bit, nor those equal
+// to their defaults.
+TEST_F(ParameterTextExport, ChangedValuesInBothForms) {
+  EXPECT_EQ(Lines(false, true), (std::vector<std::string>{
+                                    "0065h,FFFFFFFFh,000Fh,Motion\\Offset, ",
+                                    "0070h,00000031h,000Fh,Motion\\Name_2,1",
+                                    "0083h,00000001h,000Fh,Motion\\Jog,True",
+                                    "0096h,00000007h,000Fh,Motion\\Mode,",
+                                    "00A0h,00000001h,000Fh,Motion\\Flag,Set ",
+                                    "00AAh,00002345h,000Fh,Motion\\Code32,Big",
+                                }));
+  EXPECT_EQ(Lines(false, false), (std::vector<std::string>{
+                                     "101, 4294967295, 15, Motion\\Offset,  ",
+                                     "112, 49, 15, Motion\\Name_2, 1",
+                                     "131, 1, 15, Motion\\Jog, True",
+                                     "150, 7, 15, Motion\\Mode, ",
+                                     "160, 1, 15, Motion\\Flag, Set ",
+                                     "170, 9029, 15, Motion\\Code32, Big",
+                                 }));
+}
+
+// All values: those equal to their defaults too, and every piece of the text (the
+// second holding the fifth character only); a 16-bit UPID 0ABC is 0ABCh and 2748.
+TEST_F(ParameterTextExport, AllValuesWriteEveryPiece) {
+  const std::vector<std::string> hex = Lines(true, true);
+  const std::vector<std::string> expected = {
+      "0065h,FFFFFFFFh,000Fh,Motion\\Offset, ", "0ABCh,00000005h,000Fh,Motion\\Code, ",
+      "006Fh,73697841h,000Fh,Motion\\Name_1,Axis", "0070h,00000031h,000Fh,Motion\\Name_2,1"};
+  ASSERT_GE(hex.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(hex.begin(), hex.begin() + 4), expected);
+  EXPECT_EQ(hex.back(), "00C9h,00000001h,000Fh,Idle\\Same,True");
+  EXPECT_EQ(Lines(true, false)[1], "2748, 5, 15, Motion\\Code,  ");
+}
+
+// One block per top-level folder that has a line; a folder with nothing changed adds
+// nothing, not even an empty line; without a module the block begins with "@StartData".
+TEST_F(ParameterTextExport, BlocksWithoutModule) {
+  const std::string changed = Exported(false);
+  EXPECT_EQ(changed.substr(0, 56), "@FileType,PVL\r\n@FormatVersion,1\r\n@StartData\r\n@Col1:UPID,");
+  EXPECT_TRUE(changed.ends_with("00AAh,00002345h,000Fh,Motion\\Code32,Big\r\n@EndData\r\n@EndObject\r\n\r\n"))
+      << changed;
+  EXPECT_EQ(changed.find("Idle"), std::string::npos);
+  const std::string all = Exported(true);
+  EXPECT_NE(all.find("@EndObject\r\n\r\n@StartData\r\n"), std::string::npos) << all;
+  EXPECT_TRUE(all.ends_with("Idle\\Same,True\r\n@EndData\r\n@EndObject\r\n\r\n"));
+}
+
+// A 64-bit value beyond 32 bits is written cut to its low 32 bits, as the line holds
+// no more, and named for the message after the export.
+TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
+  Load({Record("Directory", 300, 1, "Counters"),
+        Record("UInt64", 301, 2, "Count",
+               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+       "", "Tree2");
+  Commit(301, 0x100000002);
+  EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
+            (std::vector<AnsiString>{"012Dh,00000002h,000Fh,Counters\\Count, "}));
+  TempFolder dir;
+  CreateReportFile(dir.Path() / "p.pvl", {});
+  TReportTextFile out(dir.Path() / "p.pvl", TReportTextFile::fmAppend);
+  std::vector<AnsiString> cut;
+  WriteParameterText(out, *Service, {false, usMetric}, cut);
+  EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
+}
+
+// The UPID list names the drive's UPID beside the description's: a text of ten
+// characters on three pieces, each with its own pair; a float has no line, a parameter
+// without the ROM bit has one; without variable service the list ends after its blocks.
+TEST_F(ParameterTextExport, UPIDListWithDeviceUPIDs) {
+  Load({Record("Directory", 400, 1, "Ids"),
+        Record("String", 410, 2, "Label", {{"DEVICE_UPID", "9232"}, {"DefValue", "''"}, {"MaxSize", "10"}})},
+       "", "Tree2");
+  TempFolder dir;
+  CreateReportFile(dir.Path() / "u.csv", {"@FileType,UPID_LIST"});
+  TReportTextFile out(dir.Path() / "u.csv", TReportTextFile::fmAppend);
+  WriteUPIDList(out, *Service, nullptr);
+  out.Close();
+  const std::string text = FileText(dir.Path() / "u.csv");
+  EXPECT_TRUE(
+      text.ends_with("@StartData\r\n@Col1:UPID,@Col2:MasterUPID,@Col3:Path\r\n2411h,019Bh,Ids\\Label\r\n"
+                     "2412h,019Ch,Ids\\Label\r\n2413h,019Dh,Ids\\Label\r\n@EndData\r\n@EndObject\r\n\r\n"))
+      << text;
+  EXPECT_NE(text.find("\r\n0082h,0082h,Motion\\Brake\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("Gain"), std::string::npos);
+}
+
+// A value never read stops the export there with the parameter's message; the lines
+// before it stay, the block is not closed.
+TEST_F(ParameterTextExport, AnInvalidValueStopsTheExport) {
+  Load({Record("Directory", 300, 1, "Late"),
+        Record("SInt16", 301, 2, "Unread",
+               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+       "", "Tree2");
+  try {
+    Exported(false);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("valid"), std::string::npos) << e.what();
+  }
+}
+
+// Appending needs the file; created files hold exactly the lines with CR LF, the
+// characters as the model keeps them (Windows-1252).
+TEST(ReportTextFile, CreatesAppendsAndNeedsTheFileToAppend) {
+  TempFolder dir;
+  const fs::path file = dir.Path() / "t.csv";
+  EXPECT_THROW(TReportTextFile(file, TReportTextFile::fmAppend), Exception);
+  EXPECT_FALSE(fs::exists(file));
+  CreateReportFile(file, {"@FileType,UPID_LIST", "caf\xE9"});
+  {
+    TReportTextFile out(file, TReportTextFile::fmAppend);
+    out.WriteLine("");
+    out.WriteLine("end");
+    out.Close();
+  }
+  EXPECT_EQ(FileText(file.string()), "@FileType,UPID_LIST\r\ncaf\xE9\r\n\r\nend\r\n");
+  try {
+    CreateReportFile(dir.Path() / "missing" / "x.csv", {});
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot open file"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,142 @@
+// The parameter documents through the running program, in a child process of the test,
+// offscreen, on the automatic login's drive: "All Parameters" writes its ".pvl" file,
+// "Create UPID List..." (which its rule keeps disabled) its list, "HTML Parameter
+// Documents -> OS" writes the layer's reference and opens it (on the project's root it
+// says there is no tree to document), and the parameter view's print, asked from the
+// commander's print command, prints the tree's report to PDF.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QPrinter>
+#include <filesystem>
+#include <string>
+
+#include "ChildProgram.h"
+#include "FileText.h"
+#include "Launcher.h"
+#include "SampleDocument.h"
+#include "devices/forms/ModelTreeWidget.h"
+#include "platform/OpenDocument.h"
+#include "report/ParameterTreePrint.h"
+#include "runtime/pagelayout/PrintDialog.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+int MakeTheDocuments() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  const fs::path pvl = dir.Path() / "all.pvl", csv = dir.Path() / "upids.csv", pdf = dir.Path() / "report.pdf";
+  fs::path asked;
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(asked); });
+  fs::path opened;
+  SetOpenDocumentHandler([&](const fs::path& Path) {
+    opened = Path;
+    return true;
+  });
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  std::vector<std::string> shown;
+  SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
+  std::vector<std::string> questions;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    questions.push_back(WideToUtf8(Text));
+    return mrYes;
+  });
+  const auto trigger = [](const char* Name) {
+    TTreeAppForm* commander = TheCommander();
+    commander->ActionListUpdate();
+    QAction* action = commander->Action(Name);
+    if (!action->isEnabled()) return false;
+    action->trigger();
+    return true;
+  };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1: {
+        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        // The drive chosen in the commander's device selector, as a user does.
+        TTreeAppForm* commander = TheCommander();
+        const int index = commander->DeviceCbo->findText(
+            QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
+        if (index < 0) return;
+        if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
+        asked = pvl;
+        if (trigger("SaveParameterAct")) ++run.Step;
+        return;
+      }
+      case 2: {
+        if (ParameterTreePrint().Busy()) return;
+        const std::string text = FileText(pvl);
+        if (text.rfind("@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) != 0 ||
+            text.find("\r\n03E9h,73697841h,000Fh,") == std::string::npos)
+          run.Finish(20);
+        // Its rule keeps the command disabled: the test enables it.
+        asked = csv;
+        TheCommander()->Action("CreateUPIDList")->setEnabled(true);
+        TheCommander()->Action("CreateUPIDList")->trigger();
+        const std::string list = FileText(csv);
+        if (list.rfind("@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) != 0 ||
+            list.find("\r\n\r\n@StartObject,Variable\r\n@StartData\r\n") == std::string::npos)
+          run.Finish(21);
+        if (!trigger("CreateHtmlOSTreeDoc")) run.Finish(22);
+        ++run.Step;
+        return;
+      }
+      case 3: {
+        if (opened.empty()) return;
+        if (!opened.string().ends_with("DOC/RefDoc/VXOS_VX2_V4S1_0.htm")) run.Finish(30);
+        const std::string html = FileText(opened);
+        if (html.find("<p><h2>Parameters of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
+            html.find("<p><h2>Variables of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
+            html.find("<p><h3>Variable ") == std::string::npos || !html.ends_with("</body>\r\n</html>\r\n"))
+          run.Finish(31);
+        if (!trigger("ShowParameterService")) run.Finish(32);
+        ++run.Step;
+        return;
+      }
+      case 4:
+        if (!trigger("FilePrint")) return;  // once the parameter view is shown
+        ++run.Step;
+        return;
+      case 5: {
+        if (ParameterTreePrint().Busy() || !fs::exists(pdf)) return;
+        if (questions.empty() || questions.back() != "Do you want to print all parameters?") run.Finish(50);
+        const std::string text = PdfText(pdf.string());
+        if (text.find("Parameter Con") == std::string::npos || text.find("Device Name:") == std::string::npos)
+          run.Finish(51);
+        // On the project's root no device's parameters can be documented.
+        TModelTreeWidget* tree = TheCommander()->MainTreeView;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        ++run.Step;
+        return;
+      }
+      case 6:
+        if (!shown.empty() || !trigger("CreateHtmlOSTreeDoc")) return;
+        ++run.Step;
+        return;
+      case 7:
+        if (shown != std::vector<std::string>{"There is no parameter tree to document: open a device first."})
+          run.Finish(70);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(ParameterDocuments, FromTheCommanderOfTheRunningProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(MakeTheDocuments()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
