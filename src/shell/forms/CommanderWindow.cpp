@@ -80,6 +80,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   CreateTreePopup();
   ConnectCommands();
   ConnectHelpMenus();
+  ConnectErrorDocuments();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();

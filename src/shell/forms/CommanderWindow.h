@@ -217,6 +217,8 @@ class TTreeAppForm : public QMainWindow {
   void ConnectHelpMenus();
   // An item that opens the document of that file name.
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
+  // CommanderErrorDocs.cpp
+  void ConnectErrorDocuments();
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;

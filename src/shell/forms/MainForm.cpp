@@ -75,6 +75,7 @@
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "config/forms/SafetyView.h"
+#include "logs/forms/EventLogView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -702,6 +703,7 @@ void TMainForm::FormDestroy() {
     RemoveVariableViews();
     RemoveOscilloscopeViews();
     RemoveSafetyView();
+    RemoveLogViews();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings
