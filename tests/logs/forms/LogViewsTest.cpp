@@ -2,7 +2,8 @@
 // (offscreen), as a user works with them: the drive's entries listed newest first, sorted
 // by header clicks without regard to letter case and kept in that order when read again;
 // the ".txt" files byte for byte, a save that fails; the printouts as PDF; Read of the
-// error list only for the drive's log versions 3 and 4; hiding empties the list.
+// error list only for the drive's log versions 3 and 4; hiding empties the list; an
+// offline device's list from its configuration.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -54,6 +55,9 @@ class LogViewsTest : public LogDriveFixture {
   void Open(drivesim::TDriveSim& Sim) {
     Device = LoginDevice(Udp4Link(Sim));
     ASSERT_EQ(Device->State(), dstStarted);
+    ShowTree();
+  }
+  void ShowTree() {
     TModelManager& model = DeviceManager()->ModelManager();
     {
       TModelUpdate bracket(&model);
@@ -232,6 +236,32 @@ TEST_F(LogViewsTest, ErrorsOfAnOlderLogAreNotReadAgain) {
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(StepUntil([&] { return form->ListView1->topLevelItemCount() == 1; }));
   Steps(3);
+  EXPECT_FALSE(form->ReadAct->isEnabled());
+  EXPECT_TRUE(form->SaveAct->isEnabled());
+}
+
+// An offline device's view lists what its configuration holds at once and reads nothing.
+TEST_F(LogViewsTest, AnOfflineDeviceListsItsConfiguration) {
+  const std::string file = (Folder / "logs.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    sim.Set("msg=0x0201,0x10,3:0");
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+      drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+    }));
+    StopDevice(drive);
+  }
+  Device = OpenOffline(file);
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+    Device->Sibling<TModuleService>("ModuleService")->LoadAllWithFeedback(file, Done);
+  }));
+  ShowTree();
+  TMsgViewForm* form = Show<TMsgViewForm>("Messages");
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
+  EXPECT_EQ(form->ListView1->topLevelItem(0)->text(1).toStdString(), "Homing done");
+  EXPECT_EQ(Messages(Device)->WorkState(), wsReady);
   EXPECT_FALSE(form->ReadAct->isEnabled());
   EXPECT_TRUE(form->SaveAct->isEnabled());
 }
