@@ -2,13 +2,11 @@
 #include "config/SafetyReport.h"
 
 #include <QPrinter>
-#include <QSaveFile>
 
 #include "parameters/ParameterService.h"
 #include "platform/DateTime.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/TextLinesFile.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
@@ -46,16 +44,9 @@ std::vector<WideString> SafetyReportFileLines(const TSafetyReportHead& Head, con
 }
 
 void WriteSafetyReport(const WideString& FileName, const std::vector<WideString>& Lines) {
-  QSaveFile file(ToQString(FileName));
-  const auto failed = [&] {
-    return Exception(Format("Cannot create file \"%s\". %s", WideToUtf8(FileName), file.errorString().toStdString()));
-  };
-  if (!file.open(QIODevice::WriteOnly)) throw failed();
-  for (const WideString& line : Lines) {
-    const AnsiString bytes = WideToAnsi(line) + "\r\n";
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) throw failed();
-  }
-  if (!file.commit()) throw failed();
+  std::vector<AnsiString> bytes;
+  for (const WideString& line : Lines) bytes.push_back(WideToAnsi(line));
+  WriteTextLines(FileName, bytes);
 }
 
 void PrintSafetyReport(QPrinter& Printer, const TSafetyReportHead& Head, const std::vector<WideString>& Report) {

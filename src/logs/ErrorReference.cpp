@@ -1,15 +1,13 @@
 // The HTML error reference; see ErrorReference.h.
 #include "logs/ErrorReference.h"
 
-#include <QSaveFile>
-
 #include "devices/Device.h"
 #include "logs/ErrorsService.h"
 #include "parameters/ParameterService.h"
-#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/TextLinesFile.h"
 
 namespace vt {
 
@@ -119,18 +117,7 @@ std::vector<std::string> HtmlErrorListLines(const TErrorsService& Service, TPara
 
 void CreateHtmlErrorListDoc(const TErrorsService& Service, const std::u16string& FileName,
                             TParameterService* Parameters, std::int32_t FirmwareLayers) {
-  const std::vector<std::string> lines = HtmlErrorListLines(Service, Parameters, FirmwareLayers);
-  QSaveFile file(ToQString(FileName));
-  const auto failed = [&] {
-    return Exception(Format("Cannot create file \"%s\". %s", WideToUtf8(FileName), file.errorString().toStdString()));
-  };
-  if (!file.open(QIODevice::WriteOnly)) throw failed();
-  for (const std::string& line : lines) {
-    const std::string bytes = line + "\r\n";
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      throw failed();
-  }
-  if (!file.commit()) throw failed();
+  WriteTextLines(FileName, HtmlErrorListLines(Service, Parameters, FirmwareLayers));
 }
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include "devices/services/ModuleService.h"
 #include "logs/ErrorReference.h"
 #include "logs/LogLimits.h"
+#include "logs/LogManagers.h"
 #include "parameters/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -42,6 +43,7 @@ TErrorsService::TErrorsService(TDevice* AOwner, TSLDictionary* AProfDict)
   FDataInterface = std::make_unique<TEventLogDataIntf>(this, "Errors", "Errors List");
   FDataInterface->SetCaption("Errors");
   FDataInterface->SetImageIndex(ErrorsImage);
+  FModel->View = ErrorsManager ? ErrorsManager->ModelView() : nullptr;
 }
 
 TErrorsService::~TErrorsService() = default;

@@ -7,6 +7,7 @@
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"
+#include "logs/LogManagers.h"
 #include "parameters/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -32,6 +33,7 @@ TMessagesService::TMessagesService(TDevice* AOwner, TSLDictionary* AProfDict)
   FDataInterface = std::make_unique<TEventLogDataIntf>(this, "Messages", "Messages List");
   FDataInterface->SetCaption("Messages");
   FDataInterface->SetImageIndex(MessagesImage);
+  FModel->View = MessagesManager ? MessagesManager->ModelView() : nullptr;
 }
 
 TMessagesService::~TMessagesService() = default;

@@ -4,19 +4,12 @@
 // lists saved into a configuration and opened offline.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "ParameterDriveFixture.h"
-#include "comm/TalkInterface.h"
+#include "LogDriveFixture.h"
 #include "logs/ErrorReference.h"
 #include "logs/ErrorsService.h"
 #include "logs/MessagesService.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
-#include "scripting/ScriptClassTable.h"
-#include "scripting/ScriptTask.h"
-#include "scripting/ScriptTaskManager.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -24,55 +17,7 @@ namespace {
 
 using namespace vt;
 
-std::string BundledReader() {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "Messages" / "MsgReader.sct", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class LogServicesTest : public ParameterDriveFixture {
- protected:
-  void SetUp() override {
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    DeviceManager()->RegisterServiceClass("MessagesService", DeviceServiceClassOf<TMessagesService>());
-    DeviceManager()->RegisterServiceClass("ErrorsService", DeviceServiceClassOf<TErrorsService>());
-    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
-    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-    RegisterScriptClasses(*StorageManager);
-    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
-    WriteFile("Archives\\Messages.sla", test::ArchiveEntryBytes("MsgReader.sct", BundledReader()));
-    ApplicationState().UPIDDispMode = "HEX";
-  }
-  void TearDown() override {
-    ParameterDriveFixture::TearDown();
-    InstallScriptTaskManager(nullptr);
-    FreeVariableManager();
-  }
-
-  static TMessagesService* Messages(TDevice* Device) { return Device->Sibling<TMessagesService>("MessagesService"); }
-  static TErrorsService* Errors(TDevice* Device) { return Device->Sibling<TErrorsService>("ErrorsService"); }
-  // Asks for a read and steps until it has ended.
-  bool Read(TEventLogService& Service) {
-    Service.ReadLog();
-    return StepUntil([&] { return Service.WorkState() == wsReady; });
-  }
-  static std::vector<std::string> Captions(const TMessagesService& Service) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < Service.MsgCount(); ++i)
-      texts.push_back(Service.MsgAtIndex(i)->FMsgTime + " " + Service.MsgAtIndex(i)->FMsgCaption);
-    return texts;
-  }
-  static std::vector<std::string> Codes(const TErrorsService& Service) {
-    std::vector<std::string> codes;
-    for (int i = 0; i < Service.ErrCount(); ++i)
-      codes.push_back(Service.ErrAtIndex(i)->FSourceCaption + "/" + Service.ErrAtIndex(i)->FErrCaption);
-    return codes;
-  }
-};
+class LogServicesTest : public LogDriveFixture {};
 
 TEST_F(LogServicesTest, MessagesAreReadThroughTheScript) {
   drivesim::TDriveSim sim({"--udp4"});

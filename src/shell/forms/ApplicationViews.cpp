@@ -1,7 +1,8 @@
-// The view the commander windows show for the project's root, the safety view and the
-// check-list dialog: made once at start, with the windows.
+// The view the commander windows show for the project's root, the safety view, the
+// message and error lists and the check-list dialog: made once at start, with the windows.
 #include "config/forms/SafetyView.h"
 #include "devices/DeviceManager.h"
+#include "logs/forms/EventLogView.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/MainForm.h"
 #include "shell/forms/ProjectInfoForm.h"
@@ -12,6 +13,7 @@ void TMainForm::InstallApplicationViews() {
   FProjectInfoView = std::make_unique<TProjectInfoFormFactory>();
   DeviceManager()->ModelManager().Root()->View = FProjectInfoView.get();
   InstallSafetyView();
+  InstallLogViews();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 

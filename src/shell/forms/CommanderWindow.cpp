@@ -81,6 +81,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   ConnectCommands();
   ConnectHelpMenus();
   ConnectDocumentCommands();
+  ConnectErrorDocuments();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();

@@ -235,6 +235,8 @@ class TTreeAppForm : public QMainWindow {
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
   // An item that opens the document of that file name.
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
+  // CommanderErrorDocs.cpp
+  void ConnectErrorDocuments();
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;

@@ -77,6 +77,7 @@
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "config/forms/SafetyView.h"
+#include "logs/forms/EventLogView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -714,6 +715,7 @@ void TMainForm::FormDestroy() {
     RemoveSafetyView();
     FreeSaveConfDlgForm();
     FreeRawDataCheckForm();
+    RemoveLogViews();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings

@@ -1,0 +1,32 @@
+// The message list window of a drive's message log (EventLogView.h): columns "Event
+// Time", "Message", "Source"; its file lists the messages oldest first, its printout
+// newest first.
+#pragma once
+
+#include "logs/forms/EventLogView.h"
+
+namespace vt {
+
+class TMessagesService;
+
+class TMsgViewFactory : public TApplicationViewFactory {
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override;
+};
+
+class TMsgViewForm : public TEventLogViewForm {
+ public:
+  TMsgViewForm();
+
+  TMessagesService* FMessagesService() const;
+
+ protected:
+  void FillList() override;
+  std::vector<AnsiString> FileLines() const override;
+  TListReport Report(const QDateTime& When) const override;
+  bool ReadEnabled() const override;
+  bool ListEmpty() const override;
+  void ReadOnShow() override;
+};
+
+}  // namespace vt

@@ -1,0 +1,15 @@
+// Text files that users keep (exports, reports, reference pages): 8-bit lines in the
+// system's code page, each ending in CR LF, written through a temporary file that only
+// a complete write renames over the old one, so that a failed save keeps what was there.
+#pragma once
+
+#include <vector>
+
+#include "platform/TextConversion.h"
+
+namespace vt {
+
+// Raises "Cannot create file "NAME". REASON" when the file cannot be written.
+void WriteTextLines(const WideString& FileName, const std::vector<AnsiString>& Lines);
+
+}  // namespace vt

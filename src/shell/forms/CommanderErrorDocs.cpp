@@ -1,0 +1,73 @@
+// The commander's HTML error documents of the Manuals menu, one per firmware layer: the
+// error service of the current drive writes the layer's reference into the per-user
+// "DOC/RefDoc/" folder, which the desktop then opens; see CommanderWindow.h.
+#include <QAction>
+
+#include <optional>
+
+#include "devices/Device.h"
+#include "logs/ErrorsService.h"
+#include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/OpenDocument.h"
+#include "platform/PathResolver.h"
+#include "runtime/ProgramFolders.h"
+#include "runtime/Translations.h"
+#include "shell/forms/CommanderWindow.h"
+
+namespace vt {
+
+namespace {
+
+struct TErrorDocument {
+  const char* Action;
+  std::int32_t NameUPID;   // the layer's tree name
+  const char16_t* OwnName;  // without a parameter service
+  std::int32_t Layer;       // the layer's bit
+};
+
+const TErrorDocument ErrorDocuments[] = {
+    {"CreateHtmlOSErrorDoc", 1300, u"OSErrors.htm", 1},     {"CreateHtmlMCErrorDoc", 1340, u"MCErrors.htm", 2},
+    {"CreateHtmlIntfErrorDoc", 1380, u"IntfErrors.htm", 4}, {"CreateHtmlApplErrorDoc", 1420, u"ApplErrors.htm", 8},
+    {"CreateHtmlSafetyErrorDoc", 1458, u"SafetyErrors.htm", 16},
+};
+
+const char16_t* const DocumentsFolder = u"DOC/RefDoc/";
+
+// Without a parameter service the layer's own name; with one the tree's, and none when the
+// drive names no such tree.
+std::optional<WideString> ErrorDocumentName(const TErrorDocument& Doc, const TParameterService* Parameters) {
+  if (!Parameters) return AppDataDir + DocumentsFolder + Doc.OwnName;
+  if (!Parameters->FindParameter(Doc.NameUPID)) return std::nullopt;
+  const AnsiString tree = TextValueOrEmpty(Parameters, Doc.NameUPID);
+  if (tree.empty()) return std::nullopt;
+  return AppDataDir + DocumentsFolder + u"Errors_" + AnsiToWide(tree) + u".htm";
+}
+
+void CreateHtmlErrorDoc(TDevice* Device, const TErrorDocument& Doc) {
+  auto* errors = Device ? Device->Sibling<TErrorsService>("ErrorsService") : nullptr;
+  if (!errors) return ShowMessage(GetInfoSysText(u"HTML_Not_Available"));
+  auto* parameters = Device->Sibling<TParameterService>("ParameterService");
+  const std::optional<WideString> name = ErrorDocumentName(Doc, parameters);
+  if (!name) return;
+  try {
+    const std::filesystem::path file = ResolvePath(*name);
+    errors->CreateHtmlErrorListDoc(file.u16string(), parameters, Doc.Layer);
+    OpenDocument(file);
+  } catch (const Exception& e) {
+    ShowMessage(Utf8ToWide(e.Message()));
+  }
+}
+
+}  // namespace
+
+void TTreeAppForm::ConnectErrorDocuments() {
+  for (const TErrorDocument& doc : ErrorDocuments) {
+    QAction* action = Action(doc.Action);
+    FWired.insert(action);
+    FCommands[action] = [this, &doc] { CreateHtmlErrorDoc(CurrentDevice(), doc); };
+  }
+}
+
+}  // namespace vt

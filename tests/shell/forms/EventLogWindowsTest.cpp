@@ -1,0 +1,96 @@
+// The whole program in a child process of the test, offscreen: the automatically
+// logged-in drive's messages and errors listed by the commander's Messages (F7) and
+// Errors (F8), and the error reference of the OS layer written from the Manuals menu and
+// handed to the desktop to open.
+#include <QAction>
+#include <QComboBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProgram.h"
+#include "FileText.h"
+#include "Launcher.h"
+#include "platform/OpenDocument.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The list of the view the commander shows, none before it has one.
+QTreeWidget* ShownList(TTreeAppForm* Commander) {
+  for (QTreeWidget* list : Commander->findChildren<QTreeWidget*>("ListView1"))
+    if (list->isVisible()) return list;
+  return nullptr;
+}
+
+bool Lists(TTreeAppForm* Commander, int Column, const char* Text) {
+  QTreeWidget* list = ShownList(Commander);
+  return list && list->topLevelItemCount() == 1 && list->topLevelItem(0)->text(Column) == Text;
+}
+
+int ListAndDocumentTheDrivesEvents() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  sim.Set("msg=0x0201,0x10,3:0");
+  sim.Set("err=0x1001,0xA8,1:0");
+  TChildProgram run(home, dir, program);
+  std::vector<fs::path> opened;
+  SetOpenDocumentHandler([&](const fs::path& Path) {
+    opened.push_back(Path);
+    return true;
+  });
+  run.Drive([&] {
+    TTreeAppForm* commander = TheCommander();
+    if (!commander || !Started("Box1") || run.Form.MainState != stReady) return;
+    if (run.Step == 1) {
+      const int index = commander->DeviceCbo->findText(
+          QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
+      if (index < 0) return;
+      commander->DeviceCbo->setCurrentIndex(index);
+      commander->ActionListUpdate();
+      if (!commander->Action("ShowMessageService")->isEnabled()) return;
+      ++run.Step;
+      commander->Action("ShowMessageService")->trigger();
+    } else if (run.Step == 2) {
+      if (!Lists(commander, 1, "Homing done")) return;
+      fs::create_directories(VT_SCREENSHOT_DIR);
+      commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderMessages.png");
+      ++run.Step;
+      commander->Action("ShowErrorService")->trigger();
+    } else if (run.Step == 3) {
+      if (!Lists(commander, 2, "Following error")) return;
+      commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderErrors.png");
+      ++run.Step;
+      commander->ActionListUpdate();
+      if (!commander->Action("CreateHtmlOSErrorDoc")->isEnabled()) run.Finish(run.Step);
+      commander->Action("CreateHtmlOSErrorDoc")->trigger();
+      // Named after the drive's OS tree, in the per-user documents folder.
+      if (opened.size() != 1) run.Finish(run.Step);
+      const std::string name = opened[0].filename().string();
+      std::fprintf(stderr, "opened: %s\n", opened[0].string().c_str());
+      if (!name.starts_with("Errors_") || !name.ends_with(".htm") || opened[0].parent_path().filename() != "RefDoc")
+        run.Finish(run.Step);
+      const std::string tree = name.substr(7, name.size() - 11);
+      const std::string page = FileText(opened[0]);
+      ++run.Step;
+      if (page.find("<p><h2>Errors of " + tree + ":</h2></p>\r\n") == std::string::npos) run.Finish(run.Step);
+      ++run.Step;
+      if (page.find("<td VALIGN=\"TOP\">00A8h</td>\r\n<td VALIGN=\"TOP\">Following error</td>") == std::string::npos)
+        run.Finish(run.Step);
+      run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
+    }
+  });
+}
+
+TEST(EventLogWindows, TheCommanderListsAndDocumentsTheDrivesEvents) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ListAndDocumentTheDrivesEvents()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
