@@ -32,6 +32,14 @@ class TChanDataViewer {
   std::int32_t LastX = 0;
 };
 
+// A channel with the value axis of its graph, as the same-unit fit groups them; owns
+// neither.
+struct TChannelInfo {
+  TChannelInfo(const TChanData* AChan, TPLPlotAxis* AAxis) : Chan(AChan), Axis(AAxis) {}
+  const TChanData* Chan;
+  TPLPlotAxis* Axis;
+};
+
 // Axis to Divisions divisions on the smallest step not below 1.1 tenths of the range,
 // centred on the range; a flat range shows 0 to 1 when that holds its level, else the span
 // of 1 centred on it.

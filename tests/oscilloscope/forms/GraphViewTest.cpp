@@ -217,4 +217,25 @@ TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
   EXPECT_EQ(StartImage(*view), 66);
 }
 
+// The curves take the service's pen (0.4 mm while it names none) and its dot/line
+// setting: lines, dots, both; another value leaves them.
+TEST_F(GraphView, TheCurvesAreDrawnAsTheServiceSays) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Service->FGraphThickness, 40);
+  Service->FGraphThickness = 80;
+  const struct {
+    std::int32_t Status;
+    TGraphMode Mode;
+  } cases[] = {{1, pgmDrawDot}, {2, pgmDrawDotLine}, {7, pgmDrawDotLine}, {0, pgmNormal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Status);
+    Service->FDotLineStatus = c.Status;
+    view->UpdateDisplayInfo();
+    for (int i = 0; i < GraphChannels; ++i) EXPECT_EQ(view->GetChanDataViews(i).FGraph->FMode, c.Mode);
+    for (int i = 0; i < Service->GetNumOfChan(); ++i) EXPECT_EQ(view->GetChanDataViews(i).FGraph->FWidth, 80);
+  }
+}
+
 }  // namespace
