@@ -87,21 +87,33 @@ TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
     EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible) << i;
     EXPECT_EQ(Find<QToolButton>(("Ch" + std::to_string(i + 1) + "EnableBtn").c_str())->isEnabled(), on) << i;
   }
-  // The data source hands over every sample at its time in "ms", then ends.
-  TChanDataViewer& source = view->GetChanDataViews(0);
-  double x = 0, y = 0;
-  bool abort = false;
-  source.GetFirst(x, y, abort);
-  EXPECT_FALSE(abort);
-  EXPECT_NEAR(x, client.ChannelLst[0]->FStartTime * 1000, 1e-9);
-  EXPECT_DOUBLE_EQ(y, client.ChannelLst[0]->GetData(0));
-  int points = 1;
-  while (source.GetNext(x, y, abort), !abort) ++points;
-  EXPECT_EQ(points, client.ChannelLst[0]->GetNumberOfValues());
-
   // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
   Find<QToolButton>("FitViewTtb")->click();
   TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  // The data source hands over every sample in view at its time in "ms", then ends; of
+  // a part of the recording the samples in it and one on either side.
+  TChanDataViewer& source = view->GetChanDataViews(0);
+  const TChanData& channel = *client.ChannelLst[0];
+  const auto pass = [&source](double& FirstX) {
+    double x = 0, y = 0;
+    bool abort = false;
+    source.GetFirst(x, y, abort);
+    FirstX = x;
+    int points = abort ? 0 : 1;
+    while (source.GetNext(x, y, abort), !abort) ++points;
+    return points;
+  };
+  double firstX = 0;
+  EXPECT_EQ(pass(firstX), channel.GetNumberOfValues());
+  EXPECT_NEAR(firstX, channel.FStartTime * 1000, 1e-9);
+  const double saved = time.FStartValue, savedSpan = time.FSpaceValue;
+  const double ms = channel.FTimePerIndex * 1000;
+  time.FStartValue = channel.FStartTime * 1000 + 10.5 * ms;
+  time.FSpaceValue = 5 * ms;
+  EXPECT_EQ(pass(firstX), 7);  // samples 10 to 16
+  EXPECT_NEAR(firstX, channel.FStartTime * 1000 + 10 * ms, 1e-9);
+  time.FStartValue = saved;
+  time.FSpaceValue = savedSpan;
   EXPECT_EQ(time.FCaption, "ms");
   EXPECT_NEAR(time.FStartValue, client.FStartTime * 1000, 1e-9);
   EXPECT_NEAR(time.FSpaceValue, client.FActGeneralSettings->FRecordingTime * 1000, 1e-9);
