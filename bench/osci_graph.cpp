@@ -45,7 +45,9 @@ constexpr int PanStep = 10;  // pixels the pointer moves between two frames
 constexpr TColor Colors[GraphChannels] = {0x0000FF, 0x008000, 0xFF0000, 0x800080,
                                           0x008080, 0x000080, 0x808000, 0x404040};
 
-enum TView { vwWhole, vwZoomed, vwPanned };
+// The whole recording, a hundredth of it, a pan step; the whole without cursors, for
+// what the cursors' marks cost.
+enum TView { vwWhole, vwZoomed, vwPanned, vwNoCursors };
 
 // Noisy sines of a 16-bit channel, one frequency each.
 std::shared_ptr<TChanData> MakeChannel(int Index) {
@@ -154,6 +156,8 @@ TGraphRig& Rig() { return *TheRig; }
 
 void Prepare(TGraphRig& R, TView View) {
   R.View.ShiftPermited = false;
+  TPLPlotGrid& grid = R.View.Plotbox->Grid();
+  grid.FYCursor1.FShow = grid.FYCursor2.FShow = View != vwNoCursors;
   if (View == vwZoomed)
     R.Zoomed();
   else
@@ -252,7 +256,7 @@ void BM_Envelope(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_GraphWindow)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Arg(vwPanned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphWindow)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Arg(vwPanned)->Arg(vwNoCursors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Envelope)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polyline)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 
@@ -280,6 +284,8 @@ int main(int argc, char** argv) {
   Compare("graph window, zoomed 1/100", seconds["BM_GraphWindow/view:1"], seconds["BM_Envelope/view:1"],
           "min/max envelope", goal);
   Compare("graph window, one pan step", seconds["BM_GraphWindow/view:2"], seconds["BM_Envelope/view:0"],
+          "min/max envelope", goal);
+  Compare("graph window without cursors", seconds["BM_GraphWindow/view:3"], seconds["BM_Envelope/view:0"],
           "min/max envelope", goal);
   Compare("graph window, whole recording", seconds["BM_GraphWindow/view:0"], seconds["BM_Polyline/view:0"],
           "drawPolyline", "none, for comparison");

@@ -38,6 +38,8 @@ void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
     LastX = static_cast<std::int32_t>(std::floor(index(FGraph->GetMinX())));
     EndX = static_cast<std::int32_t>(std::ceil(index(FGraph->GetMaxX())));
   }
+  FStartX = start;
+  FPerIndexX = perIndex;
   X = start;
   Y = 0;
   if (count <= 0) {
@@ -53,7 +55,7 @@ void TChanDataViewer::GetNext(double& X, double& Y, bool& Abort) {
     return;
   }
   Abort = false;
-  X = TimeInUnit(FTimeDisp, FChanData->FStartTime) + LastX * TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
+  X = FStartX + LastX * FPerIndexX;
   Y = FChanData->GetData(LastX);
   ++LastX;
 }

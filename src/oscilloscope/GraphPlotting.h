@@ -33,6 +33,9 @@ class TChanDataViewer {
   const TDisplayUnit* FTimeDisp = nullptr;
   std::int32_t LastX = 0;  // the next sample
   std::int32_t EndX = 0;   // the pass's last sample
+  // The pass's first sample time and sample period in the display unit, converted once.
+  double FStartX = 0;
+  double FPerIndexX = 0;
 };
 
 // A channel with the value axis of its graph, as the same-unit fit groups them; owns
