@@ -45,7 +45,10 @@ class GraphViewFixture : public ::OsciDriveFixture {
   }
   // The drive logged in, the graph of its recording Name shown.
   TOsciGraphView* Show(const drivesim::TDriveSim& Sim, const std::string& Name = "Default") {
-    TDevice* device = LoginDevice(Udp4Link(Sim));
+    return Show(LoginDevice(Udp4Link(Sim)), Name);
+  }
+  // The graph of Device's recording Name shown.
+  TOsciGraphView* Show(TDevice* device, const std::string& Name) {
     Service = device->Sibling<TOsciService>("OsciService");
     if (!Service) return nullptr;
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());

@@ -229,6 +229,23 @@ TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
   EXPECT_EQ(StartImage(*view), 66);
 }
 
+// A drive opened offline from its configuration has no start.
+TEST_F(GraphView, AnOfflineDriveCannotStart) {
+  const std::string configuration = (Folder / "drive.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(configuration, Done); }));
+    StopDevice(drive);
+  }
+  TOsciGraphView* view = Show(OpenOffline(configuration), "Default");
+  ASSERT_NE(view, nullptr);
+  view->UpdateActions();
+  EXPECT_TRUE(view->FOsciClient->Connected());
+  EXPECT_FALSE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+}
+
 // The curves take the service's pen (0.4 mm while it names none) and its dot/line
 // setting: lines, dots, both; another value leaves them.
 TEST_F(GraphView, TheCurvesAreDrawnAsTheServiceSays) {
