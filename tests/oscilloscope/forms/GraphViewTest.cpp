@@ -229,6 +229,43 @@ TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
   EXPECT_EQ(StartImage(*view), 66);
 }
 
+// The first half of the visible value axes (rounded up) on the left, the rest on the
+// right, hidden ones not counted; a recording of 0.5 s from 0 fits "ms" to 0 ... 500 by 50.
+TEST_F(GraphView, AxesTakeTheirSidesAndTheTimeAxisFitsTheRecording) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  ASSERT_GE(Service->GetNumOfChan(), 4);
+  const struct {
+    std::vector<bool> On, Visible;
+    std::vector<TPlotAxisStyle> Sides;  // of the visible ones, in channel order
+  } cases[] = {
+      {{true, true, true, false}, {true, true, true, true}, {pasLeft, pasLeft, pasRight}},
+      {{true, true, true, true}, {true, false, true, true}, {pasLeft, pasLeft, pasRight}},
+      {{false, false, true, false}, {true, true, true, true}, {pasLeft}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TPlotAxisStyle> sides;
+    for (int i = 0; i < 4; ++i) {
+      client.FActGeneralSettings->GetChannelSettings(i).FChannelOn = c.On[i];
+      client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible = c.Visible[i];
+    }
+    view->UpdateDisplayInfo();
+    for (int i = 0; i < 4; ++i)
+      if (view->GetChanDataViews(i).FGraph->FVisible) sides.push_back(view->GetChanDataViews(i).FGraph->FVertAxis->FStyle);
+    EXPECT_EQ(sides, c.Sides);
+  }
+  client.FStartTime = 0;
+  client.FActGeneralSettings->FRecordingTime = 0.5;
+  view->FitViewHorz();
+  const TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  EXPECT_EQ(time.FCaption, "ms");
+  EXPECT_DOUBLE_EQ(time.FStartValue, 0);
+  EXPECT_DOUBLE_EQ(time.FSpaceValue, 500);
+  EXPECT_DOUBLE_EQ(time.FDivWidth, 50);
+}
+
 // A drive opened offline from its configuration has no start.
 TEST_F(GraphView, AnOfflineDriveCannotStart) {
   const std::string configuration = (Folder / "drive.vxc2").string();
