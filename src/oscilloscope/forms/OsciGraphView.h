@@ -230,8 +230,8 @@ class TOsciGraphView : public QWidget {
   bool FVarChanged = false;
   bool FIgnoreChanged = false;
   std::string FOldDevName;
-  std::int32_t OsciStatus = 0;
-  std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running  // what the start button does: 0 start, 1 abort, 2 stop
+  std::int32_t OsciStatus = 0;   // what the start button does: 0 start, 1 abort, 2 stop
+  std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running
 
  private:
   void Create();
