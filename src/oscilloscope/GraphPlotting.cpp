@@ -25,15 +25,23 @@ void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
     return;
   }
   const double start = TimeInUnit(FTimeDisp, FChanData->FStartTime);
+  const double perIndex = TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
+  const std::int32_t count = FChanData->GetNumberOfValues();
+  LastX = 0;
+  EndX = count - 1;
+  // Only the samples in view and one on either side, which bring the line in and out:
+  // a zoomed view pulls a few of them, not all, and draws the same.
+  if (perIndex > 0 && FGraph && FGraph->FHorzAxis) {
+    const auto index = [&](double Time) {
+      return std::clamp((Time - start) / perIndex, 0.0, static_cast<double>(std::max(count - 1, 0)));
+    };
+    LastX = static_cast<std::int32_t>(std::floor(index(FGraph->GetMinX())));
+    EndX = static_cast<std::int32_t>(std::ceil(index(FGraph->GetMaxX())));
+  }
+  FStartX = start;
+  FPerIndexX = perIndex;
   X = start;
   Y = 0;
-  const std::int32_t count = FChanData->GetNumberOfValues();
-  const double perIndex = TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
-  if (FChanData->FTimePerIndex != 0) {
-    const double index = std::clamp(static_cast<double>(RoundToInteger((X - start) / perIndex)), 0.0, 2147483647.0);
-    LastX = static_cast<std::int32_t>(index);
-    if (LastX >= count) LastX = count - 1;
-  }
   if (count <= 0) {
     Abort = true;
     return;
@@ -42,12 +50,12 @@ void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
 }
 
 void TChanDataViewer::GetNext(double& X, double& Y, bool& Abort) {
-  if (!FChanData || LastX < 0 || LastX >= FChanData->GetNumberOfValues()) {
+  if (!FChanData || LastX < 0 || LastX > EndX || LastX >= FChanData->GetNumberOfValues()) {
     Abort = true;
     return;
   }
   Abort = false;
-  X = TimeInUnit(FTimeDisp, FChanData->FStartTime) + LastX * TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
+  X = FStartX + LastX * FPerIndexX;
   Y = FChanData->GetData(LastX);
   ++LastX;
 }

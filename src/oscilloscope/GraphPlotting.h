@@ -22,14 +22,28 @@ class TChanDataViewer {
  public:
   // The graph's first-value and next-value events become this source's.
   void SetGraph(TPLPlotGraph* Graph);
-  // Every pass starts at the first sample; a channel without values ends it at once.
+  // A pass runs from the last sample at or before the time axis's start to the first
+  // at or after its end (every sample when the channel has no sample period); a
+  // channel without values ends it at once.
   void GetFirst(double& X, double& Y, bool& Abort);
   void GetNext(double& X, double& Y, bool& Abort);
 
   std::shared_ptr<TChanData> FChanData;
   TPLPlotGraph* FGraph = nullptr;
   const TDisplayUnit* FTimeDisp = nullptr;
-  std::int32_t LastX = 0;
+  std::int32_t LastX = 0;  // the next sample
+  std::int32_t EndX = 0;   // the pass's last sample
+  // The pass's first sample time and sample period in the display unit, converted once.
+  double FStartX = 0;
+  double FPerIndexX = 0;
+};
+
+// A channel with the value axis of its graph, as the same-unit fit groups them; owns
+// neither.
+struct TChannelInfo {
+  TChannelInfo(const TChanData* AChan, TPLPlotAxis* AAxis) : Chan(AChan), Axis(AAxis) {}
+  const TChanData* Chan;
+  TPLPlotAxis* Axis;
 };
 
 // Axis to Divisions divisions on the smallest step not below 1.1 tenths of the range,

@@ -153,6 +153,10 @@ class TOsciService : public TDeviceService {
   // The recording whose graph window was shown last, and how many windows show one.
   TOsciClient* FActiveClient = nullptr;
   std::int32_t FWindowCounter = 0;
+  // The graph windows' curves: pen width in 0.01 mm (40 while 0), and lines (0), dots
+  // (1) or both (2).
+  std::int32_t FGraphThickness = 0;
+  std::int32_t FDotLineStatus = 0;
 
  private:
   struct TClientEntry {

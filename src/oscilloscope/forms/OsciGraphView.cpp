@@ -23,6 +23,7 @@
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/HeldKeys.h"
 #include "oscilloscope/forms/OsciSetView.h"
@@ -65,9 +66,12 @@ constexpr int RecallDisplayImage = 124;
 constexpr int StatisticImage = 167;
 constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
 constexpr int AxisDivisions = 10;
-// The settings box's columns: the channel, and each cursor text.
+// The settings box's columns: the channel, a gap, and each cursor text.
 constexpr int ChannelColumnWidth = 8000;
-constexpr int CursorColumnWidth = 4000;
+constexpr int GapColumnWidth = 500;
+constexpr int CursorColumnWidth = 3500;
+// The curves' pen while the service names none: 0.4 mm.
+constexpr std::int32_t DefaultGraphThickness = 40;
 // A press this near a cursor (logical units, across) drags it.
 constexpr int CursorCatch = 50;
 // A zoom never makes a division narrower than this.
@@ -406,6 +410,8 @@ void TOsciGraphView::Show() {
     const QImage image = LocalToolBarImageList ? LocalToolBarImageList->Image(ChannelImages[i]) : QImage();
     if (!image.isNull()) EnableButtonsList[static_cast<std::size_t>(i)]->setIcon(QIcon(QPixmap::fromImage(image)));
   }
+  // The print list before the settings box that lists it.
+  FOsciClient->FPrintSettings->InitDefaultList(FOsciService->ParameterService(), FOsciService->VariableService());
   UpdateCursorPosition();
   UpdateDisplayInfo();
   UpdateWarningLabel();
@@ -758,6 +764,7 @@ void TOsciGraphView::UpdateDisplayInfo() {
     }
   }
   const TDisplayUnit* unit = TimeUnit();
+  if (FOsciService->FGraphThickness == 0) FOsciService->FGraphThickness = DefaultGraphThickness;
   int visible = 0;
   for (int i = 0; i < GraphChannels; ++i) {
     TChanDataViewer& viewer = GetChanDataViews(i);
@@ -772,7 +779,7 @@ void TOsciGraphView::UpdateDisplayInfo() {
     const TAxisDisplayInfo& d = display.GetAxisDisInfoAt(i);
     viewer.FTimeDisp = unit;
     graph.FColor = static_cast<TColor>(d.FColor);
-    graph.FWidth = 40;
+    graph.FWidth = FOsciService->FGraphThickness;
     axis.FColor = graph.FColor;
     axis.FVisible = graph.FVisible = s.FChannelOn && d.FVisible;
     visible += graph.FVisible;
@@ -794,6 +801,7 @@ void TOsciGraphView::UpdateDisplayInfo() {
   Plotbox->FIncrTime = FOsciClient->FGeneralSettings->FIncrTime;
   UpdateSettingsBox();
   UpdateWarningLabel();
+  SetGraphMode();
   Redraw();
 }
 
@@ -816,38 +824,7 @@ void TOsciGraphView::UpdateSettingsBox() {
   Settingsbox->Clear();
   if (!FOsciClient) return;
   const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
-  const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
-  if (active.GetChanSetCount() > 0) {
-    // The cursors' columns while a cursor is in view.
-    const bool cursors = GetNumberOfActiveCursors() > 0;
-    TRef<TPLTable> table(new TPLTable(Settingsbox, cursors ? 5 : 1, CursorColumnWidth));
-    table->SetColWidth(0, ChannelColumnWidth);
-    table->FFontIndex = ViewFISmallBold;
-    table->GetDefaultBorder()->SetLines(0, 0, 0, 0);
-    table->NextCell()->AddText("Channel");
-    if (cursors)
-      for (const char* head : {"Cursor1 Value", "Cursor2 Value", "Cursor2 - Cursor1", "Time2 - Time1"})
-        table->NextCell()->AddText(head);
-    table->FFontIndex = ViewFISmall;
-    for (int i = 0; i < active.GetChanSetCount() && i < GraphChannels; ++i) {
-      const TChannelSettings& s = active.GetChannelSettings(i);
-      TPLFont* font = Document->GetFont(SettingsBoxChannelFont[static_cast<std::size_t>(i)]);
-      if (!s.FChannelOn) {
-        font->FColor = OffChannelColor;
-        font->FFont.setItalic(true);
-        continue;
-      }
-      font->FColor = static_cast<TColor>(display.GetAxisDisInfoAt(i).FColor);
-      font->FFont.setItalic(false);
-      table->FFontIndex = font->FIndex;
-      table->NextLine()->AddText(std::to_string(i + 1) + ": " + s.FDirCaption + " - " + s.FVarCaption);
-      if (!cursors) continue;
-      std::array<std::string, 4> texts;
-      GetCursorInfo(i, texts[0], texts[1], texts[2], texts[3]);
-      for (const std::string& text : texts) table->NextCell()->AddText(text);
-    }
-    table->Finish();
-  }
+  if (active.GetChanSetCount() > 0) AddChannelTable(active);
   Settingsbox->FFontIndex = ViewFISmall;
   Settingsbox->AddText(" ");
   Settingsbox->AddBreak();
@@ -863,6 +840,58 @@ void TOsciGraphView::UpdateSettingsBox() {
   std::replace_if(comment.begin(), comment.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   Settingsbox->AddText(comment);
   Settingsbox->AddBreak();
+  const TPrintSettings& print = *FOsciClient->FPrintSettings;
+  if (print.Count() == 0) return;
+  const TParameterService* parameters = FOsciService->ParameterService();
+  Settingsbox->AddText("(Parameter Caption, UPID, Value):");
+  for (int i = 0; i < print.Count(); ++i)
+    Settingsbox->AddText("(" + print.ParameterInfoText(parameters, i, 1) + ", " + print.ParameterInfoText(parameters, i, 2) +
+                         ", " + print.ParameterInfoText(parameters, i, 3) + ")  ");
+}
+
+void TOsciGraphView::AddChannelTable(const TGeneralSettings& Active) {
+  const TDisplaySettings& display = *FOsciClient->FDisplaySettings;
+  const int cursors = GetNumberOfActiveCursors();
+  const bool firstVisible = Plotbox->Grid().CursorVisible(Plotbox->Grid().FYCursor1);
+  static const int Columns[] = {1, 3, 6};
+  TRef<TPLTable> table(new TPLTable(Settingsbox, Columns[cursors], CursorColumnWidth));
+  table->SetColWidth(0, ChannelColumnWidth);
+  if (cursors > 0) table->SetColWidth(1, GapColumnWidth);
+  table->FFontIndex = ViewFISmallBold;
+  table->GetDefaultBorder()->SetLines(0, 0, 0, 0);
+  table->NextCell()->AddText("Channel");
+  if (cursors == 1) {
+    table->NextCell();
+    table->NextCell()->AddText(firstVisible ? "Cursor1 Value" : "Cursor2 Value");
+  } else if (cursors == 2) {
+    table->NextCell();
+    for (const char* head : {"Cursor1 Value", "Cursor2 Value", "Cursor2 - Cursor1", "Time2 - Time1"})
+      table->NextCell()->AddText(head);
+  }
+  table->FFontIndex = ViewFISmall;
+  for (int i = 0; i < Active.GetChanSetCount() && i < GraphChannels; ++i) {
+    const TChannelSettings& s = Active.GetChannelSettings(i);
+    TPLFont* font = Document->GetFont(SettingsBoxChannelFont[static_cast<std::size_t>(i)]);
+    if (!s.FChannelOn) {
+      font->FColor = OffChannelColor;
+      font->FFont.setItalic(true);
+      continue;
+    }
+    font->FColor = static_cast<TColor>(display.GetAxisDisInfoAt(i).FColor);
+    font->FFont.setItalic(false);
+    table->FFontIndex = font->FIndex;
+    table->NextLine()->AddText(std::to_string(i + 1) + ": " + s.FDirCaption + " - " + s.FVarCaption);
+    if (cursors == 0) continue;
+    std::array<std::string, 4> texts;
+    GetCursorInfo(i, texts[0], texts[1], texts[2], texts[3]);
+    table->NextCell();
+    if (cursors == 1) {
+      table->NextCell()->AddText(firstVisible ? texts[0] : texts[1]);
+      continue;
+    }
+    for (const std::string& text : texts) table->NextCell()->AddText(text);
+  }
+  table->Finish();
 }
 
 void TOsciGraphView::FitViewHorz() {
@@ -893,6 +922,7 @@ void TOsciGraphView::FitView() {
     SetupYAxis(*GetChanDataViews(i).FGraph->FVertAxis, min, max, AxisDivisions);
   }
   SaveDisplayInfo();
+  UpdateCursorPosition();
   Redraw();
 }
 
@@ -912,25 +942,26 @@ void TOsciGraphView::FitViewActExecute() {
 void TOsciGraphView::FitView2ActExecute() {
   KeyPressed = HeldDigits();
   FitView();
-  std::vector<int> fitted;
+  std::vector<TChannelInfo> fitted;
   for (int i = 0; i < ShownChannels(); ++i)
-    if (FitsChannel(i)) fitted.push_back(i);
-  const auto channel = [this](int i) { return FOsciClient->ChannelLst[static_cast<std::size_t>(i)]; };
-  for (const int c : fitted) {
+    if (FitsChannel(i))
+      fitted.emplace_back(FOsciClient->ChannelLst[static_cast<std::size_t>(i)].get(), GetChanDataViews(i).FGraph->FVertAxis.get());
+  for (const TChannelInfo& c : fitted) {
     double max = 0, min = 0;
-    channel(c)->GetMaxMin(max, min);
-    std::vector<int> group;
-    for (const int other : fitted) {
-      if (channel(other)->FVarUnit != channel(c)->FVarUnit) continue;
+    c.Chan->GetMaxMin(max, min);
+    std::vector<const TChannelInfo*> group;
+    for (const TChannelInfo& other : fitted) {
+      if (other.Chan->FVarUnit != c.Chan->FVarUnit) continue;
       double otherMax = 0, otherMin = 0;
-      channel(other)->GetMaxMin(otherMax, otherMin);
+      other.Chan->GetMaxMin(otherMax, otherMin);
       max = std::max(max, otherMax);
       min = std::min(min, otherMin);
-      group.push_back(other);
-      for (const int member : group) SetupYAxis(*GetChanDataViews(member).FGraph->FVertAxis, min, max, AxisDivisions);
+      group.push_back(&other);
+      for (const TChannelInfo* member : group) SetupYAxis(*member->Axis, min, max, AxisDivisions);
     }
   }
   SaveDisplayInfo();
+  UpdateCursorPosition();
   Redraw();
   KeyPressed = 0;
 }
@@ -1160,6 +1191,13 @@ double TOsciGraphView::NextOsciTime(double X) const {
   return X - at(i - 1) < at(i) - X ? at(i - 1) : at(i);
 }
 
+void TOsciGraphView::SetGraphMode() {
+  static const TGraphMode Modes[] = {pgmNormal, pgmDrawDot, pgmDrawDotLine};
+  const std::int32_t status = FOsciService ? FOsciService->FDotLineStatus : -1;
+  if (status < 0 || status > 2) return;
+  for (TChanDataViewer& viewer : ChanViewList) viewer.FGraph->FMode = Modes[status];
+}
+
 // ---- Cursors ----
 
 TOsciGraphView::TCursor TOsciGraphView::Cursor(int N) {
@@ -1302,17 +1340,25 @@ bool TOsciGraphView::GetCursorInfo(int Index, std::string& S1, std::string& S2, 
 }
 
 std::string TOsciGraphView::EvaluateEnumString(int Index, std::int32_t Value) const {
-  const TChanData& channel = *GetChanData(Index);
-  const std::size_t colon = channel.FVarCap.find(':');
-  if (colon == std::string::npos) return {};
-  const TVariableService* variables = FOsciService->VariableService();
-  const TVarItem* var = variables ? variables->FindVariable(channel.FVarCap.substr(colon + 2)) : nullptr;
-  if (!var) return {};
-  const auto* enumeration = dynamic_cast<const TEnumDirVarItem*>(var);
-  if (!enumeration || enumeration->Width() != (channel.FVarType == vtcUInt8Enum ? 8 : 16))
-    throw std::runtime_error("TOsciGraphView.EvaluateEnumString: not an enumeration of the channel's width");
-  for (const TEnumChildVarItem* child = enumeration->FirstChild(); child; child = child->FNext.get())
-    if (child->FChildValue == Value) return child->FChildName;
+  try {
+    const TChanData& channel = *GetChanData(Index);
+    const std::size_t colon = channel.FVarCap.find(':');
+    if (colon == std::string::npos) return {};
+    const TVariableService* variables = FOsciService->VariableService();
+    const TVarItem* var = variables ? variables->FindVariable(channel.FVarCap.substr(colon + 2)) : nullptr;
+    if (!var) return {};
+    const TEnumDirVarItem* enumeration = channel.FVarType == vtcUInt8Enum
+                                             ? static_cast<const TEnumDirVarItem*>(dynamic_cast<const TEnumDir8VarItem*>(var))
+                                             : dynamic_cast<const TEnumDir16VarItem*>(var);
+    if (!enumeration)
+      throw std::runtime_error("TOsciGraphView.EvaluateEnumString: not an enumeration of the channel's width");
+    for (const TEnumChildVarItem* child = enumeration->FirstChild(); child; child = child->FNext.get())
+      if (child->FChildValue == Value) return child->FChildName;
+  } catch (const std::exception& e) {
+    // The cursor's text goes on without a name.
+    LogError(e.what());
+    ShowMessage(OsciErrorText);
+  }
   return {};
 }
 

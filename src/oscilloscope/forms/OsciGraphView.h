@@ -34,6 +34,7 @@ namespace vt {
 
 class TChanData;
 class TDevice;
+class TGeneralSettings;
 class TImageList;
 class TOsciClient;
 class TOsciService;
@@ -109,6 +110,9 @@ class TOsciGraphView : public QWidget {
   void FitView2ActExecute();
   // The axes back into the recording's display settings.
   void SaveDisplayInfo();
+  // Every curve drawn as the service's dot/line setting says: lines, dots, or both (the
+  // next render shows it).
+  void SetGraphMode();
 
   // ---- Zoom and mouse ----
   // A plain left press in the grid starts a zoom rectangle, one with Shift a pan.
@@ -226,8 +230,8 @@ class TOsciGraphView : public QWidget {
   bool FVarChanged = false;
   bool FIgnoreChanged = false;
   std::string FOldDevName;
-  std::int32_t OsciStatus = 0;
-  std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running  // what the start button does: 0 start, 1 abort, 2 stop
+  std::int32_t OsciStatus = 0;   // what the start button does: 0 start, 1 abort, 2 stop
+  std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running
 
  private:
   void Create();
@@ -243,6 +247,9 @@ class TOsciGraphView : public QWidget {
   const TDisplayUnit* TimeUnit() const;
   void SetStartImage(int Index);
   void RefreshChannelButtons();
+  // The settings box's table: a line per channel that is on, with the texts of the
+  // cursors in view.
+  void AddChannelTable(const TGeneralSettings& Active);
   // The digit keys 1 to 8 held now, as KeyPressed bits.
   static std::uint32_t HeldDigits();
   // Channel i takes part in a fit: on, and selected (all when no digit is held).

@@ -9,9 +9,15 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "GraphViewFixture.h"
 #include "Screenshots.h"
 #include "oscilloscope/ChannelData.h"
+#include "oscilloscope/PrintSettings.h"
+#include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "runtime/forms/ViewControl.h"
 
@@ -138,6 +144,77 @@ TEST_F(GraphCursors, TheSettingsBoxShowsTheValuesAtTheCursors) {
   grid.FYCursor1.FXPosition = Sample(0) - (Sample(1) - Sample(0));
   ASSERT_TRUE(grid.CursorVisible(grid.FYCursor1));
   EXPECT_FALSE(View->GetCursorInfo(0, s1, s2, s3, s4));
+}
+
+// The settings box: a column for the one cursor in view, four for two, none without; the
+// print list after the comment.
+TEST_F(GraphCursors, TheSettingsBoxHasAColumnForEachCursorText) {
+  const TChannelSettings& s = Client->FActGeneralSettings->GetChannelSettings(0);
+  const std::string channel = "1: " + s.FDirCaption + " - " + s.FVarCaption;
+  std::vector<std::string> lines = SettingsLines(*View);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Channel");
+  EXPECT_EQ(lines[1], channel);
+
+  std::string s1, s2, s3, s4;
+  Type("SetCursor1Pos", QString::number(Sample(10), 'g', 17), true);
+  ASSERT_TRUE(View->GetCursorInfo(0, s1, s2, s3, s4));
+  lines = SettingsLines(*View);
+  EXPECT_EQ(lines[0], "Channel||Cursor1 Value");
+  EXPECT_EQ(lines[1], channel + "||" + s1.substr(0, s1.size() - 1));
+
+  Type("SetCursor2Pos", QString::number(Sample(20), 'g', 17), true);
+  lines = SettingsLines(*View);
+  EXPECT_EQ(lines[0], "Channel||Cursor1 Value|Cursor2 Value|Cursor2 - Cursor1|Time2 - Time1");
+  EXPECT_EQ(std::count(lines[4].begin(), lines[4].end(), '|'), 5) << lines[4];
+
+  Find<QToolButton>("Cursor1OnOff")->click();
+  lines = SettingsLines(*View);
+  EXPECT_EQ(lines[0], "Channel||Cursor2 Value");
+
+  const TPrintSettings& print = *Client->FPrintSettings;
+  ASSERT_GT(print.Count(), 0);
+  const TParameterService* parameters = Service->ParameterService();
+  const std::string entry = "(" + print.ParameterInfoText(parameters, 0, 1) + ", " +
+                            print.ParameterInfoText(parameters, 0, 2) + ", " + print.ParameterInfoText(parameters, 0, 3) + ")";
+  const auto list = std::find_if(lines.begin(), lines.end(), [](const std::string& Line) {
+    return Line.rfind("(Parameter Caption, UPID, Value):", 0) == 0;
+  });
+  ASSERT_NE(list, lines.end());
+  EXPECT_NE(list->find(entry), std::string::npos) << *list;
+}
+
+// An enumeration channel names its value at a cursor after the unit; a value without an
+// enumerator ends with the blank; a variable of the other width is the error box.
+TEST_F(GraphCursors, EnumerationChannelsNameTheirValues) {
+  TChanData& channel = *Client->ChannelLst[1];
+  channel.FVarType = ovtUInt8Enum;
+  channel.FVarScale = 1;
+  channel.FVarOffset = 0;
+  channel.FVarUnit.clear();
+  channel.FVarCap = "Motion control: 5661";  // "Motor state": 0 Off, 1 Ready, 2 Moving
+  for (int i = 0; i < channel.GetNumberOfValues(); ++i) channel.SetData(i, i % 4);
+  EXPECT_EQ(View->EvaluateEnumString(1, 1), "Ready");
+  EXPECT_EQ(View->EvaluateEnumString(1, 3), "");
+  std::string s1, s2, s3, s4;
+  const int moving = 2 + 4 * 5;
+  Type("SetCursor1Pos", QString::number(Sample(moving), 'g', 17), true);
+  ASSERT_TRUE(View->GetCursorInfo(1, s1, s2, s3, s4));
+  EXPECT_EQ(s1, "2  Moving");
+  Type("SetCursor1Pos", QString::number(Sample(moving + 1), 'g', 17), true);
+  s1.clear();
+  ASSERT_TRUE(View->GetCursorInfo(1, s1, s2, s3, s4));
+  EXPECT_EQ(s1, "3  ");
+
+  channel.FVarCap = "5661";  // no section: no name
+  EXPECT_EQ(View->EvaluateEnumString(1, 1), "");
+  channel.FVarType = ovtUInt16Enum;
+  channel.FVarCap = "Motion control: 5662";  // "Control mode"
+  EXPECT_EQ(View->EvaluateEnumString(1, 1), "Velocity");
+  EXPECT_TRUE(Boxes.empty());
+  channel.FVarCap = "Motion control: 5661";
+  EXPECT_EQ(View->EvaluateEnumString(1, 1), "");
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349"}));
 }
 
 // A press within catch of a cursor drags it, the vertical distance aside; it stays on a

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Launcher.h"
 #include "OsciDriveFixture.h"
@@ -18,6 +19,7 @@
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "parameters/UnitManager.h"
 #include "runtime/pagelayout/PlotBox.h"
+#include "runtime/pagelayout/TextBox.h"
 #include "ui/ImageList.h"
 
 namespace vt {
@@ -43,7 +45,10 @@ class GraphViewFixture : public ::OsciDriveFixture {
   }
   // The drive logged in, the graph of its recording Name shown.
   TOsciGraphView* Show(const drivesim::TDriveSim& Sim, const std::string& Name = "Default") {
-    TDevice* device = LoginDevice(Udp4Link(Sim));
+    return Show(LoginDevice(Udp4Link(Sim)), Name);
+  }
+  // The graph of Device's recording Name shown.
+  TOsciGraphView* Show(TDevice* device, const std::string& Name) {
     Service = device->Sibling<TOsciService>("OsciService");
     if (!Service) return nullptr;
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
@@ -82,6 +87,35 @@ class GraphViewFixture : public ::OsciDriveFixture {
                      std::abs(pixel.blue() - wanted.blue()) < 60;
       }
     return count;
+  }
+
+  // The settings box as lines: a table row's cells joined by "|", a cell's words and the
+  // box's own words by blanks.
+  static std::vector<std::string> SettingsLines(const TOsciGraphView& View) {
+    std::vector<std::string> lines(1);
+    const auto words = [](const TPLClipBox& Box) {
+      std::string text;
+      for (int i = 0; i < Box.FItems->GetCount(); ++i)
+        if (const auto* word = dynamic_cast<const TPLText*>(Box.FItems->Item(i)))
+          text += (text.empty() ? "" : " ") + word->FText;
+      return text;
+    };
+    const TPLCollection& items = *View.Settingsbox->FItems;
+    bool cells = false;
+    for (int i = 0; i < items.GetCount(); ++i) {
+      const TPLObject* item = items.Item(i);
+      std::string& line = lines.back();
+      if (dynamic_cast<const TPLLineBreak*>(item)) {
+        lines.emplace_back();
+        cells = false;
+      } else if (const auto* cell = dynamic_cast<const TPLTextBox*>(item)) {
+        line += (cells ? "|" : "") + words(*cell);
+        cells = true;
+      } else if (const auto* word = dynamic_cast<const TPLText*>(item)) {
+        line += (line.empty() ? "" : " ") + word->FText;
+      }
+    }
+    return lines;
   }
 
   TUnitManager Units;

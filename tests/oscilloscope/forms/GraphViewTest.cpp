@@ -87,21 +87,33 @@ TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
     EXPECT_EQ(view->GetChanDataViews(i).FGraph->FVisible, on && client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible) << i;
     EXPECT_EQ(Find<QToolButton>(("Ch" + std::to_string(i + 1) + "EnableBtn").c_str())->isEnabled(), on) << i;
   }
-  // The data source hands over every sample at its time in "ms", then ends.
-  TChanDataViewer& source = view->GetChanDataViews(0);
-  double x = 0, y = 0;
-  bool abort = false;
-  source.GetFirst(x, y, abort);
-  EXPECT_FALSE(abort);
-  EXPECT_NEAR(x, client.ChannelLst[0]->FStartTime * 1000, 1e-9);
-  EXPECT_DOUBLE_EQ(y, client.ChannelLst[0]->GetData(0));
-  int points = 1;
-  while (source.GetNext(x, y, abort), !abort) ++points;
-  EXPECT_EQ(points, client.ChannelLst[0]->GetNumberOfValues());
-
   // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
   Find<QToolButton>("FitViewTtb")->click();
   TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  // The data source hands over every sample in view at its time in "ms", then ends; of
+  // a part of the recording the samples in it and one on either side.
+  TChanDataViewer& source = view->GetChanDataViews(0);
+  const TChanData& channel = *client.ChannelLst[0];
+  const auto pass = [&source](double& FirstX) {
+    double x = 0, y = 0;
+    bool abort = false;
+    source.GetFirst(x, y, abort);
+    FirstX = x;
+    int points = abort ? 0 : 1;
+    while (source.GetNext(x, y, abort), !abort) ++points;
+    return points;
+  };
+  double firstX = 0;
+  EXPECT_EQ(pass(firstX), channel.GetNumberOfValues());
+  EXPECT_NEAR(firstX, channel.FStartTime * 1000, 1e-9);
+  const double saved = time.FStartValue, savedSpan = time.FSpaceValue;
+  const double ms = channel.FTimePerIndex * 1000;
+  time.FStartValue = channel.FStartTime * 1000 + 10.5 * ms;
+  time.FSpaceValue = 5 * ms;
+  EXPECT_EQ(pass(firstX), 7);  // samples 10 to 16
+  EXPECT_NEAR(firstX, channel.FStartTime * 1000 + 10 * ms, 1e-9);
+  time.FStartValue = saved;
+  time.FSpaceValue = savedSpan;
   EXPECT_EQ(time.FCaption, "ms");
   EXPECT_NEAR(time.FStartValue, client.FStartTime * 1000, 1e-9);
   EXPECT_NEAR(time.FSpaceValue, client.FActGeneralSettings->FRecordingTime * 1000, 1e-9);
@@ -215,6 +227,81 @@ TEST_F(GraphView, AnUnconnectedRecordingCannotStart) {
   view->UpdateActions();
   EXPECT_FALSE(view->StartStopAct->isEnabled());
   EXPECT_EQ(StartImage(*view), 66);
+}
+
+// The first half of the visible value axes (rounded up) on the left, the rest on the
+// right, hidden ones not counted; a recording of 0.5 s from 0 fits "ms" to 0 ... 500 by 50.
+TEST_F(GraphView, AxesTakeTheirSidesAndTheTimeAxisFitsTheRecording) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  ASSERT_GE(Service->GetNumOfChan(), 4);
+  const struct {
+    std::vector<bool> On, Visible;
+    std::vector<TPlotAxisStyle> Sides;  // of the visible ones, in channel order
+  } cases[] = {
+      {{true, true, true, false}, {true, true, true, true}, {pasLeft, pasLeft, pasRight}},
+      {{true, true, true, true}, {true, false, true, true}, {pasLeft, pasLeft, pasRight}},
+      {{false, false, true, false}, {true, true, true, true}, {pasLeft}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TPlotAxisStyle> sides;
+    for (int i = 0; i < 4; ++i) {
+      client.FActGeneralSettings->GetChannelSettings(i).FChannelOn = c.On[i];
+      client.FDisplaySettings->GetAxisDisInfoAt(i).FVisible = c.Visible[i];
+    }
+    view->UpdateDisplayInfo();
+    for (int i = 0; i < 4; ++i)
+      if (view->GetChanDataViews(i).FGraph->FVisible) sides.push_back(view->GetChanDataViews(i).FGraph->FVertAxis->FStyle);
+    EXPECT_EQ(sides, c.Sides);
+  }
+  client.FStartTime = 0;
+  client.FActGeneralSettings->FRecordingTime = 0.5;
+  view->FitViewHorz();
+  const TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
+  EXPECT_EQ(time.FCaption, "ms");
+  EXPECT_DOUBLE_EQ(time.FStartValue, 0);
+  EXPECT_DOUBLE_EQ(time.FSpaceValue, 500);
+  EXPECT_DOUBLE_EQ(time.FDivWidth, 50);
+}
+
+// A drive opened offline from its configuration has no start.
+TEST_F(GraphView, AnOfflineDriveCannotStart) {
+  const std::string configuration = (Folder / "drive.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(drive)->SaveAllWithFeedback(configuration, Done); }));
+    StopDevice(drive);
+  }
+  TOsciGraphView* view = Show(OpenOffline(configuration), "Default");
+  ASSERT_NE(view, nullptr);
+  view->UpdateActions();
+  EXPECT_TRUE(view->FOsciClient->Connected());
+  EXPECT_FALSE(view->StartStopAct->isEnabled());
+  EXPECT_EQ(StartImage(*view), 66);
+}
+
+// The curves take the service's pen (0.4 mm while it names none) and its dot/line
+// setting: lines, dots, both; another value leaves them.
+TEST_F(GraphView, TheCurvesAreDrawnAsTheServiceSays) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Service->FGraphThickness, 40);
+  Service->FGraphThickness = 80;
+  const struct {
+    std::int32_t Status;
+    TGraphMode Mode;
+  } cases[] = {{1, pgmDrawDot}, {2, pgmDrawDotLine}, {7, pgmDrawDotLine}, {0, pgmNormal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Status);
+    Service->FDotLineStatus = c.Status;
+    view->UpdateDisplayInfo();
+    for (int i = 0; i < GraphChannels; ++i) EXPECT_EQ(view->GetChanDataViews(i).FGraph->FMode, c.Mode);
+    for (int i = 0; i < Service->GetNumOfChan(); ++i) EXPECT_EQ(view->GetChanDataViews(i).FGraph->FWidth, 80);
+  }
 }
 
 }  // namespace
