@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "RefCountedTest.h"
 #include "RuntimeTestUtil.h"
@@ -138,6 +140,17 @@ TEST(LanguageFile, BundledTableHasEnglishAndGerman) {
                                                         std::string("https://example.invalid")},
                               u"German")
                    .empty());
+}
+
+// Keys added side by side would otherwise shadow one another without a word.
+TEST(LanguageFile, BundledTableNamesEachKeyOnce) {
+  std::ifstream file(std::string(VT_DATA_DIR) + "/LanguageDef/LanguageDef.csv", std::ios::binary);
+  ASSERT_TRUE(file);
+  std::set<std::string> keys;
+  for (std::string line; std::getline(file, line);) {
+    const std::string key = line.substr(0, line.find(';'));
+    if (!key.empty()) EXPECT_TRUE(keys.insert(key).second) << key;
+  }
 }
 
 // ---- The program's table ----

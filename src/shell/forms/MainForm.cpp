@@ -40,6 +40,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
+#include "report/ParameterTreePrint.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/CommandLine.h"
 #include "runtime/Compatibility.h"
@@ -191,6 +192,7 @@ void TMainForm::CreateSelectionDialogs() {
   // Made once: the raw-data dialog's Hex choice holds from the start, also for exports
   // that never show it.
   RawDataCheckForm();
+  SetRawDataHexChoice(RawDataExportInHex);
   SaveConfDlgForm().AccentColor = QColor::fromRgb(FAccentColor);
 }
 
@@ -714,6 +716,7 @@ void TMainForm::FormDestroy() {
     RemoveOscilloscopeViews();
     RemoveSafetyView();
     FreeSaveConfDlgForm();
+    SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();
     RemoveLogViews();
     FreePropertyInspector();

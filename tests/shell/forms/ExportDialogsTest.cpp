@@ -2,8 +2,8 @@
 // of the test, offscreen: with the automatic login's drive online and an offline device
 // opened from its saved configuration, "Export" shows both drives, and Next in simple
 // mode reads the online drive's variables that were never read while the offline device
-// is left alone; "Export Raw Data" keeps the user's Dec choice for the program's
-// raw-data texts.
+// is left alone; "Export Raw Data" keeps the user's Dec choice, in which the parameters'
+// raw-data text ("All Parameters") is then written.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -15,10 +15,14 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "FileText.h"
 #include "Screenshots.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/services/ModuleService.h"
+#include "platform/Dialogs.h"
+#include "platform/PathResolver.h"
+#include "report/ParameterTreePrint.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -77,6 +81,9 @@ int ExportThroughTheCommander() {
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const std::string saved = (dir.Path() / "drive.vxc2").string();
+  const fs::path parameters = dir.Path() / "parameters.pvl";
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(parameters); });
   int ended = 0;
   int offlineUnread = 0;
   const TConfigFeedback feedback = [&](TDevice*, bool) { ++ended; };
@@ -138,9 +145,16 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       }
-      case 8:
+      case 8:  // the choice holds, and the parameters' text export writes in that form
         if (ShownModal<QDialog>()) return;
-        run.Finish(RawDataExportInHex() ? 80 : 0);
+        if (RawDataExportInHex()) run.Finish(80);
+        if (Trigger("SaveParameterAct", "Box1")) ++run.Step;
+        return;
+      case 9: {
+        if (ParameterTreePrint().Busy() || !fs::exists(parameters)) return;
+        const std::string text = FileText(parameters);
+        run.Finish(text.find("\r\n1001, ") != std::string::npos && text.find("03E9h,") == std::string::npos ? 0 : 90);
+      }
     }
   });
 }

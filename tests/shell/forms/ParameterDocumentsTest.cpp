@@ -127,7 +127,7 @@ int MakeTheDocuments() {
         ++run.Step;
         return;
       case 7:
-        if (shown != std::vector<std::string>{"There is no parameter tree to document: open a device first."})
+        if (shown != std::vector<std::string>{"This document is not available for the selected drive."})
           run.Finish(70);
         run.Finish(0);
     }
