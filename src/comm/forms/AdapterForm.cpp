@@ -12,6 +12,7 @@
 
 #include "runtime/SettingsTree.h"
 #include "sl/values/Dictionary.h"
+#include "ui/forms/NamedControl.h"
 #include "ui/forms/ToggleSwitch.h"
 
 namespace vt {
@@ -21,12 +22,6 @@ namespace {
 constexpr int MaxGroupNumber = 65534;
 const QColor ChosenColour(0, 0, 0);
 const QColor OtherColour(128, 128, 128);
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(Name);
-  return Widget;
-}
 
 void SetTextColour(QLabel* Label, const QColor& Colour) {
   QPalette palette = Label->palette();

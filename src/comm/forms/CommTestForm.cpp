@@ -22,16 +22,11 @@
 #include "platform/Dialogs.h"
 #include "runtime/Conversions.h"
 #include "runtime/SettingsTree.h"
+#include "ui/forms/NamedControl.h"
 
 namespace vt {
 
 namespace {
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(Name);
-  return Widget;
-}
 
 QComboBox* NewList(const char* Name, QStringList Items, int Default, QWidget* Parent) {
   auto* list = Named(new QComboBox(Parent), Name);

@@ -25,6 +25,7 @@
 #include "runtime/forms/Captions.h"
 #include "sl/values/Collections.h"
 #include "ui/ScaleResult.h"
+#include "ui/forms/NamedControl.h"
 
 namespace vt {
 
@@ -75,12 +76,6 @@ void SetTextColour(QWidget* Widget, const QColor& Colour) {
   QPalette palette = Widget->palette();
   palette.setColor(QPalette::WindowText, Colour);
   Widget->setPalette(palette);
-}
-
-template <class T>
-T* Named(T* Widget, const QString& Name) {
-  Widget->setObjectName(Name);
-  return Widget;
 }
 
 QString Translated(std::u16string_view KeyWord, const char* Default) {

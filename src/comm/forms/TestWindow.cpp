@@ -26,6 +26,7 @@
 #include "platform/Format.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Conversions.h"
+#include "ui/forms/NamedControl.h"
 
 namespace vt {
 
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int DeviceActorJobs = 100;
 constexpr int BytesPerLogLine = 16;
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(Name);
-  return Widget;
-}
 
 // A field of hexadecimal digits without prefix, at most 32 bits.
 std::uint32_t HexField(const QLineEdit* Edit) {

@@ -208,13 +208,7 @@ TSafetyViewForm::TSafetyViewForm() {
   setWindowTitle("SafetyViewForm");
   setToolTip("Modify Safety Parameters");
   resize(988, 748);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  Panel = Named(new QWidget(this), "Panel");
-  layout->addWidget(Panel);
-  auto* panelLayout = new QVBoxLayout(Panel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
+  QVBoxLayout* panelLayout = NewLentPanel(this, Panel);
 
   StartValidation = NewAction(this, "StartValidation", "Start Validation", "Start Validation");
   VerifyParametersAct = NewAction(this, "VerifyParametersAct", "Verify Group", "Verify Par. Group");

@@ -168,6 +168,18 @@ QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList&
   return list;
 }
 
+QVBoxLayout* NewLentPanel(QWidget* Form, QWidget*& Panel) {
+  auto* layout = new QVBoxLayout(Form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Panel = new QWidget(Form);
+  Panel->setObjectName("Panel");
+  layout->addWidget(Panel);
+  auto* panelLayout = new QVBoxLayout(Panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+  return panelLayout;
+}
+
 QTreeWidget* NewPanelReportList(QWidget* Form, QWidget*& MainPanel, const QStringList& Columns) {
   auto* layout = new QVBoxLayout(Form);
   MainPanel = new QWidget(Form);

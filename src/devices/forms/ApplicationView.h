@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdint>
@@ -146,6 +147,9 @@ class TApplicationView {
   bool FVisible = false;
 };
 
+// The Panel a view lends to the commander, filling Form without margins; its own layout,
+// also without margins or spacing, is returned for the view to stack its bars and body in.
+QVBoxLayout* NewLentPanel(QWidget* Form, QWidget*& Panel);
 // A read-only report list of one selectable row at a time.
 QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns);
 // The body of a form that lends only its MainPanel: the panel filling Form, holding a

@@ -76,13 +76,7 @@ TEventLogViewForm::TEventLogViewForm(const TKind& AKind) : FKind(AKind) {
   setObjectName(FKind.FormName);
   setWhatsThis(FKind.HelpKeyword);
   resize(FKind.Width, FKind.Height);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  Panel = Named(new QWidget(this), "Panel");
-  layout->addWidget(Panel);
-  auto* panelLayout = new QVBoxLayout(Panel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
+  QVBoxLayout* panelLayout = NewLentPanel(this, Panel);
 
   ReadAct = NewViewAction(this, FKind.ReadAct, FKind.ReadHint, FKind.ReadHint);
   ClearAct = NewViewAction(this, FKind.ClearAct, "ClearMsgAct", FKind.ClearHint);

@@ -156,13 +156,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   setWindowTitle("Oscilloscope");
   resize(FormWidth, FormHeight);
   WatchHeldKeys();
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  Panel = Named(new QWidget(this), "Panel");
-  layout->addWidget(Panel);
-  auto* panelLayout = new QVBoxLayout(Panel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->setSpacing(0);
+  QVBoxLayout* panelLayout = NewLentPanel(this, Panel);
 
   StartStopAct = NewAction(this, "StartStopAct", "Start", StartImage);
   FitViewAct = NewAction(this, "FitViewAct", "Fit View", FitViewImage);
@@ -254,7 +248,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   }
   StatusPanels[0]->setText("Oscilloscope");
   StatusPanels[2]->setAlignment(Qt::AlignRight);
-  layout->addWidget(StatusBar);
+  this->layout()->addWidget(StatusBar);
 
   connect(StartStopAct, &QAction::triggered, this, [this] { StartStopActExecute(); });
   connect(FitViewAct, &QAction::triggered, this, [this] { OsciGuarded("FitViewActExecute", [this] { FitViewActExecute(); }); });

@@ -4,11 +4,18 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace vt {
 
 template <class T>
 T* Named(T* Control, const char* Name) {
+  Control->setObjectName(Name);
+  return Control;
+}
+
+template <class T>
+T* Named(T* Control, const QString& Name) {
   Control->setObjectName(Name);
   return Control;
 }

@@ -23,6 +23,7 @@
 #include "comm/forms/DeviceLoginDialog.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "shell/forms/CommanderWindow.h"
@@ -53,6 +54,10 @@ inline fs::path ProgramFolder(const fs::path& Dir, bool WithProgram = false) {
 inline bool Started(const char* Name) {
   TDeviceManager* manager = DeviceManager();
   return manager->DeviceExists(Name) && manager->GetDevice(Name)->State() == dstStarted;
+}
+
+inline TModuleService* ModuleServiceOf(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
 }
 
 // The commander window shown, none while there is none.

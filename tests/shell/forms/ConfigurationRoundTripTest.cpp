@@ -32,10 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TModuleService* Module(const char* Device) {
-  return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
-}
-
 // The offline device's oscilloscope holds the bundled default recordings, and the
 // commander's oscilloscope command selects the first of them.
 bool OscilloscopeReached(TDevice* Offline) {
@@ -93,7 +89,7 @@ int CarryAConfiguration() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || form.MainState != stReady) return;
-        Module("Box1")->SaveAllWithFeedback(saved, feedback);
+        ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
       case 2:  // saved; opened offline as the user does
@@ -111,7 +107,7 @@ int CarryAConfiguration() {
         ++run.Step;
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended
-        if (!Started("BOX2") || form.MainState != stReady || Module("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX2");
         const TDevice* drive = DeviceManager()->GetDevice("Box1");
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
@@ -121,7 +117,7 @@ int CarryAConfiguration() {
         // values the save could not read ("***") passed over.
         if (!questions.empty() || !logBoxes.empty() || ImportWarnings().MsgCount() != 0) run.Finish(run.Step);
         if (!OscilloscopeReached(DeviceManager()->GetDevice("BOX2"))) run.Finish(41);
-        Module("BOX2")->SaveAllWithFeedback(again, feedback);
+        ModuleServiceOf("BOX2")->SaveAllWithFeedback(again, feedback);
         ++run.Step;
         return;
       }
@@ -137,7 +133,7 @@ int CarryAConfiguration() {
       case 7:
         if (!Started("BOX3") || form.MainState != stReady) return;
         ImportWarnings().Clear();
-        Module("BOX3")->LoadAllWithFeedback(again, feedback);
+        ModuleServiceOf("BOX3")->LoadAllWithFeedback(again, feedback);
         ++run.Step;
         return;
       case 8: {  // loaded after the newer-firmware question and the tree message

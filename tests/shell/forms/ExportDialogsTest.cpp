@@ -33,10 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TModuleService* Module(const char* Device) {
-  return DeviceManager()->GetDevice(Device)->Sibling<TModuleService>("ModuleService");
-}
-
 void Visit(TDirItem& Section, std::set<TDirItem*>& Done, int& Unread) {
   if (!Done.insert(&Section).second) return;
   for (int i = 0; i < Section.GetCount(); ++i) Unread += Section.GetVarItem(i)->GetValueStr().empty() ? 1 : 0;
@@ -92,7 +88,7 @@ int ExportThroughTheCommander() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || form.MainState != stReady) return;
-        Module("Box1")->SaveAllWithFeedback(saved, feedback);
+        ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
       case 2:
@@ -109,7 +105,7 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       case 4: {
-        if (!Started("BOX2") || form.MainState != stReady || Module("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         // The online drive has variables nobody read yet.
         if (UnreadVariables("Box1") <= 0) run.Finish(40);
         offlineUnread = UnreadVariables("BOX2");
