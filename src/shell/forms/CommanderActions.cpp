@@ -374,7 +374,7 @@ void TTreeAppForm::CreateMenus() {
   FLanguageMenu = findChild<QMenu*>("LanguageMenuItem");
   FLanguagePlaceholder = placeholder("LanguageMenuItem", "_LanguageList");
   findChild<QMenu*>("EditMenuItem")->menuAction()->setVisible(false);
-  for (const char* hidden : {"UnitSys", "RelParFilter"})
+  for (const char* hidden : {"UnitSys", "RelParFilter", "Parameter1"})
     findChild<QMenu*>(hidden)->menuAction()->setVisible(false);
   for (QMenu* menu : findChildren<QMenu*>())
     connect(menu, &QMenu::aboutToShow, this, [this] { ActionListUpdate(); });
@@ -469,11 +469,7 @@ void TTreeAppForm::ExportRawDataActExecute() {
   TRawDataCheckForm& dialog = RawDataCheckForm();
   dialog.InitExportRawData(ParameterServiceOf(device));
   if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData()) return;
-  LogWarning(Format("TTreeAppForm.ExportRawDataActExecute: parameters %s (%s), %s; writing the raw-data file is not "
-                    "part of the program yet, nothing was written",
-                    dialog.GetExportParameters() ? "chosen" : "not chosen",
-                    dialog.GetExportParametersAll() ? "all" : "changed only",
-                    RawDataExportInHex() ? "hexadecimal" : "decimal"));
+  WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }
 
 bool TTreeAppForm::TreeKey(int Key) {

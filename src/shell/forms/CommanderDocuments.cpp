@@ -1,5 +1,6 @@
 // The commander's commands on the parameter documents of the current device: the
-// parameter text files "All Parameters" and "Changed Parameters", the UPID list and the
+// parameter text files "All Parameters" and "Changed Parameters", the raw-data file of
+// "Export Raw Data", the UPID list and the
 // five "HTML Parameter Documents", one per firmware layer. Each
 // asks the shared tree printer first, so that a busy printer leaves the chosen file as
 // it was; see CommanderWindow.h and report/ParameterTreePrint.h.
@@ -103,6 +104,22 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
     Printer.IncludeRoot = false;
     Printer.FileName = *file;
     Printer.Execute(Action);
+  });
+}
+
+// The parameters go through the printer's direct export, whose number form is the
+// dialog's; curves and a command table join once their services exist.
+void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters) {
+  RunTreePrintCommand([&](TParameterTreePrint& Printer) {
+    const auto file = NewDocumentFile(u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
+                                      {"@FileType,PVL", "@FormatVersion,1"});
+    auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
+                                            : nullptr;
+    if (!file || !Parameters || !service) return;
+    Printer.DeviceName = Device->Name();
+    Printer.IncludeRoot = false;
+    Printer.FileName = *file;
+    Printer.SaveParametersOf(service, AllParameters ? 2 : 1);
   });
 }
 

@@ -2,8 +2,8 @@
 // of the test, offscreen: with the automatic login's drive online and an offline device
 // opened from its saved configuration, "Export" shows both drives, and Next in simple
 // mode reads the online drive's variables that were never read while the offline device
-// is left alone; "Export Raw Data" keeps the user's Dec choice, in which the parameters'
-// raw-data text ("All Parameters") is then written.
+// is left alone; "Export Raw Data" with Dec writes every parameter in decimal form and
+// keeps the choice.
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "report/ParameterTreePrint.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -141,15 +140,14 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       }
-      case 8:  // the choice holds, and the parameters' text export writes in that form
+      case 8: {  // the choice holds, and the file holds every parameter in that form
         if (ShownModal<QDialog>()) return;
-        if (RawDataExportInHex()) run.Finish(80);
-        if (Trigger("SaveParameterAct", "Box1")) ++run.Step;
-        return;
-      case 9: {
-        if (ParameterTreePrint().Busy() || !fs::exists(parameters)) return;
+        if (RawDataExportInHex() || !fs::exists(parameters)) run.Finish(80);
         const std::string text = FileText(parameters);
-        run.Finish(text.find("\r\n1001, ") != std::string::npos && text.find("03E9h,") == std::string::npos ? 0 : 90);
+        run.Finish(text.rfind("@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) == 0 &&
+                           text.find("\r\n1001, ") != std::string::npos && text.find("03E9h,") == std::string::npos
+                       ? 0
+                       : 81);
       }
     }
   });
