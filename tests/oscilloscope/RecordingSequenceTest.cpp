@@ -617,10 +617,10 @@ TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   TOsciClient& client = *service->GetClient(0);
-  // The actual position, which stands at 12.5 mm.
+  // The actual position, which stands at 12.5 mm: the trigger can never fire.
   TTriggerSettings& trigger = client.FGeneralSettings->GetTriggerSettings(0);
   trigger.FVarName = "5632";
-  trigger.FVarUPID = -1;
+  trigger.FVarUPID = 0x1600;
   trigger.FTrigEvent = 11;
   const std::vector<std::int32_t> notices = Record(client, [&] {
     EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
@@ -633,7 +633,7 @@ TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
   const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
   const auto definition = std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
   ASSERT_NE(definition, frames.end());
-  EXPECT_NE(definition->find("D4 30 00 00"), std::string::npos) << *definition;
+  EXPECT_NE(definition->find("00 16 D4 30 00 00"), std::string::npos) << *definition;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
