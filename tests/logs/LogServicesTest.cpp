@@ -20,10 +20,9 @@ using namespace vt;
 class LogServicesTest : public LogDriveFixture {};
 
 TEST_F(LogServicesTest, MessagesAreReadThroughTheScript) {
-  drivesim::TDriveSim sim({"--udp4"});
-  sim.Set("msg=0x1001,2,12:184005,65536,0,7:300");
-  sim.Set("msg=0x1001,1,12:184006");
-  sim.Set("msg=0x0201,0x10,3:0");
+  // Given on drivesim's command line: they are there from its start.
+  drivesim::TDriveSim sim(
+      {"--udp4", "--msg=0x1001,2,12:184005,65536,0,7:300", "--msg=0x1001,1,12:184006", "--msg=0x0201,0x10,3:0"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
   TMessagesService* service = Messages(drive);
   ASSERT_NE(service, nullptr);

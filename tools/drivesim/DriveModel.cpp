@@ -87,6 +87,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
+  // Entries given on the command line are in the logs from the start.
+  TakeLogControls();
   if (FLogin.ProtocolVersion == 0x70 || FLogin.ProtocolVersion == 0x90) FSafety.emplace(Options, FLogName, FState);
 }
 

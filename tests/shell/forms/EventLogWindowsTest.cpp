@@ -36,9 +36,9 @@ bool Lists(TTreeAppForm* Commander, int Column, const char* Text) {
 int ListAndDocumentTheDrivesEvents() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  sim.Set("msg=0x0201,0x10,3:0");
-  sim.Set("err=0x1001,0xA8,1:0");
+  // The entries given on the command line, as scripts/run.sh gives its drive's.
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+                           "--msg=0x0201,0x10,3:0", "--err=0x1001,0xA8,1:0"});
   TChildProgram run(home, dir, program);
   std::vector<fs::path> opened;
   SetOpenDocumentHandler([&](const fs::path& Path) {
