@@ -121,8 +121,8 @@ int ScanBlinkAndLogIn() {
         click(&adapters, "ContinueBtn");
         ++step;
         return;
-      case 3: {  // asked twice, a second apart, then the warning
-        if (form.MainState != stReady || run.Errors.empty()) return;
+      case 3: {  // asked twice, a second apart, then the warning; the scan offered again
+        if (form.MainState != stReady || run.Errors.empty() || !scanAction()->isEnabled()) return;
         if (run.Errors.back() != WideToUtf8(noDevice)) run.Finish(step);
         for (const char* drive : DriveNames) {
           const std::vector<double> asked = Logged(sim, drive, "in: 05 2C 01 00");
@@ -202,7 +202,9 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 10:  // the three started one after the other, in the list's order
-        if (form.MainState != stReady || !Started("BOX2") || !Started("BOX3") || !Started("BOX4")) return;
+        if (form.MainState != stReady || !Started("BOX2") || !Started("BOX3") || !Started("BOX4") ||
+            !scanAction()->isEnabled())
+          return;
         for (int i = 0; i < 3; ++i) {
           const TDevice& device = *DeviceManager()->GetDevice("BOX" + std::to_string(i + 2));
           if (IntToIPStr(static_cast<std::uint32_t>(device.DeviceIP)) != DriveAddresses[i] ||
