@@ -1,6 +1,7 @@
 // The channel data; see ChannelData.h.
 #include "oscilloscope/ChannelData.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -39,31 +40,43 @@ TChanData::TChanData() {
   DataArray.SetColCount(1);
 }
 
-bool TChanData::Decode(std::int64_t R, double& Value) const {
-  double v = 0.0;
+template <class TUse>
+bool TChanData::WithDecoder(TUse Use) const {
+  const double scale = FVarScale, offset = FVarOffset;
+  const auto linear = [&](auto Number) { Use([=](std::int64_t R) { return Number(R) * scale + offset; }); };
+  const auto signedOf = [&](int Bits) { linear([=](std::int64_t R) { return Signed(R, Bits); }); };
   switch (FVarType) {
-    case ovtSInt16: v = Signed(R, 16); break;
-    case ovtSInt32: v = Signed(R, 32); break;
-    case ovtSInt48: v = Signed(R, 48); break;
-    case ovtSInt8: v = Signed(R, 8); break;
+    case ovtSInt16: signedOf(16); return true;
+    case ovtSInt32: signedOf(32); return true;
+    case ovtSInt48: signedOf(48); return true;
+    case ovtSInt8: signedOf(8); return true;
     case ovtUInt16:
     case ovtUInt32:
     case ovtUInt48:
     case ovtUInt8:
     case ovtUInt16Enum:
     case ovtUInt8Enum:
-    case ovtSInt64: v = static_cast<double>(R); break;
-    case ovtUInt64: v = static_cast<double>(static_cast<std::uint64_t>(R)); break;
-    case ovtDouble: v = std::bit_cast<double>(R); break;
+    case ovtSInt64: linear([](std::int64_t R) { return static_cast<double>(R); }); return true;
+    case ovtUInt64: linear([](std::int64_t R) { return static_cast<double>(static_cast<std::uint64_t>(R)); }); return true;
+    case ovtDouble: linear([](std::int64_t R) { return std::bit_cast<double>(R); }); return true;
     case ovtFloat:
-      Value = static_cast<float>(std::bit_cast<float>(static_cast<std::uint32_t>(R)) * FVarScale + FVarOffset);
+      Use([=](std::int64_t R) {
+        return static_cast<double>(
+            static_cast<float>(std::bit_cast<float>(static_cast<std::uint32_t>(R)) * scale + offset));
+      });
       return true;
-    case ovtBool16: Value = (R & FBitValue) != 0 ? 1.0 : 0.0; return true;
-    case ovtBool: Value = R != 0 ? 1.0 : 0.0; return true;
+    case ovtBool16: {
+      const std::int64_t mask = FBitValue;
+      Use([=](std::int64_t R) { return (R & mask) != 0 ? 1.0 : 0.0; });
+      return true;
+    }
+    case ovtBool: Use([](std::int64_t R) { return R != 0 ? 1.0 : 0.0; }); return true;
     default: return false;
   }
-  Value = v * FVarScale + FVarOffset;
-  return true;
+}
+
+bool TChanData::Decode(std::int64_t R, double& Value) const {
+  return WithDecoder([&](auto Sample) { Value = Sample(R); });
 }
 
 void TChanData::ReportUnknownType(const char* Operation) const {
@@ -77,6 +90,18 @@ double TChanData::GetData(std::int32_t Index) const {
   if (Decode(DataArray.GetValue(Index, 0), value)) return value;
   ReportUnknownType("GetData");
   return 0.0;
+}
+
+void TChanData::GetDataRun(std::int32_t First, std::int32_t Count, double* Values) const {
+  if (Count <= 0) return;
+  const std::int64_t* raw = DataArray.RowValues(First, 0, Count);
+  // The type is looked at once for the run, not at each sample.
+  const bool known = WithDecoder([&](auto Sample) {
+    for (std::int32_t i = 0; i < Count; ++i) Values[i] = Sample(raw[i]);
+  });
+  if (known) return;
+  ReportUnknownType("GetData");
+  std::fill(Values, Values + Count, 0.0);
 }
 
 void TChanData::GetMaxMin(double& Max, double& Min) const {

@@ -40,6 +40,8 @@ class TChanData {
   TChanData();  // one sample, raw 0
 
   double GetData(std::int32_t Index) const;
+  // Count samples from First on into Values, each as GetData gives it.
+  void GetDataRun(std::int32_t First, std::int32_t Count, double* Values) const;
   // Over all samples; Bool16 and Bool give 1.0 and 0.0 without looking.
   void GetMaxMin(double& Max, double& Min) const;
   std::int32_t GetNumberOfValues() const { return DataArray.ColCount(); }
@@ -72,6 +74,10 @@ class TChanData {
  private:
   // The decoded value of raw sample R; false for a type this class does not know.
   bool Decode(std::int64_t R, double& Value) const;
+  // Calls Use with the decoder of the channel's type, a callable from raw sample to
+  // value; false, without calling it, for a type this class does not know.
+  template <class TUse>
+  bool WithDecoder(TUse Use) const;
   // Shows "<operation>: unknown variable type." once for each unknown type the
   // channel takes, not at every sample a plot asks for.
   void ReportUnknownType(const char* Operation) const;

@@ -160,6 +160,13 @@ std::int64_t TDataArray::GetValue(std::int32_t Col, std::int32_t Row) const {
   return FBlock[Index(Col, Row)];
 }
 
+const std::int64_t* TDataArray::RowValues(std::int32_t Col, std::int32_t Row, std::int32_t Count) const {
+  CheckCol(Col, Count <= 0);
+  if (Count > 0) CheckCol(Col + Count - 1, false);
+  CheckRow(Row, false);
+  return FBlock.data() + Index(Col, Row);
+}
+
 void TDataArray::SetValue(std::int32_t Col, std::int32_t Row, std::int64_t Value) {
   CheckCol(Col, false);
   CheckRow(Row, false);

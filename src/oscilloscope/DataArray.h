@@ -33,6 +33,8 @@ class TDataArray {
   void SetAll(std::int64_t Value);
   void SetSpecial();  // element i (row by row) becomes i
   std::int64_t GetValue(std::int32_t Col, std::int32_t Row) const;
+  // Count elements of a row from column Col on, which lie side by side.
+  const std::int64_t* RowValues(std::int32_t Col, std::int32_t Row, std::int32_t Count) const;
   void SetValue(std::int32_t Col, std::int32_t Row, std::int64_t Value);
 
   std::int32_t ColCount() const { return FColCount; }

@@ -15,15 +15,14 @@ double TimeInUnit(const TDisplayUnit* Unit, double Seconds) { return Unit ? Unit
 
 void TChanDataViewer::SetGraph(TPLPlotGraph* Graph) {
   FGraph = Graph;
-  Graph->FOnGetFirst = [this](TPLPlotGraph*, double& X, double& Y, bool& Abort) { GetFirst(X, Y, Abort); };
-  Graph->FOnGetNext = [this](TPLPlotGraph*, double& X, double& Y, bool& Abort) { GetNext(X, Y, Abort); };
+  // A block at a time: a call per sample cost the whole recording's view a third of its time.
+  Graph->FOnGetBlock = [this](TPLPlotGraph*, std::size_t First, double* X, double* Y, int Count) {
+    return GetBlock(First, X, Y, Count);
+  };
 }
 
-void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
-  if (!FChanData) {
-    Abort = true;
-    return;
-  }
+bool TChanDataViewer::StartPass() {
+  if (!FChanData) return false;
   const double start = TimeInUnit(FTimeDisp, FChanData->FStartTime);
   const double perIndex = TimeInUnit(FTimeDisp, FChanData->FTimePerIndex);
   const std::int32_t count = FChanData->GetNumberOfValues();
@@ -40,24 +39,18 @@ void TChanDataViewer::GetFirst(double& X, double& Y, bool& Abort) {
   }
   FStartX = start;
   FPerIndexX = perIndex;
-  X = start;
-  Y = 0;
-  if (count <= 0) {
-    Abort = true;
-    return;
-  }
-  GetNext(X, Y, Abort);
+  return count > 0;
 }
 
-void TChanDataViewer::GetNext(double& X, double& Y, bool& Abort) {
-  if (!FChanData || LastX < 0 || LastX > EndX || LastX >= FChanData->GetNumberOfValues()) {
-    Abort = true;
-    return;
-  }
-  Abort = false;
-  X = FStartX + LastX * FPerIndexX;
-  Y = FChanData->GetData(LastX);
-  ++LastX;
+int TChanDataViewer::GetBlock(std::size_t First, double* X, double* Y, int Count) {
+  if (First == 0 && !StartPass()) return 0;
+  if (!FChanData || LastX < 0) return 0;
+  const std::int32_t last = std::min(EndX, FChanData->GetNumberOfValues() - 1);
+  const int n = std::clamp(last - LastX + 1, 0, Count);
+  for (int i = 0; i < n; ++i) X[i] = FStartX + (LastX + i) * FPerIndexX;
+  FChanData->GetDataRun(LastX, n, Y);
+  LastX += n;
+  return n;
 }
 
 namespace {

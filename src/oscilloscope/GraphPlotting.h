@@ -20,13 +20,13 @@ double TimeInUnit(const TDisplayUnit* Unit, double Seconds);
 
 class TChanDataViewer {
  public:
-  // The graph's first-value and next-value events become this source's.
+  // The graph's block event becomes this source's.
   void SetGraph(TPLPlotGraph* Graph);
-  // A pass runs from the last sample at or before the time axis's start to the first
-  // at or after its end (every sample when the channel has no sample period); a
-  // channel without values ends it at once.
-  void GetFirst(double& X, double& Y, bool& Abort);
-  void GetNext(double& X, double& Y, bool& Abort);
+  // The samples of a pass from its First on, Count at most, as times and values; how
+  // many it gave, 0 at the end. A pass runs from the last sample at or before the time
+  // axis's start to the first at or after its end (every sample when the channel has no
+  // sample period); a channel without values ends it at once.
+  int GetBlock(std::size_t First, double* X, double* Y, int Count);
 
   std::shared_ptr<TChanData> FChanData;
   TPLPlotGraph* FGraph = nullptr;
@@ -36,6 +36,10 @@ class TChanDataViewer {
   // The pass's first sample time and sample period in the display unit, converted once.
   double FStartX = 0;
   double FPerIndexX = 0;
+
+ private:
+  // Sets the pass's samples and times; false when there is nothing to draw.
+  bool StartPass();
 };
 
 // A channel with the value axis of its graph, as the same-unit fit groups them; owns

@@ -157,6 +157,7 @@ class TPLPlotGraph::TStroke {
   struct TColumn : TYRun<int> {
     int X = 0;
     bool Open = false;
+    int Points = 0;  // the device points it took, up to 2
   };
 
   // The y values a plain line's open column took since its device state was last
@@ -187,14 +188,15 @@ class TPLPlotGraph::TStroke {
   void ProcessPending() { Process(FPendingX.data(), FPendingY.data(), std::exchange(FPendingCount, 0)); }
 
   void Process(const double* X, const double* Y, int Count) {
-    if (FMode == pgmNormal && FMarkingCount == 0)
+    if (FMode == pgmNormal)
       ProcessPlainLine(X, Y, Count);
     else
       ProcessMapped(X, Y, Count);
   }
 
   // A point inside the open column's span only joins its value column, held in
-  // registers; any other is mapped and drawn to, which may open a column.
+  // registers; any other is marked where it meets a cursor, mapped and drawn to, which
+  // may open a column.
   void ProcessPlainLine(const double* X, const double* Y, int Count) {
     std::pair<double, double> span = OpenSpan();
     TValueColumn column = FValueColumn;
@@ -206,19 +208,26 @@ class TPLPlotGraph::TStroke {
       }
       FValueColumn = column;
       Settle();
-      LineTo(FMapping.Device(FMapping.Logical(x, y)));
+      const QPoint logical = FMapping.Logical(x, y);
+      if (FMarkingCount > 0) Mark(x, logical);
+      LineTo(FMapping.Device(logical));
       span = OpenSpan();
       column = FValueColumn;
     }
     FValueColumn = column;
   }
 
-  // The span of the open column, found once per column.
+  // The span of the open column, found once per column that gets a second point (a
+  // zoomed view has a column or more per point: the span would be found for nothing);
+  // none where a cursor may mark a point of it, so that each of those points is looked at.
   std::pair<double, double> OpenSpan() {
-    if (!FColumn.Open) return {1, 0};
+    if (!FColumn.Open || FColumn.Points < 2) return {1, 0};
     if (FSpanColumn != FColumn.X) {
       FSpanColumn = FColumn.X;
       FSpan = FMapping.ColumnSpan(FColumn.X);
+      for (int i = 0; i < FMarkingCount; ++i)
+        if (FSpan.first <= FMarking[i]->FIndex + FTolerance && FSpan.second >= FMarking[i]->FIndex - FTolerance)
+          FSpan = {1, 0};
     }
     return FSpan;
   }
@@ -278,6 +287,7 @@ class TPLPlotGraph::TStroke {
       return;
     }
     FColumn.Take(P.y());
+    FColumn.Points = 2;
   }
 
   // A dot at the logical point L, whose device pixel is P: one per pixel.
@@ -314,7 +324,7 @@ class TPLPlotGraph::TStroke {
     FPath.clear();
   }
 
-  void OpenColumn(QPoint P) { FColumn = TColumn{{P.y(), P.y(), P.y(), P.y(), true}, P.x(), true}; }
+  void OpenColumn(QPoint P) { FColumn = TColumn{{P.y(), P.y(), P.y(), P.y(), true}, P.x(), true, 1}; }
 
   // The column's first point, its extremes in the order they came, its last point: the
   // order of the points keeps the thin line's pixels at the turns as they were.

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,18 +92,21 @@ TEST_F(GraphView, ASingleShotFromTheStartButtonPlotsItsChannels) {
   // Fit: the time axis spans the recording in "ms", each value axis its channel's range.
   Find<QToolButton>("FitViewTtb")->click();
   TPLPlotAxis& time = *view->Plotbox->DefaultHorzAxis();
-  // The data source hands over every sample in view at its time in "ms", then ends; of
-  // a part of the recording the samples in it and one on either side.
+  // The data source hands over every sample in view at its time in "ms" and with its
+  // value, a block at a time, then ends; of a part of the recording the samples in it
+  // and one on either side.
   TChanDataViewer& source = view->GetChanDataViews(0);
   const TChanData& channel = *client.ChannelLst[0];
-  const auto pass = [&source](double& FirstX) {
-    double x = 0, y = 0;
-    bool abort = false;
-    source.GetFirst(x, y, abort);
-    FirstX = x;
-    int points = abort ? 0 : 1;
-    while (source.GetNext(x, y, abort), !abort) ++points;
-    return points;
+  const auto pass = [&](double& FirstX) {
+    std::array<double, 3> x{}, y{};
+    std::size_t points = 0;
+    while (const int n = source.FGraph->FOnGetBlock(source.FGraph, points, x.data(), y.data(), 3)) {
+      if (points == 0) FirstX = x[0];
+      const int first = static_cast<int>(std::lround((x[0] / 1000 - channel.FStartTime) / channel.FTimePerIndex));
+      for (int i = 0; i < n; ++i) EXPECT_EQ(y[static_cast<std::size_t>(i)], channel.GetData(first + i));
+      points += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(points);
   };
   double firstX = 0;
   EXPECT_EQ(pass(firstX), channel.GetNumberOfValues());

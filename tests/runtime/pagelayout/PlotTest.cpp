@@ -191,6 +191,28 @@ TEST_F(PlotTest, PointsNearAShownCursorAreMarkedInItsColour) {
   }
 }
 
+// A plain line folds the many points of a pixel column into four; the one point among
+// them that meets a cursor is marked all the same.
+TEST_F(PlotTest, APointInACrowdedPixelColumnIsMarked) {
+  Box->FIncrTime = 1e-7;
+  constexpr int Count = 50000, Marked = 25001;
+  TSeries series;
+  for (int i = 0; i < Count; ++i) series.Points.push_back({i / (Count - 1.0), 0.5 + 0.3 * std::sin(i * 0.01)});
+  Box->Grid().FYCursor2.FShow = true;
+  Box->Grid().FYCursor2.FIndex = series.Points[Marked].first;
+  TPLPlotGraph* graph = Box->CreateGraph();
+  series.Attach(graph);
+  Render();
+  Canvas.Drawn.clear();
+  graph->Execute(gaDraw, Context);
+  const auto rects = Drawn(TDrawn::Rect);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ((rects[0]->Points[0] + rects[0]->Points[1]) / 2,
+            QPoint(Box->DefaultHorzAxis()->PcToLcX(series.Points[Marked].first),
+                   Box->DefaultVertAxis()->PcToLcY(series.Points[Marked].second)));
+  EXPECT_EQ(rects[0]->Pen, Blue);
+}
+
 TEST_F(PlotTest, AGraphStopsWithoutDrawingTheStopPoint) {
   TPLPlotGraph* graph = Box->CreateGraph();
   TSeries series{{{0, 0}, {1, 1}}};
