@@ -157,7 +157,7 @@ class TPLPlotGraph::TStroke {
   struct TColumn : TYRun<int> {
     int X = 0;
     bool Open = false;
-    int Points = 0;  // the device points it took, up to 2
+    int Points = 0;  // the device points it took, up to 3
   };
 
   // The y values a plain line's open column took since its device state was last
@@ -217,11 +217,11 @@ class TPLPlotGraph::TStroke {
     FValueColumn = column;
   }
 
-  // The span of the open column, found once per column that gets a second point (a
-  // zoomed view has a column or more per point: the span would be found for nothing);
+  // The span of the open column, found once per column that gets a third point (a
+  // zoomed view has a point or two per column: the span would be found for nothing);
   // none where a cursor may mark a point of it, so that each of those points is looked at.
   std::pair<double, double> OpenSpan() {
-    if (!FColumn.Open || FColumn.Points < 2) return {1, 0};
+    if (!FColumn.Open || FColumn.Points < 3) return {1, 0};
     if (FSpanColumn != FColumn.X) {
       FSpanColumn = FColumn.X;
       FSpan = FMapping.ColumnSpan(FColumn.X);
@@ -287,7 +287,7 @@ class TPLPlotGraph::TStroke {
       return;
     }
     FColumn.Take(P.y());
-    FColumn.Points = 2;
+    FColumn.Points = std::min(FColumn.Points + 1, 3);
   }
 
   // A dot at the logical point L, whose device pixel is P: one per pixel.
