@@ -6,10 +6,6 @@
 
 namespace vt {
 
-std::unique_ptr<TApplicationView> TErrViewFactory::CreateApplicationView(QWidget* ACommander, TFormList& AFormList) {
-  return MakeLogView<TErrViewForm>(this, ACommander, AFormList);
-}
-
 TErrViewForm::TErrViewForm()
     : TEventLogViewForm({"ErrViewForm", 654, 647, "Errors", "ToolButton3", "ReadErrAct", "Read Errors",
                          u"ActCap_ErrorsRead", "ClearErrAct", "Clear errors view", "SaveAct", "Save Errors",

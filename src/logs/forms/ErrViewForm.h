@@ -8,11 +8,6 @@ namespace vt {
 
 class TErrorsService;
 
-class TErrViewFactory : public TApplicationViewFactory {
- protected:
-  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override;
-};
-
 class TErrViewForm : public TEventLogViewForm {
  public:
   TErrViewForm();
@@ -27,5 +22,7 @@ class TErrViewForm : public TEventLogViewForm {
   bool ListEmpty() const override;
   void ReadOnShow() override;
 };
+
+using TErrViewFactory = TEventLogViewFactory<TErrViewForm>;
 
 }  // namespace vt

@@ -48,6 +48,15 @@ std::unique_ptr<TApplicationView> MakeLogView(TApplicationViewFactory* AOwner, Q
   return view;
 }
 
+// The factory of a log window's views.
+template <class TForm>
+class TEventLogViewFactory : public TApplicationViewFactory {
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override {
+    return MakeLogView<TForm>(this, ACommander, AFormList);
+  }
+};
+
 // Registers the two views' factories with the log managers; RemoveLogViews undoes it.
 void InstallLogViews();
 void RemoveLogViews();

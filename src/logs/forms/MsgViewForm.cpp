@@ -7,10 +7,6 @@
 
 namespace vt {
 
-std::unique_ptr<TApplicationView> TMsgViewFactory::CreateApplicationView(QWidget* ACommander, TFormList& AFormList) {
-  return MakeLogView<TMsgViewForm>(this, ACommander, AFormList);
-}
-
 TMsgViewForm::TMsgViewForm()
     : TEventLogViewForm({"MsgViewForm", 680, 540, "Messages", "ToolButton1", "ReadMsgAct", "Read Messages",
                          u"ActCap_MsgRead", "ClearMsgAct", "Clear messages view", "SaveMsgAct", "Save Messages",

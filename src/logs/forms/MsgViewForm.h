@@ -9,11 +9,6 @@ namespace vt {
 
 class TMessagesService;
 
-class TMsgViewFactory : public TApplicationViewFactory {
- protected:
-  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* ACommander, TFormList& AFormList) override;
-};
-
 class TMsgViewForm : public TEventLogViewForm {
  public:
   TMsgViewForm();
@@ -28,5 +23,7 @@ class TMsgViewForm : public TEventLogViewForm {
   bool ListEmpty() const override;
   void ReadOnShow() override;
 };
+
+using TMsgViewFactory = TEventLogViewFactory<TMsgViewForm>;
 
 }  // namespace vt
