@@ -1,7 +1,7 @@
 // The whole program in a child process of the test, offscreen: the automatically
 // logged-in drive's messages and errors listed by the commander's Messages (F7) and
-// Errors (F8), and the error reference of the OS layer written from the Manuals menu and
-// handed to the desktop to open.
+// Errors (F8), and the error reference of each firmware layer written from the Manuals
+// menu and handed to the desktop to open.
 #include <QAction>
 #include <QComboBox>
 #include <QTreeWidget>
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ChildProgram.h"
 #include "FileText.h"
@@ -82,6 +83,17 @@ int ListAndDocumentTheDrivesEvents() {
       if (page.find("<p><h2>Errors of " + tree + ":</h2></p>\r\n") == std::string::npos) run.Finish(run.Step);
       ++run.Step;
       if (page.find("<td VALIGN=\"TOP\">00A8h</td>\r\n<td VALIGN=\"TOP\">Following error</td>") == std::string::npos)
+        run.Finish(run.Step);
+      // The other layers' references, each named after its own tree.
+      for (const char* action : {"CreateHtmlMCErrorDoc", "CreateHtmlIntfErrorDoc", "CreateHtmlApplErrorDoc",
+                                 "CreateHtmlSafetyErrorDoc"})
+        commander->Action(action)->trigger();
+      std::vector<std::string> names;
+      for (const fs::path& path : opened) names.push_back(path.filename().string());
+      ++run.Step;
+      if (names != std::vector<std::string>{"Errors_VXOS_VX2_V4S1_0.htm", "Errors_VXMC_VX2_V4S1_0.htm",
+                                            "Errors_VXIFETH_VX2_V2S0_0.htm", "Errors_VXAPSERVO_VX2_V3S2_0.htm",
+                                            "Errors_VXSAFETY_VX2_V1S0_0.htm"})
         run.Finish(run.Step);
       run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
     }
