@@ -145,6 +145,8 @@ int SaveCloseAndOpen() {
         const bool same = serial->GetStrVar(u"PortName") == PathToWide(dir.Path() / "drive1.pty") &&
                           serial->InterfaceType == ifRS232 && udp->GetStrVar(u"UserName") == u"SERVICE" &&
                           udp->InterfaceType == ifEthernet && udp->DeviceIP == static_cast<std::int32_t>(DialogDrive);
+        fs::create_directories(VT_SCREENSHOT_DIR);
+        TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/workspace-reopened.png");
         run.Finish(same && run.Errors.size() == 1 ? 0 : run.Step);
       }
     }
