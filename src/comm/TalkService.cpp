@@ -9,6 +9,7 @@
 #include "comm/TalkMessages.h"
 #include "comm/TalkServer.h"
 #include "comm/TelegramPatterns.h"
+#include "comm/WorkspaceLoginPrompt.h"
 #include "devices/Device.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -300,6 +301,7 @@ void TTalkService::LoginWithFixedData() {
 }
 
 void TTalkService::CheckUser() {
+  AskWorkspaceLogin(*FOwner);
   const AnsiString user = UpperCaseAnsi(UserName());
   if (UpperCaseAnsi(FOwner->ProfileName()) == ServiceOnlyProfile && user != "DEVELOPER" && user != "SERVICE") {
     WorkErrMsg = WrongUserName;

@@ -39,6 +39,7 @@
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
 #include "shell/forms/TimeoutSettingsForm.h"
+#include "shell/forms/WorkspaceLoginForm.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
@@ -497,7 +498,10 @@ void TTreeAppForm::Wire(const char* Name, std::function<void()> Command) {
 void TTreeAppForm::ConnectCommands() {
   const auto on = [this](const char* Name, std::function<void()> Command) { Wire(Name, std::move(Command)); };
   // File
-  on("LoginAct", [this] { MainForm->CreateDevice(this, "VorlixOnline"); });
+  on("LoginAct", [this] {
+    if (MainForm->PWDialogForm) MainForm->PWDialogForm->WorkspaceFlag = false;  // a workspace's prompt ends here
+    MainForm->CreateDevice(this, "VorlixOnline");
+  });
   on("ETHScanningAct", [] { MainForm->StartETHScanning(); });
   on("acCreateOffline", [this] {
     const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
@@ -527,6 +531,8 @@ void TTreeAppForm::ConnectCommands() {
       selectEntry("\\" + safety->Caption());
   });
   on("AcSave2", [this] { FSave(); });
+  on("SaveWorkSpace", [this] { SaveWorkSpaceExecute(); });
+  on("OpenWorkSpace", [this] { OpenWorkSpaceExecute(); });
   on("ExportRawDataAct", [this] { ExportRawDataActExecute(); });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {

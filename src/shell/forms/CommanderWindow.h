@@ -140,6 +140,19 @@ class TTreeAppForm : public QMainWindow {
   // "Export Raw Data": what the user chooses in the raw-data dialog. Writing the file is
   // not part of the program yet.
   void ExportRawDataActExecute();
+  // ---- Workspace files (CommanderWorkspace.cpp) ----
+  // "Save Login...": a workspace of every online device, in the file the user chooses; a
+  // file that cannot be written is shown.
+  void SaveWorkSpaceExecute();
+  // Workspaces of every online device, or of Device alone (no entry when it is not online);
+  // raise the storage manager's errors.
+  void SaveLogin(const WideString& FileName);
+  void SaveDeviceLogin(const WideString& FileName, TDevice* Device);
+  // "Open Login...": the file the user chooses, read by OpenLogin.
+  void OpenWorkSpaceExecute();
+  // Hands the workspace's drives to the main state machine; a file that cannot be read or
+  // is no workspace, and a machine busy with another login, are shown and start nothing.
+  void OpenLogin(const WideString& FileName);
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
   TEntryItem* CurrentEntry() const { return FCurrentEntry; }
   bool StatusClientConnected() const { return FStatusClient.GetConnected(); }

@@ -82,6 +82,7 @@
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
+#include "shell/forms/WorkspaceLoginForm.h"
 #include "sl/storage/Archive.h"
 #include "sl/storage/ClipboardStorage.h"
 #include "sl/storage/FileStorage.h"

@@ -38,6 +38,7 @@ class TDeviceLoginDialog;
 class TETHLoginForm;
 class TLoginInfoForm;
 class TMenuList;
+class TPWDialogForm;
 class TScanForm;
 class TScanServer;
 struct TDatagram;
@@ -46,8 +47,7 @@ class TTreeAppForm;
 class TUpdateChecks;
 class TWindowRegistry;
 
-// The main state machine's states; the workspace's have no case yet, nor stEndBlinking, which
-// nothing sets.
+// The main state machine's states; stEndBlinking has no case, nothing sets it.
 enum TMainState : std::uint8_t {
   stStartup, stReady, stOpenDevice, stOpenDeviceOffline, stOpenDeviceOfflineDragAndDrop, stAutoOpenDevice,
   stWaitDevice, stShutDown, stOpenDeviceWithPar, stOpenDeviceOfflineDict, stSendLoginCmd, stCANWaitScanDevice,
@@ -118,6 +118,10 @@ class TMainForm : public TLoginShell {
   // A device a script started itself: the machine waits for it and files it. False (and
   // nothing changes) while the machine is busy.
   bool SetMainStatestWait(TDevice* Device);
+  // A workspace's drives (its "Devices"), logged in to one after the other from the first.
+  // Only in stReady: false, and nothing starts, while the machine is busy with another
+  // login.
+  bool OpenWorkSpace(TSLArray* DevArray);
   // The login dialog's side.
   void StartETHScanning() override;
   // Only in stReady and stGetComBaudrate: the blink request to the drive's address.
@@ -178,6 +182,11 @@ class TMainForm : public TLoginShell {
   // Windows only: none with "NoForm".
   std::unique_ptr<TDeviceLoginDialog> DeviceLoginDialog;
   std::unique_ptr<TLoginInfoForm> LoginInfoForm;
+  // Asks user and password of a workspace drive that brought none (WorkspaceLoginStates.cpp).
+  std::unique_ptr<TPWDialogForm> PWDialogForm;
+  // The workspace being opened and the entry logged in to now.
+  TRef<TSLArray> FDevArray;
+  int WorkspaceDevIndex = 0;
   // The offline-configuration dialog of the create-offline paths; its last choice names
   // the trees and identification of the device created from it.
   std::unique_ptr<TConfWizard> ConfWizard;
@@ -273,6 +282,14 @@ class TMainForm : public TLoginShell {
   // A device that has started: loaded when offline, filed, reported; the machine goes on
   // to Next.
   void FileStartedDevice(TDevice* Device, TMainState Next);
+  // ---- The workspace's states (WorkspaceLoginStates.cpp) ----
+  void CreateWorkspaceLoginWindow();
+  void WorkSpaceOpenDeviceStep();
+  void WorkSpaceWaitDeviceStep(TMxTask* Task);
+  // After a failed entry's device is gone: the next entry, unless the user aborted.
+  void WorkSpaceEntryFailed();
+  // Set while a failed entry's device shuts down.
+  bool FWorkspaceEntryFailing = false;
   // ---- The Ethernet scan's states (ETHScanStates.cpp) ----
   void CreateScanWindows();
   void ETHScanForDevicesStep();

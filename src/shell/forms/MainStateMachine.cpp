@@ -104,6 +104,7 @@ void TMainForm::CreateLoginWindows() {
   vt::InstallLoginWindows(*LoginInfoForm);
   ConfWizard = std::make_unique<TConfWizard>();
   CreateScanWindows();
+  CreateWorkspaceLoginWindow();
 }
 
 WideString TMainForm::ExecuteOpenDialog(const WideString& InitialDir, const WideString& Filter,
@@ -263,6 +264,8 @@ void TMainForm::DeviceResponseShutDown(TDevice* Device) {
   manager.ModelManager().EndOfUpdate();
   manager.DevManProvider().EndOfUpdate();
   if (waited && MainState == stWaitDevice) MainState = stReady;
+  // The workspace goes on with its next entry only now that the failed one is gone.
+  if (waited && MainState == stWorkSpaceWaitDevice) MainSignal.SetReady(true);
 }
 
 void TMainForm::OpenProjectOffline() {
@@ -329,13 +332,16 @@ void TMainForm::MainStep(TMxTask* Task) {
       case stETHScanOpenDevice: return ETHScanOpenDeviceStep();
       case stETHScanWaitDevice: return ETHScanWaitDeviceStep(Task);
       case stInstall: return InstallStep();
+      case stWorkSpaceOpenDevice: return WorkSpaceOpenDeviceStep();
+      case stWorkSpaceWaitDevice: return WorkSpaceWaitDeviceStep(Task);
       default:
         return;
     }
   } catch (const std::exception& e) {
     // The opening states that the user started by hand show why they failed.
     if (state == stOpenDevice || state == stCreateDeviceOffline || state == stCreateDeviceOfflineOldRel ||
-        state == stSendBroadcast || state == stETHScanWaitDevice)
+        state == stSendBroadcast || state == stETHScanWaitDevice || state == stWorkSpaceOpenDevice ||
+        state == stWorkSpaceWaitDevice)
       MessageDlg(Utf8ToWide(e.what()), mtError, MsgDlgButton(mbOK));
     LogError(Format("%s.MainExecute: %s", ClassName(), e.what()));
     if (state == stOpenDevice) VXC_Name.clear();

@@ -1,0 +1,80 @@
+// The main state machine's workspace logins: the drives of a workspace file, one after the
+// other, each from the profile "VorlixOnline" with the port, address and login its entry
+// holds; a drive that fails is shut down and gone before the next one starts, and the
+// Abort of the login information window ends the workspace there. GUI thread only.
+#include "comm/WorkspaceLoginPrompt.h"
+#include "devices/Device.h"
+#include "devices/forms/LoginInfoForm.h"
+#include "shell/Workspace.h"
+#include "shell/forms/MainForm.h"
+#include "shell/forms/WorkspaceLoginForm.h"
+
+namespace vt {
+
+void TMainForm::CreateWorkspaceLoginWindow() {
+  PWDialogForm = std::make_unique<TPWDialogForm>();
+  // A workspace entry's own login is kept: the window answers only for a drive that
+  // brought no user name.
+  SetWorkspaceLoginPrompt([this](TDevice& Device) {
+    if (!PWDialogForm->WorkspaceFlag || !Device.GetStrVar(u"UserName").empty()) return;
+    PWDialogForm->Device = &Device;
+    PWDialogForm->Start();
+  });
+}
+
+bool TMainForm::OpenWorkSpace(TSLArray* DevArray) {
+  if (MainState != stReady) return false;
+  FDevArray = TRef<TSLArray>(DevArray);
+  WorkspaceDevIndex = 0;
+  MainState = stWorkSpaceOpenDevice;
+  MainSignal.SetReady(true);
+  return true;
+}
+
+void TMainForm::WorkSpaceOpenDeviceStep() {
+  FLoginAbortRequest = false;
+  FWorkspaceEntryFailing = false;
+  const auto* entry = CheckedCast<TSLDictionary>(FDevArray->GetObjAtIndex(WorkspaceDevIndex));
+  ChooseDeviceName();
+  TDevice* device = NewDevice(FDeviceName, "VorlixOnline");
+  ApplyWorkspaceEntry(*device, *entry);
+  StartDevice(device);
+  MainState = stWorkSpaceWaitDevice;
+  PostInfoMessage();
+}
+
+void TMainForm::WorkSpaceWaitDeviceStep(TMxTask* Task) {
+  TDevice* device = CurrentDevice;
+  if (!device) return WorkSpaceEntryFailed();
+  const bool more = WorkspaceDevIndex + 1 < FDevArray->Count();
+  switch (device->State()) {
+    case dstStarted:
+      if (more) ++WorkspaceDevIndex;
+      return FileStartedDevice(device, more ? stWorkSpaceOpenDevice : stReady);
+    case dstError:
+      if (!FWorkspaceEntryFailing) {
+        FWorkspaceEntryFailing = true;
+        OpenBrackets();
+        ReportFailure();  // its completion destroys the device and wakes the machine
+      }
+      if (!CurrentDevice) return WorkSpaceEntryFailed();
+      return WaitForSignal(Task, MxLongestWait);
+    default:
+      return WaitForSignal(Task, MxLongestWait);
+  }
+}
+
+void TMainForm::WorkSpaceEntryFailed() {
+  FWorkspaceEntryFailing = false;
+  const bool more = WorkspaceDevIndex + 1 < FDevArray->Count();
+  if (!more || FLoginAbortRequest) {
+    MainState = stReady;
+    FDevArray = nullptr;
+    return;
+  }
+  ++WorkspaceDevIndex;
+  MainState = stWorkSpaceOpenDevice;
+  if (LoginInfoForm) LoginInfoForm->close();
+}
+
+}  // namespace vt
