@@ -26,10 +26,11 @@ namespace {
 constexpr std::int32_t UserPasswordUPID = 3264, ServicePasswordUPID = 3269, DriveCaptionUPID = 1000;
 
 // The value a level's password parameter shows, in its display mode and the device's
-// unit system; none when the drive has no such parameter.
+// unit system; none when the drive has no such parameter or did not give its value (an
+// empty password would let anybody in).
 std::optional<AnsiString> ShownValue(const TParameterService& Service, std::int32_t UPID) {
   TParameter* parameter = Service.FindParameter(UPID);
-  if (!parameter) return std::nullopt;
+  if (!parameter || !parameter->GetValid()) return std::nullopt;
   const auto* units = Service.Device()->Sibling<TUnitService>("UnitService");
   TValueRec value;
   parameter->GetScaledValue(value, units ? units->GetUnitSystem() : usMetric, parameter->GetDisplayModeStr());

@@ -3,16 +3,19 @@
 // user name and password into the dialog; a refused row sees "Wrong user name or
 // password!" and the dialog again, and cancels it. The device caption is renamed before
 // each row, so a row that refreshes shows the drive's own name again and one that does
-// not keeps the new one.
+// not keeps the new one. Without the password parameters in the drive's descriptions
+// neither USER nor SERVICE can be switched to.
 #include <QAction>
 #include <QComboBox>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ChildProgram.h"
+#include "FileText.h"
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "shell/forms/PasswordDialog.h"
@@ -36,15 +39,32 @@ TPasswordDlg* ShownDialog() {
   return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-int SwitchUsers(const std::vector<TSwitchRow>& Rows) {
+// The program folder's firmware descriptions without the level password parameters.
+void WithoutPasswordParameters(const fs::path& Dir) {
+  const fs::path firmware = Dir / "Firmware", staged = fs::read_symlink(firmware);
+  fs::remove(firmware);
+  fs::copy(staged, firmware, fs::copy_options::recursive);
+  const fs::path os = firmware / "VXOS_VX2_V4S1_0.IN2";
+  std::string text = FileText(os);
+  const std::size_t from = text.find("  [R [D:String /UPID 3264 ");
+  const std::size_t to = text.find('\n', text.find("[A 3269 ")) + 1;
+  text.erase(from, to - from);
+  fs::remove(os);
+  std::ofstream(os, std::ios::binary) << text;
+}
+
+// The rows on the automatic login's drive, whose descriptions may lack the password parameters.
+int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = false) {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
+  if (WithoutPasswords) WithoutPasswordParameters(dir.Path());
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  const char* name = "Box1";
   TChildProgram run(home, dir, program);
   SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
   std::size_t row = 0, shownBefore = 0;
   WideString storedBefore;
-  const auto device = [] { return DeviceManager()->GetDevice("Box1"); };
+  const auto device = [name] { return DeviceManager()->GetDevice(name); };
   // The row's outcome, then the next row.
   const auto checkRow = [&] {
     const TSwitchRow& r = Rows[row];
@@ -71,7 +91,7 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows) {
         commander->ActionListUpdate();
         QAction* action = commander->Action("SwitchUser");
         if (!action->isVisible() || !action->isEnabled()) run.Finish(10);
-        DeviceManager()->SetDeviceCaption("Box1", "Renamed");
+        DeviceManager()->SetDeviceCaption(name, "Renamed");
         storedBefore = device()->GetStrVar(u"UserName");
         QTimer::singleShot(0, action, &QAction::trigger);
         ++run.Step;
@@ -122,6 +142,17 @@ TEST(SwitchUser, LevelsByTheDrivesPasswords) {
       {"ADMIN", "", nullptr, "service", false},
   };
   EXPECT_EXIT(std::_Exit(SwitchUsers(rows)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SwitchUser, WithoutPasswordParametersOnlyGuestOrDeveloper) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<TSwitchRow> rows = {
+      {"SERVICE", "service", nullptr, "", false},
+      {"SERVICE", "", nullptr, "", false},
+      {"USER", "", nullptr, "", false},
+      {"GUEST", "", "GUEST", "", true},
+  };
+  EXPECT_EXIT(std::_Exit(SwitchUsers(rows, true)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
