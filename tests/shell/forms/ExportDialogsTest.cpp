@@ -192,14 +192,18 @@ bool AnswerPassword(const QString& Text) {
   return true;
 }
 
-// Chooses File in the open dialog; Gone removes it as the dialog closes, as a file that
-// another program deletes meanwhile.
-bool ChooseFile(const fs::path& File, bool Gone) {
+// Types File's whole path into the open dialog and accepts it; Gone removes the file as
+// the dialog closes, as a file that another program deletes meanwhile. (A chosen file
+// would be named relative to the folder the dialog lists, which it reads later.)
+bool ChooseFile(TChildProgram& Run, const fs::path& File, bool Gone) {
   auto* dialog = ShownModal<QFileDialog>();
   if (!dialog) return false;
   if (Gone) QObject::connect(dialog, &QDialog::accepted, [File] { fs::remove(File); });
-  dialog->selectFile(QString::fromStdString(File.string()));
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) Run.Finish(1);
+  name->setText(QString::fromStdString(File.string()));
   static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which checks the file
+  if (dialog->isVisible()) Run.Finish(2);
   return true;
 }
 
@@ -246,7 +250,7 @@ int ImportThroughTheCommander() {
         run.Step = ++tried <= std::size(refused) ? 3 : 5;
         return;
       case 5:  // a file gone before it is read
-        if (ChooseFile(gone, true)) ++run.Step;
+        if (ChooseFile(run, gone, true)) ++run.Step;
         return;
       case 6:
         if (ShownModal<QDialog>()) return;
@@ -258,7 +262,7 @@ int ImportThroughTheCommander() {
         if (AnswerPassword("KwQ")) ++run.Step;
         return;
       case 8:
-        if (ChooseFile(file, false)) ++run.Step;
+        if (ChooseFile(run, file, false)) ++run.Step;
         return;
       case 9:  // the drive holds the file's port; the folder is remembered
         if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return;
