@@ -65,16 +65,18 @@ class TRawDataImport {
  public:
   explicit TRawDataImport(const TParameterService& Service) : FService(Service) {}
 
+  // The export writes device UPIDs: a parameter whose device UPID is not its master
+  // UPID is found by the one the file names, not taken for another or lost.
   void Take(const TRawDataLine& Line) {
-    TParameter* node = FService.FindParameter(Line.UPID);
+    TParameter* node = FService.FindParameterWithDeviceUPID(Line.UPID);
     if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || node->IsDirectory())) {
       Flush();
       TakeValue(node, Line.Value);
       return;
     }
-    TParameter* below = FService.FindParameterBelow(Line.UPID);
+    TParameter* below = NodeBelow(Line.UPID);
     if (below && below->IsString()) {
-      TakeText(below, static_cast<std::size_t>(Line.UPID - below->MasterUPID()), Line.Value);
+      TakeText(below, static_cast<std::size_t>(Line.UPID - below->UPID()), Line.Value);
       return;
     }
     ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
@@ -94,6 +96,11 @@ class TRawDataImport {
   const std::vector<TParameter*>& Nodes() const { return FNodes; }
 
  private:
+  TParameter* NodeBelow(std::int32_t UPID) const {
+    for (std::int32_t u = UPID - 1; u >= 0; --u)
+      if (TParameter* node = FService.FindParameterWithDeviceUPID(u)) return node;
+    return nullptr;
+  }
   void TakeValue(TParameter* Node, std::uint32_t Value) {
     if (Node->IsBoolean()) {
       Node->SetBoolValue(Value == 1);

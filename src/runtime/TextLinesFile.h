@@ -1,6 +1,7 @@
 // Text files that users keep (exports, reports, reference pages): 8-bit lines in the
 // system's code page, each ending in CR LF, written through a temporary file that only
-// a complete write renames over the old one, so that a failed save keeps what was there.
+// a complete write renames over the old one, so that a failed save keeps what was there;
+// read back line by line, whatever their line ends.
 #pragma once
 
 #include <vector>
@@ -11,5 +12,8 @@ namespace vt {
 
 // Raises "Cannot create file "NAME". REASON" when the file cannot be written.
 void WriteTextLines(const WideString& FileName, const std::vector<AnsiString>& Lines);
+// The lines without their CR LF or LF ends; raises "Cannot read file "NAME". REASON"
+// when the file cannot be opened or read.
+std::vector<AnsiString> ReadTextLines(const WideString& FileName);
 
 }  // namespace vt

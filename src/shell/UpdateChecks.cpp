@@ -3,7 +3,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "platform/NumberText.h"
 #include "platform/PathResolver.h"
 #include "runtime/DebugLog.h"
+#include "runtime/TextLinesFile.h"
 #include "shell/ShellLimits.h"
 
 namespace vt {
@@ -29,14 +29,13 @@ bool FileExists(const WideString& Name) {
   return std::filesystem::is_regular_file(ResolvePath(Name), ec);
 }
 
+// An unreadable file gives no lines, as an empty one does.
 std::vector<AnsiString> LoadLines(const WideString& Name) {
-  std::ifstream in(ResolvePath(Name));
-  std::vector<AnsiString> lines;
-  for (AnsiString line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  try {
+    return ReadTextLines(PathToWide(ResolvePath(Name)));
+  } catch (const std::exception&) {
+    return {};
   }
-  return lines;
 }
 
 }  // namespace

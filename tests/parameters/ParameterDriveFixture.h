@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "DriveValues.h"
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
 #include "devices/DeviceManager.h"
@@ -129,28 +130,12 @@ class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStora
       }
     RunDataItems(module, vt::dcGetData);
   }
-  // What the drive holds, from its own dump of its values: per device UPID the stored
-  // and the working value's bytes ("D4 30"). Sim serves one drive.
+  // What the drive holds; see DriveValues.h.
   static std::map<std::uint16_t, std::pair<std::string, std::string>> DriveValues(drivesim::TDriveSim& Sim) {
-    Sim.Set("values=1");
-    std::map<std::uint16_t, std::pair<std::string, std::string>> values;
-    for (const std::string& line : Sim.LogLines()) {
-      const auto at = line.find(" value ");
-      unsigned upid = 0;
-      char memory[8] = {};
-      if (at == std::string::npos || std::sscanf(line.c_str() + at, " value %4x %7[a-z]:", &upid, memory) != 2) continue;
-      const auto colon = line.find(':', at);
-      const std::string bytes = colon + 2 <= line.size() ? line.substr(colon + 2) : std::string();
-      auto& entry = values[static_cast<std::uint16_t>(upid)];
-      (std::string(memory) == "stored" ? entry.first : entry.second) = bytes;
-    }
-    return values;
+    return vt::test::DriveValues(Sim);
   }
   static std::string DriveValue(drivesim::TDriveSim& Sim, std::uint16_t UPID, bool Working = false) {
-    const auto values = DriveValues(Sim);
-    const auto it = values.find(UPID);
-    if (it == values.end()) return "<none>";
-    return Working ? it->second.second : it->second.first;
+    return vt::test::DriveValue(Sim, UPID, Working);
   }
   // Steps until the drive's stored value is Bytes.
   bool DriveHolds(drivesim::TDriveSim& Sim, std::uint16_t UPID, const std::string& Bytes) {

@@ -130,6 +130,17 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
   EXPECT_EQ(Find(4505)->GetFloatValue(), 1.0);
 }
 
+// The export names a parameter by its device UPID: one whose device UPID differs from
+// its master UPID ("Motion mode", 4116 on the drive as 1514h) is written, not lost.
+TEST_F(RawDataImport, AParameterIsFoundByItsDeviceUPID) {
+  drivesim::TDriveSim sim(DriveArgs());
+  Online(sim);
+  ASSERT_EQ(Find(4116)->UPID(), 0x1514);
+  Import({"1514h, 00000002h, Motion mode,"});
+  EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), std::vector<std::string>{"89 02 14 15 02"});
+}
+
 // A text longer than the parameter holds is said, in the form of the file's other
 // problems, and the text shown is the one the drive took.
 TEST_F(RawDataImport, ATextLongerThanItsParameterIsCutAndSaid) {

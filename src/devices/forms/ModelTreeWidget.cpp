@@ -103,6 +103,8 @@ TTreeNode* TModelTreeWidget::TopNode() const { return NodeOf(topLevelItem(0)); }
 
 TTreeNode* TModelTreeWidget::Selected() const { return NodeOf(currentItem()); }
 
+TTreeNode* TModelTreeWidget::NodeAt(const QPoint& Pos) const { return NodeOf(itemAt(Pos)); }
+
 void TModelTreeWidget::Select(TTreeNode* ANode) {
   auto* item = static_cast<TModelTreeWidgetNode*>(ANode);
   scrollToItem(item);

@@ -24,6 +24,8 @@ class TModelTreeWidget : public QTreeWidget, public TModelTreeView {
   TTreeNode* AddTopNode(const AnsiString& AText, TEntryItem* AData) override;
   TTreeNode* TopNode() const override;
   TTreeNode* Selected() const override;
+  // The node at a point of the viewport; none where there is none.
+  TTreeNode* NodeAt(const QPoint& Pos) const;
   void Select(TTreeNode* ANode) override;
   void SetHelpKeyword(const AnsiString& AKeyword) override { FHelpKeyword = AKeyword; }
   const AnsiString& HelpKeyword() const { return FHelpKeyword; }

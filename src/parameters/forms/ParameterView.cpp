@@ -770,12 +770,34 @@ void TParAppViewForm::StartParameterDrag() {
   BeginDrag = false;
   TParameter* p = SelectedParameter();
   if (!p) return;
+  StartItemDrag(ListView, {false, p->Owner()->Device()->Name(), static_cast<std::int32_t>(p->UPID())}, p->Caption());
+}
+
+QMimeData* NewItemDragData(const TItemDrag& Item, const AnsiString& Caption) {
   auto* mime = new QMimeData;
-  mime->setData(ParameterMimeType, QByteArray::number(p->UPID()));
-  mime->setText(AnsiToQString(p->Caption()));
-  auto* drag = new QDrag(ListView);
-  drag->setMimeData(mime);
+  mime->setData(ParameterMimeType, QByteArray::number(Item.UPID));
+  mime->setData(DragSourceMimeType, QByteArray(Item.Variable ? "Variable:" : "Parameter:") +
+                                        QByteArray::fromStdString(Item.DeviceName));
+  mime->setText(AnsiToQString(Caption));
+  return mime;
+}
+
+void StartItemDrag(QWidget* List, const TItemDrag& Item, const AnsiString& Caption) {
+  auto* drag = new QDrag(List);
+  drag->setMimeData(NewItemDragData(Item, Caption));
   drag->exec(Qt::CopyAction);
+}
+
+std::optional<TItemDrag> DraggedListItem(const QMimeData* Data) {
+  if (!Data || !Data->hasFormat(ParameterMimeType) || !Data->hasFormat(DragSourceMimeType)) return std::nullopt;
+  const QByteArray source = Data->data(DragSourceMimeType);
+  const qsizetype colon = source.indexOf(':');
+  bool number = false;
+  const int upid = Data->data(ParameterMimeType).toInt(&number);
+  if (colon < 0 || !number) return std::nullopt;
+  const QByteArray kind = source.left(colon);
+  if (kind != "Variable" && kind != "Parameter") return std::nullopt;
+  return TItemDrag{kind == "Variable", source.mid(colon + 1).toStdString(), upid};
 }
 
 }  // namespace vt

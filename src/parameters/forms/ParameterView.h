@@ -25,6 +25,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
@@ -43,6 +44,21 @@ class TUnitService;
 
 // What the other windows take from a dragged parameter: its device UPID in decimal.
 inline constexpr const char* ParameterMimeType = "application/x-vorlixtalk-parameter";
+// Where a list's dragged item comes from: "Parameter:" or "Variable:", then its device's name.
+inline constexpr const char* DragSourceMimeType = "application/x-vorlixtalk-drag-source";
+
+// A parameter or variable dragged from a list, as the drop reads it back.
+struct TItemDrag {
+  bool Variable = false;
+  AnsiString DeviceName;
+  std::int32_t UPID = 0;
+};
+// What the drag of a list's item carries: its device UPID, caption and source.
+QMimeData* NewItemDragData(const TItemDrag& Item, const AnsiString& Caption);
+// Drags the item of a list with a copy.
+void StartItemDrag(QWidget* List, const TItemDrag& Item, const AnsiString& Caption);
+// The dragged item of a list; none for other data.
+std::optional<TItemDrag> DraggedListItem(const QMimeData* Data);
 // Rebuilds counted before a parameter that stays invalid is left showing "***".
 inline constexpr int MaxUpdateRetries = 3;
 

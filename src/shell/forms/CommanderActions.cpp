@@ -7,10 +7,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextEdit>
@@ -24,6 +27,7 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/OpenDocument.h"
@@ -32,6 +36,7 @@
 #include "runtime/DebugLog.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/Translations.h"
+#include "shell/DroppedFiles.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/AboutBox.h"
 #include "shell/forms/CommanderWindow.h"
@@ -169,7 +174,7 @@ const TActionSpec ActionSpecs[] = {
     {"DefaultVorlixTalkStartUpSettings1", "Default Start-up Settings", "MenuCap_DefaultSettings", ""},
     {"AboutMenuItem", "About", nullptr, ""},
     // Tree pop-up
-    {"SwitchUser", "Switch User", "ActCap_SwitchUser", "", arNever, arDeviceSelected},
+    {"SwitchUser", "Switch User", "ActCap_SwitchUser", "", arAlways, arDeviceSelected},
     {"ChangeName1", "Edit Properties", nullptr, ""},
     {"ReadAllVar", "Read all Variables", nullptr, ""},
     // Tool bar
@@ -415,6 +420,10 @@ void TTreeAppForm::CreateTreePopup() {
     if (MainTreeView->Selected() && MainTreeView->Selected() == MainTreeView->TopNode()) Action("ETHScanningAct")->trigger();
   });
   MainTreeView->installEventFilter(this);
+  // Parameters and variables dragged from the lists; files dropped anywhere on the window.
+  MainTreeView->viewport()->installEventFilter(this);
+  MainTreeView->viewport()->setAcceptDrops(true);
+  setAcceptDrops(true);
 }
 
 void TTreeAppForm::TreePopupPopup() {
@@ -473,6 +482,72 @@ void TTreeAppForm::ExportRawDataActExecute() {
   WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }
 
+void TTreeAppForm::ImportRawData_ActExecute() {
+  bool ok = false;
+  const QString password = QInputDialog::getText(this, "Import Raw Data",
+                                                 "This is a dangerous function please enter the password",
+                                                 QLineEdit::Normal, QString(), &ok);
+  if (!ok) return;
+  if (password != "KwQ") {
+    ShowMessage(
+        u"Wrong Password, you don't have the permission to import Raw Data! If you need this application then contact "
+        u"the Vorlix Support");
+    return;
+  }
+  const WideString file = MainForm->ExecuteOpenDialog(OpenSaveConfigDir, u"pvl (*.pvl)|*.pvl", u"pvl");
+  if (file.empty()) return;
+  OpenSaveConfigDir = file.substr(0, file.rfind(u'/') + 1);
+  try {
+    ImportRawDataFile(CurrentDevice(), file);
+  } catch (const std::exception& e) {
+    LogError(std::string("TTreeAppForm.ImportRawData_ActExecute: ") + e.what());
+    ShowMessage(u"There is an Error by import raw data");
+  }
+}
+
+void TTreeAppForm::WMDropFiles(const QMimeData* Data) {
+  std::vector<WideString> files;
+  for (const QUrl& url : Data->urls())
+    if (url.isLocalFile()) files.push_back(FromQString(url.toLocalFile()));
+  if (const WideString file = DroppedConfigurationFile(files); !file.empty()) MainForm->CreateDeviceDragAndDrop(file);
+  MainTreeView->viewport()->update();
+}
+
+void TTreeAppForm::dragEnterEvent(QDragEnterEvent* Event) {
+  if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+}
+
+void TTreeAppForm::dropEvent(QDropEvent* Event) {
+  if (!Event->mimeData()->hasUrls()) return;
+  Event->acceptProposedAction();
+  WMDropFiles(Event->mimeData());
+}
+
+// The tree's part of a drag: files go to the window's drop, list items to the tree's.
+bool TTreeAppForm::TreeDragEvent(QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(Event);
+      const bool accept = drag->mimeData()->hasUrls() || MainTreeViewDragOver(drag);
+      drag->setAccepted(accept);
+      if (accept) drag->setDropAction(Qt::CopyAction);
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(Event);
+      if (drop->mimeData()->hasUrls())
+        dropEvent(drop);
+      else
+        MainTreeViewDragDrop(drop);
+      drop->acceptProposedAction();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool TTreeAppForm::TreeKey(int Key) {
   TTreeNode* selected = MainTreeView->Selected();
   const bool root = selected && selected == MainTreeView->TopNode();
@@ -486,6 +561,7 @@ bool TTreeAppForm::TreeKey(int Key) {
 bool TTreeAppForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == MainTreeView && Event->type() == QEvent::KeyPress && TreeKey(static_cast<QKeyEvent*>(Event)->key()))
     return true;
+  if (Watched == MainTreeView->viewport() && TreeDragEvent(Event)) return true;
   return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -534,6 +610,8 @@ void TTreeAppForm::ConnectCommands() {
   on("SaveWorkSpace", [this] { SaveWorkSpaceExecute(); });
   on("OpenWorkSpace", [this] { OpenWorkSpaceExecute(); });
   on("ExportRawDataAct", [this] { ExportRawDataActExecute(); });
+  on("ImportRawData_Act", [this] { ImportRawData_ActExecute(); });
+  on("SwitchUser", [this] { SwitchUserExecute(); });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;

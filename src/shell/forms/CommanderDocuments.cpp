@@ -3,16 +3,22 @@
 // "Export Raw Data", the UPID list and the
 // five "HTML Parameter Documents", one per firmware layer. Each
 // asks the shared tree printer first, so that a busy printer leaves the chosen file as
-// it was; see CommanderWindow.h and report/ParameterTreePrint.h.
+// it was; see CommanderWindow.h and report/ParameterTreePrint.h. The raw-data file of
+// "Import Raw Data" is read back into the parameter service here too.
 #include <QAction>
 
+#include <filesystem>
+
+#include "config/forms/RawDataCheckForm.h"
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportTextFile.h"
 #include "runtime/ProgramFolders.h"
+#include "runtime/TextLinesFile.h"
 #include "runtime/Translations.h"
 #include "shell/forms/CommanderWindow.h"
 
@@ -121,6 +127,22 @@ void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllPa
     Printer.FileName = *file;
     Printer.SaveParametersOf(service, AllParameters ? 2 : 1);
   });
+}
+
+void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName) {
+  if (!Device) throw Exception("Error: Device not found");
+  TParameterService* service = ParameterServiceOf(Device);
+  if (!service) throw Exception("Error: ParameterService not found");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(WideToPath(FileName), ec))
+    throw Exception("File with name " + WideToAnsi(FileName) + " doesn't exist!");
+  std::vector<AnsiString> lines;
+  try {
+    lines = ReadTextLines(FileName);
+  } catch (const std::exception& e) {
+    throw Exception(AnsiString("File corrupted! ") + e.what());
+  }
+  service->SetParameterValue_PVL(lines);
 }
 
 void TTreeAppForm::CreateUPIDListFile() {

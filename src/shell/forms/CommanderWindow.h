@@ -26,8 +26,11 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QSplitter;
 class QStatusBar;
 class QTimer;
@@ -137,8 +140,8 @@ class TTreeAppForm : public QMainWindow {
   // the program yet.
   int FSave();
   bool FSaveAllFlag = false;
-  // "Export Raw Data": what the user chooses in the raw-data dialog. Writing the file is
-  // not part of the program yet.
+  // "Export Raw Data": the parameters the user chooses in the raw-data dialog, written to
+  // the ".pvl" file chosen next.
   void ExportRawDataActExecute();
   // ---- Workspace files (CommanderWorkspace.cpp) ----
   // "Save Login...": a workspace of every online device, in the file the user chooses; a
@@ -153,6 +156,12 @@ class TTreeAppForm : public QMainWindow {
   // Hands the workspace's drives to the main state machine; a file that cannot be read or
   // is no workspace, and a machine busy with another login, are shown and start nothing.
   void OpenLogin(const WideString& FileName);
+  // "Import Raw Data": after the password, the parameters of a chosen ".pvl" file are
+  // written to the current device; any failure says only that the import failed.
+  void ImportRawData_ActExecute();
+  // "Switch User" (CommanderSwitchUser.cpp): the selected device works on under another
+  // user level once its password is given; what the level may see is refreshed.
+  void SwitchUserExecute();
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
   TEntryItem* CurrentEntry() const { return FCurrentEntry; }
   bool StatusClientConnected() const { return FStatusClient.GetConnected(); }
@@ -195,6 +204,9 @@ class TTreeAppForm : public QMainWindow {
   void closeEvent(QCloseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // One configuration file dropped on the window opens offline (CommanderActions.cpp).
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
 
  private:
@@ -209,6 +221,7 @@ class TTreeAppForm : public QMainWindow {
   void ConnectCommands();
   void TreePopupPopup();
   bool TreeKey(int Key);
+  bool TreeDragEvent(QEvent* Event);
 
   void FormShow();
   void FormActivate();
@@ -253,6 +266,15 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
+  // Reads the ".pvl" file and hands its lines to the device's parameter service; raises
+  // when the device has none or the file is missing or unreadable.
+  void ImportRawDataFile(TDevice* Device, const WideString& FileName);
+  // CommanderDrops.cpp: a parameter or variable dragged from a list onto the tree becomes
+  // a variable of the user-defined section under the mouse, of the item's own device.
+  bool MainTreeViewDragOver(QDropEvent* Event);
+  void MainTreeViewDragDrop(QDropEvent* Event);
+  // CommanderActions.cpp: of the files dropped on the window, one configuration file is opened.
+  void WMDropFiles(const QMimeData* Data);
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;

@@ -51,8 +51,16 @@ TPasswordDlg::TPasswordDlg(QWidget* Parent) : QDialog(Parent) {
 WideString TPasswordDlg::GetUserName() const { return FromQString(UserEdt->text()); }
 void TPasswordDlg::SetUserName(const WideString& Value) { UserEdt->setText(ToQString(Value)); }
 WideString TPasswordDlg::GetPassword() const { return FromQString(PasswordEdt->text()); }
-void TPasswordDlg::SetUserStringLength(int Length) { UserEdt->setMaxLength(Length); }
-void TPasswordDlg::SetPassStringLength(int Length) { PasswordEdt->setMaxLength(Length); }
+namespace {
+
+// 0 is no limit, as the callers mean it (in Qt it would empty the edit): Qt's default.
+constexpr int NoEditLimit = 32767;
+int EditLimit(int Length) { return Length > 0 ? Length : NoEditLimit; }
+
+}  // namespace
+
+void TPasswordDlg::SetUserStringLength(int Length) { UserEdt->setMaxLength(EditLimit(Length)); }
+void TPasswordDlg::SetPassStringLength(int Length) { PasswordEdt->setMaxLength(EditLimit(Length)); }
 
 void TPasswordDlg::SetCRCEditVisibility(bool Visible) {
   CRCEdt->setVisible(Visible);

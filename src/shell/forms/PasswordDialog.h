@@ -21,7 +21,7 @@ class TPasswordDlg : public QDialog {
   WideString GetUserName() const;
   void SetUserName(const WideString& Value);
   WideString GetPassword() const;
-  // The edits' maximum lengths.
+  // The edits' maximum lengths; 0 for none.
   void SetUserStringLength(int Length);
   void SetPassStringLength(int Length);
   // Shows or hides the checksum edit with its label.

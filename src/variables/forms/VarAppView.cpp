@@ -4,13 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -652,12 +650,7 @@ void TVarAppViewForm::StartVariableDrag() {
   BeginDrag = false;
   const TVarItem* var = SelectedVar();
   if (!var) return;
-  auto* mime = new QMimeData;
-  mime->setData(ParameterMimeType, QByteArray::number(var->FDeviceUPID));
-  mime->setText(AnsiToQString(var->FCaption));
-  auto* drag = new QDrag(ListView);
-  drag->setMimeData(mime);
-  drag->exec(Qt::CopyAction);
+  StartItemDrag(ListView, {true, var->Owner()->Device()->Name(), var->FDeviceUPID}, var->FCaption);
 }
 
 // ---- CSV ----

@@ -3,17 +3,22 @@
 // opened from its saved configuration, "Export" shows both drives, and Next in simple
 // mode reads the online drive's variables that were never read while the offline device
 // is left alone; "Export Raw Data" with Dec writes every parameter in decimal form and
-// keeps the choice.
+// keeps the choice. "Import Raw Data", shown once the user switched to SERVICE, takes the
+// password exactly and writes the chosen file's parameters to the drive.
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "ChildProgram.h"
+#include "DriveValues.h"
 #include "Launcher.h"
 #include "FileText.h"
 #include "Screenshots.h"
@@ -22,6 +27,8 @@
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
+#include "runtime/ProgramFolders.h"
+#include "shell/forms/PasswordDialog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -54,14 +61,20 @@ T* ShownModal() {
   return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-// Triggers the commander's action for the drive from the event loop, once it is enabled.
+// Triggers the commander's action for the drive from the event loop, once it is enabled;
+// the drive is chosen in the device selector as a user does, so the tree selects it.
 bool Trigger(const char* Name, const char* Device) {
   TTreeAppForm* commander = TheCommander();
   if (!commander) return false;
   const int index =
       commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
   if (index < 0) return false;
-  commander->DeviceCbo->setCurrentIndex(index);
+  if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) {
+    commander->DeviceCbo->setCurrentIndex(index);
+    emit commander->DeviceCbo->activated(index);
+    // The tree may follow only at its next update.
+    if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) return false;
+  }
   commander->ActionListUpdate();
   QAction* action = commander->Action(Name);
   if (!action->isEnabled()) return false;
@@ -156,6 +169,118 @@ int ExportThroughTheCommander() {
 TEST(ExportDialogs, ExportAndRawDataExportFromTheCommander) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ExportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+// The UDP port, which USER and SERVICE may write, to 9029 (2345h) in the import's hex lines.
+constexpr const char* ImportedPort =
+    "@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@StartData\r\n2001h,00002345h,000Fh,UDP "
+    "Port\r\n@EndData\r\n@EndObject\r\n\r\n";
+constexpr const char* WrongImportPassword =
+    "Wrong Password, you don't have the permission to import Raw Data! If you need this application then contact the "
+    "Vorlix Support";
+
+// Answers the import's password box with Text; false while it is not shown.
+bool AnswerPassword(const QString& Text) {
+  auto* box = ShownModal<QInputDialog>();
+  if (!box) return false;
+  if (box->windowTitle() != "Import Raw Data" ||
+      box->labelText() != "This is a dangerous function please enter the password")
+    return false;
+  KeepScreenshot(box, "ImportRawDataPassword");
+  box->setTextValue(Text);
+  box->accept();
+  return true;
+}
+
+// Types File's whole path into the open dialog and accepts it; Gone removes the file as
+// the dialog closes, as a file that another program deletes meanwhile. (A chosen file
+// would be named relative to the folder the dialog lists, which it reads later.)
+bool ChooseFile(TChildProgram& Run, const fs::path& File, bool Gone) {
+  auto* dialog = ShownModal<QFileDialog>();
+  if (!dialog) return false;
+  if (Gone) QObject::connect(dialog, &QDialog::accepted, [File] { fs::remove(File); });
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) Run.Finish(1);
+  name->setText(QString::fromStdString(File.string()));
+  static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, which checks the file
+  if (dialog->isVisible()) Run.Finish(2);
+  return true;
+}
+
+int ImportThroughTheCommander() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  fs::create_directory(dir.Path() / "import");
+  const fs::path file = dir.Path() / "import" / "port.pvl", gone = dir.Path() / "import" / "gone.pvl";
+  std::ofstream(file, std::ios::binary) << ImportedPort;
+  std::ofstream(gone, std::ios::binary) << ImportedPort;
+  const QString refused[] = {"kwq", " KwQ", "KwQ ", ""};
+  std::size_t tried = 0;
+  auto lastPoll = std::chrono::steady_clock::now();
+  const auto lastError = [&] { return run.Errors.empty() ? std::string() : run.Errors.back(); };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:  // a USER sees no import
+        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("SwitchUser", "Box1")) return;
+        if (TheCommander()->Action("ImportRawData_Act")->isVisible() || DriveValue(sim, 0x2001) == "45 23")
+          run.Finish(10);
+        ++run.Step;
+        return;
+      case 2: {
+        auto* dialog = ShownModal<TPasswordDlg>();
+        if (!dialog) return;
+        dialog->UserEdt->setText("service");
+        dialog->PasswordEdt->setText("service");
+        dialog->OKBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 3:  // the password box refuses another case, blanks and nothing
+        if (ShownModal<QDialog>()) return;
+        if (tried > 0 && lastError() != WrongImportPassword) run.Finish(30);
+        if (DeviceManager()->GetDevice("Box1")->GetUserPermission() != 7) run.Finish(31);
+        if (Trigger("ImportRawData_Act", "Box1")) ++run.Step;
+        return;
+      case 4:
+        if (!AnswerPassword(tried < std::size(refused) ? refused[tried] : "KwQ")) return;
+        run.Step = ++tried <= std::size(refused) ? 3 : 5;
+        return;
+      case 5:  // a file gone before it is read
+        if (ChooseFile(run, gone, true)) ++run.Step;
+        return;
+      case 6:
+        if (ShownModal<QDialog>()) return;
+        if (lastError() != "There is an Error by import raw data" || run.Errors.size() != std::size(refused) + 1)
+          run.Finish(60);
+        if (Trigger("ImportRawData_Act", "Box1")) ++run.Step;
+        return;
+      case 7:
+        if (AnswerPassword("KwQ")) ++run.Step;
+        return;
+      case 8:
+        if (ChooseFile(run, file, false)) ++run.Step;
+        return;
+      case 9:  // the drive holds the file's port; the folder is remembered
+        if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return;
+        lastPoll = std::chrono::steady_clock::now();
+        if (DriveValue(sim, 0x2001, true) != "45 23") return;
+        // The parameter service says when its write ended.
+        std::erase(run.Errors, "finish with import RawData");
+        run.Finish(run.Errors.size() == std::size(refused) + 1 &&
+                           OpenSaveConfigDir == PathToWide(dir.Path() / "import") + u"/"
+                       ? 0
+                       : 90);
+    }
+  });
+}
+
+TEST(ExportDialogs, ImportRawDataWithItsPassword) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ImportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
