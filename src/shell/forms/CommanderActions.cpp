@@ -35,6 +35,7 @@
 #include "shell/ShellLimits.h"
 #include "shell/forms/AboutBox.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/CompareParametersForm.h"
 #include "shell/forms/MainForm.h"
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
@@ -528,6 +529,7 @@ void TTreeAppForm::ConnectCommands() {
   });
   on("AcSave2", [this] { FSave(); });
   on("ExportRawDataAct", [this] { ExportRawDataActExecute(); });
+  on("Compare_Parameter1", [] { CompPar1().ShowM(); });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;
