@@ -64,6 +64,30 @@ TCompPar1::TCompPar1(QWidget* Parent) : QDialog(Parent) {
   setObjectName("CompPar1");
   setWindowTitle("Compare Parameters");
   setProperty("HelpKeyword", QStringLiteral("Compare Parameters"));
+  QWidget* top = TopPanel();
+  ListViewPanel = new QWidget(this);
+  ListViewPanel->setObjectName("ListViewPanel");
+  DiffListView1 = new TExpListView(ListViewPanel);
+  DiffListView1->setObjectName("DiffListView1");
+  DiffListView1->setRootIsDecorated(false);
+  DiffListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DiffListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  (new QVBoxLayout(ListViewPanel))->addWidget(DiffListView1);
+  ListViewPanel->layout()->setContentsMargins(0, 0, 0, 0);
+  FBottomPanel = BottomPanel();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(top);
+  layout->addWidget(ListViewPanel, 1);
+  layout->addWidget(FBottomPanel);
+  resize(900, 500);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ExecuteChange(); });
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ExecuteChange(); });
+  connect(Compare, &QPushButton::clicked, this, [this] { CompareClick(); });
+  connect(Save, &QPushButton::clicked, this, [this] { SaveClick(); });
+  connect(Close, &QPushButton::clicked, this, [this] { CloseClick(); });
+}
+
+QWidget* TCompPar1::TopPanel() {
   auto* top = new QWidget(this);
   ComboBox1 = new QComboBox(top);
   ComboBox1->setObjectName("ComboBox1");
@@ -82,43 +106,25 @@ TCompPar1::TCompPar1(QWidget* Parent) : QDialog(Parent) {
   grid->addWidget(new QLabel("Drive 2:", top), 1, 0);
   grid->addWidget(ComboBox2, 1, 1);
   QCheckBox* const ranges[] = {OSBox, MCBox, IntfBox, AppBox, SafetyBox};
-  for (int i = 0; i < static_cast<int>(std::size(ranges)); ++i)
-    grid->addWidget(ranges[i], i % 2, 2 + i / 2);
+  for (int i = 0; i < static_cast<int>(std::size(ranges)); ++i) grid->addWidget(ranges[i], i % 2, 2 + i / 2);
   grid->addWidget(WritableBox, 0, 6);
   grid->addWidget(RawDataCheckBox, 1, 6);
   grid->setColumnStretch(1, 1);
+  return top;
+}
 
-  ListViewPanel = new QWidget(this);
-  ListViewPanel->setObjectName("ListViewPanel");
-  DiffListView1 = new TExpListView(ListViewPanel);
-  DiffListView1->setObjectName("DiffListView1");
-  DiffListView1->setRootIsDecorated(false);
-  DiffListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DiffListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  (new QVBoxLayout(ListViewPanel))->addWidget(DiffListView1);
-  ListViewPanel->layout()->setContentsMargins(0, 0, 0, 0);
-
-  FBottomPanel = new QWidget(this);
-  FBottomPanel->setMinimumHeight(40);
-  Label3 = new QLabel(FBottomPanel);
+// The buttons sit where LayoutButtons puts them.
+QWidget* TCompPar1::BottomPanel() {
+  auto* bottom = new QWidget(this);
+  bottom->setMinimumHeight(40);
+  Label3 = new QLabel(bottom);
   Label3->setObjectName("Label3");
   Label3->hide();
-  Save = Button(FBottomPanel, "Save", "Save the List");
+  Save = Button(bottom, "Save", "Save the List");
   Save->hide();
-  Compare = Button(FBottomPanel, "Compare", "Compare");
-  Close = Button(FBottomPanel, "Close", "Close");
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(top);
-  layout->addWidget(ListViewPanel, 1);
-  layout->addWidget(FBottomPanel);
-  resize(900, 500);
-
-  connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ExecuteChange(); });
-  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ExecuteChange(); });
-  connect(Compare, &QPushButton::clicked, this, [this] { CompareClick(); });
-  connect(Save, &QPushButton::clicked, this, [this] { SaveClick(); });
-  connect(Close, &QPushButton::clicked, this, [this] { CloseClick(); });
+  Compare = Button(bottom, "Compare", "Compare");
+  Close = Button(bottom, "Close", "Close");
+  return bottom;
 }
 
 void TCompPar1::ShowM() {
@@ -148,7 +154,14 @@ void TCompPar1::ShowM() {
   exec();
 }
 
-TDevice* TCompPar1::Device(const QComboBox* Box) const { return static_cast<TDevice*>(Box->currentData().value<void*>()); }
+TDevice* TCompPar1::Device(const QComboBox* Box) const {
+  // Only a device the manager still holds: one may go while the window is open.
+  const void* chosen = Box->currentData().value<void*>();
+  TDeviceManager* manager = DeviceManager();
+  for (int i = 0; manager && i < manager->GetDeviceCount(); ++i)
+    if (manager->GetDeviceAtIndex(i) == chosen) return manager->GetDeviceAtIndex(i);
+  return nullptr;
+}
 
 void TCompPar1::ExecuteChange() {
   TDevice* device1 = Device(ComboBox1);

@@ -53,6 +53,8 @@ class TCompPar1 : public QDialog {
   void closeEvent(QCloseEvent* Event) override;
 
  private:
+  QWidget* TopPanel();
+  QWidget* BottomPanel();
   TDevice* Device(const QComboBox* Box) const;
   // The device lists and range boxes for the two chosen devices.
   void ExecuteChange();
