@@ -1,6 +1,7 @@
 // Message formatting; see Format.h.
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -55,6 +56,19 @@ std::string IntText(const FormatArg& a, const Spec& spec) {
   return digits;
 }
 
+// "%e": the precision counts every significant digit, one of them before the point;
+// then "E", the exponent's sign and at least three digits ("%.5e" of 1 is 1.0000E+000).
+std::string ExponentText(double d, int Precision) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, std::max(Precision, 1) - 1);
+  const std::string text(buf, r.ptr);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;  // inf, nan
+  std::string exponent = text.substr(e + 2);
+  if (exponent.size() < 3) exponent.insert(0, 3 - exponent.size(), '0');
+  return text.substr(0, e) + "E" + text[e + 1] + exponent;
+}
+
 std::string FloatText(const FormatArg& a, const Spec& spec) {
   const double d = AsDouble(a);
   char buf[400];
@@ -64,9 +78,7 @@ std::string FloatText(const FormatArg& a, const Spec& spec) {
       r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, spec.precision < 0 ? 2 : spec.precision);
       break;
     case 'e':
-      r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific,
-                        spec.precision < 0 ? 15 : spec.precision);
-      break;
+      return ExponentText(d, spec.precision < 0 ? 15 : spec.precision);
     default:
       r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, spec.precision < 0 ? 15 : spec.precision);
   }

@@ -195,6 +195,24 @@ TEST_F(DriveSimTest, ParametersByUpid) {
   EXPECT_EQ(Executor()->Request(*link, Bytes({0x01})).Answer.substr(0, 2), Bytes({0x01, 0x00}));
 }
 
+// A firmware without some UPIDs: a sample parameter, a password and one the command line
+// adds answer C0 to reads, list reads and writes alike; their neighbours stay.
+TEST_F(DriveSimTest, FirmwareWithoutParameters) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x1234,2,15,7", "--no-parameter=0x1000",
+                           "--no-parameter=3264", "--no-parameter=0x1234"});
+  const TStep steps[] = {
+      {Bytes({0x88, 0x00, 0x00, 0x10}), Bytes({0x88, 0xC0})},
+      {Bytes({0x88, 0x00, 0xC0, 0x0C}), Bytes({0x88, 0xC0})},
+      {Bytes({0x88, 0x00, 0x34, 0x12}), Bytes({0x88, 0xC0})},
+      {Bytes({0x89, 0x02, 0x00, 0x10, 0x05, 0x00}), Bytes({0x89, 0xC0})},
+      {Bytes({0x88, 0x11, 0x01, 0x10, 0x00, 0x10}), Bytes({0x88, 0xC0})},
+      {Bytes({0x88, 0x11, 0x01, 0x10}), Bytes({0x88, 0x00, 0xA0, 0x86, 0x01, 0x00})},
+  };
+  TTalkDevice* link = LinkTo(sim);
+  for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
+  EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--no-parameter=0x10000"}), std::runtime_error);
+}
+
 // The parameter table's memories, and the controls that play the drive's side: a value
 // changed by the drive (status bit 6, named by the next poll), a poll the drive cannot
 // answer, reads that fail, the firmware stopped.

@@ -91,6 +91,11 @@ TEST(Format, Placeholders) {
   EXPECT_EQ(Format("%x", -1), "FFFFFFFFFFFFFFFF");
   EXPECT_EQ(Format("%s", std::u16string(u"\u00E4")), "\xC3\xA4");
   EXPECT_EQ(Format("%5d|%-3s|", 42, "a"), "   42|a  |");
+  // "%e" counts significant digits and writes at least three exponent digits.
+  EXPECT_EQ(Format("%10.5e", 1.0), "1.0000E+000");
+  EXPECT_EQ(Format("%10.5e", -0.0025), "-2.5000E-003");
+  EXPECT_EQ(Format("%12.3e", 123456.0), "   1.23E+005");
+  EXPECT_EQ(Format("%.2e", 1e300), "1.0E+300");
   EXPECT_EQ(Format("100%% %f", 1.5), "100% 1.50");
 }
 

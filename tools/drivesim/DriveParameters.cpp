@@ -51,13 +51,15 @@ TDriveParameters::TDriveParameters(const TOptions& Options)
   items.insert(items.end(), Options.ExtraParameters.begin(), Options.ExtraParameters.end());
   for (const TImageParameter& p : items)
     FItems[p.UPID] = {p.Size, p.AddrUsage, p.Text, p.Default.value_or(p.Stored), p.Stored, p.Working};
-  if (!Options.PasswordParameters) return;
   const auto password = [this](std::uint16_t UPID, std::string Text) {
     Text.resize(16, '\0');
     FItems[UPID] = {16, UsageRomRead | UsageRomWrite | UsageRamRead | UsageRamWrite, true, Text, Text, Text};
   };
-  password(0x0CC0, Options.UserPassword);
-  password(0x0CC5, Options.ServicePassword);
+  if (Options.PasswordParameters) {
+    password(0x0CC0, Options.UserPassword);
+    password(0x0CC5, Options.ServicePassword);
+  }
+  for (std::uint16_t upid : Options.MissingParameters) FItems.erase(upid);
 }
 
 std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {

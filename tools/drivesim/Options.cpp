@@ -79,6 +79,9 @@ Parameters (get 88 modes 00 stored, 01 working, 13 changed UPIDs; set 89 modes 0
                                (both: a UPID the firmware has already, such as the
                                drive's name 1000 or the module identity 6338 to 6341,
                                gets this entry in place of its own)
+  --no-parameter=UPID          a firmware without that parameter: its reads and writes
+                               answer C0 as for any unknown UPID, whatever
+                               the options above add
   --variables=FIRST,COUNT,SIZE COUNT drive variables of SIZE bytes (1-8) from UPID
                                FIRST on, working memory only, each holding its UPID x 3
   --fail-reads=UPID:N          the next N reads of the UPID answer 80 (0: none); a list
@@ -436,6 +439,10 @@ TOptions ParseOptions(int argc, char** argv) {
        [&](const std::string& v) {
          if (!ParseParameter(v, false, o.ExtraParameters.emplace_back()))
            throw std::invalid_argument("bad value for --parameter: " + v);
+       }},
+      {"no-parameter",
+       [&](const std::string& v) {
+         o.MissingParameters.push_back(static_cast<std::uint16_t>(Number("no-parameter", v, 0xFFFF)));
        }},
       {"variables",
        [&](const std::string& v) {

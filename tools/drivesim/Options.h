@@ -159,6 +159,8 @@ struct TOptions {
   std::vector<TInfoNode> ExtraNodes;
   // Parameters beside the sample firmware's (a UPID given again replaces its entry).
   std::vector<TImageParameter> ExtraParameters;
+  // UPIDs the firmware lacks, whatever the entries above say.
+  std::vector<std::uint16_t> MissingParameters;
   // Drive variables: values in the working memory only, read in lists (88 12).
   std::vector<TImageParameter> Variables;
   TDriveState State;

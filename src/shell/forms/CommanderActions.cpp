@@ -40,6 +40,7 @@
 #include "shell/ShellLimits.h"
 #include "shell/forms/AboutBox.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/CompareParametersForm.h"
 #include "shell/forms/MainForm.h"
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
@@ -612,6 +613,7 @@ void TTreeAppForm::ConnectCommands() {
   on("ExportRawDataAct", [this] { ExportRawDataActExecute(); });
   on("ImportRawData_Act", [this] { ImportRawData_ActExecute(); });
   on("SwitchUser", [this] { SwitchUserExecute(); });
+  on("Compare_Parameter1", [] { CompPar1().ShowM(); });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;

@@ -77,6 +77,7 @@
 #include "shell/UpdateChecks.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
 #include "logs/forms/EventLogView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
@@ -719,6 +720,7 @@ void TMainForm::FormDestroy() {
     FreeSaveConfDlgForm();
     SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();
+    FreeCompPar1();
     RemoveLogViews();
     FreePropertyInspector();
     InstallDebugManager(nullptr);

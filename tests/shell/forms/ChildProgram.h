@@ -102,9 +102,9 @@ class TChildProgram {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });
   }
 
-  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 on Port, GUEST; false while
-  // it is not shown.
-  bool FillDialog(std::uint16_t Port) {
+  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 on Port, GUEST or another
+  // user; false while it is not shown.
+  bool FillDialog(std::uint16_t Port, const char* User = "GUEST", const char* Password = "") {
     TDeviceLoginDialog* dialog = Form.DeviceLoginDialog.get();
     if (!dialog->isVisible()) return false;
     dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
@@ -112,7 +112,8 @@ class TChildProgram {
     dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(0x7F000001);
     dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
     dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
-    dialog->findChild<QLineEdit*>("UserEdt")->setText("GUEST");
+    dialog->findChild<QLineEdit*>("UserEdt")->setText(User);
+    dialog->findChild<QLineEdit*>("PasswordEdt")->setText(Password);
     dialog->findChild<QPushButton*>("OKBtn")->click();
     return true;
   }
