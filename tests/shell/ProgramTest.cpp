@@ -126,12 +126,16 @@ TEST_F(ProgramTest, AScriptRunEndsCleanly) {
 // The classes that reach the wire in the whole program: the drive's rate query as raw
 // serial bytes on its pseudo-terminal, and a login datagram to its UDP address.
 TEST_F(ProgramTest, ScriptsTalkRawSerialAndUdp) {
-  drivesim::TDriveSim sim({"--pty", "--udp4=127.0.57.5:20000"});
+  // The script's UDP port talks to a drive's port 20000: a loopback address of this test
+  // run's own keeps runs side by side apart.
+  const unsigned pid = static_cast<unsigned>(getpid());
+  const unsigned c = (pid >> 8) % 254 + 1, d = pid % 254 + 1;
+  drivesim::TDriveSim sim({"--pty", "--udp4=127.57." + std::to_string(c) + "." + std::to_string(d) + ":20000"});
   const std::string script =
       "[B\r\n"
       "  /c Comm def '" + sim.Ptys()[0] + "' 115200 c.Open /b 16 c.CreateBuffer def '@A5@02@0F@0F@00' c.SendString\r\n"
       "  b 5000 7 c.WaitForCount c.GetExpired not b 1 2 c.CopyBuffer '@A5@04' eq and c.Close\r\n"
-      "  /e ETHComPort def e.Open " + std::to_string((127LL << 24) + (57 << 8) + 5) + " 0 '@01' e.SendData\r\n"
+      "  /e ETHComPort def e.Open " + std::to_string((127LL << 24) + (57 << 16) + (c << 8) + d) + " 0 '@01' e.SendData\r\n"
       "  5000 e.WaitResponse e.GetExpired not and e.GetDataStr 0 2 getsubstr '@01@00' eq and e.Close\r\n"
       "  [B 42] [B 1] ifelse\r\n"
       "]\r\n";
