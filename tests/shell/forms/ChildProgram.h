@@ -2,7 +2,9 @@
 // staged data whose drives (drivesim) already run, and the steps that drive it.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,6 +69,28 @@ inline TTreeAppForm* TheCommander() {
   return nullptr;
 }
 
+// The modal dialog of that class shown now, none without one.
+template <class T>
+T* ShownModal() {
+  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+  return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Triggers the commander's action for the drive from the event loop, once it is enabled.
+inline bool Trigger(const char* Name, const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  const int index =
+      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
+  if (index < 0) return false;
+  commander->DeviceCbo->setCurrentIndex(index);
+  commander->ActionListUpdate();
+  QAction* action = commander->Action(Name);
+  if (!action->isEnabled()) return false;
+  QTimer::singleShot(0, action, &QAction::trigger);
+  return true;
+}
+
 inline bool Shows(const TMainForm& Form, const char* Text) {
   return Form.LoginInfoForm->Memo1->toPlainText().contains(QString::fromUtf8(Text));
 }
@@ -102,9 +126,9 @@ class TChildProgram {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });
   }
 
-  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 on Port, GUEST; false while
-  // it is not shown.
-  bool FillDialog(std::uint16_t Port) {
+  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 on Port, the user (GUEST
+  // unless named); false while it is not shown.
+  bool FillDialog(std::uint16_t Port, const char* User = "GUEST") {
     TDeviceLoginDialog* dialog = Form.DeviceLoginDialog.get();
     if (!dialog->isVisible()) return false;
     dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
@@ -112,7 +136,7 @@ class TChildProgram {
     dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(0x7F000001);
     dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
     dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
-    dialog->findChild<QLineEdit*>("UserEdt")->setText("GUEST");
+    dialog->findChild<QLineEdit*>("UserEdt")->setText(User);
     dialog->findChild<QPushButton*>("OKBtn")->click();
     return true;
   }

@@ -48,27 +48,6 @@ int UnreadVariables(const char* Device) {
   return unread;
 }
 
-template <class T>
-T* ShownModal() {
-  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
-  return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-// Triggers the commander's action for the drive from the event loop, once it is enabled.
-bool Trigger(const char* Name, const char* Device) {
-  TTreeAppForm* commander = TheCommander();
-  if (!commander) return false;
-  const int index =
-      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
-  if (index < 0) return false;
-  commander->DeviceCbo->setCurrentIndex(index);
-  commander->ActionListUpdate();
-  QAction* action = commander->Action(Name);
-  if (!action->isEnabled()) return false;
-  QTimer::singleShot(0, action, &QAction::trigger);
-  return true;
-}
-
 int ExportThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
