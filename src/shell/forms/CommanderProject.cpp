@@ -30,7 +30,6 @@ WideString FolderOf(const WideString& File) { return File.substr(0, File.find_la
 }  // namespace
 
 void TTreeAppForm::ConnectProjectCommands() {
-  FProjectSave = std::make_unique<TProjectSave>(this);
   Wire("AcOpen2", [this] {
     // A file that cannot be read ends the command with its reason.
     try {
@@ -40,6 +39,11 @@ void TTreeAppForm::ConnectProjectCommands() {
     }
   });
   Wire("AcSave2", [this] { AcSave2Execute(); });
+}
+
+TProjectSave& TTreeAppForm::ProjectSave() {
+  if (!FProjectSave) FProjectSave = std::make_unique<TProjectSave>(this);
+  return *FProjectSave;
 }
 
 // ---- Import ----
@@ -98,16 +102,16 @@ int TTreeAppForm::FSave() {
 bool TTreeAppForm::StartProjectSave() {
   std::vector<AnsiString> names;
   for (const TDeviceListEntry& entry : DeviceList) names.push_back(entry.Name);
-  if (FProjectSave->Start(std::move(names), FIntNameList, FFileName)) return true;
+  if (ProjectSave().Start(std::move(names), FIntNameList, FFileName)) return true;
   ShowMessage(AnsiToWide(Format("An export is running: '%s' is written first. Export again once it has ended.",
-                                FProjectSave->FileName())));
+                                ProjectSave().FileName())));
   return false;
 }
 
 void TTreeAppForm::AcSave2Execute() {
   if (!FStatusClient.GetConnected()) return;
   // A second export would work on the lists of the running one: it waits for its end.
-  if (FProjectSave->Running()) {
+  if (ProjectSave().Running()) {
     StartProjectSave();
     return;
   }
@@ -128,7 +132,7 @@ void TTreeAppForm::AcSave2Execute() {
 }
 
 bool TTreeAppForm::SaveAll(const AnsiString& FileName) {
-  if (FProjectSave->Running()) return StartProjectSave();
+  if (ProjectSave().Running()) return StartProjectSave();
   FSaveAllFlag = true;
   FillDeviceList();
   FFileName = FileName;

@@ -155,7 +155,9 @@ class TTreeAppForm : public QMainWindow {
   AnsiString FFileName;      // the file of the export started last
   AnsiString FFileNameOnly;  // its name as the drives are given it
   TRef<TSLDictionary> FProjDataDict;  // the file an import read
-  TProjectSave& ProjectSave() const { return *FProjectSave; }
+  // The save state machine, made at the first export: its task would take a turn of the
+  // scheduler from every new window.
+  TProjectSave& ProjectSave();
   // "Export Raw Data": what the user chooses in the raw-data dialog. Writing the file is
   // not part of the program yet.
   void ExportRawDataActExecute();

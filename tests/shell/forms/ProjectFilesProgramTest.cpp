@@ -2,7 +2,8 @@
 // drive's project is exported (the automatic login's drive unticked in the save dialog),
 // named in the drive by the first 32 characters of its 40-character file name, and
 // imported offline through the open-project dialog into a new offline device with the
-// drive's values; "Save All" of a drive that stops answering ends without a file and
+// drive's values; one drive's configuration is imported by the user's level, a corrupt
+// file refused; "Save All" of a drive that stops answering ends without a file and
 // refuses a second export meanwhile.
 #include <QFileDialog>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "ChildProgram.h"
@@ -49,6 +51,16 @@ bool ContainerOfTheDrive(const fs::path& File) {
   const auto* configInfo = config ? As<TSLDictionary>(config->FindObjectAnsi("Info")) : nullptr;
   return configInfo && configInfo->GetStrWithName(u"Port") == u"ETH 127.0.0.1" &&
          configInfo->GetStrWithName(u"Type") == u"Vorlix configuration";
+}
+
+// Chooses File in the open dialog shown, typed into its name box (the folder's model
+// loads on its own time); false while none is shown.
+bool ChooseFile(const fs::path& File) {
+  auto* files = ShownModal<QFileDialog>();
+  if (!files) return false;
+  files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File.string()));
+  static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
+  return true;
 }
 
 int ExportAndImportAProject() {
@@ -111,15 +123,9 @@ int ExportAndImportAProject() {
         if (!Logged(udp, "value 02D0 stored: " + SpacedHex(shortName))) return;
         if (Trigger("AcOpen2", "BOX2")) ++run.Step;
         return;
-      case 8: {  // the project chosen in the open dialog
-        auto* files = ShownModal<QFileDialog>();
-        if (!files) return;
-        // Typed into the name box, as the model of the folder loads on its own time.
-        files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(project.string()));
-        static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
-        ++run.Step;
+      case 8:  // the project chosen in the open dialog
+        if (ChooseFile(project)) ++run.Step;
         return;
-      }
       case 9: {  // one row, from the drive's port; opened offline
         TOpenprojectconfig* dialog = form.Openprojectconfig.get();
         if (!dialog->isVisible() || dialog->ItemList.size() != 1) return;
@@ -188,6 +194,96 @@ int SaveAllOfASilentDrive() {
   });
 }
 
+// "Import..." of one drive's configuration: loaded whole into a GUEST's drive, as the user
+// allows into a USER's; a file that is no configuration says so. A cancelled "Export..."
+// starts nothing.
+int ImportASingleConfiguration() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim udp({"--udp4", "--running=0"});
+  TChildProgram run(home, dir, program);
+  TMainForm& form = run.Form;
+  const fs::path single = dir.Path() / "single.vxc2";
+  const fs::path broken = dir.Path() / "broken.vxc2";
+  {
+    std::ofstream(broken) << "[D /Info [D /Type 'Vorlix project' ";
+  }
+  int saved = 0;
+  bool exportAsked = false;
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    exportAsked = true;
+    return std::u16string();
+  });
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || form.MainState != stReady) return;
+        ModuleServiceOf("Box1")->SaveAllWithFeedback(single.string(), [&](TDevice*, bool) { ++saved; });
+        ++run.Step;
+        return;
+      case 2:
+        if (saved == 1 && Trigger("AcOpen2", "Box1")) ++run.Step;
+        return;
+      case 3:
+        if (ChooseFile(broken)) ++run.Step;
+        return;
+      case 4:
+        if (std::find(run.Errors.begin(), run.Errors.end(), "File corrupted!") == run.Errors.end()) return;
+        if (ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle) run.Finish(40);
+        if (Trigger("AcOpen2", "Box1")) ++run.Step;
+        return;
+      case 5:
+        if (ChooseFile(single)) ++run.Step;
+        return;
+      case 6: {  // the USER's drive loads as the user allows
+        TModuleService* module = ModuleServiceOf("Box1");
+        if (module->ExecuteCommand() != ecLoad) return;
+        if (module->LoadAllFlag || module->FileName() != single.string() || form.FTempFileName != single.string())
+          run.Finish(60);
+        ++run.Step;
+        return;
+      }
+      case 7:
+        if (ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 8:
+        if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
+        return;
+      case 9:
+        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (Trigger("AcOpen2", "BOX2")) ++run.Step;
+        return;
+      case 10:
+        if (ChooseFile(single)) ++run.Step;
+        return;
+      case 11:  // the GUEST's drive loads every item
+        if (ModuleServiceOf("BOX2")->ExecuteCommand() != ecLoad) return;
+        if (!ModuleServiceOf("BOX2")->LoadAllFlag) run.Finish(110);
+        ++run.Step;
+        return;
+      case 12:
+        if (ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (Trigger("AcSave2", "BOX2")) ++run.Step;
+        return;
+      case 13: {
+        auto* dialog = ShownModal<TSaveConfDlgForm>();
+        if (!dialog) return;
+        dialog->CancelBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 14:
+        if (ShownModal<QDialog>()) return;
+        if (exportAsked || TheCommander()->ProjectSave().Running()) run.Finish(140);
+        run.Finish(0);
+    }
+  });
+}
+
 TEST(ProjectFiles, ExportedFromADriveAndImportedOffline) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ExportAndImportAProject()), ::testing::ExitedWithCode(0), "");
@@ -199,3 +295,8 @@ TEST(ProjectFiles, SaveAllOfADriveThatStopsAnsweringWritesNothing) {
 }
 
 }  // namespace
+
+TEST(ProjectFiles, ImportsASingleConfigurationByTheUsersLevel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ImportASingleConfiguration()), ::testing::ExitedWithCode(0), "");
+}
