@@ -60,12 +60,6 @@ TRef<TSLDictionary> BuildProjectContainer(const std::vector<TDevice*>& Devices) 
   return container;
 }
 
-AnsiString ProjectFileNameOnly(const AnsiString& Path) {
-  const std::size_t slash = Path.find_last_of("\\/");
-  const AnsiString name = slash == AnsiString::npos ? Path : Path.substr(slash + 1);
-  return name.substr(0, ProjectFileNameChars);
-}
-
 // ---- The file name in the drives ----
 
 void TProjectNameWrite::Start(std::vector<AnsiString> DeviceNames, AnsiString FileNameOnly) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/DataInterface.h"
+#include "devices/ProjectFileName.h"
 #include "parameters/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
 #include "sl/values/Dictionary.h"
@@ -21,9 +22,6 @@ namespace vt {
 class TDevice;
 
 inline constexpr char ProjectType[] = "Vorlix project";
-// The drive parameter that names the project file, and the characters of the name it holds.
-inline constexpr std::int32_t ProjectFileUPID = 720;
-inline constexpr std::size_t ProjectFileNameChars = 32;
 
 // The file's top dictionary through the storage manager. Raises "File with name <name>
 // doesn't exist!" and, for a file that cannot be read as a dictionary, "File corrupted!".
@@ -38,8 +36,6 @@ TIntNameList ProjectInterfaceKeys(const std::vector<TDevice*>& Devices);
 // The container of the devices' configurations (their last saved dictionaries); a
 // device without one, or whose "Items" is missing or empty, is left out.
 TRef<TSLDictionary> BuildProjectContainer(const std::vector<TDevice*>& Devices);
-// The file's name without folder, cut to what the drive's parameter holds.
-AnsiString ProjectFileNameOnly(const AnsiString& Path);
 
 // Names the project file in each drive in turn. A drive that is gone ends the walk with
 // "Error: Device not found." (the first) or "Error: Device not found" (a later one), a

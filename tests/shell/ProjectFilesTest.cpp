@@ -1,5 +1,5 @@
-// Project containers: what counts as one, the reading errors, the container built from
-// the devices' saved configurations and the file name as the drives hold it.
+// Project containers: what counts as one, the reading errors and the container built
+// from the devices' saved configurations.
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -61,13 +61,6 @@ TEST_F(ProjectContainer, DevicesWithoutSavedItemsAreLeftOut) {
                                              "[D /Info [D /Port 'COM4' ] /Items [A [D ] ] ] ] ]")
                                             .get()));
   FreeDeviceManager();
-}
-
-TEST_F(ProjectContainer, TheDrivesHoldTheFileNameWithoutFolderUpTo32Characters) {
-  EXPECT_EQ(ProjectFileNameOnly("/home/user/Configurations/ProjectOfTwoDrivesSavedForTheTest01.vxc2"),
-            "ProjectOfTwoDrivesSavedForTheTes");
-  EXPECT_EQ(ProjectFileNameOnly("C:\\Configs\\line.vxc2"), "line.vxc2");
-  EXPECT_EQ(ProjectFileNameOnly("plain.vxc2"), "plain.vxc2");
 }
 
 }  // namespace

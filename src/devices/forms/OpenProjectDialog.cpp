@@ -15,6 +15,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "devices/ProjectFileName.h"
 #include "devices/services/ModuleService.h"
 #include "parameters/ParameterTextWrite.h"
 #include "platform/Dialogs.h"
@@ -46,9 +47,6 @@ constexpr int HelpHeight = 120;
 constexpr int RowPixels = 25;
 constexpr int ArrowWidth = 48, ArrowHeight = 20;
 constexpr int StateImageSize = 18;
-
-// The drive parameter that names the project a configuration was loaded from.
-constexpr std::int32_t ProjectFileUPID = 720;
 
 const char* const ArrowImageNames[] = {"204_start_180", "217_Green_tirangle_180", "216_OpenProject_X_180",
                                        "115_yellow_err_triangle_180"};
@@ -536,9 +534,7 @@ void TOpenprojectconfig::Finish() {
 // ---- The project's file name in the drive ----
 
 void TOpenprojectconfig::StartWriteConfigPar() {
-  const WideString file = AnsiToWide(ApplicationState().ProjectFileName);
-  const std::size_t slash = file.find_last_of(u"\\/");
-  FFileNameOnly = WideToAnsi(slash == WideString::npos ? file : file.substr(slash + 1));
+  FFileNameOnly = ProjectFileNameOnly(ApplicationState().ProjectFileName);
   if (!FNameWrite.Start(*FDevice, ProjectFileUPID, FFileNameOnly, [this] { WriteConfigParEnd(); })) {
     ShowMessage(u"Error: ParameterService not found.");
     WriteConfigParEnd();

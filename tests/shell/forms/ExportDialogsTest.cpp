@@ -56,8 +56,10 @@ int ExportThroughTheCommander() {
   TMainForm& form = run.Form;
   const std::string saved = (dir.Path() / "drive.vxc2").string();
   const fs::path parameters = dir.Path() / "parameters.pvl";
-  SetSaveDialogHandler(
-      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(parameters); });
+  // The project file of "Export" is not chosen: the dialog's choice stays in the drives.
+  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string&, const std::u16string&) {
+    return Filter.find(u"vxc2") == std::u16string::npos ? PathToWide(parameters) : std::u16string();
+  });
   int ended = 0;
   int offlineUnread = 0;
   const TConfigFeedback feedback = [&](TDevice*, bool) { ++ended; };

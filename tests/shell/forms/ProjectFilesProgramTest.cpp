@@ -20,6 +20,7 @@
 #include "Screenshots.h"
 #include "TestUtil.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "devices/ImportWarnings.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "runtime/Translations.h"
 #include "shell/ProjectFiles.h"
@@ -200,7 +201,8 @@ int SaveAllOfASilentDrive() {
 int ImportASingleConfiguration() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  // Drives that stand: a load asks nothing.
+  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
   drivesim::TDriveSim udp({"--udp4", "--running=0"});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
@@ -237,48 +239,41 @@ int ImportASingleConfiguration() {
       case 5:
         if (ChooseFile(single)) ++run.Step;
         return;
-      case 6: {  // the USER's drive loads as the user allows
+      case 6: {  // the USER's drive has loaded the file as the user allows
         TModuleService* module = ModuleServiceOf("Box1");
-        if (module->ExecuteCommand() != ecLoad) return;
-        if (module->LoadAllFlag || module->FileName() != single.string() || form.FTempFileName != single.string())
+        // A load that ended has named its import log.
+        if (module->ExecuteCommand() != ecIdle || ImportWarnings().FileName().empty()) return;
+        if (module->LoadAllFlag || module->FileName() != single.string() || form.FTempFileName != single.string() ||
+            std::find(run.Errors.begin(), run.Errors.end(), "Error by configuration download!") != run.Errors.end())
           run.Finish(60);
+        run.Login();
         ++run.Step;
         return;
       }
       case 7:
-        if (ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 8:
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
-      case 9:
+      case 8:
         if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcOpen2", "BOX2")) ++run.Step;
         return;
-      case 10:
+      case 9:
         if (ChooseFile(single)) ++run.Step;
         return;
-      case 11:  // the GUEST's drive loads every item
-        if (ModuleServiceOf("BOX2")->ExecuteCommand() != ecLoad) return;
-        if (!ModuleServiceOf("BOX2")->LoadAllFlag) run.Finish(110);
-        ++run.Step;
-        return;
-      case 12:
-        if (ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+      case 10:  // the GUEST's drive loads every item
+        if (!ModuleServiceOf("BOX2")->LoadAllFlag || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcSave2", "BOX2")) ++run.Step;
         return;
-      case 13: {
+      case 11: {
         auto* dialog = ShownModal<TSaveConfDlgForm>();
         if (!dialog) return;
         dialog->CancelBtn->click();
         ++run.Step;
         return;
       }
-      case 14:
+      case 12:
         if (ShownModal<QDialog>()) return;
-        if (exportAsked || TheCommander()->ProjectSave().Running()) run.Finish(140);
+        if (exportAsked || TheCommander()->ProjectSave().Running()) run.Finish(120);
         run.Finish(0);
     }
   });
