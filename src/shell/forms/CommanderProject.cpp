@@ -24,6 +24,12 @@ constexpr char16_t ImportFilter[] = u"Configuration (*.vxc2)|*.vxc2|All files (*
 constexpr char16_t ExportFilter[] = u"Configuration (*.vxc2)|*.vxc2";
 constexpr char16_t ConfigExtension[] = u"vxc2";
 
+std::vector<AnsiString> NamesOf(const std::vector<TTreeAppForm::TDeviceListEntry>& List) {
+  std::vector<AnsiString> names;
+  for (const TTreeAppForm::TDeviceListEntry& entry : List) names.push_back(entry.Name);
+  return names;
+}
+
 // The folder of a chosen file, as the next file dialog opens it.
 WideString FolderOf(const WideString& File) { return File.substr(0, File.find_last_of(u"\\/") + 1); }
 
@@ -99,22 +105,21 @@ int TTreeAppForm::FSave() {
   return 1;
 }
 
-bool TTreeAppForm::StartProjectSave() {
-  std::vector<AnsiString> names;
-  for (const TDeviceListEntry& entry : DeviceList) names.push_back(entry.Name);
-  if (ProjectSave().Start(std::move(names), FIntNameList, FFileName)) return true;
+bool TTreeAppForm::ExportRunning() {
+  if (!ProjectSave().Running()) return false;
   ShowMessage(AnsiToWide(Format("An export is running: '%s' is written first. Export again once it has ended.",
                                 ProjectSave().FileName())));
-  return false;
+  return true;
+}
+
+bool TTreeAppForm::StartProjectSave() {
+  return !ExportRunning() && ProjectSave().Start(NamesOf(DeviceList), FIntNameList, FFileName);
 }
 
 void TTreeAppForm::AcSave2Execute() {
   if (!FStatusClient.GetConnected()) return;
   // A second export would work on the lists of the running one: it waits for its end.
-  if (ProjectSave().Running()) {
-    StartProjectSave();
-    return;
-  }
+  if (ExportRunning()) return;
   FSaveAllFlag = false;
   FillDeviceList();
   for (const TDeviceListEntry& entry : DeviceList)
@@ -126,13 +131,11 @@ void TTreeAppForm::AcSave2Execute() {
   if (!StartProjectSave()) return;
   OpenSaveConfigDir = FolderOf(file);
   FFileNameOnly = ProjectFileNameOnly(FFileName);
-  std::vector<AnsiString> names;
-  for (const TDeviceListEntry& entry : DeviceList) names.push_back(entry.Name);
-  FNameWrite.Start(std::move(names), FFileNameOnly);
+  FNameWrite.Start(NamesOf(DeviceList), FFileNameOnly);
 }
 
 bool TTreeAppForm::SaveAll(const AnsiString& FileName) {
-  if (ProjectSave().Running()) return StartProjectSave();
+  if (ExportRunning()) return false;
   FSaveAllFlag = true;
   FillDeviceList();
   FFileName = FileName;

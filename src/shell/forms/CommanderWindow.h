@@ -263,6 +263,8 @@ class TTreeAppForm : public QMainWindow {
   void ConnectErrorDocuments();
   // CommanderProject.cpp
   void ConnectProjectCommands();
+  // Whether an export runs, which the user is then told.
+  bool ExportRunning();
   // Starts the save of DeviceList into FFileName; false, with a message, while one runs.
   bool StartProjectSave();
   // A single configuration's load has ended.
