@@ -80,4 +80,8 @@ inline constexpr std::int64_t ScanServerStopWaitMs = 300;
 // The IPv6 all-nodes address the scan asks on its link.
 inline constexpr char ScanMulticastAddress[] = "FF02::1";
 
+// A project export gives each drive's module service this long to save its configuration
+// (an online drive reads its unread variables first) before it ends without a file.
+inline constexpr std::int64_t ProjectSaveTimeoutMs = 300000;
+
 }  // namespace vt

@@ -15,10 +15,9 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "devices/ProjectFileName.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/ParameterTextWrite.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
@@ -26,7 +25,6 @@
 #include "runtime/DebugLog.h"
 #include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
-#include "runtime/Services.h"
 #include "runtime/Translations.h"
 #include "sl/values/Arrays.h"
 #include "ui/ScaleResult.h"
@@ -49,9 +47,6 @@ constexpr int HelpHeight = 120;
 constexpr int RowPixels = 25;
 constexpr int ArrowWidth = 48, ArrowHeight = 20;
 constexpr int StateImageSize = 18;
-
-// The drive parameter that names the project a configuration was loaded from.
-constexpr std::int32_t ProjectFileUPID = 720;
 
 const char* const ArrowImageNames[] = {"204_start_180", "217_Green_tirangle_180", "216_OpenProject_X_180",
                                        "115_yellow_err_triangle_180"};
@@ -262,6 +257,17 @@ void TOpenprojectconfig::done(int Result) {
   QDialog::done(Result);
 }
 
+void TOpenprojectconfig::SetProject(TSLDictionary& Container) {
+  auto* items = As<TSLArray>(Container.FindObjectAnsi("Items"));
+  if (!items) return;
+  ConfigList.clear();
+  for (int i = 0; i < items->GetCount(); ++i) {
+    auto* config = As<TSLDictionary>(items->GetObjAtIndex(i));
+    if (config && As<TSLDictionary>(config->FindObjectAnsi("Info")))
+      ConfigList.push_back(std::make_unique<TConfigObject>(config));
+  }
+}
+
 void TOpenprojectconfig::SetSelDevice(TDevice* ADevice) {
   SelectedDevice = ADevice;
   VarService = ADevice && ADevice->ServiceExists("VariableService") ? ADevice->GetService("VariableService") : nullptr;
@@ -441,7 +447,6 @@ void TOpenprojectconfig::OpenConfigStateMachine() {
     case stWaituntilLoad: return WaitUntilLoadStep();
     case stWaituntilParWriten:
       if (!FParWritenFinishedFlag) return;
-      FParameterServClient.reset();
       NextRow();
       break;
     case stIdle:
@@ -459,8 +464,8 @@ void TOpenprojectconfig::TempDeviceStep() {
     ++DeviceIndex;
     return;
   }
+  if (target == TargetOffline && FOpener && !FOpener->ReadyToOpen()) return;
   FLoadFinishedFlag = false;
-  FWriteStarted = false;
   if (target == TargetOffline) {
     if (!FOpener || !FOpener->OpenDeviceOffline(config)) return RowFailed();
     FDevice = FOpener->DeviceBeingOpened();
@@ -529,56 +534,14 @@ void TOpenprojectconfig::Finish() {
 // ---- The project's file name in the drive ----
 
 void TOpenprojectconfig::StartWriteConfigPar() {
-  FParameterServClient = std::make_unique<TServiceClient>();
-  auto* service = FDevice->Sibling<TParameterService>("ParameterService");
-  if (!service) {
+  FFileNameOnly = ProjectFileNameOnly(ApplicationState().ProjectFileName);
+  if (!FNameWrite.Start(*FDevice, ProjectFileUPID, FFileNameOnly, [this] { WriteConfigParEnd(); })) {
     ShowMessage(u"Error: ParameterService not found.");
-    FDevice = nullptr;
-    if (FOpener) FOpener->ClearDeviceBeingOpened();
-    FParWritenFinishedFlag = true;
-    return;
-  }
-  FParameterServ = service;
-  FParameterServClient->OnExecute = [this](TServiceClient*) { WriteConfigParReq(); };
-  FParameterServClient->OnNotify = [this](void*) {
-    // The transaction has ended: the client's next turn ends the write.
-    if (FParameterServClient->Provider()->Status() == psWaitClient) FParameterServClient->Continue();
-  };
-  FParameterServClient->Connect(&service->Provider());
-  const WideString file = AnsiToWide(ApplicationState().ProjectFileName);
-  const std::size_t slash = file.find_last_of(u"\\/");
-  FFileNameOnly = WideToAnsi(slash == WideString::npos ? file : file.substr(slash + 1));
-  FParameterServClient->Request();
-}
-
-void TOpenprojectconfig::WriteConfigParReq() {
-  if (FWriteStarted) return WriteConfigParEnd();
-  FWriteStarted = true;
-  auto* service = static_cast<TParameterService*>(FParameterServ);
-  TParameter* node = service->FindParameterWithDeviceUPID(ProjectFileUPID);
-  if (!node) return WriteConfigParEnd();
-  bool opened = false;
-  try {
-    const auto* units = FDevice->Sibling<TUnitService>("UnitService");
-    service->PrepareModify(FParameterServClient.get());
-    opened = true;
-    node->SetScaledValue(FFileNameOnly, units ? units->GetUnitSystem() : usSI, node->GetDisplayModeStr());
-    node->Modify(FParameterServClient.get());
-    // The end may be told within the execution: the wait comes first.
-    FParameterServClient->Wait(csNoTimeout);
-    service->ExecuteModify(FParameterServClient.get());
-  } catch (const std::exception& e) {
-    LogError(Format("%s.WriteConfigParReq: %s", "TOpenprojectconfig", AnsiString(e.what())));
-    // A transaction left open would block every later client of the service.
-    if (opened && service->State() == stModify) service->DiscardModify(FParameterServClient.get());
     WriteConfigParEnd();
   }
 }
 
 void TOpenprojectconfig::WriteConfigParEnd() {
-  // The client is freed by the machine's next step, not inside its own call.
-  FParameterServClient->Release();
-  FParameterServClient->Disconnect();
   FDevice = nullptr;
   if (FOpener) FOpener->ClearDeviceBeingOpened();
   FParWritenFinishedFlag = true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "parameters/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
 #include "runtime/DummyTree.h"
 #include "sl/values/Dictionary.h"
@@ -33,7 +34,6 @@ class TDevice;
 class TDeviceService;
 class TExecuteControl;
 class TOpenprojectconfig;
-class TServiceClient;
 class TSLArray;
 
 // One configuration of the opened project, read from its dictionary ("Info" and the
@@ -57,6 +57,8 @@ class TOfflineDeviceOpener {
   virtual ~TOfflineDeviceOpener() = default;
   // Asks for a new offline device made from AConfig; false when the request is refused.
   virtual bool OpenDeviceOffline(TSLDictionary* AConfig) = 0;
+  // Whether a request would be taken now; an offline row waits until it would.
+  virtual bool ReadyToOpen() const { return true; }
   // The device being opened: none before it is made and after it was cleared.
   virtual TDevice* DeviceBeingOpened() const = 0;
   virtual void ClearDeviceBeingOpened() = 0;
@@ -140,6 +142,10 @@ class TOpenprojectconfig : public QDialog {
   explicit TOpenprojectconfig(TOfflineDeviceOpener* AOpener = nullptr, QWidget* AParent = nullptr);
   ~TOpenprojectconfig() override;
 
+  // The configurations of a project container: one per element of its "Items" that is a
+  // dictionary with an "Info"; a container without "Items" keeps the list as it was.
+  // The drives are given the name of ApplicationState's ProjectFileName.
+  void SetProject(TSLDictionary& Container);
   // The device the project was opened from, and its variable service.
   void SetSelDevice(TDevice* ADevice);
   // A configuration load ended (or was aborted).
@@ -225,7 +231,6 @@ class TOpenprojectconfig : public QDialog {
   void Finish();
   bool StartLoad(TDevice* ADevice, TSLDictionary* AConfig);
   void StartWriteConfigPar();
-  void WriteConfigParReq();
   void WriteConfigParEnd();
   void InstallLoadFinished();
   void EnableChoice(bool Enabled);
@@ -234,10 +239,8 @@ class TOpenprojectconfig : public QDialog {
   std::unique_ptr<TExecuteControl> OpenExecuteControl;
   bool FLoadFinishedFlag = false;
   bool FParWritenFinishedFlag = false;
-  bool FWriteStarted = false;
   bool FShown = false;
-  std::unique_ptr<TServiceClient> FParameterServClient;
-  TDeviceService* FParameterServ = nullptr;
+  TParameterTextWrite FNameWrite;
 };
 
 }  // namespace vt

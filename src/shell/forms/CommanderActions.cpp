@@ -48,8 +48,6 @@
 #include "shell/forms/WorkspaceLoginForm.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "config/forms/RawDataCheckForm.h"
-#include "config/forms/SaveConfigDialog.h"
-#include "devices/services/ModuleService.h"
 
 namespace vt {
 
@@ -437,44 +435,6 @@ void TTreeAppForm::TreePopupPopup() {
                                    (node->text(0) == "Variables" || parent->text(0) == "Variables"));
 }
 
-// ---- Export ----
-
-namespace {
-
-// One entry per data interface of each drive's module service, named by the drive's key
-// and the interface's caption, as the save dialog looks them up.
-TIntNameList ProjectInterfaces(std::vector<TDevice*>& Devices) {
-  TIntNameList list;
-  TDeviceManager* manager = DeviceManager();
-  for (int i = 0; manager && i < manager->GetDeviceCount(); ++i) {
-    TDevice* device = manager->GetDeviceAtIndex(i);
-    Devices.push_back(device);
-    const auto* modules = device->Sibling<TModuleService>("ModuleService");
-    for (int j = 0; modules && j < modules->GetInterfaceCount(); ++j) {
-      TDataInterface* interface = modules->GetInterface(j);
-      list.push_back({device->GetDeviceLabel() + interface->Caption(), interface});
-    }
-  }
-  return list;
-}
-
-}  // namespace
-
-int TTreeAppForm::FSave() {
-  std::vector<TDevice*> devices;
-  TIntNameList interfaces = ProjectInterfaces(devices);
-  if (!FSaveAllFlag) {
-    TSaveConfDlgForm& dialog = SaveConfDlgForm();
-    dialog.Init(CurrentDevice(), interfaces, devices);
-    if (dialog.exec() != QDialog::Accepted) return 0;
-    std::erase_if(devices, [](const TDevice* Device) { return !Device->SaveSelected; });
-  }
-  LogWarning(Format("TTreeAppForm.FSave: %d drive(s) with %d interface(s) chosen; writing the project file is not "
-                    "part of the program yet, nothing was written",
-                    static_cast<int>(devices.size()), static_cast<int>(interfaces.size())));
-  return 1;
-}
-
 void TTreeAppForm::ExportRawDataActExecute() {
   TDevice* device = CurrentDevice();
   TRawDataCheckForm& dialog = RawDataCheckForm();
@@ -607,7 +567,6 @@ void TTreeAppForm::ConnectCommands() {
     if (auto* safety = device ? device->Sibling<TDeviceService>("SafetyService") : nullptr)
       selectEntry("\\" + safety->Caption());
   });
-  on("AcSave2", [this] { FSave(); });
   on("SaveWorkSpace", [this] { SaveWorkSpaceExecute(); });
   on("OpenWorkSpace", [this] { OpenWorkSpaceExecute(); });
   on("ExportRawDataAct", [this] { ExportRawDataActExecute(); });

@@ -21,6 +21,8 @@
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
 #include "shell/CommanderRules.h"
+#include "shell/ProjectFiles.h"
+#include "shell/ProjectSave.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 
@@ -134,12 +136,31 @@ class TTreeAppForm : public QMainWindow {
 
   // The device of the current entry while it still exists, else none.
   TDevice* CurrentDevice() const;
-  // "Export": the drives and data the user chooses in the save dialog (every interface of
-  // every drive when FSaveAllFlag is set); the devices left out are dropped from the
-  // project's list. 1 after OK, 0 after Cancel. Writing the project file is not part of
-  // the program yet.
+  // ---- Project files (CommanderProject.cpp) ----
+  // "Import...": a project container goes to the open-project dialog, a single
+  // configuration into the selected drive through its module service.
+  void AcOpen2Execute();
+  // Whether the file is a project container (held in FProjDataDict either way); raises
+  // "File with name … doesn't exist!" and "File corrupted!".
+  bool NewFile(const AnsiString& FileName);
+  // "Export...": the project of the drives the user chooses, written by the save state
+  // machine; the file's name goes into each drive.
+  void AcSave2Execute();
+  // Every device's whole configuration into FileName, without the save dialog ("Save
+  // All"); false, with a message, while an export runs.
+  bool SaveAll(const AnsiString& FileName);
+  // The interface keys of DeviceList into FIntNameList and, unless FSaveAllFlag is set,
+  // the user's choice in the save dialog; the devices left out are dropped from
+  // DeviceList. 1 after OK (or with the flag), 0 after Cancel.
   int FSave();
   bool FSaveAllFlag = false;
+  TIntNameList FIntNameList;
+  AnsiString FFileName;      // the file of the export started last
+  AnsiString FFileNameOnly;  // its name as the drives are given it
+  TRef<TSLDictionary> FProjDataDict;  // the file an import read
+  // The save state machine, made at the first export: its task would take a turn of the
+  // scheduler from every new window.
+  TProjectSave& ProjectSave();
   // "Export Raw Data": the parameters the user chooses in the raw-data dialog, written to
   // the ".pvl" file chosen next.
   void ExportRawDataActExecute();
@@ -275,6 +296,16 @@ class TTreeAppForm : public QMainWindow {
   void MainTreeViewDragDrop(QDropEvent* Event);
   // CommanderActions.cpp: of the files dropped on the window, one configuration file is opened.
   void WMDropFiles(const QMimeData* Data);
+  // CommanderProject.cpp
+  void ConnectProjectCommands();
+  // Whether an export runs, which the user is then told.
+  bool ExportRunning();
+  // Starts the save of DeviceList into FFileName; false, with a message, while one runs.
+  bool StartProjectSave();
+  // A single configuration's load has ended.
+  void ModuleSrvResponse();
+  std::unique_ptr<TProjectSave> FProjectSave;
+  TProjectNameWrite FNameWrite;
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;

@@ -708,6 +708,8 @@ void TMainForm::FormDestroy() {
       LoginInfoForm.reset();
     }
     DeviceLoginDialog.reset();  // before the talk server it lists ports of
+    OpenOffline = nullptr;
+    Openprojectconfig.reset();  // while the devices it marks are there
     RemoveConfigurationWindows();
     RemoveParameterView();
     DoneVorlixCommander();

@@ -16,6 +16,7 @@
 
 #include "comm/AdapterList.h"
 #include "comm/LoginShell.h"
+#include "devices/forms/OpenProjectDialog.h"
 #include "platform/TextConversion.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/Tasks.h"
@@ -58,7 +59,8 @@ enum TMainState : std::uint8_t {
   stInstall
 };
 
-class TMainForm : public TLoginShell {
+// The open-project dialog's offline devices come through the main state machine.
+class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
  public:
   // ProgramFile: the program's own path (its folder is WorkDir, its name gives the
   // auto-start script); Args: the command line without it. NoForm is read from Args.
@@ -158,10 +160,15 @@ class TMainForm : public TLoginShell {
   // other tasks keep running while it is up.
   void WM_ShowInfoForm();
   void PostInfoMessage();
-  // Whether the file is a project container ("Info" "Type" "Vorlix project"), which is
-  // then held in FProjDataDict. Raises "File with name … doesn't exist!" and "File
-  // corrupted!".
+  // Whether the file is a project container ("Info" "Type" "Vorlix project"), whose name
+  // is then the one the drives are given; the file's dictionary is held in FProjDataDict
+  // either way. Raises "File with name … doesn't exist!" and "File corrupted!".
   bool IsNewFile(const AnsiString& FileName);
+  // An offline device of the configuration (MainDataDict), requested only in stReady.
+  bool OpenDeviceOffline(TSLDictionary* AConfig) override;
+  bool ReadyToOpen() const override { return MainState == stReady; }
+  TDevice* DeviceBeingOpened() const override { return FGeneratedDevice; }
+  void ClearDeviceBeingOpened() override { FGeneratedDevice = nullptr; }
   // Files CurrentDevice into the project tree, grouped by its module.
   void ModulCheck(TDevice* Device);
   // Writes the offline-configuration dialog's choice into CurrentDevice's parameters.
@@ -176,8 +183,9 @@ class TMainForm : public TLoginShell {
   bool FLoginAbortRequest = false;
   bool ScanningRequest = false;
   bool LoginInfoFormVisible = false;
-  // The open-project dialog's offline open of a project container; until that dialog
-  // exists the default logs that the container cannot be opened yet.
+  // The open-project dialog (windows only) and its offline open of a project container;
+  // without windows nothing opens one.
+  std::unique_ptr<TOpenprojectconfig> Openprojectconfig;
   std::function<void(TSLDictionary& Container)> OpenOffline;
   // Windows only: none with "NoForm".
   std::unique_ptr<TDeviceLoginDialog> DeviceLoginDialog;

@@ -20,6 +20,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/LoginInfoForm.h"
+#include "devices/forms/OpenProjectDialog.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
 #include "parameters/MissingUPIDPrompt.h"
@@ -27,6 +28,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "platform/Format.h"
+#include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProcessGlobal.h"
 #include "runtime/ProgramFolders.h"
@@ -38,6 +40,7 @@
 #include "shell/DeviceOpening.h"
 #include "shell/ModuleGroups.h"
 #include "shell/OfflineCreation.h"
+#include "shell/ProjectFiles.h"
 #include "shell/ShellLimits.h"
 #include "shell/StartOptions.h"
 #include "shell/forms/MainForm.h"
@@ -103,6 +106,11 @@ void TMainForm::CreateLoginWindows() {
   LoginInfoForm->OnAbort = [this] { FLoginAbortRequest = true; };
   vt::InstallLoginWindows(*LoginInfoForm);
   ConfWizard = std::make_unique<TConfWizard>();
+  Openprojectconfig = std::make_unique<TOpenprojectconfig>(this);
+  OpenOffline = [this](TSLDictionary& Container) {
+    Openprojectconfig->SetProject(Container);
+    Openprojectconfig->openoffline();
+  };
   CreateScanWindows();
   CreateWorkspaceLoginWindow();
 }
@@ -270,18 +278,21 @@ void TMainForm::DeviceResponseShutDown(TDevice* Device) {
 
 void TMainForm::OpenProjectOffline() {
   if (OpenOffline) return OpenOffline(*FProjDataDict);
-  LogWarning("MainExecute: the open-project dialog is not available; the project is not opened");
+  LogWarning("MainExecute: the open-project dialog needs windows; the project is not opened");
 }
 
 bool TMainForm::IsNewFile(const AnsiString& FileName) {
-  if (!FileExists(FileName)) throw Exception("File with name " + FileName + " doesn't exist!");
-  try {
-    FProjDataDict = ReadDictionary(FileName);
-  } catch (const std::exception&) {
-    throw Exception("File corrupted!");
-  }
-  const auto* info = dynamic_cast<const TSLDictionary*>(FProjDataDict->FindObjectAnsi("Info"));
-  return info && TextEntry(*info, "Type") == "Vorlix project";
+  FProjDataDict = ReadProjectFile(FileName);
+  if (!IsProjectContainer(*FProjDataDict)) return false;
+  ApplicationState().ProjectFileName = FileName;
+  return true;
+}
+
+bool TMainForm::OpenDeviceOffline(TSLDictionary* AConfig) {
+  if (MainState != stReady) return false;
+  MainDataDict.Assign(AConfig);
+  CreateDevice(nullptr, "RODUZAVOVIZADAROV");
+  return MainState == stOpenDeviceOfflineDict;
 }
 
 void TMainForm::ModulCheck(TDevice* Device) {

@@ -31,6 +31,7 @@ namespace {
 // the offline profile from the dictionary, started, loading the dictionary once started.
 class TTestOpener : public TOfflineDeviceOpener {
  public:
+  bool ReadyToOpen() const override { return !Busy; }
   bool OpenDeviceOffline(TSLDictionary* AConfig) override {
     Requests.push_back(ApplicationState().GroupOpenOffline);
     if (Refuse) return false;
@@ -52,6 +53,7 @@ class TTestOpener : public TOfflineDeviceOpener {
   TDevice* Device = nullptr;
   std::vector<TDevice*> Made;
   bool Refuse = false;
+  bool Busy = false;  // opening another device
   std::vector<bool> Requests;  // the group-open-offline flag at each request
 };
 
@@ -417,6 +419,43 @@ TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->GetStrValue(), "Line 4.vxc2");
   StopDevice(again);
+}
+
+}  // namespace
+
+namespace {
+
+// A project's elements become rows when they are configurations: one without data items
+// has no drive name, one without "Info" and one that is no dictionary are passed over;
+// a container without "Items" keeps the list. Opened offline while the application is
+// busy with another device, the row waits for its turn.
+TEST_F(OpenProjectDialog, ProjectElementsBecomeRowsAndWaitForTheApplication) {
+  auto items = MakeRef<TSLArray>();
+  items->AddObject(Configuration(u"ttyUSB0", 1, 1, {}).get());
+  items->AddObject(MakeRef<TSLDictionary>().get());
+  items->AddObject(MakeRef<TSLArray>().get());
+  items->AddObject(Configuration(u"ttyUSB1", 1, 1, ParametersOnly).get());
+  auto container = MakeRef<TSLDictionary>();
+  container->SetObjWithName(u"Items", items.get());
+  Dialog = std::make_unique<TOpenprojectconfig>(&Opener);
+  Dialog->SetProject(*container);
+  ASSERT_EQ(Dialog->ConfigList.size(), 2u);
+  EXPECT_EQ(Dialog->ConfigList[0]->PortName, "ttyUSB0");
+  EXPECT_EQ(Dialog->ConfigList[0]->DeviceName, "");
+  EXPECT_EQ(Dialog->ConfigList[1]->DeviceName, "Drive of ttyUSB1");
+  Dialog->SetProject(*MakeRef<TSLDictionary>());
+  EXPECT_EQ(Dialog->ConfigList.size(), 2u);
+
+  Dialog->ConfigList.resize(1);
+  Opener.Busy = true;
+  Dialog->openoffline();
+  Steps(200);
+  EXPECT_TRUE(Opener.Requests.empty());
+  EXPECT_EQ(Dialog->OpenState, stTempDevice);
+  Opener.Busy = false;
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Opener.Requests.size(), 1u);
+  for (TDevice* device : Opener.Made) StopDevice(device);
 }
 
 }  // namespace

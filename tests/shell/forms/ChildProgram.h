@@ -2,7 +2,9 @@
 // staged data whose drives (drivesim) already run, and the steps that drive it.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,6 +67,34 @@ inline TTreeAppForm* TheCommander() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) return commander;
   return nullptr;
+}
+
+// The modal dialog of that class shown now, none without one.
+template <class T>
+T* ShownModal() {
+  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+  return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Triggers the commander's action for the drive from the event loop, once it is enabled;
+// the drive is chosen in the device selector as a user does, so the tree selects it.
+inline bool Trigger(const char* Name, const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  const int index =
+      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
+  if (index < 0) return false;
+  if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) {
+    commander->DeviceCbo->setCurrentIndex(index);
+    emit commander->DeviceCbo->activated(index);
+    // The tree may follow only at its next update.
+    if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) return false;
+  }
+  commander->ActionListUpdate();
+  QAction* action = commander->Action(Name);
+  if (!action->isEnabled()) return false;
+  QTimer::singleShot(0, action, &QAction::trigger);
+  return true;
 }
 
 inline bool Shows(const TMainForm& Form, const char* Text) {

@@ -55,33 +55,6 @@ int UnreadVariables(const char* Device) {
   return unread;
 }
 
-template <class T>
-T* ShownModal() {
-  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
-  return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-// Triggers the commander's action for the drive from the event loop, once it is enabled;
-// the drive is chosen in the device selector as a user does, so the tree selects it.
-bool Trigger(const char* Name, const char* Device) {
-  TTreeAppForm* commander = TheCommander();
-  if (!commander) return false;
-  const int index =
-      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
-  if (index < 0) return false;
-  if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) {
-    commander->DeviceCbo->setCurrentIndex(index);
-    emit commander->DeviceCbo->activated(index);
-    // The tree may follow only at its next update.
-    if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) return false;
-  }
-  commander->ActionListUpdate();
-  QAction* action = commander->Action(Name);
-  if (!action->isEnabled()) return false;
-  QTimer::singleShot(0, action, &QAction::trigger);
-  return true;
-}
-
 int ExportThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -90,8 +63,10 @@ int ExportThroughTheCommander() {
   TMainForm& form = run.Form;
   const std::string saved = (dir.Path() / "drive.vxc2").string();
   const fs::path parameters = dir.Path() / "parameters.pvl";
-  SetSaveDialogHandler(
-      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(parameters); });
+  // The project file of "Export" is not chosen: the dialog's choice stays in the drives.
+  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string&, const std::u16string&) {
+    return Filter.find(u"vxc2") == std::u16string::npos ? PathToWide(parameters) : std::u16string();
+  });
   int ended = 0;
   int offlineUnread = 0;
   const TConfigFeedback feedback = [&](TDevice*, bool) { ++ended; };
