@@ -82,6 +82,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   ConnectHelpMenus();
   ConnectDocumentCommands();
   ConnectErrorDocuments();
+  ConnectFindCommands();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();

@@ -240,6 +240,9 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
+  // CommanderFind.cpp: "Find UPID" and "Find Caption" in the current device.
+  void ConnectFindCommands();
+  void FindExecute(bool ByCaption);
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;
