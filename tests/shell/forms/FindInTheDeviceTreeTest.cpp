@@ -3,7 +3,7 @@
 // caption search steps over the parameters the level may not read, forward and back,
 // asks about the variables at either end and finds one there; the UPID search selects
 // the parameter's row in the parameter view, and a UPID nothing has is reported in the
-// display mode.
+// display mode. A GUEST finds a variable by its caption only.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -168,9 +168,77 @@ int FindThroughTheCommander() {
   });
 }
 
+// A second drive logged in as GUEST: a variable every level reads is not found by its
+// UPID, but by its caption once the parameters have no match.
+int FindAsGuest() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim guest({"--udp4", "--user-password="});
+  TChildProgram run(home, dir, program);
+  std::vector<std::string> shown, questions;
+  SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    questions.push_back(WideToUtf8(Text));
+    return mrYes;
+  });
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 2:
+        if (run.FillDialog(guest.Udp4Ports().at(0))) ++run.Step;
+        return;
+      case 3: {  // the new drive is the selector's current one
+        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        const int index = TheCommander()->DeviceCbo->findText(
+            QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption()));
+        if (index < 0 || TheCommander()->DeviceCbo->currentIndex() != index) return;
+        TheCommander()->Action("UPIDDispModeDecMenuItem")->trigger();
+        if (Start("FindAct")) ++run.Step;
+        return;
+      }
+      case 4:
+        if (Search("5632")) ++run.Step;
+        return;
+      case 5:
+        if (shown.empty()) return;
+        if (shown != std::vector<std::string>{"UPID: 5632 not found!"}) run.Finish(50);
+        if (Start("FindCapAct")) ++run.Step;
+        return;
+      case 6:
+        if (Search("Actual position")) ++run.Step;
+        return;
+      case 7: {
+        auto* results = ShownModal<TSearchNextForm>();
+        if (!results) return;
+        const bool found = questions == std::vector<std::string>{"Parameter with name Actual position not found! "
+                                                                 "Search for variables?"} &&
+                           results->TypeLbl->text() == "Variable" && Caption(*results) == "Actual position" &&
+                           results->UPIDEdit->text() == "5632";
+        results->CancelBtn->click();
+        run.Finish(found ? 0 : 70);
+      }
+    }
+  });
+}
+
 TEST(FindInTheDeviceTree, CaptionAndUPIDFromTheCommander) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(FindThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FindInTheDeviceTree, AGuestFindsAVariableOnlyByItsCaption) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(FindAsGuest()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
