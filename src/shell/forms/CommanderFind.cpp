@@ -3,7 +3,6 @@
 // that its view shows it highlighted. The caption search walks the matches one at a
 // time in the result dialog, the parameters first, and offers to go on in the variables
 // (and back) when a phase has no match left; it never wraps around.
-#include <QAction>
 #include <QRadioButton>
 
 #include <cstdio>
