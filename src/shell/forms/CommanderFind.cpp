@@ -163,7 +163,12 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
     variable = section->GetCount() > 0 ? section->GetVarItem(0) : nullptr;
   }
   bool forward = true;
-  const auto ask = [&Text](const char* Kind, const char* Other) {
+  // A match shown but not gone to moves no view's selection later.
+  const auto abandon = [this] {
+    if (FParameters) FParameters->FSearchedParameter = nullptr;
+  };
+  const auto ask = [&Text, &abandon](const char* Kind, const char* Other) {
+    abandon();
     const AnsiString question = AnsiString(Kind) + " with name " + Text + " not found! Search for " + Other + "?";
     return MessageDlg(AnsiToWide(question), mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes;
   };
@@ -187,10 +192,7 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
         GoToParameter(p, true);
         return;
       }
-      if (step == TStep::Stop) {
-        FParameters->FSearchedParameter = nullptr;  // an abandoned search moves no view's selection later
-        return;
-      }
+      if (step == TStep::Stop) return abandon();
     } else {
       TVarItem* v = !FVariables ? nullptr
                     : forward   ? FVariables->FindNextWithCaption(variable, Text)
@@ -207,7 +209,7 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
         GoToVariable(v);
         return;
       }
-      if (step == TStep::Stop) return;
+      if (step == TStep::Stop) return abandon();
     }
     if (step == TStep::Next) forward = true;
     if (step == TStep::Previous) forward = false;
