@@ -68,6 +68,7 @@ int FindThroughTheCommander() {
   });
   std::vector<std::string> matches;  // the parameters the caption search showed, in order
   AnsiString devicePath, variablePath;
+  int settled = 0;
   const auto path = [] { return TheCommander()->EntryManager()->GetPathStr(); };
 
   run.Drive([&] {
@@ -80,7 +81,13 @@ int FindThroughTheCommander() {
         if (index < 0) return;
         if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
         devicePath = DeviceManager()->GetDevice("Box1")->GetDevicePath();
-        commander->EntryManager()->SetPathStr("Project:\\\\" + devicePath);  // the search starts at the top
+        // The search starts at the top: again until it has held for a while, as the
+        // selector's own choice of entry may come after it.
+        if (path() != "Project:\\\\" + devicePath) {
+          commander->EntryManager()->SetPathStr("Project:\\\\" + devicePath);
+          settled = 0;
+        }
+        if (++settled < 10) return;
         commander->Action("UPIDDispModeHexMenuItem")->trigger();
         if (Start("FindCapAct")) ++run.Step;
         return;

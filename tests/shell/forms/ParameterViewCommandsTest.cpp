@@ -62,15 +62,18 @@ int CopyThroughTheView() {
             QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
         if (index < 0) return;
         if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
-        commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath() +
-                                              "\\Parameters\\Motion\\Limits");
         ++run.Step;
         return;
       }
       case 2: {  // the row with its value, chosen; the pop-up opened twice
         QTreeWidget* list = ShownList();
         QTreeWidgetItem* row = list ? Row(list, "Position window") : nullptr;
-        if (!row || row->text(1).isEmpty()) return;
+        if (!row || row->text(1).isEmpty()) {
+          // Again until it holds: the selector's own choice of entry may come after it.
+          TheCommander()->EntryManager()->SetPathStr(
+              "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath() + "\\Parameters\\Motion\\Limits");
+          return;
+        }
         list->setCurrentItem(row);
         shownValue = row->text(1);
         QMenu* copy = CopyMenu(list, row);
