@@ -8,6 +8,7 @@
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/forms/ParameterWizardForm.h"
+#include "parameters/forms/SearchParForm.h"
 #include "parameters/forms/SelectListDialog.h"
 #include "platform/Dialogs.h"
 
@@ -25,6 +26,7 @@ TDefParsForm* GDefParsForm = nullptr;
 TParDefBlockerForm* GParDefBlockerForm = nullptr;
 TSelectListDlg* GSelectListDlg = nullptr;
 TParWizardForm* GParWizardForm = nullptr;
+TSearchParForm* GSearchParForm = nullptr;
 
 // The program's window of its kind, made on its first use once installed: most runs
 // never show one. Without a parent, so that Qt centres each on the screen; it goes with
@@ -68,6 +70,7 @@ TDefParsForm* DefParsForm() { return Installed(GDefParsForm); }
 TParDefBlockerForm* ParDefBlockerForm() { return Installed(GParDefBlockerForm); }
 TSelectListDlg* SelectListDlg() { return Installed(GSelectListDlg); }
 TParWizardForm* ParWizardForm() { return Installed(GParWizardForm); }
+TSearchParForm* SearchParForm() { return Installed(GSearchParForm); }
 
 std::uint8_t AskInstancesToDefault(bool OfferSafety) {
   TWindowInUse<TDefParsForm> form(GDefParsForm);

@@ -1,6 +1,6 @@
 // The parameter dialogs that serve the whole program (the default-parameters dialog, the
-// defaults wait window, the select-list dialog and the parameter wizard), and the
-// commands of the parameter view and the commander that show them.
+// defaults wait window, the select-list dialog, the parameter wizard and the search
+// dialog), and the commands of the parameter view and the commander that show them.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -20,6 +20,7 @@ class TParameterService;
 class TParDefBlockerForm;
 class TParWizardForm;
 class TParWizardView;
+class TSearchParForm;
 class TSelectListDlg;
 
 // The program keeps one window of each kind, each made on its first use; they go with
@@ -30,6 +31,8 @@ TDefParsForm* DefParsForm();
 TParDefBlockerForm* ParDefBlockerForm();
 TSelectListDlg* SelectListDlg();
 TParWizardForm* ParWizardForm();
+// The search dialog of the commander's find commands; it keeps the last UPID.
+TSearchParForm* SearchParForm();
 
 // The default-parameters command: with the device's parameter service (else the message
 // "There is no Device active!"), asks for the instances in the default-parameters dialog

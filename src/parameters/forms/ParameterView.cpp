@@ -284,6 +284,7 @@ TParAppViewForm::TParAppViewForm() {
   ParViewPopup->addAction(UPIDBrowserAct);
   ParViewPopup->addSeparator()->setObjectName("N2");
   Named(ParViewPopup->addMenu("Copy to User Defined"), "CopytoUserDefined1");
+  connect(ParViewPopup, &QMenu::aboutToShow, this, [this] { ParViewPopupPopup(); });
   connect(ListView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { ParViewPopup->popup(ListView->viewport()->mapToGlobal(At)); });
 

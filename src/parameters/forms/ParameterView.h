@@ -144,6 +144,11 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   void ActUpdateUpdate();
   void StartWizardUpdate();
   void UPIDBrowserExecute();
+  // "Copy to User Defined" (ParameterViewCopy.cpp): each time the pop-up opens, one entry
+  // per user-defined variable section of the device; a click makes the selected
+  // parameter a variable of every such section of that caption.
+  void ParViewPopupPopup();
+  void TestClick(QAction* Entry);
   void StartWizardExecute();
   // Defaults need a drive whose motion-control tree knows them (tree ID 80h, 90h or 91h).
   void DefParsActUpdate();

@@ -83,6 +83,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   ConnectDocumentCommands();
   ConnectErrorDocuments();
   ConnectProjectCommands();
+  ConnectFindCommands();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();

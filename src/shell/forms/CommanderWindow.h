@@ -306,6 +306,9 @@ class TTreeAppForm : public QMainWindow {
   void ModuleSrvResponse();
   std::unique_ptr<TProjectSave> FProjectSave;
   TProjectNameWrite FNameWrite;
+  // CommanderFind.cpp: "Find UPID" and "Find Caption" in the current device.
+  void ConnectFindCommands();
+  void FindExecute(bool ByCaption);
 
   std::unique_ptr<TEntryManager> FEntryManager;
   TModelManager* FModelManager = nullptr;
