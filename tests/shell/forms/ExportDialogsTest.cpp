@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -256,6 +258,85 @@ int ImportThroughTheCommander() {
 TEST(ExportDialogs, ImportRawDataWithItsPassword) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ImportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+// Every parameter of a drive exported by "Export Raw Data", the drive changed by another
+// import, then the export imported: the drive holds what it held before, every value.
+int ExportedParametersComeBack() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  TChildProgram run(home, dir, program);
+  const fs::path all = dir.Path() / "all.pvl", port = dir.Path() / "port.pvl";
+  std::ofstream(port, std::ios::binary) << ImportedPort;
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(all); });
+  std::map<std::uint16_t, std::pair<std::string, std::string>> before;
+  auto lastPoll = std::chrono::steady_clock::now();
+  // The drive's value of the port, asked at most twice a second.
+  const auto portIs = [&](const std::string& Bytes) {
+    if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return false;
+    lastPoll = std::chrono::steady_clock::now();
+    return DriveValue(sim, 0x2001, true) == Bytes;
+  };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("SwitchUser", "Box1")) return;
+        ++run.Step;
+        return;
+      case 2: {
+        auto* dialog = ShownModal<TPasswordDlg>();
+        if (!dialog) return;
+        dialog->UserEdt->setText("service");
+        dialog->PasswordEdt->setText("service");
+        dialog->OKBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 3:
+        if (ShownModal<QDialog>() || !Trigger("ExportRawDataAct", "Box1")) return;
+        before = DriveValues(sim);
+        if (before.at(0x2001).second == "45 23") run.Finish(30);
+        ++run.Step;
+        return;
+      case 4: {  // every parameter, in the dialog's own number form
+        TRawDataCheckForm* dialog = ShownModal<TRawDataCheckForm>();
+        if (!dialog) return;
+        dialog->OkBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 5:  // the port changed by another file
+        if (ShownModal<QDialog>() || !fs::exists(all) || !Trigger("ImportRawData_Act", "Box1")) return;
+        ++run.Step;
+        return;
+      case 6:
+        if (AnswerPassword("KwQ")) ++run.Step;
+        return;
+      case 7:
+        if (ChooseFile(run, port, false)) ++run.Step;
+        return;
+      case 8:
+        if (ShownModal<QDialog>() || !portIs("45 23") || !Trigger("ImportRawData_Act", "Box1")) return;
+        ++run.Step;
+        return;
+      case 9:
+        if (AnswerPassword("KwQ")) ++run.Step;
+        return;
+      case 10:
+        if (ChooseFile(run, all, false)) ++run.Step;
+        return;
+      case 11:  // the export taken back: the port as before, and every other value too
+        if (ShownModal<QDialog>() || !portIs(before.at(0x2001).second)) return;
+        run.Finish(DriveValues(sim) == before ? 0 : 110);
+    }
+  });
+}
+
+TEST(ExportDialogs, ExportedParametersComeBackThroughTheImport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ExportedParametersComeBack()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
