@@ -76,6 +76,18 @@ T* ShownModal() {
   return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
+// Shows Device in the commander's device selector; false while there is no commander or
+// the selector does not list the device yet.
+inline bool SelectInDeviceCbo(const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  const int index =
+      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
+  if (index < 0) return false;
+  if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
+  return true;
+}
+
 // Triggers the commander's action for the drive from the event loop, once it is enabled;
 // the drive is chosen in the device selector as a user does, so the tree selects it.
 inline bool Trigger(const char* Name, const char* Device) {

@@ -156,6 +156,16 @@ constexpr const char* WrongImportPassword =
     "Wrong Password, you don't have the permission to import Raw Data! If you need this application then contact the "
     "Vorlix Support";
 
+// Answers "Switch User" with User and Password; false while it is not shown.
+bool AnswerSwitchUser(const char* User, const char* Password) {
+  auto* dialog = ShownModal<TPasswordDlg>();
+  if (!dialog) return false;
+  dialog->UserEdt->setText(User);
+  dialog->PasswordEdt->setText(Password);
+  dialog->OKBtn->click();
+  return true;
+}
+
 // Answers the import's password box with Text; false while it is not shown.
 bool AnswerPassword(const QString& Text) {
   auto* box = ShownModal<QInputDialog>();
@@ -207,15 +217,9 @@ int ImportThroughTheCommander() {
           run.Finish(10);
         ++run.Step;
         return;
-      case 2: {
-        auto* dialog = ShownModal<TPasswordDlg>();
-        if (!dialog) return;
-        dialog->UserEdt->setText("service");
-        dialog->PasswordEdt->setText("service");
-        dialog->OKBtn->click();
-        ++run.Step;
+      case 2:
+        if (AnswerSwitchUser("service", "service")) ++run.Step;
         return;
-      }
       case 3:  // the password box refuses another case, blanks and nothing
         if (ShownModal<QDialog>()) return;
         if (tried > 0 && lastError() != WrongImportPassword) run.Finish(30);
@@ -285,15 +289,9 @@ int ExportedParametersComeBack() {
         if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("SwitchUser", "Box1")) return;
         ++run.Step;
         return;
-      case 2: {
-        auto* dialog = ShownModal<TPasswordDlg>();
-        if (!dialog) return;
-        dialog->UserEdt->setText("service");
-        dialog->PasswordEdt->setText("service");
-        dialog->OKBtn->click();
-        ++run.Step;
+      case 2:
+        if (AnswerSwitchUser("service", "service")) ++run.Step;
         return;
-      }
       case 3:
         if (ShownModal<QDialog>() || !Trigger("ExportRawDataAct", "Box1")) return;
         before = DriveValues(sim);

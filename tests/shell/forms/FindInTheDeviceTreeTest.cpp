@@ -75,20 +75,16 @@ int FindThroughTheCommander() {
     switch (run.Step) {
       case 1: {
         if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
-        TTreeAppForm* commander = TheCommander();
-        const int index = commander->DeviceCbo->findText(
-            QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
-        if (index < 0) return;
-        if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
+        if (!SelectInDeviceCbo("Box1")) return;
         devicePath = DeviceManager()->GetDevice("Box1")->GetDevicePath();
         // The search starts at the top: again until it has held for a while, as the
         // selector's own choice of entry may come after it.
         if (path() != "Project:\\\\" + devicePath) {
-          commander->EntryManager()->SetPathStr("Project:\\\\" + devicePath);
+          TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + devicePath);
           settled = 0;
         }
         if (++settled < 10) return;
-        commander->Action("UPIDDispModeHexMenuItem")->trigger();
+        TheCommander()->Action("UPIDDispModeHexMenuItem")->trigger();
         if (Start("FindCapAct")) ++run.Step;
         return;
       }

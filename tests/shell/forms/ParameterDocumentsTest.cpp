@@ -67,11 +67,7 @@ int MakeTheDocuments() {
       case 1: {
         if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
         // The drive chosen in the commander's device selector, as a user does.
-        TTreeAppForm* commander = TheCommander();
-        const int index = commander->DeviceCbo->findText(
-            QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
-        if (index < 0) return;
-        if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
+        if (!SelectInDeviceCbo("Box1")) return;
         asked = pvl;
         if (trigger("SaveParameterAct")) ++run.Step;
         return;

@@ -57,11 +57,7 @@ int CopyThroughTheView() {
     switch (run.Step) {
       case 1: {
         if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
-        TTreeAppForm* commander = TheCommander();
-        const int index = commander->DeviceCbo->findText(
-            QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
-        if (index < 0) return;
-        if (commander->DeviceCbo->currentIndex() != index) commander->DeviceCbo->setCurrentIndex(index);
+        if (!SelectInDeviceCbo("Box1")) return;
         ++run.Step;
         return;
       }
