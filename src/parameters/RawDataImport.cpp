@@ -3,6 +3,7 @@
 #include "parameters/RawDataImport.h"
 
 #include "devices/Device.h"
+#include "parameters/EnumParameters.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
@@ -42,9 +43,9 @@ std::vector<TRawDataLine> CheckedLines(const std::vector<AnsiString>& Lines) {
   return checked;
 }
 
-// Sets the value of a radio directory; false for any other folder, which has no value
-// a line could set.
-bool SetRadioValue(TParameter* Node, std::uint32_t Value) {
+// Sets the value of a radio or enumeration directory; false for any other folder, which
+// has no value a line could set.
+bool SetChoiceValue(TParameter* Node, std::uint32_t Value) {
   if (auto* bit = dynamic_cast<TRadioDirBitParameter*>(Node)) {
     bit->SetValue(Value);
   } else if (auto* byte = dynamic_cast<TRadioDir8Parameter*>(Node)) {
@@ -53,10 +54,21 @@ bool SetRadioValue(TParameter* Node, std::uint32_t Value) {
     word->SetValue(Value);
   } else if (auto* dword = dynamic_cast<TRadioDir32Parameter*>(Node)) {
     dword->SetValue(Value);
+  } else if (auto* enum8 = dynamic_cast<TEnumDir8Parameter*>(Node)) {
+    enum8->SetValue(Value);
+  } else if (auto* enum16 = dynamic_cast<TEnumDir16Parameter*>(Node)) {
+    enum16->SetValue(Value);
+  } else if (auto* enum32 = dynamic_cast<TEnumDir32Parameter*>(Node)) {
+    enum32->SetValue(Value);
   } else {
     return false;
   }
   return true;
+}
+
+bool IsEnumDirectory(const TParameter* Node) {
+  return dynamic_cast<const TEnumDir8Parameter*>(Node) || dynamic_cast<const TEnumDir16Parameter*>(Node) ||
+         dynamic_cast<const TEnumDir32Parameter*>(Node);
 }
 
 // Takes checked lines into their nodes and lists the nodes to write. A text is
@@ -69,7 +81,10 @@ class TRawDataImport {
   // UPID is found by the one the file names, not taken for another or lost.
   void Take(const TRawDataLine& Line) {
     TParameter* node = FService.FindParameterWithDeviceUPID(Line.UPID);
-    if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || node->IsDirectory())) {
+    // An enumeration's value is written by the export like a radio directory's: it comes
+    // back the same way, where it was lost with a "coud not be written".
+    if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || node->IsDirectory() ||
+                 IsEnumDirectory(node))) {
       Flush();
       TakeValue(node, Line.Value);
       return;
@@ -109,7 +124,7 @@ class TRawDataImport {
     } else if (Node->IsInteger()) {
       Node->SetIntValue(usSI, static_cast<std::int32_t>(Value));
       FNodes.push_back(Node);
-    } else if (Node->IsDirectory() && SetRadioValue(Node, Value)) {
+    } else if ((Node->IsDirectory() || IsEnumDirectory(Node)) && SetChoiceValue(Node, Value)) {
       FNodes.push_back(Node);
     }
     // A text's own line carries no characters.
