@@ -45,3 +45,13 @@ class TMeanTimes : public benchmark::ConsoleReporter {
   std::map<std::string, double> Seconds;
   std::map<std::string, double> CpuSeconds;
 };
+
+// Runs the benchmarks with a rig made for the run, reachable through Global while it
+// lasts, and their mean times into Times.
+template <class TRig>
+void RunWithRig(TRig*& Global, TMeanTimes& Times) {
+  TRig rig;
+  Global = &rig;
+  benchmark::RunSpecifiedBenchmarks(&Times);
+  Global = nullptr;
+}

@@ -172,12 +172,7 @@ BENCHMARK(BM_PlainLoop)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TMeanTimes times;
-  {
-    TRig rig;
-    GRig = &rig;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    GRig = nullptr;
-  }
+  RunWithRig(GRig, times);
   std::printf("\n");
   for (std::size_t i = 0; i < Cases().size(); ++i) {
     const std::string arg = "/" + std::to_string(i);

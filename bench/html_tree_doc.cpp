@@ -125,15 +125,10 @@ BENCHMARK(BM_PlainStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   double docMs = 0, plainMs = 0;
-  {
-    TRig rig;
-    GRig = &rig;
-    TMeanTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    docMs = summary.Seconds["BM_HtmlTreeDoc/real_time"] * 1000;
-    plainMs = summary.Seconds["BM_PlainStream/real_time"] * 1000;
-    GRig = nullptr;
-  }
+  TMeanTimes summary;
+  RunWithRig(GRig, summary);
+  docMs = summary.Seconds["BM_HtmlTreeDoc/real_time"] * 1000;
+  plainMs = summary.Seconds["BM_PlainStream/real_time"] * 1000;
   benchmark::Shutdown();
   PrintSummaryLine(
       "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "

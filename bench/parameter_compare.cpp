@@ -138,16 +138,11 @@ BENCHMARK(BM_HashJoin)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   double compareUs = 0, joinUs = 0, fillMs = 0;
-  {
-    TRig rig;
-    GRig = &rig;
-    TMeanTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    compareUs = summary.CpuSeconds["BM_CompareParameters/real_time"] * 1e6;
-    joinUs = summary.CpuSeconds["BM_HashJoin/real_time"] * 1e6;
-    fillMs = summary.CpuSeconds["BM_FillDeviceLists/real_time"] * 1e3;
-    GRig = nullptr;
-  }
+  TMeanTimes summary;
+  RunWithRig(GRig, summary);
+  compareUs = summary.CpuSeconds["BM_CompareParameters/real_time"] * 1e6;
+  joinUs = summary.CpuSeconds["BM_HashJoin/real_time"] * 1e6;
+  fillMs = summary.CpuSeconds["BM_FillDeviceLists/real_time"] * 1e3;
   benchmark::Shutdown();
   PrintSummaryLine(
       "parameter comparison of two devices of %d parameters (%zu differences) in %.0f us = %.2f x the hash-map "

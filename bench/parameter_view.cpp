@@ -103,15 +103,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   double buildMs = 0;
   double refreshMs = 0;
-  {
-    TRig rig;
-    GRig = &rig;
-    TMeanTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    buildMs = summary.Seconds["BM_BuildListView/real_time"] * 1000;
-    refreshMs = summary.Seconds["BM_RefreshListView/real_time"] * 1000;
-    GRig = nullptr;
-  }
+  TMeanTimes summary;
+  RunWithRig(GRig, summary);
+  buildMs = summary.Seconds["BM_BuildListView/real_time"] * 1000;
+  refreshMs = summary.Seconds["BM_RefreshListView/real_time"] * 1000;
   benchmark::Shutdown();
   PrintSummaryLine("parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz (goal <= 0.5)", Rows,
                    refreshMs, refreshMs / FrameMs);

@@ -102,14 +102,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   double refreshMs = 0;
-  {
-    TRig rig;
-    GRig = &rig;
-    TMeanTimes summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
-    refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
-    GRig = nullptr;
-  }
+  TMeanTimes summary;
+  RunWithRig(GRig, summary);
+  refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
   benchmark::Shutdown();
   PrintSummaryLine("variable list of %d rows refreshed, every value changed, in %.2f ms = %.2f frames of 60 Hz "
                    "(goal <= 0.5)",
