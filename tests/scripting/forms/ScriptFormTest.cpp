@@ -117,6 +117,9 @@ TEST_F(ScriptFormTest, AnIPv4FieldTakesAndGivesTheAddressAsASigned32BitNumber) {
   for (int i = 0; i < 4; ++i)
     shown += (i ? "." : "") + form->findChild<QLineEdit*>(QString("Editor%1").arg(i))->text().toStdString();
   EXPECT_EQ(shown, "192.168.0.1");
+  // The script shows the form before it waits: closed earlier, the wait would show it again.
+  auto* wait = dynamic_cast<TScriptFormWait*>(form);
+  ASSERT_TRUE(RunUntil([&] { return wait->WaitForButton; }));
   form->close();
   ASSERT_TRUE(RunUntilFinished(task));
   EXPECT_EQ(Results(task), "-1062731775 167772161");
