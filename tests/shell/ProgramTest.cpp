@@ -134,11 +134,12 @@ TEST_F(ProgramTest, ScriptsTalkRawSerialAndUdp) {
   const std::string script =
       "[B\r\n"
       "  /c Comm def '" + sim.Ptys()[0] + "' 115200 c.Open /b 16 c.CreateBuffer def '@A5@02@0F@0F@00' c.SendString\r\n"
-      "  b 5000 7 c.WaitForCount c.GetExpired not b 1 2 c.CopyBuffer '@A5@04' eq and c.Close\r\n"
+      "  b 5000 7 c.WaitForCount c.GetExpired not b 1 2 c.CopyBuffer '@A5@04' eq and c.Close /serial exch def\r\n"
       "  /e ETHComPort def e.Open " + std::to_string((127LL << 24) + (57 << 16) + (c << 8) + d) + " 0 '@01' e.SendData\r\n"
-      "  5000 e.WaitResponse e.GetExpired not and e.GetDataStr 0 2 getsubstr '@01@00' eq and e.Close\r\n"
-      "  [B 42] [B 1] ifelse\r\n"
+      "  5000 e.WaitResponse e.GetExpired not e.GetDataStr 0 2 getsubstr '@01@00' eq and e.Close /udp exch def\r\n"
+      "  serial udp and [B 42] [B serial [B 3] [B 2] ifelse] ifelse\r\n"
       "]\r\n";
+  // 2: the serial line failed, 3: UDP.
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script)), 42) << Output;
 }
 

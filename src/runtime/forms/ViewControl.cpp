@@ -10,6 +10,8 @@ namespace vt {
 
 TPLViewControl::TPLViewControl(QWidget* AOwner) : QWidget(AOwner), FBackground(ColorToQColor(clWhite)) {
   setObjectName(QStringLiteral("PLViewControl"));
+  // A solid background covers every pixel: nothing beneath needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   FCanvas.SetDevice(this);
   FViewContext.SetCanvas(&FCanvas);
 }
@@ -41,6 +43,7 @@ void TPLViewControl::Render() {
 
 void TPLViewControl::InitBackground(TColor AColor, TBrushStyle AStyle) {
   FBackground = AStyle == bsClear ? QBrush(Qt::NoBrush) : QBrush(ColorToQColor(AColor));
+  setAttribute(Qt::WA_OpaquePaintEvent, AStyle != bsClear);
   update();
 }
 

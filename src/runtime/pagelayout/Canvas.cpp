@@ -27,6 +27,17 @@ namespace {
 // The resolution whose pixels the dash patterns are made for.
 constexpr double ScreenDotsPerInch = 96;
 
+// Bounds of the shaped-text cache: a few fonts of a few thousand texts cover a plot's
+// labels, while a stream of ever new texts (a document) cannot make it grow without end.
+constexpr std::size_t MaxShapedFonts = 8;
+constexpr qsizetype MaxShapedTexts = 4096;
+
+// A line break or tab is drawn by drawText as it always was; a static text would lay
+// it out differently.
+bool DrawsAsOneLine(const QString& Text) {
+  return std::none_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 Qt::PenStyle ToQtPenStyle(TPenStyle Style) {
   switch (Style) {
     case psDash: return Qt::DashLine;
@@ -54,6 +65,8 @@ TPLCanvas::~TPLCanvas() = default;
 void TPLCanvas::SetDevice(QPaintDevice* Device) {
   FDevice = Device;
   FMetrics.reset();
+  FShapedByFont.clear();
+  FShaped = nullptr;
 }
 
 void TPLCanvas::BeginDraw(QPainter* Painter) {
@@ -94,10 +107,14 @@ void TPLCanvas::SetFont(const QFont& Font) {
   if (FMetrics && Font == FFont) return;
   FFont = Font;
   FMetrics.reset();
+  FShaped = nullptr;
   if (FPainter) FPainter->setFont(FFont);
 }
 
-void TPLCanvas::SetFontColor(TColor Color) { FFontColor = ColorToQColor(Color); }
+void TPLCanvas::SetFontColor(TColor Color) {
+  FFontColor = ColorToQColor(Color);
+  FTextPen = false;
+}
 
 const QFontMetrics& TPLCanvas::FontMetrics() {
   if (!FMetrics) {
@@ -109,7 +126,27 @@ const QFontMetrics& TPLCanvas::FontMetrics() {
   return *FMetrics;
 }
 
-int TPLCanvas::TextWidth(const QString& Text) { return FontMetrics().horizontalAdvance(Text); }
+void TPLCanvas::SelectShapedTexts() {
+  for (auto& [font, texts] : FShapedByFont)
+    if (font == FFont) {
+      FShaped = &texts;
+      return;
+    }
+  if (FShapedByFont.size() >= MaxShapedFonts) FShapedByFont.clear();
+  FShaped = &FShapedByFont.emplace_back(FFont, TShapedTexts()).second;
+}
+
+TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
+  if (!FShaped) SelectShapedTexts();
+  if (FShaped->size() >= MaxShapedTexts) FShaped->clear();
+  return (*FShaped)[Text];
+}
+
+int TPLCanvas::TextWidth(const QString& Text) {
+  TShapedText& shaped = Shaped(Text);
+  if (shaped.Width < 0) shaped.Width = FontMetrics().horizontalAdvance(Text);
+  return shaped.Width;
+}
 
 int TPLCanvas::TextHeight() { return FontMetrics().height(); }
 
@@ -129,30 +166,39 @@ void TPLCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
 
 void TPLCanvas::LineTo(int X, int Y) {
   const QPoint to(X, Y);
-  if (FPainter) FPainter->drawLine(FPenPos, to);
+  if (FPainter) LinePen().drawLine(FPenPos, to);
   FPenPos = to;
 }
 
 void TPLCanvas::TextOut(int X, int Y, const QString& Text) {
   if (!FPainter) return;
-  FPainter->setPen(FFontColor);
-  FPainter->drawText(X, Y + FontMetrics().ascent(), Text);
-  FPainter->setPen(FPen);
+  if (!FTextPen) FPainter->setPen(FFontColor);
+  FTextPen = true;
+  if (DrawsAsOneLine(Text)) {
+    TShapedText& shaped = Shaped(Text);
+    if (!shaped.Static) {
+      shaped.Static.emplace(Text);
+      shaped.Static->setTextFormat(Qt::PlainText);
+    }
+    FPainter->drawStaticText(X, Y, *shaped.Static);
+  } else {
+    FPainter->drawText(X, Y + FontMetrics().ascent(), Text);
+  }
 }
 
 void TPLCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
   const QRect r = Normalized(X1, Y1, X2, Y2);
-  if (FPainter && !r.isEmpty()) FPainter->drawRect(r);
+  if (FPainter && !r.isEmpty()) LinePen().drawRect(r);
 }
 
 void TPLCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   const QRect r = Normalized(X1, Y1, X2, Y2);
-  if (FPainter && !r.isEmpty()) FPainter->drawEllipse(r);
+  if (FPainter && !r.isEmpty()) LinePen().drawEllipse(r);
 }
 
 void TPLCanvas::Polyline(const QPoint* Points, int Count) {
   if (Count <= 0) return;
-  if (FPainter) FPainter->drawPolyline(Points, Count);
+  if (FPainter) LinePen().drawPolyline(Points, Count);
   FPenPos = Points[Count - 1];
 }
 
@@ -183,9 +229,18 @@ void TPLCanvas::SetPenStyle(TPenStyle Style) {
 void TPLCanvas::ApplyPen() {
   if (!FPainter) return;
   FPainter->setPen(FPen);
+  FTextPen = false;
   // Exclusive or exists on raster devices only; elsewhere the pen copies.
   FPainter->setCompositionMode(FPenMode == pmXor ? QPainter::RasterOp_SourceXorDestination
                                                  : QPainter::CompositionMode_SourceOver);
+}
+
+// Texts one after the other (a plot's labels) keep the text pen; the line pen comes
+// back with the next line.
+QPainter& TPLCanvas::LinePen() {
+  if (FTextPen) FPainter->setPen(FPen);
+  FTextPen = false;
+  return *FPainter;
 }
 
 void TPLCanvas::ApplyBrush() {

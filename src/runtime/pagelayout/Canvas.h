@@ -5,12 +5,16 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPen>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -92,8 +96,19 @@ class TPLCanvas {
  private:
   void SetPenStyle(TPenStyle Style);
   void ApplyPen();
+  QPainter& LinePen();
   void ApplyBrush();
   static QRect Normalized(int X1, int Y1, int X2, int Y2);
+
+  // A text as shaped with the selected font on the device: plot labels repeat from frame
+  // to frame, and shaping them anew was most of a frame's text cost.
+  struct TShapedText {
+    int Width = -1;
+    std::optional<QStaticText> Static;
+  };
+  using TShapedTexts = QHash<QString, TShapedText>;
+  TShapedText& Shaped(const QString& Text);
+  void SelectShapedTexts();
 
   QPaintDevice* FDevice = nullptr;
   QPainter* FPainter = nullptr;
@@ -103,8 +118,11 @@ class TPLCanvas {
   QBrush FBrush;
   QFont FFont;
   QColor FFontColor;
+  bool FTextPen = false;  // the painter holds the text pen, not FPen
   std::optional<QFontMetrics> FMetrics;
   QPoint FPenPos;
+  std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
+  TShapedTexts* FShaped = nullptr;
 };
 
 }  // namespace vt

@@ -332,7 +332,11 @@ class TPLPlotGraph::TStroke {
     Settle();
     if (!FColumn.Open) return;
     FColumn.Open = false;
-    FColumn.Each([this](int Y) { Append(Y); });
+    // A zoomed view's column mostly holds one point: its four values are one.
+    if (FColumn.MinY == FColumn.MaxY)
+      Append(FColumn.FirstY);
+    else
+      FColumn.Each([this](int Y) { Append(Y); });
   }
 
   void Append(int Y) {

@@ -1,0 +1,77 @@
+// The canvas over a real painter: measured texts follow the selected font, and texts and
+// lines keep their own colours however they alternate.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "RuntimeTestUtil.h"
+#include "runtime/pagelayout/Canvas.h"
+
+using namespace vt;
+
+namespace {
+
+QFont PointFont(int Points) {
+  TestApp();  // fonts need the application
+  QFont font;
+  font.setPointSize(Points);
+  return font;
+}
+
+// Pixels of exactly Color inside Area.
+int PixelsOf(const QImage& Image, QRect Area, QRgb Color) {
+  int count = 0;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) count += (Image.pixel(x, y) & 0xFFFFFF) == (Color & 0xFFFFFF);
+  return count;
+}
+
+}  // namespace
+
+TEST(CanvasTest, AMeasuredTextFollowsTheSelectedFontBackAndForth) {
+  QImage image(200, 100, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  const QString text = QStringLiteral("-12.5 mm");
+  for (int round = 0; round < 2; ++round)
+    for (int points : {8, 24}) {
+      canvas.SetFont(PointFont(points));
+      EXPECT_EQ(canvas.TextWidth(text), QFontMetrics(PointFont(points), &image).horizontalAdvance(text)) << points;
+    }
+  EXPECT_GT(QFontMetrics(PointFont(24), &image).horizontalAdvance(text),
+            QFontMetrics(PointFont(8), &image).horizontalAdvance(text));
+}
+
+TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
+  QImage image(300, 120, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.BeginDraw(&painter);
+  canvas.SetFont(PointFont(14));
+  canvas.SetFontColor(0x0000FF);  // red
+  canvas.SetPen(0xFF0000, 3, psSolid, pmCopy);  // blue
+  canvas.TextOut(10, 10, QStringLiteral("MMM"));
+  canvas.MoveTo(10, 60);
+  canvas.LineTo(290, 60);
+  canvas.TextOut(150, 10, QStringLiteral("MMM"));
+  canvas.SetFontColor(0x008000);  // green from here on
+  canvas.TextOut(10, 80, QStringLiteral("MMM"));
+  canvas.MoveTo(10, 115);
+  canvas.LineTo(290, 115);
+  canvas.EndDraw();
+  painter.end();
+  const int height = QFontMetrics(PointFont(14), &image).height();
+  EXPECT_GT(PixelsOf(image, QRect(10, 10, 120, height), qRgb(255, 0, 0)), 10);
+  EXPECT_GT(PixelsOf(image, QRect(150, 10, 120, height), qRgb(255, 0, 0)), 10);
+  EXPECT_GT(PixelsOf(image, QRect(10, 80, 120, height), qRgb(0, 128, 0)), 10);
+  for (int y : {60, 115}) {
+    EXPECT_EQ(image.pixel(100, y) & 0xFFFFFF, 0x0000FFu) << y;
+    EXPECT_EQ(PixelsOf(image, QRect(10, y - 1, 280, 3), qRgb(255, 0, 0)), 0) << y;
+  }
+  // The text's cell starts at its top: nothing of it above.
+  EXPECT_EQ(PixelsOf(image, QRect(0, 0, 300, 10), qRgb(255, 0, 0)), 0);
+}
