@@ -133,6 +133,8 @@ std::optional<WideString> TMotWizManager::LocateActuatorFile(const WideString& A
 std::optional<WideString> TMotWizManager::OpenChecked(const WideString& Path, bool ShowMismatch) {
   const TRef<TSLDictionary> dict = ReadDefinitionFile(Path);
   if (!CheckForFirmwareCompatibility(*dict, *FParameterService, ShowMismatch)) return std::nullopt;
+  FCheckedPath = Path;
+  FCheckedDict = dict;
   return Path;
 }
 
@@ -163,8 +165,8 @@ bool TMotWizManager::ChooseActuator(WideString& FileName) {
   WideString path = FView->OpenDefinitionFile(initialDir, filter, defaultExt);
   if (path.empty()) return false;
   FModuleWizard = Ext(path) == u"." + mext;
-  TRef<TSLDictionary> dict = ReadDefinitionFile(path);
-  if (!CheckForFirmwareCompatibility(*dict, *FParameterService, true)) return false;
+  if (!OpenChecked(path, true)) return false;
+  const TRef<TSLDictionary> dict = FCheckedDict;
   const bool composite = dict->NameExists(u"CompositeType") && dict->GetBoolWithName(u"CompositeType");
   if (composite && dict->NameExists(u"PartsArray")) {
     const auto& parts = *CheckedCast<TSLArray>(dict->GetObjWithName(u"PartsArray"));

@@ -134,7 +134,11 @@ void TMotWizManager::LoadDefinitionFile(const WideString& Path) {
   WizValList.clear();
   WizParList.clear();
   ExtWizParList.clear();
-  InADFDict = ReadDefinitionFile(Path);
+  InADFDict = Path == FCheckedPath && FCheckedDict ? FCheckedDict : ReadDefinitionFile(Path);
+  FCheckedDict = {};
+  FCheckedPath.clear();
+  FParIndex.clear();
+  FValIndex.clear();
   FLoadedFile = Path;
   (FModuleWizard ? FMDFName : FADFName) = WideToAnsi(DefinitionFileName(Path));
 }
@@ -157,6 +161,7 @@ void TMotWizManager::BuildItems() {
     }
     std::unique_ptr<TWizardValue> value(c->MakeValue());
     value->CreateWithDict(entry);
+    FValIndex.emplace(UpperCaseAnsi(value->FName), value.get());
     WizValList.push_back(std::move(value));
   }
   const auto buildParameters = [&](const TSLArray* Array, std::vector<std::unique_ptr<TWizardParameter>>& List) {
@@ -176,6 +181,7 @@ void TMotWizManager::BuildItems() {
   };
   buildParameters(InWizParArray.get(), WizParList);
   buildParameters(InExtWizParArray.get(), ExtWizParList);
+  for (const auto& par : WizParList) FParIndex.emplace(UpperCaseAnsi(par->FName), par.get());
 }
 
 AnsiString TMotWizManager::UserName() const {
@@ -279,8 +285,15 @@ void TMotWizManager::RunAllRules() {
 
 // ---- Look-ups ----
 
-TWizardParameter* TMotWizManager::GetWizParWithName(const AnsiString& AName) const { return FindNamed(WizParList, AName); }
-TWizardValue* TMotWizManager::GetWizValWithName(const AnsiString& AName) const { return FindNamed(WizValList, AName); }
+TWizardParameter* TMotWizManager::GetWizParWithName(const AnsiString& AName) const {
+  const auto it = FParIndex.find(UpperCaseAnsi(AName));
+  return it == FParIndex.end() ? nullptr : it->second;
+}
+
+TWizardValue* TMotWizManager::GetWizValWithName(const AnsiString& AName) const {
+  const auto it = FValIndex.find(UpperCaseAnsi(AName));
+  return it == FValIndex.end() ? nullptr : it->second;
+}
 TWizardParameter* TMotWizManager::GetExtWizParWithName(const AnsiString& AName) const {
   return FindNamed(ExtWizParList, AName);
 }

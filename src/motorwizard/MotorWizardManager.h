@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,6 @@ class TUnitService;
 class TVariableService;
 class TWizardFinish;
 
-enum TWizardWorkState { wsReady, wsStop, wsWaitStopResponse, wsStatusRequest, wsWaitStatusResponse };
-
 // The folders definition files are looked for in; each ends with "/".
 struct TWizardFolders {
   WideString MotorData;          // the data folder's "Motors_7/"
@@ -50,6 +49,8 @@ struct TWizardFolders {
 class TMotWizManager {
  public:
   using TProcedure = std::function<void()>;
+  // Only wsStop and wsWaitStopResponse are used, by Finish.
+  enum TWizardWorkState { wsReady, wsStop, wsWaitStopResponse, wsStatusRequest, wsWaitStatusResponse };
 
   // Also sets the accepted definition-file versions and fills the procedure table.
   TMotWizManager();
@@ -212,6 +213,12 @@ class TMotWizManager {
   std::vector<std::unique_ptr<TWizardParameter>> WizParList, ExtWizParList;
   std::vector<std::unique_ptr<TWizardValue>> WizValList;
   std::vector<TWizardParameter*> ChangedWizParList;
+  // The first item of each upper-cased name: rules look names up at every step.
+  std::unordered_map<AnsiString, TWizardParameter*> FParIndex;
+  std::unordered_map<AnsiString, TWizardValue*> FValIndex;
+  // The file the last check read, kept for the load that follows it.
+  WideString FCheckedPath;
+  TRef<TSLDictionary> FCheckedDict;
 
   TDevice* FDevice = nullptr;
   TParameterService* FParameterService = nullptr;

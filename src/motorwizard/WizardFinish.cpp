@@ -33,15 +33,15 @@ void TWizardFinish::Start() {
   FWritten = false;
   TStatusService* status = FManager.FStatusService;
   if (!status || !status->GetRunning()) return StartWrite();
-  FManager.WorkState = wsStop;
+  FManager.WorkState = TMotWizManager::wsStop;
   FStopDeadline.Start(FManager.StopTimeout.count());
   FRetired = std::move(FStatusClient);
   FStatusClient = std::make_unique<TServiceClient>();
   FStatusClient->OnExecute = [this](TServiceClient* Client) {
-    if (FManager.WorkState != wsStop) return Client->Release();
+    if (FManager.WorkState != TMotWizManager::wsStop) return Client->Release();
     FManager.FStatusService->StopDevice();
     Client->Release();
-    FManager.WorkState = wsWaitStopResponse;
+    FManager.WorkState = TMotWizManager::wsWaitStopResponse;
   };
   FStatusClient->OnUpdate = [this](TServiceClient*) { StatusUpdate(); };
   FStatusClient->Connect(&status->Provider());
@@ -49,14 +49,14 @@ void TWizardFinish::Start() {
 }
 
 void TWizardFinish::StatusUpdate() {
-  if (FManager.WorkState != wsWaitStopResponse) return;
+  if (FManager.WorkState != TMotWizManager::wsWaitStopResponse) return;
   if (!FManager.FStatusService->GetRunning()) {
-    FManager.WorkState = wsReady;
+    FManager.WorkState = TMotWizManager::wsReady;
     FStatusClient->Disconnect();
     return StartWrite();
   }
   if (!FStopDeadline.Expired()) return;
-  FManager.WorkState = wsReady;
+  FManager.WorkState = TMotWizManager::wsReady;
   FStatusClient->Disconnect();
   const AnsiString text = "The drive did not stop: the motor wizard has not written its parameters.";
   LogError(text);

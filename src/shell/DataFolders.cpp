@@ -107,7 +107,7 @@ void CopyFileIfMissing(const WideString& Source, const WideString& Target) {
 
 TDataFolders DataFoldersIn(bool InAppDataDir) {
   const WideString& base = InAppDataDir ? AppDataDir : WorkDir;
-  return {base + u"Motors_7/", base + u"Firmware/", base + u"RepoData/"};
+  return {base + u"Motors_7/", base + u"Firmware/", base + u"RepoData/", base + u"Motors/"};
 }
 
 void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>& ShowStartUp) {

@@ -15,6 +15,7 @@ struct TDataFolders {
   WideString MotorFiles;  // "Motors_7/"
   WideString Firmware;    // "Firmware/"
   WideString Repository;  // "RepoData/"
+  WideString MotorDefinitions;  // "Motors/": the module definition files users save
 };
 
 // The folders below AppDataDir when the data live in the per-user folder, else below WorkDir.

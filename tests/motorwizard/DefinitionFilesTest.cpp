@@ -3,6 +3,13 @@
 // messages, the module-file path and the user's choice of a file, against drivesim.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "DriveImage.h"
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
 
@@ -43,6 +50,44 @@ TEST(DefinitionFiles, SearchesIgnoreCaseSkipDotFoldersAndListSorted) {
   SearchAllFileWithExt(root, u".mdf", found);
   EXPECT_EQ(found, (std::vector<WideString>{root + u"/x.mdf", root + u"/sub/y.MDF"}));
   storage.Stop();
+}
+
+std::string FileText(const std::filesystem::path& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The bundled definition files bind the sample firmware's parameters: each UPID they
+// name is in the description files and in drivesim's table, but for those from 65000 on,
+// which stand for parameters a drive lacks.
+TEST(DefinitionFiles, BundledFilesBindTheSampleFirmwaresParameters) {
+  namespace fs = std::filesystem;
+  std::set<int> described;
+  const std::regex upid(R"(/UPID (\d+) )"), tree(R"(/TreeUPID (\d+))");
+  for (const auto& entry : fs::directory_iterator(fs::path(VT_DATA_DIR) / "Firmware"))
+    if (entry.path().extension() == ".IN2") {
+      const std::string text = FileText(entry.path());
+      for (std::sregex_iterator it(text.begin(), text.end(), upid), end; it != end; ++it)
+        described.insert(std::stoi((*it)[1]));
+    }
+  std::set<int> served;
+  for (const auto& p : drivesim::SampleParameters()) served.insert(p.UPID);
+  int bound = 0;
+  for (const char* folder : {"Motors_7", "Motors"})
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VT_DATA_DIR) / folder)) {
+      if (entry.path().extension() != ".adf" && entry.path().extension() != ".mdf") continue;
+      const std::string text = FileText(entry.path());
+      for (std::sregex_iterator it(text.begin(), text.end(), tree), end; it != end; ++it) {
+        const int number = std::stoi((*it)[1]);
+        if (number >= 65000) continue;
+        ++bound;
+        EXPECT_TRUE(described.contains(number)) << entry.path() << " " << number;
+        EXPECT_TRUE(served.contains(number)) << entry.path() << " " << number;
+      }
+    }
+  EXPECT_GT(bound, 20);
 }
 
 class DefinitionChoice : public WizardFixture {};
