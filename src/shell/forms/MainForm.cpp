@@ -31,7 +31,6 @@
 #include "devices/forms/ProfileForms.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
-#include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "parameters/forms/MissingUPIDForm.h"
@@ -424,7 +423,7 @@ void TMainForm::FormCreate() {
   SetAppDataDirLocal(Settings.AppDataFolder);
   const TDataFolders folders = DataFoldersIn(Settings.AppDataFolder);
   FMotorFilesFolder_7 = folders.MotorFiles;
-  MotWizardManager->Folders = TWizardFolders{folders.MotorFiles, WorkDir, folders.MotorDefinitions};
+  SetMotorWizardFolders(folders);
   CopyFirstStartData(Settings.AppDataFolder, [](bool Show) {
     if (!HaveWindows()) return;
     StartUpWindow()->setVisible(Show);
