@@ -317,6 +317,45 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
   }
 }
 
+TEST_F(WizardRun, FinishLeavesOutOnlyAParameterThatCannotTakeItsValue) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  // 1 m is beyond the position window's 16 bits of micrometres.
+  ASSERT_TRUE(Load(device,
+                   "/MCParameters [A [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 1.0]"
+                   " [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]",
+                   true));
+  bool finished = false;
+  Manager->OnFinished = [&] { finished = true; };
+  Manager->Finish();
+  ASSERT_TRUE(StepUntil([&] { return finished; }));
+  ASSERT_EQ(Manager->FinishFailures.size(), 1u);
+  EXPECT_EQ(Manager->FinishFailures[0].rfind("Wizard parameter 'Window' (UPID 4660) was not written: ", 0), 0u)
+      << Manager->FinishFailures[0];
+  EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "4C 69 66 74");
+  EXPECT_EQ(DriveValue(sim, 4660), "02 01");  // 258 as it was
+  ASSERT_FALSE(Messages.Messages.empty());
+  EXPECT_EQ(Messages.Messages.back().rfind("The motor wizard could not write every parameter:\nWizard parameter 'Window'", 0),
+            0u);
+}
+
+TEST_F(WizardRun, LookUps) {
+  drivesim::TDriveSim sim(DriveOptions("motor", {"--text-parameter=6255,16,0x0F,"}));
+  TDevice* device = Login(sim);
+  ASSERT_TRUE(Load(device,
+                   "/WizardValues [A [D /Name 'AB_Regular' /Type 'INTEGER' /Value 2]]"
+                   "/MCParameters [A [D /Name 'First' /TreeUPID 4140 /Type 'ENUM'] [D /Name 'Second' /TreeUPID 4140"
+                   " /Type 'ENUM'] [D /Name 'first' /TreeUPID 4141 /Type 'ENUM']]"));
+  EXPECT_EQ(Manager->GetWizParWithUPID(4140)->FName, "Second");
+  EXPECT_EQ(Manager->GetWizParWithName("FIRST")->FTreeUPID, 4140);
+  EXPECT_FALSE(Manager->ABRegular());
+  EXPECT_TRUE(Manager->IsMDFEnabled());  // SERVICE, "mdf", 6255
+  device->SetStrVar(u"UserName", u"USER");
+  EXPECT_FALSE(Manager->IsMDFEnabled());
+  ASSERT_TRUE(Load(device, ""));
+  EXPECT_TRUE(Manager->ABRegular());
+}
+
 TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   drivesim::TDriveSim sim(DriveOptions("motor", {"--text-parameter=6255,16,0x0F,"}));
   TDevice* device = Login(sim);
