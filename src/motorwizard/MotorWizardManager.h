@@ -132,8 +132,6 @@ class TMotWizManager {
   // BuildModifiedList, then the file with the user's values to the save dialog's path.
   void SaveADFChanges();
   void BuildModifiedList();
-  // The dictionary the module definition file is written from, after BuildModifiedList.
-  void ApplyChangesToDefinition();
   // Writes the loaded dictionary, changed, to FileName (SaveADFChanges without its dialog).
   void SaveADFChangesTo(const WideString& FileName);
 
@@ -175,7 +173,6 @@ class TMotWizManager {
   // Failures of the last Finish, one line each (also logged).
   std::vector<AnsiString> FinishFailures;
 
-  TDevice* Device() const { return FDevice; }
   TParameterService* ParameterService() const { return FParameterService; }
   TUnitService* UnitService() const { return FUnitService; }
 
@@ -202,6 +199,9 @@ class TMotWizManager {
   bool DriveHasParameter(std::int32_t UPID) const;
   AnsiString UserName() const;
 
+  // The loaded dictionary with the modified items' values, the chosen items' assignments
+  // and the extended parameters, after BuildModifiedList.
+  void ApplyChangesToDefinition();
   void RunProcedures(const TSLArray* OnChange);
   void ParameterChangeAt(const AnsiString& ParameterName, int Depth);
   void AssignRule(const AnsiString& Name, const TSLObject& Value, bool OnSelect, int Depth);
