@@ -307,10 +307,14 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
     EXPECT_EQ(stored(4505), Bytes(std::bit_cast<std::uint32_t>(2.5f), 4));
     EXPECT_EQ(stored(4096), Bytes(1000, 2));  // read-only: not sent
     EXPECT_EQ(stored(4132), Bytes(15, 2));
-    // The extended parameter went last, and the stop before the first write.
+    // The stop (21) before the first write, and the extended parameter last.
     std::vector<std::string> writes;
-    for (const std::string& frame : FramesIn(sim, pty ? "pty0" : "udp4-0"))
-      if (frame.starts_with("89 ")) writes.push_back(frame.substr(6, 5));
+    bool stoppedFirst = false;
+    for (const std::string& frame : FramesIn(sim, pty ? "pty0" : "udp4-0")) {
+      if (frame.starts_with("21")) stoppedFirst = writes.empty();
+      if (frame.starts_with("89 02 ")) writes.push_back(frame.substr(6, 5));
+    }
+    EXPECT_TRUE(stoppedFirst);
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "24 10");  // 4132
     StopDevice(device);
@@ -337,6 +341,23 @@ TEST_F(WizardRun, FinishLeavesOutOnlyAParameterThatCannotTakeItsValue) {
   ASSERT_FALSE(Messages.Messages.empty());
   EXPECT_EQ(Messages.Messages.back().rfind("The motor wizard could not write every parameter:\nWizard parameter 'Window'", 0),
             0u);
+}
+
+TEST_F(WizardRun, FinishGivesUpOnADriveThatDoesNotStop) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  ASSERT_TRUE(Load(device, "/MCParameters [A [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]", true));
+  Manager->StopTimeout = std::chrono::milliseconds(300);
+  bool finished = false;
+  Manager->OnFinished = [&] { finished = true; };
+  sim.Set("silent=1");  // the stop is never answered
+  Manager->Finish();
+  ASSERT_TRUE(StepUntil([&] { return finished; }));
+  EXPECT_FALSE(Manager->FFinishFlag);
+  EXPECT_EQ(Manager->FinishFailures,
+            std::vector<AnsiString>{"The drive did not stop: the motor wizard has not written its parameters."});
+  sim.Set("silent=0");
+  EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "41 78 69 73");  // "Axis": nothing written
 }
 
 TEST_F(WizardRun, LookUps) {
