@@ -1,5 +1,25 @@
-// The motor wizard engine's manager; see MotorWizardManager.h.
+// The motor wizard engine's manager: registries, Init and its steps, look-ups,
+// navigation and the change list; see MotorWizardManager.h. The file search lives in
+// DefinitionLocation.cpp, the rules in ChangeRules.cpp, the write in WizardFinish.cpp
+// and the module file in ModuleDefinitionFile.cpp.
 #include "motorwizard/MotorWizardManager.h"
+
+#include <exception>
+
+#include "devices/Device.h"
+#include "devices/services/ModuleService.h"
+#include "devices/services/StatusService.h"
+#include "motorwizard/DefinitionFiles.h"
+#include "motorwizard/MotorWizardLimits.h"
+#include "motorwizard/WizardFinish.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "platform/Dialogs.h"
+#include "runtime/DebugLog.h"
+#include "runtime/ProgramFolders.h"
+#include "runtime/Services.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
 
 namespace vt {
 
@@ -9,12 +29,37 @@ namespace {
 
 std::bitset<256> GAcceptedVersions;
 
+constexpr const char* ProcedureNames[] = {
+    "CalculateMotorProperty", "CalculateStrokeRange",      "CalculateCableResistance",
+    "CalculateFFValues",      "CalculateFFRotValues",      "CalculateControlParameters",
+    "ChangeExtSensorType",    "SetDistanceA",              "SetDistanceB",
+    "EC_ChangeMotorCountDirection", "SetExtSensor_Resolution2", "SetFBOnX3PeriodLength",
+    "LR_UpdatePageVisibility", "Module_BuildActuatorName"};
+
+template <class List>
+auto FindNamed(const List& Items, const AnsiString& AName) -> decltype(Items.front().get()) {
+  for (const auto& item : Items)
+    if (SameTextAnsi(item->FName, AName)) return item.get();
+  return nullptr;
+}
+
+// Homing modes of the drive whose new actuator homes with mode 17.
+bool HomesWithMode17(std::int64_t Mode) {
+  const std::int64_t low = Mode & 0xFF;
+  return low == 40 || low == 66 || low == 67 || (low >= 80 && low <= 91) || low == 97;
+}
+
 }  // namespace
 
 TMotWizManager::TMotWizManager() {
   GAcceptedVersions.reset();
   for (int version = 25; version <= 42; ++version) GAcceptedVersions.set(version);
   GAcceptedVersions.set(70);
+  for (const char* name : ProcedureNames) ProcedureList.emplace_back(name, TProcedure());
+}
+
+TMotWizManager::~TMotWizManager() {
+  if (FVariableClient) FVariableClient->Disconnect();
 }
 
 const std::bitset<256>& AcceptedDefinitionFileVersions() { return GAcceptedVersions; }
@@ -28,14 +73,341 @@ void TMotWizManager::RegisterWizParClass(const AnsiString& AName, TWizParClass A
 }
 
 const TWizItemClassInfo* TMotWizManager::Find(const TClassList& List, const AnsiString& AName) {
-  const AnsiString name = UpperCaseAnsi(AName);
   for (const auto& [word, c] : List)
-    if (UpperCaseAnsi(word) == name) return c;
+    if (SameTextAnsi(word, AName)) return c;
   return nullptr;
 }
 
 TWizValClass TMotWizManager::GetWizValClass(const AnsiString& AName) const { return Find(WizValClassList, AName); }
 TWizParClass TMotWizManager::GetWizParClass(const AnsiString& AName) const { return Find(WizParClassList, AName); }
+
+TWizardFolders TMotWizManager::CurrentFolders() const {
+  if (Folders) return *Folders;
+  return {AppDataDirLocal + u"Motors_7/", WorkDir, AppDataDirLocal + u"Motors/"};
+}
+
+// ---- Init ----
+
+bool TMotWizManager::Init(TDevice* ADevice, bool AChangeActuator) {
+  FModuleWizard = false;
+  TakeServices(ADevice);
+  FChangeActuator = AChangeActuator;
+  if (!FParameterService) {
+    LogError("motor wizard: the device has no parameter service");
+    return false;
+  }
+  const std::optional<WideString> path = LocateDefinitionFile();
+  if (!path) return false;
+  if (!path->empty()) {
+    LoadDefinitionFile(*path);
+    BuildItems();
+    BuildPages();
+    PrimeParameters();
+  }
+  ComposeSlider();
+  HomingModeOfNewActuator();
+  RunAllRules();
+  FLastPageVisited = !FChangeActuator;
+  FChangeActuator = false;
+  return true;
+}
+
+void TMotWizManager::TakeServices(TDevice* ADevice) {
+  FDevice = ADevice;
+  FParameterService = ADevice->Sibling<TParameterService>("ParameterService");
+  FUnitService = ADevice->Sibling<TUnitService>("UnitService");
+  FStatusService = ADevice->Sibling<TStatusService>("StatusService");
+  FVariableService = ADevice->Sibling<TVariableService>("VariableService");
+  FModuleService = ADevice->Sibling<TModuleService>("ModuleService");
+  if (FModuleService) {
+    FADFFileExt = u"." + FModuleService->ADFFileExt();
+    FMDFFileExt = u"." + FModuleService->MDFFileExt();
+  }
+}
+
+void TMotWizManager::LoadDefinitionFile(const WideString& Path) {
+  FPageIndex = 0;
+  ActualWizardPageList.clear();
+  ChangedWizParList.clear();
+  ModifiedWizParList.clear();
+  ModifiedWizValList.clear();
+  WizValList.clear();
+  WizParList.clear();
+  ExtWizParList.clear();
+  InADFDict = Path == FCheckedPath && FCheckedDict ? FCheckedDict : ReadDefinitionFile(Path);
+  FCheckedDict = {};
+  FCheckedPath.clear();
+  FParIndex.clear();
+  FValIndex.clear();
+  FLoadedFile = Path;
+  (FModuleWizard ? FMDFName : FADFName) = WideToAnsi(DefinitionFileName(Path));
+}
+
+void TMotWizManager::BuildItems() {
+  const TSLDictionary& dict = *InADFDict;
+  const auto arrayOf = [&](const char16_t* Key) {
+    return dict.NameExists(Key) ? TRef<TSLArray>(CheckedCast<TSLArray>(dict.GetObjWithName(Key))) : TRef<TSLArray>();
+  };
+  InWizValArray = arrayOf(u"WizardValues");
+  InWizParArray = arrayOf(u"MCParameters");
+  InExtWizParArray = FModuleWizard ? arrayOf(u"ExtendedMCParameters") : TRef<TSLArray>();
+  for (int i = 0; InWizValArray && i < InWizValArray->Count(); ++i) {
+    const auto& entry = *CheckedCast<TSLDictionary>(InWizValArray->GetObjAtIndex(i));
+    const AnsiString type = WideToAnsi(entry.GetStrWithName(u"Type"));
+    const TWizValClass c = GetWizValClass(type);
+    if (!c || !c->MakeValue) {
+      LogWarning("motor wizard: value of unknown type '" + type + "' skipped");
+      continue;
+    }
+    std::unique_ptr<TWizardValue> value(c->MakeValue());
+    value->CreateWithDict(entry);
+    FValIndex.emplace(UpperCaseAnsi(value->FName), value.get());
+    WizValList.push_back(std::move(value));
+  }
+  const auto buildParameters = [&](const TSLArray* Array, std::vector<std::unique_ptr<TWizardParameter>>& List) {
+    for (int i = 0; Array && i < Array->Count(); ++i) {
+      const auto& entry = *CheckedCast<TSLDictionary>(Array->GetObjAtIndex(i));
+      const AnsiString type = WideToAnsi(entry.GetStrWithName(u"Type"));
+      const TWizParClass c = GetWizParClass(type);
+      if (!c || !c->MakeParameter) {
+        LogWarning("motor wizard: parameter of unknown type '" + type + "' skipped");
+        continue;
+      }
+      std::unique_ptr<TWizardParameter> parameter(c->MakeParameter());
+      parameter->FOwner = this;
+      parameter->CreateWithDict(entry, FParameterService);
+      List.push_back(std::move(parameter));
+    }
+  };
+  buildParameters(InWizParArray.get(), WizParList);
+  buildParameters(InExtWizParArray.get(), ExtWizParList);
+  for (const auto& par : WizParList) FParIndex.emplace(UpperCaseAnsi(par->FName), par.get());
+}
+
+AnsiString TMotWizManager::UserName() const {
+  return FDevice ? UpperCaseAnsi(WideToAnsi(FDevice->GetStrVar(u"UserName"))) : AnsiString();
+}
+
+bool TMotWizManager::DriveHasParameter(std::int32_t UPID) const {
+  return FParameterService && FParameterService->FindParameter(UPID);
+}
+
+void TMotWizManager::BuildPages() {
+  const TSLDictionary& dict = *InADFDict;
+  if (!dict.NameExists(u"WizardPages")) return;
+  if (CompleteWizardPageList.empty()) InitPages();
+  for (auto& page : CompleteWizardPageList) page->FVisible = false;
+  const auto& pages = *CheckedCast<TSLArray>(dict.GetObjWithName(u"WizardPages"));
+  const AnsiString user = UserName();
+  const bool service = user == "SERVICE" || user == "DEVELOPER";
+  for (int i = 0; i < pages.Count(); ++i) {
+    const auto& entry = *CheckedCast<TSLDictionary>(pages.GetObjAtIndex(i));
+    const std::int64_t id = entry.GetIntWithName(u"PageID");
+    if (id < 0 || id >= WizardPageCount) {
+      LogWarning("motor wizard: page id " + std::to_string(id) + " skipped");
+      continue;
+    }
+    TWizardPage& page = *CompleteWizardPageList[static_cast<std::size_t>(id)];
+    const std::int64_t level = entry.NameExists(u"PageVL") ? entry.GetIntWithName(u"PageVL") : 0;
+    page.FVisible = level == 0 || (level == 1 && service) || (level == 2 && user == "DEVELOPER");
+    if (entry.NameExists(u"VisibleIfParsExisting")) {
+      const auto& names = *CheckedCast<TSLArray>(entry.GetObjWithName(u"VisibleIfParsExisting"));
+      for (int n = 0; n < names.Count(); ++n) {
+        const TWizardParameter* par =
+            GetWizParWithName(WideToAnsi(CheckedCast<TSLString>(names.GetObjAtIndex(n))->StringValue()));
+        if (par && !DriveHasParameter(par->FTreeUPID)) {
+          page.FVisible = false;
+          break;
+        }
+      }
+    }
+    if (!page.FVisible) continue;
+    page.FInfoArray = TRef<TSLArray>(CheckedCast<TSLArray>(entry.GetObjWithName(u"PageInfo")));
+    page.FPagePos = static_cast<std::int32_t>(ActualWizardPageList.size());
+    ActualWizardPageList.push_back(&page);
+  }
+}
+
+void TMotWizManager::PrimeParameters() {
+  TPrimeContext context;
+  context.NewActuator = FChangeActuator;
+  if (TParameter* run = FParameterService->FindParameter(WizardRunUPID)) {
+    context.Has6253 = true;
+    context.Value6253 = run->GetIntValue();
+  }
+  const auto prime = [&](TWizardParameter& Par, bool Extended) {
+    TParameter* node = FParameterService->FindParameter(Par.FTreeUPID);
+    Par.FFoundInTree = node != nullptr;
+    if (!node || (Extended && context.NewActuator))
+      Par.SetToDefault();
+    else
+      Par.Prime(*node, context);
+  };
+  for (auto& par : WizParList) prime(*par, false);
+  for (auto& par : ExtWizParList) prime(*par, true);
+}
+
+void TMotWizManager::ComposeSlider() {
+  TWizardParameter* slider = GetWizParWithName("Slider");
+  if (!slider || slider->FTreeUPID != SliderUPID) return;
+  auto* whole = dynamic_cast<TWizParEnum*>(slider);
+  auto* main = dynamic_cast<TWizParEnum*>(GetWizParWithName("Slider_MainID"));
+  auto* sub = dynamic_cast<TWizParEnum*>(GetWizParWithName("Slider_SubID"));
+  if (!whole || !main || !sub) {
+    LogError("motor wizard: \"Slider\" on 6254 needs the enumerated \"Slider_MainID\" and \"Slider_SubID\"");
+    return;
+  }
+  whole->FRuleValue = main->FRuleValue + sub->FRuleValue * 65536;
+  whole->FTreeValue = main->FTreeValue + sub->FTreeValue * 65536;
+  whole->FOldRuleValue = whole->FRuleValue;
+}
+
+void TMotWizManager::HomingModeOfNewActuator() {
+  auto* home = dynamic_cast<TWizParEnum*>(GetWizParWithName("Home_Mode"));
+  if (!home || !FChangeActuator) return;
+  TParameter* mode = FParameterService->FindParameter(HomingModeUPID);
+  if (!mode || !HomesWithMode17(mode->GetIntValue())) return;
+  home->FTreeValue = home->FRuleValue = home->FOldRuleValue = 17;
+}
+
+void TMotWizManager::RunAllRules() {
+  for (std::size_t i = 0; i < WizParList.size(); ++i) {
+    const AnsiString name = WizParList[i]->FName;
+    try {
+      ParameterChange(name);
+    } catch (const std::exception& e) {
+      const AnsiString text = "Error in the rules of the wizard parameter '" + name + "': " + e.what();
+      LogError(text);
+      ShowMessage(AnsiToWide(text));
+    }
+  }
+}
+
+// ---- Look-ups ----
+
+TWizardParameter* TMotWizManager::GetWizParWithName(const AnsiString& AName) const {
+  const auto it = FParIndex.find(UpperCaseAnsi(AName));
+  return it == FParIndex.end() ? nullptr : it->second;
+}
+
+TWizardValue* TMotWizManager::GetWizValWithName(const AnsiString& AName) const {
+  const auto it = FValIndex.find(UpperCaseAnsi(AName));
+  return it == FValIndex.end() ? nullptr : it->second;
+}
+TWizardParameter* TMotWizManager::GetExtWizParWithName(const AnsiString& AName) const {
+  return FindNamed(ExtWizParList, AName);
+}
+
+TWizardParameter* TMotWizManager::GetWizParWithUPID(std::int32_t UPID) const {
+  for (auto it = WizParList.rbegin(); it != WizParList.rend(); ++it)
+    if ((*it)->FTreeUPID == UPID) return it->get();
+  return nullptr;
+}
+
+bool TMotWizManager::ABRegular() const {
+  const TWizardValue* value = GetWizValWithName("AB_Regular");
+  if (!value) return true;
+  const auto* integer = dynamic_cast<const TWizValInteger*>(value);
+  return integer && integer->FValue == 1;
+}
+
+// ---- Pages and navigation ----
+
+void TMotWizManager::InitPages() {
+  FPageIndex = 0;
+  CompleteWizardPageList.clear();
+  for (const TWizardPageKind& kind : WizardPageKinds()) {
+    auto page = std::make_unique<TWizardPage>();
+    page->FPageCaptionKeyWord = kind.KeyWord;
+    page->FSheetName = kind.Sheet;
+    CompleteWizardPageList.push_back(std::move(page));
+  }
+}
+
+int TMotWizManager::GetPageID(int PageIndex) const {
+  const TWizardPage* page = GetWizardPage(PageIndex);
+  for (std::size_t id = 0; id < CompleteWizardPageList.size(); ++id)
+    if (CompleteWizardPageList[id].get() == page) return static_cast<int>(id);
+  return -1;
+}
+
+void TMotWizManager::SelectNextPage() {
+  if (FPageIndex < GetPageCount() - 1) ++FPageIndex;
+}
+
+void TMotWizManager::SelectPreviousPage() {
+  if (FPageIndex > 0) --FPageIndex;
+}
+
+namespace {
+
+bool PagePasses(const TWizardPage& Page) { return !Page.FinishCheck || Page.FinishCheck(); }
+
+}  // namespace
+
+bool TMotWizManager::GetNextEnable() {
+  return FPageIndex < GetPageCount() - 1 && PagePasses(*GetWizardPage(FPageIndex));
+}
+
+bool TMotWizManager::GetFinishEnable() {
+  if (GetPageCount() == FPageIndex + 1) FLastPageVisited = true;
+  if (!FLastPageVisited) return false;
+  for (const auto& par : WizParList)
+    if (par->FErrorFlag) return false;
+  for (const auto& value : WizValList)
+    if (value->FErrorFlag) return false;
+  // The current page's check; the others were passed on the way with Next.
+  return GetPageCount() == 0 || FPageIndex >= GetPageCount() || PagePasses(*GetWizardPage(FPageIndex));
+}
+
+bool TMotWizManager::IsMDFEnabled() const {
+  const AnsiString user = UserName();
+  return (user == "SERVICE" || user == "DEVELOPER") && FModuleService && !FModuleService->MDFFileExt().empty() &&
+         DriveHasParameter(ModuleFileUPID);
+}
+
+// ---- The change list ----
+
+void TMotWizManager::BuildChangesList() {
+  ChangedWizParList.clear();
+  const auto add = [&](const std::vector<std::unique_ptr<TWizardParameter>>& List) {
+    for (const auto& par : List)
+      if (par->FFoundInTree && par->FTreeUPID != WizardRunUPID && par->TreeDiffersFromRule(FUnitService))
+        ChangedWizParList.push_back(par.get());
+  };
+  add(WizParList);
+  add(ExtWizParList);
+}
+
+// ---- Drive variables ----
+
+void TMotWizManager::ReadVar(std::int32_t UPID1, std::int32_t UPID2) {
+  if (!FVariableService) return;
+  FUPID1 = UPID1;
+  FUPID2 = UPID2;
+  if (FVariableClient) FVariableClient->Disconnect();
+  FVariableClient = std::make_unique<TServiceClient>();
+  FVariableClient->OnExecute = [this](TServiceClient* Client) {
+    // The values land in the variable objects, where the window reads them.
+    try {
+      TVarItem* items[] = {FVariableService->FindVarWithDeviceUPID(FUPID1),
+                           FVariableService->FindVarWithDeviceUPID(FUPID2)};
+      if (items[0] || items[1]) {
+        FVariableService->PrepareValueRequest();
+        for (TVarItem* item : items)
+          if (item) item->RequestRead();
+        FVariableService->ExecuteValueRequest();
+      }
+    } catch (const std::exception& e) {
+      LogError(AnsiString("motor wizard: drive variables not read: ") + e.what());
+    }
+    Client->Release();
+  };
+  FVariableClient->Connect(&FVariableService->Provider());
+  FVariableClient->Request();
+}
+
+// ---- Start-up ----
 
 std::unique_ptr<TMotWizManager> CreateMotWizManager() {
   auto manager = std::make_unique<TMotWizManager>();

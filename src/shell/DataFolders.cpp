@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "motorwizard/MotorWizardManager.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "runtime/FileFunctions.h"
@@ -107,7 +108,11 @@ void CopyFileIfMissing(const WideString& Source, const WideString& Target) {
 
 TDataFolders DataFoldersIn(bool InAppDataDir) {
   const WideString& base = InAppDataDir ? AppDataDir : WorkDir;
-  return {base + u"Motors_7/", base + u"Firmware/", base + u"RepoData/"};
+  return {base + u"Motors_7/", base + u"Firmware/", base + u"RepoData/", base + u"Motors/"};
+}
+
+void SetMotorWizardFolders(const TDataFolders& Folders) {
+  if (MotWizardManager) MotWizardManager->Folders = TWizardFolders{Folders.MotorFiles, WorkDir, Folders.MotorDefinitions};
 }
 
 void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>& ShowStartUp) {

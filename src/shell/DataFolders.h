@@ -15,10 +15,15 @@ struct TDataFolders {
   WideString MotorFiles;  // "Motors_7/"
   WideString Firmware;    // "Firmware/"
   WideString Repository;  // "RepoData/"
+  WideString MotorDefinitions;  // "Motors/": the module definition files users save
 };
 
 // The folders below AppDataDir when the data live in the per-user folder, else below WorkDir.
 TDataFolders DataFoldersIn(bool InAppDataDir);
+
+// The motor wizard looks for definition files in Folders' motor and definition folders
+// and the program folder.
+void SetMotorWizardFolders(const TDataFolders& Folders);
 
 // When the data live in the per-user folder (InAppDataDir): copies WorkDir's motor and
 // firmware folders there when either is missing or the marker "CopyFile.txt" in

@@ -572,7 +572,7 @@ TEST_F(ParameterTelegrams, RotaryCorrectionScalesTheBundledMotionUnits) {
 TEST_F(ParameterTelegrams, BundledTreeReadFromADriveOfItsOwn) {
   drivesim::TDriveSim sim({"--udp4", "--text-parameter=1000,16,0x0F,Axis 7", "--parameter=0x080B,2,0x0F,1",
                            "--parameter=6338,2,4,12", "--parameter=6339,2,4,35", "--parameter=6340,2,4,7",
-                           "--text-parameter=6341,4,4,B2"});
+                           "--text-parameter=6341,4,4,B2", "--text-parameter=6255,16,0x0F,VX-Module"});
   Login(Udp4Link(sim));
   LoadBundled();
   for (TParameter* node : ReadNodes()) {
@@ -583,9 +583,9 @@ TEST_F(ParameterTelegrams, BundledTreeReadFromADriveOfItsOwn) {
   EXPECT_EQ(Talk->Device()->Caption(), "Axis 7");
   EXPECT_EQ(Find(1060)->GetStrValue(), "VX2 4.1.0 Sim");
   EXPECT_EQ(Find(1420)->GetStrValue(), "VXAPSERVO_VX2_V3S2_0");
-  EXPECT_EQ(Find(6220)->GetStrValue(), "VX-Actuator.adf");
-  EXPECT_EQ(Service->ADFOldName, "VX-Actuator.adf");
-  EXPECT_EQ(Service->MDFOldName, "VX-Module.mdf");
+  EXPECT_EQ(Find(6220)->GetStrValue(), "VX-LM2040");
+  EXPECT_EQ(Service->ADFOldName, "VX-LM2040");
+  EXPECT_EQ(Service->MDFOldName, "VX-Module");
   const std::pair<std::int32_t, std::int64_t> numbers[] = {{6338, 12}, {6339, 35}, {6340, 7}};
   for (const auto& [upid, value] : numbers) EXPECT_EQ(Find(upid)->GetIntValue(), value) << upid;
   EXPECT_EQ(Find(6341)->GetStrValue(), "B2");

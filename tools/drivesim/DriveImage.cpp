@@ -201,18 +201,25 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102C, 1, 0x0F, 1),
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
+      Number(0x102F, 4, 0x0F, 0),
       Text(0x1100, 20, 0x0F, "Axis"),
       Number(0x1198, 2, 0x0F, 0),
       Number(0x1199, 4, 0x0F, 0x3F800000),
       Number(0x119A, 4, 0x0F, 0),
       Number(0x1234, 2, 0x0F, 258),
+      // The firmware's feature words, by which definition files name the features they need.
+      Number(0x123B, 4, 0x04, 0x5),
+      Number(0x123C, 4, 0x04, 0),
+      Number(0x123D, 4, 0x04, 0),
       Number(0x1514, 1, 0x0F, 1),
       Number(0x172A, 2, 0x0F, 1),
-      // The motor wizard's definition files and motor kind; the module identity, of a
-      // drive in no module.
-      Text(0x184C, 32, 0x0F, "VX-Actuator.adf"),
+      // The motor wizard's actuator file (whose definition data/Motors_7 holds), run
+      // flag, slider identity and module file (none); the module identity, of a drive in
+      // no module.
+      Text(0x184C, 32, 0x0F, "VX-LM2040"),
       Number(0x186D, 2, 0x0F, 0),
-      Text(0x186F, 16, 0x0F, "VX-Module.mdf"),
+      Number(0x186E, 4, 0x0F, 0),
+      Text(0x186F, 16, 0x0F, ""),
       Number(0x18C2, 2, 0x04, 65535),
       Number(0x18C3, 2, 0x04, 0),
       Number(0x18C4, 2, 0x04, 0),
@@ -251,6 +258,9 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x0640, 2, UsageRamRead, 0x0027),
       Number(0x0641, 2, UsageRamRead, 0),
       Number(0x0642, 4, UsageRamRead, 3600),
+      // The DC link voltage and the drive's temperature the motor wizard shows.
+      Number(0x06A4, 2, UsageRamRead, 48),
+      Number(0x06A6, 2, UsageRamRead, 35),
       // The drive clock's high and low halves (live: milliseconds since the drive
       // started) and a counter of the reads that reach it (live); the configuration's
       // identity and revision, which a configuration save reads first.

@@ -423,6 +423,7 @@ void TMainForm::FormCreate() {
   SetAppDataDirLocal(Settings.AppDataFolder);
   const TDataFolders folders = DataFoldersIn(Settings.AppDataFolder);
   FMotorFilesFolder_7 = folders.MotorFiles;
+  SetMotorWizardFolders(folders);
   CopyFirstStartData(Settings.AppDataFolder, [](bool Show) {
     if (!HaveWindows()) return;
     StartUpWindow()->setVisible(Show);

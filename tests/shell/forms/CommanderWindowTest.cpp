@@ -95,7 +95,7 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   if (!sectionList || sectionList->topLevelItemCount() != static_cast<int>(sections.size())) return false;
   Commander->EntryManager()->SetPathStr(PathOf(Commander) + "\\Drive state");
   const QTreeWidget* variableList = shownList("Name");
-  if (!variableList || variableList->topLevelItemCount() != 3) return false;
+  if (!variableList || variableList->topLevelItemCount() != 5) return false;
   Commander->Action("ShowParameterService")->trigger();
   return sections ==
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",

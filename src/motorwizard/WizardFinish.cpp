@@ -1,0 +1,134 @@
+// The wizard's final write; see WizardFinish.h.
+#include "motorwizard/WizardFinish.h"
+
+#include <exception>
+
+#include "devices/services/StatusService.h"
+#include "motorwizard/MotorWizardLimits.h"
+#include "motorwizard/MotorWizardManager.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Services.h"
+
+namespace vt {
+
+TWizardFinish::TWizardFinish(TMotWizManager& Manager) : FManager(Manager) {}
+
+TWizardFinish::~TWizardFinish() {
+  for (auto* client : {FStatusClient.get(), FParameterClient.get()})
+    if (client) client->Disconnect();
+}
+
+void TMotWizManager::Finish() {
+  if (TWizardParameter* run = GetWizParWithUPID(WizardRunUPID)) run->CopyRuleToTree();
+  FinishFailures.clear();
+  FFinishFlag = true;
+  if (!FFinish) FFinish = std::make_unique<TWizardFinish>(*this);
+  FFinish->Start();
+}
+
+void TWizardFinish::Start() {
+  FWritten = false;
+  TStatusService* status = FManager.FStatusService;
+  if (!status || !status->GetRunning()) return StartWrite();
+  FManager.WorkState = TMotWizManager::wsStop;
+  FStopDeadline.Start(FManager.StopTimeout.count());
+  FRetired = std::move(FStatusClient);
+  FStatusClient = std::make_unique<TServiceClient>();
+  FStatusClient->OnExecute = [this](TServiceClient* Client) {
+    if (FManager.WorkState != TMotWizManager::wsStop) return Client->Release();
+    FManager.FStatusService->StopDevice();
+    Client->Release();
+    FManager.WorkState = TMotWizManager::wsWaitStopResponse;
+  };
+  FStatusClient->OnUpdate = [this](TServiceClient*) { StatusUpdate(); };
+  FStatusClient->Connect(&status->Provider());
+  FStatusClient->Request();
+}
+
+void TWizardFinish::StatusUpdate() {
+  if (FManager.WorkState != TMotWizManager::wsWaitStopResponse) return;
+  if (!FManager.FStatusService->GetRunning()) {
+    FManager.WorkState = TMotWizManager::wsReady;
+    FStatusClient->Disconnect();
+    return StartWrite();
+  }
+  if (!FStopDeadline.Expired()) return;
+  FManager.WorkState = TMotWizManager::wsReady;
+  FStatusClient->Disconnect();
+  const AnsiString text = "The drive did not stop: the motor wizard has not written its parameters.";
+  LogError(text);
+  FManager.FinishFailures.push_back(text);
+  ShowMessage(AnsiToWide(text));
+  End(false);
+}
+
+void TWizardFinish::StartWrite() {
+  TParameterService* service = FManager.FParameterService;
+  if (!service) return End(false);
+  FRetired = std::move(FParameterClient);
+  FParameterClient = std::make_unique<TServiceClient>();
+  FParameterClient->OnExecute = [this](TServiceClient*) { WriteExecute(); };
+  FParameterClient->OnNotify = [this](void*) {
+    // The transaction has ended: the client's next turn ends the write.
+    if (FParameterClient->Provider()->Status() == psWaitClient) FParameterClient->Continue();
+  };
+  FParameterClient->Connect(&service->Provider());
+  FParameterClient->Request();
+}
+
+void TWizardFinish::WriteExecute() {
+  if (FWritten) {
+    FParameterClient->Release();
+    FParameterClient->Disconnect();
+    return End(true);
+  }
+  FWritten = true;
+  TParameterService& service = *FManager.FParameterService;
+  try {
+    service.PrepareModify(FParameterClient.get());
+  } catch (const std::exception& e) {
+    FManager.FinishFailures.push_back(AnsiString("The parameters could not be written: ") + e.what());
+    FParameterClient->Release();
+    FParameterClient->Disconnect();
+    return End(false);
+  }
+  for (auto& par : FManager.WizParList) AddParameter(*par, false);
+  for (auto& par : FManager.ExtWizParList) AddParameter(*par, true);
+  // The end may be told within the execution: the wait comes first.
+  FParameterClient->Wait(csNoTimeout);
+  service.ExecuteModify(FParameterClient.get());
+}
+
+void TWizardFinish::AddParameter(TWizardParameter& Par, bool Extended) {
+  if (!Par.FFoundInTree) return;
+  TParameterService& service = *FManager.FParameterService;
+  try {
+    TParameter* node = service.FindParameter(Par.FTreeUPID);
+    if (!node) throw Exception("the drive no longer has it");
+    Par.WriteTo(*node, FManager.FUnitService, Extended);
+    if (Par.FReadOnlyPar) return;
+    node->Modify(FParameterClient.get());
+    if (!Extended) service.FWizardListFlag = true;
+  } catch (const std::exception& e) {
+    const AnsiString text = "Wizard parameter '" + Par.FName + "' (UPID " + std::to_string(Par.FTreeUPID) +
+                            ") was not written: " + e.what();
+    LogError(text);
+    FManager.FinishFailures.push_back(text);
+  }
+}
+
+void TWizardFinish::End(bool Written) {
+  if (Written) FManager.ActualWizardPageList.clear();
+  FManager.FFinishFlag = false;
+  if (Written && !FManager.FinishFailures.empty()) {
+    AnsiString text = "The motor wizard could not write every parameter:";
+    for (const AnsiString& line : FManager.FinishFailures) text += "\n" + line;
+    ShowMessage(AnsiToWide(text));
+  }
+  if (FManager.OnFinished) FManager.OnFinished();
+}
+
+}  // namespace vt
