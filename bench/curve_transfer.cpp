@@ -14,6 +14,7 @@
 #include "BenchDevices.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
+#include "comm/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
@@ -80,8 +81,12 @@ struct TRig : TBenchDrive {
     InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
     StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
     RegisterScriptClasses(*StorageManager);
-    CurveInfo = Dict({{u"CurveBlockStartAddr", Int(BlockAddress)}, {u"CurveOffsetPtrSize", Int(OffsetTable)}});
+    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
     Talk = Device->Sibling<TBasicTalkService>("TalkService");
+    // As the curve service hands it: with the bytes of one drive address.
+    CurveInfo = Dict({{u"CurveBlockStartAddr", Int(BlockAddress)},
+                      {u"CurveOffsetPtrSize", Int(OffsetTable)},
+                      {u"AddressUnitBytes", Int(Talk->DataFieldSize() / Talk->AddrIncrement())}});
   }
   ~TRig() {
     FreeDevices();
@@ -152,19 +157,18 @@ void BM_DownloadOverSerial(benchmark::State& state) {
   GDownload.LineLimit = LineLimit({OffsetTable + CurveBytes}, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
   Measure(state, GDownload, [&] { return rig.Download(*curves); });
 }
-BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(10.0);
+BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 void BM_UploadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLArray> curves = CurveArray();
   rig.Download(*curves);
-  // The offset table, the block up to the last curve's info, then the whole block.
-  const std::uint32_t last = OffsetTable + (Curves - 1) * (InfoSize + Points * 4);
-  GUpload.LineLimit = LineLimit({OffsetTable, (last + InfoSize + 3) / 4 * 4, OffsetTable + CurveBytes},
-                                rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
+  // The offset table, the last curve's info block, then the block.
+  GUpload.LineLimit =
+      LineLimit({OffsetTable, InfoSize + 2, OffsetTable + CurveBytes}, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
   Measure(state, GUpload, [&] { return rig.Upload() == Curves; });
 }
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(10.0);
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "comm/BasicTalkService.h"
 #include "curves/Curve.h"
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveLimits.h"
@@ -324,7 +325,7 @@ void TCurveService::StartDownload() {
   try {
     RunScript(CurveWriterScript);
     ScriptTask->PushParameter(curves.get());
-    ScriptTask->PushParameter(FModuleService->CurveInfo());
+    ScriptTask->PushParameter(ScriptCurveInfo().get());
     ScriptTask->PushParameter(MakeRef<TSLBoolean>(FOnlyRAMFlag).get());
     ScriptTask->Start();
   } catch (...) {
@@ -346,8 +347,18 @@ void TCurveService::RunScript(const char* Script) {
   ScriptTask->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); };
   ScriptTask->PushParameter(MakeRef<TSLString>(AnsiToWide(FOwner->Name())).get());
   if (WorkState != wsUpload) return;
-  ScriptTask->PushParameter(FModuleService->CurveInfo());
+  ScriptTask->PushParameter(ScriptCurveInfo().get());
   ScriptTask->Start();
+}
+
+// The drive module's curve information and the bytes one drive address spans, with
+// which a reader reaches a curve inside the block.
+TRef<TSLDictionary> TCurveService::ScriptCurveInfo() const {
+  TRef<TSLDictionary> info(FModuleService->CurveInfo()->CopyDictionary());
+  const auto* talk = FOwner->Sibling<TBasicTalkService>("TalkService");
+  if (talk && talk->AddrIncrement() > 0 && talk->DataFieldSize() % talk->AddrIncrement() == 0)
+    info->SetIntWithName(u"AddressUnitBytes", talk->DataFieldSize() / talk->AddrIncrement());
+  return info;
 }
 
 void TCurveService::ScriptTaskResponse(TScriptTaskInterface* Sender) {

@@ -107,6 +107,7 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // The download's array of curves in ascending ID order; a failed check raises its text.
   TRef<TSLArray> DownloadArray();
   void RunScript(const char* Script);
+  TRef<TSLDictionary> ScriptCurveInfo() const;
   void ScriptTaskResponse(TScriptTaskInterface* Sender);
   void UploadDone(TScriptTaskInterface& Sender);
   void DownloadSucceeded();

@@ -209,6 +209,21 @@ TEST_F(CurveStorageTest, AnOnlineLoadWritesTheDownloadCurvesIntoTheDrive) {
                                       "ID 2 'Sample Cam' type 515 points 5 size 4 sum 6000"}));
 }
 
+// The save asks the curve service: download curves not in the online drive are not saved.
+TEST_F(CurveStorageTest, ASaveRefusesDownloadCurvesNotInTheDrive) {
+  const std::string file = (Folder / "refused.vxc2").string();
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService& service = *Curves(drive);
+  AddDownload(service, Curve(service, 6, 3, 1, "Not yet"));
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) {
+    drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+  }));
+  ASSERT_FALSE(Messages.empty());
+  EXPECT_TRUE(Messages.back().starts_with("The curves in the download window are not downloaded in the drive!"))
+      << Messages.back();
+}
+
 // A configuration without curves leaves both lists alone and asks nothing.
 TEST_F(CurveStorageTest, AConfigurationWithoutCurvesChangesNoList) {
   const std::string file = (Folder / "none.vxc2").string();
