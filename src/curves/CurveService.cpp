@@ -59,7 +59,6 @@ TCurveService::TCurveService(TDevice* AOwner, TSLDictionary* AProfDict)
   FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
   FModel->SetImageIndex(CurveServiceImage);
   FOwner->Model()->AddChild(FModel);
-  FServiceProvider.OnUpdateDone = [](TServiceProvider*) {};
   WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   WorkTask.Start();
   FDataInterface = std::make_unique<TCurveDataInterface>(this);

@@ -224,9 +224,10 @@ TEST_F(CurveStorageTest, ASaveRefusesDownloadCurvesNotInTheDrive) {
       << Messages.back();
 }
 
-// A configuration without curves leaves both lists alone and asks nothing.
-TEST_F(CurveStorageTest, AConfigurationWithoutCurvesChangesNoList) {
-  const std::string file = (Folder / "none.vxc2").string();
+// A configuration without curves leaves both lists alone and asks nothing; one of help
+// curves only keeps the download list.
+TEST_F(CurveStorageTest, ConfigurationsWithoutDownloadCurvesKeepTheDownloadList) {
+  const std::string none = (Folder / "none.vxc2").string(), help = (Folder / "help.vxc2").string();
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
   TCurveService& service = *Curves(drive);
@@ -235,12 +236,18 @@ TEST_F(CurveStorageTest, AConfigurationWithoutCurvesChangesNoList) {
     curve->SetDownloaded(false);
     service.RemoveDownload(curve);
   }
-  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(none, Done); }));
+  service.InsertEdit(Curve(service, 2, 2, 0, "Saved help"), 0);
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(help, Done); }));
   service.InsertEdit(Curve(service, 1, 2, 0, "Help"), 0);
   AddDownload(service, Curve(service, 6, 3, 1, "Other"));
-  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(none, Done); }));
   EXPECT_TRUE(Questions.empty());
-  EXPECT_EQ(Lists(service), "H: 1Help D: 6Other");
+  EXPECT_EQ(Lists(service), "H: 1Help 2Saved help D: 6Other");
+  Answer = mrNo;
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(help, Done); }));
+  EXPECT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Lists(service), "H: 1Help 2Saved help 2Saved help D: 6Other");
 }
 
 TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
