@@ -44,4 +44,20 @@ inline constexpr std::int32_t VelocityFactorUPID = 2051;
 inline constexpr std::int32_t AccelerationFactorUPID = 2052;
 inline constexpr std::int32_t GearMotorSideUPID = 2057;
 
+// The curve service: the highest curve ID (and number of download curves) until the
+// drive's curve information says otherwise; the bytes of curve memory when it does not
+// give its block's size; the user level that reads and writes curves (USER); the tree
+// image of its entry; the caption of its work task.
+inline constexpr std::int32_t DefaultMaxCurveID = 100;
+inline constexpr std::int32_t DefaultMaxCurveDataSize = 65280;
+inline constexpr std::int32_t CurvePermission = 3;
+inline constexpr std::int32_t CurveServiceImage = 17;
+inline constexpr const char* CurveTaskCaption = "CurveService.Create";
+// The device profile that installs and configures a drive: its curves are not read.
+inline constexpr const char* InstallProfileName = "VorlixInstallAndConfigure";
+// The transfer scripts, and the four letters that label them in the script debugger.
+inline constexpr const char* CurveReaderScript = "archive://Archives\\CurveCreator\\CurveReader.sct";
+inline constexpr const char* CurveWriterScript = "archive://Archives\\CurveCreator\\CurveWriter.sct";
+inline constexpr const char* CurveScriptName = "CRVS";
+
 }  // namespace vt

@@ -16,6 +16,7 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
+#include "curves/CurveService.h"
 #include "curves/ObjectLoaderManager.h"
 #include "curves/objects/DataObjectTypes.h"
 #include "devices/DeviceManager.h"
@@ -75,7 +76,12 @@ void CreateDataObjectRegistries() {
   // No main image list exists yet: the curve views' images start at 0.
   ObjCntManager = std::make_unique<TObjCntManager>(0);
   ObjLoaderManager = std::make_unique<TObjLoaderManager>();
-  ObjLoaderManager->Initialize("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
+  // Without its catalogue the loader finds no scripts; the program goes on.
+  try {
+    ObjLoaderManager->Initialize("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
+  } catch (const std::exception& e) {
+    LogError(std::string("object loader catalogue not loaded: ") + e.what());
+  }
   VxDataTypeList = std::make_unique<TVxDataTypeList>();
   VxDataTypeList->RegisterVxDataTypeClass(VxDataTypeClassOf<TCurve>());
 }
@@ -124,6 +130,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("RTCService", DeviceServiceClassOf<TRTCService>());
   Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
+  Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
 }
 
 void CreateParameterWorld() {

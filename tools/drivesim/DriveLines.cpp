@@ -78,6 +78,12 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
     LogFrame(FName, what, FModel.Memory(*range));
   }
   if (std::exchange(FModel.State().SafetyDumpNext, false)) FModel.DumpSafety();
+  if (std::exchange(FModel.State().RebootNow, false)) {
+    FModel.Reboot();
+    LogFrame(FName, "reboot", "");
+  }
+  if (std::exchange(FModel.State().CurvesDumpNext, false))
+    for (const std::string& line : FModel.DumpCurves()) LogFrame(FName, line, "");
   if (std::exchange(FModel.State().Logs.DumpNext, false))
     for (const auto& [name, bytes] : FModel.DumpLogs()) LogFrame(FName, name, bytes);
   if (std::exchange(FModel.State().LogValuesNext, false))

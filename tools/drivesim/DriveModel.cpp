@@ -5,6 +5,7 @@
 #include <ctime>
 #include <utility>
 
+#include "CurveMemory.h"
 #include "FrameLog.h"
 
 namespace drivesim {
@@ -87,6 +88,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
+  Write(FFlash, CurveBlockAddress, CurveBlock(SampleCurves()));
+  LoadCurves();
   // Entries given on the command line are in the logs from the start.
   TakeLogControls();
   if (FLogin.ProtocolVersion == 0x70 || FLogin.ProtocolVersion == 0x90) FSafety.emplace(Options, FLogName, FState);
@@ -101,7 +104,32 @@ void TDriveModel::Reboot() {
   FLogs.Clear();
   LoadReleaseText();
   LoadInfoNodes();
+  LoadCurves();
   FParameters.Reboot();
+}
+
+void TDriveModel::CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count) {
+  const std::uint64_t first = ByteOffset(Address);
+  for (const auto& [at, byte] : From.Bytes)
+    if (at >= first && at < first + Count) To.Bytes[at] = byte;
+}
+
+void TDriveModel::LoadCurves() { CopyBytes(FFlash, FRam, CurveBlockAddress, CurveBlockSize); }
+
+void TDriveModel::SaveCurves() {
+  const std::uint64_t first = ByteOffset(CurveBlockAddress);
+  Erase(first, first + CurveBlockSize);
+  CopyBytes(FRam, FFlash, CurveBlockAddress, CurveBlockSize);
+}
+
+std::vector<std::string> TDriveModel::DumpCurves() const {
+  std::vector<std::string> lines;
+  for (const auto& [name, store] : {std::pair<const char*, const TMemory*>{"ram", &FRam}, {"flash", &FFlash}}) {
+    const std::vector<std::string> curves = DecodeCurveBlock(Read(*store, CurveBlockAddress, CurveBlockSize));
+    if (curves.empty()) lines.push_back(std::string("curve ") + name + " none");
+    for (const std::string& curve : curves) lines.push_back(std::string("curve ") + name + " " + curve);
+  }
+  return lines;
 }
 
 void TDriveModel::LoadInfoNodes() {
@@ -380,7 +408,7 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
       return FirstEmptyAnswer(Command, F);
     case 0x90:  // curves and command table saved to flash
     case 0x94:
-      F.Byte();
+      if (static_cast<std::uint8_t>(Command) == 0x90 && F.Byte() == CurveSaveSubCommand) SaveCurves();
       return Counted(Command, "");
     default:
       return Reply(Command, StatusError);

@@ -3,7 +3,7 @@
 // nodes; words and blocks of a flash memory that starts erased and outlives a reboot;
 // parameters by UPID; status, start, stop and reset; the search for info nodes; instance
 // names; the serial baud rates; the real-time clock; the message and error logs
-// (EventLogs.h); the oscilloscope (ScopeRecorder.h);
+// (EventLogs.h); the oscilloscope (ScopeRecorder.h); the curve memory (CurveMemory.h);
 // the safety module (SafetyModule.h)
 // on the protocols that have it; the other standard commands are
 // acknowledged. Requests and answers are payloads: command byte and little-endian fields;
@@ -68,6 +68,9 @@ class TDriveModel {
   void DumpSafety() const;
   // Both event logs with their pointers and counts: name and bytes per line.
   std::vector<std::pair<std::string, std::string>> DumpLogs() const { return FLogs.Dump(); }
+  // The curves of the RAM's and of the flash's curve block: "curve ram LINE" and "curve
+  // flash LINE" (CurveMemory.h), or "curve ram none" for a block without curves.
+  std::vector<std::string> DumpCurves() const;
   // Appends the log entries the controls asked for.
   void TakeLogControls() { FLogs.TakeControls(FState.Logs); }
 
@@ -119,6 +122,11 @@ class TDriveModel {
   void LoadReleaseText();
   // Writes the chain into the RAM, one node after the other.
   void LoadInfoNodes();
+  // The RAM's curve block from the flash's; 90 0D: the flash's from the RAM's.
+  void LoadCurves();
+  void SaveCurves();
+  // Copies the bytes held in Count bytes from Address of From into To.
+  void CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count);
   // 00: the rates offered; 02 LOW HIGH: a rate code to use from now on.
   std::string BaudRate(std::string_view Fields) const;
 

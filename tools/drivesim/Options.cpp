@@ -162,13 +162,21 @@ module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte sa
                                NAME", "safety validated DATE TIME" (or "never") and
                                "safety image: BYTES" (and the pending image); a validate
                                writes them too
+Curves: a block of 65536 bytes at 120000h in the RAM, 16 curve offsets (4 bytes each,
+from the block's start, 0: none), each curve its 70-byte info block and its setpoints;
+90 0D copies it to the flash, a reboot reloads it from there; two sample curves.
+  curves=1 (on standard input) the log gets "curve ram ID N 'NAME' type T points P size
+                               S sum X" per curve, the same for the flash ("curve ram
+                               none" for an empty block)
+  reboot=1 (on standard input) the drive reboots at once (logged as "reboot"): the RAM
+                               is cleared and reloaded as at power-on
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
 the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10;
 instance defaults 89 08 (the safety instance 04 also the module's image); status
-03, information nodes 25; the safety module 99, 9A; start, stop, reset, blink, curve
-saves acknowledged;
+03, information nodes 25; the safety module 99, 9A; the curve save 90 0D; start, stop,
+reset, blink and the command table save acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;
 02 LOW HIGH sets one of them, logged as "baud rate N"); others get status 80.
 )";
@@ -296,6 +304,8 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"safety-init-delay", CountOrOff(s.SafetyInitDelayMs, "safety-init-delay", 60000)},
       {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
+      {"curves", [&](const std::string& v) { s.CurvesDumpNext = v != "0"; }},
+      {"reboot", [&](const std::string& v) { s.RebootNow = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"scope-version",
        [&](const std::string& v) { s.ScopeVersion = static_cast<std::uint16_t>(Number("scope-version", v, 0xFFFF)); }},

@@ -64,12 +64,15 @@ TRawDataCheckForm::TRawDataCheckForm(QWidget* Parent) : QDialog(Parent) {
 
 TRawDataCheckForm::~TRawDataCheckForm() = default;
 
-void TRawDataCheckForm::InitExportRawData(TParameterService* AParameterService) {
+void TRawDataCheckForm::InitExportRawData(TParameterService* AParameterService, const TRawDataSources& Curves) {
   FParameterService = AParameterService;
   setWindowTitle("Select the data to be exported.");
   TreeView->clear();
   TRawDataSources sources;
   sources.Parameters = AParameterService != nullptr;
+  sources.Curves = Curves.Curves;
+  sources.HelpCurves = Curves.HelpCurves;
+  sources.DownloadCurves = Curves.DownloadCurves;
   RootNode = BuildRawDataTree(sources);
   ShowTree();
 }

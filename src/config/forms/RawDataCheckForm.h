@@ -30,9 +30,9 @@ class TRawDataCheckForm : public QDialog {
   ~TRawDataCheckForm() override;
 
   // Builds the tree for the drive's services; without a parameter service "Parameters"
-  // has no box. Curves and command table entries are offered once their services are
-  // given here.
-  void InitExportRawData(TParameterService* AParameterService);
+  // has no box. Curves gives the drive's curves (its other fields are not read); the
+  // command table's entries are offered once its service is given here.
+  void InitExportRawData(TParameterService* AParameterService, const TRawDataSources& Curves = {});
 
   bool GetExportRawData() const;
   bool GetExportParameters() const;

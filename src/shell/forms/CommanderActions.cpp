@@ -48,10 +48,26 @@
 #include "shell/forms/WorkspaceLoginForm.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "config/forms/RawDataCheckForm.h"
+#include "curves/Curve.h"
+#include "curves/CurveService.h"
 
 namespace vt {
 
 namespace {
+
+// The curves the raw-data export offers: both lists of the device's curve service.
+TRawDataSources RawDataCurveSources(const TDevice* Device) {
+  TRawDataSources sources;
+  const auto* service = Device ? Device->Sibling<TCurveService>("CurveService") : nullptr;
+  if (!service) return sources;
+  sources.Curves = true;
+  const auto entry = [](const TCurve* Curve) { return TRawDataCurve{Curve->GetCurveName(), Curve->GetID()}; };
+  for (int i = 0; i < service->GetNumberOfHelpCurves(); ++i)
+    sources.HelpCurves.push_back(entry(service->GetHelpCurveAtIndex(i)));
+  for (int i = 0; i < service->GetNumberOfDownloadCurves(); ++i)
+    sources.DownloadCurves.push_back(entry(service->GetDownloadCurveAtIndex(i)));
+  return sources;
+}
 
 constexpr char TreeRoot[] = "Project:\\\\";
 
@@ -438,7 +454,7 @@ void TTreeAppForm::TreePopupPopup() {
 void TTreeAppForm::ExportRawDataActExecute() {
   TDevice* device = CurrentDevice();
   TRawDataCheckForm& dialog = RawDataCheckForm();
-  dialog.InitExportRawData(ParameterServiceOf(device));
+  dialog.InitExportRawData(ParameterServiceOf(device), RawDataCurveSources(device));
   if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData()) return;
   WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "config/forms/RawDataCheckForm.h"
+#include "curves/CurveService.h"
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
@@ -114,18 +115,25 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 }
 
 // The parameters go through the printer's direct export, whose number form is the
-// dialog's; curves and a command table join once their services exist.
+// dialog's, and so do the curves; a command table joins once its service exists.
 void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     const auto file = NewDocumentFile(u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
                                       {"@FileType,PVL", "@FormatVersion,1"});
+    if (!file) return;
     auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
                                             : nullptr;
-    if (!file || !Parameters || !service) return;
-    Printer.DeviceName = Device->Name();
-    Printer.IncludeRoot = false;
-    Printer.FileName = *file;
-    Printer.SaveParametersOf(service, AllParameters ? 2 : 1);
+    if (Parameters && service) {
+      Printer.DeviceName = Device->Name();
+      Printer.IncludeRoot = false;
+      Printer.FileName = *file;
+      Printer.SaveParametersOf(service, AllParameters ? 2 : 1);
+    }
+    const TRawDataCheckForm& dialog = RawDataCheckForm();
+    if (const auto* curves = Device->Sibling<TCurveService>("CurveService"); curves && dialog.GetExportCurves())
+      curves->ExportRawData(file->string(), RawDataHexChoice(), [&](bool Download, int Index) {
+        return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
+      });
   });
 }
 
@@ -143,6 +151,7 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
     throw Exception(AnsiString("File corrupted! ") + e.what());
   }
   service->SetParameterValue_PVL(lines);
+  if (auto* curves = Device->Sibling<TCurveService>("CurveService")) curves->ImportRawData(lines);
 }
 
 void TTreeAppForm::CreateUPIDListFile() {

@@ -279,7 +279,7 @@ class TTreeAppForm : public QMainWindow {
   void SaveParameterFile(std::uint8_t Action);
   void CreateUPIDListFile();
   // The raw-data file of the export dialog's choice: its head, then the parameters, all
-  // or the changed ones, when chosen.
+  // or the changed ones, when chosen, then the curves chosen.
   void WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
@@ -287,8 +287,9 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
-  // Reads the ".pvl" file and hands its lines to the device's parameter service; raises
-  // when the device has none or the file is missing or unreadable.
+  // Reads the ".pvl" file and hands its lines to the device's parameter service and then
+  // to its curve service; raises when the device has no parameter service or the file is
+  // missing or unreadable.
   void ImportRawDataFile(TDevice* Device, const WideString& FileName);
   // CommanderDrops.cpp: a parameter or variable dragged from a list onto the tree becomes
   // a variable of the user-defined section under the mouse, of the item's own device.

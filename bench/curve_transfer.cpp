@@ -1,0 +1,186 @@
+// The curve service's transfers: 16 curves of 1,000 four-byte setpoints (65,120 bytes
+// with their info blocks) written into the curve block of a drive that drivesim paces
+// at 115200 baud on a pseudo-terminal, and read back, each through the bundled writer or
+// reader script as the service runs them; beside what the line allows for the block
+// frames the scripts send (request and answer frames, ten bits a byte) in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchDevices.h"
+#include "BenchSummary.h"
+#include "BlockLineLimit.h"
+#include "comm/TalkInterface.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr std::uint32_t Baud = 115200;
+constexpr int Curves = 16;
+constexpr int Points = 1000;
+constexpr std::uint32_t InfoSize = 70;
+constexpr std::uint32_t OffsetTable = 64;
+constexpr std::uint32_t CurveBytes = Curves * (InfoSize + Points * 4);  // 65,120
+constexpr std::int64_t BlockAddress = 0x120000;
+
+struct TFigure {
+  double BytesPerSecond = 0;
+  double LineLimit = 0;
+};
+TFigure GDownload, GUpload;
+
+// The data folder: the bundled transfer scripts.
+std::string ScriptFolder() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vt_bench_curve_transfer_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"CurveReader.sct", "CurveWriter.sct"})
+    std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CurveCreator" / name, folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  return folder.string();
+}
+
+TRef<TSLDictionary> Dict(std::initializer_list<std::pair<const char16_t*, TRef<TSLObject>>> Entries) {
+  auto dict = MakeRef<TSLDictionary>();
+  for (const auto& [key, value] : Entries) dict->AddObject(key, value.get());
+  return dict;
+}
+TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
+
+// The writer's array: curves 1 to 16 as the service hands them, their info and setpoints.
+TRef<TSLArray> CurveArray() {
+  auto curves = MakeRef<TSLArray>();
+  for (int id = 1; id <= Curves; ++id) {
+    const TRef<TSLObject> name = MakeRef<TSLString>(AnsiToWide("Curve " + std::to_string(id)));
+    auto setpoints = MakeRef<TSLArray>();
+    for (int i = 0; i < Points; ++i) setpoints->AddObject(Int(id * 100000 + i).get());
+    auto info = Dict({{u"DataOffset", Int(InfoSize)}, {u"ObjType", Int(0x0103)}, {u"NoOfSetPoints", Int(Points)},
+                      {u"DataTypeSize", Int(4)}, {u"CurveName", name}, {u"ID", Int(id)}, {u"XLength", Int(1000)},
+                      {u"XDimUUID", Int(2)}, {u"YDimUUID", Int(5)}, {u"WizardType", Int(0x0101)}});
+    for (const char16_t* key : {u"WizardPar1", u"WizardPar2", u"WizardPar3", u"WizardPar4", u"WizardPar5",
+                                u"WizardPar6", u"WizardPar7"})
+      info->AddObject(key, Int(0).get());
+    curves->AddObject(Dict({{u"Info", Dict({{u"Type", Int(0)}, {u"Version", Int(3)}, {u"Name", name}})},
+                            {u"Data", Dict({{u"Info", info}, {u"Data", setpoints}})}})
+                          .get());
+  }
+  return curves;
+}
+
+// "BOX1" logged in to the paced drive, with the script classes and the scripts.
+struct TRig : TBenchDrive {
+  TRig() : TBenchDrive(ScriptFolder(), Baud, u"GUEST") {
+    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+    RegisterScriptClasses(*StorageManager);
+    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
+    Talk = Device->Sibling<TBasicTalkService>("TalkService");
+    // As the curve service hands it: with the bytes of one drive address.
+    CurveInfo = Dict({{u"CurveBlockStartAddr", Int(BlockAddress)},
+                      {u"CurveOffsetPtrSize", Int(OffsetTable)},
+                      {u"AddressUnitBytes", Int(Talk->DataFieldSize() / Talk->AddrIncrement())}});
+  }
+  ~TRig() {
+    FreeDevices();
+    InstallScriptTaskManager(nullptr);
+    std::filesystem::remove_all(DataFolder);
+  }
+
+  // Runs Script with Parameters to its end; whether it succeeded, and the result it
+  // left into Result when asked.
+  bool Run(const char* Script, std::initializer_list<TSLObject*> Parameters, TRef<TSLObject>* Result = nullptr) {
+    std::unique_ptr<TScriptTaskInterface> task(StorageManager->CreateScriptTask());
+    bool finished = false;
+    task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+    task->LoadScript((DataFolder / Script).string());
+    for (TSLObject* parameter : Parameters) task->PushParameter(parameter);
+    task->Start();
+    while (!finished) Loop->StepOrWait();
+    if (task->Result != 0) {
+      std::fprintf(stderr, "%s: %s\n", Script, task->GetErrorMsg().c_str());
+      return false;
+    }
+    if (Result) *Result = TRef<TSLObject>(task->PopResult());
+    return true;
+  }
+  bool Download(TSLArray& Curves) {
+    return Run("CurveWriter.sct",
+               {MakeRef<TSLString>(u"BOX1").get(), &Curves, CurveInfo.get(), MakeRef<TSLBoolean>(false).get()});
+  }
+  // The number of curves read, -1 for a failure.
+  int Upload() {
+    TRef<TSLObject> result;
+    if (!Run("CurveReader.sct", {MakeRef<TSLString>(u"BOX1").get(), CurveInfo.get()}, &result)) return -1;
+    const auto* curves = dynamic_cast<const TSLArray*>(result.get());
+    return curves ? curves->GetCount() : -1;
+  }
+
+  TRef<TSLDictionary> CurveInfo;
+  TBasicTalkService* Talk = nullptr;
+};
+
+// The data bytes per second the line allows when Sizes go in blocks of BlockSize.
+double LineLimit(std::initializer_list<std::uint32_t> Sizes, int BlockSize, bool DataInRequest) {
+  double seconds = 0;
+  for (std::uint32_t size : Sizes) seconds += size / BlockLineLimit(Baud, size, BlockSize, DataInRequest);
+  return CurveBytes / seconds;
+}
+
+template <class F>
+void Measure(benchmark::State& State, TFigure& Figure, F&& Transfer) {
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : State) {
+    const bool done = Transfer();
+    bytes += done ? CurveBytes : 0;
+    failed += !done;
+  }
+  Figure.BytesPerSecond =
+      static_cast<double>(bytes) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  State.SetBytesProcessed(bytes);
+  State.counters["failed"] = static_cast<double>(failed);
+  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
+}
+
+void BM_DownloadOverSerial(benchmark::State& state) {
+  TRig rig;
+  TRef<TSLArray> curves = CurveArray();
+  // The offset table, the curves, then the flash save's one small frame.
+  GDownload.LineLimit = LineLimit({OffsetTable + CurveBytes}, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
+  Measure(state, GDownload, [&] { return rig.Download(*curves); });
+}
+BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_UploadOverSerial(benchmark::State& state) {
+  TRig rig;
+  TRef<TSLArray> curves = CurveArray();
+  rig.Download(*curves);
+  // The offset table, the last curve's info block, then the block.
+  GUpload.LineLimit =
+      LineLimit({OffsetTable, InfoSize + 2, OffsetTable + CurveBytes}, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
+  Measure(state, GUpload, [&] { return rig.Upload() == Curves; });
+}
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
+    if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
+      PrintSummaryLine("curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
+                       what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                       figure.BytesPerSecond / figure.LineLimit);
+  return 0;
+}

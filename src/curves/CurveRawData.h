@@ -1,0 +1,42 @@
+// A curve in a raw-data file: its block of tagged lines holds the curve's 70-byte info
+// block and its setpoints as the drive stores them, as 32-bit words in hexadecimal
+// ("02030046h") or decimal; the reader takes the hexadecimal form.
+//
+// GUI thread only (the curves' model entries).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/TextConversion.h"
+
+namespace vt {
+
+class TCurve;
+class TDeviceService;
+
+// The info block as the drive keeps it: 70 bytes, little-endian, the name's first 22
+// characters.
+std::string CurveInfoBytes(const TCurve& Curve);
+// The setpoints, each in "DataTypeSize" bytes, little-endian.
+std::string CurveDataBytes(const TCurve& Curve);
+// The word lines of a byte block: (n - 1) div 4 + 1 words, so an empty block gives one.
+std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex);
+// Appends the curve's block to the existing file FileName (CR LF, 8-bit text); Download
+// names the list the curve is written from. A file that does not exist or cannot be
+// written raises; nothing is appended then.
+void WriteCurveRawData(const TCurve& Curve, const AnsiString& FileName, bool Hex, bool Download);
+
+// The curves of a file's lines, each of its list; Found when the file holds a curve
+// block at all.
+struct TCurveBlocks {
+  bool Found = false;
+  std::vector<std::unique_ptr<TCurve>> Help, Download;
+};
+// Unknown lines are skipped, malformed halves read 0, a block cut before its end adds no
+// curve. The setpoints are decoded by "DataTypeSize" (sign-extended), exactly
+// "NoOfSetPoints" of them. The curves belong to Owner.
+TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner);
+
+}  // namespace vt

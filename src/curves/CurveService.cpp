@@ -1,0 +1,425 @@
+// The curve service; see CurveService.h.
+#include "curves/CurveService.h"
+
+#include <algorithm>
+#include <map>
+
+#include "comm/BasicTalkService.h"
+#include "curves/Curve.h"
+#include "curves/CurveDataInterface.h"
+#include "curves/CurveLimits.h"
+#include "curves/CurveRawData.h"
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+#include "devices/ModelTree.h"
+#include "devices/services/ModuleService.h"
+#include "devices/services/StatusService.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Translations.h"
+#include "sl/interpreter/ScriptTask.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Scalars.h"
+
+namespace vt {
+
+namespace {
+
+template <class List>
+TCurve* CurveAt(const List& Curves, int Index) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Curves.size()) return nullptr;
+  return Curves[static_cast<std::size_t>(Index)].get();
+}
+
+template <class List>
+auto Find(List& Curves, const TCurve* Curve) {
+  return std::find_if(Curves.begin(), Curves.end(), [&](const auto& C) { return C.get() == Curve; });
+}
+
+std::int64_t CurveBytes(const TCurve& Curve) {
+  return Curve.GetDataOffset() + Curve.GetNoOfSetPoints() * Curve.GetDataTypeSize();
+}
+
+AnsiString Text(std::u16string_view Keyword) { return WideToAnsi(GetInfoSysText(Keyword)); }
+
+}  // namespace
+
+TCurveService::TCurveService(TDevice* AOwner, TSLDictionary* AProfDict)
+    : TDeviceService(AOwner, AProfDict),
+      FMaxCurveID(DefaultMaxCurveID),
+      FServiceProvider(this, "Curve Service"),
+      WorkTask(CurveTaskCaption) {
+  FMinReadPermission = CurvePermission;
+  FMinWritePermission = CurvePermission;
+  FModel = AOwner->Model()->Owner()->NewItem(TModelData(static_cast<TDeviceService*>(this)));
+  FModel->SetCaption(FCaption);
+  FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
+  FModel->SetImageIndex(CurveServiceImage);
+  FOwner->Model()->AddChild(FModel);
+  WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
+  WorkTask.Start();
+  FDataInterface = std::make_unique<TCurveDataInterface>(this);
+  FDataInterface->SetCaption("Curves");
+  FDataInterface->SetImageIndex(CurveServiceImage);
+}
+
+// The curves go before the tree entry that holds theirs.
+TCurveService::~TCurveService() {
+  if (ScriptTask) ScriptTask->OnFinished = nullptr;
+  HelpCurvesList.clear();
+  DownloadCurvesList.clear();
+  if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
+  FModel->Release();
+}
+
+bool TCurveService::Online() const {
+  return FOwner->DeviceType() == dtOnline && FStatusService && FStatusService->GetOnline();
+}
+
+// ---- Start-up ----
+
+bool TCurveService::FindSiblings() {
+  FModuleService = FOwner->Sibling<TModuleService>("ModuleService");
+  FParameterService = FOwner->Sibling<TParameterService>("ParameterService");
+  FUnitService = FOwner->Sibling<TUnitService>("UnitService");
+  FStatusService = FOwner->Sibling<TStatusService>("StatusService");
+  const std::pair<const void*, const char*> siblings[] = {{FModuleService, "module"},
+                                                         {FParameterService, "parameter"},
+                                                         {FUnitService, "unit"},
+                                                         {FStatusService, "status"}};
+  for (const auto& [service, name] : siblings) {
+    if (service) continue;
+    LogError(std::string("couldn't start data service: ") + name + " service does not exist");
+    return false;
+  }
+  return true;
+}
+
+void TCurveService::StartUp(bool& Wait) {
+  if (FServiceStatus == dsStopped) return SetServiceStatus(FindSiblings() ? dsStarting : dsError);
+  if (FServiceStatus != dsStarting || FModuleService->ServiceStatus() != dsStarted) return;
+  const bool online = FOwner->DeviceType() == dtOnline;
+  if (!FModuleService->IsServiceActive(FName, true) || (online && !FStatusService->GetInstancePresent(0))) {
+    WorkState = wsCurvesReady;
+    Hide();
+    return SetServiceStatus(dsDisabled);
+  }
+  if (!GetHasReadPermission() && !GetHasWritePermission()) Hide();
+  if (FUnitService->ServiceStatus() != dsStarted || FStatusService->ServiceStatus() != dsStarted) return;
+  if (TSLDictionary* info = FModuleService->CurveInfo(); info && info->NameExists(u"MaxNumberOfCurves"))
+    FMaxCurveID = static_cast<std::int32_t>(info->GetIntWithName(u"MaxNumberOfCurves"));
+  if (!std::exchange(FDataInterfaceRegistered, true)) FModuleService->RegisterDataInterface(FDataInterface.get());
+  if (online && UpperCaseAnsi(FOwner->ProfileName()) != UpperCaseAnsi(InstallProfileName)) {
+    Wait = true;
+    WorkState = wsUpload;
+    return Wake();
+  }
+  SetServiceStatus(dsStarted);
+}
+
+// A transfer that runs is waited for: its script still reaches the service.
+void TCurveService::ShutDown(bool& Wait) {
+  if (FServiceStatus == dsStopped) return;
+  if (WorkState != wsCurvesReady) {
+    Wait = true;
+    return;
+  }
+  if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
+  SetServiceStatus(dsStopped);
+}
+
+void TCurveService::Hide() { FModel->SetVisible(false); }
+
+// ---- Lists ----
+
+TCurve* TCurveService::GetHelpCurveAtIndex(int Index) const { return CurveAt(HelpCurvesList, Index); }
+TCurve* TCurveService::GetDownloadCurveAtIndex(int Index) const { return CurveAt(DownloadCurvesList, Index); }
+
+bool TCurveService::GetDownloadDone() const {
+  return std::all_of(DownloadCurvesList.begin(), DownloadCurvesList.end(), [](const auto& C) {
+    return C->GetDownloaded() && !C->Changed() && !C->DeleteRequest();
+  });
+}
+
+bool TCurveService::AreIDUnique() const {
+  std::map<std::int32_t, int> uses;
+  for (const auto& curve : DownloadCurvesList) {
+    const std::int32_t id = curve->GetID();
+    if (id >= 1 && id <= FMaxCurveID && ++uses[id] > 1) return false;
+  }
+  return true;
+}
+
+void TCurveService::InsertEdit(std::unique_ptr<TCurve> Curve, int Index) {
+  Curve->SetCurveSrv(this);
+  Index = std::clamp(Index, 0, GetNumberOfHelpCurves());
+  HelpCurvesList.insert(HelpCurvesList.begin() + Index, std::move(Curve));
+}
+
+void TCurveService::ShiftEdit(TCurve* Curve, int ToIndex) {
+  const auto it = Find(HelpCurvesList, Curve);
+  if (it == HelpCurvesList.end()) return;
+  std::unique_ptr<TCurve> moved = std::move(*it);
+  HelpCurvesList.erase(it);
+  ToIndex = std::clamp(ToIndex, 0, GetNumberOfHelpCurves());
+  HelpCurvesList.insert(HelpCurvesList.begin() + ToIndex, std::move(moved));
+}
+
+void TCurveService::RemoveEdit(TCurve* Curve) {
+  if (const auto it = Find(HelpCurvesList, Curve); it != HelpCurvesList.end()) HelpCurvesList.erase(it);
+}
+
+void TCurveService::InsertDownload(std::unique_ptr<TCurve> Curve, int Index) {
+  Curve->SetCurveSrv(this);
+  Index = std::clamp(Index, 0, GetNumberOfDownloadCurves());
+  DownloadCurvesList.insert(DownloadCurvesList.begin() + Index, std::move(Curve));
+}
+
+void TCurveService::RemoveDownload(TCurve* Curve) {
+  const auto it = Find(DownloadCurvesList, Curve);
+  if (it == DownloadCurvesList.end()) return;
+  if (Curve->GetDownloaded() && Online())
+    Curve->SetDeleteRequest(true);
+  else
+    DownloadCurvesList.erase(it);
+}
+
+void TCurveService::SetCurveValues_PVL(const std::vector<AnsiString>& Lines) {
+  TCurveBlocks blocks = ReadCurveBlocks(Lines, this);
+  if (!blocks.Found) return;
+  BeginProvider();
+  HelpCurvesList = std::move(blocks.Help);
+  DownloadCurvesList = std::move(blocks.Download);
+  EndProvider();
+}
+
+void TCurveService::ImportRawData(const std::vector<AnsiString>& Lines) {
+  SetCurveValues_PVL(Lines);
+  if (Online()) Download(false, false, nullptr);
+}
+
+void TCurveService::ExportRawData(const AnsiString& FileName, bool Hex,
+                                  const std::function<bool(bool, int)>& Chosen) const {
+  for (bool download : {false, true}) {
+    const auto& list = download ? DownloadCurvesList : HelpCurvesList;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (Chosen(download, static_cast<int>(i))) WriteCurveRawData(*list[i], FileName, Hex, download);
+  }
+}
+
+// ---- Brackets: one of each at a time, so that a failure closes only what is open ----
+
+void TCurveService::BeginProvider() {
+  if (!std::exchange(FProviderOpen, true)) FServiceProvider.BeginUpdate();
+}
+void TCurveService::EndProvider() {
+  if (std::exchange(FProviderOpen, false)) FServiceProvider.EndOfUpdate();
+}
+void TCurveService::BeginModel() {
+  if (!std::exchange(FModelOpen, true)) FModel->Owner()->BeginUpdate();
+}
+void TCurveService::EndModel() {
+  if (std::exchange(FModelOpen, false)) FModel->Owner()->EndOfUpdate();
+}
+
+// ---- Transfers ----
+
+void TCurveService::Upload(bool Debug) {
+  if (WorkState != wsCurvesReady) return;
+  DebugMode = Debug;
+  WorkState = wsUpload;
+  Wake();
+}
+
+// A caller that waits for the response gets it also while another transfer runs.
+void TCurveService::Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadResponse Resp) {
+  if (WorkState != wsCurvesReady) {
+    if (Resp) {
+      if (FModuleService) FModuleService->SetImportAborted(true);
+      Resp(this);
+    }
+    return;
+  }
+  DebugMode = Debug;
+  FOnlyRAMFlag = OnlyRAMFlag;
+  WorkState = wsDownload;
+  FResp = std::move(Resp);
+  Wake();
+}
+
+void TCurveService::CallResponse() {
+  if (TCurveDownloadResponse resp = std::exchange(FResp, nullptr)) resp(this);
+}
+
+void TCurveService::Execute(TMxTask* Sender) {
+  WorkSignal.SetReady(false);
+  Sender->WaitFor(&WorkSignal, MxNoTimeout);
+  if (WorkState == wsUpload) return StartUpload();
+  if (WorkState == wsDownload) return StartDownload();
+}
+
+void TCurveService::StartUpload() {
+  BeginProvider();
+  BeginModel();
+  DownloadCurvesList.clear();
+  try {
+    RunScript(CurveReaderScript);
+  } catch (...) {
+    TransferFailed(CurrentExceptionText());
+  }
+}
+
+TRef<TSLArray> TCurveService::DownloadArray() {
+  auto curves = MakeRef<TSLArray>();
+  if (GetNumberOfDownloadCurves() > FMaxCurveID)
+    throw Exception(Text(u"Msg_CurvesDnlAbortMaxC") + " " + std::to_string(FMaxCurveID));
+  for (const auto& curve : DownloadCurvesList) {
+    const std::int32_t id = curve->GetID();
+    if (!curve->DeleteRequest() && (id < 1 || id > FMaxCurveID))
+      throw Exception(Text(u"Msg_CurvesDnlAbortID") + " " + std::to_string(id));
+  }
+  std::int64_t total = 0;
+  for (std::int32_t id = 1; id <= FMaxCurveID; ++id) {
+    bool taken = false;
+    for (const auto& curve : DownloadCurvesList) {
+      if (curve->GetID() != id || curve->DeleteRequest()) continue;
+      if (std::exchange(taken, true))
+        throw Exception(Text(u"Msg_CurvesDnlAbortSameID1") + std::to_string(id) + Text(u"Msg_CurvesDnlAbortSameID2"));
+      auto entry = MakeRef<TSLDictionary>();
+      auto info = MakeRef<TSLDictionary>();
+      auto data = MakeRef<TSLDictionary>();
+      curve->SaveInfoToDict(*info);
+      curve->SaveDataToDict(*data);
+      entry->AddObject(u"Info", info.get());
+      entry->AddObject(u"Data", data.get());
+      curves->AddObject(entry.get());
+      total += CurveBytes(*curve);
+    }
+  }
+  FMaxDataSize = DefaultMaxCurveDataSize;
+  const TSLDictionary* info = FModuleService->CurveInfo();
+  if (info && info->NameExists(u"CurvesBlockSize") && info->NameExists(u"CurveOffsetPtrSize"))
+    FMaxDataSize = static_cast<std::int32_t>(info->GetIntWithName(u"CurvesBlockSize") -
+                                             info->GetIntWithName(u"CurveOffsetPtrSize"));
+  if (total > FMaxDataSize)
+    throw Exception(Text(u"Msg_CurvesDnlAbortMemory") + std::to_string(FMaxDataSize) + "\r" +
+                    Text(u"Msg_CurvesNeededMemory") + std::to_string(total) + "\r");
+  return curves;
+}
+
+void TCurveService::StartDownload() {
+  TRef<TSLArray> curves;
+  try {
+    curves = DownloadArray();
+  } catch (...) {
+    ShowMessage(AnsiToWide(CurrentExceptionText()));
+    WorkState = wsCurvesReady;
+    CallResponse();
+    return Wake();
+  }
+  BeginProvider();
+  try {
+    RunScript(CurveWriterScript);
+    ScriptTask->PushParameter(curves.get());
+    ScriptTask->PushParameter(ScriptCurveInfo().get());
+    ScriptTask->PushParameter(MakeRef<TSLBoolean>(FOnlyRAMFlag).get());
+    ScriptTask->Start();
+  } catch (...) {
+    TransferFailed(CurrentExceptionText());
+  }
+}
+
+// Loads Script and pushes the device's name; the reader is started at once, the writer
+// gets its further parameters first.
+void TCurveService::RunScript(const char* Script) {
+  if (!ScriptTask) ScriptTask.reset(TheStorageManager().CreateScriptTask());
+  ScriptTask->OnFinished = nullptr;
+  ScriptTask->Clear();
+  ScriptTask->SetDebug(DebugMode);
+  // A failure names the script's line in the log.
+  ScriptTask->KeepPositions = true;
+  ScriptTask->LoadScript(Script);
+  ScriptTask->GetContext()->FScriptName = CurveScriptName;
+  ScriptTask->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); };
+  ScriptTask->PushParameter(MakeRef<TSLString>(AnsiToWide(FOwner->Name())).get());
+  if (WorkState != wsUpload) return;
+  ScriptTask->PushParameter(ScriptCurveInfo().get());
+  ScriptTask->Start();
+}
+
+// The drive module's curve information and the bytes one drive address spans, with
+// which a reader reaches a curve inside the block.
+TRef<TSLDictionary> TCurveService::ScriptCurveInfo() const {
+  TRef<TSLDictionary> info(FModuleService->CurveInfo()->CopyDictionary());
+  const auto* talk = FOwner->Sibling<TBasicTalkService>("TalkService");
+  if (talk && talk->AddrIncrement() > 0 && talk->DataFieldSize() % talk->AddrIncrement() == 0)
+    info->SetIntWithName(u"AddressUnitBytes", talk->DataFieldSize() / talk->AddrIncrement());
+  return info;
+}
+
+void TCurveService::ScriptTaskResponse(TScriptTaskInterface* Sender) {
+  if (WorkState != wsUpload && WorkState != wsDownload) return;
+  if (Sender->Result != 0) return TransferFailed(Sender->GetErrorMsg());
+  try {
+    if (WorkState == wsUpload) return UploadDone(*Sender);
+    DownloadSucceeded();
+  } catch (...) {
+    TransferFailed(CurrentExceptionText());
+  }
+}
+
+// The curves the reader found take the download list's place, each as in the drive.
+void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
+  TRef<TSLObject> result(Sender.PopResult());
+  const auto& entries = *CheckedCast<TSLArray>(result.get());
+  std::vector<std::unique_ptr<TCurve>> uploaded;
+  for (int i = 0; i < entries.GetCount(); ++i) {
+    const auto& entry = *CheckedCast<TSLDictionary>(entries.GetObjAtIndex(i));
+    auto curve = std::make_unique<TCurve>(*CheckedCast<TSLDictionary>(entry.GetObjWithName(u"Info")),
+                                          *CheckedCast<TSLDictionary>(entry.GetObjWithName(u"Data")));
+    curve->SetDownloaded(true);
+    curve->SetChanged(false);
+    curve->SetCurveSrv(this);
+    uploaded.push_back(std::move(curve));
+  }
+  DownloadCurvesList = std::move(uploaded);
+  WorkState = wsCurvesReady;
+  if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);
+  EndModel();
+  EndProvider();
+  Wake();
+}
+
+void TCurveService::DownloadSucceeded() {
+  for (const auto& curve : DownloadCurvesList) {
+    curve->SetDownloaded(!curve->DeleteRequest());
+    if (!curve->DeleteRequest()) curve->SetChanged(false);
+  }
+  std::erase_if(DownloadCurvesList, [](const auto& C) { return C->DeleteRequest(); });
+  WorkState = wsCurvesReady;
+  CallResponse();
+  EndProvider();
+  Wake();
+}
+
+// A script that failed, or could not be opened or started: the service is idle again, a
+// start-up upload leaves it in error and the device goes on.
+void TCurveService::TransferFailed(const AnsiString& Message) {
+  LogError(std::string(ClassName()) + ": " + (WorkState == wsUpload ? "upload" : "download") + " failed: " + Message);
+  if (WorkState == wsUpload) {
+    if (FServiceStatus == dsStarting) SetServiceStatus(dsError);
+    EndModel();
+    Hide();
+  } else {
+    FModuleService->SetImportAborted(true);
+    CallResponse();
+  }
+  EndProvider();
+  WorkState = wsCurvesReady;
+  Wake();
+}
+
+}  // namespace vt

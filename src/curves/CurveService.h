@@ -1,0 +1,147 @@
+// The curve service of one drive: its curves on the PC in a help list (kept for editing)
+// and a download list (the curves that are, or are to be, in the drive), and the
+// transfers that move the download list between the PC and the drive. The transfers
+// have no telegrams of their own: the reader and writer scripts of the archives do the
+// talking; the service checks a download against the drive's curve memory, hands the
+// scripts their parameters and takes over the result. Its data interface "Curves"
+// carries the curves in configurations (CurveDataInterface.h).
+//
+// Threads: the GUI thread only: the work task "CurveService.Create" and the script task
+// hand over through WorkSignal and WorkState.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "devices/DeviceService.h"
+#include "devices/SiblingServices.h"
+#include "runtime/Services.h"
+#include "runtime/Tasks.h"
+#include "sl/values/Arrays.h"
+
+namespace vt {
+
+class TCurve;
+class TCurveDataInterface;
+class TModuleService;
+class TParameterService;
+class TScriptTaskInterface;
+class TStatusService;
+class TUnitService;
+
+enum TCurveWorkState : std::uint8_t { wsCurvesReady, wsCreateNew, wsUpload, wsDownload };
+
+using TCurveDownloadResponse = std::function<void(void* Sender)>;
+
+class TCurveService : public TDeviceService, public TCurveConfiguration {
+ public:
+  TCurveService(TDevice* AOwner, TSLDictionary* AProfDict);
+  ~TCurveService() override;
+  const char* ClassName() const override { return "TCurveService"; }
+
+  void Initialize() override {}
+  void StartUp(bool& Wait) override;
+  // Stops once no transfer runs; until then the device asks again.
+  void ShutDown(bool& Wait) override;
+  void Kill() override { SetServiceStatus(dsStopped); }
+
+  // ---- Lists (index 0-based; nil past the end) ----
+  int GetNumberOfHelpCurves() const { return static_cast<int>(HelpCurvesList.size()); }
+  int GetNumberOfDownloadCurves() const { return static_cast<int>(DownloadCurvesList.size()); }
+  TCurve* GetHelpCurveAtIndex(int Index) const;
+  TCurve* GetDownloadCurveAtIndex(int Index) const;
+  // No transfer requested or running.
+  bool GetReady() const { return WorkState == wsCurvesReady; }
+  // Every download curve is in the drive, unchanged and not marked for deletion.
+  bool GetDownloadDone() const;
+  // No ID from 1 to the highest is carried by two download curves (marked ones count).
+  bool AreIDUnique() const;
+  std::int32_t MaxCurveID() const { return FMaxCurveID; }
+  std::int32_t MaxDataSize() const { return FMaxDataSize; }
+
+  // The service takes the curve over.
+  void InsertEdit(std::unique_ptr<TCurve> Curve, int Index);
+  void ShiftEdit(TCurve* Curve, int ToIndex);
+  void RemoveEdit(TCurve* Curve);
+  void InsertDownload(std::unique_ptr<TCurve> Curve, int Index);
+  // A downloaded curve of an online drive is only marked for deletion; the next
+  // download drops it.
+  void RemoveDownload(TCurve* Curve);
+
+  // ---- Transfers: ignored while one runs ----
+  void Upload(bool Debug);
+  // Resp, when set, is called once the download has ended, also when it was refused or
+  // could not start (then the module service's import-aborted flag is set).
+  void Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadResponse Resp);
+  // Replaces the lists by the curve blocks of a raw-data file's lines; a file without
+  // any leaves them as they are.
+  void SetCurveValues_PVL(const std::vector<AnsiString>& Lines);
+  // The raw-data import: the file's curves, then, on an online drive, a download of them.
+  void ImportRawData(const std::vector<AnsiString>& Lines);
+  // The raw-data export: the block of each curve Chosen (download list, index) appended
+  // to the file, the help curves first, each written as the list it comes from.
+  void ExportRawData(const AnsiString& FileName, bool Hex, const std::function<bool(bool, int)>& Chosen) const;
+
+  TServiceProvider& Provider() { return FServiceProvider; }
+  TModuleService* ModuleService() const { return FModuleService; }
+  TUnitService* UnitService() const { return FUnitService; }
+  TParameterService* ParameterService() const { return FParameterService; }
+  TStatusService* StatusService() const { return FStatusService; }
+  TCurveDataInterface* DataInterface() const { return FDataInterface.get(); }
+  TCurveWorkState GetWorkState() const { return WorkState; }
+  bool Online() const;
+
+  // TCurveConfiguration
+  int GetHelpCurveCount() const override { return GetNumberOfHelpCurves(); }
+  int GetDownloadCurveCount() const override { return GetNumberOfDownloadCurves(); }
+  bool DownloadDone() const override { return GetDownloadDone(); }
+  bool DuplicateCurveIDs() const override { return !AreIDUnique(); }
+
+ private:
+  bool FindSiblings();
+  void Execute(TMxTask* Sender);
+  void StartUpload();
+  void StartDownload();
+  // The download's array of curves in ascending ID order; a failed check raises its text.
+  TRef<TSLArray> DownloadArray();
+  void RunScript(const char* Script);
+  TRef<TSLDictionary> ScriptCurveInfo() const;
+  void ScriptTaskResponse(TScriptTaskInterface* Sender);
+  void UploadDone(TScriptTaskInterface& Sender);
+  void DownloadSucceeded();
+  void TransferFailed(const AnsiString& Message);
+  void CallResponse();
+  void Wake() { WorkSignal.SetReady(true); }
+  void BeginProvider();
+  void EndProvider();
+  void BeginModel();
+  void EndModel();
+  // The tree entry is hidden.
+  void Hide();
+
+  TModuleService* FModuleService = nullptr;
+  TUnitService* FUnitService = nullptr;
+  TParameterService* FParameterService = nullptr;
+  TStatusService* FStatusService = nullptr;
+  std::unique_ptr<TCurveDataInterface> FDataInterface;
+  std::vector<std::unique_ptr<TCurve>> HelpCurvesList;
+  TCurveDownloadResponse FResp;
+  std::vector<std::unique_ptr<TCurve>> DownloadCurvesList;
+  TCurveWorkState WorkState = wsCurvesReady;
+  std::int32_t FMaxDataSize = 0;
+  std::int32_t FMaxCurveID;
+  bool DebugMode = false;
+  bool FOnlyRAMFlag = false;
+  bool FProviderOpen = false;
+  bool FModelOpen = false;
+  bool FDataInterfaceRegistered = false;
+  std::unique_ptr<TScriptTaskInterface> ScriptTask;
+  TServiceProvider FServiceProvider;
+  TMxSignal WorkSignal;
+  // Last: the task goes first.
+  TMxTask WorkTask;
+};
+
+}  // namespace vt

@@ -1,0 +1,274 @@
+// The curves in files: raw-data blocks written and read back (hexadecimal and decimal
+// word lines, the info block's layout), the curve data interface through a saved
+// configuration loaded offline and online, and both lists through a raw-data file into
+// an online drive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "CurveServiceFixture.h"
+#include "curves/CurveDataInterface.h"
+#include "curves/CurveRawData.h"
+#include "devices/services/ModuleService.h"
+#include "runtime/TextLinesFile.h"
+
+namespace {
+
+using namespace vt;
+
+class CurveStorageTest : public CurveServiceFixture {
+ protected:
+  // The lines of Curve's block in a new file.
+  std::vector<std::string> Block(const TCurve& Curve, bool Hex, bool Download = false) {
+    const std::string file = (Folder / ("block" + std::to_string(++Files) + ".pvl")).string();
+    std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n";
+    WriteCurveRawData(Curve, file, Hex, Download);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      EXPECT_TRUE(line.ends_with('\r')) << line;
+      line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  static std::vector<AnsiString> Ansi(const std::vector<std::string>& Lines) { return {Lines.begin(), Lines.end()}; }
+  // The service's lists as "H:" or "D:" and each curve's ID and name.
+  static std::string Lists(const TCurveService& Service) {
+    std::string text = "H:";
+    for (int i = 0; i < Service.GetNumberOfHelpCurves(); ++i)
+      text += " " + std::to_string(Service.GetHelpCurveAtIndex(i)->GetID()) + Service.GetHelpCurveAtIndex(i)->GetCurveName();
+    text += " D:";
+    for (int i = 0; i < Service.GetNumberOfDownloadCurves(); ++i)
+      text += " " + std::to_string(Service.GetDownloadCurveAtIndex(i)->GetID()) +
+              Service.GetDownloadCurveAtIndex(i)->GetCurveName();
+    return text;
+  }
+  int Files = 0;
+};
+
+TEST_F(CurveStorageTest, ARawDataBlockHoldsTheDrivesInfoBlockAndSetpoints) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
+  auto curve = Curve(service, 7, 1001, -1, "ABC");
+  curve->SetObjType(0x0203);
+  curve->SetWizardParIntValue(0, 0x12345678);
+  curve->SetWizardParIntValue(6, -2);
+  const std::vector<std::string> lines = Block(*curve, true);
+  ASSERT_GT(lines.size(), 30u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 10),
+            (std::vector<std::string>{"", "@StartObject,Curve", "@CurveType,Help", "@CurveName,ABC", "@CurveID,7",
+                                      "@InfoBlockByteSize,70", "@DataBlockByteSize,4004", "@StartInfo", "@Value"}));
+  EXPECT_EQ(lines[10], "02030046h");
+  EXPECT_EQ(lines[11], "000403E9h");
+  EXPECT_EQ(lines[12], "00434241h");
+  EXPECT_EQ(lines[16], "00000000h");
+  EXPECT_EQ(lines[17], "00070000h");  // ID, name characters 22 and 21
+  EXPECT_EQ(lines[20], "56780101h");  // WizardPar1's low half, the wizard type
+  EXPECT_EQ(lines[21], "00001234h");
+  EXPECT_EQ(lines[27], "0000FFFFh");  // padding, WizardPar7's high half
+  EXPECT_EQ(lines[28], "@EndInfo");
+  EXPECT_EQ(lines[31], "FFFFFFFFh");  // the first setpoint, -1
+  EXPECT_EQ(lines[31 + 1001], "@EndData");
+  EXPECT_EQ(lines.back(), "@EndObject");
+  // The decimal form: the same words as unsigned numbers; the reader does not take it.
+  const std::vector<std::string> decimal = Block(*curve, false, true);
+  EXPECT_EQ(decimal[3], "@CurveType,Download");
+  EXPECT_EQ(decimal[10], "33751110");
+  EXPECT_EQ(decimal[31], "4294967295");
+  TCurveBlocks fromDecimal = ReadCurveBlocks(Ansi(decimal), &service);
+  ASSERT_EQ(fromDecimal.Download.size(), 1u);
+  EXPECT_NE(fromDecimal.Download[0]->GetCurveName(), "ABC");
+  // Read back whole.
+  TCurveBlocks read = ReadCurveBlocks(Ansi(lines), &service);
+  ASSERT_TRUE(read.Found);
+  ASSERT_EQ(read.Help.size(), 1u);
+  const TCurve& back = *read.Help[0];
+  EXPECT_EQ(back.GetCurveName(), "ABC");
+  EXPECT_EQ(back.Name(), "ABC");
+  EXPECT_EQ(back.GetID(), 7);
+  EXPECT_EQ(back.GetObjType(), 0x0203);
+  EXPECT_EQ(back.GetNoOfSetPoints(), 1001);
+  EXPECT_EQ(back.GetDataInt(0), -1);
+  EXPECT_EQ(back.GetDataInt(1000), 999);
+  EXPECT_EQ(back.GetWizardParIntValue(0), 0x12345678);
+  EXPECT_EQ(back.GetWizardParIntValue(6), -2);
+  EXPECT_EQ(CurveInfoBytes(back), CurveInfoBytes(*curve));
+  EXPECT_EQ(back.CurveSrv(), &service);
+}
+
+TEST_F(CurveStorageTest, RawDataEdgeCases) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
+  // A curve without setpoints: one zero word, read back empty.
+  const std::vector<std::string> empty = Block(*Curve(service, 1, 0), true);
+  EXPECT_EQ(empty[7], "@DataBlockByteSize,0");
+  EXPECT_EQ(std::vector<std::string>(empty.end() - 4, empty.end() - 2),
+            (std::vector<std::string>{"@Value", "00000000h"}));
+  TCurveBlocks read = ReadCurveBlocks(Ansi(empty), &service);
+  ASSERT_EQ(read.Help.size(), 1u);
+  EXPECT_EQ(read.Help[0]->Data()->GetCount(), 0);
+  // A 30-character name: whole in its tag line, 22 characters in the block.
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  const std::vector<std::string> lines = Block(*Curve(service, 2, 1, 0, name), true, true);
+  EXPECT_EQ(lines[4], "@CurveName," + name);
+  read = ReadCurveBlocks(Ansi(lines), &service);
+  ASSERT_EQ(read.Download.size(), 1u);
+  EXPECT_EQ(read.Download[0]->GetCurveName(), name.substr(0, 22));
+  // "download" in lower case is no download curve.
+  std::vector<std::string> lower = lines;
+  lower[3] = "@CurveType,download";
+  read = ReadCurveBlocks(Ansi(lower), &service);
+  EXPECT_EQ(read.Help.size(), 1u);
+  // A block cut before its end adds nothing; a file without blocks is no curve file.
+  read = ReadCurveBlocks(Ansi(std::vector<std::string>(lines.begin(), lines.end() - 3)), &service);
+  EXPECT_TRUE(read.Found);
+  EXPECT_TRUE(read.Help.empty() && read.Download.empty());
+  EXPECT_FALSE(ReadCurveBlocks(Ansi({"@FileType,PVL", "@StartObject,Parameter", "00000001h"}), &service).Found);
+  // Two-byte setpoints round-trip, sign and all.
+  auto shorts = Curve(service, 3, 0);
+  shorts->SetDataTypeSize(2);
+  for (std::int32_t v : {-2, 5, 32767}) shorts->AddNewIntData(v);
+  shorts->SetNoOfSetPoints(3);
+  const std::vector<std::string> two = Block(*shorts, true);
+  EXPECT_EQ(two[7], "@DataBlockByteSize,6");
+  read = ReadCurveBlocks(Ansi(two), &service);
+  ASSERT_EQ(read.Help.size(), 1u);
+  EXPECT_EQ(read.Help[0]->GetDataInt(0), -2);
+  EXPECT_EQ(read.Help[0]->GetDataInt(2), 32767);
+  EXPECT_EQ(read.Help[0]->GetNoOfSetPoints(), 3);
+  // Writing into a file that is not there raises and makes none.
+  const std::string missing = (Folder / "missing.pvl").string();
+  EXPECT_THROW(WriteCurveRawData(*shorts, missing, true, false), std::exception);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(CurveStorageTest, ConfigurationsCarryBothLists) {
+  const std::string file = (Folder / "curves.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    TCurveService& service = *Curves(drive);
+    while (TCurve* curve = service.GetDownloadCurveAtIndex(0)) {
+      curve->SetDownloaded(false);
+      service.RemoveDownload(curve);
+    }
+    for (int id : {3, 4, 9}) AddDownload(service, Curve(service, id, 5, id * 100));
+    ASSERT_TRUE(Download(service));
+    service.InsertEdit(Curve(service, 1, 2, 0, "Help one"), 0);
+    service.InsertEdit(Curve(service, 2, 2, 0, "Help two"), 1);
+    // Saved: five items, the help curves first.
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+      drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+    }));
+    StopDevice(drive);
+  }
+  TDevice* offline = OpenOffline(file);
+  TCurveService& service = *Curves(offline);
+  EXPECT_EQ(service.ServiceStatus(), dsStarted);
+  EXPECT_EQ(Lists(service), "H: D:");
+  service.InsertEdit(Curve(service, 8, 1, 0, "Kept"), 0);
+  auto* module = offline->Sibling<TModuleService>("ModuleService");
+  Answer = mrNo;
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  EXPECT_EQ(Questions, (std::vector<std::string>{"Delete all curves in the help window before add the new curves from file?"}));
+  EXPECT_EQ(Lists(service), "H: 8Kept 1Help one 2Help two D: 3Curve 3 4Curve 4 9Curve 9");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(service.GetDownloadCurveAtIndex(i)->GetDownloaded());
+  EXPECT_EQ(service.GetDownloadCurveAtIndex(2)->GetDataInt(4), 904);
+  // Loaded again with Yes: the help list is replaced, the download list too.
+  Answer = mrYes;
+  Questions.clear();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  EXPECT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Lists(service), "H: 1Help one 2Help two D: 3Curve 3 4Curve 4 9Curve 9");
+}
+
+TEST_F(CurveStorageTest, AnOnlineLoadWritesTheDownloadCurvesIntoTheDrive) {
+  const std::string file = (Folder / "online.vxc2").string();
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService& service = *Curves(drive);
+  service.InsertEdit(Curve(service, 1, 2, 0, "Help"), 0);
+  auto* module = drive->Sibling<TModuleService>("ModuleService");
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
+  // Changed since: the load brings the saved curves back into the drive.
+  while (TCurve* curve = service.GetDownloadCurveAtIndex(0)) {
+    curve->SetDownloaded(false);
+    service.RemoveDownload(curve);
+  }
+  AddDownload(service, Curve(service, 6, 3, 1, "Other"));
+  ASSERT_TRUE(Download(service));
+  EXPECT_EQ(DriveCurves(sim, "flash"), (std::vector<std::string>{"ID 6 'Other' type 259 points 3 size 4 sum 6"}));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(file, Done); })) << (Dialogs.empty() ? "" : Dialogs.back());
+  EXPECT_TRUE(service.GetReady());
+  EXPECT_TRUE(service.GetDownloadDone());
+  EXPECT_EQ(Lists(service), "H: 1Help D: 1Sample Stroke 2Sample Cam");
+  EXPECT_EQ(DriveCurves(sim, "flash"),
+            (std::vector<std::string>{"ID 1 'Sample Stroke' type 259 points 11 size 4 sum 275000",
+                                      "ID 2 'Sample Cam' type 515 points 5 size 4 sum 6000"}));
+}
+
+// The save asks the curve service: download curves not in the online drive are not saved.
+TEST_F(CurveStorageTest, ASaveRefusesDownloadCurvesNotInTheDrive) {
+  const std::string file = (Folder / "refused.vxc2").string();
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService& service = *Curves(drive);
+  AddDownload(service, Curve(service, 6, 3, 1, "Not yet"));
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) {
+    drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+  }));
+  ASSERT_FALSE(Messages.empty());
+  EXPECT_TRUE(Messages.back().starts_with("The curves in the download window are not downloaded in the drive!"))
+      << Messages.back();
+}
+
+// A configuration without curves leaves both lists alone and asks nothing; one of help
+// curves only keeps the download list.
+TEST_F(CurveStorageTest, ConfigurationsWithoutDownloadCurvesKeepTheDownloadList) {
+  const std::string none = (Folder / "none.vxc2").string(), help = (Folder / "help.vxc2").string();
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService& service = *Curves(drive);
+  auto* module = drive->Sibling<TModuleService>("ModuleService");
+  while (TCurve* curve = service.GetDownloadCurveAtIndex(0)) {
+    curve->SetDownloaded(false);
+    service.RemoveDownload(curve);
+  }
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(none, Done); }));
+  service.InsertEdit(Curve(service, 2, 2, 0, "Saved help"), 0);
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(help, Done); }));
+  service.InsertEdit(Curve(service, 1, 2, 0, "Help"), 0);
+  AddDownload(service, Curve(service, 6, 3, 1, "Other"));
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(none, Done); }));
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(Lists(service), "H: 1Help 2Saved help D: 6Other");
+  Answer = mrNo;
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { module->LoadAllWithFeedback(help, Done); }));
+  EXPECT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Lists(service), "H: 1Help 2Saved help 2Saved help D: 6Other");
+}
+
+TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService& service = *Curves(drive);
+  service.InsertEdit(Curve(service, 4, 2, 5, "Help"), 0);
+  AddDownload(service, Curve(service, 9, 2, 5, "Not yet"));
+  const std::string file = (Folder / "curves.pvl").string();
+  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
+  service.ExportRawData(file, true, [](bool, int) { return true; });
+  const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
+  // The curve not yet in the drive is written as a download curve all the same.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "@CurveType,Download"), 3);
+  // An offline-looking change: the lists emptied, then the file brings them back and
+  // the drive gets them.
+  service.RemoveEdit(service.GetHelpCurveAtIndex(0));
+  service.ImportRawData(lines);
+  EXPECT_EQ(Lists(service), "H: 4Help D: 1Sample Stroke 2Sample Cam 9Not yet");
+  ASSERT_TRUE(StepUntil([&] { return service.GetReady() && service.GetDownloadDone(); }));
+  EXPECT_EQ(DriveCurves(sim, "ram").back(), "ID 9 'Not yet' type 259 points 2 size 4 sum 11");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The whole program in a child process of the test, offscreen: the automatically
+// logged-in drive's curves, read at its start, and the commander's Curves (F9) going to
+// their tree entry.
+#include <QAction>
+#include <QComboBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "curves/Curve.h"
+#include "curves/CurveService.h"
+#include "devices/forms/ModelTreeWidget.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+int ShowTheDrivesCurves() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  run.Drive([&] {
+    TTreeAppForm* commander = TheCommander();
+    if (!commander || !Started("Box1") || run.Form.MainState != stReady) return;
+    TDevice* drive = DeviceManager()->GetDevice("Box1");
+    if (run.Step == 1) {
+      const int index = commander->DeviceCbo->findText(QString::fromStdString(drive->GetModelCaption()));
+      if (index < 0) return;
+      commander->DeviceCbo->setCurrentIndex(index);
+      commander->ActionListUpdate();
+      if (!commander->Action("ShowCurveSector")->isEnabled()) return;
+      ++run.Step;
+      commander->Action("ShowCurveSector")->trigger();
+    } else if (run.Step == 2) {
+      QTreeWidgetItem* item = commander->MainTreeView->currentItem();
+      if (!item || item->text(0) != "Curves") return;
+      fs::create_directories(VT_SCREENSHOT_DIR);
+      commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCurves.png");
+      ++run.Step;
+      const auto* curves = drive->Sibling<TCurveService>("CurveService");
+      if (!curves || curves->GetNumberOfDownloadCurves() != 2) run.Finish(run.Step);
+      ++run.Step;
+      if (curves->GetDownloadCurveAtIndex(0)->GetCurveName() != "Sample Stroke" ||
+          curves->GetDownloadCurveAtIndex(1)->GetCurveName() != "Sample Cam" || !curves->GetDownloadDone())
+        run.Finish(run.Step);
+      run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
+    }
+  });
+}
+
+TEST(CurveSector, TheCommanderGoesToTheDrivesCurves) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ShowTheDrivesCurves()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
