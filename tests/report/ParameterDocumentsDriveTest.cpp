@@ -94,9 +94,12 @@ TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
   EXPECT_NE(text.find("\r\n@EndData\r\n@EndObject\r\n\r\n\r\n@StartObject,Parameter\r\n"), std::string::npos);
   EXPECT_NE(FileText(dec).find("\r\n1001, 1936291905, 15, "), std::string::npos);
 
+  // Every line finds its parameter: a text's pieces hold no other parameter's UPID.
   for (const fs::path& file : {hex, dec}) {
     SCOPED_TRACE(file.filename().string());
+    Messages.clear();
     EXPECT_EQ(Imported(file), expected);
+    EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
   }
 }
 
