@@ -103,6 +103,7 @@ void TParameterTreeData::Abandon(const TParameterService* Service) {
   FServiceClient.Disconnect();
   RespProc = nullptr;
   FParameterService = nullptr;
+  FUserFlag = false;
   FState = stReady;
   WorkStep = 0;
   Clear();
@@ -311,10 +312,9 @@ void TParameterTreeData::SaveToFile(const AnsiString& FileName) const {
   file->Write();
 }
 
-void TParameterTreeData::LoadFromFile(const AnsiString& FileName) {
-  if (!FParameterService) throw Exception(Format("%s.LoadFromFile: no parameter service", ClassName()));
+void TParameterTreeData::LoadFromFile(const AnsiString& FileName, TParameterService* Service) {
   const TRef<TSLStorageObject> file(TheStorageManager().GetObject(FileName));
-  ReadFromDict(FParameterService, CheckedCast<TSLDictionary>(file->GetData()));
+  ReadFromDict(Service, CheckedCast<TSLDictionary>(file->GetData()));
 }
 
 bool TParameterTreeData::DeviceOffline() const { return FParameterService->Device()->DeviceType() == dtOffline; }

@@ -68,7 +68,8 @@ class TParameterTreeData {
   // Only while ready, else "%s.Clear: is not allowed in this state".
   void Clear();
   // Service goes: a read or write the set does for it ends without its response, and the
-  // set is ready and empty for the next device. Nothing when the set works for another.
+  // set is ready, empty and unmarked for the next device. Nothing when the set works for
+  // another.
   void Abandon(const TParameterService* Service);
   // Collects the entries below Root and reads their values from Service's drive;
   // Response runs once the texts are in, or once a value could not be given (Failure).
@@ -92,10 +93,10 @@ class TParameterTreeData {
   // parameter reads as a number (or a truth value) is none: a damaged or hand-edited set,
   // of which nothing may be written. Values the drive cannot take stay the write's warnings.
   void CheckValues() const;
-  // A file holding exactly the dictionary form; loading reads it against the service
-  // the set was last given, and raises "%s.LoadFromFile: no parameter service" before.
+  // A file holding exactly the dictionary form; loading reads it against Service, the
+  // one it is to be written into (a cleared set knows none).
   void SaveToFile(const AnsiString& FileName) const;
-  void LoadFromFile(const AnsiString& FileName);
+  void LoadFromFile(const AnsiString& FileName, TParameterService* Service);
 
   // The parameters the last write left unwritten (the service's list, filled when a
   // failed write ended a configuration load) become import warnings.
@@ -109,6 +110,10 @@ class TParameterTreeData {
   const AnsiString& Failure() const { return FFailure; }
   TState State() const { return FState; }
   TParameterService* ParameterService() const { return FParameterService; }
+
+  // Set while the parameter view loads a file into a drive through the set; a service
+  // that goes ends that load too.
+  bool FUserFlag = false;
 
  private:
   void Start(TParameterService* Service, TState State, TParameterTreeDataResponse Response);

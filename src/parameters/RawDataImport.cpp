@@ -2,7 +2,10 @@
 // they name, then one write of those nodes; see ParameterService.h and RawDataImport.h.
 #include "parameters/RawDataImport.h"
 
+#include <optional>
+
 #include "devices/Device.h"
+#include "parameters/DirectoryParameters.h"
 #include "parameters/EnumParameters.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
@@ -71,6 +74,14 @@ bool IsEnumDirectory(const TParameter* Node) {
          dynamic_cast<const TEnumDir32Parameter*>(Node);
 }
 
+// The bytes of a text whose characters the lines above its UPID carry: text parameters
+// and text folders alike, as the export writes both; none for any other node.
+std::optional<std::size_t> TextSize(TParameter* Node) {
+  if (auto* text = dynamic_cast<TStringParameter*>(Node)) return text->MaxSize();
+  if (auto* folder = dynamic_cast<TCapDirParameter*>(Node)) return folder->MaxSize();
+  return std::nullopt;
+}
+
 // Takes checked lines into their nodes and lists the nodes to write. A text is
 // gathered over the lines of the UPIDs above its own and set once its lines end.
 class TRawDataImport {
@@ -89,8 +100,10 @@ class TRawDataImport {
       TakeValue(node, Line.Value);
       return;
     }
+    // A text folder's characters come back like a text parameter's, where each of its
+    // lines was refused with "coud not be written".
     TParameter* below = NodeBelow(Line.UPID);
-    if (below && below->IsString()) {
+    if (below && TextSize(below)) {
       TakeText(below, static_cast<std::size_t>(Line.UPID - below->UPID()), Line.Value);
       return;
     }
@@ -99,7 +112,7 @@ class TRawDataImport {
   // Sets the text being gathered, cut to what its parameter holds, which is said.
   void Flush() {
     if (!FText) return;
-    const std::size_t max = static_cast<std::size_t>(FText->GetSize());
+    const std::size_t max = *TextSize(FText);
     if (std::min(FBuffer.find('\0'), FBuffer.size()) > max) {
       ShowMessage(AnsiToWide(Format("$%4.4X ", FText->MasterUPID()) + TextTruncatedWarning));
       FBuffer.resize(max);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "DriveValues.h"
 #include "FileText.h"
 #include "OlderReleaseWarnings.h"
 #include "ParameterDriveFixture.h"
@@ -446,6 +447,35 @@ TEST_F(ConfigurationTransfer, BusySetRefusesClearAndRead) {
   EXPECT_GT(set.Count(), 0);
   set.Clear();
   EXPECT_EQ(set.Count(), 0);
+}
+
+// A class saved to a file of its own loads into a set that never worked for a device,
+// against the service it is written into; a service that goes unmarks the set's load.
+TEST_F(ConfigurationTransfer, AClassFileLoadsIntoAFreshSet) {
+  drivesim::TDriveSim source({"--udp4", "--user-password=", "--parameter=0x1000,2,0x0F,1234"});
+  drivesim::TDriveSim target({"--udp4", "--user-password=", "--running=0"});
+  TParameterService* from = Parameters(Login(Udp4Link(source), u"USER"));
+  TParameterService* to = Parameters(Login(Udp4Link(target), u"USER"));
+  const std::string file = (Folder / "motion.cfg").string();
+  {
+    TParameterTreeData set;
+    bool read = false;
+    set.GetData(from, from->FindClassRoot("Motion"), [&](TParameterTreeData*) { read = true; });
+    ASSERT_TRUE(StepUntil([&] { return read; }));
+    set.SaveToFile(file);
+  }
+  TParameterTreeData set;
+  set.Clear();
+  set.LoadFromFile(file, to);
+  bool written = false;
+  set.PutData(to, [&](TParameterTreeData*) { written = true; });
+  ASSERT_TRUE(StepUntil([&] { return written; }));
+  EXPECT_EQ(DriveValue(target, 0x1000), "D2 04");
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+
+  set.FUserFlag = true;
+  set.Abandon(to);
+  EXPECT_FALSE(set.FUserFlag);
 }
 
 // Files that give no configuration: each refused with its reason in one box, and no

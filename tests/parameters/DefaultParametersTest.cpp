@@ -220,14 +220,14 @@ TEST_F(DefaultParametersTest, InstanceDefaultsReachTheDrive) {
   drivesim::TDriveSim sim({"--udp4", "--running=0", "--protocol=0x90", "--safety-byte=3"});
   TDevice* device = Login(Udp4Link(sim), u"USER", u"user");
   TTransactionClient client(Service->Provider());
-  Write(client, {{0x0111, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
+  Write(client, {{0x0115, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
   std::unique_ptr<TTalkInterface> talk = Interface(device->Name());
   for (const int instance : {1, 4}) {
     Await([&] { talk->SetInstanceDefPar(instance); });
     EXPECT_EQ(talk->Error(), 0) << instance;
   }
-  Reread(client, {0x0111, 0x1000});
-  EXPECT_EQ(Find(0x0111)->GetIntValue(), 7);
+  Reread(client, {0x0115, 0x1000});
+  EXPECT_EQ(Find(0x0115)->GetIntValue(), 7);
   EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);
   sim.Set("safety=1");
   const std::vector<std::string> log = sim.LogLines();

@@ -24,6 +24,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/ParameterTelegrams.h"
 #include "parameters/RadioParameters.h"
+#include "parameters/StringParameters.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "sl/values/Scalars.h"
@@ -283,9 +284,9 @@ TEST_F(ParameterTelegrams, EachWidthReadAndWritten) {
     std::int64_t drive;    // the drive's stored value
     std::int64_t written;  // within the parameter's limits
   } cases[] = {
-      {273, "UInt8", 1, 16},          {512, "SInt8", -3, -20},        {4096, "UInt16", 1000, 60000},
+      {277, "UInt8", 1, 16},          {512, "SInt8", -3, -20},        {4096, "UInt16", 1000, 60000},
       {12291, "SInt16", 3000, -9999}, {8192, "UInt32", 0x7F000001, 0xC0A80001}, {4112, "SInt32", -5000, -999999},
-      {12296, "UInt64", 1000000, 0},  {12297, "SInt64", -2, -9000000000000LL},
+      {12302, "UInt64", 1000000, 0},  {12303, "SInt64", -2, -9000000000000LL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -550,6 +551,40 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(bool Older) {
   }
 }
 
+// A text's characters travel in raw-data files under the UPIDs after its own, one for
+// each four of its bytes: the bundled trees and the drive's tables of both releases put
+// no other parameter or variable there, or its import would take the characters for
+// that parameter's value.
+TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
+  const auto pieces = [](std::size_t Bytes) { return static_cast<std::int32_t>((Bytes + 3) / 4); };
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older release" : "current release");
+    drivesim::TDriveSim sim({"--udp4"});
+    Login(Udp4Link(sim));
+    LoadBundled(older);
+    std::vector<std::pair<std::int32_t, std::size_t>> texts;
+    Service->ForEachParameter([&](TParameter* Node, bool&) {
+      if (!Node->AddrUsage()) return;  // the safety module's, kept in its image
+      if (auto* text = dynamic_cast<TStringParameter*>(Node)) texts.emplace_back(Node->UPID(), text->MaxSize());
+      if (auto* folder = dynamic_cast<TCapDirParameter*>(Node)) texts.emplace_back(Node->UPID(), folder->MaxSize());
+    });
+    ASSERT_GT(texts.size(), 10u);
+    for (const auto& [upid, bytes] : texts)
+      for (std::int32_t n = 1; n <= pieces(bytes); ++n)
+        EXPECT_EQ(Service->FindParameterWithDeviceUPID(upid + n), nullptr) << upid << " piece " << n;
+
+    std::vector<drivesim::TImageParameter> image =
+        drivesim::SampleParameters(older ? drivesim::TRelease::Older : drivesim::TRelease::Current);
+    const std::vector<drivesim::TImageParameter> variables = drivesim::SampleVariables();
+    image.insert(image.end(), variables.begin(), variables.end());
+    std::set<std::int32_t> held;
+    for (const drivesim::TImageParameter& p : image) held.insert(p.UPID);
+    for (const drivesim::TImageParameter& p : image)
+      for (std::int32_t n = 1; p.Text && n <= pieces(p.Size); ++n)
+        EXPECT_EQ(held.count(p.UPID + n), 0u) << p.UPID << " piece " << n;
+  }
+}
+
 // The drive's rotary correction (4504 on, 4505 the factor) scales the bundled tree's
 // positions, velocities and accelerations alike, and leaves plain numbers.
 TEST_F(ParameterTelegrams, RotaryCorrectionScalesTheBundledMotionUnits) {
@@ -604,7 +639,7 @@ TEST_F(ParameterTelegrams, BundledTreeReadFromADriveOfItsOwn) {
   // The gear, jog and static-address switches are on, tuning and expert mode off.
   Service->UpdateVisibility();
   const std::pair<std::int32_t, bool> shown[] = {{2057, true},  {4113, true},  {4115, false},
-                                                 {8192, true},  {12290, false}, {12296, true}, {768, true}};
+                                                 {8192, true},  {12290, false}, {12302, true}, {768, true}};
   for (const auto& [upid, visible] : shown) EXPECT_EQ(Find(upid)->GetAttrFlag(AttrVisible), visible) << upid;
   // The guest sees the tree while the drive's guest switch, 3274, is on.
   EXPECT_TRUE(Service->TreeRoot()->Model()->GetVisible());

@@ -618,7 +618,7 @@ TEST_F(ParameterWorkList, EveryTypeIsReadWrittenAndReadBack) {
        "89 02 17 30 00 00 00 00 00 00 E8 3F", "0.75"},
       {"String", 720, [](TParameter* P) { P->SetStrValue("demo.vtp"); }, "89 02 D0 02 64 65 6D 6F 2E 76 74 70",
        "demo.vtp"},
-      {"SInt64", 12297, [](TParameter* P) { P->SetIntValue(usSI, -3); }, "89 02 09 30 FD FF FF FF FF FF FF FF", "-3"},
+      {"SInt64", 12303, [](TParameter* P) { P->SetIntValue(usSI, -3); }, "89 02 0F 30 FD FF FF FF FF FF FF FF", "-3"},
   };
   TTransactionClient client(Service->Provider());
   NewFrames(sim, "udp4-0");

@@ -107,6 +107,8 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
           "03E8h, 00000000h, Drive name,",
           "03E9h, 64636261h, ,",
           "03EAh, 00006665h, ,",
+          "0111h, 30337841h, Axis label_1,Ax30",
+          "0112h, 00000000h, Axis label_2,",
           "0800h, 00000003h, Unit system,",
           "102Dh, 00000002h, Stop mode: Coast,",
           "1024Ah, 00000001h, Homing mode: Index pulse,",
@@ -117,15 +119,16 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
   EXPECT_EQ(Messages, (std::vector<std::string>{"$1199 coud not be written", "finish with import RawData"}));
   EXPECT_EQ(atFinish, (std::vector<std::string>{"89 02 23 10 01 00", "89 02 05 20 00 00", "89 02 00 10 F4 01",
                                                 "89 02 03 20 FF", "89 02 E8 03 61 62 63 64 65 66 00 00",
-                                                "89 02 00 08 03 00", "89 02 2D 10 02", "89 02 2C 10 02",
+                                                "89 02 10 01 41 78 33 30 00 00 00 00", "89 02 00 08 03 00", "89 02 2D 10 02", "89 02 2C 10 02",
                                                 "89 02 70 30 31 32 33 34"}));
   TTransactionClient client(Service->Provider());
-  Reread(client, {4131, 8197, 4096, 8195, 1000, 2048, 4141, 4140, 12400, 4505});
+  Reread(client, {4131, 8197, 4096, 8195, 1000, 272, 2048, 4141, 4140, 12400, 4505});
   EXPECT_TRUE(Find(4131)->GetBoolValue());
   EXPECT_FALSE(Find(8197)->GetBoolValue());
   EXPECT_EQ(Find(4096)->GetIntValue(), 500);
   EXPECT_EQ(Find(8195)->GetIntValue(), -1);
   EXPECT_EQ(Find(1000)->GetStrValue(), "abcdef");
+  EXPECT_EQ(Find(272)->GetStrValue(), "Ax30");  // a text folder's characters, like a text's
   EXPECT_EQ(Find(2048)->GetIntValue(), 3);
   EXPECT_EQ(Find(4141)->GetIntValue(), 2);  // an enumeration, as the export writes it
   EXPECT_EQ(Find(4140)->GetIntValue(), 2);

@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <vector>
@@ -96,6 +98,7 @@ class Dialogs : public ::testing::Test {
     SetShowMessageHandler(nullptr);
     SetMessageDlgHandler(nullptr);
     SetSaveDialogHandler(nullptr);
+    SetOpenDialogHandler(nullptr);
     SetBeepHandler(nullptr);
     SetMessageWindowFactory(nullptr);
   }
@@ -245,6 +248,39 @@ TEST_F(Dialogs, QtSaveDialogShowsTheFiltersAndAddsTheDefaultExtension) {
   AnswerNextSaveDialog(filters, suffix, folder, "", &proposed);
   EXPECT_EQ(ExecuteSaveDialog(u"Messages(*.asc)|*.asc", u".asc", u"VX2-SAFE-1_00011234"), u"");
   EXPECT_EQ(proposed, "VX2-SAFE-1_00011234.asc");
+}
+
+// The open dialog takes an existing file, in the folder it is given first, with the
+// filters of the save dialog's form; without a window it chooses nothing.
+TEST_F(Dialogs, QtOpenDialogChoosesAnExistingFile) {
+  EXPECT_EQ(ExecuteOpenDialog(u"Config File|*.*"), u"");
+  App();
+  InstallQtDialogs();
+  TempFolder dir;
+  std::ofstream(dir.Path() / "motion.cfg") << "[D ]";
+  const QString folder = QString::fromStdString(dir.Path().string());
+  QStringList filters;
+  QString shown;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    EXPECT_EQ(dialog->objectName(), "OpenDialog");
+    filters = dialog->nameFilters();
+    shown = dialog->directory().absolutePath();
+    mode = dialog->fileMode();
+    if (QWidget* typing = dialog->focusWidget()) typing->clearFocus();
+    dialog->selectFile("motion.cfg");
+    static_cast<QDialog*>(dialog)->accept();  // its "Open" button
+  });
+  poll->start(10);
+  EXPECT_EQ(ExecuteOpenDialog(u"Config File|*.*", FromQString(folder)), FromQString(folder + "/motion.cfg"));
+  EXPECT_EQ(filters, QStringList{"Config File (*.*)"});
+  EXPECT_EQ(shown, folder);
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
   EXPECT_EQ(variables->FindVarWithDeviceUPID(0x1600)->FTreeName, "VXMC_VX2_V4S1_0");
   // A variable sent under a device UPID of its own; the help texts name what they refer to.
   EXPECT_EQ(variables->FindVariable("5653")->FDeviceUPID, 0x1680);
-  EXPECT_TRUE(variables->FindVariable("5665")->FIsUPIDScaled);
+  EXPECT_TRUE(variables->FindVariable("5669")->FIsUPIDScaled);
   EXPECT_EQ(variables->FindVariable("610")->PropList().GetInfoStr("English"),
             "Low half of the drive clock; the trigger time scales it by 080Eh (Time stamp factor).");
 }

@@ -89,7 +89,7 @@ void MakeOlder(std::vector<TImageParameter>& Items) {
 void SetDefaults(std::vector<TImageParameter>& Items) {
   const std::pair<std::uint16_t, std::int64_t> numbers[] = {
       {0x0200, 0}, {0x1010, 0}, {0x1020, 4096}, {0x1023, 0}, {0x102C, 0}, {0x1514, 0}, {0x2003, 0},
-      {0x2008, 0}, {0x3002, 0}, {0x3009, 0},    {0x3016, 0}, {0x3104, 0}, {0x3017, 0x3FE0000000000000}};
+      {0x2008, 0}, {0x3002, 0}, {0x300F, 0},    {0x3016, 0}, {0x3104, 0}, {0x3017, 0x3FE0000000000000}};
   const std::uint16_t emptyTexts[] = {0x184C, 0x186F};
   for (TImageParameter& p : Items) {
     for (const auto& [upid, value] : numbers)
@@ -110,6 +110,8 @@ std::vector<TImageParameter> SampleParameters(TRelease Release) {
 
 namespace {
 
+// The UPIDs after a text, one for each four of its bytes, carry its characters in
+// raw-data files: neither this list nor the variables put another entry there.
 std::vector<TImageParameter> CurrentParameters() {
   return {
       // The operating system: identification and release numbers, the serial number as the
@@ -124,7 +126,7 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x0035, 2, 0x04, 1),
       Text(0x0086, 16, 0x04, "00011234"),
       Text(0x0110, 16, 0x0F, "Axis 1"),
-      Number(0x0111, 1, 0x0F, 1),
+      Number(0x0115, 1, 0x0F, 1),
       Number(0x0200, 1, 0x0F, -3),
       Number(0x0202, 2, 0x0F, 0),
       Text(0x02D0, 32, 0x0F, ""),
@@ -238,9 +240,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x3002, 1, 0x0F, 2),
       Number(0x3003, 2, 0x0F, 3000),
       Text(0x3005, 16, 0x0F, "Servo"),
-      Number(0x3008, 8, 0x05, 1000000, 1000500),
-      Number(0x3009, 8, 0x0F, -2),
       Number(0x300A, 2, 0x0F, 0),
+      Number(0x300E, 8, 0x05, 1000000, 1000500),
+      Number(0x300F, 8, 0x0F, -2),
       Number(0x3016, 4, 0x0F, 2),
       Number(0x3017, 8, 0x0F, 0x3FF4000000000000),
       Number(0x3104, 2, 0x0F, -2),
@@ -297,9 +299,9 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x161E, 2, UsageRamRead | UsageRamWrite, 2),
       Number(0x161F, 4, UsageRamRead | UsageRamWrite, 70000),
       Text(0x1620, 16, UsageRamRead | UsageRamWrite, "Axis X"),
-      Number(0x1621, 4, UsageRamRead, 12500),
+      Number(0x1625, 4, UsageRamRead, 12500),
       // The developer's cycle load.
-      Number(0x1622, 4, UsageRamRead, 42),
+      Number(0x1626, 4, UsageRamRead, 42),
       // The operating time in whole hours and milliseconds into the hour, and the
       // oscilloscope's sample clock (live).
       Number(0x001B, 4, UsageRamRead, 0),

@@ -38,8 +38,11 @@ using TAppViewExec = std::function<void(TAppViewAction Action)>;
 // A commander window's action forwarded to its current view; the view claims it by
 // setting Handled.
 using TAppViewActionEvent = std::function<void(QAction* Action, bool& Handled)>;
-// The tag (the action's property "Tag") of a commander window's print action, which the
-// view shown claims to print what it shows; 0 for an action without one.
+// The tags (the action's property "Tag") of a commander window's open, save and print
+// actions, which the view shown claims to open, save or print what it shows; 0 for an
+// action without one.
+inline constexpr int OpenActionTag = 11;
+inline constexpr int SaveActionTag = 12;
 inline constexpr int PrintActionTag = 15;
 int ActionTag(const QAction* Action);
 void SetActionTag(QAction* Action, int Tag);

@@ -403,14 +403,20 @@ TUnitSystem TParAppViewForm::UnitSystem() const {
 }
 
 void TParAppViewForm::ActionExecute(QAction* Action, bool& Handled) {
-  if (ActionTag(Action) != PrintActionTag) return;
-  ActionExecuteFilePrint();
+  switch (ActionTag(Action)) {
+    case OpenActionTag: ActionExecuteFileOpen(); break;
+    case SaveActionTag: ActionExecuteFileSave(); break;
+    case PrintActionTag: ActionExecuteFilePrint(); break;
+    default: return;
+  }
   Handled = true;
 }
 
 void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) {
-  if (ActionTag(Action) == PrintActionTag) {
+  const int tag = ActionTag(Action);
+  if (tag == OpenActionTag || tag == SaveActionTag || tag == PrintActionTag) {
     Action->setEnabled(FDirectoryParameter != nullptr);
+    Action->setVisible(true);
     Handled = true;
   }
   StatusBarParameterPart();

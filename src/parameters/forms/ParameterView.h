@@ -40,6 +40,7 @@ class TImageList;
 class TParameter;
 class TParameterClient;
 class TParameterService;
+class TParameterTreeData;
 class TUnitService;
 
 // What the other windows take from a dragged parameter: its device UPID in decimal.
@@ -95,13 +96,21 @@ class TParAppViewForm : public QWidget, public TParWizardView {
 
   // ---- The framework ----
   void ApplicationExecute(TAppViewAction Action);
-  // The commander's open (tag 11), save (12) and print (15) are the view's; open and
-  // save stay off until the parameter-file commands come.
+  // The commander's open (tag 11), save (12) and print (15) are the view's: shown and
+  // enabled while it shows a folder of a device's parameters.
   void ActionExecute(QAction* Action, bool& Handled);
   void ActionUpdate(QAction* Action, bool& Handled);
   // Prints the shown folder's parameters (ParameterViewPrint.cpp): the print dialog,
   // then a confirmation, then the report as the tree printer's request.
   void ActionExecuteFilePrint();
+  // A parameter class from a file into the drive, and one of the drive's classes into a
+  // file, through the program's one parameter data set (ParameterViewFiles.cpp); while
+  // a file is being loaded either only beeps. The completions clear the load's mark, and
+  // save the class read and beep.
+  void ActionExecuteFileOpen();
+  void ActionExecuteFileSave();
+  static void ActionExecuteFileOpenDone(TParameterTreeData* Sender);
+  static void ActionExecuteFileSaveDone(TParameterTreeData* Sender, const AnsiString& FileName);
   // The view's own actions' update handlers, as the idle loop runs them.
   void UpdateActions();
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
@@ -109,12 +110,22 @@ std::u16string RunSaveDialog(const std::u16string& Filter, const std::u16string&
   return FromQString(dialog.selectedFiles().first());
 }
 
+std::u16string RunOpenDialog(const std::u16string& Filter, const std::u16string& InitialDir) {
+  QFileDialog dialog(nullptr, QString(), ToQString(InitialDir));
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(QtNameFilters(Filter));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return FromQString(dialog.selectedFiles().first());
+}
+
 }  // namespace
 
 void InstallQtDialogs() {
   SetShowMessageHandler([](const std::u16string& Text) { RunDialog(Text, mtCustom, MsgDlgButton(mbOK)); });
   SetMessageDlgHandler(RunDialog);
   SetSaveDialogHandler(RunSaveDialog);
+  SetOpenDialogHandler(RunOpenDialog);
   SetMessageWindowFactory([](const TMessageWindow& Window) -> std::unique_ptr<TMessageWindow::TFace> {
     return std::make_unique<TQtMessageWindowFace>(Window);
   });

@@ -93,6 +93,9 @@ const TActionSpec ActionSpecs[] = {
     {"SaveWorkSpace", "Save Workspace", "MenuCap_SaveLogin", "", arOnlineDeviceExists},
     {"OpenWorkSpace", "Open Workspace", "MenuCap_OpenLogin", ""},
     {"FilePrint", "&Print", "MenuCap_FilePrint", "Ctrl+P", arNever},
+    // Shown only while the view claims them: the parameter view opens and saves a class.
+    {"FileOpen", "&Open project...", nullptr, "", arNever, arNever},
+    {"FileSave", "&Save", nullptr, "", arNever, arNever},
     {"AcRunScript", "Install &Firmware", "MenuCap_Install_Firmware", "Ctrl+Alt+F"},
     {"InstallAndRestore", "Install and Restore", nullptr, "", arAlways, arNever},
     {"NewCommanderAct", "Commander", nullptr, "Ctrl+N"},
@@ -252,7 +255,7 @@ const TMenuSpec SubMenus[] = {
 const TMenuSpec TopMenus[] = {
     {"FileMenuItem", "&File", "MenuCap_File",
      {"LoginAct", "acCreateOffline", "ETHScanningAct", "LogoutAct", "-", "AcOpen2", "AcSave2", "-", "SaveWorkSpace",
-      "OpenWorkSpace", "-", "FilePrint", "-", "AcRunScript", "InstallAndRestore", "-", ">NewMenuItem", "-",
+      "OpenWorkSpace", "-", "FileOpen", "FileSave", "FilePrint", "-", "AcRunScript", "InstallAndRestore", "-", ">NewMenuItem", "-",
       "ExitAct"}},
     {"SearchMenuItem", "&Search", "MenuCap_Search", {"FindAct", "FindCapAct"}},
     {"Control1", "&Drive", nullptr,
@@ -362,6 +365,8 @@ void TTreeAppForm::CreateActions() {
     addAction(action);  // shortcuts work while the window is active, with or without a menu
   }
   Action("NewCommanderAct")->setText(QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
+  SetActionTag(Action("FileOpen"), OpenActionTag);
+  SetActionTag(Action("FileSave"), SaveActionTag);
   SetActionTag(Action("FilePrint"), PrintActionTag);
   CaptionTreeButton();
 }

@@ -98,7 +98,7 @@ TEST_F(DefaultParametersCommand, TheBundledScriptDefaultsTheInstance) {
   drivesim::TDriveSim sim({"--udp4", "--running=0"});
   TDevice* device = Login(Udp4Link(sim));
   TTransactionClient client(Service->Provider());
-  Write(client, {{0x0111, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
+  Write(client, {{0x0115, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
   ASSERT_EQ(DriveValue(sim, 0x1000), "D2 04");
   NewFrames(sim, "udp4-0");
 
@@ -106,8 +106,8 @@ TEST_F(DefaultParametersCommand, TheBundledScriptDefaultsTheInstance) {
   EXPECT_TRUE(Questions.empty()) << Questions.front();
   EXPECT_EQ(NewFrames(sim, "udp4-0").front(), "89 08 01");
   EXPECT_EQ(DriveValue(sim, 0x1000), "E8 03");
-  Reread(client, {0x0111, 0x1000});
-  EXPECT_EQ(Find(0x0111)->GetIntValue(), 7);
+  Reread(client, {0x0115, 0x1000});
+  EXPECT_EQ(Find(0x0115)->GetIntValue(), 7);
   EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);
 }
 

@@ -81,12 +81,12 @@ int CompareThroughTheCommander() {
   // changed; the older servo application lacks 3017h and has 300Bh, and names the
   // current limit's unit otherwise.
   drivesim::TDriveSim older({"--udp4", "--running=0", "--firmware=older", "--parameter=4097,4,15,12345",
-                             "--no-parameter=4132", "--parameter=12297,8,15,77"});
+                             "--no-parameter=4132", "--parameter=12303,8,15,77"});
   // A drive of the current release in SI (which lists read, command set 3, take from the
   // drive), where the current limit's unit scales otherwise than the older release's
   // plain number.
   drivesim::TDriveSim current(
-      {"--udp4", "--running=0", "--parameter=12297,8,15,99", "--command-set=3", "--parameter=2048,2,15,1"});
+      {"--udp4", "--running=0", "--parameter=12303,8,15,99", "--command-set=3", "--parameter=2048,2,15,1"});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "differences.pvl";
@@ -138,7 +138,7 @@ int CompareThroughTheCommander() {
         window->Compare->click();
         const std::vector<std::string> rows = Rows(*window);
         Dump(rows);
-        // USER against DEVELOPER: the energy balance (3009h) stays out; the current
+        // USER against DEVELOPER: the energy balance (300Fh) stays out; the current
         // limit's (3003h) raw data agree. UPIDs show in the program's HEX mode.
         const std::vector<std::string> expected{
             "1|1001h|Motion\\Limits\\Maximum acceleration|Maximum acceleration|100 mm/s2|12.345 mm/s2|000186A0h|00003039h",
@@ -161,7 +161,7 @@ int CompareThroughTheCommander() {
         window->Compare->click();
         std::vector<std::string> rows = Rows(*window);
         Dump(rows);
-        if (!Lists(rows, "|3009h|Diagnostics\\Energy balance|Energy balance|77 |99 |") || Lists(rows, "|3003h|"))
+        if (!Lists(rows, "|300Fh|Diagnostics\\Energy balance|Energy balance|77 |99 |") || Lists(rows, "|3003h|"))
           run.Finish(71);
         // Every value: the current limit in its two units with their scales.
         window->RawDataCheckBox->setChecked(false);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -265,12 +266,14 @@ TEST(ExportDialogs, ImportRawDataWithItsPassword) {
 }
 
 // Every parameter of a drive exported by "Export Raw Data", the drive changed by another
-// import, then the export imported: the drive holds what it held before, every value.
+// import, then the export imported: the drive holds what it held before, every value,
+// and no line of the file was refused.
 int ExportedParametersComeBack() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
   TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
   const fs::path all = dir.Path() / "all.pvl", port = dir.Path() / "port.pvl";
   std::ofstream(port, std::ios::binary) << ImportedPort;
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(all); });
@@ -325,9 +328,12 @@ int ExportedParametersComeBack() {
       case 10:
         if (ChooseFile(run, all, false)) ++run.Step;
         return;
-      case 11:  // the export taken back: the port as before, and every other value too
+      case 11: {  // the export taken back: the port as before, every other value too, and no box
         if (ShownModal<QDialog>() || !portIs(before.at(0x2001).second)) return;
-        run.Finish(DriveValues(sim) == before ? 0 : 110);
+        const bool quiet = std::all_of(run.Errors.begin(), run.Errors.end(),
+                                       [](const std::string& Box) { return Box == "finish with import RawData"; });
+        run.Finish(DriveValues(sim) != before ? 110 : quiet ? 0 : 111);
+      }
     }
   });
 }

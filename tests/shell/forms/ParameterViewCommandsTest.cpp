@@ -1,19 +1,31 @@
-// The parameter view's "Copy to User Defined" in the running program, in a child process
-// of the test, offscreen, on the automatic login's drive: the list's pop-up offers the
-// drive's user-defined section once however often it opens, and its entry makes the
-// selected parameter a variable of that section that reads the drive's value.
+// The parameter view's commands in the running program, in a child process of the test,
+// offscreen, on the automatic login's drive: "Copy to User Defined", whose pop-up offers
+// the drive's user-defined section once however often it opens, and whose entry makes
+// the selected parameter a variable of that section that reads the drive's value; the
+// File menu's save and open of a parameter class, which bring a changed drive back to
+// the saved class.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <string>
 
 #include "ChildProgram.h"
+#include "DriveValues.h"
+#include "FileText.h"
 #include "Launcher.h"
+#include "Screenshots.h"
 #include "devices/EntryTree.h"
+#include "parameters/ParameterTreeData.h"
+#include "parameters/forms/SelectListDialog.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
+#include "platform/PathResolver.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -101,6 +113,100 @@ int CopyThroughTheView() {
 TEST(ParameterViewCommands, CopyToUserDefinedMakesAVariableThatReadsTheDrive) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(CopyThroughTheView()), ::testing::ExitedWithCode(0), "");
+}
+
+// Shows the drive's parameter root in the commander; false until its view lists it.
+bool ShowParameters(const char* Device) {
+  if (!TheCommander() || !SelectInDeviceCbo(Device)) return false;
+  if (ShownList() && Row(ShownList(), "Motion")) return true;
+  TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() +
+                                             "\\Parameters");
+  return false;
+}
+
+// "Motion" saved from the File menu as the user does, the drive's maximum velocity (1000h)
+// changed on the drive, then the file opened from the File menu: the drive holds the
+// saved value again. Both entries show only while the parameter view does.
+int SaveAndOpenAClass() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  int beeps = 0;
+  SetBeepHandler([&] { ++beeps; });
+  const fs::path file = dir.Path() / "motion.cfg";
+  // The file dialogs as a user answers them; what they were asked to show.
+  std::u16string saveFilter, saveExtension, openFilter;
+  SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& DefaultExt, const std::u16string&) {
+    saveFilter = Filter;
+    saveExtension = DefaultExt;
+    return PathToWide(file);
+  });
+  SetOpenDialogHandler([&](const std::u16string& Filter, const std::u16string&) {
+    openFilter = Filter;
+    return PathToWide(file);
+  });
+  std::string saved;
+  auto lastPoll = std::chrono::steady_clock::now();
+  // The drive's stored maximum velocity, asked at most twice a second.
+  const auto velocityIs = [&](const std::string& Bytes) {
+    if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return false;
+    lastPoll = std::chrono::steady_clock::now();
+    return DriveValue(drive, 0x1000) == Bytes;
+  };
+
+  run.Drive([&] {
+    QAction* open = TheCommander() ? TheCommander()->Action("FileOpen") : nullptr;
+    switch (run.Step) {
+      case 1:  // neither entry on the device's own view
+        if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        TheCommander()->ActionListUpdate();
+        if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) run.Finish(10);
+        ++run.Step;
+        return;
+      case 2:
+        if (!ShowParameters("Box1") || !Trigger("FileSave", "Box1")) return;
+        if (!open->isVisible() || !open->isEnabled()) run.Finish(20);
+        ++run.Step;
+        return;
+      case 3: {  // the classes the user may read; "Motion" chosen
+        auto* dialog = ShownModal<TSelectListDlg>();
+        if (!dialog) return;
+        auto* list = dialog->findChild<QListWidget*>("ListBox");
+        const QList<QListWidgetItem*> motion = list->findItems("Motion", Qt::MatchExactly);
+        if (dialog->windowTitle() != "Save Parameter Class" || motion.size() != 1 ||
+            !list->findItems("Developer", Qt::MatchExactly).isEmpty())
+          run.Finish(30);
+        list->setCurrentItem(motion.front());
+        KeepScreenshot(dialog, "SaveParameterClassDialog");
+        dialog->findChild<QPushButton*>("OKBtn")->click();
+        ++run.Step;
+        return;
+      }
+      case 4:  // saved with a beep; the drive changes the value itself
+        if (beeps != 1 || !fs::exists(file)) return;
+        if (saveFilter != u"Config File (*.cfg)|*.cfg" || saveExtension != u"cfg") run.Finish(40);
+        saved = FileText(file);
+        if (saved.find("4096") == std::string::npos || DriveValue(drive, 0x1000) != "E8 03") run.Finish(41);
+        drive.Set("change=0x1000:1234");
+        ++run.Step;
+        return;
+      case 5:
+        if (!velocityIs("D2 04") || !Trigger("FileOpen", "Box1")) return;
+        ++run.Step;
+        return;
+      case 6:  // the class written back; the file as it was saved, no box, no further beep
+        if (ShownModal<QDialog>() || ParameterTreeData().FUserFlag || !velocityIs("E8 03")) return;
+        if (openFilter != u"Config File|*.*") run.Finish(60);
+        run.Finish(FileText(file) != saved ? 61 : !run.Errors.empty() ? 62 : beeps != 1 ? 63 : 0);
+    }
+  });
+}
+
+TEST(ParameterViewCommands, SaveAndOpenOfAClassFromTheFileMenu) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(SaveAndOpenAClass()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

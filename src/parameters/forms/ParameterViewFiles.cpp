@@ -1,0 +1,101 @@
+// The parameter view's open and save: a parameter class from a file into the drive and
+// one of the drive's classes into a file, through the program's one parameter data set;
+// see ParameterView.h and parameters/ParameterTreeData.h.
+#include "devices/Device.h"
+#include "parameters/DirectoryParameters.h"
+#include "parameters/ParameterService.h"
+#include "parameters/ParameterTreeData.h"
+#include "parameters/forms/ParameterDialogs.h"
+#include "parameters/forms/ParameterView.h"
+#include "parameters/forms/SelectListDialog.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
+
+namespace vt {
+
+namespace {
+
+// A class folder saves with its own extension; the other class roots, and a class folder
+// whose tree names none, with the program's "cfg", so that the dialog's filter names files.
+AnsiString ClassExtension(const TParameter& Root) {
+  const auto* folder = dynamic_cast<const TClassDirParameter*>(&Root);
+  return folder && !folder->Extension().empty() ? folder->Extension() : AnsiString("cfg");
+}
+
+// The class roots the user may read, by caption.
+TSelectListItems ReadableClasses(const TParameterService& Service, std::uint8_t Permission) {
+  TSelectListItems items;
+  for (int i = 0; i < Service.GetClassCount(); ++i)
+    if (TParameter* root = Service.GetClassRoot(i); root->CanRead(Permission))
+      items.emplace_back(root->Caption(), root);
+  return items;
+}
+
+}  // namespace
+
+void TParAppViewForm::ActionExecuteFileOpen() {
+  TParameterTreeData& set = ParameterTreeData();
+  if (set.FUserFlag) {
+    Beep();
+    return;
+  }
+  if (!FParameterService) return;
+  const std::u16string file = ExecuteOpenDialog(u"Config File|*.*");
+  if (file.empty() || !FParameterService) return;
+  set.FUserFlag = true;
+  try {
+    set.Clear();
+    set.LoadFromFile(WideToAnsi(file), FParameterService);
+    set.PutData(FParameterService, ActionExecuteFileOpenDone);
+  } catch (const std::exception& e) {
+    set.FUserFlag = false;
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+void TParAppViewForm::ActionExecuteFileOpenDone(TParameterTreeData* Sender) { Sender->FUserFlag = false; }
+
+void TParAppViewForm::ActionExecuteFileSave() {
+  TParameterTreeData& set = ParameterTreeData();
+  if (set.FUserFlag) {
+    Beep();
+    return;
+  }
+  if (!FParameterService) return;
+  TSelectListDlg* dialog = SelectListDlg();
+  dialog->setWindowTitle("Save Parameter Class");
+  const TSelectListItems classes = ReadableClasses(*FParameterService, FPermission);
+  dialog->SetItems(classes);
+  if (!dialog->Execute() || dialog->GetItemIndex() < 0) return;
+  // The class is looked up again after each dialog: the device may have gone meanwhile.
+  const AnsiString caption = classes.at(static_cast<std::size_t>(dialog->GetItemIndex())).first;
+  TParameter* root = FParameterService ? FParameterService->FindClassRoot(caption) : nullptr;
+  if (!root) return;
+  const AnsiString extension = ClassExtension(*root);
+  const std::u16string file =
+      ExecuteSaveDialog(AnsiToWide("Config File (*." + extension + ")|*." + extension), AnsiToWide(extension));
+  root = file.empty() || !FParameterService ? nullptr : FParameterService->FindClassRoot(caption);
+  if (!root) return;
+  try {
+    set.Clear();
+    set.GetData(FParameterService, root, [name = WideToAnsi(file)](TParameterTreeData* Sender) {
+      ActionExecuteFileSaveDone(Sender, name);
+    });
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+// A class the drive did not give whole (said already) is not saved: the file would hold
+// less than the class.
+void TParAppViewForm::ActionExecuteFileSaveDone(TParameterTreeData* Sender, const AnsiString& FileName) {
+  if (!Sender->Failure().empty()) return;
+  try {
+    Sender->SaveToFile(FileName);
+    Beep();
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+}  // namespace vt
