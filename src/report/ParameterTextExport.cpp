@@ -10,12 +10,10 @@
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
-#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportLimits.h"
 #include "report/ReportTextFile.h"
-#include "runtime/DebugLog.h"
 
 namespace vt {
 
@@ -163,21 +161,11 @@ std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOp
   return lines;
 }
 
-// A value the drive did not give (a failed read, a UPID its firmware lacks) has no line
-// that could go back to it: it is left out and said, where it stopped the whole export.
 void WriteParameterText(TReportTextFile& File, TParameterService& Service, const TTextExportOptions& Options,
-                        TTextExportNotes& Notes) {
+                        std::vector<AnsiString>& Cut) {
   WriteParameterBlocks(File, Service, ParameterTextColumns, [&](TParameter& Node) {
-    std::vector<AnsiString> lines;
-    try {
-      lines = ParameterTextLines(Node, Options, RawDataHexChoice());
-    } catch (const Exception& e) {
-      if (Node.GetValid()) throw;
-      LogError(Format("Raw data export: %s left out: %s", Node.GetPath(), e.Message()));
-      Notes.Unread.push_back(Node.GetPath());
-      return lines;
-    }
-    if (!lines.empty() && NeedsMoreThan32Bits(Node)) Notes.Cut.push_back(Node.GetPath());
+    std::vector<AnsiString> lines = ParameterTextLines(Node, Options, RawDataHexChoice());
+    if (!lines.empty() && NeedsMoreThan32Bits(Node)) Cut.push_back(Node.GetPath());
     return lines;
   });
 }

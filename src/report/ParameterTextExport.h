@@ -27,17 +27,11 @@ struct TTextExportOptions {
 // Raises the parameter's "not valid" error when its value was never read.
 std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOptions& Options, bool Hex);
 
-// What an export leaves the user to know, by the parameters' paths.
-struct TTextExportNotes {
-  // Integers whose value needs more than 32 bits: their lines carry the low 32 bits.
-  std::vector<AnsiString> Cut;
-  // Values never read (the drive failed to answer): left out, the rest written.
-  std::vector<AnsiString> Unread;
-};
-
 // Appends the blocks of Service to File, asking RawDataHexChoice for every parameter.
+// The captions of integer parameters whose value needs more than 32 bits, which the
+// lines carry cut to their low 32 bits, go into Cut.
 void WriteParameterText(TReportTextFile& File, TParameterService& Service, const TTextExportOptions& Options,
-                        TTextExportNotes& Notes);
+                        std::vector<AnsiString>& Cut);
 
 // The column line of the export's blocks.
 inline constexpr const char* ParameterTextColumns =

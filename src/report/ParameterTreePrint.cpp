@@ -80,14 +80,6 @@ void OpenParameterBlock(TReportTextFile& File, TParameterService& Service, const
   File.WriteLine(ColumnLine);
 }
 
-// One message after the export: Head and the parameters' paths, a line each.
-void ShowNamed(const AnsiString& Head, const std::vector<AnsiString>& Paths) {
-  if (Paths.empty()) return;
-  AnsiString names;
-  for (const AnsiString& path : Paths) names += "\n" + path;
-  ShowMessage(AnsiToWide(Head + names));
-}
-
 }  // namespace
 
 void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std::string_view ColumnLine,
@@ -217,14 +209,16 @@ void TParameterTreePrint::SaveParameters(std::uint8_t SaveAttribute) {
 
 void TParameterTreePrint::SaveParametersOf(TParameterService* AParameterService, std::uint8_t SaveAttribute) {
   FParameterService = AParameterService;
-  TTextExportNotes notes;
+  std::vector<AnsiString> cut;
   Finally([&] {
     TReportTextFile file(FileName, TReportTextFile::fmAppend);
-    WriteParameterText(file, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, notes);
+    WriteParameterText(file, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
     file.Close();
   });
-  ShowNamed("These values need more than 32 bits; the file carries their low 32 bits only:", notes.Cut);
-  ShowNamed("These values were not read from the drive; the file leaves them out:", notes.Unread);
+  if (cut.empty()) return;
+  AnsiString names;
+  for (const AnsiString& name : cut) names += "\n" + name;
+  ShowMessage(AnsiToWide("These values need more than 32 bits; the file carries their low 32 bits only:" + names));
 }
 
 void TParameterTreePrint::CreateUPIDList(TParameterService* AParameterService) {

@@ -12,7 +12,6 @@
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "TempFolder.h"
-#include "platform/Dialogs.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportTextFile.h"
 
@@ -25,7 +24,6 @@ class ParameterDocuments : public ParameterDriveFixture {
  protected:
   void TearDown() override {
     SetRawDataHexChoice(nullptr);
-    SetMessageDlgHandler(nullptr);
     ParameterDriveFixture::TearDown();
   }
   static TParameterTreePrint& Printer() { return ParameterTreePrint(); }
@@ -103,36 +101,6 @@ TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
     EXPECT_EQ(Imported(file), expected);
     EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
   }
-}
-
-// A parameter the drive's firmware lacks is never read: all parameters are written but
-// that one, which one message names, and go back into a drive as they were.
-TEST_F(ParameterDocuments, AParameterNeverReadIsLeftOutAndNamed) {
-  std::vector<std::string> args = ChangedDrive;
-  args.push_back("--no-parameter=0x1001");
-  drivesim::TDriveSim source(args);
-  // The login goes on without it, as the user chooses when asked about the missing UPID.
-  SetMessageDlgHandler([](const std::u16string&, TMsgDlgType, TMsgDlgButtons) { return mrIgnore; });
-  TDevice* device = LoginDevice(PtyLink(source), u"USER");
-  const TParameter* lacking = Parameters(device)->FindParameter(4097);
-  ASSERT_FALSE(lacking->GetValid());
-  const std::string path = lacking->GetPath();
-  const fs::path file = NewFile(device, "all.pvl", {"@FileType,PVL", "@FormatVersion,1"});
-  Run(TParameterTreePrint::ActSaveAll);
-  const auto expected = DriveValues(source);
-  StopDevice(device);
-  EXPECT_EQ(Messages, std::vector<std::string>{"These values were not read from the drive; the file leaves them out:\n" + path});
-
-  const std::string text = FileText(file);
-  EXPECT_EQ(text.find("\r\n1001h,"), std::string::npos);
-  EXPECT_NE(text.find("\r\n1000h,"), std::string::npos);
-  EXPECT_NE(text.find("\r\n3001h,000009C4h,"), std::string::npos);  // a later block
-  EXPECT_TRUE(text.ends_with("@EndData\r\n@EndObject\r\n\r\n"));
-  Messages.clear();
-  auto imported = Imported(file);
-  imported.erase(0x1001);
-  EXPECT_EQ(imported, expected);
-  EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
 }
 
 // A second action before the first has run is refused and leaves it alone; codes without

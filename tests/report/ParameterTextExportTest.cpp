@@ -95,12 +95,11 @@ class ParameterTextExport : public ParameterTreeTest {
     const fs::path file = dir.Path() / "p.pvl";
     CreateReportFile(file, {"@FileType,PVL", "@FormatVersion,1"});
     TReportTextFile out(file, TReportTextFile::fmAppend);
-    Notes = {};
-    WriteParameterText(out, *Service, {All, usMetric}, Notes);
+    std::vector<AnsiString> cut;
+    WriteParameterText(out, *Service, {All, usMetric}, cut);
     out.Close();
     return FileText(file.string());
   }
-  TTextExportNotes Notes;
 };
 
 // Changed values only: the -1, the text's changed piece, the boolean, the selections (a
@@ -164,8 +163,12 @@ TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
   Commit(301, 0x100000002);
   EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
             (std::vector<AnsiString>{"012Dh,00000002h,000Fh,Counters\\Count, "}));
-  Exported(false);
-  EXPECT_EQ(Notes.Cut, (std::vector<AnsiString>{"Counters\\Count"}));
+  TempFolder dir;
+  CreateReportFile(dir.Path() / "p.pvl", {});
+  TReportTextFile out(dir.Path() / "p.pvl", TReportTextFile::fmAppend);
+  std::vector<AnsiString> cut;
+  WriteParameterText(out, *Service, {false, usMetric}, cut);
+  EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
 }
 
 // The UPID list names the drive's UPID beside the description's: a text of ten
@@ -189,24 +192,19 @@ TEST_F(ParameterTextExport, UPIDListWithDeviceUPIDs) {
   EXPECT_EQ(text.find("Gain"), std::string::npos);
 }
 
-// A value never read (a text, a number) is left out and named; the values after it, in
-// its block and the next, are written and every block is closed.
-TEST_F(ParameterTextExport, AnUnreadValueIsLeftOutAndNamed) {
-  const TField rom = {"AddrUsage", "15"};
+// A value never read stops the export there with the parameter's message; the lines
+// before it stay, the block is not closed.
+TEST_F(ParameterTextExport, AnInvalidValueStopsTheExport) {
   Load({Record("Directory", 300, 1, "Late"),
-        Record("SInt16", 301, 2, "Unread", {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, rom}),
-        Record("String", 302, 2, "Unread text", {{"DefValue", "''"}, {"MaxSize", "4"}, rom}),
-        Record("Bool", 310, 2, "Read", {{"DefValue", "0"}, rom})},
+        Record("SInt16", 301, 2, "Unread",
+               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
        "", "Tree2");
-  Commit(310, 1);
-  const std::string all = Exported(true);
-  EXPECT_EQ(Notes.Unread, (std::vector<AnsiString>{"Late\\Unread", "Late\\Unread text"}));
-  EXPECT_EQ(all.find("012Dh"), std::string::npos) << all;
-  EXPECT_EQ(all.find("012Fh"), std::string::npos) << all;
-  EXPECT_TRUE(all.ends_with("@StartData\r\n" + std::string(ParameterTextColumns) +
-                            "\r\n0136h,00000001h,000Fh,Late\\Read,True\r\n@EndData\r\n@EndObject\r\n\r\n"))
-      << all;
-  EXPECT_NE(all.find("Idle\\Same,True\r\n@EndData\r\n@EndObject\r\n"), std::string::npos);
+  try {
+    Exported(false);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("valid"), std::string::npos) << e.what();
+  }
 }
 
 // Appending needs the file; created files hold exactly the lines with CR LF, the
