@@ -27,6 +27,10 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
+#include "devices/ModelTree.h"
+#include "devices/ModelTreeView.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/SetNameDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -573,6 +577,12 @@ void TTreeAppForm::ConnectCommands() {
   on("ImportRawData_Act", [this] { ImportRawData_ActExecute(); });
   on("SwitchUser", [this] { SwitchUserExecute(); });
   on("Compare_Parameter1", [] { CompPar1().ShowM(); });
+  on("ChangeName1", [this] {
+    const TTreeNode* node = FEntryManager ? FEntryManager->TreeView()->Selected() : nullptr;
+    const TEntryItem* entry = node ? node->Data() : nullptr;
+    if (auto* recording = entry && entry->Model() ? entry->Model()->Data().As<TOsciClient>() : nullptr)
+      EditRecordingProperties(*recording, false);
+  });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;
