@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +29,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/ExportInfoWindow.h"
 #include "oscilloscope/forms/HeldKeys.h"
 #include "oscilloscope/forms/OsciActions.h"
 #include "oscilloscope/forms/OsciInfoWindow.h"
@@ -136,6 +139,7 @@ void RemoveOscilloscopeViews() {
   FreeSetNameDlg();
   FreeTimeDifDlgForm();
   FreeOsci_Info_Wnd();
+  FreeExportInfoWindow();
 }
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
@@ -176,7 +180,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   Panel->addAction(EditProperties);
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   // Their windows come with the recordings list, the display settings and the statistics.
-  for (QAction* waiting : {ExportAct, ImportAct, DisSetAct})
+  for (QAction* waiting : {ImportAct, DisSetAct})
     waiting->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
@@ -268,6 +272,15 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
             [this, i] { OsciGuarded("ChannelButtonClick", [this, i] { ChannelButtonClick(i); }); });
   connect(SettingAct, &QAction::triggered, this,
           [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
+  // An export's failure shows its own text.
+  connect(ExportAct, &QAction::triggered, this, [this] {
+    try {
+      ExportActExecute();
+    } catch (const std::exception& e) {
+      LogError(std::string("TOsciGraphView.ExportActExecute: ") + e.what());
+      ShowMessage(Utf8ToWide(e.what()));
+    }
+  });
   connect(OpenInfoWindow, &QAction::triggered, this,
           [this] { OsciGuarded("OpenInfoWindowExecute", [this] { OpenInfoWindowExecute(); }); });
   connect(EditProperties, &QAction::triggered, this,
@@ -473,6 +486,8 @@ void TOsciGraphView::UpdateActions() {
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
   EditProperties->setEnabled(connected && ActionRequest == 0);
   OpenInfoWindow->setEnabled(valid);
+  ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
+  SetActionCaption(ExportAct, u"ActCap_OsciExportData");
   SetActionCaption(OpenInfoWindow, u"ActCap_OsciStatistic");
   SetActionCaption(EditProperties, u"ActCap_OsciEditProperties");
   SetActionCaption(FitViewAct, u"ActCap_OsciFitView");
@@ -717,6 +732,25 @@ void TOsciGraphView::OsciServiceClientExecute() {
   ActionRequest = 0;
   FOsciServiceClient->Release();
   if (rename && FOsciClient) EditRecordingProperties(*FOsciClient, true);
+}
+
+void TOsciGraphView::ExportActExecute() {
+  if (!FOsciClient) return;
+  TExportInfoWindow& question = ExportInfoWindow();
+  question.FormShow(LocalToolBarImageList);
+  switch (question.exec()) {
+    case mrYes: {
+      const std::u16string name = ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv");
+      if (name.empty()) return;
+      std::ofstream file(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
+      if (!file) throw Exception("Cannot create file " + WideToUtf8(name));
+      FOsciClient->ExportDataToCSVFile(file);
+      break;
+    }
+    // The commander exports the drive's configuration at its next update.
+    case mrOk: FDevice->SaveRequest = true; break;
+    default: break;
+  }
 }
 
 void TOsciGraphView::OpenInfoWindowExecute() {

@@ -167,6 +167,8 @@ class TOsciGraphView : public QWidget {
   void OsciServiceClientExecute();
   // The rename asked of the service client.
   void EditPropertiesExecute();
+  // The export question: the recording as a CSV file, or the drive's configuration.
+  void ExportActExecute();
   // The statistics window on this recording.
   void OpenInfoWindowExecute();
   // A cursor moved by more than a sample time since the statistics: their warning shows.

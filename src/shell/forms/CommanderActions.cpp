@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -732,6 +733,11 @@ TCommanderState TTreeAppForm::CurrentState() const {
 void TTreeAppForm::ActionListUpdate() {
   if (FClosing) return;
   const TCommanderState state = CurrentState();
+  // A window asked for the drive's configuration export (the oscilloscope's question).
+  if (TDevice* device = CurrentDevice(); device && device->SaveRequest) {
+    device->SaveRequest = false;
+    QTimer::singleShot(0, this, [this] { Action("AcSave2")->trigger(); });
+  }
   FStateShown = state;
   FViewShown = FCurrentView;
   for (const auto& [action, rules] : FRules) {

@@ -64,19 +64,6 @@ class RecordingsList : public GraphViewFixture {
     QApplication::processEvents();
     View->UpdateActions();  // as the idle loop does
   }
-  // Answer runs on the next modal dialog once it shows; the request is carried out by the
-  // steps of the service's provider.
-  static void WhenModal(std::function<void(QWidget*)> Answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, Answer] {
-      if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog->isVisible()) {
-        poll->stop();
-        poll->deleteLater();
-        Answer(dialog);
-      }
-    });
-    poll->start(5);
-  }
   // Clicks the tool button and steps until the window is ready again.
   void Click(const char* Button) {
     View->UpdateActions();
