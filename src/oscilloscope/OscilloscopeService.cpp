@@ -372,10 +372,11 @@ TOsciClient* TOsciService::ComparePlotClient(TOsciClient* Plot1, TOsciClient* Pl
   if (!ms) return nullptr;
   const double difference = *ms / 1000.0;
   TOsciClient* result = DuplicateClient(Plot1);
-  TOsciClient* second = result ? DuplicateClient(Plot2) : nullptr;
-  if (!second) return result;
+  if (!result) return nullptr;
+  TOsciClient* second = DuplicateClient(Plot2);
   bool done = false;
   OsciGuarded("TOsciService.ComparePlotClient", [&] {
+    if (!second) return;
     for (int i = 0; i < ComparedChannels; ++i) {
       const int slot = i + ComparedChannels;
       std::shared_ptr<TChanData> channel = second->GetChannel(i);
@@ -392,8 +393,9 @@ TOsciClient* TOsciService::ComparePlotClient(TOsciClient* Plot1, TOsciClient* Pl
     }
     done = true;
   });
-  RemoveClientAt(GetClientIndex(second->FName));
+  if (second) RemoveClientAt(GetClientIndex(second->FName));
   if (done) return result;
+  // No half-made comparison stays in the list.
   RemoveClientAt(GetClientIndex(result->FName));
   return nullptr;
 }

@@ -179,7 +179,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   EditProperties->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   Panel->addAction(EditProperties);
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
-  // Their windows come with the recordings list, the display settings and the statistics.
+  // No window serves these yet: the import stays hidden, the display settings wait for their pages.
   for (QAction* waiting : {ImportAct, DisSetAct})
     waiting->setEnabled(false);
 
