@@ -20,6 +20,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -30,6 +31,7 @@
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/ExportInfoWindow.h"
+#include "oscilloscope/forms/FFTView.h"
 #include "oscilloscope/forms/HeldKeys.h"
 #include "oscilloscope/forms/OsciActions.h"
 #include "oscilloscope/forms/OsciInfoWindow.h"
@@ -140,6 +142,7 @@ void RemoveOscilloscopeViews() {
   FreeTimeDifDlgForm();
   FreeOsci_Info_Wnd();
   FreeExportInfoWindow();
+  FreeFFTViewForm();
 }
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
@@ -179,6 +182,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   EditProperties->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   Panel->addAction(EditProperties);
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
+  FFTAction = NewAction(this, "FFTAction", "FFT", -1);
+  FFTAction->setVisible(false);
   // No window serves these yet: the import stays hidden, the display settings wait for their pages.
   for (QAction* waiting : {ImportAct, DisSetAct})
     waiting->setEnabled(false);
@@ -281,8 +286,13 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
       ShowMessage(Utf8ToWide(e.what()));
     }
   });
-  connect(OpenInfoWindow, &QAction::triggered, this,
-          [this] { OsciGuarded("OpenInfoWindowExecute", [this] { OpenInfoWindowExecute(); }); });
+  connect(OpenInfoWindow, &QAction::triggered, this, [this] {
+    // With Shift held the spectra instead.
+    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) return FFTAction->trigger();
+    OsciGuarded("OpenInfoWindowExecute", [this] { OpenInfoWindowExecute(); });
+  });
+  connect(FFTAction, &QAction::triggered, this,
+          [this] { OsciGuarded("FFT_ActionExecute", [this] { FFT_ActionExecute(); }); });
   connect(EditProperties, &QAction::triggered, this,
           [this] { OsciGuarded("EditPropertiesExecute", [this] { EditPropertiesExecute(); }); });
   ConnectIdleCheck(this, [this] {
@@ -751,6 +761,24 @@ void TOsciGraphView::ExportActExecute() {
     case mrOk: FDevice->SaveRequest = true; break;
     default: break;
   }
+}
+
+void TOsciGraphView::FFT_ActionExecute() {
+  if (!FOsciClient) return;
+  TFFTViewForm& window = FFTViewForm();
+  int count = 0;
+  for (const TChanDataViewer& viewer : ChanViewList) {
+    const TChanData* channel = viewer.FChanData.get();
+    if (!channel || !channel->FChannelOn) continue;
+    std::vector<double> samples(static_cast<std::size_t>(std::max(channel->GetNumberOfValues(), 0)));
+    for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = channel->GetData(static_cast<std::int32_t>(k));
+    window.Time = channel->FTimePerIndex;
+    window.StartFFT(samples, count++);
+  }
+  window.ChannelCount = count;
+  window.show();
+  window.raise();
+  window.GenerateFFT();
 }
 
 void TOsciGraphView::OpenInfoWindowExecute() {

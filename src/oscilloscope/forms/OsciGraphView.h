@@ -169,6 +169,8 @@ class TOsciGraphView : public QWidget {
   void EditPropertiesExecute();
   // The export question: the recording as a CSV file, or the drive's configuration.
   void ExportActExecute();
+  // The spectra of the channels that are on in the FFT window.
+  void FFT_ActionExecute();
   // The statistics window on this recording.
   void OpenInfoWindowExecute();
   // A cursor moved by more than a sample time since the statistics: their warning shows.
@@ -203,6 +205,7 @@ class TOsciGraphView : public QWidget {
   // 1 while a rename waits for the service client.
   std::uint8_t ActionRequest = 0;
   QAction* OpenInfoWindow;
+  QAction* FFTAction;  // hidden: Shift with the statistics
   QRubberBand* ZoomBand = nullptr;
   QToolButton* Cursor1OnOff = nullptr;
   QToolButton* Cursor2OnOff = nullptr;
