@@ -69,7 +69,10 @@ std::unique_ptr<TApplicationView> TOsciItemsViewFactory::CreateApplicationView(Q
   OsciGuarded("TOsciItemsViewFactory.CreateApplicationView", [&] {
     auto form = std::make_unique<TOsciItemsViewForm>();
     form->LocalImageList = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
+    TOsciItemsViewForm* f = form.get();
     view = MakePanelAndStatusView(this, ACommander, AFormList, std::move(form));
+    view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->CommanderAction(Action, false, Handled); };
+    view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->CommanderAction(Action, true, Handled); };
   });
   return view;
 }
@@ -86,7 +89,7 @@ TOsciItemsViewForm::TOsciItemsViewForm() {
   AddItemAct->setShortcut(QKeySequence(Qt::Key_Insert));
   RemoveItemsAct = NewAction(this, "RemoveItemsAct", "Remove Items", RemoveImage);
   RemoveItemsAct->setText("Remove Item ");
-  RemoveItemsAct->setShortcut(QKeySequence(Qt::Key_Delete));
+  // Delete is the commander's, which hands it to this list (CommanderAction).
   CopyItemAct = NewAction(this, "CopyItemAct", "Duplicate Item", CopyImage);
   EditPropertiesAct = NewAction(this, "EditPropertiesAct", "Edit Properties", PropertiesImage);
   EditPropertiesAct->setShortcut(QKeySequence(Qt::Key_F2));
@@ -338,6 +341,14 @@ void TOsciItemsViewForm::ServiceClientExecute() {
     }
     case arNone: break;
   }
+}
+
+void TOsciItemsViewForm::CommanderAction(QAction* Action, bool Execute, bool& Handled) {
+  if (Action->objectName() != "EditDelete") return;
+  Handled = true;
+  UpdateActions();
+  if (Execute) return RemoveItemsAct->trigger();
+  Action->setEnabled(RemoveItemsAct->isEnabled());
 }
 
 void TOsciItemsViewForm::ListViewClick() {

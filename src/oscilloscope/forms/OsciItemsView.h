@@ -55,6 +55,8 @@ class TOsciItemsViewForm : public QWidget {
   void ListViewClick();
   void ListViewDblClick();
   void DoublClickDetectionTimer();
+  // The commander's Delete removes the selected recordings.
+  void CommanderAction(QAction* Action, bool Execute, bool& Handled);
   // The recording's tree entry selected, which shows its graph.
   void SelectActExecute();
 

@@ -5,6 +5,7 @@
 // tree's rename share the name dialog.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -136,7 +137,8 @@ TEST_F(RecordingsList, AddAndDuplicateFromTheToolBar) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
-// A recording being recorded stays, with one message for it; the others selected go.
+// A recording being recorded stays, with one message for it; the others selected go (by
+// the commander's Delete, which the list takes).
 TEST_F(RecordingsList, ARunningRecordingIsNotRemoved) {
   drivesim::TDriveSim sim({"--udp4"});
   TOsciItemsViewForm* view = ShowList(sim);
@@ -149,7 +151,16 @@ TEST_F(RecordingsList, ARunningRecordingIsNotRemoved) {
   QApplication::processEvents();
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"Default", "Temperature", "Waiting"}));
   SelectRows({0, 1, 2});
-  Click("ToolButton2");
+  // The commander's Delete, which the list takes.
+  QAction remove;
+  remove.setObjectName("EditDelete");
+  bool handled = false;
+  View->AppView->ActionUpdate(&remove, handled);
+  ASSERT_TRUE(handled && remove.isEnabled());
+  View->AppView->ActionExecute(&remove, handled);
+  ASSERT_TRUE(StepUntil([&] { return View->ActionRequest == TOsciItemsViewForm::arNone; }));
+  Steps(4);
+  QApplication::processEvents();
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"Waiting"}));
   EXPECT_EQ(Boxes, (std::vector<std::string>{"A running recording cannot be removed."}));
   waiting->Abort();
