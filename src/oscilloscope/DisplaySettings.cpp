@@ -73,4 +73,12 @@ TAxisDisplayInfo& TDisplaySettings::GetAxisDisInfoAt(int Index) const {
   return *AxisDisInfoList[static_cast<std::size_t>(Index)];
 }
 
+double TDisplaySettings::DispTimeFactor() const {
+  const std::string& unit = FAxisXDisInfo.FDispUnit;
+  if (unit == "ms") return 1e3;
+  if (unit == "us") return 1e6;
+  if (unit == "ns") return 1e9;
+  return 1.0;
+}
+
 }  // namespace vt

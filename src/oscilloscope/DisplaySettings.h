@@ -42,6 +42,8 @@ class TDisplaySettings {
   void SaveDataToDict(TSLNamedCollection& Dict) const;
   TAxisDisplayInfo& GetAxisDisInfoAt(int Index) const;
   int YAxisCount() const { return static_cast<int>(AxisDisInfoList.size()); }
+  // Display units of the time axis per second: 1000 for "ms", 10^6 "us", 10^9 "ns", else 1.
+  double DispTimeFactor() const;
 
   std::int32_t FBackGroundColor = 0;
   TAxisDisplayInfo FAxisXDisInfo;

@@ -34,9 +34,13 @@ class TOsciManager {
   // registers it (none without windows).
   void RegisterGraphView(TApplicationViewFactory* Factory) { FGraphView = Factory; }
   TApplicationViewFactory* GraphView() const { return FGraphView; }
+  // The recordings list's factory, which each oscilloscope service's node takes.
+  void RegisterItemView(TApplicationViewFactory* Factory) { FItemView = Factory; }
+  TApplicationViewFactory* ItemView() const { return FItemView; }
 
  private:
   TApplicationViewFactory* FGraphView = nullptr;
+  TApplicationViewFactory* FItemView = nullptr;
 };
 
 // Made by the start-up, lives until the process ends.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
@@ -12,6 +13,8 @@
 #include "devices/ImportWarnings.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
+#include "oscilloscope/ChannelData.h"
+#include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/OscilloscopeDataInterface.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeManager.h"
@@ -77,7 +80,17 @@ void AdjustDefaultSettings(const TSLDictionary& Info) {
   AdjustList(Info, settings, u"Triggers", u"Trig_", {{u"_Dir", u"DirName"}, {u"_Var", u"VarName"}});
 }
 
+TTimeDifferenceQuery& TimeDifferenceQuery() {
+  static TTimeDifferenceQuery query;
+  return query;
+}
+
+// A comparison's second recording fills the channels from here on.
+constexpr int ComparedChannels = 4;
+
 }  // namespace
+
+void SetTimeDifferenceQuery(TTimeDifferenceQuery Query) { TimeDifferenceQuery() = std::move(Query); }
 
 TOsciDescription OfflineOsciDescription() { return {3, 0.0003124, 4096, 4, 2}; }
 
@@ -88,6 +101,7 @@ TOsciService::TOsciService(TDevice* AOwner, TSLDictionary* AProfDict)
   FModel = AOwner->Model()->Owner()->NewItem(TModelData(static_cast<TDeviceService*>(this)));
   FModel->SetCaption(FCaption);
   FModel->SetImageIndex(OsciImage);
+  if (OsciManager) FModel->View = OsciManager->ItemView();
   FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
   FOwner->Model()->AddChild(FModel);
   FDataInterface = std::make_unique<TOsciDataInterface>(this);
@@ -350,6 +364,39 @@ TOsciClient* TOsciService::DuplicateClient(TOsciClient* Source) {
   });
   if (done) return added;
   ForgetClient(added);
+  return nullptr;
+}
+
+TOsciClient* TOsciService::ComparePlotClient(TOsciClient* Plot1, TOsciClient* Plot2) {
+  const std::optional<double> ms = TimeDifferenceQuery() ? TimeDifferenceQuery()() : std::nullopt;
+  if (!ms) return nullptr;
+  const double difference = *ms / 1000.0;
+  TOsciClient* result = DuplicateClient(Plot1);
+  if (!result) return nullptr;
+  TOsciClient* second = DuplicateClient(Plot2);
+  bool done = false;
+  OsciGuarded("TOsciService.ComparePlotClient", [&] {
+    if (!second) return;
+    for (int i = 0; i < ComparedChannels; ++i) {
+      const int slot = i + ComparedChannels;
+      std::shared_ptr<TChanData> channel = second->GetChannel(i);
+      if (!channel || slot >= result->GetChanCount()) throw EListError(slot);
+      channel->FStartTime -= difference;
+      result->SetChannel(slot, channel);
+      for (auto [to, from] : {std::pair{result->FActGeneralSettings.get(), second->FActGeneralSettings.get()},
+                              std::pair{result->FGeneralSettings.get(), second->FGeneralSettings.get()}}) {
+        to->SetChannelSettings(slot, from->GetChannelSettings(i));
+        // The moved samples are the other recording's: no computation of this one's overwrites them.
+        to->GetChannelSettings(slot).FMathChannelOn = false;
+      }
+      result->FDisplaySettings->GetAxisDisInfoAt(slot).FVisible = true;
+    }
+    done = true;
+  });
+  if (second) RemoveClientAt(GetClientIndex(second->FName));
+  if (done) return result;
+  // No half-made comparison stays in the list.
+  RemoveClientAt(GetClientIndex(result->FName));
   return nullptr;
 }
 

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <string_view>
 
+#include "devices/Device.h"
 #include "oscilloscope/SettingsValues.h"
+#include "parameters/ParameterKinds.h"
 #include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
 #include "platform/Format.h"
+#include "runtime/DebugLog.h"
 #include "runtime/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -28,6 +34,26 @@ WideString NumberedKey(char16_t Letter, int Index) { return Letter + AnsiToWide(
 
 const TParameter* ParameterOf(const TParameterService* ParSrv, std::int32_t UPID) {
   return ParSrv ? ParSrv->FindParameterWithDeviceUPID(UPID) : nullptr;
+}
+
+// The directory types whose selected option's caption is their printed value.
+constexpr std::array<std::string_view, 6> kChoiceTypes{"UInt16", "Bit", "UInt32", "UInt16 Enumerator",
+                                                       "UInt32 Enumerator", "UInt8 Enumerator"};
+
+// A parameter's printed value by its kind; other kinds print nothing.
+std::string ParameterValueText(TParameter& P, TUnitSystem System) {
+  if (P.IsString()) return P.GetStrValue();
+  if (P.IsInteger()) {
+    TValueRec value;
+    P.GetScaledValue(value, System, P.GetDisplayModeStr());
+    return value.ValueStr.str() + " " + value.UnitStr.str();
+  }
+  if (P.IsBoolean()) return P.GetBoolValue() ? "-1" : "0";
+  if (P.IsDirectory() && std::find(kChoiceTypes.begin(), kChoiceTypes.end(), P.TypeStr()) != kChoiceTypes.end()) {
+    const TParameter* selected = ChoiceOption(&P, TChoiceOption::Selected);
+    return selected ? selected->Caption() : std::string();
+  }
+  return {};
 }
 
 }  // namespace
@@ -134,6 +160,25 @@ void TPrintSettings::SetPropertiesWithDict(const TSLNamedCollection& Dict, const
     const WideString caption = Dict.GetStrWithName(NumberedKey(u'B', index));
     const WideString value = Dict.GetStrWithName(NumberedKey(u'C', index));
     if (ParameterOf(ParSrv, upid)) Append(upid, WideToAnsi(caption), WideToAnsi(value));
+  }
+}
+
+void TPrintSettings::SavePrintText(const TParameterService* ParameterSrv, const TVariableService* VarSrv) {
+  const auto* units = ParameterSrv ? ParameterSrv->Device()->Sibling<TUnitService>("UnitService") : nullptr;
+  const TUnitSystem system = units ? units->GetUnitSystem() : usMetric;
+  CommentDataList.assign(CommentAddresList.size(), std::string());
+  for (std::size_t i = 0; i < CommentAddresList.size(); ++i) {
+    const std::int32_t upid = CommentAddresList[i];
+    // A value the drive has not given (an unread choice) prints empty; the others still print.
+    try {
+      if (TParameter* parameter = ParameterSrv ? ParameterSrv->FindParameterWithDeviceUPID(upid) : nullptr) {
+        CommentDataList[i] = ParameterValueText(*parameter, system);
+      } else if (const TVarItem* variable = VarSrv ? VarSrv->FindVarWithDeviceUPID(upid) : nullptr) {
+        CommentDataList[i] = variable->GetValueStr();
+      }
+    } catch (const std::exception& e) {
+      LogError("TPrintSettings.SavePrintText: " + std::to_string(upid) + ": " + e.what());
+    }
   }
 }
 

@@ -33,6 +33,9 @@ class TPrintSettings {
   // A missing numbered key raises; an added item is kept only while its parameter exists.
   void SetPropertiesWithDict(const TSLNamedCollection& Dict, const TParameterService* ParSrv,
                              const TVariableService* VarSrv);
+  // The value texts from the drive's present values, one per item in order: a parameter
+  // of that device UPID by its kind, else a variable's value text, else empty.
+  void SavePrintText(const TParameterService* ParameterSrv, const TVariableService* VarSrv);
   int Count() const { return static_cast<int>(CommentAddresList.size()); }
 
   std::int32_t DefaultLength = 0;  // index of the last default item

@@ -776,6 +776,7 @@ void TOsciService::FinishRecording() {
   if (!ContinuousMode) {
     WorkState = wsReady;
     client.ClientState = csReady;
+    client.FPrintSettings->SavePrintText(FParameterService, FVariableService);
     client.FStatusInfo = ReadyText;
     client.Release();
   } else {

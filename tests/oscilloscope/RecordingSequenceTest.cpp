@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -16,6 +17,11 @@
 #include "Launcher.h"
 #include "OsciDriveFixture.h"
 #include "oscilloscope/ChannelData.h"
+#include "oscilloscope/DisplaySettings.h"
+#include "oscilloscope/PrintSettings.h"
+#include "oscilloscope/RecordingSettings.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
 #include "platform/DateTime.h"
 #include "runtime/Conversions.h"
 #include "variables/VariableItem.h"
@@ -694,6 +700,92 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
     const TChanData& clock = *client->ChannelLst[0];
     EXPECT_GT(clock.DataArray.GetValue(1, 0), clock.DataArray.GetValue(0, 0));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A single recording ends with the print list's value texts of that moment: each item by
+// its parameter's kind (a string as it is, an integer with a blank and its unit), a
+// variable's text where no parameter has the UPID.
+TEST_F(RecordingSequence, ARecordingKeepsThePrintListsValues) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* client = SignalRecording(*service, 100, 2);
+  ASSERT_NE(client, nullptr);
+  TParameterService& parameters = *service->ParameterService();
+  TPrintSettings& print = *client->FPrintSettings;
+  print.InitDefaultList(&parameters, service->VariableService());
+  // An integer parameter with a unit joins the list.
+  TParameter* integer = nullptr;
+  parameters.ForEachParameter([&](TParameter* P, bool& Stop) {
+    double scale = 0;
+    TUnitStr unit;
+    if (!P->IsInteger() || parameters.FindParameterWithDeviceUPID(P->UPID()) != P) return;
+    P->GetUnit(scale, unit, usMetric);
+    if (unit.str().empty()) return;
+    integer = P;
+    Stop = true;
+  });
+  ASSERT_NE(integer, nullptr);
+  print.AddItem(integer->UPID(), parameters);
+  ASSERT_EQ(print.CommentAddresList[0], 1040);
+  ASSERT_EQ(print.CommentAddresList[1], 1020);
+  EXPECT_EQ(print.ParameterInfoText(&parameters, 0, 3), "");
+  EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(print.ParameterInfoText(&parameters, 0, 3), "00011234");
+  EXPECT_EQ(print.ParameterInfoText(&parameters, 1, 3), "VX2 Servo");
+  double scale = 0;
+  TUnitStr unit;
+  integer->GetUnit(scale, unit, usMetric);
+  const std::string last = print.ParameterInfoText(&parameters, print.Count() - 1, 3);
+  EXPECT_TRUE(last.ends_with(" " + unit.str())) << last;
+  EXPECT_GT(last.size(), unit.str().size() + 1) << last;
+}
+
+// A comparison: a copy of the first recording whose channels 5 to 8 are the second's
+// channels 1 to 4, earlier by the time asked for; the second's copy does not stay.
+TEST_F(RecordingSequence, AComparisonShiftsTheSecondRecordingsChannels) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* first = SignalRecording(*service, 100, 2);
+  TOsciClient* second = SignalRecording(*service, 50, 4);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Record(*first), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(Record(*second), (std::vector<std::int32_t>{0, 2}));
+  const std::vector<std::string> before = Names(*service);
+  SetTimeDifferenceQuery([] { return std::optional<double>(); });
+  EXPECT_EQ(service->ComparePlotClient(first, second), nullptr);
+  EXPECT_EQ(Names(*service), before);
+
+  SetTimeDifferenceQuery([] { return std::optional<double>(2.5); });
+  TOsciClient* compared = service->ComparePlotClient(first, second);
+  SetTimeDifferenceQuery(nullptr);
+  ASSERT_NE(compared, nullptr);
+  std::vector<std::string> names = before;
+  names.push_back("Signals_copy");
+  EXPECT_EQ(Names(*service), names);
+  EXPECT_TRUE(compared->FValidData);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TChanData& own = *compared->ChannelLst[static_cast<std::size_t>(i)];
+    const TChanData& moved = *compared->ChannelLst[static_cast<std::size_t>(i + 4)];
+    EXPECT_EQ(own.GetNumberOfValues(), first->ChannelLst[static_cast<std::size_t>(i)]->GetNumberOfValues());
+    EXPECT_EQ(moved.GetNumberOfValues(), second->ChannelLst[static_cast<std::size_t>(i)]->GetNumberOfValues());
+    EXPECT_NEAR(moved.FStartTime, second->FStartTime - 0.0025, 1e-12);
+    EXPECT_EQ(compared->FActGeneralSettings->GetChannelSettings(i + 4).FChannelOn,
+              second->FActGeneralSettings->GetChannelSettings(i).FChannelOn);
+    EXPECT_EQ(compared->FGeneralSettings->GetChannelSettings(i + 4).FVarName,
+              second->FGeneralSettings->GetChannelSettings(i).FVarName);
+    EXPECT_TRUE(compared->FDisplaySettings->GetAxisDisInfoAt(i + 4).FVisible);
+  }
+  EXPECT_EQ(compared->ChannelLst[1]->GetData(5), first->ChannelLst[1]->GetData(5));
+  EXPECT_EQ(compared->ChannelLst[5]->GetData(5), second->ChannelLst[1]->GetData(5));
+  EXPECT_NE(first->ChannelLst[1]->GetData(5), second->ChannelLst[1]->GetData(5));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 }  // namespace

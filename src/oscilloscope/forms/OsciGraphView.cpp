@@ -15,7 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -25,8 +30,15 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/ExportInfoWindow.h"
+#include "oscilloscope/forms/FFTView.h"
 #include "oscilloscope/forms/HeldKeys.h"
+#include "oscilloscope/forms/OsciActions.h"
+#include "oscilloscope/forms/OsciInfoWindow.h"
+#include "oscilloscope/forms/OsciItemsView.h"
 #include "oscilloscope/forms/OsciSetView.h"
+#include "oscilloscope/forms/SetNameDialog.h"
+#include "oscilloscope/forms/TimeDifferenceDialog.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitManager.h"
 #include "platform/Dialogs.h"
@@ -94,29 +106,13 @@ constexpr int FormHeight = 800;
 // A cursor's time as its edit box shows it.
 QString CursorTimeText(double Time) { return QString::fromStdString(FormatSettingNumber(Time, 1)); }
 
-QAction* NewAction(QWidget* Owner, const char* Name, const char* Hint, int Image) {
-  auto* action = Named(new QAction(Hint, Owner), Name);
-  action->setToolTip(Hint);
-  action->setProperty("ImageIndex", Image);
-  return action;
-}
-
-QToolButton* ToolButton(QToolBar* Bar, const char* Name, QAction* Action) {
-  auto* button = Named(new QToolButton(Bar), Name);
-  button->setDefaultAction(Action);
-  button->setIconSize(QSize(32, 32));
-  Bar->addWidget(button);
-  return button;
-}
-
-void SetImage(QAction* Action, const TImageList* Images, int Index) {
-  Action->setProperty("ImageIndex", Index);
-  const QImage image = Images ? Images->Image(Index) : QImage();
-  Action->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-}
-
 std::unique_ptr<TOsciGraphViewFactory>& GraphViewFactory() {
   static std::unique_ptr<TOsciGraphViewFactory> factory;
+  return factory;
+}
+
+std::unique_ptr<TOsciItemsViewFactory>& ItemsViewFactory() {
+  static std::unique_ptr<TOsciItemsViewFactory> factory;
   return factory;
 }
 
@@ -128,12 +124,25 @@ void InstallOscilloscopeViews(const TUnitManager* Units) {
   if (!OsciManager) return;
   GraphViewFactory() = std::make_unique<TOsciGraphViewFactory>(Units);
   OsciManager->RegisterGraphView(GraphViewFactory().get());
+  ItemsViewFactory() = std::make_unique<TOsciItemsViewFactory>();
+  OsciManager->RegisterItemView(ItemsViewFactory().get());
+  SetTimeDifferenceQuery(AskTimeDifference);
 }
 
 void RemoveOscilloscopeViews() {
-  if (OsciManager) OsciManager->RegisterGraphView(nullptr);
+  if (OsciManager) {
+    OsciManager->RegisterGraphView(nullptr);
+    OsciManager->RegisterItemView(nullptr);
+  }
+  SetTimeDifferenceQuery(nullptr);
   GraphViewFactory().reset();
+  ItemsViewFactory().reset();
   FreeOsciSetView();
+  FreeSetNameDlg();
+  FreeTimeDifDlgForm();
+  FreeOsci_Info_Wnd();
+  FreeExportInfoWindow();
+  FreeFFTViewForm();
 }
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
@@ -169,9 +178,14 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
   EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
+  // The panel goes to the commander window: its shortcut lives there.
+  EditProperties->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  Panel->addAction(EditProperties);
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
-  // Their windows come with the recordings list, the display settings and the statistics.
-  for (QAction* waiting : {ExportAct, ImportAct, DisSetAct, EditProperties, OpenInfoWindow})
+  FFTAction = NewAction(this, "FFTAction", "FFT", -1);
+  FFTAction->setVisible(false);
+  // No window serves these yet: the import stays hidden, the display settings wait for their pages.
+  for (QAction* waiting : {ImportAct, DisSetAct})
     waiting->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
@@ -263,6 +277,24 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
             [this, i] { OsciGuarded("ChannelButtonClick", [this, i] { ChannelButtonClick(i); }); });
   connect(SettingAct, &QAction::triggered, this,
           [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
+  // An export's failure shows its own text.
+  connect(ExportAct, &QAction::triggered, this, [this] {
+    try {
+      ExportActExecute();
+    } catch (const std::exception& e) {
+      LogError(std::string("TOsciGraphView.ExportActExecute: ") + e.what());
+      ShowMessage(Utf8ToWide(e.what()));
+    }
+  });
+  connect(OpenInfoWindow, &QAction::triggered, this, [this] {
+    // With Shift held the spectra instead.
+    if (QApplication::keyboardModifiers() & Qt::ShiftModifier) return FFTAction->trigger();
+    OsciGuarded("OpenInfoWindowExecute", [this] { OpenInfoWindowExecute(); });
+  });
+  connect(FFTAction, &QAction::triggered, this,
+          [this] { OsciGuarded("FFT_ActionExecute", [this] { FFT_ActionExecute(); }); });
+  connect(EditProperties, &QAction::triggered, this,
+          [this] { OsciGuarded("EditPropertiesExecute", [this] { EditPropertiesExecute(); }); });
   ConnectIdleCheck(this, [this] {
     if (AppView && AppView->Visible()) UpdateActions();
   });
@@ -462,6 +494,12 @@ void TOsciGraphView::UpdateActions() {
   SetChnButtons();
   SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
+  EditProperties->setEnabled(connected && ActionRequest == 0);
+  OpenInfoWindow->setEnabled(valid);
+  ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
+  SetActionCaption(ExportAct, u"ActCap_OsciExportData");
+  SetActionCaption(OpenInfoWindow, u"ActCap_OsciStatistic");
+  SetActionCaption(EditProperties, u"ActCap_OsciEditProperties");
   SetActionCaption(FitViewAct, u"ActCap_OsciFitView");
   SetActionCaption(FitView2Act, u"ActCap_OsciFitViewSame");
 }
@@ -699,8 +737,66 @@ void TOsciGraphView::OsciServiceClientUpdate() {
   }
 }
 
-// Nothing is pending until the name dialog comes: the call only releases the provider.
-void TOsciGraphView::OsciServiceClientExecute() { FOsciServiceClient->Release(); }
+void TOsciGraphView::OsciServiceClientExecute() {
+  const bool rename = ActionRequest == 1;
+  ActionRequest = 0;
+  FOsciServiceClient->Release();
+  if (rename && FOsciClient) EditRecordingProperties(*FOsciClient, true);
+}
+
+void TOsciGraphView::ExportActExecute() {
+  if (!FOsciClient) return;
+  TExportInfoWindow& question = ExportInfoWindow();
+  question.FormShow(LocalToolBarImageList);
+  switch (question.exec()) {
+    case mrYes: {
+      const std::u16string name = ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv");
+      if (name.empty()) return;
+      std::ofstream file(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
+      if (!file) throw Exception("Cannot create file " + WideToUtf8(name));
+      FOsciClient->ExportDataToCSVFile(file);
+      break;
+    }
+    // The commander exports the drive's configuration at its next update.
+    case mrOk: FDevice->SaveRequest = true; break;
+    default: break;
+  }
+}
+
+void TOsciGraphView::FFT_ActionExecute() {
+  if (!FOsciClient) return;
+  TFFTViewForm& window = FFTViewForm();
+  int count = 0;
+  for (const TChanDataViewer& viewer : ChanViewList) {
+    const TChanData* channel = viewer.FChanData.get();
+    if (!channel || !channel->FChannelOn) continue;
+    std::vector<double> samples(static_cast<std::size_t>(std::max(channel->GetNumberOfValues(), 0)));
+    for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = channel->GetData(static_cast<std::int32_t>(k));
+    window.Time = channel->FTimePerIndex;
+    window.StartFFT(samples, count++);
+  }
+  window.ChannelCount = count;
+  window.show();
+  window.raise();
+  window.GenerateFFT();
+}
+
+void TOsciGraphView::OpenInfoWindowExecute() {
+  if (!FOsciClient) return;
+  TOsci_Info_Wnd& window = Osci_Info_Wnd();
+  window.OsciSrv = FOsciService;
+  window.Client = FOsciClient;
+  // Shown again, it computes again.
+  window.hide();
+  window.show();
+  window.raise();
+}
+
+void TOsciGraphView::EditPropertiesExecute() {
+  if (!FOsciClient || ActionRequest != 0) return;
+  ActionRequest = 1;
+  FOsciServiceClient->Request();
+}
 
 void TOsciGraphView::VariableServiceUpdate() {
   FVarChanged = true;
@@ -1159,13 +1255,7 @@ void TOsciGraphView::SetChnButtons() {
                   ChannelHideArray[static_cast<std::size_t>(i)] ? u"BtnCap_OsciChnHide" : u"BtnCap_OsciChnShow");
 }
 
-double TOsciGraphView::EvalDispTimeFactor() const {
-  const std::string& unit = FOsciClient->FDisplaySettings->FAxisXDisInfo.FDispUnit;
-  if (unit == "ms") return 1e3;
-  if (unit == "us") return 1e6;
-  if (unit == "ns") return 1e9;
-  return 1.0;
-}
+double TOsciGraphView::EvalDispTimeFactor() const { return FOsciClient->FDisplaySettings->DispTimeFactor(); }
 
 double TOsciGraphView::NextOsciTime(double X) const {
   const TChanData* reference = nullptr;
@@ -1217,6 +1307,7 @@ void TOsciGraphView::MoveCursorTo(int N, int Lx) {
 }
 
 void TOsciGraphView::CursorsChanged() {
+  NoteCursorMoves();
   UpdateCursorPosition();
   UpdateSettingsBox();
   Redraw();
@@ -1242,6 +1333,22 @@ void TOsciGraphView::ToggleCursorVisibility(int N) {
   cursor.Button->setChecked(cursor.Grid.FShow);
   cursor.Hide = cursor.Grid.FShow;
   CursorsChanged();
+  ShowStatisticsWarning();
+}
+
+void TOsciGraphView::NoteCursorMoves() {
+  if (!FOsciClient->FOsciService || !FOsciClient->FActGeneralSettings) return;
+  // A failed sample time leaves the warning as it is.
+  try {
+    const double sampleTime = FOsciClient->GetSampleTime();
+    for (auto [now, old] : {std::pair{&FOsciClient->FCursor1TimePosition, &FOsciClient->FCursor1TimePosOld},
+                            std::pair{&FOsciClient->FCursor2TimePosition, &FOsciClient->FCursor2TimePosOld}}) {
+      if (std::abs(*now - *old) <= sampleTime) continue;
+      *old = *now;
+      return ShowStatisticsWarning();
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 void TOsciGraphView::SetYCursorPos(int N, bool ShowError) {

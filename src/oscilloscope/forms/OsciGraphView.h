@@ -56,8 +56,9 @@ class TOsciGraphViewFactory : public TApplicationViewFactory {
   const TUnitManager* FUnits;
 };
 
-// The factory, registered with the oscilloscope manager for the recording nodes; Units
-// gives the time axis its display unit (seconds without it).
+// The factories, registered with the oscilloscope manager for the recording nodes and the
+// services' nodes (the recordings list), and the comparison's time dialog; Units gives
+// the time axis its display unit (seconds without it).
 void InstallOscilloscopeViews(const TUnitManager* Units);
 void RemoveOscilloscopeViews();
 
@@ -162,7 +163,18 @@ class TOsciGraphView : public QWidget {
 
   // ---- Service clients ----
   void OsciServiceClientUpdate();
+  // A pending rename: the name dialog, then the client released.
   void OsciServiceClientExecute();
+  // The rename asked of the service client.
+  void EditPropertiesExecute();
+  // The export question: the recording as a CSV file, or the drive's configuration.
+  void ExportActExecute();
+  // The spectra of the channels that are on in the FFT window.
+  void FFT_ActionExecute();
+  // The statistics window on this recording.
+  void OpenInfoWindowExecute();
+  // A cursor moved by more than a sample time since the statistics: their warning shows.
+  void NoteCursorMoves();
   void VariableServiceUpdate();
 
   // ---- Controls ----
@@ -190,7 +202,10 @@ class TOsciGraphView : public QWidget {
   QAction* SettingAct;
   QAction* DisSetAct;
   QAction* EditProperties;
+  // 1 while a rename waits for the service client.
+  std::uint8_t ActionRequest = 0;
   QAction* OpenInfoWindow;
+  QAction* FFTAction;  // hidden: Shift with the statistics
   QRubberBand* ZoomBand = nullptr;
   QToolButton* Cursor1OnOff = nullptr;
   QToolButton* Cursor2OnOff = nullptr;

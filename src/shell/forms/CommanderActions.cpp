@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -27,6 +28,10 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
+#include "devices/ModelTree.h"
+#include "devices/ModelTreeView.h"
+#include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/SetNameDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -594,6 +599,12 @@ void TTreeAppForm::ConnectCommands() {
   on("ImportRawData_Act", [this] { ImportRawData_ActExecute(); });
   on("SwitchUser", [this] { SwitchUserExecute(); });
   on("Compare_Parameter1", [] { CompPar1().ShowM(); });
+  on("ChangeName1", [this] {
+    const TTreeNode* node = FEntryManager ? FEntryManager->TreeView()->Selected() : nullptr;
+    const TEntryItem* entry = node ? node->Data() : nullptr;
+    if (auto* recording = entry && entry->Model() ? entry->Model()->Data().As<TOsciClient>() : nullptr)
+      EditRecordingProperties(*recording, false);
+  });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;
@@ -743,6 +754,11 @@ TCommanderState TTreeAppForm::CurrentState() const {
 void TTreeAppForm::ActionListUpdate() {
   if (FClosing) return;
   const TCommanderState state = CurrentState();
+  // A window asked for the drive's configuration export (the oscilloscope's question).
+  if (TDevice* device = CurrentDevice(); device && device->SaveRequest) {
+    device->SaveRequest = false;
+    QTimer::singleShot(0, this, [this] { Action("AcSave2")->trigger(); });
+  }
   FStateShown = state;
   FViewShown = FCurrentView;
   for (const auto& [action, rules] : FRules) {

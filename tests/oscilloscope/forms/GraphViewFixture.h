@@ -3,10 +3,13 @@
 // are found by object name.
 #pragma once
 
+#include <QApplication>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,6 +71,19 @@ class GraphViewFixture : public ::OsciDriveFixture {
   template <class T>
   T* Find(const char* Name) const {
     return Host->findChild<T*>(Name);
+  }
+  // Answer runs on the next modal dialog once it shows (a request's dialog shows in a
+  // step of the service's provider).
+  static void WhenModal(std::function<void(QWidget*)> Answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, Answer] {
+      if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        Answer(dialog);
+      }
+    });
+    poll->start(5);
   }
   static int StartImage(const TOsciGraphView& View) { return View.StartStopAct->property("ImageIndex").toInt(); }
   // Clicks the start button and steps until the recording has ended.

@@ -1,0 +1,36 @@
+// The oscilloscope windows' actions; see OsciActions.h.
+#include "oscilloscope/forms/OsciActions.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ui/ImageList.h"
+#include "ui/forms/NamedControl.h"
+
+namespace vt {
+
+QAction* NewAction(QWidget* Owner, const char* Name, const char* Hint, int Image) {
+  auto* action = Named(new QAction(Hint, Owner), Name);
+  action->setToolTip(Hint);
+  action->setProperty("ImageIndex", Image);
+  return action;
+}
+
+void SetImage(QAction* Action, const TImageList* Images, int Index) {
+  Action->setProperty("ImageIndex", Index);
+  const QImage image = Images ? Images->Image(Index) : QImage();
+  Action->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+}
+
+QToolButton* ToolButton(QToolBar* Bar, const char* Name, QAction* Action) {
+  auto* button = Named(new QToolButton(Bar), Name);
+  button->setDefaultAction(Action);
+  button->setIconSize(QSize(32, 32));
+  Bar->addWidget(button);
+  return button;
+}
+
+}  // namespace vt

@@ -1,0 +1,90 @@
+// The name dialog; see SetNameDialog.h.
+#include "oscilloscope/forms/SetNameDialog.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
+#include "devices/ModelTree.h"
+#include "runtime/Services.h"
+#include "ui/forms/NamedControl.h"
+#include "ui/forms/ResultButton.h"
+
+namespace vt {
+
+namespace {
+
+std::unique_ptr<TSetNameDlg>& Instance() {
+  static std::unique_ptr<TSetNameDlg> dialog;
+  return dialog;
+}
+
+}  // namespace
+
+TSetNameDlg& SetNameDlg() {
+  if (!Instance()) Instance() = std::make_unique<TSetNameDlg>();
+  return *Instance();
+}
+
+void FreeSetNameDlg() { Instance().reset(); }
+
+TSetNameDlg::TSetNameDlg(QWidget* Parent) : QDialog(Parent) {
+  setObjectName("SetNameDlg");
+  setWindowTitle("Set Oscilloscope Name");
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  auto* fields = new QFormLayout;
+  NameEdt = Named(new QLineEdit("Untitled", this), "NameEdt");
+  CommentMemo = Named(new QPlainTextEdit(this), "CommentMemo");
+  fields->addRow("Name:", NameEdt);
+  fields->addRow("Comment:", CommentMemo);
+  layout->addLayout(fields);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  OKBtn = ResultButton(this, "OKBtn", "OK", mrOk);
+  CancelBtn = ResultButton(this, "CancelBtn", "Cancel", mrCancel);
+  OKBtn->setDefault(true);
+  buttons->addWidget(OKBtn);
+  buttons->addWidget(CancelBtn);
+  layout->addLayout(buttons);
+  resize(360, 220);
+}
+
+std::string TSetNameDlg::CommentText() const {
+  return CommentMemo->toPlainText().replace('\n', "\r\n").toStdString();
+}
+
+QStringList CommentLines(const std::string& Comment, bool KeepEmptyLast) {
+  QStringList lines;
+  std::size_t start = 0;
+  for (std::size_t cr = Comment.find('\r'); cr != std::string::npos; cr = Comment.find('\r', start)) {
+    lines << QString::fromStdString(Comment.substr(start, cr - start));
+    start = cr + 2;
+  }
+  const std::string last = start < Comment.size() ? Comment.substr(start) : std::string();
+  if (!last.empty() || KeepEmptyLast) lines << QString::fromStdString(last);
+  return lines;
+}
+
+bool EditRecordingProperties(TOsciClient& Client, bool KeepEmptyLast) {
+  TOsciService* service = Client.FOsciService;
+  if (!service) return false;
+  TSetNameDlg& dialog = SetNameDlg();
+  dialog.NameEdt->setText(QString::fromStdString(Client.FName));
+  dialog.CommentMemo->setPlainText(CommentLines(Client.FComment, KeepEmptyLast).join('\n'));
+  if (dialog.exec() != mrOk) return false;
+  TUpdateBracket<TServiceProvider> bracket(&service->Provider());
+  const int index = service->GetClientIndex(Client.FName);
+  service->SetClientName(dialog.NameEdt->text().toStdString(), index);
+  service->SetClientComment(dialog.CommentText(), index);
+  return true;
+}
+
+}  // namespace vt
