@@ -159,10 +159,13 @@ int SaveAndOpenAClass() {
   run.Drive([&] {
     QAction* open = TheCommander() ? TheCommander()->Action("FileOpen") : nullptr;
     switch (run.Step) {
-      case 1:  // neither entry on the device's own view
+      case 1:  // neither entry on the device's own view (a view shown before the selection settles may claim them)
         if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
-        if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) run.Finish(10);
+        if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) {
+          TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath());
+          return;
+        }
         ++run.Step;
         return;
       case 2:
