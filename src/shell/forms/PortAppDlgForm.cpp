@@ -74,8 +74,6 @@ TPortAppDlgForm::TPortAppDlgForm(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(WarnLbl);
   layout->addWidget(PortAppProgBar);
   layout->addLayout(buttons);
-  // The wrapped texts keep their lines whatever the warning says.
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
   setMinimumWidth(480);
 }
 
@@ -94,11 +92,14 @@ void TPortAppDlgForm::showEvent(QShowEvent* Event) {
   FResult = false;
   if (PathEdt->text().isEmpty())
     PathEdt->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Vorlix_PortApp");
+  // The wrapped texts keep all their lines.
+  adjustSize();
   QDialog::showEvent(Event);
 }
 
 void TPortAppDlgForm::Warn(const char16_t* Key, const QString& Default, const QString& Tail) {
   WarnLbl->setText(Caption(Key, Default.toUtf8().constData()) + Tail);
+  adjustSize();
 }
 
 void TPortAppDlgForm::BrowseBtnClick() {

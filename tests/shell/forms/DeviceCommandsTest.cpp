@@ -227,6 +227,7 @@ int SaveImage() {
     if (!dialog) return false;
     dialog->StartAddrEdit->setText(Start);
     dialog->SizeEdit->setText(Size);
+    KeepScreenshot(dialog, "SaveImageDialog");
     dialog->OKBtn->click();
     return true;
   };
