@@ -7,6 +7,8 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
+#include "config/SafetyService.h"
+#include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
 #include "parameters/ParameterService.h"
 #include "platform/NumberText.h"
@@ -138,6 +140,8 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arCurves: return service("CurveService");
     case arCommandTable: return service("CommandTableService");
     case arSafety: return selected && S.SafetyStarted;
+    case arBlink: return selected && BlinkOffered(S);
+    case arDefault: return selected && !S.SafetyChecking;
   }
   return false;
 }
@@ -151,8 +155,73 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   // A drive without the module keeps the service, stopped.
   if (const auto* safety = Device.Sibling<TDeviceService>("SafetyService"))
     State.SafetyStarted = safety->ServiceStatus() == dsStarted;
-  if (auto* status = Device.Sibling<TStatusService>("StatusService")) State.Online = status->GetOnline();
+  if (const auto* safety = Device.Sibling<TSafetyService>("SafetyService"))
+    State.SafetyChecking = safety->ReadyForVerification() || safety->ReadyForValidation();
+  if (auto* status = Device.Sibling<TStatusService>("StatusService")) {
+    State.Online = status->GetOnline();
+    State.Running = status->GetRunning();
+    State.PnPRunning = status->GetPnPRunning();
+  }
+  if (const auto* talk = Device.Sibling<TTalkServiceLink>("TalkService")) {
+    State.ProtocolVersion = talk->ProtocolVersion();
+    State.CommandSetVersion = talk->CommandSetVersion();
+  }
+  State.BlinkPort = BlinkPortName(WideToAnsi(Device.GetStrVar(u"PortName")));
   if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
+}
+
+bool BlinkOffered(const TCommanderState& S) {
+  switch (S.ProtocolVersion >> 4) {
+    case 0x3:
+    case 0x6:
+    case 0x7:
+    case 0x8:
+    case 0x9:
+    case 0xA: return S.Online && S.BlinkPort;
+    case 0x5: return S.Online && S.CommandSetVersion >= 1;
+    default: return false;
+  }
+}
+
+bool BlinkPortName(const AnsiString& PortName) {
+  // Every port but the CAN bus's is Ethernet ("ETH", "ETH_v6") or serial (a device path).
+  return !PortName.empty() && !SameTextAnsi(PortName, "CAN");
+}
+
+bool SafetyDefaultOffered(std::int64_t Value) {
+  switch (Value & 0xFF) {
+    case 0x21:
+    case 0x29:
+    case 0x51:
+    case 0x59: return true;
+    default: return false;
+  }
+}
+
+std::int64_t SafetyDefaultValue(const TDevice* Device) {
+  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  if (!parameters || !parameters->ParameterExists(SafetyDefaultUPID)) return 0;
+  return parameters->GetIntValue(SafetyDefaultUPID);
+}
+
+bool RangeCheckSuppressed(const TDevice* Device) {
+  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  return parameters && parameters->SuppressParRangeCheck;
+}
+
+void SetRangeCheckSuppressed(const TDevice* Device, bool Suppressed) {
+  if (auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr)
+    parameters->SuppressParRangeCheck = Suppressed;
+}
+
+int NextRebootImage(bool PnPRunning, int& Counter, int Image) {
+  if (!PnPRunning) return RebootImage;
+  if (Counter <= 80) {
+    ++Counter;
+    return Image;
+  }
+  Counter = 0;
+  return Image == RebootImage ? RebootImagePnP : RebootImage;
 }
 
 void RedrawValueViews(TDeviceManager& Manager) {

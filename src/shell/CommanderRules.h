@@ -67,6 +67,12 @@ struct TCommanderState {
   // that the facts, taken whenever the events are served, cost no allocation.
   std::uint32_t Services = 0;
   bool SafetyStarted = false;  // its "SafetyService" is in state dsStarted
+  bool SafetyChecking = false;  // its "SafetyService" is ready for verification or validation
+  bool Running = false;         // the status service's running bit
+  bool PnPRunning = false;      // the status service's plug-and-play bit
+  std::uint8_t ProtocolVersion = 0;    // of the talk service's login
+  std::uint8_t CommandSetVersion = 0;
+  bool BlinkPort = false;  // the port is Ethernet or a serial port
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
@@ -118,11 +124,38 @@ enum TActionRule : std::uint8_t {
   arCurves,
   arCommandTable,
   arSafety,  // selected and the safety service started
+  arBlink,    // see BlinkOffered
+  arDefault,  // selected, the safety service (if any) not checking
 };
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& State);
 
 class TDevice;
+
+// ---- Device commands ----
+
+// Blink by the high four bits of the protocol version: 3, 6 to A online on an Ethernet or
+// serial port; 5 online with command set 1 or more; any other never.
+bool BlinkOffered(const TCommanderState& State);
+// Whether the drive blinks on that port: Ethernet ("ETH…") or a serial port (a device
+// path, where other systems name it "COM…"); not the CAN bus.
+bool BlinkPortName(const AnsiString& PortName);
+// Whether the defaults offer the safety instance: by the low byte of parameter 0x0561.
+bool SafetyDefaultOffered(std::int64_t Value);
+inline constexpr std::int32_t SafetyDefaultUPID = 0x0561;
+// The device's parameter 0x0561; 0 without it or without a parameter service.
+std::int64_t SafetyDefaultValue(const TDevice* Device);
+// The parameter service's switch that accepts values outside their ranges; false and
+// nothing set without a parameter service.
+bool RangeCheckSuppressed(const TDevice* Device);
+void SetRangeCheckSuppressed(const TDevice* Device, bool Suppressed);
+// The reboot button's image while the drive passes plug and play: each update counts up
+// to 80, the next swaps the image between 51 and 196; without plug and play it is 51.
+inline constexpr int RebootImage = 51, RebootImagePnP = 196;
+int NextRebootImage(bool PnPRunning, int& Counter, int Image);
+// The stop button's image: 52 while the drive runs, else 143.
+inline int StopImage(bool Running) { return Running ? 52 : 143; }
+
 class TDeviceManager;
 // The device's level, type, state, service names, safety service's state, online bit and
 // read flag into State.

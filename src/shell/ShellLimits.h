@@ -84,4 +84,8 @@ inline constexpr char ScanMulticastAddress[] = "FF02::1";
 // (an online drive reads its unread variables first) before it ends without a file.
 inline constexpr std::int64_t ProjectSaveTimeoutMs = 300000;
 
+// The reboot button is updated this often while the drive passes plug and play; its image
+// swaps every 82nd update, about twice a second.
+inline constexpr int RebootBlinkUpdateMs = 6;
+
 }  // namespace vt

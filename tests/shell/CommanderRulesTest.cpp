@@ -114,6 +114,64 @@ TEST(CommanderRules, EnablingByLevelAndReading) {
   EXPECT_TRUE(RuleHolds(arParameterService, state));  // the current parameter service alone
 }
 
+TEST(CommanderRules, BlinkByProtocolNibbleCommandSetAndPort) {
+  const struct {
+    std::uint8_t protocol, commandSet;
+    bool online, port, offered;
+  } cases[] = {
+      {0x45, 3, true, true, false},   // never
+      {0x52, 0, true, true, false},   // only with a command set
+      {0x52, 1, true, false, true},   // whatever the port
+      {0x52, 1, false, true, false},  // online only
+      {0x90, 0, true, true, true},    // by the port
+      {0x90, 0, true, false, false},
+      {0x3F, 0, true, true, true},
+      {0xA1, 0, false, true, false},
+      {0xB0, 5, true, true, false},
+  };
+  for (const auto& c : cases) {
+    TCommanderState state;
+    state.DeviceSelected = true;
+    state.ProtocolVersion = c.protocol;
+    state.CommandSetVersion = c.commandSet;
+    state.Online = c.online;
+    state.BlinkPort = c.port;
+    EXPECT_EQ(RuleHolds(arBlink, state), c.offered) << std::hex << int(c.protocol) << " " << int(c.commandSet);
+    state.DeviceSelected = false;
+    EXPECT_FALSE(RuleHolds(arBlink, state));
+  }
+  // Ethernet of either IP version and serial ports, which are device paths here.
+  for (const char* port : {"ETH", "ETH_v6", "/dev/ttyUSB0", "/tmp/run/drive1.pty", "COM3"})
+    EXPECT_TRUE(BlinkPortName(port)) << port;
+  for (const char* port : {"CAN", "can", ""}) EXPECT_FALSE(BlinkPortName(port)) << port;
+}
+
+TEST(CommanderRules, SafetyDefaultsByTheLowByte) {
+  for (std::int64_t value : {0x21, 0x29, 0x51, 0x59, 0x1321, 0x7F59}) EXPECT_TRUE(SafetyDefaultOffered(value)) << value;
+  for (std::int64_t value : {0x00, 0x20, 0x31, 0x2100, 0x58}) EXPECT_FALSE(SafetyDefaultOffered(value)) << value;
+  // Defaults wait while the safety module is being verified or validated.
+  TCommanderState state;
+  state.DeviceSelected = true;
+  EXPECT_TRUE(RuleHolds(arDefault, state));
+  state.SafetyChecking = true;
+  EXPECT_FALSE(RuleHolds(arDefault, state));
+}
+
+TEST(CommanderRules, RebootImageSwapsEveryEightySecondUpdateDuringPlugAndPlay) {
+  int counter = 0, image = RebootImage;
+  std::vector<int> swaps;
+  for (int update = 1; update <= 3 * 82; ++update) {
+    const int next = NextRebootImage(true, counter, image);
+    if (next != image) swaps.push_back(update);
+    image = next;
+  }
+  EXPECT_EQ(swaps, (std::vector<int>{82, 164, 246}));
+  EXPECT_EQ(image, RebootImagePnP);
+  EXPECT_EQ(NextRebootImage(false, counter, image), RebootImage);
+  EXPECT_EQ(StopImage(true), 52);
+  EXPECT_EQ(StopImage(false), 143);
+}
+
 TEST(CommanderRules, ZeroHintsCutTheSampleText) {
   const struct {
     std::int32_t zeros;

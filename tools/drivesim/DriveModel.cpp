@@ -86,6 +86,7 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
              [this] { return FParameters.Clock().Milliseconds(); },
              [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}) {
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
+  for (const auto& [address, bytes] : Options.FlashBytes) Write(FFlash, address, bytes);
   LoadReleaseText();
   LoadInfoNodes();
   Write(FFlash, CurveBlockAddress, CurveBlock(SampleCurves()));
@@ -315,10 +316,16 @@ std::string TDriveModel::InstanceAnswer(char Command, TFields& F) const {
   return Counted(Command, "Tree" + std::to_string(F.Byte()));
 }
 
+std::uint16_t TDriveModel::StatusWord() const {
+  constexpr std::uint16_t PnPRunningBit = 0x0100;
+  const bool pnp = std::chrono::steady_clock::now() < FPnPUntil;
+  return static_cast<std::uint16_t>(pnp ? FState.StatusWord | PnPRunningBit : FState.StatusWord);
+}
+
 std::string TDriveModel::StatusAnswer(char Command, TFields& F) const {
   F.Byte();
   std::string a;
-  PutLittleEndian(a, FState.StatusWord, 2);
+  PutLittleEndian(a, StatusWord(), 2);
   PutLittleEndian(a, FState.SerialNumber & 0xFFFF, 2);
   PutLittleEndian(a, FState.SerialNumber >> 16, 2);
   PutLittleEndian(a, FState.PartNumber, 2);
@@ -374,7 +381,7 @@ std::optional<std::string> TDriveModel::ScanAnswer(std::string_view Request, boo
   PutText(a, FParameters.WorkingValue(DriveNameUPID), 32);
   PutLittleEndian(a, FMacId, 6);
   PutText(a, FReleaseText, 32);
-  PutLittleEndian(a, FState.StatusWord, 2);
+  PutLittleEndian(a, StatusWord(), 2);
   PutLittleEndian(a, FLogin.DeviceType, 2);
   PutText(a, FLogin.DeviceString, 16);
   return a;
@@ -385,8 +392,10 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
     case 0x20:  // start, with or without an address
       FState.StatusWord |= 0x0001;
       return Reply(Command, StatusOk);
+    case 0x22:  // reset, with or without an option: the drive comes up through plug and play
+      FPnPUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(FState.PnPMs);
+      [[fallthrough]];
     case 0x21:  // stop
-    case 0x22:  // reset, with or without an option
       FState.StatusWord &= ~0x0001;
       return Reply(Command, StatusOk);
     case 0x02:  // logout

@@ -10,6 +10,7 @@
 // an answer is the command byte, a status byte and data.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,6 +104,8 @@ class TDriveModel {
   std::string InstanceAnswer(char Command, TFields& F) const;
   std::string OtherAnswer(char Command, TFields& F);
   std::string StatusAnswer(char Command, TFields& F) const;
+  // The status word as answered: bit 8 while a reset's plug-and-play phase lasts.
+  std::uint16_t StatusWord() const;
   // 25 <address> <type>: the first node at or after the address, of the type (0: any).
   std::string FindNodeAnswer(char Command, TFields& F) const;
   // Whether a block read at the address fails now: the first one within a node after
@@ -139,6 +142,7 @@ class TDriveModel {
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
   TDriveState FState;
+  std::chrono::steady_clock::time_point FPnPUntil;  // the plug-and-play phase of the last reset
   TMemory FRam{'\0', {}};
   TMemory FFlash{'\xFF', {}};
   TDriveParameters FParameters;

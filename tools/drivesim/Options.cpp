@@ -58,9 +58,10 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
   --another-instance=1         another program is logged in: a login is answered 01 B3
   --silent=1                   no answer at all until --silent=0
 Drive state (get status 03: status word, serial number low and high, part number,
-safety byte; start 20 sets bit 0 of the status word, stop 21 and reset 22 clear it):
+safety byte; start 20 sets bit 0 of the status word, stop 21 and reset 22 clear it; a
+reset passes a plug-and-play phase, bit 8 set for its length):
   --status-word=N (default 0x8009) --serial=N (0x00011234) --part-number=N (0x0C01)
-  --safety-byte=N (0)
+  --safety-byte=N (0) --pnp-ms=N (2000)
 Info nodes (find 25 and block reads 30; node type 0 finds any node, another only its
 file type): the sample firmware's program node, its trees of levels 1 to 4, its
 operating-system node, then
@@ -102,6 +103,8 @@ Memories (RAM: words 10, 11, 13, blocks 30, 31, strings 34, 35; flash: word 12, 
 32 and 37 stored as sent, read by 36, erased bytes FF, sector erase 23 of the 4096-byte
 sector holding the address, erase all 27, RAM to flash 33 RAM FLASH BYTES, first empty
 address 26 START END; a reboot clears the RAM, the flash stays):
+  --flash=ADDR,HEX             the flash holds these bytes (hexadecimal pairs) at ADDR from
+                               the start
   --fail-blocks=ADDR:N         the next N block requests (30, 31, 32, 36, 37) at ADDR
                                answer 80 (0: none)
   memory=ram|flash,ADDR,COUNT (on standard input) the log gets the line "memory ADDR:
@@ -277,6 +280,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        [&](const std::string& v) { s.PartNumber = static_cast<std::uint16_t>(Number("part-number", v, 0xFFFF)); }},
       {"safety-byte",
        [&](const std::string& v) { s.SafetyByte = static_cast<std::uint8_t>(Number("safety-byte", v, 0xFF)); }},
+      {"pnp-ms", Count(s.PnPMs, "pnp-ms")},
       {"bad-node", Count(s.BadNode, "bad-node")},
       {"loop-nodes", [&](const std::string& v) { s.LoopNodes = v != "0"; }},
       {"fail-node-read", [&](const std::string& v) { s.FailNodeReadNext = v != "0"; }},
@@ -453,6 +457,16 @@ TOptions ParseOptions(int argc, char** argv) {
       {"no-parameter",
        [&](const std::string& v) {
          o.MissingParameters.push_back(static_cast<std::uint16_t>(Number("no-parameter", v, 0xFFFF)));
+       }},
+      {"flash",
+       [&](const std::string& v) {
+         const auto comma = v.find(',');
+         const std::string hex = comma == std::string::npos ? std::string() : v.substr(comma + 1);
+         if (hex.empty() || hex.size() % 2 != 0) throw std::invalid_argument("bad value for --flash: " + v);
+         std::string bytes;
+         for (std::size_t i = 0; i < hex.size(); i += 2)
+           bytes += static_cast<char>(Number("flash", "0x" + hex.substr(i, 2), 0xFF));
+         o.FlashBytes.emplace_back(Number("flash", v.substr(0, comma), 0xFFFFFFFF), std::move(bytes));
        }},
       {"variables",
        [&](const std::string& v) {

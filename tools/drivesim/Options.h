@@ -78,6 +78,7 @@ struct TDriveState {
   std::uint32_t SerialNumber = 0x00011234;  // answered as its low and high halves
   std::uint16_t PartNumber = 0x0C01;
   std::uint8_t SafetyByte = 0;  // the safety module's state
+  int PnPMs = 2000;             // a reset's plug-and-play phase: bit 8 of the status word this long
   int BadNode = 0;              // the Nth node of the chain (from 1) is found one byte too big
   bool LoopNodes = false;       // past the last node the search finds the first one again
   bool FailNodeReadNext = false;  // the next block read within a node answers 80
@@ -159,6 +160,8 @@ struct TOptions {
   TRelease Release = TRelease::Current;
   // Nodes after the sample firmware's, in the order given.
   std::vector<TInfoNode> ExtraNodes;
+  // Bytes the flash holds from the start (address, bytes), in the order given.
+  std::vector<std::pair<std::uint32_t, std::string>> FlashBytes;
   // Parameters beside the sample firmware's (a UPID given again replaces its entry).
   std::vector<TImageParameter> ExtraParameters;
   // UPIDs the firmware lacks, whatever the entries above say.

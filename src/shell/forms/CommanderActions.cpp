@@ -111,7 +111,7 @@ const TActionSpec ActionSpecs[] = {
     // Drive
     {"ResetAct", "&Reboot", "MenuCap_Reset", "Ctrl+Alt+R", arSelectedOnlineNotReading},
     {"AcStop", "&Stop", "MenuCap_Stop", "Ctrl+Alt+S", arSelectedOnline},
-    {"BlinkDeviceAct", "&Blink", "MenuCap_Blink", "Ctrl+Alt+B", arSelectedOnline},
+    {"BlinkDeviceAct", "&Blink", "MenuCap_Blink", "Ctrl+Alt+B", arBlink},
     {"SetupAct", "&Software", "MenuCap_Software", "Ctrl+Alt+W", arSelectedOnlineNotGuest},
     {"LoadMotDefAct", "&Configuration", "MenuCap_Config", "Ctrl+Alt+C", arSelectedOnlineNotGuest},
     {"SaveParameterAct", "All Parameters", nullptr, "", arParameterService},
@@ -128,7 +128,7 @@ const TActionSpec ActionSpecs[] = {
     {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arNever},
     {"ShowSwitchIntf", "Switch Interface", "FormTi_MISwitchIntf", "", arDeviceSelected},
     {"AcGoOffline", "Go offline", "MenuCap_GoOffline", "", arGoOffline},
-    {"Default", "Default Parameters", "MenuCap_Default", "", arDeviceSelected},
+    {"Default", "Default Parameters", "MenuCap_Default", "", arDefault},
     {"AcStart", "Start", nullptr, "", arSelectedOnline},
     {"ReadMotorAct", "Read Motor", nullptr, "", arDeveloperOnline, arDeveloperOnline},
     {"ReadDriveAct", "Read Drive", nullptr, "", arReadDrive},
@@ -787,6 +787,7 @@ void TTreeAppForm::ActionListUpdate() {
   Action("Beautifulview")->setChecked(Settings().Beautifulview);
   Action("Beautifulview")->setProperty("ImageIndex", Settings().Beautifulview ? 171 : -1);
   Action("SwitchUser")->setText(Text("ActCap_SwitchUser"));
+  UpdateDeviceCommands(state);
 }
 
 void TTreeAppForm::UpdateMenuLanguage() {

@@ -84,6 +84,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   ConnectErrorDocuments();
   ConnectProjectCommands();
   ConnectFindCommands();
+  ConnectDeviceCommands();
   ConnectSizing();
   SizeImages();
   ApplyTreeWidth();
@@ -451,8 +452,9 @@ bool TTreeAppForm::FormCloseQuery() {
     case TCloseDlgForm::mrYes:
       return true;
     case TCloseDlgForm::mrSave:
-      // The whole project is saved; the window stays for the user to close again.
-      Action("SaveAllV")->trigger();
+      // The whole project is saved; the window stays for the user to close again. The
+      // action has no button or entry, so it is not triggered but run.
+      SaveAllVExecute();
       return false;
     default:
       return false;

@@ -21,6 +21,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
 #include "shell/CommanderRules.h"
+#include "shell/InstallValues.h"
 #include "shell/ProjectFiles.h"
 #include "shell/ProjectSave.h"
 #include "sl/values/Dictionary.h"
@@ -52,6 +53,7 @@ class TModelManager;
 class TModelTreeWidget;
 class TOptionWindow;
 class TParameterService;
+class TScriptTaskInterface;
 class TStatusService;
 
 class TTreeAppForm : public QMainWindow {
@@ -183,6 +185,19 @@ class TTreeAppForm : public QMainWindow {
   // "Switch User" (CommanderSwitchUser.cpp): the selected device works on under another
   // user level once its password is given; what the level may see is refreshed.
   void SwitchUserExecute();
+  // ---- Device commands (CommanderDevices.cpp) ----
+  // "Install Firmware" from the Ethernet scan: the scanned address goes to the next
+  // install script once, in place of the stored one.
+  void InstallOverScan(int IPVersion, std::uint32_t IPv4, const WideString& IPv6);
+  // "Install Firmware": a script the user picks runs with the install settings, which
+  // it may change (ScriptTaskFinish).
+  void AcRunScriptExecute();
+  void ScriptTaskFinish(TScriptTaskInterface* Sender);
+  // "Save All": the variables as the user chooses, then every drive's configuration into
+  // one project file; after Cancel the drives' user names are back.
+  void SaveAllVExecute();
+  AnsiString ScriptName;  // the install script chosen last
+  int UpdateCounter = 0;  // the reboot button's updates while the drive passes plug and play
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
   TEntryItem* CurrentEntry() const { return FCurrentEntry; }
   bool StatusClientConnected() const { return FStatusClient.GetConnected(); }
@@ -307,6 +322,23 @@ class TTreeAppForm : public QMainWindow {
   void ModuleSrvResponse();
   std::unique_ptr<TProjectSave> FProjectSave;
   TProjectNameWrite FNameWrite;
+  // CommanderDevices.cpp
+  void ConnectDeviceCommands();
+  // What the device commands show beyond their enabling: the stop and reboot images,
+  // the range-check tick.
+  void UpdateDeviceCommands(const TCommanderState& State);
+  // The current device's status service while the status client is connected.
+  TStatusService* SelectedStatusService() const;
+  // A question with Yes and Cancel; whether Yes.
+  static bool AskWarning(const char* Key);
+  // The firmware (Firmware) or configuration file download.
+  void SetupExecute(bool Firmware);
+  void LogoutActExecute();
+  void DefaultExecute();
+  void AdvancedSaveExecute();
+  void BackupExecute();
+  TInstallOverride FInstallOverride;
+  QTimer* FRebootTimer = nullptr;
   // CommanderFind.cpp: "Find UPID" and "Find Caption" in the current device.
   void ConnectFindCommands();
   void FindExecute(bool ByCaption);

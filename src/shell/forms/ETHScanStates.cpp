@@ -3,6 +3,7 @@
 // for them, the scan list and what its buttons ask for (blink, scan again, log in to the
 // drives one after the other, install), and the blink of the login dialog. GUI thread only.
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -19,9 +20,12 @@
 #include "runtime/SettingsTree.h"
 #include "runtime/Translations.h"
 #include "shell/ScanServer.h"
+#include "shell/InstallValues.h"
 #include "shell/ShellLimits.h"
+#include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 #include "sl/values/Dictionary.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
 
@@ -39,6 +43,7 @@ void TMainForm::CreateScanWindows() {
   AdapterForm = std::make_unique<TAdapterForm>(*ViewConfigRegistry, Settings.LastIPVersion);
   ScanForm = std::make_unique<TScanForm>();
   ETHLoginForm = std::make_unique<TETHLoginForm>();
+  ETHLoginForm->FInstallAvailable = true;  // through a commander's "Install Firmware"
 }
 
 // ---- Requests ----
@@ -210,7 +215,8 @@ void TMainForm::ChooseInstallDrive() {
     FIpVersion = AdapterForm->IPv6Chosen() ? 6 : 4;
     FIpv6String = device->IPAddress_v6;
     FIpv4 = device->IPAddress;
-    InstallConfigRegistry->SetStrKey("InstallConfig\\InstPortName", FIpVersion == 6 ? "ETH_v6" : "ETH");
+    StoreInstallSetting(InstallSection(), "InstPortName",
+                        MakeRef<TSLString>(FIpVersion == 6 ? u"ETH_v6" : u"ETH").get());
     MainState = stInstall;
   }
 }
@@ -294,10 +300,15 @@ void TMainForm::ETHScanWaitDeviceStep(TMxTask* Task) {
 }
 
 void TMainForm::InstallStep() {
-  // The firmware install over the scan comes with the commander's install command; the
-  // scan list offers it only then.
-  LogWarning(Format("%s: no firmware install over the Ethernet scan yet (IPv%d drive)", ClassName(), FIpVersion));
   MainState = stReady;
+  // The install script runs on a commander's command: the first one there is.
+  const std::vector<TTreeAppForm*> commanders = Commanders();
+  if (commanders.empty()) return LogWarning(Format("%s: no commander to install the firmware from", ClassName()));
+  // Out of the machine's step: the command shows its dialogs.
+  QTimer::singleShot(0, commanders.front(), [commander = commanders.front(), version = FIpVersion, ipv4 = FIpv4,
+                                             ipv6 = AnsiToWide(FIpv6String)] {
+    commander->InstallOverScan(version, ipv4, ipv6);
+  });
 }
 
 }  // namespace vt

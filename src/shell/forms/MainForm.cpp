@@ -1,5 +1,6 @@
 // The hidden main form; see MainForm.h.
 #include "shell/forms/MainForm.h"
+#include "shell/InstallValues.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -157,17 +158,6 @@ QWidget* StartUpWindow() {
 TLanguageSelForm* LanguageSelForm() {
   static TLanguageSelForm* form = new TLanguageSelForm();
   return form;
-}
-
-// An install setting handed to scripts; a missing one or one of another type as 0 or empty.
-template <class T>
-TRef<TSLObject> InstallValue(const char* Key) {
-  auto* install = dynamic_cast<TSLDictionary*>(ViewConfigRegistry->RegData()->FindObjectAnsi("InstallConfig"));
-  if (auto* value = install ? dynamic_cast<T*>(install->FindObjectAnsi(Key)) : nullptr) return TRef<TSLObject>(value);
-  if constexpr (std::is_same_v<T, TSLLongint>)
-    return MakeRef<TSLLongint>(0);
-  else
-    return MakeRef<TSLString>(WideString());
 }
 
 bool HaveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -596,12 +586,7 @@ void TMainForm::ExecuteScript(const AnsiString& FileName, bool Debug) {
     task->LoadScript(FileName);
     task->SetAutoFree(true);
     task->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskFinish(Sender); };
-    auto* first = CheckedCast<TSLDictionary>(task->GetContext()->DictStack()->GetObjAtIndex(0));
-    first->DefineObject(u"InstIPAddress", InstallValue<TSLLongint>("InstIPAddress").get());
-    first->DefineObject(u"InstMACID", InstallValue<TSLLongint>("InstDevMACID").get());
-    first->DefineObject(u"InstPortName", InstallValue<TSLString>("InstPortName").get());
-    first->DefineObject(u"InstUserName", InstallValue<TSLString>("InstUserName").get());
-    first->DefineObject(u"InstIPv6Address", InstallValue<TSLString>("InstIPv6Address").get());
+    AddInstallValues(*CheckedCast<TSLDictionary>(task->GetContext()->DictStack()->GetObjAtIndex(0)), InstallSection());
     task->Start();
   } catch (const Exception& e) {
     ScriptFailed(e.what(), true);
@@ -645,6 +630,8 @@ void TMainForm::WriteViewConfig() {
   Settings.ConfigurationDir = OpenSaveConfigDir;
   Settings.WorkspaceDir = OpenSaveWorkspaceDir;
   Settings.WriteBack(*ViewConfigRegistry, ViewConfigFile());
+  // Install settings an install script changed are kept even when no view setting changed.
+  if (FInstallConfigChangedByScript) WriteSettingsFile(*ViewConfigRegistry, ViewConfigFile());
 }
 
 void TMainForm::WriteOscilloscopeDefaults() {

@@ -73,7 +73,7 @@ bool UserActions(TTreeAppForm* Commander) {
   const auto shown = [&](const char* Name) { return Commander->Action(Name)->isVisible(); };
   return on("ShowParameterService") && on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
          !shown("ImportRawData_Act") && !shown("AdvancedSave") && !shown("RawDataDispModeASCIIMenuItem") &&
-         shown("SwitchUser") && on("ObjectInspectorAct") && !on("LogoutAct") && !on("CreateUPIDList") &&
+         shown("SwitchUser") && on("ObjectInspectorAct") && on("LogoutAct") && !on("CreateUPIDList") &&
          !on("ShowSafetyParameters");
 }
 
@@ -360,9 +360,9 @@ int DriveTheCommander() {
         return;
       case 8:  // devices are open: the question; No keeps the window
         if (auto* question = ChildOf<TCloseDlgForm>(first); question && question->isVisible()) {
-          // Saving first waits for the save-all command.
+          // Saving first is offered: "Save All" is there.
           if (question->YesBtn->text() != "&Yes" || question->windowTitle() != "Close Program" ||
-              question->SaveBtn->isEnabled())
+              !question->SaveBtn->isEnabled())
             run.Finish(step);
           Screenshot(question, "exit-question.png");
           question->CancelBtn->click();

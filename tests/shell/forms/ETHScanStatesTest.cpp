@@ -22,15 +22,15 @@ class ETHScanStates : public OnlineDevicesTest {
   void SetUp() override {
     OnlineDevicesTest::SetUp();
     TestApp();
-    InstallConfigRegistry = std::make_unique<TProgramRegistry>();
-    InstallConfigRegistry->AddStrKey("InstallConfig\\InstPortName", "COM1");
+    ViewConfigRegistry = std::make_unique<TProgramRegistry>();
+    ViewConfigRegistry->AddStrKey("InstallConfig\\InstPortName", "COM1");
     Form = std::make_unique<TMainForm>(u"/nonexistent/vorlixtalk", std::vector<std::string>{});
     Form->AdapterForm = std::make_unique<TAdapterForm>(Settings, 4);
     Form->ETHLoginForm = std::make_unique<TETHLoginForm>();
   }
   void TearDown() override {
     Form.reset();
-    InstallConfigRegistry.reset();
+    ViewConfigRegistry.reset();
     OnlineDevicesTest::TearDown();
   }
   // A drive's answer as short as the list takes it: command, login state, protocol.
@@ -82,7 +82,7 @@ TEST_F(ETHScanStates, TheScanListsResultChoosesTheNextState) {
   Form->ScanListResult(elrInstall);
   EXPECT_EQ(Form->FIpVersion, 4);
   EXPECT_EQ(Form->FIpv4, 0x0A000001u);
-  EXPECT_EQ(InstallConfigRegistry->GetStrKey("InstallConfig\\InstPortName"), "ETH");
+  EXPECT_EQ(ViewConfigRegistry->GetStrKey("InstallConfig\\InstPortName"), "ETH");
   Form->ETHLoginForm->hide();
 }
 
@@ -93,7 +93,7 @@ TEST_F(ETHScanStates, WithNothingToDoTheMachineIsReady) {
   Answer("10.0.0.3", true, true);
   Form->ScanListResult(elrInstall);  // no ticked drive is free
   EXPECT_EQ(Form->MainState, stReady);
-  EXPECT_EQ(InstallConfigRegistry->GetStrKey("InstallConfig\\InstPortName"), "COM1");
+  EXPECT_EQ(ViewConfigRegistry->GetStrKey("InstallConfig\\InstPortName"), "COM1");
 }
 
 }  // namespace
