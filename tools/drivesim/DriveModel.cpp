@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "FrameLog.h"
+#include "ProcessImage.h"
 
 namespace drivesim {
 
@@ -87,6 +88,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   LoadReleaseText();
   LoadInfoNodes();
+  FProcessCurve = Options.Release == TRelease::ProcMon;
+  LoadProcessCurve();
   // Entries given on the command line are in the logs from the start.
   TakeLogControls();
   if (FLogin.ProtocolVersion == 0x70 || FLogin.ProtocolVersion == 0x90) FSafety.emplace(Options, FLogName, FState);
@@ -101,7 +104,14 @@ void TDriveModel::Reboot() {
   FLogs.Clear();
   LoadReleaseText();
   LoadInfoNodes();
+  LoadProcessCurve();
   FParameters.Reboot();
+}
+
+void TDriveModel::LoadProcessCurve() {
+  if (!FProcessCurve) return;
+  Write(ShortCurveAddress, ProcessCurveBlock(ShortCurveSize));
+  Write(LongCurveAddress, ProcessCurveBlock(LongCurveSize));
 }
 
 void TDriveModel::LoadInfoNodes() {

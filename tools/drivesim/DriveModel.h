@@ -119,6 +119,8 @@ class TDriveModel {
   void LoadReleaseText();
   // Writes the chain into the RAM, one node after the other.
   void LoadInfoNodes();
+  // The process-monitor firmware's last curve, at both places (ProcessImage.h).
+  void LoadProcessCurve();
   // 00: the rates offered; 02 LOW HIGH: a rate code to use from now on.
   std::string BaudRate(std::string_view Fields) const;
 
@@ -130,6 +132,7 @@ class TDriveModel {
   const std::uint16_t FGroup;
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
+  bool FProcessCurve = false;
   TDriveState FState;
   TMemory FRam{'\0', {}};
   TMemory FFlash{'\xFF', {}};

@@ -27,6 +27,7 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
+#include "logs/forms/ProcMonitForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -573,6 +574,13 @@ void TTreeAppForm::ConnectCommands() {
   on("ImportRawData_Act", [this] { ImportRawData_ActExecute(); });
   on("SwitchUser", [this] { SwitchUserExecute(); });
   on("Compare_Parameter1", [] { CompPar1().ShowM(); });
+  on("ProcMonAct", [this] {
+    TDevice* device = CurrentDevice();
+    if (!device || !ProcessMonitorApplies(*device)) return;
+    ProcMonitForm().Init(device);
+    ProcMonitForm().show();
+    ProcMonitForm().raise();
+  });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;
