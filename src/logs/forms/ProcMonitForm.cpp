@@ -394,6 +394,7 @@ void TProcMonitForm::ProcMonitVarReadResp(std::uint64_t Generation) {
 void TProcMonitForm::RequestParameterClient() {
   TParameterService* parameters = ParameterService();
   if (!parameters || !FParameterClient) return;
+  FTransactionOpen = false;
   FParameterClient->Connect(&parameters->Provider());
   FParameterClient->Request();
 }
@@ -406,7 +407,9 @@ void TProcMonitForm::ReadWindowDataParFunction() {
 
 void TProcMonitForm::ParSrvExecute() {
   TParameterService* parameters = ParameterService();
-  if (!parameters) return;
+  // The provider may run the client again while its transaction is out: one is enough.
+  if (!parameters || FTransactionOpen) return;
+  FTransactionOpen = true;
   try {
     FReadParFlag ? ReadWindowParameters(*parameters) : WriteWindowParameters(*parameters);
   } catch (const std::exception& e) {
@@ -451,6 +454,7 @@ void TProcMonitForm::WriteWindowParameters(TParameterService& Parameters) {
 }
 
 void TProcMonitForm::ParSrvNotify() {
+  FTransactionOpen = false;
   if (!FParameterClient) return;
   FParameterClient->Release();
   FParameterClient->Disconnect();
@@ -710,12 +714,12 @@ void TProcMonitForm::BuildControls() {
   right->addWidget(CursorRadio, row++, 0, 1, 4);
   right->addWidget(ZoomBoxRadio, row++, 0, 1, 4);
   right->addWidget(NewWinRadio, row++, 0, 1, 4);
-  right->addWidget(WinNrLabel, row, 0);
-  right->addWidget(WinNrComboBox, row++, 1);
-  right->addWidget(WindowActivLabel, row, 0);
-  right->addWidget(ActiveCheckBox, row++, 1);
-  right->addWidget(ShowScaledLabel, row, 0);
-  right->addWidget(ShowScaledCheckBox, row++, 1);
+  // Each caption above its control: the narrow panel has no room beside them.
+  for (auto [caption, control] : {std::pair<QWidget*, QWidget*>{WinNrLabel, WinNrComboBox},
+                                  {WindowActivLabel, ActiveCheckBox}, {ShowScaledLabel, ShowScaledCheckBox}}) {
+    right->addWidget(caption, row++, 0, 1, 4);
+    right->addWidget(control, row++, 0, 1, 2);
+  }
   // Max Y first: the limits are laid out as the window's corners read, top to bottom.
   const TEdit order[] = {edMaxY, edMinX, edMaxX, edMinY};
   for (const TEdit e : order) {

@@ -211,6 +211,7 @@ class TProcMonitForm : public QWidget {
   // Bumped by every showing and hiding; answers of another showing are dropped.
   std::uint64_t FGeneration = 0;
   bool FReadParFlag = false;
+  bool FTransactionOpen = false;  // the client's transaction is out until its notify
   bool FVarReadFlag = false;
   std::int32_t FWaitVarCounter = 0;
   std::int32_t FCurveLength = 0;

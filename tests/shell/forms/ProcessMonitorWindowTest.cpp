@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,15 @@ bool BottomSideIs(const TProcMonitForm& Form, const TProcMonWindow& Window, QRgb
   const TProcMonMapping& m = Form.Mapping();
   const int x = (m.PixelX(Window.MinX) + m.PixelX(Window.MaxX)) / 2, y = m.PixelY(Window.MinY);
   return Form.GraphBmp().pixel(x, y) == Colour;
+}
+
+// A mouse event on the graph at pixel (X, Y), as the user's mouse sends it.
+void Mouse(TProcMonitForm& Form, QEvent::Type Type, int X, int Y) {
+  const QPointF at(X, Y);
+  const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(Type, at, Form.GraphPaintBox->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(Form.GraphPaintBox, &event);
 }
 
 void Screenshot(QWidget* Window, const char* Name) {
@@ -88,12 +98,46 @@ int MonitorTheLastCurve() {
         ++run.Step;
         if (!form->WCheckBox[0]->isChecked() || !form->WCheckBox[1]->isChecked() || form->WCheckBox[2]->isEnabled())
           run.Finish(run.Step);
+        // The cursor finds the end of the stroke, 50 mm (raw 50000) at 2600 mA.
+        const TProcMonMapping& m = form->Mapping();
+        Mouse(*form, QEvent::MouseMove, m.PixelX(49990), m.PixelY(2590));
+        ++run.Step;
+        if (!form->XValueEdit->text().startsWith("50000 (") || !form->YValueEdit->text().startsWith("2600 (") ||
+            !form->XValueEdit->text().endsWith("mm)"))
+          run.Finish(run.Step);
+        // A zoom box around window 2.
+        const TProcMonWindow& second = *windows.GetWindowPos(1);
+        form->ZoomBoxRadio->setChecked(true);
+        Mouse(*form, QEvent::MouseButtonPress, m.PixelX(second.MinX), m.PixelY(second.MaxY));
+        Mouse(*form, QEvent::MouseMove, m.PixelX(second.MaxX), m.PixelY(second.MinY));
+        Mouse(*form, QEvent::MouseButtonRelease, m.PixelX(second.MaxX), m.PixelY(second.MinY));
+        draws = form->DrawCount();
+        run.Step = 20;
+        return;
+      }
+      case 20: {
+        if (!Idle(form) || form->DrawCount() == draws) return;
+        Screenshot(form, "ProcessMonitorZoomed.png");
+        ++run.Step;
+        // The box fills the area: window 2's left edge at column 10.
+        const TProcMonWindow& second = *form->WindowList()->GetWindowPos(1);
+        if (std::abs(form->Mapping().PixelX(second.MinX) - 10) > 2) run.Finish(run.Step);
+        form->AutoScaleBtn->click();
+        draws = form->DrawCount();
+        ++run.Step;
+        return;
+      }
+      case 22: {
+        if (!Idle(form) || form->DrawCount() == draws) return;
+        ++run.Step;
+        if (form->Mapping().MinX != 0 || form->Mapping().OffsetY != 0) run.Finish(run.Step);
+        form->CursorRadio->setChecked(true);
         // The user hides window 1; the drive makes window 2 inactive; the windows are
         // read again.
         form->WCheckBox[0]->click();
         sim.Set("change=0x3040:0");
         draws = form->DrawCount();
-        ++run.Step;
+        run.Step = 7;
         return;
       }
       case 7:
@@ -156,14 +200,16 @@ TEST(ProcessMonitorWindow, MonitorsTheLastCurveAndWritesAWindow) {
 }
 
 // Protocol 90h: the long block of 8000 points; a window hidden while the block is read
-// drops the answer, and the next showing reads it again; a failed read is said once and
-// leaves the buttons usable.
+// drops the answer, and the next showing reads it again; a resize while loading draws
+// once more after the sequence; a failed read is said once and leaves the buttons usable.
 int ReadTheLongBlock() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
                            "--firmware=procmon", "--protocol=0x90", "--command-set=3", "--baud=115200"});
   TChildProgram run(home, dir, program);
+  bool resized = false;
+  int before = 0;
   run.Drive([&] {
     TProcMonitForm* form = ShownMonitor();
     switch (run.Step) {
@@ -181,9 +227,17 @@ int ReadTheLongBlock() {
         if (Opened(run)) ++run.Step;
         return;
       case 4:
-        if (!Idle(form)) return;
+        // Resized while loading: drawn once by the sequence and once more after it.
+        if (form && !resized && form->ProcMonitState() == TProcMonitForm::stWaitforCurve) {
+          resized = true;
+          before = form->DrawCount();
+          form->resize(form->width() + 40, form->height() + 20);
+        }
+        if (!resized || !Idle(form) || form->DrawCount() < before + 2) return;
         ++run.Step;
-        if (form->Curve()->Count() != 8000 || !run.Errors.empty()) run.Finish(run.Step);
+        if (form->Curve()->Count() != 8000 || !run.Errors.empty() || form->DrawCount() != before + 2 ||
+            form->GraphBmp().width() != form->GraphPaintBox->width())
+          run.Finish(run.Step);
         // The next read fails.
         sim.Set("fail-blocks=0x88060000:1");
         form->CloseBtn->click();
