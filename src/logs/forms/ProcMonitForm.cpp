@@ -308,6 +308,7 @@ void TProcMonitForm::Step() {
       Wait(10);
       return;
     case stTerminate:
+      SetBusyCursor(false);  // also when a drive without variables ends the task
       FTaskRunning = false;
       ProcMonitTask->Terminate();
       return;

@@ -201,7 +201,8 @@ TEST(ProcessMonitorWindow, MonitorsTheLastCurveAndWritesAWindow) {
 
 // Protocol 90h: the long block of 8000 points; a window hidden while the block is read
 // drops the answer, and the next showing reads it again; a resize while loading draws
-// once more after the sequence; a failed read is said once and leaves the buttons usable.
+// once more after the sequence; a failed window without a side outside the allowed ones
+// is marked on all four; a failed read is said once and leaves the buttons usable.
 int ReadTheLongBlock() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -238,15 +239,33 @@ int ReadTheLongBlock() {
         if (form->Curve()->Count() != 8000 || !run.Errors.empty() || form->DrawCount() != before + 2 ||
             form->GraphBmp().width() != form->GraphPaintBox->width())
           run.Finish(run.Step);
-        // The next read fails.
-        sim.Set("fail-blocks=0x88060000:1");
+        // Window 1 failed too, its curve in at the left and out at the right as allowed:
+        // no side outside the allowed ones, so all four are marked.
+        sim.Set("change=0x3623:3");
+        sim.Set("change=0x3700:0x21");
         form->CloseBtn->click();
         ++run.Step;
         return;
       case 6:
         if (Opened(run)) ++run.Step;
         return;
-      case 7:
+      case 7: {
+        if (!Idle(form)) return;
+        ++run.Step;
+        const TProcMonWindowList& windows = *form->WindowList();
+        if (windows.WinCount() != 2 || windows.GetWindowPos(0)->ErrorSides != 255 ||
+            windows.GetWindowPos(1)->ErrorSides != 4)
+          run.Finish(run.Step);
+        // The next read fails.
+        sim.Set("fail-blocks=0x88060000:1");
+        form->CloseBtn->click();
+        run.Step = 9;
+        return;
+      }
+      case 9:
+        if (Opened(run)) ++run.Step;
+        return;
+      case 10:
         if (run.Errors.empty()) return;
         ++run.Step;
         if (run.Errors != std::vector<std::string>{"Error by reading Curvedata"} || !Idle(form))
