@@ -156,6 +156,25 @@ int MonitorTheLastCurve() {
         form->NewWinRadio->setChecked(true);
         form->WinNrComboBox->setCurrentIndex(4);
         emit form->WinNrComboBox->activated(4);
+        // Texts that are no numbers are refused with their messages: Max Y resets only its
+        // raw edit, Min Y both.
+        {
+          std::vector<std::string> shown;
+          SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
+          form->MaxYScaledEdit->setText("7");
+          form->MaxYEdit->setText("1.5");
+          emit form->MaxYEdit->editingFinished();
+          form->MinYScaledEdit->setText("7");
+          form->MinYEdit->setText("x");
+          emit form->MinYEdit->editingFinished();
+          SetShowMessageHandler(nullptr);
+          ++run.Step;
+          if (shown != std::vector<std::string>{"The value in Max Y is not allowed, it should be an integer number.",
+                                                "The value in Min Y is not allowed, it should be an integer number."} ||
+              form->MaxYEdit->text() != "0" || form->MaxYScaledEdit->text() != "7" || form->MinYEdit->text() != "0" ||
+              form->MinYScaledEdit->text() != "0")
+            run.Finish(run.Step);
+        }
         form->ActiveCheckBox->setChecked(true);
         form->EntryCheckBox[0]->setChecked(true);
         form->ExitCheckBox[3]->setChecked(true);
@@ -170,7 +189,7 @@ int MonitorTheLastCurve() {
         form->SetWinBtn->click();
         ++run.Step;
         return;
-      case 11: {
+      case 12: {
         bool written = false, segment = false;
         for (const std::string& line : sim.LogLines()) {
           const bool set = line.find(" in: 89 ") != std::string::npos;
