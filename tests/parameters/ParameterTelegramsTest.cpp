@@ -99,18 +99,21 @@ class ParameterTelegrams : public TalkServiceFixture {
     Service->StartUp(wait);
     ASSERT_EQ(Service->ServiceStatus(), dsStarting);
   }
-  // The bundled description files in tree-level order, loaded as the module service would;
-  // Older: the older release's servo application.
-  void LoadBundled(bool Older = false) {
-    const char* servo = Older ? "OlderReleases/VXAPSERVO_VX2_V3S1_0" : "VXAPSERVO_VX2_V3S2_0";
-    for (const char* name : {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0", servo}) {
+  // The bundled description files in tree-level order, loaded as the module service would,
+  // with the application of the release.
+  void LoadBundled(drivesim::TRelease Release = drivesim::TRelease::Current) {
+    const char* application = Release == drivesim::TRelease::Older     ? "OlderReleases/VXAPSERVO_VX2_V3S1_0"
+                              : Release == drivesim::TRelease::ProcMon ? "VXAPPROCMON_VX2_V1S0_0"
+                                                                       : "VXAPSERVO_VX2_V3S2_0";
+    for (const char* name : {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0", application}) {
       const fs::path file = fs::path(VT_DATA_DIR) / "Firmware" / (std::string(name) + ".IN2");
       TRef<TSLStorageObject> object(StorageManager->GetObject(file.string()));
       Service->LoadTree(name, *CheckedCast<TSLDictionary>(object->GetData()));
     }
     ASSERT_TRUE(Boxes.empty()) << Boxes.front();
   }
-  void BundledTreeAndDriveTableAgree(bool Older);
+  // Name: the release as drivesim's --firmware names it.
+  void BundledTreeAndDriveTableAgree(drivesim::TRelease Release, const char* Name);
   // Records of SL text as one module.
   void LoadRecords(const std::string& Records) {
     Service->LoadTree("Fixture", *CheckedCast<TSLDictionary>(Storage.Sl("[D /ParameterArray [A " + Records + "]]")));
@@ -509,18 +512,22 @@ TEST(DriveTableEntries, TakenAndRefused) {
 // Every parameter of the bundled tree that its node reads is answered with status 0 and
 // exactly its value's size (a text folder: its text's), one single read each, and every
 // parameter of the drive's table (the passwords among them) is in the tree under its
-// device UPID. Options read through their directory. The same for the older release.
+// device UPID. Options read through their directory. The same for the older release and
+// the process-monitor application.
 TEST_F(ParameterTelegrams, BundledTreeAndDriveTableAgree) {
-  for (const bool older : {false, true}) {
-    SCOPED_TRACE(older ? "older release" : "current release");
-    BundledTreeAndDriveTableAgree(older);
+  const std::pair<drivesim::TRelease, const char*> releases[] = {
+      {drivesim::TRelease::Current, "current"}, {drivesim::TRelease::Older, "older"},
+      {drivesim::TRelease::ProcMon, "procmon"}};
+  for (const auto& [release, name] : releases) {
+    SCOPED_TRACE(name);
+    BundledTreeAndDriveTableAgree(release, name);
   }
 }
 
-void ParameterTelegrams::BundledTreeAndDriveTableAgree(bool Older) {
-  drivesim::TDriveSim sim({"--udp4", Older ? "--firmware=older" : "--firmware=current"});
+void ParameterTelegrams::BundledTreeAndDriveTableAgree(drivesim::TRelease Release, const char* Name) {
+  drivesim::TDriveSim sim({"--udp4", std::string("--firmware=") + Name});
   Login(Udp4Link(sim));
-  LoadBundled(Older);
+  LoadBundled(Release);
   std::set<std::int32_t> read;
   for (TParameter* node : ReadNodes()) {
     SCOPED_TRACE(AnsiString(node->Caption()));
@@ -533,7 +540,7 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(bool Older) {
   }
   std::set<std::int32_t> table = {0x0CC0, 0x0CC5};
   const std::vector<drivesim::TImageParameter> image =
-      drivesim::SampleParameters(Older ? drivesim::TRelease::Older : drivesim::TRelease::Current);
+      drivesim::SampleParameters(Release);
   for (const drivesim::TImageParameter& p : image) {
     table.insert(p.UPID);
     EXPECT_NE(Service->FindParameterWithDeviceUPID(p.UPID), nullptr) << p.UPID;

@@ -118,7 +118,8 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
   std::vector<AnsiString> captions;
   for (int i = 0; i < variables->DirCount(); ++i) captions.push_back(variables->GetDirItem(i)->FCaption);
   EXPECT_EQ(captions, (std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration",
-                                                "Motion state", "Service data", "Developer data", "Operating time"}));
+                                                "Motion state", "Service data", "Developer data", "Operating time",
+                                                "Process monitor"}));
   EXPECT_EQ(variables->GetDirItem(4)->GetDirItem(0)->FCaption, "Position loop");
   int count = 0;
   for (int i = 0; i < variables->DirCount(); ++i) count += CountVariables(*variables->GetDirItem(i));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ProcessImage.h"
+
 namespace drivesim {
 
 namespace {
@@ -105,6 +107,7 @@ std::vector<TImageParameter> SampleParameters(TRelease Release) {
   std::vector<TImageParameter> items = CurrentParameters();
   SetDefaults(items);
   if (Release == TRelease::Older) MakeOlder(items);
+  if (Release == TRelease::ProcMon) MakeProcessMonitor(items);
   return items;
 }
 
@@ -255,7 +258,7 @@ std::vector<TImageParameter> CurrentParameters() {
 }  // namespace
 
 std::vector<TImageParameter> SampleVariables() {
-  return {
+  std::vector<TImageParameter> items = {
       // The operating system's drive state: status word, error code, operating time.
       Number(0x0640, 2, UsageRamRead, 0x0027),
       Number(0x0641, 2, UsageRamRead, 0),
@@ -308,6 +311,9 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x001C, 4, UsageRamRead, 0),
       Number(0x18A0, 4, UsageRamRead, 0),
   };
+  const std::vector<TImageParameter> process = ProcessVariables();
+  items.insert(items.end(), process.begin(), process.end());
+  return items;
 }
 
 std::vector<TSafetyParameter> SafetyParameters() {
@@ -337,6 +343,15 @@ std::vector<TSafetyParameter> SafetyParameters() {
 
 std::vector<TInfoNode> SampleFirmware(TRelease Release) {
   const bool older = Release == TRelease::Older;
+  if (Release == TRelease::ProcMon)
+    return {
+        {FileTypeProgram, 0x10, "VX2 ProcMon App", 0x00104000, "Process monitor application 1.0", 0},
+        {FileTypeTree, 1, "VXOS_VX2_V4S1_0", 0, "", 0},
+        {FileTypeTree, 2, "VXMC_VX2_V4S1_0", 0, "", 0},
+        {FileTypeTree, 3, "VXIFETH_VX2_V2S0_0", 0, "", 0},
+        {FileTypeTree, 4, "VXAPPROCMON_VX2_V1S0_0", 0, "", 0},
+        {FileTypeOperatingSystem, 0, "VX2 OS", 0x00100000, "Operating system 4.1.0", 0},
+    };
   return {
       {FileTypeProgram, 0x10, "VX2 Servo App", 0x00104000, older ? "Servo application 3.1" : "Servo application 3.2", 0},
       {FileTypeTree, 1, "VXOS_VX2_V4S1_0", 0, "", 0},

@@ -36,8 +36,9 @@ struct TInfoNode {
 // Which release of the sample firmware the drive carries: the current one, or the older
 // servo application (tree VXAPSERVO_VX2_V3S1_0, bundled in Firmware/OlderReleases): a
 // smaller position gain range, the current limit as a plain number, no friction
-// coefficient, a brake delay, commutation without auto phasing.
-enum class TRelease { Current, Older };
+// coefficient, a brake delay, commutation without auto phasing; or the process-monitor
+// application in place of the servo application (ProcessImage.h).
+enum class TRelease { Current, Older, ProcMon };
 
 // The sample firmware's nodes in their order in memory: the program first, the trees,
 // the operating system last (the walker sorts by sub type).

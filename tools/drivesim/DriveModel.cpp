@@ -7,6 +7,7 @@
 
 #include "CurveMemory.h"
 #include "FrameLog.h"
+#include "ProcessImage.h"
 
 namespace drivesim {
 
@@ -91,6 +92,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   LoadInfoNodes();
   Write(FFlash, CurveBlockAddress, CurveBlock(SampleCurves()));
   LoadCurves();
+  FProcessCurve = Options.Release == TRelease::ProcMon;
+  LoadProcessCurve();
   // Entries given on the command line are in the logs from the start.
   TakeLogControls();
   if (FLogin.ProtocolVersion == 0x70 || FLogin.ProtocolVersion == 0x90) FSafety.emplace(Options, FLogName, FState);
@@ -106,6 +109,7 @@ void TDriveModel::Reboot() {
   LoadReleaseText();
   LoadInfoNodes();
   LoadCurves();
+  LoadProcessCurve();
   FParameters.Reboot();
 }
 

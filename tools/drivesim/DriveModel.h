@@ -130,6 +130,8 @@ class TDriveModel {
   void SaveCurves();
   // Copies the bytes held in Count bytes from Address of From into To.
   void CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count);
+  // The process-monitor firmware's last curve, at both places (ProcessImage.h).
+  void LoadProcessCurve();
   // 00: the rates offered; 02 LOW HIGH: a rate code to use from now on.
   std::string BaudRate(std::string_view Fields) const;
 
@@ -141,6 +143,7 @@ class TDriveModel {
   const std::uint16_t FGroup;
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
+  bool FProcessCurve = false;
   TDriveState FState;
   std::chrono::steady_clock::time_point FPnPUntil;  // the plug-and-play phase of the last reset
   TMemory FRam{'\0', {}};

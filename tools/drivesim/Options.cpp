@@ -36,9 +36,14 @@ Firmware:
                      the passwords of the users USER and SERVICE, parameters 0CC0
                      and 0CC5 (default "user", "service")
   --no-passwords     a firmware without the password parameters
-  --firmware=older|current
+  --firmware=older|current|procmon
                      the older release of the sample firmware (its servo application
-                     3.1, bundled in Firmware/OlderReleases) or the current one
+                     3.1, bundled in Firmware/OlderReleases), the current one, or the
+                     process-monitor application ("ApplSwProcMon 1.0", tree
+                     VXAPPROCMON_VX2_V1S0_0) in place of the servo application, with
+                     its last press curve at 2003C000 (16000 bytes) and 88060000
+                     (64000 bytes); change=UPID:VALUE sets its window results (3623,
+                     3700-37F0) and curve length (3810), values=1 logs its windows
 Line:
   --baud=N           pace the pseudo-terminal at N baud, 10 bits per byte, both ways
                      (a partial request frame is dropped after 100 ms without a byte)
@@ -441,8 +446,9 @@ TOptions ParseOptions(int argc, char** argv) {
       {"no-passwords", [&](const std::string&) { o.PasswordParameters = false; }},
       {"firmware",
        [&](const std::string& v) {
-         if (v != "older" && v != "current") throw std::invalid_argument("bad value for --firmware: " + v);
-         o.Release = v == "older" ? TRelease::Older : TRelease::Current;
+         if (v != "older" && v != "current" && v != "procmon")
+           throw std::invalid_argument("bad value for --firmware: " + v);
+         o.Release = v == "older" ? TRelease::Older : v == "procmon" ? TRelease::ProcMon : TRelease::Current;
        }},
       {"log", [&](const std::string& v) { o.LogPath = v; }},
       {"node",

@@ -18,6 +18,7 @@
 #include "logs/LogManagers.h"
 #include "logs/forms/ErrViewForm.h"
 #include "logs/forms/MsgViewForm.h"
+#include "logs/forms/ProcMonitForm.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -70,6 +71,7 @@ void RemoveLogViews() {
   if (ErrorsManager) ErrorsManager->RegisterViewFactory(nullptr);
   MsgFactory().reset();
   ErrFactory().reset();
+  FreeProcMonitForm();
 }
 
 TEventLogViewForm::TEventLogViewForm(const TKind& AKind) : FKind(AKind) {

@@ -57,7 +57,8 @@ class TEventLogViewFactory : public TApplicationViewFactory {
   }
 };
 
-// Registers the two views' factories with the log managers; RemoveLogViews undoes it.
+// Registers the two views' factories with the log managers; RemoveLogViews undoes it
+// and frees the process monitor window.
 void InstallLogViews();
 void RemoveLogViews();
 

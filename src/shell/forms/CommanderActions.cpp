@@ -32,6 +32,7 @@
 #include "devices/ModelTreeView.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/SetNameDialog.h"
+#include "logs/forms/ProcMonitForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -604,6 +605,13 @@ void TTreeAppForm::ConnectCommands() {
     const TEntryItem* entry = node ? node->Data() : nullptr;
     if (auto* recording = entry && entry->Model() ? entry->Model()->Data().As<TOsciClient>() : nullptr)
       EditRecordingProperties(*recording, false);
+  });
+  on("ProcMonAct", [this] {
+    TDevice* device = CurrentDevice();
+    if (!device || !ProcessMonitorApplies(*device)) return;
+    ProcMonitForm().Init(device);
+    ProcMonitForm().show();
+    ProcMonitForm().raise();
   });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {

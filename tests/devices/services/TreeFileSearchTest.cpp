@@ -145,18 +145,20 @@ std::int64_t Int(const TSLDictionary* Dict, const char16_t* Key) {
 }
 
 // Every tree node of the simulated drive finds its bundled file exactly, whose module
-// information is the node's; every bundled description file is named by a tree node.
+// information is the node's; every bundled description file is named by a tree node of
+// the current firmware or of the process-monitor application's.
 TEST_F(BundledFirmwareTest, DriveTreesAndBundledFilesMatch) {
-  drivesim::TDriveSim sim({"--udp4"});
+  const fs::path firmware = fs::path(VT_DATA_DIR) / "Firmware";
+  TTreeFileSearch search(AnsiToWide(VT_DATA_DIR), AnsiToWide(VT_DATA_DIR));
+  std::set<std::string> trees;
+  for (const char* release : {"--firmware=current", "--firmware=procmon"}) {
+  SCOPED_TRACE(release);
+  drivesim::TDriveSim sim({"--udp4", release});
   TBasicTalkService* service = NewService(Udp4Link(sim), "guest", "");
   StartUp(service, {dsStarting, dsStarted});
   TInfoNodeList list;
   list.ReadInfoNodes(service, 0, nullptr);
   ASSERT_TRUE(StepUntil([&] { return !list.Busy(); }));
-
-  const fs::path firmware = fs::path(VT_DATA_DIR) / "Firmware";
-  TTreeFileSearch search(AnsiToWide(VT_DATA_DIR), AnsiToWide(VT_DATA_DIR));
-  std::set<std::string> trees;
   for (int i = 0; i < list.GetCount(); ++i) {
     const TInfoNodeItem* node = list.GetItem(i);
     if (node->GetFileType() != 5) continue;
@@ -179,11 +181,12 @@ TEST_F(BundledFirmwareTest, DriveTreesAndBundledFilesMatch) {
     EXPECT_EQ(Int(info, u"SubVersion"), node->GetTreeSubVersion());
     EXPECT_EQ(Int(info, u"TreeLevel"), node->GetFileSubType());
   }
+  }
   std::set<std::string> files;
   for (const auto& entry : fs::directory_iterator(firmware))
     if (entry.is_regular_file() && entry.path().extension() == ".IN2") files.insert(entry.path().filename().string());
   EXPECT_EQ(trees, files);
-  EXPECT_EQ(trees.size(), 4u);
+  EXPECT_EQ(trees.size(), 5u);
 }
 
 }  // namespace
