@@ -509,16 +509,18 @@ TEST(DriveTableEntries, TakenAndRefused) {
   }
 }
 
+// The bundled firmware's applications, as drivesim's --firmware names them.
+const std::pair<drivesim::TRelease, const char*> BundledReleases[] = {
+    {drivesim::TRelease::Current, "current"}, {drivesim::TRelease::Older, "older"},
+    {drivesim::TRelease::ProcMon, "procmon"}};
+
 // Every parameter of the bundled tree that its node reads is answered with status 0 and
 // exactly its value's size (a text folder: its text's), one single read each, and every
 // parameter of the drive's table (the passwords among them) is in the tree under its
 // device UPID. Options read through their directory. The same for the older release and
 // the process-monitor application.
 TEST_F(ParameterTelegrams, BundledTreeAndDriveTableAgree) {
-  const std::pair<drivesim::TRelease, const char*> releases[] = {
-      {drivesim::TRelease::Current, "current"}, {drivesim::TRelease::Older, "older"},
-      {drivesim::TRelease::ProcMon, "procmon"}};
-  for (const auto& [release, name] : releases) {
+  for (const auto& [release, name] : BundledReleases) {
     SCOPED_TRACE(name);
     BundledTreeAndDriveTableAgree(release, name);
   }
@@ -564,11 +566,11 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(drivesim::TRelease Releas
 // that parameter's value.
 TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
   const auto pieces = [](std::size_t Bytes) { return static_cast<std::int32_t>((Bytes + 3) / 4); };
-  for (const bool older : {false, true}) {
-    SCOPED_TRACE(older ? "older release" : "current release");
-    drivesim::TDriveSim sim({"--udp4"});
+  for (const auto& [release, name] : BundledReleases) {
+    SCOPED_TRACE(name);
+    drivesim::TDriveSim sim({"--udp4", std::string("--firmware=") + name});
     Login(Udp4Link(sim));
-    LoadBundled(older);
+    LoadBundled(release);
     std::vector<std::pair<std::int32_t, std::size_t>> texts;
     Service->ForEachParameter([&](TParameter* Node, bool&) {
       if (!Node->AddrUsage()) return;  // the safety module's, kept in its image
@@ -581,7 +583,7 @@ TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
         EXPECT_EQ(Service->FindParameterWithDeviceUPID(upid + n), nullptr) << upid << " piece " << n;
 
     std::vector<drivesim::TImageParameter> image =
-        drivesim::SampleParameters(older ? drivesim::TRelease::Older : drivesim::TRelease::Current);
+        drivesim::SampleParameters(release);
     const std::vector<drivesim::TImageParameter> variables = drivesim::SampleVariables();
     image.insert(image.end(), variables.begin(), variables.end());
     std::set<std::int32_t> held;

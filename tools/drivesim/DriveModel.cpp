@@ -137,6 +137,12 @@ std::vector<std::string> TDriveModel::DumpCurves() const {
   return lines;
 }
 
+void TDriveModel::LoadProcessCurve() {
+  if (!FProcessCurve) return;
+  Write(ShortCurveAddress, ProcessCurveBlock(ShortCurveSize));
+  Write(LongCurveAddress, ProcessCurveBlock(LongCurveSize));
+}
+
 void TDriveModel::LoadInfoNodes() {
   FPlacedNodes.clear();
   std::uint32_t address = InfoNodeAddress;
