@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "devices/Device.h"
+#include "devices/services/StatusService.h"
 #include "logs/LogLimits.h"
 #include "parameters/DeviceUnit.h"
 #include "parameters/Parameter.h"
@@ -14,6 +16,19 @@
 #include "variables/VariableService.h"
 
 namespace vt {
+
+bool ProcessMonitorApplies(const TDevice& Device) {
+  auto* status = Device.Sibling<TStatusService>("StatusService");
+  auto* parameters = Device.Sibling<TParameterService>("ParameterService");
+  if (!status || !status->GetOnline() || !parameters || parameters->ReadFlag) return false;
+  TParameter* software = parameters->FindParameterWithDeviceUPID(ProcMonApplicationUPID);
+  try {
+    return software && software->GetStrValue().rfind("ApplSwProcMon", 0) == 0;
+  } catch (const std::exception&) {
+    return false;  // not read yet
+  }
+}
+
 
 namespace {
 

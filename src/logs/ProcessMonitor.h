@@ -17,8 +17,13 @@
 
 namespace vt {
 
+class TDevice;
 class TParameterService;
 class TVariableService;
+
+// Whether the commander offers the process monitor for the device: online, its
+// application software (parameter 1240) "ApplSwProcMon..." and its tree not being read.
+bool ProcessMonitorApplies(const TDevice& Device);
 
 struct TProcMonPoint {
   TProcMonPoint(std::int32_t X, std::int32_t Y) : XValue(X), YValue(Y) {}

@@ -10,6 +10,7 @@
 #include "config/SafetyService.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
+#include "logs/ProcessMonitor.h"
 #include "parameters/ParameterService.h"
 #include "platform/NumberText.h"
 #include "shell/ShellLimits.h"
@@ -142,6 +143,7 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arSafety: return selected && S.SafetyStarted;
     case arBlink: return selected && BlinkOffered(S);
     case arDefault: return selected && !S.SafetyChecking;
+    case arProcessMonitor: return selected && S.ProcessMonitor;
   }
   return false;
 }
@@ -168,6 +170,7 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   }
   State.BlinkPort = BlinkPortName(WideToAnsi(Device.GetStrVar(u"PortName")));
   if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
+  State.ProcessMonitor = ProcessMonitorApplies(Device);
 }
 
 bool BlinkOffered(const TCommanderState& S) {

@@ -73,6 +73,7 @@ struct TCommanderState {
   std::uint8_t ProtocolVersion = 0;    // of the talk service's login
   std::uint8_t CommandSetVersion = 0;
   bool BlinkPort = false;  // the port is Ethernet or a serial port
+  bool ProcessMonitor = false;  // the drive's application is the process monitor's
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
@@ -126,6 +127,7 @@ enum TActionRule : std::uint8_t {
   arSafety,  // selected and the safety service started
   arBlink,    // see BlinkOffered
   arDefault,  // selected, the safety service (if any) not checking
+  arProcessMonitor,  // selected, see ProcessMonitorApplies
 };
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& State);

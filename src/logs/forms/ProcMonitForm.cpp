@@ -47,25 +47,12 @@ constexpr int RightPanelWidth = 150, WideRightPanelWidth = 300;
 constexpr int CurveReadProgress = 40, VariableReadProgress = 80;
 // Steps of 2 s after which the variable read is asked for again.
 constexpr int VariableWaitSteps = 50;
-constexpr std::uint16_t ApplicationSoftwareUPID = 1240;
 
 QString Text(std::u16string_view Key) { return QString::fromStdU16String(GetInfoSysText(Key)); }
 
 const char* const EditNames[] = {"Min X", "Max X", "Min Y", "Max Y"};
 
 }  // namespace
-
-bool ProcessMonitorApplies(TDevice& Device) {
-  auto* status = Device.Sibling<TStatusService>("StatusService");
-  auto* parameters = Device.Sibling<TParameterService>("ParameterService");
-  if (!status || !status->GetOnline() || !parameters || parameters->ReadFlag) return false;
-  TParameter* software = parameters->FindParameterWithDeviceUPID(ApplicationSoftwareUPID);
-  try {
-    return software && software->GetStrValue().rfind("ApplSwProcMon", 0) == 0;
-  } catch (const std::exception&) {
-    return false;  // not read yet
-  }
-}
 
 // ---- The window ----
 

@@ -43,10 +43,6 @@ class TServiceClient;
 class TVariableService;
 
 
-// Whether the commander offers the process monitor for the device: online, its
-// application software (parameter 1240) "ApplSwProcMon..." and its tree not being read.
-bool ProcessMonitorApplies(TDevice& Device);
-
 class TProcMonitForm;
 
 // The graph's paint box: it shows the kept graph image and the overlay on top, and hands

@@ -133,7 +133,7 @@ const TActionSpec ActionSpecs[] = {
     {"AcStart", "Start", nullptr, "", arSelectedOnline},
     {"ReadMotorAct", "Read Motor", nullptr, "", arDeveloperOnline, arDeveloperOnline},
     {"ReadDriveAct", "Read Drive", nullptr, "", arReadDrive},
-    {"ProcMonAct", "Process Monitor", nullptr, "", arDeviceSelected},
+    {"ProcMonAct", "Process Monitor", nullptr, "", arProcessMonitor},
     // Services
     {"ShowCtrlPnl", "Control Panel", "MenuCap_ControlPanel", "F3", arControlPanel},
     {"ShowParameterService", "Parameters", "MenuCap_ParameterService", "F4", arParameters},

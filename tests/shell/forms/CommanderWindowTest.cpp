@@ -74,7 +74,7 @@ bool UserActions(TTreeAppForm* Commander) {
   return on("ShowParameterService") && on("ShowVariableService") && on("LoginAct") && on("NewCommanderAct") &&
          !shown("ImportRawData_Act") && !shown("AdvancedSave") && !shown("RawDataDispModeASCIIMenuItem") &&
          shown("SwitchUser") && on("ObjectInspectorAct") && on("LogoutAct") && !on("CreateUPIDList") &&
-         !on("ShowSafetyParameters");
+         !on("ShowSafetyParameters") && !on("ProcMonAct");  // the servo application has no process monitor
 }
 
 // The variables' entry holds the sections the user (USER) reads, in their order.
