@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "platform/TextConversion.h"
+#include "ui/forms/DialogButtons.h"
 
 namespace vt {
 
@@ -66,15 +67,7 @@ TConfWizard::TConfWizard(QWidget* Parent) : QDialog(Parent) {
     grid->addWidget(*rows[i].Box, i, 1);
   }
   grid->setColumnStretch(1, 1);
-  OKBtn = new QPushButton(QStringLiteral("OK"), this);
-  OKBtn->setObjectName(QStringLiteral("OKBtn"));
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addStretch();

@@ -1,5 +1,6 @@
 // The user and password window; see PasswordDialog.h.
 #include "shell/forms/PasswordDialog.h"
+#include "ui/forms/DialogButtons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,21 +27,13 @@ TPasswordDlg::TPasswordDlg(QWidget* Parent) : QDialog(Parent) {
   CRCLbl->setObjectName("CRCLbl");
   CRCEdt = new QLineEdit(this);
   CRCEdt->setObjectName("CRCEdt");
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   auto* fields = new QFormLayout;
   fields->addRow("User:", UserEdt);
   fields->addRow("Password:", PasswordEdt);
   fields->addRow(CRCLbl, CRCEdt);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(InfoMsg);
   layout->addLayout(fields);

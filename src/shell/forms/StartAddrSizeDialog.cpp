@@ -10,6 +10,7 @@
 
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "ui/forms/DialogButtons.h"
 
 namespace vt {
 
@@ -31,20 +32,12 @@ TStartAddrSizeDialog::TStartAddrSizeDialog(QWidget* Parent) : QDialog(Parent) {
   FileTypeExtCbo->setObjectName("FileTypeExtCbo");
   FileTypeExtCbo->addItems({"HX2", "BIN"});
   FileTypeExtCbo->hide();
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   auto* fields = new QFormLayout;
   fields->addRow("Start Address (HEX)", StartAddrEdit);
   fields->addRow("Size (HEX, Bytes)", SizeEdit);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
   layout->addLayout(buttons);

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "ui/forms/DialogButtons.h"
 
 namespace vt {
 
@@ -35,11 +36,7 @@ TTimeout_Settings::TTimeout_Settings(QWidget* Parent) : QDialog(Parent) {
   TimeoutCustom->setObjectName("TimeoutCustom");
   TimeoutEdit = new QLineEdit("5000", this);
   TimeoutEdit->setObjectName("TimeoutEdit");
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
+  QHBoxLayout* buttons = OkCancelRow(this, OKBtn, CancelBtn);
   connect(DefaultTimeout, &QRadioButton::clicked, this, [this] { Value = DefaultLogin; });
   connect(Timeout_2s, &QRadioButton::clicked, this, [this] { Value = TwoSeconds; });
   connect(TimeoutCustom, &QRadioButton::clicked, this, [this] { CustomClick(); });
@@ -51,10 +48,6 @@ TTimeout_Settings::TTimeout_Settings(QWidget* Parent) : QDialog(Parent) {
   choices->addWidget(Timeout_2s, 1, 0);
   choices->addWidget(TimeoutCustom, 2, 0);
   choices->addWidget(TimeoutEdit, 2, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(choices);
   layout->addLayout(buttons);
