@@ -88,20 +88,26 @@ inline bool SelectInDeviceCbo(const char* Device) {
   return true;
 }
 
+// Chooses the drive in the device selector as a user does; true once the commander's
+// current device is it (the tree may follow only at its next update).
+inline bool ChooseDevice(const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander) return false;
+  TDevice* device = DeviceManager()->GetDevice(Device);
+  const int index = commander->DeviceCbo->findText(QString::fromStdString(device->GetModelCaption()));
+  if (index < 0) return false;
+  if (commander->CurrentDevice() != device) {
+    commander->DeviceCbo->setCurrentIndex(index);
+    emit commander->DeviceCbo->activated(index);
+  }
+  return commander->CurrentDevice() == device;
+}
+
 // Triggers the commander's action for the drive from the event loop, once it is enabled;
 // the drive is chosen in the device selector as a user does, so the tree selects it.
 inline bool Trigger(const char* Name, const char* Device) {
+  if (!ChooseDevice(Device)) return false;
   TTreeAppForm* commander = TheCommander();
-  if (!commander) return false;
-  const int index =
-      commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice(Device)->GetModelCaption()));
-  if (index < 0) return false;
-  if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) {
-    commander->DeviceCbo->setCurrentIndex(index);
-    emit commander->DeviceCbo->activated(index);
-    // The tree may follow only at its next update.
-    if (commander->CurrentDevice() != DeviceManager()->GetDevice(Device)) return false;
-  }
   commander->ActionListUpdate();
   QAction* action = commander->Action(Name);
   if (!action->isEnabled()) return false;

@@ -396,7 +396,8 @@ int SaveAllCancelled() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        // Save All saves from the current drive.
+        if (!Started("Box1") || run.Form.MainState != stReady || !ChooseDevice("Box1")) return;
         QTimer::singleShot(0, [] { TheCommander()->close(); });
         ++run.Step;
         return;
