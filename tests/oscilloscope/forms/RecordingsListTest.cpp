@@ -242,6 +242,8 @@ TEST_F(RecordingsList, CompareTwoRecordingsWithATimeDifference) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(selected, "2,5");
   EXPECT_EQ(Boxes, (std::vector<std::string>{"This is not a correct Value", "This is not a correct Value"}));
+  // The list shows the comparison once the service's request has run.
+  ASSERT_TRUE(StepUntil([&] { return RowNames().size() == 3; }));
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"Default", "Temperature", "Default_copy"}));
   const TOsciClient& compared = *Service->GetClient(2);
   const TOsciClient& second = *Service->GetClient(1);
