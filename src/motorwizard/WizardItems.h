@@ -159,6 +159,9 @@ class TWizParOf : public TWizardParameter {
     FRuleValue = FTreeValue = FDefaultValue;
   }
   void CopyRuleToTree() override { FTreeValue = FRuleValue; }
+  // Plain values compare as they stand; a kind with units compares its raw values.
+  bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
+  bool RuleDiffersFromFile(const TUnitService*) const override { return FRuleValue != FStartDefaultValue; }
   void AssignRuleValue(const TSLObject& Value, bool Initializing) override {
     FDefaultValue = FromSL(Value);
     FOldRuleValue = FRuleValue;
@@ -220,7 +223,6 @@ class TWizParFloat final : public TWizParOf<double> {
   void CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) override;
   const char* TypeWord() const override { return "FLOATIEEE754"; }
   void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) override;
-  bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
   bool RuleDiffersFromFile(const TUnitService*) const override { return false; }
   TSLObject* RuleValueObject() const override;
   TSLObject* DefaultValueObject() const override;
@@ -241,8 +243,6 @@ class TWizParString final : public TWizParOf<AnsiString> {
   void CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) override;
   const char* TypeWord() const override { return "STRING"; }
   void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) override;
-  bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
-  bool RuleDiffersFromFile(const TUnitService*) const override { return FRuleValue != FStartDefaultValue; }
   TSLObject* RuleValueObject() const override;
   TSLObject* DefaultValueObject() const override;
   AnsiString TreeText() const override { return FTreeValue; }
@@ -261,8 +261,6 @@ class TWizParBoolean final : public TWizParOf<bool> {
   void CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) override;
   const char* TypeWord() const override { return "BOOLEAN"; }
   void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) override;
-  bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
-  bool RuleDiffersFromFile(const TUnitService*) const override { return FRuleValue != FStartDefaultValue; }
   TSLObject* RuleValueObject() const override;
   TSLObject* DefaultValueObject() const override;
   AnsiString TreeText() const override { return FTreeValue ? "True" : "False"; }
@@ -280,8 +278,6 @@ class TWizParEnum final : public TWizParOf<std::int64_t> {
   void CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) override;
   const char* TypeWord() const override { return "ENUM"; }
   void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) override;
-  bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
-  bool RuleDiffersFromFile(const TUnitService*) const override { return FRuleValue != FStartDefaultValue; }
   TSLObject* RuleValueObject() const override;
   TSLObject* DefaultValueObject() const override;
   AnsiString TreeText() const override;
