@@ -4,7 +4,8 @@
 // window shows the installed Ethernet interface and Servo application; choosing them
 // again changes nothing; No to the motion control's question leaves the drive alone; the
 // choice of no interface logs the drive out, runs the release's install script with the
-// choice, logs the drive in again from the temporary workspace, which is gone afterwards.
+// choice, logs the drive in again from the temporary workspace, which is gone afterwards;
+// a release the list lacks and a missing list are said.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +79,8 @@ int SwitchInterface() {
     return true;
   };
   bool sawWorkspace = false;
+  fs::path list;
+  std::string again;  // the drive logged in again
 
   run.Drive([&] {
     switch (run.Step) {
@@ -93,6 +96,7 @@ int SwitchInterface() {
         return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        list = ResolvePath(AppDataDirLocal + u"Firmware\\ReleaseInfoList.stx");
         if (Trigger("ShowSwitchIntf", "BOX2")) ++run.Step;
         return;
       case 4: {  // the installed entries, no NOCHANGE, no warning while nothing differs
@@ -155,7 +159,25 @@ int SwitchInterface() {
         if (DeviceManager()->GetDeviceCount() != 2 || StartedDevices() != 2 || run.Form.MainState != stReady) return;
         if (!sawWorkspace || workspaces() != 0 || questions.size() != 2) run.Finish(100);
         if (FileText(record) != "ETH\r\nNone\r\nApplServo\r\nSERVICE\r\nVX2 4.1.0 Sim\r\n") run.Finish(101);
-        run.Finish(run.Errors.size() == 1 ? 0 : 102);
+        if (run.Errors.size() != 1) run.Finish(102);
+        // A release the list does not name, then no list at all: said, and nothing shown.
+        for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i)
+          if (DeviceManager()->GetDeviceAtIndex(i)->Name() != "Box1") again = DeviceManager()->GetDeviceAtIndex(i)->Name();
+        std::ofstream(list, std::ios::binary) << "[D /Releases [A [D /ReleaseName 'VX2 4.1.0' /SCTFilePath 'a.sct' "
+                                                 "/STXFilePath 'a.stx' ] ] ]\r\n";
+        if (Trigger("ShowSwitchIntf", again.c_str())) ++run.Step;
+        return;
+      case 11:
+        if (run.Errors.size() != 2) return;
+        if (run.Errors.back() != "The firmware release of the drive does not support switching the interface.")
+          run.Finish(110);
+        fs::remove(list);
+        if (Trigger("ShowSwitchIntf", again.c_str())) ++run.Step;
+        return;
+      case 12:
+        if (run.Errors.size() != 3) return;
+        run.Finish(run.Errors.back() == "ReleaseInfoList.stx does not exist!" && !ShownModal<TShowSwitchIntfForm>() ? 0
+                                                                                                                     : 120);
     }
   });
 }
