@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "devices/Device.h"
@@ -74,11 +75,12 @@ TRef<TSLDictionary> ReadDictionary(const WideString& File) {
   return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
 }
 
-// The captions in the box, the installed one chosen and shown; no entry shown when none is installed.
+// The captions in the box, the installed one chosen and shown; when none is installed none
+// is shown, and the first is offered.
 void FillChoice(QComboBox* Box, QLabel* Installed, const std::vector<TSwitchEntry>& Entries, int InstalledIndex) {
   Box->clear();
   for (const TSwitchEntry& entry : Entries) Box->addItem(AnsiToQString(entry.Caption));
-  Box->setCurrentIndex(InstalledIndex);
+  Box->setCurrentIndex(std::max(InstalledIndex, 0));
   Installed->setText(InstalledIndex < 0 ? QString() : AnsiToQString(Entries[InstalledIndex].Caption));
 }
 
