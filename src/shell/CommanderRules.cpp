@@ -11,6 +11,7 @@
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
 #include "logs/ProcessMonitor.h"
+#include "shell/SwitchInterface.h"
 #include "parameters/ParameterService.h"
 #include "platform/NumberText.h"
 #include "shell/ShellLimits.h"
@@ -144,6 +145,9 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arBlink: return selected && BlinkOffered(S);
     case arDefault: return selected && !S.SafetyChecking;
     case arProcessMonitor: return selected && S.ProcessMonitor;
+    case arSwitchIntfFamily:
+      return selected && S.Online && (S.Level == LevelService || S.Level == LevelDeveloper) && S.SwitchFamily;
+    case arSwitchIntf: return RuleHolds(arSwitchIntfFamily, S) && !S.Reading && !S.SwitchIntfRunning;
   }
   return false;
 }
@@ -171,6 +175,8 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   State.BlinkPort = BlinkPortName(WideToAnsi(Device.GetStrVar(u"PortName")));
   if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
   State.ProcessMonitor = ProcessMonitorApplies(Device);
+  // Parameter 1377 names the drive family as well.
+  State.SwitchFamily = SwitchFamilySupported(SafetyDefaultValue(&Device));
 }
 
 bool BlinkOffered(const TCommanderState& S) {

@@ -74,6 +74,8 @@ struct TCommanderState {
   std::uint8_t CommandSetVersion = 0;
   bool BlinkPort = false;  // the port is Ethernet or a serial port
   bool ProcessMonitor = false;  // the drive's application is the process monitor's
+  bool SwitchFamily = false;    // the drive's family may switch its interface
+  bool SwitchIntfRunning = false;  // the commander switches a drive's interface
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
@@ -128,6 +130,10 @@ enum TActionRule : std::uint8_t {
   arBlink,    // see BlinkOffered
   arDefault,  // selected, the safety service (if any) not checking
   arProcessMonitor,  // selected, see ProcessMonitorApplies
+  // Selected, online, SERVICE or DEVELOPER on a drive family that switches its interface;
+  // enabled besides while not reading and no switch runs.
+  arSwitchIntfFamily,
+  arSwitchIntf,
 };
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& State);

@@ -88,4 +88,14 @@ inline constexpr std::int64_t ProjectSaveTimeoutMs = 300000;
 // swaps every 82nd update, about twice a second.
 inline constexpr int RebootBlinkUpdateMs = 6;
 
+// The interface switch waits this long after the log-out before the install script
+// starts, and this long after the script before the drive logs in again (it reboots);
+// other tasks run meanwhile. A log-out that has not ended after the last time-out ends
+// the switch.
+inline constexpr std::int64_t SwitchIntfInstallPauseMs = 1000;
+inline constexpr std::int64_t SwitchIntfLoginPauseMs = 10000;
+inline constexpr std::int64_t SwitchIntfLogoutTimeoutMs = 60000;
+// While the drive may not log out yet (it is still reading) the switch looks again this often.
+inline constexpr std::int64_t SwitchIntfLogoutPollMs = 100;
+
 }  // namespace vt

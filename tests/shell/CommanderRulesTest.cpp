@@ -157,6 +157,31 @@ TEST(CommanderRules, SafetyDefaultsByTheLowByte) {
   EXPECT_FALSE(RuleHolds(arDefault, state));
 }
 
+// "Show / Switch Interface": shown to SERVICE and DEVELOPER on an online drive of a
+// family that switches, offered unless it reads or a switch runs.
+TEST(CommanderRules, SwitchInterfaceByLevelFamilyReadingAndARunningSwitch) {
+  const struct {
+    std::int32_t level;
+    bool online, family, reading, running, shown, enabled;
+  } cases[] = {
+      {LevelService, true, true, false, false, true, true},     {LevelDeveloper, true, true, false, false, true, true},
+      {LevelUser, true, true, false, false, false, false},      {LevelGuest, true, true, false, false, false, false},
+      {LevelService, true, false, false, false, false, false},  {LevelService, false, true, false, false, false, false},
+      {LevelService, true, true, true, false, true, false},     {LevelService, true, true, false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    TCommanderState state;
+    state.DeviceSelected = true;
+    state.Level = c.level;
+    state.Online = c.online;
+    state.SwitchFamily = c.family;
+    state.Reading = c.reading;
+    state.SwitchIntfRunning = c.running;
+    EXPECT_EQ(RuleHolds(arSwitchIntfFamily, state), c.shown) << c.level << c.online << c.family;
+    EXPECT_EQ(RuleHolds(arSwitchIntf, state), c.enabled) << c.level << c.online << c.family << c.reading << c.running;
+  }
+}
+
 TEST(CommanderRules, RebootImageSwapsEveryEightySecondUpdateDuringPlugAndPlay) {
   int counter = 0, image = RebootImage;
   std::vector<int> swaps;

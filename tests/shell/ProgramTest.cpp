@@ -123,6 +123,21 @@ TEST_F(ProgramTest, AScriptRunEndsCleanly) {
     EXPECT_EQ(Output.find(trouble), std::string::npos) << Output;
 }
 
+// The sample release's install script of "Switch Interface", run as the switch runs it
+// with the choice on its stack: it records the release, port and choice in the log.
+TEST_F(ProgramTest, TheSampleInstallScriptRecordsTheChoice) {
+  const std::string script =
+      "[B\r\n"
+      "  /Out '' def /log [B /Out exch def] def\r\n"
+      "  [D /MI_PortName 'ETH' /MI_PortType 'UDP' /MI_SelectedIntf /None /MI_SelectedAppl /ApplServo\r\n"
+      "     /MI_UserName 'SERVICE' /MI_Password '' /MI_BaudRate '' /MI_ReleaseVersion 'VX2 4.1.0 Sim' ]\r\n"
+      "  '" + (fs::path(VT_PROGRAM).parent_path() / "Firmware/Releases/VX2_V4S1/InstallIntf.sct").string() +
+      "' loadobj exec\r\n"
+      "  Out 'Switch Interface: VX2 4.1.0 Sim on ETH: None, ApplServo' eq [B 42] [B 1] ifelse\r\n"
+      "]\r\n";
+  EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script)), 42) << Output;
+}
+
 // The classes that reach the wire in the whole program: the drive's rate query as raw
 // serial bytes on its pseudo-terminal, and a login datagram to its UDP address.
 TEST_F(ProgramTest, ScriptsTalkRawSerialAndUdp) {

@@ -36,6 +36,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "oscilloscope/forms/HeldKeys.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/ApplicationState.h"
@@ -127,7 +128,7 @@ const TActionSpec ActionSpecs[] = {
     {"Compare_Parameter1", "Compare Parameters", "MenuCap_CompareParameter", ""},
     {"AdvancedSave", "Advanced Save", "MenuCap_AdvancedSave", "", arDeviceSelected, arDeveloper},
     {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arNever},
-    {"ShowSwitchIntf", "Switch Interface", "FormTi_MISwitchIntf", "", arDeviceSelected},
+    {"ShowSwitchIntf", "Switch Interface", "FormTi_MISwitchIntf", "", arSwitchIntf, arSwitchIntfFamily},
     {"AcGoOffline", "Go offline", "MenuCap_GoOffline", "", arGoOffline},
     {"Default", "Default Parameters", "MenuCap_Default", "", arDefault},
     {"AcStart", "Start", nullptr, "", arSelectedOnline},
@@ -567,9 +568,13 @@ void TTreeAppForm::ConnectCommands() {
     MainForm->CreateDevice(this, "VorlixOnline");
   });
   on("ETHScanningAct", [] { MainForm->StartETHScanning(); });
+  // With Ctrl the release checks of the data folders: with 1 held the duplicate trees.
+  WatchHeldKeys();
   on("acCreateOffline", [this] {
-    const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
-    MainForm->CreateDevice(this, shift ? "VorlixCreateOfflineOldRel" : "VorlixCreateOffline");
+    const Qt::KeyboardModifiers keys = QApplication::keyboardModifiers();
+    if (keys & Qt::ControlModifier)
+      return KeyHeld(Qt::Key_1) ? MainForm->CheckForIn2files() : MainForm->CheckForMissingFiles();
+    MainForm->CreateDevice(this, keys & Qt::ShiftModifier ? "VorlixCreateOfflineOldRel" : "VorlixCreateOffline");
   });
   on("NewCommanderAct", [this] {
     MainForm->SelectedEntry = FEntryManager ? FEntryManager->GetPathStr() : AnsiString();
@@ -752,6 +757,7 @@ TCommanderState TTreeAppForm::CurrentState() const {
     state.Expanded = MainTreeView->currentItem() && MainTreeView->currentItem()->isExpanded();
   }
   state.PreviousPath = FEntryManager && !FEntryManager->PreviousPath().empty();
+  state.SwitchIntfRunning = SwitchIntfRunning();
   TDevice* device = CurrentDevice();
   if (!device) return state;
   state.DeviceSelected = FStatusClient.GetConnected();

@@ -127,6 +127,7 @@ void TTreeAppForm::ConnectDeviceCommands() {
   Wire("SaveAllV", [this] { SaveAllVExecute(); });
   Wire("AcRunScript", [this] { AcRunScriptExecute(); });
   Wire("Backup", [this] { BackupExecute(); });
+  Wire("ShowSwitchIntf", [this] { ShowSwitchIntfExecute(); });
   Wire("GetDataToPrgmAct", [this] {
     TPortAppDlgForm dialog(this);
     dialog.exec();
@@ -170,10 +171,17 @@ void TTreeAppForm::LogoutActExecute() {
     if (device && device->GetUserPermission() == LevelDeveloper) LogInfo("Status Client is not connected!");
     return;
   }
-  device->ModifiedValues(nullptr);
+  LogOutDevice(device, nullptr);
+}
+
+void TTreeAppForm::LogOutDevice(TDevice* Device, std::function<void()> LoggedOut) {
+  Device->ModifiedValues(nullptr);
   DeviceManager()->ModelManager().BeginUpdate();
   // The window may close before the device has stopped: the device goes all the same.
-  device->ShutDownServices([](TDevice* Sender) { FreeLoggedOutDevice(Sender); });
+  Device->ShutDownServices([LoggedOut = std::move(LoggedOut)](TDevice* Sender) {
+    FreeLoggedOutDevice(Sender);
+    if (LoggedOut) LoggedOut();
+  });
 }
 
 // ---- Parameters and configuration ----
@@ -275,27 +283,33 @@ void TTreeAppForm::AcRunScriptExecute() {
       MainForm->ExecuteOpenDialog(DialogFolder(AppDataDirLocal + u"Firmware"), ScriptFilter, WideString());
   if (file.empty()) return;
   ScriptName = WideToAnsi(file);
-  TScriptTaskInterface* task = nullptr;
   try {
-    task = TheStorageManager().CreateScriptTask();
-    task->SetDebug(debug);
-    task->LoadScript(ScriptName);
-    task->SetAutoFree(true);
-    // The window may close while the script runs: the settings are taken back all the same.
-    task->OnFinished = [self = QPointer(this)](TScriptTaskInterface* Sender) {
-      if (self)
-        self->ScriptTaskFinish(Sender);
-      else
-        TakeBackInstallValues(Sender);
-    };
-    std::filesystem::current_path(ResolvePath(FolderOf(file)));
-    AddInstallValues(*CheckedCast<TSLDictionary>(task->GetContext()->DictStack()->GetObjAtIndex(0)), InstallSection(),
-                     scanned);
-    task->Start();
+    StartInstallScript(file, debug, nullptr, scanned, nullptr);
   } catch (const std::exception& e) {
-    delete task;
     ShowMessage(Utf8ToWide(e.what()));
   }
+}
+
+void TTreeAppForm::StartInstallScript(const WideString& File, bool Debug, TSLDictionary* Parameter,
+                                      const TInstallOverride& Override,
+                                      std::function<void(TScriptTaskInterface*)> Finished) {
+  std::unique_ptr<TScriptTaskInterface> task(TheStorageManager().CreateScriptTask());
+  task->SetDebug(Debug);
+  task->LoadScript(WideToAnsi(File));
+  task->SetAutoFree(true);
+  // The window may close while the script runs: the settings are taken back all the same.
+  task->OnFinished = [self = QPointer(this), Finished = std::move(Finished)](TScriptTaskInterface* Sender) {
+    if (self)
+      self->ScriptTaskFinish(Sender);
+    else
+      TakeBackInstallValues(Sender);
+    if (self && Finished) Finished(Sender);
+  };
+  std::filesystem::current_path(ResolvePath(FolderOf(File)));
+  if (Parameter) task->PushParameter(Parameter);
+  AddInstallValues(*CheckedCast<TSLDictionary>(task->GetContext()->DictStack()->GetObjAtIndex(0)), InstallSection(),
+                   Override);
+  task.release()->Start();
 }
 
 void TTreeAppForm::ScriptTaskFinish(TScriptTaskInterface* Sender) { TakeBackInstallValues(Sender); }

@@ -51,6 +51,7 @@ class TEntryItem;
 class TEntryManager;
 class TModelManager;
 class TModelTreeWidget;
+class TMxTask;
 class TOptionWindow;
 class TParameterService;
 class TScriptTaskInterface;
@@ -196,6 +197,18 @@ class TTreeAppForm : public QMainWindow {
   // "Save All": the variables as the user chooses, then every drive's configuration into
   // one project file; after Cancel the drives' user names are back.
   void SaveAllVExecute();
+  // A script of the install kind, not debugged unless Debug, with Parameter (if any) on
+  // its stack and the install settings (Override once) in its first dictionary, started
+  // in its own folder; Finished follows ScriptTaskFinish while the window is there.
+  // Raises when the script cannot be loaded.
+  void StartInstallScript(const WideString& File, bool Debug, TSLDictionary* Parameter,
+                          const TInstallOverride& Override, std::function<void(TScriptTaskInterface*)> Finished);
+  // ---- Interface switch (CommanderSwitchIntf.cpp) ----
+  // "Show / Switch Interface": the release's interfaces and applications for the drive,
+  // the user's choice, then the switch: the drive's login kept in a temporary workspace,
+  // log-out, the release's install script, the login again from the workspace.
+  void ShowSwitchIntfExecute();
+  bool SwitchIntfRunning() const;
   AnsiString ScriptName;  // the install script chosen last
   int UpdateCounter = 0;  // the reboot button's updates while the drive passes plug and play
   TEntryManager* EntryManager() const { return FEntryManager.get(); }
@@ -334,6 +347,16 @@ class TTreeAppForm : public QMainWindow {
   // The firmware (Firmware) or configuration file download.
   void SetupExecute(bool Firmware);
   void LogoutActExecute();
+  // Frees the device's services and the device; LoggedOut (if any) follows.
+  void LogOutDevice(TDevice* Device, std::function<void()> LoggedOut);
+  // CommanderSwitchIntf.cpp
+  void SwitchIntfStateMachine(TMxTask* Task);
+  void SwitchIntfLogOutStep(TMxTask* Task);
+  void SwitchIntfInstallStep(TMxTask* Task);
+  void SwitchIntfLoginStep(TMxTask* Task);
+  // Back to idle; the temporary workspace goes.
+  void SwitchIntfEnd();
+  std::shared_ptr<struct TSwitchIntfRun> FSwitchIntf;  // made by the first switch
   void DefaultExecute();
   void AdvancedSaveExecute();
   void BackupExecute();

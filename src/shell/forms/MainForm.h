@@ -173,6 +173,11 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void ModulCheck(TDevice* Device);
   // Writes the offline-configuration dialog's choice into CurrentDevice's parameters.
   void SetParameterForCreateOffline();
+  // The data-folder checks of the program folder (DataFolderCheckCommands.cpp): the
+  // missing-files report saved where the user chooses and opened, and the parameter-tree
+  // files found in more than one folder below "Firmware". A check that fails says why.
+  void CheckForMissingFiles();
+  void CheckForIn2files();
 
   TDevice* CurrentDevice = nullptr;
   AnsiString FDeviceName, FPortName, FProfileName, FTempFileName;

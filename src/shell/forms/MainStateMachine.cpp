@@ -37,6 +37,7 @@
 #include "runtime/Translations.h"
 #include "scripting/ScriptTaskManager.h"
 #include "shell/CommunicationSetup.h"
+#include "shell/DataFolderChecks.h"
 #include "shell/DeviceOpening.h"
 #include "shell/ModuleGroups.h"
 #include "shell/OfflineCreation.h"
@@ -81,19 +82,6 @@ TRef<TSLDictionary> ReadDictionary(const AnsiString& Name) {
 AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
   const auto* text = dynamic_cast<const TSLString*>(Dict.FindObjectAnsi(Name));
   return text ? WideToAnsi(text->StringValue()) : AnsiString();
-}
-
-// The first "Firmware*.stx" of the program's firmware folder, by name; empty when none.
-AnsiString InstalledFirmwareScript() {
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(ResolvePath(WorkDir + u"Firmware"), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && UpperCaseAnsi(name).starts_with("FIRMWARE") && UpperCaseAnsi(name).ends_with(".STX"))
-      names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names.empty() ? AnsiString() : names.front();
 }
 
 }  // namespace

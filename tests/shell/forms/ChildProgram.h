@@ -150,14 +150,15 @@ class TChildProgram {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });
   }
 
-  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 on Port, GUEST or another
-  // user; false while it is not shown.
-  bool FillDialog(std::uint16_t Port, const char* User = "GUEST", const char* Password = "") {
+  // The dialog as a user fills it: Ethernet, IPv4 127.0.0.1 (or Address) on Port, GUEST or
+  // another user; false while it is not shown.
+  bool FillDialog(std::uint16_t Port, const char* User = "GUEST", const char* Password = "",
+                  std::uint32_t Address = 0x7F000001) {
     TDeviceLoginDialog* dialog = Form.DeviceLoginDialog.get();
     if (!dialog->isVisible()) return false;
     dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
     dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
-    dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(0x7F000001);
+    dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(Address);
     dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
     dialog->findChild<QLineEdit*>("IPPortEdit")->setText(QString::number(Port));
     dialog->findChild<QLineEdit*>("UserEdt")->setText(User);

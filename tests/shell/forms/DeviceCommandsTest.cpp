@@ -25,6 +25,7 @@
 #include "devices/services/StatusService.h"
 #include "FileText.h"
 #include "platform/Format.h"
+#include "runtime/Translations.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
 #include "shell/InstallValues.h"
@@ -358,6 +359,11 @@ int PortableCopy() {
         dialog->PathEdt->setText(QString::fromStdString(copy.string()));
         dialog->OkBtn->click();
         if (dialog->WarnLbl->text().isEmpty() || fs::exists(copy) || !dialog->isVisible()) run.Finish(21);
+        // The texts are the language table's.
+        if (GetInfoSysText(u"PortAppWarnExists") == u"PortAppWarnExists" ||
+            dialog->WarnLbl->text() != ToQString(GetInfoSysText(u"PortAppWarnExists")) ||
+            dialog->windowTitle() != ToQString(GetInfoSysText(u"Portable_App_Title")))
+          run.Finish(22);
         KeepScreenshot(dialog, "PortableCopy");
         dialog->NewFolderChkBox->setChecked(true);
         dialog->OkBtn->click();
