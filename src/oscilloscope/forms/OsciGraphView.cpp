@@ -147,13 +147,15 @@ void RemoveOscilloscopeViews() {
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
                                                                               TFormList& AFormList) {
-  // Print (tag 15) stays with the commander until the graph prints.
   std::unique_ptr<TApplicationView> view;
   OsciGuarded("TOsciGraphViewFactory.CreateApplicationView", [&] {
     auto form = std::make_unique<TOsciGraphView>(FUnits);
+    TOsciGraphView* f = form.get();
     form->TreeAppParent = ACommander;
     form->LocalToolBarImageList = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
     view = MakePanelAndStatusView(this, ACommander, AFormList, std::move(form));
+    view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
+    view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
   });
   return view;
 }
