@@ -178,6 +178,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
   SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
   DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
+  DisSetAct->setText("D");  // its button's caption; the hint names it
   EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
   // The panel goes to the commander window: its shortcut lives there.
@@ -186,9 +187,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   FFTAction = NewAction(this, "FFTAction", "FFT", -1);
   FFTAction->setVisible(false);
-  // No window serves these yet: the import stays hidden, the display settings wait for their pages.
-  for (QAction* waiting : {ImportAct, DisSetAct})
-    waiting->setEnabled(false);
+  // No window serves the import yet: it stays hidden.
+  ImportAct->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
   auto* barLayout = new QHBoxLayout(Panel1);
@@ -279,6 +279,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
             [this, i] { OsciGuarded("ChannelButtonClick", [this, i] { ChannelButtonClick(i); }); });
   connect(SettingAct, &QAction::triggered, this,
           [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
+  connect(DisSetAct, &QAction::triggered, this,
+          [this] { OsciGuarded("DisSetActExecute", [this] { DisSetActExecute(); }); });
   // An export's failure shows its own text.
   connect(ExportAct, &QAction::triggered, this, [this] {
     try {
@@ -662,6 +664,22 @@ bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
   if (dialog.exec() != QDialog::Accepted) return false;
   FOsciClient->FGeneralSettings->SetProperties(*dialog.FSettings);
   return true;
+}
+
+void TOsciGraphView::DisSetActExecute() {
+  if (!FOsciClient) return;
+  TOsciSetView& dialog = OsciSetView(FUnits);
+  dialog.FOsciService = FOsciService;
+  dialog.FVariableService = FOsciService->VariableService();
+  dialog.FClient = FOsciClient;
+  dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
+  dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
+  const std::u16string caption = GetInfoSysText(u"FormTi_DisplaySettings");
+  dialog.setWindowTitle(caption.empty() ? QString("Display Settings") : QString::fromStdU16String(caption));
+  dialog.ShowPages(false, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  FOsciClient->FDisplaySettings->SetProperties(*dialog.FDisplaySettings);
+  UpdateDisplayInfo();
 }
 
 // Without math channels the new settings take effect with the next recording.

@@ -107,6 +107,8 @@ class TOsciGraphView : public QWidget {
   void UpdateWarningLabel();
   // The recording settings in the settings dialog; math channels are computed at once.
   void SettingActExecute();
+  // The display settings (pages "Display" and "Print"), taken back after "Ok".
+  void DisSetActExecute();
 
   // ---- The plot ----
   void InitDocument();

@@ -105,6 +105,7 @@ TOsciSetView::TOsciSetView(const TUnitManager* Units, QWidget* Parent)
   CreateGeneralPage();
   CreateTriggerPage();
   CreateAdvancedPage();
+  CreateDisplayPage();
   auto* bottom = new QHBoxLayout;
   AlertNrofSamples = Named(new QLabel("Number of Samples is too big", this), "AlertNrofSamples");
   AlertNrofSamples->setStyleSheet("color: red;");
@@ -281,8 +282,10 @@ void TOsciSetView::CreateAdvancedPage() {
 }
 
 void TOsciSetView::ShowPages(bool OsciSet, bool DispSet) {
-  (void)DispSet;  // the display pages come with the display settings
   for (QWidget* page : {General, Trigger, Advanced}) PageControl->setTabVisible(PageControl->indexOf(page), OsciSet);
+  PageControl->setTabVisible(PageControl->indexOf(Display), DispSet);
+  PageControl->setCurrentWidget(OsciSet ? General : Display);
+  resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---- Events ----
@@ -299,8 +302,10 @@ bool TOsciSetView::eventFilter(QObject* Watched, QEvent* Event) {
     for (int row = 0; row < kTriggerRows; ++row)
       if (edit == TrigViewLst[static_cast<std::size_t>(row)].ValEdt)
         OsciGuarded("TrValEdtExit", [this, row] { TrValEdtExit(row); });
+    DisplayPageFocusOut(edit);
     FValidating = false;
   }
+  if (Event->type() == QEvent::FocusIn && Watched == GraphThicknessEdit) GraphThicknessEditEnter();
   if (Event->type() != QEvent::KeyPress) return QDialog::eventFilter(Watched, Event);
   const int key = static_cast<QKeyEvent*>(Event)->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -360,6 +365,7 @@ void TOsciSetView::FormShow() {
   ShowSamplePeriod();
   ShowResChk->setChecked(FSettings->FShowResult);
   FillTriggerRows();
+  UpdateDisInfo();
   FillChannelRows();
   if (FClient) PreviewCheckBox->setChecked(FClient->FPreviewActiveCheckBox);
   PreviewCheckBox->setVisible(FOsciService && FOsciService->FPermitPreviewFlag);
@@ -371,7 +377,7 @@ std::int32_t TOsciSetView::ProtVersion() const { return FOsciService ? FOsciServ
 // ---- Units ----
 
 void TOsciSetView::FillTimeUnits() {
-  for (QComboBox* list : {RecTimeUnitCbo, SampPrdUnitCbo, DelTimeUnitCbo}) {
+  for (QComboBox* list : {RecTimeUnitCbo, SampPrdUnitCbo, DelTimeUnitCbo, AxisXDisUnitCbo}) {
     list->clear();
     if (!TimeBaseUnit) continue;
     for (int i = 0; i < TimeBaseUnit->GetCount(); ++i) {
