@@ -656,6 +656,7 @@ bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
   dialog.FOsciService = FOsciService;
   dialog.FVariableService = FOsciService->VariableService();
   dialog.FClient = Recording;
+  dialog.FParameterService = FOsciService->ParameterService();
   dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
   dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
   const std::u16string caption = GetInfoSysText(u"FormTi_OsciSettings");
@@ -676,9 +677,14 @@ void TOsciGraphView::DisSetActExecute() {
   dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
   const std::u16string caption = GetInfoSysText(u"FormTi_DisplaySettings");
   dialog.setWindowTitle(caption.empty() ? QString("Display Settings") : QString::fromStdU16String(caption));
+  dialog.FParameterService = FOsciService->ParameterService();
+  dialog.FPrintSettings->SetProperties(*FOsciClient->FPrintSettings);
+  dialog.FPrintSettings->DefaultLength = FOsciClient->FPrintSettings->DefaultLength;
   dialog.ShowPages(false, true);
   if (dialog.exec() != QDialog::Accepted) return;
   FOsciClient->FDisplaySettings->SetProperties(*dialog.FDisplaySettings);
+  FOsciClient->FPrintSettings->SetProperties(*dialog.FPrintSettings);
+  FOsciClient->FPrintSettings->DefaultLength = dialog.FPrintSettings->DefaultLength;
   UpdateDisplayInfo();
 }
 

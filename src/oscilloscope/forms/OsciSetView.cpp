@@ -19,6 +19,7 @@
 
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "parameters/UnitManager.h"
@@ -95,6 +96,7 @@ TOsciSetView::TOsciSetView(const TUnitManager* Units, QWidget* Parent)
     : QDialog(Parent),
       FSettings(std::make_unique<TGeneralSettings>()),
       FDisplaySettings(std::make_unique<TDisplaySettings>()),
+      FPrintSettings(std::make_unique<TPrintSettings>(nullptr, nullptr, nullptr)),
       FUnits(Units) {
   setObjectName("OsciSetView");
   setWindowTitle("Oscilloscope Settings");
@@ -106,6 +108,7 @@ TOsciSetView::TOsciSetView(const TUnitManager* Units, QWidget* Parent)
   CreateTriggerPage();
   CreateAdvancedPage();
   CreateDisplayPage();
+  CreatePrintPage();
   auto* bottom = new QHBoxLayout;
   AlertNrofSamples = Named(new QLabel("Number of Samples is too big", this), "AlertNrofSamples");
   AlertNrofSamples->setStyleSheet("color: red;");
@@ -283,7 +286,7 @@ void TOsciSetView::CreateAdvancedPage() {
 
 void TOsciSetView::ShowPages(bool OsciSet, bool DispSet) {
   for (QWidget* page : {General, Trigger, Advanced}) PageControl->setTabVisible(PageControl->indexOf(page), OsciSet);
-  PageControl->setTabVisible(PageControl->indexOf(Display), DispSet);
+  for (QWidget* page : {Display, Print}) PageControl->setTabVisible(PageControl->indexOf(page), DispSet);
   PageControl->setCurrentWidget(OsciSet ? General : Display);
   resize(size().expandedTo(minimumSizeHint()));
 }
@@ -366,6 +369,7 @@ void TOsciSetView::FormShow() {
   ShowResChk->setChecked(FSettings->FShowResult);
   FillTriggerRows();
   UpdateDisInfo();
+  SetList(0);
   FillChannelRows();
   if (FClient) PreviewCheckBox->setChecked(FClient->FPreviewActiveCheckBox);
   PreviewCheckBox->setVisible(FOsciService && FOsciService->FPermitPreviewFlag);

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QListWidget;
 class QTabWidget;
 
 namespace vt {
@@ -35,6 +36,8 @@ class TDisplayUnit;
 class TDisplaySettings;
 class TOsciClient;
 class TOsciService;
+class TParameterService;
+class TPrintSettings;
 class TUnitManager;
 class TVariableService;
 
@@ -123,6 +126,12 @@ class TOsciSetView : public QDialog {
   void GraphThicknessEditExit();
   // The service's line, dots, line and dots, in turn.
   void DotLineButtonClick();
+  // ---- Print ----
+  // Flag 1 (or an empty list) puts the default entries back first.
+  void SetList(std::uint8_t Flag);
+  void DefaultClick();
+  void AdvancedUserClick();
+  void DeleteButtonClick();
 
   // ---- Set by the caller ----
   TOsciService* FOsciService = nullptr;
@@ -132,6 +141,8 @@ class TOsciSetView : public QDialog {
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
   std::int32_t FMaxNumberofSamples = 0;
   bool FDispMinMaxFlag = false;
+  std::unique_ptr<TPrintSettings> FPrintSettings;
+  TParameterService* FParameterService = nullptr;
 
   // ---- Controls ----
   QTabWidget* PageControl;
@@ -172,6 +183,13 @@ class TOsciSetView : public QDialog {
   QLineEdit* GraphThicknessEdit;
   QPushButton* DotLineButton;
   QPushButton* SaveColorSetBtn;
+  QWidget* Print;
+  QRadioButton* Default;
+  QRadioButton* AdvancedUser;
+  QPushButton* AddButton;
+  QPushButton* DeleteButton;
+  QListWidget* ListBox1;
+  QListWidget* ListBox2;
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
 
@@ -184,6 +202,9 @@ class TOsciSetView : public QDialog {
   void CreateTriggerPage();
   void CreateAdvancedPage();
   void CreateDisplayPage();
+  void CreatePrintPage();
+  // The device's, found once.
+  TParameterService* PrintParameterService();
   QGroupBox* CreateAxisRow(int Row);
   void ConnectDisplayPage();
   const TDisplayUnit* TimeDispUnit() const;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -24,6 +25,9 @@
 #include "Screenshots.h"
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/OscilloscopeManager.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/PrintSettings.h"
+#include "runtime/ApplicationState.h"
 #include "oscilloscope/forms/OsciSetView.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
@@ -204,6 +208,58 @@ TEST_F(DisplayPage, SaveColorSetChangesOnlyTheDefaultsColours) {
   EXPECT_DOUBLE_EQ(after.FDivWidth, before.FDivWidth);
   EXPECT_EQ(after.FVisible, before.FVisible);
   EXPECT_TRUE(OsciManager->FDefaultSettingsModifiedByUser);
+}
+
+// A recording whose print list holds an entry of the user's besides the defaults.
+TEST_F(DisplayPage, PrintListKeepsItsDefaultsAndShowsUPIDsAsTheProgramDoes) {
+  TPrintSettings& print = *Client->FPrintSettings;
+  ASSERT_GT(print.Count(), 1);
+  const int defaults = print.Count();
+  const std::string firstDefault = print.CommentNameList.front();
+  print.AddItem(0x0410, *Service->ParameterService());
+  ASSERT_EQ(print.Count(), defaults + 1);
+  const AnsiString mode = ApplicationState().UPIDDispMode;
+  for (const char* shown : {"DEC", "HEX"}) {
+    ApplicationState().UPIDDispMode = shown;
+    OpenDisplay([&](TOsciSetView& dialog) {
+      QListWidget* upids = In<QListWidget>(dialog, "ListBox2");
+      ASSERT_EQ(upids->count(), defaults + 1);
+      EXPECT_EQ(upids->item(defaults)->text(), std::string(shown) == "DEC" ? "1040" : "0410h");
+    });
+  }
+  ApplicationState().UPIDDispMode = mode;
+  OpenDisplay([&](TOsciSetView& dialog) {
+    dialog.PageControl->setCurrentWidget(dialog.Print);
+    QListWidget* names = In<QListWidget>(dialog, "ListBox1");
+    QListWidget* upids = In<QListWidget>(dialog, "ListBox2");
+    QPushButton* remove = In<QPushButton>(dialog, "DeleteButton");
+    EXPECT_FALSE(remove->isVisibleTo(&dialog));
+    In<QRadioButton>(dialog, "AdvancedUser")->click();
+    EXPECT_TRUE(remove->isVisibleTo(&dialog));
+    KeepScreenshot(&dialog, "osci_print_page");
+    // A default entry stays; the selection goes along in the other list.
+    names->setCurrentRow(0);
+    EXPECT_EQ(upids->currentRow(), 0);
+    remove->click();
+    EXPECT_EQ(names->count(), defaults + 1);
+    EXPECT_EQ(names->item(0)->text().toStdString(), firstDefault);
+    upids->setCurrentRow(defaults);
+    remove->click();
+    EXPECT_EQ(names->count(), defaults);
+    EXPECT_EQ(upids->count(), defaults);
+    EXPECT_EQ(dialog.FPrintSettings->Count(), defaults);
+    In<QPushButton>(dialog, "OkBtn")->click();
+  });
+  EXPECT_EQ(print.Count(), defaults);
+  // "Default" throws the user's entries away.
+  print.AddItem(0x0410, *Service->ParameterService());
+  OpenDisplay([&](TOsciSetView& dialog) {
+    In<QRadioButton>(dialog, "Default")->click();
+    EXPECT_EQ(In<QListWidget>(dialog, "ListBox1")->count(), defaults);
+    EXPECT_FALSE(In<QPushButton>(dialog, "DeleteButton")->isVisibleTo(&dialog));
+    In<QPushButton>(dialog, "OkBtn")->click();
+  });
+  EXPECT_EQ(print.Count(), defaults);
 }
 
 }  // namespace
