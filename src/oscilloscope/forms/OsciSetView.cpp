@@ -154,11 +154,14 @@ void TOsciSetView::CreateGeneralPage() {
     row.DirCbo = List(row.GenGbo, RowName("Ch", k, "DirCbo").c_str(), this);
     row.VarCbo = List(row.GenGbo, RowName("Ch", k, "VarCbo").c_str(), this);
     box->addWidget(row.Chk, 0, 0, 1, 2);
-    box->addWidget(new QLabel("Group", row.GenGbo), 1, 0);
-    box->addWidget(row.DirCbo, 1, 1);
-    box->addWidget(new QLabel("Variable", row.GenGbo), 2, 0);
-    box->addWidget(row.VarCbo, 2, 1);
+    row.GroupLbl = Named(new QLabel("Group", row.GenGbo), RowName("Ch", k, "GroupLbl").c_str());
+    row.VarLbl = Named(new QLabel("Variable", row.GenGbo), RowName("Ch", k, "VarLbl").c_str());
+    box->addWidget(row.GroupLbl, 1, 0);
+    box->addWidget(row.DirCbo, 1, 1, 1, 2);
+    box->addWidget(row.VarLbl, 2, 0);
+    box->addWidget(row.VarCbo, 2, 1, 1, 2);
     box->setColumnStretch(1, 1);
+    CreateMathControls(i, box);
     rows->addWidget(row.GenGbo, i / 2, i % 2);
     connect(row.Chk, &QCheckBox::toggled, this, [this, i] { OsciGuarded("ChChkClick", [this, i] { ChChkClick(i); }); });
     connect(row.DirCbo, &QComboBox::activated, this,
@@ -371,6 +374,7 @@ void TOsciSetView::FormShow() {
   UpdateDisInfo();
   SetList(0);
   FillChannelRows();
+  FillMathChannelCbo();
   if (FClient) PreviewCheckBox->setChecked(FClient->FPreviewActiveCheckBox);
   PreviewCheckBox->setVisible(FOsciService && FOsciService->FPermitPreviewFlag);
   RefreshSampleAlert();
@@ -522,7 +526,8 @@ bool TOsciSetView::MaxSampleOk() {
     const TOsciClient* active = FOsciService ? FOsciService->FActiveClient : nullptr;
     const int channels = active ? std::min(active->FActGeneralSettings->GetChanSetCount(), kDefaultChannelCount) : 0;
     for (int k = 0; k < channels; ++k)
-      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked())
+      // A math channel is computed afterwards: the drive records nothing for it.
+      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked() && !ChanViewLst[static_cast<std::size_t>(k)].MathChk->isChecked())
         sizes.push_back(FSettings->GetChannelSettings(k).FVarSize);
     const std::int32_t asked = static_cast<std::int32_t>(StrToInt64(Text(NrOfSampEdt->text())));
     FMaxNumberofSamples = MaxNumberOfSamples(FOsciService ? FOsciService->GetTotBufSize() : 0, asked, sizes);

@@ -21,6 +21,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,13 @@ struct TChanSetView {
   QCheckBox* Chk = nullptr;
   QComboBox* VarCbo = nullptr;
   QComboBox* DirCbo = nullptr;
+  QLabel* GroupLbl = nullptr;
+  QLabel* VarLbl = nullptr;
+  // A math channel: computed from two channels of the recording, or a channel of another.
+  QCheckBox* MathChk = nullptr;
+  QComboBox* MathFunctionCbo = nullptr;
+  QComboBox* MathChannel1Cbo = nullptr;
+  QComboBox* MathChannel2Cbo = nullptr;
   QCheckBox* ShowChk = nullptr;
   QPushButton* ColorBtn = nullptr;
   QLineEdit* OffsetEdt = nullptr;
@@ -107,6 +115,14 @@ class TOsciSetView : public QDialog {
   void TrigVarCboChange(int Row);
   void TrEventCboChange(int Row);
   void TrValEdtExit(int Row);
+  // ---- Math channels ----
+  void FillMathChannelCbo();
+  void MathChannelChBClick(int Row);
+  void MathFunctionCboChange(int Row);
+  // Operand 1 or 2 of the row: its list's position.
+  void MathChannelCboChange(int Row, int Operand);
+  // The operand lists for the row's function, the first entries chosen.
+  void MathAfterFunctionChange(TChannelSettings& Channel, QComboBox* First, QComboBox* Second);
   // ---- Display (ranges as offset and division width, or as minimum and maximum) ----
   void UpdateDisInfo();
   void OffDevMinMaxSelect();
@@ -201,6 +217,10 @@ class TOsciSetView : public QDialog {
   void CreateGeneralPage();
   void CreateTriggerPage();
   void CreateAdvancedPage();
+  void CreateMathControls(int Row, QGridLayout* Box);
+  // The operand lists for Function: the recordings and all channels for "Ghost", else
+  // the channels but the row's own (Own, 1-based).
+  void FillOperandLists(std::int32_t Function, int Own, QComboBox* First, QComboBox* Second) const;
   void CreateDisplayPage();
   void CreatePrintPage();
   // The device's, found once.
