@@ -178,7 +178,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
   SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
   DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
-  DisSetAct->setText("D");  // its button's caption; the hint names it
+  DisSetAct->setIconText("D");  // its button's caption; the hint names it
   EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
   // The panel goes to the commander window: its shortcut lives there.
@@ -498,6 +498,7 @@ void TOsciGraphView::UpdateActions() {
   SetChnButtons();
   SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
+  SetActionCaption(DisSetAct, u"ActCap_OsciDisplay");
   EditProperties->setEnabled(connected && ActionRequest == 0);
   OpenInfoWindow->setEnabled(valid);
   ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
