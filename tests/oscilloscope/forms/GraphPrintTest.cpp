@@ -92,6 +92,26 @@ TEST_F(GraphPrint, PrintIsOfferedAndCancellingPrintsNothing) {
   EXPECT_EQ(Print(QPageLayout::Portrait, false), "");
 }
 
+// A printer that cannot start (its folder is missing): the error shows, nothing is left.
+TEST_F(GraphPrint, APrinterThatCannotStartShowsTheErrorAndPrintsNothing) {
+  const QRect screenPlot(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight);
+  const std::string pdf = (Folder / "missing" / "recording.pdf").string();
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  QAction print;
+  SetActionTag(&print, PrintActionTag);
+  bool handled = false;
+  Host->CurrentView->ActionExecute(&print, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349"}));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight), screenPlot);
+  EXPECT_EQ(View->PrintDoc.get(), nullptr);
+}
+
 TEST_F(GraphPrint, ReportRowsFormatsAndEmptyPrintList) {
   TGeneralSettings& active = *Client->FActGeneralSettings;
   active.FRecordingTime = 0.0125;
