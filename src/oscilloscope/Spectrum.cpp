@@ -1,11 +1,72 @@
 // The spectrum; see Spectrum.h.
 #include "oscilloscope/Spectrum.h"
 
+#include <algorithm>
 #include <numbers>
 #include <stdexcept>
 #include <utility>
 
 namespace vt {
+
+namespace {
+
+using TComplex = std::complex<double>;
+
+// The plain product: std::complex's operator guards infinities through a library call
+// in every butterfly.
+inline TComplex Mul(TComplex A, TComplex B) {
+  return {A.real() * B.real() - A.imag() * B.imag(), A.real() * B.imag() + A.imag() * B.real()};
+}
+
+// exp(-2 pi i k / N) for k below N, kept per thread for the last N asked: a spectrum
+// window asks for the same length again and again.
+const std::vector<TComplex>& Twiddles(std::size_t N) {
+  thread_local std::vector<TComplex> table;
+  if (table.size() != N) {
+    table.resize(N);
+    for (std::size_t k = 0; k < N; ++k)
+      table[k] = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N));
+  }
+  return table;
+}
+
+// The forward transform of the N points of X in place (Y is work space of N points),
+// in radix-4 steps of Stockham's order, which needs no bit reversal, and one radix-2
+// step when N is no power of 4. W[k * Stride] is exp(-2 pi i k / N).
+void Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W, std::size_t Stride) {
+  TComplex* from = X;
+  TComplex* to = Y;
+  std::size_t s = 1;  // the number of interleaved transforms
+  std::size_t len = N;
+  for (; len >= 4; len /= 4, s *= 4, std::swap(from, to)) {
+    const std::size_t quarter = len / 4;
+    for (std::size_t p = 0; p < quarter; ++p) {
+      const TComplex w1 = W[p * s * Stride], w2 = W[2 * p * s * Stride], w3 = W[3 * p * s * Stride];
+      const TComplex* in = from + s * p;
+      TComplex* out = to + s * 4 * p;
+      for (std::size_t q = 0; q < s; ++q) {
+        const TComplex a = in[q], b = in[q + s * quarter], c = in[q + 2 * s * quarter], d = in[q + 3 * s * quarter];
+        const TComplex apc = a + c, amc = a - c, bpd = b + d;
+        const TComplex jbmd(-(b - d).imag(), (b - d).real());
+        out[q] = apc + bpd;
+        out[q + s] = Mul(w1, amc - jbmd);
+        out[q + 2 * s] = Mul(w2, apc - bpd);
+        out[q + 3 * s] = Mul(w3, amc + jbmd);
+      }
+    }
+  }
+  if (len == 2) {
+    for (std::size_t q = 0; q < s; ++q) {
+      const TComplex a = from[q], b = from[q + s];
+      to[q] = a + b;
+      to[q + s] = a - b;
+    }
+    std::swap(from, to);
+  }
+  if (from != X) std::copy(from, from + N, X);
+}
+
+}  // namespace
 
 std::size_t FFTLength(std::size_t Count) {
   if (Count < 2) return 0;
@@ -14,35 +75,47 @@ std::size_t FFTLength(std::size_t Count) {
   return n;
 }
 
-std::vector<std::complex<double>> FFT(const std::vector<std::complex<double>>& X) {
+std::vector<TComplex> FFT(const std::vector<TComplex>& X) {
   const std::size_t n = X.size();
   if (n == 0 || (n & (n - 1)) != 0) throw std::invalid_argument("FFT: the length is no power of two");
-  // Iterative radix 2: the bit-reversed order, then the butterflies of each length.
-  std::vector<std::complex<double>> a(X);
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const double angle = -2 * std::numbers::pi / static_cast<double>(len);
-    for (std::size_t k = 0; k < len / 2; ++k) {
-      const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-      for (std::size_t start = 0; start < n; start += len) {
-        const std::complex<double> t = w * a[start + k + len / 2];
-        a[start + k + len / 2] = a[start + k] - t;
-        a[start + k] += t;
-      }
-    }
-  }
+  std::vector<TComplex> a(X), work(n);
+  Stockham(a.data(), work.data(), n, Twiddles(n).data(), 1);
   return a;
 }
 
-std::vector<std::complex<double>> SampleSpectrum(const std::vector<double>& Samples) {
+std::vector<TComplex> SampleSpectrum(const std::vector<double>& Samples) {
+  std::vector<TComplex> spectrum;
+  SampleSpectrum(Samples, spectrum);
+  return spectrum;
+}
+
+// The N real samples as N/2 complex points (even samples real, odd imaginary) in the
+// lower half of Spectrum, their half-length transform with the upper half as work
+// space, and the two interleaved spectra combined into all N bins, in place: bins k and
+// m - k of the half-length transform give bins k, m - k, k + m and 2m - k.
+void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& Spectrum) {
   const std::size_t n = FFTLength(Samples.size());
-  if (n == 0) return {};
-  return FFT(std::vector<std::complex<double>>(Samples.begin(), Samples.begin() + static_cast<std::ptrdiff_t>(n)));
+  Spectrum.resize(n);
+  if (n == 0) return;
+  const std::size_t m = n / 2;
+  const std::vector<TComplex>& w = Twiddles(n);
+  TComplex* z = Spectrum.data();
+  for (std::size_t k = 0; k < m; ++k) z[k] = {Samples[2 * k], Samples[2 * k + 1]};
+  Stockham(z, z + m, m, w.data(), 2);
+  const auto bins = [&](std::size_t K, TComplex Zk, TComplex Zj) {
+    const TComplex zc = std::conj(Zj);
+    const TComplex even = 0.5 * (Zk + zc);
+    const TComplex diff = Zk - zc;
+    const TComplex turned = Mul(w[K], TComplex(0.5 * diff.imag(), -0.5 * diff.real()));  // diff / 2i
+    z[K] = even + turned;
+    z[K + m] = even - turned;
+  };
+  for (std::size_t k = 0; k <= m / 2; ++k) {
+    const std::size_t j = (m - k) % m;
+    const TComplex zk = z[k], zj = z[j];
+    bins(k, zk, zj);
+    if (j != k) bins(j, zj, zk);
+  }
 }
 
 }  // namespace vt

@@ -16,5 +16,7 @@ std::size_t FFTLength(std::size_t Count);
 std::vector<std::complex<double>> FFT(const std::vector<std::complex<double>>& X);
 // The transform of the first FFTLength samples; empty below 2 samples.
 std::vector<std::complex<double>> SampleSpectrum(const std::vector<double>& Samples);
+// The same into Spectrum, whose storage is reused.
+void SampleSpectrum(const std::vector<double>& Samples, std::vector<std::complex<double>>& Spectrum);
 
 }  // namespace vt

@@ -35,18 +35,36 @@ TEST(Spectrum, AConstantAndACosine) {
     EXPECT_NEAR(std::abs(spectrum[i]), i == k || i == n - k ? n / 2.0 * 3 : 0.0, 1e-9) << i;
 }
 
+// The direct sum in long double, bin K of X.
+std::complex<long double> DirectBin(const std::vector<std::complex<double>>& X, std::size_t K) {
+  const std::size_t n = X.size();
+  std::complex<long double> sum = 0;
+  for (std::size_t j = 0; j < n; ++j)
+    sum += std::complex<long double>(X[j].real(), X[j].imag()) *
+           std::polar(1.0L, -2 * std::numbers::pi_v<long double> * static_cast<long double>(K * j % n) / n);
+  return sum;
+}
+
+// Complex points and real samples, on lengths that are powers of 4 and of 2 only.
 TEST(Spectrum, EveryBinAsTheDirectTransform) {
-  const std::size_t n = 128;
-  std::vector<std::complex<double>> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = {std::sin(0.3 * i) + 0.01 * static_cast<double>(i * i % 17), 0};
-  const std::vector<std::complex<double>> fast = FFT(x);
-  for (std::size_t k = 0; k < n; ++k) {
-    std::complex<long double> sum = 0;
-    for (std::size_t j = 0; j < n; ++j)
-      sum += std::complex<long double>(x[j].real(), 0) *
-             std::polar(1.0L, -2 * std::numbers::pi_v<long double> * static_cast<long double>(k * j % n) / n);
-    EXPECT_NEAR(fast[k].real(), static_cast<double>(sum.real()), 1e-9) << k;
-    EXPECT_NEAR(fast[k].imag(), static_cast<double>(sum.imag()), 1e-9) << k;
+  for (const std::size_t n : {2u, 4u, 8u, 16u, 128u, 512u}) {
+    std::vector<std::complex<double>> x(n);
+    std::vector<double> samples(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      samples[i] = std::sin(0.3 * i) + 0.01 * static_cast<double>(i * i % 17);
+      x[i] = {samples[i], std::cos(0.7 * i)};
+    }
+    const std::vector<std::complex<double>> fast = FFT(x);
+    const std::vector<std::complex<double>> spectrum = SampleSpectrum(samples);
+    ASSERT_EQ(spectrum.size(), n);
+    std::vector<std::complex<double>> real(samples.begin(), samples.end());
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::complex<long double> complexSum = DirectBin(x, k), realSum = DirectBin(real, k);
+      EXPECT_NEAR(fast[k].real(), static_cast<double>(complexSum.real()), 1e-9) << n << " " << k;
+      EXPECT_NEAR(fast[k].imag(), static_cast<double>(complexSum.imag()), 1e-9) << n << " " << k;
+      EXPECT_NEAR(spectrum[k].real(), static_cast<double>(realSum.real()), 1e-9) << n << " " << k;
+      EXPECT_NEAR(spectrum[k].imag(), static_cast<double>(realSum.imag()), 1e-9) << n << " " << k;
+    }
   }
 }
 

@@ -147,13 +147,15 @@ void RemoveOscilloscopeViews() {
 
 std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(QWidget* ACommander,
                                                                               TFormList& AFormList) {
-  // Print (tag 15) stays with the commander until the graph prints.
   std::unique_ptr<TApplicationView> view;
   OsciGuarded("TOsciGraphViewFactory.CreateApplicationView", [&] {
     auto form = std::make_unique<TOsciGraphView>(FUnits);
+    TOsciGraphView* f = form.get();
     form->TreeAppParent = ACommander;
     form->LocalToolBarImageList = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
     view = MakePanelAndStatusView(this, ACommander, AFormList, std::move(form));
+    view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
+    view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
   });
   return view;
 }
@@ -176,6 +178,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
   SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
   DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
+  DisSetAct->setIconText("D");  // its button's caption; the hint names it
   EditProperties = NewAction(this, "EditProperties", "Edit Properties", 48);
   EditProperties->setShortcut(QKeySequence("Ctrl+E"));
   // The panel goes to the commander window: its shortcut lives there.
@@ -184,9 +187,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   FFTAction = NewAction(this, "FFTAction", "FFT", -1);
   FFTAction->setVisible(false);
-  // No window serves these yet: the import stays hidden, the display settings wait for their pages.
-  for (QAction* waiting : {ImportAct, DisSetAct})
-    waiting->setEnabled(false);
+  // No window serves the import yet: it stays hidden.
+  ImportAct->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
   auto* barLayout = new QHBoxLayout(Panel1);
@@ -277,6 +279,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
             [this, i] { OsciGuarded("ChannelButtonClick", [this, i] { ChannelButtonClick(i); }); });
   connect(SettingAct, &QAction::triggered, this,
           [this] { OsciGuarded("SettingActExecute", [this] { SettingActExecute(); }); });
+  connect(DisSetAct, &QAction::triggered, this,
+          [this] { OsciGuarded("DisSetActExecute", [this] { DisSetActExecute(); }); });
   // An export's failure shows its own text.
   connect(ExportAct, &QAction::triggered, this, [this] {
     try {
@@ -494,6 +498,7 @@ void TOsciGraphView::UpdateActions() {
   SetChnButtons();
   SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
+  SetActionCaption(DisSetAct, u"ActCap_OsciDisplay");
   EditProperties->setEnabled(connected && ActionRequest == 0);
   OpenInfoWindow->setEnabled(valid);
   ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
@@ -652,6 +657,7 @@ bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
   dialog.FOsciService = FOsciService;
   dialog.FVariableService = FOsciService->VariableService();
   dialog.FClient = Recording;
+  dialog.FParameterService = FOsciService->ParameterService();
   dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
   dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
   const std::u16string caption = GetInfoSysText(u"FormTi_OsciSettings");
@@ -660,6 +666,27 @@ bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
   if (dialog.exec() != QDialog::Accepted) return false;
   FOsciClient->FGeneralSettings->SetProperties(*dialog.FSettings);
   return true;
+}
+
+void TOsciGraphView::DisSetActExecute() {
+  if (!FOsciClient) return;
+  TOsciSetView& dialog = OsciSetView(FUnits);
+  dialog.FOsciService = FOsciService;
+  dialog.FVariableService = FOsciService->VariableService();
+  dialog.FClient = FOsciClient;
+  dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
+  dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
+  const std::u16string caption = GetInfoSysText(u"FormTi_DisplaySettings");
+  dialog.setWindowTitle(caption.empty() ? QString("Display Settings") : QString::fromStdU16String(caption));
+  dialog.FParameterService = FOsciService->ParameterService();
+  dialog.FPrintSettings->SetProperties(*FOsciClient->FPrintSettings);
+  dialog.FPrintSettings->DefaultLength = FOsciClient->FPrintSettings->DefaultLength;
+  dialog.ShowPages(false, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  FOsciClient->FDisplaySettings->SetProperties(*dialog.FDisplaySettings);
+  FOsciClient->FPrintSettings->SetProperties(*dialog.FPrintSettings);
+  FOsciClient->FPrintSettings->DefaultLength = dialog.FPrintSettings->DefaultLength;
+  UpdateDisplayInfo();
 }
 
 // Without math channels the new settings take effect with the next recording.

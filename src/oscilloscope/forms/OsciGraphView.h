@@ -38,6 +38,7 @@ class TGeneralSettings;
 class TImageList;
 class TOsciClient;
 class TOsciService;
+class TPLTable;
 class TPLViewControl;
 class TServiceClient;
 class TUnitManager;
@@ -71,6 +72,21 @@ class TOsciGraphView : public QWidget {
   void ApplicationExecute(TAppViewAction Action);
   // Every action's enable rule, as the idle loop runs them.
   void UpdateActions();
+  // The commander's Print (tag 15) prints the recording; other actions are left alone.
+  void ActionUpdate(QAction* Action, bool& Handled);
+  void ActionExecute(QAction* Action, bool& Handled);
+
+  // ---- Printing ----
+  // The print dialog, then the header, the plot scaled to the paper's body width (on
+  // landscape paper as high as the body) and the settings report; the plot gets its
+  // screen size back whatever happens.
+  void ActionExecuteFilePrint();
+  void SetDocHeaderText();
+  void SetDocFooterText();
+  // The settings report in Box: general and trigger settings with the cursors, the
+  // channels, the print list.
+  void AddSettingsInfo(TPLTextBox& Box);
+  void AddWordAndGoToNextCell(TPLTable& Table, const std::string& Text, int FontIndex);
 
   // ---- Starting and stopping ----
   void StartStopActUpdate();
@@ -91,6 +107,8 @@ class TOsciGraphView : public QWidget {
   void UpdateWarningLabel();
   // The recording settings in the settings dialog; math channels are computed at once.
   void SettingActExecute();
+  // The display settings (pages "Display" and "Print"), taken back after "Ok".
+  void DisSetActExecute();
 
   // ---- The plot ----
   void InitDocument();
@@ -221,6 +239,8 @@ class TOsciGraphView : public QWidget {
   TPLPlotBox* Plotbox = nullptr;
   TPLTextBox* Settingsbox = nullptr;
   int ViewFISmall = 0, ViewFISmallBold = 0, ViewFIBig = 0, ViewFIBigBold = 0;
+  TRef<TPLDocument> PrintDoc;  // while printing
+  int PrintFISmall = 0, PrintFISmallBold = 0, PrintFIBig = 0, PrintFIBigBold = 0;
   std::array<int, GraphChannels> SettingsBoxChannelFont{};
   std::array<bool, GraphChannels> ChannelHideArray{};
   std::array<TChanDataViewer, GraphChannels> ChanViewList;
@@ -265,6 +285,12 @@ class TOsciGraphView : public QWidget {
   // The settings box's table: a line per channel that is on, with the texts of the
   // cursors in view.
   void AddChannelTable(const TGeneralSettings& Active);
+  // The paper's borders, fonts and pens.
+  void SetUpPrintPage();
+  // W is the report's width.
+  void AddGeneralReport(TPLTextBox& Box, int W);
+  void AddChannelReport(TPLTextBox& Box, int W);
+  void AddPrintListReport(TPLTextBox& Box, int W);
   // The digit keys 1 to 8 held now, as KeyPressed bits.
   static std::uint32_t HeldDigits();
   // Channel i takes part in a fit: on, and selected (all when no digit is held).

@@ -18,6 +18,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/ModelTree.h"
+#include "devices/forms/PropertyInspector.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
@@ -181,14 +182,28 @@ void TOsciItemsViewForm::Show() {
   TModelItem* model = AppView->Model();
   FOsciService = dynamic_cast<TOsciService*>(model ? model->Data().As<TDeviceService>() : nullptr);
   if (FOsciService) {
+    if (TPropertyInspector* inspector = PropertyInspector())
+      inspector->EditObjectProperties(FOsciService, &FOsciService->PropertyList());
     FServiceClient->Connect(&FOsciService->Provider());
     BuildListView();
   }
+  AddInspectorToPopup();
   OldSelected.clear();
   UpdateActions();
 }
 
+// The commander's own action, known once the view has its commander.
+void TOsciItemsViewForm::AddInspectorToPopup() {
+  QAction* inspector =
+      AppView->CommanderParent ? AppView->CommanderParent->findChild<QAction*>("ObjectInspectorAct") : nullptr;
+  if (!inspector || PopupMenu1->actions().contains(inspector)) return;
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(inspector);
+}
+
 void TOsciItemsViewForm::Hide() {
+  TPropertyInspector* inspector = PropertyInspector();
+  if (inspector && FOsciService && inspector->IsAssignedTo(&FOsciService->PropertyList())) inspector->Clear();
   DoublClickDetection->stop();
   EditFlag = false;
   if (FServiceClient && FServiceClient->GetConnected()) FServiceClient->Disconnect();

@@ -86,6 +86,7 @@ class TOsciItemsViewForm : public QWidget {
 
  private:
   void Show();
+  void AddInspectorToPopup();
   void Hide();
   bool Ready() const;
   std::vector<TOsciClient*> SelectedClients() const;

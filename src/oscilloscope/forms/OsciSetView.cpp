@@ -19,6 +19,7 @@
 
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "parameters/UnitManager.h"
@@ -95,6 +96,7 @@ TOsciSetView::TOsciSetView(const TUnitManager* Units, QWidget* Parent)
     : QDialog(Parent),
       FSettings(std::make_unique<TGeneralSettings>()),
       FDisplaySettings(std::make_unique<TDisplaySettings>()),
+      FPrintSettings(std::make_unique<TPrintSettings>(nullptr, nullptr, nullptr)),
       FUnits(Units) {
   setObjectName("OsciSetView");
   setWindowTitle("Oscilloscope Settings");
@@ -105,6 +107,8 @@ TOsciSetView::TOsciSetView(const TUnitManager* Units, QWidget* Parent)
   CreateGeneralPage();
   CreateTriggerPage();
   CreateAdvancedPage();
+  CreateDisplayPage();
+  CreatePrintPage();
   auto* bottom = new QHBoxLayout;
   AlertNrofSamples = Named(new QLabel("Number of Samples is too big", this), "AlertNrofSamples");
   AlertNrofSamples->setStyleSheet("color: red;");
@@ -150,11 +154,14 @@ void TOsciSetView::CreateGeneralPage() {
     row.DirCbo = List(row.GenGbo, RowName("Ch", k, "DirCbo").c_str(), this);
     row.VarCbo = List(row.GenGbo, RowName("Ch", k, "VarCbo").c_str(), this);
     box->addWidget(row.Chk, 0, 0, 1, 2);
-    box->addWidget(new QLabel("Group", row.GenGbo), 1, 0);
-    box->addWidget(row.DirCbo, 1, 1);
-    box->addWidget(new QLabel("Variable", row.GenGbo), 2, 0);
-    box->addWidget(row.VarCbo, 2, 1);
+    row.GroupLbl = Named(new QLabel("Group", row.GenGbo), RowName("Ch", k, "GroupLbl").c_str());
+    row.VarLbl = Named(new QLabel("Variable", row.GenGbo), RowName("Ch", k, "VarLbl").c_str());
+    box->addWidget(row.GroupLbl, 1, 0);
+    box->addWidget(row.DirCbo, 1, 1, 1, 2);
+    box->addWidget(row.VarLbl, 2, 0);
+    box->addWidget(row.VarCbo, 2, 1, 1, 2);
     box->setColumnStretch(1, 1);
+    CreateMathControls(i, box);
     rows->addWidget(row.GenGbo, i / 2, i % 2);
     connect(row.Chk, &QCheckBox::toggled, this, [this, i] { OsciGuarded("ChChkClick", [this, i] { ChChkClick(i); }); });
     connect(row.DirCbo, &QComboBox::activated, this,
@@ -281,8 +288,10 @@ void TOsciSetView::CreateAdvancedPage() {
 }
 
 void TOsciSetView::ShowPages(bool OsciSet, bool DispSet) {
-  (void)DispSet;  // the display pages come with the display settings
   for (QWidget* page : {General, Trigger, Advanced}) PageControl->setTabVisible(PageControl->indexOf(page), OsciSet);
+  for (QWidget* page : {Display, Print}) PageControl->setTabVisible(PageControl->indexOf(page), DispSet);
+  PageControl->setCurrentWidget(OsciSet ? General : Display);
+  resize(size().expandedTo(minimumSizeHint()));
 }
 
 // ---- Events ----
@@ -299,8 +308,10 @@ bool TOsciSetView::eventFilter(QObject* Watched, QEvent* Event) {
     for (int row = 0; row < kTriggerRows; ++row)
       if (edit == TrigViewLst[static_cast<std::size_t>(row)].ValEdt)
         OsciGuarded("TrValEdtExit", [this, row] { TrValEdtExit(row); });
+    DisplayPageFocusOut(edit);
     FValidating = false;
   }
+  if (Event->type() == QEvent::FocusIn && Watched == GraphThicknessEdit) GraphThicknessEditEnter();
   if (Event->type() != QEvent::KeyPress) return QDialog::eventFilter(Watched, Event);
   const int key = static_cast<QKeyEvent*>(Event)->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -360,7 +371,10 @@ void TOsciSetView::FormShow() {
   ShowSamplePeriod();
   ShowResChk->setChecked(FSettings->FShowResult);
   FillTriggerRows();
+  UpdateDisInfo();
+  SetList(0);
   FillChannelRows();
+  FillMathChannelCbo();
   if (FClient) PreviewCheckBox->setChecked(FClient->FPreviewActiveCheckBox);
   PreviewCheckBox->setVisible(FOsciService && FOsciService->FPermitPreviewFlag);
   RefreshSampleAlert();
@@ -371,7 +385,7 @@ std::int32_t TOsciSetView::ProtVersion() const { return FOsciService ? FOsciServ
 // ---- Units ----
 
 void TOsciSetView::FillTimeUnits() {
-  for (QComboBox* list : {RecTimeUnitCbo, SampPrdUnitCbo, DelTimeUnitCbo}) {
+  for (QComboBox* list : {RecTimeUnitCbo, SampPrdUnitCbo, DelTimeUnitCbo, AxisXDisUnitCbo}) {
     list->clear();
     if (!TimeBaseUnit) continue;
     for (int i = 0; i < TimeBaseUnit->GetCount(); ++i) {
@@ -512,7 +526,8 @@ bool TOsciSetView::MaxSampleOk() {
     const TOsciClient* active = FOsciService ? FOsciService->FActiveClient : nullptr;
     const int channels = active ? std::min(active->FActGeneralSettings->GetChanSetCount(), kDefaultChannelCount) : 0;
     for (int k = 0; k < channels; ++k)
-      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked())
+      // A math channel is computed afterwards: the drive records nothing for it.
+      if (ChanViewLst[static_cast<std::size_t>(k)].Chk->isChecked() && !ChanViewLst[static_cast<std::size_t>(k)].MathChk->isChecked())
         sizes.push_back(FSettings->GetChannelSettings(k).FVarSize);
     const std::int32_t asked = static_cast<std::int32_t>(StrToInt64(Text(NrOfSampEdt->text())));
     FMaxNumberofSamples = MaxNumberOfSamples(FOsciService ? FOsciService->GetTotBufSize() : 0, asked, sizes);

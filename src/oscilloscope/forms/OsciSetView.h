@@ -21,10 +21,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QListWidget;
 class QTabWidget;
 
 namespace vt {
@@ -34,15 +37,30 @@ class TDisplayUnit;
 class TDisplaySettings;
 class TOsciClient;
 class TOsciService;
+class TParameterService;
+class TPrintSettings;
 class TUnitManager;
 class TVariableService;
 
-// The controls of one channel row.
+// The controls of one channel row, and of its value axis on the page "Display".
 struct TChanSetView {
   QGroupBox* GenGbo = nullptr;
   QCheckBox* Chk = nullptr;
   QComboBox* VarCbo = nullptr;
   QComboBox* DirCbo = nullptr;
+  QLabel* GroupLbl = nullptr;
+  QLabel* VarLbl = nullptr;
+  // A math channel: computed from two channels of the recording, or a channel of another.
+  QCheckBox* MathChk = nullptr;
+  QComboBox* MathFunctionCbo = nullptr;
+  QComboBox* MathChannel1Cbo = nullptr;
+  QComboBox* MathChannel2Cbo = nullptr;
+  QCheckBox* ShowChk = nullptr;
+  QPushButton* ColorBtn = nullptr;
+  QLineEdit* OffsetEdt = nullptr;
+  QLineEdit* ScaleEdt = nullptr;
+  QLabel* OffsetLbl = nullptr;
+  QLabel* ScaleLbl = nullptr;
 };
 
 // The controls of one trigger condition.
@@ -61,7 +79,8 @@ class TOsciSetView : public QDialog {
   explicit TOsciSetView(const TUnitManager* Units, QWidget* Parent = nullptr);
   ~TOsciSetView() override;
 
-  // Pages General, Trigger and Advanced show exactly for the recording settings.
+  // Pages General, Trigger and Advanced show exactly for the recording settings,
+  // Display and Print for the display settings.
   void ShowPages(bool OsciSet, bool DispSet);
 
   // ---- Showing ----
@@ -96,6 +115,39 @@ class TOsciSetView : public QDialog {
   void TrigVarCboChange(int Row);
   void TrEventCboChange(int Row);
   void TrValEdtExit(int Row);
+  // ---- Math channels ----
+  void FillMathChannelCbo();
+  void MathChannelChBClick(int Row);
+  void MathFunctionCboChange(int Row);
+  // Operand 1 or 2 of the row: its list's position.
+  void MathChannelCboChange(int Row, int Operand);
+  // The operand lists for the row's function, the first entries chosen.
+  void MathAfterFunctionChange(TChannelSettings& Channel, QComboBox* First, QComboBox* Second);
+  // ---- Display (ranges as offset and division width, or as minimum and maximum) ----
+  void UpdateDisInfo();
+  void OffDevMinMaxSelect();
+  void YOffsetEdtExit(int Row);
+  void YScaleEdtExit(int Row);
+  void AxisXOffsetEdtExit();
+  void AxisXScaleEdtExit();
+  void AxisXDisUnitCboChange();
+  void SetColorBtnClick(int Row);
+  void SetAxisXColorBtnClick();
+  void ShowChkClick(int Row);
+  // Only the colours go to the manager's default settings, written back at exit; the
+  // dialog closes with Ok.
+  void SaveColorSetBtnClick();
+  void GraphThicknessEditEnter();
+  // 1 to 499 go to the service at once; an empty edit counts as 40.
+  void GraphThicknessEditExit();
+  // The service's line, dots, line and dots, in turn.
+  void DotLineButtonClick();
+  // ---- Print ----
+  // Flag 1 (or an empty list) puts the default entries back first.
+  void SetList(std::uint8_t Flag);
+  void DefaultClick();
+  void AdvancedUserClick();
+  void DeleteButtonClick();
 
   // ---- Set by the caller ----
   TOsciService* FOsciService = nullptr;
@@ -104,6 +156,9 @@ class TOsciSetView : public QDialog {
   std::unique_ptr<TGeneralSettings> FSettings;
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
   std::int32_t FMaxNumberofSamples = 0;
+  bool FDispMinMaxFlag = false;
+  std::unique_ptr<TPrintSettings> FPrintSettings;
+  TParameterService* FParameterService = nullptr;
 
   // ---- Controls ----
   QTabWidget* PageControl;
@@ -132,6 +187,25 @@ class TOsciSetView : public QDialog {
   QPushButton* SetMinPeriodBtn;
   QCheckBox* PreviewCheckBox;
   QLabel* AlertNrofSamples;
+  QWidget* Display;
+  QLabel* Label3;
+  QLabel* Label16;
+  QLineEdit* AxisXOffsetEdt;
+  QLineEdit* AxisXScaleEdt;
+  QComboBox* AxisXDisUnitCbo;
+  QPushButton* SetAxisXColorBtn;
+  QRadioButton* OffDevRadioBtn;
+  QRadioButton* MinMaxRadioBtn;
+  QLineEdit* GraphThicknessEdit;
+  QPushButton* DotLineButton;
+  QPushButton* SaveColorSetBtn;
+  QWidget* Print;
+  QRadioButton* Default;
+  QRadioButton* AdvancedUser;
+  QPushButton* AddButton;
+  QPushButton* DeleteButton;
+  QListWidget* ListBox1;
+  QListWidget* ListBox2;
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
 
@@ -143,6 +217,26 @@ class TOsciSetView : public QDialog {
   void CreateGeneralPage();
   void CreateTriggerPage();
   void CreateAdvancedPage();
+  void CreateMathControls(int Row, QGridLayout* Box);
+  // The operand lists for Function: the recordings and all channels for "Ghost", else
+  // the channels but the row's own (Own, 1-based).
+  void FillOperandLists(std::int32_t Function, int Own, QComboBox* First, QComboBox* Second) const;
+  void CreateDisplayPage();
+  void CreatePrintPage();
+  // The device's, found once.
+  TParameterService* PrintParameterService();
+  QGroupBox* CreateAxisRow(int Row);
+  void ConnectDisplayPage();
+  const TDisplayUnit* TimeDispUnit() const;
+  // The range of a Y axis or the time axis in the edits, as the mode shows it.
+  void ShowYRange(int Row);
+  void ShowTimeRange();
+  // The button's square in Color.
+  static void PaintColorButton(QPushButton* Button, std::int32_t Color);
+  bool AskColor(std::int32_t& Color);
+  void SetDotLineImage(int Status);
+  // The edits of the page "Display" as they are left; false for another edit.
+  bool DisplayPageFocusOut(QLineEdit* Edit);
   // The focus goes to "Cancel": validators leave the entry alone.
   static bool LeavingForCancel();
   // A rejected entry: the edit takes the focus, its text selected unless told otherwise.
@@ -169,6 +263,7 @@ class TOsciSetView : public QDialog {
   const TUnitManager* FUnits;
   const TBaseUnit* TimeBaseUnit = nullptr;
   bool FValidating = false;  // a validator's message box must not start another
+  std::int32_t FThicknessEntered = 0;  // the graph thickness as its edit was entered
 };
 
 // The dialog of the run, made at its first use; freed with the oscilloscope's views.

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "GraphViewFixture.h"
 #include "Screenshots.h"
 #include "devices/ModelTree.h"
+#include "devices/forms/PropertyInspector.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/forms/OsciItemsView.h"
@@ -305,6 +307,36 @@ TEST(CommentLines, LinesEndAtCarriageReturns) {
   EXPECT_EQ(CommentLines("a\r\n", false), (QStringList{"a"}));
   EXPECT_EQ(CommentLines("a\r\n", true), (QStringList{"a", ""}));
   EXPECT_EQ(CommentLines("", false), QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vt;
+
+// The list shows its service in the property inspector while it is shown, and its pop-up
+// menu offers the commander's inspector action.
+TEST_F(RecordingsList, TheInspectorShowsTheServiceWhileTheListIsShown) {
+  CreatePropertyInspector();
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciItemsViewForm* view = ShowList(sim);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(PropertyInspector()->IsAssignedTo(&Service->PropertyList()));
+  auto* inspectorAct = new QAction("Show Object Inspector", Host.get());
+  inspectorAct->setObjectName("ObjectInspectorAct");
+  const std::string list = "Project:\\\\" + Service->Device()->GetDevicePath() + "\\Oscilloscopes";
+  Host->Select(list + "\\Default");
+  EXPECT_FALSE(PropertyInspector()->IsAssignedTo(&Service->PropertyList()));
+  Host->Select(list);
+  EXPECT_TRUE(PropertyInspector()->IsAssignedTo(&Service->PropertyList()));
+  const QList<QAction*> popup = view->PopupMenu1->actions();
+  ASSERT_FALSE(popup.isEmpty());
+  EXPECT_EQ(popup.back(), inspectorAct);
+  EXPECT_TRUE(popup[popup.size() - 2]->isSeparator());
+  Host->Close();
+  Host.reset();
+  FreePropertyInspector();
 }
 
 }  // namespace

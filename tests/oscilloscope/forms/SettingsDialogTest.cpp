@@ -336,3 +336,57 @@ TEST_F(SettingsDialog, SettingsThatDifferFromTheVariablesAskBeforeAStart) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vt;
+
+// A drive of four channels: row 3's math lists leave out its own channel, "Ghost" lists
+// the recordings, and a math row does not count towards the sample buffer.
+TEST_F(SettingsDialog, MathRowsOfferTheOtherChannelsOrTheRecordings) {
+  drivesim::TDriveSim sim({"--udp4", "--scope-channels=4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(Service->GetNumOfChan(), 4);
+  TGeneralSettings& settings = *Service->GetClient(0)->FGeneralSettings;
+  for (int i = 0; i < 4; ++i) settings.GetChannelSettings(i).FChannelOn = true;
+  settings.GetChannelSettings(1).FMathChannelOn = true;
+  settings.GetChannelSettings(2).FMathChannelOn = false;
+  OpenSettings([&](TOsciSetView& dialog) {
+    // Stored as a math channel, row 2 shows its math lists at once.
+    EXPECT_TRUE(In<QComboBox>(dialog, "MathFunctionCbo2")->isVisibleTo(&dialog));
+    EXPECT_EQ(In<QLabel>(dialog, "Ch2GroupLbl")->text(), "Function");
+    EXPECT_FALSE(In<QComboBox>(dialog, "MathFunctionCbo3")->isVisibleTo(&dialog));
+    const std::int32_t samples = dialog.FMaxNumberofSamples;
+    In<QCheckBox>(dialog, "MathChannel3ChB")->click();
+    EXPECT_GT(dialog.FMaxNumberofSamples, samples);
+    EXPECT_TRUE(In<QComboBox>(dialog, "MathFunctionCbo3")->isVisibleTo(&dialog));
+    EXPECT_FALSE(In<QComboBox>(dialog, "Ch3DirCbo")->isVisibleTo(&dialog));
+    EXPECT_EQ(In<QLabel>(dialog, "Ch3VarLbl")->text(), "Channel setting");
+    const auto items = [&](const char* Name) {
+      std::vector<std::string> texts;
+      QComboBox* list = In<QComboBox>(dialog, Name);
+      for (int i = 0; i < list->count(); ++i) texts.push_back(list->itemText(i).toStdString());
+      return texts;
+    };
+    Choose(In<QComboBox>(dialog, "MathFunctionCbo3"), "Addition");
+    const std::vector<std::string> others{"Channel 1", "Channel 2", "Channel 4"};
+    EXPECT_EQ(items("MathChannel1Cbo3"), others);
+    EXPECT_EQ(items("MathChannel2Cbo3"), others);
+    Choose(In<QComboBox>(dialog, "MathChannel1Cbo3"), "Channel 4");
+    EXPECT_EQ(dialog.FSettings->GetChannelSettings(2).FMathChannel1, 2);
+    Choose(In<QComboBox>(dialog, "MathFunctionCbo3"), "Ghost");
+    std::vector<std::string> names;
+    for (int i = 0; i < Service->GetClientsCount(); ++i) names.push_back(Service->GetClient(i)->FName);
+    EXPECT_EQ(items("MathChannel1Cbo3"), names);
+    EXPECT_EQ(items("MathChannel2Cbo3"), (std::vector<std::string>{"Channel 1", "Channel 2", "Channel 3", "Channel 4"}));
+    EXPECT_EQ(dialog.FSettings->GetChannelSettings(2).FMathChannel1, 0);
+    EXPECT_EQ(dialog.FSettings->GetChannelSettings(2).FMathFunction, 3);
+    KeepScreenshot(&dialog, "osci_math_rows");
+    In<QCheckBox>(dialog, "MathChannel3ChB")->click();
+    EXPECT_EQ(dialog.FMaxNumberofSamples, samples);
+    EXPECT_EQ(In<QLabel>(dialog, "Ch3GroupLbl")->text(), "Group");
+  });
+}
+
+}  // namespace
