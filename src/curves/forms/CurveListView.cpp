@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,6 +46,7 @@ namespace {
 
 enum TListImage {
   EditCurveImage = 27,
+  AutoNumerateImage = 96,
   DownloadImageIndex = 105,
   UploadImageIndex = 106,
   ChangeWarningImage = 115,
@@ -159,9 +161,31 @@ void SetActionCaption(QAction* Action, std::u16string_view Key) {
   Action->setToolTip(QString(caption).remove('&'));
 }
 
+// The move bar's glyphs: one arrow (the selection) or two (all), down or up; a cross.
+QIcon Glyph(int Arrows, bool Down) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (Arrows == 0) {
+    painter.setPen(QPen(QColor(200, 30, 30), 2.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+    painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    return QIcon(pixmap);
+  }
+  painter.setPen(QPen(QColor(31, 59, 99), 0.8));
+  painter.setBrush(QColor(58, 123, 213));
+  for (int i = 0; i < Arrows; ++i) {
+    const qreal y = Arrows == 1 ? 4 : 1.5 + i * 6.5;
+    const qreal tip = Down ? y + 7 : y, base = Down ? y : y + 7;
+    painter.drawPolygon(QPolygonF({QPointF(2, base), QPointF(14, base), QPointF(8, tip)}));
+  }
+  return QIcon(pixmap);
+}
+
 QToolBar* NewToolBar(QWidget* Parent, const char* Name, std::initializer_list<QAction*> Actions) {
   auto* bar = Named(new QToolBar(Parent), Name);
-  bar->setIconSize(QSize(36, 15));
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (QAction* action : Actions) bar->addAction(action);
   return bar;
 }
@@ -254,6 +278,10 @@ TCurveListViewForm::TCurveListViewForm() {
   MoveAllUp = NewAction(Panel, "MoveAllUp", "Copy All to Edit Window");
   Upload = NewAction(Panel, "Upload", "Upload from Controller");
   Download = NewAction(Panel, "Download", "Download to Controller");
+  AutoNumerate = NewAction(Panel, "AutoNumerate", "");
+  const std::pair<QAction*, std::pair<int, bool>> glyphs[] = {
+      {MoveAllDown, {2, true}}, {MoveSelDown, {1, true}}, {MoveSelUp, {1, false}}, {MoveAllUp, {2, false}}, {Delete, {0, true}}};
+  for (const auto& [action, glyph] : glyphs) action->setIcon(Glyph(glyph.first, glyph.second));
   panelLayout->addWidget(NewToolBar(Panel, "MoveTlb", {MoveAllDown, MoveSelDown, MoveSelUp, MoveAllUp, Delete}));
   Divider = new TDivider(Panel, [this](int Delta) { MoveDivider(Delta); }, FResizing);
   panelLayout->addWidget(Divider);
@@ -262,7 +290,8 @@ TCurveListViewForm::TCurveListViewForm() {
   auto* buttons = Named(new QWidget(Panel), "DownloadButtons");
   auto* buttonLayout = new QHBoxLayout(buttons);
   buttonLayout->setContentsMargins(2, 2, 2, 2);
-  const std::pair<const char*, QAction*> flat[] = {{"DownloadBtn", Download}, {"UploadBtn", Upload}};
+  const std::pair<const char*, QAction*> flat[] = {
+      {"DownloadBtn", Download}, {"UploadBtn", Upload}, {"AutoNumerateBtn", AutoNumerate}};
   for (const auto& [name, action] : flat) {
     auto* button = Named(new QToolButton(buttons), name);
     button->setDefaultAction(action);
@@ -310,6 +339,9 @@ TCurveListViewForm::TCurveListViewForm() {
       ObjOverList = Curves(from.first, from.second);
       Request(from.first == HelpCurveView ? caCopyDown : caCopyUp);
     });
+  connect(AutoNumerate, &QAction::triggered, this, [this] {
+    if (Idle()) Request(caAutoNumerate);
+  });
   connect(Upload, &QAction::triggered, this, [this] { UploadExecute(); });
   connect(Download, &QAction::triggered, this, [this] { DownloadExecute(); });
   for (QTreeWidget* list : {HelpCurveView, DownloadCurveView}) {
@@ -335,7 +367,6 @@ TCurveListViewForm::~TCurveListViewForm() = default;
 void TCurveListViewForm::ApplicationExecute(TAppViewAction Action) {
   if (Action == vaShow) {
     TDeviceService* service = AppView && AppView->Model() ? AppView->Model()->Data().As<TDeviceService>() : nullptr;
-    TakeImages();
     Bind(dynamic_cast<TCurveService*>(service));
   } else if (Action == vaHide) {
     // Unbound: the entry, and its service, may go while hidden.
@@ -360,6 +391,7 @@ void TCurveListViewForm::Bind(TCurveService* AService) {
   TempCurvesList.clear();
   FCurveService = AService;
   FStatusService = AService ? AService->StatusService() : nullptr;
+  TakeImages();
   if (FCurveService) {
     if (!FServiceClient) {
       FServiceClient = std::make_unique<TServiceClient>();
@@ -445,7 +477,8 @@ QIcon TCurveListViewForm::Icon(int Index) const {
 }
 
 void TCurveListViewForm::TakeImages() {
-  const std::pair<QAction*, int> images[] = {{Download, DownloadImageIndex}, {Upload, UploadImageIndex}};
+  const std::pair<QAction*, int> images[] = {
+      {Download, DownloadImageIndex}, {Upload, UploadImageIndex}, {AutoNumerate, AutoNumerateImage}};
   for (const auto& [action, index] : images) action->setIcon(Icon(index));
   ChangeWarningBtn->setIcon(Icon(ChangeWarningImage));
 }
@@ -468,6 +501,8 @@ void TCurveListViewForm::UpdateActions() {
       {MoveAllUp, u"ActCap_CurvesCopyAlltoEdit"},   {Upload, u"ActCap_CurvesUpload"},
       {Download, u"ActCap_CurvesDownload"}};
   for (const auto& [action, key] : captions) SetActionCaption(action, key);
+  // The numbering button shows its icon only.
+  if (const QString hint = Text(u"ActCap_CurvesAutoNumerate"); !hint.isEmpty()) AutoNumerate->setToolTip(hint);
   const bool helpRows = HelpCurveView->topLevelItemCount() > 0;
   const bool downloadRows = DownloadCurveView->topLevelItemCount() > 0;
   const std::vector<TCurve*> selectedDownload = Curves(DownloadCurveView, true);
@@ -485,6 +520,7 @@ void TCurveListViewForm::UpdateActions() {
   MoveSelDown->setEnabled(helpRows && helpSelected);
   MoveSelUp->setEnabled(downloadRows && !selectedDownload.empty());
   MoveAllUp->setEnabled(downloadRows);
+  AutoNumerate->setEnabled(FCurveService && FCurveService->ServiceStatus() == dsStarted && downloadRows);
   const bool transfer = Connected() && Online() && FCurveService->GetReady();
   Upload->setEnabled(transfer);
   Download->setEnabled(transfer);
@@ -603,6 +639,9 @@ void TCurveListViewForm::RunAction(TCurveListAction Action) {
       break;
     case caMoveEdit:
       MoveWithinHelpList();
+      break;
+    case caAutoNumerate:
+      FCurveService->AutoNumerateCurves();
       break;
     case caCopyDown:
     case caCopyUp:

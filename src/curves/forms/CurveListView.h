@@ -51,6 +51,7 @@ enum TCurveListAction : std::uint8_t {
   caNone = 0,
   caDeleteEdit = 5,
   caMoveEdit = 7,
+  caAutoNumerate = 8,
   caCopyDown = 9,
   caCopyUp = 10,
   caDeleteDownload = 11,
@@ -96,6 +97,7 @@ class TCurveListViewForm : public QWidget {
   QAction* MoveAllUp;
   QAction* Upload;
   QAction* Download;
+  QAction* AutoNumerate;
 
   TApplicationView* AppView = nullptr;
   TImageList* LocalImageList = nullptr;

@@ -201,4 +201,38 @@ TEST_F(CurveListViewTest, TransfersAskBeforeReplacingAndShiftWritesRamOnly) {
   EXPECT_EQ(service->GetNumberOfDownloadCurves(), 3);
 }
 
+// Curves marked for deletion keep their IDs and are not counted; more curves than the
+// drive takes are refused.
+TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  TCurve* stroke = service->GetDownloadCurveAtIndex(0);
+  TCurve* cam = service->GetDownloadCurveAtIndex(1);
+  AddDownload(*service, Curve(*service, 9, 2, 0, "C"));
+  TCurve* c = service->GetDownloadCurveAtIndex(2);
+  service->RemoveDownload(stroke);
+  cam->SetID(7);
+  form.BuildListView();
+  Answer = mrNo;
+  ASSERT_TRUE(Ran(form.AutoNumerate, [] { return true; }));
+  EXPECT_EQ(Questions, std::vector<std::string>{
+                           "The curves of the Download Window get the IDs 1, 2, 3 ... in list order. Continue?"});
+  EXPECT_EQ(cam->GetID(), 7);
+  Answer = mrYes;
+  ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return c->GetID() == 2; }));
+  EXPECT_EQ(stroke->GetID(), 1);
+  EXPECT_EQ(cam->GetID(), 1);
+  EXPECT_EQ(form.DownloadCurveView->topLevelItem(2)->text(1), "2");
+
+  for (std::int32_t id = 3; id <= service->MaxCurveID(); ++id) AddDownload(*service, Curve(*service, id, 2));
+  form.BuildListView();
+  ASSERT_EQ(service->GetNumberOfDownloadCurves(), service->MaxCurveID() + 1);
+  Questions.clear();
+  ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return !Dialogs.empty(); }));
+  EXPECT_EQ(Dialogs.back(), "The drive takes at most 16 curves! Please leave at most 16 curves in the Download Window.");
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(c->GetID(), 2);
+}
+
 }  // namespace
