@@ -1,7 +1,7 @@
 // The curve list view offscreen on a drive logged in to drivesim: its rows, icons and
 // tips; copies between the lists (a copy up is not downloaded); moves within the help
-// list by drop; deletion online (the mark) and its undo; the questions before a
-// transfer, and Shift's download to RAM only.
+// list by drop; deletion online (the mark) and its undo, and offline; the numbering;
+// the questions before a transfer, and Shift's download to RAM only.
 #include <QAction>
 #include <QApplication>
 #include <QToolButton>
@@ -14,6 +14,7 @@
 #include "CurveServiceFixture.h"
 #include "Screenshots.h"
 #include "curves/forms/CurveListView.h"
+#include "devices/services/ModuleService.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
 #include "ui/ImageList.h"
@@ -199,6 +200,38 @@ TEST_F(CurveListViewTest, TransfersAskBeforeReplacingAndShiftWritesRamOnly) {
   form.Upload->trigger();
   EXPECT_EQ(Questions.size(), asked + 1);
   EXPECT_EQ(service->GetNumberOfDownloadCurves(), 3);
+}
+
+// Offline the rows show no state and a deleted curve goes at once, even one the drive
+// held when the configuration was saved.
+TEST_F(CurveListViewTest, DeletingOfflineRemovesTheCurves) {
+  const std::string file = (Folder / "curves.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+      drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+    }));
+    StopDevice(drive);
+  }
+  TDevice* offline = OpenOffline(file);
+  TCurveService* service = Curves(offline);
+  Answer = mrYes;
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+    offline->Sibling<TModuleService>("ModuleService")->LoadAllWithFeedback(file, Done);
+  }));
+  ASSERT_EQ(service->GetNumberOfDownloadCurves(), 2);
+  service->GetDownloadCurveAtIndex(0)->SetDownloaded(true);
+  TCurveListViewForm& form = Show(service);
+  const QTreeWidgetItem* first = form.DownloadCurveView->topLevelItem(0);
+  EXPECT_TRUE(first->icon(0).isNull());
+  EXPECT_TRUE(form.DownloadCurveViewInfoTip(first).isEmpty());
+  form.UpdateActions();
+  EXPECT_FALSE(form.Download->isEnabled());
+  EXPECT_FALSE(form.Upload->isEnabled());
+  Select(form.DownloadCurveView, {0});
+  ASSERT_TRUE(Ran(form.Delete, [&] { return service->GetNumberOfDownloadCurves() == 1; }));
+  EXPECT_EQ(Names(form.DownloadCurveView), std::vector<std::string>{"Sample Cam"});
 }
 
 // Curves marked for deletion keep their IDs and are not counted; more curves than the
