@@ -95,7 +95,8 @@ class TCurveList : public QTreeWidget {
     FForm->DragDrop(this, SourceOf(Event), RowAt(Event));
   }
   bool viewportEvent(QEvent* Event) override {
-    if (Event->type() != QEvent::ToolTip || objectName() != "DownloadCurveView") return QTreeWidget::viewportEvent(Event);
+    if (Event->type() != QEvent::ToolTip || objectName() != "DownloadCurveView")
+      return QTreeWidget::viewportEvent(Event);
     auto* help = static_cast<QHelpEvent*>(Event);
     const QString tip = FForm->DownloadCurveViewInfoTip(itemAt(help->pos()));
     if (tip.isEmpty())
@@ -280,7 +281,8 @@ TCurveListViewForm::TCurveListViewForm() {
   Download = NewAction(Panel, "Download", "Download to Controller");
   AutoNumerate = NewAction(Panel, "AutoNumerate", "");
   const std::pair<QAction*, std::pair<int, bool>> glyphs[] = {
-      {MoveAllDown, {2, true}}, {MoveSelDown, {1, true}}, {MoveSelUp, {1, false}}, {MoveAllUp, {2, false}}, {Delete, {0, true}}};
+      {MoveAllDown, {2, true}}, {MoveSelDown, {1, true}}, {MoveSelUp, {1, false}},
+      {MoveAllUp, {2, false}},  {Delete, {0, true}}};
   for (const auto& [action, glyph] : glyphs) action->setIcon(Glyph(glyph.first, glyph.second));
   panelLayout->addWidget(NewToolBar(Panel, "MoveTlb", {MoveAllDown, MoveSelDown, MoveSelUp, MoveAllUp, Delete}));
   Divider = new TDivider(Panel, [this](int Delta) { MoveDivider(Delta); }, FResizing);
@@ -429,7 +431,8 @@ void TCurveListViewForm::FillList(QTreeWidget* List, bool Download) {
     item->setText(0, AnsiToQString(curve->GetCurveName()));
     item->setText(1, QString::number(curve->GetID()));
     if (manager) {
-      item->setText(2, AnsiToQString(manager->GetCurveTypeCaption(static_cast<std::int32_t>(curve->GetObjType() >> 8))));
+      const auto type = static_cast<std::int32_t>(curve->GetObjType() >> 8);
+      item->setText(2, AnsiToQString(manager->GetCurveTypeCaption(type)));
       item->setText(3, AnsiToQString(manager->GetWizardCaption(curve->GetWizardType())));
     }
     item->setText(4, LengthText(*curve));

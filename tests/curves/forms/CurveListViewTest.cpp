@@ -66,13 +66,15 @@ class CurveListViewTest : public CurveServiceFixture {
   bool Settled(const std::function<bool()>& Done = [] { return true; }) {
     const TServiceProvider& provider = Shown->Provider();
     return StepUntil([&] {
-      return Done() && Form->Idle() && provider.Status() == psIdle && !provider.UpdateRequest() && provider.CurrentClient() == nullptr;
+      return Done() && Form->Idle() && provider.Status() == psIdle && !provider.UpdateRequest() &&
+             provider.CurrentClient() == nullptr;
     });
   }
   // The help list of Names, as a user would have made it.
   void HelpCurves(TCurveService& Service, std::initializer_list<const char*> Curves) {
     std::int32_t id = 0;
-    for (const char* name : Curves) Service.InsertEdit(Curve(Service, ++id, 2, 0, name), Service.GetNumberOfHelpCurves());
+    for (const char* name : Curves)
+      Service.InsertEdit(Curve(Service, ++id, 2, 0, name), Service.GetNumberOfHelpCurves());
     Form->BuildListView();
   }
 
@@ -263,7 +265,8 @@ TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
   ASSERT_EQ(service->GetNumberOfDownloadCurves(), service->MaxCurveID() + 1);
   Questions.clear();
   ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return !Dialogs.empty(); }));
-  EXPECT_EQ(Dialogs.back(), "The drive takes at most 16 curves! Please leave at most 16 curves in the Download Window.");
+  EXPECT_EQ(Dialogs.back(),
+            "The drive takes at most 16 curves! Please leave at most 16 curves in the Download Window.");
   EXPECT_TRUE(Questions.empty());
   EXPECT_EQ(c->GetID(), 2);
 }
