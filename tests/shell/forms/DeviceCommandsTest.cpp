@@ -397,6 +397,8 @@ int SaveAllCancelled() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        // Closed once the tree has gone to the drive: Save All saves the current drive.
+        if (TheCommander()->CurrentDevice() != DeviceManager()->GetDevice("Box1")) return;
         QTimer::singleShot(0, [] { TheCommander()->close(); });
         ++run.Step;
         return;
