@@ -14,6 +14,7 @@
 
 namespace vt {
 
+class TApplicationViewFactory;
 class TCurve;
 
 // An open value grid of one curve, as the manager lists it; the grid owns itself.
@@ -85,6 +86,10 @@ class TCurveManager {
   // A grid that closes leaves the list; one not listed is ignored.
   void RemoveCurveDataView(const TCurveDataView* View);
 
+  // ---- The view of a curve service's entry (the curve list view) ----
+  void RegisterViewFactory(TApplicationViewFactory* Factory) { FModelView = Factory; }
+  TApplicationViewFactory* ModelView() const { return FModelView; }
+
  private:
   const TSLDictionary& TypeAt(int Index) const;
   AnsiString TextAt(int Index, const char16_t* Key) const;
@@ -97,6 +102,7 @@ class TCurveManager {
   TRef<TSLArray> CurveTypeArray;
   TRef<TSLDictionary> FCurveInfo;
   std::vector<TCurveDataView*> FCurveDataViews;  // not owned
+  TApplicationViewFactory* FModelView = nullptr;   // not owned
 };
 
 // Made by the start-up, lives until the process ends.

@@ -8,6 +8,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveLimits.h"
+#include "curves/CurveManager.h"
 #include "curves/CurveRawData.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -58,6 +59,7 @@ TCurveService::TCurveService(TDevice* AOwner, TSLDictionary* AProfDict)
   FModel->SetCaption(FCaption);
   FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
   FModel->SetImageIndex(CurveServiceImage);
+  FModel->View = CurveManager ? CurveManager->ModelView() : nullptr;
   FOwner->Model()->AddChild(FModel);
   WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   WorkTask.Start();

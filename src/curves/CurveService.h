@@ -70,6 +70,11 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // download drops it.
   void RemoveDownload(TCurve* Curve);
 
+  // ---- Editing, asked for by the curve list view ----
+  // Numbers the download curves 1, 2, 3 ... in list order, after the user's Yes; more
+  // curves than the drive takes are refused with a message.
+  void AutoNumerateCurves();
+
   // ---- Transfers: ignored while one runs ----
   void Upload(bool Debug);
   // Resp, when set, is called once the download has ended, also when it was refused or

@@ -1,6 +1,7 @@
 // The view the commander windows show for the project's root, the safety view, the
-// message and error lists and the check-list dialog: made once at start, with the windows.
+// curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
 #include "config/forms/SafetyView.h"
+#include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
 #include "logs/forms/EventLogView.h"
 #include "shell/forms/CheckListDialog.h"
@@ -13,6 +14,7 @@ void TMainForm::InstallApplicationViews() {
   FProjectInfoView = std::make_unique<TProjectInfoFormFactory>();
   DeviceManager()->ModelManager().Root()->View = FProjectInfoView.get();
   InstallSafetyView();
+  InstallCurveListView();
   InstallLogViews();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }

@@ -80,6 +80,7 @@
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
+#include "curves/forms/CurveListView.h"
 #include "logs/forms/EventLogView.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
@@ -707,6 +708,7 @@ void TMainForm::FormDestroy() {
     RemoveVariableViews();
     RemoveOscilloscopeViews();
     RemoveSafetyView();
+    RemoveCurveListView();
     FreeSaveConfDlgForm();
     SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();

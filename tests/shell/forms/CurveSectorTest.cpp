@@ -1,6 +1,6 @@
 // The whole program in a child process of the test, offscreen: the automatically
 // logged-in drive's curves, read at its start, and the commander's Curves (F9) going to
-// their tree entry.
+// their tree entry, whose view lists them and copies one up.
 #include <QAction>
 #include <QComboBox>
 #include <QTreeWidget>
@@ -50,6 +50,25 @@ int ShowTheDrivesCurves() {
       if (curves->GetDownloadCurveAtIndex(0)->GetCurveName() != "Sample Stroke" ||
           curves->GetDownloadCurveAtIndex(1)->GetCurveName() != "Sample Cam" || !curves->GetDownloadDone())
         run.Finish(run.Step);
+      ++run.Step;
+    } else if (run.Step == 5) {
+      // The entry's view: both lists, the drive's curves below; a copy up lands above.
+      auto* download = commander->findChild<QTreeWidget*>("DownloadCurveView");
+      auto* help = commander->findChild<QTreeWidget*>("HelpCurveView");
+      if (!download || !help || !download->isVisible() || download->topLevelItemCount() != 2) return;
+      if (download->topLevelItem(1)->text(0) != "Sample Cam" || download->topLevelItem(1)->icon(0).isNull())
+        run.Finish(run.Step);
+      download->setFocus();
+      download->topLevelItem(1)->setSelected(true);
+      auto* copyUp = commander->findChild<QAction*>("MoveSelUp");
+      if (!copyUp || !copyUp->isEnabled()) return;
+      copyUp->trigger();
+      ++run.Step;
+    } else if (run.Step == 6) {
+      auto* help = commander->findChild<QTreeWidget*>("HelpCurveView");
+      if (help->topLevelItemCount() != 1) return;
+      if (help->topLevelItem(0)->text(0) != "Sample Cam") run.Finish(run.Step);
+      commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCurveLists.png");
       run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
     }
   });

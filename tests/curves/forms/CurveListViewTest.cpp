@@ -1,0 +1,274 @@
+// The curve list view offscreen on a drive logged in to drivesim: its rows, icons and
+// tips; copies between the lists (a copy up is not downloaded); moves within the help
+// list by drop; deletion online (the mark) and its undo, and offline; the numbering;
+// the questions before a transfer, and Shift's download to RAM only.
+#include <QAction>
+#include <QApplication>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CurveServiceFixture.h"
+#include "Screenshots.h"
+#include "curves/forms/CurveListView.h"
+#include "devices/services/ModuleService.h"
+#include "devices/DeviceManager.h"
+#include "devices/ModelTree.h"
+#include "ui/ImageList.h"
+
+namespace {
+
+using namespace vt;
+
+class CurveListViewTest : public CurveServiceFixture {
+ protected:
+  void SetUp() override {
+    CurveServiceFixture::SetUp();
+    LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), std::filesystem::path(VT_DATA_DIR) / "Images", 16);
+  }
+  void TearDown() override {
+    Form.reset();
+    TransferKeyState() = [] { return QApplication::queryKeyboardModifiers(); };
+    CurveServiceFixture::TearDown();
+  }
+
+  // The view of Service's curves, shown and active.
+  TCurveListViewForm& Show(TCurveService* Service) {
+    Form = std::make_unique<TCurveListViewForm>();
+    Form->LocalImageList = DeviceManager()->ModelManager().ImageList();
+    Form->Bind(Shown = Service);
+    Form->show();
+    Form->activateWindow();
+    QApplication::processEvents();
+    return *Form;
+  }
+  static std::vector<std::string> Names(const QTreeWidget* List) {
+    std::vector<std::string> names;
+    for (int i = 0; i < List->topLevelItemCount(); ++i) names.push_back(List->topLevelItem(i)->text(0).toStdString());
+    return names;
+  }
+  static void Select(QTreeWidget* List, std::initializer_list<int> Rows) {
+    List->setFocus();
+    List->clearSelection();
+    for (int row : Rows) List->topLevelItem(row)->setSelected(true);
+  }
+  // Runs the action's pending step: the lists change with the service's update.
+  bool Ran(QAction* Action, const std::function<bool()>& Done) {
+    Form->UpdateActions();
+    if (!Action->isEnabled()) return false;
+    Action->trigger();
+    return Settled(Done);
+  }
+  // Done, the client released and the lists rebuilt from the service's update.
+  bool Settled(const std::function<bool()>& Done = [] { return true; }) {
+    const TServiceProvider& provider = Shown->Provider();
+    return StepUntil([&] {
+      return Done() && Form->Idle() && provider.Status() == psIdle && !provider.UpdateRequest() &&
+             provider.CurrentClient() == nullptr;
+    });
+  }
+  // The help list of Names, as a user would have made it.
+  void HelpCurves(TCurveService& Service, std::initializer_list<const char*> Curves) {
+    std::int32_t id = 0;
+    for (const char* name : Curves)
+      Service.InsertEdit(Curve(Service, ++id, 2, 0, name), Service.GetNumberOfHelpCurves());
+    Form->BuildListView();
+  }
+
+  std::unique_ptr<TCurveListViewForm> Form;
+  TCurveService* Shown = nullptr;
+};
+
+TEST_F(CurveListViewTest, TheDrivesCurvesWithTheirStateIconsAndTips) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  EXPECT_EQ(Names(form.DownloadCurveView), (std::vector<std::string>{"Sample Stroke", "Sample Cam"}));
+  EXPECT_TRUE(Names(form.HelpCurveView).empty());
+  const QTreeWidgetItem* stroke = form.DownloadCurveView->topLevelItem(0);
+  EXPECT_EQ(stroke->text(1), "1");
+  EXPECT_NE(stroke->text(2), "Unknown");
+  EXPECT_EQ(stroke->text(5), QString::number(service->GetDownloadCurveAtIndex(0)->GetNoOfSetPoints()));
+  EXPECT_FALSE(stroke->text(4).isEmpty());
+  EXPECT_FALSE(stroke->icon(0).isNull());
+  EXPECT_EQ(form.DownloadCurveViewInfoTip(stroke), "In the drive");
+  EXPECT_TRUE(form.Download->isEnabled());
+  EXPECT_TRUE(form.ChangeWarningBtn->isHidden());
+  KeepScreenshot(&form, "CurveListView");
+
+  // A copy up is a help curve that is not in the drive; a copy down is new there.
+  Select(form.DownloadCurveView, {1});
+  ASSERT_TRUE(Ran(form.MoveSelUp, [&] { return service->GetNumberOfHelpCurves() == 1; }));
+  EXPECT_FALSE(service->GetHelpCurveAtIndex(0)->GetDownloaded());
+  EXPECT_EQ(Names(form.HelpCurveView), std::vector<std::string>{"Sample Cam"});
+  ASSERT_TRUE(Ran(form.MoveAllDown, [&] { return service->GetNumberOfDownloadCurves() == 3; }));
+  EXPECT_EQ(form.DownloadCurveViewInfoTip(form.DownloadCurveView->topLevelItem(2)), "New curve: not in the drive yet");
+  EXPECT_FALSE(form.ChangeWarningBtn->isHidden());
+  EXPECT_NE(service->GetDownloadCurveAtIndex(2), service->GetHelpCurveAtIndex(0));
+}
+
+TEST_F(CurveListViewTest, DroppedHelpRowsStandTogetherAfterTheTarget) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  HelpCurves(*service, {"A", "B", "C", "D", "E"});
+  QTreeWidget* help = form.HelpCurveView;
+  const struct {
+    std::initializer_list<int> Selected;
+    int Target;
+    std::vector<std::string> After;
+  } cases[] = {
+      {{1, 4}, 3, {"A", "C", "D", "B", "E"}},
+      // A contiguous selection ending at the target stays where it is.
+      {{2, 3}, 3, {"A", "C", "D", "B", "E"}},
+      // Rows all below the target go right before it.
+      {{3, 4}, 0, {"B", "E", "A", "C", "D"}},
+  };
+  for (const auto& c : cases) {
+    Select(help, c.Selected);
+    ASSERT_TRUE(form.DragOver(help, help, c.Target));
+    form.DragDrop(help, help, c.Target);
+    EXPECT_TRUE(Settled());
+    EXPECT_EQ(Names(help), c.After);
+  }
+  // Nowhere to go below the rows; the download list takes only help rows.
+  EXPECT_FALSE(form.DragOver(help, help, -1));
+  EXPECT_FALSE(form.DragOver(form.DownloadCurveView, form.DownloadCurveView, 0));
+  Select(help, {0, 1});
+  form.DragDrop(form.DownloadCurveView, help, -1);
+  ASSERT_TRUE(Settled([&] { return service->GetNumberOfDownloadCurves() == 4; }));
+  EXPECT_EQ(Names(form.DownloadCurveView), (std::vector<std::string>{"Sample Stroke", "Sample Cam", "B", "E"}));
+}
+
+TEST_F(CurveListViewTest, DeletingOnlineMarksTheDrivesCurvesAndAsksFirst) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  TCurve* stroke = service->GetDownloadCurveAtIndex(0);
+  Select(form.DownloadCurveView, {0});
+  Answer = mrNo;
+  form.UpdateActions();
+  form.Delete->trigger();
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0], "Delete the selected curves?");
+  EXPECT_FALSE(stroke->DeleteRequest());
+  Answer = mrYes;
+  ASSERT_TRUE(Ran(form.Delete, [&] { return stroke->DeleteRequest(); }));
+  EXPECT_EQ(service->GetNumberOfDownloadCurves(), 2);
+  EXPECT_EQ(form.DownloadCurveViewInfoTip(form.DownloadCurveView->topLevelItem(0)),
+            "Deleted: leaves the drive with the next download");
+  // Only marked rows selected: nothing more to delete, but the mark can be taken back.
+  Select(form.DownloadCurveView, {0});
+  form.UpdateActions();
+  EXPECT_FALSE(form.Delete->isEnabled());
+  ASSERT_TRUE(Ran(form.UndeleteAct, [&] { return !stroke->DeleteRequest(); }));
+
+  // Help curves go at once.
+  HelpCurves(*service, {"A", "B", "C"});
+  Select(form.HelpCurveView, {0, 2});
+  ASSERT_TRUE(Ran(form.Delete, [&] { return service->GetNumberOfHelpCurves() == 1; }));
+  EXPECT_EQ(Names(form.HelpCurveView), std::vector<std::string>{"B"});
+}
+
+TEST_F(CurveListViewTest, TransfersAskBeforeReplacingAndShiftWritesRamOnly) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  const std::vector<std::string> flash = DriveCurves(sim, "flash");
+  HelpCurves(*service, {"Ram Curve"});
+  service->GetHelpCurveAtIndex(0)->SetID(5);
+  Select(form.HelpCurveView, {0});
+  ASSERT_TRUE(Ran(form.MoveSelDown, [&] { return service->GetNumberOfDownloadCurves() == 3; }));
+
+  Answer = mrCancel;
+  form.Download->trigger();
+  EXPECT_EQ(Questions.size(), 1u);
+  EXPECT_TRUE(service->GetReady());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
+  Answer = mrYes;
+  form.Download->trigger();
+  ASSERT_TRUE(StepUntil([&] { return service->GetReady() && service->GetDownloadDone(); }));
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_EQ(DriveCurves(sim, "ram").size(), 3u);
+  EXPECT_EQ(DriveCurves(sim, "flash"), flash);
+  EXPECT_TRUE(StepUntil([&] { return form.ChangeWarningBtn->isHidden() && form.Upload->isEnabled(); }));
+
+  // An upload asks only while the download list holds curves.
+  const std::size_t asked = Questions.size();
+  Answer = mrCancel;
+  form.Upload->trigger();
+  EXPECT_EQ(Questions.size(), asked + 1);
+  EXPECT_EQ(service->GetNumberOfDownloadCurves(), 3);
+}
+
+// Offline the rows show no state and a deleted curve goes at once, even one the drive
+// held when the configuration was saved.
+TEST_F(CurveListViewTest, DeletingOfflineRemovesTheCurves) {
+  const std::string file = (Folder / "curves.vxc2").string();
+  {
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+      drive->Sibling<TModuleService>("ModuleService")->SaveAllWithFeedback(file, Done);
+    }));
+    StopDevice(drive);
+  }
+  TDevice* offline = OpenOffline(file);
+  TCurveService* service = Curves(offline);
+  Answer = mrYes;
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) {
+    offline->Sibling<TModuleService>("ModuleService")->LoadAllWithFeedback(file, Done);
+  }));
+  ASSERT_EQ(service->GetNumberOfDownloadCurves(), 2);
+  service->GetDownloadCurveAtIndex(0)->SetDownloaded(true);
+  TCurveListViewForm& form = Show(service);
+  const QTreeWidgetItem* first = form.DownloadCurveView->topLevelItem(0);
+  EXPECT_TRUE(first->icon(0).isNull());
+  EXPECT_TRUE(form.DownloadCurveViewInfoTip(first).isEmpty());
+  form.UpdateActions();
+  EXPECT_FALSE(form.Download->isEnabled());
+  EXPECT_FALSE(form.Upload->isEnabled());
+  Select(form.DownloadCurveView, {0});
+  ASSERT_TRUE(Ran(form.Delete, [&] { return service->GetNumberOfDownloadCurves() == 1; }));
+  EXPECT_EQ(Names(form.DownloadCurveView), std::vector<std::string>{"Sample Cam"});
+}
+
+// Curves marked for deletion keep their IDs and are not counted; more curves than the
+// drive takes are refused.
+TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+  TCurveListViewForm& form = Show(service);
+  TCurve* stroke = service->GetDownloadCurveAtIndex(0);
+  TCurve* cam = service->GetDownloadCurveAtIndex(1);
+  AddDownload(*service, Curve(*service, 9, 2, 0, "C"));
+  TCurve* c = service->GetDownloadCurveAtIndex(2);
+  service->RemoveDownload(stroke);
+  cam->SetID(7);
+  form.BuildListView();
+  Answer = mrNo;
+  ASSERT_TRUE(Ran(form.AutoNumerate, [] { return true; }));
+  EXPECT_EQ(Questions, std::vector<std::string>{
+                           "The curves of the Download Window get the IDs 1, 2, 3 ... in list order. Continue?"});
+  EXPECT_EQ(cam->GetID(), 7);
+  Answer = mrYes;
+  ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return c->GetID() == 2; }));
+  EXPECT_EQ(stroke->GetID(), 1);
+  EXPECT_EQ(cam->GetID(), 1);
+  EXPECT_EQ(form.DownloadCurveView->topLevelItem(2)->text(1), "2");
+
+  for (std::int32_t id = 3; id <= service->MaxCurveID(); ++id) AddDownload(*service, Curve(*service, id, 2));
+  form.BuildListView();
+  ASSERT_EQ(service->GetNumberOfDownloadCurves(), service->MaxCurveID() + 1);
+  Questions.clear();
+  ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return !Dialogs.empty(); }));
+  EXPECT_EQ(Dialogs.back(),
+            "The drive takes at most 16 curves! Please leave at most 16 curves in the Download Window.");
+  EXPECT_TRUE(Questions.empty());
+  EXPECT_EQ(c->GetID(), 2);
+}
+
+}  // namespace
