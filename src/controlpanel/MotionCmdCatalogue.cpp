@@ -104,13 +104,14 @@ void TMotionCmdCatalogue::ReadLines(const WideString& FileName) {
 }
 
 int TMotionCmdCatalogue::ReadVersion(const AnsiString& Text) {
-  ActualVersion = static_cast<std::int32_t>(StrToInt64(Text));
+  const std::int64_t version = StrToInt64(Text);
+  ActualVersion = static_cast<std::int32_t>(version);
   struct TLayout {
     std::int32_t Version, HeaderLine, Size, MasterOffset, MasterSize, SubOffset, SubSize, ToggleOffset, ToggleSize;
   };
   static constexpr TLayout Layouts[] = {{7, 4, 16, 8, 8, 4, 4, 0, 4}, {8, 11, 32, 24, 8, 16, 8, 0, 8}};
   for (const TLayout& l : Layouts) {
-    if (l.Version != ActualVersion) continue;
+    if (l.Version != version) continue;
     FMotCmdHeaderSize = l.Size;
     FMotCmdMasterIDOffset = l.MasterOffset;
     FMotCmdMasterIDSize = l.MasterSize;

@@ -53,8 +53,9 @@ class TMotionCmdCatalogue {
                FMotCmdSubIDSize = 0, FMotCmdToggleOffset = 0, FMotCmdToggleSize = 0;
 
  private:
-  // Line 2's version: sets the layout and the header line's number; raises for others.
-  int ReadVersion(const AnsiString& Line);
+  // The version cell of line 2: sets the layout, gives the header line's number; raises
+  // "Incompatible File Format Version" for another version.
+  int ReadVersion(const AnsiString& Text);
   void InitCategoryLists(const AnsiString& HeaderLine);
   void InitLanguageList(const AnsiString& HeaderLine);
   void AddCommandLine(const AnsiString& Line);

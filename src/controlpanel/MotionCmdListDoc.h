@@ -1,5 +1,6 @@
 // The HTML reference of a device's motion commands ("MotionCmdList.htm"): per command its
-// ids, size and description and a table of its header and parameters.
+// ids, size and description and a table of its header and parameters; and what the
+// commander asks of the service that holds the catalogue.
 #pragma once
 
 #include "controlpanel/MotionCmdCatalogue.h"
@@ -14,5 +15,14 @@ std::vector<AnsiString> MotionCmdListDocLines(const TMotionCmdCatalogue& Catalog
 void CreateHtmlMotionCmdListDoc(const TMotionCmdCatalogue& Catalogue, const WideString& FileName,
                                 const TUnitService& Units, const TParameterService* Parameters,
                                 const AnsiString& Language);
+
+// "ControlPanelService": the reference page of the device's catalogue.
+class TMotionCmdListDocument {
+ public:
+  virtual ~TMotionCmdListDocument() = default;
+  // Writes the page into FileName, physical steps in Units' unit system; raises the file
+  // error, leaving an old file as it was.
+  virtual void CreateHtmlMotionCmdListDoc(const WideString& FileName, const TUnitService& Units) = 0;
+};
 
 }  // namespace vt

@@ -52,7 +52,8 @@ void ReplaceAll(AnsiString& Text, std::string_view From, std::string_view To) {
 void NameUPIDs(AnsiString& Cell, const TUPIDNamer& Namer) {
   for (std::size_t at = Cell.find(UPIDTag); at != AnsiString::npos; at = Cell.find(UPIDTag, at)) {
     const AnsiString digits = Cell.substr(at + std::strlen(UPIDTag), UPIDDigits);
-    const std::optional<AnsiString> name = Namer ? Namer(StrToInt32(digits)) : std::nullopt;
+    const std::int32_t upid = StrToInt32(digits);
+    const std::optional<AnsiString> name = Namer ? Namer(upid) : std::nullopt;
     const AnsiString replacement = name ? *name : digits;
     Cell.replace(at, std::strlen(UPIDTag) + digits.size(), replacement);
     at += replacement.size();
