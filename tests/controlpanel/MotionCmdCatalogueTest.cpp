@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <fstream>
 
 #include "ParameterTreeFixture.h"
@@ -257,6 +258,28 @@ TEST_F(MotionCmdCatalogueTest, HtmlReferenceOfTwoCommands) {
                            row(cell("2. Par") + cell("6") + cell("Gain") + cell("-") + cell("Scaled"));
   EXPECT_EQ(text, head + table("Move <b>", "0A1xh", "0A", "1", "10", "Fast<p>move", rows) +
                       table("Home", "020xh", "02", "0", "2", "", "") + "</body>\r\n</html>\r\n");
+}
+
+// One raw step in the unit's current system, times the drive's factor of UPIDs 0801h and
+// 0805h (4.0 here) where both are valid; 1.0 otherwise.
+TEST_F(MotionCmdCatalogueTest, IncrementTextsFollowTheUnitAndTheDrivesFactor) {
+  Units->Init(Dict("[D /Units [A [D /UUID 5 /UnitName 'Position' /SICaption 'm' /SIOffset 0.0 /SIScale 1.0E-6 "
+                   "/MetricCaption 'mm' /MetricOffset 0.0 /MetricScale 0.001 /MetricFUPID 2049 "
+                   "/ImperialCaption 'in' /ImperialOffset 0.0 /ImperialScale 1.0]]]"));
+  TMotionCmdPar par;
+  par.FUUID = 5;
+  EXPECT_EQ(par.GetIncUnitStr(*Units, Service), "0.001 mm");
+  const std::int64_t bits = std::bit_cast<std::int64_t>(4.0);
+  Load({Record("Value", 0x0801, 1, "Low", {{"Value", std::to_string(bits & 0xFFFFFFFF)}, {"Valid", "#1"}}),
+        Record("Value", 0x0805, 1, "High", {{"Value", std::to_string(bits >> 32)}, {"Valid", "#1"}})});
+  EXPECT_EQ(par.GetIncUnitStr(*Units, Service), "0.004 mm");
+  EXPECT_EQ(par.GetIncUnitStr(*Units, nullptr), "0.001 mm");
+  Units->SetUnitSystem(usSI);  // no factor UPID in SI
+  EXPECT_EQ(par.GetIncUnitStr(*Units, Service), "1E-6 m");
+  par.FUUID = 0;
+  EXPECT_EQ(par.GetIncUnitStr(*Units, Service), "1");
+  par.FUUID = -3;
+  EXPECT_EQ(par.GetIncUnitStr(*Units, Service), "Scaled");
 }
 
 TEST_F(MotionCmdCatalogueTest, BundledListReadsWithoutMessages) {
