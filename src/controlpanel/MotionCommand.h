@@ -17,6 +17,7 @@ namespace vt {
 class TParameterService;
 class TUnitService;
 class TVarItem;
+class TVariableService;
 struct TUnitInfo;
 
 // The type and width of a parameter value; the values are stored in files.
@@ -78,7 +79,6 @@ struct TDescriptionLanguage {
 // and ")" of the parameter or variable of that number; none when the drive has neither.
 using TUPIDNamer = std::function<std::optional<AnsiString>(std::int32_t UPID)>;
 // The namer of a device's parameter and variable services (either may be missing).
-class TVariableService;
 TUPIDNamer DeviceUPIDNamer(const TParameterService* Parameters, const TVariableService* Variables);
 
 // Removes and returns the first cell of Line ("" and the line emptied when it has no
