@@ -132,6 +132,10 @@ void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>&
     ShowStartUp(false);
   }
   if (!FolderExists(folders.Repository)) CopyFolderInPlace(WorkDir + u"RepoData/", folders.Repository);
+  // The motion command lists, which the control panel reads below the data folder.
+  const WideString motionCommands = AppDataDir + u"MCData/";
+  if (FolderExists(WorkDir + u"MCData/") && !FolderExists(motionCommands))
+    CopyFolderInPlace(WorkDir + u"MCData/", motionCommands);
   CopyFileIfMissing(WorkDir + DefaultRecordingsFile, AppDataDir + DefaultRecordingsFile);
 }
 

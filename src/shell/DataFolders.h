@@ -28,10 +28,10 @@ void SetMotorWizardFolders(const TDataFolders& Folders);
 // When the data live in the per-user folder (InAppDataDir): copies WorkDir's motor and
 // firmware folders there when either is missing or the marker "CopyFile.txt" in
 // AppDataDir says an earlier copy was interrupted (both are then copied afresh), and the
-// repository folder when it is missing. Each folder is copied into a temporary folder
-// that takes its place whole, so a copy killed at any moment leaves the old folder or
-// the new one; the program folder is never written. ShowStartUp(true) and (false)
-// bracket the slow copy.
+// repository and motion command list ("MCData") folders when they are missing. Each
+// folder is copied into a temporary folder that takes its place whole, so a copy killed
+// at any moment leaves the old folder or the new one; the program folder is never
+// written. ShowStartUp(true) and (false) bracket the slow copy.
 void CopyFirstStartData(bool InAppDataDir, const std::function<void(bool Show)>& ShowStartUp);
 
 // Each line "key;value" (both trimmed) of FileName into Dict; lines without ";" are

@@ -22,6 +22,7 @@ class DataFoldersTest : public ShellTest {
     WriteFile("Motors_7/Art_Description.csv", "1;A\r\n");
     WriteFile("Firmware/VXOS.IN2", "os");
     WriteFile("RepoData/r.txt", "repo");
+    WriteFile("MCData/MotionCmdList.csv", "FILETYPE;MOTIONCMDLIST\r\n");
     WriteFile("Configurations/VXC/Default.vxc2", "recordings");
     SetAppDataDir(u"P");
   }
@@ -38,6 +39,7 @@ TEST_F(DataFoldersTest, FirstStartCopiesTheBundledFolders) {
   EXPECT_TRUE(fs::exists(User("Motors_7/Art_Description.csv")));
   EXPECT_TRUE(fs::exists(User("Firmware/VXOS.IN2")));
   EXPECT_TRUE(fs::exists(User("RepoData/r.txt")));
+  EXPECT_TRUE(fs::exists(User("MCData/MotionCmdList.csv")));
   EXPECT_TRUE(fs::exists(User("Configurations/VXC/Default.vxc2")));
   EXPECT_FALSE(fs::exists(User("Configurations/VXC/Default.vxc2.new")));
   EXPECT_FALSE(fs::exists(User("CopyFile.txt")));
@@ -142,7 +144,7 @@ TEST_F(DataFoldersTest, ACopyKilledAtAnyMomentLeavesTheOldFolderOrTheNew) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(WideToPath(AppDataDir))) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Configurations", "Firmware", "Motors_7", "RepoData"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Configurations", "Firmware", "MCData", "Motors_7", "RepoData"}));
   // The default recordings whole, nothing beside them.
   EXPECT_EQ(Holds(User("Configurations")), "VXC/Default.vxc2=recordings;");
 }

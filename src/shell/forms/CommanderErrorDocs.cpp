@@ -1,13 +1,17 @@
-// The commander's HTML error documents of the Manuals menu, one per firmware layer: the
-// error service of the current drive writes the layer's reference into the per-user
-// "DOC/RefDoc/" folder, which the desktop then opens; see CommanderWindow.h.
+// The commander's HTML error documents of the Manuals menu, one per firmware layer, and
+// its motion command reference: the error service or the control panel service of the
+// current drive writes the reference into the per-user "DOC/RefDoc/" folder, which the
+// desktop then opens; see CommanderWindow.h.
 #include <QAction>
 
+#include <filesystem>
 #include <optional>
 
+#include "controlpanel/MotionCmdListDoc.h"
 #include "devices/Device.h"
 #include "logs/ErrorsService.h"
 #include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
@@ -60,6 +64,23 @@ void CreateHtmlErrorDoc(TDevice* Device, const TErrorDocument& Doc) {
   }
 }
 
+void CreateHtmlMotionCmdListDoc(TDevice* Device) {
+  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  const auto* units = Device ? Device->Sibling<TUnitService>("UnitService") : nullptr;
+  if (!parameters || !units) return ShowMessage(GetInfoSysText(u"HTML_Not_Available"));
+  auto* panel = Device->Sibling<TMotionCmdListDocument>("ControlPanelService");
+  if (!panel) return ShowMessage(u"Control Panel Service does not exist!");
+  try {
+    const std::filesystem::path file = ResolvePath(AppDataDir + DocumentsFolder + u"MotionCmdList.htm");
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);  // a failure shows at the write
+    panel->CreateHtmlMotionCmdListDoc(PathToWide(file), *units);
+    OpenDocument(file);
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
 }  // namespace
 
 void TTreeAppForm::ConnectErrorDocuments() {
@@ -68,6 +89,7 @@ void TTreeAppForm::ConnectErrorDocuments() {
     FWired.insert(action);
     FCommands[action] = [this, &doc] { CreateHtmlErrorDoc(CurrentDevice(), doc); };
   }
+  Wire("CreateHtmlMotionCmdListDoc", [this] { CreateHtmlMotionCmdListDoc(CurrentDevice()); });
 }
 
 }  // namespace vt
