@@ -145,8 +145,12 @@ class TOsciSetView : public QDialog {
   // ---- Print ----
   // Flag 1 (or an empty list) puts the default entries back first.
   void SetList(std::uint8_t Flag);
+  void AddListBoxRow(int Index);
   void DefaultClick();
   void AdvancedUserClick();
+  // The parameters picked in the UPID browser join the list, the one it returns first.
+  void AddButtonClick();
+  void AddItemToListBoxes(std::int32_t UPID);
   void DeleteButtonClick();
 
   // ---- Set by the caller ----
@@ -157,6 +161,7 @@ class TOsciSetView : public QDialog {
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
   std::int32_t FMaxNumberofSamples = 0;
   bool FDispMinMaxFlag = false;
+  std::int32_t LastBrowserUPID = 0;  // where the UPID browser starts next time
   std::unique_ptr<TPrintSettings> FPrintSettings;
   TParameterService* FParameterService = nullptr;
 

@@ -15,6 +15,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciSetView.h"
 #include "parameters/ParameterService.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "devices/Device.h"
 #include "ui/forms/NamedControl.h"
 
@@ -30,9 +31,6 @@ void TOsciSetView::CreatePrintPage() {
   Default->setChecked(true);
   AddButton = Named(new QPushButton("Add", Print), "AddButton");
   DeleteButton = Named(new QPushButton("Delete", Print), "DeleteButton");
-  // The UPID browser that picks the parameters to add is not there yet.
-  AddButton->setEnabled(false);
-  AddButton->setToolTip("The parameter browser is not available yet");
   for (QWidget* w : std::initializer_list<QWidget*>{Default, AdvancedUser, AddButton, DeleteButton}) mode->addWidget(w);
   AddButton->setVisible(false);
   DeleteButton->setVisible(false);
@@ -50,6 +48,7 @@ void TOsciSetView::CreatePrintPage() {
   layout->addLayout(lists, 1);
   connect(Default, &QRadioButton::clicked, this, [this] { OsciGuarded("DefaultClick", [this] { DefaultClick(); }); });
   connect(AdvancedUser, &QRadioButton::clicked, this, [this] { OsciGuarded("AdvancedUserClick", [this] { AdvancedUserClick(); }); });
+  connect(AddButton, &QPushButton::clicked, this, [this] { OsciGuarded("AddButtonClick", [this] { AddButtonClick(); }); });
   connect(DeleteButton, &QPushButton::clicked, this, [this] { OsciGuarded("DeleteButtonClick", [this] { DeleteButtonClick(); }); });
   // The two lists select in step.
   connect(ListBox1, &QListWidget::currentRowChanged, ListBox2, [this](int Row) { ListBox2->setCurrentRow(Row); });
@@ -71,10 +70,12 @@ void TOsciSetView::SetList(std::uint8_t Flag) {
     FPrintSettings->CommentDataList.clear();
     FPrintSettings->InitDefaultList(PrintParameterService(), FVariableService);
   }
-  for (int i = 0; i < FPrintSettings->Count(); ++i) {
-    ListBox1->addItem(QString::fromStdString(FPrintSettings->CommentNameList[static_cast<std::size_t>(i)]));
-    ListBox2->addItem(QString::fromStdString(FPrintSettings->ParameterInfoText(FParameterService, i, 2)));
-  }
+  for (int i = 0; i < FPrintSettings->Count(); ++i) AddListBoxRow(i);
+}
+
+void TOsciSetView::AddListBoxRow(int Index) {
+  ListBox1->addItem(QString::fromStdString(FPrintSettings->CommentNameList[static_cast<std::size_t>(Index)]));
+  ListBox2->addItem(QString::fromStdString(FPrintSettings->ParameterInfoText(FParameterService, Index, 2)));
 }
 
 void TOsciSetView::DefaultClick() {
@@ -86,6 +87,24 @@ void TOsciSetView::DefaultClick() {
 void TOsciSetView::AdvancedUserClick() {
   AddButton->setVisible(true);
   DeleteButton->setVisible(true);
+}
+
+void TOsciSetView::AddButtonClick() {
+  TDevice* device = FOsciService ? FOsciService->Device() : nullptr;
+  if (!device || !PrintParameterService()) return;
+  TUPIDList further;
+  const std::int32_t upid = UPIDBrowserForm().GetUPID(device, LastBrowserUPID, ubParametersOnly, &further);
+  if (upid >= 0) {
+    LastBrowserUPID = upid;
+    std::erase_if(further, [&](const TUPIDListEntry& Entry) { return Entry.Key == std::to_string(upid); });
+    AddItemToListBoxes(upid);
+  }
+  for (const TUPIDListEntry& entry : further) AddItemToListBoxes(std::stoi(entry.Key));
+}
+
+void TOsciSetView::AddItemToListBoxes(std::int32_t UPID) {
+  FPrintSettings->AddItem(UPID, *PrintParameterService());
+  AddListBoxRow(FPrintSettings->Count() - 1);
 }
 
 void TOsciSetView::DeleteButtonClick() {

@@ -5,7 +5,6 @@
 #include <QAction>
 
 #include <filesystem>
-#include <optional>
 
 #include "controlpanel/MotionCmdListDoc.h"
 #include "devices/Device.h"
@@ -39,13 +38,13 @@ const TErrorDocument ErrorDocuments[] = {
 
 const char16_t* const DocumentsFolder = u"DOC/RefDoc/";
 
-// Without a parameter service the layer's own name; with one the tree's, and none when the
-// drive names no such tree.
-std::optional<WideString> ErrorDocumentName(const TErrorDocument& Doc, const TParameterService* Parameters) {
-  if (!Parameters) return AppDataDir + DocumentsFolder + Doc.OwnName;
-  if (!Parameters->FindParameter(Doc.NameUPID)) return std::nullopt;
-  const AnsiString tree = TextValueOrEmpty(Parameters, Doc.NameUPID);
-  if (tree.empty()) return std::nullopt;
+// The tree's name when the drive names the layer's tree, else the layer's own name, as the
+// parameter documents fall back (a drive without the tree would otherwise get no document
+// and no word why).
+WideString ErrorDocumentName(const TErrorDocument& Doc, const TParameterService* Parameters) {
+  const AnsiString tree = Parameters && Parameters->FindParameter(Doc.NameUPID)
+                              ? TextValueOrEmpty(Parameters, Doc.NameUPID) : AnsiString();
+  if (tree.empty()) return AppDataDir + DocumentsFolder + Doc.OwnName;
   return AppDataDir + DocumentsFolder + u"Errors_" + AnsiToWide(tree) + u".htm";
 }
 
@@ -53,10 +52,8 @@ void CreateHtmlErrorDoc(TDevice* Device, const TErrorDocument& Doc) {
   auto* errors = Device ? Device->Sibling<TErrorsService>("ErrorsService") : nullptr;
   if (!errors) return ShowMessage(GetInfoSysText(u"HTML_Not_Available"));
   auto* parameters = Device->Sibling<TParameterService>("ParameterService");
-  const std::optional<WideString> name = ErrorDocumentName(Doc, parameters);
-  if (!name) return;
   try {
-    const std::filesystem::path file = ResolvePath(*name);
+    const std::filesystem::path file = ResolvePath(ErrorDocumentName(Doc, parameters));
     errors->CreateHtmlErrorListDoc(file.u16string(), parameters, Doc.Layer);
     OpenDocument(file);
   } catch (const Exception& e) {

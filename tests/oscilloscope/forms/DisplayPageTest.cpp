@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "oscilloscope/PrintSettings.h"
 #include "runtime/ApplicationState.h"
 #include "oscilloscope/forms/OsciSetView.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 
@@ -48,6 +50,7 @@ class DisplayPage : public GraphViewFixture {
     Axis(0).FDivWidth = 5;
   }
   void TearDown() override {
+    FreeUPIDBrowserForm();  // while the application lives
     GraphViewFixture::TearDown();
     Sim.reset();
   }
@@ -67,6 +70,22 @@ class DisplayPage : public GraphViewFixture {
     });
     Find<QToolButton>("DispSetTtb")->click();
     EXPECT_TRUE(ran);
+  }
+  // Clicks "Add" and lets Act work the UPID browser once it shows its tree; a browser
+  // that never shows is cancelled.
+  void InBrowser(TOsciSetView& Dialog, const std::function<void(QDialog&)>& Act) {
+    QTimer::singleShot(0, [&] {
+      QDialog* browser = nullptr;
+      EXPECT_TRUE(StepUntil([&] {
+        browser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return browser && browser != &Dialog && browser->findChild<QWidget*>("MainPanel")->isVisible();
+      }));
+      if (browser && browser != &Dialog) {
+        Act(*browser);
+        if (browser->isVisible()) browser->reject();
+      }
+    });
+    In<QPushButton>(Dialog, "AddButton")->click();
   }
   template <class T>
   static T* In(TOsciSetView& Dialog, const char* Name) {
@@ -260,6 +279,47 @@ TEST_F(DisplayPage, PrintListKeepsItsDefaultsAndShowsUPIDsAsTheProgramDoes) {
     In<QPushButton>(dialog, "OkBtn")->click();
   });
   EXPECT_EQ(print.Count(), defaults);
+}
+
+// "Add" takes the parameters picked in the UPID browser: the one it returns first, then
+// the others collected there, none twice; the browser starts at the last one next time.
+TEST_F(DisplayPage, AddTakesTheParametersPickedInTheUPIDBrowser) {
+  TPrintSettings& print = *Client->FPrintSettings;
+  const int before = print.Count();
+  const AnsiString mode = ApplicationState().UPIDDispMode;
+  ApplicationState().UPIDDispMode = "DEC";
+  // Jumps to a UPID and collects its row with a double click, as a user does.
+  auto pick = [](QDialog& Browser, const char* UPID) {
+    auto* edit = Browser.findChild<QLineEdit*>("UPIDEdt");
+    edit->setText(UPID);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &press);
+    auto* rows = Browser.findChild<QTreeWidget*>("ListView");
+    ASSERT_NE(rows->currentItem(), nullptr) << UPID;
+    emit rows->itemDoubleClicked(rows->currentItem(), 0);
+  };
+  OpenDisplay([&](TOsciSetView& dialog) {
+    dialog.PageControl->setCurrentWidget(dialog.Print);
+    In<QRadioButton>(dialog, "AdvancedUser")->click();
+    InBrowser(dialog, [&](QDialog& browser) {
+      pick(browser, "1040");
+      pick(browser, "1020");
+      browser.findChild<QPushButton*>("OkBtn")->click();
+    });
+    QListWidget* upids = In<QListWidget>(dialog, "ListBox2");
+    ASSERT_EQ(upids->count(), before + 2);
+    EXPECT_EQ(dialog.FPrintSettings->CommentAddresList[before], 1020);
+    EXPECT_EQ(dialog.FPrintSettings->CommentAddresList[before + 1], 1040);
+    EXPECT_EQ(In<QListWidget>(dialog, "ListBox1")->item(before)->text().toStdString(),
+              dialog.FPrintSettings->CommentNameList[before]);
+    EXPECT_EQ(dialog.LastBrowserUPID, 1020);
+    // Cancelled, the browser adds nothing.
+    InBrowser(dialog, [](QDialog& browser) { browser.findChild<QPushButton*>("Button2")->click(); });
+    EXPECT_EQ(upids->count(), before + 2);
+    In<QPushButton>(dialog, "OkBtn")->click();
+  });
+  ApplicationState().UPIDDispMode = mode;
+  EXPECT_EQ(print.Count(), before + 2);
 }
 
 }  // namespace

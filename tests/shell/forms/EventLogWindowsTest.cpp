@@ -37,9 +37,10 @@ bool Lists(TTreeAppForm* Commander, int Column, const char* Text) {
 int ListAndDocumentTheDrivesEvents() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  // The entries given on the command line, as scripts/run.sh gives its drive's.
+  // The entries given on the command line, as scripts/run.sh gives its drive's; the safety
+  // module names no tree.
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
-                           "--msg=0x0201,0x10,3:0", "--err=0x1001,0xA8,1:0"});
+                           "--msg=0x0201,0x10,3:0", "--err=0x1001,0xA8,1:0", "--text-parameter=1458,16,4,"});
   TChildProgram run(home, dir, program);
   std::vector<fs::path> opened;
   SetOpenDocumentHandler([&](const fs::path& Path) {
@@ -84,7 +85,8 @@ int ListAndDocumentTheDrivesEvents() {
       ++run.Step;
       if (page.find("<td VALIGN=\"TOP\">00A8h</td>\r\n<td VALIGN=\"TOP\">Following error</td>") == std::string::npos)
         run.Finish(run.Step);
-      // The other layers' references, each named after its own tree.
+      // The other layers' references, each named after its own tree, the safety module's
+      // after the layer.
       for (const char* action : {"CreateHtmlMCErrorDoc", "CreateHtmlIntfErrorDoc", "CreateHtmlApplErrorDoc",
                                  "CreateHtmlSafetyErrorDoc"})
         commander->Action(action)->trigger();
@@ -93,7 +95,7 @@ int ListAndDocumentTheDrivesEvents() {
       ++run.Step;
       if (names != std::vector<std::string>{"Errors_VXOS_VX2_V4S1_0.htm", "Errors_VXMC_VX2_V4S1_0.htm",
                                             "Errors_VXIFETH_VX2_V2S0_0.htm", "Errors_VXAPSERVO_VX2_V3S2_0.htm",
-                                            "Errors_VXSAFETY_VX2_V1S0_0.htm"})
+                                            "SafetyErrors.htm"})
         run.Finish(run.Step);
       run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
     }

@@ -329,7 +329,11 @@ int ExportedParametersComeBack() {
         if (ChooseFile(run, all, false)) ++run.Step;
         return;
       case 11: {  // the export taken back: the port as before, every other value too, and no box
-        if (ShownModal<QDialog>() || !portIs(before.at(0x2001).second)) return;
+        // The parameter service says when each import's write ended; the port alone may
+        // be back before the rest is written.
+        if (ShownModal<QDialog>() || std::count(run.Errors.begin(), run.Errors.end(), "finish with import RawData") < 2 ||
+            !portIs(before.at(0x2001).second))
+          return;
         const bool quiet = std::all_of(run.Errors.begin(), run.Errors.end(),
                                        [](const std::string& Box) { return Box == "finish with import RawData"; });
         run.Finish(DriveValues(sim) != before ? 110 : quiet ? 0 : 111);
