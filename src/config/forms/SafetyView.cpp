@@ -165,18 +165,8 @@ std::unique_ptr<TSafetyViewForm>& ModalForm() {
 std::unique_ptr<TApplicationView> TSafetyFactory::CreateApplicationView(QWidget* A_CommanderParent,
                                                                         TFormList& FFormList) {
   auto form = std::make_unique<TSafetyViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->Panel);
-  view->SetStatusBar(form->StatusBar);
-  TSafetyViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->OnActionUpdate = [](QAction*, bool&) {};
-  view->OnActionExecute = [](QAction*, bool&) {};
-  view->CommanderParent = A_CommanderParent;
-  f->AppView = view.get();
-  if (TDeviceManager* devices = DeviceManager()) f->LocalImageList = devices->ModelManager().ImageList();
-  FFormList.push_back(std::move(form));
-  return view;
+  if (TDeviceManager* devices = DeviceManager()) form->LocalImageList = devices->ModelManager().ImageList();
+  return MakePanelAndStatusView(this, A_CommanderParent, FFormList, std::move(form));
 }
 
 void InstallSafetyView() {

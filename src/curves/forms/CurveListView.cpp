@@ -225,18 +225,11 @@ std::function<Qt::KeyboardModifiers()>& TransferKeyState() {
 std::unique_ptr<TApplicationView> TCurveListViewFactory::CreateApplicationView(QWidget* A_CommanderParent,
                                                                                TFormList& FFormList) {
   auto form = std::make_unique<TCurveListViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->Panel);
-  view->SetStatusBar(form->StatusBar);
   TCurveListViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
+  if (TDeviceManager* devices = DeviceManager()) f->LocalImageList = devices->ModelManager().ImageList();
+  auto view = MakePanelAndStatusView(this, A_CommanderParent, FFormList, std::move(form));
   view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
   // "&Save" is left to the commander, which saves the project with the curves.
-  view->OnActionExecute = [](QAction*, bool&) {};
-  view->CommanderParent = A_CommanderParent;
-  f->AppView = view.get();
-  if (TDeviceManager* devices = DeviceManager()) f->LocalImageList = devices->ModelManager().ImageList();
-  FFormList.push_back(std::move(form));
   return view;
 }
 

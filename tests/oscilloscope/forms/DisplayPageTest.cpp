@@ -42,35 +42,18 @@ class DisplayPage : public GraphViewFixture {
  protected:
   void SetUp() override {
     GraphViewFixture::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    View = Show(*Sim);
-    ASSERT_NE(View, nullptr);
-    Client = Service->GetClient(0);
+    ASSERT_TRUE(ShowDefaultOverUdp());
     Axis(0).FOffset = 20;
     Axis(0).FDivWidth = 5;
   }
   void TearDown() override {
     FreeUPIDBrowserForm();  // while the application lives
     GraphViewFixture::TearDown();
-    Sim.reset();
   }
   TAxisDisplayInfo& Axis(int I) const { return Client->FDisplaySettings->GetAxisDisInfoAt(I); }
   // Clicks the tool bar's display button; While runs in the open dialog, which is left
   // with Cancel unless While closed it.
-  void OpenDisplay(const std::function<void(TOsciSetView&)>& While) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-      TOsciSetView& dialog = OsciSetView(nullptr);
-      EXPECT_TRUE(dialog.isVisible());
-      dialog.activateWindow();
-      QApplication::processEvents();
-      While(dialog);
-      ran = true;
-      if (dialog.isVisible()) dialog.reject();
-    });
-    Find<QToolButton>("DispSetTtb")->click();
-    EXPECT_TRUE(ran);
-  }
+  void OpenDisplay(const std::function<void(TOsciSetView&)>& While) { OpenSetView("DispSetTtb", While); }
   // Clicks "Add" and lets Act work the UPID browser once it shows its tree; a browser
   // that never shows is cancelled.
   void InBrowser(TOsciSetView& Dialog, const std::function<void(QDialog&)>& Act) {
@@ -87,12 +70,6 @@ class DisplayPage : public GraphViewFixture {
     });
     In<QPushButton>(Dialog, "AddButton")->click();
   }
-  template <class T>
-  static T* In(TOsciSetView& Dialog, const char* Name) {
-    T* control = Dialog.findChild<T*>(Name);
-    EXPECT_NE(control, nullptr) << Name;
-    return control;
-  }
   // Types Text and leaves the edit with Enter, which checks the entry.
   static void Enter(QLineEdit* Edit, const QString& Text) {
     Edit->setFocus();
@@ -105,9 +82,6 @@ class DisplayPage : public GraphViewFixture {
     return {In<QLineEdit>(Dialog, From)->text(), In<QLineEdit>(Dialog, To)->text()};
   }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
-  TOsciGraphView* View = nullptr;
-  TOsciClient* Client = nullptr;
 };
 
 TEST_F(DisplayPage, ValueAxisRangesInBothModesAndTheirRejections) {

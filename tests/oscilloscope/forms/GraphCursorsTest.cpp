@@ -41,10 +41,7 @@ class GraphCursors : public GraphViewFixture {
  protected:
   void SetUp() override {
     GraphViewFixture::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    View = Show(*Sim);
-    ASSERT_NE(View, nullptr);
-    Client = Service->GetClient(0);
+    ASSERT_TRUE(ShowDefaultOverUdp());
     for (int i = 0; i < 4; ++i) Client->FGeneralSettings->GetChannelSettings(i).FChannelOn = true;
     Record(*Client);
     Find<QToolButton>("FitViewTtb")->click();
@@ -56,7 +53,6 @@ class GraphCursors : public GraphViewFixture {
   }
   void TearDown() override {
     GraphViewFixture::TearDown();
-    Sim.reset();
   }
   void Type(const char* Edit, const QString& Text, bool Enter) {
     QLineEdit* edit = Find<QLineEdit>(Edit);
@@ -76,9 +72,6 @@ class GraphCursors : public GraphViewFixture {
   }
   TPLPlotAxis& Time() const { return *View->Plotbox->DefaultHorzAxis(); }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
-  TOsciGraphView* View = nullptr;
-  TOsciClient* Client = nullptr;
 };
 
 // Switched on out of view, a cursor goes to the sample nearest the third division line.

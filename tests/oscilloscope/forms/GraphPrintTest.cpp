@@ -29,10 +29,7 @@ class GraphPrint : public GraphViewFixture {
  protected:
   void SetUp() override {
     GraphViewFixture::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    View = Show(*Sim);
-    ASSERT_NE(View, nullptr);
-    Client = Service->GetClient(0);
+    ASSERT_TRUE(ShowDefaultOverUdp());
     for (int i = 0; i < 2; ++i) Client->FGeneralSettings->GetChannelSettings(i).FChannelOn = true;
     Record(*Client);
     Find<QToolButton>("FitViewTtb")->click();
@@ -40,7 +37,6 @@ class GraphPrint : public GraphViewFixture {
   void TearDown() override {
     SetPrintDialogHandler(nullptr);
     GraphViewFixture::TearDown();
-    Sim.reset();
   }
   // Prints through the commander's action onto Orientation; the PDF's text ("\f" between
   // pages), empty when nothing was printed.
@@ -74,9 +70,6 @@ class GraphPrint : public GraphViewFixture {
   }
   static bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
-  TOsciGraphView* View = nullptr;
-  TOsciClient* Client = nullptr;
 };
 
 TEST_F(GraphPrint, PrintIsOfferedAndCancellingPrintsNothing) {

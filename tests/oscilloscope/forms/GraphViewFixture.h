@@ -20,6 +20,7 @@
 #include "StorageFixture.h"
 #include "ViewHostWindow.h"
 #include "oscilloscope/forms/OsciGraphView.h"
+#include "oscilloscope/forms/OsciSetView.h"
 #include "parameters/UnitManager.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "runtime/pagelayout/TextBox.h"
@@ -45,6 +46,15 @@ class GraphViewFixture : public ::OsciDriveFixture {
     Host.reset();
     RemoveOscilloscopeViews();
     OsciDriveFixture::TearDown();
+    Sim.reset();
+  }
+  // A drive on loopback UDP logged in, the graph of its "Default" shown: View, Client.
+  bool ShowDefaultOverUdp() {
+    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
+    View = Show(*Sim);
+    if (!View) return false;
+    Client = Service->GetClient(0);
+    return Client != nullptr;
   }
   // The drive logged in, the graph of its recording Name shown.
   TOsciGraphView* Show(const drivesim::TDriveSim& Sim, const std::string& Name = "Default") {
@@ -67,6 +77,28 @@ class GraphViewFixture : public ::OsciDriveFixture {
     for (const auto& form : Host->FormList)
       if (auto* view = dynamic_cast<TOsciGraphView*>(form.get())) return view;
     return nullptr;
+  }
+  // Clicks the tool bar's Button, which opens the settings dialog; While runs in it, and
+  // Cancel leaves it unless While closed it.
+  void OpenSetView(const char* Button, const std::function<void(TOsciSetView&)>& While) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      TOsciSetView& dialog = OsciSetView(nullptr);
+      EXPECT_TRUE(dialog.isVisible());
+      dialog.activateWindow();
+      QApplication::processEvents();
+      While(dialog);
+      ran = true;
+      if (dialog.isVisible()) dialog.reject();
+    });
+    Find<QToolButton>(Button)->click();
+    EXPECT_TRUE(ran);
+  }
+  template <class T>
+  static T* In(TOsciSetView& Dialog, const char* Name) {
+    T* control = Dialog.findChild<T*>(Name);
+    EXPECT_NE(control, nullptr) << Name;
+    return control;
   }
   template <class T>
   T* Find(const char* Name) const {
@@ -137,6 +169,9 @@ class GraphViewFixture : public ::OsciDriveFixture {
   TUnitManager Units;
   std::unique_ptr<TViewHostWindow> Host;
   TOsciService* Service = nullptr;
+  std::unique_ptr<drivesim::TDriveSim> Sim;
+  TOsciGraphView* View = nullptr;
+  TOsciClient* Client = nullptr;
 };
 
 }  // namespace vt

@@ -25,16 +25,12 @@ class GraphZoom : public GraphViewFixture {
   // The window on a single shot of the default recording, fitted.
   void SetUp() override {
     GraphViewFixture::SetUp();
-    Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--udp4"});
-    View = Show(*Sim);
-    ASSERT_NE(View, nullptr);
-    Client = Service->GetClient(0);
+    ASSERT_TRUE(ShowDefaultOverUdp());
     Record(*Client);
     Find<QToolButton>("FitViewTtb")->click();
   }
   void TearDown() override {
     GraphViewFixture::TearDown();
-    Sim.reset();
   }
   // The grid's corners in pixels of the view control.
   QRect GridPixels() const {
@@ -67,9 +63,6 @@ class GraphZoom : public GraphViewFixture {
   TPLPlotAxis& Time() const { return *View->Plotbox->DefaultHorzAxis(); }
   TPLPlotAxis& Value(int Channel) const { return *View->GetChanDataViews(Channel).FGraph->FVertAxis; }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
-  TOsciGraphView* View = nullptr;
-  TOsciClient* Client = nullptr;
 };
 
 // A rectangle shows ten divisions from its left and lower edges; one past the grid is

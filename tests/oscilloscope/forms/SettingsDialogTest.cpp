@@ -117,26 +117,7 @@ TEST(VariableChoices, TypesAndEventsFollowTheScopeVersion) {
 class SettingsDialog : public GraphViewFixture {
  protected:
   // Clicks the tool bar's settings button; While runs in the open dialog.
-  void OpenSettings(const std::function<void(TOsciSetView&)>& While) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-      TOsciSetView& dialog = OsciSetView(nullptr);
-      EXPECT_TRUE(dialog.isVisible());
-      dialog.activateWindow();
-      QApplication::processEvents();
-      While(dialog);
-      ran = true;
-      if (dialog.isVisible()) dialog.reject();
-    });
-    Find<QToolButton>("SetTtb")->click();
-    EXPECT_TRUE(ran);
-  }
-  template <class T>
-  static T* In(TOsciSetView& Dialog, const char* Name) {
-    T* control = Dialog.findChild<T*>(Name);
-    EXPECT_NE(control, nullptr) << Name;
-    return control;
-  }
+  void OpenSettings(const std::function<void(TOsciSetView&)>& While) { OpenSetView("SetTtb", While); }
   // Types Text into the edit on its page and leaves it with Enter, which checks the entry.
   static void Enter(QLineEdit* Edit, const QString& Text) {
     auto& dialog = dynamic_cast<TOsciSetView&>(*Edit->window());
