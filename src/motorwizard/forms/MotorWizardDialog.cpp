@@ -180,7 +180,7 @@ void TMotorWizardDialog::CreateBoundControls() {
       row->addWidget(edit, 1);
       row->addWidget(unit);
       EditBoxList.emplace_back(control.WizardName, edit);
-      connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Guarded([&] { EditBoxExit(edit); }); });
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Guarded([&] { EditExit(edit); }); });
     } else if (control.Kind == wckCombo) {
       auto* box = Named(new QComboBox(sheet), control.Control);
       field = box;
@@ -291,6 +291,13 @@ void TMotorWizardDialog::BindPages() {
     QWidget* sheet = Sheet(page.FSheetName);
     page.InitPage = [this, sheet] { InitPageControls(sheet); };
   }
+}
+
+void TMotorWizardDialog::EditExit(QLineEdit* Edit) {
+  const QString name = Edit->objectName();
+  if (name == "FullTurnLengthEdt") return FullTurnLengthEdtExit();
+  if (name == "SensorResolution2Edt" || name == "GM_ABZ_X13_RevEdt") return SignCheckedExit(Edit);
+  EditBoxExit(Edit);
 }
 
 void TMotorWizardDialog::InitPageControls(QWidget* Sheet) {

@@ -142,6 +142,9 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void BindPages();
   // The stand-in of a page kind's InitPage: every bound control of the sheet shown anew.
   void InitPageControls(QWidget* Sheet);
+  // The exit handler of a bound edit: the full-turn length and the positive-only
+  // resolutions have their own.
+  void EditExit(QLineEdit* Edit);
   // The name a control is bound to in List; empty when it is in none.
   static AnsiString BoundName(const std::vector<std::pair<AnsiString, QObject*>>& List, const QObject* Control);
   const TDeviceUnit& Unit(std::int32_t UUID) const;

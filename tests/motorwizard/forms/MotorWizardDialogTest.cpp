@@ -15,9 +15,11 @@
 #include "WizardFixture.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/PictureLists.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/Translations.h"
 
 using namespace vt;
 
@@ -39,6 +41,7 @@ const std::string Parameters =
     " [D /Name 'ExtSensor_Type' /TreeUPID 4116 /Type 'ENUM' /DefValue 2]"
     " [D /Name 'ExtSensor_Resolution' /TreeUPID 4112 /Type 'DOUBLE' /DefValue 1.0E-10 /MinValue -1.0 /MaxValue 1.0]"
     " [D /Name 'NoiseDeadBandSetA' /TreeUPID 4113 /Type 'DOUBLE' /DefValue 0.0]"
+    " [D /Name 'ExtSensor_Resolution2' /TreeUPID 4096 /Type 'DOUBLE' /DefValue 0.01 /MinValue -1.0 /MaxValue 1.0]"
     " [D /Name 'Unit_Display_Mode' /TreeUPID 2048 /Type 'ENUM' /StartWithTreeValue #1"
     "    /ENumDef [A [D /Value 2 /Caption 'Metric' /OnSelect [A]] [D /Value 4 /Caption 'Rotary' /OnSelect [A]]]]"
     " [D /Name 'Unit_Factor_1_low' /TreeUPID 2050 /Type 'ENUM'] [D /Name 'Unit_Factor_1_high' /TreeUPID 2054 /Type 'ENUM']"
@@ -87,12 +90,14 @@ class MotorWizardDialogTest : public WizardFixture {
 
 const std::string Pages =
     "/WizardPages [A [D /PageID 4 /PageInfo [A]] [D /PageID 19 /PageInfo [A]] [D /PageID 31 /PageInfo [A]]"
-    " [D /PageID 25 /PageInfo [A]]]";
+    " [D /PageID 25 /PageInfo [A]] [D /PageID 11 /PageInfo [A]]]";
 
 TEST_F(MotorWizardDialogTest, EntriesAreCheckedByKindAndRefusalsKeepTheValue) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   Open(sim, Pages);
   KeepScreenshot(Dialog.get(), "MotorWizard_FeedForward");
+  // The test's data folder has no picture lists: the window goes without their pictures.
+  EXPECT_TRUE(Dialog->PictureList("FFSetupImgList").Image(0).isNull());
   auto* mass = Par<TWizParDouble>("Additional_Mass");
   QLineEdit* edit = Edit("AddLoadEdit");
   ASSERT_TRUE(edit->isEnabled());
@@ -145,6 +150,16 @@ TEST_F(MotorWizardDialogTest, EntriesAreCheckedByKindAndRefusalsKeepTheValue) {
   EXPECT_EQ(Boxes, std::vector<std::string>{"String too long! Maximal string length is 20"});
   EXPECT_EQ(name->FRuleValue, std::string(20, 'x'));
   EXPECT_EQ(Edit("DriveNameEdit")->text(), QString(20, 'x'));
+
+  // The second resolution takes positive numbers only.
+  auto* second = Par<TWizParDouble>("ExtSensor_Resolution2");
+  for (const char* refused : {"0", "-0.5"}) {
+    Boxes.clear();
+    const double before = second->FRuleValue;
+    Enter(Edit("SensorResolution2Edt"), refused);
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Value must be positive!"}) << refused;
+    EXPECT_EQ(second->FRuleValue, before);
+  }
 
   // Inertias: entered and shown 10000 times the drive's; the rotor's is never editable.
   auto* inertia = Par<TWizParFloat>("Additional_Inertia");
@@ -332,6 +347,38 @@ TEST_F(MotorWizardDialogTest, FinishCheckRowsAndTheirChoice) {
   form.Button3Click();
   EXPECT_EQ(home->FTreeValue, 5);
   EXPECT_EQ(mass->FTreeValue, driveMass);
+}
+
+TEST(MotorWizardTexts, EveryKeyOfTheWindowHasAnEnglishText) {
+  TLanguageManager table;
+  table.InitWithFile(AnsiToWide(VT_DATA_DIR) + u"/LanguageDef/LanguageDef.csv");
+  std::vector<std::u16string> keys = {
+      u"Step", u"Help", u"Back", u"Next", u"Finish", u"Cancel", u"Derived_Settings", u"Value", u"Comment",
+      u"StopBeforeDownload", u"ChangeCheckCaption", u"Keep_Actual_Value", u"Take_Recommended_Value", u"Select_All",
+      u"Deselect_All", u"Actual_Value", u"Recommended_Value", u"WizardChangeInfo", u"ADF_not_Found",
+      u"open_other_ADF", u"Update_ADF", u"ADF_not_Found_Title", u"Default_Before_ChangeActuator"};
+  for (const TWizardPageKind& kind : WizardPageKinds()) keys.push_back(AnsiToWide(kind.KeyWord));
+  for (const auto& key : keys) EXPECT_FALSE(table.Get(key, u"English").empty()) << WideToUtf8(key);
+}
+
+TEST(MotorWizardPictures, ListsAreStripsOfTheirPictureSize) {
+  TestApp();
+  const std::filesystem::path folder = std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists";
+  const struct {
+    const char* file;
+    int width, height;
+  } lists[] = {{"ActSelImgList.dat", 256, 85}, {"FFSetupImgList.dat", 200, 200}, {"Home2ImgList.dat", 200, 60},
+               {"Home3ImgList.dat", 220, 60}};
+  for (const auto& c : lists) {
+    TImageList list;
+    ASSERT_TRUE(LoadPictureList(list, folder / c.file, c.width, c.height)) << c.file;
+    EXPECT_EQ(list.Image(15).size(), QSize(c.width, c.height)) << c.file;
+    // Another list's size, or no list at all, leaves the list empty.
+    TImageList wrong;
+    EXPECT_FALSE(LoadPictureList(wrong, folder / c.file, c.width + 1, c.height)) << c.file;
+    EXPECT_FALSE(LoadPictureList(wrong, folder / "missing.dat", c.width, c.height));
+    EXPECT_TRUE(wrong.Image(0).isNull());
+  }
 }
 
 TEST(MotorWizardNames, DatedNamesAreCutToTheirBase) {
