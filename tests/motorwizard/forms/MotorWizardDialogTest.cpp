@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -16,6 +17,7 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
+#include "motorwizard/forms/WizardDialogs.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
 #include "runtime/ApplicationState.h"
@@ -347,6 +349,33 @@ TEST_F(MotorWizardDialogTest, FinishCheckRowsAndTheirChoice) {
   form.Button3Click();
   EXPECT_EQ(home->FTreeValue, 5);
   EXPECT_EQ(mass->FTreeValue, driveMass);
+}
+
+TEST_F(MotorWizardDialogTest, SmallDialogsTextsAndResults) {
+  TNoMotorFileForm missing;
+  missing.SetFileName(u"");  // an empty name still fills the text's one placeholder
+  missing.FormShow();
+  EXPECT_EQ(missing.InfoText->text(),
+            "The actuator definition file  was not found. Do you want to choose another file?");
+  EXPECT_EQ(missing.windowTitle(), "No Motor File Found");
+  EXPECT_EQ(missing.otherADPBtn->text(), "Open Other File");
+  missing.SetFileName(u"VX-LM2040");
+  missing.FormShow();
+  KeepScreenshot(&missing, "MotorWizard_NoMotorFile");
+  const struct {
+    QPushButton* button;
+    int result;
+  } buttons[] = {{missing.UpdateBtn, mrOk}, {missing.otherADPBtn, mrYes}, {missing.CancelBtn, mrCancel}};
+  for (const auto& c : buttons) {
+    missing.show();
+    c.button->click();
+    EXPECT_EQ(missing.result(), c.result);
+  }
+  TADFSourceDir folder;
+  EXPECT_TRUE(folder.IsUserADFRadioChecked());
+  folder.NativeADFRadio->setChecked(true);
+  EXPECT_FALSE(folder.IsUserADFRadioChecked());
+  KeepScreenshot(&folder, "MotorWizard_ADFSourceDir");
 }
 
 TEST(MotorWizardTexts, EveryKeyOfTheWindowHasAnEnglishText) {
