@@ -467,7 +467,13 @@ bool TMotorWizardDialog::eventFilter(QObject* Watched, QEvent* Event) {
     bar->setValue(bar->value() - static_cast<QWheelEvent*>(Event)->angleDelta().y() / 6);
     return true;
   }
-  if (Watched == ScrollBox1 && Event->type() == QEvent::Resize) Guarded([this] { ScrollBox1Resize(); });
+  if (Watched == ScrollBox1 && Event->type() == QEvent::Resize) {
+    // A failed fit only leaves the scroll range as it was.
+    try {
+      ScrollBox1Resize();
+    } catch (const std::exception&) {
+    }
+  }
   return QDialog::eventFilter(Watched, Event);
 }
 

@@ -291,6 +291,23 @@ TEST_F(MotorWizardDialogTest, DerivedSettingsRows) {
   KeepScreenshot(Dialog.get(), "MotorWizard_DerivedSettings");
 }
 
+TEST_F(MotorWizardDialogTest, PermissionsAndDisabledControlsWhileWriting) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  Open(sim, Pages);
+  // SERVICE may read and write the position window; a UPID the drive lacks gives neither.
+  EXPECT_EQ(Dialog->ParPermission(4660), std::make_pair(true, true));
+  EXPECT_EQ(Dialog->ParPermission(0xFFF0), std::make_pair(false, false));
+  Dialog->EnableComponents(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{Dialog->PageControl, Dialog->BtNext, Dialog->BtFinish,
+                                                    Dialog->BtCancel, Dialog->BtCreateMDF})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_EQ(Dialog->cursor().shape(), Qt::WaitCursor);
+  Dialog->reject();  // the close handler gives the next run its controls back
+  EXPECT_TRUE(Dialog->BtCancel->isEnabled());
+  EXPECT_TRUE(Dialog->PageControl->isEnabled());
+  EXPECT_EQ(Dialog->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(MotorWizardDialogTest, NoiseFilterDeadBandHasAFloor) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   Open(sim, Pages);
