@@ -113,8 +113,6 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
   LoadPictureLists();
-  FPictureIndex = -1;
-  CalcGearValues = false;
 }
 
 TMotorWizardDialog::~TMotorWizardDialog() {
