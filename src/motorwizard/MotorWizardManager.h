@@ -173,8 +173,10 @@ class TMotWizManager {
   // Failures of the last Finish, one line each (also logged).
   std::vector<AnsiString> FinishFailures;
 
+  TDevice* Device() const { return FDevice; }
   TParameterService* ParameterService() const { return FParameterService; }
   TUnitService* UnitService() const { return FUnitService; }
+  TStatusService* StatusService() const { return FStatusService; }
 
  private:
   friend class TWizardFinish;

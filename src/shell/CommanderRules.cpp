@@ -118,7 +118,7 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arImport: return selected && notLost && !S.Reading;
     case arExport: return selected && !S.Reading;
     case arGoOffline: return selected && (S.Type == dtOnline || S.Type == dtConnectionLost) && !S.Reading;
-    case arMotorWizard:
+    case arMotorWizard: return selected && notLost && notGuest && !S.Reading && !S.WizardFinishing;
     case arReadDrive: return selected && notLost && notGuest && !S.Reading;
     case arDeveloperOnline: return S.Level == LevelDeveloper && S.Online;
     case arOnlineDeviceExists: return S.OnlineDeviceExists;

@@ -76,6 +76,7 @@ struct TCommanderState {
   bool ProcessMonitor = false;  // the drive's application is the process monitor's
   bool SwitchFamily = false;    // the drive's family may switch its interface
   bool SwitchIntfRunning = false;  // the commander switches a drive's interface
+  bool WizardFinishing = false;    // the motor wizard writes its result
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
@@ -102,7 +103,7 @@ enum TActionRule : std::uint8_t {
   arImport,        // selected, connection not lost, not reading
   arExport,        // selected, not reading
   arGoOffline,     // selected, online or connection lost, not reading
-  arMotorWizard,   // selected, connection not lost, not GUEST, not reading
+  arMotorWizard,   // selected, connection not lost, not GUEST, not reading, no wizard writing
   arReadDrive,     // the same
   arDeveloperOnline,
   arOnlineDeviceExists,

@@ -100,6 +100,13 @@ TEST(CommanderRules, EnablingByLevelAndReading) {
     EXPECT_EQ(RuleHolds(arMotorWizard, state), c.motorWizard) << c.level << c.reading;
     EXPECT_EQ(RuleHolds(arSelectedOnlineNotGuest, state), c.firmware) << c.level;
   }
+  // The wizard does not start again while its last run writes to a drive.
+  state.Level = LevelUser;
+  state.Reading = false;
+  state.WizardFinishing = true;
+  EXPECT_FALSE(RuleHolds(arMotorWizard, state));
+  EXPECT_TRUE(RuleHolds(arReadDrive, state));
+  state.WizardFinishing = false;
   // Show-service commands need the service and a selected device.
   EXPECT_TRUE(RuleHolds(arParameters, state));
   EXPECT_FALSE(RuleHolds(arVariables, state));

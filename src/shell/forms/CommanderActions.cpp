@@ -33,6 +33,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/SetNameDialog.h"
 #include "logs/forms/ProcMonitForm.h"
+#include "motorwizard/forms/MotorWizardDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -618,6 +619,9 @@ void TTreeAppForm::ConnectCommands() {
     ProcMonitForm().show();
     ProcMonitForm().raise();
   });
+  on("MotorWizardAct", [this] {
+    if (TDevice* device = CurrentDevice()) StartMotorWizard(*device);
+  });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {
       SaveAllV1().FeedbackFunction = nullptr;
@@ -758,6 +762,7 @@ TCommanderState TTreeAppForm::CurrentState() const {
   }
   state.PreviousPath = FEntryManager && !FEntryManager->PreviousPath().empty();
   state.SwitchIntfRunning = SwitchIntfRunning();
+  state.WizardFinishing = !MotorWizardIdle();
   TDevice* device = CurrentDevice();
   if (!device) return state;
   state.DeviceSelected = FStatusClient.GetConnected();

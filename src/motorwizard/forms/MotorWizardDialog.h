@@ -1,0 +1,206 @@
+// The motor wizard window: one page of the wizard at a time on its tab sheet, the step
+// header, the derived settings of the page under it, and the buttons that walk the
+// pages and finish. The engine (TMotWizManager) owns the file, the pages, the values and
+// parameters; the window shows them, takes the user's entries through the bound
+// controls and asks the engine to move and to finish. One instance serves every run.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "motorwizard/MotorWizardView.h"
+#include "parameters/UnitSystems.h"
+#include "platform/TextConversion.h"
+#include "ui/ImageList.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace vt {
+
+class TDevice;
+class TDeviceUnit;
+class TFinishChkForm;
+class TMotWizManager;
+class TVariableService;
+class TWizardParameter;
+class TWizardValue;
+
+class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
+ public:
+  // FormCreate: the sheets and bound controls, the picture lists, the page handlers.
+  explicit TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent = nullptr);
+  ~TMotorWizardDialog() override;
+
+  // ---- The window's run ----
+  void FormShow();
+  void BtNextClick();
+  void BtBackClick();
+  void UpdatePageControl();
+  void UpdateNavigationBtns();
+  void SetHelpKeyword(int PageIndex);
+  const QString& HelpKeyword() const { return FHelpKeyword; }
+  void BtHelpClick();
+  void NewMotActExecute();
+  void BtCreateMDFClick();
+  void BtFinishClick();
+  void EnableComponents(bool Enable);
+  void ScrollBox1Resize();
+  // The logged-in user's read and write rights on a drive parameter.
+  std::pair<bool, bool> ParPermission(std::int32_t UPID) const;
+  // Stand-in until the drive defaults are asked for here: logs that they would be.
+  void DefaultParameter();
+
+  // ---- Showing values ----
+  void UpdateEditBox(QLineEdit* Edit, QLabel* UnitLabel, const AnsiString& Name);
+  void UpdateValueBox(QLineEdit* Edit, QLabel* UnitLabel, const AnsiString& Name);
+  void UpdateValueLabel(QLabel* Label, const AnsiString& Name);
+  void UpdateCheckBox(QCheckBox* Box, const AnsiString& Name);
+  void UpdateComboBox(QComboBox* Box, const AnsiString& Name);
+  void UpdateComboBox_withFilter(QComboBox* Box, const AnsiString& Name, const AnsiString& Filter);
+  void UpdateAll() override;
+  void UpdateInfoView();
+  // The unit factors of a full turn of V (metres per turn, or the sensor's resolution).
+  void SetFUPIDs(double V);
+
+  // ---- Entries ----
+  void EditBoxExit(QLineEdit* Edit);
+  void EditSetValue(QLineEdit* Edit, const AnsiString& Name);
+  // The resolution edits that take positive numbers only.
+  void SignCheckedExit(QLineEdit* Edit);
+  void ComboBoxChange(QComboBox* Box);
+  void CheckBoxClick(QCheckBox* Box);
+  void FullTurnLengthEdtExit();
+  void NoiseFilterChkBoxClick();
+  void SoftBtnClick();
+  void DefaultBtnClick();
+  void StiffBtnClick();
+  void tsRotMotTypeBPosFeedBackShow();
+
+  // ---- What the engine asks ----
+  TNoMotorFileChoice NoMotorFile(const WideString& FileName) override;
+  TDefinitionFolderChoice ChooseDefinitionFolder() override;
+  int ChoosePart(const std::vector<WideString>& Captions) override;
+  WideString OpenDefinitionFile(const WideString& InitialDir, const WideString& Filter,
+                                const WideString& DefaultExt) override;
+
+  // The bound control of that object name, none when there is none.
+  template <class T>
+  T* Control(const char* Name) const { return findChild<T*>(QString::fromLatin1(Name)); }
+  // The sheet of that name.
+  QWidget* Sheet(const AnsiString& Name) const;
+  // The picture list of that file's name ("ActSelImgList" …).
+  const TImageList& PictureList(const char* Name) const;
+  TFinishChkForm& FinishChkForm() { return *FFinishChkForm; }
+
+  QLabel* PageNameCaption;
+  QWidget *TopPanel, *Bevel1;
+  QScrollArea* ScrollBox1;
+  QStackedWidget* PageControl;
+  QTreeWidget* ListView1;
+  QPushButton *BtHelp, *BtBack, *BtNext, *BtFinish, *BtCancel, *BtCreateMDF, *NewMotBtn;
+  QAction* NewMotAct;
+  QComboBox* UnitComboBox;
+  QCheckBox* NoiseFilterChkBox;
+
+  // The binding lists: wizard name and control, in binding order.
+  std::vector<std::pair<AnsiString, QObject*>> EditBoxList, ComboBoxList, CheckBoxList;
+  TUnitSystem LocalUnitSystem = usSI;
+  bool UnitChangeFlag = false;
+  std::int32_t OldUnitValue = 0, NewUnitValue = 0;
+  double Wizard_FactorValue_1 = 1.0, Wizard_FactorValue_2 = 1.0, Wizard_FactorValue_m1 = 1.0;
+  std::int32_t FPictureIndex = -1;
+  bool CalcGearValues = false;
+  bool Repeat_Operation = false;
+  TVariableService* FVariableService = nullptr;
+  bool NotChangeNoiseDeadBandFlag = false;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void done(int Result) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void CreateSheets();
+  void CreateBoundControls();
+  void CreateButtons();
+  void LoadPictureLists();
+  void BindPages();
+  // The stand-in of a page kind's InitPage: every bound control of the sheet shown anew.
+  void InitPageControls(QWidget* Sheet);
+  // The exit handler of a bound edit: the full-turn length and the positive-only
+  // resolutions have their own.
+  void EditExit(QLineEdit* Edit);
+  // The name a control is bound to in List; empty when it is in none.
+  static AnsiString BoundName(const std::vector<std::pair<AnsiString, QObject*>>& List, const QObject* Control);
+  const TDeviceUnit& Unit(std::int32_t UUID) const;
+  // A wizard value's number as the window shows it, unrounded.
+  AnsiString ValueText(double Value, std::int32_t UUID, double Factor) const;
+  bool SaveSelected() const;
+  // A double or IEEE 754 parameter's rule value as an entry shows it again.
+  QString EntryText(const TWizardParameter& Par, const AnsiString& Name) const;
+  // The change rule of a user's entry.
+  template <class P, class V>
+  void ChangeRule(P& Par, const V& Value) const {
+    Par.FOldRuleValue = Par.FRuleValue;
+    Par.FRuleValue = Value;
+    if (!FInitializing()) Par.FTreeValue = Value;
+  }
+  // The rule and tree value at once, whatever the engine does (presets, unit factors).
+  template <class P, class V>
+  static void ForceRule(P& Par, const V& Value) {
+    Par.FOldRuleValue = Par.FRuleValue;
+    Par.FRuleValue = Par.FTreeValue = Value;
+  }
+  bool FInitializing() const;
+  // Takes an entry's text into the parameter; raises with the refusal's text.
+  void TakeEntry(TWizardParameter& Par, const AnsiString& Name, const AnsiString& Text);
+  void AddWizValToInfo(const TWizardValue& Value, int Visibility, int Tabs, bool Capital);
+  void AddWizParToInfo(const TWizardParameter& Par, int Visibility, int Tabs, bool Capital);
+  void AddInfoRow(const AnsiString& Caption, const AnsiString& Value, const AnsiString& Comment, int Image);
+  // The three gains from the wizard values "P_Gain" + Preset …, or their defaults.
+  void SetGains(const char* Preset);
+  bool SetFactorPairs(const char* Pair, double Value);
+  void RefreshAfterChange();
+  void ScrollToTop();
+  // Runs a handler: an exception is shown and logged, never let out to Qt.
+  void Guarded(const std::function<void()>& Handler);
+
+  TMotWizManager& FManager;
+  std::unique_ptr<TFinishChkForm> FFinishChkForm;
+  std::vector<std::pair<AnsiString, QWidget*>> FSheets;
+  std::vector<std::pair<const char*, TImageList>> FPictureLists;
+  QString FHelpKeyword = "MotorWizard";
+  bool FEditing = false;  // an entry is being taken: its own focus change is no new exit
+};
+
+// A definition file's name without its date: the part before its first "_2" when more
+// than Tail characters follow its "_"; else the whole name (Tail 7 for actuator files,
+// 8 for module files).
+AnsiString UndatedName(const AnsiString& Name, std::size_t Tail);
+
+// The one window of the process, made at its first use.
+TMotorWizardDialog& MotorWizardDialog();
+
+// The commander's "Start Motor Wizard" for Device: loads the run, shows the window
+// modally; a cancelled run puts the remembered definition file name back.
+void StartMotorWizard(TDevice& Device);
+
+// The commander may start the wizard: no final write of a run is going on.
+bool MotorWizardIdle();
+
+}  // namespace vt

@@ -1,0 +1,180 @@
+// The whole program in a child process of the test, offscreen, on the simulated drive of
+// the run command: Drive ▸ Motor Wizard opens the wizard on the sample actuator's file;
+// the user walks its pages, an entry beyond the range is refused and one within is
+// taken; Finish shows the finish check, a No to stopping the running drive writes
+// nothing, a Yes writes; a second run changes the actuator to the linear part of the
+// composite one and is cancelled.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "ChildProgram.h"
+#include "DriveValues.h"
+#include "Launcher.h"
+#include "Screenshots.h"
+#include "motorwizard/MotorWizardManager.h"
+#include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/WizardDialogs.h"
+#include "platform/OpenDialog.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+constexpr std::uint16_t AdditionalMassUPID = 4112;  // the sample file's "Additional_Mass"
+
+bool Shows(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
+  return Dialog.PageControl->currentWidget()->objectName() == Sheet && Dialog.PageNameCaption->text().startsWith(Step);
+}
+
+void Later(QPushButton* Button) { QTimer::singleShot(0, Button, &QPushButton::click); }
+
+bool Opened(TChildProgram& Run) {
+  return TheCommander() && Started("Box1") && Run.Form.MainState == stReady && Trigger("MotorWizardAct", "Box1");
+}
+
+int WalkEnterAndFinish() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TModalResult stopAnswer = mrNo;
+  int stopQuestions = 0;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    if (WideToUtf8(Text).rfind("The drive is running.", 0) != 0) return mrOk;
+    ++stopQuestions;
+    return stopAnswer;
+  });
+  std::string driveMass;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (Opened(run)) ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        ++run.Step;
+        if (!Shows(*wizard, "tsSeriesAActuatorSettings", "Step 1/3: ") || wizard->BtBack->isEnabled())
+          run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_SeriesA");
+        wizard->BtNext->click();
+        ++run.Step;
+        return;
+      case 4: {
+        if (!wizard) return;
+        ++run.Step;
+        if (!Shows(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        auto* edit = wizard->Control<QLineEdit>("AddLoadEdit");
+        if (edit->text() != "2" || !edit->isEnabled()) run.Finish(100 + run.Step);
+        const std::size_t boxes = run.Errors.size();
+        edit->setText("600");
+        emit edit->editingFinished();
+        ++run.Step;
+        if (run.Errors.size() != boxes + 1 ||
+            run.Errors.back() != "Value out of range! Value must be between 0 mm and 500 mm" || edit->text() != "2")
+          run.Finish(run.Step);
+        edit->setText("12.5");
+        emit edit->editingFinished();
+        ++run.Step;
+        if (edit->text() != "12.5" || run.Errors.size() != boxes + 1) run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_FeedForwardEntered");
+        wizard->BtNext->click();
+        ++run.Step;
+        if (!Shows(*wizard, "tsActuatorSettings", "Step 3/3: ") || wizard->BtNext->isEnabled()) run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_ActuatorSettings");
+        wizard->BtBack->click();
+        ++run.Step;
+        if (!Shows(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        wizard->BtNext->click();
+        driveMass = DriveValue(sim, AdditionalMassUPID);
+        Later(wizard->BtFinish);
+        run.Step = 20;
+        return;
+      }
+      case 20: {
+        auto* check = ShownModal<TFinishChkForm>();
+        if (!check) return;
+        ++run.Step;
+        if (check->ListView1->topLevelItemCount() == 0) run.Finish(run.Step);
+        KeepScreenshot(check, "MotorWizard_FinishCheckOfTheSample");
+        Later(check->Button3);
+        ++run.Step;
+        return;
+      }
+      // The drive was not stopped: nothing written, the window open. Its rows took the
+      // wizard's values, so the next Finish has nothing left to check.
+      case 22:
+        if (!wizard || ShownModal<TFinishChkForm>() || stopQuestions != 1) return;
+        if (DriveValue(sim, AdditionalMassUPID) != driveMass || MotWizardManager->FFinishFlag) run.Finish(run.Step);
+        stopAnswer = mrYes;
+        Later(wizard->BtFinish);
+        ++run.Step;
+        return;
+      case 23:
+        if (ShownModal<TFinishChkForm>()) run.Finish(run.Step);
+        if (wizard || MotWizardManager->FFinishFlag || stopQuestions != 2) return;
+        ++run.Step;
+        // 12.5 mm in micrometres.
+        if (DriveValue(sim, AdditionalMassUPID) != "D4 30 00 00") run.Finish(run.Step);
+        run.Step = 30;
+        return;
+      // A second run changes the actuator to the composite one's linear part.
+      case 30:
+        if (!Opened(run)) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-LR.adf";
+        });
+        ++run.Step;
+        return;
+      case 31:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 32:
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        if (auto* parts = ShownModal<TSelPartForm>()) {
+          ++run.Step;
+          if (parts->ComboBox1->count() != 2 || parts->ComboBox1->currentText() != "Linear part") run.Finish(run.Step);
+          KeepScreenshot(parts, "MotorWizard_SelectPart");
+          Later(parts->findChild<QPushButton*>("OKBtn"));
+          ++run.Step;
+        }
+        return;
+      case 34:
+        if (!wizard || !Shows(*wizard, "tsLinRotLinearPartSettings", "Step 1/1: ")) return;
+        ++run.Step;
+        if (MotWizardManager->FADFName != "VX-LR-Lin") run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_LinearPart");
+        wizard->BtCancel->click();
+        ++run.Step;
+        return;
+      case 36:
+        // Cancelled: the name the drive holds again.
+        if (!wizard) run.Finish(MotWizardManager->FADFName == "VX-LM2040" ? 0 : run.Step);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, WalksThePagesChecksAnEntryAndWritesOnFinish) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(WalkEnterAndFinish()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
