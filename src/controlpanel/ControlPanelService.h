@@ -201,6 +201,8 @@ class TControlPanelService : public TDeviceService,
   TPendingReqFlagSet PendingRequests() const { return PendingRequest; }
   const TMotionCmdCatalogue* Catalogue() const { return FCatalogue.get(); }
   const std::vector<TVarItem*>& CyclicReadVarItemList() const { return FCyclicReadVarItemList; }
+  // Complete passes over the cyclic read list so far.
+  std::int64_t PassCount() const { return FPassCount; }
   TDataInterface* DataInterface() const;
 
   // Published fields: the views read them when the provider tells them.
@@ -361,7 +363,8 @@ class TControlPanelService : public TDeviceService,
   // them is asked for or in a pass any more.
   std::vector<TVarItem*> FRequested;
   bool FAwaitingAnswer = false;
-  bool FMultiReadSeen = false;  // the section was handed to the multi-value reader
+  bool FMultiReadSeen = false;
+  std::int64_t FPassCount = 0;  // the section was handed to the multi-value reader
 
   TServiceProvider FServiceProvider;
   TMxSignal WorkSignal;

@@ -129,6 +129,7 @@ void TControlPanelService::CyclicReadAnswer() {
 }
 
 void TControlPanelService::CompletePass(bool Convert) {
+  ++FPassCount;
   BeginBracket();
   if (Convert) UpdateCyclicReadVars();
   FAllVariablesValid = Convert && std::all_of(FCyclicReadVarItemList.begin(), FCyclicReadVarItemList.end(),
