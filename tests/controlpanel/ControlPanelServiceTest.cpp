@@ -288,6 +288,38 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 200000);
 }
 
+// Automatic counting keeps the command's ids and puts the drive's count plus one in the
+// count bits, wrapping at their size; a header naming no command reads as unknown.
+TEST_F(ControlPanelDrive, AutomaticCountingWrapsTheDrivesCount) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Enable(panel));
+  panel->SetMotionCmdOverrideFlag();
+  const auto send = [&](std::int32_t Header, bool Auto) {
+    panel->SetMotionCmdHeaderIntValue(Header);
+    Auto ? panel->SetAutoIncCountNibble() : panel->ClearAutoIncCountNibble();
+    panel->SendMotionCmd();
+    return StepUntil([&] { return panel->WorkState() == Panel::wsReady && panel->PendingRequests() == 0; });
+  };
+  ASSERT_TRUE(send(0x0A1F, false));
+  EXPECT_EQ(panel->FActMotionCmdHeader, 0x0A1F);
+  EXPECT_EQ(panel->GetMotionCmdCaption(), "Unknown Command Type");
+  ASSERT_TRUE(send(0x0A13, true));
+  EXPECT_EQ(panel->FMotionCmdHeader, 0x0A10u);
+  EXPECT_EQ(panel->FActMotionCmdHeader, 0x0A10);
+  ASSERT_TRUE(send(0x0A13, true));
+  EXPECT_EQ(panel->FActMotionCmdHeader, 0x0A11);
+  panel->SetNewMotionCmdCountNibble(5);
+  EXPECT_EQ(panel->FMotionCmdHeader, 0x0A15u);
+  EXPECT_EQ(panel->GetMotionCmdMasterID(), 0x0A);
+  EXPECT_EQ(panel->GetMotionCmdSubID(), 1);
+  EXPECT_EQ(panel->Get16BitScale(-3), 100);
+  EXPECT_EQ(panel->Get16BitScale(2), 1);
+  EXPECT_EQ(Panel::Get16BitWorkUUID(-3), 7);
+  EXPECT_TRUE(Dialogs.empty());
+}
+
 // Without automatic counting a count the drive has taken already is not sent.
 TEST_F(ControlPanelDrive, UnchangedCountIsRefusedWithTheWarning) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
