@@ -175,6 +175,27 @@ TEST_F(ControlPanelDrive, StartsWithoutTheForceFactorOnly) {
   }
 }
 
+// More parameter bytes than the eight read-back words hold are refused like a missing
+// variable, and said in the log.
+TEST_F(ControlPanelDrive, ParameterBytesBeyondTheReadBackAreRefused) {
+  CopyFirmware([](const std::string& Name, std::string& Contents) {
+    if (Name.rfind("VXMC", 0) != 0) return;
+    for (const char* old : {"/UPID 6100 /Level 2 /Caption 'PC command parameters' /Permission 85 /AddrUsage 3 /MaxSize 32",
+                            "[A 6100 2 'PC command parameters' 85 3 32]"}) {
+      std::string text = old;
+      const auto at = Contents.find(text);
+      ASSERT_NE(at, std::string::npos);
+      Contents.replace(at + text.rfind("32"), 2, "36");
+    }
+  });
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  TDevice* device = LoginDevice(Udp4Link(sim));
+  auto* panel = device->Sibling<Panel>("ControlPanelService");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NE(panel->ServiceStatus(), dsStarted);
+  EXPECT_TRUE(Logged("variable 6100 of 36 bytes is larger than the 32 bytes of the read-back"));
+}
+
 // Through the multi-value reader, and one variable a cycle where the device reads no
 // lists.
 TEST_F(ControlPanelDrive, PublishesTheWordsOfEachPass) {
