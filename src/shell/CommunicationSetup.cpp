@@ -14,6 +14,7 @@
 #include "config/ConfigManagers.h"
 #include "config/SafetyService.h"
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/ControlPanelService.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
@@ -131,6 +132,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
+  Manager.RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
 }
 
 void CreateParameterWorld() {

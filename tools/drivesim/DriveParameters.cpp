@@ -43,7 +43,11 @@ std::uint16_t SetUsage(std::uint8_t Mode) {
 }  // namespace
 
 TDriveParameters::TDriveParameters(const TOptions& Options)
-    : FProtocolVersion(Options.Login.ProtocolVersion), FCommandSetVersion(Options.Login.CommandSetVersion) {
+    : FProtocolVersion(Options.Login.ProtocolVersion),
+      FCommandSetVersion(Options.Login.CommandSetVersion),
+      FMotion([this](std::uint16_t UPID) { return WorkingNumber(UPID); },
+              [this](std::uint16_t UPID, std::int64_t Value) { SetWorkingNumber(UPID, Value); },
+              [this](std::uint16_t UPID) { return WorkingValue(UPID); }) {
   std::vector<TImageParameter> items = SampleParameters(Options.Release);
   const std::vector<TImageParameter> variables = SampleVariables();
   items.insert(items.end(), variables.begin(), variables.end());
@@ -60,6 +64,7 @@ TDriveParameters::TDriveParameters(const TOptions& Options)
     password(0x0CC5, Options.ServicePassword);
   }
   for (std::uint16_t upid : Options.MissingParameters) FItems.erase(upid);
+  FMotion.Boot();
 }
 
 std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
@@ -74,7 +79,7 @@ std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
   if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
   if (!(it->second.AddrUsage & GetUsage(mode))) return Reply(GetCommand, StatusError);
   if (FailsNow(State.FailingReads, upid)) return Reply(GetCommand, StatusError);
-  Refresh(upid);
+  Refresh(upid, State);
   return Reply(GetCommand, StatusOk, mode == ModeStored ? it->second.Stored : it->second.Working);
 }
 
@@ -95,7 +100,7 @@ std::string TDriveParameters::ListAnswer(std::uint8_t Mode, std::string_view UPI
     if (it == FItems.end()) return Reply(GetCommand, StatusUnknownParameter);
     if (!(it->second.AddrUsage & GetUsage(Mode))) failed = true;
     if (FailsNow(State.FailingReads, upid)) failed = true;
-    Refresh(upid);
+    Refresh(upid, State);
     values += Mode == ModeStoredList ? it->second.Stored : it->second.Working;
   }
   // The answer holds command and status besides the values.
@@ -132,6 +137,7 @@ std::string TDriveParameters::Set(std::string_view Fields, TDriveState& State) {
   value.resize(p.Size, '\0');
   if (mode != ModeWorking) p.Stored = value;
   if (mode != ModeStored) p.Working = value;
+  FMotion.Written(it->first, ClockSeconds());
   return Reply(SetCommand, StatusOk);
 }
 
@@ -162,7 +168,22 @@ void TDriveParameters::ForEachValue(
   for (const auto& [upid, item] : FItems) Visit(upid, item.Stored, item.Working);
 }
 
-void TDriveParameters::Refresh(std::uint16_t UPID) {
+std::int64_t TDriveParameters::WorkingNumber(std::uint16_t UPID) const {
+  const auto it = FItems.find(UPID);
+  if (it == FItems.end() || it->second.Text) return 0;
+  return GetLittleEndian(it->second.Working, static_cast<int>(std::min<std::size_t>(it->second.Size, 4)));
+}
+
+// Unknown UPIDs (a drive without the variable) and texts are passed over.
+void TDriveParameters::SetWorkingNumber(std::uint16_t UPID, std::int64_t Value) {
+  const auto it = FItems.find(UPID);
+  if (it == FItems.end() || it->second.Text) return;
+  it->second.Working.clear();
+  PutLittleEndian(it->second.Working, static_cast<std::uint64_t>(Value), static_cast<int>(it->second.Size));
+}
+
+void TDriveParameters::Refresh(std::uint16_t UPID, const TDriveState& State) {
+  if (TMotionControl::Computes(UPID)) FMotion.Refresh(ClockSeconds(), State);
   const auto it = FItems.find(UPID);
   if (it == FItems.end()) return;
   TParameter& p = it->second;
@@ -188,6 +209,7 @@ std::string TDriveParameters::Sample(std::uint16_t UPID, std::uint64_t Tick, int
 
 void TDriveParameters::Reboot() {
   for (auto& [upid, p] : FItems) p.Working = p.Stored;
+  FMotion.Boot();
 }
 
 }  // namespace drivesim

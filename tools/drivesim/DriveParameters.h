@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DriveClock.h"
+#include "MotionControl.h"
 #include "Options.h"
 
 namespace drivesim {
@@ -72,13 +73,17 @@ class TDriveParameters {
   // on for 0x5x).
   bool ReadsList(std::uint8_t Mode) const;
   // Brings a live variable up to date before it is read.
-  void Refresh(std::uint16_t UPID);
+  void Refresh(std::uint16_t UPID, const TDriveState& State);
+  std::int64_t WorkingNumber(std::uint16_t UPID) const;
+  void SetWorkingNumber(std::uint16_t UPID, std::int64_t Value);
+  double ClockSeconds() const { return static_cast<double>(FClock.Milliseconds()) / 1000; }
 
   const std::uint8_t FProtocolVersion;
   const int FCommandSetVersion;
   std::map<std::uint16_t, TParameter> FItems;
   std::vector<std::uint16_t> FChanged;  // in the order changed, each once
   const TDriveClock FClock;
+  TMotionControl FMotion;
 };
 
 }  // namespace drivesim

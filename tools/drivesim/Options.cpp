@@ -100,6 +100,8 @@ working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
   --short-next=N               the next N reads (88, 84) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands
+  --inputs=N                   the digital inputs' states (variable 6061 before forcing)
+  --drive-error=SOURCE:CODE    the drive reports an error (6011, 6012; state 4); code 0 clears
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
                                request so far (88 and 89 by their mode byte)
   values=1 (on standard input) the log gets two lines "value UPID stored: BYTES" and
@@ -341,6 +343,13 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"logs", [&](const std::string& v) { s.Logs.DumpNext = v != "0"; }},
       {"counts", [&](const std::string& v) { s.LogCountsNext = v != "0"; }},
       {"values", [&](const std::string& v) { s.LogValuesNext = v != "0"; }},
+      {"inputs", [&](const std::string& v) { s.Inputs = Number("inputs", v, 0xFFFF); }},
+      {"drive-error",
+       [&](const std::string& v) {
+         const auto [source, code] = UpidAndNumber("drive-error", v);
+         s.DriveErrorSource = source;
+         s.DriveErrorCode = code;
+       }},
       {"running",
        [&](const std::string& v) {
          s.StatusWord = static_cast<std::uint16_t>(v != "0" ? s.StatusWord | 0x0001 : s.StatusWord & ~0x0001);

@@ -123,6 +123,10 @@ struct TDriveState {
   TLogControls Logs;
   // The next answer leaves this much later than the others would let it.
   int AnswerDelayNextMs = 0;
+  // The control panel side (MotionControl.h): the digital inputs' states, and an error
+  // of the drive (code 0: none) with its source.
+  std::int64_t Inputs = 0;
+  std::int64_t DriveErrorSource = 0, DriveErrorCode = 0;
 };
 
 // Counts down a failure the controls asked for at Key (a UPID, an address); true while

@@ -56,6 +56,13 @@ AnsiString ParametersOf(const char* Device) {
   return "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetModelCaption() + "\\Parameters";
 }
 
+// The selector opens a drive at its control panel; the user goes on to its parameters.
+bool AtParameters(TTreeAppForm* Commander, const char* Device) {
+  const AnsiString panel = "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetModelCaption() + "\\Control Panel";
+  if (PathOf(Commander) == panel) Commander->EntryManager()->SetPathStr(ParametersOf(Device));
+  return PathOf(Commander) == ParametersOf(Device);
+}
+
 // The controls of the window, each by the name its users know.
 bool HasControls(TTreeAppForm* Commander) {
   for (const char* name : {"TopPanel", "MainPanel", "LeftPanel", "RightPanel", "Panel", "HelpWindow", "BottomPanel"})
@@ -99,7 +106,8 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   Commander->Action("ShowParameterService")->trigger();
   return sections ==
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",
-                                 "Operating time", "Process monitor"};
+                                 "Operating time", "Process monitor", "Control panel", "Motion command interface",
+                                 "Word bits"};
 }
 
 // The information strip lists the device's messages once each, drops those that went,
@@ -249,7 +257,7 @@ int DriveTheCommander() {
       case 1:  // the automatic login: the selector lists the drive and the tree shows its parameters
         if (!Started("Box1") || form.MainState != stReady || Commanders().size() != 1) return;
         first = Commanders().front();
-        if (PathOf(first) != ParametersOf("Box1")) return;
+        if (!AtParameters(first, "Box1")) return;
         if (!HasControls(first) || first->DeviceCbo->count() != 1 || !first->StatusClientConnected()) run.Finish(step);
         if (first->Action("LoginAct")->shortcut() != QKeySequence("Ctrl+L") ||
             first->Action("LoginAct")->text() != "&Login..." ||
@@ -291,7 +299,7 @@ int DriveTheCommander() {
         ++step;
         return;
       case 3:  // the new drive is the selector's last item and the tree shows its parameters
-        if (!Started("BOX2") || form.MainState != stReady || PathOf(first) != ParametersOf("BOX2")) return;
+        if (!Started("BOX2") || form.MainState != stReady || !AtParameters(first, "BOX2")) return;
         if (first->DeviceCbo->count() != 2 || first->DeviceCbo->currentIndex() != 1) run.Finish(step);
         {
           // A sub-entry of the parameters stays chosen when the selector goes to the other drive.

@@ -44,7 +44,7 @@ namespace {
 
 void Visit(TDirItem& Section, std::set<TDirItem*>& Done, int& Unread) {
   if (!Done.insert(&Section).second) return;
-  for (int i = 0; i < Section.GetCount(); ++i) Unread += Section.GetVarItem(i)->GetValueStr().empty() ? 1 : 0;
+  for (int i = 0; i < Section.GetCount(); ++i) Unread += Section.GetVarItem(i)->GetValid() ? 0 : 1;
   for (int i = 0; i < Section.GetDirCount(); ++i) Visit(*Section.GetDirItem(i), Done, Unread);
 }
 

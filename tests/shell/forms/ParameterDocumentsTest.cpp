@@ -2,7 +2,8 @@
 // offscreen, on the automatic login's drive: "All Parameters" writes its ".pvl" file,
 // "Create UPID List..." (which its rule keeps disabled) its list, "HTML Parameter
 // Documents -> OS" writes the layer's reference and opens it (on the project's root it
-// says there is no tree to document), "Motion Commands" finds no control panel, and the
+// says there is no tree to document), "Motion Commands" has the drive's control panel
+// write its catalogue's reference and opens it, and the
 // parameter view's print, asked from the commander's print command, prints the tree's
 // report to PDF.
 #include <gtest/gtest.h>
@@ -99,11 +100,12 @@ int MakeTheDocuments() {
             html.find("<p><h2>Variables of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
             html.find("<p><h3>Variable ") == std::string::npos || !html.ends_with("</body>\r\n</html>\r\n"))
           run.Finish(31);
-        // The drive's profile starts no control panel, whose catalogue the motion command
-        // reference documents.
-        if (!trigger("CreateHtmlMotionCmdListDoc") ||
-            shown != std::vector<std::string>{"Control Panel Service does not exist!"})
+        // The drive's control panel documents its catalogue.
+        opened.clear();
+        if (!trigger("CreateHtmlMotionCmdListDoc") || !shown.empty() ||
+            !opened.string().ends_with("DOC/RefDoc/MotionCmdList.htm"))
           run.Finish(33);
+        if (FileText(opened).find("Relative Move") == std::string::npos) run.Finish(34);
         shown.clear();
         if (!trigger("ShowParameterService")) run.Finish(32);
         ++run.Step;

@@ -1,0 +1,220 @@
+// The drive's control panel side; see MotionControl.h.
+#include "MotionControl.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "Options.h"
+
+namespace drivesim {
+
+namespace {
+
+constexpr std::uint16_t InterfaceWordUPID = 6002;  // what the command interface asks
+constexpr std::uint16_t ActualPositionUPID = 6007;
+constexpr std::uint16_t DemandPositionUPID = 6008;
+constexpr std::uint16_t CurrentUPID = 6010;
+constexpr std::uint16_t ErrorSourceUPID = 6011;
+constexpr std::uint16_t ErrorCodeUPID = 6012;
+constexpr std::uint16_t InputWordUPID = 6061, InputMaskUPID = 6062, InputValueUPID = 6063;
+constexpr std::uint16_t OutputWordUPID = 6064, OutputMaskUPID = 6065, OutputValueUPID = 6066;
+constexpr std::uint16_t CoilTempUPID = 6082, PcbTempUPID = 6083, CpuTempUPID = 6084;
+constexpr std::uint16_t VelocityUPID = 6085, ForceUPID = 6086, PowerUPID = 6087, TorqueUPID = 6094;
+constexpr std::uint16_t OperatingHoursUPID = 7274;
+constexpr int TakenParWords = 8;
+
+// Status word bits.
+constexpr std::uint16_t StatusEnabled = 0x0001, StatusError = 0x0008, StatusInTarget = 0x0400,
+                        StatusHomed = 0x0800, StatusMotion = 0x2000;
+// Run mode bit under which the drive takes motion commands from the PC.
+constexpr std::int64_t RunModeOverride = 0x10;
+// Motion commands: master id and sub id of a version-7 header (count in bits 0 to 3).
+constexpr int MasterMove = 0x01, MasterHome = 0x0D, MasterJog = 0x0E, MasterStop = 0x0F;
+constexpr double HomingSeconds = 0.5;
+constexpr double JogAcceleration = 1000000;  // µm/s²
+// The current (mA) at rest and per µm/s² of acceleration: the load the dashboard shows.
+constexpr double RestCurrent = 150, CurrentPerAcceleration = 0.0005;
+constexpr double Forever = std::numeric_limits<double>::infinity();
+
+float FloatOf(double Value) { return static_cast<float>(Value); }
+
+}  // namespace
+
+TMotionControl::TMotionControl(TRead Read, TWrite Write, TBytes Bytes)
+    : FRead(std::move(Read)), FWrite(std::move(Write)), FBytes(std::move(Bytes)) {}
+
+bool TMotionControl::Computes(std::uint16_t UPID) {
+  switch (UPID) {
+    case CtrlWordUPID: case StatusWordUPID: case StateWordUPID: case ActualPositionUPID:
+    case DemandPositionUPID: case CurrentUPID: case ErrorSourceUPID: case ErrorCodeUPID:
+    case InputWordUPID: case OutputWordUPID: case CoilTempUPID: case PcbTempUPID: case CpuTempUPID:
+    case VelocityUPID: case ForceUPID: case PowerUPID: case TorqueUPID: case OperatingHoursUPID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMotionControl::Boot() {
+  std::int64_t mask = 0;
+  for (int i = 0; i < 16; ++i)
+    if (FRead(static_cast<std::uint16_t>(ForceMaskParUPID + i)) != 0) mask |= 1 << i;
+  FWrite(ForceMaskUPID, mask);
+  FWrite(ForcedWordUPID, 0);
+  FWrite(RunModeUPID, FRead(RunModeParUPID));
+  FPhases.clear();
+  FVelocity = FAcceleration = 0;
+  FHomed = FHoming = false;
+}
+
+std::uint16_t TMotionControl::ControlWord() const {
+  const std::int64_t mask = FRead(ForceMaskUPID);
+  return static_cast<std::uint16_t>((FRead(InterfaceWordUPID) & ~mask) | (FRead(ForcedWordUPID) & mask));
+}
+
+bool TMotionControl::Enabled() const { return (ControlWord() & 0x0001) != 0; }
+
+void TMotionControl::Written(std::uint16_t UPID, double NowS) {
+  if (UPID != PCHeaderUPID) return;
+  Advance(NowS);
+  const auto header = static_cast<std::uint16_t>(FRead(PCHeaderUPID));
+  const auto taken = static_cast<std::uint16_t>(FRead(TakenHeaderUPID));
+  // A command is new when its count differs from the last taken one's.
+  if ((header & 0x0F) == (taken & 0x0F)) return;
+  if (!Enabled() || (FRead(RunModeUPID) & RunModeOverride) == 0 || FRead(ErrorCodeUPID) != 0) return;
+  FWrite(TakenHeaderUPID, header);
+  for (int i = 0; i < TakenParWords; ++i) FWrite(static_cast<std::uint16_t>(TakenParsUPID + i), ParWord(i));
+  TakeCommand(header, NowS);
+}
+
+std::int32_t TMotionControl::ParWord(int Index) const {
+  const std::string bytes = FBytes(PCParsUPID);
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i) {
+    const std::size_t at = static_cast<std::size_t>(Index * 4 + i);
+    word = word << 8 | (at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0u);
+  }
+  return static_cast<std::int32_t>(word);
+}
+
+void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
+  const int master = Header >> 8, sub = Header >> 4 & 0x0F;
+  const auto par = [this](int Index) { return static_cast<double>(ParWord(Index)); };
+  const auto upar = [this](int Index) { return static_cast<double>(static_cast<std::uint32_t>(ParWord(Index))); };
+  if (master == MasterMove) {
+    const double target = sub == 0 ? par(0) : std::round(FPosition) + par(0);
+    Trapezoid(target - FPosition, upar(1), upar(2), upar(3), NowS);
+  } else if (master == MasterStop) {
+    Stop(upar(0), NowS);
+  } else if (master == MasterJog) {
+    const double v = upar(0) * (sub == 0 ? 1 : -1);
+    const double a = std::copysign(JogAcceleration, v);
+    StartMove({{std::abs(v) / JogAcceleration, a}, {Forever, 0}}, sub == 0 ? msJoggingPlus : msJoggingMinus, NowS);
+  } else if (master == MasterHome) {
+    FPhases.clear();
+    FVelocity = FAcceleration = 0;
+    FHoming = true;
+    FHomedAt = NowS + HomingSeconds;
+  }
+}
+
+void TMotionControl::StartMove(std::vector<TPhase> Phases, TMainState State, double NowS) {
+  FPhases = std::move(Phases);
+  FMoveState = State;
+  FStartPosition = FPosition;
+  FStartVelocity = FVelocity;
+  FStartTime = NowS;
+}
+
+// From rest: accelerate, cruise, decelerate; a triangle when the distance is too short
+// to reach the velocity.
+void TMotionControl::Trapezoid(double Distance, double Velocity, double Acceleration, double Deceleration,
+                               double NowS) {
+  if (Distance == 0 || Velocity <= 0 || Acceleration <= 0 || Deceleration <= 0) return;
+  const double s = std::abs(Distance), sign = Distance < 0 ? -1 : 1;
+  double v = Velocity;
+  if (v * v / (2 * Acceleration) + v * v / (2 * Deceleration) > s)
+    v = std::sqrt(2 * s * Acceleration * Deceleration / (Acceleration + Deceleration));
+  const double cruise = (s - v * v / (2 * Acceleration) - v * v / (2 * Deceleration)) / v;
+  FVelocity = 0;
+  StartMove({{v / Acceleration, sign * Acceleration}, {std::max(cruise, 0.0), 0}, {v / Deceleration, -sign * Deceleration}},
+            msGoingToPosition, NowS);
+}
+
+void TMotionControl::Stop(double Deceleration, double NowS) {
+  if (FPhases.empty() || Deceleration <= 0) return;
+  StartMove({{std::abs(FVelocity) / Deceleration, -std::copysign(Deceleration, FVelocity)}}, FMoveState, NowS);
+}
+
+void TMotionControl::Advance(double NowS) {
+  if (FHoming && NowS >= FHomedAt) {
+    FHoming = false;
+    FHomed = true;
+    FPosition = 0;
+  }
+  if (FPhases.empty()) return;
+  double t = NowS - FStartTime, x = FStartPosition, v = FStartVelocity;
+  for (const TPhase& phase : FPhases) {
+    const double d = std::min(t, phase.Duration);
+    x += v * d + phase.Acceleration * d * d / 2;
+    v += phase.Acceleration * d;
+    FAcceleration = phase.Acceleration;
+    if (t <= phase.Duration) {
+      FPosition = x;
+      FVelocity = v;
+      return;
+    }
+    t -= phase.Duration;
+  }
+  // Past the end: exactly at the target, at rest.
+  FPosition = std::round(x);
+  FVelocity = FAcceleration = 0;
+  FPhases.clear();
+}
+
+void TMotionControl::Refresh(double NowS, const TDriveState& State) {
+  Advance(NowS);
+  const bool error = State.DriveErrorCode != 0;
+  // The drive stops at once on an error or when the control word's bit 0 falls.
+  if ((error || !Enabled()) && !FPhases.empty()) {
+    FPhases.clear();
+    FVelocity = FAcceleration = 0;
+    FPosition = std::round(FPosition);
+  }
+  TMainState state = error ? msError : Enabled() ? msOperationEnabled : msReadyToSwitchOn;
+  if (state == msOperationEnabled && FHoming) state = msHoming;
+  if (state == msOperationEnabled && !FPhases.empty()) state = FMoveState;
+  const bool moving = !FPhases.empty() || FHoming;
+  std::int64_t status = (Enabled() ? StatusEnabled : 0) | (error ? StatusError : 0) | (FHomed ? StatusHomed : 0) |
+                        (moving ? StatusMotion : StatusInTarget);
+  const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
+  const double hours = NowS / 3600;
+  std::uint32_t hourBits;
+  const float hoursFloat = FloatOf(hours);
+  std::memcpy(&hourBits, &hoursFloat, sizeof hourBits);
+  const std::pair<std::uint16_t, std::int64_t> values[] = {
+      {CtrlWordUPID, ControlWord()},
+      {StatusWordUPID, status},
+      {StateWordUPID, static_cast<std::int64_t>(state) << 8},
+      {ActualPositionUPID, std::llround(FPosition)},
+      {DemandPositionUPID, std::llround(FPosition)},
+      {CurrentUPID, std::llround(current)},
+      {ErrorSourceUPID, error ? State.DriveErrorSource : 0},
+      {ErrorCodeUPID, State.DriveErrorCode},
+      {InputWordUPID, (State.Inputs & ~FRead(InputMaskUPID)) | (FRead(InputValueUPID) & FRead(InputMaskUPID))},
+      {OutputWordUPID, FRead(OutputValueUPID) & FRead(OutputMaskUPID)},
+      {CoilTempUPID, std::llround(30 + current / 50)},
+      {PcbTempUPID, 35},
+      {CpuTempUPID, 42},
+      {VelocityUPID, std::llround(FVelocity)},
+      {ForceUPID, std::llround(current / 10)},
+      {PowerUPID, std::llround(std::abs(FVelocity) * current / 1e6)},
+      {TorqueUPID, std::llround(current / 20)},
+      {OperatingHoursUPID, hourBits},
+  };
+  for (const auto& [upid, value] : values) FWrite(upid, value);
+}
+
+}  // namespace drivesim

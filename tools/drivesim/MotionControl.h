@@ -1,0 +1,90 @@
+// The drive's control panel side: its control word with the PC's forcing, its main state,
+// the motion command interface and the moves it runs, the digital IO with forcing and the
+// dashboard values. All of it lives in drive variables of the working memory (named by
+// their UPIDs in decimal, 6000 on): writes of the PC are taken when they arrive, and the
+// values the drive computes are brought up to date before each read. Positions,
+// velocities and accelerations are raw values of the units 5, 6 and 7 (µm, µm/s, µm/s²).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drivesim {
+
+struct TDriveState;
+
+// The variables' and parameters' UPIDs.
+inline constexpr std::uint16_t CtrlWordUPID = 6000;
+inline constexpr std::uint16_t ForceMaskUPID = 6001;
+inline constexpr std::uint16_t ForcedWordUPID = 6004;
+inline constexpr std::uint16_t StatusWordUPID = 6005;
+inline constexpr std::uint16_t StateWordUPID = 6006;
+inline constexpr std::uint16_t RunModeUPID = 6020;
+inline constexpr std::uint16_t PCHeaderUPID = 6048;
+inline constexpr std::uint16_t TakenHeaderUPID = 6049;
+inline constexpr std::uint16_t TakenParsUPID = 6050;  // 6050 to 6057, 4 bytes each
+inline constexpr std::uint16_t PCParsUPID = 6100;     // 32 bytes
+inline constexpr std::uint16_t ForceMaskParUPID = 5100;  // 5100 to 5115, one per bit
+inline constexpr std::uint16_t RunModeParUPID = 5200;
+
+// Main states of the state word's high byte.
+enum TMainState : std::uint8_t {
+  msReadyToSwitchOn = 2,
+  msError = 4,
+  msOperationEnabled = 8,
+  msHoming = 9,
+  msGoingToPosition = 15,
+  msJoggingPlus = 16,
+  msJoggingMinus = 17,
+};
+
+class TMotionControl {
+ public:
+  // How the model reaches the working values of the drive's variables and parameters.
+  using TRead = std::function<std::int64_t(std::uint16_t UPID)>;
+  using TWrite = std::function<void(std::uint16_t UPID, std::int64_t Value)>;
+  using TBytes = std::function<std::string(std::uint16_t UPID)>;
+  TMotionControl(TRead Read, TWrite Write, TBytes Bytes);
+
+  // At start and after a reboot: the force mask from the parameters 5100 to 5115, the
+  // run mode from 5200, the drive at rest, not homed.
+  void Boot();
+  // The PC wrote the variable's working value.
+  void Written(std::uint16_t UPID, double NowS);
+  // Brings every computed variable up to NowS, the drive clock in seconds.
+  void Refresh(double NowS, const TDriveState& State);
+  // Whether a read of the UPID is answered from the model's values.
+  static bool Computes(std::uint16_t UPID);
+
+ private:
+  // One phase of a move: this long at this acceleration.
+  struct TPhase {
+    double Duration, Acceleration;
+  };
+  std::uint16_t ControlWord() const;
+  bool Enabled() const;
+  void TakeCommand(std::uint16_t Header, double NowS);
+  // Starts phases from where the drive stands now.
+  void StartMove(std::vector<TPhase> Phases, TMainState State, double NowS);
+  void Trapezoid(double Distance, double Velocity, double Acceleration, double Deceleration, double NowS);
+  void Stop(double Deceleration, double NowS);
+  // Position and velocity at NowS; ends the move past its last phase.
+  void Advance(double NowS);
+  std::int32_t ParWord(int Index) const;
+
+  TRead FRead;
+  TWrite FWrite;
+  TBytes FBytes;
+  double FPosition = 12500;  // µm
+  double FVelocity = 0, FAcceleration = 0;
+  double FStartPosition = 0, FStartVelocity = 0, FStartTime = 0;
+  std::vector<TPhase> FPhases;
+  TMainState FMoveState = msOperationEnabled;
+  double FHomedAt = -1;  // the homing's end
+  bool FHomed = false;
+  bool FHoming = false;
+};
+
+}  // namespace drivesim
