@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +66,9 @@ server.serve_forever()
 )";
     QStringList arguments{"-c", script, QString::fromStdString(Root.string())};
     if (CA) arguments << QString::fromStdString(CA->Certificate()) << QString::fromStdString(CA->Key());
+    // The server goes with the process that started it, also when a test's child ends
+    // with _Exit and runs no destructor.
+    Process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     Process.start("python3", arguments);
     if (!Process.waitForReadyRead(20000)) throw std::runtime_error("the package server did not start");
     Port = Process.readLine().trimmed().toInt();
