@@ -38,6 +38,18 @@ void Notify(TDownloadURL& Action, TURLDownloadStatus Status, const char* Text, b
 
 }  // namespace
 
+void TDownloadURL::RecordCertificateVerdict(void* Curl, int Result) {
+  if (Result == CURLE_PEER_FAILED_VERIFICATION) {
+    FLastAccept = false;
+    return;
+  }
+  // Only a finished TLS handshake checked a certificate.
+  curl_off_t handshake = 0;
+  long verify = 1;
+  if (curl_easy_getinfo(Curl, CURLINFO_APPCONNECT_TIME_T, &handshake) != CURLE_OK || handshake <= 0) return;
+  if (curl_easy_getinfo(Curl, CURLINFO_SSL_VERIFYRESULT, &verify) == CURLE_OK) FLastAccept = verify == 0;
+}
+
 void TDownloadURL::ExecuteTarget() {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -57,8 +69,10 @@ void TDownloadURL::ExecuteTarget() {
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &transfer);
+  if (!CAFile.empty()) curl_easy_setopt(curl.get(), CURLOPT_CAINFO, CAFile.c_str());
   Notify(*this, dsBeginDownloadData, "Begin", transfer.Cancelled);
   const CURLcode result = transfer.Cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl.get());
+  RecordCertificateVerdict(curl.get(), result);
   const bool written = std::fflush(file.get()) == 0;
   file.reset();
   std::error_code ec;

@@ -21,11 +21,18 @@ class TDownloadURL {
  public:
   std::string URL;
   std::string Filename;  // the target, replaced when the download is complete
+  std::string CAFile;    // certificates of the authorities trusted besides the system's; none when empty
   TDownloadProgressEvent OnDownloadProgress;
+  // Whether the last server certificate checked was accepted; false until one was
+  // checked, and unchanged by a download that reached no TLS server.
+  bool FLastAccept = false;
 
   // Raises with the transfer's error text (an HTTP error status included) or
   // "Download cancelled"; the target is then as it was.
   void ExecuteTarget();
+
+ private:
+  void RecordCertificateVerdict(void* Curl, int Result);
 };
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -96,25 +97,31 @@ void CopyAllFiles(const WideString& Source, const WideString& Target) {
   }
 }
 
-void glDeleteFolder(const WideString& Folder) {
+void glDeleteFolder(const WideString& Folder) { DeleteFolderWith(Folder, {}); }
+
+void DeleteFolderWith(const WideString& Folder, const TDeleteFolderHooks& Hooks) {
+  if (Hooks.Step) Hooks.Step();
   const fs::path folder = ResolvePath(Folder);
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
   std::vector<WideString> names;
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) names.push_back(PathToWide(it->path().filename()));
+  std::sort(names.begin(), names.end());
   for (const WideString& name : names) {
     const WideString entry = CollapseSeparators(Folder + u'\\' + name);
     const fs::path path = ResolvePath(entry);
     // A link to a folder goes as a link: what it points to is not ours to delete.
     if (IsRealFolder(path)) {
-      glDeleteFolder(entry);
+      DeleteFolderWith(entry, Hooks);
     } else {
-      fs::remove(path, ec);
+      std::error_code removeError;
+      fs::remove(path, removeError);
+      if (removeError && Hooks.FileNotDeleted) Hooks.FileNotDeleted(name, entry);
     }
   }
   if (!IsRealFolder(folder)) {
-    ShowMessage(u"Path is wrong: " + Folder);
+    ShowMessage(Hooks.WrongPath + Folder);
     return;
   }
   // Give programs that watch the folder (file managers, indexers) time to let go of it.

@@ -33,4 +33,7 @@ int FuzzScriptDebugger(const std::uint8_t* Data, std::size_t Size);
 // any length and status.
 int FuzzBlockScripts(const std::uint8_t* Data, std::size_t Size);
 
+// A motor-data package's change log, and its lines as repository list lines.
+int FuzzMotorLog(const std::uint8_t* Data, std::size_t Size);
+
 }  // namespace vt

@@ -36,5 +36,6 @@ TEST_F(FuzzSeeds, InfoNode) { Replay("info_node", vt::FuzzInfoNode); }
 TEST_F(FuzzSeeds, ParameterTree) { Replay("parameter_tree", vt::FuzzParameterTree); }
 TEST_F(FuzzSeeds, ScriptDebugger) { Replay("script_debugger", vt::FuzzScriptDebugger); }
 TEST_F(FuzzSeeds, BlockScripts) { Replay("block_scripts", vt::FuzzBlockScripts); }
+TEST_F(FuzzSeeds, MotorLog) { Replay("motor_log", vt::FuzzMotorLog); }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "shell/forms/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
 #include "shell/forms/TimeoutSettingsForm.h"
+#include "shell/forms/UpdateWindowActions.h"
 #include "shell/forms/WorkspaceLoginForm.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "config/forms/RawDataCheckForm.h"
@@ -197,6 +198,7 @@ const TActionSpec ActionSpecs[] = {
     {"GetDataToPrgmAct", "Get Data to Program Folder", "MenuCap_GetDataToPrgm", ""},
     {"LocalOpt", "Local", nullptr, "", arAlways, arAlways, true},
     {"ServerOpt", "Server", nullptr, "", arAlways, arAlways, true},
+    {"ServerIdInfoAct", "Update Server Key", nullptr, "", arAlways, arDeveloper},
     {"DefaultVorlixTalkStartUpSettings1", "Default Start-up Settings", "MenuCap_DefaultSettings", ""},
     {"AboutMenuItem", "About", nullptr, ""},
     // Tree pop-up
@@ -257,7 +259,7 @@ const TMenuSpec SubMenus[] = {
     {"UpdateOptMenu", "Update Option", nullptr, {"LocalOpt", "ServerOpt"}},
     {"UpdateFunctions1", "Update Functions", nullptr,
      {"CheckForUpdates", "CheckByStartItem", "CheckForNewsUpdatesAct", "CheckForNewsUpdatesatProgramStartup",
-      "CheckMotorUpdateAct", "UpdateOldReleasesAct", "GetDataToPrgmAct", ">UpdateOptMenu"}},
+      "CheckMotorUpdateAct", "UpdateOldReleasesAct", "GetDataToPrgmAct", ">UpdateOptMenu", "ServerIdInfoAct"}},
 };
 
 const TMenuSpec TopMenus[] = {
@@ -712,6 +714,7 @@ void TTreeAppForm::ConnectCommands() {
     Settings().LocalUpdate = 0;
     CheckUpdateOption();
   });
+  WireUpdateWindowActions(this, on, [this] { CheckUpdateOption(); });
   on("DefaultVorlixTalkStartUpSettings1", [] {
     std::error_code ec;
     std::filesystem::remove(ResolvePath(AppDataDir + u"ViewConfig.ini"), ec);

@@ -76,6 +76,7 @@
 #include "shell/ShellLimits.h"
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
+#include "shell/forms/UpdateWindowsSetup.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/CompareParametersForm.h"
@@ -424,6 +425,7 @@ void TMainForm::FormCreate() {
   SetConfigurationFolders();
   GetHelpPath();
   CreateMainTasks();
+  InstallUpdateHost(*this, folders);
   CreateStartProgramTasks();
   VXC_Name = StartConfigurationName(FArgs);
   FInstallConfigChangedByScript = false;
