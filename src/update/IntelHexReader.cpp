@@ -1,22 +1,29 @@
 // The Intel-HEX reader; see IntelHexReader.h.
 #include "update/IntelHexReader.h"
 
+#include <array>
+#include <cstring>
+
 namespace vt {
 
 namespace {
 
-constexpr std::uint32_t RecordData = 0x00;
-constexpr std::uint32_t RecordEndOfFile = 0x01;
-constexpr std::uint32_t RecordExtendedLinearAddress = 0x04;
+constexpr std::uint8_t RecordData = 0x00;
+constexpr std::uint8_t RecordEndOfFile = 0x01;
+constexpr std::uint8_t RecordExtendedLinearAddress = 0x04;
 // Byte count, address and type before the data, checksum after it.
-constexpr std::size_t RecordFrameDigits = 10;
+constexpr std::size_t RecordFrameBytes = 5;
 
-// The value of an upper-case hexadecimal digit, -1 for any other byte.
-int DigitValue(int Byte) {
-  if (Byte >= '0' && Byte <= '9') return Byte - '0';
-  if (Byte >= 'A' && Byte <= 'F') return Byte - 'A' + 10;
-  return -1;
-}
+// The value of each byte as an upper-case hexadecimal digit, -1 for any other byte.
+constexpr std::array<std::int8_t, 256> DigitValues = [] {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 6; ++i) values['A' + i] = static_cast<std::int8_t>(10 + i);
+  return values;
+}();
+
+std::int8_t DigitValue(char Byte) { return DigitValues[static_cast<unsigned char>(Byte)]; }
 
 }  // namespace
 
@@ -40,68 +47,73 @@ std::int32_t TIntelHexReader::Progress() const {
   return FSize == 0 ? 100 : static_cast<std::int32_t>(FCount * 100 / FSize);
 }
 
-int TIntelHexReader::NextByte() {
-  if (FChunkPos == FChunk.size()) {
-    FChunk.resize(HexReadChunkSize);
-    const qint64 n = FFile.read(FChunk.data(), HexReadChunkSize);
-    FChunk.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    FChunkPos = 0;
-    if (FChunk.empty()) return -1;
-  }
-  ++FCount;
-  return static_cast<unsigned char>(FChunk[FChunkPos++]);
+bool TIntelHexReader::Refill() {
+  FChunk.resize(HexReadChunkSize);
+  const qint64 n = FFile.read(FChunk.data(), HexReadChunkSize);
+  FChunk.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  FChunkPos = 0;
+  return !FChunk.empty();
 }
 
+// The digits of a record are taken in runs straight from the chunk: the file is read in
+// large pieces, never byte by byte.
 THexRecordType TIntelHexReader::GetNextHexLine() {
   bool colonSeen = false, lineFeedSeen = false;
-  for (int byte = NextByte();; byte = NextByte()) {
-    if (byte < 0) return colonSeen || lineFeedSeen ? hrtError : hrtEndOfFile;
-    if (!colonSeen) {
-      if (byte == ':') {
-        colonSeen = true;
-        FLineLength = 0;
-      } else if (byte == '\n' && !lineFeedSeen) {
-        lineFeedSeen = true;
-      } else {
-        return hrtError;
-      }
-    } else if (byte == '\r') {
-      return DecodeRecord();
+  for (;;) {
+    if (FChunkPos == FChunk.size() && !Refill()) return colonSeen || lineFeedSeen ? hrtError : hrtEndOfFile;
+    if (colonSeen) {
+      const char* start = FChunk.data() + FChunkPos;
+      const char* end = FChunk.data() + FChunk.size();
+      const char* p = start;
+      while (p != end && DigitValue(*p) >= 0) ++p;
+      const auto digits = static_cast<std::size_t>(p - start);
+      if (FLineLength + digits > HexMaxRecordDigits) return hrtError;
+      std::memcpy(FLine + FLineLength, start, digits);
+      FLineLength += digits;
+      FChunkPos += digits;
+      FCount += static_cast<std::int64_t>(digits);
+      if (p == end) continue;
+      ++FChunkPos;
+      ++FCount;
+      return *p == '\r' ? DecodeRecord() : hrtError;
+    }
+    const char byte = FChunk[FChunkPos++];
+    ++FCount;
+    if (byte == ':') {
+      colonSeen = true;
+      FLineLength = 0;
+    } else if (byte == '\n' && !lineFeedSeen) {
+      lineFeedSeen = true;
     } else {
-      if (DigitValue(byte) < 0 || FLineLength == HexMaxRecordDigits) return hrtError;
-      FLine[FLineLength++] = static_cast<char>(byte);
+      return hrtError;
     }
   }
-}
-
-// Digit counts from 0 after the colon.
-std::uint32_t TIntelHexReader::Field(std::size_t Digit, std::size_t Digits) const {
-  std::uint32_t value = 0;
-  for (std::size_t i = Digit; i < Digit + Digits; ++i)
-    value = value << 4 | static_cast<std::uint32_t>(DigitValue(FLine[i]));
-  return value;
 }
 
 // The byte count must name exactly the data the line holds, and all bytes of the record
 // with its checksum must add up to 0 (modulo 256).
 THexRecordType TIntelHexReader::DecodeRecord() {
-  if (FLineLength < RecordFrameDigits || FLineLength % 2 != 0) return hrtError;
-  const std::uint32_t count = Field(0, 2);
-  if (FLineLength != RecordFrameDigits + 2 * count) return hrtError;
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < FLineLength; i += 2) sum += Field(i, 2);
-  if ((sum & 0xFF) != 0) return hrtError;
-  switch (Field(6, 2)) {
+  if (FLineLength < 2 * RecordFrameBytes || FLineLength % 2 != 0) return hrtError;
+  const std::size_t size = FLineLength / 2;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    FBytes[i] = static_cast<std::uint8_t>(DigitValue(FLine[2 * i]) << 4 | DigitValue(FLine[2 * i + 1]));
+    sum = static_cast<std::uint8_t>(sum + FBytes[i]);
+  }
+  const std::size_t count = FBytes[0];
+  if (size != RecordFrameBytes + count || sum != 0) return hrtError;
+  const std::uint32_t address = static_cast<std::uint32_t>(FBytes[1]) << 8 | FBytes[2];
+  const std::uint8_t* data = FBytes + 4;
+  switch (FBytes[3]) {
     case RecordData:
-      FAddress = FOffset + Field(2, 4);
-      FBuffer.resize(count);
-      for (std::uint32_t i = 0; i < count; ++i) FBuffer[i] = static_cast<char>(Field(8 + 2 * i, 2));
+      FAddress = FOffset + address;
+      FBuffer.assign(reinterpret_cast<const char*>(data), count);
       return hrtData;
     case RecordEndOfFile:
       return hrtEndOfFile;
     case RecordExtendedLinearAddress:
       if (count != 2) return hrtError;
-      FOffset = Field(8, 4) << 16;
+      FOffset = (static_cast<std::uint32_t>(data[0]) << 8 | data[1]) << 16;
       return hrtOffset;
     default:
       return hrtError;

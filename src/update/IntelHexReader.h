@@ -37,10 +37,9 @@ class TIntelHexReader {
   std::string& Buffer() { return FBuffer; }
 
  private:
-  // The next byte of the file, -1 at its end.
-  int NextByte();
+  // The next chunk of the file; false at its end.
+  bool Refill();
   THexRecordType DecodeRecord();
-  std::uint32_t Field(std::size_t Digit, std::size_t Digits) const;
 
   QFile FFile;
   std::string FChunk;  // bytes read from the file, not yet all taken
@@ -50,8 +49,9 @@ class TIntelHexReader {
   std::uint32_t FOffset = 0;  // upper address, already shifted left by 16
   std::uint32_t FAddress = 0;
   std::string FBuffer;
-  char FLine[HexMaxRecordDigits];
+  char FLine[HexMaxRecordDigits];  // the digits of the record being read
   std::size_t FLineLength = 0;
+  std::uint8_t FBytes[HexMaxRecordDigits / 2];  // the record's bytes
 };
 
 }  // namespace vt
