@@ -43,6 +43,7 @@
 #include "sl/values/Scalars.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
+#include "update/LoaderService.h"
 
 namespace vt {
 
@@ -131,6 +132,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("SafetyService", DeviceServiceClassOf<TSafetyService>());
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
+  Manager.RegisterServiceClass("LoaderService", DeviceServiceClassOf<TLoaderService>());
 }
 
 void CreateParameterWorld() {
