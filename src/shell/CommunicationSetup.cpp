@@ -44,6 +44,7 @@
 #include "sl/values/Scalars.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
+#include "update/LoaderService.h"
 
 namespace vt {
 
@@ -133,6 +134,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
   Manager.RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
+  Manager.RegisterServiceClass("LoaderService", DeviceServiceClassOf<TLoaderService>());
 }
 
 void CreateParameterWorld() {

@@ -55,6 +55,7 @@
 #include "shell/forms/TimeoutSettingsForm.h"
 #include "shell/forms/UpdateWindowActions.h"
 #include "shell/forms/WorkspaceLoginForm.h"
+#include "update/forms/LoaderTestForm.h"
 #include "variables/forms/SaveAllVariables.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "curves/Curve.h"
@@ -137,6 +138,7 @@ const TActionSpec ActionSpecs[] = {
     {"ReadMotorAct", "Read Motor", nullptr, "", arDeveloperOnline, arDeveloperOnline},
     {"ReadDriveAct", "Read Drive", nullptr, "", arReadDrive},
     {"ProcMonAct", "Process Monitor", nullptr, "", arProcessMonitor},
+    {"LoaderTestAct", "Loader Test", nullptr, "", arDeveloper, arDeveloper},
     // Services
     {"ShowCtrlPnl", "Control Panel", "MenuCap_ControlPanel", "F3", arControlPanel},
     {"ShowParameterService", "Parameters", "MenuCap_ParameterService", "F4", arParameters},
@@ -280,7 +282,7 @@ const TMenuSpec TopMenus[] = {
       ">RelParFilter", ">ExitWarning", "SetLoginTimeout1", ">SafeDebugData1", "Beautifulview", ">Modulfunction1",
       "SuppressParRangeCheckAct", ">MotorDataFolder1", ">MultiReadMenuBtn", "OpenOptionWindowMenu"}},
     {"WindowMenuItem", "&Window", "MenuCap_Window", {}},
-    {"ToolsMenuItem", "&Tools", "MenuCap_Tools", {"ReadMotorAct", "ReadDriveAct", "ProcMonAct"}},
+    {"ToolsMenuItem", "&Tools", "MenuCap_Tools", {"ReadMotorAct", "ReadDriveAct", "ProcMonAct", "LoaderTestAct"}},
     {"DocItem", "&Manuals", "MenuCap_Manuals",
      {">CreateHtmlDoc1", ">Errors2", "CreateHtmlMotionCmdListDoc", "-", ">RelevantDocs", ">AllDocuments"}},
     {"HelpMenuItem", "&Help", "MenuCap_Help",
@@ -623,6 +625,10 @@ void TTreeAppForm::ConnectCommands() {
   });
   on("MotorWizardAct", [this] {
     if (TDevice* device = CurrentDevice()) StartMotorWizard(*device);
+  });
+  on("LoaderTestAct", [] {
+    LoaderTestForm().show();
+    LoaderTestForm().raise();
   });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {

@@ -87,6 +87,8 @@
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
 #include "shell/forms/WorkspaceLoginForm.h"
+#include "update/forms/LoaderDialog.h"
+#include "update/forms/LoaderTestForm.h"
 #include "sl/storage/Archive.h"
 #include "sl/storage/ClipboardStorage.h"
 #include "sl/storage/FileStorage.h"
@@ -409,6 +411,7 @@ void TMainForm::FormCreate() {
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   if (!FNoForm && HaveWindows()) CreateSelectionDialogs();
+  if (!FNoForm && HaveWindows()) InstallLoaderDialog();
   CreateLanguageMenuList();
   // Every translated text follows the language chosen in the commander's menu.
   OnGetInfoSysLang = [this] { return AnsiToWide(Settings.InfoSysLang.empty() ? "English" : Settings.InfoSysLang); };
@@ -715,6 +718,7 @@ void TMainForm::FormDestroy() {
     SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();
     FreeCompPar1();
+    FreeLoaderTestForm();
     RemoveLogViews();
     FreePropertyInspector();
     InstallDebugManager(nullptr);

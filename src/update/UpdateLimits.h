@@ -1,0 +1,19 @@
+// The limits of the firmware loading and update subsystem.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vt {
+
+// Bytes a block plug-in of the loader collects before it writes or reads them at once.
+inline constexpr std::uint32_t LoaderMaxBlockSize = 512;
+// Characters of a string the talk-command plug-in sends at most (the drive's length byte).
+inline constexpr std::size_t LoaderMaxStringSize = 255;
+// Bytes the Intel-HEX reader takes from the file at once.
+inline constexpr std::int64_t HexReadChunkSize = 64 * 1024;
+// Hexadecimal digits of the longest Intel-HEX record: count, address, type, 255 data
+// bytes and the checksum.
+inline constexpr std::size_t HexMaxRecordDigits = 2 + 4 + 2 + 2 * 255 + 2;
+
+}  // namespace vt

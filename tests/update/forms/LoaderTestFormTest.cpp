@@ -1,0 +1,158 @@
+// The loader test window and the loader dialog offscreen, against drivesim over a
+// pseudo-terminal at 38400 baud and over UDP: an Intel-HEX file with an extended linear
+// address loaded into the flash byte for byte, a refused block ending the job with the
+// plug-in's error and the next load succeeding, a format error, the user's abort, a
+// missing file, a second Load while a job runs, and the file chosen by Browse.
+#include "update/forms/LoaderTestForm.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LoaderFixture.h"
+#include "Screenshots.h"
+#include "TestUtil.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
+#include "update/forms/LoaderDialog.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr std::uint32_t FlashAddress = 0x00100000;
+
+class LoaderTestFormTest : public LoaderFixture {
+ protected:
+  void SetUp() override {
+    LoaderFixture::SetUp();
+    InstallLoaderDialog();
+    SetBeepHandler([this] { ++Beeps; });
+  }
+  void TearDown() override {
+    FreeLoaderTestForm();
+    SetBeepHandler(nullptr);
+    SetOpenDialogHandler(nullptr);
+    SetLoaderDialogFactory(nullptr);
+    LoaderFixture::TearDown();
+  }
+
+  // The window connected to the loader of a device on Link.
+  TLoaderTestForm& Connected(const TLink& Link) {
+    Loader = StartLoader(Link);
+    TLoaderTestForm& form = LoaderTestForm();
+    form.show();
+    form.Edit1->setText(QString::fromStdString(Loader->Device()->Name()));
+    form.BtConnect->click();
+    EXPECT_FALSE(form.BtConnect->isEnabled());
+    EXPECT_TRUE(form.BtLoad->isEnabled());
+    return form;
+  }
+  std::string WriteFile(const std::string& Name, const std::string& Text) {
+    const std::string path = (Folder.Path() / Name).string();
+    std::ofstream(path, std::ios::binary) << Text;
+    return path;
+  }
+  // Load of File, stepped until the job has ended; the dialog's log.
+  std::vector<std::string> Load(TLoaderTestForm& Form, const std::string& File) {
+    Form.EdFileName->setText(QString::fromStdString(File));
+    Form.BtLoad->click();
+    EXPECT_TRUE(StepUntil([&] { return JobEnded(Form); }));
+    return LogLines();
+  }
+  bool JobEnded(TLoaderTestForm& Form) const {
+    return Form.Client()->ClientState() == lcsReady && Loader->WorkState() == TLoaderService::wsReady &&
+           !Loader->CurrentClient();
+  }
+  TLoaderDialog* Dialog() const { return dynamic_cast<TLoaderDialog*>(Loader->LoaderDialog()); }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Dialog()->ListBox->count(); ++i) lines.push_back(Dialog()->ListBox->item(i)->text().toStdString());
+    return lines;
+  }
+
+  TLoaderService* Loader = nullptr;
+  int Beeps = 0;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+// Byte addresses (a word of 4 bytes spans 4 units) as the HEX file holds them.
+TEST_F(LoaderTestFormTest, LoadsAHexFileIntoTheFlashOverASerialLine) {
+  StartSim({"--pty", "--baud=38400", "--increment=4"});
+  TLoaderTestForm& form = Connected(PtyLink(*Sim));
+  KeepScreenshot(&form, "LoaderTestForm");
+  const std::string image = ImageBytes(1536, 1);
+  const std::string file = WriteFile("image.h86", HexText(FlashAddress, image));
+
+  Sim->Set("fail-blocks=0x100200:1");
+  EXPECT_EQ(Load(form, file), Log{"*** ERROR: plugin error ***"});
+  EXPECT_EQ(Dialog()->ButtonText(), "Close");
+  EXPECT_EQ(Flash("pty0", FlashAddress, 512), SpacedHex(image.substr(0, 512))) << "the drive keeps what was written";
+
+  EXPECT_EQ(Load(form, file), Log{"file successfully loaded."});
+  EXPECT_EQ(Flash("pty0", FlashAddress, image.size()), SpacedHex(image));
+  EXPECT_EQ(Dialog()->windowTitle(), "Load Hex-File");
+  // The end record's line feed is left unread.
+  const auto size = static_cast<int>(std::filesystem::file_size(file));
+  EXPECT_EQ(Dialog()->Progress(), (size - 1) * 100 / size);
+  EXPECT_EQ(Dialog()->ActionText(), "Line Nr. " + std::to_string(image.size() / 16 + 2));
+  EXPECT_TRUE(Dialog()->isVisible());
+  KeepScreenshot(Dialog(), "LoaderDialog");
+
+  form.EdFileName->setText(QString::fromStdString(file));
+  form.BtLoad->click();
+  form.BtLoad->click();
+  EXPECT_EQ(Beeps, 1) << "a second Load while the job runs";
+  ASSERT_TRUE(StepUntil([&] { return Loader->CurrentClient() && Dialog()->Progress() > 20; }));
+  Dialog()->Button->click();
+  ASSERT_TRUE(StepUntil([&] { return JobEnded(form); }));
+  EXPECT_EQ(LogLines(), Log{"file loading aborted by user."});
+  EXPECT_LT(Dialog()->Progress(), 100);
+
+  Dialog()->Button->click();
+  EXPECT_FALSE(Dialog()->isVisible());
+}
+
+// The drive counts words (4 bytes a unit): the file's records advance by 4.
+TEST_F(LoaderTestFormTest, LoadsOverUdpAndEndsABadFile) {
+  StartSim({"--udp4"});
+  TLoaderTestForm& form = Connected(Udp4Link(*Sim));
+  const std::string image = ImageBytes(16 * 1024, 2);
+  const std::string file = WriteFile("big.h86", HexText(FlashAddress, image, 4));
+  EXPECT_EQ(Load(form, file), Log{"file successfully loaded."});
+  EXPECT_EQ(Flash("udp4-0", FlashAddress, image.size()), SpacedHex(image));
+
+  std::string text = HexText(FlashAddress, image.substr(0, 64), 4);
+  text.replace(text.find(":10"), 3, ":11");  // a byte count past the line's end
+  EXPECT_EQ(Load(form, WriteFile("short.h86", text)), Log{"format error in hex file."});
+
+  form.EdFileName->setText("/nowhere/missing.h86");
+  EXPECT_THROW_MSG(form.BtLoadClick(), "file with name '/nowhere/missing.h86' doesn't exist");
+}
+
+TEST_F(LoaderTestFormTest, BrowseOffersHexFiles) {
+  std::u16string filter;
+  SetOpenDialogHandler([&](const std::u16string& Filter, const std::u16string&) {
+    filter = Filter;
+    return std::u16string(u"/data/firmware.h86");
+  });
+  TLoaderTestForm& form = LoaderTestForm();
+  EXPECT_EQ(form.Edit1->text(), "DUR1");
+  EXPECT_FALSE(form.BtLoad->isEnabled());
+  form.BtBrowse->click();
+  EXPECT_EQ(filter, u"Hex-File (*.h86)|*.h86|all files (*.*)|*.*");
+  EXPECT_EQ(form.EdFileName->text(), "/data/firmware.h86");
+  form.Edit1->setText("NoSuchBox");
+  EXPECT_THROW(form.BtConnectClick(), Exception);
+  EXPECT_TRUE(form.BtConnect->isEnabled());
+}
