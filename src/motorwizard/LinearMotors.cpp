@@ -28,12 +28,10 @@ bool TLinearMotors::UserSlider() const {
 
 void TLinearMotors::CalculateMotorProperty() {
   // The thermal page shows what the family computed, and also what it kept.
-  struct TRefill {
-    TMotorWizardView* View;
-    ~TRefill() {
-      if (View) View->InitPageThermalParameters();
-    }
-  } refill{View()};
+  ThenRedraw(&TMotorWizardView::InitPageThermalParameters, [this] { Family(); });
+}
+
+void TLinearMotors::Family() {
   switch (ActuatorType()) {
     case 0: case 4: case 5: case 9: case 10: case 12: case 17:
       return StatorSlider_CalculateMotorProperty();

@@ -33,6 +33,8 @@ class TLinearMotors : public TWizardCalculator {
   bool UserSlider() const;
 
  private:
+  // The family routine of "Actuator_Type".
+  void Family();
   // What the stator-and-slider families read first.
   struct TSlider {
     double Ls, Las, Les, p, Lat, Let, Lsn, k, sp;

@@ -24,15 +24,6 @@ constexpr double CopperCoefficient = 0.00393, WindingCapacity = 385, HousingCapa
 // 2^(Bits mod 32), mod as the integer remainder toward zero.
 double PowerOfTwo(std::int64_t Bits) { return std::ldexp(1.0, static_cast<int>(Bits % 32)); }
 
-// Closes a routine with its window call, also after R3 or an abort.
-struct TClosing {
-  TMotorWizardView* View;
-  void (TMotorWizardView::*Call)();
-  ~TClosing() {
-    if (View) (View->*Call)();
-  }
-};
-
 }  // namespace
 
 double TRotaryMotors::Cut7(double X) { return std::trunc(X * CountsPerLength) / CountsPerLength; }
@@ -107,66 +98,69 @@ void TRotaryMotors::HallDistance(double T) const {
 }
 
 void TRotaryMotors::EC_TypeA_CalculateMotorProperty() {
-  TClosing closing{View(), &TMotorWizardView::UpdateVisibilityRotMotTypeAPosFB};
-  Coils();
-  const double FT = Rule("ExtSensor_CountsPerRev") * Rule("ExtSensor_Resolution");
-  SetNum("ExtSensor_Resolution2", FT);
-  if (View()) View()->SetFUPIDs(FT);
-  if (HasPar("PosRec_Mode")) {
-    const std::int64_t mode = Choice("PosRec_Mode").FRuleValue;
-    if ((mode == 4 || mode == 6 || mode == 7) && HasPar("SSI_Resolution") && HasPar("SSI_PositionBits")) {
-      TWizParNumber& ssi = Number("SSI_Resolution");
-      const std::int64_t bits = Round(Rule("SSI_PositionBits"), "SSI_Resolution");
-      ssi.FOldRuleValue = ssi.FRuleValue;
-      RuleOnly(ssi, FT / PowerOfTwo(bits));
+  ThenRedraw(&TMotorWizardView::UpdateVisibilityRotMotTypeAPosFB, [&] {
+    Coils();
+    const double FT = Rule("ExtSensor_CountsPerRev") * Rule("ExtSensor_Resolution");
+    SetNum("ExtSensor_Resolution2", FT);
+    if (View()) View()->SetFUPIDs(FT);
+    if (HasPar("PosRec_Mode")) {
+      const std::int64_t mode = Choice("PosRec_Mode").FRuleValue;
+      if ((mode == 4 || mode == 6 || mode == 7) && HasPar("SSI_Resolution") && HasPar("SSI_PositionBits")) {
+        TWizParNumber& ssi = Number("SSI_Resolution");
+        const std::int64_t bits = Round(Rule("SSI_PositionBits"), "SSI_Resolution");
+        ssi.FOldRuleValue = ssi.FRuleValue;
+        RuleOnly(ssi, FT / PowerOfTwo(bits));
+      }
+      if (mode == 8 && HasPar("FullTurnLength")) {
+        TWizParNumber& turn = Number("FullTurnLength");
+        turn.FTreeValue = turn.FRuleValue = FT * CountsPerLength;
+      }
     }
-    if (mode == 8 && HasPar("FullTurnLength")) {
-      TWizParNumber& turn = Number("FullTurnLength");
-      turn.FTreeValue = turn.FRuleValue = FT * CountsPerLength;
-    }
-  }
-  RuleSet("PhaseSearch_MaxPos", 3 * FT);
-  RuleSet("PhaseSearch_MaxSpeed", FT / 10);
-  const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
-  const double T = Cut7(FT / n);
-  RuleSet("Com_PeriodLength", T);
-  if (PeriodIsZero(T)) return ZeroPeriod();
-  BackEMF(FT);
-  RuleOnly(Number("MotSen_Resolution"), T / 4);
-  RuleOnly(Number("MotSen_Hall_Distance_Err"), T / 12);
+    RuleSet("PhaseSearch_MaxPos", 3 * FT);
+    RuleSet("PhaseSearch_MaxSpeed", FT / 10);
+    const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
+    const double T = Cut7(FT / n);
+    RuleSet("Com_PeriodLength", T);
+    if (PeriodIsZero(T)) return ZeroPeriod();
+    BackEMF(FT);
+    RuleOnly(Number("MotSen_Resolution"), T / 4);
+    RuleOnly(Number("MotSen_Hall_Distance_Err"), T / 12);
+  });
 }
 
 void TRotaryMotors::EC_TypeB_CalculateMotorProperty() {
-  TClosing closing{View(), &TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB};
-  Coils();
-  const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
-  TWizParNumber& period = Number("Com_PeriodLength");
-  const double T = period.FRuleValue;
-  if (!M.FInitializing) period.FTreeValue = T;
-  const double To = period.FOldRuleValue != 0 ? period.FOldRuleValue : T;
-  SetNum("FBOnX3PeriodLength", T * n);
-  if (PeriodIsZero(T)) return ZeroPeriod();
-  BackEMF(T * n);
-  const auto type = static_cast<std::int64_t>(Num("Actuator_Type"));
-  RuleOnly(Number("MotSen_Resolution"), type == 15 ? T * n / 4 : T / 4);
-  HallDistance(T);
-  if (type == 3) Calculate_PID(Quotient(To * n, T * n, "Com_PeriodLength"));
+  ThenRedraw(&TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB, [&] {
+    Coils();
+    const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
+    TWizParNumber& period = Number("Com_PeriodLength");
+    const double T = period.FRuleValue;
+    if (!M.FInitializing) period.FTreeValue = T;
+    const double To = period.FOldRuleValue != 0 ? period.FOldRuleValue : T;
+    SetNum("FBOnX3PeriodLength", T * n);
+    if (PeriodIsZero(T)) return ZeroPeriod();
+    BackEMF(T * n);
+    const auto type = static_cast<std::int64_t>(Num("Actuator_Type"));
+    RuleOnly(Number("MotSen_Resolution"), type == 15 ? T * n / 4 : T / 4);
+    HallDistance(T);
+    if (type == 3) Calculate_PID(Quotient(To * n, T * n, "Com_PeriodLength"));
+  });
 }
 
 void TRotaryMotors::EC_TypeC_CalculateMotorProperty() {
-  TClosing closing{View(), &TMotorWizardView::UpdateVisibilityRotMotTypeCPosFB};
-  Coils();
-  const std::int64_t bits = Round(Rule("PosRec_SSINumberOfPositionBits"), "Com_PeriodLength");
-  const double FT = Rule("PosRec_SSIResolution") * PowerOfTwo(bits);
-  const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
-  const double T = Cut7(FT / n);
-  RuleSet("Com_PeriodLength", T);
-  const bool zero = PeriodIsZero(T);
-  SetNum("ExtSensor_Resolution2", FT);
-  if (View()) View()->SetFUPIDs(FT);
-  if (HasPar("Full_Turn_Length")) RuleSet("Full_Turn_Length", FT * CountsPerLength);
-  if (zero) return ZeroPeriod();
-  BackEMF(FT);
+  ThenRedraw(&TMotorWizardView::UpdateVisibilityRotMotTypeCPosFB, [&] {
+    Coils();
+    const std::int64_t bits = Round(Rule("PosRec_SSINumberOfPositionBits"), "Com_PeriodLength");
+    const double FT = Rule("PosRec_SSIResolution") * PowerOfTwo(bits);
+    const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
+    const double T = Cut7(FT / n);
+    RuleSet("Com_PeriodLength", T);
+    const bool zero = PeriodIsZero(T);
+    SetNum("ExtSensor_Resolution2", FT);
+    if (View()) View()->SetFUPIDs(FT);
+    if (HasPar("Full_Turn_Length")) RuleSet("Full_Turn_Length", FT * CountsPerLength);
+    if (zero) return ZeroPeriod();
+    BackEMF(FT);
+  });
 }
 
 void TRotaryMotors::EC_Endat_CalculateMotorProperty() {
@@ -182,33 +176,35 @@ void TRotaryMotors::EC_Endat_CalculateMotorProperty() {
 }
 
 void TRotaryMotors::EC_PeriodsPerRev_CalculateMotorProperty() {
-  TClosing closing{View(), &TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB};
-  const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
-  TWizParNumber& resolution = Number("MotSen_Resolution");
-  const double r = resolution.FRuleValue;
-  const double ro = resolution.FOldRuleValue != 0 ? resolution.FOldRuleValue : resolution.FDefaultValue;
-  const double P = Rule("PeriodPerRevolution");
-  const double ratio = Quotient(ro, r, "MotSen_Resolution");
-  SetNum("FBOnX3PeriodLength", 4 * r * P);
-  const double T = Cut7(4 * r * P / n);
-  RuleSet("Com_PeriodLength", T);
-  PeriodIsZero(T);
-  Calculate_PID(ratio);
+  ThenRedraw(&TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB, [&] {
+    const double n = static_cast<double>(PolePairs("Com_PeriodLength"));
+    TWizParNumber& resolution = Number("MotSen_Resolution");
+    const double r = resolution.FRuleValue;
+    const double ro = resolution.FOldRuleValue != 0 ? resolution.FOldRuleValue : resolution.FDefaultValue;
+    const double P = Rule("PeriodPerRevolution");
+    const double ratio = Quotient(ro, r, "MotSen_Resolution");
+    SetNum("FBOnX3PeriodLength", 4 * r * P);
+    const double T = Cut7(4 * r * P / n);
+    RuleSet("Com_PeriodLength", T);
+    PeriodIsZero(T);
+    Calculate_PID(ratio);
+  });
 }
 
 void TRotaryMotors::GM_Resolution64_CalculateMotorProperty() {
-  TClosing closing{View(), &TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB};
-  Coils();
-  const bool hasResolution = HasPar("MotSen_Resolution");
-  const double r = hasResolution ? Rule("MotSen_Resolution") : 1;
-  TWizParNumber& period = Number("Com_PeriodLength");
-  const double T = period.FRuleValue;
-  if (!M.FInitializing) period.FTreeValue = T;
-  SetNum("FBOnX3PeriodLength", 64 * r);
-  if (PeriodIsZero(T)) return ZeroPeriod();
-  BackEMF(64 * r);
-  if (hasResolution) RuleOnly(Number("MotSen_Resolution"), 64 * r / 64);
-  HallDistance(T);
+  ThenRedraw(&TMotorWizardView::UpdateVisibilityRotMotTypeBPosFB, [&] {
+    Coils();
+    const bool hasResolution = HasPar("MotSen_Resolution");
+    const double r = hasResolution ? Rule("MotSen_Resolution") : 1;
+    TWizParNumber& period = Number("Com_PeriodLength");
+    const double T = period.FRuleValue;
+    if (!M.FInitializing) period.FTreeValue = T;
+    SetNum("FBOnX3PeriodLength", 64 * r);
+    if (PeriodIsZero(T)) return ZeroPeriod();
+    BackEMF(64 * r);
+    if (hasResolution) RuleOnly(Number("MotSen_Resolution"), 64 * r / 64);
+    HallDistance(T);
+  });
 }
 
 void TRotaryMotors::Calculate_PID(double Ratio) {

@@ -207,4 +207,14 @@ AnsiString TWizardCalculator::Text(const char* KeyWord) { return WideToAnsi(GetI
 
 TMotorWizardView* TWizardCalculator::View() const { return M.View(); }
 
+void TWizardCalculator::ThenRedraw(void (TMotorWizardView::*Redraw)(), const std::function<void()>& Body) const {
+  try {
+    Body();
+  } catch (...) {
+    if (View()) (View()->*Redraw)();
+    throw;
+  }
+  if (View()) (View()->*Redraw)();
+}
+
 }  // namespace vt

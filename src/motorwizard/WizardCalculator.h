@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "motorwizard/WizardItems.h"
 #include "parameters/UnitSystems.h"
@@ -104,6 +105,9 @@ class TWizardCalculator {
   static AnsiString Text(const char* KeyWord);
   // The window's redraws; nothing without a window.
   TMotorWizardView* View() const;
+  // Body, then the window's Redraw also when Body ends early or with an exception (which
+  // goes on to the procedure's guard).
+  void ThenRedraw(void (TMotorWizardView::*Redraw)(), const std::function<void()>& Body) const;
 
   TMotWizManager& M;
   TWizardCalculators& C;

@@ -13,22 +13,8 @@ using namespace vt;
 
 namespace {
 
-class LoadAndControllerValues : public CalculatorFixture {
- protected:
-  // A drive whose current controller gives at most 5 A (4100, raw mA).
-  std::vector<std::string> WithMaximumCurrent(std::vector<std::string> More = {}) {
-    CopyFirmware([](const std::string& Name, std::string& Contents) {
-      if (Name != "VXMC_VX2_V4S1_0.IN2") return;
-      const std::string record =
-          "  [R [D:UInt16 /UPID 4100 /Level 3 /Caption 'Maximum current' /Permission 127 /AddrUsage 15 /UseVFlag '' "
-          "/UUID 3 /MinValue 0 /MaxValue 20000 /DefValue 5000 /DisplayMode 'SCALED']\n"
-          "     [A 4100 3 'Maximum current' 127 15 '' 3 0 20000 5000 'SCALED']]\n";
-      Contents.insert(Contents.find("  [R [D:UInt16 /UPID 4660"), record);
-    });
-    More.push_back("--parameter=0x1004,2,0x0F,5000");
-    return DriveOptions("motor", More);
-  }
-};
+// The sample drive's current controller gives at most 5 A (4100).
+using LoadAndControllerValues = CalculatorFixture;
 
 TEST_F(LoadAndControllerValues, CableResistanceByPhasesAndTypes) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
@@ -58,7 +44,7 @@ TEST_F(LoadAndControllerValues, CableResistanceByPhasesAndTypes) {
 }
 
 TEST_F(LoadAndControllerValues, FeedForwardMassesAndCurrentChecks) {
-  drivesim::TDriveSim sim(WithMaximumCurrent());
+  drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
   ASSERT_TRUE(Load(device,
                    {Val("Slider_Mass", "0.3"), Val("Complete_Stator_Mass", "0.6"), Val("Flange_Mass", "0.1"),
@@ -130,7 +116,7 @@ TEST_F(LoadAndControllerValues, FeedForwardMassesAndCurrentChecks) {
 }
 
 TEST_F(LoadAndControllerValues, CurrentLimitsKeepToBothMaxima) {
-  drivesim::TDriveSim sim(WithMaximumCurrent());
+  drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
   ASSERT_TRUE(Load(device, {},
                    {Num("Maximal_Current", "8.0", LooseUPID, "/MaxValue 6.0"), Num("IntegratorLimit_SetA", "1.0"),
@@ -149,8 +135,8 @@ TEST_F(LoadAndControllerValues, CurrentLimitsKeepToBothMaxima) {
   EXPECT_DOUBLE_EQ(D("MaxCurrent_SetA").FTreeValue, 5);
   // A drive without 4100: the routine ends and says so.
   LogLines();
-  drivesim::TDriveSim plain(DriveOptions("motor"));
-  CopyFirmware();
+  DropFromFirmware(4100);
+  drivesim::TDriveSim plain(DriveOptions("motor", {"--no-parameter=4100"}));
   ASSERT_TRUE(Load(Login(plain), {}, {Num("Maximal_Current", "2.0"), Num("IntegratorLimit_SetA", "1.0"),
                                       Num("MaxCurrent_SetA", "1.0")}));
   LogLines();
