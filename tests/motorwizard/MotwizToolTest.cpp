@@ -96,6 +96,19 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
        {"parameter Com_PeriodLength DOUBLE UPID 6148 tree 0 rule 0.25 default 0.03"},
        {{0x1800, "53 77 00 00"},    // force constant 30.547 N/A, also while loading
         {0x1804, "90 D0 03 00"}}},  // commutation period 250 mm
+      {"VX-CS0820",
+       {"value Motor_Name STRING VX-CSS80"},
+       {{0x1803, "E0 93 04 00"},    // zero position 300 mm: the slider centred
+        {0x1802, "40 0D 03 00"}}},  // the file's maximal stroke 200 mm
+      {"VX-MP1340",
+       {"value Slider_Length DOUBLE 0.4", "value Complete_Stator_Mass DOUBLE 0.6"},
+       {{0x1801, "90 D0 03 00"},    // both strokes 250 mm
+        {0x1802, "90 D0 03 00"}}},
+      {"VX-GM3264",
+       {"value FBOnX3PeriodLength DOUBLE 0.0064"},
+       {{0x1800, "71 48 07 00"},    // force constant 477.297 N/A
+        {0x1804, "88 13 00 00"},    // the entered commutation period 5 mm
+        {0x1805, "C4 09 00 00"}}},  // coil 2.5 Ohm
   };
   for (const auto& m : motors) {
     SCOPED_TRACE(m.motor);
