@@ -219,4 +219,28 @@ TEST_F(RotaryMotors, NoPolePairsAbortsWithAFinding) {
   EXPECT_TRUE(Manager->GetFinishEnable());
 }
 
+// Each divisor of 0 keeps the old values and marks the value it was for.
+TEST_F(RotaryMotors, DivisorsOfZeroKeepTheOldValues) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  // A periods-per-revolution motor whose resolution is 0: no ratio for the gains.
+  ASSERT_TRUE(LoadRotary(device, 16, ".adf", {Choice("PeriodPerRevolution", 4)}));
+  D("MotSen_Resolution").FDefaultValue = 0.0001;
+  Run("CalculateMotorProperty");
+  EXPECT_EQ(Gains(), (std::vector<double>{100, 20, 5}));
+  EXPECT_EQ(D("MotSen_Resolution").FInfoText, "Calculation aborted (division by zero)!");
+  EXPECT_EQ(X("FBOnX3PeriodLength"), 0);
+  D("MotSen_Resolution").FRuleValue = 0.0002;
+  Run("CalculateMotorProperty");
+  EXPECT_FALSE(D("MotSen_Resolution").FErrorFlag);
+  EXPECT_DOUBLE_EQ(D("P_Gain_SetA").FTreeValue, 50);
+  // An EnDat full turn of 0: no force constant.
+  ASSERT_TRUE(LoadRotary(device, 20, ".adf", {Num("Endat_FullTurnLength", "0.0")}));
+  D("Force_Constant").FRuleValue = 12;
+  Run("CalculateMotorProperty");
+  EXPECT_EQ(D("Force_Constant").FRuleValue, 12);
+  EXPECT_TRUE(D("Force_Constant").FErrorFlag);
+  EXPECT_EQ(D("Force_Constant").FInfoText, "Calculation aborted (division by zero)!");
+}
+
 }  // namespace
