@@ -109,6 +109,18 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
        {{0x1800, "71 48 07 00"},    // force constant 477.297 N/A
         {0x1804, "88 13 00 00"},    // the entered commutation period 5 mm
         {0x1805, "C4 09 00 00"}}},  // coil 2.5 Ohm
+      {"VX-SA0815",
+       {"value Slider_Length DOUBLE 0.5", "value Slider_Mass DOUBLE 0.45"},
+       {{0x1800, "30 75 00 00"},    // force constant 20 N/A * 1.5
+        {0x1801, "00 E2 04 00"},    // strokes 500 - 150 - 30 mm
+        {0x1802, "00 E2 04 00"}}},
+      {"VX-ECP1604",
+       {"value FBOnX3PeriodLength DOUBLE 0.0016"},
+       {{0x1804, "20 03 00 00"}}},  // commutation period 0.8 mm
+      {"VX-ECC1812",
+       {"value ExtSensor_Resolution2 DOUBLE 0.008192"},
+       {{0x1800, "98 B0 05 00"},    // force constant 372.888 N/A
+        {0x1804, "00 10 00 00"}}},  // commutation period 4.096 mm
   };
   for (const auto& m : motors) {
     SCOPED_TRACE(m.motor);
