@@ -182,9 +182,9 @@ class TMotWizManager {
   // Failures of the last Finish, one line each (also logged).
   std::vector<AnsiString> FinishFailures;
 
+  TDevice* Device() const { return FDevice; }
   TParameterService* ParameterService() const { return FParameterService; }
   TUnitService* UnitService() const { return FUnitService; }
-  TDevice* Device() const { return FDevice; }
 
  private:
   friend class TWizardFinish;
