@@ -4,6 +4,7 @@
 // and the module file in ModuleDefinitionFile.cpp.
 #include "motorwizard/MotorWizardManager.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "devices/Device.h"
@@ -11,6 +12,7 @@
 #include "devices/services/StatusService.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
+#include "motorwizard/WizardCalculators.h"
 #include "motorwizard/WizardFinish.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
@@ -56,6 +58,8 @@ TMotWizManager::TMotWizManager() {
   for (int version = 25; version <= 42; ++version) GAcceptedVersions.set(version);
   GAcceptedVersions.set(70);
   for (const char* name : ProcedureNames) ProcedureList.emplace_back(name, TProcedure());
+  FCalculators = std::make_unique<TWizardCalculators>(*this);
+  FCalculators->Bind();
 }
 
 TMotWizManager::~TMotWizManager() {
@@ -324,6 +328,23 @@ void TMotWizManager::InitPages() {
   }
 }
 
+void TMotWizManager::RebuildShownPages() {
+  std::vector<TWizardPage*> shown;
+  for (const auto& page : CompleteWizardPageList)
+    if (page->FVisible) shown.push_back(page.get());
+  ActualWizardPageList.assign(shown.size(), nullptr);
+  for (TWizardPage* page : shown) {
+    if (page->FPagePos < 0 || page->FPagePos >= static_cast<std::int32_t>(shown.size()) ||
+        ActualWizardPageList[page->FPagePos]) {
+      LogError("motor wizard: page positions out of order; the shown pages are kept in catalogue order");
+      ActualWizardPageList = shown;
+      break;
+    }
+    ActualWizardPageList[page->FPagePos] = page;
+  }
+  if (FPageIndex >= GetPageCount()) FPageIndex = std::max(0, GetPageCount() - 1);
+}
+
 int TMotWizManager::GetPageID(int PageIndex) const {
   const TWizardPage* page = GetWizardPage(PageIndex);
   for (std::size_t id = 0; id < CompleteWizardPageList.size(); ++id)
@@ -377,6 +398,20 @@ void TMotWizManager::BuildChangesList() {
   };
   add(WizParList);
   add(ExtWizParList);
+}
+
+// ---- Calculators the window calls itself ----
+
+void TMotWizManager::CalculateTorqueSensor() {
+  FCalculators->Run("CalculateTorqueSensor", [this] { FCalculators->Loads.CalculateTorqueSensor(); });
+}
+
+void TMotWizManager::SetPSULevels() {
+  FCalculators->Run("SetPSULevels", [this] { FCalculators->Loads.SetPSULevels(); });
+}
+
+void TMotWizManager::GM_CalculateMotorProperty() {
+  FCalculators->Run("GM_CalculateMotorProperty", [this] { FCalculators->Rotary.GM_CalculateMotorProperty(); });
 }
 
 // ---- Drive variables ----

@@ -37,6 +37,7 @@ class TServiceClient;
 class TStatusService;
 class TUnitService;
 class TVariableService;
+class TWizardCalculators;
 class TWizardFinish;
 
 // The folders definition files are looked for in; each ends with "/".
@@ -105,6 +106,9 @@ class TMotWizManager {
   int GetPageID(int PageIndex) const;
   TSLArray* GetInfoArray(int Index) const { return GetWizardPage(Index)->FInfoArray.get(); }
   TWizardPage* GetCatalogPage(int PageID) { return CompleteWizardPageList.at(PageID).get(); }
+  int GetCatalogPageCount() const { return static_cast<int>(CompleteWizardPageList.size()); }
+  // The shown pages anew from the catalogue: each visible page at its FPagePos.
+  void RebuildShownPages();
   void SelectNextPage();
   void SelectPreviousPage();
   bool GetNextEnable();
@@ -122,6 +126,11 @@ class TMotWizManager {
   const TProcedure* FindProcedure(const AnsiString& Name) const;
   // The calculators bind their bodies here; until then a name runs nothing.
   void SetProcedure(const AnsiString& Name, TProcedure Procedure);
+
+  // ---- Calculators the window calls itself ----
+  void CalculateTorqueSensor();
+  void SetPSULevels();
+  void GM_CalculateMotorProperty();
 
   // ---- Definition files ----
   bool ChooseActuator(WideString& FileName);
@@ -230,6 +239,7 @@ class TMotWizManager {
   TVariableService* FVariableService = nullptr;
   TMotorWizardView* FView = nullptr;
   std::unique_ptr<TWizardFinish> FFinish;
+  std::unique_ptr<TWizardCalculators> FCalculators;
   std::unique_ptr<TServiceClient> FVariableClient;
   std::int32_t FUPID1 = 0, FUPID2 = 0;
 };

@@ -24,7 +24,8 @@ class TMotorWizardView {
 
   // ---- Redraws the rules and calculators ask for ----
   virtual void UpdateAll() {}
-  virtual void SetFUPIDs() {}
+  // The feedback's full-turn length changed (metres).
+  virtual void SetFUPIDs(double FullTurnLength) {}
   virtual void InitPageThermalParameters() {}
   virtual void InitPageHoming3() {}
   virtual void UpdateVisibilityRotMotTypeAPosFB() {}

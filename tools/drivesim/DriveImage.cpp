@@ -194,6 +194,7 @@ std::vector<TImageParameter> CurrentParameters() {
       // master source of cam curves; 0x1514 is the device UPID of 0x1014.
       Number(0x1000, 2, 0x0F, 1000),
       Number(0x1001, 4, 0x0F, 100000),
+      Number(0x1004, 2, 0x0F, 5000),
       Number(0x1010, 4, 0x0F, -5000),
       Number(0x1011, 2, 0x10F, 10),
       Number(0x1012, 8, 0x05, 12, 42),
@@ -257,6 +258,22 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x1458, 2, 0x0F, 1000),
       Number(0x1514, 1, 0x0F, 1),
       Number(0x172A, 2, 0x0F, 1),
+      // The motor model the motor wizard computes: force constant, strokes, zero
+      // position, commutation period, coil resistance, temperatures and thermal model.
+      Number(0x1800, 4, 0x0F, 0),
+      Number(0x1801, 4, 0x0F, 0),
+      Number(0x1802, 4, 0x0F, 0),
+      Number(0x1803, 4, 0x0F, 0),
+      Number(0x1804, 4, 0x0F, 0),
+      Number(0x1805, 4, 0x0F, 0),
+      Number(0x1806, 2, 0x0F, 0),
+      Number(0x1807, 2, 0x0F, 0),
+      Number(0x1808, 4, 0x0F, 0),
+      Number(0x1809, 4, 0x0F, 0),
+      Number(0x180A, 4, 0x0F, 0),
+      Number(0x180B, 4, 0x0F, 0),
+      Number(0x180C, 4, 0x0F, 0),
+      Number(0x180D, 4, 0x0F, 0),
       // The motor wizard's actuator file (whose definition data/Motors_7 holds), run
       // flag, slider identity and module file (none); the module identity, of a drive in
       // no module.

@@ -75,7 +75,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void UpdateAll() override;
   void UpdateInfoView();
   // The unit factors of a full turn of V (metres per turn, or the sensor's resolution).
-  void SetFUPIDs(double V);
+  void SetFUPIDs(double V) override;
 
   // ---- Entries ----
   void EditBoxExit(QLineEdit* Edit);
