@@ -57,13 +57,23 @@ void TDiagram::SetGraphWindow(int DivX, int DivY, int& X, int& Y) {
 
 void TDiagram::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
-  if (NumOfDiv.x() > 0 && NumOfDiv.y() > 0) {
-    DrawGrid(painter);
-    if (OnGetParameter && OnGetFirst && OnGetNext) DrawGraph(painter);
-  }
+  painter.drawImage(0, 0, Grid());
+  if (NumOfDiv.x() > 0 && NumOfDiv.y() > 0 && OnGetParameter && OnGetFirst && OnGetNext) DrawGraph(painter);
   painter.end();
   if (OnUpdateLabels) OnUpdateLabels();
+}
+
+const QImage& TDiagram::Grid() {
+  const QPoint divisions(NumOfDiv.x() * 10000 + SizeOfDiv.x(), NumOfDiv.y() * 10000 + SizeOfDiv.y());
+  if (FGrid.size() == size() && FGridDivisions == divisions && !FGrid.isNull()) return FGrid;
+  FGrid = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  FGrid.fill(palette().window().color());
+  FGridDivisions = divisions;
+  if (NumOfDiv.x() > 0 && NumOfDiv.y() > 0) {
+    QPainter painter(&FGrid);
+    DrawGrid(painter);
+  }
+  return FGrid;
 }
 
 void TDiagram::DrawGrid(QPainter& Painter) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
@@ -83,12 +84,17 @@ class TDiagram : public QWidget {
 
  private:
   void DrawGrid(QPainter& Painter) const;
+  // The background with the grid, drawn again only when the size or the divisions
+  // change: the dotted, masked lines cost more to draw than a whole curve.
+  const QImage& Grid();
   void DrawGraph(QPainter& Painter);
 
   QPoint NumOfDiv, SizeOfDiv, SizeOfGraph;
   bool FixMouse = false;
   QPoint FixMousePos;
   std::vector<QPoint> FPoints;  // one curve's pixels, reused between repaints
+  QImage FGrid;
+  QPoint FGridDivisions;
 };
 
 // A column of value labels and its axis caption.
