@@ -33,9 +33,10 @@ TModelItem* NewCurveEntry(TCurve* Curve) {
 }  // namespace
 
 namespace {
+// Never freed: a window made before the first watch may let go of its watch at exit.
 std::map<int, TCurveFreed>& FreedWatchers() {
-  static std::map<int, TCurveFreed> watchers;
-  return watchers;
+  static auto* watchers = new std::map<int, TCurveFreed>;
+  return *watchers;
 }
 }  // namespace
 

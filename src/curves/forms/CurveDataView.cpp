@@ -70,7 +70,7 @@ QAction* NewAction(QWidget* Owner, const char* Name, const char* Caption, const 
 TCurveDataViewForm::TCurveDataViewForm(QWidget* Owner) : QDialog(Owner) {
   setObjectName("CurveDataViewForm");
   setModal(true);
-  resize(220, 480);
+  resize(400, 480);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   ToolBar = Named(new QToolBar(this), "ToolBar");
@@ -121,7 +121,6 @@ TCurveDataViewForm::TCurveDataViewForm(QWidget* Owner) : QDialog(Owner) {
       if (QTableWidgetItem* item = CurveDataSgr->item(PreviousRow, 1)) item->text().toDouble(&number);
       if (!number) RefreshCurveDataSgr();
     }
-    OldRow = Row;
   });
   connect(CurveDataSgr, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   AskCount = [](TBtnRightDlg& Dialog) { return Dialog.exec() == mrOk; };

@@ -72,7 +72,6 @@ class TCurveDataViewForm : public QDialog, public TCurveDataView {
   std::int32_t FirstPoint = 0, PointToDelete = 0, RowIndex = 0;
   double DoubleValue = 0;
   std::vector<AnsiString> DataList;
-  int OldRow = 0;
   bool FFilling = false;
   int FFreedKey = 0;
 };

@@ -355,7 +355,7 @@ TCurveListViewForm::TCurveListViewForm() {
     Request(caEditProperties);
   });
   connect(EditCurveValues, &QAction::triggered, this, [this] { ShowCurveDataView(this, EditableCurve()); });
-  connect(Select, &QAction::triggered, this, [this] { ShowCurve(); });
+  connect(Select, &QAction::triggered, this, [this] { ShowSelectedCurve(); });
   connect(JoinCurves, &QAction::triggered, this, [this] {
     if (!Idle()) return;
     TempCurvesList = Curves(HelpCurveView, true);
@@ -388,7 +388,7 @@ TCurveListViewForm::TCurveListViewForm() {
       UpdateActions();
       ListChanged(list);
     });
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] { ShowCurve(list); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item) { ShowCurve(CurveOf(Item)); });
     connect(list, &QWidget::customContextMenuRequested, this,
             [this, list](const QPoint& At) { ShowPopup(list, At); });
   }
@@ -601,13 +601,16 @@ TCurve* TCurveListViewForm::EditableCurve() const {
   return nullptr;
 }
 
-void TCurveListViewForm::ShowCurve(QTreeWidget* List) {
-  if (!List) List = HelpCurveView->hasFocus() ? HelpCurveView : DownloadCurveView->hasFocus() ? DownloadCurveView : nullptr;
+void TCurveListViewForm::ShowSelectedCurve() {
+  QTreeWidget* list = HelpCurveView->hasFocus() ? HelpCurveView : DownloadCurveView->hasFocus() ? DownloadCurveView : nullptr;
+  const std::vector<TCurve*> selected = list ? Curves(list, true) : std::vector<TCurve*>();
+  if (!selected.empty()) ShowCurve(selected.front());
+}
+
+void TCurveListViewForm::ShowCurve(TCurve* Curve) {
   TCurveViewForm* graph = CurveViewForm();
-  if (!List || !graph) return;
-  const std::vector<TCurve*> selected = Curves(List, true);
-  if (selected.empty() || !Listed(selected.front())) return;
-  graph->SetCurve(selected.front());
+  if (!graph || !Curve || !Listed(Curve)) return;
+  graph->SetCurve(Curve);
   graph->SetUPIDFactors(GetUPIDFactors(FCurveService ? FCurveService->ParameterService() : nullptr));
   graph->show();
   graph->raise();

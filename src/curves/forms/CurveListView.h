@@ -137,9 +137,9 @@ class TCurveListViewForm : public QWidget {
   // The one curve selected in the focused list that may be edited; none else.
   TCurve* EditableCurve() const;
   void ShowPopup(QTreeWidget* List, const QPoint& At);
-  // The graph window on the selected curve of List (none: the focused list), shown and
-  // fitted.
-  void ShowCurve(QTreeWidget* List = nullptr);
+  // The graph window on Curve, shown and fitted; on the focused list's selected curve.
+  void ShowCurve(TCurve* Curve);
+  void ShowSelectedCurve();
   // The graph window follows the selection while it is shown.
   void ListChanged(QTreeWidget* List);
   void UploadExecute();
