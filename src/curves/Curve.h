@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "curves/CurveLimits.h"
@@ -40,6 +41,8 @@ class TCurve final : public TVxDataObject {
   // "TCurve.CreateOpen: unknown type or version!" is raised and nothing is kept. A
   // missing "Downloaded" is added as false; a name marks the curve modified.
   TCurve(const TSLDictionary& ObjInfo, const TSLDictionary& ObjData);
+  // Tells the watchers (WatchCurvesFreed).
+  ~TCurve() override;
 
   AnsiString GetObjectType() const override { return ObjectType(); }
   // "Type" 0, "Version" 3 and "Name", each added as a new entry.
@@ -191,6 +194,13 @@ class TCurve final : public TVxDataObject {
   bool FDeleteRequest = false;
   TDeviceService* FCurveSrv = nullptr;
 };
+
+// The windows that show a curve let go of it as it is freed, wherever that happens (a
+// deletion, an upload, a configuration load, a raw-data import). Watch returns the key
+// that Unwatch takes.
+using TCurveFreed = std::function<void(const TCurve* Curve)>;
+int WatchCurvesFreed(TCurveFreed Watcher);
+void UnwatchCurvesFreed(int Key);
 
 template <class F>
 void TCurve::FillSI(std::int32_t Count, F&& Sample) {

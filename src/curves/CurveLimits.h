@@ -27,6 +27,12 @@ inline constexpr int MaxWizardPars = 7;
 // The caption of the wizards whose setpoints come from a file.
 inline constexpr const char* FromFileCaption = "FromFile...";
 
+// A curve holds at most this many setpoints: adding, inserting, importing and joining
+// stop there.
+inline constexpr std::int32_t MaxSetPoints = 16001;
+// The setpoints a file wizard's curve gets when its file is gone.
+inline constexpr std::int32_t MissingFileSetPoints = 2;
+
 // A wizard's setpoints are computed and converted in blocks of this many, which stay in
 // the processor's first-level cache.
 inline constexpr std::int64_t SetpointBlock = 512;

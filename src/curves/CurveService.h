@@ -25,6 +25,7 @@ namespace vt {
 
 class TCurve;
 class TCurveDataInterface;
+class TCurveWizardWindow;
 class TModuleService;
 class TParameterService;
 class TScriptTaskInterface;
@@ -71,6 +72,15 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void RemoveDownload(TCurve* Curve);
 
   // ---- Editing, asked for by the curve list view ----
+  // A curve made with the wizard window appended to the help list; nil when the window
+  // was left or the curve could not be made (the reason shown).
+  TCurve* CreateNew();
+  // The curve's name, ID, type, units and wizard set in the wizard window; a curve kept on
+  // its manual wizard keeps its setpoints, any other wizard computes them anew.
+  void EditCurveProperties(TCurve* Curve);
+  // One help curve joined from Curves (at least two, in list order), its setpoints
+  // resampled from theirs, the gaps between them closed on the user's Yes.
+  void JoinEdit(const std::vector<TCurve*>& Curves);
   // Numbers the download curves 1, 2, 3 ... in list order, after the user's Yes; more
   // curves than the drive takes are refused with a message.
   void AutoNumerateCurves();
@@ -125,6 +135,11 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void EndModel();
   // The tree entry is hidden.
   void Hide();
+  // The value file's lines as the curve's raw setpoints, in the Y unit of YUUID; the
+  // number of setpoints (2 zeros for a file that is not there).
+  std::int32_t ReadValueFile(TCurve& Curve, const AnsiString& FileName, std::int32_t YUUID) const;
+  void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew) const;
+  std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets) const;
 
   TModuleService* FModuleService = nullptr;
   TUnitService* FUnitService = nullptr;

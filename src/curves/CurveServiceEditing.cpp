@@ -1,14 +1,209 @@
 // The curve service's editing operations that the curve list view asks for; see
 // CurveService.h.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "curves/Curve.h"
+#include "curves/CurveManager.h"
 #include "curves/CurveService.h"
+#include "curves/CurveValuesFile.h"
+#include "curves/CurveWizardWindow.h"
+#include "devices/services/ModuleService.h"
+#include "parameters/DeviceUnit.h"
+#include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
+#include "runtime/Rounding.h"
 #include "runtime/Translations.h"
 
 namespace vt {
+
+namespace {
+
+TCurveWizardWindow& Window() {
+  TCurveWizardWindow* window = CurveWizardWindow();
+  if (!window) throw Exception("The curve wizard window is not available.");
+  return *window;
+}
+
+void ShowError(const std::exception& Error) { ShowMessage(Utf8ToWide(Error.what())); }
+
+// "st", "nd", "rd" for 1, 2, 3; "th" for every other number.
+const char* OrdinalSuffix(int N) {
+  switch (N) {
+    case 1: return "st";
+    case 2: return "nd";
+    case 3: return "rd";
+    default: return "th";
+  }
+}
+
+// The question before segment I (0-based, I > 0) is joined to the one before it.
+WideString OffsetQuestion(int I) {
+  const std::string text = "End point of " + std::to_string(I) + OrdinalSuffix(I) + " segment and start point of " +
+                           std::to_string(I + 1) + OrdinalSuffix(I + 1) + " segment are not the same.\r" +
+                           "Do you want to automatically add an offset to segment " + std::to_string(I + 1) +
+                           " so that they fit together?";
+  return AnsiToWide(text);
+}
+
+}  // namespace
+
+TCurveWizardWindow*& CurveWizardWindow() {
+  static TCurveWizardWindow* window = nullptr;
+  return window;
+}
+
+std::int32_t TCurveService::ReadValueFile(TCurve& Curve, const AnsiString& FileName, std::int32_t YUUID) const {
+  if (!std::filesystem::exists(std::filesystem::path(FileName))) {
+    for (std::int32_t i = 0; i < MissingFileSetPoints; ++i) Curve.AddNewIntData(0);
+    return MissingFileSetPoints;
+  }
+  const TDeviceUnit& unit = FUnitService->GetUnitWithUUID(YUUID);
+  const TUnitSystem system = FUnitService->GetUnitSystem();
+  const std::vector<AnsiString> lines = ReadCurveValueLines(FileName);
+  for (const AnsiString& line : lines) Curve.AddNewIntData(static_cast<std::int32_t>(unit.ValStrToInt(line, system)));
+  return static_cast<std::int32_t>(lines.size());
+}
+
+void TCurveService::TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew) const {
+  TCurveWizard* wizard = Window.GetActualWizard();
+  if (!wizard) throw Exception("No setpoint wizard was chosen.");
+  Curve.SetName(Window.GetCurveName());
+  Curve.SetCurveName(Window.GetCurveName());
+  const bool calc = CalcNew || wizard->FWizardType != Curve.GetManualWizardType();
+  Curve.InitCurve(*wizard, Window.GetCurveID(), Window.GetNoOfSetPoints(), Window.GetXYDimCode(),
+                  Window.GetXDimUUID(), Window.GetYDimUUID(), calc);
+}
+
+TCurve* TCurveService::CreateNew() {
+  try {
+    TCurveWizardWindow& window = Window();
+    window.FIsNewCurve = true;
+    window.FIsJoinCurve = false;
+    window.InitWithCurve(nullptr, FUnitService, FModuleService, FParameterService);
+    if (window.ShowModal() != mrOk) return nullptr;
+    auto curve = std::make_unique<TCurve>();
+    curve->SetCurveSrv(this);
+    curve->SetName(window.GetCurveName());
+    curve->SetCurveName(window.GetCurveName());
+    TCurveWizard* wizard = window.GetActualWizard();
+    if (!wizard) return nullptr;
+    const std::int32_t code = window.GetXYDimCode();
+    std::int32_t count = window.GetNoOfSetPoints();
+    if (wizard->FWizardCaption == FromFileCaption) {
+      try {
+        count = ReadValueFile(*curve, window.AFileName, window.GetYDimUUID());
+      } catch (const Exception& error) {
+        if (!IsFileInUseError(error.Message())) throw;
+        ShowMessage(FileInUseMessage(window.AFileName));
+        return nullptr;
+      }
+    }
+    curve->SetDataTypeSize(TheCurveManager().GetDataTypeSizeOfCurve(code));
+    curve->InitCurve(*wizard, window.GetCurveID(), count, code, window.GetXDimUUID(), window.GetYDimUUID(), true);
+    TCurve* made = curve.get();
+    InsertEdit(std::move(curve), GetNumberOfHelpCurves());
+    return made;
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return nullptr;
+  }
+}
+
+void TCurveService::EditCurveProperties(TCurve* Curve) {
+  if (!Curve) return;
+  try {
+    TCurveWizardWindow& window = Window();
+    window.FIsNewCurve = false;
+    window.FIsJoinCurve = false;
+    const TSLDictionary* info = FModuleService ? FModuleService->CurveInfo() : nullptr;
+    const std::int32_t max = info && info->NameExists(u"MaxNumberOfCurves")
+                                 ? static_cast<std::int32_t>(info->GetIntWithName(u"MaxNumberOfCurves"))
+                                 : DefaultMaxCurveID;
+    window.SetCurveIDRange(max, "Curve ID (1.." + std::to_string(max) + ")");
+    window.InitWithCurve(Curve, FUnitService, FModuleService, FParameterService);
+    if (window.ShowModal() != mrOk) return;
+    TakeWizardChoices(*Curve, window, false);
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
+
+// The joined curve's info with the proposed number of setpoints; Offsets gets one raw
+// offset per curve, or stays short when the user cancelled (then nil).
+std::unique_ptr<TCurve> TCurveService::JoinedCurve(const std::vector<TCurve*>& Curves,
+                                                   std::vector<std::int32_t>& Offsets) const {
+  double resolution = 0, total = 0;
+  std::int32_t previousEnd = 0;
+  for (std::size_t i = 0; i < Curves.size(); ++i) {
+    const TCurve& curve = *Curves[i];
+    resolution = i == 0 ? curve.GetCurveResolution() : std::min(resolution, curve.GetCurveResolution());
+    total += curve.GetXLength();
+    std::int32_t offset = 0;
+    if (i > 0 && curve.GetStartPointInt() != previousEnd) {
+      switch (MessageDlg(OffsetQuestion(static_cast<int>(i)), mtWarning,
+                         MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbCancel))) {
+        case mrYes:
+          offset = previousEnd - curve.GetStartPointInt();
+          break;
+        case mrNo:
+          break;
+        default:
+          return nullptr;
+      }
+    }
+    Offsets.push_back(offset);
+    previousEnd = curve.GetEndPointInt() + offset;
+  }
+  const auto count = static_cast<std::int64_t>(Curves.size());
+  if (RoundToInteger(total / resolution) < count) resolution = total / static_cast<double>(count);
+  const std::int64_t proposal = std::min<std::int64_t>(RoundToInteger(total / resolution) + 1, MaxSetPoints);
+  auto joined = std::make_unique<TCurve>();
+  joined->SetCurveSrv(const_cast<TCurveService*>(this));
+  joined->InitJoinCurve(*Curves.front(), static_cast<std::int32_t>(proposal), total);
+  return joined;
+}
+
+void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
+  if (Curves.size() < 2) return;
+  try {
+    const std::int32_t type = Curves.front()->GetCurveType();
+    if (std::any_of(Curves.begin(), Curves.end(), [type](const TCurve* C) { return C->GetCurveType() != type; })) {
+      MessageDlg(u"Impossible to join curves of different types!", mtError, MsgDlgButton(mbOK));
+      return;
+    }
+    std::vector<std::int32_t> offsets;
+    std::unique_ptr<TCurve> joined = JoinedCurve(Curves, offsets);
+    if (!joined) return;
+    const double total = joined->GetXLength();
+    TCurveWizardWindow& window = Window();
+    window.FIsNewCurve = false;
+    window.FIsJoinCurve = true;
+    window.InitWithCurve(joined.get(), FUnitService, FModuleService, FParameterService);
+    if (window.ShowModal() != mrOk) return;
+    TakeWizardChoices(*joined, window, true);
+    const std::int32_t points = window.GetNoOfSetPoints();
+    std::size_t j = 0;
+    double start = 0, end = Curves[0]->GetXLength();
+    for (std::int32_t p = 0; p + 1 < points; ++p) {
+      const double x = static_cast<double>(p) / (points - 1) * total;
+      while (x > end && j + 1 < Curves.size()) {
+        ++j;
+        start = end;
+        end += Curves[j]->GetXLength();
+      }
+      joined->SetDataInt(p, Curves[j]->GetInterpolatedIntValue(x - start) + offsets[j]);
+    }
+    const TCurve& last = *Curves.back();
+    joined->SetDataInt(points - 1, last.GetDataInt(last.GetNoOfSetPoints() - 1) + offsets.back());
+    InsertEdit(std::move(joined), GetNumberOfHelpCurves());
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
+}
 
 void TCurveService::AutoNumerateCurves() {
   if (GetNumberOfDownloadCurves() > FMaxCurveID) {

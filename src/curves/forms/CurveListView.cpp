@@ -24,9 +24,13 @@
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
+#include "curves/forms/CurveDataView.h"
+#include "curves/forms/CurveViewForm.h"
+#include "curves/forms/WizardForm.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
+#include "devices/forms/PropertyInspector.h"
 #include "devices/services/StatusService.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
@@ -233,7 +237,14 @@ std::unique_ptr<TApplicationView> TCurveListViewFactory::CreateApplicationView(Q
   return view;
 }
 
+std::function<void(QMenu&)>& PopupShown() {
+  static std::function<void(QMenu&)> shown = [](QMenu&) {};
+  return shown;
+}
+
 void InstallCurveListView() {
+  InstallWizardForm();
+  InstallCurveViewForm();
   Factory() = std::make_unique<TCurveListViewFactory>();
   if (CurveManager) CurveManager->RegisterViewFactory(Factory().get());
 }
@@ -241,6 +252,8 @@ void InstallCurveListView() {
 void RemoveCurveListView() {
   if (CurveManager) CurveManager->RegisterViewFactory(nullptr);
   Factory().reset();
+  RemoveCurveViewForm();
+  RemoveWizardForm();
 }
 
 // ---- The form ----
@@ -256,6 +269,13 @@ TCurveListViewForm::TCurveListViewForm() {
   upperLayout->setSpacing(0);
   UpperPanel->setFixedHeight(UpperHeight);
   upperLayout->addWidget(NewHeader(UpperPanel, "EditHeader", "Edit Window"));
+  CreateCurveAct = NewAction(UpperPanel, "CreateCurveAct", "Curv&e");
+  EditProperties = NewAction(UpperPanel, "EditProperties", "Edit Properties");
+  JoinCurves = NewAction(UpperPanel, "JoinCurves", "Join Curves");
+  EditCurveValues = NewAction(UpperPanel, "EditCurveValues", "Edit Curve Values");
+  Select = NewAction(UpperPanel, "Select", "Show Curve ");
+  upperLayout->addWidget(
+      NewToolBar(UpperPanel, "CurveTlb", {CreateCurveAct, EditProperties, EditCurveValues, JoinCurves}));
   HelpCurveView = new TCurveList(UpperPanel, "HelpCurveView", this);
   upperLayout->addWidget(HelpCurveView, 1);
   panelLayout->addWidget(UpperPanel);
@@ -317,6 +337,23 @@ TCurveListViewForm::TCurveListViewForm() {
   panelLayout->addWidget(StatusBar);
 
   connect(Delete, &QAction::triggered, this, [this] { DeleteExecute(); });
+  connect(CreateCurveAct, &QAction::triggered, this, [this] {
+    if (!Idle()) return;
+    FResizing = false;
+    Request(caCreate);
+  });
+  connect(EditProperties, &QAction::triggered, this, [this] {
+    if (!Idle()) return;
+    SelCurve = EditableCurve();
+    Request(caEditProperties);
+  });
+  connect(EditCurveValues, &QAction::triggered, this, [this] { ShowCurveDataView(this, EditableCurve()); });
+  connect(Select, &QAction::triggered, this, [this] { ShowSelectedCurve(); });
+  connect(JoinCurves, &QAction::triggered, this, [this] {
+    if (!Idle()) return;
+    TempCurvesList = Curves(HelpCurveView, true);
+    Request(caJoin);
+  });
   connect(UndeleteAct, &QAction::triggered, this, [this] {
     if (!Idle()) return;
     TempCurvesList.clear();
@@ -340,15 +377,13 @@ TCurveListViewForm::TCurveListViewForm() {
   connect(Upload, &QAction::triggered, this, [this] { UploadExecute(); });
   connect(Download, &QAction::triggered, this, [this] { DownloadExecute(); });
   for (QTreeWidget* list : {HelpCurveView, DownloadCurveView}) {
-    connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& At) {
-      QMenu popup(this);
-      popup.addAction(Delete);
-      if (UndeleteAct->isEnabled()) popup.addAction(UndeleteAct);
-      popup.addSeparator();
-      popup.addActions({MoveAllDown, MoveSelDown, MoveSelUp, MoveAllUp});
-      popup.exec(list->viewport()->mapToGlobal(At));
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
+      UpdateActions();
+      ListChanged(list);
     });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Item) { ShowCurve(CurveOf(Item)); });
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& At) { ShowPopup(list, At); });
   }
   // The actions follow the service and the focus once the events are served.
   ConnectIdleCheck(this, [this] {
@@ -380,6 +415,13 @@ void TCurveListViewForm::ActionUpdate(QAction* Action, bool& Handled) {
 
 void TCurveListViewForm::Bind(TCurveService* AService) {
   if (Connected()) FServiceClient->Disconnect();
+  // The inspector shows the service bound, and nothing of one that goes.
+  if (TPropertyInspector* inspector = PropertyInspector()) {
+    if (AService)
+      inspector->EditObjectProperties(AService, &AService->PropertyList());
+    else if (FCurveService && inspector->IsAssignedTo(&FCurveService->PropertyList()))
+      inspector->Clear();
+  }
   ActionRequest = caNone;
   ObjOverList.clear();
   ObjUnderList.clear();
@@ -497,6 +539,18 @@ void TCurveListViewForm::UpdateActions() {
       {MoveAllUp, u"ActCap_CurvesCopyAlltoEdit"},   {Upload, u"ActCap_CurvesUpload"},
       {Download, u"ActCap_CurvesDownload"}};
   for (const auto& [action, key] : captions) SetActionCaption(action, key);
+  const std::pair<QAction*, std::u16string_view> editing[] = {{CreateCurveAct, u"ActCap_CurvesNew"},
+                                                               {EditProperties, u"ActCap_CurvesEdit"},
+                                                               {EditCurveValues, u"ActCap_CurvesEditValues"},
+                                                               {Select, u"ActCap_CurvesSelect"},
+                                                               {JoinCurves, u"ActCap_CurvesJoin"}};
+  for (const auto& [action, key] : editing) SetActionCaption(action, key);
+  const bool started = FCurveService && FCurveService->ServiceStatus() == dsStarted;
+  CreateCurveAct->setEnabled(started);
+  EditProperties->setEnabled(EditableCurve() != nullptr);
+  EditCurveValues->setEnabled(EditProperties->isEnabled());
+  JoinCurves->setEnabled(HelpCurveView->selectedItems().size() >= 2 &&
+                         Curves(HelpCurveView, true).size() == static_cast<std::size_t>(HelpCurveView->selectedItems().size()));
   // The numbering button shows its icon only.
   if (const QString hint = Text(u"ActCap_CurvesAutoNumerate"); !hint.isEmpty()) AutoNumerate->setToolTip(hint);
   const bool helpRows = HelpCurveView->topLevelItemCount() > 0;
@@ -516,7 +570,7 @@ void TCurveListViewForm::UpdateActions() {
   MoveSelDown->setEnabled(helpRows && helpSelected);
   MoveSelUp->setEnabled(downloadRows && !selectedDownload.empty());
   MoveAllUp->setEnabled(downloadRows);
-  AutoNumerate->setEnabled(FCurveService && FCurveService->ServiceStatus() == dsStarted && downloadRows);
+  AutoNumerate->setEnabled(started && downloadRows);
   const bool transfer = Connected() && Online() && FCurveService->GetReady();
   Upload->setEnabled(transfer);
   Download->setEnabled(transfer);
@@ -528,6 +582,62 @@ void TCurveListViewForm::UpdateActions() {
     ChangeWarningBtn->hide();
   }
   StatusBarUpdate();
+}
+
+TCurve* TCurveListViewForm::EditableCurve() const {
+  for (QTreeWidget* list : {HelpCurveView, DownloadCurveView}) {
+    if (!list->hasFocus()) continue;
+    const std::vector<TCurve*> selected = Curves(list, true);
+    if (selected.size() != 1 || list->selectedItems().size() != 1 || !Listed(selected.front())) return nullptr;
+    return list == DownloadCurveView && selected.front()->DeleteRequest() ? nullptr : selected.front();
+  }
+  return nullptr;
+}
+
+void TCurveListViewForm::ShowSelectedCurve() {
+  QTreeWidget* list = HelpCurveView->hasFocus() ? HelpCurveView : DownloadCurveView->hasFocus() ? DownloadCurveView : nullptr;
+  const std::vector<TCurve*> selected = list ? Curves(list, true) : std::vector<TCurve*>();
+  if (!selected.empty()) ShowCurve(selected.front());
+}
+
+void TCurveListViewForm::ShowCurve(TCurve* Curve) {
+  TCurveViewForm* graph = CurveViewForm();
+  if (!graph || !Curve || !Listed(Curve)) return;
+  graph->SetCurve(Curve);
+  graph->SetUPIDFactors(GetUPIDFactors(FCurveService ? FCurveService->ParameterService() : nullptr));
+  graph->show();
+  graph->raise();
+  graph->FitViewExecute();
+}
+
+void TCurveListViewForm::ListChanged(QTreeWidget* List) {
+  TCurveViewForm* graph = CurveViewForm();
+  if (!graph) return;
+  const std::vector<TCurve*> selected = Curves(List, true);
+  const TCurveListAction deleting = List == HelpCurveView ? caDeleteEdit : caDeleteDownload;
+  // A row may still hold a curve an upload or a load freed until the lists are rebuilt.
+  if (!selected.empty() && graph->isVisible() && ActionRequest != deleting && Listed(selected.front())) {
+    graph->SetCurve(selected.front());
+    graph->FitViewExecute();
+  } else {
+    graph->SetCurve(nullptr);
+  }
+}
+
+void TCurveListViewForm::ShowPopup(QTreeWidget* List, const QPoint& At) {
+  UpdateActions();
+  QMenu popup(this);
+  QMenu* create = Named(popup.addMenu("&New"), "NewMenu");
+  if (const QString caption = Text(u"Menu_CurvesNew"); !caption.isEmpty()) create->setTitle(caption);
+  create->addAction(CreateCurveAct);
+  popup.addAction(Delete);
+  if (UndeleteAct->isEnabled()) popup.addAction(UndeleteAct);
+  popup.addSeparator();
+  popup.addActions({MoveAllDown, MoveSelDown, MoveSelUp, MoveAllUp});
+  popup.addSeparator();
+  popup.addActions({EditProperties, EditCurveValues, Select});
+  PopupShown()(popup);
+  popup.exec(List->viewport()->mapToGlobal(At));
 }
 
 void TCurveListViewForm::StatusBarUpdate() {
@@ -622,6 +732,16 @@ void TCurveListViewForm::ServiceClientExecute() {
 
 void TCurveListViewForm::RunAction(TCurveListAction Action) {
   switch (Action) {
+    case caCreate:
+      FCurveService->CreateNew();
+      break;
+    case caJoin:
+      FCurveService->JoinEdit(std::exchange(TempCurvesList, {}));
+      break;
+    case caEditProperties:
+      if (TCurve* curve = std::exchange(SelCurve, nullptr); curve && Listed(curve))
+        FCurveService->EditCurveProperties(curve);
+      break;
     case caDeleteEdit:
       for (TCurve* curve : std::exchange(TempCurvesList, {})) FCurveService->RemoveEdit(curve);
       HelpCurveView->clearSelection();
@@ -649,6 +769,7 @@ void TCurveListViewForm::RunAction(TCurveListAction Action) {
 }
 
 bool TCurveListViewForm::Listed(const TCurve* Curve) const {
+  if (!FCurveService) return false;
   for (int i = 0; i < FCurveService->GetNumberOfHelpCurves(); ++i)
     if (FCurveService->GetHelpCurveAtIndex(i) == Curve) return true;
   for (int i = 0; i < FCurveService->GetNumberOfDownloadCurves(); ++i)

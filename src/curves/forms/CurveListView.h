@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -46,10 +47,17 @@ void RemoveCurveListView();
 // download to RAM only). Replaceable, for tests.
 std::function<Qt::KeyboardModifiers()>& TransferKeyState();
 
+// Called with the list's pop-up menu before it opens; replaceable, for tests, which
+// cannot click into a menu's own event loop.
+std::function<void(QMenu&)>& PopupShown();
+
 // The pending actions of the view's service client.
 enum TCurveListAction : std::uint8_t {
   caNone = 0,
+  caCreate = 1,
+  caJoin = 4,
   caDeleteEdit = 5,
+  caEditProperties = 6,
   caMoveEdit = 7,
   caAutoNumerate = 8,
   caCopyDown = 9,
@@ -89,6 +97,11 @@ class TCurveListViewForm : public QWidget {
   QTreeWidget* HelpCurveView;
   QTreeWidget* DownloadCurveView;
   QToolButton* ChangeWarningBtn;
+  QAction* CreateCurveAct;
+  QAction* EditProperties;
+  QAction* JoinCurves;
+  QAction* EditCurveValues;
+  QAction* Select;
   QAction* Delete;
   QAction* UndeleteAct;
   QAction* MoveAllDown;
@@ -121,6 +134,14 @@ class TCurveListViewForm : public QWidget {
   void TakeImages();
   void StatusBarUpdate();
   void DeleteExecute();
+  // The one curve selected in the focused list that may be edited; none else.
+  TCurve* EditableCurve() const;
+  void ShowPopup(QTreeWidget* List, const QPoint& At);
+  // The graph window on Curve, shown and fitted; on the focused list's selected curve.
+  void ShowCurve(TCurve* Curve);
+  void ShowSelectedCurve();
+  // The graph window follows the selection while it is shown.
+  void ListChanged(QTreeWidget* List);
   void UploadExecute();
   void DownloadExecute();
   void MoveDivider(int Delta);
@@ -131,6 +152,7 @@ class TCurveListViewForm : public QWidget {
   TCurveListAction ActionRequest = caNone;
   std::vector<TCurve*> ObjOverList, ObjUnderList, TempCurvesList;
   int MoveToIndex = 0;
+  TCurve* SelCurve = nullptr;
 };
 
 }  // namespace vt

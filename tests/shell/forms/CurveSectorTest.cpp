@@ -1,12 +1,18 @@
 // The whole program in a child process of the test, offscreen: the automatically
 // logged-in drive's curves, read at its start, and the commander's Curves (F9) going to
-// their tree entry, whose view lists them and copies one up.
+// their tree entry, whose view lists them and copies one up; a sine curve made with the
+// wizard, copied down, downloaded to RAM only and shown in the graph.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +20,11 @@
 #include "Launcher.h"
 #include "curves/Curve.h"
 #include "curves/CurveService.h"
+#include "curves/forms/CurveListView.h"
+#include "curves/forms/CurveViewForm.h"
+#include "curves/forms/WizardForm.h"
 #include "devices/forms/ModelTreeWidget.h"
+#include "parameters/UnitService.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -69,7 +79,67 @@ int ShowTheDrivesCurves() {
       if (help->topLevelItemCount() != 1) return;
       if (help->topLevelItem(0)->text(0) != "Sample Cam") run.Finish(run.Step);
       commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCurveLists.png");
-      run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
+      // A new sine curve from the wizard.
+      auto* create = commander->findChild<QAction*>("CreateCurveAct");
+      if (!create || !create->isEnabled()) run.Finish(run.Step);
+      ++run.Step;
+      create->trigger();
+    } else if (run.Step == 7) {
+      auto* wizard = dynamic_cast<TWizardForm*>(QApplication::activeModalWidget());
+      if (!wizard) return;
+      wizard->NextBtn->click();
+      const int sine = wizard->WizardTypeCbo->findText("Sine");
+      wizard->WizardTypeCbo->setCurrentIndex(sine);
+      emit wizard->WizardTypeCbo->activated(sine);
+      wizard->FParEditList[0]->setText("1000");
+      // An ID of its own: the drive takes no two curves of one ID.
+      wizard->CurveIDEdt->setValue(3);
+      for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
+      ++run.Step;
+      wizard->NextBtn->click();
+    } else if (run.Step == 8) {
+      // Copied down and downloaded to the drive's RAM only (Shift).
+      auto* help = commander->findChild<QTreeWidget*>("HelpCurveView");
+      if (help->topLevelItemCount() != 2 || help->topLevelItem(1)->text(3) != "Sine") return;
+      help->setFocus();
+      help->clearSelection();
+      help->topLevelItem(1)->setSelected(true);
+      auto* copyDown = commander->findChild<QAction*>("MoveSelDown");
+      if (!copyDown->isEnabled()) return;
+      ++run.Step;
+      copyDown->trigger();
+    } else if (run.Step == 9) {
+      auto* download = commander->findChild<QTreeWidget*>("DownloadCurveView");
+      auto* send = commander->findChild<QAction*>("Download");
+      if (download->topLevelItemCount() != 3 || !send->isEnabled()) return;
+      TransferKeyState() = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
+      SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+        run.Errors.push_back(WideToUtf8(Text));
+        return mrYes;
+      });
+      ++run.Step;
+      send->trigger();
+    } else if (run.Step == 10) {
+      const auto* curves = drive->Sibling<TCurveService>("CurveService");
+      auto* download = commander->findChild<QTreeWidget*>("DownloadCurveView");
+      if (!curves->GetReady() || !curves->GetDownloadDone() || download->topLevelItemCount() != 3) return;
+      if (download->topLevelItem(2)->icon(0).isNull()) run.Finish(run.Step);
+      ++run.Step;
+      // The graph of the new curve, fitted.
+      emit download->itemDoubleClicked(download->topLevelItem(2), 0);
+      TCurveViewForm* graph = CurveViewForm();
+      const TCurve* shown = curves->GetDownloadCurveAtIndex(2);
+      if (!graph || !graph->isVisible() || graph->Curve() != shown) run.Finish(run.Step);
+      ++run.Step;
+      // The grid spans the curve's length as the user's unit system shows it.
+      const double length =
+          graph->Shown(curves->UnitService()->GetUnitWithUUID(shown->GetXDimUUID()), shown->GetXLength());
+      if (std::abs(graph->GraphControl->DivValueX() * graph->GraphControl->DivCountX() - length) > 1e-9 * length)
+        run.Finish(run.Step);
+      graph->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCurveGraph.png");
+      commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCurvesDownloaded.png");
+      // Only the download's question was asked.
+      run.Finish(run.Errors.size() == 1 ? 0 : 100 + run.Step);
     }
   });
 }

@@ -1,0 +1,261 @@
+// The curve graph window; see CurveViewForm.h.
+#include "curves/forms/CurveViewForm.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <bit>
+#include <cmath>
+
+#include "curves/Curve.h"
+#include "curves/CurveLimits.h"
+#include "curves/CurveManager.h"
+#include "curves/CurveService.h"
+#include "parameters/DeviceUnit.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
+#include "parameters/UnitService.h"
+#include "platform/TextConversion.h"
+#include "runtime/Rounding.h"
+#include "runtime/Translations.h"
+#include "ui/forms/NamedControl.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int FormWidth = 688, FormHeight = 446;
+constexpr std::int32_t OffsetFactorUPID = 2050;
+constexpr std::int32_t HighHalfDistance = 4;
+constexpr std::int32_t GearLoadSideUPID = 2058, GearSwitchUPID = 2059;
+constexpr std::int32_t GripperModeUPID = 4504, GripperPosScaleUPID = 4505, GripperForceScaleUPID = 4506;
+constexpr double StartDivX = 6, StartDivY = 4;
+// The Y range fills 1/1.1 of the plot height with 5 % of it below the minimum.
+constexpr double RangeFill = 110.0 / 100.0, RangeMargin = 5.0 / 100.0;
+
+}  // namespace
+
+TUPIDFactors GetUPIDFactors(const TParameterService* Parameters) {
+  TUPIDFactors factors;
+  const double one = 1.0;
+  factors.m1 = factors.p0 = factors.p1 = factors.p2 = std::bit_cast<std::int64_t>(one);
+  if (!Parameters) return factors;
+  const auto exists = [&](std::int32_t UPID) { return Parameters->ParameterExists(static_cast<std::uint16_t>(UPID)); };
+  const auto value = [&](std::int32_t UPID) { return Parameters->GetIntValue(static_cast<std::uint16_t>(UPID)); };
+  bool all = true;
+  for (std::int32_t upid = PositionFactorUPID; upid < PositionFactorUPID + 2 * HighHalfDistance; ++upid)
+    all = all && exists(upid);
+  if (all) {
+    std::int64_t* fields[] = {&factors.m1, &factors.p0, &factors.p1, &factors.p2};
+    for (std::int32_t i = 0; i < HighHalfDistance; ++i)
+      *fields[i] = static_cast<std::int64_t>(static_cast<std::uint32_t>(value(PositionFactorUPID + i))) |
+                   static_cast<std::int64_t>(static_cast<std::uint64_t>(value(PositionFactorUPID + i + HighHalfDistance)) << 32);
+  }
+  // The gear counts while its switch is on, as in every other value of the drive shown
+  // (the value grid among them), so that both windows show a setpoint alike; a motor
+  // side of 0 would divide by zero: the gear then counts as 1.
+  TParameter* gear = Parameters->FindParameter(GearSwitchUPID);
+  if (gear && gear->GetValid() && gear->GetBoolValue() && exists(GearLoadSideUPID) &&
+      exists(GearMotorSideUPID) && value(GearMotorSideUPID) != 0)
+    factors.G = static_cast<double>(value(GearLoadSideUPID)) / static_cast<double>(value(GearMotorSideUPID));
+  if (exists(GripperModeUPID) && value(GripperModeUPID) == 1 && exists(GripperPosScaleUPID) &&
+      exists(GripperForceScaleUPID)) {
+    factors.GR = true;
+    factors.GrPosScale = Parameters->FindParameter(GripperPosScaleUPID)->GetFloatValue();
+    factors.GrForceScale = Parameters->FindParameter(GripperForceScaleUPID)->GetFloatValue();
+  }
+  return factors;
+}
+
+TCurveViewForm::TCurveViewForm() {
+  setObjectName("CurveViewForm");
+  setWindowTitle("CurveViewForm");
+  resize(FormWidth, FormHeight);
+  const double scale = devicePixelRatioF();
+  Sizing.DivPixXScaled = static_cast<int>(std::ceil(scale * 50));
+  Sizing.DivPixYScaled = static_cast<int>(std::ceil(scale * 40));
+  if (scale > 2.5) {
+    Sizing.FwidthAdjuster = 1.8;
+    Sizing.FheightAdjuster = 1.5;
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ToolBar = Named(new QToolBar(this), "ToolBar");
+  FitView = Named(new QAction("Fit View", this), "FitView");
+  ToolBar->addAction(FitView);
+  layout->addWidget(ToolBar);
+  auto* panel = Named(new QWidget(this), "GraphPanel");
+  panel->setAutoFillBackground(true);
+  QPalette white = panel->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  panel->setPalette(white);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(4, 4, 4, 4);
+  GraphControl = new TGraphControl(panel, &Sizing);
+  panelLayout->addWidget(GraphControl);
+  layout->addWidget(panel, 1);
+  GraphControl->SetDivValueX(StartDivX);
+  GraphControl->SetDivValueY1(StartDivY);
+  GraphControl->SetDivValueY2(StartDivY);
+  GraphControl->SetCaptionX("Time [ms]");
+  GraphObject.Color = QColor(255, 0, 0);
+  GraphObject.OnSetFirst = [this](double X) { SetFirst(X); };
+  GraphObject.OnGetValue = [this](double& X, double& Y, bool& Valid) { GetValue(X, Y, Valid); };
+  GraphControl->SetGraph(1, &GraphObject);
+  connect(FitView, &QAction::triggered, this, [this] { FitViewExecute(); });
+  FFreedKey = WatchCurvesFreed([this](const TCurve* Curve) {
+    if (Curve == FCurve) SetCurve(nullptr);
+  });
+}
+
+TCurveViewForm::~TCurveViewForm() { UnwatchCurvesFreed(FFreedKey); }
+
+void TCurveViewForm::SetCurve(TCurve* ACurve) {
+  FCurve = ACurve;
+  XDimUnit = YDimUnit = nullptr;
+  GraphControl->Diagram->update();
+}
+
+void TCurveViewForm::SetUPIDFactors(const TUPIDFactors& Factors) {
+  UPIDFactor_m1 = std::bit_cast<double>(Factors.m1);
+  UPIDFactor_p0 = std::bit_cast<double>(Factors.p0);
+  UPIDFactor_p1 = std::bit_cast<double>(Factors.p1);
+  UPIDFactor_p2 = std::bit_cast<double>(Factors.p2);
+  GearFactor = Factors.G;
+  IsGripper = Factors.GR;
+  GrPosScale = Factors.GrPosScale;
+  GrForceScale = Factors.GrForceScale;
+}
+
+double TCurveViewForm::GetUPIDFactor(std::int32_t FactorUPID, std::int32_t DimUUID) const {
+  double factor = 1.0;
+  switch (FactorUPID) {
+    case PositionFactorUPID:
+      factor = UPIDFactor_m1 / GearFactor;
+      break;
+    case OffsetFactorUPID:
+      factor = UPIDFactor_p0;
+      break;
+    case VelocityFactorUPID:
+      factor = UPIDFactor_p1 * GearFactor;
+      break;
+    case AccelerationFactorUPID:
+      factor = UPIDFactor_p2 * (GearFactor * GearFactor);
+      break;
+    default:
+      break;
+  }
+  if (IsGripper && RotaryMultipliedUnit(DimUUID)) factor *= GrPosScale;
+  if (IsGripper && RotaryDividedUnit(DimUUID)) factor /= GrPosScale;
+  return factor;
+}
+
+const TUnitService* TCurveViewForm::Units() const {
+  const auto* service = FCurve ? dynamic_cast<const TCurveService*>(FCurve->CurveSrv()) : nullptr;
+  return service ? service->UnitService() : nullptr;
+}
+
+double TCurveViewForm::Shown(const TDeviceUnit& Unit, double Value) const {
+  const TUnitService* units = Units();
+  const TUnitSystem system = units ? units->GetUnitSystem() : usSI;
+  const double factor = GetUPIDFactor(Unit.GetUnitInfo(system).FUPID, Unit.UUID());
+  return Unit.IntToVal_2(Unit.ValToInt_2(Value, usSI, 1.0), system, factor, false, {});
+}
+
+double TCurveViewForm::ShownLength() const { return XDimUnit ? Shown(*XDimUnit, FCurve->GetXLength()) : 0.0; }
+
+void TCurveViewForm::SetFirst(double X) {
+  const std::int64_t n = FCurve && YDimUnit ? FCurve->GetNoOfSetPoints() : 0;
+  if (n <= 0) return;
+  // One setpoint has no spacing: it stands at the start.
+  const double step = n > 1 ? ShownLength() / static_cast<double>(n - 1) : 0.0;
+  const double v = step != 0 ? X / step : 0.0;
+  LastX = v < 0 ? 0 : v > 2147483647.0 ? 2147483647 : RoundToInteger(v);
+  if (LastX >= n) LastX = n - 1;
+}
+
+void TCurveViewForm::GetValue(double& X, double& Y, bool& Valid) {
+  const std::int64_t n = FCurve && YDimUnit ? FCurve->GetNoOfSetPoints() : 0;
+  if (n <= 0) return;
+  Valid = LastX < n;
+  if (!Valid) return;
+  X = n > 1 ? static_cast<double>(LastX) * ShownLength() / static_cast<double>(n - 1) : 0.0;
+  Y = Shown(*YDimUnit, FCurve->GetDataSI(LastX));
+  ++LastX;
+}
+
+void TCurveViewForm::FitViewExecute() {
+  if (!FCurve) return;
+  const TUnitService* units = Units();
+  if (!units) return;
+  XDimUnit = &units->GetUnitWithUUID(FCurve->GetXDimUUID());
+  YDimUnit = &units->GetUnitWithUUID(FCurve->GetYDimUUID());
+  if (FCurve->GetNoOfSetPoints() <= 0) return;
+  double max = 0, min = 0;
+  FCurve->GetMaxMin(max, min);
+  max = Shown(*YDimUnit, max);
+  min = Shown(*YDimUnit, min);
+  const double length = ShownLength();
+  const int n = GraphControl->DivCountY();
+  if (n == 0) return;
+  const double range = max - min;
+  double division = 1, origin = 0;
+  if (range > n) {
+    division = static_cast<double>(TruncToInteger(range / n * RangeFill) + 1);
+    origin = static_cast<double>(TruncToInteger(min - range * RangeMargin));
+    if (origin >= min) origin -= 1;
+  } else if (range > 0) {
+    division = range / n * RangeFill;
+    origin = min - range * RangeMargin;
+  } else if (std::fabs(min) >= 1 || min == 0) {
+    division = 1;
+    origin = static_cast<double>(TruncToInteger(min - n / 2.0));
+  } else {
+    division = min;
+    origin = min - n / 2.0 * min;
+  }
+  GraphControl->SetOriginX(0);
+  GraphControl->SetDivValueY1(division);
+  GraphControl->SetOriginY1(origin);
+  GraphControl->SetDivValueY2(division);
+  GraphControl->SetOriginY2(origin);
+  if (const int m = GraphControl->DivCountX(); m != 0) GraphControl->SetDivValueX(length / m);
+  const TCurveManager& manager = TheCurveManager();
+  const TUnitSystem system = units->GetUnitSystem();
+  const std::int32_t type = FCurve->GetCurveType();
+  GraphControl->SetCaptionX(AnsiToQString(manager.GetCurveXDimCaption(type)) + " [" +
+                            ToQString(XDimUnit->GetUnitCaption(system)) + "]");
+  const QString y = AnsiToQString(manager.GetCurveYDimCaption(type)) + " [" + ToQString(YDimUnit->GetUnitCaption(system)) + "]";
+  GraphControl->SetCaptionY1(y);
+  GraphControl->SetCaptionY2(y);
+  setWindowTitle(AnsiToQString(FCurve->GetCurveName()));
+}
+
+void TCurveViewForm::UpdateView() {
+  if (const QString caption = ToQString(GetInfoSysText(u"ActCap_CurvesFitView")); !caption.isEmpty())
+    FitView->setText(caption);
+  GraphControl->Resize();
+  if (FCurve) FitViewExecute();
+  FitView->setEnabled(FCurve != nullptr);
+  GraphControl->Diagram->update();
+}
+
+void TCurveViewForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  UpdateView();
+}
+
+namespace {
+std::unique_ptr<TCurveViewForm>& TheCurveViewForm() {
+  static std::unique_ptr<TCurveViewForm> form;
+  return form;
+}
+}  // namespace
+
+TCurveViewForm* CurveViewForm() { return TheCurveViewForm().get(); }
+void InstallCurveViewForm() { TheCurveViewForm() = std::make_unique<TCurveViewForm>(); }
+void RemoveCurveViewForm() { TheCurveViewForm().reset(); }
+
+}  // namespace vt

@@ -1,0 +1,89 @@
+// The curve graph window: one curve's setpoints on the chart control, the X axis the
+// curve's length, the Y axes (Y1, mirrored on Y2) its values, both in the user's unit
+// system with the drive's scaling factors. One free window made at start-up, which the
+// curve list view gives a curve, shows and fits; the user pans with the mouse and fits
+// again with one button. It lets go of its curve when the curve is freed.
+//
+// GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "curves/forms/Graph10.h"
+
+class QAction;
+class QToolBar;
+
+namespace vt {
+
+class TCurve;
+class TDeviceUnit;
+class TParameterService;
+class TUnitService;
+
+// The drive's scaling factors the graph converts with: four doubles as their bit
+// patterns (the factor UPIDs 2049 to 2052), the gear and the gripper's scales.
+struct TUPIDFactors {
+  std::int64_t m1 = 0, p0 = 0, p1 = 0, p2 = 0;
+  double G = 1.0;
+  bool GR = false;
+  double GrPosScale = 1.0;
+  double GrForceScale = 1.0;
+};
+
+// The factors of the drive's parameters; each 1.0 and the gripper off where a parameter
+// is missing (all four polynomial factors when any of the eight is).
+TUPIDFactors GetUPIDFactors(const TParameterService* Parameters);
+
+class TCurveViewForm : public QWidget {
+ public:
+  TCurveViewForm();
+  ~TCurveViewForm() override;
+
+  // The curve shown (nil: none); the window repaints, the caller fits.
+  void SetCurve(TCurve* ACurve);
+  TCurve* Curve() const { return FCurve; }
+  void SetUPIDFactors(const TUPIDFactors& Factors);
+  double GetUPIDFactor(std::int32_t FactorUPID, std::int32_t DimUUID) const;
+  // The point feed of the chart's graph 1.
+  void SetFirst(double X);
+  void GetValue(double& X, double& Y, bool& Valid);
+  void FitViewExecute();
+  void UpdateView();
+  // An SI value of Unit as the window shows it.
+  double Shown(const TDeviceUnit& Unit, double Value) const;
+
+  TGraphControl* GraphControl;
+  TGraphObject GraphObject;
+  QToolBar* ToolBar;
+  QAction* FitView;
+  std::int64_t LastX = 0;
+  TChartSizing Sizing;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  const TUnitService* Units() const;
+  // The X length in display units, and the setpoints' spacing there.
+  double ShownLength() const;
+
+  TCurve* FCurve = nullptr;
+  const TDeviceUnit* XDimUnit = nullptr;
+  const TDeviceUnit* YDimUnit = nullptr;
+  double UPIDFactor_m1 = 1, UPIDFactor_p0 = 1, UPIDFactor_p1 = 1, UPIDFactor_p2 = 1;
+  double GearFactor = 1;
+  bool IsGripper = false;
+  double GrPosScale = 1, GrForceScale = 1;
+  int FFreedKey = 0;
+};
+
+// The one graph window; made by the list view's installation, freed with it.
+TCurveViewForm* CurveViewForm();
+void InstallCurveViewForm();
+void RemoveCurveViewForm();
+
+}  // namespace vt
