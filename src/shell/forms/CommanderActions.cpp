@@ -33,6 +33,9 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/SetNameDialog.h"
 #include "logs/forms/ProcMonitForm.h"
+#include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/ReadDriveForm.h"
+#include "tuning/forms/RelFrictWizardForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -127,7 +130,7 @@ const TActionSpec ActionSpecs[] = {
     {"MotorWizardAct", "&Motor Wizard", "MenuCap_MotorWizard", "Ctrl+W", arMotorWizard},
     {"Compare_Parameter1", "Compare Parameters", "MenuCap_CompareParameter", ""},
     {"AdvancedSave", "Advanced Save", "MenuCap_AdvancedSave", "", arDeviceSelected, arDeveloper},
-    {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arNever},
+    {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arRelFrict},
     {"ShowSwitchIntf", "Switch Interface", "FormTi_MISwitchIntf", "", arSwitchIntf, arSwitchIntfFamily},
     {"AcGoOffline", "Go offline", "MenuCap_GoOffline", "", arGoOffline},
     {"Default", "Default Parameters", "MenuCap_Default", "", arDefault},
@@ -617,6 +620,18 @@ void TTreeAppForm::ConnectCommands() {
     ProcMonitForm().Init(device);
     ProcMonitForm().show();
     ProcMonitForm().raise();
+  });
+  on("RelFrictAct", [this] {
+    TDevice* device = CurrentDevice();
+    if (!CorrectionTablesOffered(device)) return;
+    RelFrictWizardForm().SetDevice(device);
+    RelFrictWizardForm().show();
+    RelFrictWizardForm().raise();
+  });
+  on("ReadDriveAct", [this] {
+    ReadDriveForm().SetDevice(CurrentDevice());
+    ReadDriveForm().show();
+    ReadDriveForm().raise();
   });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {

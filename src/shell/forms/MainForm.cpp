@@ -82,6 +82,7 @@
 #include "config/forms/SafetyView.h"
 #include "curves/forms/CurveListView.h"
 #include "logs/forms/EventLogView.h"
+#include "tuning/forms/CorrectionWindows.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -714,6 +715,7 @@ void TMainForm::FormDestroy() {
     FreeRawDataCheckForm();
     FreeCompPar1();
     RemoveLogViews();
+    FreeCorrectionTableWindows();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings
