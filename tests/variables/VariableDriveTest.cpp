@@ -119,7 +119,7 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
   for (int i = 0; i < variables->DirCount(); ++i) captions.push_back(variables->GetDirItem(i)->FCaption);
   EXPECT_EQ(captions, (std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration",
                                                 "Motion state", "Service data", "Developer data", "Operating time",
-                                                "Process monitor"}));
+                                                "Process monitor", "Correction move"}));
   EXPECT_EQ(variables->GetDirItem(4)->GetDirItem(0)->FCaption, "Position loop");
   int count = 0;
   for (int i = 0; i < variables->DirCount(); ++i) count += CountVariables(*variables->GetDirItem(i));

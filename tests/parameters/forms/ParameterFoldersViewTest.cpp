@@ -113,13 +113,13 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
     const char* folders;
     const char* shot;
   } levels[] = {
-      {u"GUEST", "Parameters(System(Identification,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module),"
+      {u"GUEST", "Parameters(System(Identification,Correction tables,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module,Correction tables),"
                  "Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
-      {u"SERVICE", "Parameters(System(Identification,Scaling(Unit system),Axis label),Service(Fan mode),"
-                   "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
+      {u"SERVICE", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Service(Fan mode),"
+                   "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,Correction tables),"
                    "Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
-      {u"DEVELOPER", "Parameters(System(Identification,Scaling(Unit system),Axis label),Developer,"
-                     "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor),"
+      {u"DEVELOPER", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Developer,"
+                     "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,Correction tables),"
                      "Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
   };
   Tree->resize(320, 400);

@@ -99,7 +99,7 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   Commander->Action("ShowParameterService")->trigger();
   return sections ==
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",
-                                 "Operating time", "Process monitor"};
+                                 "Operating time", "Process monitor", "Correction move"};
 }
 
 // The information strip lists the device's messages once each, drops those that went,
