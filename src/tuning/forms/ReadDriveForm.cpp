@@ -47,6 +47,9 @@ TReadDriveForm::TReadDriveForm() {
   RelTblGrid = Named(new QTableWidget(0, 2, this), "RelTblGrid");
   RelTblGrid->setHorizontalHeaderLabels({"Position", "Value"});
   RelTblGrid->horizontalHeader()->setStretchLastSection(true);
+  RelTblGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  RelTblGrid->setWordWrap(false);
+  RelTblGrid->verticalHeader()->setDefaultSectionSize(RelTblGrid->fontMetrics().height() + 6);
   RelTblGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(RelTblGrid, 1);
   auto* buttons = new QHBoxLayout();
