@@ -177,6 +177,53 @@ int MeasureAndReadTheTables() {
   });
 }
 
+// A rotative drive (4501 = 2) whose range 4572 reads 36: the wizard proposes 0 to 360 in
+// that unit and the rotative compensation; a setting the parameter refuses is said and
+// nothing is written.
+int RotativeDefaultsAndARefusedText() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--command-set=3",
+                           "--parameter=0x186D,2,0x0F,1", "--parameter=0x1195,2,0x0F,2"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TRelFrictWizardForm& wizard = RelFrictWizardForm();
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("RelFrictAct", "Box1")) return;
+        ++run.Step;
+        return;
+      case 2:
+        if (!wizard.isVisible()) return;
+        if (wizard.MaxPosEdt->text() != "360" || wizard.MinPosEdt->text() != "0" || !wizard.CompRotRBtn->isChecked() ||
+            wizard.MinPosUnitLbl->text() != wizard.MaxPosUnitLbl->text())
+          run.Finish(20);
+        wizard.NextBtn->click();
+        wizard.MaxVelEdt->setText("fast");
+        for (int i = 0; i < 4; ++i) wizard.NextBtn->click();
+        wizard.StopFWBtn->click();
+        ++run.Step;
+        return;
+      case 3:  // the refusal is said; the settings can be written again, the start waits
+        if (run.Errors.empty()) return;
+        if (wizard.StartFwBtn->isEnabled() || !wizard.StopFWBtn->isEnabled()) run.Finish(30);
+        wizard.CancelBtn->click();
+        sim.Set("values=1");
+        ++run.Step;
+        return;
+      case 4:  // nothing reached the drive: its maximal position is still 100 mm
+        if (wizard.isVisible() || !Logged(sim, "value 1740 stored: A0 86 01 00")) return;
+        run.Finish(Logged(sim, "in: 89") ? 40 : 0);
+    }
+  });
+}
+
+TEST(CorrectionTables, RotativeDefaultsAndARefusedText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RotativeDefaultsAndARefusedText()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(CorrectionTables, ReadDriveAndTheWizardOverUdp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(MeasureAndReadTheTables()), ::testing::ExitedWithCode(0), "");
