@@ -43,7 +43,7 @@ void BM_ReadTable(benchmark::State& State) {
     }
     const std::int64_t wait = reader.Step();
     if (reader.Phase() == rpDone || reader.Phase() == rpError) done = true;
-    if (wait != NoTableWait) Task->WaitFor(&signal, wait);
+    TableWait(*Task, signal, wait);
   };
   task.Start();
   std::int64_t failed = 0;

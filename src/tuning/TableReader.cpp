@@ -81,7 +81,9 @@ std::int64_t TCorrectionTableReader::Step() {
         FPhase = rpDone;
       }
       return TableStepWait;
-    case rpError: return TableErrorWait;
+    case rpError:
+      FSignal.SetReady(false);  // waits its time: nothing is out that could end it
+      return TableErrorWait;
     case rpIdle:
     case rpDone: return NoTableWait;
   }
@@ -106,6 +108,10 @@ void TCorrectionTableReader::DriveBlkReadResp() {
     FPhase = rpError;
   }
   FSignal.SetReady(true);
+}
+
+void TableWait(TMxTask& Task, TMxSignal& Signal, std::int64_t Wait) {
+  if (Wait != NoTableWait && !Signal.Ready()) Task.WaitFor(&Signal, Wait);
 }
 
 double TablePositionScale(const TDevice* Device) {

@@ -20,6 +20,7 @@ class TBasicTalkService;
 class TBlockReader;
 class TDevice;
 class TMxSignal;
+class TMxTask;
 
 enum TTableReadPhase : std::uint8_t {
   rpIdle,
@@ -77,6 +78,11 @@ class TCorrectionTableReader {
   TTableBlocks FBlocks;
   TTableHeader FHeader;
 };
+
+// The owner's wait after a step: none for NoTableWait, and none either while the signal
+// is set (the answer came), where a wait would end at once but still cost the task a
+// pass of the scheduler and the timer a round.
+void TableWait(TMxTask& Task, TMxSignal& Signal, std::int64_t Wait);
 
 // The scale of the device's table positions (unit UUID 79 in the current unit system);
 // 1 without a unit service.

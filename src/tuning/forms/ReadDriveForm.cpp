@@ -172,7 +172,9 @@ void TReadDriveForm::ReadDriveWork() {
 void TReadDriveForm::Step() {
   std::int64_t wait = IdleWait;
   switch (FReadDriveState) {
-    case stIdle: break;
+    case stIdle:
+      ReadDriveSignal->SetReady(false);  // the last answer's signal must not end the idle wait
+      break;
     case stClose:
       Release();
       return;
@@ -182,7 +184,10 @@ void TReadDriveForm::Step() {
       FReadDriveState = StateOf(FReader->Phase());
       break;
     case stError:
-      if (FReader->Phase() != rpError) break;  // a read that failed outside the reader
+      if (FReader->Phase() != rpError) {  // a read that failed outside the reader
+        ReadDriveSignal->SetReady(false);
+        break;
+      }
       [[fallthrough]];
     default:
       wait = FReader->Step();
@@ -192,7 +197,7 @@ void TReadDriveForm::Step() {
         FReadDriveState = StateOf(FReader->Phase());
       break;
   }
-  if (wait != NoTableWait && ReadDriveTask) ReadDriveTask->WaitFor(ReadDriveSignal.get(), wait);
+  if (ReadDriveTask) TableWait(*ReadDriveTask, *ReadDriveSignal, wait);
 }
 
 std::int64_t TReadDriveForm::BeginRead(bool Friction) {

@@ -125,7 +125,7 @@ void TRelFrictWizardForm::Step() {
         case rpDone: TableComplete(); return;
         default: FLinearizationState = stError; break;
       }
-      if (wait != NoTableWait) Wait(wait);
+      TableWait(*LinearizationTask, *LinearizationSignal, wait);
       return;
     }
     case stError:
