@@ -12,6 +12,7 @@
 #include "devices/services/StatusService.h"
 #include "logs/ProcessMonitor.h"
 #include "shell/SwitchInterface.h"
+#include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/NumberText.h"
 #include "shell/ShellLimits.h"
@@ -148,6 +149,7 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arSwitchIntfFamily:
       return selected && S.Online && (S.Level == LevelService || S.Level == LevelDeveloper) && S.SwitchFamily;
     case arSwitchIntf: return RuleHolds(arSwitchIntfFamily, S) && !S.Reading && !S.SwitchIntfRunning;
+    case arRelFrict: return selected && S.CorrectionTables;
   }
   return false;
 }
@@ -177,6 +179,7 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   State.ProcessMonitor = ProcessMonitorApplies(Device);
   // Parameter 1377 names the drive family as well.
   State.SwitchFamily = SwitchFamilySupported(SafetyDefaultValue(&Device));
+  State.CorrectionTables = CorrectionTablesOffered(&Device);
 }
 
 bool BlinkOffered(const TCommanderState& S) {
@@ -211,6 +214,12 @@ std::int64_t SafetyDefaultValue(const TDevice* Device) {
   const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
   if (!parameters || !parameters->ParameterExists(SafetyDefaultUPID)) return 0;
   return parameters->GetIntValue(SafetyDefaultUPID);
+}
+
+bool CorrectionTablesOffered(const TDevice* Device) {
+  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  TParameter* flag = parameters ? parameters->FindParameterWithDeviceUPID(CorrectionTablesUPID) : nullptr;
+  return flag && flag->GetIntValue() != 0;
 }
 
 bool RangeCheckSuppressed(const TDevice* Device) {

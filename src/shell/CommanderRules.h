@@ -80,6 +80,7 @@ struct TCommanderState {
   bool OnlineDeviceExists = false;
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
+  bool CorrectionTables = false;  // the device's parameter 6253 is there and not 0
   // The tree's selection.
   bool RootSelected = true;
   bool PreviousPath = false;
@@ -135,6 +136,7 @@ enum TActionRule : std::uint8_t {
   // enabled besides while not reading and no switch runs.
   arSwitchIntfFamily,
   arSwitchIntf,
+  arRelFrict,  // selected, the device's parameter 6253 not 0 (see CorrectionTablesOffered)
 };
 
 bool RuleHolds(TActionRule Rule, const TCommanderState& State);
@@ -154,6 +156,10 @@ bool SafetyDefaultOffered(std::int64_t Value);
 inline constexpr std::int32_t SafetyDefaultUPID = 0x0561;
 // The device's parameter 0x0561; 0 without it or without a parameter service.
 std::int64_t SafetyDefaultValue(const TDevice* Device);
+// The correction-table wizard's command: the device has the parameter with device UPID
+// 6253 and its value is not 0.
+inline constexpr std::int32_t CorrectionTablesUPID = 6253;
+bool CorrectionTablesOffered(const TDevice* Device);
 // The parameter service's switch that accepts values outside their ranges; false and
 // nothing set without a parameter service.
 bool RangeCheckSuppressed(const TDevice* Device);

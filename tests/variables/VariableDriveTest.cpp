@@ -120,7 +120,7 @@ TEST_F(VariableDrive, BundledVariablesAreThoseTheDriveHolds) {
   EXPECT_EQ(captions, (std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration",
                                                 "Motion state", "Service data", "Developer data", "Operating time",
                                                 "Process monitor", "Control panel", "Motion command interface",
-                                                "Word bits"}));
+                                                "Word bits", "Correction move"}));
   EXPECT_EQ(variables->GetDirItem(4)->GetDirItem(0)->FCaption, "Position loop");
   int count = 0;
   for (int i = 0; i < variables->DirCount(); ++i) count += CountVariables(*variables->GetDirItem(i));

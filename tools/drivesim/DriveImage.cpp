@@ -127,6 +127,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x0008, 4, 0x04, 3073),
       Number(0x0034, 2, 0x04, 4),
       Number(0x0035, 2, 0x04, 1),
+      // How the correction tables are loaded at start: reluctance, friction.
+      Number(0x007A, 2, 0x0F, 0),
+      Number(0x007B, 2, 0x0F, 0),
       Text(0x0086, 16, 0x04, "00011234"),
       Text(0x0110, 16, 0x0F, "Axis 1"),
       Number(0x0115, 1, 0x0F, 1),
@@ -209,10 +212,22 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
       Text(0x1100, 20, 0x0F, "Axis"),
+      // The motion kind (1 linear, 2 rotative) and the rotative range.
+      Number(0x1195, 2, 0x0F, 1),
       Number(0x1198, 2, 0x0F, 0),
       Number(0x1199, 4, 0x0F, 0x3F800000),
       Number(0x119A, 4, 0x0F, 0),
+      Number(0x11DC, 4, 0x0F, 36),
       Number(0x1234, 2, 0x0F, 258),
+      // The correction tables: reluctance and friction on, friction compensation by the
+      // demand velocity, its current decrement off.
+      Number(0x1380, 2, 0x0F, 1),
+      Number(0x1381, 2, 0x0F, 1),
+      Number(0x1382, 2, 0x0F, 2),
+      Number(0x1396, 2, 0x0F, 0),
+      // The software position limits, um.
+      Number(0x146E, 4, 0x0F, 0),
+      Number(0x146F, 4, 0x0F, 100000),
       // The firmware's feature words, by which definition files name the features they need.
       Number(0x123B, 4, 0x04, 0x5),
       Number(0x123C, 4, 0x04, 0),
@@ -274,6 +289,20 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x180B, 4, 0x0F, 0),
       Number(0x180C, 4, 0x0F, 0),
       Number(0x180D, 4, 0x0F, 0),
+      // The correction tables' measurement: control parameter set, storage (0 RAM, 1
+      // ROM), linearising mode, range (um), measuring current (%), velocity (um/s) and
+      // acceleration (um/s2), which tables to measure, compensation type.
+      Number(0x1735, 2, 0x0F, 0),
+      Number(0x1736, 2, 0x0F, 0),
+      Number(0x173E, 2, 0x0F, 0),
+      Number(0x173F, 4, 0x0F, 0),
+      Number(0x1740, 4, 0x0F, 100000),
+      Number(0x1741, 2, 0x0F, 50),
+      Number(0x1742, 4, 0x0F, 50000),
+      Number(0x1743, 4, 0x0F, 500000),
+      Number(0x174A, 2, 0x0F, 1),
+      Number(0x174B, 2, 0x0F, 1),
+      Number(0x174F, 2, 0x0F, 0),
       // The motor wizard's actuator file (whose definition data/Motors_7 holds), run
       // flag, slider identity and module file (none); the module identity, of a drive in
       // no module.
@@ -447,6 +476,10 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x001B, 4, UsageRamRead, 0),
       Number(0x001C, 4, UsageRamRead, 0),
       Number(0x18A0, 4, UsageRamRead, 0),
+      // The correction-table measurement's control word as the drive took it and its
+      // status word (Measurement.h); its control mask and word are the control panel's.
+      Number(0x1D4C, 2, UsageRamRead, 0x0006),
+      Number(0x1D51, 2, UsageRamRead, 0x0000),
   };
   const std::vector<TImageParameter> process = ProcessVariables();
   items.insert(items.end(), process.begin(), process.end());

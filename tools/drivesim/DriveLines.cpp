@@ -72,12 +72,14 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   FModel.TakeLogControls();
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
+  for (const auto& [address, bytes] : std::exchange(FModel.State().Pokes, {})) FModel.Poke(address, bytes);
   if (const auto range = std::exchange(FModel.State().LogMemoryNext, std::nullopt)) {
     char what[24];
     std::snprintf(what, sizeof what, "memory %08X", range->Address);
     LogFrame(FName, what, FModel.Memory(*range));
   }
   if (std::exchange(FModel.State().SafetyDumpNext, false)) FModel.DumpSafety();
+  if (std::exchange(FModel.State().MeasurementDumpNext, false)) LogFrame(FName, FModel.DumpMeasurement(), "");
   if (std::exchange(FModel.State().RebootNow, false)) {
     FModel.Reboot();
     LogFrame(FName, "reboot", "");

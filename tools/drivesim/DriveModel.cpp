@@ -5,6 +5,7 @@
 #include <ctime>
 #include <utility>
 
+#include "CorrectionTables.h"
 #include "CurveMemory.h"
 #include "FrameLog.h"
 #include "ProcessImage.h"
@@ -85,13 +86,18 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
       FLogs({[this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); },
              [this](std::uint32_t Address, std::size_t Count) { return Read(Address, Count); },
              [this] { return FParameters.Clock().Milliseconds(); },
-             [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}) {
+             [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
+      FMeasurement(FState, FParameters, [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }) {
+  FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   for (const auto& [address, bytes] : Options.FlashBytes) Write(FFlash, address, bytes);
   LoadReleaseText();
   LoadInfoNodes();
   Write(FFlash, CurveBlockAddress, CurveBlock(SampleCurves()));
   LoadCurves();
+  FRomTables[RelTableRomAddress] = TableBytes(SampleReluctance());
+  FRomTables[FrictTableRomAddress] = TableBytes(SampleFriction());
+  LoadCorrectionTables();
   FProcessCurve = Options.Release == TRelease::ProcMon;
   LoadProcessCurve();
   // Entries given on the command line are in the logs from the start.
@@ -110,7 +116,18 @@ void TDriveModel::Reboot() {
   LoadInfoNodes();
   LoadCurves();
   LoadProcessCurve();
+  LoadCorrectionTables();
   FParameters.Reboot();
+}
+
+void TDriveModel::LoadCorrectionTables() {
+  for (const auto& [rom, ram] : {std::pair{RelTableRomAddress, RelTableRamAddress},
+                                 std::pair{FrictTableRomAddress, FrictTableRamAddress}}) {
+    const std::string& table = FRomTables[rom];
+    const auto write = [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); };
+    PlaceTable(write, rom, table);
+    PlaceTable(write, ram, table);
+  }
 }
 
 void TDriveModel::CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count) {
@@ -195,6 +212,7 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   if (Request.empty()) return std::nullopt;
   const char command = Request[0];
   FParameters.TakeChanges(FState);
+  FMeasurement.Tick();
   TFields fields(Request.substr(1), FLogin.AddrFieldSize, FLogin.DataFieldSize);
   std::string answer;
   switch (static_cast<std::uint8_t>(command)) {
@@ -228,7 +246,9 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
         answer = InstanceAnswer(command, fields);
         break;
       }
-      return FParameters.Set(Request.substr(1), FState);
+      answer = FParameters.Set(Request.substr(1), FState);
+      if (Request.size() >= 4) FMeasurement.Written(static_cast<std::uint16_t>(GetLittleEndian(Request.substr(2), 2)));
+      return answer;
     case 0x84:
     case 0x85:
     case 0x86:
@@ -399,8 +419,10 @@ std::optional<std::string> TDriveModel::ScanAnswer(std::string_view Request, boo
 
 std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
   switch (static_cast<std::uint8_t>(Command)) {
-    case 0x20:  // start, with or without an address
+    case 0x20:  // start, with or without an address; the parameters written meanwhile
+                // are named by the next poll, so that the program reads them again
       FState.StatusWord |= 0x0001;
+      if (FParameters.MarkWrittenChanged()) FState.StatusWord |= 0x0040;
       return Reply(Command, StatusOk);
     case 0x22:  // reset, with or without an option: the drive comes up through plug and play
       FPnPUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(FState.PnPMs);

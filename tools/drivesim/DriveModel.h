@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 #include "DriveParameters.h"
 #include "EventLogs.h"
+#include "Measurement.h"
 #include "Options.h"
 #include "SafetyModule.h"
 #include "ScopeRecorder.h"
@@ -74,6 +76,10 @@ class TDriveModel {
   std::vector<std::string> DumpCurves() const;
   // Appends the log entries the controls asked for.
   void TakeLogControls() { FLogs.TakeControls(FState.Logs); }
+  // The measurement's state line (Measurement.h).
+  std::string DumpMeasurement() const { return FMeasurement.Dump(); }
+  // Writes the bytes into the RAM, as the control "poke" asks.
+  void Poke(std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }
 
  private:
   class TFields;
@@ -132,6 +138,9 @@ class TDriveModel {
   void CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count);
   // The process-monitor firmware's last curve, at both places (ProcessImage.h).
   void LoadProcessCurve();
+  // The correction tables: the ROM's copies, which outlive a reboot, and the RAM's
+  // working tables loaded from them (CorrectionTables.h).
+  void LoadCorrectionTables();
   // 00: the rates offered; 02 LOW HIGH: a rate code to use from now on.
   std::string BaudRate(std::string_view Fields) const;
 
@@ -144,6 +153,8 @@ class TDriveModel {
   std::vector<TInfoNode> FNodes;
   std::vector<TPlacedNode> FPlacedNodes;
   bool FProcessCurve = false;
+  // The ROM's correction tables by their address.
+  std::map<std::uint32_t, std::string> FRomTables;
   TDriveState FState;
   std::chrono::steady_clock::time_point FPnPUntil;  // the plug-and-play phase of the last reset
   TMemory FRam{'\0', {}};
@@ -155,6 +166,8 @@ class TDriveModel {
   TScopeRecorder FScope;
   // After the RAM and the parameters' clock.
   TEventLogs FLogs;
+  // After the state and the parameters.
+  TMeasurement FMeasurement;
 };
 
 // An answer: the command byte, the status byte and the data.

@@ -138,7 +138,37 @@ std::string TDriveParameters::Set(std::string_view Fields, TDriveState& State) {
   if (mode != ModeWorking) p.Stored = value;
   if (mode != ModeStored) p.Working = value;
   FMotion.Written(it->first, ClockSeconds());
+  if ((p.AddrUsage & (UsageRomRead | UsageRomWrite)) != 0 &&
+      std::find(FWritten.begin(), FWritten.end(), it->first) == FWritten.end())
+    FWritten.push_back(it->first);
   return Reply(SetCommand, StatusOk);
+}
+
+bool TDriveParameters::MarkWrittenChanged() {
+  for (const std::uint16_t upid : FWritten)
+    if (std::find(FChanged.begin(), FChanged.end(), upid) == FChanged.end()) FChanged.push_back(upid);
+  const bool any = !FWritten.empty();
+  FWritten.clear();
+  return any;
+}
+
+std::int64_t TDriveParameters::Number(std::uint16_t UPID) const {
+  const auto it = FItems.find(UPID);
+  if (it == FItems.end() || it->second.Text || it->second.Working.empty()) return 0;
+  const std::string& bytes = it->second.Working;
+  std::uint64_t v = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) v = (v << 8) | static_cast<std::uint8_t>(bytes[i]);
+  const unsigned bits = static_cast<unsigned>(8 * bytes.size());
+  if (bits < 64 && (v >> (bits - 1)) != 0) v |= ~std::uint64_t{0} << bits;  // sign
+  return static_cast<std::int64_t>(v);
+}
+
+void TDriveParameters::SetNumber(std::uint16_t UPID, std::int64_t Value) {
+  const auto it = FItems.find(UPID);
+  if (it == FItems.end() || it->second.Text) return;
+  std::string bytes;
+  PutLittleEndian(bytes, static_cast<std::uint64_t>(Value), static_cast<int>(it->second.Size));
+  it->second.Working = bytes;
 }
 
 void TDriveParameters::DefaultInstance(std::uint8_t Instance) {

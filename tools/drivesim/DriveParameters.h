@@ -55,6 +55,13 @@ class TDriveParameters {
   const TDriveClock& Clock() const { return FClock; }
   // The working value's bytes; empty for an unknown UPID.
   std::string WorkingValue(std::uint16_t UPID) const;
+  // A number's working value (signed by its size), 0 for an unknown UPID; SetNumber
+  // sets the working value alone (a variable the drive itself changes).
+  std::int64_t Number(std::uint16_t UPID) const;
+  void SetNumber(std::uint16_t UPID, std::int64_t Value);
+  // The parameters written since the last call are named by the next changed-parameter
+  // poll, as a drive names them once its program starts again; false when none were.
+  bool MarkWrittenChanged();
   // Every parameter's values, by UPID.
   void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
                                              const std::string& Working)>& Visit) const;
@@ -82,6 +89,7 @@ class TDriveParameters {
   const int FCommandSetVersion;
   std::map<std::uint16_t, TParameter> FItems;
   std::vector<std::uint16_t> FChanged;  // in the order changed, each once
+  std::vector<std::uint16_t> FWritten;  // parameters (not variables) set by telegram
   const TDriveClock FClock;
   TMotionControl FMotion;
 };

@@ -114,6 +114,10 @@ address 26 START END; a reboot clears the RAM, the flash stays):
                                the start
   --fail-blocks=ADDR:N         the next N block requests (30, 31, 32, 36, 37) at ADDR
                                answer 80 (0: none)
+  poke=ADDR:HEX                 (on standard input) writes the bytes into the RAM from ADDR on
+  --linear-seconds=N            a correction-table measurement runs N seconds (2)
+  --linear-blocks=N             and writes N data blocks into each table (32)
+  measurement=1                 (on standard input) the log gets the measurement's state
   memory=ram|flash,ADDR,COUNT (on standard input) the log gets the line "memory ADDR:
                                BYTES" (ADDR as 8 hex digits) with COUNT bytes from ADDR
 Clock (08 00: the version of the clock service; 08 01: seconds, minutes, hours, 0, day,
@@ -234,6 +238,22 @@ TMemoryRange MemoryRange(const std::string& Text) {
           Number("memory", Text.substr(second + 1), 0xFFFFFF)};
 }
 
+// "ADDR:HEX": bytes for the RAM from ADDR on, two hex digits each.
+std::pair<std::uint32_t, std::string> Poke(const std::string& Text) {
+  const auto bad = [&] { return std::invalid_argument("bad value for --poke: " + Text); };
+  const auto colon = Text.find(':');
+  if (colon == std::string::npos) throw bad();
+  const std::string hex = Text.substr(colon + 1);
+  if (hex.empty() || hex.size() % 2 != 0) throw bad();
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const std::string pair = hex.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) throw bad();
+    bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+  }
+  return {static_cast<std::uint32_t>(Number("poke", Text.substr(0, colon), 0xFFFFFFFF)), bytes};
+}
+
 // "YYYY-MM-DDTHH:MM:SS", UTC.
 std::time_t UtcTime(const std::string& Text) {
   std::tm t{};
@@ -301,6 +321,10 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"fail-writes", Failing(s.FailingWrites, "fail-writes")},
       {"fail-blocks", Failing(s.FailingBlocks, "fail-blocks")},
       {"memory", [&](const std::string& v) { s.LogMemoryNext = MemoryRange(v); }},
+      {"poke", [&](const std::string& v) { s.Pokes.push_back(Poke(v)); }},
+      {"linear-seconds", Count(s.LinearSeconds, "linear-seconds")},
+      {"linear-blocks", [&](const std::string& v) { s.LinearBlocks = static_cast<int>(Number("linear-blocks", v, 0xFFFF)); }},
+      {"measurement", [&](const std::string& v) { s.MeasurementDumpNext = v != "0"; }},
       {"rtc-version",
        [&](const std::string& v) { s.RtcVersion = static_cast<std::uint8_t>(Number("rtc-version", v, 0xFF)); }},
       {"rtc", [&](const std::string& v) { s.RtcTime = UtcTime(v); }},

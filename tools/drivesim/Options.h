@@ -94,6 +94,12 @@ struct TDriveState {
   // Block requests (read, write, flash) at the address: so many next ones answer 80.
   std::map<std::uint32_t, int> FailingBlocks;
   std::optional<TMemoryRange> LogMemoryNext;  // the log gets these bytes
+  std::vector<std::pair<std::uint32_t, std::string>> Pokes;  // bytes to write into the RAM
+  // The correction tables' measurement (Measurement.h): its time, the data blocks of
+  // each table, and a dump of its state in the log.
+  int LinearSeconds = 2;
+  int LinearBlocks = 32;
+  bool MeasurementDumpNext = false;
   // The clock telegram 08: the version of the drive's clock service, and the UTC time
   // the clock stands at (none: the host's clock).
   std::uint8_t RtcVersion = 1;

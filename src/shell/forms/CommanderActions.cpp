@@ -34,6 +34,9 @@
 #include "oscilloscope/forms/SetNameDialog.h"
 #include "logs/forms/ProcMonitForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/ReadDriveForm.h"
+#include "tuning/forms/RelFrictWizardForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -130,7 +133,7 @@ const TActionSpec ActionSpecs[] = {
     {"MotorWizardAct", "&Motor Wizard", "MenuCap_MotorWizard", "Ctrl+W", arMotorWizard},
     {"Compare_Parameter1", "Compare Parameters", "MenuCap_CompareParameter", ""},
     {"AdvancedSave", "Advanced Save", "MenuCap_AdvancedSave", "", arDeviceSelected, arDeveloper},
-    {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arNever},
+    {"RelFrictAct", "Reluctance and Friction Table Wizard", nullptr, "", arRelFrict},
     {"ShowSwitchIntf", "Switch Interface", "FormTi_MISwitchIntf", "", arSwitchIntf, arSwitchIntfFamily},
     {"AcGoOffline", "Go offline", "MenuCap_GoOffline", "", arGoOffline},
     {"Default", "Default Parameters", "MenuCap_Default", "", arDefault},
@@ -629,6 +632,18 @@ void TTreeAppForm::ConnectCommands() {
   on("LoaderTestAct", [] {
     LoaderTestForm().show();
     LoaderTestForm().raise();
+  });
+  on("RelFrictAct", [this] {
+    TDevice* device = CurrentDevice();
+    if (!CorrectionTablesOffered(device)) return;
+    RelFrictWizardForm().SetDevice(device);
+    RelFrictWizardForm().show();
+    RelFrictWizardForm().raise();
+  });
+  on("ReadDriveAct", [this] {
+    ReadDriveForm().SetDevice(CurrentDevice());
+    ReadDriveForm().show();
+    ReadDriveForm().raise();
   });
   on("ReadAllVar", [this] {
     if (TDevice* device = CurrentDevice()) {

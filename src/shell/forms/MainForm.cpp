@@ -83,6 +83,7 @@
 #include "config/forms/SafetyView.h"
 #include "curves/forms/CurveListView.h"
 #include "logs/forms/EventLogView.h"
+#include "tuning/forms/CorrectionWindows.h"
 #include "shell/forms/ConfigurationWindowSetup.h"
 #include "shell/forms/MenuList.h"
 #include "shell/forms/WindowRegistry.h"
@@ -720,6 +721,7 @@ void TMainForm::FormDestroy() {
     FreeCompPar1();
     FreeLoaderTestForm();
     RemoveLogViews();
+    FreeCorrectionTableWindows();
     FreePropertyInspector();
     InstallDebugManager(nullptr);
     OnGetInfoSysLang = nullptr;  // it reads this form's settings

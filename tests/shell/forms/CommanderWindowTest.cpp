@@ -107,7 +107,7 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
   return sections ==
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",
                                  "Operating time", "Process monitor", "Control panel", "Motion command interface",
-                                 "Word bits"};
+                                 "Word bits", "Correction move"};
 }
 
 // The information strip lists the device's messages once each, drops those that went,
