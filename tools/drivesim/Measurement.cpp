@@ -23,11 +23,11 @@ TMeasurement::TMeasurement(const TDriveState& State, TDriveParameters& Parameter
     : FState(State), FParameters(Parameters), FWrite(std::move(Write)) {}
 
 void TMeasurement::Written(std::uint16_t UPID) {
-  if (UPID != ControlWordUPID && UPID != ControlMaskUPID) return;
-  const std::int64_t control = FParameters.Number(ControlWordUPID) & 0xFFFF;
-  const std::int64_t mask = FParameters.Number(ControlMaskUPID) & 0xFFFF;
-  std::int64_t status = FParameters.Number(StatusWordUPID) & 0xFFFF;
-  if (UPID == ControlWordUPID) {
+  if (UPID != ForcedWordUPID && UPID != ForceMaskUPID) return;
+  const std::int64_t control = FParameters.Number(ForcedWordUPID) & 0xFFFF;
+  const std::int64_t mask = FParameters.Number(ForceMaskUPID) & 0xFFFF;
+  std::int64_t status = FParameters.Number(MeasureStatusUPID) & 0xFFFF;
+  if (UPID == ForcedWordUPID) {
     FParameters.SetNumber(ControlReadBackUPID, control);
     if ((control & HomeBits) == HomeBits) status |= Homed;
     if (control & LinearisationBit) {
@@ -47,7 +47,7 @@ void TMeasurement::Written(std::uint16_t UPID) {
     FLinearisation = false;
     status &= ~Busy;
   }
-  FParameters.SetNumber(StatusWordUPID, status);
+  FParameters.SetNumber(MeasureStatusUPID, status);
 }
 
 void TMeasurement::Tick() {
@@ -72,17 +72,17 @@ void TMeasurement::Finish() {
       if (OnRomTable) OnRomTable(places.second, bytes);
     }
   }
-  const std::int64_t status = FParameters.Number(StatusWordUPID) & 0xFFFF;
-  FParameters.SetNumber(StatusWordUPID, (status | Done) & ~(Busy | Error));
+  const std::int64_t status = FParameters.Number(MeasureStatusUPID) & 0xFFFF;
+  FParameters.SetNumber(MeasureStatusUPID, (status | Done) & ~(Busy | Error));
 }
 
 std::string TMeasurement::Dump() const {
   static const char* const phases[] = {"idle", "running", "done", "stopped"};
   char line[96];
   std::snprintf(line, sizeof line, "measurement %s control %04X mask %04X status %04X",
-                phases[static_cast<int>(FPhase)], static_cast<unsigned>(FParameters.Number(ControlWordUPID) & 0xFFFF),
-                static_cast<unsigned>(FParameters.Number(ControlMaskUPID) & 0xFFFF),
-                static_cast<unsigned>(FParameters.Number(StatusWordUPID) & 0xFFFF));
+                phases[static_cast<int>(FPhase)], static_cast<unsigned>(FParameters.Number(ForcedWordUPID) & 0xFFFF),
+                static_cast<unsigned>(FParameters.Number(ForceMaskUPID) & 0xFFFF),
+                static_cast<unsigned>(FParameters.Number(MeasureStatusUPID) & 0xFFFF));
   return line;
 }
 

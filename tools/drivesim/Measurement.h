@@ -14,16 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "MotionControl.h"
 #include "Options.h"
 
 namespace drivesim {
 
 class TDriveParameters;
 
-inline constexpr std::uint16_t ControlWordUPID = 0x1774;      // 6004
-inline constexpr std::uint16_t ControlMaskUPID = 0x1771;      // 6001
+// The measurement is driven through the control panel's force mask and forced word
+// (MotionControl.h) and answers in its own two words.
 inline constexpr std::uint16_t ControlReadBackUPID = 0x1D4C;  // 7500
-inline constexpr std::uint16_t StatusWordUPID = 0x1D51;       // 7505
+inline constexpr std::uint16_t MeasureStatusUPID = 0x1D51;    // 7505
 
 class TMeasurement {
  public:
