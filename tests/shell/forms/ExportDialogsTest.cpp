@@ -285,6 +285,8 @@ int ExportedParametersComeBack() {
     lastPoll = std::chrono::steady_clock::now();
     return DriveValue(sim, 0x2001, true) == Bytes;
   };
+  // The imports ended so far: the parameter service says when each one's write ended.
+  const auto Finished = [&] { return std::count(run.Errors.begin(), run.Errors.end(), "finish with import RawData"); };
 
   run.Drive([&] {
     switch (run.Step) {
@@ -318,8 +320,9 @@ int ExportedParametersComeBack() {
       case 7:
         if (ChooseFile(run, port, false)) ++run.Step;
         return;
-      case 8:
-        if (ShownModal<QDialog>() || !portIs("45 23") || !Trigger("ImportRawData_Act", "Box1")) return;
+      case 8:  // once the first import has ended, or the second would find the service busy
+        if (ShownModal<QDialog>() || Finished() < 1 || !portIs("45 23") || !Trigger("ImportRawData_Act", "Box1"))
+          return;
         ++run.Step;
         return;
       case 9:
@@ -329,10 +332,8 @@ int ExportedParametersComeBack() {
         if (ChooseFile(run, all, false)) ++run.Step;
         return;
       case 11: {  // the export taken back: the port as before, every other value too, and no box
-        // The parameter service says when each import's write ended; the port alone may
-        // be back before the rest is written.
-        if (ShownModal<QDialog>() || std::count(run.Errors.begin(), run.Errors.end(), "finish with import RawData") < 2 ||
-            !portIs(before.at(0x2001).second))
+        // The port alone may be back before the rest is written.
+        if (ShownModal<QDialog>() || Finished() < 2 || !portIs(before.at(0x2001).second))
           return;
         const bool quiet = std::all_of(run.Errors.begin(), run.Errors.end(),
                                        [](const std::string& Box) { return Box == "finish with import RawData"; });
