@@ -109,6 +109,8 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateSheets();
   CreateBoundControls();
   CreateButtons();
+  CreateActuatorSelectionSheet();
+  CreateSeriesASheet();
   FManager.InitPages();
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
@@ -289,6 +291,7 @@ void TMotorWizardDialog::BindPages() {
     QWidget* sheet = Sheet(page.FSheetName);
     page.InitPage = [this, sheet] { InitPageControls(sheet); };
   }
+  BindPageKinds();
 }
 
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,21 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void StiffBtnClick();
   void tsRotMotTypeBPosFeedBackShow();
 
+  // ---- Page kinds ----
+  void InitPageActuatorSettings();
+  void UpdateVisibilityActuatorSettings();
+  bool FinishCheckActuatorSettings() const;
+  void FilterEdtBoxChange();
+  void SeriesAInitPageActuatorSettings();
+  void SeriesAUpdateVisibilityActuatorSettings();
+  bool SeriesAFinishCheckActuatorSettings() const;
+  // Picture Index of the picture list List into Image; outside the list an empty picture.
+  void ChangeImageBitmap(const char* List, int Index, QLabel* Image);
+  // The actuator drawing of PictureId into PaintBox, remembered in FPictureIndex.
+  void VGraficFunction(QWidget* PaintBox, int PictureId);
+  // The drive's firmware is above 6.6 (it has the version parameters).
+  bool IsVersionHigher6_6() const;
+
   // ---- What the engine asks ----
   TNoMotorFileChoice NoMotorFile(const WideString& FileName) override;
   TDefinitionFolderChoice ChooseDefinitionFolder() override;
@@ -140,6 +157,27 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void CreateButtons();
   void LoadPictureLists();
   void BindPages();
+  // The page kinds' own handlers in place of the generic ones.
+  void BindPageKinds();
+  void CreateActuatorSelectionSheet();
+  void CreateSeriesASheet();
+  // The series A slider is the user's own: its length and mass are entered.
+  bool CustomSlider() const;
+  void UpdateCustomSlider(QWidget* Sheet);
+  void UpdateBearingEdits();
+  void UpdateSelectedActuator(QWidget* Sheet, QLabel* Picture, QLabel* Drawing);
+  void UpdateBearingControls(QWidget* Sheet);
+  bool SliderTooShort() const;
+  // The page's choice in Combo is made.
+  bool Chosen(QWidget* Sheet, const char* Combo) const;
+  static void ShowControls(QWidget* Sheet, std::initializer_list<const char*> Names, bool Visible);
+  // On the parameter of that name, else on the value; nothing when the file has neither.
+  void SetErrorFlags(std::initializer_list<const char*> Names, bool Error);
+  void SetInfoText(const char* Name, std::u16string_view KeyWord);
+  // A number parameter's rule value, an enumerated one's, or a number value; 0 when none.
+  double NumberOf(const char* Name) const;
+  // The loaded definition file's name with its extension.
+  AnsiString DefinitionFileName() const;
   // The stand-in of a page kind's InitPage: every bound control of the sheet shown anew.
   void InitPageControls(QWidget* Sheet);
   // The exit handler of a bound edit: the full-turn length and the positive-only
