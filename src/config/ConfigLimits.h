@@ -1,4 +1,5 @@
-// Limits and fixed values of the safety module's telegrams and of the safety service.
+// Limits and fixed values of the safety module's telegrams, the safety service and the
+// configuration service.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +37,21 @@ inline constexpr std::int32_t SafetyValidatedImage = 191;
 inline constexpr std::int32_t SafetyChangedImage = 195;
 inline constexpr std::int32_t SafetyUnknownImage = 197;
 inline constexpr std::int32_t SafetyErrorImage = 107;
+
+// The configuration service: only the highest user level (DEVELOPER) sees and uses it.
+inline constexpr std::int32_t ConfigPermission = 15;
+inline constexpr std::int32_t ConfigImage = 200;
+// Its work task's waits, in ms: before Initialize, after a control-word or parameter
+// sequence, between status polls while a page is shown and while a move runs, and
+// between tries of a move waiting for the recording to be armed.
+inline constexpr std::int64_t ConfigInitPause = 1000;
+inline constexpr std::int64_t ConfigControlWordPause = 1000;
+inline constexpr std::int64_t ConfigStatusPause = 500;
+inline constexpr std::int64_t ConfigMovePollPause = 100;
+inline constexpr std::int64_t ConfigOsciRetryPause = 100;
+// Control-mask bits the service takes over: on, quick stop, error acknowledge, home.
+inline constexpr std::int32_t ControlTakeMask = 0x08BD;
+// Status word bit set while a motion command runs.
+inline constexpr std::int32_t MoveRunningBit = 0x2000;
 
 }  // namespace vt

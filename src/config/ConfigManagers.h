@@ -3,6 +3,7 @@
 // shown with; the window layer registers it (the logic knows no windows). GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace vt {
@@ -19,7 +20,26 @@ class TSafetyManager {
   TApplicationViewFactory* FModelView = nullptr;
 };
 
-class TConfigManager {};
+class TConfigService;
+
+// Its view factory and the leave-page dialog's hooks, set by the window layer; the
+// service opens the dialog when its last page is hidden and closes it once a switch-off
+// the dialog asked for has ended.
+class TConfigManager {
+ public:
+  void RegisterViewFactory(TApplicationViewFactory* Factory) { FConfigModelView = Factory; }
+  TApplicationViewFactory* ModelView() const { return FConfigModelView; }
+  std::function<void(TConfigService* Service)> OnShowLeavePage, OnCloseLeavePage;
+  void ShowLeavePage(TConfigService* Service) const {
+    if (OnShowLeavePage) OnShowLeavePage(Service);
+  }
+  void CloseLeavePage(TConfigService* Service) const {
+    if (OnCloseLeavePage) OnCloseLeavePage(Service);
+  }
+
+ private:
+  TApplicationViewFactory* FConfigModelView = nullptr;
+};
 
 // Made by the start-up, live until the process ends.
 extern std::unique_ptr<TSafetyManager> SafetyManager;

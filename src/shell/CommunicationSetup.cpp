@@ -12,6 +12,7 @@
 #include "comm/TelegramPatterns.h"
 #include "comm/UdpDriver.h"
 #include "config/ConfigManagers.h"
+#include "config/ConfigService.h"
 #include "config/SafetyService.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
@@ -135,6 +136,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
   Manager.RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
   Manager.RegisterServiceClass("LoaderService", DeviceServiceClassOf<TLoaderService>());
+  Manager.RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
 }
 
 void CreateParameterWorld() {

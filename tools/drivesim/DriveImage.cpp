@@ -232,6 +232,11 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x123B, 4, 0x04, 0x5),
       Number(0x123C, 4, 0x04, 0),
       Number(0x123D, 4, 0x04, 0),
+      // The position controller's gains P, D and I, which the configuration page tunes while
+      // the motor runs.
+      Number(0x13A2, 4, 0x10F, 150),
+      Number(0x13A3, 4, 0x10F, 2),
+      Number(0x13A4, 4, 0x10F, 10),
       // The control panel: the control word's force mask and interface copy mask, one
       // flag per bit, the run mode and the divisors of 16-bit scaled motion values.
       Number(0x13EC, 2, 0x0F, 0),
@@ -425,6 +430,8 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x17B0, 2, UsageRamRead, 0),
       Number(0x17A0, 2, UsageRamRead | UsageRamWrite, 0),
       Text(0x17D4, 32, UsageRamRead | UsageRamWrite, ""),
+      // The drive's error text.
+      Text(0x1D9B, 32, UsageRamRead, ""),
       Number(0x17A1, 2, UsageRamRead, 0),
       Number(0x17A2, 4, UsageRamRead, 0),
       Number(0x17A3, 4, UsageRamRead, 0),

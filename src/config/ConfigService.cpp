@@ -1,0 +1,585 @@
+// The configuration service's life cycle, work task, variable steps and parameter
+// writes; see ConfigService.h.
+#include "config/ConfigService.h"
+
+#include <algorithm>
+
+#include "config/ConfigLimits.h"
+#include "config/ConfigManagers.h"
+#include "controlpanel/ControlPanelManagers.h"
+#include "devices/Device.h"
+#include "devices/ModelTree.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
+#include "platform/Dialogs.h"
+#include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "runtime/DebugLog.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::int32_t CtrlMaskUPID = 6001, CtrlWordUPID = 6004, StatusWordUPID = 6005, StateVarUPID = 6006,
+                       ActPosUPID = 6007, DemPosUPID = 6008, RunModeVarUPID = 6020, PCHeaderUPID = 6048,
+                       ActHeaderUPID = 6049, MotionDataUPID = 6100, ErrorTextUPID = 7579;
+constexpr std::int32_t GainPUPID = 5026, GainDUPID = 5027, GainIUPID = 5028, RunModeParUPID = 5200,
+                       WizardDoneUPID = 6253;
+
+// A variable's raw value read in decimal; 0 for a text that is no number.
+std::int32_t RawValue(const TVarItem* Var) {
+  return static_cast<std::int32_t>(TryStrToInt64(Var->GetRawDataStr("DEC")).value_or(0));
+}
+
+AnsiString ValidText(const TVarItem* Var) { return Var->GetValid() ? Var->GetValueStr() : AnsiString("xxxx"); }
+
+bool AnswerState(TConfigVarState State) {
+  switch (State) {
+    case vstWControlWordUpd: case vstRControlWordUpd: case vstWControlMaskUpd: case vstRControlMaskUpd:
+    case vstCyclicReadUpd: case vstCountNibbleReadUpd: case vstSendMoveUpd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t TuningControlWord(std::int32_t Read, const TTuningParameter& Tuning) {
+  const auto bit = [](std::int32_t Word, std::int32_t Mask, bool On) { return On ? Word | Mask : Word & ~Mask; };
+  return bit(bit(bit(Read, 0x0001, Tuning.Enable), 0x0800, Tuning.Homing), 0x0080, Tuning.ErrorAck);
+}
+
+AnsiString MotorStateText(std::int32_t OpState) { return (OpState >> 8 & 0xFF) > 6 ? "Switched On" : "Switched Off"; }
+
+TConfigService::TConfigService(TDevice* AOwner, TSLDictionary* AProfDict)
+    : TDeviceService(AOwner, AProfDict), FServiceProvider(this, "Config Service") {
+  FMinReadPermission = ConfigPermission;
+  FMinWritePermission = ConfigPermission;
+  FModel = AOwner->Model()->Owner()->NewItem(TModelData(static_cast<TDeviceService*>(this)));
+  FModel->SetCaption("Config");
+  FModel->SetImageIndex(ConfigImage);
+  FModel->SetVisible(true);
+  FModel->View = ConfigManager ? ConfigManager->ModelView() : nullptr;
+  FOwner->Model()->AddChild(FModel);
+  InitMovePar(MoveParameter);
+  WorkTask = std::make_unique<TMxTask>("ConfigService");
+  WorkTask->OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
+  WorkTask->Start();
+  Bracket(false);
+}
+
+TConfigService::~TConfigService() {
+  WorkTask.reset();
+  for (auto* client : {FParClient.get(), FVarClient.get()})
+    if (client && client->GetConnected()) client->Disconnect();
+  FServiceStatus = dsStopped;
+  if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
+  FModel->Release();
+}
+
+void TConfigService::Initialize() {
+  FParameterService = FOwner->Sibling<TParameterService>("ParameterService");
+  if (FParameterService) {
+    FParClient = std::make_unique<TServiceClient>();
+    FParClient->OnExecute = [this](TServiceClient* Client) { ParExecute(Client); };
+    FParClient->OnNotify = [this](void*) { ParNotify(); };
+    FParClient->Connect(&FParameterService->Provider());
+  }
+  FVarService = FOwner->Sibling<TVariableService>("VariableService");
+  if (FVarService) {
+    FVarClient = std::make_unique<TServiceClient>();
+    FVarClient->OnExecute = [this](TServiceClient* Client) { VarExecute(Client); };
+    FVarClient->OnUpdate = [this](TServiceClient*) { VarUpdate(); };
+    FVarClient->Connect(&FVarService->Provider());
+  }
+  SetServiceStatus(dsStarting);
+  FConfigWorkState = wsStartup;
+  Wake();
+}
+
+// ---- Requests ----
+
+namespace {
+
+using S = TConfigService;
+
+struct TRequestRow {
+  S::TConfigWorkState State;
+  bool ClearWaitMove, SetMoveUp;
+};
+
+constexpr TRequestRow RequestRows[] = {
+    {S::wsUpdateTuneValues, false, false}, {S::wsUpdateTakeControl, false, false}, {S::wsReadMovePar, false, false},
+    {S::wsWriteMovePar, false, false},     {S::wsReadControlPar, false, false},    {S::wsWriteControlPar, false, false},
+    {S::wsCyclicRead, true, false},        {S::wsReadCountNibble, false, true},    {S::wsWriteOldContPar, false, false},
+};
+
+}  // namespace
+
+void TConfigService::StartRequest(TConfigRequest Bit) {
+  const TRequestRow& row = RequestRows[Bit];
+  if (row.ClearWaitMove) FWaitMoveFlag = false;
+  if (row.SetMoveUp) FMoveUpFlag = true;
+  FConfigWorkState = row.State;
+  Wake();
+}
+
+void TConfigService::Request(TConfigRequest Bit) {
+  if (FConfigWorkState == wsReady) return StartRequest(Bit);
+  FRequest |= 1u << Bit;
+}
+
+void TConfigService::SendMoveCommand() {
+  // The recording is not armed yet: the move waits for it as a request of its own.
+  if (FOsciActive && FOsciArmed && !FOsciArmed()) {
+    FRequest |= 1u << rqWaitOsciArmed;
+    return;
+  }
+  Request(rqSendMoveCommand);
+}
+
+void TConfigService::EvalRequest() {
+  FOsciRetry = false;
+  if (FRequest == 0) {
+    FConfigWorkState = wsReady;
+  } else {
+    int bit = 0;
+    while (!(FRequest >> bit & 1)) ++bit;
+    if (bit <= rqResetControlParameter) {
+      FRequest &= ~(1u << bit);
+      StartRequest(static_cast<TConfigRequest>(bit));
+    } else if (bit == rqWaitOsciArmed) {
+      FRequest &= ~(1u << bit);
+      SendMoveCommand();
+      FOsciRetry = true;
+    } else {
+      FRequest = 0;
+      FConfigWorkState = wsReady;
+    }
+  }
+  Wake();
+}
+
+void TConfigService::UpdateClients() {
+  FServiceProvider.BeginUpdate();
+  FCyclicUpdateFlag = false;
+  FServiceProvider.EndOfUpdate();
+}
+
+void TConfigService::DisconnectClient() {
+  FClientCounter = std::max(FClientCounter - 1, 0);
+  if (FClientCounter == 0 && FServiceStatus != dsStopped && ConfigManager) ConfigManager->ShowLeavePage(this);
+}
+
+bool TConfigService::ControlParChanged() const {
+  // Exact: a NaN counts as changed.
+  return !(NewControlPar.PValue == FOrigContValues.PValue && NewControlPar.DValue == FOrigContValues.DValue &&
+           NewControlPar.IValue == FOrigContValues.IValue);
+}
+
+// ---- The work task ----
+
+void TConfigService::Execute(TMxTask* Sender) {
+  WorkSignal.SetReady(false);
+  try {
+    Step(Sender);
+  } catch (const std::exception& e) {
+    Failed(Format("%s.Execute: %s", ClassName(), e.what()));
+  }
+}
+
+void TConfigService::Step(TMxTask* Sender) {
+  const auto wait = [&](std::int64_t Timeout) { Sender->WaitFor(&WorkSignal, Timeout); };
+  switch (FConfigWorkState) {
+    case wsWaitInit:
+      return wait(ConfigInitPause);
+    case wsStartup:
+      SetServiceStatus(dsStarted);
+      FConfigWorkState = wsGoReady;
+      if (!GetHasReadPermission() && !GetHasWritePermission()) FModel->SetVisible(false);
+      return;
+    case wsGoReady:
+      EvalRequest();
+      FReadyCounter = 0;
+      // A move waiting for the recording asks again after a pause, not at every step.
+      if (FOsciRetry) wait(ConfigOsciRetryPause);
+      return;
+    case wsReady:
+      return ReadyStep(Sender);
+    case wsUpdateTuneValues:
+      Bracket(true);
+      FConfigWorkState = wsReadCtrlWord;
+      RequestVariables(vstRControlWordReq);
+      return wait(MxNoTimeout);
+    case wsReadCtrlWord:
+      FConfigWorkState = wsWriteCtrlWord;
+      RequestVariables(vstWControlWordReq);
+      return wait(MxNoTimeout);
+    case wsWriteCtrlWord:
+      FConfigWorkState = wsGoReady;
+      return wait(ConfigControlWordPause);
+    case wsUpdateTakeControl:
+      Bracket(true);
+      FConfigWorkState = wsReadCtrlMask;
+      RequestVariables(vstRControlMaskReq);
+      return wait(MxNoTimeout);
+    case wsReadCtrlMask:
+      FConfigWorkState = wsWriteCtrlMask;
+      RequestVariables(vstWControlMaskReq);
+      return wait(MxNoTimeout);
+    case wsWriteCtrlMask:
+      FConfigWorkState = wsReadCtrlWord;
+      RequestVariables(vstRControlWordReq);
+      return wait(MxNoTimeout);
+    case wsReadMovePar:
+      HandleReadMovePar();
+      Bracket(true);
+      FConfigWorkState = wsGoReady;
+      return wait(ConfigControlWordPause);
+    case wsWriteMovePar:
+      return RequestParameterWrite(Sender, pstWMoveParReq);
+    case wsReadControlPar:
+      ReadControlParameter();
+      Bracket(true);
+      FConfigWorkState = wsGoReady;
+      return wait(ConfigControlWordPause);
+    case wsWriteControlPar:
+      return RequestParameterWrite(Sender, pstWControlParReq);
+    case wsWriteOldContPar:
+      return RequestParameterWrite(Sender, pstWOldControlParReq);
+    case wsCyclicRead:
+      RequestVariables(vstCyclicReadReq);
+      return wait(MxNoTimeout);
+    case wsWaitEndMove:
+      FConfigWorkState = wsCyclicRead;
+      return wait(ConfigMovePollPause);
+    case wsReadCountNibble:
+      // Later wakes must not read the header twice: the answer sends the command.
+      FConfigWorkState = wsWriteValues;
+      RequestVariables(vstCountNibbleReadReq);
+      return wait(MxNoTimeout);
+    case wsWriteValues:
+      return wait(MxNoTimeout);
+    default:
+      return;
+  }
+}
+
+void TConfigService::ReadyStep(TMxTask* Sender) {
+  const bool shown = FServiceProvider.GetClientCount() > 0;
+  if (FReadyCounter > 0 && FVarService && FVarService->ServiceStatus() == dsStarted && shown) GetCyclicRead();
+  ++FReadyCounter;
+  Bracket(false);
+  if (!FStopFinished) {
+    FStopFinished = true;
+    if (ConfigManager) ConfigManager->CloseLeavePage(this);
+  }
+  Sender->WaitFor(&WorkSignal, shown ? ConfigStatusPause : MxNoTimeout);
+}
+
+void TConfigService::Bracket(bool Full) {
+  FServiceProvider.BeginUpdate();
+  if (Full) FCyclicUpdateFlag = false;
+  FServiceProvider.EndOfUpdate();
+}
+
+void TConfigService::Failed(const AnsiString& What) {
+  LogError(What);
+  FVarState = vstIdle;
+  FRequested.clear();
+  FInternalUpdateFlag = false;
+  FWaitMoveFlag = false;
+  FMoveUpFlag = false;
+  GoReady();
+}
+
+TVarItem* TConfigService::Variable(std::int32_t UPID) const {
+  TVarItem* var = FVarService ? FVarService->FindVarWithDeviceUPID(UPID) : nullptr;
+  if (!var) throw Exception(Format("variable %d does not exist", UPID));
+  return var;
+}
+
+TParameter* TConfigService::Parameter(std::int32_t UPID) const {
+  TParameter* par = FParameterService ? FParameterService->FindParameterWithDeviceUPID(UPID) : nullptr;
+  if (!par) throw Exception(Format("parameter %d does not exist", UPID));
+  return par;
+}
+
+// ---- The variable client ----
+
+void TConfigService::RequestVariables(TConfigVarState VarState) {
+  if (!FVarClient || !FVarClient->GetConnected()) return GoReady();
+  FVarState = VarState;
+  FVarClient->Request();
+}
+
+void TConfigService::VarExecute(TServiceClient* Client) {
+  FRequested.clear();
+  try {
+    VarStep();
+  } catch (const std::exception& e) {
+    Client->Release();
+    return Failed(Format("%s.VarExecuteFunct: %s", ClassName(), e.what()));
+  }
+  Client->Release();
+  // Nothing was asked of the drive: no notification comes, so the answer is taken now.
+  if (FRequested.empty() && AnswerState(FVarState)) VarUpdate();
+}
+
+void TConfigService::ValueRequest(std::initializer_list<TVarItem*> Read, std::initializer_list<TVarItem*> Write) {
+  FVarService->PrepareValueRequest();
+  for (TVarItem* var : Write) {
+    var->RequestWrite();
+    FRequested.push_back(var);
+  }
+  for (TVarItem* var : Read) {
+    var->RequestRead();
+    FRequested.push_back(var);
+  }
+  FVarService->ExecuteValueRequest();
+}
+
+void TConfigService::VarStep() {
+  switch (FVarState) {
+    case vstWControlWordReq: {
+      TVarItem* word = Variable(CtrlWordUPID);
+      TVarItem* mode = Variable(RunModeVarUPID);
+      const std::int64_t runMode = FControlWord & 1 ? 0x0010 : Parameter(RunModeParUPID)->GetIntValue();
+      word->SetValueStr(Format("$%.8x", static_cast<std::uint32_t>(FControlWord)));
+      mode->SetValueStr(Format("$%.4x", static_cast<std::uint32_t>(runMode)));
+      FVarState = vstWControlWordUpd;
+      return ValueRequest({}, {word, mode});
+    }
+    case vstRControlWordReq:
+      FVarState = vstRControlWordUpd;
+      return ValueRequest({Variable(CtrlWordUPID)});
+    case vstWControlMaskReq: {
+      TVarItem* mask = Variable(CtrlMaskUPID);
+      mask->SetValueStr(Format("$%.8x", static_cast<std::uint32_t>(FControlMask)));
+      FVarState = vstWControlMaskUpd;
+      return ValueRequest({}, {mask});
+    }
+    case vstRControlMaskReq:
+      FVarState = vstRControlMaskUpd;
+      return ValueRequest({Variable(CtrlMaskUPID)});
+    case vstCyclicReadReq:
+      FVarState = vstCyclicReadUpd;
+      return ValueRequest({Variable(StatusWordUPID), Variable(StateVarUPID), Variable(ActPosUPID),
+                           Variable(DemPosUPID), Variable(ErrorTextUPID)});
+    case vstCountNibbleReadReq:
+      FVarState = vstCountNibbleReadUpd;
+      return ValueRequest({Variable(ActHeaderUPID)});
+    case vstSendMoveReq: {
+      TVarItem* data = Variable(MotionDataUPID);
+      TVarItem* header = Variable(PCHeaderUPID);
+      data->SetDataCache(FMoveCommand.Data);
+      header->SetValueStr(HeaderValueText(FMoveCommand.Header));
+      FVarState = vstSendMoveUpd;
+      return ValueRequest({}, {data, header});
+    }
+    case vstIdle:
+      return;
+    default:
+      ShowMessage(u"An Error has happend!!!");
+  }
+}
+
+bool TConfigService::Answered() const {
+  for (const TVarItem* var : FRequested)
+    for (TVarFlag flag : {vfReadReq, vfWriteReq, vfReadExe, vfWriteExe})
+      if (var->CheckFlag(flag)) return false;
+  return true;
+}
+
+void TConfigService::VarUpdate() {
+  if (!AnswerState(FVarState) || !Answered()) return;
+  try {
+    VarAnswer();
+  } catch (const std::exception& e) {
+    Failed(Format("%s.VarUpdateFunct: %s", ClassName(), e.what()));
+  }
+}
+
+void TConfigService::VarAnswer() {
+  const TConfigVarState state = FVarState;
+  FVarState = vstIdle;
+  FRequested.clear();
+  switch (state) {
+    case vstRControlWordUpd:
+      FControlWord = TuningControlWord(RawValue(Variable(CtrlWordUPID)) & 0xFFFF, TuningParameter);
+      break;
+    case vstRControlMaskUpd: {
+      const std::int32_t value = RawValue(Variable(CtrlMaskUPID)) & 0xFFFF;
+      if (TuningParameter.TakeControl) {
+        FControlMask_Old = value;
+        FControlMask = value | ControlTakeMask;
+      } else {
+        FControlMask = FControlMask_Old;
+      }
+      break;
+    }
+    case vstCyclicReadUpd:
+      return CyclicAnswer();
+    case vstCountNibbleReadUpd:
+      return PrepareMove();
+    case vstSendMoveUpd:
+      FWaitMoveFlag = true;
+      FConfigWorkState = wsCyclicRead;
+      break;
+    default:
+      break;
+  }
+  Wake();
+}
+
+void TConfigService::CyclicAnswer() {
+  const TVarItem* status = Variable(StatusWordUPID);
+  const TVarItem* state = Variable(StateVarUPID);
+  if (status->GetValid()) FStatusWord = RawValue(status);
+  if (state->GetValid()) {
+    FOpState = RawValue(state);
+    FOpStateStr = ControlPanelManager ? ControlPanelManager->GetOpStateString(FOpState) : AnsiString();
+    FMotStateStr = MotorStateText(FOpState);
+  } else {
+    FOpStateStr = FMotStateStr = "xxxx";
+  }
+  FErrorString = Variable(ErrorTextUPID)->GetValueStr();
+  FActPosStr = ValidText(Variable(ActPosUPID));
+  FDemPosStr = ValidText(Variable(DemPosUPID));
+  if (!FWaitMoveFlag) {
+    FConfigWorkState = wsGoReady;
+  } else if (FStatusWord & MoveRunningBit) {
+    FConfigWorkState = wsWaitEndMove;
+  } else if (FMoveUpFlag) {
+    FMoveUpFlag = false;
+    FConfigWorkState = wsReadCountNibble;
+  } else {
+    FConfigWorkState = wsGoReady;
+  }
+  Wake();
+}
+
+// The drive's actual header gives the next count; the command goes in a value request
+// of its own, so that its writes are answered before the status is polled.
+void TConfigService::PrepareMove() {
+  const std::int32_t count = NextCountNibble(RawValue(Variable(ActHeaderUPID)));
+  const TSingleMoveParameter half = FMoveUpFlag ? RiseHalf(MoveParameter) : FallHalf(MoveParameter);
+  AnsiString error;
+  const auto command = BuildMoveCommand(half, count, error);
+  if (!command) {
+    FMoveUpFlag = false;
+    FMoveError = error;
+    LogError("Config Service: " + error);
+    ShowMessage(AnsiToWide(error));
+    return GoReady();
+  }
+  FMoveCommand = *command;
+  RequestVariables(vstSendMoveReq);
+}
+
+// ---- The parameter client ----
+
+void TConfigService::RequestParameterWrite(TMxTask* Sender, TConfigParState Kind) {
+  // The client's previous request is still under way: try again shortly.
+  if (Kind == pstWMoveParReq && FParClient && FParClient->RequestPending())
+    return Sender->WaitFor(&WorkSignal, ConfigMovePollPause);
+  if (!FParClient || !FParClient->GetConnected()) return Failed("Config Service: no parameter service");
+  FParState = Kind;
+  FConfigWorkState = wsWriteValues;
+  FParClient->Request();
+  Sender->WaitFor(&WorkSignal, MxNoTimeout);
+}
+
+std::vector<std::pair<std::int32_t, AnsiString>> TConfigService::ParameterValues() const {
+  const auto gains = [](const TControlParameter& Gains) {
+    return std::vector<std::pair<std::int32_t, AnsiString>>{
+        {GainPUPID, FloatToStr(Gains.PValue)}, {GainDUPID, FloatToStr(Gains.DValue)}, {GainIUPID, FloatToStr(Gains.IValue)}};
+  };
+  if (FParState == pstWControlParReq) return gains(NewControlPar);
+  if (FParState == pstWOldControlParReq) return gains(FOrigContValues);
+  const TMoveParameter& m = MoveParameter;
+  return {{5210, FloatToStr(m.FallPosition)},      {5211, FloatToStr(m.FallSpeed)},
+          {5212, FloatToStr(m.FallAccelleration)}, {5213, FloatToStr(m.FallDecceleration)},
+          {5214, FloatToStr(m.FallJerk)},          {5215, FloatToStr(m.RisePosition)},
+          {5246, FloatToStr(m.FallTime)},          {5216, FloatToStr(m.RiseSpeed)},
+          {5217, FloatToStr(m.RiseAccelleration)}, {5218, FloatToStr(m.RiseDecceleration)},
+          {5219, FloatToStr(m.RiseJerk)},          {5245, FloatToStr(m.RiseTime)},
+          {5360, IntToStr(m.FallMove)},            {5361, IntToStr(m.RiseMove)}};
+}
+
+void TConfigService::ParExecute(TServiceClient* Client) {
+  if (FInternalUpdateFlag) {
+    Client->Release();
+    return ParEnd();
+  }
+  bool opened = false;
+  try {
+    // Every parameter is looked up before the transaction opens: none is half written.
+    std::vector<std::pair<TParameter*, AnsiString>> writes;
+    for (const auto& [upid, text] : ParameterValues()) writes.emplace_back(Parameter(upid), text);
+    FParameterService->PrepareModify(Client);
+    opened = true;
+    for (const auto& [par, text] : writes) {
+      par->SetScaledValue(text, usMetric, par->GetDisplayModeStr());
+      par->Modify(Client);
+    }
+  } catch (const std::exception& e) {
+    // A value the parameter refuses: the open transaction would block the service.
+    if (opened) FParameterService->DiscardModify(Client);
+    Client->Release();
+    return Failed(Format("%s.ParExecuteFunct: %s", ClassName(), e.what()));
+  }
+  FInternalUpdateFlag = true;
+  // The end may be told within the execution: the wait comes first.
+  Client->Wait(csNoTimeout);
+  FParameterService->ExecuteModify(Client);
+}
+
+void TConfigService::ParNotify() {
+  if (!FInternalUpdateFlag) return;
+  // The client's next turn ends the write.
+  if (FParClient->Provider()->Status() == psWaitClient) return FParClient->Continue();
+  ParEnd();
+}
+
+void TConfigService::ParEnd() {
+  FInternalUpdateFlag = false;
+  Bracket(true);
+  GoReady();
+}
+
+namespace {
+
+double ScaledNumber(TParameter& Par) {
+  TValueRec value;
+  Par.GetScaledValue(value, usMetric, Par.GetDisplayModeStr());
+  return TryStrToFloat(value.ValueStr.str()).value_or(0);
+}
+
+}  // namespace
+
+void TConfigService::ReadControlParameter() {
+  HandleReadMovePar();
+  const TControlParameter gains{ScaledNumber(*Parameter(GainPUPID)), ScaledNumber(*Parameter(GainDUPID)),
+                                ScaledNumber(*Parameter(GainIUPID))};
+  NewControlPar = FOrigContValues = gains;
+  FWizardExecuted = Parameter(WizardDoneUPID)->GetIntValue() == 1;
+}
+
+// The unit texts of the move edits; a drive without the move parameters leaves them empty.
+void TConfigService::HandleReadMovePar() {
+  AnsiString* units[] = {&MoveParameter.PositionUnit, &MoveParameter.SpeedUnit, &MoveParameter.AccelerationUnit,
+                         &MoveParameter.DecelerationUnit, &MoveParameter.JerkUnit};
+  for (int i = 0; i < 5; ++i) {
+    TParameter* par = FParameterService ? FParameterService->FindParameterWithDeviceUPID(5210 + i) : nullptr;
+    if (!par) continue;
+    TValueRec value;
+    par->GetScaledValue(value, usMetric, par->GetDisplayModeStr());
+    *units[i] = value.UnitStr.str();
+  }
+}
+
+}  // namespace vt

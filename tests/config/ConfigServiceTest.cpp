@@ -1,0 +1,234 @@
+// The configuration service on a drive of the bundled profile logged in to drivesim over
+// UDP: its node for the developer only, taking and releasing control and switching the
+// motor on (the mask, control word and run mode as the drive holds them, the state text
+// from the status poll), the request bits served once each, the gains read, written and
+// written back, a move up and down and one without a profile, and the leave-page hook
+// when the last page goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DriveValues.h"
+#include "ParameterDriveFixture.h"
+#include "config/ConfigManagers.h"
+#include "config/ConfigService.h"
+#include "controlpanel/ControlPanelManagers.h"
+#include "devices/ModelTree.h"
+#include "platform/Dialogs.h"
+#include "runtime/MD5Digests.h"
+#include "variables/VariableManager.h"
+#include "variables/VariableService.h"
+
+using namespace vt;
+
+namespace {
+
+TEST(ConfigWords, SwitchStatesSetTheirBitsAndKeepTheRest) {
+  const struct {
+    std::int32_t Read;
+    TTuningParameter Tuning;
+    std::int32_t Word;
+  } cases[] = {
+      {0x0000, {true, true, false, false}, 0x0001},
+      {0x0001, {true, false, false, false}, 0x0000},
+      {0x7F7E, {false, true, true, true}, 0x7FFF},
+      {0x0881, {true, false, false, false}, 0x0000},
+      {0x1234, {true, false, true, false}, 0x1A34},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TuningControlWord(c.Read, c.Tuning), c.Word) << std::hex << c.Read;
+  EXPECT_EQ(MotorStateText(0x0600), "Switched Off");
+  EXPECT_EQ(MotorStateText(0x06FF), "Switched Off");
+  EXPECT_EQ(MotorStateText(0x0700), "Switched On");
+  EXPECT_EQ(MotorStateText(0x0800), "Switched On");
+}
+
+class ConfigServiceTest : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    ParameterDriveFixture::SetUp();
+    CreateVariableManager();
+    RegisterVariableClasses(*VariableManager());
+    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    DeviceManager()->RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
+    ControlPanelManager = std::make_unique<TControlPanelManager>();
+    ConfigManager = std::make_unique<TConfigManager>();
+    ConfigManager->OnShowLeavePage = [this](TConfigService*) { ++LeavePages; };
+    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
+    pswDeveloper = MD5Value("dev-secret");
+  }
+  void TearDown() override {
+    if (Client.GetConnected()) Client.Disconnect();
+    SetShowMessageHandler(nullptr);
+    ParameterDriveFixture::TearDown();
+    ConfigManager.reset();
+    ControlPanelManager.reset();
+    FreeVariableManager();
+  }
+  TConfigService* Login(const drivesim::TDriveSim& Sim, const WideString& User = u"DEVELOPER") {
+    TDevice* device = LoginDevice(Udp4Link(Sim), User, User == u"SERVICE" ? u"service" : u"dev-secret");
+    auto* service = device->Sibling<TConfigService>("ConfigService");
+    EXPECT_NE(service, nullptr);
+    if (service) {
+      EXPECT_TRUE(StepUntil([&] { return service->ServiceStatus() == dsStarted; }));
+    }
+    return service;
+  }
+  // A page is shown, as the page does it: the service reads the gains, then polls the
+  // drive's state.
+  void Show(TConfigService* Service) {
+    Service->ConnectClient();
+    Client.Connect(&Service->Provider());
+    Service->GetControlParameter();
+  }
+  bool Idle(TConfigService* Service) {
+    return StepUntil([&] { return !Service->Busy(); });
+  }
+  static std::string Working(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
+    return test::DriveValue(Sim, UPID, true);
+  }
+
+  TServiceClient Client;
+  int LeavePages = 0;
+  std::vector<std::string> Messages;
+};
+
+TEST_F(ConfigServiceTest, NodeForTheDeveloperOnly) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* developer = Login(sim);
+  ASSERT_NE(developer, nullptr);
+  EXPECT_EQ(developer->Model()->Caption(), "Config");
+  EXPECT_EQ(developer->Model()->ImageIndex(), 200);
+  EXPECT_TRUE(developer->Model()->GetVisible());
+  TConfigService* service = Login(sim, u"SERVICE");
+  ASSERT_NE(service, nullptr);
+  EXPECT_FALSE(service->Model()->GetVisible());
+}
+
+TEST_F(ConfigServiceTest, TakesControlSwitchesOnAndReleases) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  Show(service);
+  ASSERT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched Off"; }));
+
+  service->TuningParameter.TakeControl = true;
+  service->TuningParameter.Enable = true;
+  service->UpdateTakeControl();
+  service->UpdateTParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(Working(sim, 6001), "BD 08");
+  EXPECT_EQ(Working(sim, 6004), "01 00");
+  EXPECT_EQ(Working(sim, 6020), "10 00");
+  EXPECT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched On"; }));
+  EXPECT_NE(service->FOpStateStr, "xxxx");
+  EXPECT_NE(service->FActPosStr, "xxxx");
+
+  // Released: the mask saved when control was taken, the configured run mode.
+  service->TuningParameter = {};
+  service->UpdateTakeControl();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(Working(sim, 6001), "00 00");
+  EXPECT_EQ(Working(sim, 6004), "00 00");
+  EXPECT_EQ(Working(sim, 6020), "01 00");
+  EXPECT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched Off"; }));
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ConfigServiceTest, RequestsWhileBusyWaitAsBitsServedOnce) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  ASSERT_TRUE(Idle(service));
+  service->TuningParameter.TakeControl = true;
+  service->UpdateTakeControl();
+  EXPECT_EQ(service->WorkState(), TConfigService::wsUpdateTakeControl);
+  service->GetControlParameter();
+  service->UpdateTParameter();
+  service->GetControlParameter();
+  EXPECT_EQ(service->PendingRequests(), 0x11u);
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(service->PendingRequests(), 0u);
+  EXPECT_EQ(Working(sim, 6001), "BD 08");
+  EXPECT_EQ(service->NewControlPar.PValue, 150);
+}
+
+TEST_F(ConfigServiceTest, GainsAreWrittenAndWrittenBack) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  ASSERT_TRUE(Idle(service));
+  service->GetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(service->NewControlPar.PValue, 150);
+  EXPECT_EQ(service->NewControlPar.DValue, 2);
+  EXPECT_EQ(service->NewControlPar.IValue, 10);
+  EXPECT_FALSE(service->FWizardExecuted);
+  EXPECT_FALSE(service->ControlParChanged());
+
+  service->NewControlPar = {200, 3, 12};
+  service->SetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5026, true), "C8 00 00 00");
+  EXPECT_EQ(test::DriveValue(sim, 5027, true), "03 00 00 00");
+  EXPECT_EQ(test::DriveValue(sim, 5028, true), "0C 00 00 00");
+  // The old values stay those read when the page was shown.
+  EXPECT_TRUE(service->ControlParChanged());
+
+  service->ResetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5026, true), "96 00 00 00");
+  EXPECT_EQ(test::DriveValue(sim, 5028, true), "0A 00 00 00");
+}
+
+// Rise to 10 mm, then fall back to 0: the fall command leaves once the status poll no
+// longer sees the rise running; the drive has taken both commands, counted on from its
+// header.
+TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  Show(service);
+  service->TuningParameter.TakeControl = true;
+  service->TuningParameter.Enable = true;
+  service->UpdateTakeControl();
+  service->UpdateTParameter();
+  ASSERT_TRUE(Idle(service));
+  ASSERT_EQ(Working(sim, 6049), "00 00");
+
+  // The headers the drive took, in order.
+  std::vector<std::string> headers{"00 00"};
+  service->SendMoveCommand();
+  ASSERT_TRUE(StepUntil([&] {
+    const std::string header = Working(sim, 6049);
+    if (headers.back() != header) headers.push_back(header);
+    return header == "02 01" && !service->Busy();
+  }));
+  EXPECT_EQ(headers, (std::vector<std::string>{"00 00", "01 01", "02 01"}));
+  EXPECT_EQ(Working(sim, 6100).substr(0, 11), "00 00 00 00");  // the fall block: position 0
+  EXPECT_TRUE(Messages.empty());
+
+  // Without a profile nothing is sent.
+  service->MoveParameter.RiseMove = MoveTypeNone;
+  service->SendMoveCommand();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(Messages, std::vector<std::string>{"No move profile selected"});
+  EXPECT_EQ(Working(sim, 6049), "02 01");
+}
+
+TEST_F(ConfigServiceTest, LastPageHiddenOpensTheLeavePageDialog) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  service->ConnectClient();
+  service->ConnectClient();
+  service->DisconnectClient();
+  EXPECT_EQ(LeavePages, 0);
+  service->DisconnectClient();
+  EXPECT_EQ(LeavePages, 1);
+  // Not below zero: a further hide counts as the last again.
+  service->DisconnectClient();
+  EXPECT_EQ(LeavePages, 2);
+}
+
+}  // namespace
