@@ -14,6 +14,7 @@
 #include "config/ConfigManagers.h"
 #include "config/SafetyService.h"
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelService.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
@@ -134,6 +135,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
   Manager.RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
+  Manager.RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
   Manager.RegisterServiceClass("LoaderService", DeviceServiceClassOf<TLoaderService>());
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <utility>
 
+#include "CommandTableMemory.h"
 #include "CurveMemory.h"
 #include "FrameLog.h"
 #include "ProcessImage.h"
@@ -92,6 +93,7 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   LoadInfoNodes();
   Write(FFlash, CurveBlockAddress, CurveBlock(SampleCurves()));
   LoadCurves();
+  LoadCommandTable();
   FProcessCurve = Options.Release == TRelease::ProcMon;
   LoadProcessCurve();
   // Entries given on the command line are in the logs from the start.
@@ -109,6 +111,7 @@ void TDriveModel::Reboot() {
   LoadReleaseText();
   LoadInfoNodes();
   LoadCurves();
+  LoadCommandTable();
   LoadProcessCurve();
   FParameters.Reboot();
 }
@@ -121,10 +124,14 @@ void TDriveModel::CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Addr
 
 void TDriveModel::LoadCurves() { CopyBytes(FFlash, FRam, CurveBlockAddress, CurveBlockSize); }
 
-void TDriveModel::SaveCurves() {
-  const std::uint64_t first = ByteOffset(CurveBlockAddress);
-  Erase(first, first + CurveBlockSize);
-  CopyBytes(FRam, FFlash, CurveBlockAddress, CurveBlockSize);
+void TDriveModel::SaveCurves() { SaveToFlash(CurveBlockAddress, CurveBlockSize); }
+
+void TDriveModel::LoadCommandTable() { CopyBytes(FFlash, FRam, CommandTableAddress, CommandTableSize); }
+
+void TDriveModel::SaveToFlash(std::uint32_t Address, std::size_t Count) {
+  const std::uint64_t first = ByteOffset(Address);
+  Erase(first, first + Count);
+  CopyBytes(FRam, FFlash, Address, Count);
 }
 
 std::vector<std::string> TDriveModel::DumpCurves() const {
@@ -428,6 +435,8 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
     case 0x90:  // curves and command table saved to flash
     case 0x94:
       if (static_cast<std::uint8_t>(Command) == 0x90 && F.Byte() == CurveSaveSubCommand) SaveCurves();
+      if (static_cast<std::uint8_t>(Command) == 0x94 && F.Byte() == CommandTableSaveSubCommand)
+        SaveToFlash(CommandTableAddress, CommandTableSize);
       return Counted(Command, "");
     default:
       return Reply(Command, StatusError);
