@@ -1,6 +1,7 @@
 // The command table service; see CommandTableService.h.
 #include "controlpanel/CommandTableService.h"
 
+#include <array>
 #include <utility>
 
 #include "controlpanel/ControlPanelService.h"
@@ -93,11 +94,24 @@ bool TCommandTableService::FindSiblings() {
 }
 
 bool TCommandTableService::SiblingsStarted() const {
-  const TDeviceService* siblings[] = {FUnitService, FStatusService, FVariableService, FControlPanelService,
-                                      FParameterService};
-  for (const TDeviceService* service : siblings)
+  for (const TDeviceService* service : Siblings())
     if (service->ServiceStatus() != dsStarted) return false;
   return true;
+}
+
+// A sibling that will never start (failed or off for the drive) would keep the device
+// waiting for this service without end.
+bool TCommandTableService::SiblingFailed() const {
+  for (const TDeviceService* service : Siblings())
+    if (service->ServiceStatus() == dsError || service->ServiceStatus() == dsDisabled) {
+      LogError("couldn't start Command Table service: " + std::string(service->ClassName()) + " did not start");
+      return true;
+    }
+  return false;
+}
+
+std::array<const TDeviceService*, 5> TCommandTableService::Siblings() const {
+  return {FUnitService, FStatusService, FVariableService, FControlPanelService, FParameterService};
 }
 
 void TCommandTableService::StartUp(bool& Wait) {
@@ -110,6 +124,7 @@ void TCommandTableService::StartUp(bool& Wait) {
     return SetServiceStatus(dsDisabled);
   }
   if (!GetHasReadPermission() && !GetHasWritePermission()) Hide();
+  if (SiblingFailed()) return SetServiceStatus(dsError);
   if (!SiblingsStarted()) return;
   InitCommandTableArray(FControlPanelService->Catalogue(), FModuleService->NumOfCmdTabEntries());
   WorkState = wsCTReady;

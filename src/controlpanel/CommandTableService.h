@@ -10,6 +10,7 @@
 // hand over through WorkSignal and WorkState.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,7 +76,9 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
  private:
   friend class TCTDataInterface;
   bool FindSiblings();
+  std::array<const TDeviceService*, 5> Siblings() const;
   bool SiblingsStarted() const;
+  bool SiblingFailed() const;
   void Execute(TMxTask* Sender);
   void StartTransfer();
   // Loads the script for the transfer under way and pushes its parameters.

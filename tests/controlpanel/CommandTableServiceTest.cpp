@@ -14,6 +14,7 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
 #include "platform/Dialogs.h"
+#include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 
@@ -37,10 +38,7 @@ class CommandTableDrive : public LogDriveFixture {
     DeviceManager()->RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
     DeviceManager()->RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
     WriteFile("MCData\\MotionCmdList.csv", Bundled("MCData/MotionCmdList.csv"));
-    std::string archive;
-    for (const char* name : {"CommandTableReader.sct", "CommandTableWriter.sct"})
-      archive += test::ArchiveEntryBytes(name, Bundled(std::filesystem::path("Archives/CommandTable") / name));
-    WriteFile("Archives\\CommandTable.sla", archive);
+    InstallScripts(Script("CommandTableReader.sct"));
     AppDataDirLocal = WorkDir;
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
       Dialogs.push_back(WideToUtf8(Text));
@@ -54,6 +52,14 @@ class CommandTableDrive : public LogDriveFixture {
     ControlPanelManager.reset();
   }
 
+  static std::string Script(const char* Name) {
+    return Bundled(std::filesystem::path("Archives/CommandTable") / Name);
+  }
+  void InstallScripts(const std::string& Reader) {
+    WriteFile("Archives\\CommandTable.sla", test::ArchiveEntryBytes("CommandTableReader.sct", Reader) +
+                                                 test::ArchiveEntryBytes("CommandTableWriter.sct",
+                                                                         Script("CommandTableWriter.sct")));
+  }
   TCommandTableService* Login(const drivesim::TDriveSim& Sim) {
     TDevice* device = LoginDevice(Udp4Link(Sim));
     auto* table = device->Sibling<TCommandTableService>("CommandTableService");
@@ -144,6 +150,52 @@ TEST_F(CommandTableDrive, SavingAChangedTableAsksFirstAndDeletingOffersTheDrive)
   EXPECT_FALSE(table->GetCmdsExistingOnPC());
   ASSERT_TRUE(StepUntil([&] { return table->GetReady() && !table->Modified(); }));
   EXPECT_EQ(Memory(sim, "flash", 0x140000, 4), "FFFFFFFF");
+}
+
+TEST_F(CommandTableDrive, ATableOfAnotherVersionIsNamedAndNotLoaded) {
+  InstallScripts("[B pop pop pop pop pop /InfoDict /Type 'Command Table' /Version 2 2 cdict "
+                 "/DataDict /CommandTableArray [A [D /EntryDefined #1 ] ] 1 cdict 2 cdict ]");
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Dialogs, (std::vector<std::string>{"There is a Command Table Object on the Drive. But Object Version is "
+                                               "not compatible!\r\rVersion on the drive: 2\rExpected Version : 1 (or older)"}));
+  EXPECT_FALSE(table->GetCmdsExistingOnPC());
+  EXPECT_FALSE(table->Modified());
+}
+
+// A configuration's table loaded into an online drive is written into it once, at the
+// load's end, which waits for it.
+TEST_F(CommandTableDrive, AConfigurationLoadWritesTheTableOnceAtItsEnd) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  Define(*table, 7, 700, -1);
+  TDataInterface* data = table->DataInterface();
+  TDataItem item;
+  item.CreateDataDict();
+  data->GetDataInfo(0, &item);
+  EXPECT_EQ(WideToAnsi(item.GetDataName()), "Command Table");
+  TExecuteControl control;
+  control.SetData(&item);
+  control.SetCommand(dcGetData);
+  data->Execute(&control);
+  table->DeleteTableEntry(7);
+  for (TDataCommand command : {dcBegin, dcPutData, dcEnd}) {
+    control.SetCommand(command);
+    data->Execute(&control);
+  }
+  EXPECT_TRUE(table->Modified());
+  EXPECT_EQ(control.Status(), 1);
+  EXPECT_NE(control.WaitingObject(), nullptr);
+  ASSERT_TRUE(StepUntil([&] { return table->GetReady() && !table->Modified(); }));
+  EXPECT_EQ(control.WaitingObject(), nullptr);
+  data->Execute(&control);
+  EXPECT_EQ(control.Status(), 0);
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 7 * 64).substr(2 * 6 * 64, 4), "01A7");
+  int saves = 0;
+  for (const std::string& frame : FramesIn(sim, "udp4-0")) saves += frame.starts_with("94 08") ? 1 : 0;
+  EXPECT_EQ(saves, 1);
 }
 
 }  // namespace
