@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
+#include "runtime/SettingsTree.h"
 #include "sl/values/Arrays.h"
 
 namespace {
@@ -39,6 +40,13 @@ class CommandTableDrive : public LogDriveFixture {
     DeviceManager()->RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
     WriteFile("MCData\\MotionCmdList.csv", Bundled("MCData/MotionCmdList.csv"));
     InstallScripts(Script("CommandTableReader.sct"));
+    // The drive's profile names the service here; the bundled one does not yet.
+    auto* services = CheckedCast<TSLArray>(ProgramRegistry->GetDictKey("Devices\\Profiles\\VorlixOnline")
+                                               ->GetObjWithName(u"Services"));
+    auto entry = MakeRef<TSLDictionary>();
+    entry->SetStrWithName(u"Name", u"CommandTableService");
+    entry->SetStrWithName(u"Profile", u"Devices\\Services\\CommandTableService");
+    services->AddObject(entry.get());
     AppDataDirLocal = WorkDir;
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
       Dialogs.push_back(WideToUtf8(Text));
