@@ -15,6 +15,7 @@
 #include "config/ConfigService.h"
 #include "config/SafetyService.h"
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelService.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
@@ -135,6 +136,7 @@ void RegisterDeviceServices(TDeviceManager& Manager) {
   Manager.RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
   Manager.RegisterServiceClass("CurveService", DeviceServiceClassOf<TCurveService>());
   Manager.RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
+  Manager.RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
   Manager.RegisterServiceClass("LoaderService", DeviceServiceClassOf<TLoaderService>());
   Manager.RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CorrectionTables.h"
+#include "CommandTableMemory.h"
 #include "CurveMemory.h"
 #include "FrameLog.h"
 #include "ProcessImage.h"
@@ -98,6 +99,7 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   FRomTables[RelTableRomAddress] = TableBytes(SampleReluctance());
   FRomTables[FrictTableRomAddress] = TableBytes(SampleFriction());
   LoadCorrectionTables();
+  LoadCommandTable();
   FProcessCurve = Options.Release == TRelease::ProcMon;
   LoadProcessCurve();
   // Entries given on the command line are in the logs from the start.
@@ -115,6 +117,7 @@ void TDriveModel::Reboot() {
   LoadReleaseText();
   LoadInfoNodes();
   LoadCurves();
+  LoadCommandTable();
   LoadProcessCurve();
   LoadCorrectionTables();
   FParameters.Reboot();
@@ -138,10 +141,14 @@ void TDriveModel::CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Addr
 
 void TDriveModel::LoadCurves() { CopyBytes(FFlash, FRam, CurveBlockAddress, CurveBlockSize); }
 
-void TDriveModel::SaveCurves() {
-  const std::uint64_t first = ByteOffset(CurveBlockAddress);
-  Erase(first, first + CurveBlockSize);
-  CopyBytes(FRam, FFlash, CurveBlockAddress, CurveBlockSize);
+void TDriveModel::SaveCurves() { SaveToFlash(CurveBlockAddress, CurveBlockSize); }
+
+void TDriveModel::LoadCommandTable() { CopyBytes(FFlash, FRam, CommandTableAddress, CommandTableSize); }
+
+void TDriveModel::SaveToFlash(std::uint32_t Address, std::size_t Count) {
+  const std::uint64_t first = ByteOffset(Address);
+  Erase(first, first + Count);
+  CopyBytes(FRam, FFlash, Address, Count);
 }
 
 std::vector<std::string> TDriveModel::DumpCurves() const {
@@ -450,6 +457,8 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
     case 0x90:  // curves and command table saved to flash
     case 0x94:
       if (static_cast<std::uint8_t>(Command) == 0x90 && F.Byte() == CurveSaveSubCommand) SaveCurves();
+      if (static_cast<std::uint8_t>(Command) == 0x94 && F.Byte() == CommandTableSaveSubCommand)
+        SaveToFlash(CommandTableAddress, CommandTableSize);
       return Counted(Command, "");
     default:
       return Reply(Command, StatusError);

@@ -134,6 +134,9 @@ class TDriveModel {
   // The RAM's curve block from the flash's; 90 0D: the flash's from the RAM's.
   void LoadCurves();
   void SaveCurves();
+  void LoadCommandTable();
+  // The RAM's bytes of the range replace the flash's.
+  void SaveToFlash(std::uint32_t Address, std::size_t Count);
   // Copies the bytes held in Count bytes from Address of From into To.
   void CopyBytes(const TMemory& From, TMemory& To, std::uint32_t Address, std::size_t Count);
   // The process-monitor firmware's last curve, at both places (ProcessImage.h).

@@ -189,8 +189,9 @@ Other:
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
 the sample firmware and the passwords (unknown UPIDs C0); instance names 88 10;
 instance defaults 89 08 (the safety instance 04 also the module's image); status
-03, information nodes 25; the safety module 99, 9A; the curve save 90 0D; start, stop,
-reset, blink and the command table save acknowledged;
+03, information nodes 25; the safety module 99, 9A; the curve save 90 0D; the command
+table save 94 08 (255 entries of 64 bytes from 140000h to the flash); start, stop,
+reset and blink acknowledged;
 baud rates 0F (00 the rates offered, --baud-mask=N, bit 0 300 baud to bit 15 921600;
 02 LOW HIGH sets one of them, logged as "baud rate N"); others get status 80.
 )";

@@ -1,0 +1,134 @@
+// The command table on the PC: up to 255 numbered entries, each one motion command of
+// the catalogue (or the custom command with raw ids), a name and the entry the drive
+// runs next; the multi-selection of the table window with its copy, cut and paste; and
+// the table's dictionary layout of configurations and transfer scripts. Every change
+// runs inside one update bracket of the table's provider, so that the windows refresh
+// once at its end. The command table service of a device is this table with its
+// transfers (CommandTableService.h). GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controlpanel/MotionCommand.h"
+#include "runtime/Services.h"
+#include "sl/values/Dictionary.h"
+#include "sl/values/Record.h"
+
+namespace vt {
+
+class TCommandTable;
+class TMotionCmdCatalogue;
+
+class TCommandTableEntry {
+ public:
+  explicit TCommandTableEntry(TCommandTable* ATable) : FCommandTable(ATable) {}
+
+  TCommandTable* FCommandTable;
+  bool FCmdExistingOnPC = false;
+  bool FSelected = false;
+  AnsiString FCmdName;
+  const TMotionCmd* FMotionCmd = nullptr;
+  std::int32_t FCustomMotionCmdMasterID = 0;
+  std::int32_t FCustomMotionCmdSubID = 0;
+  std::vector<TMotionCmdParValue> FMotionCmdParValueList;
+  std::int32_t FNextSeqCmdID = -1;
+};
+
+enum TMultiSelectionPurpose : std::uint8_t { mspCopySelection, mspCutSelection };
+
+class TCommandTable {
+ public:
+  static constexpr int MaxEntries = 255;
+  static constexpr int ParBytes = 32;
+  static constexpr std::int32_t EntryVersionID = 0xA701;
+
+  TCommandTable();
+  virtual ~TCommandTable();
+  TCommandTable(const TCommandTable&) = delete;
+  TCommandTable& operator=(const TCommandTable&) = delete;
+
+  // Sets the catalogue and the size (255 for a negative one, at most 255, logged) and
+  // creates the missing entries; the custom command is looked up here.
+  void InitCommandTableArray(const TMotionCmdCatalogue* Catalogue, std::int32_t NumOfEntries);
+  int GetMaxNumOfEntries() const { return FNumOfEntries; }
+  // Entry N (1 to the table size); raises outside.
+  TCommandTableEntry& GetCommandTableEntry(int N) const;
+  bool GetCmdsExistingOnPC() const;
+  // The first command table command with both ids in category order; else the custom one.
+  const TMotionCmd* GetCTMotionCmdWithID(std::int32_t MasterID, std::int32_t SubID) const;
+  const TMotionCmd* CustomMotionCmd() const { return FCustomMotionCmd; }
+  const TMotionCmdCatalogue* Catalogue() const { return FCatalogue; }
+
+  void InitMotionCmdParListForNewCmd(const TMotionCmd* Cmd, std::vector<TMotionCmdParValue>& Values) const;
+  void InitDefaultMotionCmd(const TMotionCmd*& Cmd, std::vector<TMotionCmdParValue>& Values) const;
+  void CopyMotionCommandInfoFromTableEntry(const TCommandTableEntry& Entry, const TMotionCmd*& Cmd,
+                                           std::vector<TMotionCmdParValue>& Values) const;
+
+  void SetTableEntryData(int N, const AnsiString& Name, const TMotionCmd* Cmd,
+                         const std::vector<TMotionCmdParValue>& Values, std::int32_t NextSeqCmdID);
+  void SetCustomCmdTableEntryData(int N, const AnsiString& Name, std::int32_t MasterID, std::int32_t SubID,
+                                  const std::vector<TMotionCmdParValue>& Values, std::int32_t NextSeqCmdID);
+  void DeleteTableEntry(int N);
+  void CopyTableEntry(int Source, int Target);
+
+  // ---- Multi-selection: Begin, Add for each row, then one of the three ends ----
+  void BeginMultiSelection();
+  void AddToMultiSelection(int N);
+  void EndMultiSelectionForDeletion();
+  void EndMultiSelectionForCopy() { EndMultiSelectionFor(mspCopySelection); }
+  void EndMultiSelectionForCut() { EndMultiSelectionFor(mspCutSelection); }
+  void ClearMultiSelection();
+  // Moves the selection so that its first entry lands on Target; chains inside it move
+  // along. Beyond the table's end it is refused with a message, nothing changed.
+  void PasteMultiSelection(int Target);
+  bool MultiSelectionValid() const { return FMultiSelectionValid; }
+  int MultiSelectionNoOfEntries() const { return FMultiSelectionNoOfEntries; }
+  TMultiSelectionPurpose MultiSelectionPurpose() const { return FMultiSelectionPurpose; }
+
+  // Adds "CommandTableArray" (raises when Dict has it already).
+  void SaveTableToDict(TSLDictionary& Dict) const;
+  // Replaces the entries the dictionary's records name; bad records are reported and
+  // stay undefined. The bracket is closed also when a record raises.
+  void LoadTableFromDict(const TSLDictionary& Dict);
+
+  // The 32 parameter bytes: each value at its byte offset less the two header bytes.
+  static std::string ParameterImage(const std::vector<TMotionCmdParValue>& Values);
+  // The values of Cmd read from an image by type at the same places.
+  static std::vector<TMotionCmdParValue> ValuesFromImage(const TMotionCmd& Cmd, const std::string& Image);
+
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+  std::int32_t FSelectedTableEntry = 1;
+  TServiceProvider& Provider() { return FServiceProvider; }
+
+ protected:
+  // The device's modified flag goes along with the table's.
+  virtual void MarkDeviceModified() = 0;
+  // A parameter's default value text as raw value in the unit of its UUID.
+  virtual std::int64_t DefaultRawValue(const TMotionCmdPar& Par) const = 0;
+  void BeginUpdate() { FServiceProvider.BeginUpdate(); }
+  void EndOfUpdate() { FServiceProvider.EndOfUpdate(); }
+
+ private:
+  struct TBracket;
+  void MarkModified();
+  void EndMultiSelectionFor(TMultiSelectionPurpose Purpose);
+  void StoreCommand(TCommandTableEntry& Entry, const TMotionCmd* Cmd);
+  void LoadRecord(int N, const TSLNamedCollection& Record);
+  TRef<TSLRecord> EntryRecord(const TCommandTableEntry& Entry) const;
+
+  bool FModified = false;
+  bool FMultiSelectionValid = false;
+  TMultiSelectionPurpose FMultiSelectionPurpose = mspCopySelection;
+  int FMultiSelectionNoOfEntries = 0;
+  int FNumOfEntries = MaxEntries;
+  std::vector<std::unique_ptr<TCommandTableEntry>> FCommandTableArray;
+  const TMotionCmdCatalogue* FCatalogue = nullptr;
+  const TMotionCmd* FCustomMotionCmd = nullptr;
+  TServiceProvider FServiceProvider;
+};
+
+}  // namespace vt
