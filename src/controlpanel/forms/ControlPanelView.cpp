@@ -147,6 +147,8 @@ void TConnectorBox::RedrawBufferLines() {
   for (const TLine& line : FLines) painter.drawLine(at(line.X1), at(line.Y1), at(line.X2), at(line.Y2));
 }
 
+TMainScrollBox::TMainScrollBox(TControlPanelForm* AForm) : QScrollArea(AForm), FForm(AForm) {}
+
 void TMainScrollBox::ResizeDashGraphs(double Scale) { FForm->SetScale(Scale); }
 
 // ---- The form ----

@@ -86,7 +86,7 @@ class TConnectorBox : public QWidget {
 // the control panel through it.
 class TMainScrollBox : public QScrollArea, public TDashboardForm {
  public:
-  explicit TMainScrollBox(TControlPanelForm* AForm) : FForm(AForm) {}
+  explicit TMainScrollBox(TControlPanelForm* AForm);
   QScrollArea* DashboardPanel() const override { return nullptr; }
   QScrollArea* MainScrollBox() const override { return const_cast<TMainScrollBox*>(this); }
   void ResizeDashGraphs(double Scale) override;
