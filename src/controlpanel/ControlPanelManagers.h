@@ -12,9 +12,15 @@
 
 namespace vt {
 
+class TApplicationViewFactory;
+
 // The conversions of motion command values and the names of the drive's main states.
 class TControlPanelManager {
  public:
+  // The view every control panel service's node is shown with: none until the window
+  // layer registers one; the manager does not own it.
+  void RegisterViewFactory(TApplicationViewFactory* Factory) { FModelView = Factory; }
+  TApplicationViewFactory* ModelView() const { return FModelView; }
   // The main state (bits 8 to 23 of the state word) by name; unnamed ones in decimal.
   AnsiString GetOpStateString(std::int32_t StateWord) const;
   // Two upper-case hex digits per byte of the type (the value cut to them) and "h".
@@ -30,6 +36,9 @@ class TControlPanelManager {
   std::int64_t RawDataStrToUInt16Val(const std::string& Raw, int Pos) const;
   std::int64_t RawDataStrToSInt32Val(const std::string& Raw, int Pos) const;
   std::int64_t RawDataStrToUInt32Val(const std::string& Raw, int Pos) const;
+
+ private:
+  TApplicationViewFactory* FModelView = nullptr;
 };
 
 class TCommandTableManager {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controlpanel/ControlPanelLimits.h"
+#include "controlpanel/ControlPanelManagers.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
@@ -50,6 +51,7 @@ TControlPanelService::TControlPanelService(TDevice* AOwner, TSLDictionary* AProf
   FModel->SetCaption(FCaption);
   FModel->SetImageIndex(ServiceImage);
   FModel->SetVisible(AProfDict && AProfDict->NameExists(u"Visible") && AProfDict->GetBoolWithName(u"Visible"));
+  FModel->View = ControlPanelManager ? ControlPanelManager->ModelView() : nullptr;
   FOwner->Model()->InsertChild(0, FModel);
   FCPDataInterface->SetCaption("ControlPanel");
   FCPDataInterface->SetImageIndex(ServiceImage);

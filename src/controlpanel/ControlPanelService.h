@@ -158,6 +158,9 @@ class TControlPanelService : public TDeviceService,
   // The warning of the warn word's lowest set bit; none without one.
   const TWarning* GetFirstWarning() const;
   AnsiString GetCtrlSourceString(int Bit);
+  // Bits 2 and 4 only: the safety module holds the bit (its mask set, its value clear,
+  // both variables valid).
+  bool GetSafetyCtrlWordHeld(int Bit) const;
   // Parameter 1377's value; a new one refills the IO parameter arrays.
   std::int32_t GetMCSWTreeID();
 

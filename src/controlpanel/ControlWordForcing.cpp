@@ -64,6 +64,12 @@ const TWarning* TControlPanelService::GetFirstWarning() const {
   return nullptr;
 }
 
+bool TControlPanelService::GetSafetyCtrlWordHeld(int Bit) const {
+  return (Bit == 2 || Bit == 4) && FSafetyCtrlWordValue && FSafetyCtrlWordMask && FSafetyCtrlWordValue->GetValid() &&
+         FSafetyCtrlWordMask->GetValid() && (DecValue(FSafetyCtrlWordMask) >> Bit & 1) &&
+         !(DecValue(FSafetyCtrlWordValue) >> Bit & 1);
+}
+
 AnsiString TControlPanelService::GetCtrlSourceString(int Bit) {
   const std::uint8_t t = Tree();
   AnsiString text;
@@ -71,10 +77,7 @@ AnsiString TControlPanelService::GetCtrlSourceString(int Bit) {
   if (force && !force->GetBoolValue() && GetCtrlFixCopyMaskRamFlag(Bit)) text = "Manual Override";
   if (text.empty() && force && force->GetBoolValue())
     text = Bit == 1 && OneOf(t, {33, 81, 128}) ? "X4.9/X4.10" : "Forced by Parameter";
-  if ((Bit == 2 || Bit == 4) && OneOf(t, {33, 41, 81, 89}) && FSafetyCtrlWordValue && FSafetyCtrlWordMask &&
-      FSafetyCtrlWordValue->GetValid() && FSafetyCtrlWordMask->GetValid() &&
-      (DecValue(FSafetyCtrlWordMask) >> Bit & 1) && !(DecValue(FSafetyCtrlWordValue) >> Bit & 1))
-    return AnsiString(SourcePrefix) + "Safety";
+  if (OneOf(t, {33, 41, 81, 89}) && GetSafetyCtrlWordHeld(Bit)) return AnsiString(SourcePrefix) + "Safety";
   if (text.empty() && Bit == 1) {
     if (OneOf(t, {33, 41, 81, 89})) return AnsiString(SourcePrefix) + "Safety and CtrlWord.1";
     if (OneOf(t, {128, 144, 145})) return AnsiString(SourcePrefix) + "X4.9/X4.10 and CtrlWord.1";

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "ControlPanelFixture.h"
 #include "DriveImage.h"
 #include "Launcher.h"
-#include "LogDriveFixture.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
 #include "platform/Dialogs.h"
@@ -28,27 +28,11 @@ namespace {
 using namespace vt;
 using Panel = TControlPanelService;
 
-class ControlPanelDrive : public LogDriveFixture {
+class ControlPanelDrive : public ControlPanelFixture {
  protected:
-  void SetUp() override {
-    LogDriveFixture::SetUp();
-    ControlPanelManager = std::make_unique<TControlPanelManager>();
-    DeviceManager()->RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "MCData" / "MotionCmdList.csv", std::ios::binary);
-    std::stringstream list;
-    list << in.rdbuf();
-    WriteFile("MCData\\MotionCmdList.csv", list.str());
-    AppDataDirLocal = WorkDir;
-    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-      Dialogs.push_back(WideToUtf8(Text));
-      return mrOk;
-    });
-  }
   void TearDown() override {
-    SetMessageDlgHandler(nullptr);
     if (Client.GetConnected()) Client.Disconnect();
-    LogDriveFixture::TearDown();
-    ControlPanelManager.reset();
+    ControlPanelFixture::TearDown();
   }
 
   // The started service of a drive logged in on the sim's first UDP drive, with the test's
@@ -110,7 +94,6 @@ class ControlPanelDrive : public LogDriveFixture {
 
   TServiceClient Client;
   int Updates = 0;
-  std::vector<std::string> Dialogs;
 };
 
 // Every variable and parameter the service looks up is in the description files and on

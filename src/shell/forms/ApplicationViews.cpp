@@ -1,6 +1,7 @@
 // The view the commander windows show for the project's root, the safety view, the
-// curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
+// control panel, the curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
 #include "config/forms/SafetyView.h"
+#include "controlpanel/forms/ControlPanelView.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
 #include "logs/forms/EventLogView.h"
@@ -16,6 +17,7 @@ void TMainForm::InstallApplicationViews() {
   InstallSafetyView();
   InstallCurveListView();
   InstallLogViews();
+  InstallControlPanelView();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 

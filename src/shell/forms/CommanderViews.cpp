@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "controlpanel/forms/DashboardForm.h"
 #include "devices/EntryTree.h"
 #include "shell/forms/CommanderWindow.h"
 
@@ -25,6 +26,7 @@ void TTreeAppForm::ShowView(int Index) {
   TApplicationView* view = factory->CreateView(this, FFormList);
   view->Initialize(FCurrentEntry->GetContext());
   FCurrentView = view;
+  if (dynamic_cast<TDashboardForm*>(view->Panel())) ControlPanelCreated = true;
   // A view with a status bar of its own has the bottom strip to itself.
   if (view->StatusBar())
     BottomPanel->layout()->removeWidget(StatusBar1);

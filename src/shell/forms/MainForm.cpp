@@ -24,6 +24,7 @@
 #include "config/forms/ConfWizard.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "controlpanel/forms/ControlPanelView.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/ConnectionLostForm.h"
@@ -715,6 +716,7 @@ void TMainForm::FormDestroy() {
     RemoveOscilloscopeViews();
     RemoveSafetyView();
     RemoveCurveListView();
+    RemoveControlPanelView();
     FreeSaveConfDlgForm();
     SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();

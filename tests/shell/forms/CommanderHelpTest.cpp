@@ -164,6 +164,10 @@ int DpiChange(TTreeAppForm* Commander) {
 // The wheel scrolls the dashboard, else the main scroll box, by a third of its delta; the
 // dashboard follows the hidden or shown tree.
 int WheelAndTree(TTreeAppForm* Commander, TMainForm& Form) {
+  // The drive's own control panel page, where the login opened it, goes back to its form,
+  // and the window is as before any control panel was made: the stand-in is the page.
+  Commander->Action("ShowParameterService")->trigger();
+  Commander->ControlPanelCreated = false;
   auto* panel = new TStandInDashboard(Commander);
   panel->show();
   QApplication::processEvents();

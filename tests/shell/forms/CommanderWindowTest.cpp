@@ -4,6 +4,7 @@
 // second commander, and the exit question. Screenshots go to the build's screenshots folder.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "controlpanel/forms/ControlPanelView.h"
 #include "devices/DeviceLimits.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
@@ -108,6 +110,18 @@ bool VariablesShowTheUsersSections(TTreeAppForm* Commander) {
          std::vector<AnsiString>{"User Defined", "Drive state", "Drive clock", "Configuration", "Motion state",
                                  "Operating time", "Process monitor", "Control panel", "Motion command interface",
                                  "Word bits", "Correction move"};
+}
+
+// F3's action shows the drive's control panel page, online, and the commander finds the
+// page for its sizing and wheel.
+bool ControlPanelShowsTheDrive(TTreeAppForm* Commander) {
+  Commander->Action("ShowCtrlPnl")->trigger();
+  auto* page = dynamic_cast<TMainScrollBox*>(ChildOf<TDashboardForm>(Commander));
+  auto* connection = page ? page->findChild<QLabel*>("ConnectionStatusInfoLbl") : nullptr;
+  const bool shown = connection && page->isVisible() && connection->text() == "Online" &&
+                     PathOf(Commander).ends_with("\\Control Panel");
+  Commander->Action("ShowParameterService")->trigger();
+  return shown && Commander->Action("ShowCtrlPnl")->shortcut() == QKeySequence("F3");
 }
 
 // The information strip lists the device's messages once each, drops those that went,
@@ -265,6 +279,7 @@ int DriveTheCommander() {
           run.Finish(101);
         if (!UserActions(first)) run.Finish(102);
         if (!VariablesShowTheUsersSections(first)) run.Finish(110);
+        if (!ControlPanelShowsTheDrive(first)) run.Finish(115);
         // The inspector, up since the login, comes back through its action.
         PropertyInspector()->close();
         first->Action("ObjectInspectorAct")->trigger();

@@ -1,0 +1,171 @@
+// The control panel view: the page the commander shows for a drive's control panel
+// service. It shows the control, status and warn words bit by bit with the source of each
+// control bit and its force and copy-mask boxes, the main and sub state, the logged error
+// or the warnings and the monitoring values, and asks the service to force a bit when a
+// box is clicked. The view only reads: the service performs every request in its work
+// task and the next notification shows the result.
+//
+// Threads: the GUI thread only; UpdateView runs from the service provider's notification.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "controlpanel/ControlPanelService.h"
+#include "controlpanel/forms/DashboardForm.h"
+#include "devices/forms/ApplicationView.h"
+
+class QFrame;
+class QPushButton;
+class QStatusBar;
+
+namespace vt {
+
+class TDevice;
+class TStatusService;
+class TParameterService;
+class TControlPanelForm;
+
+class TControlPanelViewFactory : public TApplicationViewFactory {
+ protected:
+  std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* A_CommanderParent, TFormList& FFormList) override;
+};
+
+// Registers the factory with the control panel manager; RemoveControlPanelView undoes it.
+void InstallControlPanelView();
+void RemoveControlPanelView();
+
+// An image that answers clicks: a left click or a right-button release, and a double click.
+class TClickImage : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> OnClick, OnDblClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+};
+
+// A check box image of a control word row: a click asks the service, the box itself
+// changes only with the drive's state.
+class TCheckImage : public TClickImage {
+ public:
+  TCheckImage(QWidget* Parent, bool Checked);
+};
+
+// Straight connector lines drawn once into an image at the window's scale and painted
+// from it: grey, no anti-aliasing, mitred joins and square caps.
+class TConnectorBox : public QWidget {
+ public:
+  struct TLine {
+    int X1, Y1, X2, Y2;
+  };
+  TConnectorBox(QWidget* Parent, std::vector<TLine> ALines);
+  void SetScale(double AScale);
+  const QImage& Buffer() const { return FBuffer; }
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+
+ private:
+  void RedrawBufferLines();
+  std::vector<TLine> FLines;
+  double FScale = 1.0;
+  QImage FBuffer;
+};
+
+// The scroll box the view lends to the commander: the commander's sizing and wheel find
+// the control panel through it.
+class TMainScrollBox : public QScrollArea, public TDashboardForm {
+ public:
+  explicit TMainScrollBox(TControlPanelForm* AForm);
+  QScrollArea* DashboardPanel() const override { return nullptr; }
+  QScrollArea* MainScrollBox() const override { return const_cast<TMainScrollBox*>(this); }
+  void ResizeDashGraphs(double Scale) override;
+
+ private:
+  TControlPanelForm* const FForm;
+};
+
+class TControlPanelForm : public QWidget {
+ public:
+  static constexpr int Bits = TControlPanelService::WordBits;
+
+  TControlPanelForm();
+  ~TControlPanelForm() override;
+
+  void ApplicationExecute(TAppViewAction Action);
+  // Binds the form to a service (none unbinds) and shows it once.
+  void Bind(TControlPanelService* AService);
+  void UpdateView();
+  void SetDisabled();
+  void SetScale(double Scale);
+
+  int GetNoOfWarnings() const;
+  int GetFirstWarnIndex() const;
+  bool IsDrivePRTree() const;
+
+  void LeftPanelSizeBtnClick();
+  void MiddlePanelSizeBtnClick();
+  // The error or the first warning in the property inspector.
+  void ErrorIcoClick();
+  void WarnIcoClick();
+  void HelpIcoClick();
+
+  TApplicationView* AppView = nullptr;
+  TMainScrollBox* MainScrollBox;
+  QWidget* CPanel;
+  QStatusBar* StatusBar;
+  QLabel* StatusPanels[2];
+  QWidget *PanelTop, *PanelLeft, *PanelMiddle, *PanelRight;
+  QPushButton *LeftPanelSizeBtn, *MiddlePanelSizeBtn;
+  QLabel *Label1, *ConnectionStatusInfoLbl, *FirmwareStatusInfoLbl, *MotorOnPic, *MotorOffPic, *MotorStatusLbl;
+  QLabel *ActCtrlValueLbl, *ActStatValueLbl, *WarnCodeValueLbl, *ErrorCodeValueLbl, *ActOpMainStateValueLbl,
+      *ActOpSubStateValueLbl, *OpStateStringLbl, *DemPosValueLbl, *ActPosValueLbl, *ForceFactorValueLbl,
+      *MotorCurrentValueLbl, *LogSupVoltageValueLbl, *MotSupVoltageValueLbl, *Label14, *Label54;
+  TClickImage *ErrorIco, *WarnIco, *HelpIco;
+  QLabel* WarnErrorLbl;
+  TConnectorBox* PaintBox1;
+  std::array<QFrame*, Bits> CtrlLineLeft{}, CtrlLineRight{};
+  std::array<QLabel*, Bits> CtrlFlag{}, CtrlFlagCaption{}, StatusFlagCaption{}, StatFlag{}, WarnFlag{},
+      WarnFlagCaption{}, CtrlSource{};
+  std::array<TCheckImage*, Bits> CtrlFixCopyMaskChecked{}, CtrlFixCopyMaskUnChecked{}, CtrlFixChecked{},
+      CtrlFixUnChecked{};
+
+ private:
+  void BuildTop(QWidget* Parent);
+  QWidget* BuildControlWord();
+  QWidget* BuildStatusWords();
+  QWidget* BuildValues();
+  void SetCaptions();
+  void SetStatusText();
+  // Steps 5a to 5e of an update: the live page.
+  void ShowLive(bool W);
+  void ShowControlWordRows(bool W);
+  void ShowErrorAndWarnings(std::int32_t MainState);
+  AnsiString FirmwareText() const;
+  // The drive counts as running for the live page.
+  bool DriveRuns() const;
+  // A parameter's decimal value; Missing when the parameter is not there.
+  std::int64_t ParameterValue(std::int32_t UPID, std::int64_t Missing) const;
+  void SetGearLabels();
+  void SetHidden(int Bit);
+  void CheckClick(int Bit, bool CopyMask, bool Checked);
+  void TogglePanel(QPushButton* Button, QWidget* APanel, const char* ShowHint, const char* HideHint);
+
+  TControlPanelService* FControlPanelService = nullptr;
+  TDevice* FDevice = nullptr;
+  TStatusService* FStatusService = nullptr;
+  TParameterService* FParameterService = nullptr;
+  std::unique_ptr<TServiceClient> FServiceClient;
+};
+
+}  // namespace vt
