@@ -9,8 +9,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
+#include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/DebugLog.h"
+#include "runtime/ProgramFolders.h"
 #include "runtime/TextLinesFile.h"
 #include "shell/ShellLimits.h"
 
@@ -75,8 +77,6 @@ bool ServerReleaseIsNewer(const TRelease& Server, const TRelease& Running) {
 
 TUpdateChecks::TUpdateChecks(AnsiString ServerURL, const TRelease& Running, WideString InfoFileName)
     : FServerURL(std::move(ServerURL)), FRunning(Running), FInfoFileName(std::move(InfoFileName)) {
-  DownloadURL.OnDownloadProgress = [this](std::uint64_t P, std::uint64_t M, TURLDownloadStatus S,
-                                          const std::string& T, bool& C) { DownloadProgress(P, M, S, T, C); };
   UpdateTask = std::make_unique<TMxTask>("UpdateTask");
   UpdateTask->OnExecute = [this](TMxTask* Task) { UpdateTaskExecute(Task); };
   UpdateTask->Start();
@@ -84,20 +84,88 @@ TUpdateChecks::TUpdateChecks(AnsiString ServerURL, const TRelease& Running, Wide
   UpdateTask->WaitFor(&UpdateSignal, MxNoTimeout);
 }
 
-void TUpdateChecks::Download(const AnsiString& URL, const WideString& Target) {
-  DownloadURL.URL = URL;
-  DownloadURL.Filename = ResolvePath(Target).string();
-  DownloadURL.ExecuteTarget();
+TUpdateChecks::~TUpdateChecks() {
+  FCancel = true;
+  if (FWorker.joinable()) FWorker.join();
+}
+
+void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Target) {
+  if (FWorker.joinable()) throw Exception("Another download is still running");
+  std::error_code ec;
+  const std::filesystem::path file = ResolvePath(Target);
+  std::filesystem::create_directories(file.parent_path(), ec);
+  FCancel = false;
+  FWorker = std::thread([this, URL, file, ca = CAFile] {
+    const auto post = [this](std::function<void()> Call) {
+      QMetaObject::invokeMethod(&FContext, std::move(Call), Qt::QueuedConnection);
+    };
+    TDownloadURL download;
+    download.URL = URL;
+    download.Filename = file.string();
+    download.CAFile = ca;
+    // Stays true unless a server's certificate was checked and refused.
+    download.FLastAccept = true;
+    download.OnDownloadProgress = [this, post](std::uint64_t P, std::uint64_t M, TURLDownloadStatus S,
+                                               const std::string&, bool& Cancel) {
+      if (S != dsEndDownloadData) post([this, P, M, S] { DownloadProgress(P, M, S); });
+      Cancel = FCancel;
+    };
+    std::string error;
+    try {
+      download.ExecuteTarget();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    post([this, error, refused = !download.FLastAccept] { DownloadFinished(error, refused); });
+  });
+}
+
+void TUpdateChecks::DownloadFinished(const std::string& Error, bool CertificateRefused) {
+  FWorker.join();
+  if (Error.empty()) return DownloadProgress(0, 0, dsEndDownloadData);
+  DownloadFailed(CertificateRefused ? "The update server's certificate was refused: " + Error : Error);
+}
+
+void TUpdateChecks::DownloadFailed(const std::string& Text) {
+  if (UpdateState == utDownloadNewsImages) {
+    LogWarning("News picture: " + Text);  // the news go on without it
+    UpdateSignal.SetReady(true);
+  } else if (DownloadingUpdates) {
+    DownloadingUpdates = false;
+    UpdateState = utReady;
+    if (OnSetupProgress) OnSetupProgress(-1);
+    ShowMessage(FCancel ? std::u16string(u"Downloading aborted by user!") : Utf8ToWide(Text));
+  } else if (UpdateMode == 3) {
+    LogWarning("Motor file copy: " + Text);
+    CopyCallBack = nullptr;
+    ShowMessage(u"Error code 4D41494E");
+  } else {
+    Report(UpdateMode == 1 ? UserCheckForSoftwareUpdate : FUserCheckForNewsUpdate, Text);
+    UserCheckForSoftwareUpdate = FUserCheckForNewsUpdate = false;
+  }
+}
+
+void TUpdateChecks::Report(bool UserAsked, const std::string& Text) {
+  if (UserAsked)
+    ShowMessage(Utf8ToWide(Text));
+  else
+    LogWarning("Update check: " + Text);
+}
+
+void TUpdateChecks::CheckServer(const char* File, const WideString& Target, int Mode, bool UserAsked) {
+  try {
+    if (FServerURL.empty()) throw Exception("No update server is set (UPDATE\\ServerURL of the program settings)");
+    StartDownload(FServerURL + File, Target);
+    UpdateMode = Mode;
+  } catch (const std::exception& e) {
+    Report(UserAsked, e.what());
+  }
 }
 
 void TUpdateChecks::CheckServerForSoftwareUpdates() {
-  try {
-    if (FServerURL.empty()) throw Exception("no update server is configured");
-    Download(FServerURL + "/vorlixtalk7releaseinfo.txt", FInfoFileName);
-    UpdateMode = 1;
-  } catch (const std::exception& e) {
-    LogWarning(std::string("Update check: ") + e.what());
-  }
+  DownloadingUpdates = false;
+  if (DownloadAbortRequest) *DownloadAbortRequest = false;
+  CheckServer("/vorlixtalk7releaseinfo.txt", FInfoFileName, 1, UserCheckForSoftwareUpdate);
 }
 
 void TUpdateChecks::UserCheckServerForSoftwareUpdates() {
@@ -105,10 +173,20 @@ void TUpdateChecks::UserCheckServerForSoftwareUpdates() {
   CheckServerForSoftwareUpdates();
 }
 
+void TUpdateChecks::CheckServerForNewsUpdates() {
+  CheckServer("/newsinfofile_utf8.txt", FInfoNewsFileName, 2, FUserCheckForNewsUpdate);
+}
+
+void TUpdateChecks::UserCheckServerForNewsUpdates() {
+  FUserCheckForNewsUpdate = true;
+  CheckServerForNewsUpdates();
+}
+
 void TUpdateChecks::CopyMotorFileToTarget(const AnsiString& Source, const WideString& Destination,
                                           std::function<void(bool)> CallBack) {
   try {
-    Download(Source, Destination);
+    DownloadingUpdates = false;
+    StartDownload(Source, Destination);
     FDestinationADP = Destination;
     FCopyCounter = 0;
     CopyCallBack = std::move(CallBack);
@@ -119,27 +197,58 @@ void TUpdateChecks::CopyMotorFileToTarget(const AnsiString& Source, const WideSt
   }
 }
 
-void TUpdateChecks::DownloadProgress(std::uint64_t, std::uint64_t, TURLDownloadStatus Status, const std::string&,
-                                     bool&) {
-  if (Status != dsEndDownloadData) return;
-  if (UpdateState != utDownloadNewsImages) UpdateState = utWaitForInfoFile;
-  UpdateSignal.SetReady(true);
+void TUpdateChecks::DownloadProgress(std::uint64_t Progress, std::uint64_t ProgressMax, TURLDownloadStatus Status) {
+  if (DownloadAbortRequest && *DownloadAbortRequest) {
+    *DownloadAbortRequest = false;
+    FCancel = true;  // the worker ends the transfer; its end reports the abort
+  }
+  switch (Status) {
+    case dsBeginDownloadData:
+      if (DownloadingUpdates && OnSetupProgress) OnSetupProgress(0);
+      break;
+    case dsDownloadingData:
+      if (DownloadingUpdates && ProgressMax != 0 && OnSetupProgress)
+        OnSetupProgress(static_cast<int>(Progress * 100 / ProgressMax));
+      break;
+    case dsEndDownloadData:
+      if (DownloadingUpdates) {
+        if (OnSetupProgress) OnSetupProgress(100);
+      } else if (UpdateState != utDownloadNewsImages) {
+        UpdateState = utWaitForInfoFile;
+      }
+      UpdateSignal.SetReady(true);
+      break;
+  }
 }
 
 void TUpdateChecks::WaitUntilSignalled(TMxTask* Task) { Task->WaitFor(&UpdateSignal, MxNoTimeout); }
 
 void TUpdateChecks::UpdateTaskExecute(TMxTask* Task) {
+  // A wake while a download still runs is none: its end wakes the task again.
+  if (FWorker.joinable()) {
+    WaitUntilSignalled(Task);
+    UpdateSignal.SetReady(false);
+    return;
+  }
   try {
     switch (UpdateState) {
       case utWaitForInfoFile:
         if (UpdateMode == 1)
           ReadInfoFile(Task);
+        else if (UpdateMode == 2)
+          ReadNews(Task);
         else if (UpdateMode == 3)
           CheckCopiedFile(Task);
         else {
           UpdateState = utReady;
           WaitUntilSignalled(Task);
         }
+        break;
+      case utWaitForSetupFile:
+        WaitForSetupFile(Task);
+        break;
+      case utDownloadNewsImages:
+        NextNewsImage(Task);
         break;
       default:
         UpdateState = utReady;
@@ -165,17 +274,83 @@ void TUpdateChecks::ReadInfoFile(TMxTask* Task) {
   std::filesystem::remove(ResolvePath(FInfoFileName), ec);
   UpdateState = utReady;
   WaitUntilSignalled(Task);
+  const bool userAsked = std::exchange(UserCheckForSoftwareUpdate, false);
   FServerRelease = ReadReleaseInfo(lines);
   const TReleaseInfo& server = FServerRelease;
   if (ServerReleaseIsNewer({server.Version, server.SubVersion, server.BuildDate}, FRunning)) {
-    if (OnNewerRelease)
-      OnNewerRelease(server);
-    else
+    if (!OnNewerRelease)
       ShowMessage(AnsiToWide(server.ProgramName + " " + " is available"));
-  } else if (UserCheckForSoftwareUpdate) {
+    else if (OnNewerRelease(server))
+      OfferSetup(server);
+  } else if (userAsked) {
     ShowMessage(u"Vorlix-Talk is up-to-date!");
   }
-  UserCheckForSoftwareUpdate = false;
+  if (DownloadingUpdates)
+    UpdateState = utWaitForSetupFile;
+  else if (!userAsked)
+    AutoCheckNews();
+}
+
+void TUpdateChecks::OfferSetup(const TReleaseInfo& Server) {
+  const WideString file = AnsiToWide(Server.DownloadFile);
+  const WideString extension = PathToWide(std::filesystem::path(file).extension());
+  const WideString chosen = ExecuteSaveDialog(u"Setup(*" + extension + u")|*" + extension, extension, AppDataDir + file);
+  if (chosen.empty()) return;
+  DownloadingUpdates = true;
+  FSetupFileName = chosen;
+  try {
+    StartDownload(Server.DownloadLink + Server.DownloadFile, chosen);
+  } catch (const std::exception& e) {
+    DownloadingUpdates = false;
+    ShowMessage(Utf8ToWide(e.what()));
+  }
+}
+
+void TUpdateChecks::AutoCheckNews() {
+  if (AutoCheckForNewsUpdates && *AutoCheckForNewsUpdates == 1) CheckServerForNewsUpdates();
+}
+
+void TUpdateChecks::WaitForSetupFile(TMxTask* Task) {
+  if (!FileExists(FSetupFileName)) {
+    Task->WaitFor(&UpdateSignal, UpdateFilePollMs);
+    return;
+  }
+  DownloadingUpdates = false;
+  if (OnSetupProgress) OnSetupProgress(-1);
+  UpdateState = utReady;
+  WaitUntilSignalled(Task);
+  const WideString question = AnsiToWide(FServerRelease.ProgramName) + u" succesfully downloaded! Do you want to install it?";
+  if (MessageDlg(question, mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes && !OpenDocument(ResolvePath(FSetupFileName)))
+    ShowMessage(u"Cannot open " + FSetupFileName);
+}
+
+void TUpdateChecks::ReadNews(TMxTask* Task) {
+  FNews = ReadNewsFile(ResolvePath(FInfoNewsFileName).string());
+  if (!FNews.Error.empty()) Report(FUserCheckForNewsUpdate, FNews.Error);  // the items before it stay
+  FNewsImageIndex = -1;
+  UpdateState = utDownloadNewsImages;
+  Task->WaitFor(&UpdateSignal, 0);
+}
+
+void TUpdateChecks::NextNewsImage(TMxTask* Task) {
+  // Pictures whose names could lead out of the folder have none (NewsImageName).
+  while (++FNewsImageIndex < static_cast<int>(FNews.Items.size())) {
+    const TNewsItem& item = FNews.Items[static_cast<std::size_t>(FNewsImageIndex)];
+    if (item.FImageLink.empty() || item.FImageName.empty() || NewsPictureFolder.empty()) continue;
+    try {
+      StartDownload(item.FImageLink, NewsPictureFolder + Utf8ToWide(item.FImageName));
+      WaitUntilSignalled(Task);
+      return;
+    } catch (const std::exception& e) {
+      LogWarning(std::string("News picture: ") + e.what());
+    }
+  }
+  UpdateState = utReady;
+  WaitUntilSignalled(Task);
+  const bool userAsked = std::exchange(FUserCheckForNewsUpdate, false);
+  const bool newer = NewsUpdateDate && *NewsUpdateDate < FNews.FLastNewInt;
+  if (newer) *NewsUpdateDate = FNews.FLastNewInt;
+  if ((newer || userAsked) && OnShowNews) OnShowNews(FInfoNewsFileName);
 }
 
 void TUpdateChecks::CheckCopiedFile(TMxTask* Task) {

@@ -57,6 +57,7 @@
 #include "ui/forms/NamedControl.h"
 #include "shell/forms/TimeoutSettingsForm.h"
 #include "shell/forms/UpdateWindowActions.h"
+#include "shell/forms/UpdateWindowsSetup.h"
 #include "shell/forms/WorkspaceLoginForm.h"
 #include "update/forms/LoaderTestForm.h"
 #include "variables/forms/SaveAllVariables.h"
@@ -827,6 +828,8 @@ void TTreeAppForm::ActionListUpdate() {
   CheckUpdateOption();
   Action("CheckByStartItem")->setChecked(Settings().AutoCheckForSoftwareUpdates == 1);
   Action("CheckForNewsUpdatesatProgramStartup")->setChecked(Settings().AutoCheckForNewsUpdates == 1);
+  const bool updatesReady = ReadyForCheckingForUpdates(*MainForm);
+  for (const char* name : UpdateCheckActions) Action(name)->setEnabled(Action(name)->isEnabled() && updatesReady);
   Action("Beautifulview")->setChecked(Settings().Beautifulview);
   Action("Beautifulview")->setProperty("ImageIndex", Settings().Beautifulview ? 171 : -1);
   Action("SwitchUser")->setText(Text("ActCap_SwitchUser"));

@@ -300,6 +300,8 @@ void TMainForm::CreateMainTasks() {
   FUpdateChecks = std::make_unique<TUpdateChecks>(TextOf(update, "ServerURL"),
                                                   TRelease{FProductVersion, FProductSubVersion, FProductBuildDate},
                                                   FInfoFileName);
+  // A certificate file trusted besides the system's, for a server of one's own.
+  FUpdateChecks->CAFile = TextOf(update, "CAFile");
   AutoreleaseTask = std::make_unique<TMxTask>("AutoReleaseTask");
   AutoreleaseTask->SetPriority(AutoReleasePriority);
   AutoreleaseTask->OnExecute = [](TMxTask* Task) {
@@ -520,7 +522,10 @@ TTreeAppForm* TMainForm::CreateTreeCommander() {
   commander->OnViewMenuRequest = [this](QAction* P, bool R) { LendMenuList(*ViewMenuList, P, R); };
   commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LendMenuList(*LanguageMenuList, P, R); };
   ApplicationState().OnUpdateInfoWindows = [this] { UpdateInfowindows(); };
-  if (++NumberOfCommander == 1) FirstCommanderSteps();
+  if (++NumberOfCommander == 1) {
+    FirstCommanderSteps();
+    StartUpdateChecksAtStart(*this);
+  }
   commander->show();
   return commander;
 }

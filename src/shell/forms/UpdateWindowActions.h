@@ -1,5 +1,6 @@
-// The commander's entries of the update windows: "Check for new Motor Files", the update
-// option "Local" and the developers' "Update Server Key".
+// The commander's entries of the update windows: "Check for Updates", "Show News" and
+// "Check for News at Start", "Check for new Motor Files", the update option "Local" and
+// the developers' "Update Server Key".
 #pragma once
 
 #include <functional>
@@ -7,6 +8,10 @@
 class QWidget;
 
 namespace vt {
+
+// Enabled only while ReadyForCheckingForUpdates holds.
+inline constexpr const char* UpdateCheckActions[] = {"CheckForUpdates", "CheckForNewsUpdatesAct",
+                                                     "CheckForNewsUpdatesatProgramStartup", "CheckMotorUpdateAct"};
 
 using TWireAction = std::function<void(const char* Name, std::function<void()> Command)>;
 
