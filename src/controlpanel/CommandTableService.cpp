@@ -242,15 +242,8 @@ void TCommandTableService::StartTransfer() {
 }
 
 void TCommandTableService::PrepareScript(const char* Script) {
-  if (!ScriptTask) ScriptTask.reset(TheStorageManager().CreateScriptTask());
-  ScriptTask->OnFinished = nullptr;
-  ScriptTask->Clear();
-  ScriptTask->SetDebug(DebugMode);
-  // A failure names the script's line in the log.
-  ScriptTask->KeepPositions = true;
-  ScriptTask->LoadScript(Script);
-  ScriptTask->GetContext()->FScriptName = ScriptName;
-  ScriptTask->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); };
+  TheStorageManager().LoadServiceScript(ScriptTask, Script, ScriptName, DebugMode,
+                                        [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); });
 }
 
 void TCommandTableService::ScriptTaskResponse(TScriptTaskInterface* Sender) {

@@ -337,15 +337,8 @@ void TCurveService::StartDownload() {
 // Loads Script and pushes the device's name; the reader is started at once, the writer
 // gets its further parameters first.
 void TCurveService::RunScript(const char* Script) {
-  if (!ScriptTask) ScriptTask.reset(TheStorageManager().CreateScriptTask());
-  ScriptTask->OnFinished = nullptr;
-  ScriptTask->Clear();
-  ScriptTask->SetDebug(DebugMode);
-  // A failure names the script's line in the log.
-  ScriptTask->KeepPositions = true;
-  ScriptTask->LoadScript(Script);
-  ScriptTask->GetContext()->FScriptName = CurveScriptName;
-  ScriptTask->OnFinished = [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); };
+  TheStorageManager().LoadServiceScript(ScriptTask, Script, CurveScriptName, DebugMode,
+                                        [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); });
   ScriptTask->PushParameter(MakeRef<TSLString>(AnsiToWide(FOwner->Name())).get());
   if (WorkState != wsUpload) return;
   ScriptTask->PushParameter(ScriptCurveInfo().get());

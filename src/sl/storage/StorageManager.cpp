@@ -186,6 +186,19 @@ TScriptTaskInterface* TStorageManager::CreateScriptTask() {
   return FActualScriptTask;
 }
 
+void TStorageManager::LoadServiceScript(std::unique_ptr<TScriptTaskInterface>& Task, const AnsiString& Script,
+                                        const AnsiString& Name, bool Debug,
+                                        std::function<void(TScriptTaskInterface*)> OnFinished) {
+  if (!Task) Task.reset(CreateScriptTask());
+  Task->OnFinished = nullptr;
+  Task->Clear();
+  Task->SetDebug(Debug);
+  Task->KeepPositions = true;
+  Task->LoadScript(Script);
+  Task->GetContext()->FScriptName = Name;
+  Task->OnFinished = std::move(OnFinished);
+}
+
 TSLContextImplementation* TStorageManager::CreateContext(bool AutoRelease) {
   auto* context = new TSLContextImplementation(AutoRelease);
   context->AddNamedDict("System", FSystemDict.get());

@@ -98,6 +98,11 @@ class TStorageManager {
                 const std::function<bool(const AnsiString&)>& Accept = nullptr);
 
   TScriptTaskInterface* CreateScriptTask();
+  // A device service's transfer script loaded into Task (made here the first time),
+  // its failures naming the script's line in the log and the context named Name;
+  // OnFinished hears its end. The caller pushes the parameters and starts it.
+  void LoadServiceScript(std::unique_ptr<TScriptTaskInterface>& Task, const AnsiString& Script,
+                         const AnsiString& Name, bool Debug, std::function<void(TScriptTaskInterface*)> OnFinished);
   // Called by a task being destroyed: it stops being the current task.
   void ForgetScriptTask(const TScriptTaskInterface* Task) {
     if (FActualScriptTask == Task) FActualScriptTask = nullptr;
