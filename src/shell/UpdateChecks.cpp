@@ -277,6 +277,8 @@ void TUpdateChecks::ReadInfoFile(TMxTask* Task) {
   const bool userAsked = std::exchange(UserCheckForSoftwareUpdate, false);
   FServerRelease = ReadReleaseInfo(lines);
   const TReleaseInfo& server = FServerRelease;
+  // Kept in the view settings, which write it back at exit.
+  if (ServerKey && !server.ServerKey.empty()) *ServerKey = server.ServerKey;
   if (ServerReleaseIsNewer({server.Version, server.SubVersion, server.BuildDate}, FRunning)) {
     if (!OnNewerRelease)
       ShowMessage(AnsiToWide(server.ProgramName + " " + " is available"));

@@ -84,6 +84,7 @@ class TUpdateChecks {
   std::string CAFile;  // trusted besides the system's authorities
   WideString FInfoNewsFileName, NewsPictureFolder;  // the folder ends with "/"
   std::int32_t* NewsUpdateDate = nullptr;           // the newest news already shown
+  AnsiString* ServerKey = nullptr;                  // the key information last received
   const std::int32_t* AutoCheckForNewsUpdates = nullptr;
   bool* DownloadAbortRequest = nullptr;  // set by the progress window's cancel
   // The update window for a newer release: true when the user wants it downloaded.

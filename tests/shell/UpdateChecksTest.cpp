@@ -164,18 +164,23 @@ class UpdateChecksTest : public ShellTest {
 TEST_F(UpdateChecksTest, CheckReadsTheServersReleaseAndDeletesTheFile) {
   TLocalHttpServer server;
   const auto checks = Checks(server.URL());
-  server.SetBody(ReleaseFile(7, 3, 1));
+  AnsiString serverKey = "old";
+  checks->ServerKey = &serverKey;
+  server.SetBody(ReleaseFile(7, 3, 1) + "#SERVERKEYINFO\r\nk2\r\n");
   checks->UserCheckServerForSoftwareUpdates();
   ASSERT_TRUE(RunUntil([&] { return !Catcher->Messages.empty(); }));
   EXPECT_EQ(Catcher->Messages.back(), "Vorlix-Talk 7.3  is available");
   EXPECT_EQ(checks->FServerRelease.ReleaseNotes, std::vector<AnsiString>{"Faster start"});
   EXPECT_FALSE(fs::exists(InfoFile));
   EXPECT_EQ(checks->UpdateState, utReady);
+  EXPECT_EQ(serverKey, "k2");  // for the view settings to keep
 
+  // A release without key information leaves the last one.
   server.SetBody(ReleaseFile(7, 2, 20260101));
   checks->UserCheckServerForSoftwareUpdates();
   ASSERT_TRUE(RunUntil([&] { return Catcher->Messages.size() == 2; }));
   EXPECT_EQ(Catcher->Messages.back(), "Vorlix-Talk is up-to-date!");
+  EXPECT_EQ(serverKey, "k2");
   // The automatic check says nothing when the program is up to date.
   checks->CheckServerForSoftwareUpdates();
   RunIdle(*checks);

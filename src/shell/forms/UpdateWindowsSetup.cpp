@@ -36,6 +36,7 @@ void InstallUpdateTaskWindows(TMainForm& Main, TUpdateChecks& Checks) {
   Checks.FInfoNewsFileName = Main.FInfoNewsFileName;
   Checks.NewsPictureFolder = host.UserTempFolder;
   Checks.NewsUpdateDate = &Main.Settings.NewsUpdateDate;
+  Checks.ServerKey = &Main.Settings.ServerKey;
   Checks.AutoCheckForNewsUpdates = &Main.Settings.AutoCheckForNewsUpdates;
   Checks.DownloadAbortRequest = &host.DownloadAbortRequest;
   Checks.OnNewerRelease = &OfferNewerRelease;
