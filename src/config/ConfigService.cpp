@@ -163,12 +163,6 @@ void TConfigService::EvalRequest() {
   Wake();
 }
 
-void TConfigService::UpdateClients() {
-  FServiceProvider.BeginUpdate();
-  FCyclicUpdateFlag = false;
-  FServiceProvider.EndOfUpdate();
-}
-
 void TConfigService::DisconnectClient() {
   FClientCounter = std::max(FClientCounter - 1, 0);
   if (FClientCounter == 0 && FServiceStatus != dsStopped && ConfigManager) ConfigManager->ShowLeavePage(this);
@@ -405,6 +399,11 @@ void TConfigService::VarUpdate() {
 
 void TConfigService::VarAnswer() {
   const TConfigVarState state = FVarState;
+  // A read the drive did not answer must not pass for its value (a saved mask written
+  // back at release, a stale count nibble).
+  const bool read = state == vstRControlWordUpd || state == vstRControlMaskUpd || state == vstCountNibbleReadUpd;
+  if (read && std::any_of(FRequested.begin(), FRequested.end(), [](const TVarItem* Var) { return !Var->GetValid(); }))
+    return Failed(Format("%s.VarUpdateFunct: the drive did not answer the read", ClassName()));
   FVarState = vstIdle;
   FRequested.clear();
   switch (state) {

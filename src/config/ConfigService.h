@@ -132,7 +132,6 @@ class TConfigService : public TDeviceService {
   void SendMoveCommand();
   void ResetControlParameter() { Request(rqResetControlParameter); }
   // Every shown page refreshes all its controls.
-  void UpdateClients();
   void ConnectClient() { ++FClientCounter; }
   // The last page hidden opens the leave-page dialog through the manager's hook.
   void DisconnectClient();

@@ -68,8 +68,8 @@ std::uint8_t TControlPanelService::Tree() { return static_cast<std::uint8_t>(Get
 
 void TControlPanelService::InitMCIOX4ParArr() {
   const TTreeKind kind = KindOf(static_cast<std::uint8_t>(MCSWTreeIDValue & 0xFF));
+  FMCIOX4ParArr.fill(nullptr);  // another tree's parameters go with it
   if (kind != tkThreeIO && kind != tkSixIO) return;
-  FMCIOX4ParArr.fill(nullptr);
   const std::vector<std::int32_t> upids =
       kind == tkThreeIO ? std::vector<std::int32_t>{4208, 4192, 4193} : std::vector<std::int32_t>{4208, 4210, 4192, 4193};
   for (std::size_t i = 0; i < upids.size(); ++i) FMCIOX4ParArr[3 + i] = Parameter(upids[i]);
@@ -77,8 +77,8 @@ void TControlPanelService::InitMCIOX4ParArr() {
 
 void TControlPanelService::InitMCIOLogicX4ParArr() {
   const TTreeKind kind = KindOf(static_cast<std::uint8_t>(MCSWTreeIDValue & 0xFF));
+  FMCIOLogicX4ParArr.fill(nullptr);  // another tree's parameters go with it
   if (kind != tkThreeIO && kind != tkSixIO) return;
-  FMCIOLogicX4ParArr.fill(nullptr);
   const std::vector<std::int32_t> upids =
       kind == tkThreeIO ? std::vector<std::int32_t>{4178, 4171, 4172} : std::vector<std::int32_t>{4178, 4179, 4171, 4172};
   for (std::size_t i = 0; i < upids.size(); ++i) FMCIOLogicX4ParArr[3 + i] = Parameter(upids[i]);

@@ -466,9 +466,8 @@ void TCurveListViewForm::FillList(QTreeWidget* List, bool Download) {
     item->setText(0, AnsiToQString(curve->GetCurveName()));
     item->setText(1, QString::number(curve->GetID()));
     if (manager) {
-      const auto type = static_cast<std::int32_t>(curve->GetObjType() >> 8);
-      item->setText(2, AnsiToQString(manager->GetCurveTypeCaption(type)));
-      item->setText(3, AnsiToQString(manager->GetWizardCaption(curve->GetWizardType())));
+      item->setText(2, AnsiToQString(manager->GetCurveTypeCaption(curve->GetCurveType())));
+      item->setText(3, AnsiToQString(curve->GetWizardCaption()));
     }
     item->setText(4, LengthText(*curve));
     item->setText(5, QString::number(curve->GetNoOfSetPoints()));

@@ -253,12 +253,6 @@ void TLabelDescriptor::SetCaptionText(const QString& Text) {
   UpdateCapPos();
 }
 
-void TLabelDescriptor::SetCaptionColor(const QColor& Color) {
-  QPalette palette = Caption->palette();
-  palette.setColor(QPalette::WindowText, Color);
-  Caption->setPalette(palette);
-}
-
 void TLabelDescriptor::UpdateCapPos() {
   const int width = Caption->width();
   switch (FPlace) {
@@ -336,30 +330,11 @@ void TGraphControl::SetDivValueY2(double Value) {
   PixValY2 = Value / DivPixY;
   Diagram->update();
 }
-void TGraphControl::SetDivWidth(int Value) {
-  DivPixX = Value;
-  Diagram->update();
-}
-void TGraphControl::SetDivHeigth(int Value) {
-  DivPixY = Value;
-  Diagram->update();
-}
 
 void TGraphControl::SetDigits(TLabelDescriptor& Labels, int Value) {
   Labels.SetDigits(Value);
   Resize();
   Diagram->update();
-}
-
-void TGraphControl::SetFormat(TLabelDescriptor& Labels, const QString& Value) {
-  Labels.SetFormat(Value);
-  Diagram->update();
-}
-
-void TGraphControl::SetInfoLabelText(const QString& Text) {
-  FInfoLabel->setText(Text);
-  FInfoLabel->adjustSize();
-  FInfoLabel->move((Diagram->width() - FInfoLabel->width()) / 2, (Diagram->height() - FInfoLabel->height()) / 2);
 }
 
 int TGraphControl::TextWidth(const QString& Text) const { return QFontMetrics(font()).horizontalAdvance(Text); }

@@ -105,14 +105,12 @@ class TLabelDescriptor {
   int GetWidth();
   int GetHeight();
   void SetDigits(int Value);
-  void SetFormat(const QString& Value) { FFormat = Value; }
   void SetCount(int N);
   int Count() const { return static_cast<int>(List.size()); }
   void SetValue(int N, double Value);
   void SetLabelPos(int N, int X, int Y);
   void SetCaptionPos(int X, int Y);
   void SetCaptionText(const QString& Text);
-  void SetCaptionColor(const QColor& Color);
   void UpdateCapPos();
   QLabel* Label(int N) const { return N >= 0 && N < Count() ? List[static_cast<std::size_t>(N)] : nullptr; }
 
@@ -151,21 +149,11 @@ class TGraphControl : public QWidget {
   double DivValueY2() const { return DivValY2; }
   int DivCountX() const { return Diagram->DivCountX(); }
   int DivCountY() const { return Diagram->DivCountY(); }
-  void SetDivWidth(int Value);
-  void SetDivHeigth(int Value);
-  void SetLabDigitsX(int Value) { SetDigits(XLabels, Value); }
-  void SetLabDigitsY1(int Value) { SetDigits(Y1Labels, Value); }
   void SetLabDigitsY2(int Value) { SetDigits(Y2Labels, Value); }
-  void SetLabFormatX(const QString& Value) { SetFormat(XLabels, Value); }
-  void SetLabFormatY1(const QString& Value) { SetFormat(Y1Labels, Value); }
-  void SetLabFormatY2(const QString& Value) { SetFormat(Y2Labels, Value); }
   void SetCaptionX(const QString& Text) { XLabels.SetCaptionText(Text); }
   void SetCaptionY1(const QString& Text) { Y1Labels.SetCaptionText(Text); }
   void SetCaptionY2(const QString& Text) { Y2Labels.SetCaptionText(Text); }
-  void SetCaptionY1Color(const QColor& Color) { Y1Labels.SetCaptionColor(Color); }
-  void SetCaptionY2Color(const QColor& Color) { Y2Labels.SetCaptionColor(Color); }
   QLabel* InfoLabel() const { return FInfoLabel; }
-  void SetInfoLabelText(const QString& Text);
   int TextWidth(const QString& Text) const;
   int TextHeight(const QString& Text) const;
   const TChartSizing& Sizing() const { return FSizing ? *FSizing : FDefaultSizing; }
@@ -192,7 +180,6 @@ class TGraphControl : public QWidget {
 
  private:
   void SetDigits(TLabelDescriptor& Labels, int Value);
-  void SetFormat(TLabelDescriptor& Labels, const QString& Value);
   void DiagramGetParameter(int N, QColor& Color) const;
   void DiagramGetFirst(int N, int& X, int& Y, bool& Valid);
   void DiagramGetNext(int N, int& X, int& Y, bool& Valid);

@@ -17,6 +17,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "runtime/pagelayout/ReportPage.h"
 #include "runtime/pagelayout/Table.h"
 
 namespace vt {
@@ -114,13 +115,7 @@ void TOsciGraphView::ActionExecuteFilePrint() {
 
 void TOsciGraphView::SetUpPrintPage() {
   TPLDocument& doc = *PrintDoc;
-  doc.FLeftBorder = 2000;
-  doc.FRightBorder = 1000;
-  doc.FTopBorder = 1500;
-  doc.FBottomBorder = 1500;
-  doc.FHeaderSpace = 500;
-  doc.FFooterSpace = 500;
-  doc.FAutoTabSize = 400;
+  SetReportBorders(doc);
   PrintFISmall = doc.CreateFont(PrintFontFace, PrintSmallHeight, 0);
   PrintFISmallBold = doc.CreateFont(PrintFontFace, PrintSmallHeight, fsBold);
   PrintFIBig = doc.CreateFont(PrintFontFace, PrintBigHeight, 0);

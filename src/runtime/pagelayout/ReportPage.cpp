@@ -13,6 +13,16 @@ constexpr int ReportRuleWidth = 25;
 
 }  // namespace
 
+void SetReportBorders(TPLDocument& Doc) {
+  Doc.FLeftBorder = 2000;
+  Doc.FRightBorder = 1000;
+  Doc.FTopBorder = 1500;
+  Doc.FBottomBorder = 1500;
+  Doc.FHeaderSpace = 500;
+  Doc.FFooterSpace = 500;
+  Doc.FAutoTabSize = 400;
+}
+
 TReportPage NewReportPage(TPLPrintContext& Context, const std::string& FontFace, std::string_view Header,
                           std::string_view Footer) {
   Context.Setup(ReportUnitsPerMillimetre);
@@ -22,13 +32,7 @@ TReportPage NewReportPage(TPLPrintContext& Context, const std::string& FontFace,
   Context.SetDocument(&doc);
   doc.FWidth = Context.FPageSize.x();
   doc.FHeight = Context.FPageSize.y();
-  doc.FLeftBorder = 2000;
-  doc.FRightBorder = 1000;
-  doc.FTopBorder = 1500;
-  doc.FBottomBorder = 1500;
-  doc.FHeaderSpace = 500;
-  doc.FFooterSpace = 500;
-  doc.FAutoTabSize = 400;
+  SetReportBorders(doc);
   page.Regular = doc.CreateFont(FontFace, ReportFontSize, 0);
   page.Bold = doc.CreateFont(FontFace, ReportFontSize, fsBold);
   doc.CreatePen(0);

@@ -20,6 +20,9 @@ struct TReportPage {
   int Bold = 0;
 };
 
+// The report page's borders, header and footer spaces and tab size on Doc.
+void SetReportBorders(TPLDocument& Doc);
+
 // Sets the context up for 1/100 mm and begins the job, then makes a document of the
 // context's page size its document; Header and Footer are plain text.
 TReportPage NewReportPage(TPLPrintContext& Context, const std::string& FontFace, std::string_view Header,

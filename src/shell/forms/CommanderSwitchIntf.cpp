@@ -30,7 +30,7 @@
 
 namespace vt {
 
-enum TSwitchIntfState { stIdleSw, stSaveLogin, stLogOut, stInstall, stWaitSw, stLogin, stFinishSw };
+enum TSwitchIntfState { stIdleSw, stSaveLogin, stLogOut, stInstall, stLogin, stFinishSw };
 
 struct TSwitchIntfRun {
   TSwitchIntfState SwitchIntfState = stIdleSw;
@@ -175,7 +175,6 @@ void TTreeAppForm::SwitchIntfStateMachine(TMxTask* Task) {
       }
       case stLogOut: return SwitchIntfLogOutStep(Task);
       case stInstall: return SwitchIntfInstallStep(Task);
-      case stWaitSw: run.SwitchIntfState = stLogin; return;
       case stLogin: return SwitchIntfLoginStep(Task);
       case stFinishSw: return SwitchIntfEnd();
     }
