@@ -369,7 +369,8 @@ void TControlPanelForm::ApplicationExecute(TAppViewAction Action) {
     TDeviceService* service = AppView && AppView->Model() ? AppView->Model()->Data().As<TDeviceService>() : nullptr;
     Bind(dynamic_cast<TControlPanelService*>(service));
   } else if (Action == vaHide) {
-    TControlPanelService* service = FControlPanelService;
+    // A log-out frees the service before its view hides; the service's end disconnects our client.
+    TControlPanelService* service = FServiceClient && FServiceClient->GetConnected() ? FControlPanelService : nullptr;
     Bind(nullptr);
     CPanel->hide();
     if (service) service->FinishCycRead();
