@@ -210,4 +210,14 @@ TEST_F(ControlPanelViewTest, SizeButtonsHalveAndDoubleTheirColumn) {
   EXPECT_EQ(Form->MiddlePanelSizeBtn->toolTip(), "Show Warn Word and Error Code");
 }
 
+// A log-out frees the drive's services while their page is still shown; the tree update
+// hides the page afterwards, which must not reach the freed service (the sanitizer run).
+TEST_F(ControlPanelViewTest, HidingAfterTheServicesWereFreedLeavesThemAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  Device->FreeServices();
+  Host->CurrentView->HideView();
+  EXPECT_FALSE(Form->CPanel->isVisible());
+}
+
 }  // namespace
