@@ -453,13 +453,16 @@ void TOsciGraphView::Show() {
 }
 
 void TOsciGraphView::Hide() {
-  if (FOsciClient) {
+  // A log-out frees the service, and the recordings it owns, before their view hides; the
+  // service's end disconnects our client.
+  const bool serviceAlive = FOsciServiceClient->GetConnected();
+  if (serviceAlive && FOsciClient) {
     FOsciClient->FOnNotifyAction = nullptr;
     SaveDisplayInfo();
   }
-  if (FOsciServiceClient->GetConnected()) FOsciServiceClient->Disconnect();
+  if (serviceAlive) FOsciServiceClient->Disconnect();
   if (FVarClient->GetConnected()) FVarClient->Disconnect();
-  if (FOsciService && FOsciService->FActiveClient) {
+  if (serviceAlive && FOsciService && FOsciService->FActiveClient) {
     if (FOsciService->FWindowCounter > 1) {
       --FOsciService->FWindowCounter;
     } else {

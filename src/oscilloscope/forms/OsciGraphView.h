@@ -201,12 +201,12 @@ class TOsciGraphView : public QWidget {
   QToolBar* StandardTlb;
   QToolButton* StartAbortTtb;
   std::array<QToolButton*, GraphChannels> EnableButtonsList{};
-  QLineEdit* SetCursor1Pos;
-  QLineEdit* SetCursor2Pos;
+  QLineEdit* SetCursor1Pos = nullptr;
+  QLineEdit* SetCursor2Pos = nullptr;
   QLineEdit* OsciNameEdt;
   QWidget* BottomPnl;
   QWidget* ScrollBox1;
-  TPLViewControl* ViewControl;
+  TPLViewControl* ViewControl = nullptr;
   QLabel* WarningLabel;
   QStatusBar* StatusBar;
   std::array<QLabel*, 3> StatusPanels{};

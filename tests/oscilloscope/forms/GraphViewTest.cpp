@@ -183,6 +183,18 @@ TEST_F(GraphView, AContinuousRecordingStopsFromTheButton) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// A log-out frees the drive's services, and the recordings they own, while a graph is
+// shown; the tree update hides it afterwards, which must not reach them (the sanitizer run).
+TEST_F(GraphView, HidingAfterTheServicesWereFreedLeavesThemAlone) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  Service->Device()->FreeServices();
+  Service = nullptr;
+  Host->CurrentView->HideView();
+  EXPECT_FALSE(view->isVisible());
+}
+
 TEST_F(GraphView, WithoutAChannelNothingStarts) {
   drivesim::TDriveSim sim({"--udp4"});
   TOsciGraphView* view = Show(sim);

@@ -454,6 +454,19 @@ TEST_F(VariableViewsOnDrive, ShrunkListRestartsTheCycle) {
   EXPECT_TRUE(StepUntil([&] { return Variables->FindVarWithDeviceUPID(0x263)->GetValid(); }));
 }
 
+// A log-out frees the drive's services while a section is shown; the tree update hides it
+// afterwards, which must not reach the freed reader (the sanitizer run).
+TEST_F(VariableViewsOnDrive, HidingAfterTheServicesWereFreedLeavesThemAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Drive clock");
+  ASSERT_NE(form, nullptr);
+  form->CycReadBtn->click();
+  Device->FreeServices();
+  Host->CurrentView->HideView();
+  EXPECT_EQ(form->WorkState, TVarAppViewForm::wsReady);
+}
+
 // With the multi-value reader the section joins its cyclic list and leaves it on hide.
 TEST_F(VariableViewsOnDrive, CyclicReadingThroughTheReader) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
