@@ -38,7 +38,7 @@ void TCurveManager::RegisterCurveType(const TSLDictionary& Types) {
 }
 
 void TCurveManager::Init(const AnsiString& FileName) {
-  Shown([&] { FCurveInfo = ReadDictionaryObject(FileName); });
+  Shown([&] { FCurveInfo = TheStorageManager().ReadDictionary(FileName); });
 }
 
 void TCurveManager::RegisterCurveWizard(std::unique_ptr<TCurveWizard> Wizard) {

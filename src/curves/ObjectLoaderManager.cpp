@@ -35,23 +35,22 @@ bool ListsVersion(const TSLArray& Versions, std::int64_t Version) {
 
 }  // namespace
 
-TRef<TSLDictionary> ReadDictionaryObject(const AnsiString& Name) {
-  const TRef<TSLStorageObject> object(TheStorageManager().GetObject(Name, saRead));
-  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
-}
-
 TRef<TSLDictionary> ReadDictionaryShown(const AnsiString& Name) {
   try {
-    return ReadDictionaryObject(Name);
+    return TheStorageManager().ReadDictionary(Name);
   } catch (const std::exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
     return {};
   }
 }
 
-void TObjLoaderManager::Initialize(const AnsiString& FileName) { ObjLdrInfo = ReadDictionaryObject(FileName); }
+void TObjLoaderManager::Initialize(const AnsiString& FileName) {
+  ObjLdrInfo = TheStorageManager().ReadDictionary(FileName);
+}
 
-void TObjLoaderManager::ImportMTCmdsInfo(const AnsiString& FileName) { MTCmdsInfo = ReadDictionaryObject(FileName); }
+void TObjLoaderManager::ImportMTCmdsInfo(const AnsiString& FileName) {
+  MTCmdsInfo = TheStorageManager().ReadDictionary(FileName);
+}
 
 std::unique_ptr<TObjectLoader> TObjLoaderManager::CreateObjectLoader() { return std::make_unique<TObjectLoader>(this); }
 

@@ -52,9 +52,8 @@ class TObjLoaderManager {
 // Made by the start-up, lives until the process ends.
 extern std::unique_ptr<TObjLoaderManager> ObjLoaderManager;
 
-// The data of the storage object Name as a dictionary, retained; another class raises.
-TRef<TSLDictionary> ReadDictionaryObject(const AnsiString& Name);
-// The same; a failure is shown as a message and gives nil.
+// The data of the storage object Name as a dictionary, retained; a failure is shown as a
+// message and gives nil.
 TRef<TSLDictionary> ReadDictionaryShown(const AnsiString& Name);
 
 }  // namespace vt

@@ -119,8 +119,7 @@ WideString AnalyzeList(const std::vector<WideString>& List) {
 }
 
 TRef<TSLDictionary> ReadDefinitionFile(const WideString& Path) {
-  const TRef<TSLStorageObject> object(TheStorageManager().GetObject(WideToAnsi(Path), saRead));
-  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
+  return TheStorageManager().ReadDictionary(WideToAnsi(Path));
 }
 
 WideString DefinitionFileName(const WideString& Path) {

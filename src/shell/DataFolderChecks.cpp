@@ -29,11 +29,6 @@ void AddOnce(std::vector<AnsiString>& List, const AnsiString& Line) {
 }
 bool Exists(const AnsiString& Path) { return FileExists(AnsiToWide(Path)); }
 
-TRef<TSLDictionary> ReadDictionary(const AnsiString& File) {
-  const TRef<TSLStorageObject> object(TheStorageManager().GetObject(File, saRead, true));
-  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
-}
-
 AnsiString OptionalText(const TSLDictionary& Dict, const char16_t* Name) {
   return Dict.NameExists(Name) ? WideToAnsi(Dict.GetStrWithName(Name)) : AnsiString();
 }
@@ -179,7 +174,7 @@ void CheckController(TReleaseCatalogue& Catalogue, const TSLBlock& Init, const T
 // The documents and motion-control data each parameter-tree file names.
 void CheckTreeFiles(const AnsiString& Program, TMissingFilesReport& Report) {
   for (const AnsiString& file : Report.In2FileList) {
-    const TRef<TSLDictionary> tree = ReadDictionary(file);
+    const TRef<TSLDictionary> tree = TheStorageManager().ReadDictionary(file, true);
     if (tree->NameExists(u"InstanceInfoDict")) {
       const auto* info = CheckedCast<TSLDictionary>(tree->GetObjWithName(u"InstanceInfoDict"));
       for (int n = 1; n <= 19; ++n) {
@@ -219,7 +214,7 @@ TMissingFilesReport CheckForMissingFiles(const QDateTime& When) {
   const AnsiString firmware = program + "Firmware";
   const AnsiString script = InstalledFirmwareScript();
   if (!script.empty()) {
-    const TRef<TSLDictionary> dict = ReadDictionary(firmware + "\\" + script);
+    const TRef<TSLDictionary> dict = TheStorageManager().ReadDictionary(firmware + "\\" + script, true);
     if (!dict->NameExists(u"FirmwareScriptVer")) throw Exception(script + " has no FirmwareScriptVer.");
     if (dict->GetIntWithName(u"FirmwareScriptVer") > 4)
       throw Exception(Format("%s has the unknown FirmwareScriptVer %d.", script, dict->GetIntWithName(u"FirmwareScriptVer")));

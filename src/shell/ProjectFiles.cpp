@@ -18,8 +18,7 @@ namespace vt {
 TRef<TSLDictionary> ReadProjectFile(const AnsiString& FileName) {
   if (!FileExists(AnsiToWide(FileName))) throw Exception("File with name " + FileName + " doesn't exist!");
   try {
-    const TRef<TSLStorageObject> file(TheStorageManager().GetObject(FileName));
-    return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(file->GetData()));
+    return TheStorageManager().ReadDictionary(FileName);
   } catch (const std::exception&) {
     throw Exception("File corrupted!");
   }

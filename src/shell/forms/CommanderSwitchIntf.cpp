@@ -71,8 +71,7 @@ namespace {
 constexpr std::int32_t ServicePasswordUPID = 3269;
 
 TRef<TSLDictionary> ReadDictionary(const WideString& File) {
-  const TRef<TSLStorageObject> object(TheStorageManager().GetObject(WideToAnsi(File), saRead, true));
-  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
+  return TheStorageManager().ReadDictionary(WideToAnsi(File), true);
 }
 
 // The captions in the box, the installed one chosen and shown; when none is installed none

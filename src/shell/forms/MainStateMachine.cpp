@@ -73,12 +73,6 @@ bool FileExists(const AnsiString& Name) {
   return fs::is_regular_file(ResolvePath(AnsiToWide(Name)), ec);
 }
 
-// An SL file's top dictionary, read through the storage manager.
-TRef<TSLDictionary> ReadDictionary(const AnsiString& Name) {
-  const TRef<TSLStorageObject> object(StorageManager->GetObject(Name));
-  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
-}
-
 AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
   const auto* text = dynamic_cast<const TSLString*>(Dict.FindObjectAnsi(Name));
   return text ? WideToAnsi(text->StringValue()) : AnsiString();
@@ -539,7 +533,7 @@ void TMainForm::CreateDeviceOfflineStep(bool OldRelease) {
     file = InstalledFirmwareScript();
     if (file.empty()) throw Exception("Firmware script file missing!");
   }
-  const TRef<TSLDictionary> script = ReadDictionary(file);
+  const TRef<TSLDictionary> script = StorageManager->ReadDictionary(file);
   const std::int64_t newest = OldRelease ? OldReleaseScriptVersion : FirmwareScriptVersion;
   auto* init = As<TSLBlock>(&CheckFirmwareScript(*script, newest));
   if (!init) throw Exception("Wrong file type!");

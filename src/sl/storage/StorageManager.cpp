@@ -145,6 +145,12 @@ TSLStorageObject* TStorageManager::GetObject(const AnsiString& Name, TStreamAcce
   throw Exception(Format("%s.GetObject: object with name '%s' not found", ClassName(), AnsiToUtf8(Name)));
 }
 
+TRef<TSLDictionary> TStorageManager::ReadDictionary(const AnsiString& Name) { return ReadDictionary(Name, FDebug); }
+TRef<TSLDictionary> TStorageManager::ReadDictionary(const AnsiString& Name, bool Debug) {
+  const TRef<TSLStorageObject> object(GetObject(Name, saRead, Debug));
+  return TRef<TSLDictionary>(CheckedCast<TSLDictionary>(object->GetData()));
+}
+
 TSLStorageObject* TStorageManager::CreateObject(const AnsiString& Name) {
   AnsiString rest;
   if (TStoragePluginInterface* plugin = PluginForScheme(Name, rest)) return plugin->CreateObject(rest);

@@ -90,6 +90,10 @@ class TStorageManager {
   TSLStorageObject* GetObject(const AnsiString& Name);
   TSLStorageObject* GetObject(const AnsiString& Name, TStreamAccess Access);
   TSLStorageObject* GetObject(const AnsiString& Name, TStreamAccess Access, bool Debug);
+  // The dictionary an SL text holds, read with the manager's debug flag or Debug; raises
+  // when it holds another class.
+  TRef<TSLDictionary> ReadDictionary(const AnsiString& Name);
+  TRef<TSLDictionary> ReadDictionary(const AnsiString& Name, bool Debug);
   TSLStorageObject* CreateObject(const AnsiString& Name);
   bool ObjectExists(const AnsiString& Name);
   // A rooted name as it is, else the current folder, then the class path in order.
