@@ -111,6 +111,10 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateButtons();
   CreateActuatorSelectionSheet();
   CreateSeriesASheet();
+  CreateLinRotAndSeriesBSheets();
+  CreateThermalAndGearSheets();
+  CreateDriveSettingsSheets();
+  CreateLoadSheets();
   FManager.InitPages();
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
@@ -388,7 +392,9 @@ void TMotorWizardDialog::DefaultParameter() {
 }
 
 void TMotorWizardDialog::done(int Result) {
-  // The close handler: the controls a finish disabled serve the next run again.
+  // The close handler: a run that did not finish leaves the unit system as it found it;
+  // the controls a finish disabled serve the next run again.
+  if (Result != Accepted) Guarded([this] { SetUnitSystem(OldUnitValue); });
   EnableComponents(true);
   QDialog::done(Result);
 }
