@@ -113,7 +113,9 @@ void TMotorWizardDialog::CreateDriveSettingsSheets() {
                                                        {"BrakeMode_SwitchOn_Chk", "Switch On"}};
   for (const auto& [box, caption] : boxes) {
     drive->findChild<QCheckBox*>(box)->setText(caption);
-    drive->findChild<QLabel*>(QString(box) + "Label")->clear();
+    auto* label = drive->findChild<QLabel*>(QString(box) + "Label");
+    label->setProperty("WizardName", QVariant());  // the box says it itself
+    label->clear();
   }
 
   QWidget* controller = Sheet("tsControlParameter");
@@ -151,6 +153,7 @@ void TMotorWizardDialog::BindDriveSettingsPages() {
 
 void TMotorWizardDialog::InitPageControllerSettings() {
   QWidget* sheet = Sheet("tsControllerSettings");
+  CaptionBoundLabels(sheet);
   const auto edit = [this, sheet](const char* Edit, const char* Name, bool WithUnit) {
     UpdateEditBox(sheet->findChild<QLineEdit*>(Edit), WithUnit ? sheet->findChild<QLabel*>(QString(Edit) + "Unit") : nullptr,
                   Name);
@@ -225,6 +228,7 @@ void TMotorWizardDialog::UpdateVisibilityControllerSettings() {
 
 void TMotorWizardDialog::InitPagePosCtrlSetup() {
   QWidget* sheet = Sheet("tsControlParameter");
+  CaptionBoundLabels(sheet);
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
   label("PIDSettingLbl")->setText(Text(u"PID_Setting"));
   label("P_GainEditLabel")->setText(Text(u"P_Gain"));

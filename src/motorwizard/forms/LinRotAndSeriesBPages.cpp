@@ -145,6 +145,7 @@ AnsiString TMotorWizardDialog::ShownNumber(double Value, const AnsiString& Name)
 
 void TMotorWizardDialog::LinRotInitPageActuatorSettings() {
   QWidget* sheet = Sheet("tsLinRotLinearPartSettings");
+  CaptionBoundLabels(sheet);
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
   auto* memo = sheet->findChild<QLineEdit*>("LinRotADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
@@ -205,6 +206,7 @@ bool TMotorWizardDialog::LinRotFinishCheckActuatorSettings() const {
 
 void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   QWidget* sheet = Sheet("tsSeriesBActSettings");
+  CaptionBoundLabels(sheet);
   auto* memo = sheet->findChild<QLineEdit*>("SeriesBADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());

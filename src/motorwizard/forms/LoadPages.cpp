@@ -182,6 +182,7 @@ void TMotorWizardDialog::BindLoadPages() {
 
 void TMotorWizardDialog::InitPageFFSetup() {
   QWidget* sheet = Sheet("tsFFSetup");
+  CaptionBoundLabels(sheet);
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
   const auto captionOf = [this](const char* Name) {
     const TWizardParameter* par = FManager.GetWizParWithName(Name);
@@ -280,6 +281,7 @@ void TMotorWizardDialog::HorzBtnClick(QObject* Sender) {
 
 void TMotorWizardDialog::InitPageFFRotSetup() {
   QWidget* sheet = Sheet("tsFFRotSetup");
+  CaptionBoundLabels(sheet);
   sheet->findChild<QLabel*>("MotRotInertiaEditLabel")->setText(Caption(u"Motor_Rotor_Inertia"));
   sheet->findChild<QLabel*>("MotAddInertiaEditLabel")->setText(Caption(u"Additional_Inertia"));
   UpdateVisibilityFFRotSetup();

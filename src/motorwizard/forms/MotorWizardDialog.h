@@ -236,6 +236,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   AnsiString DefinitionFileName() const;
   // The stand-in of a page kind's InitPage: every bound control of the sheet shown anew.
   void InitPageControls(QWidget* Sheet);
+  // The labels of the sheet's bound controls captioned by their wizard items.
+  void CaptionBoundLabels(QWidget* Sheet);
   // The exit handler of a bound edit: the full-turn length and the positive-only
   // resolutions have their own.
   void EditExit(QLineEdit* Edit);

@@ -103,7 +103,10 @@ void TMotorWizardDialog::CreateThermalAndGearSheets() {
   const auto rename = [gear](const char* From, const char* To) { gear->findChild<QLabel*>(From)->setObjectName(To); };
   rename("MotorRatioEdtBoxLabel", "Ratio1Lbl");
   rename("LoadRatioEdtBoxLabel", "Ratio2Lbl");
-  gear->findChild<QLabel*>("PIDLoadChkBoxLabel")->clear();  // the box says it itself
+  // The box says it itself.
+  auto* boxLabel = gear->findChild<QLabel*>("PIDLoadChkBoxLabel");
+  boxLabel->setProperty("WizardName", QVariant());
+  boxLabel->clear();
   auto* text = Named(new QLabel(gear), "GearBoxLbl");
   text->setWordWrap(true);
   form->insertRow(0, text);
@@ -146,6 +149,7 @@ void TMotorWizardDialog::BindThermalAndGearPages() {
 
 void TMotorWizardDialog::InitPageThermalParameters() {
   QWidget* sheet = Sheet("tsThermalParameters");
+  CaptionBoundLabels(sheet);
   for (const auto& [edit, name] : ThermalEdits)
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
   sheet->findChild<QLabel*>("TemperatureModel_Warning_Lbl")->setText(Text(u"TemperatureModel_Warning"));
@@ -155,6 +159,7 @@ void TMotorWizardDialog::InitPageThermalParameters() {
 
 void TMotorWizardDialog::InitPageUnits() {
   QWidget* sheet = Sheet("tsUnits");
+  CaptionBoundLabels(sheet);
   if (UnitChangeFlag) UpdateComboBox(UnitComboBox, "Unit_Display_Mode");
   sheet->findChild<QLabel*>("Unit_explan_lin")->setText(Text(u"MotWiz_UnitLinear"));
   sheet->findChild<QLabel*>("Unit_explan_rot")->setText(Text(u"MotWiz_UnitRotary"));
@@ -184,6 +189,7 @@ void TMotorWizardDialog::SetUnitSystem(int Choice) {
 
 void TMotorWizardDialog::InitPageRotMotEndatPosFB() {
   QWidget* sheet = Sheet("tsRotMotEndatPosFeedBack");
+  CaptionBoundLabels(sheet);
   UpdateComboBox(sheet->findChild<QComboBox*>("PosCountDirectionCmB"), "Endat_CountDirection");
   auto* edit = sheet->findChild<QLineEdit*>("FullTurnLengthEdt");
   UpdateEditBox(edit, nullptr, "Endat_FullTurnLength");
@@ -198,6 +204,7 @@ void TMotorWizardDialog::InitPageRotMotEndatPosFB() {
 
 void TMotorWizardDialog::InitPageGear() {
   QWidget* sheet = Sheet("tsGearboxConfig");
+  CaptionBoundLabels(sheet);
   auto* unit = sheet->findChild<QLabel*>("WorkUnitLbl");
   UpdateEditBox(sheet->findChild<QLineEdit*>("LoadRatioEdtBox"), unit, "GearLoadFactor");
   UpdateEditBox(sheet->findChild<QLineEdit*>("MotorRatioEdtBox"), unit, "GearMotorFactor");
