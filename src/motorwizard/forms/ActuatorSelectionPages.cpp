@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <vector>
@@ -121,8 +122,16 @@ bool TMotorWizardDialog::IsVersionHigher6_6() const {
 }
 
 void TMotorWizardDialog::ShowControls(QWidget* Sheet, std::initializer_list<const char*> Names, bool Visible) {
-  for (const char* name : Names)
-    if (auto* control = Sheet->findChild<QWidget*>(name)) control->setVisible(Visible);
+  for (const char* name : Names) {
+    auto* control = Sheet->findChild<QWidget*>(name);
+    if (!control) continue;
+    control->setVisible(Visible);
+    // A bound edit's row (the edit and its unit) shows while any of it does.
+    QWidget* row = control->parentWidget();
+    if (row == Sheet || !row->objectName().isEmpty()) continue;
+    const QList<QWidget*> parts = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    row->setVisible(std::any_of(parts.begin(), parts.end(), [](const QWidget* Part) { return !Part->isHidden(); }));
+  }
 }
 
 void TMotorWizardDialog::SetErrorFlags(std::initializer_list<const char*> Names, bool Error) {
@@ -166,6 +175,10 @@ void TMotorWizardDialog::BindPageKinds() {
   seriesA.InitPage = [this] { SeriesAInitPageActuatorSettings(); };
   seriesA.UpdateVisibility = [this] { SeriesAUpdateVisibilityActuatorSettings(); };
   seriesA.FinishCheck = [this] { return SeriesAFinishCheckActuatorSettings(); };
+  BindLinRotAndSeriesBPages();
+  BindThermalAndGearPages();
+  BindDriveSettingsPages();
+  BindLoadPages();
 }
 
 // ---- The linear motor's page ----

@@ -111,6 +111,10 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateButtons();
   CreateActuatorSelectionSheet();
   CreateSeriesASheet();
+  CreateLinRotAndSeriesBSheets();
+  CreateThermalAndGearSheets();
+  CreateDriveSettingsSheets();
+  CreateLoadSheets();
   FManager.InitPages();
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
@@ -320,6 +324,10 @@ void TMotorWizardDialog::InitPageControls(QWidget* Sheet) {
     if (onSheet(control)) UpdateComboBox(static_cast<QComboBox*>(control), name);
   for (const auto& [name, control] : CheckBoxList)
     if (onSheet(control)) UpdateCheckBox(static_cast<QCheckBox*>(control), name);
+  CaptionBoundLabels(Sheet);
+}
+
+void TMotorWizardDialog::CaptionBoundLabels(QWidget* Sheet) {
   // The captions of the wizard's own items name the rows.
   for (auto* label : Sheet->findChildren<QLabel*>()) {
     const AnsiString name = QStringToAnsi(label->property("WizardName").toString());
@@ -388,7 +396,10 @@ void TMotorWizardDialog::DefaultParameter() {
 }
 
 void TMotorWizardDialog::done(int Result) {
-  // The close handler: the controls a finish disabled serve the next run again.
+  // The close handler: a run that did not finish leaves the unit system as it found it
+  // (known only on a drive with the unit display choice); the controls a finish disabled
+  // serve the next run again.
+  if (Result != Accepted && UnitChangeFlag) Guarded([this] { SetUnitSystem(OldUnitValue); });
   EnableComponents(true);
   QDialog::done(Result);
 }

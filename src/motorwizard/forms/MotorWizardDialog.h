@@ -101,6 +101,36 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void SeriesAInitPageActuatorSettings();
   void SeriesAUpdateVisibilityActuatorSettings();
   bool SeriesAFinishCheckActuatorSettings() const;
+  // The absolute sensor panel in layout Kind (1 to 4; any other hides it all).
+  void ShowHideObject(int Kind);
+  void LinRotInitPageActuatorSettings();
+  void LinRotUpdateVisibilityActuatorSettings();
+  bool LinRotFinishCheckActuatorSettings() const;
+  void InitPageSeriesBActuatorSettings();
+  void UpdateVisibilitySeriesBActuatorSettings();
+  void InitPageThermalParameters();
+  void InitPageUnits();
+  void UpdateVisibilityUnits();
+  // The device's unit system of a unit display choice: 0, 1, 4, 9, 10; others change nothing.
+  void SetUnitSystem(int Choice);
+  void InitPageRotMotEndatPosFB();
+  void InitPageGear();
+  void UpdateVisibilityGear();
+  void I_EdtBoxChange();
+  void I_EdtBoxExit();
+  void MotorRatioEdtBoxChange();
+  void LoadRatioEdtBoxChange();
+  void Radio_RatioClick();
+  void InitPageControllerSettings();
+  void UpdateVisibilityControllerSettings();
+  void InitPagePosCtrlSetup();
+  void UpdateVisibilityPosCtrlSetup();
+  void InitPageFFSetup();
+  void UpdateVisibilityFFSetup();
+  void UpdateVisibilityLinearModuleFFSetup();
+  void InitPageFFRotSetup();
+  void UpdateVisibilityFFRotSetup();
+  void HorzBtnClick(QObject* Sender);
   // Picture Index of the picture list List into Image; outside the list an empty picture.
   void ChangeImageBitmap(const char* List, int Index, QLabel* Image);
   // The actuator drawing of PictureId into PaintBox, remembered in FPictureIndex.
@@ -145,6 +175,9 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool Repeat_Operation = false;
   TVariableService* FVariableService = nullptr;
   bool NotChangeNoiseDeadBandFlag = false;
+  std::int32_t FFSetupPictureindex = -1;
+  // The last drawing showed the stroke.
+  bool StrokeVisFlag = false;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -161,6 +194,29 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void BindPageKinds();
   void CreateActuatorSelectionSheet();
   void CreateSeriesASheet();
+  void CreateLinRotAndSeriesBSheets();
+  void CreateThermalAndGearSheets();
+  void CreateDriveSettingsSheets();
+  void CreateLoadSheets();
+  // The page kinds of the thermal, unit, EnDat and gearbox pages, of the drive settings
+  // and position controller pages, of the load pages and of the linear-rotary and series
+  // B actuator pages bound to their catalogue pages.
+  void BindThermalAndGearPages();
+  void BindDriveSettingsPages();
+  void BindLoadPages();
+  void BindLinRotAndSeriesBPages();
+  // The motor and load factors typed: the ratio i from them; LoadFloorShown: a load of 0
+  // is shown as its floor too.
+  void GearFactorsChange(bool LoadFloorShown);
+  // The gain texts beside the preset buttons.
+  void UpdateGainTexts();
+  void UpdateNoiseFilter();
+  // The orientation's rule value in degrees; no number without it.
+  double OrientationDegrees() const;
+  // The moved motor mass and the orientation shown anew.
+  void UpdateMovedMotorMass();
+  // Value in the unit and display factor of the double parameter Name, with its unit caption.
+  AnsiString ShownNumber(double Value, const AnsiString& Name) const;
   // The series A slider is the user's own: its length and mass are entered.
   bool CustomSlider() const;
   void UpdateCustomSlider(QWidget* Sheet);
@@ -180,6 +236,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   AnsiString DefinitionFileName() const;
   // The stand-in of a page kind's InitPage: every bound control of the sheet shown anew.
   void InitPageControls(QWidget* Sheet);
+  // The labels of the sheet's bound controls captioned by their wizard items.
+  void CaptionBoundLabels(QWidget* Sheet);
   // The exit handler of a bound edit: the full-turn length and the positive-only
   // resolutions have their own.
   void EditExit(QLineEdit* Edit);

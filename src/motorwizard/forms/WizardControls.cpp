@@ -99,7 +99,7 @@ constexpr std::array Controls{
     TWizardControl{"tsControllerSettings", E, "BrakeSettings_ReleaseDelayEdt", "BrakeSettings_ReleaseDelay"},
     TWizardControl{"tsGearboxConfig", E, "LoadRatioEdtBox", "GearLoadFactor"},
     TWizardControl{"tsGearboxConfig", E, "MotorRatioEdtBox", "GearMotorFactor"},
-    TWizardControl{"tsUnits", E, "FullTurnLengthEdt", "Endat_FullTurnLength"},
+    TWizardControl{"tsRotMotEndatPosFeedBack", E, "FullTurnLengthEdt", "Endat_FullTurnLength"},
     // Combo boxes.
     TWizardControl{"tsActuatorSettings", C, "SliderDirCbo", "Slider_Direction"},
     TWizardControl{"tsActuatorSettings", C, "SliderCbo", "Slider"},
@@ -129,7 +129,7 @@ constexpr std::array Controls{
     TWizardControl{"tsRotMotCable", C, "CableSectionCbo", "Cable1_Section"},
     TWizardControl{"tsFFSetup", C, "ForceDirectionCbo", "Force_Direction"},
     TWizardControl{"tsActuatorSettings", C, "MovingDirCbo", "MotSen_Count_Direction"},
-    TWizardControl{"tsRotMotSettings", C, "RotaryModule_MovingDirCbo", "MotSen_Count_Direction"},
+    TWizardControl{"tsLinRotLinearPartSettings", C, "RotaryModule_MovingDirCbo", "MotSen_Count_Direction"},
     TWizardControl{"tsSeriesBActSettings", C, "SeriesBDirComboBox", "MotSen_Count_Direction"},
     TWizardControl{"tsRotMotTypeBPosFeedBack", C, "FBOnX3CountDirectionCbo", "MotSen_Count_Direction"},
     TWizardControl{"tsGM_PosFeedback", C, "GM_PosFeedX3_CountDirCbo", "MotSen_Count_Direction"},
@@ -161,7 +161,7 @@ constexpr std::array Controls{
     TWizardControl{"tsGM_MotorSettings", C, "GM_WindingType", "Winding_Type"},
     TWizardControl{"tsGM_Commutation", C, "GM_PhaseSearchModeCbo", "Com_PhaseSearchMode"},
     TWizardControl{"tsUnits", C, "UnitComboBox", "Unit_Display_Mode"},
-    TWizardControl{"tsUnits", C, "PosCountDirectionCmB", "Endat_CountDirection"},
+    TWizardControl{"tsRotMotEndatPosFeedBack", C, "PosCountDirectionCmB", "Endat_CountDirection"},
     TWizardControl{"tsRotMotEndatPosFeedBack", C, "InstalledSensorCmbBox", "Sensor_Type"},
     TWizardControl{"tsRotMotEndatPosFeedBack", C, "SensCountDirComboBox", "SensorDirection"},
     // Check boxes.

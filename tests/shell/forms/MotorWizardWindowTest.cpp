@@ -177,4 +177,66 @@ TEST(MotorWizardWindow, WalksThePagesChecksAnEntryAndWritesOnFinish) {
   EXPECT_EXIT(std::_Exit(WalkEnterAndFinish()), ::testing::ExitedWithCode(0), "");
 }
 
+// A second actuator's file lists the thermal, unit, drive settings, controller, load,
+// inertia and gearbox pages: Change Actuator loads it and Next walks each of them.
+int WalkThePageKinds() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrNo;
+  });
+  const char* const sheets[] = {"tsThermalParameters", "tsUnits", "tsControllerSettings", "tsControlParameter",
+                                "tsFFSetup", "tsFFRotSetup"};
+  std::size_t next = 0;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (!Opened(run)) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-SS1020.adf";
+        });
+        ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 3: {
+        // The folder is asked for only while there is a choice of folders.
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        if (!wizard || MotWizardManager->FADFName != "VX-SS1020") return;
+        // Next past the actuator pages to each page kind in the file's order.
+        for (int i = 0; i < 12 && next < std::size(sheets); ++i) {
+          const QString shown = wizard->PageControl->currentWidget()->objectName();
+          if (shown == sheets[next]) KeepScreenshot(wizard, ("MotorWizard_Walk_" + shown).toStdString());
+          if (shown == sheets[next]) ++next;
+          if (!wizard->BtNext->isEnabled()) break;
+          wizard->BtNext->click();
+        }
+        ++run.Step;
+        if (next != std::size(sheets)) run.Finish(100 + static_cast<int>(next));
+        wizard->BtCancel->click();
+        return;
+      }
+      case 4:
+        if (!wizard) run.Finish(MotWizardManager->FADFName == "VX-LM2040" ? 0 : run.Step);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, ChangeActuatorWalksThePageKindsOfTheOtherFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(WalkThePageKinds()), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
