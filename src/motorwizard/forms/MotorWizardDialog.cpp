@@ -111,6 +111,8 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateButtons();
   CreateActuatorSelectionSheet();
   CreateSeriesASheet();
+  CreateHomingSheets();
+  InitHomingModeLists();
   FManager.InitPages();
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
@@ -292,6 +294,7 @@ void TMotorWizardDialog::BindPages() {
     page.InitPage = [this, sheet] { InitPageControls(sheet); };
   }
   BindPageKinds();
+  BindHomingPages();
 }
 
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {

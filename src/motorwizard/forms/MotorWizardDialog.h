@@ -107,6 +107,23 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void VGraficFunction(QWidget* PaintBox, int PictureId);
   // The drive's firmware is above 6.6 (it has the version parameters).
   bool IsVersionHigher6_6() const;
+  // Homing.
+  void InitHomingModeLists();
+  void InitPageHoming1();
+  void InitPageLinearModuleHoming();
+  void UpdateVisibilityHoming1();
+  bool FinishCheckHoming1() const;
+  void InitPageHoming2();
+  void UpdateVisibilityHoming2();
+  void InitPageHoming3();
+  void UpdateVisibilityHoming3();
+  void InitPageRotMotHoming2();
+  void UpdateVisibilityRotMotHoming2();
+  void GripperDistanceAEdtExit();
+  void HomSettings3_MinPos_GripperExit();
+  void HomSettings3_MaxPos_GripperExit();
+  // The allowed range of "Minimal_Position": minimum <= Position <= maximum, with units.
+  AnsiString UpdateRangeValues() const;
 
   // ---- What the engine asks ----
   TNoMotorFileChoice NoMotorFile(const WideString& FileName) override;
@@ -145,6 +162,9 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool Repeat_Operation = false;
   TVariableService* FVariableService = nullptr;
   bool NotChangeNoiseDeadBandFlag = false;
+  // The home modes' sheets by mode, in the regular and the reversed direction.
+  std::vector<std::pair<AnsiString, int>> RegularList, ReverseList;
+  std::int32_t FHomePosPictureindex = -1, FHome3ImgIndex = -1;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -161,6 +181,21 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void BindPageKinds();
   void CreateActuatorSelectionSheet();
   void CreateSeriesASheet();
+  void CreateHomingSheets();
+  void BindHomingPages();
+  // Homing 2 and 3 share the picture number, the end labels and the gripper's numbers.
+  int HomingPictureNumber(int ImageIndex) const;
+  bool HomingMovedPart() const;        // m: the slider moves ("Move_Part" 0)
+  bool HomingRegularDirection() const;  // d
+  bool OneSideView() const;
+  bool HomingErrorMask(const char* Name) const;
+  double GripperScale() const;
+  // The number in a control's text, as the user reads it.
+  double EditNumber(const char* Control) const;
+  void ShowGripperHoming2(QWidget* Sheet);
+  void ShowGripperHoming3(QWidget* Sheet, int Picture);
+  void FillGripperLimits(QWidget* Sheet);
+  void GripperLimitExit(const char* Edit, const char* Name);
   // The series A slider is the user's own: its length and mass are entered.
   bool CustomSlider() const;
   void UpdateCustomSlider(QWidget* Sheet);
