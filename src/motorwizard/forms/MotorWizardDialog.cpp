@@ -112,6 +112,7 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateActuatorSelectionSheet();
   CreateSeriesASheet();
   CreateHomingSheets();
+  CreateMotorAndModuleSheets();
   InitHomingModeLists();
   FManager.InitPages();
   BindPages();
@@ -295,6 +296,7 @@ void TMotorWizardDialog::BindPages() {
   }
   BindPageKinds();
   BindHomingPages();
+  BindMotorAndModulePages();
 }
 
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {

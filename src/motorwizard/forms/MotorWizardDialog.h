@@ -122,6 +122,22 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void GripperDistanceAEdtExit();
   void HomSettings3_MinPos_GripperExit();
   void HomSettings3_MaxPos_GripperExit();
+  // Motor, cooling, cable and module pages.
+  void InitPageMotorCooling();
+  void UpdateVisibilityMotorCooling();
+  void InitPageCable();
+  void UpdateVisibilityCable();
+  void InitPageRotMotSettings();
+  void InitPageRotMotCable();
+  void InitPageLinearModuleSettings();
+  void UpdateVisibilityLinearModuleSettings();
+  bool FinishCheckLinearModuleSettings() const;
+  void GMSettings_Init();
+  void GMSettings_UpdateVisibility();
+  bool GMSettings_FinishCheck() const;
+  void GMCommutation_Init();
+  void GMCommutation_UpdateVisibility();
+  bool GMCommutation_FinishCheck() const;
   // The allowed range of "Minimal_Position": minimum <= Position <= maximum, with units.
   AnsiString UpdateRangeValues() const;
 
@@ -183,6 +199,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void CreateSeriesASheet();
   void CreateHomingSheets();
   void BindHomingPages();
+  void CreateMotorAndModuleSheets();
+  void BindMotorAndModulePages();
   // Homing 2 and 3 share the picture number, the end labels and the gripper's numbers.
   int HomingPictureNumber(int ImageIndex) const;
   bool HomingMovedPart() const;        // m: the slider moves ("Move_Part" 0)
