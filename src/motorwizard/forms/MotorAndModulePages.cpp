@@ -16,6 +16,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "platform/NumberText.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
@@ -26,62 +27,6 @@ namespace {
 
 QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
-
-QFormLayout* Form(QWidget* Sheet) { return static_cast<QFormLayout*>(Sheet->layout()); }
-
-// The field of a bound control's row: the control, or an edit's row with its unit.
-QWidget* FieldOf(QWidget* Sheet, const char* Control) {
-  QWidget* field = Sheet->findChild<QWidget*>(Control);
-  return qobject_cast<QFormLayout*>(field->parentWidget()->layout()) ? field : field->parentWidget();
-}
-
-// A bound control's caption, named as the page names it: the page sets its text.
-QLabel* RowLabel(QWidget* Sheet, const char* Control, const char* Name) {
-  auto* label = Sheet->findChild<QLabel*>(QString(Control) + "Label");
-  label->setObjectName(Name);
-  label->setProperty("WizardName", QVariant());
-  return label;
-}
-
-// A text of the page's own in a row of the whole width at Row (-1: at the end).
-QLabel* AddText(QWidget* Sheet, const char* Name, int Row = -1) {
-  auto* label = Named(new QLabel(Sheet), Name);
-  label->setWordWrap(true);
-  Form(Sheet)->insertRow(Row, label);
-  return label;
-}
-
-// Moves the row of Field, its caption with it, to the end of To.
-void MoveRow(QFormLayout* From, QFormLayout* To, QWidget* Field) {
-  const QFormLayout::TakeRowResult row = From->takeRow(Field);
-  To->addRow(row.labelItem->widget(), row.fieldItem->widget());
-  delete row.labelItem;
-  delete row.fieldItem;
-}
-
-// Puts the rows of Controls at the end of the sheet's form, in this order.
-void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls) {
-  for (const char* control : Controls) MoveRow(Form(Sheet), Form(Sheet), FieldOf(Sheet, control));
-}
-
-// Moves the rows of Controls into a panel of the sheet, which then shows or hides them
-// together.
-QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls) {
-  auto* panel = Named(new QWidget(Sheet), Name);
-  auto* form = new QFormLayout(panel);
-  form->setContentsMargins(0, 0, 0, 0);
-  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  for (const char* control : Controls) MoveRow(Form(Sheet), form, FieldOf(Sheet, control));
-  Form(Sheet)->addRow(panel);
-  return panel;
-}
-
-// The row of Control (its caption, field and unit) shown or hidden.
-void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
-  QWidget* field = FieldOf(Sheet, Control);
-  auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
-  form->setRowVisible(field, Visible);
-}
 
 bool Selected(QWidget* Sheet, const char* Combo) { return Sheet->findChild<QComboBox*>(Combo)->currentIndex() >= 0; }
 
@@ -98,7 +43,7 @@ void AddFileRow(QWidget* Sheet, const char* Memo, const char* Button, QAction* A
   auto* row = new QHBoxLayout;
   row->addWidget(memo, 1);
   row->addWidget(ChangeButton(Sheet, Button, Action));
-  Form(Sheet)->insertRow(0, row);
+  SheetForm(Sheet)->insertRow(0, row);
 }
 
 // The generic motor's numbers that must be above 0, in the order they are checked.
@@ -160,7 +105,7 @@ void TMotorWizardDialog::CreateMotorAndModuleSheets() {
     });
     // The cascade's order: guide unit, stator, slider with its filter, cooling.
     OrderRows(sheet, {"LinearModuleGuideUnitCbo", "LinearModuleStatorCbo", "LinearModuleSliderCbo"});
-    Form(sheet)->addRow(filterLabel, filter);
+    SheetForm(sheet)->addRow(filterLabel, filter);
     OrderRows(sheet, {"LinearModuleCoolingTypeCbo"});
   }
   {
@@ -168,14 +113,14 @@ void TMotorWizardDialog::CreateMotorAndModuleSheets() {
     auto* top = new QHBoxLayout;
     top->addStretch();
     top->addWidget(ChangeButton(sheet, "GenMotors_ChangeMotor", NewMotAct));
-    Form(sheet)->insertRow(0, top);
+    SheetForm(sheet)->insertRow(0, top);
     auto* constant = Named(new QComboBox(sheet), "ConstDropBox");
     constant->addItems({"BEMF constant", "Torque constant"});
     constant->setCurrentIndex(0);
     connect(constant, &QComboBox::activated, this, [this] { Guarded([this] { GMSettings_Init(); }); });
     int row = 0;
-    Form(sheet)->getWidgetPosition(FieldOf(sheet, "GM_BEMF_Edt"), &row, nullptr);
-    Form(sheet)->insertRow(row, constant);
+    SheetForm(sheet)->getWidgetPosition(FieldOf(sheet, "GM_BEMF_Edt"), &row, nullptr);
+    SheetForm(sheet)->insertRow(row, constant);
     RowPanel(sheet, "GM_SensorTemp_Pnl", {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"});
   }
   {
