@@ -316,20 +316,26 @@ void TMotorWizardDialog::GMSettings_Init() {
                  torque ? "Torque_Constant" : "BEMFConstant");
 }
 
+void TMotorWizardDialog::FlagNotPositive(std::initializer_list<const char*> Names) {
+  for (const char* name : Names) SetErrorFlags({name}, NumberOf(name) <= 0);
+}
+
+bool TMotorWizardDialog::ErrorFlagged(std::initializer_list<const char*> Names) const {
+  for (const char* name : Names) {
+    const TWizardParameter* par = FManager.GetWizParWithName(name);
+    const TWizardValue* value = par ? nullptr : FManager.GetWizValWithName(name);
+    if ((par && par->FErrorFlag) || (value && value->FErrorFlag)) return true;
+  }
+  return false;
+}
+
 void TMotorWizardDialog::GMSettings_UpdateVisibility() {
   // The flags see the values of the previous computation: the init below computes anew.
-  for (const char* name : GenericMotorNumbers) SetErrorFlags({name}, NumberOf(name) <= 0);
+  FlagNotPositive(GenericMotorNumbers);
   GMSettings_Init();
 }
 
-bool TMotorWizardDialog::GMSettings_FinishCheck() const {
-  for (const char* name : GenericMotorNumbers) {
-    const TWizardParameter* par = FManager.GetWizParWithName(name);
-    const TWizardValue* value = par ? nullptr : FManager.GetWizValWithName(name);
-    if ((par && par->FErrorFlag) || (value && value->FErrorFlag)) return false;
-  }
-  return true;
-}
+bool TMotorWizardDialog::GMSettings_FinishCheck() const { return !ErrorFlagged(GenericMotorNumbers); }
 
 void TMotorWizardDialog::GMCommutation_Init() {
   QWidget* sheet = Sheet("tsGM_Commutation");

@@ -113,6 +113,7 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateSeriesASheet();
   CreateHomingSheets();
   CreateMotorAndModuleSheets();
+  CreateFeedbackSheets();
   InitHomingModeLists();
   FManager.InitPages();
   BindPages();
@@ -297,6 +298,7 @@ void TMotorWizardDialog::BindPages() {
   BindPageKinds();
   BindHomingPages();
   BindMotorAndModulePages();
+  BindFeedbackPages();
 }
 
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {

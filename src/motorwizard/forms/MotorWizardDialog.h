@@ -138,6 +138,23 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void GMCommutation_Init();
   void GMCommutation_UpdateVisibility();
   bool GMCommutation_FinishCheck() const;
+  // Position feedback and external sensor pages.
+  void InitPageExtSensor();
+  void UpdateVisibilityExtSensor();
+  // The reduced power-up mode list's choice, taken as the full list's.
+  void AbsSensorModelightCboChange();
+  // The absolute sensor panel's layout: 1 with position decoding, 2 without, 3 with the
+  // CRC settings, 4 the EnDat count direction only; any other hides the panel's content.
+  void ShowHideObject(int Kind);
+  void InitPageRotMotTypeAPosFB();
+  void UpdateVisibilityRotMotTypeAPosFB();
+  void InitPageRotMotTypeBPosFB();
+  void UpdateVisibilityRotMotTypeBPosFB();
+  void InitPageRotMotTypeCPosFB();
+  void UpdateVisibilityRotMotTypeCPosFB();
+  void GMPosFeedback_Init();
+  void GMPosFeedback_UpdateVisibility();
+  bool GMPosFeedback_FinishCheck() const;
   // The allowed range of "Minimal_Position": minimum <= Position <= maximum, with units.
   AnsiString UpdateRangeValues() const;
 
@@ -201,6 +218,15 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void BindHomingPages();
   void CreateMotorAndModuleSheets();
   void BindMotorAndModulePages();
+  // Each number's error flag set when it is not above 0.
+  void FlagNotPositive(std::initializer_list<const char*> Names);
+  bool ErrorFlagged(std::initializer_list<const char*> Names) const;
+  void CreateFeedbackSheets();
+  void BindFeedbackPages();
+  void UpdatePowerUpRecovery(QWidget* Sheet);
+  void ShowCRCSettings(QWidget* Sheet);
+  // A resolution in the window's unit system, neither scaled nor rounded for display.
+  void ShowResolution(QLineEdit* Edit, double Value, std::int32_t UUID);
   // Homing 2 and 3 share the picture number, the end labels and the gripper's numbers.
   int HomingPictureNumber(int ImageIndex) const;
   bool HomingMovedPart() const;        // m: the slider moves ("Move_Part" 0)

@@ -139,7 +139,7 @@ constexpr std::array Controls{
     TWizardControl{"tsHomingSettings1", C, "PCTCbo", "Correction_Type"},
     TWizardControl{"tsActuatorSettings", C, "BearingStatorBearingTypeCbo", "BearingType"},
     TWizardControl{"tsExtSensor", C, "AbsSensorModeCbo", "PosRec_Mode"},
-    TWizardControl{"tsRotMotTypeAPosFeedBack", C, "RotPowerUpPosResCbo", "PosRec_Mode"},
+    TWizardControl{"tsRotMotTypeBPosFeedBack", C, "RotPowerUpPosResCbo", "PosRec_Mode"},
     TWizardControl{"tsExtSensor", C, "AnSourceSel_ComboBox", "PosRec_AnalogSourceSelection"},
     TWizardControl{"tsExtSensor", C, "AbsSensorTypeCodeCbo", "PosRec_SSITypeCode"},
     TWizardControl{"tsExtSensor", C, "AbsSensorPosDecCbo", "PosRec_SSIPositionDecoding"},
