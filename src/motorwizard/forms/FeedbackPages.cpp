@@ -18,6 +18,7 @@
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
 #include "parameters/DeviceUnit.h"
+#include "platform/NumberText.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
@@ -337,7 +338,9 @@ void TMotorWizardDialog::ShowCRCSettings(QWidget* Sheet) {
 
 void TMotorWizardDialog::ShowResolution(QLineEdit* Edit, double Value, std::int32_t UUID) {
   const TDeviceUnit& unit = Unit(UUID);
-  Edit->setText(AnsiToQString(unit.IntToValStr(unit.ValToInt(Value, usSI), LocalUnitSystem, 1.0, false, {})));
+  Edit->setText(AnsiToQString(unit.UUID() < 0 ? FloatToStr(Value)
+                                              : unit.IntToValStr(unit.ValToInt(Value, usSI), LocalUnitSystem, 1.0,
+                                                                 false, {})));
 }
 
 void TMotorWizardDialog::InitPageRotMotTypeAPosFB() {

@@ -337,7 +337,8 @@ double TMotorWizardDialog::GripperScale() const {
 }
 
 double TMotorWizardDialog::EditNumber(const char* Control) const {
-  return StrToFloat(QStringToAnsi(this->Control<QLineEdit>(Control)->text()));
+  // A display field the file leaves empty counts as 0: the page still shows.
+  return TryStrToFloat(QStringToAnsi(this->Control<QLineEdit>(Control)->text())).value_or(0.0);
 }
 
 int TMotorWizardDialog::HomingPictureNumber(int ImageIndex) const {

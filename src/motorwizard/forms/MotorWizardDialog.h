@@ -234,7 +234,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool OneSideView() const;
   bool HomingErrorMask(const char* Name) const;
   double GripperScale() const;
-  // The number in a control's text, as the user reads it.
+  // The number in a control's text, as the user reads it; 0 when it holds none.
   double EditNumber(const char* Control) const;
   void ShowGripperHoming2(QWidget* Sheet);
   void ShowGripperHoming3(QWidget* Sheet, int Picture);

@@ -246,3 +246,31 @@ TEST_F(FeedbackPagesTest, GenericFeedbackNumbersAboveZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeedbackPagesTest, RotaryResolutionsInTicksOrUnits) {
+  Open(Definition("[D /PageID 11 /PageInfo [A]] [D /PageID 27 /PageInfo [A]]"));
+  for (const bool ticks : {false, true}) {
+    SCOPED_TRACE(ticks);
+    Dialog->LocalUnitSystem = ticks ? usRotDegree : usSI;
+    Manager->FPageIndex = 0;
+    Dialog->UpdateAll();
+    ASSERT_EQ(Current(), Dialog->Sheet("tsRotMotTypeAPosFeedBack"));
+    EXPECT_EQ(Find<QLineEdit>("SensorResolution2Edt")->text(), "0.03");
+    EXPECT_EQ(Shown("Inc_Tick_Lbl"), ticks);
+    EXPECT_EQ(Shown("Revo_Tick_Lbl"), ticks);
+    EXPECT_EQ(Shown("SensorResolution2EdtUnit"), !ticks);
+    EXPECT_EQ(Find<QLabel>("SensorCountsPerRevEdtLabel")->text(), "Counts per revolution:");
+    if (ticks) KeepScreenshot(Dialog.get(), "MotorWizard_RotaryTypeAFeedback");
+    Manager->FPageIndex = 1;
+    Dialog->UpdateAll();
+    ASSERT_EQ(Current(), Dialog->Sheet("tsRotMotTypeCPosFeedBack"));
+    EXPECT_EQ(Shown("Inc_Tick_Lbl_c"), ticks);
+    EXPECT_EQ(Shown("SSISensorResolution2EdtUnit"), !ticks);
+    EXPECT_EQ(Find<QLineEdit>("SSISensorResolutionEdt")->text(), "0.0001");
+    if (ticks) KeepScreenshot(Dialog.get(), "MotorWizard_RotaryTypeCFeedback");
+  }
+}
+
+}  // namespace

@@ -335,3 +335,34 @@ TEST_F(HomingPagesTest, LinearModuleHomingNeedsAMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that names none of the pages' values and parameters: every page still shows,
+// its controls empty or disabled, and nothing fails.
+TEST_F(HomingPagesTest, PagesOfAFileWithoutTheirNamesShowAndFailNothing) {
+  constexpr int pages[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 20, 21, 22, 27};
+  std::string list;
+  for (int id : pages) list += "[D /PageID " + std::to_string(id) + " /PageInfo [A]] ";
+  Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
+  Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
+  Manager->SetView(Dialog.get());
+  WriteDefinition("Motors_7\\motor.adf",
+                  "/WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 31]"
+                  " [D /Name 'Image_Index' /Type 'INTEGER' /Value 101]]"
+                  "/MCParameters [A [D /Name 'Wizard_Executed' /TreeUPID 6253 /Type 'ENUM' /DefValue 1]]"
+                  "/WizardPages [A " + list + "]",
+                  33, 0, 5);
+  ASSERT_TRUE(Init(Login(*Sim)));
+  Dialog->show();
+  ASSERT_EQ(Manager->GetPageCount(), static_cast<int>(std::size(pages)));
+  for (std::size_t i = 0; i < std::size(pages); ++i) {
+    SCOPED_TRACE(pages[i]);
+    Show(static_cast<int>(i));
+    EXPECT_EQ(Manager->FPageIndex, static_cast<int>(i));
+  }
+  EXPECT_FALSE(Find<QLineEdit>("MaxSpeedEdit")->isEnabled());
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+}  // namespace

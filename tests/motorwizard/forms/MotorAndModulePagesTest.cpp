@@ -12,6 +12,7 @@
 #include "Screenshots.h"
 #include "WizardFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "runtime/Translations.h"
 
 using namespace vt;
 
@@ -263,6 +264,29 @@ TEST_F(MotorAndModulePagesTest, CommutationPanelsByInitMode) {
   }
   Choose({{"Com_InitMode", 5}, {"Com_AngleInfoSource", 1}});
   KeepScreenshot(Dialog.get(), "MotorWizard_GenericCommutation");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MotorWizardPageTexts, EveryKeyOfTheHomingFeedbackMotorAndModulePagesHasAnEnglishText) {
+  TLanguageManager table;
+  table.InitWithFile(AnsiToWide(VT_DATA_DIR) + u"/LanguageDef/LanguageDef.csv");
+  const std::u16string keys[] = {
+      u"Homing1InfoText", u"HomingLinearModuleInfoText", u"Home_Position_Search", u"Homing_Speed", u"Mode", u"Type",
+      u"MotWiz_PositionCorrection", u"Homing2InfoText", u"Physical_Home_Position", u"Distance_A", u"Distance_B",
+      u"Corresponds_To_A", u"Homing2InfoText_Gripper", u"Homing2InfoText_Gripper_NoHoming",
+      u"Physical_Home_Position_Gripper", u"Physical_Home_Position_Gripper_NoHoming", u"Motor_At_Home_Position",
+      u"Motor_At_Initial_Position", u"Homing3InfoText", u"GripperWarning1", u"GripperWarning2",
+      u"MotWizGripperMaxPos", u"MotWizGripperMinPos", u"GripperScaleZero", u"Cooling_Flange", u"FlangeInfoText",
+      u"For_Example", u"First_Ext_Cable_Seg", u"Second_Ext_Cable_Seg", u"Length", u"Cross_Section",
+      u"ExtensionCableInfoText", u"Motor_Cable", u"Actuator_Type", u"Guide_Unit", u"Stator", u"Slider",
+      u"Motor_Cooling", u"Change_Actuator", u"Please_select", u"Ext_Pos_Sensor", u"Count_Direction",
+      u"Sensor_Resolution", u"ExtSensorInfoText", u"PosRec_None", u"PosRec_InSensorPeriod",
+      u"PosRec_AnalogAndInSensorPeriod", u"PosRec_SSI", u"Positive_Counting_Direction", u"CountsPerRevolution",
+      u"1_Encoder_Increment", u"1_Encoder_Revolution", u"SensorOnX12", u"BaseOfAngleMeasuring", u"1_Revolution"};
+  for (const auto& key : keys) EXPECT_FALSE(table.Get(key, u"English").empty()) << WideToUtf8(key);
 }
 
 }  // namespace
