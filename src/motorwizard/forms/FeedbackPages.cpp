@@ -154,17 +154,22 @@ void TMotorWizardDialog::CreateFeedbackSheets() {
     QWidget* a = Sheet("tsRotMotTypeAPosFeedBack");
     SheetForm(a)->addRow(Named(new QLabel("Ticks", a), name));
   }
-  for (const auto& [page, name] : {std::pair{"tsRotMotTypeBPosFeedBack", "TicksLbl"},
-                                   std::pair{"tsRotMotTypeCPosFeedBack", "Inc_Tick_Lbl_c"},
+  for (const auto& [page, name] : {std::pair{"tsRotMotTypeCPosFeedBack", "Inc_Tick_Lbl_c"},
                                    std::pair{"tsGM_PosFeedback", "TickLbl"}})
     SheetForm(Sheet(page))->addRow(Named(new QLabel("Ticks", Sheet(page)), name));
+  // Type B: the motor's own sensor, the sensor on X12 with its pictures, the power-up.
   QWidget* typeB = Sheet("tsRotMotTypeBPosFeedBack");
+  OrderRows(typeB, {"FBOnX3Cbo", "FBOnX3CountDirectionCbo", "FBOnX3PeriodLengthEdt", "FBOnX12Cbo",
+                    "FBOnX12CountDirCbo", "FBOnX12ResEdt", "FBOnX12MinEdgeSepTimeEdit"});
   auto* x12 = new QHBoxLayout;
   for (const char* name : {"FBOnX12SineCosineImg", "FBOnX12ABEncImg", "FBOnX12ABZEncImg"})
     x12->addWidget(Picture(typeB, name));
   x12->addStretch();
   SheetForm(typeB)->addRow(x12);
-  for (const char* name : {"PowerUpPosResLabel1", "PowerUpPosResLabel2"}) AddText(typeB, name);
+  AddText(typeB, "PowerUpPosResLabel1");
+  RowLabel(typeB, "RotPowerUpPosResCbo", "PowerUpPosResLabel2");
+  OrderRows(typeB, {"RotPowerUpPosResCbo", "LinRotHomePosEdt"});
+  SheetForm(typeB)->insertRow(3, Named(new QLabel("Ticks", typeB), "TicksLbl"));
   RowPanel(Sheet("tsGM_PosFeedback"), "GM_ABZ_X13_Pnl", {"GM_ABZ_X13_IncPerRevEdt", "GM_ABZ_X13_EncIncEdt",
                                                          "GM_ABZ_X13_RevEdt"});
 }
@@ -383,7 +388,7 @@ void TMotorWizardDialog::InitPageRotMotTypeBPosFB() {
   const TWizardParameter* mode = FManager.GetWizParWithName("PosRec_Mode");
   const QString caption = mode ? AnsiToQString(mode->GetCaption()) : QString();
   sheet->findChild<QLabel*>("PowerUpPosResLabel1")->setText(caption);
-  sheet->findChild<QLabel*>("RotPowerUpPosResCboLabel")->setText(caption.isEmpty() ? caption : caption + ":");
+  sheet->findChild<QLabel*>("PowerUpPosResLabel2")->setText(Caption(u"Mode"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityRotMotTypeBPosFB() {
