@@ -26,9 +26,6 @@ namespace vt {
 
 namespace {
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
-int Ceil(double Value) { return static_cast<int>(std::ceil(Value)); }
 
 // The entries of the full power-up mode list that the reduced list offers, in its order.
 constexpr int ReducedModeEntries[] = {0, 1, 2, 8};
@@ -67,10 +64,6 @@ void ShowPage(QStackedWidget* Pages, QWidget* Page) {
                                     Pages->widget(i) == Page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
   Pages->setCurrentWidget(Page);
   Pages->adjustSize();
-}
-
-void SetVisible(QWidget* Sheet, std::initializer_list<const char*> Names, bool Visible) {
-  for (const char* name : Names) Sheet->findChild<QWidget*>(name)->setVisible(Visible);
 }
 
 void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible) {
@@ -194,11 +187,11 @@ void TMotorWizardDialog::BindFeedbackPages() {
 void TMotorWizardDialog::InitPageExtSensor() {
   QWidget* sheet = Sheet("tsExtSensor");
   InitPageControls(sheet);
-  sheet->findChild<QLabel*>("ExtPosSensorLabel")->setText(Text(u"Ext_Pos_Sensor"));
-  sheet->findChild<QLabel*>("ExtSensorTypeLabel")->setText(Caption(u"Type"));
-  sheet->findChild<QLabel*>("ExtSensorDirLabel")->setText(Caption(u"Count_Direction"));
-  sheet->findChild<QLabel*>("ExtSensorResLabel")->setText(Caption(u"Sensor_Resolution"));
-  sheet->findChild<QLabel*>("ExtSensorInfoTextLabel")->setText(Text(u"ExtSensorInfoText"));
+  sheet->findChild<QLabel*>("ExtPosSensorLabel")->setText(KeyText(u"Ext_Pos_Sensor"));
+  sheet->findChild<QLabel*>("ExtSensorTypeLabel")->setText(KeyCaption(u"Type"));
+  sheet->findChild<QLabel*>("ExtSensorDirLabel")->setText(KeyCaption(u"Count_Direction"));
+  sheet->findChild<QLabel*>("ExtSensorResLabel")->setText(KeyCaption(u"Sensor_Resolution"));
+  sheet->findChild<QLabel*>("ExtSensorInfoTextLabel")->setText(KeyText(u"ExtSensorInfoText"));
   auto* full = sheet->findChild<QComboBox*>("AbsSensorModeCbo");
   auto* light = sheet->findChild<QComboBox*>("AbsSensorModelightCbo");
   light->clear();
@@ -235,9 +228,9 @@ void TMotorWizardDialog::UpdateVisibilityExtSensor() {
   } else if (t != 0) {
     sensors->hide();
   }
-  SetVisible(sheet, {"ABEncImg"}, t == 1);
-  SetVisible(sheet, {"SineCosineImg"}, t == 2);
-  SetVisible(sheet, {"ABZEncImg"}, t == 4);
+  ShowControls(sheet, {"ABEncImg"}, t == 1);
+  ShowControls(sheet, {"SineCosineImg"}, t == 2);
+  ShowControls(sheet, {"ABZEncImg"}, t == 4);
   auto* modes = sheet->findChild<QStackedWidget*>("AbsPosMode_PageControl");
   modes->hide();
   if (powerUp->isVisibleTo(sheet)) UpdatePowerUpRecovery(sheet);
@@ -261,13 +254,13 @@ void TMotorWizardDialog::UpdatePowerUpRecovery(QWidget* Sheet) {
   const int p = static_cast<int>(NumberOf("PosRec_Mode"));
   modes->setVisible(p == 1 || p == 2 || p == 4 || (p >= 6 && p <= 9));
   if (p == 0) {
-    info->setText(Text(u"PosRec_None"));
+    info->setText(KeyText(u"PosRec_None"));
   } else if (p == 1 || p == 2) {
     ShowPage(modes, Sheet->findChild<QWidget*>("tsInSensPeriod"));
     const double source = NumberOf("PosRec_AnalogSourceSelection");
     ShowRows(Sheet, {"AnSourceSel_ComboBox"}, p == 2);
     ShowRows(Sheet, {"ZeroVPositionEdit", "TenVPositionEdit"}, p == 2 && (source == 1 || source == 2));
-    info->setText(Text(p == 1 ? u"PosRec_InSensorPeriod" : u"PosRec_AnalogAndInSensorPeriod"));
+    info->setText(KeyText(p == 1 ? u"PosRec_InSensorPeriod" : u"PosRec_AnalogAndInSensorPeriod"));
   } else if (modes->isVisibleTo(Sheet)) {
     QWidget* absSensor = Sheet->findChild<QWidget*>("tsAbsSensor");
     QWidget* ssi = Sheet->findChild<QWidget*>("SSIPnl");
@@ -277,7 +270,7 @@ void TMotorWizardDialog::UpdatePowerUpRecovery(QWidget* Sheet) {
     ssi->show();
     ShowRows(Sheet, {"AbsSensorTypeCodeCbo"}, true);
     ShowHideObject(p == 4 ? 1 : p == 6 ? 2 : p == 7 ? 3 : 4);
-    info->setText(Text(u"PosRec_SSI"));
+    info->setText(KeyText(u"PosRec_SSI"));
   } else {
     info->clear();
   }
@@ -295,9 +288,9 @@ void TMotorWizardDialog::ShowHideObject(int Kind) {
   QWidget* sheet = Sheet("tsExtSensor");
   const bool q = NumberOf("PosRec_SSITypeCode") == 2;
   const auto crc = [sheet](bool Label, bool Combo, bool Edit) {
-    SetVisible(sheet, {"CRCPolynomLbl"}, Label);
-    SetVisible(sheet, {"CRCPolynomComBox"}, Combo);
-    SetVisible(sheet, {"CRCPolynomEdt"}, Edit);
+    ShowControls(sheet, {"CRCPolynomLbl"}, Label);
+    ShowControls(sheet, {"CRCPolynomComBox"}, Combo);
+    ShowControls(sheet, {"CRCPolynomEdt"}, Edit);
   };
   ShowRows(sheet, {"AbsSensorReadBitEdt", "AbsSensorReadPulseWidthEdt"}, false);
   if (Kind == 1 || Kind == 2 || Kind == 3) {
@@ -328,13 +321,13 @@ void TMotorWizardDialog::ShowCRCSettings(QWidget* Sheet) {
   auto* combo = Sheet->findChild<QWidget*>("CRCPolynomComBox");
   const bool enumerated = dynamic_cast<const TWizParEnum*>(FManager.GetWizParWithName("PosRec_CRCBits"));
   if (enumerated) {
-    combo->move(Ceil(anchor->x() * 1.05), Ceil(anchor->y() * 0.733));
+    combo->move(AnchorPlace(anchor->x(), 1.05), AnchorPlace(anchor->y(), 0.733));
     combo->show();
-    label->move(Ceil(anchor->x() * 0.7675), label->y());
+    label->move(AnchorPlace(anchor->x(), 0.7675), label->y());
     label->show();
     ShowRows(Sheet, {"CRCBitsEdt"}, false);
   } else {
-    label->move(Ceil(anchor->x() * 1.1725), label->y());
+    label->move(AnchorPlace(anchor->x(), 1.1725), label->y());
     ShowRows(Sheet, {"CRCBitsEdt"}, true);
   }
 }
@@ -354,9 +347,9 @@ void TMotorWizardDialog::InitPageRotMotTypeAPosFB() {
   for (const auto& [control, key] : {std::pair{"SensorTypeCbo", u"Type"},
                                      std::pair{"SensorCountDirectionCbo", u"Positive_Counting_Direction"},
                                      std::pair{"SensorCountsPerRevEdt", u"CountsPerRevolution"}})
-    sheet->findChild<QLabel*>(QString(control) + "Label")->setText(Caption(key));
-  sheet->findChild<QLabel*>("SensorResolutionEdtLabel")->setText(Text(u"1_Encoder_Increment") + "  =");
-  sheet->findChild<QLabel*>("SensorResolution2EdtLabel")->setText(Text(u"1_Encoder_Revolution") + "  =");
+    sheet->findChild<QLabel*>(QString(control) + "Label")->setText(KeyCaption(key));
+  sheet->findChild<QLabel*>("SensorResolutionEdtLabel")->setText(KeyText(u"1_Encoder_Increment") + "  =");
+  sheet->findChild<QLabel*>("SensorResolution2EdtLabel")->setText(KeyText(u"1_Encoder_Revolution") + "  =");
 }
 
 void TMotorWizardDialog::UpdateVisibilityRotMotTypeAPosFB() {
@@ -371,8 +364,8 @@ void TMotorWizardDialog::UpdateVisibilityRotMotTypeAPosFB() {
   if (resolution)
     ShowResolution(sheet->findChild<QLineEdit*>("SensorResolutionEdt"), resolution->FRuleValue, resolution->FUUID);
   const bool ticks = LocalUnitSystem == usRotDegree;
-  SetVisible(sheet, {"Inc_Tick_Lbl", "Revo_Tick_Lbl"}, ticks);
-  SetVisible(sheet, {"SensorResolutionEdtUnit", "SensorResolution2EdtUnit"}, !ticks);
+  ShowControls(sheet, {"Inc_Tick_Lbl", "Revo_Tick_Lbl"}, ticks);
+  ShowControls(sheet, {"SensorResolutionEdtUnit", "SensorResolution2EdtUnit"}, !ticks);
 }
 
 void TMotorWizardDialog::InitPageRotMotTypeBPosFB() {
@@ -383,12 +376,12 @@ void TMotorWizardDialog::InitPageRotMotTypeBPosFB() {
                                      std::pair{"FBOnX12CountDirCbo", u"Count_Direction"},
                                      std::pair{"FBOnX12ResEdt", u"Sensor_Resolution"},
                                      std::pair{"FBOnX3Cbo", u"BaseOfAngleMeasuring"}})
-    sheet->findChild<QLabel*>(QString(control) + "Label")->setText(Caption(key));
-  sheet->findChild<QLabel*>("FBOnX3PeriodLengthEdtLabel")->setText(Text(u"1_Revolution") + "  =");
+    sheet->findChild<QLabel*>(QString(control) + "Label")->setText(KeyCaption(key));
+  sheet->findChild<QLabel*>("FBOnX3PeriodLengthEdtLabel")->setText(KeyText(u"1_Revolution") + "  =");
   const TWizardParameter* mode = FManager.GetWizParWithName("PosRec_Mode");
   const QString caption = mode ? AnsiToQString(mode->GetCaption()) : QString();
   sheet->findChild<QLabel*>("PowerUpPosResLabel1")->setText(caption);
-  sheet->findChild<QLabel*>("PowerUpPosResLabel2")->setText(Caption(u"Mode"));
+  sheet->findChild<QLabel*>("PowerUpPosResLabel2")->setText(KeyCaption(u"Mode"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityRotMotTypeBPosFB() {
@@ -397,18 +390,18 @@ void TMotorWizardDialog::UpdateVisibilityRotMotTypeBPosFB() {
   ShowRows(sheet, {"FBOnX12CountDirCbo"}, t != 0 && t != 7);
   ShowRows(sheet, {"FBOnX12ResEdt"}, t != 0);
   ShowRows(sheet, {"FBOnX12MinEdgeSepTimeEdit"}, t == 7);
-  SetVisible(sheet, {"FBOnX12SineCosineImg"}, t == 2);
-  SetVisible(sheet, {"FBOnX12ABEncImg"}, t == 1);
-  SetVisible(sheet, {"FBOnX12ABZEncImg"}, t == 4);
+  ShowControls(sheet, {"FBOnX12SineCosineImg"}, t == 2);
+  ShowControls(sheet, {"FBOnX12ABEncImg"}, t == 1);
+  ShowControls(sheet, {"FBOnX12ABZEncImg"}, t == 4);
   UpdateValueBox(sheet->findChild<QLineEdit*>("FBOnX3PeriodLengthEdt"),
                  sheet->findChild<QLabel*>("FBOnX3PeriodLengthEdtUnit"), "FBOnX3PeriodLength");
   ShowRows(sheet, {"LinRotHomePosEdt"}, false);
-  SetVisible(sheet, {"PowerUpPosResLabel1", "PowerUpPosResLabel2"}, false);
+  ShowControls(sheet, {"PowerUpPosResLabel1", "PowerUpPosResLabel2"}, false);
   auto* combo = sheet->findChild<QComboBox*>("RotPowerUpPosResCbo");
   const bool choices = combo->count() > 1;
   ShowRows(sheet, {"RotPowerUpPosResCbo"}, choices);
   if (FManager.GetWizParExists("PosRec_Mode")) {
-    SetVisible(sheet, {"PowerUpPosResLabel1", "PowerUpPosResLabel2"}, choices);
+    ShowControls(sheet, {"PowerUpPosResLabel1", "PowerUpPosResLabel2"}, choices);
     const int p = static_cast<int>(NumberOf("PosRec_Mode"));
     if (p == 1 || p == 3 || p == 5) {
       if (choices)
@@ -418,17 +411,17 @@ void TMotorWizardDialog::UpdateVisibilityRotMotTypeBPosFB() {
     }
   }
   const bool ticks = LocalUnitSystem == usRotDegree;
-  SetVisible(sheet, {"TicksLbl"}, ticks);
-  SetVisible(sheet, {"FBOnX3PeriodLengthEdtUnit"}, !ticks);
+  ShowControls(sheet, {"TicksLbl"}, ticks);
+  ShowControls(sheet, {"FBOnX3PeriodLengthEdtUnit"}, !ticks);
 }
 
 void TMotorWizardDialog::InitPageRotMotTypeCPosFB() {
   QWidget* sheet = Sheet("tsRotMotTypeCPosFeedBack");
   InitPageControls(sheet);
-  sheet->findChild<QLabel*>("SSISensorTypeCboLabel")->setText(Caption(u"Type"));
-  sheet->findChild<QLabel*>("SSISensorCountDirectionCboLabel")->setText(Caption(u"Positive_Counting_Direction"));
-  sheet->findChild<QLabel*>("SSISensorResolutionEdtLabel")->setText(Text(u"1_Encoder_Increment") + "  =");
-  sheet->findChild<QLabel*>("SSISensorResolution2EdtLabel")->setText(Text(u"1_Encoder_Revolution") + "  =");
+  sheet->findChild<QLabel*>("SSISensorTypeCboLabel")->setText(KeyCaption(u"Type"));
+  sheet->findChild<QLabel*>("SSISensorCountDirectionCboLabel")->setText(KeyCaption(u"Positive_Counting_Direction"));
+  sheet->findChild<QLabel*>("SSISensorResolutionEdtLabel")->setText(KeyText(u"1_Encoder_Increment") + "  =");
+  sheet->findChild<QLabel*>("SSISensorResolution2EdtLabel")->setText(KeyText(u"1_Encoder_Revolution") + "  =");
 }
 
 void TMotorWizardDialog::UpdateVisibilityRotMotTypeCPosFB() {
@@ -438,8 +431,8 @@ void TMotorWizardDialog::UpdateVisibilityRotMotTypeCPosFB() {
   if (auto* res = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("PosRec_SSIResolution")))
     ShowResolution(sheet->findChild<QLineEdit*>("SSISensorResolutionEdt"), res->FRuleValue, res->FUUID);
   const bool ticks = LocalUnitSystem == usRotDegree;
-  SetVisible(sheet, {"Inc_Tick_Lbl_c"}, ticks);
-  SetVisible(sheet, {"SSISensorResolution2EdtUnit"}, !ticks);
+  ShowControls(sheet, {"Inc_Tick_Lbl_c"}, ticks);
+  ShowControls(sheet, {"SSISensorResolution2EdtUnit"}, !ticks);
 }
 
 // ---- The generic motor ----
@@ -451,10 +444,10 @@ void TMotorWizardDialog::GMPosFeedback_Init() {
   const double x13 = NumberOf("ExtSensor_Type");
   ShowRows(sheet, {"GM_PosFeedX3_CountDirCbo", "GM_PosFeedX3_RevEdt"}, x3);
   ShowRows(sheet, {"GM_PosFeedX13_CountDirCbo"}, x13 != 0);
-  SetVisible(sheet, {"GM_ABZ_X13_Pnl"}, x13 == 1 || x13 == 4);
+  ShowControls(sheet, {"GM_ABZ_X13_Pnl"}, x13 == 1 || x13 == 4);
   const bool ticks = UnitComboBox->currentIndex() == 1;
-  SetVisible(sheet, {"TickLbl"}, ticks);
-  SetVisible(sheet, {"GM_ABZ_X13_RevEdtUnit"}, !ticks);
+  ShowControls(sheet, {"TickLbl"}, ticks);
+  ShowControls(sheet, {"GM_ABZ_X13_RevEdtUnit"}, !ticks);
   ShowRows(sheet, {"GM_ABZ_X13_EncIncEdt"}, !ticks);
 }
 

@@ -22,6 +22,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
@@ -79,11 +80,8 @@ bool NoPositionCorrection(std::int64_t Mode) {
   return Mode == 0 || (Mode >= 8 && Mode <= 13) || Mode == 17;
 }
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 double RoundTo2(double Value) { return std::nearbyint(Value * 100) / 100; }
 QString Number2(double Value) { return AnsiToQString(FloatToStr(RoundTo2(Value))); }
-int Ceil(double Value) { return static_cast<int>(std::ceil(Value)); }
 
 // Takes a bound control's row out of the sheet's generic form: its caption goes; the field
 // (the control, or an edit with its unit) stays for the page's own layout.
@@ -125,11 +123,6 @@ QWidget* DrawingPanel(QWidget* Sheet, const char* Name, const char* Picture, con
   box->setFrameShape(QFrame::Box);
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   return panel;
-}
-
-void SetVisible(QWidget* Sheet, std::initializer_list<const char*> Names, bool Visible) {
-  for (const char* name : Names)
-    if (auto* control = Sheet->findChild<QWidget*>(name)) control->setVisible(Visible);
 }
 
 }  // namespace
@@ -366,10 +359,10 @@ AnsiString TMotorWizardDialog::UpdateRangeValues() const {
 
 void TMotorWizardDialog::InitPageLinearModuleHoming() {
   QWidget* sheet = Sheet("tsHomingSettings1");
-  sheet->findChild<QLabel*>("Homing1InfoTextLabel")->setText(Text(u"HomingLinearModuleInfoText"));
-  sheet->findChild<QLabel*>("HomePositionSearchLabel")->setText(Text(u"Home_Position_Search"));
-  sheet->findChild<QLabel*>("HomingSpeedLabel")->setText(Caption(u"Homing_Speed"));
-  sheet->findChild<QLabel*>("HomingModeLabel")->setText(Caption(u"Mode"));
+  sheet->findChild<QLabel*>("Homing1InfoTextLabel")->setText(KeyText(u"HomingLinearModuleInfoText"));
+  sheet->findChild<QLabel*>("HomePositionSearchLabel")->setText(KeyText(u"Home_Position_Search"));
+  sheet->findChild<QLabel*>("HomingSpeedLabel")->setText(KeyCaption(u"Homing_Speed"));
+  sheet->findChild<QLabel*>("HomingModeLabel")->setText(KeyCaption(u"Mode"));
   UpdateComboBox(sheet->findChild<QComboBox*>("HomeModeCbo"), "Home_Mode");
   UpdateEditBox(sheet->findChild<QLineEdit*>("MaxSpeedEdit"), sheet->findChild<QLabel*>("MaxSpeedUnitLabel"),
                 "HomeConf_MaxSpeed");
@@ -378,7 +371,7 @@ void TMotorWizardDialog::InitPageLinearModuleHoming() {
 void TMotorWizardDialog::InitPageHoming1() {
   InitPageLinearModuleHoming();
   QWidget* sheet = Sheet("tsHomingSettings1");
-  sheet->findChild<QLabel*>("Homing1InfoTextLabel")->setText(Text(u"Homing1InfoText"));
+  sheet->findChild<QLabel*>("Homing1InfoTextLabel")->setText(KeyText(u"Homing1InfoText"));
   TParameterService* service = FManager.ParameterService();
   TParameter* tree = service ? service->FindParameter(SoftwareTreeUPID) : nullptr;
   const std::int64_t id = tree ? (tree->GetIntValue() & 0xFF) : 0;
@@ -408,14 +401,14 @@ void TMotorWizardDialog::UpdateVisibilityHoming1() {
                 "HomeConf_MaxSpeed");
   const bool correction = FManager.GetWizParExists("Correction_Type");
   const std::initializer_list<const char*> controls = {"PCTTypeCaption", "PCTLabel", "PCTCbo", "PCTInfoTextLabel"};
-  SetVisible(sheet, controls, correction);
+  ShowControls(sheet, controls, correction);
   if (!correction) return;
   UpdateComboBox(sheet->findChild<QComboBox*>("PCTCbo"), "Correction_Type");
   for (const char* name : controls) sheet->findChild<QWidget*>(name)->setEnabled(!NoPositionCorrection(v));
-  sheet->findChild<QLabel*>("PCTInfoTextLabel")->setText(Text(u"MotWiz_PositionCorrection"));
+  sheet->findChild<QLabel*>("PCTInfoTextLabel")->setText(KeyText(u"MotWiz_PositionCorrection"));
   sheet->findChild<QLabel*>("PCTTypeCaption")
       ->setText(AnsiToQString(FManager.GetWizParWithName("Correction_Type")->GetCaption()));
-  sheet->findChild<QLabel*>("PCTLabel")->setText(Caption(u"Type"));
+  sheet->findChild<QLabel*>("PCTLabel")->setText(KeyCaption(u"Type"));
 }
 
 bool TMotorWizardDialog::FinishCheckHoming1() const { return Control<QComboBox>("HomeModeCbo")->currentIndex() >= 0; }
@@ -424,10 +417,10 @@ bool TMotorWizardDialog::FinishCheckHoming1() const { return Control<QComboBox>(
 
 void TMotorWizardDialog::InitPageHoming2() {
   QWidget* sheet = Sheet("tsHomingSettings2");
-  sheet->findChild<QLabel*>("Homing2InfoTextLabel")->setText(Text(u"Homing2InfoText"));
-  sheet->findChild<QLabel*>("PhysicalHomePositionLabel")->setText(Text(u"Physical_Home_Position"));
-  sheet->findChild<QLabel*>("DistanceALabel")->setText(Text(u"Distance_A"));
-  sheet->findChild<QLabel*>("DistanceBLabel")->setText(Text(u"Distance_B"));
+  sheet->findChild<QLabel*>("Homing2InfoTextLabel")->setText(KeyText(u"Homing2InfoText"));
+  sheet->findChild<QLabel*>("PhysicalHomePositionLabel")->setText(KeyText(u"Physical_Home_Position"));
+  sheet->findChild<QLabel*>("DistanceALabel")->setText(KeyText(u"Distance_A"));
+  sheet->findChild<QLabel*>("DistanceBLabel")->setText(KeyText(u"Distance_B"));
   UpdateValueBox(sheet->findChild<QLineEdit*>("DistanceAEdit"), sheet->findChild<QLabel*>("DistanceAUnitLabel"),
                  "DistanceA");
   UpdateValueBox(sheet->findChild<QLineEdit*>("DistanceBEdit"), sheet->findChild<QLabel*>("DistanceBUnitLabel"),
@@ -445,9 +438,9 @@ void TMotorWizardDialog::UpdateVisibilityHoming2() {
   UpdateValueLabel(label("SliderLengthLabel"), "Slider_Length");
   UpdateCheckBox(Control<QCheckBox>("MinPosErrorEnableChk"), "ErrMask_MinimalPosition");
   UpdateCheckBox(Control<QCheckBox>("MaxPosErrorEnableChk"), "ErrMask_MaximalPosition");
-  SetVisible(sheet, {"DistanceAEdit", "DistanceALabel", "DistanceAUnitLabel", "DistanceBEdit", "DistanceBLabel",
+  ShowControls(sheet, {"DistanceAEdit", "DistanceALabel", "DistanceAUnitLabel", "DistanceBEdit", "DistanceBLabel",
                      "DistanceBUnitLabel", "StatLengthLabel", "SliderLengthLabel", "LeftLabel", "RightLabel"}, true);
-  SetVisible(sheet, {"GripperErrorH2Lbl", "GripperDistanceAEdt"}, false);
+  ShowControls(sheet, {"GripperErrorH2Lbl", "GripperDistanceAEdt"}, false);
   const bool m = HomingMovedPart(), ab = FManager.ABRegular();
   const auto ends = [&](bool Swapped) {
     label("LeftLabel")->setText(Swapped ? "B" : "A");
@@ -460,16 +453,16 @@ void TMotorWizardDialog::UpdateVisibilityHoming2() {
     if (k == 73 || k == 85 || OneSideView()) {
       ends(ab);
       QLabel* stator = label("StatLengthLabel");
-      stator->move(Ceil(label("GripperEdtAnchor")->x() * 0.3), stator->y());
+      stator->move(AnchorPlace(label("GripperEdtAnchor")->x(), 0.3), stator->y());
     } else if (k == 101 || k == 105) {
       ShowGripperHoming2(sheet);
     } else if (type == 33) {
-      SetVisible(sheet, {"SliderLengthLabel", "LeftLabel", "DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel"},
+      ShowControls(sheet, {"SliderLengthLabel", "LeftLabel", "DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel"},
                  false);
     }
   } else if (type == 2 || type == 12 || type == 19) {
     UpdateValueLabel(label("SliderLengthLabel"), "MovedPart_Length");
-    if (type != 2) SetVisible(sheet, {"DistanceAEdit", "DistanceALabel", "DistanceAUnitLabel", "RightLabel"}, false);
+    if (type != 2) ShowControls(sheet, {"DistanceAEdit", "DistanceALabel", "DistanceAUnitLabel", "RightLabel"}, false);
   } else if (type == 17) {
     ends(true);
   }
@@ -489,15 +482,15 @@ void TMotorWizardDialog::ShowGripperHoming2(QWidget* Sheet) {
   label("SliderLengthLabel")->setText("A");
   QLabel* anchor = label("GripperEdtAnchor");
   auto* gripper = Sheet->findChild<QLineEdit*>("GripperDistanceAEdt");
-  gripper->move(Ceil(anchor->x() * 0.5), Ceil(anchor->y() * 1.7));
+  gripper->move(AnchorPlace(anchor->x(), 0.5), AnchorPlace(anchor->y(), 1.7));
   gripper->show();
   gripper->setText(Number2(v + (t - EditNumber("DistanceAEdit")) * s));
-  SetVisible(Sheet, {"DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel", "DistanceAEdit", "StatLengthLabel"},
+  ShowControls(Sheet, {"DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel", "DistanceAEdit", "StatLengthLabel"},
              false);
   const bool noHoming = Control<QComboBox>("HomeModeCbo")->currentText() == "No Drive Homing";
-  label("Homing2InfoTextLabel")->setText(Text(noHoming ? u"Homing2InfoText_Gripper_NoHoming" : u"Homing2InfoText_Gripper"));
+  label("Homing2InfoTextLabel")->setText(KeyText(noHoming ? u"Homing2InfoText_Gripper_NoHoming" : u"Homing2InfoText_Gripper"));
   label("PhysicalHomePositionLabel")
-      ->setText(Text(noHoming ? u"Physical_Home_Position_Gripper_NoHoming" : u"Physical_Home_Position_Gripper"));
+      ->setText(KeyText(noHoming ? u"Physical_Home_Position_Gripper_NoHoming" : u"Physical_Home_Position_Gripper"));
   const TWizardValue* distance = FManager.GetWizValWithName("DistanceA");
   if (distance && distance->FErrorFlag) {
     label("GripperErrorH2Lbl")->setText(AnsiToQString(distance->FInfoText));
@@ -525,9 +518,9 @@ void TMotorWizardDialog::GripperDistanceAEdtExit() {
 void TMotorWizardDialog::InitPageHoming3() {
   QWidget* sheet = Sheet("tsHomingSettings3");
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
-  label("MotorAtHomePositionLabel")->setText(Text(u"Motor_At_Home_Position"));
-  label("MotorAtInitialPositionLabel")->setText(Text(u"Motor_At_Initial_Position"));
-  label("Homing3InfoTextLabel")->setText(Text(u"Homing3InfoText"));
+  label("MotorAtHomePositionLabel")->setText(KeyText(u"Motor_At_Home_Position"));
+  label("MotorAtInitialPositionLabel")->setText(KeyText(u"Motor_At_Initial_Position"));
+  label("Homing3InfoTextLabel")->setText(KeyText(u"Homing3InfoText"));
   const std::tuple<const char*, const char*, const char*> edits[] = {
       {"InitialPosEdit", "InitialPosUnitLabel", "InitialPosConf_Position"},
       {"HomePosEdit", "HomePosUnitLabel", "HomeConf_HomePosition"},
@@ -549,7 +542,7 @@ void TMotorWizardDialog::UpdateVisibilityHoming3() {
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
   const auto moveLeft = [&](const char* Name, const char* Anchor, double Factor) {
     QLabel* moved = label(Name);
-    moved->move(Ceil(label(Anchor)->x() * Factor), moved->y());
+    moved->move(AnchorPlace(label(Anchor)->x(), Factor), moved->y());
   };
   const auto reloadLimits = [&] {
     UpdateEditBox(sheet->findChild<QLineEdit*>("HomingSettings3_MinPosEdt"), label("HomingSettings3_MinPosEdtUnit"),
@@ -569,9 +562,9 @@ void TMotorWizardDialog::UpdateVisibilityHoming3() {
   const std::initializer_list<const char*> limits = {
       "HomingSettings3_MinPosLbl", "HomingSettings3_MinPosEdt", "HomingSettings3_MinPosEdtUnit",
       "HomingSettings3_MaxPosLbl", "HomingSettings3_MaxPosEdt", "HomingSettings3_MaxPosEdtUnit"};
-  SetVisible(sheet, gripper, false);
-  SetVisible(sheet, limits, true);
-  SetVisible(sheet, {"Label1", "Label4"}, true);
+  ShowControls(sheet, gripper, false);
+  ShowControls(sheet, limits, true);
+  ShowControls(sheet, {"Label1", "Label4"}, true);
 
   const int k = FManager.GetWizValExists("Image_Index") ? static_cast<int>(NumberOf("Image_Index")) : -1;
   if (k == 73) {
@@ -591,8 +584,8 @@ void TMotorWizardDialog::UpdateVisibilityHoming3() {
   VGraficFunction(label("IPRefSysPaintBox"), FHome3ImgIndex);
 
   const bool m = HomingMovedPart();
-  SetVisible(sheet, {"HPLabelLeft", "IPLabelLeft"}, !m);
-  SetVisible(sheet, {"HPLabelRight", "IPLabelRight"}, m);
+  ShowControls(sheet, {"HPLabelLeft", "IPLabelLeft"}, !m);
+  ShowControls(sheet, {"HPLabelRight", "IPLabelRight"}, m);
   const bool swapped = FManager.ABRegular() != (!m && k != 73 && k != 85 && !OneSideView());
   const auto distance = [&](const char* Label, const char* Name, const char* Letter) {
     const TWizardValue* value = FManager.GetWizValWithName(Name);
@@ -608,15 +601,15 @@ void TMotorWizardDialog::UpdateVisibilityHoming3() {
 
   const int type = static_cast<int>(NumberOf("Actuator_Type"));
   if (type == 12 || type == 19) {
-    SetVisible(sheet, {"Label3", "Label6", "IPLabelRight", "HPLabelRight"}, false);
-    SetVisible(sheet, {"IPLabelSeriesB", "HPLabelSeriesB"}, true);
+    ShowControls(sheet, {"Label3", "Label6", "IPLabelRight", "HPLabelRight"}, false);
+    ShowControls(sheet, {"IPLabelSeriesB", "HPLabelSeriesB"}, true);
   } else if (type == GripperType) {
     ShowGripperHoming3(sheet, n);
   } else if (type == 33) {
-    SetVisible(sheet, {"Label4", "Label1", "HPLabelSeriesB", "IPLabelSeriesB"}, false);
+    ShowControls(sheet, {"Label4", "Label1", "HPLabelSeriesB", "IPLabelSeriesB"}, false);
   } else {
-    SetVisible(sheet, {"Label3", "Label6"}, true);
-    SetVisible(sheet, {"IPLabelSeriesB", "HPLabelSeriesB"}, false);
+    ShowControls(sheet, {"Label3", "Label6"}, true);
+    ShowControls(sheet, {"IPLabelSeriesB", "HPLabelSeriesB"}, false);
   }
   const bool reference =
       type == GripperType && Control<QComboBox>("HomeModeCbo")->currentText() == "No Drive Homing";
@@ -638,8 +631,8 @@ void TMotorWizardDialog::UpdateVisibilityHoming3() {
   if (type == GripperType) FillGripperLimits(sheet);
   for (const char* edit : {"HomSettings3_MinPos_Gripper", "HomSettings3_MaxPos_Gripper"}) {
     const bool shown = sheet->findChild<QWidget*>(edit)->isVisibleTo(sheet);
-    SetVisible(sheet, {(QString(edit) + "Lbl").toLatin1().constData()}, shown);
-    SetVisible(sheet, {(QString(edit) + "Unit").toLatin1().constData()}, shown);
+    ShowControls(sheet, {(QString(edit) + "Lbl").toLatin1().constData()}, shown);
+    ShowControls(sheet, {(QString(edit) + "Unit").toLatin1().constData()}, shown);
   }
 }
 
@@ -649,11 +642,11 @@ void TMotorWizardDialog::ShowGripperHoming3(QWidget* Sheet, int Picture) {
   label("Label1")->hide();
   label("Label2")->setText(Control<QLineEdit>("GripperDistanceAEdt")->text() + "mm");
   label("Label2")->show();
-  SetVisible(Sheet, {"Label3", "Label4"}, false);
+  ShowControls(Sheet, {"Label3", "Label4"}, false);
   label("Label5")->show();
   for (const char* name : {"Label2", "Label5"}) {
     QLabel* moved = label(name);
-    moved->move(Ceil(label("Label1Anchor")->x() * 1.21), moved->y());
+    moved->move(AnchorPlace(label("Label1Anchor")->x(), 1.21), moved->y());
   }
   const double a = EditNumber("GripperDistanceAEdt"), h = EditNumber("HomePosEdit"), i = EditNumber("InitialPosEdit");
   const double e = HomingRegularDirection() ? a - (i - h) : a + (i - h);
@@ -661,16 +654,16 @@ void TMotorWizardDialog::ShowGripperHoming3(QWidget* Sheet, int Picture) {
   Sheet->findChild<QLineEdit*>("GripperIPEdt")->setText(Number2(e));
   label("GripperIPUnitLbl")->setText(label("InitialPosUnitLabel")->text());
   label("GripperIPLbl")->setText(label("InitialPosLabel")->text());
-  SetVisible(Sheet, {"Label6", "IPLabelRight", "HPLabelRight", "IPLabelSeriesB", "HPLabelSeriesB"}, false);
-  SetVisible(Sheet, {"IPLabelLeft", "HPLabelLeft"}, Picture < 105 || Picture > 109);
+  ShowControls(Sheet, {"Label6", "IPLabelRight", "HPLabelRight", "IPLabelSeriesB", "HPLabelSeriesB"}, false);
+  ShowControls(Sheet, {"IPLabelLeft", "HPLabelLeft"}, Picture < 105 || Picture > 109);
   Control<QLineEdit>("InitialPosEdit")->setEnabled(false);
-  SetVisible(Sheet, {"GripperIPEdt", "GripperIPLbl", "GripperIPUnitLbl", "WarningImg", "GripperWarningLbl"}, true);
-  SetVisible(Sheet, {"HomingSettings3_MinPosLbl", "HomingSettings3_MinPosEdt", "HomingSettings3_MinPosEdtUnit",
+  ShowControls(Sheet, {"GripperIPEdt", "GripperIPLbl", "GripperIPUnitLbl", "WarningImg", "GripperWarningLbl"}, true);
+  ShowControls(Sheet, {"HomingSettings3_MinPosLbl", "HomingSettings3_MinPosEdt", "HomingSettings3_MinPosEdtUnit",
                      "HomingSettings3_MaxPosLbl", "HomingSettings3_MaxPosEdt", "HomingSettings3_MaxPosEdtUnit"},
              false);
   label("GripperWarningLbl")
-      ->setText(Text(u"GripperWarning1") + AnsiToQString(FloatToStr(s)) + Text(u"GripperWarning2"));
-  SetVisible(Sheet, {"HomSettings3_MinPos_Gripper", "HomSettings3_MaxPos_Gripper"}, true);
+      ->setText(KeyText(u"GripperWarning1") + AnsiToQString(FloatToStr(s)) + KeyText(u"GripperWarning2"));
+  ShowControls(Sheet, {"HomSettings3_MinPos_Gripper", "HomSettings3_MaxPos_Gripper"}, true);
   const TWizardParameter* initial = FManager.GetWizParWithName("InitialPosConf_Position");
   if (initial && initial->FErrorFlag) {
     label("GripperErrorLbl")->setText(AnsiToQString(initial->FInfoText));
@@ -684,7 +677,7 @@ void TMotorWizardDialog::FillGripperLimits(QWidget* Sheet) {
   const bool d = HomingRegularDirection();
   const auto show = [Sheet](const char* Edit, double Value, std::u16string_view Caption) {
     Sheet->findChild<QLineEdit*>(Edit)->setText(Number2(Value));
-    Sheet->findChild<QLabel*>((QString(Edit) + "Lbl").toLatin1().constData())->setText(Text(Caption));
+    Sheet->findChild<QLabel*>((QString(Edit) + "Lbl").toLatin1().constData())->setText(KeyText(Caption));
   };
   show("HomSettings3_MinPos_Gripper", d ? a + (h - r1) : a - (h - r1),
        d ? u"MotWizGripperMaxPos" : u"MotWizGripperMinPos");
@@ -719,9 +712,9 @@ void TMotorWizardDialog::HomSettings3_MaxPos_GripperExit() {
 
 void TMotorWizardDialog::InitPageRotMotHoming2() {
   QWidget* sheet = Sheet("tsRotMotHoming2");
-  sheet->findChild<QLabel*>("RotMotHoming3InfoTextLabel")->setText(Text(u"Homing3InfoText"));
-  sheet->findChild<QLabel*>("RotMotHomePosLabel")->setText(Text(u"Motor_At_Home_Position"));
-  sheet->findChild<QLabel*>("RotMotInitialPosLabel")->setText(Text(u"Motor_At_Initial_Position"));
+  sheet->findChild<QLabel*>("RotMotHoming3InfoTextLabel")->setText(KeyText(u"Homing3InfoText"));
+  sheet->findChild<QLabel*>("RotMotHomePosLabel")->setText(KeyText(u"Motor_At_Home_Position"));
+  sheet->findChild<QLabel*>("RotMotInitialPosLabel")->setText(KeyText(u"Motor_At_Initial_Position"));
   UpdateEditBox(Control<QLineEdit>("RotMotInitialPosEdit"), sheet->findChild<QLabel*>("RotMotInitialPosEditUnit"),
                 "InitialPosConf_Position");
   UpdateEditBox(Control<QLineEdit>("RotMotHomePosEdit"), sheet->findChild<QLabel*>("RotMotHomePosEditUnit"),
@@ -744,9 +737,9 @@ void TMotorWizardDialog::InitPageRotMotHoming2() {
 
 void TMotorWizardDialog::UpdateVisibilityRotMotHoming2() {
   QWidget* sheet = Sheet("tsRotMotHoming2");
-  SetVisible(sheet, {"RotMotMinPosEdt", "RotMotMinPosEdtUnit", "RotMotMinPosLabel"},
+  ShowControls(sheet, {"RotMotMinPosEdt", "RotMotMinPosEdtUnit", "RotMotMinPosLabel"},
              HomingErrorMask("ErrMask_MinimalPosition"));
-  SetVisible(sheet, {"RotMotMaxPosEdt", "RotMotMaxPosEdtUnit", "RotMotMaxPosLabel"},
+  ShowControls(sheet, {"RotMotMaxPosEdt", "RotMotMaxPosEdtUnit", "RotMotMaxPosLabel"},
              HomingErrorMask("ErrMask_MaximalPosition"));
   UpdateEditBox(Control<QLineEdit>("RotMotInitialPosEdit"), sheet->findChild<QLabel*>("RotMotInitialPosEditUnit"),
                 "InitialPosConf_Position");

@@ -25,8 +25,6 @@ namespace vt {
 
 namespace {
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 
 bool Selected(QWidget* Sheet, const char* Combo) { return Sheet->findChild<QComboBox*>(Combo)->currentIndex() >= 0; }
 
@@ -154,9 +152,9 @@ void TMotorWizardDialog::BindMotorAndModulePages() {
 void TMotorWizardDialog::InitPageMotorCooling() {
   QWidget* sheet = Sheet("MotorCooling");
   InitPageControls(sheet);
-  sheet->findChild<QLabel*>("FlangeLabel")->setText(Text(u"Cooling_Flange"));
-  sheet->findChild<QLabel*>("FlangeTypeLabel")->setText(Caption(u"Type"));
-  sheet->findChild<QLabel*>("FlangeInfoTextLabel")->setText(Text(u"FlangeInfoText"));
+  sheet->findChild<QLabel*>("FlangeLabel")->setText(KeyText(u"Cooling_Flange"));
+  sheet->findChild<QLabel*>("FlangeTypeLabel")->setText(KeyCaption(u"Type"));
+  sheet->findChild<QLabel*>("FlangeInfoTextLabel")->setText(KeyText(u"FlangeInfoText"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityMotorCooling() {
@@ -165,19 +163,19 @@ void TMotorWizardDialog::UpdateVisibilityMotorCooling() {
       flange ? AnsiToQString(flange->GetChildDescription(flange->GetItemIndex(flange->FRuleValue))) : QString();
   Sheet("MotorCooling")
       ->findChild<QLabel*>("FlangeSelDescriptionLabel")
-      ->setText(description.isEmpty() ? QString() : Text(u"For_Example") + " " + description);
+      ->setText(description.isEmpty() ? QString() : KeyText(u"For_Example") + " " + description);
 }
 
 void TMotorWizardDialog::InitPageCable() {
   QWidget* sheet = Sheet("tsCableParameter");
   InitPageControls(sheet);
-  sheet->findChild<QLabel*>("Cable1Label")->setText(Text(u"First_Ext_Cable_Seg"));
-  sheet->findChild<QLabel*>("Cable2Label")->setText(Text(u"Second_Ext_Cable_Seg"));
+  sheet->findChild<QLabel*>("Cable1Label")->setText(KeyText(u"First_Ext_Cable_Seg"));
+  sheet->findChild<QLabel*>("Cable2Label")->setText(KeyText(u"Second_Ext_Cable_Seg"));
   for (const char* segment : {"Cable1", "Cable2"})
     for (const auto& [control, key] : {std::pair{"TypeLabel", u"Type"}, std::pair{"LengthLabel", u"Length"},
                                        std::pair{"SectionLabel", u"Cross_Section"}})
-      sheet->findChild<QLabel*>(QString(segment) + control)->setText(Caption(key));
-  sheet->findChild<QLabel*>("ExtensionCableInfoTextLabel")->setText(Text(u"ExtensionCableInfoText"));
+      sheet->findChild<QLabel*>(QString(segment) + control)->setText(KeyCaption(key));
+  sheet->findChild<QLabel*>("ExtensionCableInfoTextLabel")->setText(KeyText(u"ExtensionCableInfoText"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityCable() {
@@ -199,16 +197,16 @@ void TMotorWizardDialog::InitPageRotMotSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("RotMotADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  sheet->findChild<QPushButton*>("ChangeBtn2")->setText(Text(u"Change_Actuator") + " ...");
-  sheet->findChild<QLabel*>("RotMotTypeLabel")->setText(Caption(u"Actuator_Type"));
+  sheet->findChild<QPushButton*>("ChangeBtn2")->setText(KeyText(u"Change_Actuator") + " ...");
+  sheet->findChild<QLabel*>("RotMotTypeLabel")->setText(KeyCaption(u"Actuator_Type"));
 }
 
 void TMotorWizardDialog::InitPageRotMotCable() {
   QWidget* sheet = Sheet("tsRotMotCable");
   InitPageControls(sheet);
-  sheet->findChild<QLabel*>("CableLabel")->setText(Text(u"Motor_Cable"));
-  sheet->findChild<QLabel*>("CableLength")->setText(Caption(u"Length"));
-  sheet->findChild<QLabel*>("CableSection")->setText(Caption(u"Cross_Section"));
+  sheet->findChild<QLabel*>("CableLabel")->setText(KeyText(u"Motor_Cable"));
+  sheet->findChild<QLabel*>("CableLength")->setText(KeyCaption(u"Length"));
+  sheet->findChild<QLabel*>("CableSection")->setText(KeyCaption(u"Cross_Section"));
 }
 
 // ---- The linear module ----
@@ -219,12 +217,12 @@ void TMotorWizardDialog::InitPageLinearModuleSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("LinearModuleADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  sheet->findChild<QPushButton*>("LinearModuleADFChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
+  sheet->findChild<QPushButton*>("LinearModuleADFChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
   for (const auto& [label, key] : {std::pair{"LinearModuleGuideUnitLabel", u"Guide_Unit"},
                                    std::pair{"LinearModuleStatorLabel", u"Stator"},
                                    std::pair{"LinearModuleSliderLabel", u"Slider"},
                                    std::pair{"LinearModuleCoolingTypeLabel", u"Motor_Cooling"}})
-    sheet->findChild<QLabel*>(label)->setText(Caption(key));
+    sheet->findChild<QLabel*>(label)->setText(KeyCaption(key));
 }
 
 void TMotorWizardDialog::UpdateVisibilityLinearModuleSettings() {
@@ -287,7 +285,7 @@ bool TMotorWizardDialog::FinishCheckLinearModuleSettings() const {
 
 void TMotorWizardDialog::GMSettings_Init() {
   QWidget* sheet = Sheet("tsGM_MotorSettings");
-  sheet->findChild<QPushButton*>("GenMotors_ChangeMotor")->setText(Text(u"Change_Actuator") + " ...");
+  sheet->findChild<QPushButton*>("GenMotors_ChangeMotor")->setText(KeyText(u"Change_Actuator") + " ...");
   const WideString ext = FManager.FModuleWizard ? FManager.FMDFFileExt : FManager.FADFFileExt;
   const AnsiString upper = UpperCaseAnsi(WideToAnsi(ext));
   const double p = (!FManager.FModuleWizard && (upper == ".ADF" || upper == ".ADP")) ||

@@ -4,6 +4,9 @@
 #include <QFormLayout>
 #include <QLabel>
 
+#include <cmath>
+
+#include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -55,5 +58,12 @@ void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
   auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
   form->setRowVisible(field, Visible);
 }
+
+
+QString KeyText(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
+
+QString KeyCaption(std::u16string_view KeyWord) { return KeyText(KeyWord) + ":"; }
+
+int AnchorPlace(int Position, double Factor) { return static_cast<int>(std::ceil(Position * Factor)); }
 
 }  // namespace vt

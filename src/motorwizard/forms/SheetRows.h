@@ -3,7 +3,10 @@
 // captions, add texts of their own, gather rows into panels and show or hide rows.
 #pragma once
 
+#include <QString>
+
 #include <initializer_list>
+#include <string_view>
 
 class QFormLayout;
 class QLabel;
@@ -27,5 +30,11 @@ void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls);
 QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls);
 // The row of Control (its caption, field and unit) shown or hidden.
 void ShowRow(QWidget* Sheet, const char* Control, bool Visible);
+
+// The text of a keyword in the program's language, and as a caption (followed by ":").
+QString KeyText(std::u16string_view KeyWord);
+QString KeyCaption(std::u16string_view KeyWord);
+// A place from an anchor's: its position times Factor, rounded up.
+int AnchorPlace(int Position, double Factor);
 
 }  // namespace vt
