@@ -9,7 +9,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <initializer_list>
 
 #include "motorwizard/MotorWizardManager.h"
@@ -19,7 +18,6 @@
 #include "motorwizard/forms/SheetRows.h"
 #include "parameters/DeviceUnit.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

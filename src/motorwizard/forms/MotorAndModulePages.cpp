@@ -18,7 +18,6 @@
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
