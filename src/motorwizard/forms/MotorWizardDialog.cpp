@@ -115,6 +115,10 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateThermalAndGearSheets();
   CreateDriveSettingsSheets();
   CreateLoadSheets();
+  CreateHomingSheets();
+  CreateMotorAndModuleSheets();
+  CreateFeedbackSheets();
+  InitHomingModeLists();
   FManager.InitPages();
   BindPages();
   ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
@@ -296,6 +300,9 @@ void TMotorWizardDialog::BindPages() {
     page.InitPage = [this, sheet] { InitPageControls(sheet); };
   }
   BindPageKinds();
+  BindHomingPages();
+  BindMotorAndModulePages();
+  BindFeedbackPages();
 }
 
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {

@@ -101,8 +101,6 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void SeriesAInitPageActuatorSettings();
   void SeriesAUpdateVisibilityActuatorSettings();
   bool SeriesAFinishCheckActuatorSettings() const;
-  // The absolute sensor panel in layout Kind (1 to 4; any other hides it all).
-  void ShowHideObject(int Kind);
   void LinRotInitPageActuatorSettings();
   void LinRotUpdateVisibilityActuatorSettings();
   bool LinRotFinishCheckActuatorSettings() const;
@@ -137,6 +135,56 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void VGraficFunction(QWidget* PaintBox, int PictureId);
   // The drive's firmware is above 6.6 (it has the version parameters).
   bool IsVersionHigher6_6() const;
+  // Homing.
+  void InitHomingModeLists();
+  void InitPageHoming1();
+  void InitPageLinearModuleHoming();
+  void UpdateVisibilityHoming1();
+  bool FinishCheckHoming1() const;
+  void InitPageHoming2();
+  void UpdateVisibilityHoming2();
+  void InitPageHoming3();
+  void UpdateVisibilityHoming3();
+  void InitPageRotMotHoming2();
+  void UpdateVisibilityRotMotHoming2();
+  void GripperDistanceAEdtExit();
+  void HomSettings3_MinPos_GripperExit();
+  void HomSettings3_MaxPos_GripperExit();
+  // Motor, cooling, cable and module pages.
+  void InitPageMotorCooling();
+  void UpdateVisibilityMotorCooling();
+  void InitPageCable();
+  void UpdateVisibilityCable();
+  void InitPageRotMotSettings();
+  void InitPageRotMotCable();
+  void InitPageLinearModuleSettings();
+  void UpdateVisibilityLinearModuleSettings();
+  bool FinishCheckLinearModuleSettings() const;
+  void GMSettings_Init();
+  void GMSettings_UpdateVisibility();
+  bool GMSettings_FinishCheck() const;
+  void GMCommutation_Init();
+  void GMCommutation_UpdateVisibility();
+  bool GMCommutation_FinishCheck() const;
+  // Position feedback and external sensor pages.
+  void InitPageExtSensor();
+  void UpdateVisibilityExtSensor();
+  // The reduced power-up mode list's choice, taken as the full list's.
+  void AbsSensorModelightCboChange();
+  // The absolute sensor panel's layout: 1 with position decoding, 2 without, 3 with the
+  // CRC settings, 4 the EnDat count direction only; any other hides the panel's content.
+  void ShowHideObject(int Kind);
+  void InitPageRotMotTypeAPosFB();
+  void UpdateVisibilityRotMotTypeAPosFB();
+  void InitPageRotMotTypeBPosFB();
+  void UpdateVisibilityRotMotTypeBPosFB();
+  void InitPageRotMotTypeCPosFB();
+  void UpdateVisibilityRotMotTypeCPosFB();
+  void GMPosFeedback_Init();
+  void GMPosFeedback_UpdateVisibility();
+  bool GMPosFeedback_FinishCheck() const;
+  // The allowed range of "Minimal_Position": minimum <= Position <= maximum, with units.
+  AnsiString UpdateRangeValues() const;
 
   // ---- What the engine asks ----
   TNoMotorFileChoice NoMotorFile(const WideString& FileName) override;
@@ -178,6 +226,9 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   std::int32_t FFSetupPictureindex = -1;
   // The last drawing showed the stroke.
   bool StrokeVisFlag = false;
+  // The home modes' sheets by mode, in the regular and the reversed direction.
+  std::vector<std::pair<AnsiString, int>> RegularList, ReverseList;
+  std::int32_t FHomePosPictureindex = -1, FHome3ImgIndex = -1;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -217,6 +268,32 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void UpdateMovedMotorMass();
   // Value in the unit and display factor of the double parameter Name, with its unit caption.
   AnsiString ShownNumber(double Value, const AnsiString& Name) const;
+  void CreateHomingSheets();
+  void BindHomingPages();
+  void CreateMotorAndModuleSheets();
+  void BindMotorAndModulePages();
+  // Each number's error flag set when it is not above 0.
+  void FlagNotPositive(std::initializer_list<const char*> Names);
+  bool ErrorFlagged(std::initializer_list<const char*> Names) const;
+  void CreateFeedbackSheets();
+  void BindFeedbackPages();
+  void UpdatePowerUpRecovery(QWidget* Sheet);
+  void ShowCRCSettings(QWidget* Sheet);
+  // A resolution in the window's unit system, neither scaled nor rounded for display.
+  void ShowResolution(QLineEdit* Edit, double Value, std::int32_t UUID);
+  // Homing 2 and 3 share the picture number, the end labels and the gripper's numbers.
+  int HomingPictureNumber(int ImageIndex) const;
+  bool HomingMovedPart() const;        // m: the slider moves ("Move_Part" 0)
+  bool HomingRegularDirection() const;  // d
+  bool OneSideView() const;
+  bool HomingErrorMask(const char* Name) const;
+  double GripperScale() const;
+  // The number in a control's text, as the user reads it; 0 when it holds none.
+  double EditNumber(const char* Control) const;
+  void ShowGripperHoming2(QWidget* Sheet);
+  void ShowGripperHoming3(QWidget* Sheet, int Picture);
+  void FillGripperLimits(QWidget* Sheet);
+  void GripperLimitExit(const char* Edit, const char* Name);
   // The series A slider is the user's own: its length and mass are entered.
   bool CustomSlider() const;
   void UpdateCustomSlider(QWidget* Sheet);

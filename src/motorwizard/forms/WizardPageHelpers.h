@@ -14,7 +14,4 @@ QPoint AnchorPoint(const QWidget& Anchor, double FLeft, double FTop);
 // Moves Control to the anchor's scaled position; nothing when either is missing.
 void PlaceAtAnchor(QWidget* Control, const QWidget* Anchor, double FLeft, double FTop);
 
-// Moves Control's left edge only to the anchor's scaled left.
-void PlaceLeftAtAnchor(QWidget* Control, const QWidget* Anchor, double FLeft);
-
 }  // namespace vt

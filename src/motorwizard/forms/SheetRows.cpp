@@ -1,0 +1,69 @@
+// The rows of a motor wizard sheet's form; see SheetRows.h.
+#include "motorwizard/forms/SheetRows.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+#include <cmath>
+
+#include "runtime/Translations.h"
+#include "ui/forms/NamedControl.h"
+
+namespace vt {
+
+QFormLayout* SheetForm(QWidget* Sheet) { return static_cast<QFormLayout*>(Sheet->layout()); }
+
+QWidget* FieldOf(QWidget* Sheet, const char* Control) {
+  QWidget* field = Sheet->findChild<QWidget*>(Control);
+  return qobject_cast<QFormLayout*>(field->parentWidget()->layout()) ? field : field->parentWidget();
+}
+
+QLabel* RowLabel(QWidget* Sheet, const char* Control, const char* Name) {
+  auto* label = Sheet->findChild<QLabel*>(QString(Control) + "Label");
+  label->setObjectName(Name);
+  label->setProperty("WizardName", QVariant());
+  return label;
+}
+
+QLabel* AddText(QWidget* Sheet, const char* Name, int Row) {
+  auto* label = Named(new QLabel(Sheet), Name);
+  label->setWordWrap(true);
+  SheetForm(Sheet)->insertRow(Row, label);
+  return label;
+}
+
+void MoveRow(QFormLayout* From, QFormLayout* To, QWidget* Field) {
+  const QFormLayout::TakeRowResult row = From->takeRow(Field);
+  To->addRow(row.labelItem->widget(), row.fieldItem->widget());
+  delete row.labelItem;
+  delete row.fieldItem;
+}
+
+void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls) {
+  for (const char* control : Controls) MoveRow(SheetForm(Sheet), SheetForm(Sheet), FieldOf(Sheet, control));
+}
+
+QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls) {
+  auto* panel = Named(new QWidget(Sheet), Name);
+  auto* form = new QFormLayout(panel);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  for (const char* control : Controls) MoveRow(SheetForm(Sheet), form, FieldOf(Sheet, control));
+  SheetForm(Sheet)->addRow(panel);
+  return panel;
+}
+
+void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
+  QWidget* field = FieldOf(Sheet, Control);
+  auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+  form->setRowVisible(field, Visible);
+}
+
+
+QString KeyText(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
+
+QString KeyCaption(std::u16string_view KeyWord) { return KeyText(KeyWord) + ":"; }
+
+int AnchorPlace(int Position, double Factor) { return static_cast<int>(std::ceil(Position * Factor)); }
+
+}  // namespace vt

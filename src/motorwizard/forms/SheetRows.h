@@ -1,0 +1,40 @@
+// The rows of a motor wizard sheet's form: each bound control sits in a row with its
+// caption (an edit with its unit). The page kinds lay these rows out anew, name their
+// captions, add texts of their own, gather rows into panels and show or hide rows.
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+#include <string_view>
+
+class QFormLayout;
+class QLabel;
+class QWidget;
+
+namespace vt {
+
+QFormLayout* SheetForm(QWidget* Sheet);
+// The field of a bound control's row: the control, or an edit's row with its unit.
+QWidget* FieldOf(QWidget* Sheet, const char* Control);
+// A bound control's caption, named as the page names it: the page sets its text.
+QLabel* RowLabel(QWidget* Sheet, const char* Control, const char* Name);
+// A text of the page's own in a row of the whole width at Row (-1: at the end).
+QLabel* AddText(QWidget* Sheet, const char* Name, int Row = -1);
+// Moves the row of Field, its caption with it, to the end of To.
+void MoveRow(QFormLayout* From, QFormLayout* To, QWidget* Field);
+// Puts the rows of Controls at the end of the sheet's form, in this order.
+void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls);
+// Moves the rows of Controls into a panel at the end of the sheet, which then shows or
+// hides them together.
+QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls);
+// The row of Control (its caption, field and unit) shown or hidden.
+void ShowRow(QWidget* Sheet, const char* Control, bool Visible);
+
+// The text of a keyword in the program's language, and as a caption (followed by ":").
+QString KeyText(std::u16string_view KeyWord);
+QString KeyCaption(std::u16string_view KeyWord);
+// A place from an anchor's: its position times Factor, rounded up.
+int AnchorPlace(int Position, double Factor);
+
+}  // namespace vt
