@@ -1,6 +1,7 @@
 // The control panel's and the command table's managers; see ControlPanelManagers.h.
 #include "controlpanel/ControlPanelManagers.h"
 
+#include "parameters/ValueCoding.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "sl/values/Arrays.h"
@@ -36,12 +37,11 @@ const char* const MainStateNames[] = {"Not Ready to Switch On",
 
 // Bytes past the string's end read as 0, so a short string never reads outside itself.
 std::uint64_t LittleEndian(const std::string& Raw, int Pos, int Bytes) {
+  std::string bytes(static_cast<std::size_t>(Bytes), '\0');
+  for (int i = 0; i < Bytes; ++i)
+    if (const int at = Pos - 1 + i; at >= 0 && at < static_cast<int>(Raw.size())) bytes[i] = Raw[at];
   std::uint64_t value = 0;
-  for (int i = Bytes - 1; i >= 0; --i) {
-    const int at = Pos - 1 + i;
-    const bool inside = at >= 0 && at < static_cast<int>(Raw.size());
-    value = (value << 8) | (inside ? static_cast<std::uint8_t>(Raw[at]) : 0u);
-  }
+  DecodeLittleEndian(bytes, Bytes, value);
   return value;
 }
 
@@ -84,7 +84,8 @@ std::string TControlPanelManager::CreateMotionCmdParRawDataStr(const std::vector
     const int at = value.FMotionCmdPar->FByteOffset - first;
     // A value outside the length would write past the string: it is left out.
     if (size == 0 || at < 0 || at + size > ALength) continue;
-    for (int i = 0; i < size; ++i) raw[at + i] = static_cast<char>((value.FActInt64Value >> (8 * i)) & 0xFF);
+    raw.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(size),
+                EncodeLittleEndian(static_cast<std::uint64_t>(value.FActInt64Value), size));
   }
   return raw;
 }

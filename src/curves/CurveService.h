@@ -138,7 +138,8 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // The value file's lines as the curve's raw setpoints, in the Y unit of YUUID; the
   // number of setpoints (2 zeros for a file that is not there).
   std::int32_t ReadValueFile(TCurve& Curve, const AnsiString& FileName, std::int32_t YUUID) const;
-  void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew) const;
+  // The window's name, ID, type and wizard on Curve, with Count setpoints.
+  void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew, std::int32_t Count) const;
   std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets) const;
 
   TModuleService* FModuleService = nullptr;

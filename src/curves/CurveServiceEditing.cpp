@@ -68,13 +68,14 @@ std::int32_t TCurveService::ReadValueFile(TCurve& Curve, const AnsiString& FileN
   return static_cast<std::int32_t>(lines.size());
 }
 
-void TCurveService::TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew) const {
+void TCurveService::TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew,
+                                      std::int32_t Count) const {
   TCurveWizard* wizard = Window.GetActualWizard();
   if (!wizard) throw Exception("No setpoint wizard was chosen.");
   Curve.SetName(Window.GetCurveName());
   Curve.SetCurveName(Window.GetCurveName());
   const bool calc = CalcNew || wizard->FWizardType != Curve.GetManualWizardType();
-  Curve.InitCurve(*wizard, Window.GetCurveID(), Window.GetNoOfSetPoints(), Window.GetXYDimCode(),
+  Curve.InitCurve(*wizard, Window.GetCurveID(), Count, Window.GetXYDimCode(),
                   Window.GetXDimUUID(), Window.GetYDimUUID(), calc);
 }
 
@@ -87,13 +88,9 @@ TCurve* TCurveService::CreateNew() {
     if (window.ShowModal() != mrOk) return nullptr;
     auto curve = std::make_unique<TCurve>();
     curve->SetCurveSrv(this);
-    curve->SetName(window.GetCurveName());
-    curve->SetCurveName(window.GetCurveName());
-    TCurveWizard* wizard = window.GetActualWizard();
-    if (!wizard) return nullptr;
-    const std::int32_t code = window.GetXYDimCode();
+    const TCurveWizard* wizard = window.GetActualWizard();
     std::int32_t count = window.GetNoOfSetPoints();
-    if (wizard->FWizardCaption == FromFileCaption) {
+    if (wizard && wizard->FWizardCaption == FromFileCaption) {
       try {
         count = ReadValueFile(*curve, window.AFileName, window.GetYDimUUID());
       } catch (const Exception& error) {
@@ -102,8 +99,8 @@ TCurve* TCurveService::CreateNew() {
         return nullptr;
       }
     }
-    curve->SetDataTypeSize(TheCurveManager().GetDataTypeSizeOfCurve(code));
-    curve->InitCurve(*wizard, window.GetCurveID(), count, code, window.GetXDimUUID(), window.GetYDimUUID(), true);
+    curve->SetDataTypeSize(TheCurveManager().GetDataTypeSizeOfCurve(window.GetXYDimCode()));
+    TakeWizardChoices(*curve, window, true, count);
     TCurve* made = curve.get();
     InsertEdit(std::move(curve), GetNumberOfHelpCurves());
     return made;
@@ -126,7 +123,7 @@ void TCurveService::EditCurveProperties(TCurve* Curve) {
     window.SetCurveIDRange(max, "Curve ID (1.." + std::to_string(max) + ")");
     window.InitWithCurve(Curve, FUnitService, FModuleService, FParameterService);
     if (window.ShowModal() != mrOk) return;
-    TakeWizardChoices(*Curve, window, false);
+    TakeWizardChoices(*Curve, window, false, window.GetNoOfSetPoints());
   } catch (const std::exception& error) {
     ShowError(error);
   }
@@ -184,7 +181,7 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
     window.FIsJoinCurve = true;
     window.InitWithCurve(joined.get(), FUnitService, FModuleService, FParameterService);
     if (window.ShowModal() != mrOk) return;
-    TakeWizardChoices(*joined, window, true);
+    TakeWizardChoices(*joined, window, true, window.GetNoOfSetPoints());
     const std::int32_t points = window.GetNoOfSetPoints();
     std::size_t j = 0;
     double start = 0, end = Curves[0]->GetXLength();
@@ -206,7 +203,11 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
 }
 
 void TCurveService::AutoNumerateCurves() {
-  if (GetNumberOfDownloadCurves() > FMaxCurveID) {
+  // Curves marked for deletion keep their IDs until the download drops them, so only the
+  // others need a number of their own.
+  const auto kept = std::count_if(DownloadCurvesList.begin(), DownloadCurvesList.end(),
+                                  [](const auto& Curve) { return !Curve->DeleteRequest(); });
+  if (kept > FMaxCurveID) {
     const std::u16string max = AnsiToWide(std::to_string(FMaxCurveID));
     MessageDlg(GetInfoSysText(u"Msg_CurvesNewIDFaild1") + max + GetInfoSysText(u"Msg_CurvesNewIDFaild2") + max +
                    GetInfoSysText(u"Msg_CurvesNewIDFaild3"),
@@ -215,7 +216,6 @@ void TCurveService::AutoNumerateCurves() {
   }
   if (MessageDlg(GetInfoSysText(u"Msg_CurvesNewID"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
     return;
-  // Curves marked for deletion keep their IDs until the download drops them.
   std::int32_t id = 0;
   for (const auto& curve : DownloadCurvesList)
     if (!curve->DeleteRequest()) curve->SetID(++id);

@@ -192,6 +192,9 @@ class TDevice {
   bool OsciDataFlag = false;
   // Shown below a module group node.
   bool ModuleFlag = false;
+  // The correction-table wizard was finished on this device object: it opens with the
+  // drive's settings from then on. Not saved.
+  bool FRelWizFlag = false;
   bool DevSelected = false;
   bool SaveSelected = false;
   bool SaveRequest = false;

@@ -81,6 +81,12 @@ std::int64_t StrToInt64(std::string_view s) {
   throw EConvertError(Format("'%s' is not a valid integer value", s));
 }
 
+std::int32_t StrToInt32(std::string_view s) {
+  const auto v = TryStrToInt64(s);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX) throw EConvertError(Format("'%s' is not a valid integer value", s));
+  return static_cast<std::int32_t>(*v);
+}
+
 std::optional<double> TryStrToFloat(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && s[b] == ' ') ++b;

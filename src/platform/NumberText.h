@@ -16,6 +16,8 @@ namespace vt {
 std::optional<std::int64_t> TryStrToInt64(std::string_view s);
 // Raises EConvertError "'%s' is not a valid integer value".
 std::int64_t StrToInt64(std::string_view s);
+// The same text in the signed 32-bit range; raises the same error outside it.
+std::int32_t StrToInt32(std::string_view s);
 
 // The whole text as a number of type T in Base: no blanks, a sign only for signed
 // types; nullopt when a character is left over or the value does not fit T.

@@ -53,6 +53,7 @@ void TDownloadURL::RecordCertificateVerdict(void* Curl, int Result) {
 void TDownloadURL::ExecuteTarget() {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  FLastAccept = true;
   const std::filesystem::path target(Filename);
   const std::filesystem::path part = target.string() + ".part";
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(part.c_str(), "wb"), &std::fclose);

@@ -23,9 +23,9 @@ class TDownloadURL {
   std::string Filename;  // the target, replaced when the download is complete
   std::string CAFile;    // certificates of the authorities trusted besides the system's; none when empty
   TDownloadProgressEvent OnDownloadProgress;
-  // Whether the last server certificate checked was accepted; false until one was
-  // checked, and unchanged by a download that reached no TLS server.
-  bool FLastAccept = false;
+  // False when the last download checked a server's certificate and refused it; true
+  // otherwise, so that a server not reached is not taken for one refused.
+  bool FLastAccept = true;
 
   // Raises with the transfer's error text (an HTTP error status included) or
   // "Download cancelled"; the target is then as it was.

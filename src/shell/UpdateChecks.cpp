@@ -103,8 +103,6 @@ void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Targe
     download.URL = URL;
     download.Filename = file.string();
     download.CAFile = ca;
-    // Stays true unless a server's certificate was checked and refused.
-    download.FLastAccept = true;
     download.OnDownloadProgress = [this, post](std::uint64_t P, std::uint64_t M, TURLDownloadStatus S,
                                                const std::string&, bool& Cancel) {
       if (S != dsEndDownloadData) post([this, P, M, S] { DownloadProgress(P, M, S); });
@@ -137,8 +135,9 @@ void TUpdateChecks::DownloadFailed(const std::string& Text) {
     ShowMessage(FCancel ? std::u16string(u"Downloading aborted by user!") : Utf8ToWide(Text));
   } else if (UpdateMode == 3) {
     LogWarning("Motor file copy: " + Text);
-    CopyCallBack = nullptr;
+    const auto callBack = std::exchange(CopyCallBack, nullptr);
     ShowMessage(u"Error code 4D41494E");
+    if (callBack) callBack(false);
   } else {
     Report(UpdateMode == 1 ? UserCheckForSoftwareUpdate : FUserCheckForNewsUpdate, Text);
     UserCheckForSoftwareUpdate = FUserCheckForNewsUpdate = false;
@@ -194,6 +193,8 @@ void TUpdateChecks::CopyMotorFileToTarget(const AnsiString& Source, const WideSt
   } catch (const std::exception& e) {
     LogWarning(std::string("Motor file copy: ") + e.what());
     ShowMessage(u"Error code 4D41494E");
+    // The caller waits for its answer: a copy that cannot start has failed.
+    if (CallBack) CallBack(false);
   }
 }
 

@@ -7,42 +7,28 @@
 
 namespace vt {
 
-std::string BlockText(const std::string& Bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(Bytes.size() * 3);
-  for (const char c : Bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    text += Digits[b >> 4];
-    text += Digits[b & 0x0F];
-    text += ' ';
-  }
-  return text;
+std::uint8_t BlockByte(const std::string& Block, int K) {
+  const auto at = static_cast<std::size_t>(K);
+  return at < Block.size() ? static_cast<std::uint8_t>(Block[at]) : 0;
 }
 
-std::uint8_t TextByte(const std::string& Text, int K) {
-  const std::size_t at = static_cast<std::size_t>(3 * K);
-  if (at + 2 > Text.size()) return 0;
-  return static_cast<std::uint8_t>(HexToInt(Text.substr(at, 2)));
-}
-
-std::int32_t TextLong(const std::string& Text, int K) {
+std::int32_t BlockLong(const std::string& Block, int K) {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | TextByte(Text, K + i);
+  for (int i = 3; i >= 0; --i) v = (v << 8) | BlockByte(Block, K + i);
   return static_cast<std::int32_t>(v);
 }
 
 void EvalHeader(const std::map<int, std::string>& Headers, TTableHeader& Header) {
   Header.FReadLength = 0;
-  const auto text = [&](int N) -> const std::string* {
+  const auto block = [&](int N) -> const std::string* {
     const auto it = Headers.find(N);
     return it == Headers.end() ? nullptr : &it->second;
   };
-  if (const std::string* h = text(1); h && h->size() > 16) Header.FReadLength = TextByte(*h, 5) * 256u + TextByte(*h, 4);
-  if (const std::string* h = text(2); h && h->size() > 4) Header.FLinRotValue = TextByte(*h, 0);
-  if (const std::string* h = text(3); h && h->size() > 22) {
-    Header.FEndPos = TextLong(*h, 4);
-    Header.FStartPos = TextLong(*h, 0);
+  if (const std::string* h = block(1); h && h->size() >= 6) Header.FReadLength = BlockByte(*h, 5) * 256u + BlockByte(*h, 4);
+  if (const std::string* h = block(2); h && h->size() >= 2) Header.FLinRotValue = BlockByte(*h, 0);
+  if (const std::string* h = block(3); h && h->size() >= 8) {
+    Header.FEndPos = BlockLong(*h, 4);
+    Header.FStartPos = BlockLong(*h, 0);
   }
 }
 
@@ -53,9 +39,9 @@ TTableGrid FillTable(const TTableBlocks& Blocks, const TTableHeader& Header, dou
   grid.Rows.resize(2 * n + 2 * TableHeaderBlocks);
   for (int i = 1; i <= TableHeaderBlocks; ++i) {
     const auto it = Blocks.Headers.find(i);
-    const std::string text = it == Blocks.Headers.end() ? std::string() : it->second;
-    grid.Rows[2 * i - 2][1] = IntToStr(TextLong(text, 0));
-    grid.Rows[2 * i - 1][1] = IntToStr(TextLong(text, 4));
+    const std::string block = it == Blocks.Headers.end() ? std::string() : it->second;
+    grid.Rows[2 * i - 2][1] = IntToStr(BlockLong(block, 0));
+    grid.Rows[2 * i - 1][1] = IntToStr(BlockLong(block, 4));
   }
   if (Points) Points->clear();
   const double start = Header.FStartPos * Scale;
@@ -64,7 +50,7 @@ TTableGrid FillTable(const TTableBlocks& Blocks, const TTableHeader& Header, dou
     for (int half = 0; half < 2; ++half) {
       const std::size_t index = 2 * i + half;
       const double position = start + static_cast<double>(index) * step;
-      const std::int32_t value = TextLong(Blocks.Data[i], 4 * half);
+      const std::int32_t value = BlockLong(Blocks.Data[i], 4 * half);
       auto& row = grid.Rows[index + 2 * TableHeaderBlocks];
       row[0] = FloatToStr(position);
       row[1] = IntToStr(value);

@@ -1,5 +1,5 @@
 // A correction table as it lies in drive memory and as the windows show it: its 8-byte
-// blocks as text ("XX " per byte), the three headers decoded (number of data blocks,
+// blocks as read, the three headers decoded (number of data blocks,
 // kind, start and end position in raw increments) and the grid of two columns that holds
 // the six header values and then one row per table value with its position, with the
 // table's points for the graph window.
@@ -44,14 +44,12 @@ struct TTableHeader {
   std::int32_t FEndPos = 0;
 };
 
-// The bytes as the block text: two upper-case hex digits and a blank each.
-std::string BlockText(const std::string& Bytes);
-// Byte K of a block text, from its two hex digits; 0 where the text is too short.
-std::uint8_t TextByte(const std::string& Text, int K);
-// Bytes K to K + 3 of a block text as a signed little-endian 32-bit value.
-std::int32_t TextLong(const std::string& Text, int K);
+// Byte K of a block; 0 where the block is too short.
+std::uint8_t BlockByte(const std::string& Block, int K);
+// Bytes K to K + 3 of a block as a signed little-endian 32-bit value.
+std::int32_t BlockLong(const std::string& Block, int K);
 
-// Sets FReadLength to 0, then takes each header that is long enough (16, 4, 22 characters).
+// Sets FReadLength to 0, then takes each header that holds its values (6, 2, 8 bytes).
 void EvalHeader(const std::map<int, std::string>& Headers, TTableHeader& Header);
 
 // The grid of the table (2n + 6 rows for n data blocks) with positions from FStartPos × S

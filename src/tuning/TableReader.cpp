@@ -100,7 +100,7 @@ void TCorrectionTableReader::DriveBlkReadResp() {
   }
   try {
     FBlockReader->Reset();
-    FResponse = BlockText(FBlockReader->GetData(FBlockReader->GetSize()));
+    FResponse = FBlockReader->GetData(FBlockReader->GetSize());
     FPhase = rpRec;
   } catch (const std::exception& e) {
     // A short answer: the table cannot be trusted.

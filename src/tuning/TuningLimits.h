@@ -9,7 +9,7 @@ namespace vt {
 inline constexpr std::uint32_t RelTableRam = 0x8804B000, RelTableRom = 0x80814000;
 inline constexpr std::uint32_t FrictTableRam = 0x8804A000, FrictTableRom = 0x80818000;
 
-// A table block: 8 bytes, shown as "XX " per byte.
+// A table block: 8 bytes.
 inline constexpr std::uint32_t TableBlockSize = 8;
 inline constexpr int TableHeaderBlocks = 3;
 // The number of blocks announced until the headers are read.

@@ -27,12 +27,6 @@ AnsiString DateTextOf(const AnsiString& Name) {
   return rest.substr(0, rest.find('.'));
 }
 
-std::int32_t DateValue(const AnsiString& Text) {
-  const auto value = TryParseWhole<std::int32_t>(Text);
-  if (!value) throw Exception("'" + Text + "' is not a valid integer value");
-  return *value;
-}
-
 // The date of a version found in the target folder: the eight characters after the base
 // name and "_", whether or not a motor name was inserted after them.
 std::optional<AnsiString> FoundDateText(const AnsiString& Found, const AnsiString& Base) {
@@ -96,7 +90,7 @@ bool TestVersion(const WideString& Folder, const AnsiString& FileName) {
 std::optional<TMotorObject> AddToCopyList(const WideString& Folder, const AnsiString& FileName) {
   const AnsiString dateText = DateTextOf(FileName);
   if (dateText.size() != 8 || dateText.compare(0, 2, "20") != 0) return std::nullopt;
-  const std::int32_t date = DateValue(dateText);
+  const std::int32_t date = StrToInt32(dateText);
   const AnsiString base = FileName.substr(0, FileName.find("_" + dateText));
   const std::size_t point = FileName.find('.');
   const AnsiString extension = point == AnsiString::npos ? AnsiString() : FileName.substr(point);
@@ -109,7 +103,7 @@ std::optional<TMotorObject> AddToCopyList(const WideString& Folder, const AnsiSt
     if (!MatchesPattern(found, base, extension)) continue;
     const std::optional<AnsiString> foundDate = FoundDateText(found, base);
     if (!foundDate) continue;
-    if (DateValue(*foundDate) > date) return std::nullopt;  // a newer version is there already
+    if (StrToInt32(*foundDate) > date) return std::nullopt;  // a newer version is there already
     job.FOlderFiles.push_back(job.FDestPath + AnsiToWide(found));
   }
   return job;

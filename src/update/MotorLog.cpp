@@ -9,12 +9,6 @@ namespace vt {
 
 namespace {
 
-std::int32_t Integer(const AnsiString& Text) {
-  const auto value = TryStrToInt64(Text);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) throw Exception("'" + Text + "' is not a valid integer value");
-  return static_cast<std::int32_t>(*value);
-}
-
 // A path with a ".." level would copy from and to places outside the package and the
 // motor folder.
 bool InsidePackage(std::string_view Path) {
@@ -41,12 +35,12 @@ TMotorLog EvaluateMotorLog(const std::vector<AnsiString>& Lines, std::int32_t Re
   bool all = false;
   for (const AnsiString& line : Lines) {
     if (const std::size_t at = line.find("update_"); at != AnsiString::npos) {
-      section = Integer(line.substr(at + 7));
+      section = StrToInt32(line.substr(at + 7));
     } else if (line.find("Path;Min") != AnsiString::npos) {
     } else if (line.size() > 10) {
       const std::size_t semicolon = line.find(';');
       const AnsiString path = line.substr(0, semicolon);
-      const std::int32_t min = Integer(semicolon == AnsiString::npos ? AnsiString() : line.substr(semicolon + 1));
+      const std::int32_t min = StrToInt32(semicolon == AnsiString::npos ? AnsiString() : line.substr(semicolon + 1));
       if (InsidePackage(path))
         log.Entries.push_back({path, min});
       else

@@ -52,13 +52,15 @@ bool LeavesFolder(const QString& Name) {
 
 // What is wrong with the archive's members, empty when nothing is.
 WideString CheckMembers(const QString& Package) {
+  const auto unreadable = [](const TTarRun& Run) { return u"The package cannot be read: " + FromQString(Run.Errors); };
   const TTarRun names = RunTar({"-tzf", Package});
-  if (names.ExitCode != 0)
-    return u"The package cannot be read: " + FromQString(names.Errors);
+  if (names.ExitCode != 0) return unreadable(names);
   for (const QString& name : names.Output.split('\n', Qt::SkipEmptyParts))
     if (LeavesFolder(name)) return u"The package holds a name outside its folder: " + FromQString(name);
-  // Links could carry later members anywhere; motor data have none.
+  // Links could carry later members anywhere; motor data have none. A listing that
+  // failed may have stopped before one.
   const TTarRun types = RunTar({"-tvzf", Package});
+  if (types.ExitCode != 0) return unreadable(types);
   for (const QString& line : types.Output.split('\n', Qt::SkipEmptyParts))
     if (line.startsWith('l') || line.startsWith('h')) return u"The package holds a link: " + FromQString(line);
   return {};

@@ -83,9 +83,7 @@ TRepoObj ParseRepoLine(std::string_view Line) {
   fields.emplace_back(Line);
   fields.resize(5);
   TRepoObj repo{fields[0], fields[2], fields[1], fields[3]};
-  const auto date = TryParseWhole<std::int32_t>(fields[4]);
-  if (!date) throw Exception("'" + fields[4] + "' is not a valid integer value");
-  repo.Date = *date;
+  repo.Date = StrToInt32(fields[4]);
   return repo;
 }
 
@@ -115,8 +113,10 @@ void RewriteRepoFile(const WideString& FileName, const std::vector<TRepoObj>& Re
 }
 
 void DeleteRepoFile(const WideString& FileName) {
+  const std::filesystem::path file = ResolvePath(FileName);
   std::error_code ec;
-  std::filesystem::remove(ResolvePath(FileName), ec);
+  // A list that stays would bring the removed repositories back at the next start.
+  if (!std::filesystem::remove(file, ec) && ec) throw Exception("Cannot delete " + file.string() + ": " + ec.message());
 }
 
 }  // namespace vt

@@ -51,6 +51,7 @@ TRepoFile ReadRepoFile(const WideString& FileName, std::int32_t Key);
 void SaveRepoInFile(const WideString& FileName, const TRepoObj& Repo, std::int32_t Key);
 // Replaces the file's lines by Repos (the file goes when none is left).
 void RewriteRepoFile(const WideString& FileName, const std::vector<TRepoObj>& Repos, std::int32_t Key);
+// Raises when the file is there and cannot be removed.
 void DeleteRepoFile(const WideString& FileName);
 
 }  // namespace vt

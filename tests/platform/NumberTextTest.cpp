@@ -41,6 +41,11 @@ TEST(NumberText, IntegerTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(TryStrToInt64(c.text), c.value) << '"' << c.text << '"';
   EXPECT_THROW_MSG(StrToInt64("12 "), "'12 ' is not a valid integer value");
+  // The 32-bit form takes the same texts within its range only.
+  EXPECT_EQ(StrToInt32("-2147483648"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(StrToInt32("$7FFFFFFF"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_THROW_MSG(StrToInt32("2147483648"), "'2147483648' is not a valid integer value");
+  EXPECT_THROW_MSG(StrToInt32("20240301x"), "'20240301x' is not a valid integer value");
 }
 
 TEST(NumberText, FloatTexts) {

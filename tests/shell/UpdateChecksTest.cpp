@@ -29,6 +29,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDocument.h"
 #include "shell/forms/UpdateWindowsSetup.h"
+#include "update/MotorCopyList.h"
 #include "update/UpdateHost.h"
 #include "update/forms/NewsForm.h"
 #include "update/forms/SoftwareUpdateForms.h"
@@ -235,13 +236,67 @@ TEST_F(UpdateChecksTest, MotorFileCopyTellsTheCallerWhenItArrived) {
   ASSERT_TRUE(RunUntil([&] { return calls == 1; }));
   EXPECT_TRUE(arrived);
   EXPECT_TRUE(fs::exists(target));
-  // A source that cannot be read is shown; nobody is called back.
+  // A source that cannot be read is shown, and the caller hears that it failed.
   checks->CopyMotorFileToTarget("file://" + (Home.Path() / "none.adf").string(), PathToWide(Home.Path() / "x.adf"),
-                                [&](bool) { ++calls; });
-  ASSERT_TRUE(RunUntil([&] { return !Catcher->Messages.empty(); }));
-  RunIdle(*checks);
+                                [&](bool Ok) {
+                                  ++calls;
+                                  arrived = Ok;
+                                });
+  ASSERT_TRUE(RunUntil([&] { return calls == 2; }));
+  EXPECT_FALSE(arrived);
   EXPECT_EQ(Catcher->Messages, std::vector<std::string>{"Error code 4D41494E"});
-  EXPECT_EQ(calls, 1);
+}
+
+// The motor-files window copies through a chain that goes on at each answer: a copy that
+// cannot start and one that fails still end the chain, with their files among the failed.
+TEST_F(UpdateChecksTest, MotorFileCopiesThatFailEndTheCopyChain) {
+  const auto checks = Checks("");
+  const fs::path source = Home.Path() / "src";
+  fs::create_directories(source);
+  std::vector<TMotorObject> jobs;
+  for (const char* name : {"A.adf", "B.adf", "C.adf"}) {
+    std::ofstream(source / name) << "[D ]";
+    TMotorObject job;
+    job.FFileName = name;
+    job.FSourcePath = PathToWide(source) + u"/";
+    job.FDestPath = PathToWide(Home.Path() / "dest") + u"/";
+    jobs.push_back(job);
+  }
+  int copies = 0;
+  std::function<void()> pending;
+  auto chain = std::make_shared<TMotorCopyChain>(
+      std::move(jobs), TArtNameList{},
+      [&](const AnsiString& Source, const WideString& Target, std::function<void(bool)> CallBack) {
+        switch (++copies) {
+          case 1:  // meets a download still running: it cannot start
+            checks->CopyMotorFileToTarget("file://" + (Home.Path() / "busy.adf").string(),
+                                          PathToWide(Home.Path() / "x.adf"), [](bool) {});
+            checks->CopyMotorFileToTarget(Source, Target, std::move(CallBack));
+            return;
+          case 2:  // its source is gone by the time the copy runs
+            fs::remove(source / "B.adf");
+            [[fallthrough]];
+          default:  // after the running download has ended
+            pending = [&checks, Source, Target, CallBack = std::move(CallBack)] {
+              checks->CopyMotorFileToTarget(Source, Target, CallBack);
+            };
+        }
+      });
+  std::vector<AnsiString> failed;
+  bool finished = false;
+  chain->Finished = [&](const std::vector<AnsiString>& Failed, const std::vector<AnsiString>&) {
+    failed = Failed;
+    finished = true;
+  };
+  chain->CopyListWork();
+  for (int i = 0; i < 2 && !finished; ++i) {
+    ASSERT_TRUE(RunUntil([&] { return pending != nullptr && Catcher->Messages.size() >= 2u + i; }));
+    std::exchange(pending, nullptr)();
+  }
+  ASSERT_TRUE(RunUntil([&] { return finished; }));
+  EXPECT_EQ(failed, (std::vector<AnsiString>{"A.adf", "B.adf"}));
+  EXPECT_TRUE(fs::exists(Home.Path() / "dest/C.adf"));
+  EXPECT_EQ(Catcher->Messages.size(), 3u);
 }
 
 // The update server over HTTPS with a test CA the task trusts through its CA file, and

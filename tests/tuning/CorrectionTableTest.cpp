@@ -1,4 +1,4 @@
-// A correction table's blocks as text, its headers and its grid with positions.
+// A correction table's blocks, its headers and its grid with positions.
 #include <gtest/gtest.h>
 
 #include "tuning/CorrectionTable.h"
@@ -12,7 +12,7 @@ std::string Block(std::initializer_list<std::int32_t> Values) {
   std::string bytes;
   for (const std::int32_t v : Values)
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
-  return BlockText(bytes);
+  return bytes;
 }
 
 // Headers of a table of Length data blocks, kind Kind, from Start to End.
@@ -27,12 +27,12 @@ TTableBlocks Table(std::uint16_t Length, std::int32_t Kind, std::int32_t Start, 
 
 }  // namespace
 
-TEST(CorrectionTable, BlockTextIsTwoUpperDigitsAndABlankPerByte) {
-  EXPECT_EQ(BlockText(std::string("\x01\xAB\x00\xFF\x10\x20\x7F\x80", 8)), "01 AB 00 FF 10 20 7F 80 ");
-  const std::string text = Block({-2, 0x12345678});
-  EXPECT_EQ(TextLong(text, 0), -2);
-  EXPECT_EQ(TextLong(text, 4), 0x12345678);
-  EXPECT_EQ(TextByte(text, 4), 0x78);
+TEST(CorrectionTable, BlockValuesAreLittleEndian) {
+  const std::string block = Block({-2, 0x12345678});
+  EXPECT_EQ(BlockLong(block, 0), -2);
+  EXPECT_EQ(BlockLong(block, 4), 0x12345678);
+  EXPECT_EQ(BlockByte(block, 4), 0x78);
+  EXPECT_EQ(BlockLong(block.substr(0, 6), 4), 0x5678);  // the missing bytes read as 0
 }
 
 TEST(CorrectionTable, HeadersGiveLengthKindAndRange) {
@@ -46,13 +46,16 @@ TEST(CorrectionTable, HeadersGiveLengthKindAndRange) {
 
 TEST(CorrectionTable, ShortOrMissingHeadersLeaveTheirValues) {
   TTableHeader h{9, 17, 100, 200};
-  // 16, 4 and 22 characters: each one too short for its values.
-  EvalHeader({{1, "01 02 03 04 05 0"}, {2, "21 0"}, {3, "00 00 00 00 10 27 00 0"}}, h);
+  // 5, 1 and 7 bytes: each one too short for its values.
+  EvalHeader({{1, std::string("\x01\x02\x03\x04\x05", 5)},
+              {2, std::string("\x21", 1)},
+              {3, std::string("\x00\x00\x00\x00\x10\x27\x00", 7)}},
+             h);
   EXPECT_EQ(h.FReadLength, 0u);  // always reset first
   EXPECT_EQ(h.FLinRotValue, 17);
   EXPECT_EQ(h.FStartPos, 100);
   EXPECT_EQ(h.FEndPos, 200);
-  EvalHeader({{1, "01 02 03 04 05 01"}}, h);
+  EvalHeader({{1, std::string("\x01\x02\x03\x04\x05\x01", 6)}}, h);
   EXPECT_EQ(h.FReadLength, 0x0105u);
   EXPECT_EQ(h.FLinRotValue, 17);
 }

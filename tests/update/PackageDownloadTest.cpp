@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "PackageServer.h"
 #include "RuntimeTestUtil.h"
 #include "platform/PathResolver.h"
@@ -43,6 +45,26 @@ TEST(PackageUnpack, GoodArchivesUnpackAndBadOnesAreRefused) {
     EXPECT_FALSE(fs::exists(into / "root")) << c.archive;
   }
   EXPECT_FALSE(fs::exists(folder.Path() / "x"));
+}
+
+// The link check reads the long listing: a listing that fails there is no clean package,
+// though the names read before were fine.
+TEST(PackageUnpack, ALinkListingThatFailsRefusesThePackage) {
+  TestApp();
+  TempFolder folder;
+  WriteFile(folder.Path() / "src/trunk/MotorLog.txt", "update_20240301\r\n");
+  PackFolder(folder.Path() / "src", folder.Path() / "good.tgz");
+  // A tar in front of the real one whose long listing fails.
+  const std::string path = std::getenv("PATH");
+  WriteFile(folder.Path() / "bin/tar", "#!/bin/sh\ncase \"$1\" in -tvzf) echo 'listing broken' >&2; exit 2;; esac\n"
+                                       "PATH='" + path + "' exec tar \"$@\"\n");
+  fs::permissions(folder.Path() / "bin/tar", fs::perms::owner_all);
+  setenv("PATH", ((folder.Path() / "bin").string() + ":" + path).c_str(), 1);
+  const std::string problem =
+      WideToUtf8(UnpackPackage(PathToWide(folder.Path() / "good.tgz"), PathToWide(folder.Path() / "into") + u"/"));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(problem, "The package cannot be read: listing broken");
+  EXPECT_FALSE(fs::exists(folder.Path() / "into/trunk"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "FileText.h"
 #include "TempFolder.h"
+#include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 
 using namespace vt;
@@ -78,6 +79,10 @@ TEST(RepoFile, RecordsRoundTripAsScrambledCrLfLines) {
   EXPECT_EQ(ReadRepoFile(file, 13).Repos.size(), 1u);
   RewriteRepoFile(file, {}, 13);
   EXPECT_FALSE(ReadRepoFile(file, 13).Exists);
+  EXPECT_NO_THROW(DeleteRepoFile(file));
+  // A list that cannot be removed (here a folder with a file in it) is no success.
+  std::filesystem::create_directories(folder.Path() / "Repos.txt/held");
+  EXPECT_THROW(RewriteRepoFile(file, {}, 13), Exception);
 }
 
 TEST(RepoFile, ABadDateEndsTheReadingAfterTheRecordsBefore) {

@@ -603,7 +603,6 @@ void TCurveListViewForm::ShowCurve(TCurve* Curve) {
   TCurveViewForm* graph = CurveViewForm();
   if (!graph || !Curve || !Listed(Curve)) return;
   graph->SetCurve(Curve);
-  graph->SetUPIDFactors(GetUPIDFactors(FCurveService ? FCurveService->ParameterService() : nullptr));
   graph->show();
   graph->raise();
   graph->FitViewExecute();

@@ -5,16 +5,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <bit>
 #include <cmath>
 
 #include "curves/Curve.h"
-#include "curves/CurveLimits.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "parameters/DeviceUnit.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "platform/TextConversion.h"
 #include "runtime/Rounding.h"
@@ -26,47 +22,11 @@ namespace vt {
 namespace {
 
 constexpr int FormWidth = 688, FormHeight = 446;
-constexpr std::int32_t OffsetFactorUPID = 2050;
-constexpr std::int32_t HighHalfDistance = 4;
-constexpr std::int32_t GearLoadSideUPID = 2058, GearSwitchUPID = 2059;
-constexpr std::int32_t GripperModeUPID = 4504, GripperPosScaleUPID = 4505, GripperForceScaleUPID = 4506;
 constexpr double StartDivX = 6, StartDivY = 4;
 // The Y range fills 1/1.1 of the plot height with 5 % of it below the minimum.
 constexpr double RangeFill = 110.0 / 100.0, RangeMargin = 5.0 / 100.0;
 
 }  // namespace
-
-TUPIDFactors GetUPIDFactors(const TParameterService* Parameters) {
-  TUPIDFactors factors;
-  const double one = 1.0;
-  factors.m1 = factors.p0 = factors.p1 = factors.p2 = std::bit_cast<std::int64_t>(one);
-  if (!Parameters) return factors;
-  const auto exists = [&](std::int32_t UPID) { return Parameters->ParameterExists(static_cast<std::uint16_t>(UPID)); };
-  const auto value = [&](std::int32_t UPID) { return Parameters->GetIntValue(static_cast<std::uint16_t>(UPID)); };
-  bool all = true;
-  for (std::int32_t upid = PositionFactorUPID; upid < PositionFactorUPID + 2 * HighHalfDistance; ++upid)
-    all = all && exists(upid);
-  if (all) {
-    std::int64_t* fields[] = {&factors.m1, &factors.p0, &factors.p1, &factors.p2};
-    for (std::int32_t i = 0; i < HighHalfDistance; ++i)
-      *fields[i] = static_cast<std::int64_t>(static_cast<std::uint32_t>(value(PositionFactorUPID + i))) |
-                   static_cast<std::int64_t>(static_cast<std::uint64_t>(value(PositionFactorUPID + i + HighHalfDistance)) << 32);
-  }
-  // The gear counts while its switch is on, as in every other value of the drive shown
-  // (the value grid among them), so that both windows show a setpoint alike; a motor
-  // side of 0 would divide by zero: the gear then counts as 1.
-  TParameter* gear = Parameters->FindParameter(GearSwitchUPID);
-  if (gear && gear->GetValid() && gear->GetBoolValue() && exists(GearLoadSideUPID) &&
-      exists(GearMotorSideUPID) && value(GearMotorSideUPID) != 0)
-    factors.G = static_cast<double>(value(GearLoadSideUPID)) / static_cast<double>(value(GearMotorSideUPID));
-  if (exists(GripperModeUPID) && value(GripperModeUPID) == 1 && exists(GripperPosScaleUPID) &&
-      exists(GripperForceScaleUPID)) {
-    factors.GR = true;
-    factors.GrPosScale = Parameters->FindParameter(GripperPosScaleUPID)->GetFloatValue();
-    factors.GrForceScale = Parameters->FindParameter(GripperForceScaleUPID)->GetFloatValue();
-  }
-  return factors;
-}
 
 TCurveViewForm::TCurveViewForm() {
   setObjectName("CurveViewForm");
@@ -118,40 +78,6 @@ void TCurveViewForm::SetCurve(TCurve* ACurve) {
   GraphControl->Diagram->update();
 }
 
-void TCurveViewForm::SetUPIDFactors(const TUPIDFactors& Factors) {
-  UPIDFactor_m1 = std::bit_cast<double>(Factors.m1);
-  UPIDFactor_p0 = std::bit_cast<double>(Factors.p0);
-  UPIDFactor_p1 = std::bit_cast<double>(Factors.p1);
-  UPIDFactor_p2 = std::bit_cast<double>(Factors.p2);
-  GearFactor = Factors.G;
-  IsGripper = Factors.GR;
-  GrPosScale = Factors.GrPosScale;
-  GrForceScale = Factors.GrForceScale;
-}
-
-double TCurveViewForm::GetUPIDFactor(std::int32_t FactorUPID, std::int32_t DimUUID) const {
-  double factor = 1.0;
-  switch (FactorUPID) {
-    case PositionFactorUPID:
-      factor = UPIDFactor_m1 / GearFactor;
-      break;
-    case OffsetFactorUPID:
-      factor = UPIDFactor_p0;
-      break;
-    case VelocityFactorUPID:
-      factor = UPIDFactor_p1 * GearFactor;
-      break;
-    case AccelerationFactorUPID:
-      factor = UPIDFactor_p2 * (GearFactor * GearFactor);
-      break;
-    default:
-      break;
-  }
-  if (IsGripper && RotaryMultipliedUnit(DimUUID)) factor *= GrPosScale;
-  if (IsGripper && RotaryDividedUnit(DimUUID)) factor /= GrPosScale;
-  return factor;
-}
-
 const TUnitService* TCurveViewForm::Units() const {
   const auto* service = FCurve ? dynamic_cast<const TCurveService*>(FCurve->CurveSrv()) : nullptr;
   return service ? service->UnitService() : nullptr;
@@ -160,7 +86,7 @@ const TUnitService* TCurveViewForm::Units() const {
 double TCurveViewForm::Shown(const TDeviceUnit& Unit, double Value) const {
   const TUnitService* units = Units();
   const TUnitSystem system = units ? units->GetUnitSystem() : usSI;
-  const double factor = GetUPIDFactor(Unit.GetUnitInfo(system).FUPID, Unit.UUID());
+  const double factor = FCurve->GetUPIDFactor(Unit.GetUnitInfo(system), Unit.UUID());
   return Unit.IntToVal_2(Unit.ValToInt_2(Value, usSI, 1.0), system, factor, false, {});
 }
 

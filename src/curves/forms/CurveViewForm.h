@@ -21,22 +21,7 @@ namespace vt {
 
 class TCurve;
 class TDeviceUnit;
-class TParameterService;
 class TUnitService;
-
-// The drive's scaling factors the graph converts with: four doubles as their bit
-// patterns (the factor UPIDs 2049 to 2052), the gear and the gripper's scales.
-struct TUPIDFactors {
-  std::int64_t m1 = 0, p0 = 0, p1 = 0, p2 = 0;
-  double G = 1.0;
-  bool GR = false;
-  double GrPosScale = 1.0;
-  double GrForceScale = 1.0;
-};
-
-// The factors of the drive's parameters; each 1.0 and the gripper off where a parameter
-// is missing (all four polynomial factors when any of the eight is).
-TUPIDFactors GetUPIDFactors(const TParameterService* Parameters);
 
 class TCurveViewForm : public QWidget {
  public:
@@ -46,14 +31,13 @@ class TCurveViewForm : public QWidget {
   // The curve shown (nil: none); the window repaints, the caller fits.
   void SetCurve(TCurve* ACurve);
   TCurve* Curve() const { return FCurve; }
-  void SetUPIDFactors(const TUPIDFactors& Factors);
-  double GetUPIDFactor(std::int32_t FactorUPID, std::int32_t DimUUID) const;
   // The point feed of the chart's graph 1.
   void SetFirst(double X);
   void GetValue(double& X, double& Y, bool& Valid);
   void FitViewExecute();
   void UpdateView();
-  // An SI value of Unit as the window shows it.
+  // An SI value of Unit as the window shows it: with the curve's own factors, read from
+  // the drive's parameters at each call, so that the graph and the value grid agree.
   double Shown(const TDeviceUnit& Unit, double Value) const;
 
   TGraphControl* GraphControl;
@@ -74,10 +58,6 @@ class TCurveViewForm : public QWidget {
   TCurve* FCurve = nullptr;
   const TDeviceUnit* XDimUnit = nullptr;
   const TDeviceUnit* YDimUnit = nullptr;
-  double UPIDFactor_m1 = 1, UPIDFactor_p0 = 1, UPIDFactor_p1 = 1, UPIDFactor_p2 = 1;
-  double GearFactor = 1;
-  bool IsGripper = false;
-  double GrPosScale = 1, GrForceScale = 1;
   int FFreedKey = 0;
 };
 

@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <set>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -47,13 +46,6 @@ const char* const HelpKeywords[PageCount] = {"RelFrictWiz_InfoPage", "RelFricWiz
 
 QString Text(std::u16string_view Key) { return QString::fromStdU16String(GetInfoSysText(Key)); }
 
-// The devices the wizard was finished on, while their objects live: a new device object
-// (a new login) starts with the defaults again.
-std::set<const TDevice*>& FinishedDevices() {
-  static std::set<const TDevice*> devices;
-  return devices;
-}
-
 QLabel* NewLabel(QWidget* Parent, const char* Name, bool Wrap = false) {
   auto* label = Named(new QLabel(Parent), Name);
   label->setWordWrap(Wrap);
@@ -77,8 +69,6 @@ QWidget* RadioGroup(QWidget* Parent, QLabel* Title, std::initializer_list<QRadio
   }
   return box;
 }
-
-bool RelWizFlag(const TDevice* Device) { return Device && FinishedDevices().count(Device) != 0; }
 
 }  // namespace
 
@@ -104,7 +94,7 @@ TRelFrictWizardForm::TRelFrictWizardForm() {
   connect(BackBtn, &QPushButton::clicked, this, [this] { BackBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { Wake(stCancel); });
   connect(FinishBtn, &QPushButton::clicked, this, [this] {
-    if (TDevice* device = Device()) FinishedDevices().insert(device);
+    if (TDevice* device = Device()) device->FRelWizFlag = true;
     Wake(stCancel);
   });
   connect(StopFWBtn, &QPushButton::clicked, this, [this] { StopFWBtnClick(); });
@@ -382,8 +372,10 @@ void TRelFrictWizardForm::FormShow() {
   }
   const auto* parameters = Service<TParameterService>("ParameterService");
   const auto* units = Service<TUnitService>("UnitService");
+  const TDevice* device = Device();
   if (parameters && units)
-    ShowSettings(RelWizFlag(Device()) ? GetLastSettings(*parameters, *units) : SetDefaultSettings(*parameters, *units));
+    ShowSettings(device && device->FRelWizFlag ? GetLastSettings(*parameters, *units)
+                                               : SetDefaultSettings(*parameters, *units));
 }
 
 void TRelFrictWizardForm::closeEvent(QCloseEvent* Event) {

@@ -24,7 +24,6 @@ class CurveGraphTest : public CurveWindowsFixture {
   TCurveViewForm& Graph(TCurve* Curve, const TCurveService& Service) {
     TCurveViewForm& graph = *CurveViewForm();
     graph.SetCurve(Curve);
-    graph.SetUPIDFactors(GetUPIDFactors(Service.ParameterService()));
     graph.show();
     graph.FitViewExecute();
     QApplication::processEvents();
@@ -145,6 +144,31 @@ TEST_F(CurveGraphTest, OneSetpointIsAPointAndAFreedCurveLeavesTheWindow) {
   service->RemoveEdit(single);
   EXPECT_EQ(graph.Curve(), nullptr);
   EXPECT_EQ(RedPixels(graph), 0);
+  graph.hide();
+}
+
+// The graph shows a setpoint as the value grid does, gear included, and follows a gear
+// changed while it shows the curve.
+TEST_F(CurveGraphTest, WithAGearTheGraphAndTheGridShowEqualValues) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=0x080B,2,15,1", "--parameter=0x080A,2,15,2"});
+  TCurveService* service = Curves(Login(sim, usMetric));
+  TCurve* curve = HelpCurve(*service, {0, 3000, 6000}, 1.0);
+  TCurveViewForm& graph = Graph(curve, *service);
+  const auto shownAt = [&](std::int64_t Index) {
+    graph.SetFirst(0);
+    double x = 0, y = 0;
+    bool valid = false;
+    for (std::int64_t i = 0; i <= Index; ++i) graph.GetValue(x, y, valid);
+    EXPECT_TRUE(valid);
+    return y;
+  };
+  EXPECT_EQ(curve->GetDataString(1, usMetric), "1.5");  // 3 mm by the gear 1:2
+  EXPECT_DOUBLE_EQ(shownAt(1), 1.5);
+  EXPECT_DOUBLE_EQ(shownAt(2), std::stod(curve->GetDataString(2, usMetric)));
+  // The drive's gear changes to 1:3 while the graph shows the curve.
+  sim.Set("change=0x080A:3");
+  ASSERT_TRUE(StepUntil([&] { return curve->GetDataString(1, usMetric) == "1"; }));
+  EXPECT_DOUBLE_EQ(shownAt(1), 1.0);
   graph.hide();
 }
 

@@ -260,15 +260,25 @@ TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
   EXPECT_EQ(cam->GetID(), 1);
   EXPECT_EQ(form.DownloadCurveView->topLevelItem(2)->text(1), "2");
 
+  // The drive's maximum with the marked curve beside it: all numbered.
   for (std::int32_t id = 3; id <= service->MaxCurveID(); ++id) AddDownload(*service, Curve(*service, id, 2));
+  TCurve* last = service->GetDownloadCurveAtIndex(service->GetNumberOfDownloadCurves() - 1);
+  last->SetID(1);
   form.BuildListView();
   ASSERT_EQ(service->GetNumberOfDownloadCurves(), service->MaxCurveID() + 1);
+  ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return last->GetID() == service->MaxCurveID(); }));
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_EQ(stroke->GetID(), 1);
+
+  AddDownload(*service, Curve(*service, 1, 2));
+  form.BuildListView();
   Questions.clear();
   ASSERT_TRUE(Ran(form.AutoNumerate, [&] { return !Dialogs.empty(); }));
   EXPECT_EQ(Dialogs.back(),
             "The drive takes at most 16 curves! Please leave at most 16 curves in the Download Window.");
   EXPECT_TRUE(Questions.empty());
   EXPECT_EQ(c->GetID(), 2);
+  EXPECT_EQ(last->GetID(), service->MaxCurveID());
 }
 
 }  // namespace

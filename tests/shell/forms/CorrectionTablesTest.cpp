@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 
@@ -57,6 +59,7 @@ int MeasureAndReadTheTables() {
   TChildProgram run(home, dir, program);
   TReadDriveForm& reader = ReadDriveForm();
   TRelFrictWizardForm& wizard = RelFrictWizardForm();
+  bool valuesAsked = false;
   run.Drive([&] {
     switch (run.Step) {
       case 1:
@@ -114,6 +117,13 @@ int MeasureAndReadTheTables() {
           run.Finish(80);
         wizard.NextBtn->click();
         wizard.MaxPosEdt->setText("50");
+        // A choice other than the default for each code the drive keeps.
+        for (QAbstractButton* choice :
+             std::initializer_list<QAbstractButton*>{wizard.CtrlSetBRBtn, wizard.LoadRelMotKeepRBtn,
+                                                     wizard.LoadFrictMotClearTRBtn, wizard.FrictModeNegRBtn,
+                                                     wizard.FrictDecModeOnRBtn})
+          choice->click();
+        wizard.EnRelChkBox->setChecked(false);
         for (int i = 0; i < 4; ++i) wizard.NextBtn->click();
         wizard.SaveROMRBtn->click();  // pages 2 and 3 share the storage choice
         if (!wizard.RomRelRdBtn->isChecked() || wizard.PageControl->currentIndex() != 5 ||
@@ -122,8 +132,18 @@ int MeasureAndReadTheTables() {
         wizard.StopFWBtn->click();
         ++run.Step;
         return;
-      case 9:  // the settings went to the stopped drive
+      case 9:  // the settings went to the stopped drive, each code as chosen
         if (!wizard.StartFwBtn->isEnabled()) return;
+        if (!valuesAsked) sim.Set("values=1");
+        valuesAsked = true;
+        if (!Logged(sim, "value 1450 working: ")) return;
+        for (const char* stored : {"value 1735 working: 01", "value 007A working: 10", "value 007B working: 11",
+                                   "value 1382 working: 07", "value 1396 working: 03", "value 1380 working: 00",
+                                   "value 1450 working: 01"})
+          if (!Logged(sim, stored)) {
+            std::fprintf(stderr, "not stored: %s\n", stored);
+            run.Finish(90);
+          }
         wizard.StartFwBtn->click();
         ++run.Step;
         return;
@@ -164,7 +184,12 @@ int MeasureAndReadTheTables() {
         return;
       case 15:
         if (!wizard.isVisible()) return;
-        if (!wizard.MaxPosEdt->text().startsWith("50") || !wizard.SaveROMRBtn->isChecked()) run.Finish(150);
+        if (!wizard.MaxPosEdt->text().startsWith("50") || !wizard.SaveROMRBtn->isChecked() ||
+            !wizard.CtrlSetBRBtn->isChecked() || !wizard.LoadRelMotKeepRBtn->isChecked() ||
+            !wizard.LoadFrictMotClearTRBtn->isChecked() || !wizard.FrictModeNegRBtn->isChecked() ||
+            !wizard.FrictDecModeOnRBtn->isChecked() || wizard.EnRelChkBox->isChecked() ||
+            !wizard.ENFrictChkBox->isChecked() || !wizard.LinModeSystemRBtn->isChecked())
+          run.Finish(150);
         wizard.CancelBtn->click();
         sim.Set("measurement=1 memory=ram,0x80814000,8");
         ++run.Step;
@@ -217,6 +242,89 @@ int RotativeDefaultsAndARefusedText() {
         run.Finish(Logged(sim, "in: 89") ? 40 : 0);
     }
   });
+}
+
+// A block the drive refuses says "Error" and leaves the window ready for the next read;
+// the wizard's Stop during the measurement move stops the drive's measurement.
+int AFailedReadAndAnEmergencyStop() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--command-set=3",
+                           "--parameter=0x186D,2,0x0F,1", "--linear-seconds=60"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TReadDriveForm& reader = ReadDriveForm();
+  TRelFrictWizardForm& wizard = RelFrictWizardForm();
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("ReadDriveAct", "Box1")) return;
+        ++run.Step;
+        return;
+      case 2:  // the table's first block is refused once
+        if (!reader.isVisible()) return;
+        sim.Set("fail-blocks=0x8804B000:1");
+        reader.ReadHeaderBtn->click();
+        ++run.Step;
+        return;
+      case 3:
+        if (run.Errors.empty()) return;
+        if (run.Errors != std::vector<std::string>{"Error"} || reader.StartAddress() != 0x8804B000 ||
+            reader.ReadDriveState() != TReadDriveForm::stError || !reader.ReadHeaderBtn->isEnabled())
+          run.Finish(30);
+        reader.ReadHeaderBtn->click();
+        ++run.Step;
+        return;
+      case 4:  // read again, the table comes whole
+        if (!ReadIdle(reader, 70)) return;
+        reader.CloseBtn->click();
+        ++run.Step;
+        return;
+      case 5:
+        if (reader.isVisible() || !Trigger("RelFrictAct", "Box1")) return;
+        ++run.Step;
+        return;
+      case 6:
+        if (!wizard.isVisible()) return;
+        for (int i = 0; i < 5; ++i) wizard.NextBtn->click();
+        wizard.StopFWBtn->click();
+        ++run.Step;
+        return;
+      case 7:
+        if (!wizard.StartFwBtn->isEnabled()) return;
+        wizard.StartFwBtn->click();
+        ++run.Step;
+        return;
+      case 8:
+        if (!wizard.MoveBtn->isEnabled()) return;
+        wizard.MoveBtn->click();
+        ++run.Step;
+        return;
+      case 9:  // the drive measures: stop it
+        sim.Set("measurement=1");
+        if (!Logged(sim, "measurement running")) return;
+        wizard.StopBtn->click();
+        ++run.Step;
+        return;
+      case 10:
+        sim.Set("measurement=1");
+        if (!Logged(sim, "measurement stopped control 003E mask 003F") ||
+            wizard.MeasurmentStatusLbl->text() != "Emergency stop")
+          return;
+        if (wizard.FinishBtn->isEnabled()) run.Finish(100);
+        wizard.CancelBtn->click();
+        ++run.Step;
+        return;
+      case 11:
+        if (wizard.isVisible()) return;
+        run.Finish(run.Errors.size() == 1 ? 0 : 110);
+    }
+  });
+}
+
+TEST(CorrectionTables, AFailedReadAndAnEmergencyStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(AFailedReadAndAnEmergencyStop()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CorrectionTables, RotativeDefaultsAndARefusedText) {

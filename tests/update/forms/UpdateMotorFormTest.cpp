@@ -183,6 +183,8 @@ TEST_F(UpdateMotorWindow, FailedDownloadsSayWhyAndUnpackNothing) {
     std::string url;
     std::string message;
   } cases[] = {{stranger.URL("Motoren_7.tgz"), "NoCertificatedServer"},
+               // Nothing listens there: no certificate was refused, whatever came before.
+               {"https://127.0.0.1:1/Motoren_7.tgz", "ServerNotReached"},
                {server.URL("missing.tgz"), "ServerNotReached"},
                {server.URL("evil.tgz"), "The package holds a name outside its folder: ../x"}};
   for (const auto& c : cases) {
@@ -190,7 +192,7 @@ TEST_F(UpdateMotorWindow, FailedDownloadsSayWhyAndUnpackNothing) {
     form.FRepos[0].URL = c.url;
     form.DownloadBtn->click();
     ASSERT_FALSE(Messages.empty()) << c.url;
-    EXPECT_EQ(Messages[0], c.message);
+    EXPECT_EQ(Messages[0], c.message) << c.url;
     EXPECT_FALSE(fs::exists(Motors() / "x"));
     EXPECT_FALSE(fs::exists(Motors() / "Temp/TestStream.tar"));
     EXPECT_TRUE(Listed(form).isEmpty());
