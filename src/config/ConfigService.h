@@ -39,8 +39,6 @@ struct TTuningParameter {
   bool TakeControl = false, Enable = false, Homing = false, ErrorAck = false;
 };
 
-enum TConfigState : std::uint8_t { stStartUp, stShutDown };
-
 enum TConfigVarState : std::uint8_t {
   vstIdle,
   vstWControlWordReq,
@@ -84,6 +82,8 @@ AnsiString MotorStateText(std::int32_t OpState);
 
 class TConfigService : public TDeviceService {
  public:
+  // Class-scoped: the main form's states share the names.
+  enum TConfigState : std::uint8_t { stStartUp, stShutDown };
   // The work states; class-scoped, since the event logs name their own states alike.
   enum TConfigWorkState : std::uint8_t {
     wsWaitInit,
@@ -136,6 +136,11 @@ class TConfigService : public TDeviceService {
   // The last page hidden opens the leave-page dialog through the manager's hook.
   void DisconnectClient();
   bool ControlParChanged() const;
+  // The stiffness defaults P, D (I stays 0) of the actuator definition file the motor
+  // wizard last used; zeros when there is none or it names none.
+  TControlParameter StiffCtrlParFunct() const;
+  // Every page refreshes all its controls at the next notification.
+  void UpdateClients() { Bracket(true); }
 
   TServiceProvider& Provider() { return FServiceProvider; }
   TConfigWorkState WorkState() const { return FConfigWorkState; }

@@ -2,23 +2,20 @@
 // UDP: its node for the developer only, taking and releasing control and switching the
 // motor on (the mask, control word and run mode as the drive holds them, the state text
 // from the status poll), the request bits served once each, the gains read, written and
-// written back, a move up and down and one without a profile, and the leave-page hook
-// when the last page goes.
+// written back, a move up and down and one without a profile, the stiffness defaults of
+// the wizard's definition file, and the leave-page hook when the last page goes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ConfigServiceFixture.h"
 #include "DriveValues.h"
-#include "ParameterDriveFixture.h"
-#include "config/ConfigManagers.h"
-#include "config/ConfigService.h"
-#include "controlpanel/ControlPanelManagers.h"
-#include "devices/ModelTree.h"
-#include "platform/Dialogs.h"
-#include "runtime/MD5Digests.h"
-#include "variables/VariableManager.h"
-#include "variables/VariableService.h"
+#include "TempFolder.h"
+#include "parameters/ParameterService.h"
+#include "platform/PathResolver.h"
+#include "runtime/ProgramFolders.h"
 
 using namespace vt;
 
@@ -43,55 +40,7 @@ TEST(ConfigWords, SwitchStatesSetTheirBitsAndKeepTheRest) {
   EXPECT_EQ(MotorStateText(0x0800), "Switched On");
 }
 
-class ConfigServiceTest : public ParameterDriveFixture {
- protected:
-  void SetUp() override {
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    DeviceManager()->RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
-    ControlPanelManager = std::make_unique<TControlPanelManager>();
-    ConfigManager = std::make_unique<TConfigManager>();
-    ConfigManager->OnShowLeavePage = [this](TConfigService*) { ++LeavePages; };
-    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
-    pswDeveloper = MD5Value("dev-secret");
-  }
-  void TearDown() override {
-    if (Client.GetConnected()) Client.Disconnect();
-    SetShowMessageHandler(nullptr);
-    ParameterDriveFixture::TearDown();
-    ConfigManager.reset();
-    ControlPanelManager.reset();
-    FreeVariableManager();
-  }
-  TConfigService* Login(const drivesim::TDriveSim& Sim, const WideString& User = u"DEVELOPER") {
-    TDevice* device = LoginDevice(Udp4Link(Sim), User, User == u"SERVICE" ? u"service" : u"dev-secret");
-    auto* service = device->Sibling<TConfigService>("ConfigService");
-    EXPECT_NE(service, nullptr);
-    if (service) {
-      EXPECT_TRUE(StepUntil([&] { return service->ServiceStatus() == dsStarted; }));
-    }
-    return service;
-  }
-  // A page is shown, as the page does it: the service reads the gains, then polls the
-  // drive's state.
-  void Show(TConfigService* Service) {
-    Service->ConnectClient();
-    Client.Connect(&Service->Provider());
-    Service->GetControlParameter();
-  }
-  bool Idle(TConfigService* Service) {
-    return StepUntil([&] { return !Service->Busy(); });
-  }
-  static std::string Working(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
-    return test::DriveValue(Sim, UPID, true);
-  }
-
-  TServiceClient Client;
-  int LeavePages = 0;
-  std::vector<std::string> Messages;
-};
+class ConfigServiceTest : public ConfigServiceFixture {};
 
 TEST_F(ConfigServiceTest, NodeForTheDeveloperOnly) {
   drivesim::TDriveSim sim({"--udp4"});
@@ -214,6 +163,36 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   ASSERT_TRUE(Idle(service));
   EXPECT_EQ(Messages, std::vector<std::string>{"No move profile selected"});
   EXPECT_EQ(Working(sim, 6049), "02 01");
+}
+
+// The stiffness defaults come from the definition file the wizard last used, dated names
+// included, in the motor data folder's subfolders too; the last entry of a name counts.
+TEST_F(ConfigServiceTest, StiffnessDefaultsFromTheWizardsDefinitionFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TempFolder data;
+  const WideString oldData = AppDataDirLocal;
+  AppDataDirLocal = PathToWide(data.Path()) + u"/";
+  std::filesystem::create_directories(data.Path() / "Motors_7" / "Lin");
+  std::ofstream(data.Path() / "Motors_7" / "Lin" / "VX-T1_20240101.adf")
+      << "[D /WizardValues [A [D /Name 'P_GainStiff' /Value 90000] [D /Name 'D_GainStiff' /Value 4]\n"
+         " [D /Name 'I_GainStiff' /Value 7] [D /Name 'D_GainStiff' /Value 2.5] ] ]\n";
+  std::ofstream(data.Path() / "Motors_7" / "VX-T2.adf") << "[D /Other 1 ]\n";
+  std::ofstream(data.Path() / "Motors_7" / "VX-T3.adf") << "[D /WizardValues [A";
+  auto* parameters = service->Device()->Sibling<TParameterService>("ParameterService");
+  const struct {
+    const char* Name;
+    double P, D;
+  } cases[] = {{"VX-T1", 90, 2.5}, {"VX-T2", 0, 0}, {"VX-T3", 0, 0}, {"VX-T4", 0, 0}, {"", 0, 0}};
+  for (const auto& c : cases) {
+    parameters->ADFOldName = c.Name;
+    const TControlParameter stiff = service->StiffCtrlParFunct();
+    EXPECT_EQ(stiff.PValue, c.P) << c.Name;
+    EXPECT_EQ(stiff.DValue, c.D) << c.Name;
+    EXPECT_EQ(stiff.IValue, 0) << c.Name;
+  }
+  AppDataDirLocal = oldData;
 }
 
 TEST_F(ConfigServiceTest, LastPageHiddenOpensTheLeavePageDialog) {
