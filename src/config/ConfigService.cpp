@@ -43,7 +43,7 @@ AnsiString ValidText(const TVarItem* Var) { return Var->GetValid() ? Var->GetVal
 bool AnswerState(TConfigVarState State) {
   switch (State) {
     case vstWControlWordUpd: case vstRControlWordUpd: case vstWControlMaskUpd: case vstRControlMaskUpd:
-    case vstCyclicReadUpd: case vstCountNibbleReadUpd: case vstSendMoveUpd:
+    case vstCyclicReadUpd: case vstCountNibbleReadUpd: case vstSendMoveUpd: case vstSendHeaderUpd:
       return true;
     default:
       return false;
@@ -402,11 +402,15 @@ void TConfigService::VarStep() {
       return ValueRequest({Variable(ActHeaderUPID)});
     case vstSendMoveReq: {
       TVarItem* data = Variable(MotionDataUPID);
-      TVarItem* header = Variable(PCHeaderUPID);
       data->SetDataCache(FMoveCommand.Data);
-      header->SetValueStr(HeaderValueText(FMoveCommand.Header));
       FVarState = vstSendMoveUpd;
-      return ValueRequest({}, {data, header});
+      return ValueRequest({}, {data});
+    }
+    case vstSendHeaderReq: {
+      TVarItem* header = Variable(PCHeaderUPID);
+      header->SetValueStr(HeaderValueText(FMoveCommand.Header));
+      FVarState = vstSendHeaderUpd;
+      return ValueRequest({}, {header});
     }
     case vstIdle:
       return;
@@ -459,6 +463,8 @@ void TConfigService::VarAnswer() {
     case vstCountNibbleReadUpd:
       return PrepareMove();
     case vstSendMoveUpd:
+      return RequestVariables(vstSendHeaderReq);
+    case vstSendHeaderUpd:
       FWaitMoveFlag = true;
       FConfigWorkState = wsCyclicRead;
       break;

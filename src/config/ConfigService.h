@@ -53,9 +53,13 @@ enum TConfigVarState : std::uint8_t {
   vstCyclicReadUpd,
   vstCountNibbleReadReq,
   vstCountNibbleReadUpd,
-  // The motion command goes in a value request of its own after the header was read.
+  // The motion command goes in value requests of its own after the header was read: the
+  // block first, then the header, since the variable service writes in its own order
+  // and the drive runs the command with whatever block it holds when the header comes.
   vstSendMoveReq,
   vstSendMoveUpd,
+  vstSendHeaderReq,
+  vstSendHeaderUpd,
 };
 
 enum TConfigParState : std::uint8_t { pstWControlParReq, pstWMoveParReq, pstWOldControlParReq };

@@ -144,6 +144,10 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   service->UpdateTParameter();
   ASSERT_TRUE(Idle(service));
   ASSERT_EQ(Working(sim, 6049), "00 00");
+  // The recorder's positions (0.1 µm) stand where the motor does: at 12.5 mm.
+  EXPECT_EQ(Working(sim, 7050), "48 E8 01 00");
+  EXPECT_EQ(Working(sim, 7053), "48 E8 01 00");
+  EXPECT_EQ(Working(sim, 7056), "00 00 00 00");
 
   // The headers the drive took, in order.
   std::vector<std::string> headers{"00 00"};
@@ -155,6 +159,9 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   }));
   EXPECT_EQ(headers, (std::vector<std::string>{"00 00", "01 01", "02 01"}));
   EXPECT_EQ(Working(sim, 6100).substr(0, 11), "00 00 00 00");  // the fall block: position 0
+  // Back at 0 the recorder's positions follow.
+  EXPECT_TRUE(StepUntil([&] { return Working(sim, 7053) == "00 00 00 00"; }));
+  EXPECT_EQ(Working(sim, 7050), "00 00 00 00");
   EXPECT_TRUE(Messages.empty());
 
   // Without a profile nothing is sent.

@@ -432,6 +432,12 @@ std::vector<TImageParameter> SampleVariables() {
       Text(0x17D4, 32, UsageRamRead | UsageRamWrite, ""),
       // The drive's error text.
       Text(0x1D9B, 32, UsageRamRead, ""),
+      // What the configuration page records: demand and actual position, their
+      // difference (0.1 µm) and the current.
+      Number(0x1B8A, 4, UsageRamRead, 125000),
+      Number(0x1B8D, 4, UsageRamRead, 125000),
+      Number(0x1B90, 4, UsageRamRead, 0),
+      Number(0x1B97, 2, UsageRamRead, 0),
       Number(0x17A1, 2, UsageRamRead, 0),
       Number(0x17A2, 4, UsageRamRead, 0),
       Number(0x17A3, 4, UsageRamRead, 0),

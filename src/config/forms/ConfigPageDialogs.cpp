@@ -62,6 +62,8 @@ TConfigPageCloseWindow::TConfigPageCloseWindow() {
     table->addWidget(old[i], i + 1, 1);
     table->addWidget(now[i], i + 1, 2);
   }
+  table->setColumnMinimumWidth(1, 80);
+  table->setColumnMinimumWidth(2, 80);
   table->setColumnStretch(3, 1);
   layout->addLayout(table);
   layout->addStretch();
@@ -100,8 +102,7 @@ void TConfigPageCloseWindow::showEvent(QShowEvent* Event) {
 }
 
 void TConfigPageCloseWindow::done(int Result) {
-  // The close box must not leave a switch-off half asked for: it closes only when the
-  // buttons are enabled, i.e. nothing runs yet.
+  // Whoever closes it, the hourglass goes.
   QApplication::restoreOverrideCursor();
   QDialog::done(Result);
 }
