@@ -3,9 +3,11 @@
 // the bars and the edits following each other (an entered P whose bar position is the
 // bar's own keeps the edit's flag), "Set Values" that writes nothing when one gain is no
 // number, move edits that take only numbers with a point, the profile buttons, and the
-// move warning that, ticked and cancelled, moves nothing and is not shown again.
+// move warning that, ticked and cancelled, moves nothing and is not shown again; the
+// leave-page dialog's flows when the page is hidden.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,11 +18,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ConfigServiceFixture.h"
 #include "TempFolder.h"
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/ConfigPageDialogs.h"
+#include "controlpanel/forms/ControlPanelView.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
 
@@ -183,6 +187,89 @@ TEST_F(ConfigAppViewTest, TickedAndCancelledWarningMovesNothingAndStaysAway) {
   EXPECT_FALSE(Form->FWarningFlag);
   EXPECT_FALSE(service->Busy() && service->PendingRequests() != 0);
   EXPECT_EQ(test::DriveValue(sim, 6049, true), "00 00");
+}
+
+// The emergency-stop button switches the motor off and keeps "Switch On" disabled until
+// it is released again.
+TEST_F(ConfigAppViewTest, EmergencyStopSwitchesOffUntilReleased) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1"});
+  TConfigService* service = Open(sim);
+  ASSERT_NE(service, nullptr);
+  Form->TakeControlChkBox->click();
+  ASSERT_TRUE(StepUntil([&] { return Form->SwitchOnChkBox->isEnabled(); }));
+  Form->SwitchOnChkBox->click();
+  ASSERT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched On" && Form->SendMoveBtn->isEnabled(); }));
+  Form->EmergencyStopImg->OnClick();
+  EXPECT_FALSE(Form->SwitchOnChkBox->isChecked());
+  EXPECT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched Off" && !service->Busy(); }));
+  EXPECT_FALSE(Form->SwitchOnChkBox->isEnabled());
+  EXPECT_FALSE(Form->SendMoveBtn->isEnabled());
+  EXPECT_EQ(test::DriveValue(sim, 6004, true), "00 00");
+  Form->EmergencyStopPushedImg->OnClick();
+  EXPECT_TRUE(StepUntil([&] { return Form->SwitchOnChkBox->isEnabled(); }));
+}
+
+// Hiding the page opens the leave-page dialog; Act runs while it is shown.
+class ConfigLeavePageTest : public ConfigAppViewTest {
+ protected:
+  void Leave(const std::function<void(TConfigPageCloseWindow&)>& Act) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      TConfigPageCloseWindow* dialog = ConfigPageCloseWindow();
+      shown = dialog->isVisible();
+      if (shown) Act(*dialog);
+      // A dialog left open would hold the test.
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open";
+        dialog->reject();
+      }
+    });
+    Form->ApplicationExecute(vaHide);
+    EXPECT_TRUE(shown);
+  }
+};
+
+TEST_F(ConfigLeavePageTest, UnchangedGainsOfferOnlyOKAndSwitchOffTakesControlFirst) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1"});
+  TConfigService* service = Open(sim);
+  ASSERT_NE(service, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return !service->Busy(); }));
+  Leave([&](TConfigPageCloseWindow& Dialog) {
+    EXPECT_TRUE(Dialog.SwitchOffChkBox->isChecked());
+    EXPECT_FALSE(Dialog.OldValuesBtn->isVisibleTo(&Dialog));
+    EXPECT_FALSE(Dialog.NewValuesBtn->isVisibleTo(&Dialog));
+    EXPECT_TRUE(Dialog.OKBtn->isVisibleTo(&Dialog));
+    EXPECT_EQ(Dialog.OldPLbl->text(), "----");
+    Dialog.OKBtn->click();
+    // Open until the service has switched the motor off, control taken though the page
+    // never took it.
+    EXPECT_TRUE(Dialog.isVisible());
+    EXPECT_FALSE(Dialog.OKBtn->isEnabled());
+    EXPECT_TRUE(StepUntil([&] { return !Dialog.isVisible(); }));
+  });
+  EXPECT_TRUE(service->TuningParameter.TakeControl);
+  EXPECT_FALSE(service->TuningParameter.Enable);
+  EXPECT_EQ(test::DriveValue(sim, 6001, true), "BD 08");
+  EXPECT_EQ(test::DriveValue(sim, 6004, true), "00 00");
+}
+
+TEST_F(ConfigLeavePageTest, OldValuesWithoutSwitchOffCloseAtOnceAndWriteTheOldGainsBack) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1"});
+  TConfigService* service = Open(sim);
+  ASSERT_NE(service, nullptr);
+  Form->PEdt->setText("200");
+  Form->SetValuesBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return test::DriveValue(sim, 5026, true) == "C8 00 00 00"; }));
+  Leave([&](TConfigPageCloseWindow& Dialog) {
+    EXPECT_FALSE(Dialog.OKBtn->isVisibleTo(&Dialog));
+    EXPECT_EQ(Dialog.OldPLbl->text(), "150");
+    EXPECT_EQ(Dialog.NewPLbl->text(), "200");
+    Dialog.SwitchOffChkBox->setChecked(false);
+    Dialog.OldValuesBtn->click();
+    EXPECT_FALSE(Dialog.isVisible());
+  });
+  EXPECT_TRUE(StepUntil([&] { return test::DriveValue(sim, 5026, true) == "96 00 00 00"; }));
+  EXPECT_FALSE(service->TuningParameter.TakeControl);
 }
 
 }  // namespace
