@@ -130,6 +130,32 @@ TEST_F(ConfigServiceTest, GainsAreWrittenAndWrittenBack) {
   EXPECT_EQ(test::DriveValue(sim, 5028, true), "0A 00 00 00");
 }
 
+// The move parameters' units as the drive names them, and the move written to them in the
+// drive's raw units.
+TEST_F(ConfigServiceTest, MoveParametersInTheDrivesUnits) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  service->GetMoveParameter();
+  ASSERT_TRUE(Idle(service));
+  const TMoveParameter& m = service->MoveParameter;
+  EXPECT_EQ(m.PositionUnit, "mm");
+  EXPECT_EQ(m.SpeedUnit, "m/s");
+  EXPECT_EQ(m.AccelerationUnit, "m/s^2");
+  EXPECT_EQ(m.DecelerationUnit, "m/s^2");
+  EXPECT_EQ(m.JerkUnit, "m/s^3");
+  service->MoveParameter.RisePosition = 12.5;
+  service->MoveParameter.FallSpeed = 0.25;
+  service->MoveParameter.RiseMove = MoveTypeVAIJ;
+  service->SetMoveParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5215, true), "48 E8 01 00");
+  EXPECT_EQ(test::DriveValue(sim, 5211, true), "90 D0 03 00");
+  EXPECT_EQ(test::DriveValue(sim, 5219, true), "80 F0 FA 02");
+  EXPECT_EQ(test::DriveValue(sim, 5361, true), "03 00");
+  EXPECT_TRUE(Messages.empty());
+}
+
 // Rise to 10 mm, then fall back to 0: the fall command leaves once the status poll no
 // longer sees the rise running; the drive has taken both commands, counted on from its
 // header.
