@@ -9,12 +9,17 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
+#include "devices/services/ModuleService.h"
+#include "motorwizard/DefinitionFiles.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/DebugLog.h"
+#include "runtime/ProgramFolders.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Scalars.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 
@@ -38,7 +43,7 @@ AnsiString ValidText(const TVarItem* Var) { return Var->GetValid() ? Var->GetVal
 bool AnswerState(TConfigVarState State) {
   switch (State) {
     case vstWControlWordUpd: case vstRControlWordUpd: case vstWControlMaskUpd: case vstRControlMaskUpd:
-    case vstCyclicReadUpd: case vstCountNibbleReadUpd: case vstSendMoveUpd:
+    case vstCyclicReadUpd: case vstCountNibbleReadUpd: case vstSendMoveUpd: case vstSendHeaderUpd:
       return true;
     default:
       return false;
@@ -172,6 +177,35 @@ bool TConfigService::ControlParChanged() const {
   // Exact: a NaN counts as changed.
   return !(NewControlPar.PValue == FOrigContValues.PValue && NewControlPar.DValue == FOrigContValues.DValue &&
            NewControlPar.IValue == FOrigContValues.IValue);
+}
+
+TControlParameter TConfigService::StiffCtrlParFunct() const {
+  TControlParameter stiff;
+  if (!FParameterService || FParameterService->ADFOldName.empty()) return stiff;
+  const auto* modules = FOwner->Sibling<TModuleService>("ModuleService");
+  const WideString pattern =
+      AnsiToWide(FParameterService->ADFOldName) + u"*." + (modules ? modules->ADFFileExt() : WideString(u"adf"));
+  std::vector<WideString> found;
+  SearchAllADFFilesWithName(AppDataDirLocal + u"Motors_7/", pattern, found);
+  if (found.empty()) return stiff;
+  try {
+    const TRef<TSLDictionary> file = ReadDefinitionFile(found.front());
+    const auto* values =
+        file->NameExists(u"WizardValues") ? dynamic_cast<const TSLArray*>(file->GetObjWithName(u"WizardValues")) : nullptr;
+    for (int i = 0; values && i < values->Count(); ++i) {
+      const auto* entry = dynamic_cast<const TSLDictionary*>(values->GetObjAtIndex(i));
+      if (!entry || !entry->NameExists(u"Name") || !entry->NameExists(u"Value")) continue;
+      const auto* value = dynamic_cast<const TSLNumber*>(entry->GetObjWithName(u"Value"));
+      if (!value) continue;
+      const WideString name = entry->GetStrWithName(u"Name");
+      if (name == u"P_GainStiff") stiff.PValue = value->GetDoubleValue() / 1000;
+      if (name == u"D_GainStiff") stiff.DValue = value->GetDoubleValue();
+    }
+  } catch (const std::exception& e) {
+    // A damaged file gives no defaults: the page then keeps its stiffness bar off.
+    LogError(Format("%s.StiffCtrlParFunct: %s", ClassName(), e.what()));
+  }
+  return stiff;
 }
 
 // ---- The work task ----
@@ -368,11 +402,15 @@ void TConfigService::VarStep() {
       return ValueRequest({Variable(ActHeaderUPID)});
     case vstSendMoveReq: {
       TVarItem* data = Variable(MotionDataUPID);
-      TVarItem* header = Variable(PCHeaderUPID);
       data->SetDataCache(FMoveCommand.Data);
-      header->SetValueStr(HeaderValueText(FMoveCommand.Header));
       FVarState = vstSendMoveUpd;
-      return ValueRequest({}, {data, header});
+      return ValueRequest({}, {data});
+    }
+    case vstSendHeaderReq: {
+      TVarItem* header = Variable(PCHeaderUPID);
+      header->SetValueStr(HeaderValueText(FMoveCommand.Header));
+      FVarState = vstSendHeaderUpd;
+      return ValueRequest({}, {header});
     }
     case vstIdle:
       return;
@@ -425,6 +463,8 @@ void TConfigService::VarAnswer() {
     case vstCountNibbleReadUpd:
       return PrepareMove();
     case vstSendMoveUpd:
+      return RequestVariables(vstSendHeaderReq);
+    case vstSendHeaderUpd:
       FWaitMoveFlag = true;
       FConfigWorkState = wsCyclicRead;
       break;

@@ -39,8 +39,6 @@ struct TTuningParameter {
   bool TakeControl = false, Enable = false, Homing = false, ErrorAck = false;
 };
 
-enum TConfigState : std::uint8_t { stStartUp, stShutDown };
-
 enum TConfigVarState : std::uint8_t {
   vstIdle,
   vstWControlWordReq,
@@ -55,9 +53,13 @@ enum TConfigVarState : std::uint8_t {
   vstCyclicReadUpd,
   vstCountNibbleReadReq,
   vstCountNibbleReadUpd,
-  // The motion command goes in a value request of its own after the header was read.
+  // The motion command goes in value requests of its own after the header was read: the
+  // block first, then the header, since the variable service writes in its own order
+  // and the drive runs the command with whatever block it holds when the header comes.
   vstSendMoveReq,
   vstSendMoveUpd,
+  vstSendHeaderReq,
+  vstSendHeaderUpd,
 };
 
 enum TConfigParState : std::uint8_t { pstWControlParReq, pstWMoveParReq, pstWOldControlParReq };
@@ -84,6 +86,8 @@ AnsiString MotorStateText(std::int32_t OpState);
 
 class TConfigService : public TDeviceService {
  public:
+  // Class-scoped: the main form's states share the names.
+  enum TConfigState : std::uint8_t { stStartUp, stShutDown };
   // The work states; class-scoped, since the event logs name their own states alike.
   enum TConfigWorkState : std::uint8_t {
     wsWaitInit,
@@ -136,6 +140,11 @@ class TConfigService : public TDeviceService {
   // The last page hidden opens the leave-page dialog through the manager's hook.
   void DisconnectClient();
   bool ControlParChanged() const;
+  // The stiffness defaults P, D (I stays 0) of the actuator definition file the motor
+  // wizard last used; zeros when there is none or it names none.
+  TControlParameter StiffCtrlParFunct() const;
+  // Every page refreshes all its controls at the next notification.
+  void UpdateClients() { Bracket(true); }
 
   TServiceProvider& Provider() { return FServiceProvider; }
   TConfigWorkState WorkState() const { return FConfigWorkState; }

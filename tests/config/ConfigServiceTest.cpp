@@ -2,23 +2,20 @@
 // UDP: its node for the developer only, taking and releasing control and switching the
 // motor on (the mask, control word and run mode as the drive holds them, the state text
 // from the status poll), the request bits served once each, the gains read, written and
-// written back, a move up and down and one without a profile, and the leave-page hook
-// when the last page goes.
+// written back, a move up and down and one without a profile, the stiffness defaults of
+// the wizard's definition file, and the leave-page hook when the last page goes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ConfigServiceFixture.h"
 #include "DriveValues.h"
-#include "ParameterDriveFixture.h"
-#include "config/ConfigManagers.h"
-#include "config/ConfigService.h"
-#include "controlpanel/ControlPanelManagers.h"
-#include "devices/ModelTree.h"
-#include "platform/Dialogs.h"
-#include "runtime/MD5Digests.h"
-#include "variables/VariableManager.h"
-#include "variables/VariableService.h"
+#include "TempFolder.h"
+#include "parameters/ParameterService.h"
+#include "platform/PathResolver.h"
+#include "runtime/ProgramFolders.h"
 
 using namespace vt;
 
@@ -43,55 +40,7 @@ TEST(ConfigWords, SwitchStatesSetTheirBitsAndKeepTheRest) {
   EXPECT_EQ(MotorStateText(0x0800), "Switched On");
 }
 
-class ConfigServiceTest : public ParameterDriveFixture {
- protected:
-  void SetUp() override {
-    ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
-    DeviceManager()->RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
-    ControlPanelManager = std::make_unique<TControlPanelManager>();
-    ConfigManager = std::make_unique<TConfigManager>();
-    ConfigManager->OnShowLeavePage = [this](TConfigService*) { ++LeavePages; };
-    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
-    pswDeveloper = MD5Value("dev-secret");
-  }
-  void TearDown() override {
-    if (Client.GetConnected()) Client.Disconnect();
-    SetShowMessageHandler(nullptr);
-    ParameterDriveFixture::TearDown();
-    ConfigManager.reset();
-    ControlPanelManager.reset();
-    FreeVariableManager();
-  }
-  TConfigService* Login(const drivesim::TDriveSim& Sim, const WideString& User = u"DEVELOPER") {
-    TDevice* device = LoginDevice(Udp4Link(Sim), User, User == u"SERVICE" ? u"service" : u"dev-secret");
-    auto* service = device->Sibling<TConfigService>("ConfigService");
-    EXPECT_NE(service, nullptr);
-    if (service) {
-      EXPECT_TRUE(StepUntil([&] { return service->ServiceStatus() == dsStarted; }));
-    }
-    return service;
-  }
-  // A page is shown, as the page does it: the service reads the gains, then polls the
-  // drive's state.
-  void Show(TConfigService* Service) {
-    Service->ConnectClient();
-    Client.Connect(&Service->Provider());
-    Service->GetControlParameter();
-  }
-  bool Idle(TConfigService* Service) {
-    return StepUntil([&] { return !Service->Busy(); });
-  }
-  static std::string Working(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
-    return test::DriveValue(Sim, UPID, true);
-  }
-
-  TServiceClient Client;
-  int LeavePages = 0;
-  std::vector<std::string> Messages;
-};
+class ConfigServiceTest : public ConfigServiceFixture {};
 
 TEST_F(ConfigServiceTest, NodeForTheDeveloperOnly) {
   drivesim::TDriveSim sim({"--udp4"});
@@ -181,6 +130,32 @@ TEST_F(ConfigServiceTest, GainsAreWrittenAndWrittenBack) {
   EXPECT_EQ(test::DriveValue(sim, 5028, true), "0A 00 00 00");
 }
 
+// The move parameters' units as the drive names them, and the move written to them in the
+// drive's raw units.
+TEST_F(ConfigServiceTest, MoveParametersInTheDrivesUnits) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  service->GetMoveParameter();
+  ASSERT_TRUE(Idle(service));
+  const TMoveParameter& m = service->MoveParameter;
+  EXPECT_EQ(m.PositionUnit, "mm");
+  EXPECT_EQ(m.SpeedUnit, "m/s");
+  EXPECT_EQ(m.AccelerationUnit, "m/s^2");
+  EXPECT_EQ(m.DecelerationUnit, "m/s^2");
+  EXPECT_EQ(m.JerkUnit, "m/s^3");
+  service->MoveParameter.RisePosition = 12.5;
+  service->MoveParameter.FallSpeed = 0.25;
+  service->MoveParameter.RiseMove = MoveTypeVAIJ;
+  service->SetMoveParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5215, true), "48 E8 01 00");
+  EXPECT_EQ(test::DriveValue(sim, 5211, true), "90 D0 03 00");
+  EXPECT_EQ(test::DriveValue(sim, 5219, true), "80 F0 FA 02");
+  EXPECT_EQ(test::DriveValue(sim, 5361, true), "03 00");
+  EXPECT_TRUE(Messages.empty());
+}
+
 // Rise to 10 mm, then fall back to 0: the fall command leaves once the status poll no
 // longer sees the rise running; the drive has taken both commands, counted on from its
 // header.
@@ -195,6 +170,10 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   service->UpdateTParameter();
   ASSERT_TRUE(Idle(service));
   ASSERT_EQ(Working(sim, 6049), "00 00");
+  // The recorder's positions (0.1 µm) stand where the motor does: at 12.5 mm.
+  EXPECT_EQ(Working(sim, 7050), "48 E8 01 00");
+  EXPECT_EQ(Working(sim, 7053), "48 E8 01 00");
+  EXPECT_EQ(Working(sim, 7056), "00 00 00 00");
 
   // The headers the drive took, in order.
   std::vector<std::string> headers{"00 00"};
@@ -206,6 +185,9 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   }));
   EXPECT_EQ(headers, (std::vector<std::string>{"00 00", "01 01", "02 01"}));
   EXPECT_EQ(Working(sim, 6100).substr(0, 11), "00 00 00 00");  // the fall block: position 0
+  // Back at 0 the recorder's positions follow.
+  EXPECT_TRUE(StepUntil([&] { return Working(sim, 7053) == "00 00 00 00"; }));
+  EXPECT_EQ(Working(sim, 7050), "00 00 00 00");
   EXPECT_TRUE(Messages.empty());
 
   // Without a profile nothing is sent.
@@ -214,6 +196,36 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   ASSERT_TRUE(Idle(service));
   EXPECT_EQ(Messages, std::vector<std::string>{"No move profile selected"});
   EXPECT_EQ(Working(sim, 6049), "02 01");
+}
+
+// The stiffness defaults come from the definition file the wizard last used, dated names
+// included, in the motor data folder's subfolders too; the last entry of a name counts.
+TEST_F(ConfigServiceTest, StiffnessDefaultsFromTheWizardsDefinitionFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TempFolder data;
+  const WideString oldData = AppDataDirLocal;
+  AppDataDirLocal = PathToWide(data.Path()) + u"/";
+  std::filesystem::create_directories(data.Path() / "Motors_7" / "Lin");
+  std::ofstream(data.Path() / "Motors_7" / "Lin" / "VX-T1_20240101.adf")
+      << "[D /WizardValues [A [D /Name 'P_GainStiff' /Value 90000] [D /Name 'D_GainStiff' /Value 4]\n"
+         " [D /Name 'I_GainStiff' /Value 7] [D /Name 'D_GainStiff' /Value 2.5] ] ]\n";
+  std::ofstream(data.Path() / "Motors_7" / "VX-T2.adf") << "[D /Other 1 ]\n";
+  std::ofstream(data.Path() / "Motors_7" / "VX-T3.adf") << "[D /WizardValues [A";
+  auto* parameters = service->Device()->Sibling<TParameterService>("ParameterService");
+  const struct {
+    const char* Name;
+    double P, D;
+  } cases[] = {{"VX-T1", 90, 2.5}, {"VX-T2", 0, 0}, {"VX-T3", 0, 0}, {"VX-T4", 0, 0}, {"", 0, 0}};
+  for (const auto& c : cases) {
+    parameters->ADFOldName = c.Name;
+    const TControlParameter stiff = service->StiffCtrlParFunct();
+    EXPECT_EQ(stiff.PValue, c.P) << c.Name;
+    EXPECT_EQ(stiff.DValue, c.D) << c.Name;
+    EXPECT_EQ(stiff.IValue, 0) << c.Name;
+  }
+  AppDataDirLocal = oldData;
 }
 
 TEST_F(ConfigServiceTest, LastPageHiddenOpensTheLeavePageDialog) {

@@ -276,6 +276,23 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x1456, 2, 0x0F, 10),
       Number(0x1457, 2, 0x0F, 100),
       Number(0x1458, 2, 0x0F, 1000),
+      // The configuration page's rise and fall move: positions in 0.1 µm, velocities in
+      // µm/s, accelerations in 10 µm/s², jerks in 100 µm/s³, wait times in ms, profiles;
+      // written while the motor runs, as the gains are.
+      Number(0x145A, 4, 0x10F, 0),
+      Number(0x145B, 4, 0x10F, 5000000),
+      Number(0x145C, 4, 0x10F, 2000000),
+      Number(0x145D, 4, 0x10F, 2000000),
+      Number(0x145E, 4, 0x10F, 50000000),
+      Number(0x145F, 4, 0x10F, 100000),
+      Number(0x1460, 4, 0x10F, 5000000),
+      Number(0x1461, 4, 0x10F, 2000000),
+      Number(0x1462, 4, 0x10F, 2000000),
+      Number(0x1463, 4, 0x10F, 50000000),
+      Number(0x147D, 4, 0x10F, 0),
+      Number(0x147E, 4, 0x10F, 0),
+      Number(0x14F0, 2, 0x10F, 1),
+      Number(0x14F1, 2, 0x10F, 1),
       Number(0x1514, 1, 0x0F, 1),
       Number(0x172A, 2, 0x0F, 1),
       // The motor model the motor wizard computes: force constant, strokes, zero
@@ -432,6 +449,12 @@ std::vector<TImageParameter> SampleVariables() {
       Text(0x17D4, 32, UsageRamRead | UsageRamWrite, ""),
       // The drive's error text.
       Text(0x1D9B, 32, UsageRamRead, ""),
+      // What the configuration page records: demand and actual position, their
+      // difference (0.1 µm) and the current.
+      Number(0x1B8A, 4, UsageRamRead, 125000),
+      Number(0x1B8D, 4, UsageRamRead, 125000),
+      Number(0x1B90, 4, UsageRamRead, 0),
+      Number(0x1B97, 2, UsageRamRead, 0),
       Number(0x17A1, 2, UsageRamRead, 0),
       Number(0x17A2, 4, UsageRamRead, 0),
       Number(0x17A3, 4, UsageRamRead, 0),

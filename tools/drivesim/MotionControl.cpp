@@ -23,6 +23,11 @@ constexpr std::uint16_t OutputWordUPID = 6064, OutputMaskUPID = 6065, OutputValu
 constexpr std::uint16_t CoilTempUPID = 6082, PcbTempUPID = 6083, CpuTempUPID = 6084;
 constexpr std::uint16_t VelocityUPID = 6085, ForceUPID = 6086, PowerUPID = 6087, TorqueUPID = 6094;
 constexpr std::uint16_t OperatingHoursUPID = 7274;
+// What the configuration page's tuning recording samples: demand and actual position and
+// their difference in 0.1 µm, and the current in mA.
+constexpr std::uint16_t RecDemandUPID = 7050, RecActualUPID = 7053, RecDifferenceUPID = 7056, RecCurrentUPID = 7063;
+// The actual position trails the demand by this much time while the motor moves.
+constexpr double FollowingLagS = 0.0005;
 constexpr int TakenParWords = 8;
 
 // Status word bits.
@@ -51,6 +56,7 @@ bool TMotionControl::Computes(std::uint16_t UPID) {
     case DemandPositionUPID: case CurrentUPID: case ErrorSourceUPID: case ErrorCodeUPID:
     case InputWordUPID: case OutputWordUPID: case CoilTempUPID: case PcbTempUPID: case CpuTempUPID:
     case VelocityUPID: case ForceUPID: case PowerUPID: case TorqueUPID: case OperatingHoursUPID:
+    case RecDemandUPID: case RecActualUPID: case RecDifferenceUPID: case RecCurrentUPID:
       return true;
     default:
       return false;
@@ -194,6 +200,8 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   std::uint32_t hourBits;
   const float hoursFloat = FloatOf(hours);
   std::memcpy(&hourBits, &hoursFloat, sizeof hourBits);
+  const std::int64_t demand = std::llround(FPosition * 10);
+  const std::int64_t actual = std::llround((FPosition - FVelocity * FollowingLagS) * 10);
   const std::pair<std::uint16_t, std::int64_t> values[] = {
       {CtrlWordUPID, ControlWord()},
       {StatusWordUPID, status},
@@ -213,6 +221,10 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
       {PowerUPID, std::llround(std::abs(FVelocity) * current / 1e6)},
       {TorqueUPID, std::llround(current / 20)},
       {OperatingHoursUPID, hourBits},
+      {RecDemandUPID, demand},
+      {RecActualUPID, actual},
+      {RecDifferenceUPID, demand - actual},
+      {RecCurrentUPID, std::llround(current)},
   };
   for (const auto& [upid, value] : values) FWrite(upid, value);
 }

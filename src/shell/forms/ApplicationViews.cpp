@@ -1,5 +1,6 @@
 // The view the commander windows show for the project's root, the safety view, the
 // control panel, the curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
+#include "config/forms/ConfigAppView.h"
 #include "config/forms/SafetyView.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "curves/forms/CurveListView.h"
@@ -18,6 +19,7 @@ void TMainForm::InstallApplicationViews() {
   InstallCurveListView();
   InstallLogViews();
   InstallControlPanelView();
+  InstallConfigView();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 

@@ -22,6 +22,7 @@
 #include "comm/forms/ETHLoginForm.h"
 #include "comm/forms/TestWindow.h"
 #include "config/forms/ConfWizard.h"
+#include "config/forms/ConfigAppView.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "controlpanel/forms/ControlPanelView.h"
@@ -722,6 +723,7 @@ void TMainForm::FormDestroy() {
     RemoveSafetyView();
     RemoveCurveListView();
     RemoveControlPanelView();
+    RemoveConfigView();
     FreeSaveConfDlgForm();
     SetRawDataHexChoice(nullptr);
     FreeRawDataCheckForm();
