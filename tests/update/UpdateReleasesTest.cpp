@@ -152,6 +152,34 @@ TEST_F(UpdateReleases, AMatrixStillMissingAfterTheRetryIsReportedInTheProblemDia
   for (const std::string& m : Messages) EXPECT_EQ(m.find("ErrorOldRelMatrixFile"), std::string::npos) << m;
 }
 
+TEST_F(UpdateReleases, FoldersThatCannotBeWrittenAreSaidAndNothingIsFetched) {
+  Matrix(MatrixHeader("6.11") + "V3S1;;0;OlderReleases/V3S1/?view=tar;V3S1;1;y;\r\n");
+  Release("V3S1", "VXAPSERVO_VX2_V3S1_0.IN2", "new");
+  int problems = 0;
+  {
+    UpdateHost().MotorFilesFolder = PathToWide(Home.Path() / "missing") + u"/";
+    TUpdateReleases releases(Client);
+    releases.OnMatrixProblem = [&](const WideString&) { ++problems; };
+    EXPECT_TRUE(All(releases).empty());
+    EXPECT_TRUE(releases.FError);
+    EXPECT_EQ(Messages, std::vector<std::string>{"The folder where you want to save the new files is not writable or "
+                                                 "does not exists! (" + (Home.Path() / "missing").string() + "/)"});
+    EXPECT_FALSE(fs::exists(Home.Path() / "missing"));
+  }
+  {
+    // The install root's place is taken by a file.
+    Messages.clear();
+    UpdateHost().MotorFilesFolder = PathToWide(Home.Path() / "Motors_7") + u"/";
+    WriteFile(Home.Path() / "Firmware", "a file");
+    TUpdateReleases releases(Client);
+    EXPECT_TRUE(releases.HandleUpdate(u"VXAPSERVO_VX2_V3S1_0"));
+    EXPECT_TRUE(releases.FFound);
+    EXPECT_EQ(Messages, std::vector<std::string>{(Home.Path() / "Firmware/OlderReleases/V3S1").string() +
+                                                 " was not possible to create."});
+  }
+  EXPECT_EQ(problems, 0);
+}
+
 TEST_F(UpdateReleases, ATreeNameInstallsItsReleaseAndKeepsTheFilesThere) {
   // The release is found by its second version; the subversion must match as well.
   Matrix(MatrixHeader("6.11") + "V3S1;;1;p/one;One;1;y;\r\n" + "V3S0;V3S1;0;OlderReleases/V3S1/?view=tar;V3S1;1;y;\r\n");
