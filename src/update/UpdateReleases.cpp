@@ -201,7 +201,7 @@ TUpdateReleases::TRow TUpdateReleases::RowOf(const AnsiString& Line) const {
     LogWarning("Older releases: the folder name '" + r.Name + "' leaves the install folder; the release is skipped");
     row.Counts = false;
   }
-  if (row.Counts) r.Storage = Storage(Cell(fields, FStorageCol));
+  row.StorageText = Cell(fields, FStorageCol);
   return row;
 }
 
@@ -250,7 +250,10 @@ void TUpdateReleases::GetAllMatrixData(std::vector<TPath>& List) {
     if (lines.empty()) return;
     GetColumns(lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i)
-      if (TRow row = RowOf(lines[i]); row.Counts) List.push_back(std::move(row.Release));
+      if (TRow row = RowOf(lines[i]); row.Counts) {
+        row.Release.Storage = Storage(row.StorageText);
+        List.push_back(std::move(row.Release));
+      }
   });
 }
 

@@ -90,6 +90,7 @@ class TUpdateReleases {
   // The release of one matrix row; Counts false when the row names no usable release.
   struct TRow {
     TPath Release;
+    AnsiString StorageText;  // read only where the size is shown
     bool Counts = false;
   };
   TRow RowOf(const AnsiString& Line) const;

@@ -115,6 +115,10 @@ TEST_F(UpdateReleases, AStorageThatIsNoNumberEndsTheListAfterTheRowsBeforeIt) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].Name, "A");
   EXPECT_EQ(Messages, std::vector<std::string>{"Error code 55706461746552656C6561736573"});
+  // The login's look-up needs no size: it finds the row all the same.
+  TUpdateReleases lookUp(Client);
+  lookUp.HandleUpdate(u"VXAPSERVO_VX2_V3S2_0");
+  EXPECT_TRUE(lookUp.FFound);
 }
 
 TEST_F(UpdateReleases, AMissingOrShortLocationFileAbandonsTheTask) {
