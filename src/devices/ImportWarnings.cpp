@@ -63,7 +63,7 @@ void TImportWarnings::SaveWarnings(bool ChooseFile) {
     const QDateTime now = CurrentDateTime();
     AnsiString text = "Date: " + WideToAnsi(FormatDateTime(u"dd.mm.yyyy", now)) + "\r\n" +
                       "Time: " + WideToAnsi(FormatDateTime(u"hh:nn:ss", now)) + "\r\n" +
-                      "Configuration File Name: " + AFileName + "\r\n\r\n";
+                      "Configuration File Name: " + FConfigurationName + "\r\n\r\n";
     if (!FImpWarnList.empty()) text += "Type of Message, UPID, Path, Message\r\n\r\n";
     for (const TImpWarnItem& item : FImpWarnList) text += LogLine(item) + "\r\n";
     // A log is complete or not there: a chosen file keeps its old text until the new

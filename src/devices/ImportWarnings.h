@@ -32,11 +32,14 @@ class TImportWarnings {
   const std::vector<TImpWarnItem>& Items() const { return FImpWarnList; }
 
   // Writes the log: with ChooseFile the save dialog names the file (cancelled: nothing is
-  // written), else the automatic name. FileName names the configuration in the log, and
-  // then becomes the log's path. A failure is shown in a message box.
+  // written), else the automatic name. The name set last names the configuration in every
+  // log; FileName then gives the log's path. A failure is shown in a message box.
   void SaveWarnings(bool ChooseFile);
   const AnsiString& FileName() const { return AFileName; }
-  void SetFileName(AnsiString Value) { AFileName = std::move(Value); }
+  void SetFileName(AnsiString Value) {
+    FConfigurationName = Value;
+    AFileName = std::move(Value);
+  }
 
   // "Info,", "Warning," or "Change," with "1A2Bh, <path>, <message>".
   static AnsiString LogLine(const TImpWarnItem& Item);
@@ -49,6 +52,8 @@ class TImportWarnings {
  private:
   std::vector<TImpWarnItem> FImpWarnList;
   AnsiString AFileName;
+  // Kept apart from AFileName, so that a second save does not name the first log.
+  AnsiString FConfigurationName;
 };
 
 // The program's one list, used by every configuration load.

@@ -17,6 +17,8 @@ struct TUpdateHost {
   WideString MotorFilesFolder;  // M: the motor data folder, ending with "/"
   WideString RepositoryFolder;  // the data folder's "RepoData/"
   WideString UserTempFolder;    // the per-user data folder's "Temp/": news pictures
+  WideString FirmwareFolder;    // the data folder's "Firmware/": older releases go to "OlderReleases/"
+  AnsiString ProgramVersion;    // "major.minor", the older-release matrix's column of this program
   // The view settings, owned by the shell; a window that finds one missing leaves it be.
   std::int32_t* LocalUpdate = nullptr;  // "LocalUpdate": 1 takes packages from LocalUpdatePath
   AnsiString* LocalUpdatePath = nullptr;

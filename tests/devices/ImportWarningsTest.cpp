@@ -64,4 +64,20 @@ TEST(ImportWarningsLog, ASaveKilledAtAnyMomentLeavesTheOldLogOrTheNew) {
   SetSaveDialogHandler(nullptr);
 }
 
+TEST(ImportWarningsLog, NoWarningsGiveFourLinesAndEveryLogNamesTheConfiguration) {
+  TempFolder folder;
+  int saves = 0;
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(folder.Path() / ("log" + std::to_string(++saves) + ".log"));
+  });
+  TImportWarnings list;
+  list.SetFileName("drive.vxc2");
+  list.SaveWarnings(true);
+  list.SaveWarnings(true);
+  for (const char* log : {"log1.log", "log2.log"})
+    EXPECT_EQ(Body(FileText(folder.Path() / log)), "Configuration File Name: drive.vxc2\r\n\r\n") << log;
+  EXPECT_EQ(list.FileName(), WideToAnsi(PathToWide(folder.Path() / "log2.log")));
+  SetSaveDialogHandler(nullptr);
+}
+
 }  // namespace

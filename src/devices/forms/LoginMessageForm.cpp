@@ -1,12 +1,20 @@
 // The tree dialog; see LoginMessageForm.h.
 #include "devices/forms/LoginMessageForm.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "runtime/DebugLog.h"
 
 namespace vt {
 
@@ -17,6 +25,25 @@ QString Lines(const WideString& Text) {
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QChar(u'\r'), QChar(u'\n'));
   return s.trimmed();
+}
+
+constexpr char16_t LoginMsgErrorCode[] = u"Error code 4C6F67696E4D7367";
+
+// The kinds of tree in the order the download takes them: OS, motion control, interface,
+// application, by our drive family's prefixes.
+constexpr const char16_t* TreePrefixes[] = {u"VXOS", u"VXMC", u"VXIF", u"VXAP"};
+
+// Runs Step; an exception is logged and shown by the window's code. False when one came.
+template <class F>
+bool Guarded(F&& Step) {
+  try {
+    Step();
+    return true;
+  } catch (const std::exception& e) {
+    LogWarning(std::string("Compatible release download: ") + e.what());
+    ShowMessage(LoginMsgErrorCode);
+    return false;
+  }
 }
 
 QLabel* NewLabel(const char* Name, QWidget* Parent) {
@@ -37,7 +64,8 @@ QPushButton* NewButton(const char* Name, const QString& Caption, QWidget* Parent
 
 TLoginMsgForm::TLoginMsgForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("LoginMsgForm"));
-  setWindowTitle(QStringLiteral("Parameter Trees"));
+  setWindowTitle(QStringLiteral("Login"));
+  setProperty("HelpKeyword", "Downloading_by_login");
 
   auto* icon = new QLabel(this);
   const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -46,9 +74,26 @@ TLoginMsgForm::TLoginMsgForm(QWidget* Parent) : QDialog(Parent) {
   Label1 = NewLabel("Label1", this);
   // A wrapped label takes the narrowest width it can; the texts are a few sentences.
   Label1->setMinimumWidth(420);
-  auto* top = new QHBoxLayout;
+  TopPanel = new QWidget(this);
+  TopPanel->setObjectName(QStringLiteral("TopPanel"));
+  icon->setParent(TopPanel);
+  Label1->setParent(TopPanel);
+  auto* top = new QHBoxLayout(TopPanel);
+  top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(icon);
   top->addWidget(Label1, 1);
+
+  DownLoadPanel = new QFrame(this);
+  DownLoadPanel->setObjectName(QStringLiteral("DownLoadPanel"));
+  InfoLbl = NewLabel("InfoLbl", DownLoadPanel);
+  InfoLbl->setText(QStringLiteral("Download the matching files."));
+  DownloadProgBar = new QProgressBar(DownLoadPanel);
+  DownloadProgBar->setObjectName(QStringLiteral("DownloadProgBar"));
+  DownloadProgBar->setRange(0, 100);
+  auto* download = new QVBoxLayout(DownLoadPanel);
+  download->addWidget(InfoLbl);
+  download->addWidget(DownloadProgBar);
+  DownLoadPanel->hide();
 
   MiddlePanel = new QFrame(this);
   MiddlePanel->setObjectName(QStringLiteral("MiddlePanel"));
@@ -59,16 +104,20 @@ TLoginMsgForm::TLoginMsgForm(QWidget* Parent) : QDialog(Parent) {
   MiddlePanel->hide();
 
   Button4 = NewButton("Button4", QStringLiteral("Show Details"), this);
+  downloadBtn = NewButton("downloadBtn", QStringLiteral("Try download"), this);
+  downloadBtn->setToolTip(QStringLiteral("Try download the missing files from the internet"));
   Button1 = NewButton("Button1", QStringLiteral("Yes"), this);
   Button2 = NewButton("Button2", QStringLiteral("No"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Button4);
+  buttons->addWidget(downloadBtn);
   buttons->addStretch(1);
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addWidget(TopPanel);
+  layout->addWidget(DownLoadPanel);
   layout->addWidget(MiddlePanel, 1);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -76,10 +125,70 @@ TLoginMsgForm::TLoginMsgForm(QWidget* Parent) : QDialog(Parent) {
   connect(Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
   connect(Button4, &QPushButton::clicked, this, [this] { ToggleDetails(); });
+  connect(downloadBtn, &QPushButton::clicked, this, [this] { downloadBtnClick(); });
+}
+
+void TLoginMsgForm::showEvent(QShowEvent* Event) {
+  FNewOldReleasesFlag = false;
+  downloadBtn->setText(QStringLiteral("Check for compatible version"));
+  // Without the update functions there is nothing to download from.
+  downloadBtn->setVisible(static_cast<bool>(ReleaseInstaller()));
+  QDialog::showEvent(Event);
+}
+
+void TLoginMsgForm::downloadBtnClick() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  DownLoadPanel->setMinimumWidth(TopPanel->width());
+  TopPanel->hide();
+  DownLoadPanel->show();
+  DownloadProgBar->setValue(0);
+  FProgBarCounter = 0;
+  // The buttons wait while the download runs the event loop.
+  setEnabled(false);
+  Guarded([this] {
+    TTreeInfo trees[4];
+    for (int i = 0; i < 4; ++i) {
+      if (!Guarded([&] { trees[i].Name = GetTree(FDetails, TreePrefixes[i]); })) trees[i].Name.clear();
+      Guarded([&] { FillVersions(trees[i]); });
+    }
+    EvalandDownloadTrees(trees[0], trees[1], trees[2], trees[3]);
+  });
+  setEnabled(true);
+  DownLoadPanel->hide();
+  TopPanel->show();
+  QApplication::restoreOverrideCursor();
+}
+
+void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& MC, const TTreeInfo& Interface,
+                                         const TTreeInfo& Application) {
+  const std::vector<TTreeInfo> releases = GroupReleases(OS, MC, Interface, Application);
+  for (int i = 0; i < 4; ++i) SetProgBar();
+  bool done = false;
+  for (std::size_t i = 0; i < releases.size(); ++i) {
+    bool found = false;
+    done = ReleaseInstaller() && ReleaseInstaller()(releases[i].Name, [this] { SetProgBar(); }, found);
+    if (i == 0) FNewOldReleasesFlag = found;
+    else if (!found) FNewOldReleasesFlag = false;
+  }
+  Label1->setText(done && FNewOldReleasesFlag
+                      ? QStringLiteral("Download of the compatible version was successful. Click the Ok/Yes button to "
+                                       "continue.")
+                      : QStringLiteral("Download of the compatible version was not possible, please look on the "
+                                       "homepage or contact the Vorlix-Support or download manual an Older Releases "
+                                       "with the version %1.%2 to login.")
+                            .arg(OS.Version)
+                            .arg(OS.SubVersion));
+}
+
+void TLoginMsgForm::SetProgBar() {
+  ++FProgBarCounter;
+  DownloadProgBar->setValue(ReleaseProgressPosition(FProgBarCounter));
+  DownloadProgBar->repaint();
 }
 
 void TLoginMsgForm::Setup(const TTreeDialogRequest& Request) {
   Label1->setText(Lines(Request.TopText));
+  FDetails = Request.Details;
   Label2->setText(Lines(Request.Details));
   Button1->setVisible(Request.FirstButtonVisible);
   Button2->setText(ToQString(Request.SecondButton));

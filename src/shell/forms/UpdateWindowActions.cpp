@@ -1,6 +1,7 @@
 // The update windows' commands; see UpdateWindowActions.h.
 #include "shell/forms/UpdateWindowActions.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <exception>
@@ -12,7 +13,9 @@
 #include "shell/forms/MainForm.h"
 #include "shell/forms/UpdateWindowsSetup.h"
 #include "ui/forms/NamedControl.h"
+#include "update/forms/HandlerGuard.h"
 #include "update/forms/NewsForm.h"
+#include "update/forms/OldReleaseWindow.h"
 #include "update/forms/UpdateDialogs.h"
 #include "update/forms/UpdateMotorForm.h"
 
@@ -36,10 +39,21 @@ void UserCheckServerForMotorUpdates(QWidget* Commander) {
   }
 }
 
+// Reads the matrix, then shows the window without waiting for it.
+void ShowOlderReleases(QWidget* Commander) {
+  TOldReleaseWindow* window = WindowOf<TOldReleaseWindow>(Commander);
+  if (!Guarded(OldReleasesErrorCode, [window] { window->prepareShow(); })) return;
+  QTimer::singleShot(100, window, [window] {
+    window->show();
+    window->raise();
+  });
+}
+
 }  // namespace
 
 void WireUpdateWindowActions(QWidget* Commander, const TWireAction& On, const std::function<void()>& CheckUpdateOption) {
   On("CheckMotorUpdateAct", [Commander] { UserCheckServerForMotorUpdates(Commander); });
+  On("UpdateOldReleasesAct", [Commander] { ShowOlderReleases(Commander); });
   On("LocalOpt", [Commander, CheckUpdateOption] {
     WindowOf<TAskPathWindow>(Commander)->exec();
     CheckUpdateOption();

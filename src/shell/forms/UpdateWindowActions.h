@@ -1,5 +1,6 @@
 // The commander's entries of the update windows: "Check for Updates", "Show News" and
-// "Check for News at Start", "Check for new Motor Files", the update option "Local" and
+// "Check for News at Start", "Check for new Motor Files", "Older Releases", the update
+// option "Local" and
 // the developers' "Update Server Key".
 #pragma once
 
@@ -11,7 +12,8 @@ namespace vt {
 
 // Enabled only while ReadyForCheckingForUpdates holds.
 inline constexpr const char* UpdateCheckActions[] = {"CheckForUpdates", "CheckForNewsUpdatesAct",
-                                                     "CheckForNewsUpdatesatProgramStartup", "CheckMotorUpdateAct"};
+                                                     "CheckForNewsUpdatesatProgramStartup", "CheckMotorUpdateAct",
+                                                     "UpdateOldReleasesAct"};
 
 using TWireAction = std::function<void(const char* Name, std::function<void()> Command)>;
 

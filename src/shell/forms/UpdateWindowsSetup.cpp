@@ -13,6 +13,7 @@
 #include "shell/forms/MainForm.h"
 #include "update/UpdateHost.h"
 #include "update/forms/NewsForm.h"
+#include "update/forms/OldReleaseWindow.h"
 #include "update/forms/SoftwareUpdateForms.h"
 
 namespace vt {
@@ -95,6 +96,8 @@ void InstallUpdateHost(TMainForm& Main, const TDataFolders& Folders) {
   host.MotorFilesFolder = Folders.MotorFiles;
   host.RepositoryFolder = Folders.Repository;
   host.UserTempFolder = AppDataDir + u"Temp/";
+  host.FirmwareFolder = Folders.Firmware;
+  host.ProgramVersion = std::to_string(Main.FProductVersion) + "." + std::to_string(Main.FProductSubVersion);
   TViewSettings& settings = Main.Settings;
   host.LocalUpdate = &settings.LocalUpdate;
   host.LocalUpdatePath = &settings.LocalUpdatePath;
@@ -109,6 +112,7 @@ void InstallUpdateHost(TMainForm& Main, const TDataFolders& Folders) {
     checks->CopyMotorFileToTarget(Source, Target, std::move(CallBack));
   };
   InstallUpdateTaskWindows(Main, *checks);
+  InstallReleaseDownload();
 }
 
 }  // namespace vt

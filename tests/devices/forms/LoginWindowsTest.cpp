@@ -7,13 +7,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <memory>
 
 #include "RuntimeTestUtil.h"
+#include "devices/CompatibleRelease.h"
 #include "devices/LoginWindows.h"
+#include "platform/Dialogs.h"
 #include "devices/forms/LoginInfoForm.h"
 #include "devices/forms/LoginMessageForm.h"
 
@@ -88,6 +91,61 @@ TEST_F(LoginWindows, TreeDialogWithOkAlone) {
   EXPECT_EQ(result.Result, mrNo);
   result = Show(request, [](QWidget* dialog) { dialog->close(); });
   EXPECT_EQ(result.Result, mrNone);
+}
+
+// "Check for compatible version" hands each release of the drive's trees to the update
+// functions' installer once and says whether all were found. A stand-in installer records
+// the names; the real one is tested with the whole program.
+TEST_F(LoginWindows, TheDownloadInstallsEachReleaseOnceAndSaysWhetherAllWereFound) {
+  const TTreeDialogRequest request{u"Unknown firmware.", false, u"OK",
+                                   u"Trees:\r VXOS_VX2_V4S1_0\r VXMC_VX2_V4S1_2\r VXIFETH_VX2_V2S0_0\r"
+                                   u" VXAPSERVO_VX2_V3S1_0\r\rFound:\r VXOS_VX2_V4S1_0.IN2\r\r"};
+  std::vector<WideString> asked;
+  std::vector<std::string> shown;
+  SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
+  const struct {
+    const char16_t* missing;  // the release the installer does not find
+    bool found;
+  } cases[] = {{u"", true}, {u"VXIFETH_VX2_V2S0_0", false}};
+  for (const auto& c : cases) {
+    asked.clear();
+    int steps = 0;
+    SetReleaseInstaller([&](const WideString& Tree, const std::function<void()>& Step, bool& Found) {
+      asked.push_back(Tree);
+      for (int i = 0; i < 7; ++i, ++steps) Step();
+      Found = Tree != c.missing;
+      return true;
+    });
+    const TTreeDialogResult result = Show(request, [&](QWidget* dialog) {
+      auto* form = static_cast<TLoginMsgForm*>(dialog);
+      EXPECT_EQ(form->downloadBtn->text(), "Check for compatible version");
+      form->downloadBtn->click();
+      EXPECT_EQ(form->FProgBarCounter, 4 + steps);
+      EXPECT_EQ(form->DownloadProgBar->value(), ReleaseProgressPosition(4 + steps));
+      EXPECT_FALSE(form->DownLoadPanel->isVisible());
+      EXPECT_EQ(form->Label1->text().startsWith("Download of the compatible version was successful."), c.found);
+      if (!c.found) EXPECT_TRUE(form->Label1->text().endsWith("with the version 4.1 to login.")) << form->Label1->text().toStdString();
+      form->Button2->click();
+    });
+    EXPECT_EQ(result.NewOldReleasesFlag, c.found);
+    EXPECT_EQ(asked, (std::vector<WideString>{u"VXMC_VX2_V4S1_2", u"VXIFETH_VX2_V2S0_0", u"VXAPSERVO_VX2_V3S1_0"}));
+  }
+  // A version that is no number is said by the window's code; the tree joins no release.
+  asked.clear();
+  Show({u"Unknown firmware.", false, u"OK", u"Trees:\r VXOS_VX2_V4S1_0\r VXAPSERVO_VX2_V3xS1_0\r"},
+       [](QWidget* dialog) {
+         static_cast<TLoginMsgForm*>(dialog)->downloadBtn->click();
+         static_cast<TLoginMsgForm*>(dialog)->Button2->click();
+       });
+  EXPECT_EQ(shown, std::vector<std::string>{"Error code 4C6F67696E4D7367"});
+  EXPECT_EQ(asked, std::vector<WideString>{u"VXOS_VX2_V4S1_0"});
+  SetReleaseInstaller(nullptr);
+  SetShowMessageHandler(nullptr);
+  // Without an installer there is nothing to download from.
+  Show(request, [](QWidget* dialog) {
+    EXPECT_FALSE(static_cast<TLoginMsgForm*>(dialog)->downloadBtn->isVisible());
+    static_cast<TLoginMsgForm*>(dialog)->Button2->click();
+  });
 }
 
 TEST_F(LoginWindows, InfoWindowShowsTheLines) {

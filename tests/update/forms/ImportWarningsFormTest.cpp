@@ -145,10 +145,12 @@ TEST_F(ImportWarningsWindow, SaveButtonWritesTheChosenFileAndCancelWritesNothing
                      "Change,12345h, Motion Control\\Speed, "),
             std::string::npos)
       << log;
-  // A second save names the first log as its configuration.
+  EXPECT_EQ(List.FileName(), WideToAnsi(PathToWide(first)));  // for the dialog that offers the log
+  // A second save still names the configuration, not the first log.
   answer = PathToWide(second);
   form.SaveWarningsBtn->click();
-  EXPECT_NE(FileText(second).find("Configuration File Name: " + first.string() + "\r\n"), std::string::npos);
+  EXPECT_NE(FileText(second).find("Configuration File Name: drive1.vxc2\r\n"), std::string::npos) << FileText(second);
+  EXPECT_EQ(List.FileName(), WideToAnsi(PathToWide(second)));
 }
 
 TEST_F(ImportWarningsWindow, CloseButtonSitsRightOfTheMiddleAndEndsTheModalWindow) {

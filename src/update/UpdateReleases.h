@@ -1,0 +1,109 @@
+// The older-release matrix and the release trees: the matrix's location (the scrambled
+// one-line file "MatrixRepo.txt" beside the repository list), the matrix package fetched
+// into the work folder M + "Temp/" (or copied from the local package folder's
+// "OlderReleases/"), its ";"-separated rows, and the download of one release's package,
+// whose one top folder is copied into the data folder's "Firmware/OlderReleases/<name>/",
+// where the search for tree descriptions finds it. Files already installed are kept.
+//
+// Threads: the GUI thread; downloads block the caller, the wait for tar runs a local
+// event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/TextConversion.h"
+#include "platform/UrlDownload.h"
+
+namespace vt {
+
+// The shown text of a failure in the matrix or release steps.
+inline constexpr char16_t UpdateReleasesErrorCode[] = u"Error code 55706461746552656C6561736573";
+
+// One split at the first ";".
+struct TStrPart {
+  AnsiString RemainingPart, FirstPart;
+  bool Succes = false;
+};
+void GetParts(const AnsiString& Text, TStrPart& Part);
+
+// One release of the matrix.
+struct TPath {
+  AnsiString Path;          // the package's location
+  AnsiString Revision;      // the program-version cell
+  AnsiString Name;          // the folder to install it under
+  AnsiString MainVersion;   // the version cell
+  AnsiString K4400Version;  // the second version cell, else the version cell
+  AnsiString SubVersion;
+  double Storage = 0;  // MB
+};
+
+class TUpdateReleases {
+ public:
+  explicit TUpdateReleases(TDownloadURL& Client);
+
+  // The login's task: installs the release a tree name names. True unless the task was
+  // abandoned; FFound tells whether the matrix had the release.
+  bool HandleUpdate(const WideString& Version);
+  // The window's task: installs PathObj without reading the matrix again. The caller
+  // deletes the work folder afterwards.
+  void HandleUpdateAll(const TPath& PathObj);
+  // Every release of the matrix in its order; a matrix that cannot be had leaves it empty.
+  void GetAllMatrixData(std::vector<TPath>& List);
+
+  // The steps.
+  void SetVersion(const WideString& TreeName);
+  void ReadRelFile();
+  void GetMatrix();
+  void GetColumns(const AnsiString& Header);
+  void GetPath();
+  void DownloadTree();
+  void CopyTree();
+  // The last path element of a location; a location with "?view" loses it and the
+  // character before it.
+  static AnsiString GetFolderName(const AnsiString& Location);
+
+  WideString WorkFolder() const;
+  WideString MatrixFile() const;
+  WideString InstallRoot() const;
+
+  // Called after each stage of HandleUpdate.
+  std::function<void()> OnStep;
+  // Shows the update problem dialog with the message and waits until it is closed.
+  std::function<void(const WideString& Message)> OnMatrixProblem;
+
+  AnsiString FVersion, FSubVersion;
+  AnsiString FRelPath, FUsername, FPassword;
+  bool FAbortFlag = false;
+  AnsiString FRevision, FFolderName;
+  std::vector<WideString> FCopyList;
+  bool FFound = false;
+  std::int32_t FVersionCol = -1, FK4400VerCol = -1, FSubVersionCol = -1, FFolderNameCol = -1, FStorageCol = -1,
+               FPathCol = -1, FRevisionCol = -1;
+  bool FError = false;
+  const WideString FGLMatrixFileName = u"OlderReleasesMatrix/OlderReleasesMatrix_6_11_https.csv";
+
+ private:
+  void Step();
+  void MatrixProblem();
+  // The release of one matrix row; Counts false when the row names no usable release.
+  struct TRow {
+    TPath Release;
+    AnsiString StorageText;  // read only where the size is shown
+    bool Counts = false;
+  };
+  TRow RowOf(const AnsiString& Line) const;
+  void MakeCopyList(const WideString& Source);
+  void CopyFiles(const WideString& Target, const WideString& Source);
+
+  TDownloadURL& FClient;
+};
+
+// The language text of Keyword, the keyword itself while the table has none.
+WideString ReleaseText(const char16_t* Keyword);
+
+// Deletes a work folder, showing the first three files that stay.
+void DeleteWorkFolder(const WideString& Folder);
+
+}  // namespace vt
