@@ -1,5 +1,5 @@
 // The control panel page in the whole program, offscreen, on the automatically logged-in
-// drive (drivesim on a pseudo-terminal): F3's action shows the page, clicks take the
+// drive (drivesim on a pseudo-terminal, command set 3 as run.sh's): F3's action shows the page, clicks take the
 // control word's bit 0 and switch the drive on, switch the manual override and the
 // automatic count on, and "+10 mm" moves the drive by 100000 raw (µm).
 #include <QLabel>
@@ -48,7 +48,7 @@ std::int64_t ActualPosition() {
 int MoveTenMillimetres() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password="});
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
   TChildProgram run(home, dir, program);
   int& step = run.Step;
   std::int64_t start = -1;
@@ -84,10 +84,7 @@ int MoveTenMillimetres() {
   });
 }
 
-// Off until the control panel's reading through the multi-value reader makes its
-// variables valid on this drive: every pass completes, yet all stay not valid, so the
-// page never leaves its "$xxxx" look and offers no box to click.
-TEST(ControlPanelProgram, DISABLED_TenMillimetresMoveTheDrive) {
+TEST(ControlPanelProgram, TenMillimetresMoveTheDrive) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(MoveTenMillimetres()), ::testing::ExitedWithCode(0), "");
 }
