@@ -192,6 +192,9 @@ class TControlPanelService : public TDeviceService,
   TVarItem* SafetyIOVarAtIndex(int Index) const;
   TVarItem* SafetyStatesVarAtIndex(int Index) const;
   bool GetSafetyCyclicCommLost() const;
+  TVarItem* SafetySystemStateVar() const { return FSafetySystemStateVar; }
+  TVarItem* SafetyErrorStateVar() const { return FSafetyErrorStateVar; }
+  TVarItem* SafetyErrorCodeVar() const { return FSafetyErrorCodeVar; }
   void DeleteVarFromAddVarList(const TVarItem* Variable);
   void DeleteVarfromAddVarListwithCaption(const AnsiString& Caption);
   // The additional variables in list order.

@@ -292,6 +292,40 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 200000);
 }
 
+// The run-curve command plays the RAM's time curve shifted by its offset: the drive ends
+// at the offset plus the curve's last setpoint (the sample stroke's 50000); an ID without
+// a curve moves nothing.
+TEST_F(ControlPanelDrive, RunCurvePlaysTheRamCurve) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Enable(panel));
+  panel->SetMotionCmdOverrideFlag();
+  panel->SetAutoIncCountNibble();
+  ASSERT_TRUE(Pass(panel));
+  const TMotionCmdCatalogue* catalogue = panel->Catalogue();
+  int category = 0;
+  while (category < catalogue->GetNoOfCPCategories() && catalogue->GetCPCategoryCaption(category) != "Curves") ++category;
+  panel->SetNewCategoryIndex(category);
+  panel->SetNewMotionCmdIndex(0);
+  ASSERT_NE(panel->FMotionCmd, nullptr);
+  ASSERT_EQ(panel->FMotionCmd->FCaption, "Run Curve");
+  const std::int64_t start = Raw(panel, "6007");
+  const auto run = [&](std::int64_t ID, std::int64_t Offset) {
+    panel->SetMotionCmdParInt64Value(0, ID);
+    panel->SetMotionCmdParInt64Value(1, Offset);
+    const std::int32_t before = panel->FActMotionCmdHeader;
+    panel->SendMotionCmd();
+    return StepUntil([&] { return panel->FActMotionCmdHeader != before && panel->WorkState() == Panel::wsReady; });
+  };
+  ASSERT_TRUE(run(9, 1000));
+  ASSERT_TRUE(Pass(panel) && Pass(panel));
+  EXPECT_EQ(Raw(panel, "6007"), start);
+  ASSERT_TRUE(run(1, 20000));
+  EXPECT_TRUE(StepUntil([&] { return Pass(panel) && Raw(panel, "6007") == 70000; }));
+  EXPECT_EQ(panel->FOPStateWord >> 8, 8);
+}
+
 // Automatic counting keeps the command's ids and puts the drive's count plus one in the
 // count bits, wrapping at their size; a header naming no command reads as unknown.
 TEST_F(ControlPanelDrive, AutomaticCountingWrapsTheDrivesCount) {

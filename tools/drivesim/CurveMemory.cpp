@@ -82,4 +82,18 @@ std::vector<std::string> DecodeCurveBlock(std::string_view Block) {
   return lines;
 }
 
+std::optional<TPlayCurve> TimeCurve(std::string_view Block, int ID) {
+  constexpr std::uint32_t TimeUUID = 2;
+  if (ID < 1 || ID > CurveSlots || Block.size() < CurveOffsetTableSize) return std::nullopt;
+  const std::uint32_t offset = Get(Block, static_cast<std::size_t>(ID - 1) * 4, 4);
+  if (offset == 0 || offset + CurveInfoSize > Block.size()) return std::nullopt;
+  const std::uint32_t points = Get(Block, offset + 4, 2), size = Get(Block, offset + 6, 2);
+  const std::size_t data = offset + Get(Block, offset, 2);
+  if (size != 4 || Get(Block, offset + 36, 2) != TimeUUID || data + 4 * std::size_t{points} > Block.size())
+    return std::nullopt;
+  TPlayCurve curve{static_cast<std::int32_t>(Get(Block, offset + 32, 4)), {}};
+  for (std::uint32_t i = 0; i < points; ++i) curve.Setpoints.push_back(static_cast<std::int32_t>(Get(Block, data + 4 * i, 4)));
+  return curve;
+}
+
 }  // namespace drivesim

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "MotionControl.h"
+
 namespace drivesim {
 
 inline constexpr std::uint32_t CurveBlockAddress = 0x120000;
@@ -39,5 +41,8 @@ std::string CurveBlock(const std::vector<TSampleCurve>& Curves);
 // sum X" (the setpoints' sum), in ID order; a table entry that points outside the block
 // gives "ID N bad offset O".
 std::vector<std::string> DecodeCurveBlock(std::string_view Block);
+// The curve of the ID when the block holds one over time (X in ms) with 4-byte setpoints
+// that lie inside the block.
+std::optional<TPlayCurve> TimeCurve(std::string_view Block, int ID);
 
 }  // namespace drivesim

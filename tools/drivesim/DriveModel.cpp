@@ -89,6 +89,7 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
              [this] { return FParameters.Clock().Milliseconds(); },
              [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
       FMeasurement(FState, FParameters, [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }) {
+  FParameters.SetCurveSource([this](int ID) { return TimeCurve(Read(CurveBlockAddress, CurveBlockSize), ID); });
   FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
   for (const auto& [address, bytes] : Options.FlashBytes) Write(FFlash, address, bytes);

@@ -36,7 +36,7 @@ constexpr std::uint16_t StatusEnabled = 0x0001, StatusError = 0x0008, StatusInTa
 // Run mode bit under which the drive takes motion commands from the PC.
 constexpr std::int64_t RunModeOverride = 0x10;
 // Motion commands: master id and sub id of a version-7 header (count in bits 0 to 3).
-constexpr int MasterMove = 0x01, MasterHome = 0x0D, MasterJog = 0x0E, MasterStop = 0x0F;
+constexpr int MasterMove = 0x01, MasterCurve = 0x04, MasterHome = 0x0D, MasterJog = 0x0E, MasterStop = 0x0F;
 constexpr double HomingSeconds = 0.5;
 constexpr double JogAcceleration = 1000000;  // µm/s²
 // The current (mA) at rest and per µm/s² of acceleration: the load the dashboard shows.
@@ -70,8 +70,7 @@ void TMotionControl::Boot() {
   FWrite(ForceMaskUPID, mask);
   FWrite(ForcedWordUPID, 0);
   FWrite(RunModeUPID, FRead(RunModeParUPID));
-  FPhases.clear();
-  FVelocity = FAcceleration = 0;
+  EndMove();
   FHomed = FHoming = false;
 }
 
@@ -82,8 +81,13 @@ std::uint16_t TMotionControl::ControlWord() const {
 
 bool TMotionControl::Enabled() const { return (ControlWord() & 0x0001) != 0; }
 
-void TMotionControl::Written(std::uint16_t UPID, double NowS) {
-  if (UPID != PCHeaderUPID) return;
+void TMotionControl::Written(std::uint16_t UPID, double) {
+  if (UPID == PCHeaderUPID) FHeaderWritten = true;
+}
+
+void TMotionControl::TakeWrittenCommand(double NowS) {
+  if (!FHeaderWritten) return;
+  FHeaderWritten = false;
   Advance(NowS);
   const auto header = static_cast<std::uint16_t>(FRead(PCHeaderUPID));
   const auto taken = static_cast<std::uint16_t>(FRead(TakenHeaderUPID));
@@ -95,23 +99,29 @@ void TMotionControl::Written(std::uint16_t UPID, double NowS) {
   TakeCommand(header, NowS);
 }
 
-std::int32_t TMotionControl::ParWord(int Index) const {
+std::int32_t TMotionControl::ParValue(std::size_t At, int Count) const {
   const std::string bytes = FBytes(PCParsUPID);
   std::uint32_t word = 0;
-  for (int i = 3; i >= 0; --i) {
-    const std::size_t at = static_cast<std::size_t>(Index * 4 + i);
+  for (int i = Count - 1; i >= 0; --i) {
+    const std::size_t at = At + static_cast<std::size_t>(i);
     word = word << 8 | (at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0u);
   }
-  return static_cast<std::int32_t>(word);
+  // Sign-extended from its width.
+  const int shift = 32 - 8 * Count;
+  return static_cast<std::int32_t>(word << shift) >> shift;
 }
 
 void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
   const int master = Header >> 8, sub = Header >> 4 & 0x0F;
   const auto par = [this](int Index) { return static_cast<double>(ParWord(Index)); };
   const auto upar = [this](int Index) { return static_cast<double>(static_cast<std::uint32_t>(ParWord(Index))); };
+  if (master != MasterStop && master != MasterCurve) FCurve.clear();
   if (master == MasterMove) {
     const double target = sub == 0 ? par(0) : std::round(FPosition) + par(0);
     Trapezoid(target - FPosition, upar(1), upar(2), upar(3), NowS);
+  } else if (master == MasterCurve) {
+    // Curve ID (16 bits) at command byte 2, the offset (32 bits) at byte 4.
+    PlayCurve(ParValue(0, 2) & 0xFFFF, ParValue(2, 4), NowS);
   } else if (master == MasterStop) {
     Stop(upar(0), NowS);
   } else if (master == MasterJog) {
@@ -150,8 +160,38 @@ void TMotionControl::Trapezoid(double Distance, double Velocity, double Accelera
 }
 
 void TMotionControl::Stop(double Deceleration, double NowS) {
-  if (FPhases.empty() || Deceleration <= 0) return;
+  if (!Moving() || Deceleration <= 0) return;
+  FCurve.clear();
   StartMove({{std::abs(FVelocity) / Deceleration, -std::copysign(Deceleration, FVelocity)}}, FMoveState, NowS);
+}
+
+void TMotionControl::PlayCurve(int ID, std::int32_t Offset, double NowS) {
+  const std::optional<TPlayCurve> curve = FCurveSource ? FCurveSource(ID) : std::nullopt;
+  // A curve needs two setpoints and a length to be played over.
+  if (!curve || curve->Setpoints.size() < 2 || curve->LengthMs <= 0) return;
+  FPhases.clear();
+  FCurve.clear();
+  for (std::int32_t setpoint : curve->Setpoints) FCurve.push_back(static_cast<double>(setpoint) + Offset);
+  FCurveStepS = curve->LengthMs / 1000.0 / static_cast<double>(FCurve.size() - 1);
+  FMoveState = msGoingToPosition;
+  FStartTime = NowS;
+  FAcceleration = 0;
+}
+
+bool TMotionControl::AdvanceCurve(double NowS) {
+  const double steps = (NowS - FStartTime) / FCurveStepS;
+  const auto last = FCurve.size() - 1;
+  if (steps >= static_cast<double>(last)) return false;
+  const auto i = static_cast<std::size_t>(std::max(steps, 0.0));
+  FVelocity = (FCurve[i + 1] - FCurve[i]) / FCurveStepS;
+  FPosition = FCurve[i] + (FCurve[i + 1] - FCurve[i]) * (steps - static_cast<double>(i));
+  return true;
+}
+
+void TMotionControl::EndMove() {
+  FPhases.clear();
+  FCurve.clear();
+  FVelocity = FAcceleration = 0;
 }
 
 void TMotionControl::Advance(double NowS) {
@@ -159,6 +199,12 @@ void TMotionControl::Advance(double NowS) {
     FHoming = false;
     FHomed = true;
     FPosition = 0;
+  }
+  if (!FCurve.empty()) {
+    if (AdvanceCurve(NowS)) return;
+    FPosition = FCurve.back();
+    EndMove();
+    return;
   }
   if (FPhases.empty()) return;
   double t = NowS - FStartTime, x = FStartPosition, v = FStartVelocity;
@@ -176,23 +222,21 @@ void TMotionControl::Advance(double NowS) {
   }
   // Past the end: exactly at the target, at rest.
   FPosition = std::round(x);
-  FVelocity = FAcceleration = 0;
-  FPhases.clear();
+  EndMove();
 }
 
 void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   Advance(NowS);
   const bool error = State.DriveErrorCode != 0;
   // The drive stops at once on an error or when the control word's bit 0 falls.
-  if ((error || !Enabled()) && !FPhases.empty()) {
-    FPhases.clear();
-    FVelocity = FAcceleration = 0;
+  if ((error || !Enabled()) && Moving()) {
+    EndMove();
     FPosition = std::round(FPosition);
   }
   TMainState state = error ? msError : Enabled() ? msOperationEnabled : msReadyToSwitchOn;
   if (state == msOperationEnabled && FHoming) state = msHoming;
-  if (state == msOperationEnabled && !FPhases.empty()) state = FMoveState;
-  const bool moving = !FPhases.empty() || FHoming;
+  if (state == msOperationEnabled && Moving()) state = FMoveState;
+  const bool moving = Moving() || FHoming;
   std::int64_t status = (Enabled() ? StatusEnabled : 0) | (error ? StatusError : 0) | (FHomed ? StatusHomed : 0) |
                         (moving ? StatusMotion : StatusInTarget);
   const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,19 +41,32 @@ enum TMainState : std::uint8_t {
   msJoggingMinus = 17,
 };
 
+// A curve of the RAM as the run-curve command plays it: setpoints evenly spaced over
+// the curve's length in ms.
+struct TPlayCurve {
+  std::int32_t LengthMs = 0;
+  std::vector<std::int32_t> Setpoints;
+};
+
 class TMotionControl {
  public:
   // How the model reaches the working values of the drive's variables and parameters.
   using TRead = std::function<std::int64_t(std::uint16_t UPID)>;
   using TWrite = std::function<void(std::uint16_t UPID, std::int64_t Value)>;
   using TBytes = std::function<std::string(std::uint16_t UPID)>;
+  // The time curve of an ID in the drive's RAM; none for a free slot or another curve.
+  using TCurveSource = std::function<std::optional<TPlayCurve>(int ID)>;
   TMotionControl(TRead Read, TWrite Write, TBytes Bytes);
+  void SetCurveSource(TCurveSource Source) { FCurveSource = std::move(Source); }
 
   // At start and after a reboot: the force mask from the parameters 5100 to 5115, the
   // run mode from 5200, the drive at rest, not homed.
   void Boot();
   // The PC wrote the variable's working value.
   void Written(std::uint16_t UPID, double NowS);
+  // Takes a command whose header the PC wrote since, with the parameters written beside
+  // it: the PC writes the two in one request, in whatever order, and reads afterwards.
+  void TakeWrittenCommand(double NowS);
   // Brings every computed variable up to NowS, the drive clock in seconds.
   void Refresh(double NowS, const TDriveState& State);
   // Whether a read of the UPID is answered from the model's values.
@@ -70,21 +84,33 @@ class TMotionControl {
   void StartMove(std::vector<TPhase> Phases, TMainState State, double NowS);
   void Trapezoid(double Distance, double Velocity, double Acceleration, double Deceleration, double NowS);
   void Stop(double Deceleration, double NowS);
+  // Plays the curve from its first setpoint plus Offset.
+  void PlayCurve(int ID, std::int32_t Offset, double NowS);
+  bool Moving() const { return !FPhases.empty() || !FCurve.empty(); }
+  void EndMove();
+  // Position and velocity of the curve being played; false past its end.
+  bool AdvanceCurve(double NowS);
   // Position and velocity at NowS; ends the move past its last phase.
   void Advance(double NowS);
-  std::int32_t ParWord(int Index) const;
+  std::int32_t ParWord(int Index) const { return ParValue(static_cast<std::size_t>(Index) * 4, 4); }
+  // Count bytes of the PC's command parameters from At, low byte first.
+  std::int32_t ParValue(std::size_t At, int Count) const;
 
   TRead FRead;
   TWrite FWrite;
   TBytes FBytes;
+  TCurveSource FCurveSource;
   double FPosition = 12500;  // µm
   double FVelocity = 0, FAcceleration = 0;
   double FStartPosition = 0, FStartVelocity = 0, FStartTime = 0;
   std::vector<TPhase> FPhases;
+  std::vector<double> FCurve;  // absolute positions of the curve being played
+  double FCurveStepS = 0;
   TMainState FMoveState = msOperationEnabled;
   double FHomedAt = -1;  // the homing's end
   bool FHomed = false;
   bool FHoming = false;
+  bool FHeaderWritten = false;
 };
 
 }  // namespace drivesim

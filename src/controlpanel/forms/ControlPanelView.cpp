@@ -18,6 +18,8 @@
 #include <cmath>
 
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/forms/IOPanels.h"
+#include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/StatusService.h"
@@ -182,8 +184,15 @@ TControlPanelForm::TControlPanelForm() {
   top->addWidget(PanelLeft);
   top->addWidget(PanelMiddle);
   top->addWidget(PanelRight);
-  top->addStretch();
+  IOPanels = std::make_unique<TIOPanels>(CPanel);
+  top->addWidget(IOPanels->Panel15, 1);
   layout->addWidget(PanelTop);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(IOPanels->IOForcePnl, 0, Qt::AlignTop);
+  bottom->addWidget(IOPanels->SafetyPnl, 0, Qt::AlignTop);
+  bottom->addWidget(BuildMotionCmdPanel(), 0, Qt::AlignTop);
+  bottom->addStretch();
+  layout->addLayout(bottom);
   layout->addStretch();
   StatusBar = Named(new QStatusBar(this), "StatusBar");
   for (int i = 0; i < 2; ++i) {
@@ -278,6 +287,16 @@ QWidget* TControlPanelForm::BuildControlWord() {
   grid->addLayout(legend, Bits + 1, 3, 1, 3);
   panel->setMinimumWidth(panel->sizeHint().width());
   return panel;
+}
+
+QWidget* TControlPanelForm::BuildMotionCmdPanel() {
+  PanelMCIntf = Named(new QWidget(CPanel), "PanelMCIntf");
+  auto* box = new QVBoxLayout(PanelMCIntf);
+  box->addWidget(NewLabel(PanelMCIntf, "MCIntfTitleLbl", "<b>Motion Command Interface</b>"));
+  MotionCmdPanel = new TMotionCmdPanel(PanelMCIntf);
+  MotionCmdPanel->OnRefresh = [this] { IOPanels->CyclicreadAddVar(); };
+  box->addWidget(MotionCmdPanel);
+  return PanelMCIntf;
 }
 
 QWidget* TControlPanelForm::BuildStatusWords() {
@@ -383,6 +402,7 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
   FDevice = AService ? AService->Device() : nullptr;
   FStatusService = FDevice ? FDevice->Sibling<TStatusService>("StatusService") : nullptr;
   FParameterService = FDevice ? FDevice->Sibling<TParameterService>("ParameterService") : nullptr;
+  MotionCmdPanel->Bind(AService, FDevice);
   if (!AService) return;
   if (!FServiceClient) {
     FServiceClient = std::make_unique<TServiceClient>();
@@ -390,6 +410,7 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
   }
   FServiceClient->Connect(&AService->Provider());
   SetCaptions();
+  IOPanels->Show(AService, FDevice, FScale);
   UpdateView();
 }
 
@@ -421,6 +442,8 @@ void TControlPanelForm::UpdateView() {
     MotorOffPic->hide();
     MotorStatusLbl->setText("xxx");
     SetDisabled();
+    MotionCmdPanel->SetNotStarted();
+    IOPanels->SetNotStarted();
   } else {
     if (!FStatusService->GetOnline()) {
       ConnectionStatusInfoLbl->setText(FStatusService->GetCommWarning() ? "Warning: No Response"
@@ -458,6 +481,7 @@ void TControlPanelForm::UpdateView() {
     }
     for (int i = 0; i < Bits; ++i) CtrlSource[i]->setText(AnsiToQString(service->GetCtrlSourceString(i)));
     SetGearLabels();
+    MotionCmdPanel->ShowStarted();
   }
   SetStatusText();
   CPanel->show();
@@ -466,6 +490,9 @@ void TControlPanelForm::UpdateView() {
 void TControlPanelForm::ShowLive(bool W) {
   TControlPanelService* s = FControlPanelService;
   ShowControlWordRows(W);
+  MotionCmdPanel->ShowLive(W);
+  IOPanels->UpdateIO();
+  IOPanels->UpdateSafety(FStatusService->GetRunning());
   ActCtrlValueLbl->setText(HexText(s->FActCtrlWord, 4));
   ActStatValueLbl->setText(HexText(s->FActStatWord, 4));
   WarnCodeValueLbl->setText(HexText(s->FWarnCodeValue, 4));
@@ -562,6 +589,8 @@ void TControlPanelForm::SetDisabled() {
     value->setText("xxx");
   for (QLabel* w : {WarnErrorLbl, static_cast<QLabel*>(WarnIco), static_cast<QLabel*>(ErrorIco), static_cast<QLabel*>(HelpIco)})
     w->hide();
+  MotionCmdPanel->SetDisabled();
+  IOPanels->SetDisabled();
 }
 
 AnsiString TControlPanelForm::FirmwareText() const {
@@ -684,6 +713,9 @@ void TControlPanelForm::MiddlePanelSizeBtnClick() {
   TogglePanel(MiddlePanelSizeBtn, PanelMiddle, "Show Warn Word and Error Code", "Hide Warn Word and Error Code");
 }
 
-void TControlPanelForm::SetScale(double Scale) { PaintBox1->SetScale(Scale); }
+void TControlPanelForm::SetScale(double Scale) {
+  FScale = Scale;
+  PaintBox1->SetScale(Scale);
+}
 
 }  // namespace vt

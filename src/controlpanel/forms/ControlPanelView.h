@@ -32,6 +32,8 @@ class TDevice;
 class TStatusService;
 class TParameterService;
 class TControlPanelForm;
+class TMotionCmdPanel;
+class TIOPanels;
 
 class TControlPanelViewFactory : public TApplicationViewFactory {
  protected:
@@ -134,6 +136,11 @@ class TControlPanelForm : public QWidget {
   TClickImage *ErrorIco, *WarnIco, *HelpIco;
   QLabel* WarnErrorLbl;
   TConnectorBox* PaintBox1;
+  // "Motion Command Interface".
+  QWidget* PanelMCIntf;
+  TMotionCmdPanel* MotionCmdPanel;
+  // "IO Panel", "Safety Panel" and the additional variables.
+  std::unique_ptr<TIOPanels> IOPanels;
   std::array<QFrame*, Bits> CtrlLineLeft{}, CtrlLineRight{};
   std::array<QLabel*, Bits> CtrlFlag{}, CtrlFlagCaption{}, StatusFlagCaption{}, StatFlag{}, WarnFlag{},
       WarnFlagCaption{}, CtrlSource{};
@@ -145,6 +152,7 @@ class TControlPanelForm : public QWidget {
   QWidget* BuildControlWord();
   QWidget* BuildStatusWords();
   QWidget* BuildValues();
+  QWidget* BuildMotionCmdPanel();
   void SetCaptions();
   void SetStatusText();
   // Steps 5a to 5e of an update: the live page.
@@ -166,6 +174,7 @@ class TControlPanelForm : public QWidget {
   TStatusService* FStatusService = nullptr;
   TParameterService* FParameterService = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
+  double FScale = 1.0;
 };
 
 }  // namespace vt

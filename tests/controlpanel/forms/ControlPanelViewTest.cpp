@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "ControlPanelFixture.h"
+#include "ControlPanelViewFixture.h"
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
@@ -22,66 +22,7 @@ using namespace vt;
 
 namespace {
 
-class ControlPanelViewTest : public ControlPanelFixture {
- protected:
-  void SetUp() override {
-    TestApp();
-    ControlPanelFixture::SetUp();
-    InstallControlPanelView();
-    CreatePropertyInspector();
-  }
-  void TearDown() override {
-    Host.reset();
-    FreePropertyInspector();
-    ControlPanelFixture::TearDown();
-    RemoveControlPanelView();
-  }
-
-  // The view of the drive's control panel, shown and fed until its values are live.
-  TControlPanelForm* Open(drivesim::TDriveSim& Sim, const WideString& User) {
-    Device = LoginDevice(Udp4Link(Sim), User);
-    Service = Device->Sibling<TControlPanelService>("ControlPanelService");
-    if (!Service) return nullptr;
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
-    Host->resize(1350, 720);
-    Host->show();
-    QApplication::processEvents();
-    Steps(6);
-    Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Control Panel");
-    for (const auto& form : Host->FormList)
-      if (auto* f = dynamic_cast<TControlPanelForm*>(form.get()); f && f->AppView == Host->CurrentView) Form = f;
-    if (Form) {
-      EXPECT_TRUE(StepUntil([&] { return Text("ActCtrlValueLbl") != "$xxxx"; }));
-    }
-    return Form;
-  }
-  std::string Text(const char* Name) const {
-    auto* label = Form->CPanel->findChild<QLabel*>(Name);
-    EXPECT_NE(label, nullptr) << Name;
-    return label ? label->text().toStdString() : "";
-  }
-  bool Shown(const QString& Name) const {
-    auto* widget = Form->CPanel->findChild<QWidget*>(Name);
-    EXPECT_NE(widget, nullptr) << Name.toStdString();
-    return widget && widget->isVisibleTo(Form->CPanel);
-  }
-  void Click(const QString& Name) {
-    auto* widget = Form->CPanel->findChild<QWidget*>(Name);
-    ASSERT_NE(widget, nullptr) << Name.toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton);
-  }
-
-  std::unique_ptr<TViewHostWindow> Host;
-  TDevice* Device = nullptr;
-  TControlPanelService* Service = nullptr;
-  TControlPanelForm* Form = nullptr;
-};
+class ControlPanelViewTest : public ControlPanelViewFixture {};
 
 TEST_F(ControlPanelViewTest, ShowsTheLiveDriveAndForcesBitZeroByClicks) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});

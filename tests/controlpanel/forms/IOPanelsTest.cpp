@@ -1,0 +1,95 @@
+// The IO and additional-variable panels of the control panel view offscreen, on drivesim:
+// the rows of a six-IO firmware tree, forcing an input by its boxes, the actual levels,
+// a guest's rows that show no boxes and force nothing, and the list of additional
+// variables with its value refresh and deletion.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ControlPanelViewFixture.h"
+#include "Screenshots.h"
+#include "controlpanel/forms/IOPanels.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
+
+namespace {
+
+class IOPanelsTest : public ControlPanelViewFixture {
+ protected:
+  TIOPanels& Panels() const { return *Form->IOPanels; }
+  // A drive of the six-IO tree 80h.
+  static std::vector<std::string> SixIO() { return {"--udp4", "--command-set=3", "--user-password=", "--parameter=0x0561,2,4,128"}; }
+};
+
+TEST_F(IOPanelsTest, SixIOTreeShowsSixRowsAndForcesAnInputByItsBoxes) {
+  drivesim::TDriveSim sim(SixIO());
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  TIOPanels& panels = Panels();
+  EXPECT_TRUE(panels.IOForcePnl->isVisibleTo(Form->CPanel));
+  for (int i = 0; i < TIOPanels::IORows; ++i) {
+    SCOPED_TRACE(i);
+    const TForceLine& line = *panels.IOForceLine[i];
+    EXPECT_EQ(line.LeftLabel->isVisibleTo(Form->CPanel), i < 6);
+    // Inputs 2 and 3 of this tree are shown only.
+    const bool boxes = i < 6 && i != 2 && i != 3;
+    EXPECT_EQ(line.ForceMaskVi.Image->isVisibleTo(Form->CPanel), boxes);
+    EXPECT_EQ(line.ForceValueVi.Image->isVisibleTo(Form->CPanel), boxes);
+  }
+  EXPECT_EQ(panels.IOForceLine[0]->LeftLabel->text(), "X4.5 - Input");
+  EXPECT_EQ(panels.IOForceLine[5]->LeftLabel->text(), "X3.6 - Output");
+  EXPECT_EQ(panels.IOForceLine[0]->ForceMaskVi.Index, imUnchecked);
+  EXPECT_EQ(panels.IOForceLine[0]->ActualValueVi.Index, imOff);
+
+  QTest::mouseClick(panels.IOForceLine[0]->ForceMaskVi.Image, Qt::LeftButton);
+  ASSERT_TRUE(StepUntil([&] { return panels.IOForceLine[0]->ForceMaskVi.Index == imChecked; }));
+  QTest::mouseClick(panels.IOForceLine[0]->ForceValueVi.Image, Qt::LeftButton);
+  ASSERT_TRUE(StepUntil([&] { return panels.IOForceLine[0]->ActualValueVi.Index == imOn; }));
+  EXPECT_EQ(panels.IOForceLine[0]->ForceValueVi.Index, imChecked);
+  sim.Set("inputs=0x0008");
+  EXPECT_TRUE(StepUntil([&] { return panels.IOForceLine[3]->ActualValueVi.Index == imOn; }));
+  KeepScreenshot(Host.get(), "ControlPanelIO");
+}
+
+TEST_F(IOPanelsTest, GuestRowsShowNoBoxesAndForceNothing) {
+  drivesim::TDriveSim sim(SixIO());
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  TIOPanels& panels = Panels();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(panels.IOForceLine[i]->ForceMaskVi.Index, imBroken) << i;
+    EXPECT_EQ(panels.IOForceLine[i]->ForceValueVi.Index, imBroken) << i;
+  }
+  panels.MaskClick(0);
+  panels.ValueClick(4);
+  Steps(6);
+  EXPECT_EQ(Service->DigInpForceMask, 0);
+  EXPECT_EQ(Service->DigOutForceValue, 0);
+}
+
+TEST_F(IOPanelsTest, AdditionalVariablesListTheirValuesAndAreDeleted) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  TIOPanels& panels = Panels();
+  EXPECT_EQ(panels.IOForcePnl->isVisibleTo(Form->CPanel), false);  // a tree without forceable IO
+  auto* variables = Device->Sibling<TVariableService>("VariableService");
+  TVarItem* position = variables->FindVariable("6007");
+  TVarItem* current = variables->FindVariable("6010");
+  ASSERT_TRUE(position && current);
+  Service->AddVarToAddVarList(position);
+  Service->AddVarToAddVarList(current);
+  QTreeWidget* list = panels.AddVarListView;
+  ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 2; }));
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), position->FCaption);
+  EXPECT_EQ(list->topLevelItem(1)->data(0, Qt::UserRole).toString().toInt(), current->FMasterUPID);
+  // Unchanged members: the rows stay, their values are rewritten.
+  QTreeWidgetItem* first = list->topLevelItem(0);
+  Steps(3);
+  EXPECT_EQ(list->topLevelItem(0), first);
+  EXPECT_EQ(first->text(1).toStdString(), position->GetValueStr());
+  list->setCurrentItem(first);
+  QTest::mouseClick(panels.DeletAddVars, Qt::LeftButton);
+  ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 1; }));
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), current->FCaption);
+}
+
+}  // namespace
