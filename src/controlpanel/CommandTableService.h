@@ -67,6 +67,7 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   bool SaveAbortCheck() override;
 
   TModuleService* ModuleService() const { return FModuleService; }
+  TDrive Drive() const override;
   TDataInterface* DataInterface() const;
 
  protected:

@@ -1,6 +1,7 @@
 // The view the commander windows show for the project's root, the safety view, the
-// control panel, the curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
+// control panel, the command table, the curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
 #include "config/forms/SafetyView.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
@@ -18,6 +19,7 @@ void TMainForm::InstallApplicationViews() {
   InstallCurveListView();
   InstallLogViews();
   InstallControlPanelView();
+  InstallCommandTableView();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 
