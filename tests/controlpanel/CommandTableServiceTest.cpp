@@ -1,7 +1,8 @@
 // The command table service on a drive of the bundled profile, logged in to drivesim
 // over UDP with the bundled description files, motion command list and transfer
 // scripts: the table read at login, three chained entries written into the drive's
-// table memory and its flash as 64-byte images, read back after a reboot, and the
+// table memory and its flash as 64-byte images, which drivesim's own decoding of its
+// flash shows word by word, read back after a reboot, and the
 // question before a configuration is saved while the table on the PC differs.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,29 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   EXPECT_EQ(flash.substr(16, 4), "3412");
   EXPECT_EQ(flash.substr(76, 20), "4D6F766533000000" "0000");
   EXPECT_EQ(flash.substr(108), std::string(20, 'F'));
+
+  // drivesim's own decoding of its flash: each entry's next, header, name and words.
+  sim.Set("table=1");
+  std::vector<std::string> dumped;
+  for (const std::string& line : sim.LogLines())
+    if (const auto at = line.find("table flash entry "); at != std::string::npos)
+      dumped.push_back(line.substr(at + 12, line.find_last_not_of(": ") - at - 11));
+  ASSERT_EQ(dumped.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    const TCommandTableEntry& entry = table->GetCommandTableEntry(n);
+    const std::string image = TCommandTable::ParameterImage(entry.FMotionCmdParValueList);
+    char head[64];
+    std::snprintf(head, sizeof head, "entry %d next %d header 0100 name 'Move%d' pars", n, entry.FNextSeqCmdID, n);
+    std::string expected = head;
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+      std::uint32_t word = 0;
+      for (std::size_t b = 4; b-- > 0;) word = word << 8 | static_cast<std::uint8_t>(image[i + b]);
+      char text[12];
+      std::snprintf(text, sizeof text, " %08X", word);
+      expected += text;
+    }
+    EXPECT_EQ(dumped[static_cast<std::size_t>(n - 1)], expected);
+  }
 
   const std::string before = Text(*table);
   sim.Set("reboot=1");

@@ -132,7 +132,8 @@ void TCommandTableViewForm::BuildEditPanel() {
   CommandCategoryCbo = combo("CommandCategoryCbo");
   CommandTypeLbl = NewLabel(EditPanel, "CommandTypeLbl", "Motion Command Type:");
   CommandTypeCbo = combo("CommandTypeCbo");
-  CommandTypeCbo->setMinimumWidth(260);
+  CommandTypeCbo->setMinimumWidth(220);
+  CommandNameEdt->setMinimumWidth(150);
   MotionCmdMasterIDLbl = NewLabel(EditPanel, "MotionCmdMasterIDLbl", "Motion Command Master ID:");
   MotionCmdMasterIDCbo = combo("MotionCmdMasterIDCbo");
   MotionCmdSubIDLbl = NewLabel(EditPanel, "MotionCmdSubIDLbl", "Sub ID:");
@@ -149,7 +150,7 @@ void TCommandTableViewForm::BuildEditPanel() {
     SetObjPropEditorForMotionCmd();
   });
   QObject::connect(CommandTypeCbo, &QComboBox::currentIndexChanged, this, [this](int Index) {
-    if (FFilling || Index < 0 || !FCommandTableService) return;
+    if (FFilling || Index < 0 || !Connected()) return;
     FMotionCmd = static_cast<const TMotionCmd*>(CommandTypeCbo->itemData(Index).value<const void*>());
     FCommandTableService->InitMotionCmdParListForNewCmd(FMotionCmd, FMotionCmdParValueList);
     SetObjPropEditorForMotionCmd();
@@ -176,14 +177,15 @@ void TCommandTableViewForm::BuildEditPanel() {
   ids->addWidget(MotionCmdSubIDCbo);
   ids->addStretch();
   grid->addLayout(ids, 1, 3);
-  grid->addWidget(MCheaderLbl, 1, 4);
-  grid->addWidget(MCHeader_Edt, 1, 5, Qt::AlignLeft);
+  grid->addWidget(MCheaderLbl, 0, 4);
+  grid->addWidget(MCHeader_Edt, 0, 5, Qt::AlignLeft);
   // Rows 1 to 6 left, 7 and 8 in a second column to the right.
   for (int i = 0; i < ParRows; ++i) {
     const int row = 2 + (i < 6 ? i : i - 6), column = i < 6 ? 0 : 4;
     ParLblArray[i] = NewLabel(EditPanel, QString("Par%1Lbl").arg(i + 1));
     ParEdtArray[i] = edit(QString("Par%1Edt").arg(i + 1).toUtf8().constData());
     ParInfoLblArray[i] = NewLabel(EditPanel, QString("Par%1InfoLbl").arg(i + 1));
+    ParEdtArray[i]->setMinimumWidth(150);
     QObject::connect(ParEdtArray[i], &QLineEdit::editingFinished, this, [this, i] {
       if (ParEdtArray[i]->isModified()) CheckParameter(i + 1);
     });
@@ -271,7 +273,7 @@ void TCommandTableViewForm::InitCommandTypeCboForNewCategory() {
 // ---- The working copy ----
 
 void TCommandTableViewForm::InitEditValuesForNewEntry() {
-  if (!FCommandTableService) return;
+  if (!Connected()) return;
   const TCommandTableEntry& entry = FCommandTableService->GetCommandTableEntry(FEditTableEntryIndex);
   FCmdExistingOnPC = entry.FCmdExistingOnPC;
   const QSignalBlocker quiet(CommandCategoryCbo);
@@ -302,7 +304,7 @@ void TCommandTableViewForm::InitEditValuesForNewEntry() {
 }
 
 void TCommandTableViewForm::UpdateEditView() {
-  if (!FCommandTableService) return;
+  if (!Connected()) return;
   const bool shown = FCmdExistingOnPC && !FMultiSelected && FMotionCmd;
   for (QWidget* w : EditPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setVisible(shown);
   if (!shown) return;
@@ -445,7 +447,7 @@ bool TCommandTableViewForm::CheckParameter(int I) {
 void TCommandTableViewForm::MCHeaderChanged() {
   AnsiString text = TrimLeadingBlanks(QStringToAnsi(MCHeader_Edt->text()));
   if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
-  const TMotionCmdCatalogue* catalogue = FCommandTableService ? FCommandTableService->Catalogue() : nullptr;
+  const TMotionCmdCatalogue* catalogue = Connected() ? FCommandTableService->Catalogue() : nullptr;
   if (text.empty() || !catalogue) return;
   std::int64_t header = 0;
   try {
@@ -504,7 +506,7 @@ void TCommandTableViewForm::AutoExeSeqCmdChkBoxClick() {
 // ---- Applying ----
 
 void TCommandTableViewForm::ApplyBtnClick() {
-  if (!FCommandTableService || !FCmdExistingOnPC || FMultiSelected) return;
+  if (!Connected() || !FCmdExistingOnPC || FMultiSelected) return;
   // Each control the panel is left by runs its check; one refused keeps the entry as it is.
   FCommandName = QStringToAnsi(CommandNameEdt->text());
   if (MCHeader_Edt->isVisible() && MCHeader_Edt->isModified()) MCHeaderChanged();

@@ -34,6 +34,8 @@ void AddCell(TPLTable& Table, const std::vector<AnsiString>& Lines, int Font) {
 }  // namespace
 
 void TCommandTableViewForm::ActionExecuteFilePrint() {
+  // A log-out frees the service before the view hides: only a connected client has one.
+  const TCommandTableService* service = Connected() ? FCommandTableService : nullptr;
   QPrinter printer(QPrinter::HighResolution);
   if (!ExecutePrintDialog(printer)) return;
   printer.setDocName(Title);
@@ -44,7 +46,7 @@ void TCommandTableViewForm::ActionExecuteFilePrint() {
   const int rule = doc.CreatePen(RuleWidth);
   TPLTextBox& header = *doc.FHeader;
   header.FFontIndex = headerFont;
-  header.AddText(ReportMarkup(FCommandTableService ? FCommandTableService->Device()->Caption() + " - " + Title
+  header.AddText(ReportMarkup(service ? service->Device()->Caption() + " - " + Title
                                                    : AnsiString(Title)));
   doc.FFooter->FFontIndex = page.Regular;
   TPLFlowBox& body = *doc.GetBodyTextBox();
@@ -53,8 +55,8 @@ void TCommandTableViewForm::ActionExecuteFilePrint() {
   table->GetDefaultBorder()->SetLines(rule, rule, rule, rule);
   table->GetDefaultBorder()->SetSpaces(100, 100, 50, 50);
   for (const char* heading : {"ID", "Name", "Command", "Sequenced Entry"}) AddCell(*table, {heading}, page.Bold);
-  for (int n = 1; FCommandTableService && n <= FCommandTableService->GetMaxNumOfEntries(); ++n) {
-    const TCommandTableEntry& entry = FCommandTableService->GetCommandTableEntry(n);
+  for (int n = 1; service && n <= service->GetMaxNumOfEntries(); ++n) {
+    const TCommandTableEntry& entry = service->GetCommandTableEntry(n);
     if (!entry.FCmdExistingOnPC) continue;
     const std::size_t pars = entry.FMotionCmdParValueList.size();
     // Every cell of the row has the command's lines.
@@ -74,7 +76,7 @@ void TCommandTableViewForm::ActionExecuteFilePrint() {
     AddCell(*table, filled(std::to_string(n)), page.Regular);
     AddCell(*table, filled(entry.FCmdName), page.Regular);
     AddCell(*table, command, page.Regular);
-    AddCell(*table, filled(QStringToAnsi(SequencedText(*FCommandTableService, entry.FNextSeqCmdID, warning))),
+    AddCell(*table, filled(QStringToAnsi(SequencedText(*service, entry.FNextSeqCmdID, warning))),
             page.Regular);
   }
   table->Finish();

@@ -218,7 +218,10 @@ void TCommandTableViewForm::BuildListPanel() {
   ListView->setAllColumnsShowFocus(true);
   ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setStyleSheet("QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }");
+  // Grid lines; the selection keeps its colours also while the list has no focus.
+  ListView->setStyleSheet(
+      "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeWidget::item:selected { background: #3874d8; color: white; }");
   ListView->setContextMenuPolicy(Qt::CustomContextMenu);
   for (QAction* action : {DeleteSelection, CopySelection, CutSelection, PasteSelection, CreateEntry}) {
     action->setShortcutContext(Qt::WidgetShortcut);
@@ -323,7 +326,7 @@ void TCommandTableViewForm::ServiceClientUpdate() {
 
 bool TCommandTableViewForm::Connected() const { return FServiceClient && FServiceClient->GetConnected(); }
 
-bool TCommandTableViewForm::Online() const { return FCommandTableService && FCommandTableService->Online(); }
+bool TCommandTableViewForm::Online() const { return Connected() && FCommandTableService->Online(); }
 
 QIcon TCommandTableViewForm::Image(int Index) const {
   const QImage image = LocalImageList ? LocalImageList->Image(Index) : QImage();
@@ -333,7 +336,7 @@ QIcon TCommandTableViewForm::Image(int Index) const {
 // ---- The list ----
 
 void TCommandTableViewForm::UpdateListView() {
-  if (!FCommandTableService) return;
+  if (!Connected()) return;
   const QSignalBlocker quiet(ListView);
   const int size = FCommandTableService->GetMaxNumOfEntries();
   while (ListView->topLevelItemCount() > size) delete ListView->takeTopLevelItem(ListView->topLevelItemCount() - 1);
@@ -379,7 +382,7 @@ int TCommandTableViewForm::CurrentRow() const {
 }
 
 void TCommandTableViewForm::SelectTableEntry() {
-  if (!FCommandTableService || SelectedCount() == 0) return;
+  if (!Connected() || SelectedCount() == 0) return;
   FMultiSelected = SelectedCount() > 1;
   QTreeWidgetItem* current = ListView->currentItem();
   const int row = current && current->isSelected() ? ListView->indexOfTopLevelItem(current) : CurrentRow();
@@ -398,7 +401,7 @@ void TCommandTableViewForm::InitSelectionList() {
 }
 
 void TCommandTableViewForm::UpdateStatusBar() {
-  if (!FCommandTableService) return;
+  if (!Connected()) return;
   const int selected = SelectedCount();
   if (selected >= 2)
     StatusPanels[1]->setText(QString::number(selected) + " selected");
@@ -423,23 +426,24 @@ void TCommandTableViewForm::ListViewDblClick() {
 void TCommandTableViewForm::ListViewKey(int Key) {
   if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
     ListViewDblClick();
-  } else if (Key == Qt::Key_Escape && FCommandTableService) {
+  } else if (Key == Qt::Key_Escape && Connected()) {
     FCommandTableService->ClearMultiSelection();
   }
 }
 
 // ---- Actions ----
 
+// A log-out frees the service before the view hides: only a connected client has one.
 void TCommandTableViewForm::UpdateActions() {
-  const bool service = FCommandTableService != nullptr;
+  const bool service = Connected();
   const int selected = service ? SelectedCount() : 0;
   const bool ready = service && FCommandTableService->GetReady();
   for (QAction* action : {DeleteSelection, CopySelection, CutSelection}) action->setEnabled(selected >= 1);
   PasteSelection->setEnabled(selected == 1 && FCommandTableService->MultiSelectionValid());
-  CreateEntry->setEnabled(selected == 1 && Connected() &&
+  CreateEntry->setEnabled(selected == 1 &&
                           !FCommandTableService->GetCommandTableEntry(FEditTableEntryIndex).FCmdExistingOnPC);
   DeleteTable->setEnabled(ready && FCommandTableService->GetCmdsExistingOnPC());
-  const bool transfer = Connected() && Online() && ready;
+  const bool transfer = Online() && ready;
   Upload->setEnabled(transfer);
   Download->setEnabled(transfer);
   for (const auto& [action, key] : {std::pair{Upload, u"ActCap_CTUpload"}, std::pair{Download, u"ActCap_CTDownload"}}) {

@@ -70,6 +70,10 @@ class CommandTableViewTest : public CommandTableDrive {
   std::string Cell(int Row, int Column) const {
     return Form->ListView->topLevelItem(Row - 1)->text(Column).toStdString();
   }
+  // Steps until status panel I shows Text; false when it never does.
+  bool Shows(int I, const std::string& Text) {
+    return StepUntil([&] { return Panel(I) == Text; });
+  }
   std::string Panel(int I) const { return Form->StatusPanels[static_cast<std::size_t>(I)]->text().toStdString(); }
   // A new entry at row N: an absolute move to Target, sequenced to Next (none below 1);
   // the list shows it from the service's next update.
@@ -125,7 +129,7 @@ TEST_F(CommandTableViewTest, RowsPanelsAndARangeCopiedThroughTheActions) {
   EXPECT_EQ(Panel(1), "3 selected");
   EXPECT_FALSE(Form->PasteSelection->isEnabled());
   Run(Form->CopySelection);
-  EXPECT_EQ(Panel(2), "3 entries ready for copy/paste. Please select beginning of paste range.");
+  EXPECT_TRUE(Shows(2, "3 entries ready for copy/paste. Please select beginning of paste range.")) << Panel(2);
   // The waiting range stays shown selected through a refresh.
   Form->UpdateListView();
   EXPECT_TRUE(Form->ListView->topLevelItem(3)->isSelected());
@@ -133,13 +137,13 @@ TEST_F(CommandTableViewTest, RowsPanelsAndARangeCopiedThroughTheActions) {
   Form->UpdateActions();
   Run(Form->PasteSelection);
   // The chain inside the range moves along: 10 -> 11, 12 -> 10.
-  EXPECT_EQ(Cell(10, 1), "Three");
+  ASSERT_TRUE(StepUntil([&] { return Cell(10, 1) == "Three"; }));
   EXPECT_EQ(Cell(10, 11), "11 (Four)");
   EXPECT_EQ(Cell(12, 11), "10 (Three)");
 
   SelectRows(12, 12);
   Run(Form->CutSelection);
-  EXPECT_EQ(Panel(2), "1entry ready for cut/paste. Please select paste position.");
+  EXPECT_TRUE(Shows(2, "1entry ready for cut/paste. Please select paste position.")) << Panel(2);
   KeepScreenshot(Host.get(), "CommandTableView");
 }
 
