@@ -21,6 +21,10 @@ namespace vt {
 
 class TCommandTable;
 class TMotionCmdCatalogue;
+class TParameterService;
+class TUnitService;
+class TVariableService;
+struct TUnitInfo;
 
 class TCommandTableEntry {
  public:
@@ -35,6 +39,22 @@ class TCommandTableEntry {
   std::int32_t FCustomMotionCmdSubID = 0;
   std::vector<TMotionCmdParValue> FMotionCmdParValueList;
   std::int32_t FNextSeqCmdID = -1;
+
+  // ---- Texts of the table window and its printout (CommandTableDescriptions.cpp) ----
+  // Value I in its parameter's display mode; "" when the entry has no value I.
+  AnsiString GetParValueString(int I) const;
+  // The caption (the short one with Short, where there is one), ": " and what value I
+  // means; Warning is set where the text points to a problem and left alone otherwise.
+  // Nothing without value I. Permission is the user level's read mask.
+  void GetCmdParDesc(int I, bool Short, std::uint8_t Permission, AnsiString& Desc, bool& Warning) const;
+  // Eight hex digits and "h" for the mode "HEX" (any case), else signed decimal.
+  static AnsiString GetRawDataValueStr(std::int64_t Value, const AnsiString& Mode);
+
+ private:
+  AnsiString UPIDDesc(const TMotionCmdPar& Par, std::int32_t UPID, std::uint8_t Permission, bool& Warning) const;
+  // A value scaled like the drive object its master parameter names (integer and boolean
+  // objects; any other shows the raw value).
+  AnsiString ScaledDesc(int I, std::uint8_t Permission) const;
 };
 
 enum TMultiSelectionPurpose : std::uint8_t { mspCopySelection, mspCutSelection };
@@ -98,6 +118,18 @@ class TCommandTable {
   static std::string ParameterImage(const std::vector<TMotionCmdParValue>& Values);
   // The values of Cmd read from an image by type at the same places.
   static std::vector<TMotionCmdParValue> ValuesFromImage(const TMotionCmd& Cmd, const std::string& Image);
+
+  // The device objects the entries' texts name; none for a table without a device.
+  struct TDrive {
+    const TUnitService* Units = nullptr;
+    const TParameterService* Parameters = nullptr;
+    const TVariableService* Variables = nullptr;
+    bool SaveFlag = false;
+  };
+  virtual TDrive Drive() const { return {}; }
+  // The extra factor of a unit's raw values: the drive's factor parameters, the gear
+  // ratio for gear values and the force factor of the force-related units.
+  double GetUPIDFactor(const TUnitInfo& Info, bool Gear, std::int32_t UnitID) const;
 
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }

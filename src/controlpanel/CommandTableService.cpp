@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -46,6 +47,7 @@ TCommandTableService::TCommandTableService(TDevice* AOwner, TSLDictionary* AProf
   FModel->SetCaption(FCaption);
   FModel->SetVisible(true);
   FModel->SetImageIndex(ImageIndex);
+  FModel->View = CommandTableManager ? CommandTableManager->ModelView() : nullptr;
   FOwner->Model()->AddChild(FModel);
   WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   WorkTask.Start();
@@ -64,6 +66,10 @@ TDataInterface* TCommandTableService::DataInterface() const { return FDataInterf
 
 bool TCommandTableService::Online() const {
   return FOwner->DeviceType() == dtOnline && FStatusService && FStatusService->GetOnline();
+}
+
+TCommandTable::TDrive TCommandTableService::Drive() const {
+  return {FUnitService, FParameterService, FVariableService, FOwner->SaveSelected};
 }
 
 void TCommandTableService::MarkDeviceModified() { FOwner->ModifiedFlag = true; }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controlpanel/CommandTable.h"
 #include "devices/DataInterface.h"
@@ -66,7 +67,16 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   // TCommandTableCheck: an online table changed on the PC asks whether to save anyway.
   bool SaveAbortCheck() override;
 
+  // ---- Raw-data files (CommandTableRawData.cpp) ----
+  // Appends every defined entry's block to the existing file, in hexadecimal or decimal.
+  void WriteRawDataToFile(const AnsiString& FileName, bool Hex) const;
+  // Replaces the table with the blocks of a raw-data file's lines (the hexadecimal form);
+  // false, nothing changed, when the lines hold none. An entry ID outside the table
+  // raises, naming it, before anything changes.
+  bool SetCTValue_PVL(const std::vector<AnsiString>& Lines);
+
   TModuleService* ModuleService() const { return FModuleService; }
+  TDrive Drive() const override;
   TDataInterface* DataInterface() const;
 
  protected:

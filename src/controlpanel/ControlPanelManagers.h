@@ -45,11 +45,16 @@ class TCommandTableManager {
  public:
   // Builds the record definition of one table entry.
   TCommandTableManager();
+  // The view every command table service's node is shown with: none until the window
+  // layer registers one; the manager does not own it.
+  void RegisterViewFactory(TApplicationViewFactory* Factory) { FModelView = Factory; }
+  TApplicationViewFactory* ModelView() const { return FModelView; }
   // The names of a table entry in order with their defaults ("MotionCmdParArray" empty).
   TSLDictionary* GetTableEntryRecDef() const { return FTableEntryRecDef.get(); }
 
  private:
   TRef<TSLDictionary> FTableEntryRecDef;
+  TApplicationViewFactory* FModelView = nullptr;
 };
 
 // Made by the start-up, live until the process ends.

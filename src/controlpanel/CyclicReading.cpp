@@ -77,8 +77,11 @@ void TControlPanelService::CyclicReadStep() {
   WorkState_ = wsCyclicRead;
   FMultiReadSeen = false;
   if (DirItemM) {
-    if (FServiceProvider.GetClientCount() > 0 && !ApplicationState().SaveAllVariablesActive) {
-      FVariableService->ReadMultValue()->AddOneWayList(DirItemM);
+    // The variable service's reader goes with its shut-down, which a device's end may
+    // bring before this service stops.
+    TReadMultValue* reader = FVariableService->ReadMultValue();
+    if (reader && FServiceProvider.GetClientCount() > 0 && !ApplicationState().SaveAllVariablesActive) {
+      reader->AddOneWayList(DirItemM);
       FMultiReadSeen = true;
     }
   } else {

@@ -1,19 +1,12 @@
 // The command table service on a drive of the bundled profile, logged in to drivesim
 // over UDP with the bundled description files, motion command list and transfer
 // scripts: the table read at login, three chained entries written into the drive's
-// table memory and its flash as 64-byte images, read back after a reboot, and the
+// table memory and its flash as 64-byte images, which drivesim's own decoding of its
+// flash shows word by word, read back after a reboot, and the
 // question before a configuration is saved while the table on the PC differs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "Launcher.h"
-#include "LogDriveFixture.h"
-#include "controlpanel/CommandTableService.h"
-#include "controlpanel/ControlPanelManagers.h"
-#include "controlpanel/ControlPanelService.h"
-#include "platform/Dialogs.h"
+#include "CommandTableFixture.h"
 #include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/SettingsTree.h"
@@ -22,90 +15,6 @@
 namespace {
 
 using namespace vt;
-
-std::string Bundled(const std::filesystem::path& Name) {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / Name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class CommandTableDrive : public LogDriveFixture {
- protected:
-  void SetUp() override {
-    LogDriveFixture::SetUp();
-    ControlPanelManager = std::make_unique<TControlPanelManager>();
-    CommandTableManager = std::make_unique<TCommandTableManager>();
-    DeviceManager()->RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
-    DeviceManager()->RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
-    WriteFile("MCData\\MotionCmdList.csv", Bundled("MCData/MotionCmdList.csv"));
-    InstallScripts(Script("CommandTableReader.sct"));
-    // The drive's profile names the service here; the bundled one does not yet.
-    auto* services = CheckedCast<TSLArray>(ProgramRegistry->GetDictKey("Devices\\Profiles\\VorlixOnline")
-                                               ->GetObjWithName(u"Services"));
-    auto entry = MakeRef<TSLDictionary>();
-    entry->SetStrWithName(u"Name", u"CommandTableService");
-    entry->SetStrWithName(u"Profile", u"Devices\\Services\\CommandTableService");
-    services->AddObject(entry.get());
-    AppDataDirLocal = WorkDir;
-    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-      Dialogs.push_back(WideToUtf8(Text));
-      return Answer;
-    });
-  }
-  void TearDown() override {
-    SetMessageDlgHandler(nullptr);
-    LogDriveFixture::TearDown();
-    CommandTableManager.reset();
-    ControlPanelManager.reset();
-  }
-
-  static std::string Script(const char* Name) {
-    return Bundled(std::filesystem::path("Archives/CommandTable") / Name);
-  }
-  void InstallScripts(const std::string& Reader) {
-    WriteFile("Archives\\CommandTable.sla", test::ArchiveEntryBytes("CommandTableReader.sct", Reader) +
-                                                 test::ArchiveEntryBytes("CommandTableWriter.sct",
-                                                                         Script("CommandTableWriter.sct")));
-  }
-  TCommandTableService* Login(const drivesim::TDriveSim& Sim) {
-    TDevice* device = LoginDevice(Udp4Link(Sim));
-    auto* table = device->Sibling<TCommandTableService>("CommandTableService");
-    EXPECT_NE(table, nullptr);
-    if (table) EXPECT_EQ(table->ServiceStatus(), dsStarted);
-    return table;
-  }
-  // Entry N: an absolute move to Target, then entry Next.
-  static void Define(TCommandTableService& Table, int N, std::int64_t Target, std::int32_t Next) {
-    const TMotionCmd* move = Table.GetCTMotionCmdWithID(1, 0);
-    ASSERT_NE(move, nullptr);
-    std::vector<TMotionCmdParValue> values;
-    Table.InitMotionCmdParListForNewCmd(move, values);
-    values[0].FActInt64Value = Target;
-    Table.SetTableEntryData(N, "Move" + std::to_string(N), move, values, Next);
-  }
-  static std::string Text(const TCommandTableService& Table) {
-    auto dict = MakeRef<TSLDictionary>();
-    Table.SaveTableToDict(*dict);
-    return StorageManager->EncodeObjectToString(dict.get());
-  }
-  // The bytes of a memory range of the drive, as drivesim logs them, without blanks.
-  static std::string Memory(drivesim::TDriveSim& Sim, const char* Kind, std::uint32_t Address, std::size_t Count) {
-    char line[64];
-    std::snprintf(line, sizeof line, "memory=%s,0x%X,%zu", Kind, Address, Count);
-    Sim.Set(line);
-    char mark[48];
-    std::snprintf(mark, sizeof mark, "memory %08X: ", Address);
-    std::string found;
-    for (const std::string& l : Sim.LogLines())
-      if (const auto at = l.find(mark); at != std::string::npos) found = l.substr(at + std::strlen(mark));
-    std::erase(found, ' ');
-    return found;
-  }
-
-  std::vector<std::string> Dialogs;
-  TModalResult Answer = mrOk;
-};
 
 TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot) {
   drivesim::TDriveSim sim({"--udp4"});
@@ -131,6 +40,29 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   EXPECT_EQ(flash.substr(16, 4), "3412");
   EXPECT_EQ(flash.substr(76, 20), "4D6F766533000000" "0000");
   EXPECT_EQ(flash.substr(108), std::string(20, 'F'));
+
+  // drivesim's own decoding of its flash: each entry's next, header, name and words.
+  sim.Set("table=1");
+  std::vector<std::string> dumped;
+  for (const std::string& line : sim.LogLines())
+    if (const auto at = line.find("table flash entry "); at != std::string::npos)
+      dumped.push_back(line.substr(at + 12, line.find_last_not_of(": ") - at - 11));
+  ASSERT_EQ(dumped.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    const TCommandTableEntry& entry = table->GetCommandTableEntry(n);
+    const std::string image = TCommandTable::ParameterImage(entry.FMotionCmdParValueList);
+    char head[64];
+    std::snprintf(head, sizeof head, "entry %d next %d header 0100 name 'Move%d' pars", n, entry.FNextSeqCmdID, n);
+    std::string expected = head;
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+      std::uint32_t word = 0;
+      for (std::size_t b = 4; b-- > 0;) word = word << 8 | static_cast<std::uint8_t>(image[i + b]);
+      char text[12];
+      std::snprintf(text, sizeof text, " %08X", word);
+      expected += text;
+    }
+    EXPECT_EQ(dumped[static_cast<std::size_t>(n - 1)], expected);
+  }
 
   const std::string before = Text(*table);
   sim.Set("reboot=1");

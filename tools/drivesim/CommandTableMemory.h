@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace drivesim {
 
@@ -14,5 +17,14 @@ inline constexpr std::size_t CommandTableEntrySize = 64;
 inline constexpr std::size_t CommandTableSize = CommandTableEntries * CommandTableEntrySize;
 // The sub-command of 94 that saves the command table to the flash.
 inline constexpr std::uint8_t CommandTableSaveSubCommand = 0x08;
+// An entry's image: the version word (A701h for a defined entry, erased FFFFh else), the
+// sequenced entry, the motion command header, 32 parameter bytes and a 16-byte name.
+inline constexpr std::uint16_t CommandTableEntryVersion = 0xA701;
+inline constexpr std::size_t EntryNextOffset = 2, EntryHeaderOffset = 4, EntryParsOffset = 6, EntryNameOffset = 38;
+inline constexpr std::size_t EntryParBytes = 32, EntryNameBytes = 16;
+
+// One line per defined entry of the table's bytes, in entry order: "entry N next X
+// header HHHH name 'NAME' pars W0 ... W7", the parameter words in hexadecimal.
+std::vector<std::string> DecodeCommandTable(std::string_view Table);
 
 }  // namespace drivesim

@@ -162,6 +162,16 @@ std::vector<std::string> TDriveModel::DumpCurves() const {
   return lines;
 }
 
+std::vector<std::string> TDriveModel::DumpCommandTable() const {
+  std::vector<std::string> lines;
+  for (const auto& [name, store] : {std::pair<const char*, const TMemory*>{"ram", &FRam}, {"flash", &FFlash}}) {
+    const std::vector<std::string> entries = DecodeCommandTable(Read(*store, CommandTableAddress, CommandTableSize));
+    if (entries.empty()) lines.push_back(std::string("table ") + name + " none");
+    for (const std::string& entry : entries) lines.push_back(std::string("table ") + name + " " + entry);
+  }
+  return lines;
+}
+
 void TDriveModel::LoadProcessCurve() {
   if (!FProcessCurve) return;
   Write(ShortCurveAddress, ProcessCurveBlock(ShortCurveSize));

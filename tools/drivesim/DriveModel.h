@@ -74,6 +74,8 @@ class TDriveModel {
   // The curves of the RAM's and of the flash's curve block: "curve ram LINE" and "curve
   // flash LINE" (CurveMemory.h), or "curve ram none" for a block without curves.
   std::vector<std::string> DumpCurves() const;
+  // "table ram " or "table flash " and each defined entry (DecodeCommandTable), or "none".
+  std::vector<std::string> DumpCommandTable() const;
   // Appends the log entries the controls asked for.
   void TakeLogControls() { FLogs.TakeControls(FState.Logs); }
   // The measurement's state line (Measurement.h).

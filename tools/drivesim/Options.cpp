@@ -182,6 +182,11 @@ from the block's start, 0: none), each curve its 70-byte info block and its setp
   curves=1 (on standard input) the log gets "curve ram ID N 'NAME' type T points P size
                                S sum X" per curve, the same for the flash ("curve ram
                                none" for an empty block)
+Command table: 255 entries of 64 bytes at 140000h in the RAM; 94 08 copies it to the
+flash, a reboot reloads it from there.
+  table=1  (on standard input) the log gets "table ram entry N next X header HHHH name
+                               'NAME' pars W0 .. W7" per defined entry, the same for the
+                               flash ("table ram none" for an empty table)
   reboot=1 (on standard input) the drive reboots at once (logged as "reboot"): the RAM
                                is cleared and reloaded as at power-on
 Other:
@@ -341,6 +346,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"safety-init-delay", CountOrOff(s.SafetyInitDelayMs, "safety-init-delay", 60000)},
       {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
       {"curves", [&](const std::string& v) { s.CurvesDumpNext = v != "0"; }},
+      {"table", [&](const std::string& v) { s.TableDumpNext = v != "0"; }},
       {"reboot", [&](const std::string& v) { s.RebootNow = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"scope-version",

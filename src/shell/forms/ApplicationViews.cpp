@@ -1,7 +1,9 @@
 // The view the commander windows show for the project's root, the safety view, the
-// control panel, the curve lists, the message and error lists and the check-list dialog: made once at start, with the windows.
+// control panel, the command table, the configuration page, the curve lists, the message
+// and error lists and the check-list dialog: made once at start, with the windows.
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/SafetyView.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
@@ -20,6 +22,7 @@ void TMainForm::InstallApplicationViews() {
   InstallLogViews();
   InstallControlPanelView();
   InstallConfigView();
+  InstallCommandTableView();
   CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 

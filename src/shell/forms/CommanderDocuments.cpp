@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "config/forms/RawDataCheckForm.h"
+#include "controlpanel/CommandTableService.h"
 #include "curves/CurveService.h"
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
@@ -115,7 +116,7 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 }
 
 // The parameters go through the printer's direct export, whose number form is the
-// dialog's, and so do the curves; a command table joins once its service exists.
+// dialog's, and so do the curves and the command table's defined entries.
 void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     const auto file = NewDocumentFile(u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
@@ -134,6 +135,8 @@ void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllPa
       curves->ExportRawData(file->string(), RawDataHexChoice(), [&](bool Download, int Index) {
         return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
       });
+    if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService"))
+      table->WriteRawDataToFile(file->string(), RawDataHexChoice());
   });
 }
 
@@ -152,6 +155,10 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
   }
   service->SetParameterValue_PVL(lines);
   if (auto* curves = Device->Sibling<TCurveService>("CurveService")) curves->ImportRawData(lines);
+  // The imported table goes into an online drive as the curves do.
+  if (auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
+      table && table->SetCTValue_PVL(lines) && table->Online())
+    table->Download(false, nullptr);
 }
 
 void TTreeAppForm::CreateUPIDListFile() {

@@ -25,6 +25,7 @@
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
@@ -723,6 +724,7 @@ void TMainForm::FormDestroy() {
     RemoveSafetyView();
     RemoveCurveListView();
     RemoveControlPanelView();
+    RemoveCommandTableView();
     RemoveConfigView();
     FreeSaveConfDlgForm();
     SetRawDataHexChoice(nullptr);

@@ -1,0 +1,226 @@
+// The command table's blocks of raw-data files: every defined entry as its 64-byte image
+// in 16 words with their descriptions, written in hexadecimal or decimal and read back
+// from the hexadecimal form; see CommandTableService.h.
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "controlpanel/CommandTableService.h"
+#include "controlpanel/ControlPanelManagers.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/NumberText.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Record.h"
+#include "sl/values/Scalars.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+constexpr const char* BlockStart = "@StartObject,CommandTableEntry";
+constexpr const char* DataStart = "@Value, @Description";
+constexpr const char* Reserved = ", Reserved for future use";
+constexpr int ImageWords = 16, NameBytes = 16;
+constexpr std::uint32_t ReservedWord = 0xFFFFFFFF;
+
+// The 64-byte image of a defined entry as its 16 words.
+std::array<std::uint32_t, ImageWords> EntryWords(const TCommandTable& Table, const TCommandTableEntry& Entry) {
+  const bool custom = Entry.FMotionCmd == Table.CustomMotionCmd();
+  const std::int32_t master = custom ? Entry.FCustomMotionCmdMasterID : Entry.FMotionCmd->FMasterID;
+  const std::int32_t sub = custom ? Entry.FCustomMotionCmdSubID : Entry.FMotionCmd->FSubID;
+  std::string name = Entry.FCmdName.substr(0, NameBytes);
+  name.resize(NameBytes, '\0');
+  std::string bytes;
+  const auto put16 = [&bytes](std::uint32_t Value) {
+    bytes += static_cast<char>(Value & 0xFF);
+    bytes += static_cast<char>(Value >> 8 & 0xFF);
+  };
+  put16(static_cast<std::uint32_t>(TCommandTable::EntryVersionID));
+  put16(static_cast<std::uint32_t>(Entry.FNextSeqCmdID) & 0xFFFF);
+  put16(static_cast<std::uint32_t>((master & 0xFF) << 8 | (sub & 0x0F) << 4));
+  bytes += TCommandTable::ParameterImage(Entry.FMotionCmdParValueList);
+  bytes += name;
+  bytes.resize(ImageWords * 4, '\xFF');
+  std::array<std::uint32_t, ImageWords> words{};
+  for (int k = 0; k < ImageWords; ++k)
+    for (int b = 3; b >= 0; --b) words[k] = words[k] << 8 | static_cast<std::uint8_t>(bytes[4 * k + b]);
+  return words;
+}
+
+// Word K's description; Hex puts the value's "h" before the descriptions that follow it
+// with a blank.
+AnsiString WordDescription(int K, bool Hex, const AnsiString& Command, bool NoNext) {
+  const auto range = [](const char* Text, int First) { return Format("%s%d..%d", Text, First, First + 3); };
+  const AnsiString h = Hex ? "h" : "";
+  switch (K) {
+    case 0: return ", LowWord = Entry Version ID (fix A701h)/ HighWord = Sequenced Entry ID" + AnsiString(NoNext ? "(None)" : "");
+    case 1: return ", LowWord: Motion Cmd Header(" + Command + ")/ HighWord: Motion Cmd Par Byte 0..1";
+    case 9: return h + ", LowWord: Motion Cmd Par Byte 30..31/ HighWord: Entry Name AnsiCharacter 0..1";
+    case 13: return h + ", LowWord: Entry Name AnsiCharacter 14..15/ HighWord: Reserved for future use";
+    default: break;
+  }
+  if (K >= 2 && K <= 8) return h + range(Hex ? ", Motion Cmd Par Byte " : ", Motion Cmd Par Byte", 4 * (K - 2) + 2);
+  return h + range(", Entry Name AnsiCharacter ", 4 * (K - 10) + 2);
+}
+
+AnsiString WordValue(std::uint32_t Word, bool Hex) {
+  if (!Hex) return std::to_string(Word);
+  char text[12];
+  std::snprintf(text, sizeof text, "%08X", Word);
+  return text;
+}
+
+// "0A1" for master 0Ah, sub 1: the header's upper three hexadecimal digits.
+AnsiString HeaderDigits(std::uint32_t Word1) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03X", (Word1 & 0xFFFF) >> 4);
+  return text;
+}
+
+// Characters Begin to End of a data word line as a 16-bit hexadecimal number: blanks
+// skipped, any other character that is no digit makes it 0.
+std::int64_t HexHalf(const AnsiString& Line, std::size_t Begin) {
+  std::int64_t value = 0;
+  for (std::size_t i = Begin; i < Begin + 4; ++i) {
+    const char c = Line[i];
+    if (c == ' ') continue;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return 0;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool IsDataWord(const AnsiString& Line) {
+  return Line.size() >= 10 && Line.substr(0, 10).find('@') == AnsiString::npos && Line.find("h,") == 8;
+}
+
+// The reader's working values of one block.
+struct TBlock {
+  std::int64_t Version = TCommandTable::EntryVersionID, Next = -1, Master = -1, Sub = -1;
+  TRef<TSLArray> Pars;
+  std::string Name;
+  std::int64_t EntryID = 0;
+  int Word = 0;
+
+  void Add(std::int64_t Low, std::int64_t High) {
+    switch (Word++) {
+      case 0:
+        Version = Low;
+        Next = High;
+        return;
+      case 1:
+        Pars = MakeRef<TSLArray>();
+        Pars->AddObject(MakeRef<TSLLongint>(High).get());
+        Master = Low >> 8;
+        Sub = Low >> 4 & 0x0F;
+        return;
+      default: break;
+    }
+    const int k = Word - 1;
+    const auto chars = [this](std::int64_t Half) {
+      Name += static_cast<char>(Half & 0xFF);
+      Name += static_cast<char>(Half >> 8 & 0xFF);
+    };
+    if (k >= 2 && k <= 8 && Pars) {
+      Pars->AddObject(MakeRef<TSLLongint>(Low).get());
+      Pars->AddObject(MakeRef<TSLLongint>(High).get());
+    } else if (k == 9) {
+      if (Pars) Pars->AddObject(MakeRef<TSLLongint>(Low).get());
+      Name.clear();
+      chars(High);
+    } else if (k >= 10 && k <= 12) {
+      chars(Low);
+      chars(High);
+    } else if (k == 13) {
+      chars(Low);
+    }
+  }
+
+  TRef<TSLRecord> Record() const {
+    auto record = MakeRef<TSLRecord>(CommandTableManager->GetTableEntryRecDef());
+    record->SetBoolWithName(u"EntryDefined", true);
+    record->SetIntWithName(u"EntryVersionID", Version);
+    record->SetStrWithName(u"Name", AnsiToWide(Name.substr(0, Name.find('\0'))));
+    record->SetIntWithName(u"MotionCmdMasterID", Master);
+    record->SetIntWithName(u"MotionCmdSubID", Sub);
+    // A block without data words gets the 32 zero bytes of an empty command.
+    record->SetObjWithName(u"MotionCmdParArray", Pars ? Pars.get() : MakeRef<TSLArray>().get());
+    record->SetIntWithName(u"NextSeqCmdID", Next);
+    return record;
+  }
+};
+
+}  // namespace
+
+void TCommandTableService::WriteRawDataToFile(const AnsiString& FileName, bool Hex) const {
+  if (!std::ifstream(FileName, std::ios::binary)) throw Exception("File not found: " + FileName);
+  std::ofstream out(FileName, std::ios::binary | std::ios::app);
+  for (int n = 1; n <= GetMaxNumOfEntries(); ++n) {
+    const TCommandTableEntry& entry = GetCommandTableEntry(n);
+    if (!entry.FCmdExistingOnPC) continue;
+    const auto words = EntryWords(*this, entry);
+    const bool custom = entry.FMotionCmd == CustomMotionCmd();
+    const AnsiString command =
+        HeaderDigits(words[1]) + "xh=" + (custom ? AnsiString(" Unknown Command") : entry.FMotionCmd->FCaption);
+    out << CRLF << BlockStart << CRLF << "@EntryName," << entry.FCmdName << CRLF << "@EntryID," << n << CRLF
+        << "@StartData" << CRLF << DataStart << CRLF;
+    for (int k = 0; k < ImageWords - 2; ++k) {
+      const AnsiString h = Hex && k < 2 ? "h" : "";
+      out << WordValue(words[k], Hex) << h << WordDescription(k, Hex, command, entry.FNextSeqCmdID < 1) << CRLF;
+    }
+    for (int k = ImageWords - 2; k < ImageWords; ++k)
+      out << WordValue(ReservedWord, Hex) << (Hex ? "h" : "") << Reserved << CRLF;
+    out << "@EndData" << CRLF << "@EndObject" << CRLF;
+  }
+  out.close();
+  if (!out) throw Exception("I/O error writing " + FileName);
+}
+
+bool TCommandTableService::SetCTValue_PVL(const std::vector<AnsiString>& Lines) {
+  enum { Outside, InObject, InData, AfterData } state = Outside;
+  std::vector<TRef<TSLRecord>> records;
+  TBlock block;
+  for (const AnsiString& line : Lines) {
+    if (!line.empty() && line[0] == '@') {
+      if (line == BlockStart) {
+        state = InObject;
+      } else if (line == DataStart) {
+        block.Word = 0;
+        state = InData;
+      } else if (line == "@EndData" && state == InData) {
+        const std::int64_t id = block.EntryID;
+        // The whole file is checked before the table changes: a bad ID keeps it as it is.
+        if (id < 1 || id > GetMaxNumOfEntries())
+          throw Exception("Entry with ID " + std::to_string(id) + " could not be imported! Invalid Entry ID!");
+        records.resize(static_cast<std::size_t>(GetMaxNumOfEntries()));
+        records[static_cast<std::size_t>(id - 1)] = block.Record();
+        state = AfterData;
+      } else if (line.size() >= 8 && line.substr(1, 7) == "EntryID") {
+        const auto comma = line.find(',');
+        block.EntryID = comma == AnsiString::npos ? 0 : TryStrToInt64(line.substr(comma + 1)).value_or(0);
+      }
+    }
+    if (state == InData && IsDataWord(line)) block.Add(HexHalf(line, 4), HexHalf(line, 0));
+  }
+  if (state == Outside) return false;
+  auto array = MakeRef<TSLArray>();
+  for (int n = 1; n <= GetMaxNumOfEntries(); ++n) {
+    const TRef<TSLRecord>* found = static_cast<std::size_t>(n) <= records.size() ? &records[static_cast<std::size_t>(n - 1)] : nullptr;
+    if (found && *found) {
+      array->AddObject(found->get());
+      continue;
+    }
+    auto undefined = MakeRef<TSLRecord>(CommandTableManager->GetTableEntryRecDef());
+    undefined->SetBoolWithName(u"EntryDefined", false);
+    array->AddObject(undefined.get());
+  }
+  auto dict = MakeRef<TSLDictionary>();
+  dict->AddObject(u"CommandTableArray", array.get());
+  LoadTableFromDict(*dict);
+  return true;
+}
+
+}  // namespace vt

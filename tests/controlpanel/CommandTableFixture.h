@@ -1,0 +1,102 @@
+// Drives of the bundled profile with their command table service, logged in to drivesim
+// with the event log tests' fixture and the bundled motion command list and transfer
+// scripts: the fixture of the service's and the window's tests. Message boxes are
+// answered with Answer and kept in Dialogs.
+#pragma once
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Launcher.h"
+#include "LogDriveFixture.h"
+#include "controlpanel/CommandTableService.h"
+#include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/ControlPanelService.h"
+#include "platform/Dialogs.h"
+#include "runtime/ProgramFolders.h"
+#include "runtime/SettingsTree.h"
+
+namespace vt {
+
+inline std::string Bundled(const std::filesystem::path& Name) {
+  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / Name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CommandTableDrive : public ::LogDriveFixture {
+ protected:
+  void SetUp() override {
+    LogDriveFixture::SetUp();
+    ControlPanelManager = std::make_unique<TControlPanelManager>();
+    CommandTableManager = std::make_unique<TCommandTableManager>();
+    DeviceManager()->RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
+    DeviceManager()->RegisterServiceClass("CommandTableService", DeviceServiceClassOf<TCommandTableService>());
+    WriteFile("MCData\\MotionCmdList.csv", Bundled("MCData/MotionCmdList.csv"));
+    InstallScripts(Script("CommandTableReader.sct"));
+    AppDataDirLocal = WorkDir;
+    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+      Dialogs.push_back(WideToUtf8(Text));
+      return Answer;
+    });
+  }
+  void TearDown() override {
+    SetMessageDlgHandler(nullptr);
+    LogDriveFixture::TearDown();
+    CommandTableManager.reset();
+    ControlPanelManager.reset();
+  }
+
+  static std::string Script(const char* Name) {
+    return Bundled(std::filesystem::path("Archives/CommandTable") / Name);
+  }
+  void InstallScripts(const std::string& Reader) {
+    WriteFile("Archives\\CommandTable.sla", test::ArchiveEntryBytes("CommandTableReader.sct", Reader) +
+                                                 test::ArchiveEntryBytes("CommandTableWriter.sct",
+                                                                         Script("CommandTableWriter.sct")));
+  }
+  TCommandTableService* Login(const drivesim::TDriveSim& Sim, const WideString& User = u"GUEST") {
+    TDevice* device = LoginDevice(Udp4Link(Sim), User);
+    auto* table = device->Sibling<TCommandTableService>("CommandTableService");
+    EXPECT_NE(table, nullptr);
+    if (table) EXPECT_EQ(table->ServiceStatus(), dsStarted);
+    return table;
+  }
+  // Entry N: an absolute move to Target, then entry Next.
+  static void Define(TCommandTableService& Table, int N, std::int64_t Target, std::int32_t Next) {
+    const TMotionCmd* move = Table.GetCTMotionCmdWithID(1, 0);
+    ASSERT_NE(move, nullptr);
+    std::vector<TMotionCmdParValue> values;
+    Table.InitMotionCmdParListForNewCmd(move, values);
+    values[0].FActInt64Value = Target;
+    Table.SetTableEntryData(N, "Move" + std::to_string(N), move, values, Next);
+  }
+  static std::string Text(const TCommandTableService& Table) {
+    auto dict = MakeRef<TSLDictionary>();
+    Table.SaveTableToDict(*dict);
+    return StorageManager->EncodeObjectToString(dict.get());
+  }
+  // The bytes of a memory range of the drive, as drivesim logs them, without blanks.
+  static std::string Memory(drivesim::TDriveSim& Sim, const char* Kind, std::uint32_t Address, std::size_t Count) {
+    char line[64];
+    std::snprintf(line, sizeof line, "memory=%s,0x%X,%zu", Kind, Address, Count);
+    Sim.Set(line);
+    char mark[48];
+    std::snprintf(mark, sizeof mark, "memory %08X: ", Address);
+    std::string found;
+    for (const std::string& l : Sim.LogLines())
+      if (const auto at = l.find(mark); at != std::string::npos) found = l.substr(at + std::strlen(mark));
+    std::erase(found, ' ');
+    return found;
+  }
+
+  std::vector<std::string> Dialogs;
+  TModalResult Answer = mrOk;
+};
+
+}  // namespace vt

@@ -1,0 +1,191 @@
+// The command table window offscreen in the stand-in commander window, on a drive of
+// drivesim: the rows and the position and clipboard panels, copy and paste of a range
+// through the actions, entries built in the entry panel and chained, a typed value
+// refused with the old one kept, and the table downloaded into the drive.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "CommandTableFixture.h"
+#include "Screenshots.h"
+#include "ViewHostWindow.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
+#include "curves/forms/CurveListView.h"
+#include "devices/ModelTree.h"
+#include "devices/forms/PropertyInspector.h"
+
+using namespace vt;
+
+namespace {
+
+class CommandTableViewTest : public CommandTableDrive {
+ protected:
+  void SetUp() override {
+    TestApp();
+    CommandTableDrive::SetUp();
+    InstallCommandTableView();
+    CreatePropertyInspector();
+    Answer = mrYes;
+  }
+  void TearDown() override {
+    Host.reset();
+    FreePropertyInspector();
+    CommandTableDrive::TearDown();
+    RemoveCommandTableView();
+  }
+
+  TCommandTableViewForm* Open(drivesim::TDriveSim& Sim) {
+    Service = Login(Sim, u"USER");
+    if (!Service) return nullptr;
+    TDevice* device = Service->Device();
+    TModelManager& model = DeviceManager()->ModelManager();
+    {
+      TModelUpdate bracket(&model);
+      device->Model()->SetCaption(device->GetModelCaption());
+      model.Root()->AddChild(device->Model());
+    }
+    Host = std::make_unique<TViewHostWindow>(&model);
+    Host->resize(1350, 720);
+    Host->show();
+    QApplication::processEvents();
+    Steps(6);
+    Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Command Table");
+    for (const auto& form : Host->FormList)
+      if (auto* f = dynamic_cast<TCommandTableViewForm*>(form.get()); f && f->AppView == Host->CurrentView) Form = f;
+    return Form;
+  }
+  void SelectRows(int First, int Last) {
+    Form->ListView->clearSelection();
+    for (int row = First; row <= Last; ++row) Form->ListView->topLevelItem(row - 1)->setSelected(true);
+    Form->ListView->setCurrentItem(Form->ListView->topLevelItem(First - 1), 0, QItemSelectionModel::NoUpdate);
+  }
+  std::string Cell(int Row, int Column) const {
+    return Form->ListView->topLevelItem(Row - 1)->text(Column).toStdString();
+  }
+  // Steps until status panel I shows Text; false when it never does.
+  bool Shows(int I, const std::string& Text) {
+    return StepUntil([&] { return Panel(I) == Text; });
+  }
+  std::string Panel(int I) const { return Form->StatusPanels[static_cast<std::size_t>(I)]->text().toStdString(); }
+  // A new entry at row N: an absolute move to Target, sequenced to Next (none below 1);
+  // the list shows it from the service's next update.
+  void Build(int N, const char* Name, const char* Target, int Next) {
+    SelectRows(N, N);
+    ASSERT_TRUE(Form->CreateEntry->isEnabled()) << N;
+    Form->CreateEntry->trigger();
+    if (Next > 0) {
+      Form->AutoExeSeqCmdChkBox->click();
+      Type(Form->NextSeqCmdIDEdt, QString::number(Next));
+    }
+    Form->CommandNameEdt->setText(Name);
+    Type(Form->ParEdtArray[0], Target);
+    Form->ApplyBtn->click();
+    Steps(2);
+  }
+  // An action and the service's update that follows.
+  void Run(QAction* Action) {
+    ASSERT_TRUE(Action->isEnabled()) << Action->objectName().toStdString();
+    Action->trigger();
+    Steps(2);
+  }
+  static void Type(QLineEdit* Edit, const QString& Text) {
+    Edit->setText(Text);
+    Edit->setModified(true);
+  }
+
+  std::unique_ptr<TViewHostWindow> Host;
+  TCommandTableService* Service = nullptr;
+  TCommandTableViewForm* Form = nullptr;
+};
+
+TEST_F(CommandTableViewTest, RowsPanelsAndARangeCopiedThroughTheActions) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  ASSERT_EQ(Form->ListView->topLevelItemCount(), 255);
+  EXPECT_EQ(Panel(0), "Command Table");
+  SelectRows(7, 7);
+  EXPECT_EQ(Panel(1), "7/255");
+  EXPECT_FALSE(Form->EditPanel->findChild<QLineEdit*>("CommandNameEdt")->isVisibleTo(Form->EditPanel));
+
+  Build(3, "Three", "10", 4);
+  Build(4, "Four", "20", -1);
+  Build(5, "Five", "30", 3);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  EXPECT_EQ(Cell(3, 1), "Three");
+  EXPECT_EQ(Cell(3, 2), "Absolute Move (010xh)");
+  EXPECT_EQ(Cell(3, 11), "4 (Four)");
+  EXPECT_EQ(Cell(4, 11), "None");
+  EXPECT_EQ(Cell(3, 3).substr(0, 7), "Pos: 10") << Cell(3, 3);
+
+  SelectRows(3, 5);
+  EXPECT_EQ(Panel(1), "3 selected");
+  EXPECT_FALSE(Form->PasteSelection->isEnabled());
+  Run(Form->CopySelection);
+  EXPECT_TRUE(Shows(2, "3 entries ready for copy/paste. Please select beginning of paste range.")) << Panel(2);
+  // The waiting range stays shown selected through a refresh.
+  Form->UpdateListView();
+  EXPECT_TRUE(Form->ListView->topLevelItem(3)->isSelected());
+  SelectRows(10, 10);
+  Form->UpdateActions();
+  Run(Form->PasteSelection);
+  // The chain inside the range moves along: 10 -> 11, 12 -> 10.
+  ASSERT_TRUE(StepUntil([&] { return Cell(10, 1) == "Three"; }));
+  EXPECT_EQ(Cell(10, 11), "11 (Four)");
+  EXPECT_EQ(Cell(12, 11), "10 (Three)");
+
+  SelectRows(12, 12);
+  Run(Form->CutSelection);
+  EXPECT_TRUE(Shows(2, "1entry ready for cut/paste. Please select paste position.")) << Panel(2);
+  KeepScreenshot(Host.get(), "CommandTableView");
+}
+
+TEST_F(CommandTableViewTest, ARefusedValueKeepsTheOldOneAndNothingIsApplied) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "12.5", -1);
+  const std::int64_t applied = Service->GetCommandTableEntry(1).FMotionCmdParValueList[0].FActInt64Value;
+  ASSERT_NE(applied, 0);
+  SelectRows(1, 1);
+  Type(Form->ParEdtArray[0], "12.5 furlong");
+  Form->ApplyBtn->click();
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_NE(Dialogs[0].find("furlong"), std::string::npos) << Dialogs[0];
+  EXPECT_NE(Form->ParEdtArray[0]->text().toStdString().find("12.5"), std::string::npos);
+  EXPECT_EQ(Service->GetCommandTableEntry(1).FMotionCmdParValueList[0].FActInt64Value, applied);
+  // Beyond the type's range.
+  Dialogs.clear();
+  Type(Form->ParEdtArray[0], "99999999999");
+  EXPECT_FALSE(Form->CheckParameter(1));
+  EXPECT_EQ(Dialogs.size(), 1u);
+}
+
+TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  EXPECT_FALSE(Form->ChangeWarnBtn->isVisibleTo(Form));
+  Build(1, "Go", "5", 2);
+  Build(2, "Back", "0", -1);
+  Form->UpdateActions();
+  EXPECT_TRUE(Form->ChangeWarnBtn->isVisibleTo(Form));
+  ASSERT_TRUE(Form->Download->isEnabled());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  Form->Download->trigger();
+  ASSERT_EQ(Dialogs.size(), 1u);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->Modified(); }));
+  Form->UpdateActions();
+  EXPECT_FALSE(Form->ChangeWarnBtn->isVisibleTo(Form));
+  // Each entry in its 64-byte slot: version, next entry, header 0100h.
+  const std::string flash = Memory(sim, "flash", 0x140000, 128);
+  EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
+  EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The whole program in a child process of the test, offscreen: a drive logged in as
+// USER, the commander's Command Table (F10) going to its entry, three chained entries
+// built in the window's entry panel, downloaded into the drive's flash, and the table
+// printed to a PDF that reads back.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "SampleDocument.h"
+#include "controlpanel/CommandTableService.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
+#include "curves/forms/CurveListView.h"
+#include "devices/forms/ModelTreeWidget.h"
+#include "runtime/pagelayout/PrintDialog.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+TCommandTableViewForm* TheWindow() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* form = dynamic_cast<TCommandTableViewForm*>(w); form && form->Service()) return form;
+  return nullptr;
+}
+
+// Entry N of the window: an absolute move to Target, then entry Next (none below 1).
+void Build(TCommandTableViewForm& Window, int N, const char* Name, const char* Target, int Next) {
+  Window.ListView->clearSelection();
+  Window.ListView->topLevelItem(N - 1)->setSelected(true);
+  Window.CreateEntry->trigger();
+  if (Next > 0) {
+    Window.AutoExeSeqCmdChkBox->click();
+    Window.NextSeqCmdIDEdt->setText(QString::number(Next));
+    Window.NextSeqCmdIDEdt->setModified(true);
+  }
+  Window.CommandNameEdt->setText(Name);
+  Window.ParEdtArray[0]->setText(Target);
+  Window.ParEdtArray[0]->setModified(true);
+  Window.ApplyBtn->click();
+}
+
+int BuildDownloadAndPrintATable() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim first({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  TChildProgram run(home, dir, program);
+  const std::string pdf = (dir.Path() / "table.pdf").string();
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrYes;
+  });
+  TCommandTableViewForm* window = nullptr;
+  run.Drive([&] {
+    TTreeAppForm* commander = TheCommander();
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 2:
+        if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
+        return;
+      case 3:
+        if (!Started("BOX2") || run.Form.MainState != stReady || !Trigger("ShowCommandTableService", "BOX2")) return;
+        ++run.Step;
+        return;
+      case 4: {
+        window = TheWindow();
+        QTreeWidgetItem* item = commander->MainTreeView->currentItem();
+        if (!window || !item || item->text(0) != "Command Table" || !window->ListView->isVisible()) return;
+        if (window->ListView->topLevelItemCount() != 255) run.Finish(run.Step);
+        Build(*window, 1, "Out", "40", 2);
+        Build(*window, 2, "Back", "10", 3);
+        Build(*window, 3, "Home", "0", -1);
+        ++run.Step;
+        return;
+      }
+      case 5:
+        if (window->ListView->topLevelItem(2)->text(1) != "Home") return;
+        if (window->ListView->topLevelItem(0)->text(11) != "2 (Back)") run.Finish(run.Step);
+        window->UpdateActions();
+        if (!window->Download->isEnabled() || !window->ChangeWarnBtn->isVisible()) run.Finish(run.Step);
+        fs::create_directories(VT_SCREENSHOT_DIR);
+        commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/CommanderCommandTable.png");
+        window->Download->trigger();
+        ++run.Step;
+        return;
+      case 6: {
+        const TCommandTableService* table = window->Service();
+        if (!table->GetReady() || table->Modified()) return;
+        // The download's question only.
+        if (run.Errors.size() != 1) run.Finish(run.Step);
+        ++run.Step;
+        QAction* print = commander->Action("FilePrint");
+        if (!print || !print->isEnabled()) run.Finish(run.Step);
+        print->trigger();
+        const std::string text = PdfText(pdf);
+        for (const char* shown : {"Command Table", "Out", "Absolute Move", "2 (Back)", "Home", "None"})
+          if (text.find(shown) == std::string::npos) run.Finish(run.Step);
+        run.Finish(0);
+      }
+    }
+  });
+}
+
+TEST(CommandTableProgram, ThreeChainedEntriesAreBuiltDownloadedAndPrinted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(BuildDownloadAndPrintATable()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
