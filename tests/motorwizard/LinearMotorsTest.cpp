@@ -125,13 +125,15 @@ TEST_F(LinearMotors, BearingStatorStrokesAndNames) {
 TEST_F(LinearMotors, DispatchByActuatorType) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(LoadStatorSlider(device, 12, 0));
+  ASSERT_TRUE(LoadBundled(device, "VX-SB1020.adf"));
   LogLines();
   // Type 12 computes the motor but leaves window and name.
   Run("CalculateMotorProperty");
   EXPECT_DOUBLE_EQ(D("Force_Constant").FRuleValue, 250);
-  EXPECT_EQ(D("HomeConf_SliderHomePosition").FMaxValue, 1.0);  // the drive parameter's limit
-  EXPECT_EQ(S("Motor_Name"), "none");
+  EXPECT_NEAR(D("Shortened_Stroke").FRuleValue, 0.09, 1e-15);
+  EXPECT_NEAR(D("Zero_Position").FRuleValue, 0.3 - 0.01 - 0.005 - 0.155, 1e-15);
+  EXPECT_EQ(D("HomeConf_SliderHomePosition").FMaxValue, 1.0);  // the file's limit
+  EXPECT_EQ(S("Motor_Name"), "VX-SB1020");
   // No family routine: nothing changes, and the thermal page is refilled all the same.
   for (int type : {34, -1}) {
     N("Actuator_Type") = type;
