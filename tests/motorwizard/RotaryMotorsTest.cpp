@@ -87,7 +87,8 @@ TEST_F(RotaryMotors, TypeBPeriodBackEMFAndGains) {
 TEST_F(RotaryMotors, BackEMFFactorByExtension) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(LoadRotary(device, 14));
+  // 2 pole pairs on a commutation period of 30 mm, back-EMF 10.
+  ASSERT_TRUE(LoadBundled(device, "VX-ECT1404.adf"));
   const struct {
     bool module;
     const char16_t* ext;
