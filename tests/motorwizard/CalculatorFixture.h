@@ -1,5 +1,5 @@
 // The calculators on a wizard run against drivesim: definition files written from short
-// entries, the language table of the data folder, a window stand-in that records the
+// entries or the bundled ones, the language table of the data folder, a window stand-in that records the
 // redraws the calculators ask for, and look-ups of the results.
 #pragma once
 
@@ -8,6 +8,8 @@
 
 #include "WizardFixture.h"
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "runtime/DebugLog.h"
@@ -78,10 +80,15 @@ class CalculatorFixture : public WizardFixture {
     for (const std::string& par : Parameters) body += " " + par;
     body += "] " + Pages;
     WriteDefinition("Motors_7\\motor" + Extension, body, 33, 0, 5);
-    if (!Init(Device)) return false;
-    Manager->FInitializing = false;
-    Window.Calls.clear();
-    return true;
+    return Loaded(Device);
+  }
+  // Loads the data folder's bundled definition file Name as the drive's file.
+  bool LoadBundled(vt::TDevice* Device, const std::string& Name) {
+    std::ifstream in(std::string(VT_DATA_DIR) + "/Motors_7/" + Name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    WriteFile("Motors_7\\motor.adf", text.str());
+    return in && Loaded(Device);
   }
   void Run(const char* Procedure) {
     const vt::TMotWizManager::TProcedure* procedure = Manager->FindProcedure(Procedure);
@@ -109,6 +116,12 @@ class CalculatorFixture : public WizardFixture {
   TCalculatorView Window;
 
  private:
+  bool Loaded(vt::TDevice* Device) {
+    if (!Init(Device)) return false;
+    Manager->FInitializing = false;
+    Window.Calls.clear();
+    return true;
+  }
   template <class T, class From>
   static T& Item(From* Found, const char* Name) {
     auto* item = dynamic_cast<T*>(Found);

@@ -103,7 +103,6 @@ TEST_F(LinearMotors, BearingStatorStrokesAndNames) {
     const char* name;
   } cases[] = {
       {1, "0.01", 0.09, "VX-90x90-S-L10/E"},          // 0.3 - 0.14 - 0.008 = 0.152 > 0.09
-      {23, "0.0", 0.09, "VX-89-S/E"},                  // the stroke less 1 mm, no "x"
       {1, "0.0", 0.09, "VX-90x140-S/E"},               // no bearing: as stator and slider
       {30, "0.09", 0.0, "VX-0x0-S-L90/E"},             // 0.3 - 0.3 - 0.008 < 0: no stroke
   };
@@ -122,16 +121,31 @@ TEST_F(LinearMotors, BearingStatorStrokesAndNames) {
   }
 }
 
+// Type 23 always has bearings, here of length 0: the stroke less 1 mm names it, no "x".
+TEST_F(LinearMotors, BearingStatorOfNoBearingLength) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  ASSERT_TRUE(LoadBundled(device, "VX-BT2310.adf"));
+  Run("CalculateMotorProperty");
+  EXPECT_NEAR(D("Shortened_Stroke").FRuleValue, 0.09, 1e-15);
+  EXPECT_NEAR(D("Maximal_Stroke").FRuleValue, 0.09, 1e-15);
+  EXPECT_EQ(S("Motor_Name"), "VX-BT89-S");
+  EXPECT_DOUBLE_EQ(X("Complete_Stator_Length"), 0.12);
+  EXPECT_NEAR(D("Zero_Position").FRuleValue, 0.004 + 0.045, 1e-15);
+}
+
 TEST_F(LinearMotors, DispatchByActuatorType) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(LoadStatorSlider(device, 12, 0));
+  ASSERT_TRUE(LoadBundled(device, "VX-SB1020.adf"));
   LogLines();
   // Type 12 computes the motor but leaves window and name.
   Run("CalculateMotorProperty");
   EXPECT_DOUBLE_EQ(D("Force_Constant").FRuleValue, 250);
-  EXPECT_EQ(D("HomeConf_SliderHomePosition").FMaxValue, 1.0);  // the drive parameter's limit
-  EXPECT_EQ(S("Motor_Name"), "none");
+  EXPECT_NEAR(D("Shortened_Stroke").FRuleValue, 0.09, 1e-15);
+  EXPECT_NEAR(D("Zero_Position").FRuleValue, 0.3 - 0.01 - 0.005 - 0.155, 1e-15);
+  EXPECT_EQ(D("HomeConf_SliderHomePosition").FMaxValue, 1.0);  // the file's limit
+  EXPECT_EQ(S("Motor_Name"), "VX-SB1020");
   // No family routine: nothing changes, and the thermal page is refilled all the same.
   for (int type : {34, -1}) {
     N("Actuator_Type") = type;

@@ -87,7 +87,8 @@ TEST_F(RotaryMotors, TypeBPeriodBackEMFAndGains) {
 TEST_F(RotaryMotors, BackEMFFactorByExtension) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(LoadRotary(device, 14));
+  // 2 pole pairs on a commutation period of 30 mm, back-EMF 10.
+  ASSERT_TRUE(LoadBundled(device, "VX-ECT1404.adf"));
   const struct {
     bool module;
     const char16_t* ext;
@@ -121,15 +122,8 @@ TEST_F(RotaryMotors, EnDatPeriodCutToCountsFirst) {
 TEST_F(RotaryMotors, TypeAFeedbackAndFullTurn) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(Load(device,
-                   {Int("Actuator_Type", 6), Val("PhasePhase_Resistance", "4.0"), Val("PhasePhase_Inductance", "0.002"),
-                    Val("BEMFConstant", "10.0"), Val("LinBEMFConstant", "0.0"), Val("ExtSensor_Resolution2", "0.0")},
-                   {Num("NoOfPolePairs", "3.0"), Pos("Com_PeriodLength", "0.03"), Num("Coil_Resistance", "0.0"),
-                    Num("Coil_Inductivity", "0.0"), Num("Force_Constant", "0.0", LooseUPID, "/MaxValue 100000.0"),
-                    Num("MotSen_Resolution", "0.0"), Num("MotSen_Hall_Distance_Err", "0.0"),
-                    Num("ExtSensor_CountsPerRev", "4096.0"), Num("ExtSensor_Resolution", "0.0000015"),
-                    Choice("PosRec_Mode", 8), Num("FullTurnLength", "0.0"), Num("PhaseSearch_MaxPos", "0.0"),
-                    Num("PhaseSearch_MaxSpeed", "0.0")}));
+  // Counts per turn 4096 of 1.5 um, 3 pole pairs.
+  ASSERT_TRUE(LoadBundled(device, "VX-ECA0430.adf"));
   Manager->FInitializing = true;
   Run("CalculateMotorProperty");
   const double FT = 4096 * 0.0000015;

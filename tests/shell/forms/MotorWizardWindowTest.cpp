@@ -4,6 +4,8 @@
 // taken; Finish shows the finish check, a No to stopping the running drive writes
 // nothing, a Yes writes; a second run changes the actuator to the linear part of the
 // composite one and is cancelled.
+// On the linear fixture a slider chosen on the actuator selection page sets the strokes,
+// the force constant and the motor name, which Finish writes.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "ChildProgram.h"
 #include "DriveValues.h"
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "motorwizard/MotorWizardManager.h"
+#include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
@@ -237,6 +243,91 @@ int WalkThePageKinds() {
 TEST(MotorWizardWindow, ChangeActuatorWalksThePageKindsOfTheOtherFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(WalkThePageKinds()), ::testing::ExitedWithCode(0), "");
+}
+
+// The linear fixture's second slider, chosen on the actuator selection page: the slider's
+// values computed anew and written on Finish.
+int ChooseASliderAndFinish() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return WideToUtf8(Text).rfind("The drive is running.", 0) == 0 ? mrYes : mrOk;
+  });
+  const auto number = [](const char* Name) {
+    return dynamic_cast<const TWizParDouble&>(*MotWizardManager->GetWizParWithName(Name)).FRuleValue;
+  };
+  const auto motorName = [] {
+    return dynamic_cast<const TWizValString&>(*MotWizardManager->GetWizValWithName("Motor_Name")).FValue;
+  };
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (!Opened(run)) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-SS1020.adf";
+        });
+        ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 3: {
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        // The pages are filled anew once the file has loaded.
+        if (!wizard || MotWizardManager->FADFName != "VX-SS1020" || wizard->Control<QComboBox>("SliderCbo")->count() == 0)
+          return;
+        ++run.Step;
+        wizard->BtNext->click();
+        if (!Shows(*wizard, "tsActuatorSettings", "Step 2/")) run.Finish(run.Step);
+        auto* slider = wizard->Control<QComboBox>("SliderCbo");
+        // The file's first slider: 90 mm of 140 mm at 250 N/A.
+        ++run.Step;
+        if (slider->currentText() != "SL20x300" || motorName() != "VX-SS90x140-S" ||
+            number("Force_Constant") != 250)
+          run.Finish(run.Step);
+        const int longer = slider->findText("SL25x400");
+        slider->setCurrentIndex(longer);
+        emit slider->activated(longer);
+        ++run.Step;
+        if (motorName() != "VX-SS190x225-S" || number("Force_Constant") != 200 ||
+            std::abs(number("Shortened_Stroke") - 0.19) > 1e-12 || std::abs(number("Maximal_Stroke") - 0.225) > 1e-12 ||
+            !wizard->BtNext->isEnabled())
+          run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_SliderChosen");
+        // Finish waits for the last page.
+        for (int i = 0; i < 20 && wizard->BtNext->isEnabled(); ++i) wizard->BtNext->click();
+        Later(wizard->BtFinish);
+        run.Step = 10;
+        return;
+      }
+      // The wizard's values are the drive's again: nothing for the finish check to ask.
+      case 10:
+        if (ShownModal<TFinishChkForm>()) run.Finish(run.Step);
+        if (QApplication::activeModalWidget() || MotWizardManager->FFinishFlag) return;
+        ++run.Step;
+        // Raw values in thousandths of the unit, little-endian; the slider identity 2 + 1 * 65536.
+        if (DriveValue(sim, 6254) != "02 00 01 00" || DriveValue(sim, 0x1800) != "40 0D 03 00" || DriveValue(sim, 0x1801) != "30 E6 02 00" ||
+            DriveValue(sim, 0x1802) != "E8 6E 03 00" || DriveValue(sim, 0x1803) != "20 BF 02 00")
+          run.Finish(run.Step);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, ASliderChosenSetsStrokesForceConstantAndMotorName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ChooseASliderAndFinish()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// Every bundled actuator definition file loads on the sample drive as the wizard loads it,
+// its rules and their procedures run, and the debug log stays free of errors: each
+// procedure finds the values and parameters it needs in its file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "CalculatorFixture.h"
+
+using namespace vt;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BundledDefinitions : public CalculatorFixture {};
+
+TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
+  const fs::path bundled = fs::path(VT_DATA_DIR) / "Motors_7";
+  const fs::path motors = Folder / "Motors_7";
+  ASSERT_TRUE(fs::exists(bundled / "VX-SS1020.adf"));
+  for (const auto& entry : fs::recursive_directory_iterator(bundled)) {
+    if (entry.path().extension() != ".adf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    // The file alone in the motor folder (a composite one with its parts), named by the
+    // drive without its release date.
+    fs::remove_all(motors);
+    fs::create_directories(motors / "Parts");
+    fs::copy_file(entry.path(), motors / entry.path().lexically_relative(bundled));
+    if (entry.path().parent_path() == bundled)
+      for (const auto& part : fs::directory_iterator(bundled / "Parts"))
+        fs::copy_file(part.path(), motors / "Parts" / part.path().filename(), fs::copy_options::skip_existing);
+    const std::string drive = std::regex_replace(entry.path().stem().string(), std::regex("_[0-9]{8}$"), "");
+    // A firmware release new enough for every file.
+    drivesim::TDriveSim sim(DriveOptions(drive, {"--parameter=0x055B,2,0x04,9"}));
+    TDevice* device = Login(sim);
+    LogLines();  // the log-in's own
+    ASSERT_TRUE(Init(device));
+    EXPECT_EQ(Manager->FADFName, entry.path().stem().string());
+    std::vector<std::string> errors;
+    for (const std::string& line : LogLines())
+      if (line.find("ERROR") != std::string::npos) errors.push_back(line);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(Boxes.empty()) << ::testing::PrintToString(Boxes);
+    Boxes.clear();
+  }
+}
+
+}  // namespace
