@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ChildProgram.h"
 #include "DriveValues.h"
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "motorwizard/MotorWizardManager.h"
+#include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
@@ -237,6 +240,82 @@ int WalkThePageKinds() {
 TEST(MotorWizardWindow, ChangeActuatorWalksThePageKindsOfTheOtherFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(WalkThePageKinds()), ::testing::ExitedWithCode(0), "");
+}
+
+// The file that lists every page kind: Change Actuator loads it, Next walks the pages in
+// the file's order to the last, and Finish writes its values to the drive.
+int WalkEveryPageKindAndFinish() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrYes;  // stop the running drive for the download
+  });
+  std::set<int> kinds;
+  std::map<std::uint16_t, std::pair<std::string, std::string>> before;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (!Opened(run)) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
+        });
+        ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 3: {
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        if (!wizard || MotWizardManager->FADFName != "VX-AP3200") return;
+        ++run.Step;
+        const int pages = MotWizardManager->GetPageCount();
+        if (pages != WizardPageCount) run.Finish(run.Step);
+        for (int index = 0; index < pages; ++index) {
+          const int id = MotWizardManager->GetPageID(MotWizardManager->FPageIndex);
+          const QString shown = wizard->PageControl->currentWidget()->objectName();
+          const QString step = QString("Step %1/%2: ").arg(index + 1).arg(pages);
+          if (id < 0 || shown != WizardPageKinds()[id].Sheet || !wizard->PageNameCaption->text().startsWith(step))
+            run.Finish(1000 + index);
+          kinds.insert(id);
+          KeepScreenshot(wizard, "MotorWizard_Page" + std::to_string(id) + "_" + shown.toStdString());
+          if (index + 1 < pages) {
+            if (!wizard->BtNext->isEnabled()) run.Finish(2000 + id);
+            wizard->BtNext->click();
+          }
+        }
+        ++run.Step;
+        if (kinds.size() != WizardPageCount || wizard->BtNext->isEnabled() || !wizard->BtFinish->isEnabled())
+          run.Finish(run.Step);
+        before = DriveValues(sim);
+        Later(wizard->BtFinish);
+        ++run.Step;
+        return;
+      }
+      case 6:
+        if (auto* check = ShownModal<TFinishChkForm>()) Later(check->Button3);
+        if (wizard || MotWizardManager->FFinishFlag) return;
+        ++run.Step;
+        // Finish wrote the file's values: the drive holds other values than before.
+        if (DriveValues(sim) == before) run.Finish(run.Step);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, WalksEveryPageKindToTheEndAndFinishWrites) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(WalkEveryPageKindAndFinish()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
