@@ -34,6 +34,7 @@ using namespace vt::test;
 namespace {
 
 constexpr std::uint16_t AdditionalMassUPID = 4112;  // the sample file's "Additional_Mass"
+constexpr std::uint16_t ForceConstantUPID = 6144;
 
 bool Shows(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
   return Dialog.PageControl->currentWidget()->objectName() == Sheet && Dialog.PageNameCaption->text().startsWith(Step);
@@ -256,6 +257,7 @@ int WalkEveryPageKindAndFinish() {
   });
   std::set<int> kinds;
   std::map<std::uint16_t, std::pair<std::string, std::string>> before;
+  bool checked = false;
   run.Drive([&] {
     auto* wizard = ShownModal<TMotorWizardDialog>();
     switch (run.Step) {
@@ -303,11 +305,21 @@ int WalkEveryPageKindAndFinish() {
         return;
       }
       case 6:
-        if (auto* check = ShownModal<TFinishChkForm>()) Later(check->Button3);
+        if (auto* check = ShownModal<TFinishChkForm>(); check && !checked) {
+          checked = true;
+          Later(check->Button3);
+        }
         if (wizard || MotWizardManager->FFinishFlag) return;
         ++run.Step;
-        // Finish wrote the file's values: the drive holds other values than before.
-        if (DriveValues(sim) == before) run.Finish(run.Step);
+        const auto after = DriveValues(sim);
+        // The file's choices of BEMF unit and temperature sensor, the run mark, and the
+        // motor model the calculators made.
+        const std::pair<std::uint16_t, const char*> written[] = {
+            {2060, "02 00 00 00"}, {2061, "03 00 00 00"}, {6253, "01 00"}};
+        for (const auto& [upid, bytes] : written)
+          if (after.at(upid).first != bytes) run.Finish(upid);
+        if (after.at(ForceConstantUPID).first == before.at(ForceConstantUPID).first) run.Finish(ForceConstantUPID);
+        run.Finish(0);
         run.Finish(0);
     }
   });
