@@ -21,6 +21,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "runtime/Translations.h"
@@ -75,9 +76,6 @@ constexpr std::initializer_list<const char*> BearingControls = {
 constexpr std::initializer_list<const char*> BearingSizeControls = {
     "BearingStatorBearingLengthLabel", "BearingStatorBearingLengthEdit", "BearingStatorBearingLengthEditUnit",
     "BearingStatorBearingMassLabel",   "BearingStatorBearingMassEdit",   "BearingStatorBearingMassEditUnit"};
-
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 
 }  // namespace
 
@@ -267,31 +265,31 @@ void TMotorWizardDialog::InitPageActuatorSettings() {
     return par ? AnsiToQString(par->GetCaption()) + ":" : QString();
   };
   sheet->findChild<QLineEdit*>("ADFFileMemo")->setText(AnsiToQString(DefinitionFileName()));
-  sheet->findChild<QPushButton*>("ChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
-  label("StatorSubTypeLabel")->setText(Caption(u"Stator"));
+  sheet->findChild<QPushButton*>("ChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
+  label("StatorSubTypeLabel")->setText(KeyCaption(u"Stator"));
   UpdateComboBox(combo("StatorCbo"), "StatorSubType");
-  label("SliderTypeLabel")->setText(Caption(u"Slider"));
+  label("SliderTypeLabel")->setText(KeyCaption(u"Slider"));
   UpdateComboBox(combo("SliderCbo"), "Slider");
   label("SliderWithNotchesImg")->hide();
   const int type = static_cast<int>(NumberOf("Actuator_Type"));
   const bool ownSlider = type == 0 || type == 9 || type == 10 || type == 17 || type == 19;
-  label("SliderInfoTextLabel")->setText(Text(ownSlider ? u"SliderInfoTextVorlix" : u"SliderInfoText"));
+  label("SliderInfoTextLabel")->setText(KeyText(ownSlider ? u"SliderInfoTextVorlix" : u"SliderInfoText"));
   label("SliderDirectionLabel")->setText(captionOf("Slider_Direction"));
   UpdateComboBox(combo("SliderDirCbo"), "Slider_Direction");
   QLabel* directionInfo = label("SliderDirectionInfoTextLabel");
   const bool directionInfoShown = type == 0 || type == 9 || type == 10;
-  directionInfo->setText(directionInfoShown ? Text(u"SliderDirectionInfoText") : QString());
+  directionInfo->setText(directionInfoShown ? KeyText(u"SliderDirectionInfoText") : QString());
   directionInfo->setVisible(directionInfoShown);
   label("MovingDirLbl")->setText(captionOf("MotSen_Count_Direction"));
   UpdateComboBox(combo("MovingDirCbo"), "MotSen_Count_Direction");
-  label("Pos_Dir_Lbl")->setText(Text(u"PosDirSymbol"));
-  for (const char* name : {"ForceAxisLabel", "ForceAxisText"}) label(name)->setText(Text(u"Force"));
-  for (const char* name : {"StrokeAxisLabel", "StrokeAxisText"}) label(name)->setText(Text(u"Stroke"));
+  label("Pos_Dir_Lbl")->setText(KeyText(u"PosDirSymbol"));
+  for (const char* name : {"ForceAxisLabel", "ForceAxisText"}) label(name)->setText(KeyText(u"Force"));
+  for (const char* name : {"StrokeAxisLabel", "StrokeAxisText"}) label(name)->setText(KeyText(u"Stroke"));
   for (const char* name : {"NotchRegularLabel", "NotchRegularText", "NotchReversedLabel", "NotchReverseText"})
-    label(name)->setText(Text(u"Notch"));
-  label("BearingStatorBearingTypeLabel")->setText(Text(u"Bearing"));
-  label("BearingStatorBearingLengthLabel")->setText(Text(u"Bearing_Length"));
-  label("BearingStatorBearingMassLabel")->setText(Text(u"Bearing_Mass"));
+    label(name)->setText(KeyText(u"Notch"));
+  label("BearingStatorBearingTypeLabel")->setText(KeyText(u"Bearing"));
+  label("BearingStatorBearingLengthLabel")->setText(KeyText(u"Bearing_Length"));
+  label("BearingStatorBearingMassLabel")->setText(KeyText(u"Bearing_Mass"));
   UpdateComboBox(combo("BearingStatorBearingTypeCbo"), "BearingType");
   UpdateBearingEdits();
   for (QComboBox* box : sheet->findChildren<QComboBox*>())
@@ -402,7 +400,7 @@ void TMotorWizardDialog::UpdateBearingControls(QWidget* Sheet) {
   const TWizardParameter* bearing = FManager.GetWizParWithName("BearingType");
   const bool shown = HasBearing(type) && bearing && bearing->FFoundInTree;
   ShowControls(Sheet, BearingControls, shown);
-  Sheet->findChild<QLabel*>("BearingInfoText")->setText(shown ? Text(u"BearingInfoText") : QString());
+  Sheet->findChild<QLabel*>("BearingInfoText")->setText(shown ? KeyText(u"BearingInfoText") : QString());
   const bool sizes = shown && NumberOf("BearingType") == 1;
   if (sizes) UpdateBearingEdits();
   ShowControls(Sheet, BearingSizeControls, sizes);
@@ -476,18 +474,18 @@ void TMotorWizardDialog::SeriesAInitPageActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("SeriesAADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  sheet->findChild<QPushButton*>("SeriesAChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
-  sheet->findChild<QLabel*>("SeriesAStatorSubTypeLabel")->setText(Caption(u"Stator"));
+  sheet->findChild<QPushButton*>("SeriesAChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
+  sheet->findChild<QLabel*>("SeriesAStatorSubTypeLabel")->setText(KeyCaption(u"Stator"));
   UpdateComboBox(sheet->findChild<QComboBox*>("SeriesAStatorCbo"), "StatorSubType");
-  sheet->findChild<QLabel*>("SeriesASliderLabel")->setText(Caption(u"Slider"));
+  sheet->findChild<QLabel*>("SeriesASliderLabel")->setText(KeyCaption(u"Slider"));
   UpdateComboBox(sheet->findChild<QComboBox*>("SeriesASliderCbo"), "Slider");
-  sheet->findChild<QLabel*>("SeriesASliderMassLabel")->setText(Caption(u"Slider_Mass"));
+  sheet->findChild<QLabel*>("SeriesASliderMassLabel")->setText(KeyCaption(u"Slider_Mass"));
   if (CustomSlider()) UpdateCustomSlider(sheet);
 }
 
 void TMotorWizardDialog::UpdateCustomSlider(QWidget* Sheet) {
-  Sheet->findChild<QLabel*>("SeriesASliderLengthLabel")->setText(Caption(u"Slider_Length"));
-  Sheet->findChild<QLabel*>("SeriesASliderLengthImageLabel")->setText(Text(u"Slider_Length"));
+  Sheet->findChild<QLabel*>("SeriesASliderLengthLabel")->setText(KeyCaption(u"Slider_Length"));
+  Sheet->findChild<QLabel*>("SeriesASliderLengthImageLabel")->setText(KeyText(u"Slider_Length"));
   for (const auto& [edit, name] : {std::pair{"SeriesASliderLengthEdit", "MovedPart_Length"},
                                    std::pair{"SeriesASliderMassEdit", "MovedPart_Mass"}}) {
     auto* box = Sheet->findChild<QLineEdit*>(edit);

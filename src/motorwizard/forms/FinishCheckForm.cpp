@@ -14,6 +14,7 @@
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
@@ -26,7 +27,6 @@ namespace vt {
 
 namespace {
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 AnsiString UPIDText(std::int32_t UPID) {
   if (ApplicationState().UPIDDispMode != "HEX") return std::to_string(UPID);
@@ -117,15 +117,15 @@ TFinishChkForm::TFinishChkForm(QWidget* Parent) : QDialog(Parent) {
 }
 
 int TFinishChkForm::Init(TMotWizManager& Manager) {
-  setWindowTitle(Text(u"ChangeCheckCaption"));
-  NotSelectedChkBox->setText("=  " + Text(u"Keep_Actual_Value"));
-  SelectedChkBox->setText("=  " + Text(u"Take_Recommended_Value"));
-  CancelBtn->setText(Text(u"Cancel"));
-  SelectAllBtn->setText(Text(u"Select_All"));
-  DeselectAllBtn->setText(Text(u"Deselect_All"));
-  ListView1->headerItem()->setText(2, Text(u"Actual_Value"));
-  ListView1->headerItem()->setText(3, Text(u"Recommended_Value"));
-  InfoTextLabel->setText(Text(u"WizardChangeInfo"));
+  setWindowTitle(KeyText(u"ChangeCheckCaption"));
+  NotSelectedChkBox->setText("=  " + KeyText(u"Keep_Actual_Value"));
+  SelectedChkBox->setText("=  " + KeyText(u"Take_Recommended_Value"));
+  CancelBtn->setText(KeyText(u"Cancel"));
+  SelectAllBtn->setText(KeyText(u"Select_All"));
+  DeselectAllBtn->setText(KeyText(u"Deselect_All"));
+  ListView1->headerItem()->setText(2, KeyText(u"Actual_Value"));
+  ListView1->headerItem()->setText(3, KeyText(u"Recommended_Value"));
+  InfoTextLabel->setText(KeyText(u"WizardChangeInfo"));
 
   TParameterService* service = Manager.ParameterService();
   TParameter* run = service ? service->FindParameter(WizardRunUPID) : nullptr;

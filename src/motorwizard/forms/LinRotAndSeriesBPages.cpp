@@ -15,6 +15,7 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardPageHelpers.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
 #include "runtime/Translations.h"
@@ -53,8 +54,6 @@ constexpr int SeriesBUsualPicture = 23, SeriesBOtherPicture = 24;
 // Where the labels sit on the drawing, relative to their anchors.
 constexpr double ForceLeft = 0.95, ForceTop = 1.06, StrokeLeft = 0.891, StrokeTop = 0.948;
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 
 }  // namespace
 
@@ -150,17 +149,17 @@ void TMotorWizardDialog::LinRotInitPageActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("LinRotADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  sheet->findChild<QPushButton*>("LinRotChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
-  label("LinRotStatorSubTypeLabel")->setText(Caption(u"Stator"));
+  sheet->findChild<QPushButton*>("LinRotChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
+  label("LinRotStatorSubTypeLabel")->setText(KeyCaption(u"Stator"));
   UpdateComboBox(sheet->findChild<QComboBox*>("LinRotStatorCbo"), "StatorSubType");
-  label("LinRotSliderLengthLabel")->setText(Caption(u"MovedPart_Length"));
+  label("LinRotSliderLengthLabel")->setText(KeyCaption(u"MovedPart_Length"));
   UpdateEditBox(sheet->findChild<QLineEdit*>("LinRotSliderLengthEdit"), label("LinRotSliderLengthEditUnit"),
                 "MovedPart_Length");
   label("LinRotSliderLengthImageLabel")->setText(AnsiToQString(ShownNumber(NumberOf("MovedPart_Length"), "MovedPart_Length")));
   const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
   label("RotaryModule_MovingDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
   UpdateComboBox(sheet->findChild<QComboBox*>("RotaryModule_MovingDirCbo"), "MotSen_Count_Direction");
-  label("RotaryModule_PosDirLbl")->setText(Text(u"PosDirSymbol"));
+  label("RotaryModule_PosDirLbl")->setText(KeyText(u"PosDirSymbol"));
 }
 
 void TMotorWizardDialog::LinRotUpdateVisibilityActuatorSettings() {
@@ -210,7 +209,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("SeriesBADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  Control<QPushButton>("ChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
+  Control<QPushButton>("ChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
   const auto* home = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("HomeConf_SliderHomePosition"));
   sheet->findChild<QLabel*>("StrokeLbl")
       ->setText(home ? AnsiToQString(ShownNumber(home->FMaxValue - home->FMinValue, "HomeConf_SliderHomePosition"))
@@ -218,7 +217,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
   sheet->findChild<QLabel*>("SeriesBDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
   UpdateComboBox(sheet->findChild<QComboBox*>("SeriesBDirComboBox"), "MotSen_Count_Direction");
-  sheet->findChild<QLabel*>("SeriesBPosSymbolLbl")->setText(Text(u"PosDirSymbol"));
+  sheet->findChild<QLabel*>("SeriesBPosSymbolLbl")->setText(KeyText(u"PosDirSymbol"));
 }
 
 void TMotorWizardDialog::UpdateVisibilitySeriesBActuatorSettings() {

@@ -31,6 +31,7 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/PictureLists.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "motorwizard/forms/WizardControls.h"
 #include "motorwizard/forms/WizardDialogs.h"
 #include "parameters/ChoiceParameters.h"
@@ -54,7 +55,6 @@ namespace vt {
 
 namespace {
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 // The picture lists and the size of their pictures.
 struct TPictureListFile {
@@ -121,7 +121,7 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   InitHomingModeLists();
   FManager.InitPages();
   BindPages();
-  ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
+  ListView1->setHeaderLabels({KeyText(u"Derived_Settings"), KeyText(u"Value"), KeyText(u"Comment")});
   LoadPictureLists();
 }
 
@@ -367,11 +367,11 @@ void TMotorWizardDialog::FormShow() {
     if (area.height() < height()) resize(width(), area.height());
     if (screen->geometry().width() < width()) resize(screen->geometry().width(), height());
   }
-  BtHelp->setText(Text(u"Help"));
-  BtBack->setText("< &" + Text(u"Back"));
-  BtNext->setText("&" + Text(u"Next") + " >");
-  BtFinish->setText("&" + Text(u"Finish"));
-  BtCancel->setText(Text(u"Cancel"));
+  BtHelp->setText(KeyText(u"Help"));
+  BtBack->setText("< &" + KeyText(u"Back"));
+  BtNext->setText("&" + KeyText(u"Next") + " >");
+  BtFinish->setText("&" + KeyText(u"Finish"));
+  BtCancel->setText(KeyText(u"Cancel"));
   BtCreateMDF->setVisible(FManager.IsMDFEnabled());
   EnableComponents(true);
   TParameterService* service = FManager.ParameterService();
@@ -448,7 +448,7 @@ void TMotorWizardDialog::UpdatePageControl() {
   TWizardPage& page = *FManager.GetWizardPage(index);
   if (QWidget* sheet = Sheet(page.FSheetName)) PageControl->setCurrentWidget(sheet);
   ScrollBox1Resize();
-  PageNameCaption->setText(Text(u"Step") + " " + QString::number(index + 1) + "/" + QString::number(count) + ": " +
+  PageNameCaption->setText(KeyText(u"Step") + " " + QString::number(index + 1) + "/" + QString::number(count) + ": " +
                            AnsiToQString(page.GetPageCaption()));
   SetHelpKeyword(index);
   TParameterService* service = FManager.ParameterService();

@@ -15,6 +15,7 @@
 #include "devices/forms/MainImage.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
@@ -57,7 +58,6 @@ AnsiString ItemText(const TWizParEnum& Par, int Index) {
   return Par.GetPrefix(Index) + Par.GetCaptionAt(Index) + Par.GetSuffix(Index);
 }
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 }  // namespace
 
@@ -417,7 +417,7 @@ void TMotorWizardDialog::tsRotMotTypeBPosFeedBackShow() {
 // ---- Derived settings ----
 
 void TMotorWizardDialog::UpdateInfoView() {
-  ListView1->setHeaderLabels({Text(u"Derived_Settings"), Text(u"Value"), Text(u"Comment")});
+  ListView1->setHeaderLabels({KeyText(u"Derived_Settings"), KeyText(u"Value"), KeyText(u"Comment")});
   ListView1->setUpdatesEnabled(false);
   ListView1->clear();
   struct TBracket {

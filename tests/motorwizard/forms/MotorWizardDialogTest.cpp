@@ -410,15 +410,18 @@ TEST(MotorWizardTexts, EveryKeyOfTheWindowHasAnEnglishText) {
 TEST(MotorWizardPictures, ListsAreStripsOfTheirPictureSize) {
   TestApp();
   const std::filesystem::path folder = std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists";
+  // Each list holds a picture for every number the pages' tables choose.
   const struct {
     const char* file;
-    int width, height;
-  } lists[] = {{"ActSelImgList.dat", 256, 85}, {"FFSetupImgList.dat", 200, 200}, {"Home2ImgList.dat", 200, 60},
-               {"Home3ImgList.dat", 220, 60}};
+    int width, height, pictures;
+  } lists[] = {{"ActSelImgList.dat", 256, 85, 54},
+               {"FFSetupImgList.dat", 200, 200, 220},
+               {"Home2ImgList.dat", 200, 60, 110},
+               {"Home3ImgList.dat", 220, 60, 110}};
   for (const auto& c : lists) {
     TImageList list;
     ASSERT_TRUE(LoadPictureList(list, folder / c.file, c.width, c.height)) << c.file;
-    EXPECT_EQ(list.Image(15).size(), QSize(c.width, c.height)) << c.file;
+    EXPECT_EQ(list.Image(c.pictures - 1).size(), QSize(c.width, c.height)) << c.file;
     // Another list's size, or no list at all, leaves the list empty.
     TImageList wrong;
     EXPECT_FALSE(LoadPictureList(wrong, folder / c.file, c.width + 1, c.height)) << c.file;

@@ -244,10 +244,14 @@ TEST_F(PageKindsTest, UnitChoiceSetsTheDevicesUnitSystem) {
   }
   EXPECT_EQ(Find<QLabel>("Unit_explan_rot")->text(), ToQString(GetInfoSysText(u"MotWiz_UnitRotary")));
   KeepScreenshot(Dialog.get(), "MotorWizard_Units");
-  // A run that does not finish puts the unit system back.
-  Dialog->OldUnitValue = 1;
-  Dialog->reject();
-  EXPECT_EQ(units.GetUnitSystem(), usRotDegree);
+  // Cancel, as a run that does not finish, puts back the unit system of the drive's
+  // choice when the window opened (linear: metric).
+  Dialog->SetUnitSystem(10);
+  ASSERT_TRUE(Dialog->UnitChangeFlag);
+  ASSERT_EQ(Dialog->OldUnitValue, 0);
+  Dialog->BtCancel->click();
+  EXPECT_EQ(units.GetUnitSystem(), usMetric);
+  EXPECT_FALSE(Dialog->isVisible());
 }
 
 TEST_F(PageKindsTest, ThermalModelAndEnDatPages) {
@@ -520,7 +524,9 @@ TEST(MotorWizardTexts, EveryKeyOfThePageKindsHasAnEnglishText) {
         u"Set_Default", u"Set_Default_Stiff", u"PID_Info", u"NoiseFilterDeadBandWarning", u"Mechanical_Layout",
         u"Moving_Motor_Part", u"Orientation", u"Moving_Mass", u"Motor_Mass", u"Additional_Load_Mass",
         u"Friction_Forces", u"Dry_Friction", u"Tensovar_Force", u"Module_Mass", u"Inclusive", u"Motor_Rotor_Inertia",
-        u"Additional_Inertia"})
+        u"Additional_Inertia", u"Bearing", u"BearingInfoText", u"Bearing_Length", u"Bearing_Mass", u"Force",
+        u"Notch", u"Stroke", u"PosDirSymbol", u"SliderDirectionInfoText", u"SliderInfoText", u"SliderInfoTextVorlix",
+        u"SliderTooShort", u"Slider_Length", u"Slider_Mass"})
     EXPECT_FALSE(table.Get(key, u"English").empty()) << WideToUtf8(key);
 }
 

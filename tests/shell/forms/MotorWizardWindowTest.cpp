@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "ChildProgram.h"
 #include "DriveValues.h"
@@ -26,6 +27,7 @@
 #include "Screenshots.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
+#include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
@@ -37,6 +39,7 @@ using namespace vt::test;
 namespace {
 
 constexpr std::uint16_t AdditionalMassUPID = 4112;  // the sample file's "Additional_Mass"
+constexpr std::uint16_t ForceConstantUPID = 6144;
 
 bool Shows(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
   return Dialog.PageControl->currentWidget()->objectName() == Sheet && Dialog.PageNameCaption->text().startsWith(Step);
@@ -328,6 +331,93 @@ int ChooseASliderAndFinish() {
 TEST(MotorWizardWindow, ASliderChosenSetsStrokesForceConstantAndMotorName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ChooseASliderAndFinish()), ::testing::ExitedWithCode(0), "");
+}
+
+// The file that lists every page kind: Change Actuator loads it, Next walks the pages in
+// the file's order to the last, and Finish writes its values to the drive.
+int WalkEveryPageKindAndFinish() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrYes;  // stop the running drive for the download
+  });
+  std::set<int> kinds;
+  std::map<std::uint16_t, std::pair<std::string, std::string>> before;
+  bool checked = false;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (!Opened(run)) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
+        });
+        ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 3: {
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        if (!wizard || MotWizardManager->FADFName != "VX-AP3200") return;
+        ++run.Step;
+        const int pages = MotWizardManager->GetPageCount();
+        if (pages != WizardPageCount) run.Finish(run.Step);
+        for (int index = 0; index < pages; ++index) {
+          const int id = MotWizardManager->GetPageID(MotWizardManager->FPageIndex);
+          const QString shown = wizard->PageControl->currentWidget()->objectName();
+          const QString step = QString("Step %1/%2: ").arg(index + 1).arg(pages);
+          if (id < 0 || shown != WizardPageKinds()[id].Sheet || !wizard->PageNameCaption->text().startsWith(step))
+            run.Finish(1000 + index);
+          kinds.insert(id);
+          KeepScreenshot(wizard, "MotorWizard_Page" + std::to_string(id) + "_" + shown.toStdString());
+          if (index + 1 < pages) {
+            if (!wizard->BtNext->isEnabled()) run.Finish(2000 + id);
+            wizard->BtNext->click();
+          }
+        }
+        ++run.Step;
+        if (kinds.size() != WizardPageCount || wizard->BtNext->isEnabled() || !wizard->BtFinish->isEnabled())
+          run.Finish(run.Step);
+        before = DriveValues(sim);
+        Later(wizard->BtFinish);
+        ++run.Step;
+        return;
+      }
+      case 6:
+        if (auto* check = ShownModal<TFinishChkForm>(); check && !checked) {
+          checked = true;
+          Later(check->Button3);
+        }
+        if (wizard || MotWizardManager->FFinishFlag) return;
+        ++run.Step;
+        const auto after = DriveValues(sim);
+        // The file's choices of BEMF unit and temperature sensor, the run mark, and the
+        // motor model the calculators made.
+        const std::pair<std::uint16_t, const char*> written[] = {
+            {2060, "02 00 00 00"}, {2061, "03 00 00 00"}, {6253, "01 00"}};
+        for (const auto& [upid, bytes] : written)
+          if (after.at(upid).first != bytes) run.Finish(upid);
+        if (after.at(ForceConstantUPID).first == before.at(ForceConstantUPID).first) run.Finish(ForceConstantUPID);
+        run.Finish(0);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, WalksEveryPageKindToTheEndAndFinishWrites) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(WalkEveryPageKindAndFinish()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
