@@ -1,14 +1,17 @@
 // The command table window offscreen in the stand-in commander window, on a drive of
 // drivesim: the rows and the position and clipboard panels, copy and paste of a range
 // through the actions, entries built in the entry panel and chained, a typed value
-// refused with the old one kept, and the table downloaded into the drive.
+// refused with the old one kept, the table downloaded into the drive, and a log-out
+// while a question or the print dialog is open.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -16,11 +19,13 @@
 
 #include "CommandTableFixture.h"
 #include "Screenshots.h"
+#include "TempFolder.h"
 #include "ViewHostWindow.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
 
@@ -186,6 +191,73 @@ TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
   const std::string flash = Memory(sim, "flash", 0x140000, 128);
   EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
   EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+// A log-out frees the services before the window hides: until then its shortcuts and
+// entry panel reach nothing of them (valgrind shows any read), and the hiding lets the
+// inspector drop the freed list.
+TEST_F(CommandTableViewTest, AfterALogOutTheWindowLeavesTheFreedServiceAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  const TPropertyList* list = &Service->PropertyList();
+  ASSERT_TRUE(PropertyInspector()->IsAssignedTo(list));
+  SelectRows(2, 2);
+  Form->UpdateActions();
+  ASSERT_TRUE(Form->CreateEntry->isEnabled());
+  Service->Device()->FreeServices();
+  for (QLineEdit* edit : {Form->ParEdtArray[0], Form->NextSeqCmdIDEdt}) {
+    edit->setModified(true);
+    emit edit->editingFinished();
+  }
+  Form->AutoExeSeqCmdChkBox->click();
+  Form->CommandCategoryCbo->setCurrentIndex(Form->CommandCategoryCbo->count() - 1);
+  Form->CopySelection->trigger();
+  Form->CreateEntry->trigger();
+  EXPECT_FALSE(Form->CreateEntry->isEnabled());
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  Host->CurrentView->HideView();
+  EXPECT_FALSE(PropertyInspector()->IsAssignedTo(list));
+}
+
+// The question before a transfer is modal: a log-out while it is open transfers nothing.
+TEST_F(CommandTableViewTest, ALogOutDuringTheQuestionTransfersNothing) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  TDevice* device = Service->Device();
+  Form->UpdateActions();
+  ASSERT_TRUE(Form->Download->isEnabled());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    Dialogs.push_back(WideToUtf8(Text));
+    device->FreeServices();
+    return mrYes;
+  });
+  Form->Download->trigger();
+  EXPECT_EQ(Dialogs.size(), 1u);
+  EXPECT_FALSE(Form->Download->isEnabled());
+  Steps(4);
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 4), "FFFFFFFF");
+}
+
+// The print dialog is modal too: a log-out while it is open leaves a printout of no table.
+TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  TDevice* device = Service->Device();
+  TempFolder dir;
+  const std::filesystem::path pdf = dir.Path() / "table.pdf";
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    device->FreeServices();
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  Form->ActionExecuteFilePrint();
+  SetPrintDialogHandler(nullptr);
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
 }
 
 }  // namespace
