@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -25,6 +28,7 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
@@ -42,6 +46,7 @@ class CommandTableViewTest : public CommandTableDrive {
   }
   void TearDown() override {
     Host.reset();
+    FreeUPIDBrowserForm();
     FreePropertyInspector();
     CommandTableDrive::TearDown();
     RemoveCommandTableView();
@@ -170,6 +175,16 @@ TEST_F(CommandTableViewTest, ARefusedValueKeepsTheOldOneAndNothingIsApplied) {
   Type(Form->ParEdtArray[0], "99999999999");
   EXPECT_FALSE(Form->CheckParameter(1));
   EXPECT_EQ(Dialogs.size(), 1u);
+  // An exponent belongs to the number, and the unit may follow it.
+  const QString shown = Form->ParEdtArray[0]->text();
+  const QString unit = shown.mid(shown.lastIndexOf(' ') + 1);
+  ASSERT_FALSE(unit.isEmpty()) << shown.toStdString();
+  Type(Form->ParEdtArray[0], "1.25E1 " + unit);
+  EXPECT_TRUE(Form->CheckParameter(1));
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_EQ(Dialogs.size(), 1u) << Dialogs.back();
+  EXPECT_EQ(Service->GetCommandTableEntry(1).FMotionCmdParValueList[0].FActInt64Value, applied);
 }
 
 TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
@@ -191,6 +206,41 @@ TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
   const std::string flash = Memory(sim, "flash", 0x140000, 128);
   EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
   EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+// The browser button picks the entry's UPID; the value it scales starts again from 0.
+TEST_F(CommandTableViewTest, TheUPIDBrowserPicksTheEntrysUPID) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  SelectRows(1, 1);
+  Form->CreateEntry->trigger();
+  EXPECT_FALSE(Form->UPIDBrowserBtn->isVisibleTo(Form));  // an absolute move names no UPID
+  Form->MCHeader_Edt->setText("0200h");
+  Form->MCHeaderChanged();
+  ASSERT_TRUE(Form->UPIDBrowserBtn->isVisibleTo(Form));
+  ASSERT_TRUE(Form->UPIDBrowserBtn->isEnabled());
+  Type(Form->ParEdtArray[1], "7");
+  ASSERT_TRUE(Form->CheckParameter(2));
+  QTimer::singleShot(0, [this] {
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(StepUntil([&] {
+      dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      return dialog && dialog->findChild<QWidget*>("MainPanel")->isVisible();
+    }));
+    auto* edit = dialog->findChild<QLineEdit*>("UPIDEdt");
+    edit->setText("0561h");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    dialog->findChild<QPushButton*>("OkBtn")->click();
+  });
+  Form->UPIDBrowserBtn->click();
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  const TCommandTableEntry& entry = Service->GetCommandTableEntry(1);
+  ASSERT_EQ(entry.FMotionCmdParValueList.size(), 2u);
+  EXPECT_EQ(entry.FMotionCmdParValueList[0].FActInt64Value, 0x561);
+  EXPECT_EQ(entry.FMotionCmdParValueList[1].FActInt64Value, 0);
 }
 
 // A log-out frees the services before the window hides: until then its shortcuts and
