@@ -127,8 +127,8 @@ class TCommandTable {
     bool SaveFlag = false;
   };
   virtual TDrive Drive() const { return {}; }
-  // The extra factor of a unit's raw values: the drive's factor parameters, the gear
-  // ratio for gear values and the force factor of the force-related units.
+  // The extra factor of a unit's raw values on the drive (UnitUPIDFactor): the gear ratio
+  // for gear values only, never the gear switch; 1 without the drive's parameters.
   double GetUPIDFactor(const TUnitInfo& Info, bool Gear, std::int32_t UnitID) const;
 
   bool Modified() const { return FModified; }

@@ -22,12 +22,6 @@ namespace vt {
 
 namespace {
 
-constexpr int BoolVarType = 10;
-// The read bits of a user level that count for variables.
-constexpr std::uint8_t VarReadBits = 0x15;
-constexpr std::int32_t GearNumeratorUPID = 0x80A, GearDenominatorUPID = 0x809;
-constexpr std::int32_t GearInverseUPID = 0x801, GearLinearUPID = 0x803, GearSquareUPID = 0x804;
-constexpr std::int32_t ForceFactorOnUPID = 0x1198, ForceFactorUPID = 0x1199, ForceFactorSpareUPID = 0x119A;
 constexpr std::int32_t GearFlag = 0x800;
 
 bool IsHex(const AnsiString& Mode) { return UpperCaseAnsi(Mode) == "HEX"; }
@@ -49,15 +43,11 @@ TParameter* ReadableParameter(const TParameterService* Parameters, std::int32_t 
 
 TVarItem* ReadableVariable(const TVariableService* Variables, std::int32_t UPID, std::uint8_t Permission) {
   TVarItem* variable = Variables ? Variables->FindVarWithDeviceUPID(UPID) : nullptr;
-  return variable && variable->CanRead(Permission & VarReadBits) ? variable : nullptr;
+  return variable && variable->CanRead(Permission & VariableReadBits) ? variable : nullptr;
 }
 
 AnsiString BoolText(std::int64_t Value) {
   return " " + RawText(Value & 1) + ((Value & 1) ? " (True)" : " (False)");
-}
-
-TParameter* Existing(const TParameterService* Parameters, std::int32_t UPID) {
-  return Parameters ? Parameters->FindParameter(UPID) : nullptr;
 }
 
 }  // namespace
@@ -165,38 +155,16 @@ AnsiString TCommandTableEntry::ScaledDesc(int I, std::uint8_t Permission) const 
     return RawText(v);
   }
   if (TVarItem* variable = drive.Variables ? drive.Variables->FindVarWithDeviceUPID(scaleUPID) : nullptr) {
-    if (variable->CanRead(Permission & VarReadBits) && variable->GetVarType() == BoolVarType) return BoolText(v);
+    if (variable->CanRead(Permission & VariableReadBits) && variable->GetVarType() == VarTypeBool) return BoolText(v);
   }
   return RawText(v);
 }
 
 double TCommandTable::GetUPIDFactor(const TUnitInfo& Info, bool Gear, std::int32_t UnitID) const {
   const TParameterService* parameters = Drive().Parameters;
-  double factor = TMotionCmdPar::GetUPIDFactor(Info, parameters);
-  TParameter* numerator = Existing(parameters, GearNumeratorUPID);
-  TParameter* denominator = Existing(parameters, GearDenominatorUPID);
-  if (Gear && numerator && denominator) {
-    const double ratio =
-        static_cast<double>(numerator->GetIntValue()) / static_cast<double>(denominator->GetIntValue());
-    if (Info.FUPID == GearInverseUPID) factor /= ratio;
-    if (Info.FUPID == GearLinearUPID) factor *= ratio;
-    if (Info.FUPID == GearSquareUPID) factor *= ratio * ratio;
-  }
-  TParameter* on = Existing(parameters, ForceFactorOnUPID);
-  TParameter* force = Existing(parameters, ForceFactorUPID);
-  TParameter* spare = Existing(parameters, ForceFactorSpareUPID);
-  if (on && on->GetIntValue() == 1 && force && spare) {
-    auto* forceFloat = dynamic_cast<TFloat32Parameter*>(force);
-    if (!forceFloat || !dynamic_cast<TFloat32Parameter*>(spare))
-      throw EInvalidCast();
-    const double f = forceFloat->GetFloatValue();
-    switch (UnitID) {
-      case 5: case 6: case 7: case 29: case 48: case 49: case 50: case 84: factor *= f; break;
-      case 17: case 18: case 19: case 20: case 22: case 23: case 24: factor /= f; break;
-      default: break;
-    }
-  }
-  return factor;
+  if (!parameters) return 1.0;
+  bool gearUsed = false;
+  return UnitUPIDFactor(*parameters, Info, UnitID, false, Gear, gearUsed);
 }
 
 }  // namespace vt

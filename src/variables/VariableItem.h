@@ -65,6 +65,8 @@ inline constexpr std::int32_t VarPropUPID = 14;
 // Variable type codes, shared with the oscilloscope, the control panel and the reports.
 inline constexpr int VarTypeBool16 = 7;
 inline constexpr int VarTypeBool = 10;
+// A view reads a variable by its levels' read bits only, in the section and the variable.
+inline constexpr std::uint8_t VariableReadBits = 0x15;
 // The code of a type name in any letter case ("UINT16" 2, "SInt32" 3, …); 0 for any other
 // name, the enumeration display names included.
 int StrToVarType(const AnsiString& Name);

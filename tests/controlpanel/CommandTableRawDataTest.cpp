@@ -79,6 +79,9 @@ TEST_F(CommandTableRawData, AMoveEntryIsWrittenAsItsWordsInBothForms) {
   EXPECT_EQ(dec[7].substr(0, 4), "256,");
   EXPECT_EQ(dec[8], "0, Motion Cmd Par Byte2..5");
   // Decimal words are no data for the reader: the entry comes back without its command.
+  ASSERT_TRUE(table->SetCTValue_PVL(Ansi(dec)));
+  const TCommandTableEntry& back = table->GetCommandTableEntry(1);
+  EXPECT_NE(back.FMotionCmd, table->GetCTMotionCmdWithID(1, 0));
 }
 
 TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTable) {

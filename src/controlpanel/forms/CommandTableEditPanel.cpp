@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -16,12 +17,14 @@
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/MotionCmdCatalogue.h"
+#include "controlpanel/MotionCmdEntry.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
@@ -143,7 +146,7 @@ void TCommandTableViewForm::BuildEditPanel() {
   MCHeader_Edt->setFixedWidth(90);
   QObject::connect(MCHeader_Edt, &QLineEdit::editingFinished, this, [this] { MCHeaderChanged(); });
   QObject::connect(CommandCategoryCbo, &QComboBox::currentIndexChanged, this, [this] {
-    if (FFilling) return;
+    if (FFilling || !Connected()) return;
     const TMotionCmd* before = FMotionCmd;
     InitCommandTypeCboForNewCategory();
     if (FMotionCmd != before) UpdateEditView();
@@ -212,8 +215,8 @@ void TCommandTableViewForm::BuildEditPanel() {
   grid->addLayout(sequence, 8, 0, 1, 4);
   ApplyBtn = Named(new QPushButton("Apply", EditPanel), "ApplyBtn");
   UPIDBrowserBtn = Named(new QPushButton("UPID Browser..", EditPanel), "UPIDBrowserBtn");
-  UPIDBrowserBtn->setEnabled(false);
   QObject::connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplyBtnClick(); });
+  QObject::connect(UPIDBrowserBtn, &QPushButton::clicked, this, [this] { UPIDBrowserExecute(); });
   grid->addWidget(UPIDBrowserBtn, 7, 5);
   grid->addWidget(ApplyBtn, 8, 5);
   grid->setColumnStretch(3, 1);
@@ -360,7 +363,7 @@ void TCommandTableViewForm::ShowParRow(int I) {
       info = "=> Parameter ...\\";
       if (parameter->Parent()) info += AnsiToQString(parameter->Parent()->Caption()) + "\\";
       info += AnsiToQString(parameter->Caption());
-    } else if (variable && variable->CanRead(FPermission & 0x15)) {
+    } else if (variable && variable->CanRead(FPermission & VariableReadBits)) {
       info = "=> Variable ...\\" + (variable->Parent() ? AnsiToQString(variable->Parent()->FCaption) : QString()) +
              "\\" + AnsiToQString(variable->FCaption);
     } else {
@@ -388,6 +391,8 @@ void TCommandTableViewForm::ShowParRow(int I) {
 }
 
 bool TCommandTableViewForm::CheckParameter(int I) {
+  // A log-out frees the service and its commands; the edit loses the focus as the view hides.
+  if (!Connected()) return false;
   TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(I - 1)];
   const TMotionCmdPar& par = *value.FMotionCmdPar;
   const TCommandTable::TDrive drive = FCommandTableService->Drive();
@@ -410,11 +415,10 @@ bool TCommandTableViewForm::CheckParameter(int I) {
       const std::int32_t uuid = par.FIsUPIDParScaled ? 0 : par.FUUID;
       const TDeviceUnit& unit = drive.Units->GetUnitWithUUID(uuid);
       const TUnitSystem system = drive.Units->GetUnitSystem();
-      const auto end = text.find_first_not_of("-.0123456789");
-      const AnsiString number = text.substr(0, end);
-      const AnsiString rest = end == AnsiString::npos ? AnsiString() : TrimLeadingBlanks(text.substr(end));
+      const auto [number, typedUnit] = SplitScaledEntry(text);
       const AnsiString caption = WideToAnsi(unit.GetUnitCaption(system));
-      if (!rest.empty() && rest != caption) Refuse(GetInfoSysTextFmt(u"WrongPhysicalUnit", {caption, rest}));
+      if (!typedUnit.empty() && typedUnit != caption)
+        Refuse(GetInfoSysTextFmt(u"WrongPhysicalUnit", {caption, typedUnit}));
       const double factor = FCommandTableService->GetUPIDFactor(unit.GetUnitInfo(system), par.FIsGear, uuid);
       if (par.FParType == FLOAT_IEEE754) {
         const auto single = static_cast<float>(unit.ValStrToFloat_2(number, system, factor));
@@ -427,14 +431,7 @@ bool TCommandTableViewForm::CheckParameter(int I) {
     const std::int64_t old = value.FActInt64Value;
     value.FActInt64Value = raw;
     ShowParRow(I);
-    // A new UPID makes the values scaled by it meaningless.
-    if (par.FIsUPID && raw != old)
-      for (int j = 0; j < static_cast<int>(FMotionCmdParValueList.size()) && j < ParRows; ++j) {
-        const TMotionCmdPar& other = *FMotionCmdParValueList[static_cast<std::size_t>(j)].FMotionCmdPar;
-        if (!other.FIsUPIDParScaled || other.FUPIDScaleMasterPar != I) continue;
-        FMotionCmdParValueList[static_cast<std::size_t>(j)].FActInt64Value = 0;
-        ShowParRow(j + 1);
-      }
+    if (par.FIsUPID && raw != old) ResetUPIDDependantValues(I - 1);
     return true;
   } catch (const Exception& E) {
     MessageDlg(Utf8ToWide(E.Message()), mtError, MsgDlgButton(mbOK));
@@ -442,6 +439,36 @@ bool TCommandTableViewForm::CheckParameter(int I) {
     ParEdtArray[I - 1]->setFocus();
     return false;
   }
+}
+
+// A new UPID makes the values scaled by it meaningless.
+void TCommandTableViewForm::ResetUPIDDependantValues(int Row) {
+  for (int j = 0; j < static_cast<int>(FMotionCmdParValueList.size()) && j < ParRows; ++j) {
+    TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(j)];
+    if (!value.FMotionCmdPar->FIsUPIDParScaled || value.FMotionCmdPar->FUPIDScaleMasterPar != Row + 1) continue;
+    value.FActInt64Value = 0;
+    ShowParRow(j + 1);
+  }
+}
+
+// The browser picks the first UPID value of the entry.
+void TCommandTableViewForm::UPIDBrowserExecute() {
+  if (!Connected()) return;
+  const int rows = std::min(static_cast<int>(FMotionCmdParValueList.size()), ParRows);
+  int row = 0;
+  while (row < rows && !FMotionCmdParValueList[static_cast<std::size_t>(row)].FMotionCmdPar->FIsUPID) ++row;
+  if (row == rows) return;
+  const auto initial = static_cast<std::int32_t>(FMotionCmdParValueList[static_cast<std::size_t>(row)].FActInt64Value);
+  const std::int32_t upid =
+      UPIDBrowserForm().GetUPID(FCommandTableService->Device(), initial, ubParametersAndVariables, nullptr);
+  // A log-out while the browser was open freed the commands the working copy names.
+  if (upid < 0 || !Connected()) return;
+  TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(row)];
+  const std::int64_t old = value.FActInt64Value;
+  value.FActInt64Value = upid;
+  if (upid != old) ResetUPIDDependantValues(row);
+  ShowParRow(row + 1);
+  if (ParEdtArray[row]->isVisible()) ParEdtArray[row]->setFocus();
 }
 
 void TCommandTableViewForm::MCHeaderChanged() {
@@ -472,6 +499,7 @@ void TCommandTableViewForm::MCHeaderChanged() {
 }
 
 bool TCommandTableViewForm::ReadNextSeqCmdID() {
+  if (!Connected()) return false;
   try {
     const std::int64_t id = StrToInt64(QStringToAnsi(NextSeqCmdIDEdt->text().trimmed()));
     if (id < -1 || id > MaxSequencedID) throw EEntryRefused("Value out of range!");
@@ -494,6 +522,7 @@ bool TCommandTableViewForm::ReadNextSeqCmdID() {
 }
 
 void TCommandTableViewForm::AutoExeSeqCmdChkBoxClick() {
+  if (!Connected()) return;
   const int size = FCommandTableService->GetMaxNumOfEntries();
   if (AutoExeSeqCmdChkBox->isChecked()) {
     if (FNextSeqCmdID < 1 || FNextSeqCmdID > size) FNextSeqCmdID = FEditTableEntryIndex + 1 > size ? 1 : FEditTableEntryIndex + 1;

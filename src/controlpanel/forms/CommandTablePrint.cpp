@@ -34,10 +34,10 @@ void AddCell(TPLTable& Table, const std::vector<AnsiString>& Lines, int Font) {
 }  // namespace
 
 void TCommandTableViewForm::ActionExecuteFilePrint() {
-  // A log-out frees the service before the view hides: only a connected client has one.
-  const TCommandTableService* service = Connected() ? FCommandTableService : nullptr;
   QPrinter printer(QPrinter::HighResolution);
   if (!ExecutePrintDialog(printer)) return;
+  // A log-out frees the service, also while the dialog is open: only a connected client has one.
+  const TCommandTableService* service = Connected() ? FCommandTableService : nullptr;
   printer.setDocName(Title);
   TPLPrintContext context(printer);
   TReportPage page = NewReportPage(context, ApplicationState().MainFont, "", "");

@@ -22,6 +22,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"
@@ -159,9 +160,10 @@ void TCommandTableViewForm::BuildActions() {
   CopySelection->setShortcut(QKeySequence("Ctrl+C"));
   CutSelection->setShortcut(QKeySequence("Ctrl+X"));
   PasteSelection->setShortcut(QKeySequence("Ctrl+V"));
+  // A log-out frees the service while a shortcut or the popup may still trigger.
   const auto on = [this](QAction* Action, std::function<void()> Execute) {
     QObject::connect(Action, &QAction::triggered, this, [this, Execute = std::move(Execute)] {
-      Execute();
+      if (Connected()) Execute();
       UpdateActions();
     });
   };
@@ -262,16 +264,17 @@ void TCommandTableViewForm::ApplicationExecute(TAppViewAction Action) {
     TDeviceService* service = AppView && AppView->Model() ? AppView->Model()->Data().As<TDeviceService>() : nullptr;
     Bind(dynamic_cast<TCommandTableService*>(service));
   } else if (Action == vaHide) {
-    // A log-out frees the service before its view hides: only a connected client still has one.
-    if (TPropertyInspector* inspector = PropertyInspector();
-        inspector && Connected() && inspector->IsAssignedTo(&FCommandTableService->PropertyList()))
-      inspector->Clear();
     Bind(nullptr);
   }
 }
 
 void TCommandTableViewForm::Bind(TCommandTableService* AService) {
   if (Connected()) FServiceClient->Disconnect();
+  // The inspector shows nothing of a service that goes, even one a log-out already freed:
+  // only its list's address is compared.
+  if (TPropertyInspector* inspector = PropertyInspector();
+      inspector && FCommandTableService && inspector->IsAssignedTo(&FCommandTableService->PropertyList()))
+    inspector->Clear();
   FCommandTableService = AService;
   const QIcon warning = Image(WarningImage);
   SpeedButton1->setIcon(Image(DownloadImage));
@@ -296,18 +299,9 @@ void TCommandTableViewForm::Bind(TCommandTableService* AService) {
     FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   }
   FServiceClient->Connect(&AService->Provider());
-  FPermission = PermissionMask();
+  FPermission = UserLevelMask(AService->Device()->GetStrVar(u"UserName"));
   FMultiSelected = false;
   ServiceClientUpdate();
-}
-
-std::uint8_t TCommandTableViewForm::PermissionMask() const {
-  switch (FCommandTableService->Device()->GetUserPermission()) {
-    case 1: return 0x40;
-    case 7: return 0x0C;
-    case 15: return 0x30;
-    default: return 0x03;
-  }
 }
 
 void TCommandTableViewForm::ServiceClientUpdate() {
@@ -466,16 +460,17 @@ void TCommandTableViewForm::UpdateActions() {
 
 void TCommandTableViewForm::UploadExecute() {
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  if (Ask(u"UploadTableWarning", mtWarning, mbCancel)) FCommandTableService->Upload(debug);
+  if (Ask(u"UploadTableWarning", mtWarning, mbCancel) && Connected()) FCommandTableService->Upload(debug);
 }
 
 void TCommandTableViewForm::DownloadExecute() {
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  if (Ask(u"DownloadTableWarning", mtWarning, mbCancel)) FCommandTableService->Download(debug, nullptr);
+  if (Ask(u"DownloadTableWarning", mtWarning, mbCancel) && Connected()) FCommandTableService->Download(debug, nullptr);
 }
 
 void TCommandTableViewForm::DeleteTableExecute() {
-  if (Ask(Online() ? u"DeleteTableQueryOnline" : u"DeleteTableQueryOffline", mtConfirmation, mbCancel))
+  if (Ask(Online() ? u"DeleteTableQueryOnline" : u"DeleteTableQueryOffline", mtConfirmation, mbCancel) &&
+      Connected())
     FCommandTableService->DeleteTable();
 }
 

@@ -139,7 +139,9 @@ class TCommandTableViewForm : public QWidget {
   void ShowParRow(int I);
   bool ReadNextSeqCmdID();
   void AutoExeSeqCmdChkBoxClick();
-  std::uint8_t PermissionMask() const;
+  // Row (0-based) took a new UPID: the values it scales become 0.
+  void ResetUPIDDependantValues(int Row);
+  void UPIDBrowserExecute();
 
   bool FMultiSelected = false;
   std::int32_t FEditTableEntryIndex = 1;

@@ -403,7 +403,11 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
   FStatusService = FDevice ? FDevice->Sibling<TStatusService>("StatusService") : nullptr;
   FParameterService = FDevice ? FDevice->Sibling<TParameterService>("ParameterService") : nullptr;
   MotionCmdPanel->Bind(AService, FDevice);
-  if (!AService) return;
+  if (!AService) {
+    // The IO panels' buttons must not reach a service a log-out freed.
+    IOPanels->Show(nullptr, nullptr, FScale);
+    return;
+  }
   if (!FServiceClient) {
     FServiceClient = std::make_unique<TServiceClient>();
     FServiceClient->OnUpdate = [this](TServiceClient*) { UpdateView(); };

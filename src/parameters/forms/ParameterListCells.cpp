@@ -55,9 +55,6 @@ AnsiString UPIDText(std::int64_t UPID, bool Hex) {
 
 AnsiString OnOff(bool On) { return On ? "On" : "Off"; }
 
-// A view reads a variable by its levels' read bits only, in the section and the variable.
-constexpr std::uint8_t VariableReadBits = 0x15;
-
 // The device UPID that the reference parameter RefUPID of a UPID-scaled value names;
 // none while the reference is missing, holds no UPID or has not been read.
 std::optional<std::int32_t> ScaleTarget(TParameterService& Service, std::int32_t RefUPID) {

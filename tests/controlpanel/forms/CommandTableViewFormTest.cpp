@@ -1,26 +1,35 @@
 // The command table window offscreen in the stand-in commander window, on a drive of
 // drivesim: the rows and the position and clipboard panels, copy and paste of a range
 // through the actions, entries built in the entry panel and chained, a typed value
-// refused with the old one kept, and the table downloaded into the drive.
+// refused with the old one kept, the table downloaded into the drive, and a log-out
+// while a question or the print dialog is open.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "CommandTableFixture.h"
 #include "Screenshots.h"
+#include "TempFolder.h"
 #include "ViewHostWindow.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/UPIDBrowserForm.h"
+#include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
 
@@ -37,6 +46,7 @@ class CommandTableViewTest : public CommandTableDrive {
   }
   void TearDown() override {
     Host.reset();
+    FreeUPIDBrowserForm();
     FreePropertyInspector();
     CommandTableDrive::TearDown();
     RemoveCommandTableView();
@@ -165,6 +175,16 @@ TEST_F(CommandTableViewTest, ARefusedValueKeepsTheOldOneAndNothingIsApplied) {
   Type(Form->ParEdtArray[0], "99999999999");
   EXPECT_FALSE(Form->CheckParameter(1));
   EXPECT_EQ(Dialogs.size(), 1u);
+  // An exponent belongs to the number, and the unit may follow it.
+  const QString shown = Form->ParEdtArray[0]->text();
+  const QString unit = shown.mid(shown.lastIndexOf(' ') + 1);
+  ASSERT_FALSE(unit.isEmpty()) << shown.toStdString();
+  Type(Form->ParEdtArray[0], "1.25E1 " + unit);
+  EXPECT_TRUE(Form->CheckParameter(1));
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_EQ(Dialogs.size(), 1u) << Dialogs.back();
+  EXPECT_EQ(Service->GetCommandTableEntry(1).FMotionCmdParValueList[0].FActInt64Value, applied);
 }
 
 TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
@@ -186,6 +206,108 @@ TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
   const std::string flash = Memory(sim, "flash", 0x140000, 128);
   EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
   EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+// The browser button picks the entry's UPID; the value it scales starts again from 0.
+TEST_F(CommandTableViewTest, TheUPIDBrowserPicksTheEntrysUPID) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  SelectRows(1, 1);
+  Form->CreateEntry->trigger();
+  EXPECT_FALSE(Form->UPIDBrowserBtn->isVisibleTo(Form));  // an absolute move names no UPID
+  Form->MCHeader_Edt->setText("0200h");
+  Form->MCHeaderChanged();
+  ASSERT_TRUE(Form->UPIDBrowserBtn->isVisibleTo(Form));
+  ASSERT_TRUE(Form->UPIDBrowserBtn->isEnabled());
+  Type(Form->ParEdtArray[1], "7");
+  ASSERT_TRUE(Form->CheckParameter(2));
+  QTimer::singleShot(0, [this] {
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(StepUntil([&] {
+      dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      return dialog && dialog->findChild<QWidget*>("MainPanel")->isVisible();
+    }));
+    auto* edit = dialog->findChild<QLineEdit*>("UPIDEdt");
+    edit->setText("0561h");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    dialog->findChild<QPushButton*>("OkBtn")->click();
+  });
+  Form->UPIDBrowserBtn->click();
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  const TCommandTableEntry& entry = Service->GetCommandTableEntry(1);
+  ASSERT_EQ(entry.FMotionCmdParValueList.size(), 2u);
+  EXPECT_EQ(entry.FMotionCmdParValueList[0].FActInt64Value, 0x561);
+  EXPECT_EQ(entry.FMotionCmdParValueList[1].FActInt64Value, 0);
+}
+
+// A log-out frees the services before the window hides: until then its shortcuts and
+// entry panel reach nothing of them (valgrind shows any read), and the hiding lets the
+// inspector drop the freed list.
+TEST_F(CommandTableViewTest, AfterALogOutTheWindowLeavesTheFreedServiceAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  const TPropertyList* list = &Service->PropertyList();
+  ASSERT_TRUE(PropertyInspector()->IsAssignedTo(list));
+  SelectRows(2, 2);
+  Form->UpdateActions();
+  ASSERT_TRUE(Form->CreateEntry->isEnabled());
+  Service->Device()->FreeServices();
+  for (QLineEdit* edit : {Form->ParEdtArray[0], Form->NextSeqCmdIDEdt}) {
+    edit->setModified(true);
+    emit edit->editingFinished();
+  }
+  Form->AutoExeSeqCmdChkBox->click();
+  Form->CommandCategoryCbo->setCurrentIndex(Form->CommandCategoryCbo->count() - 1);
+  Form->CopySelection->trigger();
+  Form->CreateEntry->trigger();
+  EXPECT_FALSE(Form->CreateEntry->isEnabled());
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  Host->CurrentView->HideView();
+  EXPECT_FALSE(PropertyInspector()->IsAssignedTo(list));
+}
+
+// The question before a transfer is modal: a log-out while it is open transfers nothing.
+TEST_F(CommandTableViewTest, ALogOutDuringTheQuestionTransfersNothing) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  TDevice* device = Service->Device();
+  Form->UpdateActions();
+  ASSERT_TRUE(Form->Download->isEnabled());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    Dialogs.push_back(WideToUtf8(Text));
+    device->FreeServices();
+    return mrYes;
+  });
+  Form->Download->trigger();
+  EXPECT_EQ(Dialogs.size(), 1u);
+  EXPECT_FALSE(Form->Download->isEnabled());
+  Steps(4);
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 4), "FFFFFFFF");
+}
+
+// The print dialog is modal too: a log-out while it is open leaves a printout of no table.
+TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", -1);
+  TDevice* device = Service->Device();
+  TempFolder dir;
+  const std::filesystem::path pdf = dir.Path() / "table.pdf";
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    device->FreeServices();
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  Form->ActionExecuteFilePrint();
+  SetPrintDialogHandler(nullptr);
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
 }
 
 }  // namespace

@@ -92,4 +92,18 @@ TEST_F(IOPanelsTest, AdditionalVariablesListTheirValuesAndAreDeleted) {
   EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), current->FCaption);
 }
 
+// A log-out frees the services while the view is shown: its buttons then reach nothing
+// (the add button would open the modal browser for the freed service), and the rows
+// show no value of it.
+TEST_F(IOPanelsTest, AfterALogOutTheButtonsReachNoFreedService) {
+  drivesim::TDriveSim sim(SixIO());
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  Device->FreeServices();
+  Host->CurrentView->HideView();
+  Panels().MaskClick(0);
+  Panels().ValueClick(0);
+  Panels().AddVarCP->click();
+  EXPECT_EQ(Panels().IOForceLine[0]->ForceMaskVi.Index, -1);
+}
+
 }  // namespace
