@@ -11,6 +11,7 @@
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "motorwizard/DefinitionFiles.h"
+#include "motorwizard/MotorWizardManager.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
@@ -77,6 +78,8 @@ TConfigService::TConfigService(TDevice* AOwner, TSLDictionary* AProfDict)
 }
 
 TConfigService::~TConfigService() {
+  // A log-out or going offline frees us while the leave-page dialog may be open for us.
+  if (ConfigManager) ConfigManager->CloseLeavePage(this);
   WorkTask.reset();
   for (auto* client : {FParClient.get(), FVarClient.get()})
     if (client && client->GetConnected()) client->Disconnect();
@@ -185,11 +188,13 @@ TControlParameter TConfigService::StiffCtrlParFunct() const {
   const auto* modules = FOwner->Sibling<TModuleService>("ModuleService");
   const WideString pattern =
       AnsiToWide(FParameterService->ADFOldName) + u"*." + (modules ? modules->ADFFileExt() : WideString(u"adf"));
+  // The wizard's own folder (made at start-up), and of several versions the newest.
+  const WideString folder = MotWizardManager ? MotWizardManager->CurrentFolders().MotorData : AppDataDirLocal + u"Motors_7/";
   std::vector<WideString> found;
-  SearchAllADFFilesWithName(AppDataDirLocal + u"Motors_7/", pattern, found);
+  SearchAllADFFilesWithName(folder, pattern, found);
   if (found.empty()) return stiff;
   try {
-    const TRef<TSLDictionary> file = ReadDefinitionFile(found.front());
+    const TRef<TSLDictionary> file = ReadDefinitionFile(AnalyzeList(found));
     const auto* values =
         file->NameExists(u"WizardValues") ? dynamic_cast<const TSLArray*>(file->GetObjWithName(u"WizardValues")) : nullptr;
     for (int i = 0; values && i < values->Count(); ++i) {

@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "runtime/DebugLog.h"
+#include "runtime/ErrorCodeGuard.h"
 #include "runtime/FileFunctions.h"
 #include "runtime/TextLinesFile.h"
 #include "runtime/Translations.h"
@@ -25,19 +26,6 @@ namespace vt {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs one step; an exception is logged and shown by the code. False when one came.
-template <class F>
-bool Guard(F&& Step) {
-  try {
-    Step();
-    return true;
-  } catch (const std::exception& e) {
-    LogWarning(std::string("Older releases: ") + e.what());
-    ShowMessage(UpdateReleasesErrorCode);
-    return false;
-  }
-}
 
 // The fields of a line, each ended by ";": text after the last ";" is no field.
 std::vector<AnsiString> Fields(AnsiString Line) {
@@ -117,7 +105,7 @@ void TUpdateReleases::SetVersion(const WideString& TreeName) {
 
 void TUpdateReleases::ReadRelFile() {
   if (FAbortFlag) return;
-  Guard([this] {
+  Guarded(UpdateReleasesErrorCode, [this] {
     const WideString file = UpdateHost().RepositoryFolder + u"MatrixRepo.txt";
     if (!FileExists(file)) {
       ShowMessage(u"The file RepoData\\MatrixRepo.txt is missing.");
@@ -144,9 +132,10 @@ AnsiString TUpdateReleases::GetFolderName(const AnsiString& Location) {
   return name;
 }
 
-void TUpdateReleases::GetMatrix() {
-  if (FAbortFlag) return;
-  Guard([this] {
+bool TUpdateReleases::GetMatrix() {
+  if (FAbortFlag) return false;
+  bool fetched = false;
+  Guarded(UpdateReleasesErrorCode, [&] {
     const TUpdateHost& host = UpdateHost();
     const WideString work = WorkFolder();
     DeleteWorkFolder(work);
@@ -160,12 +149,15 @@ void TUpdateReleases::GetMatrix() {
       const WideString name = AnsiToWide(GetFolderName(FRelPath));
       fs::create_directories(ResolvePath(work));
       const WideString local = host.LocalUpdatePath ? AnsiToWide(*host.LocalUpdatePath) : WideString();
-      CopyAllFiles(local + u"OlderReleases/" + name + u"/", work + name + u"/");
+      const WideString source = local + u"OlderReleases/" + name + u"/";
+      CopyAllFiles(source, work + name + u"/");
+      fetched = DirectoryExists(source);
     } else {
       FClient.CAFile = host.CAFile;
-      Download_with_HTTP_GET(FClient, FRelPath, work);
+      fetched = Download_with_HTTP_GET(FClient, FRelPath, work);
     }
   });
+  return fetched;
 }
 
 void TUpdateReleases::GetColumns(const AnsiString& Header) {
@@ -205,23 +197,29 @@ TUpdateReleases::TRow TUpdateReleases::RowOf(const AnsiString& Line) const {
   return row;
 }
 
+std::vector<AnsiString> TUpdateReleases::MatrixRows() {
+  std::vector<AnsiString> lines = ReadTextLines(MatrixFile());
+  if (lines.empty()) return lines;
+  GetColumns(lines.front());
+  lines.erase(lines.begin());
+  return lines;
+}
+
 void TUpdateReleases::GetPath() {
   if (FAbortFlag) return;
   FFound = false;
-  Guard([this] {
+  Guarded(UpdateReleasesErrorCode, [this] {
     if (!FileExists(MatrixFile())) {
       ShowMessage(ReleaseText(u"ErrorOldRelMatrixFile"));
       FAbortFlag = true;
       return;
     }
-    const std::vector<AnsiString> lines = ReadTextLines(MatrixFile());
-    if (lines.empty()) return;
-    GetColumns(lines[0]);
-    for (std::size_t i = 1; i < lines.size() && !FFound; ++i) {
-      const std::vector<AnsiString> fields = Fields(lines[i]);
+    for (const AnsiString& line : MatrixRows()) {
+      if (FFound) break;
+      const std::vector<AnsiString> fields = Fields(line);
       const AnsiString version = Cell(fields, FVersionCol), second = Cell(fields, FK4400VerCol);
       if ((version != FVersion && second != FVersion) || Cell(fields, FSubVersionCol) != FSubVersion) continue;
-      const TRow row = RowOf(lines[i]);
+      const TRow row = RowOf(line);
       if (!row.Counts) continue;
       FRevision = row.Release.Revision;
       FFolderName = row.Release.Name;
@@ -245,23 +243,22 @@ void TUpdateReleases::GetAllMatrixData(std::vector<TPath>& List) {
     FAbortFlag = true;
     return;
   }
-  Guard([&] {
-    const std::vector<AnsiString> lines = ReadTextLines(MatrixFile());
-    if (lines.empty()) return;
-    GetColumns(lines[0]);
-    for (std::size_t i = 1; i < lines.size(); ++i)
-      if (TRow row = RowOf(lines[i]); row.Counts) {
+  Guarded(UpdateReleasesErrorCode, [&] {
+    for (const AnsiString& line : MatrixRows())
+      if (TRow row = RowOf(line); row.Counts) {
         row.Release.Storage = Storage(row.StorageText);
         List.push_back(std::move(row.Release));
       }
   });
 }
 
-void TUpdateReleases::DownloadTree() { GetMatrix(); }
+void TUpdateReleases::DownloadTree() {
+  if (!GetMatrix()) FAbortFlag = true;
+}
 
 void TUpdateReleases::CopyTree() {
   if (FAbortFlag) return;
-  Guard([this] {
+  const bool copied = Guarded(UpdateReleasesErrorCode, [this] {
     const WideString target = InstallRoot() + AnsiToWide(FFolderName);
     WideString source = WorkFolder();
     FCopyList.clear();
@@ -269,15 +266,25 @@ void TUpdateReleases::CopyTree() {
     // The package's one top entry is the tree; the first by name, as the listing is unordered.
     std::vector<WideString> entries;
     for (const auto& entry : fs::directory_iterator(ResolvePath(source), ec)) entries.push_back(PathToWide(entry.path().filename()));
-    if (!entries.empty()) source += *std::min_element(entries.begin(), entries.end()) + u"/";
+    if (entries.empty()) {
+      // The fetch has said why; an empty folder would pass for the installed release.
+      FAbortFlag = true;
+      return;
+    }
+    source += *std::min_element(entries.begin(), entries.end()) + u"/";
+    const bool existed = DirectoryExists(target);
     fs::create_directories(ResolvePath(target), ec);
     if (!DirectoryExists(target)) {
       ShowMessage(target + u" was not possible to create.");
+      FAbortFlag = true;
       return;
     }
     MakeCopyList(source);
-    CopyFiles(target + u"/", source);
+    if (CopyFiles(target + u"/", source)) return;
+    FAbortFlag = true;
+    if (!existed) fs::remove_all(ResolvePath(target), ec);
   });
+  if (!copied) FAbortFlag = true;
 }
 
 void TUpdateReleases::MakeCopyList(const WideString& Source) {
@@ -289,18 +296,24 @@ void TUpdateReleases::MakeCopyList(const WideString& Source) {
       FCopyList.push_back(Source + PathToWide(fs::relative(it->path(), root, ec)));
 }
 
-void TUpdateReleases::CopyFiles(const WideString& Target, const WideString& Source) {
+bool TUpdateReleases::CopyFiles(const WideString& Target, const WideString& Source) {
   for (const WideString& file : FCopyList) {
     const WideString to = Target + file.substr(Source.size());
+    const fs::path path = ResolvePath(to);
     std::error_code ec;
-    fs::create_directories(ResolvePath(to).parent_path(), ec);
+    fs::create_directories(path.parent_path(), ec);
     // An installed file stays as it is: only missing files are added.
-    QFile::copy(QString::fromStdString(ResolvePath(file).string()), QString::fromStdString(ResolvePath(to).string()));
+    if (fs::exists(path, ec)) continue;
+    if (!QFile::copy(QString::fromStdString(ResolvePath(file).string()), QString::fromStdString(path.string()))) {
+      ShowMessage(to + u" was not possible to create.");
+      return false;
+    }
   }
+  return true;
 }
 
 bool TUpdateReleases::HandleUpdate(const WideString& Version) {
-  const bool done = Guard([&] {
+  const bool done = Guarded(UpdateReleasesErrorCode, [&] {
     FAbortFlag = false;
     SetVersion(Version);
     Step();
@@ -326,12 +339,15 @@ bool TUpdateReleases::HandleUpdate(const WideString& Version) {
   return done && !FAbortFlag;
 }
 
-void TUpdateReleases::HandleUpdateAll(const TPath& PathObj) {
+bool TUpdateReleases::HandleUpdateAll(const TPath& PathObj) {
+  // One release that failed does not stop the next.
+  FAbortFlag = false;
   FRelPath = PathObj.Path;
   FRevision = PathObj.Revision;
   FFolderName = PathObj.Name;
   DownloadTree();
   CopyTree();
+  return !FAbortFlag;
 }
 
 }  // namespace vt

@@ -43,21 +43,24 @@ class TUpdateReleases {
  public:
   explicit TUpdateReleases(TDownloadURL& Client);
 
-  // The login's task: installs the release a tree name names. True unless the task was
-  // abandoned; FFound tells whether the matrix had the release.
+  // The login's task: installs the release a tree name names. False when the task was
+  // abandoned or the release could not be fetched or installed; FFound tells whether the
+  // matrix had the release.
   bool HandleUpdate(const WideString& Version);
-  // The window's task: installs PathObj without reading the matrix again. The caller
-  // deletes the work folder afterwards.
-  void HandleUpdateAll(const TPath& PathObj);
+  // The window's task: installs PathObj without reading the matrix again; false when it
+  // could not be fetched or installed. The caller deletes the work folder afterwards.
+  bool HandleUpdateAll(const TPath& PathObj);
   // Every release of the matrix in its order; a matrix that cannot be had leaves it empty.
   void GetAllMatrixData(std::vector<TPath>& List);
 
   // The steps.
   void SetVersion(const WideString& TreeName);
   void ReadRelFile();
-  void GetMatrix();
+  // Fetches the package at FRelPath into the work folder; false when it was not fetched.
+  bool GetMatrix();
   void GetColumns(const AnsiString& Header);
   void GetPath();
+  // Both end the install (FAbortFlag) when they fail; a failed copy leaves no new folder.
   void DownloadTree();
   void CopyTree();
   // The last path element of a location; a location with "?view" loses it and the
@@ -94,8 +97,11 @@ class TUpdateReleases {
     bool Counts = false;
   };
   TRow RowOf(const AnsiString& Line) const;
+  // The matrix file's lines after its header, whose columns it takes.
+  std::vector<AnsiString> MatrixRows();
   void MakeCopyList(const WideString& Source);
-  void CopyFiles(const WideString& Target, const WideString& Source);
+  // False at the first file that is neither copied nor installed already.
+  bool CopyFiles(const WideString& Target, const WideString& Source);
 
   TDownloadURL& FClient;
 };

@@ -176,12 +176,44 @@ TEST_F(UpdateReleases, FoldersThatCannotBeWrittenAreSaidAndNothingIsFetched) {
     UpdateHost().MotorFilesFolder = PathToWide(Home.Path() / "Motors_7") + u"/";
     WriteFile(Home.Path() / "Firmware", "a file");
     TUpdateReleases releases(Client);
-    EXPECT_TRUE(releases.HandleUpdate(u"VXAPSERVO_VX2_V3S1_0"));
+    EXPECT_FALSE(releases.HandleUpdate(u"VXAPSERVO_VX2_V3S1_0"));
     EXPECT_TRUE(releases.FFound);
     EXPECT_EQ(Messages, std::vector<std::string>{(Home.Path() / "Firmware/OlderReleases/V3S1").string() +
                                                  " was not possible to create."});
   }
   EXPECT_EQ(problems, 0);
+}
+
+// A release that cannot be fetched or copied fails the install and leaves no folder that
+// would pass for it; a release installed after it goes in.
+TEST_F(UpdateReleases, AReleaseNotFetchedOrNotCopiedFailsTheInstall) {
+  Matrix(MatrixHeader("6.11") + "V3S1;;0;OlderReleases/V3S1/?view=tar;V3S1;1;y;\r\n" +
+         "V3S2;;0;OlderReleases/V3S2/?view=tar;V3S2;1;y;\r\n");
+  Release("V3S2", "Sub/Readme.txt", "readme");
+  TUpdateReleases releases(Client);
+  EXPECT_FALSE(releases.HandleUpdate(u"VXAPSERVO_VX2_V3S1_0"));
+  EXPECT_TRUE(releases.FFound);
+  EXPECT_FALSE(fs::exists(Installed() / "V3S1"));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("does not exists."), std::string::npos) << Messages[0];
+
+  // The window's install: the failed release does not hold up the next.
+  TUpdateReleases window(Client);
+  const std::vector<TPath> list = All(window);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(window.HandleUpdateAll(list[0]));
+  EXPECT_FALSE(fs::exists(Installed() / "V3S1"));
+  EXPECT_TRUE(window.HandleUpdateAll(list[1]));
+  EXPECT_EQ(FileText(Installed() / "V3S2/Sub/Readme.txt"), "readme");
+
+  // A file where the release needs a folder: the file cannot be copied.
+  Messages.clear();
+  fs::remove_all(Installed() / "V3S2");
+  WriteFile(Installed() / "V3S2/Sub", "a file");
+  EXPECT_FALSE(releases.HandleUpdate(u"VXAPSERVO_VX2_V3S2_0"));
+  EXPECT_EQ(Messages, std::vector<std::string>{(Installed() / "V3S2/Sub/Readme.txt").string() +
+                                               " was not possible to create."});
+  EXPECT_EQ(FileText(Installed() / "V3S2/Sub"), "a file");
 }
 
 TEST_F(UpdateReleases, ATreeNameInstallsItsReleaseAndKeepsTheFilesThere) {

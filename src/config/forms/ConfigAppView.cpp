@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QSvgRenderer>
@@ -589,6 +590,9 @@ void TConfigAppViewForm::EnableServiceFunctions(bool Enable) {
 void TConfigAppViewForm::SetTuningBars() {
   TConfigService* s = Service();
   if (!s) return;
+  // Placing the bars must not write back into the edits: a clamped or rounded position
+  // would change the gains that "Set Values" sends.
+  const QSignalBlocker offsetBlocker(OffsetBar), stiffnessBlocker(StiffnessBar);
   const TControlParameter& actual = s->NewControlPar;
   OffsetBar->setRange(0, 100);
   OffsetBar->setValue(Round(actual.IValue));
@@ -609,10 +613,6 @@ void TConfigAppViewForm::SetTuningBars() {
 // ---- Tuning ----
 
 void TConfigAppViewForm::StiffnessBarChange() {
-  if (FPEdtChangedFlag) {
-    FPEdtChangedFlag = false;
-    return;
-  }
   TConfigService* s = Service();
   if (!s) return;
   const TControlParameter& actual = s->NewControlPar;
@@ -623,10 +623,6 @@ void TConfigAppViewForm::StiffnessBarChange() {
 }
 
 void TConfigAppViewForm::OffsetBarChange() {
-  if (FIEdtChangedFlag) {
-    FIEdtChangedFlag = false;
-    return;
-  }
   IEdt->setText(QString::number(OffsetBar->value()));
 }
 
@@ -635,7 +631,7 @@ void TConfigAppViewForm::PEdtExit() {
   if (!s) return;
   const auto p = EditNumber(PEdt);
   if (!p) return PEdt->setText(Number(s->NewControlPar.PValue));
-  FPEdtChangedFlag = true;
+  const QSignalBlocker blocker(StiffnessBar);  // the entered gains stay as typed
   StiffnessBar->setValue(Round(*p * 10));
 }
 
@@ -644,7 +640,7 @@ void TConfigAppViewForm::IEdtExit() {
   if (!s) return;
   const auto i = EditNumber(IEdt);
   if (!i) return IEdt->setText(Number(s->NewControlPar.IValue));
-  FIEdtChangedFlag = true;
+  const QSignalBlocker blocker(OffsetBar);
   OffsetBar->setValue(Round(*i));
 }
 

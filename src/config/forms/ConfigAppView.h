@@ -90,7 +90,6 @@ class TConfigAppViewForm : public QWidget {
   TApplicationView* AppView = nullptr;
   bool FWarningFlag = true;
   bool SetEdtCtrlParFlag = false;
-  bool FPEdtChangedFlag = false, FIEdtChangedFlag = false;
   int FUpdateCounter = 0;
 
  private:

@@ -93,7 +93,9 @@ void TConfigPageCloseWindow::ShowFor(TConfigService* Service) {
 }
 
 void TConfigPageCloseWindow::CloseFor(const TConfigService* Service) {
-  if (isVisible() && FConfigService == Service) accept();
+  if (!isVisible() || FConfigService != Service) return;
+  FConfigService = nullptr;  // the service may be on its way out
+  accept();
 }
 
 void TConfigPageCloseWindow::showEvent(QShowEvent* Event) {

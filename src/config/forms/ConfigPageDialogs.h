@@ -22,7 +22,8 @@ class TConfigPageCloseWindow : public QDialog {
   TConfigPageCloseWindow();
   // Shows the dialog modally for the service; returns when it has closed.
   void ShowFor(TConfigService* Service);
-  // The service's switch-off has ended: closes the dialog when it is open for it.
+  // The service's switch-off has ended, or the service is freed: closes the dialog when
+  // it is open for it.
   void CloseFor(const TConfigService* Service);
 
   QLabel* InfoLbl;

@@ -10,11 +10,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <string>
 
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
+#include "runtime/ErrorCodeGuard.h"
 
 namespace vt {
 
@@ -32,19 +31,6 @@ constexpr char16_t LoginMsgErrorCode[] = u"Error code 4C6F67696E4D7367";
 // The kinds of tree in the order the download takes them: OS, motion control, interface,
 // application, by our drive family's prefixes.
 constexpr const char16_t* TreePrefixes[] = {u"VXOS", u"VXMC", u"VXIF", u"VXAP"};
-
-// Runs Step; an exception is logged and shown by the window's code. False when one came.
-template <class F>
-bool Guarded(F&& Step) {
-  try {
-    Step();
-    return true;
-  } catch (const std::exception& e) {
-    LogWarning(std::string("Compatible release download: ") + e.what());
-    ShowMessage(LoginMsgErrorCode);
-    return false;
-  }
-}
 
 QLabel* NewLabel(const char* Name, QWidget* Parent) {
   auto* label = new QLabel(Parent);
@@ -143,17 +129,18 @@ void TLoginMsgForm::downloadBtnClick() {
   DownLoadPanel->show();
   DownloadProgBar->setValue(0);
   FProgBarCounter = 0;
-  // The buttons wait while the download runs the event loop.
-  setEnabled(false);
-  Guarded([this] {
+  // The buttons wait while the download runs the event loop; the dialog itself stays
+  // enabled, as the installer's own dialogs open on it and must be answerable.
+  SetButtonsEnabled(false);
+  Guarded(LoginMsgErrorCode, [this] {
     TTreeInfo trees[4];
     for (int i = 0; i < 4; ++i) {
-      if (!Guarded([&] { trees[i].Name = GetTree(FDetails, TreePrefixes[i]); })) trees[i].Name.clear();
-      Guarded([&] { FillVersions(trees[i]); });
+      trees[i].Name = GetTree(FDetails, TreePrefixes[i]);
+      Guarded(LoginMsgErrorCode, [&] { FillVersions(trees[i]); });
     }
     EvalandDownloadTrees(trees[0], trees[1], trees[2], trees[3]);
   });
-  setEnabled(true);
+  SetButtonsEnabled(true);
   DownLoadPanel->hide();
   TopPanel->show();
   QApplication::restoreOverrideCursor();
@@ -163,14 +150,18 @@ void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& M
                                          const TTreeInfo& Application) {
   const std::vector<TTreeInfo> releases = GroupReleases(OS, MC, Interface, Application);
   for (int i = 0; i < 4; ++i) SetProgBar();
-  bool done = false;
+  // Every release is tried; one that failed makes the whole download fail.
+  bool done = true;
   for (std::size_t i = 0; i < releases.size(); ++i) {
     bool found = false;
-    done = ReleaseInstaller() && ReleaseInstaller()(releases[i].Name, [this] { SetProgBar(); }, found);
+    const bool installed = ReleaseInstaller() && ReleaseInstaller()(releases[i].Name, [this] { SetProgBar(); }, found);
+    done = done && installed;
     if (i == 0) FNewOldReleasesFlag = found;
     else if (!found) FNewOldReleasesFlag = false;
   }
-  Label1->setText(done && FNewOldReleasesFlag
+  // A release not installed offers no new login.
+  FNewOldReleasesFlag = FNewOldReleasesFlag && done;
+  Label1->setText(FNewOldReleasesFlag
                       ? QStringLiteral("Download of the compatible version was successful. Click the Ok/Yes button to "
                                        "continue.")
                       : QStringLiteral("Download of the compatible version was not possible, please look on the "
@@ -178,6 +169,10 @@ void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& M
                                        "with the version %1.%2 to login.")
                             .arg(OS.Version)
                             .arg(OS.SubVersion));
+}
+
+void TLoginMsgForm::SetButtonsEnabled(bool Enabled) {
+  for (QPushButton* button : {Button1, Button2, Button4, downloadBtn}) button->setEnabled(Enabled);
 }
 
 void TLoginMsgForm::SetProgBar() {

@@ -57,6 +57,7 @@ class TLoginMsgForm : public QDialog {
 
  private:
   void ToggleDetails();
+  void SetButtonsEnabled(bool Enabled);
 
   WideString FDetails;  // as given, with CR line ends
 };

@@ -112,7 +112,7 @@ void TOldReleaseWindow::prepareShow() {
 
 void TOldReleaseWindow::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  Guarded(OldReleasesListErrorCode, [this] { FillRelListView(); });
+  // prepareShow has filled the list: filling it again would clear the user's ticks.
   CalcStorage();
   activateWindow();
   raise();
@@ -187,7 +187,7 @@ void TOldReleaseWindow::OKBtnClick() {
   }
   FInstalling = false;
   setEnabled(true);
-  DeleteWorkFolder(UpdateHost().MotorFilesFolder + u"Temp/");
+  DeleteWorkFolder(FUpdateReleasesData->WorkFolder());
   accept();
 }
 

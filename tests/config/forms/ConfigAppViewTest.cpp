@@ -1,10 +1,11 @@
 // The configuration page offscreen, bound to the configuration service of a drive of
-// drivesim: the stiffness bar from the wizard's stiffness defaults and the drive's gains,
-// the bars and the edits following each other (an entered P whose bar position is the
-// bar's own keeps the edit's flag), "Set Values" that writes nothing when one gain is no
-// number, move edits that take only numbers with a point, the profile buttons, and the
-// move warning that, ticked and cancelled, moves nothing and is not shown again; the
-// leave-page dialog's flows when the page is hidden.
+// drivesim: the stiffness bar from the wizard's stiffness defaults (its folder's newest
+// file) and the drive's gains, the bars and the edits following each other (placing the
+// bars for the drive's gains never rewrites them, even where a bar's range clips them),
+// "Set Values" that writes nothing when one gain is no number, move edits that take only
+// numbers with a point, the profile buttons, and the move warning that, ticked and
+// cancelled, moves nothing and is not shown again; the leave-page dialog's flows when the
+// page is hidden, and its closing when the device goes while it is open.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/ConfigPageDialogs.h"
 #include "controlpanel/forms/ControlPanelView.h"
+#include "motorwizard/MotorWizardManager.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
 
@@ -90,14 +92,14 @@ TEST_F(ConfigAppViewTest, BarsAndEditsFollowEachOther) {
   emit Form->PEdt->editingFinished();
   EXPECT_EQ(stiff->value(), 1800);
   EXPECT_EQ(Form->DEdt->text(), "2.667");
-  // The same position again raises no change: the flag stays, so the next bar move
-  // leaves the edits too.
+  // The same position again leaves nothing behind that would swallow the next bar move.
   emit Form->PEdt->editingFinished();
-  EXPECT_TRUE(Form->FPEdtChangedFlag);
   stiff->setValue(1000);
-  EXPECT_EQ(Form->PEdt->text(), "180");
-  stiff->setValue(1200);
-  EXPECT_EQ(Form->PEdt->text(), "120");
+  EXPECT_EQ(Form->PEdt->text(), "100");
+  Form->IEdt->setText("40");
+  emit Form->IEdt->editingFinished();
+  Form->OffsetBar->setValue(30);
+  EXPECT_EQ(Form->IEdt->text(), "30");
 
   // Letters put the gain back.
   Form->IEdt->setText("abc");
@@ -123,6 +125,45 @@ TEST_F(ConfigAppViewTest, BarsAndEditsFollowEachOther) {
   service->NewControlPar.PValue = 0;
   Form->SetTuningBars();
   EXPECT_FALSE(stiff->isEnabled());
+}
+
+TEST_F(ConfigAppViewTest, GainsOutsideTheBarsReachTheDriveUnchanged) {
+  // A low stiffness default ends the stiffness bar at P 110 and the offset bar ends at 100;
+  // the drive's P 150 and I 150 lie beyond both.
+  std::ofstream(Data.Path() / "Motors_7" / "VX-LOW.adf")
+      << "[D /WizardValues [A [D /Name 'P_GainStiff' /Value 100000] [D /Name 'D_GainStiff' /Value 1] ] ]\n";
+  drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1", "--parameter=5028,4,0x10F,150"});
+  TConfigService* service = Open(sim, "VX-LOW");
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(Form->StiffnessBar->maximum(), 1100);
+  EXPECT_EQ(Form->DEdt->text(), "2");
+  EXPECT_EQ(Form->IEdt->text(), "150");
+  ASSERT_TRUE(Form->SetValuesBtn->isEnabled());
+  Form->SetValuesBtn->click();
+  EXPECT_EQ(service->NewControlPar.PValue, 150);
+  EXPECT_EQ(service->NewControlPar.DValue, 2);
+  EXPECT_EQ(service->NewControlPar.IValue, 150);
+  EXPECT_FALSE(service->ControlParChanged());
+}
+
+TEST_F(ConfigAppViewTest, TheStiffnessDefaultComesFromTheWizardsFolderAndItsNewestFile) {
+  TempFolder wizard;
+  // D 1 is below the drive's ratio: the bar ends at 110 % of the default's P.
+  const auto defaults = [&](const char* Name, int P) {
+    std::ofstream(wizard.Path() / Name) << "[D /WizardValues [A [D /Name 'P_GainStiff' /Value " << P * 1000
+                                        << "] [D /Name 'D_GainStiff' /Value 1] ] ]\n";
+  };
+  defaults("VX-STIFF.adf", 300);
+  defaults("VX-STIFF_20260101.adf", 200);
+  defaults("VX-STIFF_20250101.adf", 250);
+  MotWizardManager = CreateMotWizManager();
+  MotWizardManager->Folders = TWizardFolders{PathToWide(wizard.Path()) + u"/", {}, {}};
+  drivesim::TDriveSim sim({"--udp4"});
+  const TConfigService* service = Open(sim);
+  EXPECT_NE(service, nullptr);
+  EXPECT_EQ(Form->StiffnessBar->maximum(), 2200);
+  Form.reset();
+  MotWizardManager.reset();
 }
 
 TEST_F(ConfigAppViewTest, SetValuesWritesNothingWhenAGainIsNoNumber) {
@@ -270,6 +311,19 @@ TEST_F(ConfigLeavePageTest, OldValuesWithoutSwitchOffCloseAtOnceAndWriteTheOldGa
   });
   EXPECT_TRUE(StepUntil([&] { return test::DriveValue(sim, 5026, true) == "96 00 00 00"; }));
   EXPECT_FALSE(service->TuningParameter.TakeControl);
+}
+
+TEST_F(ConfigLeavePageTest, ClosesWhenTheDeviceGoesWhileItIsOpen) {
+  drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1"});
+  TConfigService* service = Open(sim);
+  ASSERT_NE(service, nullptr);
+  Leave([&](TConfigPageCloseWindow& Dialog) {
+    TDevice* device = service->Device();
+    StopDevice(device);
+    DeviceManager()->DestroyDevice(device);
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.FConfigService, nullptr);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
@@ -94,8 +95,9 @@ TEST_F(LoginWindows, TreeDialogWithOkAlone) {
 }
 
 // "Check for compatible version" hands each release of the drive's trees to the update
-// functions' installer once and says whether all were found. A stand-in installer records
-// the names; the real one is tested with the whole program.
+// functions' installer once and says whether all were found and installed. A stand-in
+// installer records the names and answers a dialog of its own, as the real one's matrix
+// problem; the real one is tested with the whole program.
 TEST_F(LoginWindows, TheDownloadInstallsEachReleaseOnceAndSaysWhetherAllWereFound) {
   const TTreeDialogRequest request{u"Unknown firmware.", false, u"OK",
                                    u"Trees:\r VXOS_VX2_V4S1_0\r VXMC_VX2_V4S1_2\r VXIFETH_VX2_V2S0_0\r"
@@ -105,8 +107,9 @@ TEST_F(LoginWindows, TheDownloadInstallsEachReleaseOnceAndSaysWhetherAllWereFoun
   SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
   const struct {
     const char16_t* missing;  // the release the installer does not find
+    const char16_t* failing;  // the release whose install fails
     bool found;
-  } cases[] = {{u"", true}, {u"VXIFETH_VX2_V2S0_0", false}};
+  } cases[] = {{u"", u"", true}, {u"VXIFETH_VX2_V2S0_0", u"", false}, {u"", u"VXMC_VX2_V4S1_2", false}};
   for (const auto& c : cases) {
     asked.clear();
     int steps = 0;
@@ -114,7 +117,13 @@ TEST_F(LoginWindows, TheDownloadInstallsEachReleaseOnceAndSaysWhetherAllWereFoun
       asked.push_back(Tree);
       for (int i = 0; i < 7; ++i, ++steps) Step();
       Found = Tree != c.missing;
-      return true;
+      // The installer's own dialogs open on the login dialog and must take a click.
+      QDialog problem(QApplication::activeModalWidget());
+      auto* ok = new QPushButton("OK", &problem);
+      QObject::connect(ok, &QPushButton::clicked, &problem, &QDialog::accept);
+      QTimer::singleShot(0, &problem, [&] { ok->isEnabled() ? ok->click() : problem.reject(); });
+      EXPECT_EQ(problem.exec(), QDialog::Accepted);
+      return Tree != c.failing;
     });
     const TTreeDialogResult result = Show(request, [&](QWidget* dialog) {
       auto* form = static_cast<TLoginMsgForm*>(dialog);

@@ -100,6 +100,11 @@ TEST_F(OldReleaseWindow, ListsTheMatrixGreysTheInstalledAndInstallsTheTicked) {
   EXPECT_TRUE(window.StorageLbl->text().startsWith("200.1 MB, ")) << window.StorageLbl->text().toStdString();
   EXPECT_TRUE(window.StorageLbl->styleSheet().contains("FF0000"));
   KeepScreenshot(&window, "OlderReleases");
+  // Shown again, as after being minimised, it keeps the ticks.
+  window.hide();
+  window.show();
+  EXPECT_EQ(window.RelListView->item(2)->checkState(), Qt::Checked);
+  EXPECT_TRUE(window.StorageLbl->text().startsWith("200.1 MB, "));
   window.UnselAllBtn->click();
   EXPECT_EQ(window.StorageLbl->text(), "0 MB");
   Tick(window, {0, 1});
