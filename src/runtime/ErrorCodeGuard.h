@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
@@ -11,17 +12,22 @@
 
 namespace vt {
 
-// Runs Step; false when it raised.
+// Runs Step; false when it raised. Where names the handler in the log.
 template <class F>
-bool Guarded(const char16_t* ErrorCode, F&& Step) {
+bool Guarded(const char16_t* ErrorCode, const std::string& Where, F&& Step) {
   try {
     Step();
     return true;
   } catch (const std::exception& e) {
-    LogWarning(WideToUtf8(ErrorCode) + ": " + e.what());
+    LogError(Where + ": " + e.what());
     ShowMessage(ErrorCode);
     return false;
   }
+}
+
+template <class F>
+bool Guarded(const char16_t* ErrorCode, F&& Step) {
+  return Guarded(ErrorCode, WideToUtf8(ErrorCode), std::forward<F>(Step));
 }
 
 }  // namespace vt

@@ -16,7 +16,7 @@
 #include "runtime/Conversions.h"
 #include "runtime/Rounding.h"
 #include "tuning/TuningLimits.h"
-#include "tuning/forms/ErrorCodeGuard.h"
+#include "runtime/ErrorCodeGuard.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -18,7 +18,7 @@
 #include "tuning/TuningLimits.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
-#include "tuning/forms/ErrorCodeGuard.h"
+#include "runtime/ErrorCodeGuard.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ToggleSwitch.h"
 
