@@ -67,7 +67,7 @@ class WizardFixture : public ParameterDriveFixture {
   // it; a drive that lacks a parameter its description lists fails the list reads).
   void DropFromFirmware(int UPID) {
     CopyFirmware([UPID](const std::string&, std::string& Contents) {
-      for (const std::string line : {"/UPID " + std::to_string(UPID) + " ", "[A " + std::to_string(UPID) + " "}) {
+      for (const std::string& line : {"/UPID " + std::to_string(UPID) + " ", "[A " + std::to_string(UPID) + " "}) {
         const auto at = Contents.find(line);
         if (at == std::string::npos) continue;
         const auto start = Contents.rfind('\n', at) + 1;
