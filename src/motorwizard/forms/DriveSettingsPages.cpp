@@ -18,6 +18,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
@@ -43,7 +44,6 @@ bool HasGainPresets(int Type) {
          Type == 19 || (Type >= 21 && Type <= 33);
 }
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 constexpr std::initializer_list<const char*> PlugAndPlayControls = {"PlugAndPlayCbo", "PlugAndPlayCboLabel",
                                                                     "PlugAndPlayMemo"};
@@ -190,8 +190,8 @@ void TMotorWizardDialog::InitPageControllerSettings() {
 void TMotorWizardDialog::UpdateVisibilityControllerSettings() {
   QWidget* sheet = Sheet("tsControllerSettings");
   sheet->findChild<QPlainTextEdit*>("PlugAndPlayMemo")
-      ->setPlainText(Text(u"PlugAndPlay_1") + "\n \n" + Text(u"PlugAndPlay_2") + "\n \n" + Text(u"PlugAndPlay_3") +
-                     "\n \n" + Text(u"PlugAndPlay_4"));
+      ->setPlainText(KeyText(u"PlugAndPlay_1") + "\n \n" + KeyText(u"PlugAndPlay_2") + "\n \n" + KeyText(u"PlugAndPlay_3") +
+                     "\n \n" + KeyText(u"PlugAndPlay_4"));
   if (FManager.GetWizParExists("PlugAndPlay")) {
     auto* box = sheet->findChild<QComboBox*>("PlugAndPlayCbo");
     UpdateComboBox(box, "PlugAndPlay");
@@ -230,19 +230,19 @@ void TMotorWizardDialog::InitPagePosCtrlSetup() {
   QWidget* sheet = Sheet("tsControlParameter");
   CaptionBoundLabels(sheet);
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
-  label("PIDSettingLbl")->setText(Text(u"PID_Setting"));
-  label("P_GainEditLabel")->setText(Text(u"P_Gain"));
-  label("D_GainEditLabel")->setText(Text(u"D_Gain"));
-  label("I_GainEditLabel")->setText(Text(u"I_Gain"));
+  label("PIDSettingLbl")->setText(KeyText(u"PID_Setting"));
+  label("P_GainEditLabel")->setText(KeyText(u"P_Gain"));
+  label("D_GainEditLabel")->setText(KeyText(u"D_Gain"));
+  label("I_GainEditLabel")->setText(KeyText(u"I_Gain"));
   if (const TWizardParameter* filter = FManager.GetWizParWithName("D_FilterTime_SetA"))
     label("D_FilterTimeEditLabel")->setText(AnsiToQString(filter->GetCaption()));
-  label("NoiseFilterLbl")->setText(Text(u"Noise_Filter") + ":");
-  label("NoiseDeadBandEditLabel")->setText(Text(u"Dead_Band"));
-  NoiseFilterChkBox->setText(Text(u"EnableNoiseFilter"));
-  sheet->findChild<QPushButton*>("SoftBtn")->setText(Text(u"Set_Default_Soft"));
-  sheet->findChild<QPushButton*>("DefaultBtn")->setText(Text(u"Set_Default"));
-  sheet->findChild<QPushButton*>("StiffBtn")->setText(Text(u"Set_Default_Stiff"));
-  label("PIDInfoLbl")->setText(Text(u"PID_Info"));
+  label("NoiseFilterLbl")->setText(KeyText(u"Noise_Filter") + ":");
+  label("NoiseDeadBandEditLabel")->setText(KeyText(u"Dead_Band"));
+  NoiseFilterChkBox->setText(KeyText(u"EnableNoiseFilter"));
+  sheet->findChild<QPushButton*>("SoftBtn")->setText(KeyText(u"Set_Default_Soft"));
+  sheet->findChild<QPushButton*>("DefaultBtn")->setText(KeyText(u"Set_Default"));
+  sheet->findChild<QPushButton*>("StiffBtn")->setText(KeyText(u"Set_Default_Stiff"));
+  label("PIDInfoLbl")->setText(KeyText(u"PID_Info"));
   for (const auto& [edit, name] : GainEdits)
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
   if (HasGainPresets(static_cast<int>(NumberOf("Actuator_Type")))) UpdateGainTexts();

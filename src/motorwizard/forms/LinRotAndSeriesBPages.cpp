@@ -14,7 +14,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "motorwizard/forms/WizardPageHelpers.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
 #include "runtime/Translations.h"
@@ -38,14 +38,14 @@ constexpr std::initializer_list<const char*> SeriesBDirection = {"SeriesBDirLbl"
 struct TLinRotDrawing {
   int Types[2];
   int Usual, Other;
-  bool Indexed, Placed, LengthShown, HideStator;
+  bool Indexed, LengthShown, HideStator;
 };
 constexpr TLinRotDrawing LinRotDrawings[] = {
-    {{24, 24}, 34, 35, false, true, false, false},
-    {{25, 26}, 36, 37, false, true, false, false},
-    {{27, 28}, 42, 41, true, true, true, false},
-    {{29, 33}, 43, 44, true, true, false, false},
-    {{31, 31}, 43, 44, true, true, false, true},
+    {{24, 24}, 34, 35, false, false, false},
+    {{25, 26}, 36, 37, false, false, false},
+    {{27, 28}, 42, 41, true, true, false},
+    {{29, 33}, 43, 44, true, false, false},
+    {{31, 31}, 43, 44, true, false, true},
 };
 constexpr int LinRotPicture = 4, LinRotOtherPicture = 18, LinRotOwnType = 2;
 constexpr int SeriesBRotary = 12, SeriesBRotaryPicture = 9, SeriesBLinear = 19;
@@ -53,8 +53,6 @@ constexpr int SeriesBUsualPicture = 23, SeriesBOtherPicture = 24;
 // Where the labels sit on the drawing, relative to their anchors.
 constexpr double ForceLeft = 0.95, ForceTop = 1.06, StrokeLeft = 0.891, StrokeTop = 0.948;
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 
 }  // namespace
 
@@ -150,17 +148,17 @@ void TMotorWizardDialog::LinRotInitPageActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("LinRotADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  sheet->findChild<QPushButton*>("LinRotChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
-  label("LinRotStatorSubTypeLabel")->setText(Caption(u"Stator"));
+  sheet->findChild<QPushButton*>("LinRotChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
+  label("LinRotStatorSubTypeLabel")->setText(KeyCaption(u"Stator"));
   UpdateComboBox(sheet->findChild<QComboBox*>("LinRotStatorCbo"), "StatorSubType");
-  label("LinRotSliderLengthLabel")->setText(Caption(u"MovedPart_Length"));
+  label("LinRotSliderLengthLabel")->setText(KeyCaption(u"MovedPart_Length"));
   UpdateEditBox(sheet->findChild<QLineEdit*>("LinRotSliderLengthEdit"), label("LinRotSliderLengthEditUnit"),
                 "MovedPart_Length");
   label("LinRotSliderLengthImageLabel")->setText(AnsiToQString(ShownNumber(NumberOf("MovedPart_Length"), "MovedPart_Length")));
   const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
   label("RotaryModule_MovingDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
   UpdateComboBox(sheet->findChild<QComboBox*>("RotaryModule_MovingDirCbo"), "MotSen_Count_Direction");
-  label("RotaryModule_PosDirLbl")->setText(Text(u"PosDirSymbol"));
+  label("RotaryModule_PosDirLbl")->setText(KeyText(u"PosDirSymbol"));
 }
 
 void TMotorWizardDialog::LinRotUpdateVisibilityActuatorSettings() {
@@ -210,7 +208,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("SeriesBADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  Control<QPushButton>("ChangeBtn")->setText(Text(u"Change_Actuator") + " ...");
+  sheet->findChild<QPushButton*>("SeriesBChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
   const auto* home = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("HomeConf_SliderHomePosition"));
   sheet->findChild<QLabel*>("StrokeLbl")
       ->setText(home ? AnsiToQString(ShownNumber(home->FMaxValue - home->FMinValue, "HomeConf_SliderHomePosition"))
@@ -218,7 +216,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
   sheet->findChild<QLabel*>("SeriesBDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
   UpdateComboBox(sheet->findChild<QComboBox*>("SeriesBDirComboBox"), "MotSen_Count_Direction");
-  sheet->findChild<QLabel*>("SeriesBPosSymbolLbl")->setText(Text(u"PosDirSymbol"));
+  sheet->findChild<QLabel*>("SeriesBPosSymbolLbl")->setText(KeyText(u"PosDirSymbol"));
 }
 
 void TMotorWizardDialog::UpdateVisibilitySeriesBActuatorSettings() {

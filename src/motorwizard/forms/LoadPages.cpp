@@ -20,6 +20,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/UnitService.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
@@ -70,8 +71,6 @@ constexpr int ModuleType = 0;
 // Type 31 carries no load of its own along its axis.
 constexpr int FixedLoadType = 31;
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
-QString Caption(std::u16string_view KeyWord) { return Text(KeyWord) + ":"; }
 
 }  // namespace
 
@@ -188,15 +187,15 @@ void TMotorWizardDialog::InitPageFFSetup() {
     const TWizardParameter* par = FManager.GetWizParWithName(Name);
     return par ? AnsiToQString(par->GetCaption()) + ":" : QString();
   };
-  label("MechanicalLayoutLbl")->setText(Text(u"Mechanical_Layout"));
-  label("MovePartCboLabel")->setText(Caption(u"Moving_Motor_Part"));
-  label("OrientationEditLabel")->setText(Text(u"Orientation") + " (-90°..+90°):");
-  label("MovingMassLbl")->setText(Text(u"Moving_Mass"));
-  label("MotorMassLabel")->setText(Caption(u"Motor_Mass"));
-  label("AddLoadEditLabel")->setText(Caption(u"Additional_Load_Mass"));
-  label("FrictionForcesLbl")->setText(Text(u"Friction_Forces"));
-  label("DryFrictionEditLabel")->setText(Caption(u"Dry_Friction"));
-  label("TensovarForceLbl")->setText(Text(u"Tensovar_Force"));
+  label("MechanicalLayoutLbl")->setText(KeyText(u"Mechanical_Layout"));
+  label("MovePartCboLabel")->setText(KeyCaption(u"Moving_Motor_Part"));
+  label("OrientationEditLabel")->setText(KeyText(u"Orientation") + " (-90°..+90°):");
+  label("MovingMassLbl")->setText(KeyText(u"Moving_Mass"));
+  label("MotorMassLabel")->setText(KeyCaption(u"Motor_Mass"));
+  label("AddLoadEditLabel")->setText(KeyCaption(u"Additional_Load_Mass"));
+  label("FrictionForcesLbl")->setText(KeyText(u"Friction_Forces"));
+  label("DryFrictionEditLabel")->setText(KeyCaption(u"Dry_Friction"));
+  label("TensovarForceLbl")->setText(KeyText(u"Tensovar_Force"));
   label("ViscousFrictionEditLabel")->setText(captionOf("Viscous_Friction"));
   label("ConstForceEditLabel")->setText(captionOf("Constant_Force"));
   label("ForceDirectionCboLabel")->setText(captionOf("Force_Direction"));
@@ -255,7 +254,7 @@ void TMotorWizardDialog::UpdateVisibilityLinearModuleFFSetup() {
   QWidget* sheet = Sheet("tsFFSetup");
   UpdateMovedMotorMass();
   sheet->findChild<QLabel*>("MotorMassLabel")
-      ->setText(Text(u"Module_Mass") + " (" + Text(u"Inclusive") + " " +
+      ->setText(KeyText(u"Module_Mass") + " (" + KeyText(u"Inclusive") + " " +
                 sheet->findChild<QComboBox*>("MovePartCbo")->currentText() + "):");
   const bool partZero = NumberOf("Move_Part") == 0;
   const bool usual = NumberOf("MotSen_Count_Direction") == 1;
@@ -282,8 +281,8 @@ void TMotorWizardDialog::HorzBtnClick(QObject* Sender) {
 void TMotorWizardDialog::InitPageFFRotSetup() {
   QWidget* sheet = Sheet("tsFFRotSetup");
   CaptionBoundLabels(sheet);
-  sheet->findChild<QLabel*>("MotRotInertiaEditLabel")->setText(Caption(u"Motor_Rotor_Inertia"));
-  sheet->findChild<QLabel*>("MotAddInertiaEditLabel")->setText(Caption(u"Additional_Inertia"));
+  sheet->findChild<QLabel*>("MotRotInertiaEditLabel")->setText(KeyCaption(u"Motor_Rotor_Inertia"));
+  sheet->findChild<QLabel*>("MotAddInertiaEditLabel")->setText(KeyCaption(u"Additional_Inertia"));
   UpdateVisibilityFFRotSetup();
 }
 

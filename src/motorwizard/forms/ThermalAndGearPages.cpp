@@ -17,6 +17,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
@@ -36,7 +37,6 @@ constexpr int GearLoadBelow = 100000, GearLoadAbove = 100001, GearEqual = 100002
 // The EnDat full-turn length is held in tenths of a micrometre; metric shows millimetres.
 constexpr double FullTurnPerMillimetre = 10000;
 
-QString Text(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 // Sets the window's re-entry flag for the time a handler writes a gear edit.
 class TGearWriting {
@@ -152,7 +152,7 @@ void TMotorWizardDialog::InitPageThermalParameters() {
   CaptionBoundLabels(sheet);
   for (const auto& [edit, name] : ThermalEdits)
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
-  sheet->findChild<QLabel*>("TemperatureModel_Warning_Lbl")->setText(Text(u"TemperatureModel_Warning"));
+  sheet->findChild<QLabel*>("TemperatureModel_Warning_Lbl")->setText(KeyText(u"TemperatureModel_Warning"));
 }
 
 // ---- Unit system ----
@@ -161,9 +161,9 @@ void TMotorWizardDialog::InitPageUnits() {
   QWidget* sheet = Sheet("tsUnits");
   CaptionBoundLabels(sheet);
   if (UnitChangeFlag) UpdateComboBox(UnitComboBox, "Unit_Display_Mode");
-  sheet->findChild<QLabel*>("Unit_explan_lin")->setText(Text(u"MotWiz_UnitLinear"));
-  sheet->findChild<QLabel*>("Unit_explan_rot")->setText(Text(u"MotWiz_UnitRotary"));
-  sheet->findChild<QLabel*>("Unit_explan_gen")->setText(Text(u"MotWiz_General"));
+  sheet->findChild<QLabel*>("Unit_explan_lin")->setText(KeyText(u"MotWiz_UnitLinear"));
+  sheet->findChild<QLabel*>("Unit_explan_rot")->setText(KeyText(u"MotWiz_UnitRotary"));
+  sheet->findChild<QLabel*>("Unit_explan_gen")->setText(KeyText(u"MotWiz_General"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityUnits() {
@@ -211,12 +211,12 @@ void TMotorWizardDialog::InitPageGear() {
   UpdateCheckBox(sheet->findChild<QCheckBox*>("PIDLoadChkBox"), "GearPIDonLoadSide");
   VGraficFunction(sheet->findChild<QLabel*>("GearPaintBox"), GearLoadBelow);
   Radio_RatioClick();
-  sheet->findChild<QLabel*>("GearBoxLbl")->setText(Text(u"GearboxText"));
-  sheet->findChild<QRadioButton*>("Radio_Ratio")->setText(Text(u"GearInputRev"));
-  sheet->findChild<QRadioButton*>("Radio_i")->setText(Text(u"GearInputRatio"));
-  sheet->findChild<QCheckBox*>("PIDLoadChkBox")->setText(Text(u"GearPID"));
-  sheet->findChild<QLabel*>("Ratio1Lbl")->setText(Text(u"GearMotorSide"));
-  sheet->findChild<QLabel*>("Ratio2Lbl")->setText(Text(u"GearLoadSide"));
+  sheet->findChild<QLabel*>("GearBoxLbl")->setText(KeyText(u"GearboxText"));
+  sheet->findChild<QRadioButton*>("Radio_Ratio")->setText(KeyText(u"GearInputRev"));
+  sheet->findChild<QRadioButton*>("Radio_i")->setText(KeyText(u"GearInputRatio"));
+  sheet->findChild<QCheckBox*>("PIDLoadChkBox")->setText(KeyText(u"GearPID"));
+  sheet->findChild<QLabel*>("Ratio1Lbl")->setText(KeyText(u"GearMotorSide"));
+  sheet->findChild<QLabel*>("Ratio2Lbl")->setText(KeyText(u"GearLoadSide"));
 }
 
 void TMotorWizardDialog::Radio_RatioClick() {
