@@ -2,7 +2,6 @@
 #include "controlpanel/MotionCommand.h"
 
 #include <cstring>
-#include <limits>
 
 #include "parameters/DeviceUnit.h"
 #include "parameters/Parameter.h"
@@ -24,14 +23,6 @@ constexpr char UPIDTag[] = "<UPID>";
 constexpr std::size_t UPIDDigits = 5;
 constexpr int ParameterGroups = 6;
 constexpr int FlagOffset = 13;  // "UPIDScale:Par" before the parameter number
-
-// A catalogue integer (decimal or "$" hex) that must fit 32 bits.
-std::int32_t StrToInt32(const AnsiString& Text) {
-  const std::int64_t value = StrToInt64(Text);
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    throw EConvertError(Format("'%s' is not a valid integer value", Text));
-  return static_cast<std::int32_t>(value);
-}
 
 AnsiString UPIDText(std::int32_t UPID) {
   return ApplicationState().UPIDDispMode == "HEX" ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);

@@ -43,7 +43,7 @@ void TMotWizManager::BuildModifiedList() {
   ModifiedWizParList.clear();
   ModifiedWizValList.clear();
   for (const auto& par : WizParList)
-    if (par->RuleDiffersFromFile(FUnitService)) ModifiedWizParList.push_back(par.get());
+    if (par->RuleDiffersFromFile(UnitService())) ModifiedWizParList.push_back(par.get());
   for (const auto& value : WizValList)
     if (value->Modified()) ModifiedWizValList.push_back(value.get());
 }

@@ -116,10 +116,16 @@ bool TMotWizManager::Init(TDevice* ADevice, bool AChangeActuator) {
   return true;
 }
 
+TUnitService* TMotWizManager::UnitService() const {
+  return FUnitClient && FUnitClient->GetConnected() ? FUnitService : nullptr;
+}
+
 void TMotWizManager::TakeServices(TDevice* ADevice) {
   FDevice = ADevice;
   FParameterService = ADevice->Sibling<TParameterService>("ParameterService");
   FUnitService = ADevice->Sibling<TUnitService>("UnitService");
+  FUnitClient = std::make_unique<TServiceClient>();
+  if (FUnitService) FUnitClient->Connect(&FUnitService->Provider());
   FStatusService = ADevice->Sibling<TStatusService>("StatusService");
   FVariableService = ADevice->Sibling<TVariableService>("VariableService");
   FModuleService = ADevice->Sibling<TModuleService>("ModuleService");
@@ -393,7 +399,7 @@ void TMotWizManager::BuildChangesList() {
   ChangedWizParList.clear();
   const auto add = [&](const std::vector<std::unique_ptr<TWizardParameter>>& List) {
     for (const auto& par : List)
-      if (par->FFoundInTree && par->FTreeUPID != WizardRunUPID && par->TreeDiffersFromRule(FUnitService))
+      if (par->FFoundInTree && par->FTreeUPID != WizardRunUPID && par->TreeDiffersFromRule(UnitService()))
         ChangedWizParList.push_back(par.get());
   };
   add(WizParList);

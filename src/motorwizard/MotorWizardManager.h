@@ -184,7 +184,8 @@ class TMotWizManager {
 
   TDevice* Device() const { return FDevice; }
   TParameterService* ParameterService() const { return FParameterService; }
-  TUnitService* UnitService() const { return FUnitService; }
+  // None once the device has freed its unit service.
+  TUnitService* UnitService() const;
   TStatusService* StatusService() const { return FStatusService; }
 
  private:
@@ -241,6 +242,8 @@ class TMotWizManager {
   std::unique_ptr<TWizardFinish> FFinish;
   std::unique_ptr<TWizardCalculators> FCalculators;
   std::unique_ptr<TServiceClient> FVariableClient;
+  // Connected to the unit service while it lives: its provider disconnects it when freed.
+  std::unique_ptr<TServiceClient> FUnitClient;
   std::int32_t FUPID1 = 0, FUPID2 = 0;
 };
 

@@ -108,7 +108,7 @@ void TWizardFinish::AddParameter(TWizardParameter& Par, bool Extended) {
   try {
     TParameter* node = service.FindParameter(Par.FTreeUPID);
     if (!node) throw Exception("the drive no longer has it");
-    Par.WriteTo(*node, FManager.FUnitService, Extended);
+    Par.WriteTo(*node, FManager.UnitService(), Extended);
     if (Par.FReadOnlyPar) return;
     node->Modify(FParameterClient.get());
     if (!Extended) service.FWizardListFlag = true;

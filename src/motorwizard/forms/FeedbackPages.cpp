@@ -28,26 +28,6 @@ namespace {
 // The entries of the full power-up mode list that the reduced list offers, in its order.
 constexpr int ReducedModeEntries[] = {0, 1, 2, 8};
 
-// A panel of its own rows, taken from the sheet's form.
-QWidget* FormPanel(QWidget* Sheet, QWidget* Parent, const char* Name, std::initializer_list<const char*> Controls) {
-  auto* panel = Named(new QWidget(Parent), Name);
-  auto* form = new QFormLayout(panel);
-  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  for (const char* control : Controls) MoveRow(SheetForm(Sheet), form, FieldOf(Sheet, control));
-  return panel;
-}
-
-// A bound control taken out of its row to be placed by the page; its caption goes.
-QWidget* TakeControl(QWidget* Sheet, const char* Control, QWidget* Parent) {
-  QWidget* field = FieldOf(Sheet, Control);
-  const QFormLayout::TakeRowResult row = SheetForm(Sheet)->takeRow(field);
-  delete row.labelItem->widget();
-  delete row.labelItem;
-  delete row.fieldItem;
-  field->setParent(Parent);
-  return field;
-}
-
 QLabel* Picture(QWidget* Parent, const char* Name) {
   auto* picture = Named(new QLabel(Parent), Name);
   picture->setFixedSize(120, 40);
@@ -62,10 +42,6 @@ void ShowPage(QStackedWidget* Pages, QWidget* Page) {
                                     Pages->widget(i) == Page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
   Pages->setCurrentWidget(Page);
   Pages->adjustSize();
-}
-
-void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible) {
-  for (const char* control : Controls) ShowRow(Sheet, control, Visible);
 }
 
 }  // namespace
@@ -95,8 +71,8 @@ void TMotorWizardDialog::CreateFeedbackSheets() {
   anchor->setGeometry(400, 6, 10, 20);
   anchor->hide();
   Named(new QLabel("CRC:", crc), "CRCPolynomLbl")->setGeometry(0, 6, 110, 20);
-  TakeControl(sheet, "CRCPolynomComBox", crc)->setGeometry(0, 2, 180, 26);
-  TakeControl(sheet, "CRCPolynomEdt", crc)->setGeometry(120, 2, 180, 26);
+  TakeField(sheet, "CRCPolynomComBox", crc)->setGeometry(0, 2, 180, 26);
+  TakeField(sheet, "CRCPolynomEdt", crc)->setGeometry(120, 2, 180, 26);
   auto* ssiForm = static_cast<QFormLayout*>(ssi->layout());
   ssiForm->addRow(crc);
   for (const char* control : {"MultiturnPosBitsEdt", "AbsSensorReadBitEdt", "AbsSensorReadPulseWidthEdt"})
@@ -166,18 +142,12 @@ void TMotorWizardDialog::CreateFeedbackSheets() {
 }
 
 void TMotorWizardDialog::BindFeedbackPages() {
-  const auto bind = [this](int PageID, void (TMotorWizardDialog::*Init)(), void (TMotorWizardDialog::*Update)()) {
-    TWizardPage& page = *FManager.GetCatalogPage(PageID);
-    page.InitPage = [this, Init] { (this->*Init)(); };
-    page.UpdateVisibility = [this, Update] { (this->*Update)(); };
-  };
   using D = TMotorWizardDialog;
-  bind(3, &D::InitPageExtSensor, &D::UpdateVisibilityExtSensor);
-  bind(11, &D::InitPageRotMotTypeAPosFB, &D::UpdateVisibilityRotMotTypeAPosFB);
-  bind(12, &D::InitPageRotMotTypeBPosFB, &D::UpdateVisibilityRotMotTypeBPosFB);
-  bind(22, &D::GMPosFeedback_Init, &D::GMPosFeedback_UpdateVisibility);
-  bind(27, &D::InitPageRotMotTypeCPosFB, &D::UpdateVisibilityRotMotTypeCPosFB);
-  FManager.GetCatalogPage(22)->FinishCheck = [this] { return GMPosFeedback_FinishCheck(); };
+  BindPage(3, &D::InitPageExtSensor, &D::UpdateVisibilityExtSensor);
+  BindPage(11, &D::InitPageRotMotTypeAPosFB, &D::UpdateVisibilityRotMotTypeAPosFB);
+  BindPage(12, &D::InitPageRotMotTypeBPosFB, &D::UpdateVisibilityRotMotTypeBPosFB);
+  BindPage(22, &D::GMPosFeedback_Init, &D::GMPosFeedback_UpdateVisibility, &D::GMPosFeedback_FinishCheck);
+  BindPage(27, &D::InitPageRotMotTypeCPosFB, &D::UpdateVisibilityRotMotTypeCPosFB);
 }
 
 // ---- The external sensor ----
@@ -319,7 +289,7 @@ void TMotorWizardDialog::ShowCRCSettings(QWidget* Sheet) {
   auto* combo = Sheet->findChild<QWidget*>("CRCPolynomComBox");
   const bool enumerated = dynamic_cast<const TWizParEnum*>(FManager.GetWizParWithName("PosRec_CRCBits"));
   if (enumerated) {
-    combo->move(AnchorPlace(anchor->x(), 1.05), AnchorPlace(anchor->y(), 0.733));
+    PlaceAtAnchor(combo, anchor, 1.05, 0.733);
     combo->show();
     label->move(AnchorPlace(anchor->x(), 0.7675), label->y());
     label->show();

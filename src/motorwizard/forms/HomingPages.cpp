@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <numeric>
 #include <tuple>
 
 #include "motorwizard/MotorWizardManager.h"
@@ -83,19 +84,6 @@ bool NoPositionCorrection(std::int64_t Mode) {
 double RoundTo2(double Value) { return std::nearbyint(Value * 100) / 100; }
 QString Number2(double Value) { return AnsiToQString(FloatToStr(RoundTo2(Value))); }
 
-// Takes a bound control's row out of the sheet's generic form: its caption goes; the field
-// (the control, or an edit with its unit) stays for the page's own layout.
-QWidget* TakeBoundField(QWidget* Sheet, const char* Control) {
-  auto* form = static_cast<QFormLayout*>(Sheet->layout());
-  QWidget* field = Sheet->findChild<QWidget*>(Control);
-  if (field->parentWidget() != Sheet) field = field->parentWidget();
-  const QFormLayout::TakeRowResult row = form->takeRow(field);
-  delete row.labelItem->widget();
-  delete row.labelItem;
-  delete row.fieldItem;
-  return field;
-}
-
 void Rename(QWidget* Sheet, const char* Old, const char* New) { Sheet->findChild<QObject*>(Old)->setObjectName(New); }
 
 QLabel* NewLabel(QWidget* Parent, const char* Name, bool Wrap = false) {
@@ -130,26 +118,17 @@ QWidget* DrawingPanel(QWidget* Sheet, const char* Name, const char* Picture, con
 // ---- Building the sheets ----
 
 void TMotorWizardDialog::InitHomingModeLists() {
-  // A list that cannot be built leaves the mode sheets hidden: nothing else depends on it.
-  try {
-    RegularList.clear();
-    ReverseList.clear();
-    for (int v = 0; v < HomeModeCount; ++v) {
-      RegularList.emplace_back(std::to_string(v), v);
-      ReverseList.emplace_back(std::to_string(v), ReversedSheets[v]);
-    }
-  } catch (const std::exception&) {
-    RegularList.clear();
-    ReverseList.clear();
-  }
+  RegularList.resize(HomeModeCount);
+  std::iota(RegularList.begin(), RegularList.end(), 0);
+  ReverseList.assign(ReversedSheets.begin(), ReversedSheets.end());
 }
 
 void TMotorWizardDialog::CreateHomingSheets() {
   {
     QWidget* sheet = Sheet("tsHomingSettings1");
-    QWidget* mode = TakeBoundField(sheet, "HomeModeCbo");
-    QWidget* speed = TakeBoundField(sheet, "MaxSpeedEdit");
-    QWidget* correction = TakeBoundField(sheet, "PCTCbo");
+    QWidget* mode = TakeField(sheet, "HomeModeCbo");
+    QWidget* speed = TakeField(sheet, "MaxSpeedEdit");
+    QWidget* correction = TakeField(sheet, "PCTCbo");
     Rename(sheet, "MaxSpeedEditUnit", "MaxSpeedUnitLabel");
     delete sheet->layout();
     auto* modes = Named(new QStackedWidget(sheet), "HomeModePageControl");
@@ -187,8 +166,8 @@ void TMotorWizardDialog::CreateHomingSheets() {
   }
   {
     QWidget* sheet = Sheet("tsHomingSettings2");
-    QWidget* a = TakeBoundField(sheet, "DistanceAEdit");
-    QWidget* b = TakeBoundField(sheet, "DistanceBEdit");
+    QWidget* a = TakeField(sheet, "DistanceAEdit");
+    QWidget* b = TakeField(sheet, "DistanceBEdit");
     Rename(sheet, "DistanceAEditUnit", "DistanceAUnitLabel");
     Rename(sheet, "DistanceBEditUnit", "DistanceBUnitLabel");
     delete sheet->layout();
@@ -221,9 +200,9 @@ void TMotorWizardDialog::CreateHomingSheets() {
                                                          {"HomingSettings3_MinPosEdt", "HomingSettings3_MinPosLbl"},
                                                          {"HomingSettings3_MaxPosEdt", "HomingSettings3_MaxPosLbl"}};
     std::vector<std::pair<QWidget*, const char*>> rows;
-    for (const auto& [edit, label] : edits) rows.emplace_back(TakeBoundField(sheet, edit), label);
-    QWidget* minMask = TakeBoundField(sheet, "MinPosErrorEnableChk");
-    QWidget* maxMask = TakeBoundField(sheet, "MaxPosErrorEnableChk");
+    for (const auto& [edit, label] : edits) rows.emplace_back(TakeField(sheet, edit), label);
+    QWidget* minMask = TakeField(sheet, "MinPosErrorEnableChk");
+    QWidget* maxMask = TakeField(sheet, "MaxPosErrorEnableChk");
     Rename(sheet, "InitialPosEditUnit", "InitialPosUnitLabel");
     Rename(sheet, "HomePosEditUnit", "HomePosUnitLabel");
     delete sheet->layout();
@@ -288,7 +267,7 @@ void TMotorWizardDialog::CreateHomingSheets() {
                                                         {"MaxPosErrorDetectionChk", nullptr},
                                                         {"RotMotMaxPosEdt", "RotMotMaxPosLabel"}};
     std::vector<std::pair<QWidget*, const char*>> fields;
-    for (const auto& [control, label] : rows) fields.emplace_back(TakeBoundField(sheet, control), label);
+    for (const auto& [control, label] : rows) fields.emplace_back(TakeField(sheet, control), label);
     delete sheet->layout();
     auto* grid = new QGridLayout(sheet);
     int r = 0;
@@ -393,7 +372,7 @@ void TMotorWizardDialog::UpdateVisibilityHoming1() {
   modes->setVisible(listed);
   if (listed) {
     const bool ab = !FManager.GetWizValExists("AB_Regular") || NumberOf("AB_Regular") != 0;
-    int shown = (ab == HomingRegularDirection() ? RegularList : ReverseList)[static_cast<std::size_t>(v)].second;
+    int shown = (ab == HomingRegularDirection() ? RegularList : ReverseList)[static_cast<std::size_t>(v)];
     if (static_cast<int>(NumberOf("Actuator_Type")) == GripperType && (shown == 1 || shown == 2)) shown = 20 - shown;
     modes->setCurrentIndex(shown);
   }
@@ -480,9 +459,8 @@ void TMotorWizardDialog::ShowGripperHoming2(QWidget* Sheet) {
   label("LeftLabel")->clear();
   label("RightLabel")->clear();
   label("SliderLengthLabel")->setText("A");
-  QLabel* anchor = label("GripperEdtAnchor");
   auto* gripper = Sheet->findChild<QLineEdit*>("GripperDistanceAEdt");
-  gripper->move(AnchorPlace(anchor->x(), 0.5), AnchorPlace(anchor->y(), 1.7));
+  PlaceAtAnchor(gripper, label("GripperEdtAnchor"), 0.5, 1.7);
   gripper->show();
   gripper->setText(Number2(v + (t - EditNumber("DistanceAEdit")) * s));
   ShowControls(Sheet, {"DistanceBLabel", "DistanceBEdit", "DistanceBUnitLabel", "DistanceAEdit", "StatLengthLabel"},
@@ -752,17 +730,12 @@ void TMotorWizardDialog::UpdateVisibilityRotMotHoming2() {
 namespace vt {
 
 void TMotorWizardDialog::BindHomingPages() {
-  const auto bind = [this](int PageID, void (TMotorWizardDialog::*Init)(), void (TMotorWizardDialog::*Update)()) {
-    TWizardPage& page = *FManager.GetCatalogPage(PageID);
-    page.InitPage = [this, Init] { (this->*Init)(); };
-    page.UpdateVisibility = [this, Update] { (this->*Update)(); };
-  };
-  bind(6, &TMotorWizardDialog::InitPageHoming1, &TMotorWizardDialog::UpdateVisibilityHoming1);
-  bind(7, &TMotorWizardDialog::InitPageHoming2, &TMotorWizardDialog::UpdateVisibilityHoming2);
-  bind(8, &TMotorWizardDialog::InitPageHoming3, &TMotorWizardDialog::UpdateVisibilityHoming3);
-  bind(13, &TMotorWizardDialog::InitPageRotMotHoming2, &TMotorWizardDialog::UpdateVisibilityRotMotHoming2);
-  bind(16, &TMotorWizardDialog::InitPageLinearModuleHoming, &TMotorWizardDialog::UpdateVisibilityHoming1);
-  FManager.GetCatalogPage(16)->FinishCheck = [this] { return FinishCheckHoming1(); };
+  using D = TMotorWizardDialog;
+  BindPage(6, &D::InitPageHoming1, &D::UpdateVisibilityHoming1);
+  BindPage(7, &D::InitPageHoming2, &D::UpdateVisibilityHoming2);
+  BindPage(8, &D::InitPageHoming3, &D::UpdateVisibilityHoming3);
+  BindPage(13, &D::InitPageRotMotHoming2, &D::UpdateVisibilityRotMotHoming2);
+  BindPage(16, &D::InitPageLinearModuleHoming, &D::UpdateVisibilityHoming1, &D::FinishCheckHoming1);
 }
 
 }  // namespace vt

@@ -14,7 +14,6 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "motorwizard/forms/WizardPageHelpers.h"
 #include "motorwizard/forms/SheetRows.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/UnitService.h"
@@ -39,14 +38,14 @@ constexpr std::initializer_list<const char*> SeriesBDirection = {"SeriesBDirLbl"
 struct TLinRotDrawing {
   int Types[2];
   int Usual, Other;
-  bool Indexed, Placed, LengthShown, HideStator;
+  bool Indexed, LengthShown, HideStator;
 };
 constexpr TLinRotDrawing LinRotDrawings[] = {
-    {{24, 24}, 34, 35, false, true, false, false},
-    {{25, 26}, 36, 37, false, true, false, false},
-    {{27, 28}, 42, 41, true, true, true, false},
-    {{29, 33}, 43, 44, true, true, false, false},
-    {{31, 31}, 43, 44, true, true, false, true},
+    {{24, 24}, 34, 35, false, false, false},
+    {{25, 26}, 36, 37, false, false, false},
+    {{27, 28}, 42, 41, true, true, false},
+    {{29, 33}, 43, 44, true, false, false},
+    {{31, 31}, 43, 44, true, false, true},
 };
 constexpr int LinRotPicture = 4, LinRotOtherPicture = 18, LinRotOwnType = 2;
 constexpr int SeriesBRotary = 12, SeriesBRotaryPicture = 9, SeriesBLinear = 19;
@@ -209,7 +208,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   auto* memo = sheet->findChild<QLineEdit*>("SeriesBADFFileMemo");
   memo->setText(AnsiToQString(DefinitionFileName()));
   memo->setToolTip(memo->text());
-  Control<QPushButton>("ChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
+  sheet->findChild<QPushButton*>("SeriesBChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
   const auto* home = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("HomeConf_SliderHomePosition"));
   sheet->findChild<QLabel*>("StrokeLbl")
       ->setText(home ? AnsiToQString(ShownNumber(home->FMaxValue - home->FMinValue, "HomeConf_SliderHomePosition"))

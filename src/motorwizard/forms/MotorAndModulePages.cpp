@@ -128,22 +128,15 @@ void TMotorWizardDialog::CreateMotorAndModuleSheets() {
 }
 
 void TMotorWizardDialog::BindMotorAndModulePages() {
-  const auto bind = [this](int PageID, void (TMotorWizardDialog::*Init)(), void (TMotorWizardDialog::*Update)(),
-                           bool (TMotorWizardDialog::*Check)() const) {
-    TWizardPage& page = *FManager.GetCatalogPage(PageID);
-    page.InitPage = [this, Init] { (this->*Init)(); };
-    if (Update) page.UpdateVisibility = [this, Update] { (this->*Update)(); };
-    if (Check) page.FinishCheck = [this, Check] { return (this->*Check)(); };
-  };
   using D = TMotorWizardDialog;
-  bind(1, &D::InitPageMotorCooling, &D::UpdateVisibilityMotorCooling, nullptr);
-  bind(2, &D::InitPageCable, &D::UpdateVisibilityCable, nullptr);
-  bind(9, &D::InitPageRotMotSettings, nullptr, nullptr);
-  bind(10, &D::InitPageRotMotCable, nullptr, nullptr);
-  bind(14, &D::InitPageLinearModuleSettings, &D::UpdateVisibilityLinearModuleSettings,
-       &D::FinishCheckLinearModuleSettings);
-  bind(20, &D::GMSettings_Init, &D::GMSettings_UpdateVisibility, &D::GMSettings_FinishCheck);
-  bind(21, &D::GMCommutation_Init, &D::GMCommutation_UpdateVisibility, &D::GMCommutation_FinishCheck);
+  BindPage(1, &D::InitPageMotorCooling, &D::UpdateVisibilityMotorCooling);
+  BindPage(2, &D::InitPageCable, &D::UpdateVisibilityCable);
+  BindPage(9, &D::InitPageRotMotSettings);
+  BindPage(10, &D::InitPageRotMotCable);
+  BindPage(14, &D::InitPageLinearModuleSettings, &D::UpdateVisibilityLinearModuleSettings,
+           &D::FinishCheckLinearModuleSettings);
+  BindPage(20, &D::GMSettings_Init, &D::GMSettings_UpdateVisibility, &D::GMSettings_FinishCheck);
+  BindPage(21, &D::GMCommutation_Init, &D::GMCommutation_UpdateVisibility);
 }
 
 // ---- Cooling and cables ----
@@ -239,34 +232,31 @@ void TMotorWizardDialog::UpdateVisibilityLinearModuleSettings() {
   const std::initializer_list<const char*> motorItems = {"Stator_ArtNr", "Slider_Name", "Slider_Length",
                                                          "Slider_ArtNr", "Motor_Name", "Slider_Direction",
                                                          "Force_Constant"};
-  const auto showRows = [sheet](std::initializer_list<const char*> Controls, bool Visible) {
-    for (const char* control : Controls) ShowRow(sheet, control, Visible);
-  };
   if (!Selected(sheet, "LinearModuleGuideUnitCbo")) {
     SetErrorFlags({"GuideUnit_Name", "GuideUnit_ArtNr", "GuideUnit_NominalStroke", "Stator_Name", "Cooling"}, true);
     SetErrorFlags(motorItems, true);
     SetInfoText("GuideUnit_Name", u"Please_select");
     SetInfoText("Stator_Name", u"");
     SetInfoText("Cooling", u"");
-    showRows({"LinearModuleStatorCbo"}, false);
-    showRows(sliderRows, false);
+    ShowRows(sheet, {"LinearModuleStatorCbo"}, false);
+    ShowRows(sheet, sliderRows, false);
     return;
   }
   SetErrorFlags({"GuideUnit_Name", "GuideUnit_ArtNr", "GuideUnit_NominalStroke"}, false);
   describe("GuideUnit_Name", "GuideUnitType");
-  showRows({"LinearModuleStatorCbo"}, true);
+  ShowRows(sheet, {"LinearModuleStatorCbo"}, true);
   if (!Selected(sheet, "LinearModuleStatorCbo")) {
     SetErrorFlags({"Stator_Name", "Cooling"}, true);
     SetErrorFlags(motorItems, true);
     SetInfoText("Stator_Name", u"Please_select");
     SetInfoText("Cooling", u"");
-    showRows(sliderRows, false);
+    ShowRows(sheet, sliderRows, false);
     return;
   }
   SetErrorFlags({"Stator_Name"}, false);
   SetErrorFlags(motorItems, false);
   describe("Stator_Name", "StatorSubType");
-  showRows(sliderRows, true);
+  ShowRows(sheet, sliderRows, true);
   const bool cooling = Selected(sheet, "LinearModuleCoolingTypeCbo");
   SetErrorFlags({"Cooling"}, !cooling);
   SetInfoText("Cooling", cooling ? u"" : u"Please_select");
@@ -352,7 +342,5 @@ void TMotorWizardDialog::GMCommutation_Init() {
 }
 
 void TMotorWizardDialog::GMCommutation_UpdateVisibility() { GMCommutation_Init(); }
-
-bool TMotorWizardDialog::GMCommutation_FinishCheck() const { return true; }
 
 }  // namespace vt

@@ -305,6 +305,13 @@ void TMotorWizardDialog::BindPages() {
   BindFeedbackPages();
 }
 
+void TMotorWizardDialog::BindPage(int PageID, TPageHandler Init, TPageHandler Update, TPageCheck Check) {
+  TWizardPage& page = *FManager.GetCatalogPage(PageID);
+  page.InitPage = [this, Init] { (this->*Init)(); };
+  if (Update) page.UpdateVisibility = [this, Update] { (this->*Update)(); };
+  if (Check) page.FinishCheck = [this, Check] { return (this->*Check)(); };
+}
+
 void TMotorWizardDialog::EditExit(QLineEdit* Edit) {
   const QString name = Edit->objectName();
   if (name == "FullTurnLengthEdt") return FullTurnLengthEdtExit();

@@ -133,6 +133,9 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void ChangeImageBitmap(const char* List, int Index, QLabel* Image);
   // The actuator drawing of PictureId into PaintBox, remembered in FPictureIndex.
   void VGraficFunction(QWidget* PaintBox, int PictureId);
+  // The drawings that carry the slider-length label set StrokeVisFlag and its caption.
+  void StrokeLabelAction(int PictureId);
+  std::int64_t HomeSpanMillimetres() const;
   // The drive's firmware is above 6.6 (it has the version parameters).
   bool IsVersionHigher6_6() const;
   // Homing.
@@ -165,7 +168,6 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool GMSettings_FinishCheck() const;
   void GMCommutation_Init();
   void GMCommutation_UpdateVisibility();
-  bool GMCommutation_FinishCheck() const;
   // Position feedback and external sensor pages.
   void InitPageExtSensor();
   void UpdateVisibilityExtSensor();
@@ -224,10 +226,10 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   TVariableService* FVariableService = nullptr;
   bool NotChangeNoiseDeadBandFlag = false;
   std::int32_t FFSetupPictureindex = -1;
-  // The last drawing showed the stroke.
+  // Set by the drawings that carry the slider-length label; the linear-rotary page clears it first.
   bool StrokeVisFlag = false;
-  // The home modes' sheets by mode, in the regular and the reversed direction.
-  std::vector<std::pair<AnsiString, int>> RegularList, ReverseList;
+  // The home modes' sheets by mode (looked up by position), in the regular and the reversed direction.
+  std::vector<int> RegularList, ReverseList;
   std::int32_t FHomePosPictureindex = -1, FHome3ImgIndex = -1;
 
  protected:
@@ -241,6 +243,10 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void CreateButtons();
   void LoadPictureLists();
   void BindPages();
+  using TPageHandler = void (TMotorWizardDialog::*)();
+  using TPageCheck = bool (TMotorWizardDialog::*)() const;
+  // A catalogue page's handlers; a missing update or check leaves the page's own.
+  void BindPage(int PageID, TPageHandler Init, TPageHandler Update = nullptr, TPageCheck Check = nullptr);
   // The page kinds' own handlers in place of the generic ones.
   void BindPageKinds();
   void CreateActuatorSelectionSheet();

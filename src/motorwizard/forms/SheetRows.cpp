@@ -43,14 +43,29 @@ void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls) {
   for (const char* control : Controls) MoveRow(SheetForm(Sheet), SheetForm(Sheet), FieldOf(Sheet, control));
 }
 
-QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls) {
-  auto* panel = Named(new QWidget(Sheet), Name);
+QWidget* FormPanel(QWidget* Sheet, QWidget* Parent, const char* Name, std::initializer_list<const char*> Controls) {
+  auto* panel = Named(new QWidget(Parent), Name);
   auto* form = new QFormLayout(panel);
-  form->setContentsMargins(0, 0, 0, 0);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (const char* control : Controls) MoveRow(SheetForm(Sheet), form, FieldOf(Sheet, control));
+  return panel;
+}
+
+QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls) {
+  QWidget* panel = FormPanel(Sheet, Sheet, Name, Controls);
+  panel->layout()->setContentsMargins(0, 0, 0, 0);
   SheetForm(Sheet)->addRow(panel);
   return panel;
+}
+
+QWidget* TakeField(QWidget* Sheet, const char* Control, QWidget* Parent) {
+  QWidget* field = FieldOf(Sheet, Control);
+  const QFormLayout::TakeRowResult row = SheetForm(Sheet)->takeRow(field);
+  delete row.labelItem->widget();
+  delete row.labelItem;
+  delete row.fieldItem;
+  if (Parent) field->setParent(Parent);
+  return field;
 }
 
 void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
@@ -59,11 +74,19 @@ void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
   form->setRowVisible(field, Visible);
 }
 
+void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible) {
+  for (const char* control : Controls) ShowRow(Sheet, control, Visible);
+}
+
 
 QString KeyText(std::u16string_view KeyWord) { return ToQString(GetInfoSysText(KeyWord)); }
 
 QString KeyCaption(std::u16string_view KeyWord) { return KeyText(KeyWord) + ":"; }
 
 int AnchorPlace(int Position, double Factor) { return static_cast<int>(std::ceil(Position * Factor)); }
+
+void PlaceAtAnchor(QWidget* Control, const QWidget* Anchor, double FLeft, double FTop) {
+  if (Control && Anchor) Control->move(AnchorPlace(Anchor->x(), FLeft), AnchorPlace(Anchor->y(), FTop));
+}
 
 }  // namespace vt

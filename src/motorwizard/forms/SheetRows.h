@@ -28,13 +28,21 @@ void OrderRows(QWidget* Sheet, std::initializer_list<const char*> Controls);
 // Moves the rows of Controls into a panel at the end of the sheet, which then shows or
 // hides them together.
 QWidget* RowPanel(QWidget* Sheet, const char* Name, std::initializer_list<const char*> Controls);
+// A panel under Parent with the rows of Controls, taken from the sheet's form, for the page to place.
+QWidget* FormPanel(QWidget* Sheet, QWidget* Parent, const char* Name, std::initializer_list<const char*> Controls);
+// Takes a bound control's row out of the sheet's form: its caption goes; the field (the
+// control, or an edit with its unit) stays for the page's own layout, under Parent where given.
+QWidget* TakeField(QWidget* Sheet, const char* Control, QWidget* Parent = nullptr);
 // The row of Control (its caption, field and unit) shown or hidden.
 void ShowRow(QWidget* Sheet, const char* Control, bool Visible);
+void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible);
 
 // The text of a keyword in the program's language, and as a caption (followed by ":").
 QString KeyText(std::u16string_view KeyWord);
 QString KeyCaption(std::u16string_view KeyWord);
 // A place from an anchor's: its position times Factor, rounded up.
 int AnchorPlace(int Position, double Factor);
+// Moves Control to the anchor's position scaled by FLeft and FTop; nothing when either is missing.
+void PlaceAtAnchor(QWidget* Control, const QWidget* Anchor, double FLeft, double FTop);
 
 }  // namespace vt

@@ -237,7 +237,7 @@ TEST_F(PageKindsTest, UnitChoiceSetsTheDevicesUnitSystem) {
   const struct {
     int choice;
     TUnitSystem system;
-  } choices[] = {{1, usRotDegree}, {2, usRotDegree}, {4, usRotUmin}, {9, usSI}, {10, usImperial}, {0, usMetric}};
+  } choices[] = {{2, usMetric}, {1, usRotDegree}, {4, usRotUmin}, {9, usSI}, {10, usImperial}, {0, usMetric}};
   for (const auto& c : choices) {
     Dialog->SetUnitSystem(c.choice);
     EXPECT_EQ(units.GetUnitSystem(), c.system) << c.choice;
@@ -252,6 +252,16 @@ TEST_F(PageKindsTest, UnitChoiceSetsTheDevicesUnitSystem) {
   Dialog->BtCancel->click();
   EXPECT_EQ(units.GetUnitSystem(), usMetric);
   EXPECT_FALSE(Dialog->isVisible());
+}
+
+TEST_F(PageKindsTest, ClosingAfterTheDeviceFreedItsUnitServiceWritesNothing) {
+  Open(25);
+  ASSERT_TRUE(Dialog->UnitChangeFlag);
+  Manager->Device()->FreeServices();
+  EXPECT_EQ(Manager->UnitService(), nullptr);
+  Dialog->OldUnitValue = 1;
+  Dialog->reject();
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(PageKindsTest, ThermalModelAndEnDatPages) {
@@ -497,9 +507,36 @@ TEST_F(PageKindsTest, LinearRotaryDrawingByFamily) {
   KeepScreenshot(Dialog.get(), "MotorWizard_LinearRotary");
 }
 
+TEST_F(PageKindsTest, LinearRotaryLengthLabelFollowsTheDrawing) {
+  Open(17, " [D /Name 'Image_Index' /Type 'INTEGER' /Value 0]");
+  // A span of 0.05 m in the micrometre increments of unit 5: 50000, which counts as 5.
+  dynamic_cast<TWizParDouble&>(*Manager->GetWizParWithName("HomeConf_SliderHomePosition")).FUUID = 5;
+  Set("Actuator_Type", 27);
+  // Only the drawings that carry the label show it; 93 and 94 name the home-position span.
+  const struct {
+    int image, direction;
+    bool shown;
+    const char* text;
+  } cases[] = {{93, 1, true, "5 mm"}, {93, 0, true, "5 mm"}, {77, 1, true, ""}, {50, 1, false, nullptr}};
+  for (const auto& c : cases) {
+    Set("Image_Index", c.image);
+    Set("MotSen_Count_Direction", c.direction);
+    Show();
+    EXPECT_EQ(Shown("LinRotSliderLengthImageLabel"), c.shown) << c.image;
+    if (c.text) EXPECT_EQ(Find<QLabel>("LinRotSliderLengthImageLabel")->text(), c.text) << c.image;
+  }
+  // The flag of an earlier drawing does not carry over to another family.
+  Set("Image_Index", 93);
+  Show();
+  Set("Actuator_Type", 24);
+  Show();
+  EXPECT_FALSE(Shown("LinRotSliderLengthImageLabel"));
+}
+
 TEST_F(PageKindsTest, SeriesBPicture) {
   Open(23);
   EXPECT_EQ(Find<QLineEdit>("SeriesBADFFileMemo")->text(), "motor.adf");
+  EXPECT_EQ(Find<QPushButton>("SeriesBChangeBtn")->text(), "Change Actuator ...");
   EXPECT_FALSE(Find<QLabel>("StrokeLbl")->text().isEmpty());
   Set("Actuator_Type", 12);
   Show();
