@@ -271,11 +271,11 @@ void TCommandTableViewForm::ApplicationExecute(TAppViewAction Action) {
 void TCommandTableViewForm::Bind(TCommandTableService* AService) {
   if (Connected()) FServiceClient->Disconnect();
   // The inspector shows nothing of a service that goes, even one a log-out already freed:
-  // only its list's address is compared.
-  if (TPropertyInspector* inspector = PropertyInspector();
-      inspector && FCommandTableService && inspector->IsAssignedTo(&FCommandTableService->PropertyList()))
+  // only the address its list had is compared.
+  if (TPropertyInspector* inspector = PropertyInspector(); inspector && inspector->IsAssignedTo(FServicePropertyList))
     inspector->Clear();
   FCommandTableService = AService;
+  FServicePropertyList = AService ? &AService->PropertyList() : nullptr;
   const QIcon warning = Image(WarningImage);
   SpeedButton1->setIcon(Image(DownloadImage));
   SpeedButton2->setIcon(Image(UploadImage));

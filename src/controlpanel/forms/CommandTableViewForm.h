@@ -154,6 +154,8 @@ class TCommandTableViewForm : public QWidget {
   std::int32_t FNextSeqCmdID = -1;
   std::uint8_t FPermission = 0x03;
   TCommandTableService* FCommandTableService = nullptr;
+  // Its property list's address, kept while it lived: a freed service is never called.
+  const TPropertyList* FServicePropertyList = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
   AnsiString FUPIDDispMode, FRawDataDispMode;
   // Set while the panel fills its own controls, so that their change events stay quiet.
