@@ -168,9 +168,10 @@ class TChildProgram {
   }
 
   // Runs the program with Tick called every 20 ms; Tick finishes the child, else the
-  // deadline or the program's end does (with EndCode, or what AtEnd says then).
+  // deadline (generous: sanitizer builds on a loaded machine run many times slower) or the
+  // program's end does (with EndCode, or what AtEnd says then).
   [[noreturn]] void Drive(const std::function<void()>& Tick) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (std::chrono::steady_clock::now() > deadline) Finish(Step);
