@@ -152,6 +152,7 @@ void TEventLogViewForm::ApplicationExecute(TAppViewAction Action) {
 void TEventLogViewForm::Show() {
   const TModelItem* model = AppView ? AppView->Model() : nullptr;
   FService = dynamic_cast<TEventLogService*>(model ? model->Data().As<TDeviceService>() : nullptr);
+  FServicePropertyList = FService ? &FService->PropertyList() : nullptr;
   if (!FService) return;
   if (TPropertyInspector* inspector = PropertyInspector())
     inspector->EditObjectProperties(FService, &FService->PropertyList());
@@ -172,7 +173,7 @@ void TEventLogViewForm::Hide() {
     ListView1->clear();
   }
   TPropertyInspector* inspector = PropertyInspector();
-  if (inspector && FService && inspector->IsAssignedTo(&FService->PropertyList())) inspector->Clear();
+  if (inspector && inspector->IsAssignedTo(FServicePropertyList)) inspector->Clear();
 }
 
 void TEventLogViewForm::UpdateView() {

@@ -144,6 +144,8 @@ class TEventLogViewForm : public QWidget {
 
   const TKind FKind;
   TEventLogService* FService = nullptr;
+  // Its property list's address, kept while it lived: a freed service is never called.
+  const TPropertyList* FServicePropertyList = nullptr;
   TDevice* FDevice = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
 };

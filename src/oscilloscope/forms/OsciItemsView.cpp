@@ -181,6 +181,7 @@ void TOsciItemsViewForm::Show() {
     SetImage(action, LocalImageList, action->property("ImageIndex").toInt());
   TModelItem* model = AppView->Model();
   FOsciService = dynamic_cast<TOsciService*>(model ? model->Data().As<TDeviceService>() : nullptr);
+  FServicePropertyList = FOsciService ? &FOsciService->PropertyList() : nullptr;
   if (FOsciService) {
     if (TPropertyInspector* inspector = PropertyInspector())
       inspector->EditObjectProperties(FOsciService, &FOsciService->PropertyList());
@@ -203,7 +204,7 @@ void TOsciItemsViewForm::AddInspectorToPopup() {
 
 void TOsciItemsViewForm::Hide() {
   TPropertyInspector* inspector = PropertyInspector();
-  if (inspector && FOsciService && inspector->IsAssignedTo(&FOsciService->PropertyList())) inspector->Clear();
+  if (inspector && inspector->IsAssignedTo(FServicePropertyList)) inspector->Clear();
   DoublClickDetection->stop();
   EditFlag = false;
   if (FServiceClient && FServiceClient->GetConnected()) FServiceClient->Disconnect();

@@ -30,6 +30,7 @@ namespace vt {
 class TImageList;
 class TOsciClient;
 class TOsciService;
+class TPropertyList;
 class TServiceClient;
 
 class TOsciItemsViewFactory : public TApplicationViewFactory {
@@ -98,6 +99,8 @@ class TOsciItemsViewForm : public QWidget {
   void CompareItems();
 
   TOsciService* FOsciService = nullptr;
+  // Its property list's address, kept while it lived: a freed service is never called.
+  const TPropertyList* FServicePropertyList = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
 };
 
