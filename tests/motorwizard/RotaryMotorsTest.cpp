@@ -106,6 +106,24 @@ TEST_F(RotaryMotors, BackEMFFactorByExtension) {
   }
 }
 
+TEST_F(RotaryMotors, TypeBFeedbackResolutionByType) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  // 2 pole pairs on a commutation period of 30 mm: type 15's feedback spans the whole turn.
+  const struct {
+    const char* file;
+    double resolution;
+  } cases[] = {{"VX-ECT1404.adf", 0.0075}, {"VX-ECT1504.adf", 0.015}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(LoadBundled(device, c.file));
+    Run("CalculateMotorProperty");
+    EXPECT_DOUBLE_EQ(X("FBOnX3PeriodLength"), 0.06);
+    EXPECT_DOUBLE_EQ(D("MotSen_Resolution").FRuleValue, c.resolution);
+    EXPECT_DOUBLE_EQ(D("MotSen_Resolution").FTreeValue, c.resolution);
+  }
+}
+
 TEST_F(RotaryMotors, EnDatPeriodCutToCountsFirst) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);

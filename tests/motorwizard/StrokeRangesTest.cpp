@@ -152,10 +152,12 @@ TEST_F(StrokeRanges, LinearRotaryMovesLimitsOnADriveNeverCommissioned) {
 TEST_F(StrokeRanges, ModuleHomingModes) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(LoadAxis(device, 4,
-                       {Val("GuideUnit_SliderHomePosNegative", "0.02"), Val("GuideUnit_SliderHomeGapNegative", "0.003"),
-                        Val("GuideUnit_SliderHomePosPositive", "0.18"), Val("GuideUnit_NominalStroke", "0.1"),
-                        Val("GuideUnit_SliderHomeGapPositive", "0.004")}));
+  // The guide unit's module: its stator and slider give a maximal stroke of 0.14 and a zero
+  // position of 0.13, the guide unit the slider home positions 0.02 / 0.18 and gaps.
+  ASSERT_TRUE(LoadBundled(device, "VX-GU0430.adf"));
+  Run("CalculateMotorProperty");
+  ASSERT_NEAR(D("Maximal_Stroke").FRuleValue, 0.14, 1e-15);
+  ASSERT_NEAR(D("Zero_Position").FRuleValue, 0.13, 1e-15);
   const struct {
     int mode;
     bool error;
@@ -170,10 +172,29 @@ TEST_F(StrokeRanges, ModuleHomingModes) {
     EXPECT_DOUBLE_EQ(D("HomeConf_SliderHomePosition").FTreeValue, c.slider);
     EXPECT_DOUBLE_EQ(D("HomeConf_HomePosition").FRuleValue, c.home);
     EXPECT_DOUBLE_EQ(D("InitialPosConf_Position").FRuleValue, c.initial);
-    // The range from the zero position less the slider home position.
+    // The range from the zero position less the slider home position, on the drive's limits.
     EXPECT_NEAR(D("Minimal_Position").FMinValue, c.home - 0.07 + 0.13 - c.slider, 1e-15);
     EXPECT_NEAR(D("Maximal_Position").FRuleValue, c.home + 0.07 + 0.13 - c.slider, 1e-15);
   }
+}
+
+TEST_F(StrokeRanges, GripperRangeErrorNamesItsOpening) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  // Window 0.1 .. 0.2 m, minimal length 0.05, position scale 2.
+  ASSERT_TRUE(LoadBundled(device, "VX-GR0831.adf"));
+  D("HomeConf_SliderHomePosition").FRuleValue = 0.1;
+  Run("CalculateStrokeRange");
+  EXPECT_FALSE(V("DistanceA").FErrorFlag);
+  EXPECT_EQ(V("DistanceA").FInfoText, "");
+  D("HomeConf_SliderHomePosition").FRuleValue = 0.25;
+  Run("CalculateStrokeRange");
+  EXPECT_TRUE(V("DistanceA").FErrorFlag);
+  // The window's span in the user's millimetres, scaled from the minimal length as it stands.
+  EXPECT_EQ(V("DistanceA").FInfoText, Text("Range_Error") + "0.05 mm .. 200.05 mm");
+  // Distance B names no range for a gripper.
+  EXPECT_TRUE(V("DistanceB").FErrorFlag);
+  EXPECT_EQ(V("DistanceB").FInfoText, "");
 }
 
 }  // namespace
