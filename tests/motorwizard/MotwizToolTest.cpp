@@ -121,6 +121,18 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
        {"value ExtSensor_Resolution2 DOUBLE 0.008192"},
        {{0x1800, "98 B0 05 00"},    // force constant 372.888 N/A
         {0x1804, "00 10 00 00"}}},  // commutation period 4.096 mm
+      {"VX-ECT1504",
+       {"value FBOnX3PeriodLength DOUBLE 0.06"},
+       {{0x1804, "30 75 00 00"}}},  // commutation period 30 mm
+      {"VX-GU0430",
+       {"value Motor_Name STRING VX-GU90x140-S"},
+       {{0x1802, "E0 22 02 00"},    // maximal stroke 140 mm
+        {0x1803, "D0 FB 01 00"},    // zero position 130 mm
+        {0x146E, "88 90 00 00"},    // position limits 37 mm and 177 mm
+        {0x146F, "68 B3 02 00"}}},
+      {"VX-GR0831",
+       {"value DistanceA DOUBLE 0.15"},
+       {{0x1010, "F0 49 02 00"}}},  // slider home position 150 mm
   };
   for (const auto& m : motors) {
     SCOPED_TRACE(m.motor);
