@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "controlpanel/CommandTable.h"
 #include "controlpanel/MotionCommand.h"
 #include "devices/forms/ApplicationView.h"
 
@@ -136,6 +137,8 @@ class TCommandTableViewForm : public QWidget {
   bool Online() const;
   bool Connected() const;
   // The entry panel's working copy as an entry of the table, for the value texts.
+  TCommandTableEntry WorkingEntry() const;
+  AnsiString ScaledInfo(const TCommandTableEntry::TScaledForm& Form) const;
   void ShowParRow(int I);
   bool ReadNextSeqCmdID();
   void AutoExeSeqCmdChkBoxClick();

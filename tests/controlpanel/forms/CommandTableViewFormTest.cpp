@@ -243,6 +243,77 @@ TEST_F(CommandTableViewTest, TheUPIDBrowserPicksTheEntrysUPID) {
   EXPECT_EQ(entry.FMotionCmdParValueList[1].FActInt64Value, 0);
 }
 
+// A value scaled by the drive object its UPID names takes that object's form: a number
+// in its unit, a boolean, one of its choices; the list describes it the same way.
+TEST_F(CommandTableViewTest, ValuesScaledByADriveObjectTakeItsForm) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  SelectRows(1, 1);
+  Form->CreateEntry->trigger();
+  Form->MCHeader_Edt->setText("0200h");
+  Form->MCHeaderChanged();
+  const auto enter = [&](int Row, const char* Text) {
+    Type(Form->ParEdtArray[static_cast<std::size_t>(Row - 1)], Text);
+    return Form->CheckParameter(Row);
+  };
+  const auto shown = [&](int Row) { return Form->ParEdtArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
+  const auto info = [&](int Row) { return Form->ParInfoLblArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
+  const auto apply = [&] {
+    Form->CommandNameEdt->setText("Scaled");
+    Form->ApplyBtn->click();
+    Steps(2);
+    SelectRows(1, 1);
+    return Service->GetCommandTableEntry(1).FMotionCmdParValueList[1].FActInt64Value;
+  };
+
+  // "Maximum velocity" (UInt16, mm/s): entered and shown in its unit, another unit refused.
+  ASSERT_TRUE(enter(1, "1000h"));
+  EXPECT_EQ(info(1), "=> Parameter ...\\Limits\\Maximum velocity");
+  EXPECT_EQ(shown(2), "0 mm/s");
+  ASSERT_TRUE(enter(2, "12.5 mm/s"));
+  EXPECT_EQ(shown(2), "12.5 mm/s");
+  EXPECT_FALSE(enter(2, "12.5 m"));
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(shown(2), "12.5 mm/s");
+  Dialogs.clear();
+  EXPECT_EQ(apply(), 12500);
+
+  // "Jog enable" (Bool): bit 0 counts.
+  ASSERT_TRUE(enter(1, "1023h"));
+  EXPECT_EQ(shown(2), "00000000h");
+  EXPECT_EQ(info(2), "=False (00000000h=False, 00000001h=True)");
+  ASSERT_TRUE(enter(2, "3"));
+  EXPECT_EQ(shown(2), "00000001h");
+  EXPECT_EQ(info(2), "=True (00000000h=False, 00000001h=True)");
+
+  // "Master source" (16-bit selection of five): the first two choices listed.
+  ASSERT_TRUE(enter(1, "172Ah"));
+  ASSERT_TRUE(enter(2, "3"));
+  EXPECT_EQ(info(2), "=Virtual master (00000001h=Encoder input 1, 00000002h=Encoder input 2, etc.)");
+  ASSERT_TRUE(enter(2, "9h"));
+  EXPECT_EQ(info(2), "=> Unknown selection! (00000001h=Encoder input 1, 00000002h=Encoder input 2, etc.)");
+  Form->CommandNameEdt->setText("Select");
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 1) == "Select"; }));
+  EXPECT_EQ(Cell(1, 4), "Val:  00000009h Unknown selection!");
+  const auto warned = [&] {
+    AnsiString desc;
+    bool warning = false;
+    Service->GetCommandTableEntry(1).GetCmdParDesc(1, true, 0x03, desc, warning);
+    return warning;
+  };
+  EXPECT_TRUE(warned());
+  EXPECT_EQ(Cell(1, 3), "UPID: 172Ah (Master source)");
+  SelectRows(1, 1);
+  ASSERT_TRUE(enter(2, "2"));
+  Form->ApplyBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 4) == "Val:  00000002h (Encoder input 2)"; })) << Cell(1, 4);
+  EXPECT_FALSE(warned());
+  KeepScreenshot(Host.get(), "CommandTableScaledValues");
+}
+
 // A log-out frees the services before the window hides: until then its shortcuts and
 // entry panel reach nothing of them (valgrind shows any read), and the hiding lets the
 // inspector drop the freed list.
