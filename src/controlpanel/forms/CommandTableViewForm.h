@@ -69,6 +69,8 @@ class TCommandTableViewForm : public QWidget {
   void UpdateActions();
   void UpdateListView();
   void UpdateStatusBar();
+  // Panel 3: the parameter service's reading hint while it reads the drive.
+  void UpdateStatusBarParameterPart();
   // The table to the printer the print dialog sets up (CommandTablePrint.cpp).
   void ActionExecuteFilePrint();
 

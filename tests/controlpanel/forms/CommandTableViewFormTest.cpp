@@ -28,6 +28,7 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/ParameterService.h"
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
@@ -312,6 +313,61 @@ TEST_F(CommandTableViewTest, ValuesScaledByADriveObjectTakeItsForm) {
   ASSERT_TRUE(StepUntil([&] { return Cell(1, 4) == "Val:  00000002h (Encoder input 2)"; })) << Cell(1, 4);
   EXPECT_FALSE(warned());
   KeepScreenshot(Host.get(), "CommandTableScaledValues");
+}
+
+// Escape ends a waiting range; Upload brings the drive's table back over the PC's
+// changes; Delete All asks, and asks again for the drive, then empties both. While the
+// parameter service reads the drive, panel 3 says so.
+TEST_F(CommandTableViewTest, EscapeUploadAndDeleteAllFromTheWindow) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", 2);
+  Build(2, "Two", "0", -1);
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  Run(Form->Download);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->Modified(); }));
+
+  SelectRows(1, 2);
+  Run(Form->CopySelection);
+  ASSERT_TRUE(Shows(2, "2 entries ready for copy/paste. Please select beginning of paste range."));
+  QTest::keyClick(Form->ListView, Qt::Key_Escape);
+  EXPECT_TRUE(Shows(2, ""));
+  EXPECT_FALSE(Service->MultiSelectionValid());
+  Form->UpdateListView();
+  EXPECT_FALSE(Form->ListView->topLevelItem(1)->isSelected());
+
+  // A change on the PC, then the drive's table read back over it.
+  Build(3, "Three", "7", -1);
+  ASSERT_TRUE(Service->Modified());
+  Dialogs.clear();
+  Form->UpdateActions();
+  Run(Form->Upload);
+  ASSERT_EQ(Dialogs.size(), 1u);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && Cell(3, 1).empty() && Cell(1, 1) == "One"; }));
+  EXPECT_FALSE(Service->Modified());
+  EXPECT_EQ(Cell(1, 11), "2 (Two)");
+
+  Dialogs.clear();
+  SelectRows(1, 1);
+  Form->UpdateActions();
+  Run(Form->DeleteTable);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->GetCmdsExistingOnPC(); }));
+  EXPECT_EQ(Dialogs.size(), 2u);  // the window's question and the service's about the drive
+  EXPECT_TRUE(StepUntil([&] { return Cell(1, 1).empty(); }));
+  EXPECT_TRUE(StepUntil([&] { return Memory(sim, "flash", 0x140000, 4) == "FFFFFFFF"; }));
+  Form->UpdateActions();
+  EXPECT_FALSE(Form->DeleteTable->isEnabled());
+
+  auto* parameters = dynamic_cast<TParameterService*>(Service->Device()->GetService("ParameterService"));
+  ASSERT_NE(parameters, nullptr);
+  QAction print;
+  bool handled = false;
+  parameters->ReadFlag = true;
+  Form->ActionUpdate(&print, handled);
+  EXPECT_EQ(Panel(3), "Please Wait! The parameters on the drive are being read.");
+  parameters->ReadFlag = false;
+  Form->ActionUpdate(&print, handled);
+  EXPECT_EQ(Panel(3), "");
 }
 
 // A log-out frees the services before the window hides: until then its shortcuts and
