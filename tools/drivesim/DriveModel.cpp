@@ -96,6 +96,8 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
   });
   FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
+  // Bytes given on the command line lie over the sample table.
+  Write(FFlash, CommandTableAddress, CommandTableImage(SampleCommandTable()));
   for (const auto& [address, bytes] : Options.FlashBytes) Write(FFlash, address, bytes);
   LoadReleaseText();
   LoadInfoNodes();
