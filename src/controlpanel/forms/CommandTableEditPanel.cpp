@@ -443,8 +443,13 @@ bool TCommandTableViewForm::CheckParameter(int I) {
     if (form.Kind == TCommandTableEntry::TScaledForm::sfNumber) {
       type = form.Type;
       mode = form.Mode;
-      if (form.Unit) uuid = form.Unit->UUID();
-      factor = form.Factor;
+      // A decimal value is shown raw, so it is read back raw too: only the SCALED form
+      // goes through the object's unit.
+      factor = 1.0;
+      if (mode == SCALED && form.Unit) {
+        uuid = form.Unit->UUID();
+        factor = form.Factor;
+      }
     }
   }
   const AnsiString text = TrimLeadingBlanks(QStringToAnsi(ParEdtArray[I - 1]->text()));

@@ -30,6 +30,8 @@
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/ParameterService.h"
 #include "parameters/forms/UPIDBrowserForm.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
@@ -278,6 +280,16 @@ TEST_F(CommandTableViewTest, ValuesScaledByADriveObjectTakeItsForm) {
   EXPECT_EQ(shown(2), "12.5 mm/s");
   Dialogs.clear();
   EXPECT_EQ(apply(), 12500);
+
+  // "Actual position" (a variable in mm) in decimal form: shown raw and read back raw.
+  auto* variables = Service->Device()->Sibling<TVariableService>("VariableService");
+  ASSERT_NE(variables, nullptr);
+  TVarItem* position = variables->FindVarWithDeviceUPID(6007);
+  ASSERT_NE(position, nullptr);
+  position->FDisplayMode = "DEC";
+  ASSERT_TRUE(enter(1, "1777h"));
+  ASSERT_TRUE(enter(2, "5"));
+  EXPECT_EQ(shown(2), "5");
 
   // "Jog enable" (Bool): bit 0 counts.
   ASSERT_TRUE(enter(1, "1023h"));
