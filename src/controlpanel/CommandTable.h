@@ -20,6 +20,7 @@
 namespace vt {
 
 class TCommandTable;
+class TDeviceUnit;
 class TMotionCmdCatalogue;
 class TParameterService;
 class TUnitService;
@@ -50,11 +51,33 @@ class TCommandTableEntry {
   // Eight hex digits and "h" for the mode "HEX" (any case), else signed decimal.
   static AnsiString GetRawDataValueStr(std::int64_t Value, const AnsiString& Mode);
 
+  // The form value I takes from the drive object its master parameter names: a number
+  // in the object's unit or display mode, a boolean, one of the object's choices, or
+  // the raw value when the object is none of these, unknown or not readable.
+  struct TScaledForm {
+    enum TKind : std::uint8_t { sfRaw, sfNumber, sfBool, sfChoice };
+    TKind Kind = sfRaw;
+    std::int64_t Value = 0;  // as the object reads it: masked, or its low 32 bits unsigned
+    AnsiString Text;         // Value in the object's form, with the unit caption after it
+    // sfNumber: how a typed number is read back.
+    TParType Type = SInt32;
+    TDispMode Mode = DEC;
+    const TDeviceUnit* Unit = nullptr;  // SCALED with a unit
+    double Factor = 1.0;
+    // sfChoice: the readable choices in order; a bit selection compares bit 0 only.
+    struct TChoice {
+      std::int64_t Value;
+      AnsiString Caption;
+    };
+    std::vector<TChoice> Choices;
+    bool Bit = false;
+  };
+  TScaledForm GetScaledForm(int I, std::uint8_t Permission) const;
+
  private:
   AnsiString UPIDDesc(const TMotionCmdPar& Par, std::int32_t UPID, std::uint8_t Permission, bool& Warning) const;
-  // A value scaled like the drive object its master parameter names (integer and boolean
-  // objects; any other shows the raw value).
-  AnsiString ScaledDesc(int I, std::uint8_t Permission) const;
+  // A value scaled like the drive object its master parameter names.
+  AnsiString ScaledDesc(int I, std::uint8_t Permission, bool& Warning) const;
 };
 
 enum TMultiSelectionPurpose : std::uint8_t { mspCopySelection, mspCutSelection };

@@ -10,11 +10,13 @@
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/IntegerParameters.h"
 #include "parameters/Parameter.h"
+#include "parameters/RadioParameters.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/ApplicationState.h"
+#include "variables/EnumVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 
@@ -46,9 +48,50 @@ TVarItem* ReadableVariable(const TVariableService* Variables, std::int32_t UPID,
   return variable && variable->CanRead(Permission & VariableReadBits) ? variable : nullptr;
 }
 
-AnsiString BoolText(std::int64_t Value) {
-  return " " + RawText(Value & 1) + ((Value & 1) ? " (True)" : " (False)");
+// Variable type codes of the integers, the unsigned ones among them, and the enumerations.
+bool IsIntegerVarType(int Type) { return Type == 1 || Type == 2 || Type == 3 || Type == 4 || Type == 11 || Type == 12; }
+bool IsUnsignedVarType(int Type) { return Type == 2 || Type == 4 || Type == 12; }
+constexpr int VarTypeEnum16 = 13, VarTypeEnum8 = 15;
+
+TDispMode ModeOf(const AnsiString& DisplayMode) {
+  return DisplayMode == "SCALED" ? SCALED : IsHex(DisplayMode) ? HEX : DEC;
 }
+
+// A number in the object's display mode; SCALED through its unit, or in decimal without one.
+void NumberForm(TCommandTableEntry::TScaledForm& Form, const AnsiString& DisplayMode, TUnitSystem System,
+                bool SaveFlag) {
+  Form.Kind = TCommandTableEntry::TScaledForm::sfNumber;
+  Form.Mode = ModeOf(DisplayMode);
+  if (Form.Mode != SCALED) {
+    Form.Text = TCommandTableEntry::GetRawDataValueStr(Form.Value, DisplayMode);
+  } else if (!Form.Unit) {
+    Form.Mode = DEC;
+    Form.Text = std::to_string(Form.Value);
+  } else {
+    Form.Text = Form.Unit->IntToValStr(Form.Value, System, Form.Factor, SaveFlag, DisplayRounding());
+    const AnsiString caption = WideToAnsi(Form.Unit->GetUnitCaption(System));
+    if (!caption.empty()) Form.Text += " " + caption;
+  }
+}
+
+void ChoiceForm(TCommandTableEntry::TScaledForm& Form, std::int64_t Mask) {
+  Form.Kind = TCommandTableEntry::TScaledForm::sfChoice;
+  Form.Value &= Mask;
+  Form.Text = RawText(Form.Value);
+}
+
+// The selection's options readable at the mask; false for a parameter that is none.
+template <class Directory>
+bool ParameterChoices(TParameter* Parameter, std::uint8_t Permission, TCommandTableEntry::TScaledForm& Form) {
+  auto* directory = dynamic_cast<Directory*>(Parameter);
+  if (!directory) return false;
+  std::vector<TParameter*> children;
+  directory->GetChildList(children);
+  for (TParameter* child : children)
+    if (child->GetVisible() && child->CanRead(Permission)) Form.Choices.push_back({child->GetChildValue(), child->Caption()});
+  return true;
+}
+
 
 }  // namespace
 
@@ -87,7 +130,7 @@ void TCommandTableEntry::GetCmdParDesc(int I, bool Short, std::uint8_t Permissio
   if (par.FIsUPID) {
     Desc += UPIDDesc(par, static_cast<std::int32_t>(value.FActInt64Value), Permission, Warning);
   } else if (par.FIsUPIDParScaled) {
-    Desc += ScaledDesc(I, Permission);
+    Desc += ScaledDesc(I, Permission, Warning);
   } else if (par.FIsEntryID) {
     Desc += GetParValueString(I);
     const std::int64_t id = value.FActInt64Value;
@@ -127,37 +170,82 @@ AnsiString TCommandTableEntry::UPIDDesc(const TMotionCmdPar& Par, std::int32_t U
   return text;
 }
 
-AnsiString TCommandTableEntry::ScaledDesc(int I, std::uint8_t Permission) const {
+TCommandTableEntry::TScaledForm TCommandTableEntry::GetScaledForm(int I, std::uint8_t Permission) const {
   const TCommandTable::TDrive drive = FCommandTable->Drive();
   const TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(I)];
   const int master = value.FMotionCmdPar->FUPIDScaleMasterPar;
   const bool inRange = master >= 1 && master <= static_cast<int>(FMotionCmdParValueList.size());
   const auto scaleUPID = static_cast<std::int32_t>(
       inRange ? FMotionCmdParValueList[static_cast<std::size_t>(master - 1)].FActInt64Value : 0);
-  const std::int64_t v = value.FActInt64Value;
+  TScaledForm form;
+  form.Value = value.FActInt64Value;
+  form.Text = RawText(form.Value);
+  const TUnitSystem system = drive.Units ? drive.Units->GetUnitSystem() : usSI;
   if (TParameter* parameter = ReadableParameter(drive.Parameters, scaleUPID, Permission)) {
-    if (dynamic_cast<TGenericBoolParameter*>(parameter)) return BoolText(v);
-    if (auto* integer = dynamic_cast<TGenericIntParameter*>(parameter)) {
+    if (ParameterChoices<TRadioDirBitParameter>(parameter, Permission, form)) {
+      form.Bit = true;
+      ChoiceForm(form, 1);
+    } else if (ParameterChoices<TRadioDir8Parameter>(parameter, Permission, form) ||
+               ParameterChoices<TRadioDir16Parameter>(parameter, Permission, form) ||
+               ParameterChoices<TRadioDir32Parameter>(parameter, Permission, form)) {
+      // Also the 32-bit selection compares its low 16 bits only.
+      ChoiceForm(form, 0xFFFF);
+    } else if (dynamic_cast<TGenericBoolParameter*>(parameter)) {
+      form.Kind = TScaledForm::sfBool;
+      form.Value &= 1;
+      form.Text = RawText(form.Value);
+    } else if (auto* integer = dynamic_cast<TGenericIntParameter*>(parameter)) {
       const bool unsigned32 = dynamic_cast<TUInt16Parameter*>(parameter) || dynamic_cast<TUInt32Parameter*>(parameter);
-      const std::int64_t x = unsigned32 ? static_cast<std::uint32_t>(v) : v;
-      const AnsiString mode = parameter->GetDisplayModeStr();
-      if (mode != "SCALED") return " " + GetRawDataValueStr(x, mode);
-      if (!drive.Units) return " " + std::to_string(x);
-      const TDeviceUnit& unit = drive.Units->GetUnitWithUUID(integer->UUID());
-      const TUnitSystem system = drive.Units->GetUnitSystem();
-      const double factor =
-          FCommandTable->GetUPIDFactor(unit.GetUnitInfo(system), (parameter->AppFlags() & GearFlag) != 0, unit.UUID());
-      AnsiString text = " " + unit.IntToValStr(x, system, factor, drive.SaveFlag, DisplayRounding());
-      const AnsiString caption = WideToAnsi(unit.GetUnitCaption(system));
-      if (!caption.empty()) text += " " + caption;
-      return text;
+      if (unsigned32) form.Value = static_cast<std::uint32_t>(form.Value);
+      form.Type = unsigned32 ? UInt32 : SInt32;
+      if (drive.Units) {
+        form.Unit = &drive.Units->GetUnitWithUUID(integer->UUID());
+        form.Factor = FCommandTable->GetUPIDFactor(form.Unit->GetUnitInfo(system), (parameter->AppFlags() & GearFlag) != 0,
+                                                   form.Unit->UUID());
+      }
+      NumberForm(form, parameter->GetDisplayModeStr(), system, drive.SaveFlag);
     }
-    return RawText(v);
+    return form;
   }
-  if (TVarItem* variable = drive.Variables ? drive.Variables->FindVarWithDeviceUPID(scaleUPID) : nullptr) {
-    if (variable->CanRead(Permission & VariableReadBits) && variable->GetVarType() == VarTypeBool) return BoolText(v);
+  TVarItem* variable = drive.Variables ? drive.Variables->FindVarWithDeviceUPID(scaleUPID) : nullptr;
+  if (!variable || !variable->CanRead(Permission & VariableReadBits)) return form;
+  const int type = variable->GetVarType();
+  if (type == VarTypeBool) {
+    form.Kind = TScaledForm::sfBool;
+    form.Value &= 1;
+    form.Text = RawText(form.Value);
+  } else if (IsIntegerVarType(type)) {
+    if (IsUnsignedVarType(type)) form.Value = static_cast<std::uint32_t>(form.Value);
+    form.Type = IsUnsignedVarType(type) ? UInt32 : SInt32;
+    form.Unit = variable->GetDevUnit();
+    if (form.Unit) form.Factor = variable->GetUPIDFactor(form.Unit->GetUnitInfo(system), form.Unit->UUID());
+    NumberForm(form, variable->FDisplayMode, system, true);
+  } else if (type == VarTypeEnum16 || type == VarTypeEnum8) {
+    if (const auto* enumeration = dynamic_cast<const TEnumDirVarItem*>(variable))
+      for (const TEnumChildVarItem* child = enumeration->FirstChild(); child; child = child->FNext.get())
+        form.Choices.push_back({child->FChildValue, child->FChildName});
+    ChoiceForm(form, type == VarTypeEnum16 ? 0xFFFF : 0xFF);
   }
-  return RawText(v);
+  return form;
+}
+
+AnsiString TCommandTableEntry::ScaledDesc(int I, std::uint8_t Permission, bool& Warning) const {
+  const TScaledForm form = GetScaledForm(I, Permission);
+  switch (form.Kind) {
+    case TScaledForm::sfRaw: return form.Text;
+    case TScaledForm::sfNumber: return " " + form.Text;
+    case TScaledForm::sfBool: return " " + form.Text + (form.Value ? " (True)" : " (False)");
+    case TScaledForm::sfChoice: break;
+  }
+  AnsiString choice = " Unknown selection!";
+  Warning = true;
+  // The last matching choice names the value.
+  for (const TScaledForm::TChoice& c : form.Choices)
+    if ((c.Value & (form.Bit ? 1 : 0xFFFF)) == form.Value) {
+      choice = " (" + c.Caption + ")";
+      Warning = false;
+    }
+  return " " + form.Text + choice;
 }
 
 double TCommandTable::GetUPIDFactor(const TUnitInfo& Info, bool Gear, std::int32_t UnitID) const {

@@ -12,6 +12,7 @@
 #include "parameters/Parameter.h"
 #include "parameters/UnitService.h"
 #include "platform/Exceptions.h"
+#include "platform/NumberText.h"
 
 namespace vt {
 
@@ -39,22 +40,46 @@ float PatternFloat(std::int64_t Raw) { return std::bit_cast<float>(static_cast<s
 
 }  // namespace
 
-void CheckIntRange(TParType Type, std::int64_t Value) {
-  const char* range = nullptr;
+namespace {
+
+[[noreturn]] void RefuseRange(const char* Range) {
+  throw Exception(AnsiString("Value out of Range (") + Range + " integer range)!");
+}
+
+const char* RangeName(TParType Type) {
   switch (Type) {
-    case SInt32: range = Within<std::int32_t>(Value) ? nullptr : "32 bit signed"; break;
-    case UInt32: range = Within<std::uint32_t>(Value) ? nullptr : "32 bit unsigned"; break;
-    case SInt16: range = Within<std::int16_t>(Value) ? nullptr : "16 bit signed"; break;
-    case Uint16: range = Within<std::uint16_t>(Value) ? nullptr : "16 bit unsigned"; break;
+    case SInt32: return "32 bit signed";
+    case UInt32: return "32 bit unsigned";
+    case SInt16: return "16 bit signed";
+    case Uint16: return "16 bit unsigned";
     case FLOAT_IEEE754: break;
   }
-  if (range) throw Exception(AnsiString("Value out of Range (") + range + " integer range)!");
+  return nullptr;
+}
+
+}  // namespace
+
+void CheckIntRange(TParType Type, std::int64_t Value) {
+  bool within = true;
+  switch (Type) {
+    case SInt32: within = Within<std::int32_t>(Value); break;
+    case UInt32: within = Within<std::uint32_t>(Value); break;
+    case SInt16: within = Within<std::int16_t>(Value); break;
+    case Uint16: within = Within<std::uint16_t>(Value); break;
+    case FLOAT_IEEE754: break;
+  }
+  if (!within) RefuseRange(RangeName(Type));
 }
 
 std::int64_t HexEntryValue(TParType Type, const AnsiString& Text) {
   AnsiString text = TrimLeft(Text);
   if (text.empty()) throw Exception("Invalid in Hex Value!");
   if (text.back() == 'h' || text.back() == 'H') text.pop_back();
+  // The conversion keeps only the type's bytes: more digits than those hold would be cut
+  // off unseen, so such an entry is out of the type's range.
+  const int bytes = ParTypeSize(Type);
+  const auto bits = static_cast<std::uint64_t>(StrToInt64("$" + text));
+  if (Type != FLOAT_IEEE754 && bytes < 8 && bits >> (8 * bytes) != 0) RefuseRange(RangeName(Type));
   const std::int64_t value = ControlPanelManager->HexStrToInt64(Type, "$" + text);
   CheckIntRange(Type, value);
   return value;

@@ -72,9 +72,13 @@ TEST_F(CommandTableRawData, AMoveEntryIsWrittenAsItsWordsInBothForms) {
       "FFFFFFFFh, Reserved for future use",
       "@EndData",
       "@EndObject"};
-  EXPECT_EQ(hex, expected);
+  // The Move block, then those of the drive's sample table from entry 20 on.
+  ASSERT_EQ(hex.size(), 4 * expected.size());
+  EXPECT_EQ(std::vector<std::string>(hex.begin(), hex.begin() + 24), expected);
+  EXPECT_EQ(hex[24 + 2], "@EntryName,Sample Out");
+  EXPECT_EQ(hex[24 + 6].substr(0, 10), "0015A701h,");
   const std::vector<std::string> dec = Written(*table, false);
-  ASSERT_EQ(dec.size(), expected.size());
+  ASSERT_EQ(dec.size(), hex.size());
   EXPECT_EQ(dec[6], "4294944513, LowWord = Entry Version ID (fix A701h)/ HighWord = Sequenced Entry ID(None)");
   EXPECT_EQ(dec[7].substr(0, 4), "256,");
   EXPECT_EQ(dec[8], "0, Motion Cmd Par Byte2..5");

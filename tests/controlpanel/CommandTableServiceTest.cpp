@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandTableFixture.h"
+#include "CommandTableMemory.h"
 #include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/SettingsTree.h"
@@ -21,7 +22,7 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetMaxNumOfEntries(), 255);
-  EXPECT_FALSE(table->GetCmdsExistingOnPC());
+  EXPECT_FALSE(table->GetCommandTableEntry(1).FCmdExistingOnPC);
   Define(*table, 1, 5000, 2);
   Define(*table, 2, -3000, -1);
   Define(*table, 3, 0x12345678, 1);
@@ -47,7 +48,8 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   for (const std::string& line : sim.LogLines())
     if (const auto at = line.find("table flash entry "); at != std::string::npos)
       dumped.push_back(line.substr(at + 12, line.find_last_not_of(": ") - at - 11));
-  ASSERT_EQ(dumped.size(), 3u);
+  // Entries 1 to 3, then the sample table's three.
+  ASSERT_EQ(dumped.size(), 6u);
   for (int n = 1; n <= 3; ++n) {
     const TCommandTableEntry& entry = table->GetCommandTableEntry(n);
     const std::string image = TCommandTable::ParameterImage(entry.FMotionCmdParValueList);
@@ -71,6 +73,29 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
   EXPECT_EQ(Text(*table), before);
   EXPECT_EQ(table->GetCommandTableEntry(2).FMotionCmdParValueList[0].FActInt64Value, -3000);
+}
+
+// The drive's sample table comes up at login with the bundled list's commands: a move
+// out sequenced to a move back, and a homing; the entries before it are free.
+TEST_F(CommandTableDrive, TheDrivesSampleTableIsReadAtLogin) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return table->GetReady(); }));
+  EXPECT_FALSE(table->Modified());
+  for (const drivesim::TSampleEntry& sample : drivesim::SampleCommandTable()) {
+    SCOPED_TRACE(sample.Name);
+    const TCommandTableEntry& entry = table->GetCommandTableEntry(sample.N);
+    ASSERT_TRUE(entry.FCmdExistingOnPC);
+    EXPECT_EQ(entry.FCmdName, sample.Name);
+    ASSERT_NE(entry.FMotionCmd, table->CustomMotionCmd());
+    EXPECT_EQ(entry.FMotionCmd->FMasterID << 8 | entry.FMotionCmd->FSubID << 4, sample.Header);
+    EXPECT_EQ(entry.FNextSeqCmdID, sample.Next);
+    for (std::size_t i = 0; i < sample.Words.size(); ++i)
+      EXPECT_EQ(entry.FMotionCmdParValueList.at(i).FActInt64Value, sample.Words[i]);
+  }
+  for (int n = 1; n < drivesim::SampleCommandTable().front().N; ++n)
+    EXPECT_FALSE(table->GetCommandTableEntry(n).FCmdExistingOnPC) << n;
 }
 
 TEST_F(CommandTableDrive, SavingAChangedTableAsksFirstAndDeletingOffersTheDrive) {

@@ -326,6 +326,43 @@ TEST_F(ControlPanelDrive, RunCurvePlaysTheRamCurve) {
   EXPECT_EQ(panel->FOPStateWord >> 8, 8);
 }
 
+// The run-entry command runs entry 1 from the drive's table, then entry 2 sequenced after
+// it once the first move has ended: an absolute move to 30000 and then a relative one of
+// 20000 end at 50000 only in that order. An erased entry moves nothing.
+TEST_F(ControlPanelDrive, RunTableEntryRunsTheEntryAndItsSequence) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", ChainedTable()});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Enable(panel));
+  panel->SetMotionCmdOverrideFlag();
+  panel->SetAutoIncCountNibble();
+  ASSERT_TRUE(Pass(panel));
+  panel->SetMotionCmdHeaderIntValue(0x0500);
+  ASSERT_NE(panel->FMotionCmd, nullptr);
+  ASSERT_EQ(panel->FMotionCmd->FCaption, "Run Table Entry");
+  ASSERT_EQ(panel->FMotionCmdParValueList.size(), 1u);
+  const auto run = [&](std::int64_t Entry) {
+    panel->SetMotionCmdParInt64Value(0, Entry);
+    const std::int32_t before = panel->FActMotionCmdHeader;
+    panel->SendMotionCmd();
+    return StepUntil([&] { return panel->FActMotionCmdHeader != before && panel->WorkState() == Panel::wsReady; });
+  };
+  const std::int64_t start = Raw(panel, "6007");
+  ASSERT_TRUE(run(9));
+  ASSERT_TRUE(Pass(panel) && Pass(panel));
+  EXPECT_EQ(Raw(panel, "6007"), start);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run(1));
+  EXPECT_EQ(panel->FActMotionCmdHeader & 0xFFF0, 0x0500);
+  // The entry's number went out as the command's two parameter bytes.
+  EXPECT_TRUE(StepUntil([&] { return Pass(panel) && Raw(panel, "6007") == 50000; })) << Raw(panel, "6007");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  const auto trapezoid = [](double Distance) { return Distance / 200000 + 200000.0 / 2000000; };
+  EXPECT_GE(seconds, trapezoid(std::abs(30000.0 - static_cast<double>(start))) + trapezoid(20000) - 0.05);
+  EXPECT_EQ(panel->FOPStateWord >> 8, 8);
+  EXPECT_TRUE(Dialogs.empty());
+}
+
 // Automatic counting keeps the command's ids and puts the drive's count plus one in the
 // count bits, wrapping at their size; a header naming no command reads as unknown.
 TEST_F(ControlPanelDrive, AutomaticCountingWrapsTheDrivesCount) {

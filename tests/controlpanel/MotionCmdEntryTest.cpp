@@ -35,6 +35,26 @@ TEST_F(MotionCmdEntry, HexEntriesDropBlanksAndTheMark) {
     EXPECT_EQ(Refusal([&] { HexEntryValue(Uint16, blank); }), "Invalid in Hex Value!");
 }
 
+// Digits beyond the type's bytes are refused rather than cut off: 1FFFF as SInt16 would
+// otherwise read as -1, 100000000 as UInt32 as 0.
+TEST_F(MotionCmdEntry, HexEntriesWiderThanTheTypeAreRefused) {
+  const struct {
+    TParType Type;
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {SInt16, "1FFFF", "Value out of Range (16 bit signed integer range)!"},
+      {SInt16, "10000h", "Value out of Range (16 bit signed integer range)!"},
+      {Uint16, "10000", "Value out of Range (16 bit unsigned integer range)!"},
+      {SInt32, "1FFFFFFFF", "Value out of Range (32 bit signed integer range)!"},
+      {UInt32, "100000000", "Value out of Range (32 bit unsigned integer range)!"},
+      {SInt32, "FFFFFFFFFFFFFFFF", "Value out of Range (32 bit signed integer range)!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Refusal([&] { HexEntryValue(c.Type, c.Text); }), c.Message) << c.Text;
+  EXPECT_EQ(HexEntryValue(SInt32, "FFFFFFFF"), -1);
+  EXPECT_EQ(HexEntryValue(SInt16, "8000"), -32768);
+}
+
 TEST_F(MotionCmdEntry, EachTypeRefusesValuesOutsideItsRange) {
   const struct {
     TParType Type;

@@ -23,6 +23,22 @@ inline constexpr std::uint16_t CommandTableEntryVersion = 0xA701;
 inline constexpr std::size_t EntryNextOffset = 2, EntryHeaderOffset = 4, EntryParsOffset = 6, EntryNameOffset = 38;
 inline constexpr std::size_t EntryParBytes = 32, EntryNameBytes = 16;
 
+// One entry of the sample firmware's table: its number, the sequenced entry (-1: none),
+// the motion command header and the command's 4-byte words from its byte 2 on.
+struct TSampleEntry {
+  int N;
+  std::int16_t Next;
+  std::uint16_t Header;
+  std::vector<std::int32_t> Words;
+  std::string Name;  // at most 16 characters
+};
+
+// The sample table the flash holds from the start: a move out sequenced to a move back,
+// and a homing, from entry 20 on, so that the first entries are free to fill.
+const std::vector<TSampleEntry>& SampleCommandTable();
+// The whole table with Entries in their slots, the other slots erased.
+std::string CommandTableImage(const std::vector<TSampleEntry>& Entries);
+
 // One line per defined entry of the table's bytes, in entry order: "entry N next X
 // header HHHH name 'NAME' pars W0 ... W7", the parameter words in hexadecimal.
 std::vector<std::string> DecodeCommandTable(std::string_view Table);

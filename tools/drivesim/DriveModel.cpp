@@ -90,8 +90,14 @@ TDriveModel::TDriveModel(const TOptions& Options, std::string LogName)
              [this](std::size_t Bytes) { return static_cast<std::uint32_t>(Bytes / (FLogin.DataFieldSize / FLogin.AddrIncrement)); }}),
       FMeasurement(FState, FParameters, [this](std::uint32_t Address, std::string_view Bytes) { Write(Address, Bytes); }) {
   FParameters.SetCurveSource([this](int ID) { return TimeCurve(Read(CurveBlockAddress, CurveBlockSize), ID); });
+  FParameters.SetTableSource([this](int Entry) {
+    return Read(CommandTableAddress, CommandTableSize).substr(static_cast<std::size_t>(Entry - 1) * CommandTableEntrySize,
+                                                             CommandTableEntrySize);
+  });
   FMeasurement.OnRomTable = [this](std::uint32_t Address, const std::string& Bytes) { FRomTables[Address] = Bytes; };
   FNodes.insert(FNodes.end(), Options.ExtraNodes.begin(), Options.ExtraNodes.end());
+  // Bytes given on the command line lie over the sample table.
+  Write(FFlash, CommandTableAddress, CommandTableImage(SampleCommandTable()));
   for (const auto& [address, bytes] : Options.FlashBytes) Write(FFlash, address, bytes);
   LoadReleaseText();
   LoadInfoNodes();

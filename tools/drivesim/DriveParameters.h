@@ -51,6 +51,7 @@ class TDriveParameters {
   void Reboot();
   // Where the run-curve command finds the RAM's curves.
   void SetCurveSource(TMotionControl::TCurveSource Source) { FMotion.SetCurveSource(std::move(Source)); }
+  void SetTableSource(TMotionControl::TTableSource Source) { FMotion.SetTableSource(std::move(Source)); }
   // The bytes the oscilloscope samples of the UPID at the increment Tick: a live
   // variable's signal, another one's working value (00 for an unknown UPID), Size bytes.
   std::string Sample(std::uint16_t UPID, std::uint64_t Tick, int Size) const;

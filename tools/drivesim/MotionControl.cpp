@@ -36,7 +36,13 @@ constexpr std::uint16_t StatusEnabled = 0x0001, StatusError = 0x0008, StatusInTa
 // Run mode bit under which the drive takes motion commands from the PC.
 constexpr std::int64_t RunModeOverride = 0x10;
 // Motion commands: master id and sub id of a version-7 header (count in bits 0 to 3).
-constexpr int MasterMove = 0x01, MasterCurve = 0x04, MasterHome = 0x0D, MasterJog = 0x0E, MasterStop = 0x0F;
+constexpr int MasterMove = 0x01, MasterCurve = 0x04, MasterRunEntry = 0x05, MasterHome = 0x0D, MasterJog = 0x0E,
+              MasterStop = 0x0F;
+// An entry's image: version word, sequenced entry, header, then the command's bytes from
+// its byte 2 on.
+constexpr std::uint16_t EntryVersion = 0xA701;
+constexpr std::size_t EntryNextAt = 2, EntryHeaderAt = 4, EntryParsAt = 6, EntryParBytes = 32;
+constexpr int TableEntries = 255;
 constexpr double HomingSeconds = 0.5;
 constexpr double JogAcceleration = 1000000;  // µm/s²
 // The current (mA) at rest and per µm/s² of acceleration: the load the dashboard shows.
@@ -72,6 +78,7 @@ void TMotionControl::Boot() {
   FWrite(RunModeUPID, FRead(RunModeParUPID));
   EndMove();
   FHomed = FHoming = false;
+  FNextEntry = 0;
 }
 
 std::uint16_t TMotionControl::ControlWord() const {
@@ -95,16 +102,18 @@ void TMotionControl::TakeWrittenCommand(double NowS) {
   if ((header & 0x0F) == (taken & 0x0F)) return;
   if (!Enabled() || (FRead(RunModeUPID) & RunModeOverride) == 0 || FRead(ErrorCodeUPID) != 0) return;
   FWrite(TakenHeaderUPID, header);
+  FPars = FBytes(PCParsUPID);
   for (int i = 0; i < TakenParWords; ++i) FWrite(static_cast<std::uint16_t>(TakenParsUPID + i), ParWord(i));
+  // A command of the PC ends a running sequence of table entries.
+  FNextEntry = 0;
   TakeCommand(header, NowS);
 }
 
 std::int32_t TMotionControl::ParValue(std::size_t At, int Count) const {
-  const std::string bytes = FBytes(PCParsUPID);
   std::uint32_t word = 0;
   for (int i = Count - 1; i >= 0; --i) {
     const std::size_t at = At + static_cast<std::size_t>(i);
-    word = word << 8 | (at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0u);
+    word = word << 8 | (at < FPars.size() ? static_cast<std::uint8_t>(FPars[at]) : 0u);
   }
   // Sign-extended from its width.
   const int shift = 32 - 8 * Count;
@@ -122,7 +131,10 @@ void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
   } else if (master == MasterCurve) {
     // Curve ID (16 bits) at command byte 2, the offset (32 bits) at byte 4.
     PlayCurve(ParValue(0, 2) & 0xFFFF, ParValue(2, 4), NowS);
+  } else if (master == MasterRunEntry) {
+    RunEntry(ParValue(0, 2) & 0xFFFF, NowS);
   } else if (master == MasterStop) {
+    FNextEntry = 0;
     Stop(upar(0), NowS);
   } else if (master == MasterJog) {
     const double v = upar(0) * (sub == 0 ? 1 : -1);
@@ -134,6 +146,33 @@ void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
     FHoming = true;
     FHomedAt = NowS + HomingSeconds;
   }
+}
+
+bool TMotionControl::TakeEntry(int Entry, double NowS) {
+  FNextEntry = 0;
+  const std::string image = FTableSource && Entry >= 1 && Entry <= TableEntries ? FTableSource(Entry) : std::string();
+  if (image.size() < EntryParsAt + EntryParBytes) return false;
+  const auto word = [&image](std::size_t At) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(image[At]) | static_cast<std::uint8_t>(image[At + 1]) << 8);
+  };
+  // An erased entry runs nothing, and neither does one that would run an entry itself.
+  const std::uint16_t header = word(EntryHeaderAt);
+  if (word(0) != EntryVersion || header >> 8 == MasterRunEntry) return false;
+  FPars = image.substr(EntryParsAt, EntryParBytes);
+  TakeCommand(header, NowS);
+  const std::uint16_t next = word(EntryNextAt);
+  FNextEntry = next >= 1 && next <= TableEntries ? next : 0;
+  return true;
+}
+
+void TMotionControl::RunEntry(int Entry, double NowS) {
+  if (TakeEntry(Entry, NowS)) RunSequencedEntry(NowS);
+}
+
+void TMotionControl::RunSequencedEntry(double NowS) {
+  // Entries without motion chained in a loop run on at the next call: one call is
+  // bounded by the table's size.
+  for (int runs = 0; FNextEntry != 0 && !Moving() && !FHoming && runs < TableEntries; ++runs) TakeEntry(FNextEntry, NowS);
 }
 
 void TMotionControl::StartMove(std::vector<TPhase> Phases, TMainState State, double NowS) {
@@ -195,6 +234,11 @@ void TMotionControl::EndMove() {
 }
 
 void TMotionControl::Advance(double NowS) {
+  AdvanceMove(NowS);
+  RunSequencedEntry(NowS);
+}
+
+void TMotionControl::AdvanceMove(double NowS) {
   if (FHoming && NowS >= FHomedAt) {
     FHoming = false;
     FHomed = true;
@@ -229,6 +273,7 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   Advance(NowS);
   const bool error = State.DriveErrorCode != 0;
   // The drive stops at once on an error or when the control word's bit 0 falls.
+  if (error || !Enabled()) FNextEntry = 0;
   if ((error || !Enabled()) && Moving()) {
     EndMove();
     FPosition = std::round(FPosition);

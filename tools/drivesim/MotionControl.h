@@ -56,8 +56,11 @@ class TMotionControl {
   using TBytes = std::function<std::string(std::uint16_t UPID)>;
   // The time curve of an ID in the drive's RAM; none for a free slot or another curve.
   using TCurveSource = std::function<std::optional<TPlayCurve>(int ID)>;
+  // The 64-byte image of a command table entry (1 to 255) in the drive's RAM.
+  using TTableSource = std::function<std::string(int Entry)>;
   TMotionControl(TRead Read, TWrite Write, TBytes Bytes);
   void SetCurveSource(TCurveSource Source) { FCurveSource = std::move(Source); }
+  void SetTableSource(TTableSource Source) { FTableSource = std::move(Source); }
 
   // At start and after a reboot: the force mask from the parameters 5100 to 5115, the
   // run mode from 5200, the drive at rest, not homed.
@@ -86,20 +89,33 @@ class TMotionControl {
   void Stop(double Deceleration, double NowS);
   // Plays the curve from its first setpoint plus Offset.
   void PlayCurve(int ID, std::int32_t Offset, double NowS);
+  // Takes a defined entry's command with its parameter bytes and keeps its sequenced
+  // entry for when that command is done; false for an erased entry.
+  bool TakeEntry(int Entry, double NowS);
+  // Runs the entry, and those sequenced after it that need not wait.
+  void RunEntry(int Entry, double NowS);
+  // Starts the sequenced entry once the drive has finished the command before it.
+  void RunSequencedEntry(double NowS);
   bool Moving() const { return !FPhases.empty() || !FCurve.empty(); }
   void EndMove();
   // Position and velocity of the curve being played; false past its end.
   bool AdvanceCurve(double NowS);
-  // Position and velocity at NowS; ends the move past its last phase.
+  // Position and velocity at NowS; ends the move past its last phase, then starts the
+  // sequenced table entry.
   void Advance(double NowS);
+  void AdvanceMove(double NowS);
   std::int32_t ParWord(int Index) const { return ParValue(static_cast<std::size_t>(Index) * 4, 4); }
-  // Count bytes of the PC's command parameters from At, low byte first.
+  // Count bytes of the running command's parameters from At, low byte first.
   std::int32_t ParValue(std::size_t At, int Count) const;
 
   TRead FRead;
   TWrite FWrite;
   TBytes FBytes;
   TCurveSource FCurveSource;
+  TTableSource FTableSource;
+  // The parameter bytes of the command being taken: the PC's or a table entry's.
+  std::string FPars;
+  int FNextEntry = 0;  // the table entry to run when the drive is done; 0 for none
   double FPosition = 12500;  // µm
   double FVelocity = 0, FAcceleration = 0;
   double FStartPosition = 0, FStartVelocity = 0, FStartTime = 0;

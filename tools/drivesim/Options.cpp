@@ -183,7 +183,10 @@ from the block's start, 0: none), each curve its 70-byte info block and its setp
                                S sum X" per curve, the same for the flash ("curve ram
                                none" for an empty block)
 Command table: 255 entries of 64 bytes at 140000h in the RAM; 94 08 copies it to the
-flash, a reboot reloads it from there.
+flash, a reboot reloads it from there. The motion command 05h/0 runs the entry named
+by its command bytes 2 and 3, then each sequenced entry when the one before has ended.
+The sample table: entry 20 moves to 30000 and is sequenced to 21, which moves back to
+12500; entry 22 homes.
   table=1  (on standard input) the log gets "table ram entry N next X header HHHH name
                                'NAME' pars W0 .. W7" per defined entry, the same for the
                                flash ("table ram none" for an empty table)

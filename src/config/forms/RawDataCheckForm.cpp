@@ -73,6 +73,7 @@ void TRawDataCheckForm::InitExportRawData(TParameterService* AParameterService, 
   sources.Curves = Curves.Curves;
   sources.HelpCurves = Curves.HelpCurves;
   sources.DownloadCurves = Curves.DownloadCurves;
+  sources.CommandTable = Curves.CommandTable;
   RootNode = BuildRawDataTree(sources);
   ShowTree();
 }

@@ -30,8 +30,8 @@ class TRawDataCheckForm : public QDialog {
   ~TRawDataCheckForm() override;
 
   // Builds the tree for the drive's services; without a parameter service "Parameters"
-  // has no box. Curves gives the drive's curves (its other fields are not read); the
-  // command table's entries are offered once its service is given here.
+  // has no box. Curves gives the drive's curves and whether its command table offers
+  // entries (its parameter flag is not read).
   void InitExportRawData(TParameterService* AParameterService, const TRawDataSources& Curves = {});
 
   bool GetExportRawData() const;

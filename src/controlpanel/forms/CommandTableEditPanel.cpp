@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
@@ -370,11 +371,11 @@ void TCommandTableViewForm::ShowParRow(int I) {
       info = "=> Unknown UPID!";
     }
   } else if (par.FIsUPIDParScaled) {
-    text = AnsiToQString(TCommandTableEntry::GetRawDataValueStr(v, FRawDataDispMode));
+    const TCommandTableEntry::TScaledForm form = WorkingEntry().GetScaledForm(I - 1, FPermission);
+    text = AnsiToQString(form.Text);
+    info = AnsiToQString(ScaledInfo(form));
   } else {
-    TCommandTableEntry working(FCommandTableService);
-    working.FMotionCmdParValueList = FMotionCmdParValueList;
-    text = AnsiToQString(working.GetParValueString(I - 1));
+    text = AnsiToQString(WorkingEntry().GetParValueString(I - 1));
     if (par.FIsEntryID) {
       if (v < 1 || v > FCommandTableService->GetMaxNumOfEntries())
         info = "=> Invalid ID!";
@@ -390,15 +391,67 @@ void TCommandTableViewForm::ShowParRow(int I) {
   ParInfoLblArray[I - 1]->setText(info);
 }
 
+TCommandTableEntry TCommandTableViewForm::WorkingEntry() const {
+  TCommandTableEntry working(FCommandTableService);
+  working.FMotionCmdParValueList = FMotionCmdParValueList;
+  return working;
+}
+
+// What a boolean or a choice of the scaling object means, with the values it can take.
+AnsiString TCommandTableViewForm::ScaledInfo(const TCommandTableEntry::TScaledForm& Form) const {
+  using TForm = TCommandTableEntry::TScaledForm;
+  const bool hex = IsHexMode(FRawDataDispMode);
+  if (Form.Kind == TForm::sfBool)
+    return AnsiString(Form.Value ? "=True" : "=False") +
+           (hex ? " (00000000h=False, 00000001h=True)" : " (0=False, 1=True)");
+  if (Form.Kind != TForm::sfChoice) return {};
+  const std::int64_t mask = Form.Bit ? 1 : 0xFFFF;
+  AnsiString list;
+  const TForm::TChoice* selected = nullptr;
+  int listed = 0;
+  for (const TForm::TChoice& choice : Form.Choices) {
+    if (!selected && (choice.Value & mask) == Form.Value) selected = &choice;
+    // Beyond a bit's two states only the first two choices are listed.
+    if (!Form.Bit && listed == 2) {
+      list += ", etc.";
+      ++listed;
+    }
+    if (!Form.Bit && listed > 2) continue;
+    if (listed++ > 0) list += ", ";
+    list += TCommandTableEntry::GetRawDataValueStr(choice.Value & mask, FRawDataDispMode) + "=" + choice.Caption;
+  }
+  return (selected ? "=" + selected->Caption : AnsiString("=> Unknown selection!")) + " (" + list + ")";
+}
+
 bool TCommandTableViewForm::CheckParameter(int I) {
   // A log-out frees the service and its commands; the edit loses the focus as the view hides.
   if (!Connected()) return false;
   TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(I - 1)];
   const TMotionCmdPar& par = *value.FMotionCmdPar;
   const TCommandTable::TDrive drive = FCommandTableService->Drive();
+  // Type, form, unit and factor of the entry: the parameter's own, or those of the drive
+  // object that scales it.
+  TParType type = par.FParType;
   TDispMode mode = par.FDefaultDispMode;
+  std::int32_t uuid = par.FUUID;
+  std::optional<double> factor;
   if (par.FIsUPID) mode = IsHexMode(FUPIDDispMode) ? HEX : DEC;
-  if (par.FIsUPIDParScaled) mode = IsHexMode(FRawDataDispMode) ? HEX : DEC;
+  if (par.FIsUPIDParScaled) {
+    const TCommandTableEntry::TScaledForm form = WorkingEntry().GetScaledForm(I - 1, FPermission);
+    mode = IsHexMode(FRawDataDispMode) ? HEX : DEC;
+    uuid = 0;
+    if (form.Kind == TCommandTableEntry::TScaledForm::sfNumber) {
+      type = form.Type;
+      mode = form.Mode;
+      // A decimal value is shown raw, so it is read back raw too: only the SCALED form
+      // goes through the object's unit.
+      factor = 1.0;
+      if (mode == SCALED && form.Unit) {
+        uuid = form.Unit->UUID();
+        factor = form.Factor;
+      }
+    }
+  }
   const AnsiString text = TrimLeadingBlanks(QStringToAnsi(ParEdtArray[I - 1]->text()));
   try {
     std::int64_t raw = 0;
@@ -407,26 +460,25 @@ bool TCommandTableViewForm::CheckParameter(int I) {
       AnsiString digits = text;
       if (digits.back() == 'h' || digits.back() == 'H') digits.pop_back();
       const auto bits = static_cast<std::uint64_t>(StrToInt64("$" + digits));
-      const int bytes = ParTypeSize(par.FParType);
-      if (bytes < 8 && bits >> (8 * bytes) != 0) Refuse(CreateRangeError(par.FParType, nullptr, usSI, HEX));
-      raw = ControlPanelManager->HexStrToInt64(par.FParType, "$" + digits);
+      const int bytes = ParTypeSize(type);
+      if (bytes < 8 && bits >> (8 * bytes) != 0) Refuse(CreateRangeError(type, nullptr, usSI, HEX));
+      raw = ControlPanelManager->HexStrToInt64(type, "$" + digits);
     } else {
       if (!drive.Units) Refuse(GetInfoSysTextFmt(u"WrongPhysicalUnit", {std::string(), text}));
-      const std::int32_t uuid = par.FIsUPIDParScaled ? 0 : par.FUUID;
       const TDeviceUnit& unit = drive.Units->GetUnitWithUUID(uuid);
       const TUnitSystem system = drive.Units->GetUnitSystem();
       const auto [number, typedUnit] = SplitScaledEntry(text);
       const AnsiString caption = WideToAnsi(unit.GetUnitCaption(system));
       if (!typedUnit.empty() && typedUnit != caption)
         Refuse(GetInfoSysTextFmt(u"WrongPhysicalUnit", {caption, typedUnit}));
-      const double factor = FCommandTableService->GetUPIDFactor(unit.GetUnitInfo(system), par.FIsGear, uuid);
-      if (par.FParType == FLOAT_IEEE754) {
-        const auto single = static_cast<float>(unit.ValStrToFloat_2(number, system, factor));
+      const double f = factor.value_or(FCommandTableService->GetUPIDFactor(unit.GetUnitInfo(system), par.FIsGear, uuid));
+      if (type == FLOAT_IEEE754) {
+        const auto single = static_cast<float>(unit.ValStrToFloat_2(number, system, f));
         raw = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(single));
       } else {
-        raw = unit.ValStrToInt_2(number, system, factor);
+        raw = unit.ValStrToInt_2(number, system, f);
       }
-      CheckIntRange(par.FParType, raw, &unit, system, mode);
+      CheckIntRange(type, raw, &unit, system, mode);
     }
     const std::int64_t old = value.FActInt64Value;
     value.FActInt64Value = raw;

@@ -23,6 +23,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/Parameter.h"
+#include "parameters/ParameterManager.h"
+#include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"
@@ -315,7 +317,14 @@ void TCommandTableViewForm::ServiceClientUpdate() {
   InitEditValuesForNewEntry();
   UpdateEditView();
   UpdateStatusBar();
+  UpdateStatusBarParameterPart();
   UpdateActions();
+}
+
+void TCommandTableViewForm::UpdateStatusBarParameterPart() {
+  if (!Connected()) return;
+  const TParameterService* parameters = FCommandTableService->Drive().Parameters;
+  StatusPanels[3]->setText(parameters && parameters->ReadFlag ? ParametersBeingReadText : "");
 }
 
 bool TCommandTableViewForm::Connected() const { return FServiceClient && FServiceClient->GetConnected(); }
@@ -482,6 +491,7 @@ void TCommandTableViewForm::ActionUpdate(QAction* Action, bool& Handled) {
     Action->setEnabled(true);
     Handled = true;
   }
+  UpdateStatusBarParameterPart();
   UpdateActions();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "controlpanel/CommandTable.h"
 #include "controlpanel/MotionCommand.h"
 #include "devices/forms/ApplicationView.h"
 
@@ -68,6 +69,8 @@ class TCommandTableViewForm : public QWidget {
   void UpdateActions();
   void UpdateListView();
   void UpdateStatusBar();
+  // Panel 3: the parameter service's reading hint while it reads the drive.
+  void UpdateStatusBarParameterPart();
   // The table to the printer the print dialog sets up (CommandTablePrint.cpp).
   void ActionExecuteFilePrint();
 
@@ -136,6 +139,8 @@ class TCommandTableViewForm : public QWidget {
   bool Online() const;
   bool Connected() const;
   // The entry panel's working copy as an entry of the table, for the value texts.
+  TCommandTableEntry WorkingEntry() const;
+  AnsiString ScaledInfo(const TCommandTableEntry::TScaledForm& Form) const;
   void ShowParRow(int I);
   bool ReadNextSeqCmdID();
   void AutoExeSeqCmdChkBoxClick();

@@ -23,6 +23,7 @@
 
 #include <filesystem>
 
+#include "controlpanel/CommandTableService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
@@ -475,7 +476,10 @@ void TTreeAppForm::TreePopupPopup() {
 void TTreeAppForm::ExportRawDataActExecute() {
   TDevice* device = CurrentDevice();
   TRawDataCheckForm& dialog = RawDataCheckForm();
-  dialog.InitExportRawData(ParameterServiceOf(device), RawDataCurveSources(device));
+  TRawDataSources sources = RawDataCurveSources(device);
+  const auto* table = device ? device->Sibling<TCommandTableService>("CommandTableService") : nullptr;
+  sources.CommandTable = table && table->GetEnabled() && table->GetCmdsExistingOnPC();
+  dialog.InitExportRawData(ParameterServiceOf(device), sources);
   if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData()) return;
   WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }

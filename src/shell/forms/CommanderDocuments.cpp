@@ -135,7 +135,8 @@ void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllPa
       curves->ExportRawData(file->string(), RawDataHexChoice(), [&](bool Download, int Index) {
         return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
       });
-    if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService"))
+    if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
+        table && dialog.GetExportCommandTable())
       table->WriteRawDataToFile(file->string(), RawDataHexChoice());
   });
 }

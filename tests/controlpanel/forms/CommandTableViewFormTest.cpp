@@ -28,7 +28,10 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/ParameterService.h"
 #include "parameters/forms/UPIDBrowserForm.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableService.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
@@ -241,6 +244,142 @@ TEST_F(CommandTableViewTest, TheUPIDBrowserPicksTheEntrysUPID) {
   ASSERT_EQ(entry.FMotionCmdParValueList.size(), 2u);
   EXPECT_EQ(entry.FMotionCmdParValueList[0].FActInt64Value, 0x561);
   EXPECT_EQ(entry.FMotionCmdParValueList[1].FActInt64Value, 0);
+}
+
+// A value scaled by the drive object its UPID names takes that object's form: a number
+// in its unit, a boolean, one of its choices; the list describes it the same way.
+TEST_F(CommandTableViewTest, ValuesScaledByADriveObjectTakeItsForm) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  SelectRows(1, 1);
+  Form->CreateEntry->trigger();
+  Form->MCHeader_Edt->setText("0200h");
+  Form->MCHeaderChanged();
+  const auto enter = [&](int Row, const char* Text) {
+    Type(Form->ParEdtArray[static_cast<std::size_t>(Row - 1)], Text);
+    return Form->CheckParameter(Row);
+  };
+  const auto shown = [&](int Row) { return Form->ParEdtArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
+  const auto info = [&](int Row) { return Form->ParInfoLblArray[static_cast<std::size_t>(Row - 1)]->text().toStdString(); };
+  const auto apply = [&] {
+    Form->CommandNameEdt->setText("Scaled");
+    Form->ApplyBtn->click();
+    Steps(2);
+    SelectRows(1, 1);
+    return Service->GetCommandTableEntry(1).FMotionCmdParValueList[1].FActInt64Value;
+  };
+
+  // "Maximum velocity" (UInt16, mm/s): entered and shown in its unit, another unit refused.
+  ASSERT_TRUE(enter(1, "1000h"));
+  EXPECT_EQ(info(1), "=> Parameter ...\\Limits\\Maximum velocity");
+  EXPECT_EQ(shown(2), "0 mm/s");
+  ASSERT_TRUE(enter(2, "12.5 mm/s"));
+  EXPECT_EQ(shown(2), "12.5 mm/s");
+  EXPECT_FALSE(enter(2, "12.5 m"));
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(shown(2), "12.5 mm/s");
+  Dialogs.clear();
+  EXPECT_EQ(apply(), 12500);
+
+  // "Actual position" (a variable in mm) in decimal form: shown raw and read back raw.
+  auto* variables = Service->Device()->Sibling<TVariableService>("VariableService");
+  ASSERT_NE(variables, nullptr);
+  TVarItem* position = variables->FindVarWithDeviceUPID(6007);
+  ASSERT_NE(position, nullptr);
+  position->FDisplayMode = "DEC";
+  ASSERT_TRUE(enter(1, "1777h"));
+  ASSERT_TRUE(enter(2, "5"));
+  EXPECT_EQ(shown(2), "5");
+
+  // "Jog enable" (Bool): bit 0 counts.
+  ASSERT_TRUE(enter(1, "1023h"));
+  EXPECT_EQ(shown(2), "00000000h");
+  EXPECT_EQ(info(2), "=False (00000000h=False, 00000001h=True)");
+  ASSERT_TRUE(enter(2, "3"));
+  EXPECT_EQ(shown(2), "00000001h");
+  EXPECT_EQ(info(2), "=True (00000000h=False, 00000001h=True)");
+
+  // "Master source" (16-bit selection of five): the first two choices listed.
+  ASSERT_TRUE(enter(1, "172Ah"));
+  ASSERT_TRUE(enter(2, "3"));
+  EXPECT_EQ(info(2), "=Virtual master (00000001h=Encoder input 1, 00000002h=Encoder input 2, etc.)");
+  ASSERT_TRUE(enter(2, "9h"));
+  EXPECT_EQ(info(2), "=> Unknown selection! (00000001h=Encoder input 1, 00000002h=Encoder input 2, etc.)");
+  Form->CommandNameEdt->setText("Select");
+  Form->ApplyBtn->click();
+  Steps(2);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 1) == "Select"; }));
+  EXPECT_EQ(Cell(1, 4), "Val:  00000009h Unknown selection!");
+  const auto warned = [&] {
+    AnsiString desc;
+    bool warning = false;
+    Service->GetCommandTableEntry(1).GetCmdParDesc(1, true, 0x03, desc, warning);
+    return warning;
+  };
+  EXPECT_TRUE(warned());
+  EXPECT_EQ(Cell(1, 3), "UPID: 172Ah (Master source)");
+  SelectRows(1, 1);
+  ASSERT_TRUE(enter(2, "2"));
+  Form->ApplyBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 4) == "Val:  00000002h (Encoder input 2)"; })) << Cell(1, 4);
+  EXPECT_FALSE(warned());
+  KeepScreenshot(Host.get(), "CommandTableScaledValues");
+}
+
+// Escape ends a waiting range; Upload brings the drive's table back over the PC's
+// changes; Delete All asks, and asks again for the drive, then empties both. While the
+// parameter service reads the drive, panel 3 says so.
+TEST_F(CommandTableViewTest, EscapeUploadAndDeleteAllFromTheWindow) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "One", "5", 2);
+  Build(2, "Two", "0", -1);
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  Run(Form->Download);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->Modified(); }));
+
+  SelectRows(1, 2);
+  Run(Form->CopySelection);
+  ASSERT_TRUE(Shows(2, "2 entries ready for copy/paste. Please select beginning of paste range."));
+  QTest::keyClick(Form->ListView, Qt::Key_Escape);
+  EXPECT_TRUE(Shows(2, ""));
+  EXPECT_FALSE(Service->MultiSelectionValid());
+  Form->UpdateListView();
+  EXPECT_FALSE(Form->ListView->topLevelItem(1)->isSelected());
+
+  // A change on the PC, then the drive's table read back over it.
+  Build(3, "Three", "7", -1);
+  ASSERT_TRUE(Service->Modified());
+  Dialogs.clear();
+  Form->UpdateActions();
+  Run(Form->Upload);
+  ASSERT_EQ(Dialogs.size(), 1u);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && Cell(3, 1).empty() && Cell(1, 1) == "One"; }));
+  EXPECT_FALSE(Service->Modified());
+  EXPECT_EQ(Cell(1, 11), "2 (Two)");
+
+  Dialogs.clear();
+  SelectRows(1, 1);
+  Form->UpdateActions();
+  Run(Form->DeleteTable);
+  ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->GetCmdsExistingOnPC(); }));
+  EXPECT_EQ(Dialogs.size(), 2u);  // the window's question and the service's about the drive
+  EXPECT_TRUE(StepUntil([&] { return Cell(1, 1).empty(); }));
+  EXPECT_TRUE(StepUntil([&] { return Memory(sim, "flash", 0x140000, 4) == "FFFFFFFF"; }));
+  Form->UpdateActions();
+  EXPECT_FALSE(Form->DeleteTable->isEnabled());
+
+  auto* parameters = dynamic_cast<TParameterService*>(Service->Device()->GetService("ParameterService"));
+  ASSERT_NE(parameters, nullptr);
+  QAction print;
+  bool handled = false;
+  parameters->ReadFlag = true;
+  Form->ActionUpdate(&print, handled);
+  EXPECT_EQ(Panel(3), "Please Wait! The parameters on the drive are being read.");
+  parameters->ReadFlag = false;
+  Form->ActionUpdate(&print, handled);
+  EXPECT_EQ(Panel(3), "");
 }
 
 // A log-out frees the services before the window hides: until then its shortcuts and

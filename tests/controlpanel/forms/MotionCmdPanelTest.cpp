@@ -146,4 +146,35 @@ TEST_F(MotionCmdPanelTest, OverrideAndTenMillimetresMoveTheDrive) {
   KeepScreenshot(Host.get(), "ControlPanelMotionCommand");
 }
 
+// The run-entry command sent from the panel runs the drive's entry 1 and the entry
+// sequenced after it.
+TEST_F(MotionCmdPanelTest, RunTableEntryMovesTheDriveThroughTheChain) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password=", ChainedTable()});
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  TMotionCmdPanel* panel = Panel();
+  Click("CtrlFixCopyMaskUnChecked0");
+  ASSERT_TRUE(StepUntil([&] { return Shown("CtrlFixUnChecked0"); }));
+  Click("CtrlFixUnChecked0");
+  ASSERT_TRUE(StepUntil([&] { return Text("MotorStatusLbl") == "Switched On"; }));
+  Click("PCCmdIntfUnChecked");
+  ASSERT_TRUE(StepUntil([&] { return Shown("PCCmdIntfChecked"); }));
+  Click("AutoIncUnChecked");
+  ASSERT_TRUE(StepUntil([&] { return Shown("AutoIncChecked"); }));
+  Choose(panel->CategoryCombo, 0);
+  const int run = panel->CmdCombo->findText("Run Table Entry", Qt::MatchContains);
+  ASSERT_GE(run, 0);
+  Choose(panel->CmdCombo, run);
+  ASSERT_TRUE(StepUntil([&] { return Cell(0, 2) == "050xh: Run Table Entry"; })) << Cell(0, 2).toStdString();
+  // Entry 2 and back to 1: the number typed is what goes out.
+  Enter(1, panel->IntValDecEdt, "2");
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 4) == "2"; }));
+  Enter(1, panel->IntValDecEdt, "1");
+  ASSERT_TRUE(StepUntil([&] { return Cell(1, 4) == "1"; }));
+  ASSERT_EQ(Value(0), 1);
+  ASSERT_TRUE(panel->SendCmdBtn->isEnabled());
+  QTest::mouseClick(panel->SendCmdBtn, Qt::LeftButton);
+  EXPECT_TRUE(StepUntil([&] { return ActualPosition() == 50000; })) << ActualPosition();
+  EXPECT_TRUE(Dialogs.empty());
+}
+
 }  // namespace

@@ -1,0 +1,182 @@
+// The command table's transfers: all 255 entries (16,320 bytes of 64-byte images)
+// written into the table memory of a drive that drivesim paces at 115200 baud on a
+// pseudo-terminal, saved to its flash, and read back, each through the bundled writer or
+// reader script as the command table service runs them; beside what the line allows for
+// the block frames the scripts send (request and answer frames, ten bits a byte) in the
+// same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchDevices.h"
+#include "BenchSummary.h"
+#include "BlockLineLimit.h"
+#include "comm/TalkInterface.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
+
+using namespace vt;
+
+namespace {
+
+constexpr std::uint32_t Baud = 115200;
+constexpr int Entries = 255;
+constexpr std::uint32_t EntryBytes = 64;
+constexpr std::uint32_t TableBytes = Entries * EntryBytes;  // 16,320
+constexpr std::int64_t TableAddress = 0x140000;
+
+struct TFigure {
+  double BytesPerSecond = 0;
+  double LineLimit = 0;
+};
+TFigure GDownload, GUpload;
+
+// The data folder: the bundled transfer scripts.
+std::string ScriptFolder() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vt_bench_command_table_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"CommandTableReader.sct", "CommandTableWriter.sct"})
+    std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CommandTable" / name, folder / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  return folder.string();
+}
+
+TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
+
+TRef<TSLDictionary> Dict(std::initializer_list<std::pair<const char16_t*, TRef<TSLObject>>> Items) {
+  auto dict = MakeRef<TSLDictionary>();
+  for (const auto& [key, value] : Items) dict->AddObject(key, value.get());
+  return dict;
+}
+
+// The writer's transfer dictionary as the service hands it: every entry an absolute move
+// with its own target, sequenced to the next one.
+TRef<TSLDictionary> FullTable() {
+  auto records = MakeRef<TSLArray>();
+  for (int n = 1; n <= Entries; ++n) {
+    auto pars = MakeRef<TSLArray>();
+    for (int w = 0; w < 16; ++w) pars->AddObject(Int((n * 16 + w) & 0xFFFF).get());
+    records->AddObject(Dict({{u"EntryDefined", MakeRef<TSLBoolean>(true)},
+                             {u"EntryVersionID", Int(0xA701)},
+                             {u"Name", MakeRef<TSLString>(AnsiToWide("Entry " + std::to_string(n)))},
+                             {u"MotionCmdMasterID", Int(1)},
+                             {u"MotionCmdSubID", Int(0)},
+                             {u"MotionCmdParArray", pars},
+                             {u"NextSeqCmdID", Int(n < Entries ? n + 1 : -1)}})
+                           .get());
+  }
+  return Dict({{u"InfoDict", Dict({{u"Type", MakeRef<TSLString>(u"Command Table")}, {u"Version", Int(1)}})},
+               {u"DataDict", Dict({{u"CommandTableArray", records}})}});
+}
+
+// "BOX1" logged in to the paced drive, with the script classes and the scripts.
+struct TRig : TBenchDrive {
+  TRig() : TBenchDrive(ScriptFolder(), Baud, u"GUEST") {
+    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+    RegisterScriptClasses(*StorageManager);
+    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
+    Talk = Device->Sibling<TBasicTalkService>("TalkService");
+  }
+  ~TRig() {
+    FreeDevices();
+    InstallScriptTaskManager(nullptr);
+    std::filesystem::remove_all(DataFolder);
+  }
+
+  // Runs Script with Parameters to its end; whether it succeeded, and the result it
+  // left into Result when asked.
+  bool Run(const char* Script, std::initializer_list<TSLObject*> Parameters, TRef<TSLObject>* Result = nullptr) {
+    std::unique_ptr<TScriptTaskInterface> task(StorageManager->CreateScriptTask());
+    bool finished = false;
+    task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
+    task->LoadScript((DataFolder / Script).string());
+    for (TSLObject* parameter : Parameters) task->PushParameter(parameter);
+    task->Start();
+    while (!finished) Loop->StepOrWait();
+    if (task->Result != 0) {
+      std::fprintf(stderr, "%s: %s\n", Script, task->GetErrorMsg().c_str());
+      return false;
+    }
+    if (Result) *Result = TRef<TSLObject>(task->PopResult());
+    return true;
+  }
+  bool Download(TSLDictionary& Transfer) {
+    return Run("CommandTableWriter.sct", {Int(0).get(), Int(Entries).get(), Int(TableAddress).get(),
+                                          MakeRef<TSLString>(u"BOX1").get(), &Transfer});
+  }
+  // The number of defined entries read, -1 for a failure.
+  int Upload() {
+    TRef<TSLObject> result;
+    if (!Run("CommandTableReader.sct", {Int(Entries).get(), Int(TableAddress).get(), MakeRef<TSLString>(u"BOX1").get(),
+                                        MakeRef<TSLString>(u"Command Table").get(), Int(1).get()},
+             &result))
+      return -1;
+    const auto* transfer = dynamic_cast<const TSLDictionary*>(result.get());
+    const auto* data = transfer ? dynamic_cast<const TSLDictionary*>(transfer->GetObjWithName(u"DataDict")) : nullptr;
+    const auto* records = data ? dynamic_cast<const TSLArray*>(data->GetObjWithName(u"CommandTableArray")) : nullptr;
+    if (!records) return -1;
+    int defined = 0;
+    for (int i = 0; i < records->GetCount(); ++i)
+      if (const auto* record = dynamic_cast<const TSLDictionary*>(records->GetObjAtIndex(i)))
+        defined += record->GetBoolWithName(u"EntryDefined") ? 1 : 0;
+    return defined;
+  }
+
+  TBasicTalkService* Talk = nullptr;
+};
+
+template <class F>
+void Measure(benchmark::State& State, TFigure& Figure, F&& Transfer) {
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : State) {
+    const bool done = Transfer();
+    bytes += done ? TableBytes : 0;
+    failed += !done;
+  }
+  Figure.BytesPerSecond =
+      static_cast<double>(bytes) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  State.SetBytesProcessed(bytes);
+  State.counters["failed"] = static_cast<double>(failed);
+  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
+}
+
+void BM_DownloadOverSerial(benchmark::State& state) {
+  TRig rig;
+  TRef<TSLDictionary> table = FullTable();
+  // The table's blocks, then the flash save's one small frame.
+  GDownload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
+  Measure(state, GDownload, [&] { return rig.Download(*table); });
+}
+BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_UploadOverSerial(benchmark::State& state) {
+  TRig rig;
+  TRef<TSLDictionary> table = FullTable();
+  rig.Download(*table);
+  GUpload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
+  Measure(state, GUpload, [&] { return rig.Upload() == Entries; });
+}
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
+    if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
+      PrintSummaryLine("command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
+                       what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                       figure.BytesPerSecond / figure.LineLimit);
+  return 0;
+}
