@@ -244,42 +244,42 @@ ST0, ST1 = CX - STATOR_W / 2, CX + STATOR_W / 2    # stator ends 1500, 4500
 ABOVE, BELOW = 420, 1620
 
 
-def dimension(name, x0, x1, y, letter, to_y, comment, color=DIM):
+def dimension(name, x0, x1, y, to_y, comment, color=DIM):
+    """A dimension line with its extension lines; no letters, as the pictures are drawn
+    mirrored too and the pages name the distances beside them."""
     sw = 34
     body = [line(x0, y, x1, y, sw, color), head(x0, y, -1, 0, 120, color), head(x1, y, 1, 0, 120, color),
             line(x0, y - 80 if y < to_y else y + 80, x0, to_y, sw * 0.6, color),
             line(x1, y - 80 if y < to_y else y + 80, x1, to_y, sw * 0.6, color)]
-    if letter:
-        body.append(text((x0 + x1) / 2, y - 70 if y < FH / 2 else y + 300, letter, 300, color))
     svg(name, FW, FH, body, comment)
 
 
 def dimensions():
     top_stator, top_slider = FH / 2 - STATOR_H / 2, FH / 2 - SLIDER_H / 2
-    dimension("Distance_A.emf", SL0, ST0, ABOVE, "A", top_stator, "distance A: slider end to stator end")
-    dimension("Distance_B.emf", ST1, SL1, ABOVE, "B", top_stator, "distance B: stator end to slider end")
-    dimension("Distance_A_withoutBarrings.emf", SL0, ST0, ABOVE, "A", top_slider,
+    dimension("Distance_A.emf", SL0, ST0, ABOVE, top_stator, "distance A: slider end to stator end")
+    dimension("Distance_B.emf", ST1, SL1, ABOVE, top_stator, "distance B: stator end to slider end")
+    dimension("Distance_A_withoutBarrings.emf", SL0, ST0, ABOVE, top_slider,
               "distance A of an actuator without bearings")
-    dimension("Distance_B_withoutBarrings.emf", ST1, SL1, ABOVE, "B", top_slider,
+    dimension("Distance_B_withoutBarrings.emf", ST1, SL1, ABOVE, top_slider,
               "distance B of an actuator without bearings")
     for g in ("20", "21"):
-        dimension(f"Distance_A_G{g}.emf", SL0, ST0 + 150, ABOVE, "A", top_stator, f"distance A of group {g}")
-        dimension(f"Distance_B_G{g}.emf", ST1 - 150, SL1, ABOVE, "B", top_stator, f"distance B of group {g}")
-    dimension("Distance_B_G07.emf", ST1, SL1, ABOVE, "B", top_slider, "distance B of series B")
+        dimension(f"Distance_A_G{g}.emf", SL0, ST0 + 150, ABOVE, top_stator, f"distance A of group {g}")
+        dimension(f"Distance_B_G{g}.emf", ST1 - 150, SL1, ABOVE, top_stator, f"distance B of group {g}")
+    dimension("Distance_B_G07.emf", ST1, SL1, ABOVE, top_slider, "distance B of series B")
     for g in ("24", "25"):
-        dimension(f"Distance_A_G{g}.emf", SL0, ST0, ABOVE, "A", top_slider, f"distance A of group {g}")
-        dimension(f"Distance_C_G{g}.emf", SL0, CX, ABOVE, "C", top_slider,
+        dimension(f"Distance_A_G{g}.emf", SL0, ST0, ABOVE, top_slider, f"distance A of group {g}")
+        dimension(f"Distance_C_G{g}.emf", SL0, CX, ABOVE, top_slider,
                   f"distance C of group {g}: slider end to the stator's middle")
     bottom_slider = FH / 2 + SLIDER_H / 2
-    dimension("SliderLength01.emf", SL0, SL1, BELOW, "", bottom_slider, "length of the slider")
-    dimension("SliderLength_HubDreh.emf", SL0, SL1, BELOW, "", bottom_slider,
+    dimension("SliderLength01.emf", SL0, SL1, BELOW, bottom_slider, "length of the slider")
+    dimension("SliderLength_HubDreh.emf", SL0, SL1, BELOW, bottom_slider,
               "length of the linear-rotary actuator's shaft")
-    dimension("StatorLength.emf", ST0, ST1, ABOVE, "", top_stator, "length of the stator with its bearings")
-    dimension("StatorLength_withoutBarrings.emf", ST0, ST1, ABOVE, "", top_stator, "length of the stator")
-    dimension("StatorLength_WithoutB.emf", ST0 + 100, ST1 - 100, ABOVE, "", top_stator,
+    dimension("StatorLength.emf", ST0, ST1, ABOVE, top_stator, "length of the stator with its bearings")
+    dimension("StatorLength_withoutBarrings.emf", ST0, ST1, ABOVE, top_stator, "length of the stator")
+    dimension("StatorLength_WithoutB.emf", ST0 + 100, ST1 - 100, ABOVE, top_stator,
               "length of the linear-rotary stator")
     for g in ("20", "21"):
-        dimension(f"StatorLength_G{g}.emf", ST0 + 150, ST1 - 150, ABOVE, "", top_stator,
+        dimension(f"StatorLength_G{g}.emf", ST0 + 150, ST1 - 150, ABOVE, top_stator,
                   f"length of the stator of group {g}")
 
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -194,9 +195,18 @@ void TMotorWizardDialog::VGraficFunction(QWidget* PaintBox, int PictureId) {
           LogError("Missing " + Path);
           ShowMessage(u"Missing " + Utf8ToWide(Path));
         });
-    const double scale = FScaleFactor;
-    QSize box = PaintBoxDesignSize(PaintBox->objectName());
-    box = box.isValid() ? box * scale : PaintBox->size();
+    double scale = FScaleFactor;
+    QSize box = PaintBoxDesignSize(PaintBox->objectName()) * scale;
+    const QSize laidOut = PaintBox->minimumSize();
+    if (!box.isValid()) {
+      box = PaintBox->size();
+    } else if (laidOut == PaintBox->maximumSize() && laidOut.width() >= box.width() && laidOut.height() >= box.height()) {
+      // A page that lays its box out larger has the drawing grow with it.
+      scale *= std::min(double(laidOut.width()) / box.width(), double(laidOut.height()) / box.height());
+      box = laidOut;
+    } else {
+      PaintBox->setFixedSize(box);
+    }
     QImage image(box, QImage::Format_RGB32);
     {
       QPainter canvas(&image);

@@ -350,6 +350,9 @@ TEST_F(ActuatorDrawingTest, TheWindowsScaleFactorScalesTheBoxAndTheDrawing) {
   const QImage scaled = Drawn("ActSelPaintBox", 0);
   EXPECT_EQ(scaled.size(), QSize(392, 135));
   KeepScreenshot(scaled, "MotorWizard_Drawing_0_Scaled");
+  // A box the page lays out larger keeps its size, and the drawing grows with it.
+  EXPECT_EQ(Drawn("HomePosPaintBox", 20000).size(), QSize(400, 120));
+  EXPECT_EQ(Box("HomePosPaintBox")->size(), QSize(400, 120));
 }
 
 }  // namespace
