@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <string_view>
 
 namespace vt {
 
@@ -127,6 +128,8 @@ const std::vector<TGroup>& Groups() {
 
 constexpr std::int32_t SetUpBase = 10000, Homing2Base = 20000, Homing3Base = 30000;
 
+bool Draws(const TGroup& G, std::string_view Stator) { return Stator == G.Stator; }
+
 // ---- Selection ----
 
 void SelectionRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool SliderReversed, bool CountReversed) {
@@ -160,15 +163,13 @@ void SetUpRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool Rever
   const int orientationClass = (Id - SetUpBase) % 5;
   if (HalfTurn) {
     E.TempGroupAngle = HalfTurnAngles[orientationClass];
-    E.PosDirectionPath = G.Stator == std::string("Stator_G24.emf") ? "PosDirection02.emf" : "PosDirection03.emf";
+    E.PosDirectionPath = Draws(G, "Stator_G24.emf") ? "PosDirection02.emf" : "PosDirection03.emf";
   } else {
     E.TempGroupAngle = Reversed ? MountingAngles[4 - orientationClass] : MountingAngles[orientationClass];
     E.PosDirMirror = Reversed;
   }
-  // The series B, rotary and sensor groups are short: drawn larger.
-  if (G.Stator == std::string("Stator_G07.emf") || G.Stator == std::string("Stator_G08.emf") ||
-      G.Stator == std::string("Stator_G09.emf"))
-    E.MainScale = 0.04;
+  // The short actuators of groups 7 to 9 are drawn larger.
+  if (Draws(G, "Stator_G07.emf") || Draws(G, "Stator_G08.emf") || Draws(G, "Stator_G09.emf")) E.MainScale = 0.04;
   const bool wall01 = InRanges(Id, Wall01Ids), wall02 = InRanges(Id, Wall02Ids);
   if (wall01 || wall02) {
     // The stator moves: the slider is held by the wall at its end, the arrow on the stator.
@@ -183,7 +184,7 @@ void SetUpRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool Rever
 // of the same moving part.
 void AddSetUpRows(std::map<std::int32_t, TCompositionEntry>& Rows, const TGroup& G) {
   int walled = 0, free = 0;
-  const bool halfTurn = G.Stator == std::string("Stator_G24.emf") || G.Stator == std::string("Stator_G25_position.emf");
+  const bool halfTurn = Draws(G, "Stator_G24.emf") || Draws(G, "Stator_G25_position.emf");
   for (const TIdRange& range : G.SetUp)
     for (std::int32_t block = range.First; block <= range.Last; block += 5) {
       const bool wall = InRanges(block, Wall01Ids) || InRanges(block, Wall02Ids);
@@ -215,21 +216,17 @@ void HomingRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool Stat
     E.APosPath = "Distance_B_withoutBarrings.emf";
     E.BPosPath = "Distance_A_withoutBarrings.emf";
   }
+  E.PosDirMirror = Reversed;
   if (!Third) {
     set(E.LengthPath, d.Length);
-    E.PosDirMirror = Reversed;
     return;
   }
-  if (G.Stator == std::string("Stator_G25.emf")) {  // group 25 has no reference system to show
-    E.PosDirMirror = Reversed;
-    return;
-  }
+  if (Draws(G, "Stator_G25.emf")) return;  // group 25 has no reference system to show
   E.KoordsysVisible = true;
   if (!StatorMoves) {
     E.KSystemPath = "Koordinatensystem_rot(150x70).emf";
     E.KoordSysX = -1.19;
     E.KoordSysY = -0.6;
-    E.PosDirMirror = Reversed;
     return;
   }
   // A moving stator is measured from the wall it is mounted to; no direction arrow. The
@@ -237,6 +234,7 @@ void HomingRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool Stat
   const bool narrow = Id >= Homing3Base + 73 && Id <= Homing3Base + 96;
   E.KSystemPath = narrow ? "Koordinatensystem_wall(300x100).emf" : "Koordinatensystem_wall(400x200).emf";
   E.PosDirectionPath.clear();
+  E.PosDirMirror = false;
   E.KoordSysX = E.KoordSysY = 0;
 }
 

@@ -115,7 +115,8 @@ TEST(ActuatorCatalogue, HomingRowsOfSomeGroupsSwapTheirDistances) {
   EXPECT_EQ(Entry(20075).APosPath, "Distance_A_G20.emf");
   EXPECT_EQ(Entry(30069).APosPath, "Distance_A_withoutBarrings.emf");
   // What the dimension slots hold where a group has no such distance.
-  for (std::int32_t id : {20026, 20027, 20030, 20031, 30026, 30027, 30030, 30031}) EXPECT_EQ(Entry(id).APosPath, "") << id;
+  for (std::int32_t id : {20026, 20027, 20030, 20031, 30026, 30027, 30030, 30031})
+    EXPECT_EQ(Entry(id).APosPath, "") << id;
   for (std::int32_t id : {20101, 20102, 20105, 20106, 20109, 20110}) {
     EXPECT_EQ(Entry(id).BPosPath, "") << id;
     EXPECT_EQ(Entry(id).LengthPath, "") << id;

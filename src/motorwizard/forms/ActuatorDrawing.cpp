@@ -2,6 +2,7 @@
 // VGraficFunction with its labels, is at the end.
 #include "motorwizard/forms/ActuatorDrawing.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -197,15 +198,18 @@ void TMotorWizardDialog::VGraficFunction(QWidget* PaintBox, int PictureId) {
         });
     double scale = FScaleFactor;
     QSize box = PaintBoxDesignSize(PaintBox->objectName()) * scale;
-    const QSize laidOut = PaintBox->minimumSize();
+    const auto* frame = qobject_cast<QFrame*>(PaintBox);
+    const QSize border = frame ? QSize(2, 2) * frame->frameWidth() : QSize(0, 0);
+    const QSize laidOut = PaintBox->minimumSize() - border;
     if (!box.isValid()) {
-      box = PaintBox->size();
-    } else if (laidOut == PaintBox->maximumSize() && laidOut.width() >= box.width() && laidOut.height() >= box.height()) {
+      box = PaintBox->contentsRect().size();
+    } else if (PaintBox->minimumSize() == PaintBox->maximumSize() && laidOut.width() >= box.width() &&
+               laidOut.height() >= box.height()) {
       // A page that lays its box out larger has the drawing grow with it.
       scale *= std::min(double(laidOut.width()) / box.width(), double(laidOut.height()) / box.height());
       box = laidOut;
     } else {
-      PaintBox->setFixedSize(box);
+      PaintBox->setFixedSize(box + border);
     }
     QImage image(box, QImage::Format_RGB32);
     {

@@ -74,7 +74,8 @@ TEST(ActuatorPlacement, AnchorsAnglesScalesAndMirrors) {
       // The wall turns about its own centre by its own angle, at its own scale: its top
       // edge to the left.
       {"wall angle", [](TCompositionEntry& E) { E.WallRot = 90; E.WallScale = 0.04; }, 1, psWall, {500, 0}, 86, 80},
-      {"wall mirrored", [](TCompositionEntry& E) { E.WallMirror = true; E.xWall = 0.1; }, 1, psWall, {400, 100}, 90, 80},
+      {"wall mirrored", [](TCompositionEntry& E) { E.WallMirror = true; E.xWall = 0.1; }, 1, psWall, {400, 100}, 90,
+       80},
       // Scaled 1.5: the end position 90, 60 at 135, 90 and the main scale 0.035 at 0.0525.
       {"factor", [](TCompositionEntry& E) { E.TempyEndPosition = 60; }, 1.5, psStator, {500, 100}, 135, 90},
       {"factor scale", [](TCompositionEntry& E) { E.TempyEndPosition = 60; }, 1.5, psStator, {600, 100}, 140.25, 90},
@@ -350,9 +351,10 @@ TEST_F(ActuatorDrawingTest, TheWindowsScaleFactorScalesTheBoxAndTheDrawing) {
   const QImage scaled = Drawn("ActSelPaintBox", 0);
   EXPECT_EQ(scaled.size(), QSize(392, 135));
   KeepScreenshot(scaled, "MotorWizard_Drawing_0_Scaled");
-  // A box the page lays out larger keeps its size, and the drawing grows with it.
-  EXPECT_EQ(Drawn("HomePosPaintBox", 20000).size(), QSize(400, 120));
-  EXPECT_EQ(Box("HomePosPaintBox")->size(), QSize(400, 120));
+  // A box the page lays out larger keeps its size, and the drawing grows with it inside
+  // the box's frame.
+  EXPECT_EQ(Drawn("HomePosPaintBox", 20000).size(), QSize(398, 118));
+  EXPECT_EQ(Box("HomePosPaintBox")->minimumSize(), QSize(400, 120));
 }
 
 }  // namespace
