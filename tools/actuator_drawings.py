@@ -123,11 +123,11 @@ def gears():
         return [poly(pts, sw, INK, BODY, True), f'<circle cx="{cx}" cy="{cy}" r="{r * 0.18}" fill="{MOVER}" '
                                                  f'stroke="{INK}" stroke-width="{sw}"/>']
 
-    svg("Gear01.emf", w, h, wheel(1900, 1800, 1400, 24) + wheel(4300, 1800, 900, 16) +
-        [text(1900, 3450, "motor", 220), text(4300, 3450, "load", 220)],
+    # No texts: the drawing is turned half a circle for the other ratio.
+    svg("Gear01.emf", w, h, wheel(1900, 1800, 1400, 24) + wheel(4300, 1800, 900, 16),
         "gearbox with unequal ratio numbers: the larger wheel on the motor side")
-    svg("Gear02.emf", w, h, wheel(1850, 1800, 1150, 20) + wheel(4150, 1800, 1150, 20) +
-        [text(1850, 3450, "motor", 220), text(4150, 3450, "load", 220)], "gearbox with equal ratio numbers")
+    svg("Gear02.emf", w, h, wheel(1800, 1800, 1150, 20) + wheel(4200, 1800, 1150, 20),
+        "gearbox with equal ratio numbers")
 
 
 # ---- Sliders ----

@@ -208,8 +208,10 @@ void TMotorWizardDialog::VGraficFunction(QWidget* PaintBox, int PictureId) {
       // A page that lays its box out larger has the drawing grow with it.
       scale *= std::min(double(laidOut.width()) / box.width(), double(laidOut.height()) / box.height());
       box = laidOut;
-    } else {
+    } else if (PaintBox->minimumSize() != box + border || PaintBox->maximumSize() != box + border) {
+      // The page's rows move for the box's own size.
       PaintBox->setFixedSize(box + border);
+      ScrollBox1Resize();
     }
     QImage image(box, QImage::Format_RGB32);
     {
