@@ -311,6 +311,23 @@ TEST_F(ActuatorDrawingTest, TheSpanLabelOfTheHomePosition) {
   KeepScreenshot(Box("RotaryModule_ActSelPaintBox")->pixmap().toImage(), "MotorWizard_Drawing_LinRot93");
 }
 
+TEST_F(ActuatorDrawingTest, TheLinearRotaryPageShowsTheDiagramWithItsLabels) {
+  Open();
+  dynamic_cast<TWizValInteger&>(*Manager->GetWizValWithName("Actuator_Type")).FValue = 25;
+  Dialog->UpdateAll();
+  QLabel* box = Box("RotaryModule_ActSelPaintBox");
+  EXPECT_EQ(box->property("PictureId").toInt(), 37);
+  // The diagram's labels at the ends of its axes, inside the drawing.
+  for (const char* name : {"ForceLbl", "StrokeLblHD"}) {
+    auto* label = Dialog->Control<QLabel>(name);
+    EXPECT_TRUE(label->isVisibleTo(box)) << name;
+    EXPECT_TRUE(box->rect().contains(label->geometry())) << name;
+  }
+  EXPECT_EQ(Dialog->Control<QLabel>("ForceLbl")->text(), "Force");
+  EXPECT_EQ(Boxes, std::vector<std::string>{});
+  KeepScreenshot(box, "MotorWizard_Drawing_LinRotDiagram");
+}
+
 TEST_F(ActuatorDrawingTest, WithoutTheHomePositionTheSpanIsZero) {
   Open("");
   Drawn("RotaryModule_ActSelPaintBox", 94);
