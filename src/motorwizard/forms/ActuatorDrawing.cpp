@@ -2,7 +2,6 @@
 // VGraficFunction with its labels, is at the end.
 #include "motorwizard/forms/ActuatorDrawing.h"
 
-#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
@@ -165,19 +165,29 @@ namespace {
 
 constexpr char16_t WizardErrorCode[] = u"Error code 4D4F544F5257495A415244";
 
-// The paint box's backing image: a label shows it, any other widget has it as its
-// background.
-void ShowBackingImage(QWidget* PaintBox, const QImage& Image) {
-  if (auto* label = qobject_cast<QLabel*>(PaintBox)) {
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setPixmap(QPixmap::fromImage(Image));
-  } else {
-    QPalette palette = PaintBox->palette();
-    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(Image)));
-    PaintBox->setPalette(palette);
-    PaintBox->setAutoFillBackground(true);
-  }
-  PaintBox->update();
+// The image a paint box shows its drawing in and the drawing's scale. A box of the
+// drawings' own takes their design size at the window's scale factor; a page that lays
+// its box out larger has the drawing grow with it; another widget keeps its size.
+struct TDrawingBox {
+  QSize Size;
+  double Scale;
+  bool Resized;  // the box took its size now
+};
+
+TDrawingBox FitPaintBox(QLabel& PaintBox, double ScaleFactor) {
+  const QSize design = PaintBoxDesignSize(PaintBox.objectName()) * ScaleFactor;
+  const QSize border = QSize(2, 2) * PaintBox.frameWidth();
+  const QSize laidOut = PaintBox.minimumSize() - border;
+  if (!design.isValid()) return {PaintBox.contentsRect().size(), ScaleFactor, false};
+  if (PaintBox.minimumSize() == PaintBox.maximumSize() && laidOut.width() >= design.width() &&
+      laidOut.height() >= design.height())
+    return {laidOut,
+            ScaleFactor *
+                std::min(double(laidOut.width()) / design.width(), double(laidOut.height()) / design.height()),
+            false};
+  const bool resized = PaintBox.minimumSize() != design + border || PaintBox.maximumSize() != design + border;
+  if (resized) PaintBox.setFixedSize(design + border);
+  return {design, ScaleFactor, resized};
 }
 
 }  // namespace
@@ -196,31 +206,20 @@ void TMotorWizardDialog::VGraficFunction(QWidget* PaintBox, int PictureId) {
           LogError("Missing " + Path);
           ShowMessage(u"Missing " + Utf8ToWide(Path));
         });
-    double scale = FScaleFactor;
-    QSize box = PaintBoxDesignSize(PaintBox->objectName()) * scale;
-    const auto* frame = qobject_cast<QFrame*>(PaintBox);
-    const QSize border = frame ? QSize(2, 2) * frame->frameWidth() : QSize(0, 0);
-    const QSize laidOut = PaintBox->minimumSize() - border;
-    if (!box.isValid()) {
-      box = PaintBox->contentsRect().size();
-    } else if (PaintBox->minimumSize() == PaintBox->maximumSize() && laidOut.width() >= box.width() &&
-               laidOut.height() >= box.height()) {
-      // A page that lays its box out larger has the drawing grow with it.
-      scale *= std::min(double(laidOut.width()) / box.width(), double(laidOut.height()) / box.height());
-      box = laidOut;
-    } else if (PaintBox->minimumSize() != box + border || PaintBox->maximumSize() != box + border) {
-      // The page's rows move for the box's own size.
-      PaintBox->setFixedSize(box + border);
-      ScrollBox1Resize();
-    }
-    QImage image(box, QImage::Format_RGB32);
+    auto* label = qobject_cast<QLabel*>(PaintBox);
+    if (!label) throw std::logic_error("a drawing's paint box is a label");
+    const TDrawingBox box = FitPaintBox(*label, FScaleFactor);
+    if (box.Resized) ScrollBox1Resize();  // the page's rows move for the box's own size
+    QImage image(box.Size, QImage::Format_RGB32);
     {
       QPainter canvas(&image);
-      DrawActuatorPictures(canvas, box, palette().color(QPalette::Window), entry, pictures, scale);
+      DrawActuatorPictures(canvas, box.Size, palette().color(QPalette::Window), entry, pictures, box.Scale);
     }
-    ShowBackingImage(PaintBox, image);
+    // The backing image: the label's paint events only show it.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setPixmap(QPixmap::fromImage(image));
     for (const char* name : {"ForceLbl", "StrokeLblHD"})
-      if (auto* label = Control<QLabel>(name)) label->setVisible(entry.ForceVisible);
+      if (auto* caption = Control<QLabel>(name)) caption->setVisible(entry.ForceVisible);
   });
 }
 
