@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ class WizardFixture : public ParameterDriveFixture {
     Manager = vt::CreateMotWizManager();
     Manager->SetView(&View);
     Manager->Folders = vt::TWizardFolders{Data("Motors_7/"), Data(""), Data("Motors/")};
+    // The actuator pictures the window's drawings read below the program's folder.
+    const std::filesystem::path pictures = Folder / "PackInst" / "ImageLists" / "Images";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::copy(std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists" / "Images", pictures);
     vt::SetMessageDlgHandler([this](const std::u16string& Text, vt::TMsgDlgType, vt::TMsgDlgButtons) {
       Boxes.push_back(vt::WideToUtf8(Text));
       return Answer;

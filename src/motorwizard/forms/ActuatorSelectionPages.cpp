@@ -103,32 +103,6 @@ void TMotorWizardDialog::ChangeImageBitmap(const char* List, int Index, QLabel* 
   Image->setProperty("PictureNumber", Index);
 }
 
-void TMotorWizardDialog::VGraficFunction(QWidget* PaintBox, int PictureId) {
-  // Until the dimensioned drawings are composed here, the box shows the id it was asked for.
-  FPictureIndex = PictureId;
-  StrokeLabelAction(PictureId);
-  PaintBox->setProperty("PictureId", PictureId);
-  PaintBox->show();
-  PaintBox->update();
-}
-
-void TMotorWizardDialog::StrokeLabelAction(int PictureId) {
-  // These drawings carry the slider-length label: bare, or with the home-position span in mm.
-  const bool bare = PictureId == 77 || PictureId == 78, spanned = PictureId == 93 || PictureId == 94;
-  if (!bare && !spanned) return;
-  StrokeVisFlag = true;
-  Control<QLabel>("LinRotSliderLengthImageLabel")
-      ->setText(bare ? QString() : QString::number(HomeSpanMillimetres()) + " mm");
-}
-
-std::int64_t TMotorWizardDialog::HomeSpanMillimetres() const {
-  const auto* home = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("HomeConf_SliderHomePosition"));
-  if (!home) return 0;
-  const TDeviceUnit& unit = Unit(home->FUUID);
-  // Internal position increments are tenths of a micrometre.
-  return (unit.ValToInt(home->FMaxValue, usSI) - unit.ValToInt(home->FMinValue, usSI)) / 10000;
-}
-
 bool TMotorWizardDialog::IsVersionHigher6_6() const {
   TParameterService* service = FManager.ParameterService();
   TParameter* major = service ? service->FindParameter(FirmwareMajorUPID) : nullptr;

@@ -92,12 +92,15 @@ void TMotorWizardDialog::CreateLinRotAndSeriesBSheets() {
   auto* drawing = Named(new QLabel(linRot), "RotaryModule_ActSelPaintBox");
   drawing->setFixedSize(440, 160);
   drawing->setFrameShape(QFrame::Box);
-  const std::pair<const char*, QPoint> anchors[] = {{"ForceAnChor", {380, 40}}, {"StrokeAnchor", {200, 130}}};
+  // The labels go to the ends of the drawing's force and stroke axes.
+  const std::pair<const char*, QPoint> anchors[] = {{"ForceAnChor", {178, 10}}, {"StrokeAnchor", {303, 78}}};
   for (const auto& [name, at] : anchors) {
     auto* anchor = Named(new QWidget(drawing), name);
     anchor->setGeometry(QRect(at, QSize(1, 1)));
   }
   for (const char* name : {"ForceLbl", "StrokeLblHD", "LinRotSliderLengthImageLabel"}) Named(new QLabel(drawing), name);
+  drawing->findChild<QLabel*>("ForceLbl")->setText("Force");
+  drawing->findChild<QLabel*>("StrokeLblHD")->setText("Stroke");
   drawing->findChild<QLabel*>("LinRotSliderLengthImageLabel")->move(20, 10);
   form->addRow(drawing);
 

@@ -36,6 +36,7 @@ namespace vt {
 
 class TDevice;
 class TDeviceUnit;
+enum class TStrokeLabel;
 class TFinishChkForm;
 class TMotWizManager;
 class TVariableService;
@@ -131,10 +132,13 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void HorzBtnClick(QObject* Sender);
   // Picture Index of the picture list List into Image; outside the list an empty picture.
   void ChangeImageBitmap(const char* List, int Index, QLabel* Image);
-  // The actuator drawing of PictureId into PaintBox, remembered in FPictureIndex.
+  // The actuator drawing of PictureId composed into PaintBox's backing image and shown,
+  // remembered in FPictureIndex (ActuatorDrawing.cpp); page handlers call it, paint
+  // events only show the image.
   void VGraficFunction(QWidget* PaintBox, int PictureId);
   // The drawings that carry the slider-length label set StrokeVisFlag and its caption.
-  void StrokeLabelAction(int PictureId);
+  void StrokeLabelAction(TStrokeLabel Action, std::int64_t Span);
+  // The slider's home-position span in whole millimetres; 0 without the parameter.
   std::int64_t HomeSpanMillimetres() const;
   // The drive's firmware is above 6.6 (it has the version parameters).
   bool IsVersionHigher6_6() const;
@@ -221,6 +225,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   std::int32_t OldUnitValue = 0, NewUnitValue = 0;
   double Wizard_FactorValue_1 = 1.0, Wizard_FactorValue_2 = 1.0, Wizard_FactorValue_m1 = 1.0;
   std::int32_t FPictureIndex = -1;
+  // The window's scaling for the screen resolution, which the drawings follow.
+  float FScaleFactor = 1.0f;
   bool CalcGearValues = false;
   bool Repeat_Operation = false;
   TVariableService* FVariableService = nullptr;

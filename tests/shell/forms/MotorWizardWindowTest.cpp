@@ -389,6 +389,11 @@ int WalkEveryPageKindAndFinish() {
         ++run.Step;
         if (kinds.size() != WizardPageCount || wizard->BtNext->isEnabled() || !wizard->BtFinish->isEnabled())
           run.Finish(run.Step);
+        // Every page's drawing found its pictures, and the pages drew them.
+        for (const std::string& error : run.Errors)
+          if (error.rfind("Missing ", 0) == 0) run.Finish(3000);
+        for (const char* box : {"ActSelPaintBox", "FFSetupPaintBox", "HomePosPaintBox", "HPRefSysPaintBox", "GearPaintBox"})
+          if (wizard->Control<QLabel>(box)->pixmap().isNull()) run.Finish(3001);
         before = DriveValues(sim);
         Later(wizard->BtFinish);
         ++run.Step;
