@@ -516,6 +516,12 @@ void TConfigAppViewForm::ApplicationExecute(TAppViewAction Action) {
 
 void TConfigAppViewForm::Bind(TConfigService* AService) {
   if (FConfigClient && FConfigClient->GetConnected()) FConfigClient->Disconnect();
+  // Another drive's recording is not shown for this one.
+  if (AService != FConfigService) {
+    OsciPaintBox->Picture = QPixmap();
+    OsciPaintBox->update();
+    FCursorLineValue = 0;
+  }
   FConfigService = AService;
   if (!AService) return;
   AService->ConnectClient();
@@ -753,6 +759,8 @@ void TConfigAppViewForm::SendMoveClick() {
   if (!s) return;
   if (OsciActiveChkBox->isChecked()) OsciActivityIndicator->show();
   s->SetOsciActive(OsciActiveChkBox->isChecked());
+  // No recording could be set up: nothing will end the activity.
+  if (!s->OsciRecording()) OsciActivityIndicator->hide();
   s->SendMoveCommand();
 }
 
