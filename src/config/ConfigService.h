@@ -202,7 +202,8 @@ class TConfigService : public TDeviceService {
   void EvalOsci();
   // Whether the move may go: no recording is waiting for the scope's start request.
   bool OsciArmed() const;
-  // Whether the move may leave wsReadCountNibble now; else how long it waits first, in ms.
+  // How long the move waits in wsReadCountNibble for the recording, in ms; none when it
+  // may read the header now.
   std::optional<std::int64_t> OsciWaitBeforeMove();
   TOsciService* ConnectedOsciService() const;
   // Sets the state and flags of a request's row and wakes the task.
@@ -244,6 +245,8 @@ class TConfigService : public TDeviceService {
 
   TParameterService* FParameterService = nullptr;
   TVariableService* FVarService = nullptr;
+  // Only to make the recording: after that the service is reached through the recording,
+  // which the service disconnects when it goes first.
   TOsciService* FOsciService = nullptr;
   std::unique_ptr<TServiceClient> FParClient, FVarClient;
   // Made at the first SetOsciActive; ours, connected to the oscilloscope service.

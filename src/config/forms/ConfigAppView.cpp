@@ -435,20 +435,19 @@ QWidget* TConfigAppViewForm::BuildOscilloscope() {
     connect(trace->Check, &QCheckBox::clicked, this, [this] { DrawOsci(); });
   }
   // The metrics are written at each drawing but never shown.
-  const std::pair<const char*, QLabel**> metrics[] = {{"MaxValue:", &MaxValueLbl},
-                                                      {"RMS 20 ms:", &RMS20ValueLbl},
-                                                      {"RMS 50 ms:", &RMS50ValueLbl},
-                                                      {"Delta RMS 20:", &DeltaRMS20ValueLbl},
-                                                      {"Delta RMS 50:", &DeltaRMS50ValueLbl}};
-  const char* metricNames[] = {"MaxValueLbl", "RMS20ValueLbl", "RMS50ValueLbl", "DeltaRMS20ValueLbl",
-                               "DeltaRMS50ValueLbl"};
-  for (std::size_t i = 0; i < std::size(metrics); ++i) {
-    auto* caption = Caption(box, metrics[i].first);
-    *metrics[i].second = ValueLabel(box, metricNames[i], "0");
-    caption->hide();
-    (*metrics[i].second)->hide();
-    layout->addWidget(caption, row, 0);
-    layout->addWidget(*metrics[i].second, row++, 1);
+  const std::tuple<const char*, const char*, QLabel**> metrics[] = {
+      {"MaxValue:", "MaxValueLbl", &MaxValueLbl},
+      {"RMS 20 ms:", "RMS20ValueLbl", &RMS20ValueLbl},
+      {"RMS 50 ms:", "RMS50ValueLbl", &RMS50ValueLbl},
+      {"Delta RMS 20:", "DeltaRMS20ValueLbl", &DeltaRMS20ValueLbl},
+      {"Delta RMS 50:", "DeltaRMS50ValueLbl", &DeltaRMS50ValueLbl}};
+  for (const auto& [caption, name, label] : metrics) {
+    QLabel* captionLbl = Caption(box, caption);
+    *label = ValueLabel(box, name, "0");
+    captionLbl->hide();
+    (*label)->hide();
+    layout->addWidget(captionLbl, row, 0);
+    layout->addWidget(*label, row++, 1);
   }
   connect(OsciActiveChkBox, &QCheckBox::clicked, this, [this] { OsciActiveClick(); });
   connect(DetailViewChkBox, &QCheckBox::clicked, this, [this] { DrawOsci(); });
