@@ -81,6 +81,24 @@ TEST_F(TuningRecordingTest, RecordsTheMoveTheDriveRan) {
   EXPECT_TRUE(listed);
   EXPECT_EQ(service->FNumberOfSamples, 512);  // drivesim's 64,000 bytes: rise and fall
   EXPECT_DOUBLE_EQ(service->FSampleTime, 0.001);
+  // Single shot of four channels with 10 % pretrigger, triggered by the actual position's
+  // rise through 1 mm (in its raw 0.1 µm).
+  const TGeneralSettings& settings = *recording->FActGeneralSettings;
+  EXPECT_EQ(settings.FNrOfSamples, 512);
+  EXPECT_EQ(settings.FAcqMode, amSingleShot);
+  EXPECT_EQ(settings.FTrigCond, tcTrigA);
+  EXPECT_TRUE(settings.FPretrigger);
+  EXPECT_EQ(settings.FPretValue, 10);
+  const TTriggerSettings& trigger = settings.GetTriggerSettings(0);
+  EXPECT_EQ(trigger.FVarUPID, 7053);
+  EXPECT_EQ(trigger.FTrigEvent, 16);
+  EXPECT_EQ(trigger.FVarValue, 10000);
+  EXPECT_FALSE(settings.GetTriggerSettings(1).FTriggerOn);
+  std::vector<std::int32_t> channels;
+  for (int i = 0; i < settings.GetChanSetCount(); ++i)
+    if (settings.GetChannelSettings(i).FChannelOn) channels.push_back(settings.GetChannelSettings(i).FVarUPID);
+  EXPECT_EQ(channels, (std::vector<std::int32_t>{7053, 7050, 7063, 7056}));
+  EXPECT_EQ(recording->FDisplaySettings->FAxisXDisInfo.FDispUnit, "ms");
   service->SendMoveCommand();
   // The move waits for the drive's scope to be armed.
   EXPECT_TRUE(service->PendingRequests() & 1u << rqWaitOsciArmed);
