@@ -1,8 +1,8 @@
 // The drive's control panel side; see MotionControl.h.
 #include "MotionControl.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -61,7 +61,8 @@ float FloatOf(double Value) { return static_cast<float>(Value); }
 std::string DriveErrorText(const TDriveState& State) {
   if (State.DriveErrorCode == 0) return {};
   char text[48];
-  std::snprintf(text, sizeof text, "Error %04llXh, source %lld", static_cast<unsigned long long>(State.DriveErrorCode & 0xFFFF),
+  std::snprintf(text, sizeof text, "Error %04llXh, source %lld",
+                static_cast<unsigned long long>(State.DriveErrorCode & 0xFFFF),
                 static_cast<long long>(State.DriveErrorSource));
   return text;
 }
