@@ -49,6 +49,14 @@ inline constexpr std::int64_t ConfigControlWordPause = 1000;
 inline constexpr std::int64_t ConfigStatusPause = 500;
 inline constexpr std::int64_t ConfigMovePollPause = 100;
 inline constexpr std::int64_t ConfigOsciRetryPause = 100;
+// A move waits for the armed recording to report that it waits for its trigger: a
+// pause this long at a time, at most this many times; then the counter stands at "gone",
+// so that the fall of the same recording does not wait again. Once it waits, the move
+// also waits out the recording's pretrigger and this margin, in ms.
+inline constexpr std::int64_t ConfigOsciArmPause = 1000;
+inline constexpr std::int32_t ConfigOsciArmWaits = 9;
+inline constexpr std::int32_t ConfigOsciMoveGone = 99;
+inline constexpr std::int64_t ConfigOsciPretriggerMargin = 20;
 // Control-mask bits the service takes over: on, quick stop, error acknowledge, home.
 inline constexpr std::int32_t ControlTakeMask = 0x08BD;
 // Status word bit set while a motion command runs.

@@ -12,6 +12,8 @@
 #include "devices/services/ModuleService.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardManager.h"
+#include "oscilloscope/OscilloscopeService.h"
+#include "oscilloscope/Recording.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
@@ -80,6 +82,7 @@ TConfigService::TConfigService(TDevice* AOwner, TSLDictionary* AProfDict)
 TConfigService::~TConfigService() {
   // A log-out or going offline frees us while the leave-page dialog may be open for us.
   if (ConfigManager) ConfigManager->CloseLeavePage(this);
+  FOsciClient.reset();
   WorkTask.reset();
   for (auto* client : {FParClient.get(), FVarClient.get()})
     if (client && client->GetConnected()) client->Disconnect();
@@ -103,6 +106,7 @@ void TConfigService::Initialize() {
     FVarClient->OnUpdate = [this](TServiceClient*) { VarUpdate(); };
     FVarClient->Connect(&FVarService->Provider());
   }
+  FOsciService = FOwner->Sibling<TOsciService>("OsciService");
   SetServiceStatus(dsStarting);
   FConfigWorkState = wsStartup;
   Wake();
@@ -142,7 +146,7 @@ void TConfigService::Request(TConfigRequest Bit) {
 
 void TConfigService::SendMoveCommand() {
   // The recording is not armed yet: the move waits for it as a request of its own.
-  if (FOsciActive && FOsciArmed && !FOsciArmed()) {
+  if (FOsciActive && !OsciArmed()) {
     FRequest |= 1u << rqWaitOsciArmed;
     return;
   }
@@ -290,6 +294,7 @@ void TConfigService::Step(TMxTask* Sender) {
       FConfigWorkState = wsCyclicRead;
       return wait(ConfigMovePollPause);
     case wsReadCountNibble:
+      if (const std::optional<std::int64_t> pause = OsciWaitBeforeMove()) return wait(*pause);
       // Later wakes must not read the header twice: the answer sends the command.
       FConfigWorkState = wsWriteValues;
       RequestVariables(vstCountNibbleReadReq);

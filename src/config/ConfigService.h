@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@
 
 namespace vt {
 
+class TChanData;
+class TOsciClient;
+class TOsciService;
 class TParameter;
 class TParameterService;
 class TVarItem;
@@ -32,6 +36,15 @@ class TVariableService;
 // The controller gains as the page shows them, in the metric unit system.
 struct TControlParameter {
   double PValue = 0, DValue = 0, IValue = 0;
+};
+
+// The last tuning recording. The channels are the recording's; the page takes the
+// shared references at its full refresh, so a freed recording leaves them drawable.
+struct TOsciData {
+  std::int32_t SamplePeriods = 0, ChannelCount = 0;
+  double StartTime = 0;
+  std::int32_t NumberOfSamples = 0;
+  std::shared_ptr<TChanData> ActualPosChannel, DemandPosChannel, CurrentChannel, DiffPosChannel;
 };
 
 // The switch states the page asks for.
@@ -146,6 +159,16 @@ class TConfigService : public TDeviceService {
   // Every page refreshes all its controls at the next notification.
   void UpdateClients() { Bracket(true); }
 
+  // ---- The tuning recording (TuningRecording.cpp) ----
+  // Makes the recording "TuneOsci" of the oscilloscope service on first use; on, it sets
+  // up and starts a recording, off it stops the recording.
+  void SetOsciActive(bool Activate);
+  // Sets up and starts one recording of the next move, when the recording is idle.
+  void StartOsci();
+  // The recording is set up and started but has not ended.
+  bool OsciRecording() const;
+  TOsciClient* OsciClient() const { return FOsciClient.get(); }
+
   TServiceProvider& Provider() { return FServiceProvider; }
   TConfigWorkState WorkState() const { return FConfigWorkState; }
   std::uint32_t PendingRequests() const { return FRequest; }
@@ -164,15 +187,25 @@ class TConfigService : public TDeviceService {
   bool FCyclicUpdateFlag = false;
   bool FStopFinished = true;
   bool FOsciActive = false;
-  // Whether the recording's start request has gone to the scope since it was started;
-  // none until the recording is set up.
-  std::function<bool()> FOsciArmed;
+  TOsciData NewOsciData;
+  // Samples and seconds per sample of the last recording set up.
+  std::int32_t FNumberOfSamples = 0;
+  double FSampleTime = 0;
   // Why the last move was refused; empty after one that went.
   AnsiString FMoveError;
   TConfigState FConfigState = stShutDown;
 
  private:
   void Request(TConfigRequest Bit);
+  // The recording's notice: a recording that has ended is taken over.
+  void OsciNotifyActFunct();
+  void EvalOsci();
+  // Whether the move may go: no recording is waiting for the scope's start request.
+  bool OsciArmed() const;
+  // How long the move waits in wsReadCountNibble for the recording, in ms; none when it
+  // may read the header now.
+  std::optional<std::int64_t> OsciWaitBeforeMove();
+  TOsciService* ConnectedOsciService() const;
   // Sets the state and flags of a request's row and wakes the task.
   void StartRequest(TConfigRequest Bit);
   void EvalRequest();
@@ -212,7 +245,16 @@ class TConfigService : public TDeviceService {
 
   TParameterService* FParameterService = nullptr;
   TVariableService* FVarService = nullptr;
+  // Only to make the recording: after that the service is reached through the recording,
+  // which the service disconnects when it goes first.
+  TOsciService* FOsciService = nullptr;
   std::unique_ptr<TServiceClient> FParClient, FVarClient;
+  // Made at the first SetOsciActive; ours, connected to the oscilloscope service.
+  std::unique_ptr<TOsciClient> FOsciClient;
+  // Seconds waited for the recording to arm; 99 once the rise went.
+  std::int32_t FWaitOsciCounter = 0;
+  // A recording was started for the next move; its pretrigger is waited out once.
+  bool FOsciStarted = false;
   TConfigWorkState FConfigWorkState = wsWaitInit;
   TConfigVarState FVarState = vstIdle;
   TConfigParState FParState = pstWControlParReq;

@@ -128,6 +128,9 @@ class TOsciService : public TDeviceService {
   int GetClientsCount() const { return static_cast<int>(ClientList.size()); }
   int GetClientIndex(const std::string& Name) const;  // -1 when absent
   TOsciClient* GetClient(int Index) const;            // none outside the list
+  // A connected recording's node below the service's, and the list's news; its
+  // disconnection removes the node.
+  void Publish(TOsciClient* Client);
   void ProviderUpdateDone();
   // The recording dictionary of a configuration item: texts, settings, this drive's
   // descriptor and the decoded samples of the channels that are on.
@@ -175,8 +178,6 @@ class TOsciService : public TDeviceService {
   void ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict);
   // Named, connected, timed and in the tree: the end of every way a recording is made.
   TOsciClient* Adopt(std::unique_ptr<TOsciClient> Client, bool Import);
-  // Its node below the service's, and the list's news.
-  void Publish(TOsciClient* Client);
   // Frees a half-made recording (nothing for none).
   void ForgetClient(TOsciClient* Client);
   void AddDefaultFileItems(const TSLNamedCollection& File);

@@ -68,6 +68,22 @@ void PadTo(std::vector<std::unique_ptr<T>>& List, int Count) {
 
 }  // namespace
 
+void SetChannelVariable(TChannelSettings& Setting, const TVarItem& Var) {
+  TakeVariable(Setting, *Var.Parent(), Var);
+  Setting.FDirName = Var.Parent()->FName;
+  Setting.FVarName = Var.GetVarName();
+  Setting.FVarRamAddr = Var.FAddress;
+  Setting.FVarDisplayModeStr = Var.FDisplayMode;
+}
+
+void SetTriggerVariable(TTriggerSettings& Setting, const TVarItem& Var) {
+  TakeVariable(Setting, *Var.Parent(), Var);
+  Setting.FDirName = Var.Parent()->FName;
+  Setting.FVarName = Var.GetVarName();
+  Setting.FVarAddress = Var.FAddress;
+  Setting.FUnitFactor = Var.GetScale() == 0 ? 0 : Var.GetScalewithFUPID() / Var.GetScale();
+}
+
 std::string SamplingDateText(const QDateTime& Time) {
   return WideToAnsi(DateText(Time.date()) + u" " + TimeText(Time.time()));
 }
@@ -130,9 +146,7 @@ void TOsciClient::ResolveChannels() {
     if (!setting.FDirName.empty() && !setting.FVarName.empty()) {
       TVarItem* var = FindSettingVariable(FOsciService->VariableService(), setting.FDirName, setting.FVarName);
       if (var) {
-        TakeVariable(setting, *var->Parent(), *var);
-        setting.FVarRamAddr = var->FAddress;
-        setting.FVarDisplayModeStr = var->FDisplayMode;
+        SetChannelVariable(setting, *var);
       } else {
         setting.FVarName.clear();
       }
@@ -150,9 +164,7 @@ void TOsciClient::ResolveTriggers() {
       setting.FVarName.clear();
       continue;
     }
-    TakeVariable(setting, *var->Parent(), *var);
-    setting.FVarAddress = var->FAddress;
-    setting.FUnitFactor = var->GetScale() == 0 ? 0 : var->GetScalewithFUPID() / var->GetScale();
+    SetTriggerVariable(setting, *var);
   }
 }
 

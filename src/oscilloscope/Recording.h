@@ -27,6 +27,7 @@ class QDateTime;
 namespace vt {
 
 class TDirItem;
+class TVarItem;
 class TSLStorageObject;
 class TOsciService;
 
@@ -160,6 +161,11 @@ class TOsciClient {
 
 // A recording's sampling date: the user's date and time of the moment.
 std::string SamplingDateText(const QDateTime& Time);
+
+// A channel or trigger setting that samples Var: its section, name, source, UPIDs,
+// address, scaling, unit, type and size, as the settings window gives them.
+void SetChannelVariable(TChannelSettings& Setting, const TVarItem& Var);
+void SetTriggerVariable(TTriggerSettings& Setting, const TVarItem& Var);
 
 // Runs Operation; an exception is logged and shown as the "Error code" box.
 void OsciGuarded(const char* Where, const std::function<void()>& Operation);

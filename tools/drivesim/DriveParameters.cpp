@@ -218,6 +218,11 @@ void TDriveParameters::Refresh(std::uint16_t UPID, const TDriveState& State) {
   const auto it = FItems.find(UPID);
   if (it == FItems.end()) return;
   TParameter& p = it->second;
+  if (UPID == ErrorTextUPID && p.Text) {
+    p.Working = DriveErrorText(State).substr(0, p.Size);
+    p.Working.resize(p.Size, '\0');
+    return;
+  }
   std::optional<std::uint64_t> value = SignalValue(UPID, FClock.Increments());
   if (UPID == ReadCounterUPID) value = GetLittleEndian(p.Working, static_cast<int>(p.Size)) + 1;
   if (!value) return;
@@ -230,6 +235,10 @@ std::string TDriveParameters::Sample(std::uint16_t UPID, std::uint64_t Tick, int
   std::string bytes;
   if (const std::optional<std::uint64_t> signal = SignalValue(UPID, Tick)) {
     PutLittleEndian(bytes, *signal, Size);
+    return bytes;
+  }
+  if (const std::optional<std::int64_t> recorded = FMotion.RecorderValue(UPID, TickSeconds(Tick))) {
+    PutLittleEndian(bytes, static_cast<std::uint64_t>(*recorded), Size);
     return bytes;
   }
   const auto it = FItems.find(UPID);

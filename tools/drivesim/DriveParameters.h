@@ -53,7 +53,8 @@ class TDriveParameters {
   void SetCurveSource(TMotionControl::TCurveSource Source) { FMotion.SetCurveSource(std::move(Source)); }
   void SetTableSource(TMotionControl::TTableSource Source) { FMotion.SetTableSource(std::move(Source)); }
   // The bytes the oscilloscope samples of the UPID at the increment Tick: a live
-  // variable's signal, another one's working value (00 for an unknown UPID), Size bytes.
+  // variable's signal, a recorder variable as the motor moved then, another one's
+  // working value (00 for an unknown UPID), Size bytes.
   std::string Sample(std::uint16_t UPID, std::uint64_t Tick, int Size) const;
   const TDriveClock& Clock() const { return FClock; }
   // The working value's bytes; empty for an unknown UPID.
@@ -86,7 +87,9 @@ class TDriveParameters {
   void Refresh(std::uint16_t UPID, const TDriveState& State);
   std::int64_t WorkingNumber(std::uint16_t UPID) const;
   void SetWorkingNumber(std::uint16_t UPID, std::int64_t Value);
-  double ClockSeconds() const { return static_cast<double>(FClock.Milliseconds()) / 1000; }
+  // The drive time of an increment in seconds, to the millisecond the motion runs on.
+  static double TickSeconds(std::uint64_t Tick) { return static_cast<double>(Tick / IncrementsPerMs) / 1000; }
+  double ClockSeconds() const { return TickSeconds(FClock.Increments()); }
 
   const std::uint8_t FProtocolVersion;
   const int FCommandSetVersion;

@@ -1,8 +1,11 @@
 // The drive's control panel side; see MotionControl.h.
 #include "MotionControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -44,14 +47,31 @@ constexpr std::uint16_t EntryVersion = 0xA701;
 constexpr std::size_t EntryNextAt = 2, EntryHeaderAt = 4, EntryParsAt = 6, EntryParBytes = 32;
 constexpr int TableEntries = 255;
 constexpr double HomingSeconds = 0.5;
+// The control word's home bit: its rise homes an enabled drive, as the home command does.
+constexpr std::uint16_t ControlHome = 0x0800;
 constexpr double JogAcceleration = 1000000;  // µm/s²
 // The current (mA) at rest and per µm/s² of acceleration: the load the dashboard shows.
 constexpr double RestCurrent = 150, CurrentPerAcceleration = 0.0005;
 constexpr double Forever = std::numeric_limits<double>::infinity();
+// Motions the recorder can look back on: far more than a recording spans.
+constexpr std::size_t HistoryLength = 64;
+
+bool IsRecorderVariable(std::uint16_t UPID) {
+  return UPID == RecDemandUPID || UPID == RecActualUPID || UPID == RecDifferenceUPID || UPID == RecCurrentUPID;
+}
 
 float FloatOf(double Value) { return static_cast<float>(Value); }
 
 }  // namespace
+
+std::string DriveErrorText(const TDriveState& State) {
+  if (State.DriveErrorCode == 0) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "Error %04llXh, source %lld",
+                static_cast<unsigned long long>(State.DriveErrorCode & 0xFFFF),
+                static_cast<long long>(State.DriveErrorSource));
+  return text;
+}
 
 TMotionControl::TMotionControl(TRead Read, TWrite Write, TBytes Bytes)
     : FRead(std::move(Read)), FWrite(std::move(Write)), FBytes(std::move(Bytes)) {}
@@ -69,6 +89,35 @@ bool TMotionControl::Computes(std::uint16_t UPID) {
   }
 }
 
+std::optional<std::int64_t> TMotionControl::RecorderValue(std::uint16_t UPID, double AtS) const {
+  if (!IsRecorderVariable(UPID)) return std::nullopt;
+  const auto after = std::upper_bound(FHistory.begin(), FHistory.end(), AtS,
+                                      [](double At, const TSnapshot& S) { return At < S.AtS; });
+  TMotionControl then = after == FHistory.begin() ? *this : *std::prev(after)->Motion;
+  then.FHistory.clear();
+  then.Advance(AtS);
+  return then.RecorderVariable(UPID);
+}
+
+std::int64_t TMotionControl::RecorderVariable(std::uint16_t UPID) const {
+  const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
+  const std::int64_t demand = std::llround(FPosition * 10);
+  const std::int64_t actual = std::llround((FPosition - FVelocity * FollowingLagS) * 10);
+  switch (UPID) {
+    case RecDemandUPID: return demand;
+    case RecActualUPID: return actual;
+    case RecDifferenceUPID: return demand - actual;
+    default: return std::llround(current);
+  }
+}
+
+void TMotionControl::Remember(double AtS) {
+  auto motion = std::make_shared<TMotionControl>(*this);
+  motion->FHistory.clear();
+  FHistory.push_back({AtS, std::move(motion)});
+  if (FHistory.size() > HistoryLength) FHistory.erase(FHistory.begin());
+}
+
 void TMotionControl::Boot() {
   std::int64_t mask = 0;
   for (int i = 0; i < 16; ++i)
@@ -77,8 +126,10 @@ void TMotionControl::Boot() {
   FWrite(ForcedWordUPID, 0);
   FWrite(RunModeUPID, FRead(RunModeParUPID));
   EndMove();
-  FHomed = FHoming = false;
+  FHomed = FHoming = FHomeBit = false;
   FNextEntry = 0;
+  FHistory.clear();
+  Remember(-Forever);
 }
 
 std::uint16_t TMotionControl::ControlWord() const {
@@ -93,6 +144,7 @@ void TMotionControl::Written(std::uint16_t UPID, double) {
 }
 
 void TMotionControl::TakeWrittenCommand(double NowS) {
+  TakeHomeBit(NowS);
   if (!FHeaderWritten) return;
   FHeaderWritten = false;
   Advance(NowS);
@@ -107,6 +159,7 @@ void TMotionControl::TakeWrittenCommand(double NowS) {
   // A command of the PC ends a running sequence of table entries.
   FNextEntry = 0;
   TakeCommand(header, NowS);
+  Remember(NowS);
 }
 
 std::int32_t TMotionControl::ParValue(std::size_t At, int Count) const {
@@ -141,10 +194,7 @@ void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
     const double a = std::copysign(JogAcceleration, v);
     StartMove({{std::abs(v) / JogAcceleration, a}, {Forever, 0}}, sub == 0 ? msJoggingPlus : msJoggingMinus, NowS);
   } else if (master == MasterHome) {
-    FPhases.clear();
-    FVelocity = FAcceleration = 0;
-    FHoming = true;
-    FHomedAt = NowS + HomingSeconds;
+    StartHoming(NowS);
   }
 }
 
@@ -160,6 +210,7 @@ bool TMotionControl::TakeEntry(int Entry, double NowS) {
   if (word(0) != EntryVersion || header >> 8 == MasterRunEntry) return false;
   FPars = image.substr(EntryParsAt, EntryParBytes);
   TakeCommand(header, NowS);
+  Remember(NowS);
   const std::uint16_t next = word(EntryNextAt);
   FNextEntry = next >= 1 && next <= TableEntries ? next : 0;
   return true;
@@ -173,6 +224,24 @@ void TMotionControl::RunSequencedEntry(double NowS) {
   // Entries without motion chained in a loop run on at the next call: one call is
   // bounded by the table's size.
   for (int runs = 0; FNextEntry != 0 && !Moving() && !FHoming && runs < TableEntries; ++runs) TakeEntry(FNextEntry, NowS);
+}
+
+void TMotionControl::StartHoming(double NowS) {
+  FPhases.clear();
+  FCurve.clear();
+  FVelocity = FAcceleration = 0;
+  FHoming = true;
+  FHomedAt = NowS + HomingSeconds;
+}
+
+void TMotionControl::TakeHomeBit(double NowS) {
+  const bool home = (ControlWord() & ControlHome) != 0;
+  if (home && !FHomeBit && Enabled()) {
+    Advance(NowS);
+    StartHoming(NowS);
+    Remember(NowS);
+  }
+  FHomeBit = home;
 }
 
 void TMotionControl::StartMove(std::vector<TPhase> Phases, TMainState State, double NowS) {
@@ -277,6 +346,7 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   if ((error || !Enabled()) && Moving()) {
     EndMove();
     FPosition = std::round(FPosition);
+    Remember(NowS);
   }
   TMainState state = error ? msError : Enabled() ? msOperationEnabled : msReadyToSwitchOn;
   if (state == msOperationEnabled && FHoming) state = msHoming;
@@ -289,8 +359,6 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   std::uint32_t hourBits;
   const float hoursFloat = FloatOf(hours);
   std::memcpy(&hourBits, &hoursFloat, sizeof hourBits);
-  const std::int64_t demand = std::llround(FPosition * 10);
-  const std::int64_t actual = std::llround((FPosition - FVelocity * FollowingLagS) * 10);
   const std::pair<std::uint16_t, std::int64_t> values[] = {
       {CtrlWordUPID, ControlWord()},
       {StatusWordUPID, status},
@@ -310,10 +378,10 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
       {PowerUPID, std::llround(std::abs(FVelocity) * current / 1e6)},
       {TorqueUPID, std::llround(current / 20)},
       {OperatingHoursUPID, hourBits},
-      {RecDemandUPID, demand},
-      {RecActualUPID, actual},
-      {RecDifferenceUPID, demand - actual},
-      {RecCurrentUPID, std::llround(current)},
+      {RecDemandUPID, RecorderVariable(RecDemandUPID)},
+      {RecActualUPID, RecorderVariable(RecActualUPID)},
+      {RecDifferenceUPID, RecorderVariable(RecDifferenceUPID)},
+      {RecCurrentUPID, RecorderVariable(RecCurrentUPID)},
   };
   for (const auto& [upid, value] : values) FWrite(upid, value);
 }

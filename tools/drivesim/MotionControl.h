@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ enum TMainState : std::uint8_t {
   msJoggingMinus = 17,
 };
 
+// The drive's error text (variable 7579): its code and source while it has an error,
+// empty otherwise.
+inline constexpr std::uint16_t ErrorTextUPID = 7579;
+std::string DriveErrorText(const TDriveState& State);
+
 // A curve of the RAM as the run-curve command plays it: setpoints evenly spaced over
 // the curve's length in ms.
 struct TPlayCurve {
@@ -68,12 +74,17 @@ class TMotionControl {
   // The PC wrote the variable's working value.
   void Written(std::uint16_t UPID, double NowS);
   // Takes a command whose header the PC wrote since, with the parameters written beside
-  // it: the PC writes the two in one request, in whatever order, and reads afterwards.
+  // it: the PC writes the two in one request, in whatever order, and reads afterwards;
+  // and the rise of the control word's home bit.
   void TakeWrittenCommand(double NowS);
   // Brings every computed variable up to NowS, the drive clock in seconds.
   void Refresh(double NowS, const TDriveState& State);
   // Whether a read of the UPID is answered from the model's values.
   static bool Computes(std::uint16_t UPID);
+  // The value of a recorder variable (7050, 7053, 7056, 7063) at the drive time AtS, as
+  // the motor moved then, which the oscilloscope samples after the fact; none for
+  // another UPID.
+  std::optional<std::int64_t> RecorderValue(std::uint16_t UPID, double AtS) const;
 
  private:
   // One phase of a move: this long at this acceleration.
@@ -87,6 +98,9 @@ class TMotionControl {
   void StartMove(std::vector<TPhase> Phases, TMainState State, double NowS);
   void Trapezoid(double Distance, double Velocity, double Acceleration, double Deceleration, double NowS);
   void Stop(double Deceleration, double NowS);
+  void StartHoming(double NowS);
+  // Homes on the rise of the control word's home bit.
+  void TakeHomeBit(double NowS);
   // Plays the curve from its first setpoint plus Offset.
   void PlayCurve(int ID, std::int32_t Offset, double NowS);
   // Takes a defined entry's command with its parameter bytes and keeps its sequenced
@@ -105,6 +119,10 @@ class TMotionControl {
   void Advance(double NowS);
   void AdvanceMove(double NowS);
   std::int32_t ParWord(int Index) const { return ParValue(static_cast<std::size_t>(Index) * 4, 4); }
+  // A recorder variable of the motion as it stands.
+  std::int64_t RecorderVariable(std::uint16_t UPID) const;
+  // Keeps the motion as it stands from AtS on, for the recorder's look back.
+  void Remember(double AtS);
   // Count bytes of the running command's parameters from At, low byte first.
   std::int32_t ParValue(std::size_t At, int Count) const;
 
@@ -127,6 +145,14 @@ class TMotionControl {
   bool FHomed = false;
   bool FHoming = false;
   bool FHeaderWritten = false;
+  bool FHomeBit = false;  // the control word's home bit as last seen
+  // The motion right after each command and stop, oldest first, each valid from its
+  // time until the next; the last ones only.
+  struct TSnapshot {
+    double AtS;
+    std::shared_ptr<const TMotionControl> Motion;
+  };
+  std::vector<TSnapshot> FHistory;
 };
 
 }  // namespace drivesim

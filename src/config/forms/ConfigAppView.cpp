@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -78,7 +79,7 @@ int Round(double Value) { return static_cast<int>(std::nearbyint(Value)); }
 
 QLabel* Caption(QWidget* Parent, const char* Text) { return new QLabel(Text, Parent); }
 
-QLabel* ValueLabel(QWidget* Parent, const char* Name, const char* Text = "xxxx") {
+QLabel* ValueLabel(QWidget* Parent, const QString& Name, const char* Text = "xxxx") {
   return Named(new QLabel(Text, Parent), Name);
 }
 
@@ -86,20 +87,6 @@ QGroupBox* Box(QWidget* Parent, const char* Name, const char* Text) {
   auto* box = Named(new QGroupBox(Text, Parent), Name);
   return box;
 }
-
-// The paint box of the tuning recording: an empty frame until a recording is drawn.
-class TOsciPaintBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setPen(Qt::gray);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-};
 
 std::unique_ptr<TConfigAppViewFactory>& Factory() {
   static std::unique_ptr<TConfigAppViewFactory> factory;
@@ -415,31 +402,59 @@ QWidget* TConfigAppViewForm::BuildOscilloscope() {
   OsciActiveChkBox = Named(new QCheckBox("Active", box), "OsciActiveChkBox");
   OsciActiveChkBox->setChecked(true);
   DetailViewChkBox = Named(new QCheckBox("Detail View", box), "DetailViewChkBox");
+  OsciActivityIndicator = Named(new QProgressBar(box), "OsciActivityIndicator");
+  OsciActivityIndicator->setRange(0, 0);
+  OsciActivityIndicator->setTextVisible(false);
+  OsciActivityIndicator->setMaximumWidth(120);
+  OsciActivityIndicator->hide();
   layout->addWidget(OsciActiveChkBox, 0, 0);
   layout->addWidget(DetailViewChkBox, 0, 1);
+  layout->addWidget(OsciActivityIndicator, 0, 2);
   OsciPaintBox = Named(new TOsciPaintBox(box), "OsciPaintBox");
   OsciPaintBox->setFixedSize(OsciBoxSize);
   layout->addWidget(OsciPaintBox, 1, 0, 1, 4);
   TimeEdt = Named(new QLineEdit("---", box), "TimeEdt");
   layout->addWidget(TimeEdt, 2, 0);
-  layout->addWidget(ValueLabel(box, "TimeUnitLbl", "ms"), 2, 1);
-  const std::pair<const char*, const char*> channels[] = {{"Actual Position:", "ActPos"},
-                                                          {"Demand Position:", "DemPos"},
-                                                          {"Demand Current:", "DemCurrent"},
-                                                          {"Differece Position:", "DiffPos"}};
+  TimeUnitLbl = ValueLabel(box, "TimeUnitLbl", "ms");
+  layout->addWidget(TimeUnitLbl, 2, 1);
+  const std::tuple<const char*, const char*, TTraceRow*> channels[] = {{"Actual Position:", "ActPos", &ActPosRow},
+                                                                      {"Demand Position:", "DemPos", &DemPosRow},
+                                                                      {"Demand Current:", "DemCurrent", &CurrentRow},
+                                                                      {"Differece Position:", "DiffPos", &DiffPosRow}};
   int row = 3;
-  for (const auto& [caption, name] : channels) {
-    auto* check = Named(new QCheckBox(caption, box), QString(name) + "ChkBox");
-    check->setChecked(true);
-    layout->addWidget(check, row, 0);
-    layout->addWidget(Named(new QLabel("---", box), QString(name) + "CursorLbl"), row, 1);
-    layout->addWidget(Named(new QLabel("Min:", box), QString(name) + "MinLbl"), row, 2);
-    layout->addWidget(Named(new QLabel("Max:", box), QString(name) + "MaxLbl"), row++, 3);
+  for (const auto& [caption, name, trace] : channels) {
+    trace->Check = Named(new QCheckBox(caption, box), QString(name) + "ChkBox");
+    trace->Check->setChecked(true);
+    trace->CursorLbl = ValueLabel(box, QString(name) + "CursorLbl", "---");
+    trace->MinLbl = ValueLabel(box, QString(name) + "MinLbl", "Min:");
+    trace->MaxLbl = ValueLabel(box, QString(name) + "MaxLbl", "Max:");
+    layout->addWidget(trace->Check, row, 0);
+    layout->addWidget(trace->CursorLbl, row, 1);
+    layout->addWidget(trace->MinLbl, row, 2);
+    layout->addWidget(trace->MaxLbl, row++, 3);
+    connect(trace->Check, &QCheckBox::clicked, this, [this] { DrawOsci(); });
   }
-  // The recording is the service's: the box sets only whether a move is recorded.
-  connect(OsciActiveChkBox, &QCheckBox::clicked, this, [this](bool Checked) {
-    if (TConfigService* s = Service()) s->FOsciActive = Checked;
-  });
+  // The metrics are written at each drawing but never shown.
+  const std::tuple<const char*, const char*, QLabel**> metrics[] = {
+      {"MaxValue:", "MaxValueLbl", &MaxValueLbl},
+      {"RMS 20 ms:", "RMS20ValueLbl", &RMS20ValueLbl},
+      {"RMS 50 ms:", "RMS50ValueLbl", &RMS50ValueLbl},
+      {"Delta RMS 20:", "DeltaRMS20ValueLbl", &DeltaRMS20ValueLbl},
+      {"Delta RMS 50:", "DeltaRMS50ValueLbl", &DeltaRMS50ValueLbl}};
+  for (const auto& [caption, name, label] : metrics) {
+    QLabel* captionLbl = Caption(box, caption);
+    *label = ValueLabel(box, name, "0");
+    captionLbl->hide();
+    (*label)->hide();
+    layout->addWidget(captionLbl, row, 0);
+    layout->addWidget(*label, row++, 1);
+  }
+  connect(OsciActiveChkBox, &QCheckBox::clicked, this, [this] { OsciActiveClick(); });
+  connect(DetailViewChkBox, &QCheckBox::clicked, this, [this] { DrawOsci(); });
+  connect(TimeEdt, &QLineEdit::editingFinished, this, [this] { TimeEdtExit(); });
+  OsciPaintBox->OnMouseMove = [this](Qt::KeyboardModifiers Modifiers, int X, int Y) {
+    OsciPaintBoxMouseMove(Modifiers, X, Y);
+  };
   return box;
 }
 
@@ -500,6 +515,12 @@ void TConfigAppViewForm::ApplicationExecute(TAppViewAction Action) {
 
 void TConfigAppViewForm::Bind(TConfigService* AService) {
   if (FConfigClient && FConfigClient->GetConnected()) FConfigClient->Disconnect();
+  // Another drive's recording is not shown for this one.
+  if (AService != FConfigService) {
+    OsciPaintBox->Picture = QPixmap();
+    OsciPaintBox->update();
+    FCursorLineValue = 0;
+  }
   FConfigService = AService;
   if (!AService) return;
   AService->ConnectClient();
@@ -565,6 +586,7 @@ void TConfigAppViewForm::FullRefresh(TConfigService& S) {
     IEdt->setText(Number(S.NewControlPar.IValue));
     SetTuningBars();
   }
+  TakeOsciData(S);
   ++FUpdateCounter;
   UpdateCounterLbl->setText(QString::number(FUpdateCounter));
   S.FCyclicUpdateFlag = true;
@@ -734,8 +756,15 @@ void TConfigAppViewForm::SendMoveClick() {
   }
   TConfigService* s = Service();
   if (!s) return;
-  s->FOsciActive = OsciActiveChkBox->isChecked();
+  if (OsciActiveChkBox->isChecked()) OsciActivityIndicator->show();
+  s->SetOsciActive(OsciActiveChkBox->isChecked());
+  // No recording could be set up: nothing will end the activity.
+  if (!s->OsciRecording()) OsciActivityIndicator->hide();
   s->SendMoveCommand();
+}
+
+void TConfigAppViewForm::OsciActiveClick() {
+  if (TConfigService* s = Service()) s->SetOsciActive(OsciActiveChkBox->isChecked());
 }
 
 }  // namespace vt

@@ -1,15 +1,19 @@
 // The configuration page: the view the commander shows for a drive's "Config" entry.
 // It takes over the drive's control word, switches the motor on, homes it, acknowledges
 // errors, sends the rise and fall move, and tunes the controller gains with a stiffness
-// and an offset-correction bar; an emergency-stop button switches the motor off. The page
-// only edits the service's records and asks for its requests: every drive exchange is
-// the service's, and the next notification shows the result.
+// and an offset-correction bar, and draws the recording of each move; an emergency-stop
+// button switches the motor off. The page only edits the service's records and asks for
+// its requests: every drive exchange is the service's, and the next notification shows
+// the result.
 //
 // Threads: the GUI thread only; UpdateValues runs from the service provider's notification.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "config/ConfigService.h"
@@ -18,6 +22,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -26,6 +31,7 @@ class QTabWidget;
 
 namespace vt {
 
+class TChanData;
 class TClickImage;
 class TConfigPageCloseWindow;
 class TMoveWarningForm;
@@ -43,6 +49,19 @@ void RemoveConfigView();
 TConfigPageCloseWindow* ConfigPageCloseWindow();
 TMoveWarningForm* MoveWarningForm();
 
+// The oscilloscope box: paints the last drawn picture of the tuning recording and tells
+// the page where the mouse moves.
+class TOsciPaintBox : public QWidget {
+ public:
+  explicit TOsciPaintBox(QWidget* Parent);
+  QPixmap Picture;
+  std::function<void(Qt::KeyboardModifiers Modifiers, int X, int Y)> OnMouseMove;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+};
+
 class TConfigAppViewForm : public QWidget {
  public:
   TConfigAppViewForm();
@@ -56,6 +75,14 @@ class TConfigAppViewForm : public QWidget {
   // texts always.
   void UpdateValues();
   void SetTuningBars();
+
+  // ---- The tuning recording (TuningDrawing.cpp) ----
+  // Paints the recording's traces with the cursor line and writes the metrics.
+  void DrawOsci();
+  // The channels' values at sample Index beside their boxes, the cursor line there.
+  void SetCursorValues(int Index);
+  void OsciPaintBoxMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+  void TimeEdtExit();
 
   // One move's edits and profile buttons.
   struct TMoveEdits {
@@ -81,8 +108,17 @@ class TConfigAppViewForm : public QWidget {
   QLineEdit *PEdt, *DEdt, *IEdt;
   QPushButton* SetValuesBtn;
   QCheckBox *OsciActiveChkBox, *DetailViewChkBox;
-  QWidget* OsciPaintBox;
+  QProgressBar* OsciActivityIndicator;
+  TOsciPaintBox* OsciPaintBox;
   QLineEdit* TimeEdt;
+  QLabel* TimeUnitLbl;
+  // One row per recorded channel: actual position, demand position, current, difference.
+  struct TTraceRow {
+    QCheckBox* Check;
+    QLabel *CursorLbl, *MinLbl, *MaxLbl;
+  };
+  TTraceRow ActPosRow, DemPosRow, CurrentRow, DiffPosRow;
+  QLabel *MaxValueLbl, *RMS20ValueLbl, *RMS50ValueLbl, *DeltaRMS20ValueLbl, *DeltaRMS50ValueLbl;
   TClickImage *EmergencyStopImg, *EmergencyStopPushedImg;
   QLineEdit *AdvPEdt, *AdvDEdt, *AdvIEdt;
   QPushButton* SetValues2Btn;
@@ -91,6 +127,10 @@ class TConfigAppViewForm : public QWidget {
   bool FWarningFlag = true;
   bool SetEdtCtrlParFlag = false;
   int FUpdateCounter = 0;
+  // The recording's channels as the last full refresh took them; the sample of the
+  // cursor line, 0 for none.
+  std::shared_ptr<TChanData> FActualChannel, FDemandChannel, FCurrentChannel, FDiffPosChannel;
+  int FCursorLineValue = 0;
 
  private:
   // The bound service while it lives: a log-out frees it, and its provider's end lets
@@ -115,6 +155,18 @@ class TConfigAppViewForm : public QWidget {
   void MoveEdtExit(QLineEdit* Edit, double& Field);
   void MoveTypeClick(const TMoveEdits& Edits, std::int32_t& Type, QRadioButton* Clicked);
   void SendMoveClick();
+  void OsciActiveClick();
+  // At a full refresh: the recording's channels, drawn when complete, and their ranges.
+  void TakeOsciData(const TConfigService& S);
+  void ShowMinMax();
+  void StopActivity();
+  // The rows with their channels and the unit of their values, in drawing order.
+  struct TTrace {
+    const TTraceRow* Row;
+    const std::shared_ptr<TChanData>* Channel;
+    const char* Unit;
+  };
+  std::array<TTrace, 4> Traces() const;
 
   QWidget* BuildMotorControl();
   QWidget* BuildMovement();

@@ -1,7 +1,7 @@
 // The whole program in a child process of the test, offscreen: a developer logged in to
 // a drive whose motor wizard has run opens its "Config" entry, takes control, switches
-// the motor on and sends the move after the warning (drivesim takes the rise, then the
-// fall command), sets new gains, and leaves the page with "Old Values", which switches
+// the motor on, homes it and sends the move after the warning (drivesim takes the rise,
+// then the fall command, and the page draws the recording of the move), sets new gains, and leaves the page with "Old Values", which switches
 // the motor off and writes the old gains back. Before the wizard has run the page stays
 // locked.
 #include <QCheckBox>
@@ -107,12 +107,15 @@ int CommissionTheMotor() {
         auto* on = Shown<QCheckBox>("SwitchOnChkBox");
         if (!on->isEnabled()) return;
         on->click();
+        Shown<QCheckBox>("HomeChkBox")->click();
         ++run.Step;
         return;
       }
-      case 3: {
+      case 3: {  // on and homed: the recorder's demand position at 0
         auto* send = Shown<QPushButton>("SendMoveBtn");
-        if (Shown<QLabel>("MotorStateValueLbl")->text() != "Switched On" || !send->isEnabled()) return;
+        if (Shown<QLabel>("MotorStateValueLbl")->text() != "Switched On" || !send->isEnabled() ||
+            !driveHas(7050, "00 00 00 00"))
+          return;
         Screenshot("ConfigPage.png");
         QTimer::singleShot(0, send, &QPushButton::click);
         ++run.Step;
@@ -126,8 +129,10 @@ int CommissionTheMotor() {
         ++run.Step;
         return;
       }
-      case 5: {  // the rise, then the fall command taken; new gains set
-        if (!driveHas(6049, "02 01")) return;
+      case 5: {  // the rise, then the fall command taken and the recording drawn; new gains set
+        if (Shown<QLabel>("ActPosMaxLbl")->text() == "Max:" || !driveHas(6049, "02 01")) return;
+        if (Shown<QLabel>("ActPosMinLbl")->text() != "Min: 0 mm") run.Finish(run.Step);
+        Screenshot("ConfigPageRecording.png");
         Shown<QLineEdit>("PEdt")->setText("200");
         Shown<QLineEdit>("DEdt")->setText("3");
         Shown<QLineEdit>("IEdt")->setText("12");
@@ -156,7 +161,8 @@ int CommissionTheMotor() {
       }
       case 8:  // closed by the service once the motor is off; the old gains back
         if (ShownModal<TConfigPageCloseWindow>() || !driveHas(5026, "96 00 00 00")) return;
-        if (DriveValue(sim, 6004, true) != "00 00" || DriveValue(sim, 5028, true) != "0A 00 00 00")
+        // Switched off; the home bit stays as the user left it.
+        if (DriveValue(sim, 6004, true) != "00 08" || DriveValue(sim, 5028, true) != "0A 00 00 00")
           run.Finish(run.Step);
         run.Finish(run.Errors.empty() ? 0 : 100 + run.Step);
     }
