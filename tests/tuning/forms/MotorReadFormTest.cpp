@@ -2,7 +2,7 @@
 // the bundled sample motor: the three blocks and the table read, shown and drawn; the
 // data blocks saved, edited, imported and written back until drivesim's motor holds
 // the sample again; and what the window refuses: a running drive program, a failed
-// read, bad and short files, a configuration count out of range.
+// read or write, bad and short files, a configuration count out of range.
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -311,6 +311,17 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   EXPECT_FALSE(form.ConfigDataBlBtn->isEnabled());
   EXPECT_FALSE(form.PosAngTableBtn->isEnabled());
   EXPECT_EQ(form.InfoBlockGrid->rowCount(), 0);
+
+  // A write the drive refuses stops the write-back there.
+  std::vector<AnsiString> complete{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
+  for (int i = 0; i < 72; ++i) complete.push_back(std::to_string(i) + ";1;2;01;Controller version;$" + std::to_string(i % 10));
+  WriteTextLines(AnsiToWide(File("complete.csv")), complete);
+  ChosenFile = File("complete.csv");
+  form.ImportDataBlockBtn->click();
+  sim.Set("fail-blocks=0xA6006002:1");
+  ASSERT_TRUE(Run(form.WriteDataBlockBtn));
+  EXPECT_EQ(Messages.back(), "A write command was not correct");
+  EXPECT_EQ(Frames(sim, "udp4-0", "31"), 3u);
 
   // Closed from its own button: the task's step closes and releases it.
   form.CloseMotorReadBtn->click();
