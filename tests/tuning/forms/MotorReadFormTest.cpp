@@ -266,6 +266,7 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   EXPECT_TRUE(form.WarnLbl->isVisible());
   EXPECT_EQ(form.WarnLbl->text().toStdString(), "It is not possible because the Firmware on the drive is not stopped!");
   EXPECT_EQ(form.ReadMotorState(), TMotorReadForm::stIdle);
+  KeepScreenshot(&form, "MotorReadRunning");
   Steps(5);
   EXPECT_EQ(Frames(sim, "udp4-0", "30"), reads);
 
