@@ -213,7 +213,6 @@ void TMotorReadForm::FormShow() {
   ReadMotorTask = std::make_unique<TMxTask>("ReadMotor");
   ReadMotorTask->OnExecute = [this](TMxTask*) { ReadMotorWork(); };
   ReadMotorTask->Start();
-  FNames = DeviceMotorNames(Device());
   TBasicTalkService* talk = TalkService();
   FProtVersion = talk ? talk->ProtocolVersion() : 0;
   ClearTables();
@@ -243,7 +242,6 @@ void TMotorReadForm::Release() {
   // A task closing its own window is freed once its step has returned.
   if (ReadMotorTask) MxFreeTask(std::move(ReadMotorTask));
   ReadMotorSignal.reset();
-  FNames.reset();
   FReadMotorState = stIdle;
 }
 
@@ -398,7 +396,7 @@ void TMotorReadForm::ImportDataBlockBtnClick() {
   if (file.empty()) return;
   TMotorMemoryBlocks imported;
   try {
-    imported = ParseDataBlockFile(ReadTextLines(file), *FNames);
+    imported = ParseDataBlockFile(ReadTextLines(file), *DeviceMotorNames(Device()));
   } catch (const std::exception& e) {
     // The lists and grids keep what they held.
     ShowMessage(AnsiToWide(std::string("The file cannot be imported. ") + e.what()));
@@ -510,13 +508,15 @@ void TMotorReadForm::ReadStep() {
   ++FMessageCounter;
   // An answer that cannot be decoded is shown and skipped; the read goes on.
   Guarded(MotorReadErrorCode, "TMotorReadForm.EvalData", [this] {
+    // The names come from the device's services as they are now: a log-out frees them.
+    const auto names = DeviceMotorNames(Device());
     if (FPosAngTblFlag) {
       EvalPosAngTbl(FPosAngHeader, FMessageCounter, FResultBytes, FPosAngCorTableList, FBlockSize);
       ProgBar->setMaximum(FBlockSize);
     } else if (FInfoBlockFlag) {
-      FBlocks.EvalInfo(FMessageCounter, FResultBytes, *FNames);
+      FBlocks.EvalInfo(FMessageCounter, FResultBytes, *names);
     } else {
-      FBlocks.EvalConfig(FMessageCounter, FResultBytes, *FNames);
+      FBlocks.EvalConfig(FMessageCounter, FResultBytes, *names);
     }
   });
   FAddress += FPosAngTblFlag ? MotorEntrySize : 1;

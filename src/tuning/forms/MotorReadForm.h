@@ -124,7 +124,6 @@ class TMotorReadForm : public QWidget {
   std::unique_ptr<TMxTask> ReadMotorTask;
   std::unique_ptr<TBlockReader> FBlockReader;
   std::unique_ptr<TBlockWriter> FBlockWriter;
-  std::unique_ptr<TMotorMemoryNames> FNames;
   TReadMotorState FReadMotorState = stIdle;
   std::uint32_t FAddress = 0, FStartAddress = 0;
   int FBlockSize = 0;
