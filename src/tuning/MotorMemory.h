@@ -18,17 +18,11 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "tuning/TuningLimits.h"
 
 namespace vt {
 
 class TDevice;
-
-// One entry: 8 bytes.
-inline constexpr std::uint32_t MotorEntrySize = 8;
-inline constexpr int MotorInfoEntries = 32, MotorProdEntries = 32;
-// The info entry whose data is the number of configuration entries, and its bounds.
-inline constexpr int MotorConfigCountIndex = 8;
-inline constexpr std::int32_t MotorConfigMin = 32, MotorConfigMax = 4096;
 
 // One decoded entry.
 struct TMotParameter {

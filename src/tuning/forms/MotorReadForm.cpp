@@ -25,6 +25,7 @@
 #include "runtime/Tasks.h"
 #include "runtime/TextLinesFile.h"
 #include "tuning/MotorMemoryFiles.h"
+#include "tuning/TuningLimits.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "ui/forms/NamedControl.h"
@@ -34,8 +35,6 @@ namespace vt {
 namespace {
 
 constexpr int DesignWidth = 984, DesignHeight = 834;
-constexpr std::int64_t IdleWait = 1000, AnswerWait = 100, BusyWait = 200;
-constexpr int BusyRetries = 10;  // the sighting after these is the error
 constexpr int TablePage = 3;
 constexpr const char16_t* CsvFilter = u"csv|*.csv";
 constexpr const char* RunningWarning = "It is not possible because the Firmware on the drive is not stopped!";
@@ -455,7 +454,7 @@ void TMotorReadForm::ReadMotorWork() {
 
 std::int64_t TMotorReadForm::Step() {
   switch (FReadMotorState) {
-    case stIdle: return IdleWait;
+    case stIdle: return MotorIdleWait;
     case stSetValue: FReadMotorState = stWrite; return 0;
     case stWrite:
       if (FBlockReader->IsBusy()) return BusyStep();
@@ -465,7 +464,7 @@ std::int64_t TMotorReadForm::Step() {
       FBlockReader->Execute();
       FTryCounter = 0;
       return 0;
-    case stWait: return AnswerWait;
+    case stWait: return MotorAnswerWait;
     case stRead: ReadStep(); return 0;
     case stFinish: Finish(); return 0;
     case stError: ShowError(); return 0;
@@ -475,7 +474,7 @@ std::int64_t TMotorReadForm::Step() {
       return 0;
     case stWriteBlockWrite: return WriteStep();
   }
-  return IdleWait;
+  return MotorIdleWait;
 }
 
 std::int64_t TMotorReadForm::WriteStep() {
@@ -490,13 +489,13 @@ std::int64_t TMotorReadForm::WriteStep() {
 }
 
 std::int64_t TMotorReadForm::BusyStep() {
-  if (FTryCounter <= BusyRetries) {
+  if (FTryCounter <= MotorBusyRetries) {
     ++FTryCounter;
   } else {
     ErrorFlag = 1;
     FReadMotorState = stError;
   }
-  return BusyWait;
+  return MotorBusyWait;
 }
 
 void TMotorReadForm::ReadStep() {

@@ -38,8 +38,6 @@ class TDevice;
 class TMxSignal;
 class TMxTask;
 
-inline constexpr const char16_t* MotorReadErrorCode = u"Error code 524541444D4F544F52";
-
 class TMotorReadForm : public QWidget {
  public:
   enum TReadMotorState : std::uint8_t {
