@@ -27,6 +27,7 @@ ready=$(mktemp)
 build/tools/drivesim/drivesim --pty="$PWD/$app/drive1.pty" --udp4=127.0.0.1:20000 --udp6=20000 \
   --user-password= --command-set=3 --protocol=0x90 --firmware=procmon --log="$app/drivesim.log" \
   --parameter=1377,2,4,36 --text-parameter=1180,16,4,IFSW_ETH_V2S0_0 --parameter=6253,2,15,1 \
+  --motor-memory="$PWD/data/MotorMemory/SampleMotor.txt" \
   --msg=0x1001,1,0:1200 --msg=0x0201,0x10,0:5400 --msg=0x1001,2,2:184005,1765000000,1,7:300 \
   --err=0x1001,0xA8,2:190000,1765000400,1 --err=0x0013,0x0100,3:0 </dev/null >"$ready" &
 drive=$!

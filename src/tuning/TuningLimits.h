@@ -28,6 +28,18 @@ inline constexpr std::int64_t TableErrorWait = 1000;
 // Busy findings in a row that the read tolerates; the next one is an error.
 inline constexpr int TableBusyRetries = 11;
 
+// The motor's memory: 8-byte entries, 32 in the info block and 32 production entries at
+// the configuration block's start; the info entry whose data is the configuration
+// block's length, and the lengths a motor can have.
+inline constexpr std::uint32_t MotorEntrySize = 8;
+inline constexpr int MotorInfoEntries = 32, MotorProdEntries = 32;
+inline constexpr int MotorConfigCountIndex = 8;
+inline constexpr std::int32_t MotorConfigMin = 32, MotorConfigMax = 4096;
+// The motor memory window's waits, in milliseconds: idle, after each request (nothing
+// ends it early), while an actor is busy; busy findings after which it gives up.
+inline constexpr std::int64_t MotorIdleWait = 1000, MotorAnswerWait = 100, MotorBusyWait = 200;
+inline constexpr int MotorBusyRetries = 10;
+
 }  // namespace vt
 
 namespace vt {
@@ -35,5 +47,6 @@ namespace vt {
 // What the windows show when one of their handlers fails.
 inline constexpr const char16_t* GraphErrorCode = u"Error code 434F5254424C4752415048";
 inline constexpr const char16_t* ReadDriveErrorCode = u"Error code 901894750577166900";
+inline constexpr const char16_t* MotorReadErrorCode = u"Error code 524541444D4F544F52";
 
 }  // namespace vt

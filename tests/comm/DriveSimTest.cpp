@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "CommTestUtil.h"
 #include "DriveImage.h"
+#include "TempFolder.h"
 #include "comm/SerialDriver.h"
 #include "comm/TalkDevices.h"
 #include "comm/UdpDriver.h"
@@ -105,6 +107,36 @@ TEST_F(DriveSimTest, MemoryModel) {
   };
   TTalkDevice* link = LinkTo(sim);
   for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
+}
+
+// The motor behind a protocol-5x drive: entry k read at 0040E000h + k, an entry not held
+// erased; written at 00406000h + k; the table's blocks at 00D84000h + 8n, the RAM
+// beyond them. A file with a line that is no entry keeps drivesim from starting.
+TEST_F(DriveSimTest, MotorMemoryWindows) {
+  TempFolder dir;
+  const std::string file = (dir.Path() / "motor.txt").string();
+  std::ofstream(file) << "# two entries\n0102030405060708\n11 12 13 14 15 16 17 18  # the second\ntable\nA1A2A3A4A5A6A7A8\n";
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x52", "--addr-size=3", "--motor-memory=" + file});
+  const TStep steps[] = {
+      {Bytes({0x30, 0x00, 0xE0, 0x40, 0x08}), Bytes({0x30, 0x00, 1, 2, 3, 4, 5, 6, 7, 8})},
+      {Bytes({0x30, 0x01, 0xE0, 0x40, 0x08}), Bytes({0x30, 0x00, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18})},
+      {Bytes({0x30, 0x05, 0xE0, 0x40, 0x08}), Bytes({0x30, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {Bytes({0x31, 0x01, 0x60, 0x40, 9, 8, 7, 6, 5, 4, 3, 2}), Bytes({0x31, 0x00})},
+      {Bytes({0x30, 0x01, 0xE0, 0x40, 0x08}), Bytes({0x30, 0x00, 9, 8, 7, 6, 5, 4, 3, 2})},
+      {Bytes({0x30, 0x00, 0x40, 0xD8, 0x08}), Bytes({0x30, 0x00, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8})},
+      {Bytes({0x30, 0x08, 0x40, 0xD8, 0x08}), Bytes({0x30, 0x00, 0, 0, 0, 0, 0, 0, 0, 0})},
+  };
+  TTalkDevice* link = LinkTo(sim);
+  for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
+  sim.Set("motor-memory=dump");
+  const std::vector<std::string> lines = sim.LogLines();
+  for (const char* dumped : {"motor-memory 0: 0102030405060708", "motor-memory 1: 0908070605040302",
+                             "motor-memory table 0: A1A2A3A4A5A6A7A8"})
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(dumped) != std::string::npos; }))
+        << dumped;
+
+  std::ofstream(file, std::ios::app) << "0102\n";
+  EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--motor-memory=" + file}), std::runtime_error);
 }
 
 // A 3, D 2, a word of one address unit: the flash beside the RAM, erased to FF, written

@@ -86,6 +86,8 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   }
   if (std::exchange(FModel.State().CurvesDumpNext, false))
     for (const std::string& line : FModel.DumpCurves()) LogFrame(FName, line, "");
+  if (std::exchange(FModel.State().MotorMemory.DumpNext, false))
+    for (const std::string& line : FModel.State().MotorMemory.Dump()) LogFrame(FName, line, "");
   if (std::exchange(FModel.State().TableDumpNext, false))
     for (const std::string& line : FModel.DumpCommandTable()) LogFrame(FName, line, "");
   if (std::exchange(FModel.State().Logs.DumpNext, false))

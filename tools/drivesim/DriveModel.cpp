@@ -340,11 +340,14 @@ std::string TDriveModel::MemoryAnswer(char Command, TFields& F) {
       if (size + 2 > FLogin.MaxBufferSize || FailsNodeRead(address) || FailsBlock(address))
         return Reply(Command, StatusError);
       FLogs.BeforeRead(address, FState.Logs);
+      if (const auto motor = FState.MotorMemory.Read(FLogin.ProtocolVersion, address, size))
+        return Reply(Command, StatusOk, *motor);
       return Reply(Command, StatusOk, Read(address, size));
     }
     case 0x31:
       if (FailsBlock(address)) return Reply(Command, StatusError);
-      Write(address, F.Rest());
+      if (const std::string_view bytes = F.Rest(); !FState.MotorMemory.Write(FLogin.ProtocolVersion, address, bytes))
+        Write(address, bytes);
       return Reply(Command, StatusOk);
     default:  // 0x35: the text with its 0x00
       Write(address, F.Rest());

@@ -100,6 +100,12 @@ working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
   --short-next=N               the next N reads (88, 84) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands
+  --motor-memory=FILE          the motor's memory: one entry of 16 hex digits per line, after
+                               a line "table" the position/angle table's blocks; entry k read
+                               by 30 at A600E000h + k (0040E000h on protocols 5x), written by
+                               31 at A6006000h + k (00406000h), the table at 80810000h
+                               (00D84000h) + 8n; motor-memory=dump (on standard input) logs
+                               "motor-memory K: BYTES" per entry and "motor-memory table N: ..."
   --inputs=N                   the digital inputs' states (variable 6061 before forcing)
   --drive-error=SOURCE:CODE    the drive reports an error (6011, 6012; state 4); code 0 clears
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
@@ -350,6 +356,13 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"safety", [&](const std::string& v) { s.SafetyDumpNext = v != "0"; }},
       {"curves", [&](const std::string& v) { s.CurvesDumpNext = v != "0"; }},
       {"table", [&](const std::string& v) { s.TableDumpNext = v != "0"; }},
+      {"motor-memory",
+       [&](const std::string& v) {
+         if (v == "dump")
+           s.MotorMemory.DumpNext = true;
+         else
+           s.MotorMemory = LoadMotorMemory(v);
+       }},
       {"reboot", [&](const std::string& v) { s.RebootNow = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"scope-version",

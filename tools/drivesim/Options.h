@@ -13,6 +13,7 @@
 
 #include "DriveImage.h"
 #include "EventLogs.h"
+#include "MotorMemory.h"
 
 namespace drivesim {
 
@@ -115,6 +116,7 @@ struct TDriveState {
   bool SafetyDumpNext = false;        // the log gets the module's state, user, date and image
   bool CurvesDumpNext = false;        // the log gets the curves of the RAM's and the flash's block
   bool TableDumpNext = false;         // the log gets the command table of the RAM and the flash
+  TMotorMemory MotorMemory;           // the motor behind the drive (MotorMemory.h)
   bool RebootNow = false;             // the drive reboots before the next request
   // The oscilloscope (ScopeRecorder.h): its version (get 22) and channels; a recording
   // to make before the next scope request ("stored": taken 90 s ago, "waiting": for a

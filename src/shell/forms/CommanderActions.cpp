@@ -36,6 +36,7 @@
 #include "logs/forms/ProcMonitForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/MotorReadForm.h"
 #include "tuning/forms/ReadDriveForm.h"
 #include "tuning/forms/RelFrictWizardForm.h"
 #include "platform/Dialogs.h"
@@ -644,6 +645,11 @@ void TTreeAppForm::ConnectCommands() {
     RelFrictWizardForm().SetDevice(device);
     RelFrictWizardForm().show();
     RelFrictWizardForm().raise();
+  });
+  on("ReadMotorAct", [this] {
+    MotorReadForm().SetDevice(CurrentDevice());
+    MotorReadForm().show();
+    MotorReadForm().raise();
   });
   on("ReadDriveAct", [this] {
     ReadDriveForm().SetDevice(CurrentDevice());

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tuning/forms/CorTblGraphForm.h"
+#include "tuning/forms/MotorReadForm.h"
 #include "tuning/forms/ReadDriveForm.h"
 #include "tuning/forms/RelFrictWizardForm.h"
 
@@ -26,11 +27,13 @@ T& Made() {
 }  // namespace
 
 TCorTblGraphForm& CorTblGraphForm() { return Made<TCorTblGraphForm>(); }
+TMotorReadForm& MotorReadForm() { return Made<TMotorReadForm>(); }
 TReadDriveForm& ReadDriveForm() { return Made<TReadDriveForm>(); }
 TRelFrictWizardForm& RelFrictWizardForm() { return Made<TRelFrictWizardForm>(); }
 
 void FreeCorrectionTableWindows() {
   Window<TRelFrictWizardForm>().reset();
+  Window<TMotorReadForm>().reset();
   Window<TReadDriveForm>().reset();
   Window<TCorTblGraphForm>().reset();
 }

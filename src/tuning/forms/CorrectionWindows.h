@@ -5,10 +5,12 @@
 namespace vt {
 
 class TCorTblGraphForm;
+class TMotorReadForm;
 class TReadDriveForm;
 class TRelFrictWizardForm;
 
 TCorTblGraphForm& CorTblGraphForm();
+TMotorReadForm& MotorReadForm();
 TReadDriveForm& ReadDriveForm();
 TRelFrictWizardForm& RelFrictWizardForm();
 void FreeCorrectionTableWindows();

@@ -1,0 +1,85 @@
+// The motor memory's data-block file; see MotorMemoryFiles.h.
+#include "tuning/MotorMemoryFiles.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "platform/NumberText.h"
+#include "runtime/Conversions.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int FieldsBeforeData = 5;
+
+[[noreturn]] void Refuse(std::size_t Line, const AnsiString& Reason) {
+  throw std::runtime_error("Line " + std::to_string(Line) + ": " + Reason);
+}
+
+std::int32_t Integer(const AnsiString& Text, std::size_t Line, const char* What) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+  if (Text.empty() || error != std::errc() || end != Text.data() + Text.size())
+    Refuse(Line, AnsiString(What) + " \"" + Text + "\" is no integer");
+  return value;
+}
+
+AnsiString DataHex(const AnsiString& Text, std::size_t Line) {
+  const bool hex = Text.size() >= 2 && Text.size() <= 9 && Text[0] == '$' &&
+                   Text.find_first_not_of("0123456789ABCDEFabcdef", 1) == AnsiString::npos;
+  if (!hex) Refuse(Line, "the data \"" + Text + "\" is not $ and up to 8 hex digits");
+  return Text.substr(1);
+}
+
+TMotParameter ParseEntry(const AnsiString& Text, std::size_t Line, const TMotorMemoryNames& Names) {
+  std::vector<AnsiString> fields;
+  std::size_t from = 0;
+  for (int i = 0; i < FieldsBeforeData; ++i) {
+    const std::size_t semi = Text.find(';', from);
+    if (semi == AnsiString::npos) Refuse(Line, "fewer than six fields");
+    fields.push_back(Text.substr(from, semi - from));
+    from = semi + 1;
+  }
+  TMotParameter e;
+  e.FVirtAddr = Integer(fields[0], Line, "the virtual address");
+  e.FUPID = Integer(fields[1], Line, "the UPID");
+  e.FSize = Integer(fields[2], Line, "the size");
+  e.FFlags = fields[3];
+  e.FName = fields[4];
+  e.FDataHex = DataHex(Text.substr(from), Line);
+  e.FData = static_cast<std::int32_t>(Hex32ToInt(e.FDataHex));
+  const auto p = Names.Parameter(e.FUPID);
+  e.FScaleData = p ? FloatToStr(e.FData * p->Factor) + " " + p->Unit : "-";
+  return e;
+}
+
+}  // namespace
+
+std::vector<AnsiString> DataBlockFileLines(const TMotorMemoryBlocks& Blocks) {
+  std::vector<AnsiString> lines{DataBlockFileHeader};
+  for (const TMotParameterList* list : {&Blocks.InfoBlockList, &Blocks.ProdBlockList, &Blocks.DeviceBlockList})
+    for (const TMotParameter& e : *list)
+      lines.push_back(std::to_string(e.FVirtAddr) + ";" + std::to_string(e.FUPID) + ";" + std::to_string(e.FSize) +
+                      ";" + e.FFlags + ";" + e.FName + ";$" + e.FDataHex);
+  return lines;
+}
+
+TMotorMemoryBlocks ParseDataBlockFile(const std::vector<AnsiString>& Lines, const TMotorMemoryNames& Names) {
+  if (Lines.empty() || Lines[0] != DataBlockFileHeader) Refuse(1, "not the header \"" + AnsiString(DataBlockFileHeader) + "\"");
+  TMotorMemoryBlocks blocks;
+  std::size_t end = Lines.size();
+  while (end > 1 && Lines[end - 1].empty()) --end;  // an editor's blank last lines
+  for (std::size_t n = 1; n < end; ++n) {
+    TMotParameter e = ParseEntry(Lines[n], n + 1, Names);
+    if (n <= MotorInfoEntries)
+      blocks.InfoBlockList.push_back(std::move(e));
+    else if (n <= MotorInfoEntries + MotorProdEntries)
+      blocks.ProdBlockList.push_back(std::move(e));
+    else
+      blocks.DeviceBlockList.push_back(std::move(e));
+  }
+  return blocks;
+}
+
+}  // namespace vt

@@ -1,0 +1,333 @@
+// The motor memory window offscreen on a drive logged in to drivesim, whose motor holds
+// the bundled sample motor: the three blocks and the table read, shown and drawn; the
+// data blocks saved, edited, imported and written back until drivesim's motor holds
+// the sample again; and what the window refuses: a running drive program, a failed
+// read or write, bad and short files, a configuration count out of range.
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FileText.h"
+#include "MotorMemory.h"
+#include "ParameterDriveFixture.h"
+#include "Screenshots.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenDialog.h"
+#include "runtime/TextLinesFile.h"
+#include "tuning/forms/CorTblGraphForm.h"
+#include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/MotorReadForm.h"
+
+namespace {
+
+using namespace vt;
+
+const std::string SampleMotor = std::string(VT_DATA_DIR) + "/MotorMemory/SampleMotor.txt";
+
+std::string Cell(const QTableWidget* Grid, int Row, int Column) {
+  const QTableWidgetItem* item = Grid->item(Row, Column);
+  return item ? item->text().toStdString() : std::string();
+}
+
+std::string Header(const QTableWidget* Grid, int Column) {
+  const QTableWidgetItem* item = Grid->horizontalHeaderItem(Column);
+  return item ? item->text().toStdString() : std::string();
+}
+
+class MotorReadFormTest : public ParameterDriveFixture {
+ protected:
+  void SetUp() override {
+    ParameterDriveFixture::SetUp();
+    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
+    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+      Questions.push_back(WideToUtf8(Text));
+      return Answer;
+    });
+    SetSaveDialogHandler([this](const std::u16string&, const std::u16string&, const std::u16string&) {
+      return AnsiToWide(ChosenFile);
+    });
+    SetOpenDialogHandler([this](const std::u16string&, const std::u16string&) { return AnsiToWide(ChosenFile); });
+  }
+  void TearDown() override {
+    Form.reset();
+    FreeCorrectionTableWindows();
+    SetShowMessageHandler(nullptr);
+    SetMessageDlgHandler(nullptr);
+    SetSaveDialogHandler(nullptr);
+    SetOpenDialogHandler(nullptr);
+    ParameterDriveFixture::TearDown();
+  }
+
+  TMotorReadForm& Open(TDevice* Device) {
+    Form = std::make_unique<TMotorReadForm>();
+    Form->SetDevice(Device);
+    Form->show();
+    QApplication::processEvents();
+    return *Form;
+  }
+  // Clicks Button and steps until the transfer it started has ended.
+  bool Run(QPushButton* Button) {
+    if (!Button->isEnabled()) return false;
+    Button->click();
+    return StepUntil([this] {
+      return Form->ReadMotorState() == TMotorReadForm::stIdle && Form->InfoDataBlBtn->isEnabled();
+    });
+  }
+  std::string File(const std::string& Name) const { return (Folder / Name).string(); }
+  // The frames of one command byte the drive received.
+  static std::size_t Frames(const drivesim::TDriveSim& Sim, const std::string& Drive, const std::string& Command) {
+    const std::vector<std::string> frames = FramesIn(Sim, Drive);
+    return static_cast<std::size_t>(
+        std::count_if(frames.begin(), frames.end(), [&](const std::string& f) { return f.rfind(Command, 0) == 0; }));
+  }
+  // drivesim's dump of the motor's entries, as the sample file writes them.
+  static std::vector<std::string> MotorEntries(drivesim::TDriveSim& Sim) {
+    Sim.Set("motor-memory=dump");
+    std::vector<std::string> entries;
+    for (const std::string& line : Sim.LogLines()) {
+      const auto at = line.find("motor-memory ");
+      if (at == std::string::npos || line.find("table", at) != std::string::npos) continue;
+      const auto colon = line.find(": ", at);
+      const std::size_t k = std::stoul(line.substr(at + 13, colon - at - 13));
+      if (entries.size() <= k) entries.resize(k + 1);
+      entries[k] = line.substr(colon + 2, 16);
+    }
+    return entries;
+  }
+  static std::vector<std::string> SampleEntries() {
+    std::vector<std::string> entries;
+    for (const std::string& bytes : drivesim::LoadMotorMemory(SampleMotor).Entries) {
+      std::string hex;
+      for (const char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
+        hex += two;
+      }
+      entries.push_back(hex);
+    }
+    return entries;
+  }
+
+  std::unique_ptr<TMotorReadForm> Form;
+  std::vector<std::string> Messages, Questions;
+  TModalResult Answer = mrYes;
+  std::string ChosenFile;
+};
+
+struct TLinkCase {
+  bool Pty;
+  const char* Name;
+};
+
+class MotorReadLinks : public MotorReadFormTest, public ::testing::WithParamInterface<TLinkCase> {};
+
+TEST_P(MotorReadLinks, ReadsShowsSavesAndWritesBackTheMotor) {
+  const bool pty = GetParam().Pty;
+  drivesim::TDriveSim sim({pty ? "--pty" : "--udp4", "--running=0", "--motor-memory=" + SampleMotor});
+  TDevice* device = LoginDevice(pty ? PtyLink(sim) : Udp4Link(sim));
+  const std::string drive = pty ? "pty0" : "udp4-0";
+  TMotorReadForm& form = Open(device);
+  EXPECT_EQ(form.windowTitle(), "Motor Read");
+  EXPECT_FALSE(form.ConfigDataBlBtn->isEnabled());
+  EXPECT_FALSE(form.GraphBtn->isEnabled());
+  EXPECT_FALSE(form.DataSheet->isTabVisible(3));
+
+  // The info block: 32 reads from A600E000h; while they run only Close is enabled.
+  form.InfoDataBlBtn->click();
+  for (QPushButton* b : {form.InfoDataBlBtn, form.ConfigDataBlBtn, form.ClearBtn, form.ImportDataBlockBtn,
+                         form.WriteDataBlockBtn})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(form.CloseMotorReadBtn->isEnabled());
+  ASSERT_TRUE(StepUntil([&] { return form.ReadMotorState() == TMotorReadForm::stIdle && form.InfoDataBlBtn->isEnabled(); }));
+  EXPECT_EQ(form.StartAddress(), 0xA600E000u);
+  EXPECT_EQ(form.ProgBar->value(), 32);
+  ASSERT_EQ(form.InfoBlockGrid->rowCount(), 32);
+  EXPECT_EQ(Header(form.InfoBlockGrid, 4), "DataHex");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 0, 2), "Controller version");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 0, 3), "1000");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 2, 1), "65535");  // the empty entry keeps its bytes
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 2, 2), "-");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 3, 2), "unknown");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 3, 4), "11223344");
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 8, 3), "40");
+
+  // The configuration block: 40 entries on from A600E020h.
+  ASSERT_TRUE(Run(form.ConfigDataBlBtn));
+  EXPECT_EQ(form.StartAddress(), 0xA600E020u);
+  ASSERT_EQ(form.ProductionGrid->rowCount(), 32);
+  ASSERT_EQ(form.DeviceGrid->rowCount(), 8);
+  EXPECT_EQ(Cell(form.ProductionGrid, 0, 0), "32");
+  EXPECT_EQ(Cell(form.ProductionGrid, 4, 2), "-");
+  EXPECT_EQ(Cell(form.ProductionGrid, 4, 3), std::to_string(0xA5000004 - 0x100000000LL));
+  EXPECT_EQ(Cell(form.DeviceGrid, 0, 2), "Jog step");
+  EXPECT_EQ(Cell(form.DeviceGrid, 0, 3).rfind("-", 0), 0u) << Cell(form.DeviceGrid, 0, 3);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(Cell(form.DeviceGrid, i, 2), "Drive name(" + std::to_string(i) + ")");
+  EXPECT_EQ(Cell(form.DeviceGrid, 1, 3), "VX-M");
+  EXPECT_EQ(Cell(form.DeviceGrid, 2, 3), "otor");
+  EXPECT_EQ(Cell(form.DeviceGrid, 6, 2), "-");
+  EXPECT_EQ(Cell(form.DeviceGrid, 6, 3), "305419896");
+
+  // The table: three headers and 100 blocks of four values from 80810000h.
+  ASSERT_TRUE(Run(form.PosAngTableBtn));
+  EXPECT_EQ(form.StartAddress(), 0x80810000u);
+  EXPECT_EQ(form.ProgBar->maximum(), 103);
+  EXPECT_TRUE(form.DataSheet->isTabVisible(3));
+  EXPECT_EQ(Header(form.PosAngHeader1, 0), "Table Type");
+  EXPECT_EQ(Cell(form.PosAngHeader1, 0, 0), "00000011h");
+  EXPECT_EQ(Cell(form.PosAngHeader1, 0, 3), "100");
+  EXPECT_EQ(Cell(form.PosAngHeader2, 0, 6), "100 (0.54\u00B0)");
+  EXPECT_EQ(Cell(form.PosAngHeader3, 0, 0), "360\u00B0");
+  ASSERT_EQ(form.PosAngTableGrid->rowCount(), 400);
+  EXPECT_EQ(Cell(form.PosAngTableGrid, 0, 1), "0000");
+  EXPECT_EQ(Cell(form.PosAngTableGrid, 399, 0), "400");
+  ASSERT_TRUE(form.GraphBtn->isEnabled());
+  ASSERT_TRUE(form.SaveTableBtn->isEnabled());
+  if (!pty) {
+    for (int tab = 0; tab < 4; ++tab) {
+      form.DataSheet->setCurrentIndex(tab);
+      QApplication::processEvents();
+      KeepScreenshot(&form, "MotorRead" + std::to_string(tab));
+    }
+  }
+  form.GraphBtn->click();
+  EXPECT_TRUE(CorTblGraphForm().isVisible());
+  EXPECT_EQ(CorTblGraphForm().Values().size(), 400u);
+  if (!pty) KeepScreenshot(&CorTblGraphForm(), "MotorReadGraph");
+  CorTblGraphForm().close();
+
+  // The files: 73 lines of blocks, 404 of the table, CR LF and one byte per degree sign.
+  ChosenFile = File("blocks.csv");
+  form.SaveDataBlockBtn->click();
+  const std::vector<AnsiString> saved = ReadTextLines(AnsiToWide(ChosenFile));
+  ASSERT_EQ(saved.size(), 73u);
+  EXPECT_EQ(saved[9], "8;1337;2;01;OS tree ID;$00000028");
+  EXPECT_EQ(saved[65], "64;4113;2;03;Jog step;$0000FFFF");
+  ChosenFile = File("table.csv");
+  form.SaveTableBtn->click();
+  const std::string table = FileText(ChosenFile);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 404);
+  EXPECT_NE(table.find("\r\n1;$0000;0\xB0\r\n"), std::string::npos);
+
+  // An edited entry goes into the motor, then the saved blocks restore it.
+  std::vector<AnsiString> edited = saved;
+  edited[65] = "64;4113;2;03;Jog step;$00000005";
+  WriteTextLines(AnsiToWide(File("edited.csv")), edited);
+  ChosenFile = File("edited.csv");
+  form.ImportDataBlockBtn->click();
+  EXPECT_EQ(Cell(form.DeviceGrid, 0, 3).rfind("-", 0), std::string::npos);
+  EXPECT_EQ(Cell(form.DeviceGrid, 1, 3), "-");  // a string piece names no parameter
+  ASSERT_TRUE(Run(form.WriteDataBlockBtn));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(form.ProgBar->value(), 8 + 63);
+  EXPECT_EQ(Frames(sim, drive, "31"), 72u);
+  std::vector<std::string> expected = SampleEntries();
+  std::vector<std::string> written = MotorEntries(sim);
+  EXPECT_EQ(written[64], "0500000011100302");
+  written[64] = expected[64];
+  EXPECT_EQ(written, expected);
+
+  ChosenFile = File("blocks.csv");
+  form.ImportDataBlockBtn->click();
+  ASSERT_TRUE(Run(form.WriteDataBlockBtn));
+  EXPECT_EQ(MotorEntries(sim), expected);
+  // None of the window's own messages (a link closed by an earlier test may say its word).
+  for (const std::string& m : Messages) EXPECT_EQ(m.find("Error code"), std::string::npos) << m;
+  for (const std::string& m : Messages) EXPECT_EQ(m.find("not correct"), std::string::npos) << m;
+
+  // No: nothing is written.
+  Answer = mrNo;
+  form.WriteDataBlockBtn->click();
+  Steps(5);
+  EXPECT_EQ(Frames(sim, drive, "31"), 144u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MotorReadLinks, ::testing::Values(TLinkCase{true, "Pty"}, TLinkCase{false, "Udp"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
+  drivesim::TDriveSim sim({"--udp4", "--motor-memory=" + SampleMotor});
+  TDevice* device = LoginDevice(Udp4Link(sim));
+  TMotorReadForm& form = Open(device);
+
+  // The drive program runs: the warning, nothing read.
+  const std::size_t reads = Frames(sim, "udp4-0", "30");
+  form.InfoDataBlBtn->click();
+  EXPECT_TRUE(form.WarnLbl->isVisible());
+  EXPECT_EQ(form.WarnLbl->text().toStdString(), "It is not possible because the Firmware on the drive is not stopped!");
+  EXPECT_EQ(form.ReadMotorState(), TMotorReadForm::stIdle);
+  KeepScreenshot(&form, "MotorReadRunning");
+  Steps(5);
+  EXPECT_EQ(Frames(sim, "udp4-0", "30"), reads);
+
+  // A file of 41 lines: 32 info and 8 production entries, which are never written.
+  sim.Set("running=0");
+  ASSERT_TRUE(StepUntil([&] { return !device->Sibling<TStatusService>("StatusService")->GetRunning(); }));
+  std::vector<AnsiString> lines{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
+  for (int i = 0; i < 40; ++i)
+    lines.push_back(std::to_string(i) + ";1;2;01;Controller version;$" + (i == 8 ? "00001388" : "00000001"));
+  WriteTextLines(AnsiToWide(File("short.csv")), lines);
+  ChosenFile = File("short.csv");
+  form.ImportDataBlockBtn->click();
+  EXPECT_EQ(form.InfoBlockGrid->rowCount(), 32);
+  EXPECT_EQ(form.ProductionGrid->rowCount(), 8);
+  form.WriteDataBlockBtn->click();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages.back().find("32 info and 32 production"), std::string::npos) << Messages.back();
+  EXPECT_TRUE(Questions.empty());
+  // Its info block names 5000 configuration entries: nothing is read.
+  ASSERT_TRUE(form.ConfigDataBlBtn->isEnabled());
+  form.ConfigDataBlBtn->click();
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_NE(Messages.back().find("5000 configuration entries"), std::string::npos) << Messages.back();
+  EXPECT_EQ(form.ReadMotorState(), TMotorReadForm::stIdle);
+
+  // A bad file leaves the lists and grids as they were.
+  for (const char* bad : {"Virt. Address;UPID;Size;Flags;Name\n", "Virt. Address;UPID;Size;Flags;Name;HexValue\n1;x;2;01;A;$1\n"}) {
+    std::ofstream(File("bad.csv"), std::ios::binary) << bad;
+    ChosenFile = File("bad.csv");
+    form.ImportDataBlockBtn->click();
+    EXPECT_NE(Messages.back().find("Line "), std::string::npos) << Messages.back();
+    EXPECT_EQ(form.Blocks().ProdBlockList.size(), 8u);
+    EXPECT_EQ(form.ProductionGrid->rowCount(), 8);
+  }
+
+  // A read the drive refuses: the transfer stops, only the info button starts anew.
+  sim.Set("fail-blocks=0xA600E005:1");
+  const std::size_t shown = Messages.size();
+  ASSERT_TRUE(Run(form.InfoDataBlBtn));
+  ASSERT_EQ(Messages.size(), shown + 1);
+  EXPECT_EQ(Messages.back(), "A read command was not correct");
+  EXPECT_EQ(form.Blocks().InfoBlockList.size(), 5u);
+  EXPECT_FALSE(form.ConfigDataBlBtn->isEnabled());
+  EXPECT_FALSE(form.PosAngTableBtn->isEnabled());
+  EXPECT_EQ(form.InfoBlockGrid->rowCount(), 0);
+
+  // A write the drive refuses stops the write-back there.
+  std::vector<AnsiString> complete{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
+  for (int i = 0; i < 72; ++i) complete.push_back(std::to_string(i) + ";1;2;01;Controller version;$" + std::to_string(i % 10));
+  WriteTextLines(AnsiToWide(File("complete.csv")), complete);
+  ChosenFile = File("complete.csv");
+  form.ImportDataBlockBtn->click();
+  sim.Set("fail-blocks=0xA6006002:1");
+  ASSERT_TRUE(Run(form.WriteDataBlockBtn));
+  EXPECT_EQ(Messages.back(), "A write command was not correct");
+  EXPECT_EQ(Frames(sim, "udp4-0", "31"), 3u);
+
+  // Closed from its own button: the task's step closes and releases it.
+  form.CloseMotorReadBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return !form.isVisible(); }));
+  Steps(5);
+}
+
+}  // namespace
