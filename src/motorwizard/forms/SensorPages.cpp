@@ -287,11 +287,12 @@ void TMotorWizardDialog::PlaceForceAndTorque(QWidget* Canvas) {
     at(r.Field, FieldLeft, top, field)->show();
     at(r.Unit, UnitLeft, top)->show();
   }
-  at("WarnCountDirLbl", 0, Scaled(f, 186), Scaled(f, InfoWidth));
   QWidget* panel = at("SensorDirectionPnl", PictureLeft, 0, Scaled(f, 256));
   panel->resize(Scaled(f, 256), Scaled(f, 110));
   for (QLabel* l : panel->findChildren<QLabel*>()) l->setGeometry(0, 0, panel->width(), panel->height());
-  at("PosForceDirInfoLbl", PictureLeft, Scaled(f, 116), Scaled(f, InfoWidth));
+  // The direction's text under the drawing, the warning under it.
+  const QWidget* info = at("PosForceDirInfoLbl", PictureLeft, Scaled(f, 116), Scaled(f, InfoWidth));
+  at("WarnCountDirLbl", PictureLeft, info->geometry().bottom() + Scaled(f, 6), Scaled(f, InfoWidth));
   // The lower blocks at their steps; the sensor-filter group stays hidden.
   for (const auto& [name, top] : ForceAndTorqueTops(f)) {
     const std::string_view n(name);
