@@ -2,6 +2,8 @@
 // electrical entries and the force constant from a torque constant, the gripper's initial
 // position, the allowed position range, and the question whether to default the drive
 // before a new actuator is set up.
+#include "motorwizard/forms/GenericMotorPages.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -29,8 +31,7 @@ namespace {
 constexpr double TurnRadians = 6.2831854;
 // The MC instance of the parameter service's defaults.
 constexpr std::uint8_t MCInstanceMask = 2;
-// Protocols from this one default slowly: the wait window waits 120 s instead of 30 s
-// (ticks of 500 ms).
+// Protocols from this one default slowly.
 constexpr std::uint8_t SlowDefaultsProtocol = 80;
 constexpr int FastDefaultsTicks = 60, SlowDefaultsTicks = 240;
 // The range is scaled by the float factor 4505 on a drive with the scaling switch 4504.
@@ -38,6 +39,10 @@ constexpr std::int32_t RangeScalingUPID = 4504, RangeFactorUPID = 4505;
 constexpr int ExtendedParameterPageID = 26, ForceAndTorquePageID = 30;
 
 }  // namespace
+
+int DefaultsWaitTicks(std::uint8_t ProtocolVersion) {
+  return ProtocolVersion < SlowDefaultsProtocol ? FastDefaultsTicks : SlowDefaultsTicks;
+}
 
 // ---- Generic motor ----
 
@@ -136,8 +141,7 @@ void TMotorWizardDialog::DefaultParameter() {
   if (device->DeviceType() == dtOnline) {
     service->DefaultParameters(MCInstanceMask, false);
     const auto* talk = device->Sibling<TTalkService>("TalkService");
-    const std::uint8_t protocol = talk ? talk->ProtocolVersion() : 0;
-    WaitForDefaults(device, protocol < SlowDefaultsProtocol ? FastDefaultsTicks : SlowDefaultsTicks);
+    WaitForDefaults(device, DefaultsWaitTicks(talk ? talk->ProtocolVersion() : 0));
   } else if (device->DeviceType() == dtOffline) {
     service->DefaultParameterOffline(MCInstanceMask);
   }

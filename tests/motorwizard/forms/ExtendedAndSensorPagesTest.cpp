@@ -16,6 +16,7 @@
 
 #include "Screenshots.h"
 #include "WizardFixture.h"
+#include "motorwizard/forms/GenericMotorPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SensorPages.h"
 #include "motorwizard/forms/SheetRows.h"
@@ -500,4 +501,9 @@ TEST(MotorWizardSensorTexts, EveryKeyOfTheSensorPageAndTheDefaultingQuestionHasA
       u"MotWiz_CountDirWarning_Torque", u"MotWiz_PositiveTorqueInfo", u"MotWiz_NegativeTorqueInfo",
       u"MotWiz_PositiveForceInfo", u"MotWiz_NegativeForceInfo", u"Default_Before_ChangeActuator"};
   for (const auto& key : keys) EXPECT_FALSE(table.Get(key, u"English").empty()) << WideToUtf8(key);
+}
+
+TEST(MotorWizardDefaults, TheWaitIsLongerFromProtocol80On) {
+  const std::pair<std::uint8_t, int> cases[] = {{0, 60}, {79, 60}, {80, 240}, {0x80, 240}, {0x90, 240}};
+  for (const auto& [protocol, ticks] : cases) EXPECT_EQ(DefaultsWaitTicks(protocol), ticks) << int(protocol);
 }
