@@ -11,6 +11,8 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "comm/TalkService.h"
 #include "devices/Device.h"
