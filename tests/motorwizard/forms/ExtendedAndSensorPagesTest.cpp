@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 
 #include "Screenshots.h"
+#include "comm/TalkService.h"
+#include "devices/Device.h"
 #include "WizardFixture.h"
 #include "motorwizard/forms/GenericMotorPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
@@ -394,6 +396,21 @@ TEST_F(ExtendedAndSensorPagesTest, TheWarningShowsWhenTheDirectionsDisagree) {
   Dialog->UpdateVisibiltyForceAndTorque();
   EXPECT_FALSE(Shown("SensorDirectionPaintBox"));
   EXPECT_TRUE(Boxes.empty());
+}
+
+// Below protocol 80h the sensor kind is the wizard value's, where 2 counts as force (the
+// wizard runs on protocols from 80h only: the talk service is told an older one).
+TEST_F(ExtendedAndSensorPagesTest, BelowProtocol80hTheSensorKindIsTheWizardValues) {
+  Open(" [D /Name 'Image_Index' /Type 'INTEGER' /Value 5]");
+  Manager->Device()->Sibling<TTalkService>("TalkService")->SetProtocolVersion(0x60);
+  dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName("PhysicalMeasurand_Type")).FRuleValue = 1;
+  Show(1);
+  EXPECT_EQ(Find<QLineEdit>("QJ4Par4Edt")->text(), "-500");
+  SetValue("PhysicalMeasurand_Type_QJ4", 1);
+  dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName("SensorDirection")).FRuleValue = 1;
+  Dialog->UpdateVisibiltyForceAndTorque();
+  EXPECT_EQ(Find<QLineEdit>("QJ4Par4Edt")->text(), "-2");
+  EXPECT_EQ(TextOf("PosForceDirInfoLbl"), KeyText(u"MotWiz_NegativeTorqueInfo"));
 }
 
 TEST_F(ExtendedAndSensorPagesTest, AMissingMotorCountDirectionIsToldAndTheUpdateGoesOn) {
