@@ -325,15 +325,6 @@ int TMotorWizardDialog::HomingPictureNumber(int ImageIndex) const {
   return -1;
 }
 
-AnsiString TMotorWizardDialog::UpdateRangeValues() const {
-  const auto* par = dynamic_cast<const TWizParDouble*>(FManager.GetWizParWithName("Minimal_Position"));
-  if (!par) return {};
-  const AnsiString unit = WideToAnsi(Unit(par->FUUID).GetUnitCaption(LocalUnitSystem));
-  const double factor = par->GetUPIDFactor();
-  return ValueText(par->FMinValue, par->FUUID, factor) + " " + unit + " <= Position <= " +
-         ValueText(par->FMaxValue, par->FUUID, factor) + " " + unit;
-}
-
 // ---- Homing 1 and the linear module's homing ----
 
 void TMotorWizardDialog::InitPageLinearModuleHoming() {

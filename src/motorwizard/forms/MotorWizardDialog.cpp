@@ -87,9 +87,6 @@ const char* HelpKeywordOf(int PageID) {
   }
 }
 
-// The pages whose own kinds stand apart from this window: they stay empty here.
-bool PageStaysEmpty(int PageID) { return PageID == 26 || PageID == 30; }
-
 TMotorWizardDialog* TheDialog = nullptr;
 
 }  // namespace
@@ -118,6 +115,8 @@ TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
   CreateHomingSheets();
   CreateMotorAndModuleSheets();
   CreateFeedbackSheets();
+  CreateExtendedParameterSheet();
+  CreateForceAndTorqueSheet();
   InitHomingModeLists();
   FManager.InitPages();
   BindPages();
@@ -295,7 +294,6 @@ const TImageList& TMotorWizardDialog::PictureList(const char* Name) const {
 void TMotorWizardDialog::BindPages() {
   for (int id = 0; id < WizardPageCount; ++id) {
     TWizardPage& page = *FManager.GetCatalogPage(id);
-    if (PageStaysEmpty(id)) continue;
     QWidget* sheet = Sheet(page.FSheetName);
     page.InitPage = [this, sheet] { InitPageControls(sheet); };
   }
@@ -303,6 +301,7 @@ void TMotorWizardDialog::BindPages() {
   BindHomingPages();
   BindMotorAndModulePages();
   BindFeedbackPages();
+  BindExtendedAndSensorPages();
 }
 
 void TMotorWizardDialog::BindPage(int PageID, TPageHandler Init, TPageHandler Update, TPageCheck Check) {
@@ -316,6 +315,9 @@ void TMotorWizardDialog::EditExit(QLineEdit* Edit) {
   const QString name = Edit->objectName();
   if (name == "FullTurnLengthEdt") return FullTurnLengthEdtExit();
   if (name == "SensorResolution2Edt" || name == "GM_ABZ_X13_RevEdt") return SignCheckedExit(Edit);
+  if (name == "GM_Res_Edt") return GM_Res_EdtExit();
+  if (name == "GM_Ind_Edt") return GM_Ind_EdtExit();
+  if (name == "GM_BEMF_Edt") return GM_BEMF_EdtExit();
   EditBoxExit(Edit);
 }
 
@@ -402,11 +404,6 @@ void TMotorWizardDialog::FormShow() {
   const bool module = FManager.FModuleWizard;
   const AnsiString name = module ? UndatedName(FManager.FMDFName, 8) : UndatedName(FManager.FADFName, 7);
   if (name != (module ? service->MDFOldName : service->ADFOldName)) DefaultParameter();
-}
-
-void TMotorWizardDialog::DefaultParameter() {
-  LogInfo("motor wizard: the drive's parameters would be set to their defaults for " +
-          (FManager.FModuleWizard ? FManager.FMDFName : FManager.FADFName));
 }
 
 void TMotorWizardDialog::done(int Result) {

@@ -39,7 +39,9 @@ class TDeviceUnit;
 enum class TStrokeLabel;
 class TFinishChkForm;
 class TMotWizManager;
+class TBoolParameter;
 class TVariableService;
+class TWizParDouble;
 class TWizardParameter;
 class TWizardValue;
 
@@ -65,7 +67,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void ScrollBox1Resize();
   // The logged-in user's read and write rights on a drive parameter.
   std::pair<bool, bool> ParPermission(std::int32_t UPID) const;
-  // Stand-in until the drive defaults are asked for here: logs that they would be.
+  // Asks whether to default the drive's MC parameters before a new actuator; online the
+  // wait window blocks until the drive is done.
   void DefaultParameter();
 
   // ---- Showing values ----
@@ -191,6 +194,30 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool GMPosFeedback_FinishCheck() const;
   // The allowed range of "Minimal_Position": minimum <= Position <= maximum, with units.
   AnsiString UpdateRangeValues() const;
+  // Extended drive parameter page.
+  void InitPageExtMCPar();
+  void UpdateExtMCParEditPanel(TWizardParameter* Entry);
+  void AddChildToComboBox(TWizardParameter* Entry);
+  // The offered children of the directory UPID into the value list; the caption of the
+  // last whose value is Value, and its item in Index (-1 when none).
+  AnsiString GetChildIndexAndName(std::int32_t UPID, std::int32_t Value, int& Index);
+  void SetExtParValue(TWizardParameter* Entry);
+  void AddParameterActExecute();
+  void RemoveParameterActExecute();
+  void RemoveParameterActUpdate();
+  void ExtMCParListViewChange();
+  void ExtPar_ValueCboChange();
+  void ExtPar_ValueEdtExit();
+  // Force and torque sensor page.
+  void InitPageForceAndTorque();
+  void UpdateVisibiltyForceAndTorque();
+  void SetFirFilterMode();
+  // Generic motor entries.
+  void GM_Res_EdtExit();
+  void GM_Ind_EdtExit();
+  void GM_BEMF_EdtExit();
+  double ForceConstantCalc(double TorqueConstant) const;
+  void GripperIPEdtExit();
 
   // ---- What the engine asks ----
   TNoMotorFileChoice NoMotorFile(const WideString& FileName) override;
@@ -215,6 +242,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   QTreeWidget* ListView1;
   QPushButton *BtHelp, *BtBack, *BtNext, *BtFinish, *BtCancel, *BtCreateMDF, *NewMotBtn;
   QAction* NewMotAct;
+  QAction *AddParameterAct = nullptr, *RemoveParameterAct = nullptr;
   QComboBox* UnitComboBox;
   QCheckBox* NoiseFilterChkBox;
 
@@ -261,6 +289,21 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void CreateThermalAndGearSheets();
   void CreateDriveSettingsSheets();
   void CreateLoadSheets();
+  void CreateExtendedParameterSheet();
+  void CreateForceAndTorqueSheet();
+  void BindExtendedAndSensorPages();
+  // The selected row of the extended list and its entry; -1 and none when none.
+  int SelectedExtRow() const;
+  TWizardParameter* SelectedExtEntry() const;
+  // A number entry's value and unit caption in the unit service's system.
+  std::pair<QString, QString> ExtNumberText(const TWizParDouble& Entry) const;
+  TBoolParameter* ExtBoolParameter(const TWizardParameter& Entry) const;
+  QString ExtValueText(const TWizardParameter& Entry);
+  // The sensor measures torque (else force).
+  bool SensorMeasuresTorque() const;
+  void PlaceForceAndTorque(QWidget* Canvas);
+  // The value of an entry of the generic motor page, read as Text in the window's units.
+  void TakeGenericValue(const char* Name, const QString& Text);
   // The page kinds of the thermal, unit, EnDat and gearbox pages, of the drive settings
   // and position controller pages, of the load pages and of the linear-rotary and series
   // B actuator pages bound to their catalogue pages.

@@ -309,6 +309,49 @@ TEST_F(HomingPagesTest, TheGrippersLimitsAreItsOpeningsScaled) {
   EXPECT_DOUBLE_EQ(Number("Maximal_Position").FRuleValue, 0.0035);
 }
 
+// The opening E typed: the initial position a - E + hp with the reversed count direction,
+// else E - a + hp, in hundredths with a half to the even one, taken as if typed (the
+// fixture's positions have no unit: a of 0.2, hp of 0.01).
+TEST_F(HomingPagesTest, TheGrippersOpeningGivesItsInitialPosition) {
+  Open(" [D /Name 'Image_Index' /Type 'INTEGER' /Value 101]");
+  SetValue("Actuator_Type", 31);
+  Manager->FInitializing = false;
+  Show(2);
+  ASSERT_TRUE(Shown("GripperIPEdt"));
+  const auto typed = [&](const char* Edit, const QString& Text, int Direction) {
+    Choose("MotSen_Count_Direction", Direction);
+    Find<QLineEdit>("GripperDistanceAEdt")->setText("0.2");
+    Find<QLineEdit>("HomePosEdit")->setText("0.01");
+    Type(Find<QLineEdit>(Edit), Text);
+    return Number("InitialPosConf_Position").FRuleValue;
+  };
+  const struct {
+    int direction;
+    const char *opening, *initial;
+  } cases[] = {{0, "0.05", "-0.14"}, {1, "0.05", "0.16"}, {0, "0.695", "0.5"}, {0, "0.705", "0.52"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opening);
+    const double got = typed("GripperIPEdt", c.opening, c.direction);
+    EXPECT_DOUBLE_EQ(got, typed("InitialPosEdit", c.initial, c.direction));
+  }
+  EXPECT_TRUE(Boxes.empty());
+  const double kept = Number("InitialPosConf_Position").FRuleValue;
+  typed("GripperIPEdt", "abc", 0);
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Value is not a number!"});
+  EXPECT_DOUBLE_EQ(Number("InitialPosConf_Position").FRuleValue, kept);
+}
+
+// No blank between a number and its unit, one " <= Position <= " between the bounds.
+TEST_F(HomingPagesTest, TheRangeTextJoinsEachNumberToItsUnit) {
+  Open();
+  Show(2);
+  const QString text = Dialog->UpdateRangeValues().c_str();
+  const QStringList sides = text.split(" <= Position <= ");
+  ASSERT_EQ(sides.size(), 2) << text.toStdString();
+  for (const QString& side : sides) EXPECT_FALSE(side.contains(' ')) << text.toStdString();
+  EXPECT_EQ(TextOf("HomingSettings3_MinMaxRangeLbl"), "(" + text + ")");
+}
+
 TEST_F(HomingPagesTest, RotaryLimitsShowWithTheirErrorMasks) {
   Open("", "[D /PageID 13 /PageInfo [A]]");
   ASSERT_EQ(Dialog->PageControl->currentWidget(), Dialog->Sheet("tsRotMotHoming2"));

@@ -6,7 +6,9 @@
 // composite one and is cancelled.
 // On the linear fixture a slider chosen on the actuator selection page sets the strokes,
 // the force constant and the motor name, which Finish writes.
+#include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +33,8 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
+#include "parameters/forms/UPIDBrowserForm.h"
+#include "runtime/Translations.h"
 #include "platform/OpenDialog.h"
 
 using namespace vt;
@@ -343,7 +347,8 @@ int WalkEveryPageKindAndFinish() {
   SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
-    return mrYes;  // stop the running drive for the download
+    // Stop the running drive for the download; keep its parameters at the new actuator.
+    return Text == GetInfoSysText(u"Default_Before_ChangeActuator") ? mrNo : mrYes;
   });
   std::set<int> kinds;
   std::map<std::uint16_t, std::pair<std::string, std::string>> before;
@@ -423,6 +428,113 @@ int WalkEveryPageKindAndFinish() {
 TEST(MotorWizardWindow, WalksEveryPageKindToTheEndAndFinishWrites) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(WalkEveryPageKindAndFinish()), ::testing::ExitedWithCode(0), "");
+}
+
+// A drive logged in over UDP: its wizard, on the file that lists every page, adds a drive
+// parameter by UPID through the browser on the extended-parameter page, gives it a value,
+// and Finish writes it to the drive.
+int AddAnExtendedParameterAndFinish() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  int defaultQuestions = 0;
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    if (Text == GetInfoSysText(u"Default_Before_ChangeActuator")) {
+      ++defaultQuestions;
+      return mrNo;
+    }
+    return mrYes;  // stop the running drive for the download
+  });
+  constexpr std::uint16_t Added = 4132;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 2:
+        if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
+        return;
+      case 3:
+        if (!Started("BOX2") || run.Form.MainState != stReady || !Trigger("MotorWizardAct", "BOX2")) return;
+        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
+          return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
+        });
+        ++run.Step;
+        return;
+      case 4:
+        if (!wizard) return;
+        Later(wizard->NewMotBtn);
+        ++run.Step;
+        return;
+      case 5: {
+        if (auto* folder = ShownModal<TADFSourceDir>()) {
+          folder->NativeADFRadio->setChecked(true);
+          Later(folder->findChild<QPushButton*>("OKBtn"));
+          return;
+        }
+        if (!wizard || MotWizardManager->FADFName != "VX-AP3200") return;
+        ++run.Step;
+        for (int i = 0; i < WizardPageCount && wizard->PageControl->currentWidget()->objectName() != "tsUserMCPar"; ++i)
+          wizard->BtNext->click();
+        if (wizard->PageControl->currentWidget()->objectName() != "tsUserMCPar" ||
+            wizard->RemoveParameterAct->isEnabled())
+          run.Finish(run.Step);
+        QTimer::singleShot(0, wizard->AddParameterAct, &QAction::trigger);
+        ++run.Step;
+        return;
+      }
+      case 7: {
+        auto* browser = ShownModal<TUPIDBrowserForm>();
+        if (!browser || !browser->findChild<QWidget*>("MainPanel")->isVisible()) return;
+        auto* edit = browser->findChild<QLineEdit*>("UPIDEdt");
+        edit->setText("1024h");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        auto* rows = browser->findChild<QTreeWidget*>("ListView");
+        ++run.Step;
+        if (rows->selectedItems().isEmpty()) run.Finish(run.Step);
+        emit rows->itemDoubleClicked(rows->selectedItems().front(), 0);
+        Later(browser->findChild<QPushButton*>("OkBtn"));
+        ++run.Step;
+        return;
+      }
+      case 9: {
+        if (!wizard) return;
+        auto* list = wizard->Control<QTreeWidget>("ExtMCParListView");
+        ++run.Step;
+        if (list->topLevelItemCount() != 1 || list->topLevelItem(0)->text(1) != "0x1024") run.Finish(run.Step);
+        auto* value = wizard->Control<QLineEdit>("ExtPar_ValueEdt");
+        value->setText("15");
+        emit value->editingFinished();
+        ++run.Step;
+        if (!list->topLevelItem(0)->text(2).startsWith("15")) run.Finish(run.Step);
+        KeepScreenshot(wizard, "MotorWizard_ExtendedParameterAdded");
+        for (int i = 0; i < WizardPageCount && wizard->BtNext->isEnabled(); ++i) wizard->BtNext->click();
+        Later(wizard->BtFinish);
+        ++run.Step;
+        return;
+      }
+      case 12:
+        if (auto* check = ShownModal<TFinishChkForm>()) return Later(check->Button3);
+        if (wizard || QApplication::activeModalWidget() || MotWizardManager->FFinishFlag) return;
+        ++run.Step;
+        if (defaultQuestions > 1) run.Finish(run.Step);
+        ++run.Step;
+        if (DriveValue(sim, Added) != "0F 00") run.Finish(run.Step);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(MotorWizardWindow, AddsAParameterByUPIDOverUDPAndFinishWritesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(AddAnExtendedParameterAndFinish()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
