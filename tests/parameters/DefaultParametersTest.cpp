@@ -222,10 +222,15 @@ TEST_F(DefaultParametersTest, InstanceDefaultsReachTheDrive) {
   TTransactionClient client(Service->Provider());
   Write(client, {{0x0115, 7}, {0x1000, 1234}});  // the OS's axis number, MC's maximum velocity
   std::unique_ptr<TTalkInterface> talk = Interface(device->Name());
+  // The defaults' waiting mark ends once the drive names its changed parameters.
+  Service->FDefaultFlag = true;
   for (const int instance : {1, 4}) {
     Await([&] { talk->SetInstanceDefPar(instance); });
     EXPECT_EQ(talk->Error(), 0) << instance;
   }
+  EXPECT_TRUE(StepUntil([&] { return !Service->FDefaultFlag; }));
+  // and the program reads them all again.
+  EXPECT_TRUE(StepUntil([&] { return Service->IsReady() && !Service->ReadFlag; }));
   Reread(client, {0x0115, 0x1000});
   EXPECT_EQ(Find(0x0115)->GetIntValue(), 7);
   EXPECT_EQ(Find(0x1000)->GetIntValue(), 1000);

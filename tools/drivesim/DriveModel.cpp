@@ -362,6 +362,10 @@ std::string TDriveModel::MemoryAnswer(char Command, TFields& F) {
 
 void TDriveModel::DefaultInstance(std::uint8_t Instance) {
   FParameters.DefaultInstance(Instance);
+  // The whole instance may have changed: the next poll says so, and the program reads
+  // the parameters again.
+  FState.PollUnknownNext = true;
+  FState.StatusWord |= 0x0040;
   // The safety instance's defaults reach the safety module's parameters too.
   if (FSafety && Instance == SafetyInstance) FSafety->Default();
 }
