@@ -1,7 +1,8 @@
 // The IO, safety and additional-variable panels of the control panel view offscreen, on
 // drivesim: the rows of a six-IO firmware tree, forcing an input by its boxes, the actual
-// levels, a guest's rows that show no boxes and force nothing, the safety panel of a
-// safety tree, and the list of additional variables with its value refresh and deletion.
+// levels, the captions a stopped drive's rows keep, a guest's rows that show no boxes and
+// force nothing, the safety panel of a safety tree, and the list of additional variables
+// with its value refresh and deletion.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -49,6 +50,22 @@ TEST_F(IOPanelsTest, SixIOTreeShowsSixRowsAndForcesAnInputByItsBoxes) {
   sim.Set("inputs=0x0008");
   EXPECT_TRUE(StepUntil([&] { return panels.IOForceLine[3]->ActualValueVi.Index == imOn; }));
   KeepScreenshot(Host.get(), "ControlPanelIO");
+}
+
+// Stopped firmware gives the rows their look without data, and the end of the update
+// gives them their captions back.
+TEST_F(IOPanelsTest, RowsOfAStoppedDriveKeepTheirCaptions) {
+  drivesim::TDriveSim sim(SixIO());
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  sim.Set("running=0");
+  ASSERT_TRUE(StepUntil([&] { return Text("Label1") == "Firmware Stopped!"; }));
+  TIOPanels& panels = Panels();
+  EXPECT_TRUE(panels.IOForcePnl->isVisibleTo(Form->CPanel));
+  EXPECT_EQ(panels.IOForceLine[0]->LeftLabel->text(), "X4.5 - Input");
+  EXPECT_EQ(panels.IOForceLine[3]->LeftLabel->text(), "X4.10 - /STO In B");
+  EXPECT_EQ(panels.IOForceLine[0]->ForceMaskVi.Index, imBroken);
+  EXPECT_EQ(panels.IOForceLine[0]->ActualValueVi.Index, imUnknown);
+  EXPECT_FALSE(panels.IOForceLine[6]->LeftLabel->isVisibleTo(Form->CPanel));
 }
 
 // A drive of the safety tree 33: no IO rows; the safety panel shows the module's states,
