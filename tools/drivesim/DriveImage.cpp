@@ -235,9 +235,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x1381, 2, 0x0F, 1),
       Number(0x1382, 2, 0x0F, 2),
       Number(0x1396, 2, 0x0F, 0),
-      // The software position limits, um.
+      // The software position limits, 0.1 µm.
       Number(0x146E, 4, 0x0F, 0),
-      Number(0x146F, 4, 0x0F, 100000),
+      Number(0x146F, 4, 0x0F, 1000000),
       // The firmware's feature words, by which definition files name the features they need.
       Number(0x123B, 4, 0x04, 0x5),
       Number(0x123C, 4, 0x04, 0),
@@ -322,16 +322,16 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x180C, 4, 0x0F, 0),
       Number(0x180D, 4, 0x0F, 0),
       // The correction tables' measurement: control parameter set, storage (0 RAM, 1
-      // ROM), linearising mode, range (um), measuring current (%), velocity (um/s) and
-      // acceleration (um/s2), which tables to measure, compensation type.
+      // ROM), linearising mode, range (0.1 µm), measuring current (%), velocity (µm/s) and
+      // acceleration (10 µm/s²), which tables to measure, compensation type.
       Number(0x1735, 2, 0x0F, 0),
       Number(0x1736, 2, 0x0F, 0),
       Number(0x173E, 2, 0x0F, 0),
       Number(0x173F, 4, 0x0F, 0),
-      Number(0x1740, 4, 0x0F, 100000),
+      Number(0x1740, 4, 0x0F, 1000000),
       Number(0x1741, 2, 0x0F, 50),
       Number(0x1742, 4, 0x0F, 50000),
-      Number(0x1743, 4, 0x0F, 500000),
+      Number(0x1743, 4, 0x0F, 50000),
       Number(0x174A, 2, 0x0F, 1),
       Number(0x174B, 2, 0x0F, 1),
       Number(0x174F, 2, 0x0F, 0),
