@@ -288,7 +288,7 @@ TEST_F(DriveSimTest, ParameterTableAndItsControls) {
 }
 
 // List reads: the values of the listed UPIDs back to back, stored (11) from command set
-// 2 on and working (12) from 3 on; C0 for an unknown UPID, 80 for a missing memory or a
+// 2 on and working (12) from 3 on, of drive variables alone from 1 on; C0 for an unknown UPID, 80 for a missing memory or a
 // failing read; drive variables among them; the log counts requests by kind.
 TEST_F(DriveSimTest, ListReads) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--variables=0x5000,2,2"});
@@ -315,6 +315,13 @@ TEST_F(DriveSimTest, ListReads) {
                                                               MainQueue.get(), older.Udp4Ports()[0]));
   EXPECT_EQ(Hex(Executor()->Request(*olderLink, steps[0].request).Answer), Hex(steps[0].answer));
   EXPECT_EQ(Hex(Executor()->Request(*olderLink, steps[1].request).Answer), Hex(Bytes({0x88, 0x80})));
+
+  // From command set 1 on the drive reads lists of its variables, not of parameters.
+  drivesim::TDriveSim first({"--udp4", "--command-set=1", "--variables=0x5000,2,2"});
+  TTalkDevice* firstLink = Keep(std::make_unique<TTalkDevice>("ETH", OpenUdpPort<TETHDriver>(), Loopback(),
+                                                              MainQueue.get(), first.Udp4Ports()[0]));
+  EXPECT_EQ(Hex(Executor()->Request(*firstLink, steps[2].request).Answer), Hex(steps[2].answer));
+  EXPECT_EQ(Hex(Executor()->Request(*firstLink, steps[1].request).Answer), Hex(Bytes({0x88, 0x80})));
 }
 
 // Count bytes from a raw serial port, or what came within 20 s.

@@ -198,6 +198,37 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   EXPECT_EQ(Working(sim, 6049), "02 01");
 }
 
+// A rise moves the drive to its position in the move's own units, with either profile:
+// the fall to the same place leaves it there, so the drive's position (0.1 µm) and the
+// page's text in mm show where the rise went.
+TEST_F(ConfigServiceTest, RiseMovesTheDriveToItsPositionInMillimetres) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  Show(service);
+  service->TuningParameter.TakeControl = true;
+  service->TuningParameter.Enable = true;
+  service->UpdateTakeControl();
+  service->UpdateTParameter();
+  ASSERT_TRUE(Idle(service));
+  const struct {
+    std::int32_t Move;
+    double Millimetres;
+    const char* Position;
+    const char* Shown;
+  } cases[] = {{MoveTypeVAI, 10, "A0 86 01 00", "10 mm"}, {MoveTypeVAIJ, 20, "40 0D 03 00", "20 mm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Move);
+    TMoveParameter& m = service->MoveParameter;
+    m.RisePosition = m.FallPosition = c.Millimetres;
+    m.RiseMove = m.FallMove = c.Move;
+    service->SendMoveCommand();
+    ASSERT_TRUE(StepUntil([&] { return !service->Busy() && Working(sim, 6007) == c.Position; }));
+    ASSERT_TRUE(StepUntil([&] { return service->FActPosStr == c.Shown; })) << service->FActPosStr;
+  }
+  EXPECT_TRUE(Messages.empty());
+}
+
 // The stiffness defaults come from the definition file the wizard last used, dated names
 // included, in the motor data folder's subfolders too; the last entry of a name counts.
 TEST_F(ConfigServiceTest, StiffnessDefaultsFromTheWizardsDefinitionFile) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "RuntimeTestUtil.h"
 #include "StorageFixture.h"
@@ -13,7 +15,6 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/MotionCmdCatalogue.h"
 #include "platform/Dialogs.h"
-#include "platform/NumberText.h"
 #include "platform/PathResolver.h"
 #include "runtime/TextLinesFile.h"
 #include "sl/values/Arrays.h"
@@ -27,8 +28,12 @@ class TestTable : public TCommandTable {
 
  protected:
   void MarkDeviceModified() override { ++DeviceMarks; }
-  // The defaults of the list are raw numbers here: no unit service scales them.
-  std::int64_t DefaultRawValue(const TMotionCmdPar& Par) const override { return StrToInt64(Par.FDefaultValueStr); }
+  // The list's defaults are SI values: without a unit service, the sample drive's raw
+  // units per SI unit of position, velocity and acceleration scale them.
+  std::int64_t DefaultRawValue(const TMotionCmdPar& Par) const override {
+    const double perSI = Par.FUUID == 5 ? 1e7 : Par.FUUID == 6 ? 1e6 : Par.FUUID == 7 ? 1e5 : 1;
+    return std::llround(std::stod(Par.FDefaultValueStr) * perSI);
+  }
 };
 
 class CommandTableTest : public RuntimeTest, public TStorageEnvironment {

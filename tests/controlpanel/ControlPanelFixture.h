@@ -61,8 +61,8 @@ class ControlPanelFixture : public LogDriveFixture {
   // sequenced to entry 2, a relative move of 20000: the drive ends at 50000 only when it
   // runs both in that order.
   static std::string ChainedTable() {
-    const std::string table = TableEntry(2, 0x0100, {30000, 200000, 2000000, 2000000}, "First") +
-                              TableEntry(-1, 0x0110, {20000, 200000, 2000000, 2000000}, "Second");
+    const std::string table = TableEntry(2, 0x0100, {300000, 200000, 200000, 200000}, "First") +
+                              TableEntry(-1, 0x0110, {200000, 200000, 200000, 200000}, "Second");
     std::string option = "--flash=0x140000,";
     for (unsigned char c : table) option += {"0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
     return option;

@@ -3,8 +3,9 @@
 // both, a connected client gets the words published each pass, a control word bit taken
 // by the PC and set enables the drive, the override lets a relative move run its
 // trapezoid, a command the drive would not see is refused with the warning, a forced
-// input shows in the input word, and the configuration data keeps the additional
-// variables.
+// input shows in the input word and, configured for it, drives a control word bit, a
+// safety tree reads the safety module, drivesim's default command set 1 over a serial
+// line fills the values, and the configuration data keeps the additional variables.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -104,9 +105,14 @@ TEST_F(ControlPanelDrive, LookedUpObjectsAreInTheDataAndOnTheDrive) {
   ASSERT_NE(panel, nullptr);
   std::vector<std::int32_t> variables = {6000, 6001, 6004, 6005, 6006, 6007, 6008, 6058, 6010, 6011, 6012, 6013,
                                          6014, 6015, 6020, 6048, 6049, 6100, 6061, 6062, 6063, 6064, 6065, 6066,
-                                         6082, 6083, 6084, 6085, 6086, 6087, 6088, 6094, 7274};
+                                         6082, 6083, 6084, 6085, 6086, 6087, 6088, 6094, 7274,
+                                         // the safety module's
+                                         6044, 6045, 6091, 6092, 6093, 6879, 6072, 6073, 6074, 6075, 6089, 6090,
+                                         6864, 6865, 6866, 6867, 6868};
   for (int i = 0; i < 8; ++i) variables.push_back(6050 + i);
-  std::vector<std::int32_t> parameters = {1377, 5200, 5205, 5206, 5207, 5208};
+  for (int i = 0; i < 8; ++i) variables.push_back(6136 + i);
+  // 1377 and the IO functions and inversions of both IO trees.
+  std::vector<std::int32_t> parameters = {1377, 5200, 5205, 5206, 5207, 5208, 4208, 4210, 4192, 4193, 4178, 4179, 4171, 4172};
   for (int i = 0; i < 16; ++i) parameters.insert(parameters.end(), {5100 + i, 5120 + i});
   std::map<std::uint16_t, std::uint8_t> drive;
   for (const auto& list : {drivesim::SampleVariables(), drivesim::SampleParameters(drivesim::TRelease::Current)})
@@ -197,7 +203,7 @@ void ControlPanelDrive::PublishesTheWords() {
   EXPECT_EQ(panel->FActPosValueString, "xxx");
   ASSERT_TRUE(Pass(panel));
   EXPECT_NE(panel->FActPosValueString, "xxx");
-  EXPECT_EQ(panel->FActPosValueString, "12.50 mm");  // 12500 µm in the settings' metric units
+  EXPECT_EQ(panel->FActPosValueString, "12.50 mm");  // 125000 in 0.1 µm, in the settings' metric units
   EXPECT_EQ(panel->FActualPostionDouble, 12.5);
   EXPECT_EQ(panel->FForceFactorValueString, "Motor not homed!");
   EXPECT_EQ(panel->FOPStateWord >> 8, 2);
@@ -259,7 +265,8 @@ TEST_F(ControlPanelDrive, RequestsMadeDuringASequenceAreParked) {
 }
 
 // With the override on, a relative move sent with automatic counting is taken (the drive
-// reports its header) and runs its trapezoid: S/v + v/a long, 100000 raw further.
+// reports its header) and runs its trapezoid: 100000 raw of 0.1 µm are 10 mm, at 20 mm/s
+// (20000 µm/s) and 0.1 m/s² (10000 of 10 µm/s²) S/v + v/a = 0.7 s long.
 TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   Panel* panel = Login(sim);
@@ -267,8 +274,15 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   ASSERT_TRUE(Enable(panel));
   ASSERT_TRUE(Pass(panel));
   const std::int64_t start = Raw(panel, "6007");
+  EXPECT_EQ(panel->FActPosValueString, "12.50 mm");
+  // The catalogue's defaults are SI values: 0.1 m/s and 10 m/s² in the drive's raw units.
+  panel->SetNewCategoryIndex(0);
+  panel->SetNewMotionCmdIndex(1);
+  ASSERT_EQ(panel->FMotionCmdParValueList.size(), 4u);
+  EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 100000);
+  EXPECT_EQ(panel->FMotionCmdParValueList[2].FActInt64Value, 1000000);
   // Without the override the drive takes nothing.
-  ChooseRelativeMove(panel, 100000, 200000, 2000000);
+  ChooseRelativeMove(panel, 100000, 20000, 10000);
   panel->SetAutoIncCountNibble();
   panel->SendMotionCmd();
   ASSERT_TRUE(StepUntil([&] { return panel->WorkState() == Panel::wsReady && !panel->BlockCyclicRead(); }));
@@ -281,7 +295,8 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   EXPECT_EQ(panel->GetMotionCmdCaption(), "011xh: Relative Move");
   ASSERT_TRUE(StepUntil([&] { return Pass(panel) && Raw(panel, "6007") == start + 100000; }));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  EXPECT_GE(seconds, 100000.0 / 200000 + 200000.0 / 2000000 - 0.05);
+  EXPECT_GE(seconds, 0.7 - 0.05);
+  EXPECT_EQ(panel->FActPosValueString, "22.50 mm");
   EXPECT_EQ(panel->FOPStateWord >> 8, 8);
   // The drive's last command read back into the editor.
   panel->SetNewMotionCmdIndex(0);
@@ -289,7 +304,7 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   ASSERT_TRUE(StepUntil([&] { return panel->FMotionCmdIndex == 1 && panel->WorkState() == Panel::wsReady; }));
   ASSERT_EQ(panel->FMotionCmdParValueList.size(), 4u);
   EXPECT_EQ(panel->FMotionCmdParValueList[0].FActInt64Value, 100000);
-  EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 200000);
+  EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 20000);
 }
 
 // The run-curve command plays the RAM's time curve shifted by its offset: the drive ends
@@ -327,8 +342,8 @@ TEST_F(ControlPanelDrive, RunCurvePlaysTheRamCurve) {
 }
 
 // The run-entry command runs entry 1 from the drive's table, then entry 2 sequenced after
-// it once the first move has ended: an absolute move to 30000 and then a relative one of
-// 20000 end at 50000 only in that order. An erased entry moves nothing.
+// it once the first move has ended: an absolute move to 30 mm and then a relative one of
+// 20 mm end at 50 mm only in that order. An erased entry moves nothing.
 TEST_F(ControlPanelDrive, RunTableEntryRunsTheEntryAndItsSequence) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", ChainedTable()});
   Panel* panel = Login(sim);
@@ -355,10 +370,11 @@ TEST_F(ControlPanelDrive, RunTableEntryRunsTheEntryAndItsSequence) {
   ASSERT_TRUE(run(1));
   EXPECT_EQ(panel->FActMotionCmdHeader & 0xFFF0, 0x0500);
   // The entry's number went out as the command's two parameter bytes.
-  EXPECT_TRUE(StepUntil([&] { return Pass(panel) && Raw(panel, "6007") == 50000; })) << Raw(panel, "6007");
+  EXPECT_TRUE(StepUntil([&] { return Pass(panel) && Raw(panel, "6007") == 500000; })) << Raw(panel, "6007");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  const auto trapezoid = [](double Distance) { return Distance / 200000 + 200000.0 / 2000000; };
-  EXPECT_GE(seconds, trapezoid(std::abs(30000.0 - static_cast<double>(start))) + trapezoid(20000) - 0.05);
+  // 0.2 m/s (µm/s) reached at 2 m/s² (10 µm/s²), distances in 0.1 µm.
+  const auto trapezoid = [](double Distance) { return Distance / 2000000 + 0.2 / 2; };
+  EXPECT_GE(seconds, trapezoid(std::abs(300000.0 - static_cast<double>(start))) + trapezoid(200000) - 0.05);
   EXPECT_EQ(panel->FOPStateWord >> 8, 8);
   EXPECT_TRUE(Dialogs.empty());
 }
@@ -430,6 +446,67 @@ TEST_F(ControlPanelDrive, ForcedInputShowsInTheInputWord) {
   panel->SetIOForceMask(3);
   ASSERT_TRUE(StepUntil([&] { return panel->WorkState() == Panel::wsReady; }));
   EXPECT_EQ(Writes(sim).size(), writes);
+}
+
+// An input whose IO function drives control word bit 0 (X4.5 function 10h) is the bit's
+// source; forcing the input on enables the drive, and inverted (X4.5 inverted) the input
+// enables it while low.
+TEST_F(ControlPanelDrive, InputConfiguredForTheControlWordDrivesItsBit) {
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted);
+    drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0561,2,4,128", "--parameter=0x1060,2,0x0F,0x10",
+                             "--parameter=0x104B,2,0x0F," + std::string(inverted ? "1" : "0")});
+    Panel* panel = Login(sim);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Pass(panel));
+    EXPECT_EQ(panel->GetCtrlSourceString(0), inverted ? ". . . . . X4.5 function (INV)" : ". . . . . X4.5 function");
+    EXPECT_EQ(panel->GetCtrlSourceString(9), ". . . . . No Source Specified");
+    EXPECT_EQ(panel->FOPStateWord >> 8, inverted ? 8 : 2);
+    panel->SetIOForceMask(0);
+    panel->SetIOForceValue(0);
+    ASSERT_TRUE(StepUntil([&] { return Pass(panel) && panel->GetIOActualValueOn(0); }));
+    EXPECT_TRUE(StepUntil([&] { return Pass(panel) && (panel->FOPStateWord >> 8) == (inverted ? 2 : 8); }));
+    EXPECT_EQ(panel->FActCtrlWord & 1, inverted ? 0 : 1);
+    Client.Disconnect();
+  }
+}
+
+// A drive of the safety tree 33 reads the safety module's words, states, IO and function
+// states in each pass; a lost cyclic link to the module is said.
+TEST_F(ControlPanelDrive, SafetyTreeReadsTheSafetyModule) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0561,2,4,33"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetNumberOfForceIO(), 0);
+  EXPECT_EQ(panel->FSafetyIOCount, 4);
+  // 6083 to 6090, 6864 to 6868 and 6136 to 6143.
+  EXPECT_EQ(panel->FSafetyStatesCount, 21);
+  EXPECT_EQ(panel->FSafetyStatesStartIndex, panel->FSafetyIOStartIndex + 4);
+  ASSERT_TRUE(Pass(panel));
+  EXPECT_EQ(panel->SafetySystemStateVar()->GetValueStr(), "4");
+  EXPECT_EQ(panel->SafetyIOVarAtIndex(0)->FCaption, "STO input A");
+  EXPECT_EQ(panel->SafetyIOVarAtIndex(0)->GetValueStr(), "TRUE");
+  EXPECT_EQ(panel->SafetyIOVarAtIndex(3)->GetValueStr(), "FALSE");
+  // After the dashboard's 6083 to 6088.
+  EXPECT_EQ(panel->SafetyStatesVarAtIndex(6)->FCaption, "Safe torque off");
+  EXPECT_FALSE(panel->GetSafetyCyclicCommLost());
+  sim.Set("change=0x1ADF:1");
+  EXPECT_TRUE(StepUntil([&] { return Pass(panel) && panel->GetSafetyCyclicCommLost(); }));
+}
+
+// Drivesim's default command set 1 over a serial line: the drive reads lists of its
+// variables, so the multi-value reader fills the control panel's values.
+TEST_F(ControlPanelDrive, CommandSetOneOverASerialLineReadsTheValues) {
+  drivesim::TDriveSim sim({"--pty"});
+  TDevice* device = LoginDevice(PtyLink(sim));
+  auto* panel = device->Sibling<Panel>("ControlPanelService");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->ServiceStatus(), dsStarted);
+  Client.OnUpdate = [this](TServiceClient*) { ++Updates; };
+  Client.Connect(&panel->Provider());
+  ASSERT_TRUE(Pass(panel));
+  EXPECT_EQ(panel->FActPosValueString, "12.50 mm");
+  EXPECT_EQ(panel->FOPStateWord >> 8, 2);
 }
 
 TEST_F(ControlPanelDrive, ConfigurationDataKeepsTheAdditionalVariables) {

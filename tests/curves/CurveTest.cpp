@@ -77,8 +77,8 @@ TEST_F(CurveDrive, InterpolationBetweenNeighboursAndAtTheEnds) {
   EXPECT_EQ(curve->GetInterpolatedIntValue(0.0), 0);
   EXPECT_EQ(curve->GetInterpolatedIntValue(1.0), 100);
   EXPECT_EQ(curve->GetInterpolatedIntValue(2.0), 100);  // no extrapolation
-  EXPECT_NEAR(curve->GetInterpolatedValue(0.25), 25e-6, 1e-12);
-  EXPECT_NEAR(curve->GetInterpolatedValue(1.0), 100e-6, 1e-12);
+  EXPECT_NEAR(curve->GetInterpolatedValue(0.25), 25e-7, 1e-12);  // raw 0.1 µm
+  EXPECT_NEAR(curve->GetInterpolatedValue(1.0), 100e-7, 1e-12);
   EXPECT_DOUBLE_EQ(curve->GetCurveResolution(), 0.1);
   // Halves go to the even neighbour.
   const auto two = CurveOf(device, TimeType, {1, 2}, 1.0);
@@ -88,8 +88,8 @@ TEST_F(CurveDrive, InterpolationBetweenNeighboursAndAtTheEnds) {
   double max = 0, min = 0;
   const auto wave = CurveOf(device, TimeType, {5, -7, 12, 0}, 1.0);
   wave->GetMaxMin(max, min);
-  EXPECT_NEAR(max, 12e-6, 1e-15);
-  EXPECT_NEAR(min, -7e-6, 1e-15);
+  EXPECT_NEAR(max, 12e-7, 1e-15);
+  EXPECT_NEAR(min, -7e-7, 1e-15);
 }
 
 TEST_F(CurveDrive, SetpointAccessOutsideTheCurveRaisesAndChangesNothing) {
@@ -146,8 +146,8 @@ TEST_F(CurveDrive, FilledSetpointsAreThoseAddedOneByOne) {
   filled->FillSI(700, [](std::int64_t i) { return static_cast<double>(i) * 1e-6; });
   EXPECT_EQ(filled->GetNoOfSetPoints(), 700);
   EXPECT_EQ(filled->Data()->GetCount(), 700);
-  EXPECT_EQ(filled->GetDataInt(3), 3);
-  EXPECT_EQ(filled->GetEndPointInt(), 699);
+  EXPECT_EQ(filled->GetDataInt(3), 30);  // 1 µm is 10 raw
+  EXPECT_EQ(filled->GetEndPointInt(), 6990);
   EXPECT_EQ(CheckedCast<TSLLongint>(held.get())->GetLongintValue(), added->GetDataInt(3));
 
   for (const double refused : {3000.0, std::numeric_limits<double>::quiet_NaN()}) {
@@ -208,10 +208,10 @@ TEST_F(CurveDrive, WizardSetsTheCurveUpAndFileWizardsComputeNothing) {
   curve->InitCurve(*sine, 3, 5, 1, 2, 5, true);
   EXPECT_EQ(Text(curve->Info()),
             "[D /DataOffset 70 /ObjType 259 /NoOfSetPoints 5 /DataTypeSize 0 /CurveName 'Sine' /ID 3 /XLength 250 "
-            "/XDimUUID 2 /YDimUUID 5 /WizardType 769 /WizardPar1 250 /WizardPar2 1000 /WizardPar3 3000 /WizardPar4 0 "
+            "/XDimUUID 2 /YDimUUID 5 /WizardType 769 /WizardPar1 250 /WizardPar2 10000 /WizardPar3 30000 /WizardPar4 0 "
             "/WizardPar5 0 /WizardPar6 0 /WizardPar7 0 /Downloaded #0 ] ");
-  EXPECT_EQ(curve->GetStartPointInt(), 1000);
-  EXPECT_EQ(curve->GetEndPointInt(), 3000);
+  EXPECT_EQ(curve->GetStartPointInt(), 10000);
+  EXPECT_EQ(curve->GetEndPointInt(), 30000);
   EXPECT_EQ(curve->GetWizardCaption(), "Sine");
   EXPECT_FALSE(curve->GetIsManualType());
   EXPECT_DOUBLE_EQ(curve->GetWizardParSIValue(1), 0.001);
@@ -255,8 +255,8 @@ TEST_F(CurveDrive, SetpointTextsFollowTheFactorsOfTheParameterView) {
   TValueRec shown;
   offset->GetScaledValue(shown, usMetric, "SCALED");
   EXPECT_EQ(curve->GetDataString(0, usMetric), shown.ValueStr.str());
-  EXPECT_EQ(curve->GetDataString(0, usMetric), "2");  // 3 mm by the gear 1:3 and the rotary factor 2
-  EXPECT_EQ(curve->GetDataString(0, usSI), "0.003");
+  EXPECT_EQ(curve->GetDataString(0, usMetric), "0.2");  // 0.3 mm by the gear 1:3 and the rotary factor 2
+  EXPECT_EQ(curve->GetDataString(0, usSI), "0.0003");
   EXPECT_EQ(curve->GetDataInt(0), 3000);
   EXPECT_EQ(curve->GetYDimUnitCaption(usMetric), u"mm");
 }

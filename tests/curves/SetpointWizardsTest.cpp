@@ -174,7 +174,7 @@ TEST_F(SetpointWizards, ConveyorEndsAtItsEndPointWithoutAJump) {
   for (const std::int32_t count : {6, 97, 1401}) {
     SCOPED_TRACE(count);
     const auto curve = Run(device, conveyor, {"1000", "0.1", "0", "0.1", "0.02", "0.02"}, count);
-    EXPECT_EQ(curve->GetEndPointInt(), 100000);
+    EXPECT_EQ(curve->GetEndPointInt(), 1000000);
     // No step is longer than the synchronous velocity covers in one step, and none goes back.
     const double step = 1400.0 / (count - 1) * 0.1 / 1000;
     for (int i = 1; i < count; ++i) {

@@ -29,7 +29,7 @@ class TCalculatorView : public TRecordingWizardView {
 
 class CalculatorFixture : public WizardFixture {
  protected:
-  // Parameters bound here convert through the drive's position unit (raw micrometres).
+  // Parameters bound here convert through the drive's position unit (raw tenths of a micrometre).
   static constexpr int PositionUPID = 4112;
   // A UPID the drive lacks: no unit, the file's values alone.
   static constexpr int LooseUPID = 65500;

@@ -48,7 +48,7 @@ TEST(MotwizTool, PassesOverTheTooNewFileListsAndWrites) {
   EXPECT_TRUE(Has(written, "finished")) << written;
   EXPECT_EQ(vt::test::DriveValue(sim, 0x1100).substr(0, 11), "4C 69 66 74");  // "Lift"
   EXPECT_EQ(vt::test::DriveValue(sim, 0x186D), "01 00");                      // the wizard has run
-  EXPECT_EQ(vt::test::DriveValue(sim, 0x1234), "F4 01");                      // 0.5 mm
+  EXPECT_EQ(vt::test::DriveValue(sim, 0x1234), "88 13");                      // 0.5 mm
 }
 
 // The drive names a bundled motor of each family; its rules compute the motor model
@@ -64,13 +64,13 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
        {"value Motor_Name STRING VX-SS90x140-S", "value RelativeEdgeForce DOUBLE 0.75",
         "change Force_Constant actual 0 wizard 250"},
        {{0x1800, "90 D0 03 00"},    // force constant 250 N/A
-        {0x1801, "90 5F 01 00"},    // shortened stroke 90 mm
-        {0x1802, "E0 22 02 00"},    // maximal stroke 140 mm
-        {0x1803, "D0 FB 01 00"}}},  // zero position 130 mm
+        {0x1801, "A0 BB 0D 00"},    // shortened stroke 90 mm
+        {0x1802, "C0 5C 15 00"},    // maximal stroke 140 mm
+        {0x1803, "20 D6 13 00"}}},  // zero position 130 mm
       {"VX-GM0611",
        {"value ExtSensor_Resolution2 DOUBLE 0.06", "change Warn_Temp actual 0 wizard 90"},
        {{0x1800, "E0 C6 00 00"},    // force constant 50.912 N/A
-        {0x1804, "30 75 00 00"},    // commutation period 30 mm
+        {0x1804, "E0 93 04 00"},    // commutation period 30 mm
         {0x1805, "B8 0B 00 00"},    // coil 3 Ohm
         {0x1806, "84 03"},          // warning at 90 C
         {0x1807, "E8 03"},          // error at 100 C
@@ -80,59 +80,59 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
         {0x180C, "F8 9D 00 00"}}},  // housing 404.4 J/K
       {"VX-BS1020",
        {"value Motor_Name STRING VX-BS90x90-S-L10", "value Complete_Stator_Length DOUBLE 0.14"},
-       {{0x1801, "90 5F 01 00"},    // both strokes 90 mm: the slider leaves more
-        {0x1802, "90 5F 01 00"},
-        {0x1803, "68 BF 00 00"}}},  // zero position 4 mm + 90 mm / 2
+       {{0x1801, "A0 BB 0D 00"},    // both strokes 90 mm: the slider leaves more
+        {0x1802, "A0 BB 0D 00"},
+        {0x1803, "10 7A 07 00"}}},  // zero position 4 mm + 90 mm / 2
       {"VX-LRM2050",
        {"value Motor_Name STRING VX-LR90x140-S", "parameter Minimal_Position DOUBLE UPID 65124 tree -0.05 rule -0.05 "
                                                  "default 0 not-in-drive"},
-       {{0x1803, "D0 FB 01 00"}}},  // zero position 130 mm
+       {{0x1803, "20 D6 13 00"}}},  // zero position 130 mm
       {"VX-ECB0408",
        {"value FBOnX3PeriodLength DOUBLE 0.06"},
        {{0x1800, "BD C4 07 00"},    // force constant 509.117 N/A
-        {0x1804, "30 75 00 00"},    // the entered commutation period 30 mm
+        {0x1804, "E0 93 04 00"},    // the entered commutation period 30 mm
         {0x1805, "D0 07 00 00"}}},  // coil 2 Ohm
       {"VX-ECE0420",
        {"parameter Com_PeriodLength DOUBLE UPID 6148 tree 0 rule 0.25 default 0.03"},
        {{0x1800, "53 77 00 00"},    // force constant 30.547 N/A, also while loading
-        {0x1804, "90 D0 03 00"}}},  // commutation period 250 mm
+        {0x1804, "A0 25 26 00"}}},  // commutation period 250 mm
       {"VX-CS0820",
        {"value Motor_Name STRING VX-CSS80"},
-       {{0x1803, "E0 93 04 00"},    // zero position 300 mm: the slider centred
-        {0x1802, "40 0D 03 00"}}},  // the file's maximal stroke 200 mm
+       {{0x1803, "C0 C6 2D 00"},    // zero position 300 mm: the slider centred
+        {0x1802, "80 84 1E 00"}}},  // the file's maximal stroke 200 mm
       {"VX-MP1340",
        {"value Slider_Length DOUBLE 0.4", "value Complete_Stator_Mass DOUBLE 0.6"},
-       {{0x1801, "90 D0 03 00"},    // both strokes 250 mm
-        {0x1802, "90 D0 03 00"}}},
+       {{0x1801, "A0 25 26 00"},    // both strokes 250 mm
+        {0x1802, "A0 25 26 00"}}},
       {"VX-GM3264",
        {"value FBOnX3PeriodLength DOUBLE 0.0064"},
        {{0x1800, "71 48 07 00"},    // force constant 477.297 N/A
-        {0x1804, "88 13 00 00"},    // the entered commutation period 5 mm
+        {0x1804, "50 C3 00 00"},    // the entered commutation period 5 mm
         {0x1805, "C4 09 00 00"}}},  // coil 2.5 Ohm
       {"VX-SA0815",
        {"value Slider_Length DOUBLE 0.5", "value Slider_Mass DOUBLE 0.45"},
        {{0x1800, "30 75 00 00"},    // force constant 20 N/A * 1.5
-        {0x1801, "00 E2 04 00"},    // strokes 500 - 150 - 30 mm
-        {0x1802, "00 E2 04 00"}}},
+        {0x1801, "00 D4 30 00"},    // strokes 500 - 150 - 30 mm
+        {0x1802, "00 D4 30 00"}}},
       {"VX-ECP1604",
        {"value FBOnX3PeriodLength DOUBLE 0.0016"},
-       {{0x1804, "20 03 00 00"}}},  // commutation period 0.8 mm
+       {{0x1804, "40 1F 00 00"}}},  // commutation period 0.8 mm
       {"VX-ECC1812",
        {"value ExtSensor_Resolution2 DOUBLE 0.008192"},
        {{0x1800, "98 B0 05 00"},    // force constant 372.888 N/A
-        {0x1804, "00 10 00 00"}}},  // commutation period 4.096 mm
+        {0x1804, "00 A0 00 00"}}},  // commutation period 4.096 mm
       {"VX-ECT1504",
        {"value FBOnX3PeriodLength DOUBLE 0.06"},
-       {{0x1804, "30 75 00 00"}}},  // commutation period 30 mm
+       {{0x1804, "E0 93 04 00"}}},  // commutation period 30 mm
       {"VX-GU0430",
        {"value Motor_Name STRING VX-GU90x140-S"},
-       {{0x1802, "E0 22 02 00"},    // maximal stroke 140 mm
-        {0x1803, "D0 FB 01 00"},    // zero position 130 mm
-        {0x146E, "88 90 00 00"},    // position limits 37 mm and 177 mm
-        {0x146F, "68 B3 02 00"}}},
+       {{0x1802, "C0 5C 15 00"},    // maximal stroke 140 mm
+        {0x1803, "20 D6 13 00"},    // zero position 130 mm
+        {0x146E, "50 A5 05 00"},    // position limits 37 mm and 177 mm
+        {0x146F, "10 02 1B 00"}}},
       {"VX-GR0831",
        {"value DistanceA DOUBLE 0.15"},
-       {{0x1010, "F0 49 02 00"}}},  // slider home position 150 mm
+       {{0x1010, "60 E3 16 00"}}},  // slider home position 150 mm
   };
   for (const auto& m : motors) {
     SCOPED_TRACE(m.motor);

@@ -15,7 +15,7 @@ namespace {
 
 class RotaryMotors : public CalculatorFixture {
  protected:
-  // A rotary motor of Type: 2 pole pairs, commutation period 30 mm (raw micrometres),
+  // A rotary motor of Type: 2 pole pairs, commutation period 30 mm (raw tenths of a micrometre),
   // back-EMF 10, set-A gains 100, 20, 5.
   bool LoadRotary(TDevice* Device, int Type, const std::string& Extension = ".adf",
                   std::vector<std::string> More = {}) {
@@ -70,7 +70,7 @@ TEST_F(RotaryMotors, TypeBPeriodBackEMFAndGains) {
   EXPECT_DOUBLE_EQ(D("Force_Constant").FRuleValue, 2 * K);  // kept
   // A period of raw 0: the three texts, no back-EMF, and the gains stay.
   Window.Calls.clear();
-  D("Com_PeriodLength").FRuleValue = 0.0000004;
+  D("Com_PeriodLength").FRuleValue = 0.00000004;
   Run("CalculateMotorProperty");
   EXPECT_TRUE(D("Com_PeriodLength").FErrorFlag);
   EXPECT_EQ(D("Com_PeriodLength").FInfoText, "Value must not be zero!");

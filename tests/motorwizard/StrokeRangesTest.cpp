@@ -58,11 +58,11 @@ TEST_F(StrokeRanges, HomeWindowOnRawValuesAndTheDistances) {
   EXPECT_NEAR(D("Minimal_Position").FTreeValue, -0.09, 1e-15);
   EXPECT_NEAR(D("Maximal_Position").FRuleValue, 0.05, 1e-15);
   EXPECT_DOUBLE_EQ(D("Maximal_Position").FOldRuleValue, 0);
-  // A slider home position on a window limit is no error; one raw step (1 um) beyond is.
+  // A slider home position on a window limit is no error; one raw step (0.1 um) beyond is.
   const struct {
     double o;
     bool error;
-  } cases[] = {{0.2, false}, {0.1, false}, {0.200001, true}, {0.099999, true}, {0.2000004, false}};
+  } cases[] = {{0.2, false}, {0.1, false}, {0.2000001, true}, {0.0999999, true}, {0.20000004, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.o);
     D("HomeConf_SliderHomePosition").FRuleValue = c.o;

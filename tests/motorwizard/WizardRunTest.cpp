@@ -130,7 +130,7 @@ TEST_F(WizardRun, PrimingByStartRules) {
     drivesim::TDriveSim sim(DriveOptions("motor", options));
     TDevice* device = Login(sim);
     const std::string kinds = std::string("/MCParameters [A [D /Name 'E' /TreeUPID 4660 /Type 'ENUM' /DefValue 7 ") +
-                              c.keys + "] [D /Name 'D' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.000007 " + c.keys +
+                              c.keys + "] [D /Name 'D' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0000007 " + c.keys +
                               "] [D /Name 'S' /TreeUPID 4352 /Type 'STRING' /DefValue 'File' " + c.keys +
                               "] [D /Name 'B' /TreeUPID 4131 /Type 'BOOLEAN' /DefValue #0 " + c.keys + "]]";
     ASSERT_TRUE(Load(device, kinds, c.changeActuator));
@@ -142,8 +142,8 @@ TEST_F(WizardRun, PrimingByStartRules) {
     EXPECT_EQ(e->FOldRuleValue, c.changeActuator && fromDrive ? 258 : c.changeActuator ? 0 : c.rule);
     // The same rule on the other kinds: positions in metres, the drive's name and switch.
     auto* d = Par<TWizParDouble>("D");
-    EXPECT_DOUBLE_EQ(d->FRuleValue, c.rule == 258 ? 0.000258 : 0.000007);
-    EXPECT_DOUBLE_EQ(d->FTreeValue, c.tree == 258 ? 0.000258 : 0.000007);
+    EXPECT_DOUBLE_EQ(d->FRuleValue, c.rule == 258 ? 0.0000258 : 0.0000007);
+    EXPECT_DOUBLE_EQ(d->FTreeValue, c.tree == 258 ? 0.0000258 : 0.0000007);
     EXPECT_EQ(Par<TWizParString>("S")->FRuleValue, fromDrive ? "Axis" : "File");
     EXPECT_EQ(Par<TWizParBoolean>("B")->FRuleValue, fromDrive);  // the drive's 1, the file's 0
     CopyFirmware();
@@ -276,7 +276,7 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
     ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
     ASSERT_TRUE(Load(device,
                      "/MCParameters [A [D /Name 'Run' /TreeUPID 6253 /Type 'ENUM' /DefValue 1]"
-                     " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0005]"
+                     " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.00005]"
                      " [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']"
                      " [D /Name 'Jog' /TreeUPID 4131 /Type 'BOOLEAN' /DefValue #1]"
                      " [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue 2]"
@@ -324,7 +324,7 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
 TEST_F(WizardRun, FinishLeavesOutOnlyAParameterThatCannotTakeItsValue) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  // 1 m is beyond the position window's 16 bits of micrometres.
+  // 1 m is beyond the position window's 16 bits of tenths of a micrometre.
   ASSERT_TRUE(Load(device,
                    "/MCParameters [A [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 1.0]"
                    " [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]",

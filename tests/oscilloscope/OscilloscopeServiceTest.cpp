@@ -99,7 +99,7 @@ TEST_F(OsciServiceTest, RecordingsGoIntoAConfigurationAndComeBack) {
   ASSERT_EQ(channels->GetCount(), 4);
   // Channels 0 and 1 are on, 2 and 3 off: empty entries.
   // The decoded values: the demand position in metres.
-  EXPECT_EQ(Text(channels->GetObjAtIndex(1)), Text(StorageManager->DecodeStringToObject("[D /DataArray [A 0.0 0.02 ] ]")));
+  EXPECT_EQ(Text(channels->GetObjAtIndex(1)), Text(StorageManager->DecodeStringToObject("[D /DataArray [A 0.0 0.002 ] ]")));
   EXPECT_EQ(Text(channels->GetObjAtIndex(2)), "[D ] ");
 
   const std::string file = (Folder / "recordings.vxc2").string();
@@ -117,7 +117,7 @@ TEST_F(OsciServiceTest, RecordingsGoIntoAConfigurationAndComeBack) {
   const TOsciClient& loaded = *other->GetClient(2);
   EXPECT_TRUE(loaded.FValidData);
   EXPECT_EQ(loaded.FComment, "saved");
-  EXPECT_EQ(loaded.ChannelLst[1]->GetData(1), 0.02);
+  EXPECT_EQ(loaded.ChannelLst[1]->GetData(1), 0.002);
   EXPECT_EQ(loaded.ChannelLst[1]->DataArray.GetValue(1, 0), 20);
   EXPECT_EQ(Text(other->ClientDictionary(loaded).get()), Text(saved.get()));
   // An item that cannot become a recording (a print list without its keys) is named in

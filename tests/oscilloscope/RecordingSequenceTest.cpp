@@ -119,12 +119,12 @@ TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
     for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
     const std::string drive = serial ? "pty0" : "udp4-0";
     EXPECT_EQ(From(ScopeFrames(sim, drive), "86 01"), expected);
-    // The actual and demand positions stand at 12.5 mm.
+    // The actual and demand positions stand at 12.5 mm (in 0.1 µm).
     for (int c = 0; c < 2; ++c) {
       const TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
       ASSERT_EQ(channel.GetNumberOfValues(), 320);
-      EXPECT_EQ(channel.DataArray.GetValue(0, 0), 12500);
-      EXPECT_EQ(channel.DataArray.GetValue(319, 0), 12500);
+      EXPECT_EQ(channel.DataArray.GetValue(0, 0), 125000);
+      EXPECT_EQ(channel.DataArray.GetValue(319, 0), 125000);
     }
     EXPECT_TRUE(client.FValidData);
     EXPECT_EQ(client.FStatusInfo, "Ready");
@@ -612,7 +612,7 @@ TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
   for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
   EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
   EXPECT_EQ(client.ChannelLst[0]->GetNumberOfValues(), 320);
-  EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 12500);
+  EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 125000);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
@@ -635,11 +635,11 @@ TEST_F(RecordingSequence, AChangeTriggerTakesTheDrivesValue) {
   EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
   const TTriggerSettings& sent = client.FActGeneralSettings->GetTriggerSettings(0);
   EXPECT_EQ(sent.FTrigEvent, 10);
-  EXPECT_DOUBLE_EQ(sent.FVarValue, 12500);
+  EXPECT_DOUBLE_EQ(sent.FVarValue, 125000);
   const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
   const auto definition = std::find_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("85 81 00"); });
   ASSERT_NE(definition, frames.end());
-  EXPECT_NE(definition->find("00 16 D4 30 00 00"), std::string::npos) << *definition;
+  EXPECT_NE(definition->find("00 16 48 E8 01 00"), std::string::npos) << *definition;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 

@@ -560,10 +560,11 @@ void ParameterTelegrams::BundledTreeAndDriveTableAgree(drivesim::TRelease Releas
   }
 }
 
-// A text's characters travel in raw-data files under the UPIDs after its own, one for
-// each four of its bytes: the bundled trees and the drive's tables of both releases put
-// no other parameter or variable there, or its import would take the characters for
-// that parameter's value.
+// A text parameter's characters travel in raw-data files under the UPIDs after its own,
+// one for each four of its bytes: the bundled trees and the drive's tables of both
+// releases put no other parameter or variable there, or its import would take the
+// characters for that parameter's value. Variables travel in no such file, so a variable
+// text's next UPIDs are free to use.
 TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
   const auto pieces = [](std::size_t Bytes) { return static_cast<std::int32_t>((Bytes + 3) / 4); };
   for (const auto& [release, name] : BundledReleases) {
@@ -582,13 +583,11 @@ TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
       for (std::int32_t n = 1; n <= pieces(bytes); ++n)
         EXPECT_EQ(Service->FindParameterWithDeviceUPID(upid + n), nullptr) << upid << " piece " << n;
 
-    std::vector<drivesim::TImageParameter> image =
-        drivesim::SampleParameters(release);
-    const std::vector<drivesim::TImageParameter> variables = drivesim::SampleVariables();
-    image.insert(image.end(), variables.begin(), variables.end());
+    const std::vector<drivesim::TImageParameter> parameters = drivesim::SampleParameters(release);
     std::set<std::int32_t> held;
-    for (const drivesim::TImageParameter& p : image) held.insert(p.UPID);
-    for (const drivesim::TImageParameter& p : image)
+    for (const auto& list : {parameters, drivesim::SampleVariables()})
+      for (const drivesim::TImageParameter& p : list) held.insert(p.UPID);
+    for (const drivesim::TImageParameter& p : parameters)
       for (std::int32_t n = 1; p.Text && n <= pieces(p.Size); ++n)
         EXPECT_EQ(held.count(p.UPID + n), 0u) << p.UPID << " piece " << n;
   }

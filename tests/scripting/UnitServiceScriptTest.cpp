@@ -21,7 +21,7 @@ TEST_F(UnitServiceScriptTest, ScalesOffsetsAndCaptions) {
   const struct {
     std::string script, result;
   } cases[] = {
-      {"'SI' 5 U.GetScale 'Metric' 5 U.GetScale 'SI' 5 U.GetOffset", "1E-6 0.001 0.0"},
+      {"'SI' 5 U.GetScale 'Metric' 5 U.GetScale 'SI' 5 U.GetOffset", "1E-7 0.0001 0.0"},
       {"'English' 5 U.GetScale 'English' 5 U.GetOffset 'SI' 999 U.GetScale 'SI' 999 U.GetOffset", "1.0 0.0 1.0 0.0"},
       {"5 U.GetCaption 999 U.GetCaption", "'Position' ''"},
       {"5 U.GetBaseUnit 5 U.GetSize 7 U.SetOffset 8 U.SetScale 9 U.DataToValue", "7 8 9"},

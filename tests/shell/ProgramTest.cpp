@@ -233,7 +233,7 @@ TEST_F(ProgramTest, DeviceClassesServeAScript) {
       "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetParameterValue '20' eq and\r\n"
       "  P.PrepareModify 12289 '25' P.SetParameterValue P.ExecuteModify\r\n"
       "  P.PrepareUpdate 12289 P.UpdateParameter P.ExecuteUpdate 12289 P.GetIntValue 2500 eq and P.Disconnect\r\n"
-      "  /U Create:UnitService def 'SCRIPTBOX' U.Connect 'Metric' 5 U.GetScale 0.001 eq and\r\n"
+      "  /U Create:UnitService def 'SCRIPTBOX' U.Connect 'Metric' 5 U.GetScale 0.0001 eq and\r\n"
       "  '" + config + "' D.SaveConfiguration and '" + config + "' D.LoadConfiguration and\r\n"
       "  D.OpenDevice D.DestroyDevice 'SCRIPTBOX' D.DeviceExists not and\r\n"
       "  [B 0] [B 1] ifelse\r\n"

@@ -26,8 +26,8 @@ const std::vector<TSampleEntry>& SampleCommandTable() {
   // Absolute moves (01h/0) of target, velocity, acceleration and deceleration, and the
   // homing (0Dh/0), as the bundled motion command list defines them.
   static const std::vector<TSampleEntry> entries = {
-      {20, 21, 0x0100, {30000, 200000, 2000000, 2000000}, "Sample Out"},
-      {21, -1, 0x0100, {12500, 200000, 2000000, 2000000}, "Sample Back"},
+      {20, 21, 0x0100, {300000, 200000, 200000, 200000}, "Sample Out"},
+      {21, -1, 0x0100, {125000, 200000, 200000, 200000}, "Sample Back"},
       {22, -1, 0x0D00, {}, "Sample Home"},
   };
   return entries;

@@ -211,6 +211,16 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
+      // The X4 connector's IO: the inversions of X4.5, X4.6, X4.3, X4.4, then their
+      // functions.
+      Number(0x104B, 2, 0x0F, 0),
+      Number(0x104C, 2, 0x0F, 0),
+      Number(0x1052, 2, 0x0F, 0),
+      Number(0x1053, 2, 0x0F, 0),
+      Number(0x1060, 2, 0x0F, 0),
+      Number(0x1061, 2, 0x0F, 0),
+      Number(0x1070, 2, 0x0F, 0),
+      Number(0x1072, 2, 0x0F, 0),
       Text(0x1100, 20, 0x0F, "Axis"),
       // The motion kind (1 linear, 2 rotative) and the rotative range.
       Number(0x1195, 2, 0x0F, 1),
@@ -225,9 +235,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x1381, 2, 0x0F, 1),
       Number(0x1382, 2, 0x0F, 2),
       Number(0x1396, 2, 0x0F, 0),
-      // The software position limits, um.
+      // The software position limits, 0.1 µm.
       Number(0x146E, 4, 0x0F, 0),
-      Number(0x146F, 4, 0x0F, 100000),
+      Number(0x146F, 4, 0x0F, 1000000),
       // The firmware's feature words, by which definition files name the features they need.
       Number(0x123B, 4, 0x04, 0x5),
       Number(0x123C, 4, 0x04, 0),
@@ -312,16 +322,16 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x180C, 4, 0x0F, 0),
       Number(0x180D, 4, 0x0F, 0),
       // The correction tables' measurement: control parameter set, storage (0 RAM, 1
-      // ROM), linearising mode, range (um), measuring current (%), velocity (um/s) and
-      // acceleration (um/s2), which tables to measure, compensation type.
+      // ROM), linearising mode, range (0.1 µm), measuring current (%), velocity (µm/s) and
+      // acceleration (10 µm/s²), which tables to measure, compensation type.
       Number(0x1735, 2, 0x0F, 0),
       Number(0x1736, 2, 0x0F, 0),
       Number(0x173E, 2, 0x0F, 0),
       Number(0x173F, 4, 0x0F, 0),
-      Number(0x1740, 4, 0x0F, 100000),
+      Number(0x1740, 4, 0x0F, 1000000),
       Number(0x1741, 2, 0x0F, 50),
       Number(0x1742, 4, 0x0F, 50000),
-      Number(0x1743, 4, 0x0F, 500000),
+      Number(0x1743, 4, 0x0F, 50000),
       Number(0x174A, 2, 0x0F, 1),
       Number(0x174B, 2, 0x0F, 1),
       Number(0x174F, 2, 0x0F, 0),
@@ -383,8 +393,8 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x0082, 4, UsageRamRead | UsageRamWrite, 7),
       // Motion control: actual and demand position (12.5 mm), velocity, following error
       // and the developer's loop diagnostics.
-      Number(0x1600, 4, UsageRamRead, 12500),
-      Number(0x1601, 4, UsageRamRead | UsageRamWrite, 12500),
+      Number(0x1600, 4, UsageRamRead, 125000),
+      Number(0x1601, 4, UsageRamRead | UsageRamWrite, 125000),
       Number(0x1602, 4, UsageRamRead, 0),
       // A position signal, a sawtooth through 0 (live).
       Number(0x1605, 4, UsageRamRead, 0),
@@ -409,7 +419,7 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x161E, 2, UsageRamRead | UsageRamWrite, 2),
       Number(0x161F, 4, UsageRamRead | UsageRamWrite, 70000),
       Text(0x1620, 16, UsageRamRead | UsageRamWrite, "Axis X"),
-      Number(0x1625, 4, UsageRamRead, 12500),
+      Number(0x1625, 4, UsageRamRead, 125000),
       // The developer's cycle load.
       Number(0x1626, 4, UsageRamRead, 42),
       // The control panel's words, positions, dashboard values and IO (MotionControl.h
@@ -420,8 +430,8 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x1770, 2, UsageRamRead, 0),
       Number(0x1775, 2, UsageRamRead, 0),
       Number(0x1776, 2, UsageRamRead, 0),
-      Number(0x1777, 4, UsageRamRead, 12500),
-      Number(0x1778, 4, UsageRamRead, 12500),
+      Number(0x1777, 4, UsageRamRead, 125000),
+      Number(0x1778, 4, UsageRamRead, 125000),
       Number(0x17AA, 2, UsageRamRead, 100),
       Number(0x177A, 2, UsageRamRead, 0),
       Number(0x177B, 2, UsageRamRead, 0),
@@ -447,6 +457,34 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x17B0, 2, UsageRamRead, 0),
       Number(0x17A0, 2, UsageRamRead | UsageRamWrite, 0),
       Text(0x17D4, 32, UsageRamRead | UsageRamWrite, ""),
+      // The safety module's words (control value and mask, system state 4 "running", error
+      // state and code, cyclic communication lost), its IO (both STO inputs high) and its
+      // function states (safely limited speed on).
+      Number(0x179C, 2, UsageRamRead, 0),
+      Number(0x179D, 2, UsageRamRead, 0),
+      Number(0x17CB, 2, UsageRamRead, 4),
+      Number(0x17CC, 2, UsageRamRead, 0),
+      Number(0x17CD, 2, UsageRamRead, 0),
+      Number(0x1ADF, 2, UsageRamRead, 0),
+      Number(0x17B8, 2, UsageRamRead, 1),
+      Number(0x17B9, 2, UsageRamRead, 1),
+      Number(0x17BA, 2, UsageRamRead, 0),
+      Number(0x17BB, 2, UsageRamRead, 0),
+      Number(0x17C9, 2, UsageRamRead, 0),
+      Number(0x17CA, 2, UsageRamRead, 0),
+      Number(0x1AD0, 2, UsageRamRead, 0),
+      Number(0x1AD1, 2, UsageRamRead, 0),
+      Number(0x1AD2, 2, UsageRamRead, 1),
+      Number(0x1AD4, 2, UsageRamRead, 0),
+      Number(0x1AD3, 2, UsageRamRead, 0),
+      Number(0x17F9, 2, UsageRamRead, 0),
+      Number(0x17FA, 2, UsageRamRead, 0),
+      Number(0x17FB, 2, UsageRamRead, 0),
+      Number(0x17FC, 2, UsageRamRead, 0),
+      Number(0x17FD, 2, UsageRamRead, 0),
+      Number(0x17FE, 2, UsageRamRead, 0),
+      Number(0x17FF, 2, UsageRamRead, 0),
+      Number(0x17F8, 2, UsageRamRead, 0),
       // The drive's error text.
       Text(0x1D9B, 32, UsageRamRead, ""),
       // What the configuration page records: demand and actual position, their

@@ -48,13 +48,14 @@ TDriveParameters::TDriveParameters(const TOptions& Options)
       FMotion([this](std::uint16_t UPID) { return WorkingNumber(UPID); },
               [this](std::uint16_t UPID, std::int64_t Value) { SetWorkingNumber(UPID, Value); },
               [this](std::uint16_t UPID) { return WorkingValue(UPID); }) {
-  std::vector<TImageParameter> items = SampleParameters(Options.Release);
-  const std::vector<TImageParameter> variables = SampleVariables();
-  items.insert(items.end(), variables.begin(), variables.end());
-  items.insert(items.end(), Options.Variables.begin(), Options.Variables.end());
-  items.insert(items.end(), Options.ExtraParameters.begin(), Options.ExtraParameters.end());
-  for (const TImageParameter& p : items)
-    FItems[p.UPID] = {p.Size, p.AddrUsage, p.Text, p.Default.value_or(p.Stored), p.Stored, p.Working};
+  const auto add = [this](const std::vector<TImageParameter>& Items, bool Variables) {
+    for (const TImageParameter& p : Items)
+      FItems[p.UPID] = {p.Size, p.AddrUsage, p.Text, p.Default.value_or(p.Stored), p.Stored, p.Working, Variables};
+  };
+  add(SampleParameters(Options.Release), false);
+  add(SampleVariables(), true);
+  add(Options.Variables, true);
+  add(Options.ExtraParameters, false);
   const auto password = [this](std::uint16_t UPID, std::string Text) {
     Text.resize(16, '\0');
     FItems[UPID] = {16, UsageRomRead | UsageRomWrite | UsageRamRead | UsageRamWrite, true, Text, Text, Text};
@@ -83,15 +84,24 @@ std::string TDriveParameters::Get(std::string_view Fields, TDriveState& State) {
   return Reply(GetCommand, StatusOk, mode == ModeStored ? it->second.Stored : it->second.Working);
 }
 
-bool TDriveParameters::ReadsList(std::uint8_t Mode) const {
+bool TDriveParameters::ReadsList(std::uint8_t Mode, std::string_view UPIDs) const {
   const bool family5 = (FProtocolVersion & 0xF0) == 0x50;
   if (Mode == ModeStoredList) return FCommandSetVersion >= (family5 ? 1 : 2);
   if (family5) return FCommandSetVersion >= 2;
-  return FProtocolVersion >= 0x60 && FCommandSetVersion >= 3;
+  if (FProtocolVersion < 0x60) return false;
+  return FCommandSetVersion >= (OnlyVariables(UPIDs) ? 1 : 3);
+}
+
+bool TDriveParameters::OnlyVariables(std::string_view UPIDs) const {
+  for (std::size_t i = 0; i + 1 < UPIDs.size(); i += 2) {
+    const auto it = FItems.find(static_cast<std::uint16_t>(GetLittleEndian(UPIDs.substr(i), 2)));
+    if (it == FItems.end() || !it->second.Variable) return false;
+  }
+  return !UPIDs.empty();
 }
 
 std::string TDriveParameters::ListAnswer(std::uint8_t Mode, std::string_view UPIDs, TDriveState& State) {
-  if (!ReadsList(Mode) || UPIDs.size() % 2 != 0) return Reply(GetCommand, StatusError);
+  if (!ReadsList(Mode, UPIDs) || UPIDs.size() % 2 != 0) return Reply(GetCommand, StatusError);
   std::string values;
   bool failed = false;
   for (std::size_t i = 0; i < UPIDs.size(); i += 2) {
@@ -183,7 +193,9 @@ void TDriveParameters::TakeChanges(TDriveState& State) {
     std::string bytes;
     PutLittleEndian(bytes, static_cast<std::uint64_t>(value), static_cast<int>(it->second.Size));
     it->second.Stored = it->second.Working = bytes;
-    if (std::find(FChanged.begin(), FChanged.end(), upid) == FChanged.end()) FChanged.push_back(upid);
+    // A variable's changes are its life: the poll names parameters only.
+    if (!it->second.Variable && std::find(FChanged.begin(), FChanged.end(), upid) == FChanged.end())
+      FChanged.push_back(upid);
   }
   State.ParameterChanges.clear();
 }

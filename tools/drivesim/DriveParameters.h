@@ -76,13 +76,16 @@ class TDriveParameters {
     std::uint16_t AddrUsage = 0;
     bool Text = false;
     std::string Default, Stored, Working;
+    bool Variable = false;  // a drive variable: the working memory only
   };
   std::string ChangedAnswer(TDriveState& State);
   std::string ListAnswer(std::uint8_t Mode, std::string_view UPIDs, TDriveState& State);
   // Whether the firmware answers the list mode: stored lists from command set 2 on (from
   // 1 on for protocol 0x5x), working lists from 3 on for protocol 0x60 and up (from 2
-  // on for 0x5x).
-  bool ReadsList(std::uint8_t Mode) const;
+  // on for 0x5x), lists of drive variables alone from 1 on for protocol 0x60 and up.
+  bool ReadsList(std::uint8_t Mode, std::string_view UPIDs) const;
+  // Whether every listed UPID names a drive variable.
+  bool OnlyVariables(std::string_view UPIDs) const;
   // Brings a live variable up to date before it is read.
   void Refresh(std::uint16_t UPID, const TDriveState& State);
   std::int64_t WorkingNumber(std::uint16_t UPID) const;

@@ -14,8 +14,6 @@ constexpr std::int64_t HomeBits = 0x080D, EnableBits = 0x000D, LinearisationBit 
 constexpr std::int64_t StopMask = 0x003F, StopControl = 0x003E;
 constexpr std::int64_t Homed = 0x0800, Done = 0x0400, Error = 0x0200, Busy = 0x2000;
 constexpr std::uint16_t StorageUPID = 0x1736, MinPosUPID = 0x173F, MaxPosUPID = 0x1740, CompTypeUPID = 0x174F;
-// The tables count 0.1 um, the position parameters um.
-constexpr std::int64_t TableIncrementsPerUm = 10;
 
 }  // namespace
 
@@ -57,8 +55,9 @@ void TMeasurement::Tick() {
 void TMeasurement::Finish() {
   FPhase = TPhase::Done;
   FLinearisation = false;
-  const auto start = static_cast<std::int32_t>(FParameters.Number(MinPosUPID) * TableIncrementsPerUm);
-  const auto end = static_cast<std::int32_t>(FParameters.Number(MaxPosUPID) * TableIncrementsPerUm);
+  // The tables count the positions' 0.1 µm.
+  const auto start = static_cast<std::int32_t>(FParameters.Number(MinPosUPID));
+  const auto end = static_cast<std::int32_t>(FParameters.Number(MaxPosUPID));
   const std::uint8_t kind = FParameters.Number(CompTypeUPID) == 1 ? TableKindRotary : TableKindLinear;
   const bool rom = FParameters.Number(StorageUPID) == 1;
   const std::pair<TCorrectionTable, std::pair<std::uint32_t, std::uint32_t>> tables[] = {

@@ -26,8 +26,17 @@ constexpr std::uint16_t OutputWordUPID = 6064, OutputMaskUPID = 6065, OutputValu
 constexpr std::uint16_t CoilTempUPID = 6082, PcbTempUPID = 6083, CpuTempUPID = 6084;
 constexpr std::uint16_t VelocityUPID = 6085, ForceUPID = 6086, PowerUPID = 6087, TorqueUPID = 6094;
 constexpr std::uint16_t OperatingHoursUPID = 7274;
+// The inputs X4.5 and X4.6 (bits 0 and 1 of the input word) with their function and
+// inversion parameters: a function with bit 4 set drives the control word bit its bits 0
+// to 3 name.
+struct TInputFunction {
+  int Bit;
+  std::uint16_t FunctionUPID, InvertedUPID;
+};
+constexpr TInputFunction InputFunctions[] = {{0, 4192, 4171}, {1, 4193, 4172}};
+constexpr std::int64_t FunctionDrivesControlWord = 0x10;
 // What the configuration page's tuning recording samples: demand and actual position and
-// their difference in 0.1 µm, and the current in mA.
+// their difference, and the current in mA.
 constexpr std::uint16_t RecDemandUPID = 7050, RecActualUPID = 7053, RecDifferenceUPID = 7056, RecCurrentUPID = 7063;
 // The actual position trails the demand by this much time while the motor moves.
 constexpr double FollowingLagS = 0.0005;
@@ -40,18 +49,21 @@ constexpr std::uint16_t StatusEnabled = 0x0001, StatusError = 0x0008, StatusInTa
 constexpr std::int64_t RunModeOverride = 0x10;
 // Motion commands: master id and sub id of a version-7 header (count in bits 0 to 3).
 constexpr int MasterMove = 0x01, MasterCurve = 0x04, MasterRunEntry = 0x05, MasterHome = 0x0D, MasterJog = 0x0E,
-              MasterStop = 0x0F;
+              MasterStop = 0x0F, MasterJerkMove = 0x3A;
 // An entry's image: version word, sequenced entry, header, then the command's bytes from
 // its byte 2 on.
 constexpr std::uint16_t EntryVersion = 0xA701;
 constexpr std::size_t EntryNextAt = 2, EntryHeaderAt = 4, EntryParsAt = 6, EntryParBytes = 32;
 constexpr int TableEntries = 255;
+// Position increments (0.1 µm) per raw unit of a command's velocity (µm/s), acceleration
+// (10 µm/s²) and jerk (100 µm/s³).
+constexpr double PerVelocity = 10, PerAcceleration = 100, PerJerk = 1000;
 constexpr double HomingSeconds = 0.5;
 // The control word's home bit: its rise homes an enabled drive, as the home command does.
 constexpr std::uint16_t ControlHome = 0x0800;
-constexpr double JogAcceleration = 1000000;  // µm/s²
-// The current (mA) at rest and per µm/s² of acceleration: the load the dashboard shows.
-constexpr double RestCurrent = 150, CurrentPerAcceleration = 0.0005;
+constexpr double JogAcceleration = 10000000;  // 1 m/s² in 0.1 µm/s²
+// The current (mA) at rest and per 0.1 µm/s² of acceleration: the load the dashboard shows.
+constexpr double RestCurrent = 150, CurrentPerAcceleration = 0.00005;
 constexpr double Forever = std::numeric_limits<double>::infinity();
 // Motions the recorder can look back on: far more than a recording spans.
 constexpr std::size_t HistoryLength = 64;
@@ -101,8 +113,8 @@ std::optional<std::int64_t> TMotionControl::RecorderValue(std::uint16_t UPID, do
 
 std::int64_t TMotionControl::RecorderVariable(std::uint16_t UPID) const {
   const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
-  const std::int64_t demand = std::llround(FPosition * 10);
-  const std::int64_t actual = std::llround((FPosition - FVelocity * FollowingLagS) * 10);
+  const std::int64_t demand = std::llround(FPosition);
+  const std::int64_t actual = std::llround(FPosition - FVelocity * FollowingLagS);
   switch (UPID) {
     case RecDemandUPID: return demand;
     case RecActualUPID: return actual;
@@ -133,8 +145,15 @@ void TMotionControl::Boot() {
 }
 
 std::uint16_t TMotionControl::ControlWord() const {
+  std::int64_t asked = FRead(InterfaceWordUPID);
+  const std::int64_t inputs = FRead(InputWordUPID);
+  for (const TInputFunction& input : InputFunctions) {
+    const std::int64_t function = FRead(input.FunctionUPID);
+    const bool level = ((inputs >> input.Bit) & 1) != (FRead(input.InvertedUPID) != 0);
+    if ((function & FunctionDrivesControlWord) && level) asked |= std::int64_t{1} << (function & 0x0F);
+  }
   const std::int64_t mask = FRead(ForceMaskUPID);
-  return static_cast<std::uint16_t>((FRead(InterfaceWordUPID) & ~mask) | (FRead(ForcedWordUPID) & mask));
+  return static_cast<std::uint16_t>((asked & ~mask) | (FRead(ForcedWordUPID) & mask));
 }
 
 bool TMotionControl::Enabled() const { return (ControlWord() & 0x0001) != 0; }
@@ -177,10 +196,14 @@ void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
   const int master = Header >> 8, sub = Header >> 4 & 0x0F;
   const auto par = [this](int Index) { return static_cast<double>(ParWord(Index)); };
   const auto upar = [this](int Index) { return static_cast<double>(static_cast<std::uint32_t>(ParWord(Index))); };
+  const auto velocity = [&](int Index) { return upar(Index) * PerVelocity; };
+  const auto acceleration = [&](int Index) { return upar(Index) * PerAcceleration; };
   if (master != MasterStop && master != MasterCurve) FCurve.clear();
   if (master == MasterMove) {
     const double target = sub == 0 ? par(0) : std::round(FPosition) + par(0);
-    Trapezoid(target - FPosition, upar(1), upar(2), upar(3), NowS);
+    Trapezoid(target - FPosition, velocity(1), acceleration(2), acceleration(3), NowS);
+  } else if (master == MasterJerkMove) {
+    JerkLimited(par(0) - FPosition, velocity(1), acceleration(2), acceleration(3), upar(4) * PerJerk, NowS);
   } else if (master == MasterCurve) {
     // Curve ID (16 bits) at command byte 2, the offset (32 bits) at byte 4.
     PlayCurve(ParValue(0, 2) & 0xFFFF, ParValue(2, 4), NowS);
@@ -188,9 +211,9 @@ void TMotionControl::TakeCommand(std::uint16_t Header, double NowS) {
     RunEntry(ParValue(0, 2) & 0xFFFF, NowS);
   } else if (master == MasterStop) {
     FNextEntry = 0;
-    Stop(upar(0), NowS);
+    Stop(acceleration(0), NowS);
   } else if (master == MasterJog) {
-    const double v = upar(0) * (sub == 0 ? 1 : -1);
+    const double v = velocity(0) * (sub == 0 ? 1 : -1);
     const double a = std::copysign(JogAcceleration, v);
     StartMove({{std::abs(v) / JogAcceleration, a}, {Forever, 0}}, sub == 0 ? msJoggingPlus : msJoggingMinus, NowS);
   } else if (master == MasterHome) {
@@ -267,6 +290,56 @@ void TMotionControl::Trapezoid(double Distance, double Velocity, double Accelera
             msGoingToPosition, NowS);
 }
 
+namespace {
+
+// How far a ramp from rest to V goes at most acceleration A, ramped at jerk J: the
+// velocity rises point-symmetrically, so the ramp covers V times half its time.
+double RampDistance(double V, double A, double J) {
+  const double time = A * A / J >= V ? 2 * std::sqrt(V / J) : V / A + A / J;
+  return V * time / 2;
+}
+
+// The phases of a ramp from rest to V as (duration, jerk) pairs; a ramp down to rest
+// takes them with the jerks negated.
+std::vector<std::pair<double, double>> RampPhases(double V, double A, double J) {
+  if (A * A / J >= V) {
+    const double t = std::sqrt(V / J);
+    return {{t, J}, {t, -J}};
+  }
+  return {{A / J, J}, {V / A - A / J, 0}, {A / J, -J}};
+}
+
+}  // namespace
+
+void TMotionControl::JerkLimited(double Distance, double Velocity, double Acceleration, double Deceleration,
+                                 double Jerk, double NowS) {
+  if (Distance == 0 || Velocity <= 0 || Acceleration <= 0 || Deceleration <= 0 || Jerk <= 0) return;
+  const double s = std::abs(Distance), sign = Distance < 0 ? -1 : 1;
+  const auto reach = [&](double V) { return RampDistance(V, Acceleration, Jerk) + RampDistance(V, Deceleration, Jerk); };
+  double v = Velocity;
+  if (reach(v) > s) {
+    // Too short to reach the velocity: the highest one whose ramps fit.
+    double low = 0, high = Velocity;
+    for (int i = 0; i < 100; ++i) {
+      const double middle = (low + high) / 2;
+      (reach(middle) > s ? high : low) = middle;
+    }
+    v = low;
+  }
+  std::vector<TPhase> phases;
+  double a = 0;
+  // Each phase starts at the acceleration the ones before it reached.
+  const auto add = [&](double Duration, double PhaseJerk) {
+    phases.push_back({Duration, a, PhaseJerk});
+    a += PhaseJerk * Duration;
+  };
+  for (const auto& [duration, jerk] : RampPhases(v, Acceleration, Jerk)) add(duration, sign * jerk);
+  add(std::max((s - reach(v)) / v, 0.0), 0);
+  for (const auto& [duration, jerk] : RampPhases(v, Deceleration, Jerk)) add(duration, -sign * jerk);
+  FVelocity = 0;
+  StartMove(std::move(phases), msGoingToPosition, NowS);
+}
+
 void TMotionControl::Stop(double Deceleration, double NowS) {
   if (!Moving() || Deceleration <= 0) return;
   FCurve.clear();
@@ -323,9 +396,9 @@ void TMotionControl::AdvanceMove(double NowS) {
   double t = NowS - FStartTime, x = FStartPosition, v = FStartVelocity;
   for (const TPhase& phase : FPhases) {
     const double d = std::min(t, phase.Duration);
-    x += v * d + phase.Acceleration * d * d / 2;
-    v += phase.Acceleration * d;
-    FAcceleration = phase.Acceleration;
+    x += v * d + phase.Acceleration * d * d / 2 + phase.Jerk * d * d * d / 6;
+    v += phase.Acceleration * d + phase.Jerk * d * d / 2;
+    FAcceleration = phase.Acceleration + phase.Jerk * d;
     if (t <= phase.Duration) {
       FPosition = x;
       FVelocity = v;
@@ -339,6 +412,8 @@ void TMotionControl::AdvanceMove(double NowS) {
 }
 
 void TMotionControl::Refresh(double NowS, const TDriveState& State) {
+  // The inputs first: the control word follows the ones that drive its bits.
+  FWrite(InputWordUPID, (State.Inputs & ~FRead(InputMaskUPID)) | (FRead(InputValueUPID) & FRead(InputMaskUPID)));
   Advance(NowS);
   const bool error = State.DriveErrorCode != 0;
   // The drive stops at once on an error or when the control word's bit 0 falls.
@@ -368,14 +443,13 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
       {CurrentUPID, std::llround(current)},
       {ErrorSourceUPID, error ? State.DriveErrorSource : 0},
       {ErrorCodeUPID, State.DriveErrorCode},
-      {InputWordUPID, (State.Inputs & ~FRead(InputMaskUPID)) | (FRead(InputValueUPID) & FRead(InputMaskUPID))},
       {OutputWordUPID, FRead(OutputValueUPID) & FRead(OutputMaskUPID)},
       {CoilTempUPID, std::llround(30 + current / 50)},
       {PcbTempUPID, 35},
       {CpuTempUPID, 42},
-      {VelocityUPID, std::llround(FVelocity)},
+      {VelocityUPID, std::llround(FVelocity / PerVelocity)},
       {ForceUPID, std::llround(current / 10)},
-      {PowerUPID, std::llround(std::abs(FVelocity) * current / 1e6)},
+      {PowerUPID, std::llround(std::abs(FVelocity / PerVelocity) * current / 1e6)},
       {TorqueUPID, std::llround(current / 20)},
       {OperatingHoursUPID, hourBits},
       {RecDemandUPID, RecorderVariable(RecDemandUPID)},

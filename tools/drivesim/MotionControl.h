@@ -1,9 +1,11 @@
-// The drive's control panel side: its control word with the PC's forcing, its main state,
-// the motion command interface and the moves it runs, the digital IO with forcing and the
-// dashboard values. All of it lives in drive variables of the working memory (named by
+// The drive's control panel side: its control word with the PC's forcing and the inputs
+// whose IO function drives a bit of it, its main state, the motion command interface and
+// the moves it runs, the digital IO with forcing and the dashboard values. All of it lives in drive variables of the working memory (named by
 // their UPIDs in decimal, 6000 on): writes of the PC are taken when they arrive, and the
-// values the drive computes are brought up to date before each read. Positions,
-// velocities and accelerations are raw values of the units 5, 6 and 7 (µm, µm/s, µm/s²).
+// values the drive computes are brought up to date before each read. The model moves in
+// position increments of 0.1 µm; the commands give velocities in µm/s, accelerations in
+// 10 µm/s² and jerks in 100 µm/s³ (the raw units of the units 5, 6 and 7), and the
+// velocity variable reads in µm/s.
 #pragma once
 
 #include <cstdint>
@@ -87,9 +89,9 @@ class TMotionControl {
   std::optional<std::int64_t> RecorderValue(std::uint16_t UPID, double AtS) const;
 
  private:
-  // One phase of a move: this long at this acceleration.
+  // One phase of a move: this long, from this acceleration on, changing at this jerk.
   struct TPhase {
-    double Duration, Acceleration;
+    double Duration, Acceleration, Jerk = 0;
   };
   std::uint16_t ControlWord() const;
   bool Enabled() const;
@@ -97,6 +99,9 @@ class TMotionControl {
   // Starts phases from where the drive stands now.
   void StartMove(std::vector<TPhase> Phases, TMainState State, double NowS);
   void Trapezoid(double Distance, double Velocity, double Acceleration, double Deceleration, double NowS);
+  // From rest to rest with the acceleration and deceleration ramped at the jerk.
+  void JerkLimited(double Distance, double Velocity, double Acceleration, double Deceleration, double Jerk,
+                   double NowS);
   void Stop(double Deceleration, double NowS);
   void StartHoming(double NowS);
   // Homes on the rise of the control word's home bit.
@@ -134,7 +139,7 @@ class TMotionControl {
   // The parameter bytes of the command being taken: the PC's or a table entry's.
   std::string FPars;
   int FNextEntry = 0;  // the table entry to run when the drive is done; 0 for none
-  double FPosition = 12500;  // µm
+  double FPosition = 125000;  // 0.1 µm
   double FVelocity = 0, FAcceleration = 0;
   double FStartPosition = 0, FStartVelocity = 0, FStartTime = 0;
   std::vector<TPhase> FPhases;

@@ -78,7 +78,8 @@ operating-system node, then
 Parameters (get 88 modes 00 stored, 01 working, 13 changed UPIDs; set 89 modes 02 both,
 00 stored, 01 working, 03 default; each on the memories the parameter has):
   --change=UPID:VALUE          the drive changes a number parameter: status word bit 6
-                               is set, the next poll (88 13) names the UPID and clears it
+                               is set, the next poll (88 13) names the UPID and clears it;
+                               a drive variable just takes the value
   --parameter=UPID,SIZE,USAGE,NUMBER  one more parameter: a number of SIZE bytes (1-8),
                                address usage USAGE, stored and working value NUMBER
   --text-parameter=UPID,SIZE,USAGE,TEXT  one more text parameter of at most SIZE bytes
@@ -96,7 +97,8 @@ Parameters (get 88 modes 00 stored, 01 working, 13 changed UPIDs; set 89 modes 0
                                (0: none)
 Parameter lists (88 11 stored, 88 12 working, then UPIDs): the values back to back, C0
 when one is unknown; stored lists from command set 2 on (1 on for protocol 0x5x),
-working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), 80 else.
+working lists from 3 on for protocol 0x60 and up (2 on for 0x5x), lists of drive
+variables alone from 1 on for protocol 0x60 and up, 80 else.
   --poll-c5=1                  the next poll answers C5: the drive cannot say what changed
   --short-next=N               the next N reads (88, 84) answered with data lose their last byte
   --running=1|0                the firmware runs (status word bit 0) or stands

@@ -483,6 +483,7 @@ void TControlPanelForm::UpdateView() {
         SetDisabled();
       }
     }
+    if (FStatusService->GetOnline()) IOPanels->ShowIORows();
     for (int i = 0; i < Bits; ++i) CtrlSource[i]->setText(AnsiToQString(service->GetCtrlSourceString(i)));
     SetGearLabels();
     MotionCmdPanel->ShowStarted();

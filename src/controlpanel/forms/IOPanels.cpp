@@ -237,17 +237,25 @@ bool TIOPanels::Locked(int Row) const {
   return FService->GetIOForceCaption(Row).find(LockedIO) != AnsiString::npos;
 }
 
-void TIOPanels::UpdateIO() {
+void TIOPanels::ShowIORows() {
   if (!FService) return;
   const int n = FService->GetNumberOfForceIO();
   IOForcePnl->setVisible(n > 0);
-  const bool guest = FDevice && FDevice->GetUserPermission() == GuestPermission;
   for (int i = 0; i < IORows; ++i) {
+    IOForceLine[i]->SetVisible(i < n);
+    if (i < n)
+      IOForceLine[i]->LeftLabel->setText(AnsiToQString(FService->GetIOForceCaption(i)) + " - " +
+                                         QString::fromStdU16String(FService->GetDigName(i)));
+  }
+}
+
+void TIOPanels::UpdateIO() {
+  if (!FService) return;
+  ShowIORows();
+  const int n = FService->GetNumberOfForceIO();
+  const bool guest = FDevice && FDevice->GetUserPermission() == GuestPermission;
+  for (int i = 0; i < n && i < IORows; ++i) {
     TForceLine* line = IOForceLine[i];
-    line->SetVisible(i < n);
-    if (i >= n) continue;
-    line->LeftLabel->setText(AnsiToQString(FService->GetIOForceCaption(i)) + " - " +
-                             QString::fromStdU16String(FService->GetDigName(i)));
     if (Locked(i) || guest) {
       line->ForceMaskVi.Set(imBroken);
       line->ForceValueVi.Set(imBroken);

@@ -74,6 +74,9 @@ class TIOPanels {
   void Show(TControlPanelService* AService, TDevice* ADevice, double Scale);
   // Live values of an online drive.
   void UpdateIO();
+  // The IO rows' visibility and captions ("X4.5 - Input"), again at the end of each
+  // update of an online drive, whatever its state.
+  void ShowIORows();
   void UpdateSafety(bool Running);
   // No data: the IO rows with "xxxx", the safety panel greyed.
   void SetDisabled();

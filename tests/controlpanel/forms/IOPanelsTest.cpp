@@ -1,7 +1,8 @@
-// The IO and additional-variable panels of the control panel view offscreen, on drivesim:
-// the rows of a six-IO firmware tree, forcing an input by its boxes, the actual levels,
-// a guest's rows that show no boxes and force nothing, and the list of additional
-// variables with its value refresh and deletion.
+// The IO, safety and additional-variable panels of the control panel view offscreen, on
+// drivesim: the rows of a six-IO firmware tree, forcing an input by its boxes, the actual
+// levels, the captions a stopped drive's rows keep, a guest's rows that show no boxes and
+// force nothing, the safety panel of a safety tree, and the list of additional variables
+// with its value refresh and deletion.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -49,6 +50,55 @@ TEST_F(IOPanelsTest, SixIOTreeShowsSixRowsAndForcesAnInputByItsBoxes) {
   sim.Set("inputs=0x0008");
   EXPECT_TRUE(StepUntil([&] { return panels.IOForceLine[3]->ActualValueVi.Index == imOn; }));
   KeepScreenshot(Host.get(), "ControlPanelIO");
+}
+
+// Stopped firmware gives the rows their look without data, and the end of the update
+// gives them their captions back.
+TEST_F(IOPanelsTest, RowsOfAStoppedDriveKeepTheirCaptions) {
+  drivesim::TDriveSim sim(SixIO());
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  sim.Set("running=0");
+  ASSERT_TRUE(StepUntil([&] { return Text("Label1") == "Firmware Stopped!"; }));
+  TIOPanels& panels = Panels();
+  EXPECT_TRUE(panels.IOForcePnl->isVisibleTo(Form->CPanel));
+  EXPECT_EQ(panels.IOForceLine[0]->LeftLabel->text(), "X4.5 - Input");
+  EXPECT_EQ(panels.IOForceLine[3]->LeftLabel->text(), "X4.10 - /STO In B");
+  EXPECT_EQ(panels.IOForceLine[0]->ForceMaskVi.Index, imBroken);
+  EXPECT_EQ(panels.IOForceLine[0]->ActualValueVi.Index, imUnknown);
+  EXPECT_FALSE(panels.IOForceLine[6]->LeftLabel->isVisibleTo(Form->CPanel));
+}
+
+// A drive of the safety tree 33: no IO rows; the safety panel shows the module's states,
+// its IO and function states by their captions, and greys them when the module's cyclic
+// link is lost.
+TEST_F(IOPanelsTest, SafetyPanelShowsTheModuleAndGreysItWhenItsLinkIsLost) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password=", "--parameter=0x0561,2,4,33"});
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  TIOPanels& panels = Panels();
+  EXPECT_FALSE(panels.IOForcePnl->isVisibleTo(Form->CPanel));
+  ASSERT_TRUE(panels.SafetyPnl->isVisibleTo(Form->CPanel));
+  EXPECT_TRUE(StepUntil([&] { return panels.SystemStateValLbl->text() == "4"; }));
+  EXPECT_EQ(panels.ErrorCodeValLbl->text().toStdString(), Service->SafetyErrorCodeVar()->GetValueStr());
+  const struct {
+    TStateLine* Line;
+    const char* Caption;
+    int Image;
+  } rows[] = {{panels.SafetyIOLine[0], "STO input A", imOn},
+              {panels.SafetyIOLine[3], "Safe brake output", imOff},
+              {panels.SafetyStatesLine[6], "Safe torque off", imOff},
+              {panels.SafetyStatesLine[10], "Safely limited speed", imOn}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Caption);
+    EXPECT_EQ(row.Line->LeftLabel->text(), row.Caption);
+    EXPECT_EQ(row.Line->ActualValueVi.Index, row.Image);
+  }
+  EXPECT_FALSE(panels.SafetyIOLine[4]->LeftLabel->isVisibleTo(Form->CPanel));
+  EXPECT_TRUE(panels.SafetyStatesLine[20]->LeftLabel->isVisibleTo(Form->CPanel));
+  EXPECT_FALSE(panels.SafetyStatesLine[21]->LeftLabel->isVisibleTo(Form->CPanel));
+  KeepScreenshot(Host.get(), "ControlPanelSafety");
+  sim.Set("change=0x1ADF:1");
+  ASSERT_TRUE(StepUntil([&] { return panels.SystemStateValLbl->text() == "xxx"; }));
+  for (const auto& row : rows) EXPECT_EQ(row.Line->ActualValueVi.Index, imUnknown) << row.Caption;
 }
 
 TEST_F(IOPanelsTest, GuestRowsShowNoBoxesAndForceNothing) {

@@ -98,8 +98,8 @@ TEST_F(MotionCmdPanelTest, EditsTakeValidEntriesAndRefuseOthersWithTheirMessage)
       {2, "IntValHexEdt", "1BH", 27, nullptr},
       {2, "IntValHexEdt", " ", -1, "Invalid in Hex Value!"},
       {2, "IntValDecEdt", "4294967296", -1, "Value out of Range (32 bit unsigned integer range)!"},
-      {1, "ScaledValEdt", "1.5E3 mm", 1500000, nullptr},
-      {1, "ScaledValEdt", "-2", -2000, nullptr},
+      {1, "ScaledValEdt", "1.5E3 mm", 15000000, nullptr},  // in 0.1 µm
+      {1, "ScaledValEdt", "-2", -20000, nullptr},
       {1, "ScaledValEdt", "3 in", -1, "Wrong Unit! Unit 'mm' expected, but 'in' found!"},
       {0, "IntValDecEdt", "65536", -1, "Value out of Range (16 bit unsigned integer range)!"},
   };
@@ -139,8 +139,11 @@ TEST_F(MotionCmdPanelTest, OverrideAndTenMillimetresMoveTheDrive) {
   ASSERT_TRUE(StepUntil([&] { return Shown("AutoIncChecked"); }));
   EXPECT_FALSE(panel->CountNibbleCombo->isEnabled());
   const std::int64_t start = ActualPosition();
+  EXPECT_EQ(Text("ActPosValueLbl"), "12.50 mm");
   QTest::mouseClick(plus10, Qt::LeftButton);
+  // 10 mm are 100000 of the drive's 0.1 µm.
   ASSERT_TRUE(StepUntil([&] { return ActualPosition() == start + 100000; }));
+  EXPECT_TRUE(StepUntil([&] { return Text("ActPosValueLbl") == "22.50 mm"; })) << Text("ActPosValueLbl");
   EXPECT_EQ(Service->FMotionCmdParValueList.at(0).FActInt64Value, 100000);
   EXPECT_TRUE(StepUntil([&] { return Cell(0, 2) == "011xh: Relative Move"; }));
   KeepScreenshot(Host.get(), "ControlPanelMotionCommand");

@@ -100,7 +100,7 @@ TEST_F(CurveDataViewTest, AddingStopsAtTheLimitAndRemovalKeepsTwoSetpoints) {
 TEST_F(CurveDataViewTest, ATypedValueIsCommittedOnceAndAWizardCurveAsksFirst) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService* service = Curves(Login(sim, usMetric));
-  TCurve* curve = HelpCurve(*service, {1000, 2000, 3000}, 1.0);
+  TCurve* curve = HelpCurve(*service, {10000, 20000, 30000}, 1.0);
   TCurveDataViewForm& grid = Show(curve);
   QTableWidget* table = grid.CurveDataSgr;
   EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value [mm]");
@@ -110,11 +110,11 @@ TEST_F(CurveDataViewTest, ATypedValueIsCommittedOnceAndAWizardCurveAsksFirst) {
   EXPECT_TRUE(grid.Idle());
   table->item(1, 1)->setText("2.5");
   ASSERT_TRUE(Settled());
-  EXPECT_EQ(curve->GetDataInt(1), 2500);
+  EXPECT_EQ(curve->GetDataInt(1), 25000);
   // No number: the message, the curve as it was.
   table->item(2, 1)->setText("abc");
   EXPECT_FALSE(Messages.empty());
-  EXPECT_EQ(curve->GetDataInt(2), 3000);
+  EXPECT_EQ(curve->GetDataInt(2), 30000);
 
   TCurve* sine = CreateSine(*service, "100");
   ASSERT_NE(sine, nullptr);
@@ -131,14 +131,14 @@ TEST_F(CurveDataViewTest, ATypedValueIsCommittedOnceAndAWizardCurveAsksFirst) {
   Answer = mrYes;
   Grid->CurveDataSgr->item(1, 1)->setText("9");
   ASSERT_TRUE(Settled());
-  EXPECT_EQ(sine->GetDataInt(1), 9000);
+  EXPECT_EQ(sine->GetDataInt(1), 90000);
   EXPECT_TRUE(sine->GetIsManualType());
 }
 
 TEST_F(CurveDataViewTest, ExportAndImportCarryTheRawSetpoints) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService* service = Curves(Login(sim, usMetric));
-  const std::vector<std::int32_t> raw{-1500, 0, 1, 2500, 123456};
+  const std::vector<std::int32_t> raw{-15000, 0, 1, 25000, 1234560};
   TCurve* source = HelpCurve(*service, raw, 1.0);
   const std::string file = Path("export.csv");
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
@@ -147,7 +147,7 @@ TEST_F(CurveDataViewTest, ExportAndImportCarryTheRawSetpoints) {
   Show(source).ExportActExecute();
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "-1.5\r\n0\r\n0.001\r\n2.5\r\n123.456\r\n");
+  EXPECT_EQ(text, "-1.5\r\n0\r\n0.0001\r\n2.5\r\n123.456\r\n");
 
   TCurve* target = HelpCurve(*service, {9, 9, 9}, 1.0);
   Show(target);

@@ -53,8 +53,8 @@ TEST_F(CurveEditingTest, AFileWizardTakesOneValuePerLine) {
   WriteFile("values.csv", "0\r\n1\r\n2\r\n3\r\n4\r\n");
   TCurve* curve = FromFile(*service);
   ASSERT_NE(curve, nullptr) << (Messages.empty() ? "" : Messages.back());
-  // Millimetres of a position whose raw step is a micrometre.
-  EXPECT_EQ(Raw(*curve), (std::vector<std::int32_t>{0, 1000, 2000, 3000, 4000}));
+  // Millimetres of a position whose raw step is 0.1 µm.
+  EXPECT_EQ(Raw(*curve), (std::vector<std::int32_t>{0, 10000, 20000, 30000, 40000}));
   EXPECT_EQ(curve->GetNoOfSetPoints(), 5);
   EXPECT_EQ(curve->GetWizardCaption(), "Manual");
 

@@ -73,13 +73,13 @@ TEST_F(CurveGraphTest, TheFitPlacesTheCurveInTheMiddleOfItsRange) {
   const double range = 100.0;  // millimetres of the steep case, more than n
   const struct {
     const char* Kind;
-    std::vector<std::int32_t> Raw;  // micrometres
+    std::vector<std::int32_t> Raw;  // 0.1 µm
     double Division, Origin;
   } cases[] = {
       {"all 0", {0, 0, 0}, 1, -std::trunc(n / 2.0)},
-      {"all 0.5", {500, 500}, 0.5, 0.5 - n / 2.0 * 0.5},
-      {"range above n", {0, 100000}, std::trunc(range / n * 1.1) + 1, -5},
-      {"range within n", {0, 1000}, 1.0 / n * 1.1, -0.05},
+      {"all 0.5", {5000, 5000}, 0.5, 0.5 - n / 2.0 * 0.5},
+      {"range above n", {0, 1000000}, std::trunc(range / n * 1.1) + 1, -5},
+      {"range within n", {0, 10000}, 1.0 / n * 1.1, -0.05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Kind);
@@ -152,7 +152,7 @@ TEST_F(CurveGraphTest, OneSetpointIsAPointAndAFreedCurveLeavesTheWindow) {
 TEST_F(CurveGraphTest, WithAGearTheGraphAndTheGridShowEqualValues) {
   drivesim::TDriveSim sim({"--udp4", "--parameter=0x080B,2,15,1", "--parameter=0x080A,2,15,2"});
   TCurveService* service = Curves(Login(sim, usMetric));
-  TCurve* curve = HelpCurve(*service, {0, 3000, 6000}, 1.0);
+  TCurve* curve = HelpCurve(*service, {0, 30000, 60000}, 1.0);
   TCurveViewForm& graph = Graph(curve, *service);
   const auto shownAt = [&](std::int64_t Index) {
     graph.SetFirst(0);

@@ -286,13 +286,13 @@ TEST_F(ActuatorDrawingTest, IdsWithoutAnEntryDrawTheStartValuesAndMinusOneClears
 TEST_F(ActuatorDrawingTest, TheSpanLabelOfTheHomePosition) {
   Open();
   auto& home = dynamic_cast<TWizParDouble&>(*Manager->GetWizParWithName("HomeConf_SliderHomePosition"));
-  home.FUUID = 5;  // micrometres: a metre is 1,000,000 increments
+  home.FUUID = 5;  // tenths of a micrometre: a metre is 10,000,000 increments
   const struct {
     std::int32_t id;
     double min, max;
     const char* text;
-  } cases[] = {{93, -1.0, 1.5, "250 mm"}, {94, -1.0, 1.5, "250 mm"}, {93, 0, 0.099999, "9 mm"},
-               {94, 0.099999, 0, "-9 mm"}, {77, -1.0, 1.5, ""},      {78, 0, 1, ""}};
+  } cases[] = {{93, -0.1, 0.15, "250 mm"}, {94, -0.1, 0.15, "250 mm"}, {93, 0, 0.0099999, "9 mm"},
+               {94, 0.0099999, 0, "-9 mm"}, {77, -0.1, 0.15, ""},      {78, 0, 1, ""}};
   auto* label = Dialog->Control<QLabel>("LinRotSliderLengthImageLabel");
   for (const auto& c : cases) {
     home.FMinValue = c.min;

@@ -509,7 +509,7 @@ TEST_F(PageKindsTest, LinearRotaryDrawingByFamily) {
 
 TEST_F(PageKindsTest, LinearRotaryLengthLabelFollowsTheDrawing) {
   Open(17, " [D /Name 'Image_Index' /Type 'INTEGER' /Value 0]");
-  // A span of 0.05 m in the micrometre increments of unit 5: 50000, which counts as 5.
+  // A span of 0.05 m in the tenth-micrometre increments of unit 5: 500000, which counts as 50.
   dynamic_cast<TWizParDouble&>(*Manager->GetWizParWithName("HomeConf_SliderHomePosition")).FUUID = 5;
   Set("Actuator_Type", 27);
   // Only the drawings that carry the label show it; 93 and 94 name the home-position span.
@@ -517,7 +517,7 @@ TEST_F(PageKindsTest, LinearRotaryLengthLabelFollowsTheDrawing) {
     int image, direction;
     bool shown;
     const char* text;
-  } cases[] = {{93, 1, true, "5 mm"}, {93, 0, true, "5 mm"}, {77, 1, true, ""}, {50, 1, false, nullptr}};
+  } cases[] = {{93, 1, true, "50 mm"}, {93, 0, true, "50 mm"}, {77, 1, true, ""}, {50, 1, false, nullptr}};
   for (const auto& c : cases) {
     Set("Image_Index", c.image);
     Set("MotSen_Count_Direction", c.direction);

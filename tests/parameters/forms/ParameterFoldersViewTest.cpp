@@ -114,13 +114,13 @@ TEST_F(ParameterFoldersView, BundledTreesPerUserLevel) {
     const char* shot;
   } levels[] = {
       {u"GUEST", "Parameters(System(Identification,Correction tables,Axis label),Motion(Limits,Position(Master source),Monitor,Homing mode,Module,"
-                 "Control panel,Correction tables),Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
+                 "Control panel,Correction tables,IO configuration),Ethernet,Servo(Current,Servo label,Commutation))", "parameter_folders_guest"},
       {u"SERVICE", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Service(Fan mode),"
                    "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,"
-                   "Control panel,Correction tables),Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
+                   "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo label,Commutation))", "parameter_folders_service"},
       {u"DEVELOPER", "Parameters(System(Identification,Correction tables,Scaling(Unit system),Axis label),Developer,"
                      "Safety(Safe stop mode,Monitoring(Monitoring mode),Brake),Motion(Limits,Position(Master source),Monitor,Homing mode,Rotary,Module,Motor,"
-                     "Control panel,Correction tables),Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
+                     "Control panel,Correction tables,IO configuration),Ethernet,Servo(Gains,Current,Servo label,Commutation),Diagnostics)", "parameter_folders_developer"},
   };
   Tree->resize(320, 400);
   // Shown for every level, as by a profile whose "Visible" is true; the drive's guest

@@ -111,18 +111,18 @@ TEST_F(ParameterViewOnDrive, TypedValueReachesTheDriveAndAWrongUnitDoesNot) {
   ShowFolder("Motion\\Limits");
   EXPECT_EQ(Form->StatusPanels[0]->text().toStdString(), "Parameters");
   SelectRow("Position window");
-  EXPECT_EQ(Form->EdValue->text().toStdString(), "0.258 mm");
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "0.0258 mm");
   EXPECT_EQ(Form->StatusPanels[1]->text().toStdString(), "Path:\\\\Motion\\Limits\\Position window");
   KeepScreenshot(Host.get(), "ParameterView");
 
-  Type("12.5 mm");
-  ASSERT_TRUE(DriveHolds(sim, 0x1234, "D4 30"));  // 12500 µm
-  EXPECT_TRUE(StepUntil([&] { return Row("Position window")->text(1) == "12.5 mm"; }));
+  Type("1.25 mm");
+  ASSERT_TRUE(DriveHolds(sim, 0x1234, "D4 30"));  // 12500 of 0.1 µm
+  EXPECT_TRUE(StepUntil([&] { return Row("Position window")->text(1) == "1.25 mm"; }));
   EXPECT_TRUE(Shown.empty());
 
-  Type("12.5 cm");
+  Type("1.25 cm");
   EXPECT_EQ(Shown, std::vector<std::string>{"Wrong Unit! Unit 'mm' expected, but 'cm' found!"});
-  EXPECT_EQ(Form->EdValue->text().toStdString(), "12.5 mm");
+  EXPECT_EQ(Form->EdValue->text().toStdString(), "1.25 mm");
   Steps(20);
   EXPECT_EQ(DriveValue(sim, 0x1234), "D4 30");
 
@@ -149,14 +149,14 @@ TEST_F(ParameterViewOnDrive, OneWriteAtATimeAndNoneAfterHiding) {
   // The second entry before the first was written is dropped.
   Form->ModifyParameterValue(window, "1");
   Form->ModifyParameterValue(window, "2");
-  ASSERT_TRUE(DriveHolds(sim, 0x1234, "E8 03"));
+  ASSERT_TRUE(DriveHolds(sim, 0x1234, "10 27"));  // 1 mm in 0.1 µm
   Steps(20);
-  EXPECT_EQ(DriveValue(sim, 0x1234), "E8 03");
+  EXPECT_EQ(DriveValue(sim, 0x1234), "10 27");
   // A write still pending when the view is hidden goes with it.
   Form->ModifyParameterValue(window, "3");
   Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Parameters\\Motion");
   Steps(20);
-  EXPECT_EQ(DriveValue(sim, 0x1234), "E8 03");
+  EXPECT_EQ(DriveValue(sim, 0x1234), "10 27");
   EXPECT_EQ(Form->FModifyParameter, nullptr);
 }
 

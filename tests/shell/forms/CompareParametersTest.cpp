@@ -66,7 +66,7 @@ void Dump(const std::vector<std::string>& Rows) {
 // The file of the first comparison: raw-data header, captions, each value with its unit.
 const std::string ExpectedFile =
     "@FileType,PVL\r\n@FormatVersion,1\r\n\r\nUPID,Path,Name,Value1,Value2\r\n"
-    "1001h,Motion\\Limits\\Maximum acceleration,Maximum acceleration,100mm/s2,12.345mm/s2\r\n"
+    "1001h,Motion\\Limits\\Maximum acceleration,Maximum acceleration,1000mm/s2,123.450mm/s2\r\n"
     "1024h,Motion\\Monitor\\Status mask,Status mask,255,---\r\n"
     "3000h,Servo\\Gains\\Position gain,Position gain,51/s,31/s\r\n"
     "3017h,Servo\\Current\\Friction coefficient,Friction coefficient,1.25,UPID does not exist\r\n"
@@ -141,7 +141,7 @@ int CompareThroughTheCommander() {
         // USER against DEVELOPER: the energy balance (300Fh) stays out; the current
         // limit's (3003h) raw data agree. UPIDs show in the program's HEX mode.
         const std::vector<std::string> expected{
-            "1|1001h|Motion\\Limits\\Maximum acceleration|Maximum acceleration|100 mm/s2|12.345 mm/s2|000186A0h|00003039h",
+            "1|1001h|Motion\\Limits\\Maximum acceleration|Maximum acceleration|1000 mm/s2|123.45 mm/s2|000186A0h|00003039h",
             "2|1024h|Motion\\Monitor\\Status mask|Status mask|00FFh |--- |00FFh|",
             "3|3000h|Servo\\Gains\\Position gain|Position gain|5 1/s|3 1/s|01F4h|012Ch",
             "4|3017h|Servo\\Current\\Friction coefficient|Friction coefficient|1.25 |UPID does not exist "

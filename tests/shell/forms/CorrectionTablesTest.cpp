@@ -238,7 +238,7 @@ int RotativeDefaultsAndARefusedText() {
         ++run.Step;
         return;
       case 4:  // nothing reached the drive: its maximal position is still 100 mm
-        if (wizard.isVisible() || !Logged(sim, "value 1740 stored: A0 86 01 00")) return;
+        if (wizard.isVisible() || !Logged(sim, "value 1740 stored: 40 42 0F 00")) return;
         run.Finish(Logged(sim, "in: 89") ? 40 : 0);
     }
   });

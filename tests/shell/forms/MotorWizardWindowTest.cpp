@@ -139,8 +139,8 @@ int WalkEnterAndFinish() {
         if (ShownModal<TFinishChkForm>()) run.Finish(run.Step);
         if (wizard || MotWizardManager->FFinishFlag || stopQuestions != 2) return;
         ++run.Step;
-        // 12.5 mm in micrometres.
-        if (DriveValue(sim, AdditionalMassUPID) != "D4 30 00 00") run.Finish(run.Step);
+        // 12.5 mm in 0.1 µm.
+        if (DriveValue(sim, AdditionalMassUPID) != "48 E8 01 00") run.Finish(run.Step);
         run.Step = 30;
         return;
       // A second run changes the actuator to the composite one's linear part.
@@ -323,9 +323,9 @@ int ChooseASliderAndFinish() {
         if (ShownModal<TFinishChkForm>()) run.Finish(run.Step);
         if (QApplication::activeModalWidget() || MotWizardManager->FFinishFlag) return;
         ++run.Step;
-        // Raw values in thousandths of the unit, little-endian; the slider identity 2 + 1 * 65536.
-        if (DriveValue(sim, 6254) != "02 00 01 00" || DriveValue(sim, 0x1800) != "40 0D 03 00" || DriveValue(sim, 0x1801) != "30 E6 02 00" ||
-            DriveValue(sim, 0x1802) != "E8 6E 03 00" || DriveValue(sim, 0x1803) != "20 BF 02 00")
+        // Raw values little-endian (the strokes in 0.1 µm); the slider identity 2 + 1 * 65536.
+        if (DriveValue(sim, 6254) != "02 00 01 00" || DriveValue(sim, 0x1800) != "40 0D 03 00" || DriveValue(sim, 0x1801) != "E0 FD 1C 00" ||
+            DriveValue(sim, 0x1802) != "10 55 22 00" || DriveValue(sim, 0x1803) != "40 77 1B 00")
           run.Finish(run.Step);
         run.Finish(0);
     }
