@@ -1,8 +1,9 @@
 // The dashboard's cost per frame: its six boxes (five time graphs with 5-minute windows of
 // 3000 samples each, their labels, grid, clock labels and statistics, and the three
 // temperature gauges) drawn into a 1920 x 1080 image laid out as the page lays them out;
-// beside it, in the same boxes with the same pen, QPainter::drawPolyline of the same
-// samples. Goal: at most 4 ms, well within one 60 Hz frame (16.7 ms). Processor time.
+// beside it, in the same boxes with the same pen (lines thinner than two pixels are
+// stroked one pixel wide), QPainter::drawPolyline of the same samples. Goal: at most
+// 4 ms, well within one 60 Hz frame (16.7 ms). Processor time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -94,7 +95,10 @@ struct TRig {
       for (const TGraphValue& v : Values[g])
         line << QPointF(box.left() + (v.Time - (Now - WindowMs)) / WindowMs * box.width(),
                         box.bottom() - v.Value / 100 * box.height());
-      painter.setPen(QPen(Qt::darkGreen, 5 * box.width() / 1800, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      // The pen the dashboard strokes with at this size: one pixel, as thinner than two.
+      QPen pen(Qt::darkGreen, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      pen.setCosmetic(true);
+      painter.setPen(pen);
       painter.drawPolyline(line);
     }
   }

@@ -81,7 +81,7 @@ double TRecordingCanvas::TextWidth(const QString& Text, const QFont& Font) {
 }
 
 void TRecordingCanvas::StrokePath(const QPainterPath& Path, const QPen& Pen, bool) {
-  FLog->Paths.push_back({Path, Pen.color()});
+  FLog->Paths.push_back({Path, Pen});
 }
 
 void TRecordingCanvas::DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) {

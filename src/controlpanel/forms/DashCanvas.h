@@ -79,7 +79,7 @@ class TRecordingCanvas : public TDashCanvas {
   };
   struct TPath {
     QPainterPath Path;
-    QColor Color;
+    QPen Pen;
   };
   struct TBox {
     QRectF Rect;

@@ -15,6 +15,8 @@ namespace {
 // Plot area of a time graph, frame x and heights without the shift.
 constexpr double PlotLeft = 180, PlotRight = 1620, PlotWidth = 1440, PlotBottom = 130, PlotHeight = 740;
 
+constexpr double ThinLinePixels = 2;
+
 double Round2(double Value) { return std::nearbyint(Value * 100) * 0.01; }
 
 QFont NewFont(int Size, bool Bold) {
@@ -203,7 +205,14 @@ void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphVa
   GraphLinePath = path;
   Canvas.Save();
   Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  Canvas.StrokePath(GraphLinePath, QPen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), true);
+  QPen pen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  // A line thinner than two pixels goes through the painter's one-pixel stroker: a wide
+  // antialiased stroke of a few thousand samples would cost many frames.
+  if (GraphPenWidth * Dest.width() / FrameWidth < ThinLinePixels) {
+    pen.setWidthF(1);
+    pen.setCosmetic(true);
+  }
+  Canvas.StrokePath(GraphLinePath, pen, true);
   Canvas.Restore();
 }
 

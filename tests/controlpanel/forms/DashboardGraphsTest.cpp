@@ -86,6 +86,12 @@ TEST_F(DashboardGraphsTest, TheLineDropsSamplesAtTheLeftEdge) {
   EXPECT_DOUBLE_EQ(path.elementAt(1).x, 900);
   // The value 4 lies 4 - StartVal above the plot's bottom.
   EXPECT_NEAR(path.elementAt(2).y, 1000 - (170 + (4 - Graph.StartVal) * Graph.YDataRatio), 1e-9);
+  // The pen: 5 units wide where that is two pixels or more, else one pixel.
+  EXPECT_EQ(Canvas.Log().Paths[0].Pen.widthF(), 5);
+  EXPECT_FALSE(Canvas.Log().Paths[0].Pen.isCosmetic());
+  Graph.DrawGraphDynamic(Canvas, QSizeF(540, 300), values);
+  EXPECT_EQ(Canvas.Log().Paths[1].Pen.widthF(), 1);
+  EXPECT_TRUE(Canvas.Log().Paths[1].Pen.isCosmetic());
 }
 
 TEST_F(DashboardGraphsTest, TheMissingMessageNamesTheGraph) {
