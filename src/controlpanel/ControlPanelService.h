@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "controlpanel/DashboardData.h"
 #include "controlpanel/MotionCmdCatalogue.h"
 #include "controlpanel/MotionCmdListDoc.h"
 #include "devices/DataInterface.h"
@@ -227,6 +228,8 @@ class TControlPanelService : public TDeviceService,
        FVelocityUPIDExists = false, FForceUPIDExists = false, FInputPowerUPIDExists = false,
        FActuatorSerialUPIDExists = false, FActualTorqueUPIDExists = false, FDriveOpHoursUPIDExists = false;
   bool FAllVariablesValid = false;
+  // The dashboards' samples, statistics and temperatures of this drive.
+  TDashboardData Dashboard;
   std::int32_t FRunModeRomValue = 0, FRunModeRamValue = 0;
   std::int32_t DigInpForceMask = 0, DigInpForceValue = 0, DigOutForceMask = 0, DigOutForceValue = 0,
                DigInpWord = 0, DigOutWord = 0;

@@ -130,6 +130,8 @@ std::vector<TImageParameter> CurrentParameters() {
       // How the correction tables are loaded at start: reluctance, friction.
       Number(0x007A, 2, 0x0F, 0),
       Number(0x007B, 2, 0x0F, 0),
+      // The drive's ordering article number, which the dashboard shows.
+      Text(0x007D, 16, 0x04, "0150-1001"),
       Text(0x0086, 16, 0x04, "00011234"),
       Text(0x0110, 16, 0x0F, "Axis 1"),
       Number(0x0115, 1, 0x0F, 1),
@@ -211,6 +213,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
+      // The dashboard's temperature thresholds (degrees C): power stage warning and error.
+      Number(0x1040, 2, 0x0F, 80),
+      Number(0x1041, 2, 0x0F, 95),
       // The X4 connector's IO: the inversions of X4.5, X4.6, X4.3, X4.4, then their
       // functions.
       Number(0x104B, 2, 0x0F, 0),
@@ -229,6 +234,10 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x119A, 4, 0x0F, 0),
       Number(0x11DC, 4, 0x0F, 36),
       Number(0x1234, 2, 0x0F, 258),
+      // The dashboard's motor coil temperatures (degrees C): warning, error, low error.
+      Number(0x1251, 2, 0x0F, 100),
+      Number(0x1252, 2, 0x0F, 120),
+      Number(0x1253, 2, 0x0F, -10),
       // The correction tables: reluctance and friction on, friction compensation by the
       // demand velocity, its current decrement off.
       Number(0x1380, 2, 0x0F, 1),
@@ -339,9 +348,16 @@ std::vector<TImageParameter> CurrentParameters() {
       // flag, slider identity and module file (none); the module identity, of a drive in
       // no module.
       Text(0x184C, 32, 0x0F, "VX-LM2040"),
+      // The dashboard's motor cable: type (2, Q71) and length (m).
+      Number(0x1856, 2, 0x0F, 2),
+      Number(0x1858, 2, 0x0F, 3),
       Number(0x186D, 2, 0x0F, 0),
       Number(0x186E, 4, 0x0F, 0),
       Text(0x186F, 16, 0x0F, ""),
+      // The actuator's variant and article number, which data/Motors_7/Art_Description.csv
+      // names: 0150-2501.
+      Number(0x1884, 2, 0x0F, 2501),
+      Number(0x188E, 2, 0x0F, 150),
       Number(0x18C2, 2, 0x04, 65535),
       Number(0x18C3, 2, 0x04, 0),
       Number(0x18C4, 2, 0x04, 0),

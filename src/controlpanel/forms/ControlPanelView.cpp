@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/forms/DashboardPage.h"
 #include "controlpanel/forms/IOPanels.h"
 #include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/Device.h"
@@ -86,6 +87,7 @@ std::unique_ptr<TApplicationView> TControlPanelViewFactory::CreateApplicationVie
   auto form = std::make_unique<TControlPanelForm>();
   auto view = std::make_unique<TApplicationView>(this);
   view->SetPanel(form->MainScrollBox);
+  view->SetPanel2(form->Dashboard);
   view->SetStatusBar(form->StatusBar);
   TControlPanelForm* f = form.get();
   view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
@@ -153,6 +155,18 @@ TMainScrollBox::TMainScrollBox(TControlPanelForm* AForm) : QScrollArea(AForm), F
 
 void TMainScrollBox::ResizeDashGraphs(double Scale) { FForm->SetScale(Scale); }
 
+QScrollArea* TMainScrollBox::DashboardPanel() const { return FForm->Dashboard; }
+
+bool TMainScrollBox::ControlPanelShown() const {
+  return FForm->AppView && FForm->AppView->Visible() && FForm->CPanel->isVisibleTo(FForm->MainScrollBox);
+}
+
+void TMainScrollBox::GoToDashBoard() { FForm->GoToDashBoard(); }
+
+void TMainScrollBox::GoToCtrlpanel() { FForm->GoToCtrlpanel(); }
+
+void TMainScrollBox::SetToggleSwitchesVisible(bool Visible) { FForm->Dashboard->SetToggleSwitchesVisible(Visible); }
+
 // ---- The form ----
 
 TControlPanelForm::TControlPanelForm() {
@@ -200,6 +214,9 @@ TControlPanelForm::TControlPanelForm() {
     StatusPanels[i]->setMinimumWidth(120);
     StatusBar->addWidget(StatusPanels[i], i);
   }
+  Dashboard = new TDashboardPage(this, [this] { return LiveService(); }, [this] { return FServiceClient.get(); });
+  Dashboard->SpeedButton1->setToolTip("Back to Control Panel");
+  QObject::connect(Dashboard->SpeedButton1, &QPushButton::clicked, Dashboard, [this] { GoToCtrlpanel(); });
   CPanel->hide();
   SetDisabled();
 }
@@ -389,7 +406,8 @@ void TControlPanelForm::ApplicationExecute(TAppViewAction Action) {
     Bind(dynamic_cast<TControlPanelService*>(service));
   } else if (Action == vaHide) {
     // A log-out frees the service before its view hides; the service's end disconnects our client.
-    TControlPanelService* service = FServiceClient && FServiceClient->GetConnected() ? FControlPanelService : nullptr;
+    TControlPanelService* service = LiveService();
+    Dashboard->GoToCtrlpanel();
     Bind(nullptr);
     CPanel->hide();
     if (service) service->FinishCycRead();
@@ -435,6 +453,7 @@ void TControlPanelForm::SetCaptions() {
 void TControlPanelForm::UpdateView() {
   TControlPanelService* service = FControlPanelService;
   if (!service) return;
+  Dashboard->UpdateView();
   const bool W = service->GetHasWritePermission();
   if (service->ServiceStatus() != dsStarted || !FStatusService) {
     const bool invalid = ParameterValue(InvalidFirmwareUPID, 0) == 0xFFFF;
@@ -721,6 +740,21 @@ void TControlPanelForm::MiddlePanelSizeBtnClick() {
 void TControlPanelForm::SetScale(double Scale) {
   FScale = Scale;
   PaintBox1->SetScale(Scale);
+  if (Dashboard->isVisible()) Dashboard->ResizeDashGraphs(Scale);
+}
+
+TControlPanelService* TControlPanelForm::LiveService() const {
+  return FServiceClient && FServiceClient->GetConnected() ? FControlPanelService : nullptr;
+}
+
+void TControlPanelForm::GoToDashBoard() {
+  MainScrollBox->hide();
+  Dashboard->GoToDashBoard(FScale);
+}
+
+void TControlPanelForm::GoToCtrlpanel() {
+  Dashboard->GoToCtrlpanel();
+  if (AppView && AppView->Visible()) MainScrollBox->show();
 }
 
 }  // namespace vt

@@ -34,6 +34,7 @@ class TParameterService;
 class TControlPanelForm;
 class TMotionCmdPanel;
 class TIOPanels;
+class TDashboardPage;
 
 class TControlPanelViewFactory : public TApplicationViewFactory {
  protected:
@@ -89,9 +90,13 @@ class TConnectorBox : public QWidget {
 class TMainScrollBox : public QScrollArea, public TDashboardForm {
  public:
   explicit TMainScrollBox(TControlPanelForm* AForm);
-  QScrollArea* DashboardPanel() const override { return nullptr; }
+  QScrollArea* DashboardPanel() const override;
   QScrollArea* MainScrollBox() const override { return const_cast<TMainScrollBox*>(this); }
   void ResizeDashGraphs(double Scale) override;
+  bool ControlPanelShown() const override;
+  void GoToDashBoard() override;
+  void GoToCtrlpanel() override;
+  void SetToggleSwitchesVisible(bool Visible) override;
 
  private:
   TControlPanelForm* const FForm;
@@ -110,6 +115,11 @@ class TControlPanelForm : public QWidget {
   void UpdateView();
   void SetDisabled();
   void SetScale(double Scale);
+  // The pages: the dashboard in place of the control panel, and back.
+  void GoToDashBoard();
+  void GoToCtrlpanel();
+  // The shown service while the view's client is connected: a log-out frees it first.
+  TControlPanelService* LiveService() const;
 
   int GetNoOfWarnings() const;
   int GetFirstWarnIndex() const;
@@ -141,6 +151,8 @@ class TControlPanelForm : public QWidget {
   TMotionCmdPanel* MotionCmdPanel;
   // "IO Panel", "Safety Panel" and the additional variables.
   std::unique_ptr<TIOPanels> IOPanels;
+  // The dashboard page, lent to the commander beside MainScrollBox.
+  TDashboardPage* Dashboard;
   std::array<QFrame*, Bits> CtrlLineLeft{}, CtrlLineRight{};
   std::array<QLabel*, Bits> CtrlFlag{}, CtrlFlagCaption{}, StatusFlagCaption{}, StatFlag{}, WarnFlag{},
       WarnFlagCaption{}, CtrlSource{};

@@ -134,15 +134,17 @@ void TIOPanels::BuildIO() {
   auto* box = new QVBoxLayout(IOForcePnl);
   box->addWidget(Named(new QLabel("<b>IO Panel</b>", IOForcePnl), "IOForceTitleLbl"));
   InputForcePnl = WhitePanel(IOForcePnl, "InputForcePnl");
-  InputForcePnl->setFixedSize(250, 80 + 20 * IORows);
+  InputForcePnl->setFixedSize(290, 80 + 20 * IORows);
   box->addWidget(InputForcePnl);
-  // The connector lines first: the legend stands on top of them.
-  Named(new TConnectorBox(InputForcePnl, {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40}, {28, 31, 56, 31}}),
+  // The connector lines first: the legend stands on top of them. Each runs from its
+  // legend to the column of images below it.
+  Named(new TConnectorBox(InputForcePnl, {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40}, {28, 31, 56, 31},
+                                          {197, 31, 197, 40}, {197, 31, 212, 31}}),
         "PaintBox2")
-      ->setGeometry(0, 0, 48, 42);
+      ->setGeometry(0, 0, 214, 42);
   Legend(InputForcePnl, "Enable Manual Override", 50, 5);
   Legend(InputForcePnl, "Override Value", 60, 24);
-  Legend(InputForcePnl, "Actual Value", 180, 24);
+  Legend(InputForcePnl, "Actual Value", 216, 24);
   for (int k = 0; k < IORows; ++k) {
     auto* line = IOForceLine[k] = new TForceLine(InputForcePnl, 1.0);
     line->ForceMaskVi.Image->OnClick = [this, k] { MaskClick(k); };

@@ -161,7 +161,9 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   CmdListView->header()->setSectionResizeMode(QHeaderView::Fixed);
   CmdListView->setEnabled(false);
   QObject::connect(CmdListView, &QTreeWidget::itemSelectionChanged, [this] { SelectCmdItem(); });
-  CmdListView->installEventFilter(this);
+  for (QWidget* box : {static_cast<QWidget*>(CmdListView), static_cast<QWidget*>(CategoryCombo),
+                       static_cast<QWidget*>(CmdCombo), static_cast<QWidget*>(CountNibbleCombo)})
+    box->installEventFilter(this);
   ScaledValEdt = Named(new TValEdit(CmdListView->viewport()), "ScaledValEdt");
   IntValDecEdt = Named(new TValEdit(CmdListView->viewport()), "IntValDecEdt");
   IntValHexEdt = Named(new TValEdit(CmdListView->viewport()), "IntValHexEdt");
@@ -441,6 +443,9 @@ TMotionCmdPanel::TColumn TMotionCmdPanel::ColumnOf(const TValEdit* Edit) const {
 }
 
 bool TMotionCmdPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  // Entering a command box or the list shows the command being edited.
+  const bool box = Watched == CategoryCombo || Watched == CmdCombo || Watched == CountNibbleCombo || Watched == CmdListView;
+  if (box && Event->type() == QEvent::FocusIn) SetObjPropEditorForComboCmd(FService ? FService->FMotionCmdIndex : -1);
   if (Watched == CmdListView && Event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_F2 && ScaledValEdt->isVisible()) {
     ScaledValEdt->setFocus();

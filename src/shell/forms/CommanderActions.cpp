@@ -607,6 +607,7 @@ void TTreeAppForm::ConnectCommands() {
       SelectPath(TreeRoot + device->GetDevicePath() + Suffix);
   };
   for (const auto& [name, suffix] : ServiceEntries) on(name, [selectEntry, suffix = suffix] { selectEntry(suffix); });
+  on("ShowCtrlPnl", [this, selectEntry] { ShowCtrlPnlExecute([selectEntry] { selectEntry("\\Control Panel"); }); });
   // The safety module's entry is named by its service's caption, which its profile gives.
   on("ShowSafetyParameters", [this, selectEntry] {
     TDevice* device = CurrentDevice();
@@ -844,6 +845,7 @@ void TTreeAppForm::ActionListUpdate() {
   Action("Beautifulview")->setProperty("ImageIndex", Settings().Beautifulview ? 171 : -1);
   Action("SwitchUser")->setText(Text("ActCap_SwitchUser"));
   UpdateDeviceCommands(state);
+  ShowCtrlPnlUpdate();
 }
 
 void TTreeAppForm::UpdateMenuLanguage() {

@@ -91,6 +91,25 @@ TDashboardForm* TTreeAppForm::ControlPanelForm() {
   return ControlPanelCreated ? ChildOf<TDashboardForm>(this) : nullptr;
 }
 
+void TTreeAppForm::ShowCtrlPnlExecute(const std::function<void()>& SelectEntry) {
+  TDashboardForm* form = ControlPanelForm();
+  if (!form || !form->ControlPanelShown()) return SelectEntry();
+  QScrollArea* dashboard = form->DashboardPanel();
+  if (dashboard && dashboard->isVisible()) return form->GoToCtrlpanel();
+  form->GoToDashBoard();
+  form->SetToggleSwitchesVisible(CurrentState().Level == LevelDeveloper);
+}
+
+void TTreeAppForm::ShowCtrlPnlUpdate() {
+  TDashboardForm* form = ControlPanelForm();
+  QAction* action = Action("ShowCtrlPnl");
+  const bool dashboard = form && form->ControlPanelShown() && form->DashboardPanel() &&
+                         form->DashboardPanel()->isVisible();
+  const bool toggle = form && form->ControlPanelShown();
+  action->setProperty("ImageIndex", toggle && !dashboard ? 75 : 97);
+  action->setToolTip(toggle && !dashboard ? "Show Dashboard" : "Show Control Panel");
+}
+
 void TTreeAppForm::UpdateDashBoardPanelSize() {
   if (TDashboardForm* form = ControlPanelForm()) form->ResizeDashGraphs(ScaleResult());
 }

@@ -136,6 +136,11 @@ class TTreeAppForm : public QMainWindow {
   void UpdateDashBoardPanelSize();
   // Set by the control panel's view factory when it made a control panel for this window.
   bool ControlPanelCreated = false;
+  // The Control Panel command: while the control panel is shown it toggles between its
+  // page and the dashboard (the switches for developers only), else selects its entry.
+  void ShowCtrlPnlExecute(const std::function<void()>& SelectEntry);
+  // Its image and hint by the page shown.
+  void ShowCtrlPnlUpdate();
 
   // The device of the current entry while it still exists, else none.
   TDevice* CurrentDevice() const;

@@ -27,6 +27,7 @@
 #include "config/forms/SaveConfigDialog.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "controlpanel/forms/ControlPanelView.h"
+#include "controlpanel/forms/DashboardSettings.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/ConnectionLostForm.h"
@@ -281,6 +282,8 @@ void TMainForm::ApplyViewSettings() {
   state.MultiReadSize = Settings.MultiReadSize;
   state.LastBaudrate = Settings.LastBaudrate;
   state.MainFont = Settings.MainFont;
+  DashboardSettings().ButtonColor = Settings.ButtonColor;
+  DashboardSettings().SkiaGraphRender = Settings.SkiaGraphRender;
   if (!Settings.InfoSysLang.empty()) state.LanguageName = Settings.InfoSysLang;
   SetMaxNumberOfTries(Settings.MaxNumberOfTries);
   SetRepeatChecksum(Settings.RepeatChecksum);
@@ -431,6 +434,10 @@ void TMainForm::FormCreate() {
     if (Show) StartUpWindow()->repaint();
   });
   FillDictFrom2ColumnCsv(MotorNameByArtnmbrDict, FMotorFilesFolder_7 + u"Art_Description.csv");
+  DashboardSettings().MotorName = [this](const AnsiString& Article) {
+    const auto found = MotorNameByArtnmbrDict.find(Article);
+    return found == MotorNameByArtnmbrDict.end() ? AnsiString() : found->second;
+  };
   SetConfigurationFolders();
   GetHelpPath();
   CreateMainTasks();
@@ -687,6 +694,7 @@ void TMainForm::FormClose() {
       ShowMessage(Utf8ToWide(e.what()));
     }
   };
+  DashboardSettings().MotorName = nullptr;
   MotorNameByArtnmbrDict.clear();
   if (!GlobalNoConfigSave) {
     guarded([this] { WriteViewConfig(); });

@@ -14,6 +14,7 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/UPIDBrowserForm.h"
 #include "ui/ImageList.h"
 
 using namespace vt;
@@ -30,14 +31,15 @@ class ControlPanelViewFixture : public ControlPanelFixture {
   }
   void TearDown() override {
     Host.reset();
+    FreeUPIDBrowserForm();
     FreePropertyInspector();
     ControlPanelFixture::TearDown();
     RemoveControlPanelView();
   }
 
   // The view of the drive's control panel, shown and fed until its values are live.
-  TControlPanelForm* Open(drivesim::TDriveSim& Sim, const WideString& User) {
-    Device = LoginDevice(Udp4Link(Sim), User);
+  TControlPanelForm* Open(drivesim::TDriveSim& Sim, const WideString& User, const WideString& Password = u"") {
+    Device = LoginDevice(Udp4Link(Sim), User, Password);
     Service = Device->Sibling<TControlPanelService>("ControlPanelService");
     if (!Service) return nullptr;
     TModelManager& model = DeviceManager()->ModelManager();

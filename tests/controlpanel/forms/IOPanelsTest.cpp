@@ -2,10 +2,16 @@
 // drivesim: the rows of a six-IO firmware tree, forcing an input by its boxes, the actual
 // levels, the captions a stopped drive's rows keep, a guest's rows that show no boxes and
 // force nothing, the safety panel of a safety tree, and the list of additional variables
-// with its value refresh and deletion.
+// with its value refresh, its additions by the UPID browser (or, for a developer holding
+// Shift, the user-defined variables dialog) and deletion.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "ControlPanelViewFixture.h"
@@ -13,6 +19,8 @@
 #include "controlpanel/forms/IOPanels.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
+#include "variables/forms/UserdefvarDialog.h"
+#include "variables/forms/VariableViews.h"
 
 namespace {
 
@@ -140,6 +148,42 @@ TEST_F(IOPanelsTest, AdditionalVariablesListTheirValuesAndAreDeleted) {
   QTest::mouseClick(panels.DeletAddVars, Qt::LeftButton);
   ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 1; }));
   EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), current->FCaption);
+}
+
+// "Add Variable" asks the UPID browser for variables and lists the one picked; a
+// developer holding Shift gets the user-defined variables dialog instead.
+TEST_F(IOPanelsTest, AddVariableByTheBrowserOrTheDevelopersDialog) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(Open(sim, u"DEVELOPER", u"dev-secret"), nullptr);
+  TIOPanels& panels = Panels();
+  QTimer::singleShot(0, [this] {
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(StepUntil([&] {
+      dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      return dialog && dialog->findChild<QWidget*>("MainPanel")->isVisible();
+    }));
+    auto* edit = dialog->findChild<QLineEdit*>("UPIDEdt");
+    edit->setText("177Ah");  // 6010, the motor current
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    // A double click collects the row the typed UPID chose.
+    auto* rows = dialog->findChild<QTreeWidget*>("ListView");
+    ASSERT_NE(rows->currentItem(), nullptr);
+    emit rows->itemDoubleClicked(rows->currentItem(), 0);
+    dialog->findChild<QPushButton*>("OkBtn")->click();
+  });
+  panels.AddVarCP->click();
+  QTreeWidget* list = panels.AddVarListView;
+  ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 1; }));
+  EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toString().toInt(), 6010);
+  // Shift at DEVELOPER: the dialog of user-defined variables, for this drive.
+  panels.AddVarCPClick(true);
+  EXPECT_TRUE(UserdefvarDialog().isVisible());
+  EXPECT_EQ(UserdefvarDialog().FDevice, Device);
+  RemoveVariableViews();  // the dialog goes before the application does
+  list->setCurrentItem(list->topLevelItem(0));
+  QTest::mouseClick(panels.DeletAddVars, Qt::LeftButton);
+  ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 0; }));
 }
 
 // A log-out frees the services while the view is shown: its buttons then reach nothing

@@ -50,6 +50,27 @@ class MotionCmdPanelTest : public ControlPanelViewFixture {
   }
 };
 
+// Entering a command box or the list shows the command being edited in the property
+// inspector.
+TEST_F(MotionCmdPanelTest, EnteringTheBoxesShowsTheCommandInTheInspector) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  TMotionCmdPanel* panel = Panel();
+  Host->activateWindow();
+  for (QWidget* box : {static_cast<QWidget*>(panel->CmdCombo), static_cast<QWidget*>(panel->CategoryCombo),
+                       static_cast<QWidget*>(panel->CountNibbleCombo), static_cast<QWidget*>(panel->CmdListView)}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    PropertyInspector()->EditObjectProperties(&Service->FError, &Service->FError.FPropList);
+    panel->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &in);
+    const auto* cmd =
+        static_cast<TMotionCmd*>(panel->CmdCombo->itemData(Service->FMotionCmdIndex).value<void*>());
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_TRUE(PropertyInspector()->IsAssignedTo(&cmd->FPropList));
+  }
+}
+
 TEST_F(MotionCmdPanelTest, BoxesChooseTheCommandAndTheListShowsIt) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
   ASSERT_NE(Open(sim, u"USER"), nullptr);

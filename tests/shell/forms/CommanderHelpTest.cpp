@@ -49,6 +49,10 @@ class TStandInDashboard : public QWidget, public TDashboardForm {
   QScrollArea* DashboardPanel() const override { return FDashboard; }
   QScrollArea* MainScrollBox() const override { return FMain; }
   void ResizeDashGraphs(double Scale) override { LastScale = Scale; }
+  bool ControlPanelShown() const override { return false; }
+  void GoToDashBoard() override {}
+  void GoToCtrlpanel() override {}
+  void SetToggleSwitchesVisible(bool) override {}
   void ScrollTo(int Value) {
     for (QScrollArea* box : {FDashboard, FMain}) {
       box->verticalScrollBar()->setValue(Value);

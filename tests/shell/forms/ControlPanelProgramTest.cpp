@@ -2,7 +2,10 @@
 // drive (drivesim on a pseudo-terminal, command set 3 as run.sh's): F3's action shows the page, clicks take the
 // control word's bit 0 and switch the drive on, switch the manual override and the
 // automatic count on, and "+10 mm" moves the drive by 100000 raw (µm).
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -11,6 +14,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "controlpanel/forms/ControlPanelView.h"
+#include "controlpanel/forms/DashboardPage.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -45,6 +49,10 @@ std::int64_t ActualPosition() {
   return position && position->GetValid() ? std::stoll(position->GetRawDataStr("DEC")) : -1;
 }
 
+// F3 while the control panel is not shown yet; true once it is on its way. (Shown, F3
+// would switch to the dashboard.)
+bool ShowControlPanel() { return Visible("CPanel") || Trigger("ShowCtrlPnl", "Box1"); }
+
 int MoveTenMillimetres() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -55,7 +63,7 @@ int MoveTenMillimetres() {
   run.Drive([&] {
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == stReady && Trigger("ShowCtrlPnl", "Box1")) ++step;
+        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
         return;
       case 2:
         if (ClickWhenShown("CtrlFixCopyMaskUnChecked0")) ++step;
@@ -82,6 +90,68 @@ int MoveTenMillimetres() {
         run.Finish(run.Errors.empty() ? 0 : 50);
     }
   });
+}
+
+// The dashboard of the automatically logged-in drive.
+TDashboardPage* Dashboard() {
+  TTreeAppForm* commander = TheCommander();
+  TDashboardForm* form = commander ? ChildOf<TDashboardForm>(commander) : nullptr;
+  return form ? dynamic_cast<TDashboardPage*>(form->DashboardPanel()) : nullptr;
+}
+
+std::string HeaderText(const char* Name) {
+  auto* label = Dashboard() ? Dashboard()->findChild<QLabel*>(Name) : nullptr;
+  return label ? label->text().toStdString() : "";
+}
+
+// F3 on the shown control panel switches to the dashboard, which fills its header from the
+// drive and the bundled article list and records samples; the wheel over the commander
+// scrolls it; F3 again goes back.
+int ToggleTheDashboard() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
+  TChildProgram run(home, dir, program);
+  int& step = run.Step;
+  run.Drive([&] {
+    TDashboardPage* page = Dashboard();
+    switch (step) {
+      case 1:
+        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
+        return;
+      case 2:
+        if (Visible("CPanel") && Trigger("ShowCtrlPnl", "Box1")) ++step;
+        return;
+      case 3: {
+        if (!page || !page->isVisible() || HeaderText("ActuatorTypeLbl") != "VX-LM01-23x80") return;
+        auto* service = DeviceManager()->GetDevice("Box1")->Sibling<TControlPanelService>("ControlPanelService");
+        if (!service || service->Dashboard.PosGraphValues.size() < 5) return;
+        if (PageControl("CPanel")->isVisible()) run.Errors.push_back("both pages shown");
+        if (HeaderText("DriveTypeLbl") != "VX2 Servo") run.Errors.push_back("drive type " + HeaderText("DriveTypeLbl"));
+        fs::create_directories(VT_SCREENSHOT_DIR);
+        TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/DashboardProgram.png");
+        TheCommander()->resize(900, 600);
+        ++step;
+        return;
+      }
+      case 4: {
+        if (!page || page->verticalScrollBar()->maximum() <= 0) return;
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(TheCommander(), &wheel);
+        if (page->verticalScrollBar()->value() != 40) run.Errors.push_back("the wheel did not scroll the dashboard");
+        if (Trigger("ShowCtrlPnl", "Box1")) ++step;
+        return;
+      }
+      case 5:
+        if (page && !page->isVisible() && Visible("CPanel")) run.Finish(run.Errors.empty() ? 0 : 51);
+    }
+  });
+}
+
+TEST(ControlPanelProgram, F3TogglesTheDashboard) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ToggleTheDashboard()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ControlPanelProgram, TenMillimetresMoveTheDrive) {

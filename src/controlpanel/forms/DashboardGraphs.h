@@ -1,0 +1,92 @@
+// The drawing of the dashboard's time graphs and of its temperature gauges, in a logical
+// frame of 1800 x 1000 scaled onto each box. A static layer (labels, grid) is recorded
+// once and replayed each frame until the owner marks it stale; the value line, the clock
+// labels, the statistics and the gauges are drawn anew every frame. One instance per time
+// graph; the position graph's instance draws the gauges as well.
+//
+// Threads: the GUI thread only.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPicture>
+#include <QSizeF>
+#include <QString>
+#include <QTime>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "controlpanel/DashboardData.h"
+
+namespace vt {
+
+class TDashCanvas;
+
+// The axis label of a value: two decimals below four integer digits, none for four or
+// five, thousands with "k" from six on (250000 reads "250k").
+QString AxisLabelText(double Value);
+
+class TDrawDashGraph {
+ public:
+  static constexpr double FrameWidth = 1800, FrameHeight = 1000;
+  // Palette.
+  static constexpr QRgb Red = 0xFFE02F44, DarkRed = 0xFFB02535, Yellow = 0xFFEAB839, DarkYellow = 0xFFB8912D,
+                        Green = 0xFF56A64B, DarkGreen = 0xFF275317, Gray = 0xFFF5F3F3, IceBlue = 0xFFA2D2DF,
+                        Black = 0xFF000000, Hollow = 0x00000000;
+
+  // ButtonColor: the main form's button-colour scheme, which picks the pens' colours.
+  explicit TDrawDashGraph(int ButtonColor = 0);
+
+  void SetDefaulfValues(int ButtonColor);
+  void CalcDataRatio(float AMin, float AMax);
+
+  // Static layer of a time graph: labels into a picture, the grid into a path.
+  void DrawGraphLabels(TDashCanvas& Canvas, QSizeF Dest);
+  void DrawGraphLabelsCache(TDashCanvas& Canvas);
+  void DrawGraphGrid(TDashCanvas& Canvas, QSizeF Dest);
+  void DrawGraphGridChache(TDashCanvas& Canvas, QSizeF Dest);
+  // Dynamic layer of a time graph.
+  void DrawXaxisTimes(TDashCanvas& Canvas, QSizeF Dest);
+  void DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TGraphStats& Stats);
+  // The value line; samples that left the window are removed from Values.
+  void DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphValueList& Values);
+  void DrawUPIDMissingLabel(TDashCanvas& Canvas, QSizeF Dest, const QString& Name);
+  // The gauge panel.
+  void DrawDonutStatic(TDashCanvas& Canvas, QSizeF Dest);
+  void DrawDonutStaticCache(TDashCanvas& Canvas, QSizeF Dest);
+  void DrawDonutDynamic(TDashCanvas& Canvas, QSizeF Dest, const TGraphTemps& Temps);
+
+  static void ResetButton(TGraphValueList& Values) { Values.clear(); }
+
+  // Configuration.
+  int GraphPenWidth = 5;
+  QColor GraphPenColor, GridPenColor;
+  int GridPenWidth = 0;
+  int GridColumn = 6, GridRow = 10;
+  QString YUnitLabel, NameOfGraph, NameOfDonutGraph;
+  int TimeWindow = 30000;
+  int ChangeH = 40;
+  // Scale state.
+  double MaxVal = 0, MinVal = 0, ValHeight = 0, IncVal = 0, StartVal = 0, YDataRatio = 0;
+  // The sample clock (steady milliseconds) and the wall clock of the labels; tests set both.
+  std::function<double()> Now = SteadyNowMs;
+  std::function<QDateTime()> WallNow = [] { return QDateTime::currentDateTime(); };
+
+ private:
+  // Frame y of a height above the bottom edge.
+  static double Y(double H) { return FrameHeight - H; }
+  void Text(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font, const QColor& Color);
+  void Centred(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font, const QColor& Color);
+  struct TGauge;
+  void DrawGauge(TDashCanvas& Canvas, const TGauge& Gauge, QColor& TextColor, QColor& BoxColor);
+  void DrawGaugeTexts(TDashCanvas& Canvas, const TGauge& Gauge, const QColor& TextColor);
+
+  QPicture GraphLabelCache, DonutLabelCache;
+  QPainterPath GraphGridPath, GraphLinePath;
+  QFont LFont, SmallFont, StatFont, GaugeFont, GraphNameFont, MissingLabelFont;
+};
+
+}  // namespace vt
