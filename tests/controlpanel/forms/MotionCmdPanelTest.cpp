@@ -197,7 +197,7 @@ TEST_F(MotionCmdPanelTest, RunTableEntryMovesTheDriveThroughTheChain) {
   ASSERT_EQ(Value(0), 1);
   ASSERT_TRUE(panel->SendCmdBtn->isEnabled());
   QTest::mouseClick(panel->SendCmdBtn, Qt::LeftButton);
-  EXPECT_TRUE(StepUntil([&] { return ActualPosition() == 50000; })) << ActualPosition();
+  EXPECT_TRUE(StepUntil([&] { return ActualPosition() == 500000; })) << ActualPosition();
   EXPECT_TRUE(Dialogs.empty());
 }
 
