@@ -11,7 +11,7 @@
 #include <set>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/ActuatorCatalogue.h"
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/ActuatorDrawing.h"
@@ -210,18 +210,8 @@ const std::string HomeNumber =
     " [D /Name 'HomeConf_SliderHomePosition' /TreeUPID 65208 /Type 'DOUBLE' /DefValue 0.0 /DefValueIfNotInTree 0.0"
     " /MinValue -0.01 /MaxValue 0.04]";
 
-class ActuatorDrawingTest : public WizardFixture {
+class ActuatorDrawingTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   void Open(const std::string& HomePosition = HomeNumber) {
     Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
     Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
@@ -247,7 +237,6 @@ class ActuatorDrawingTest : public WizardFixture {
   std::filesystem::path Pictures() const { return Folder / "PackInst" / "ImageLists" / "Images"; }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST_F(ActuatorDrawingTest, IdsWithoutAnEntryDrawTheStartValuesAndMinusOneClears) {

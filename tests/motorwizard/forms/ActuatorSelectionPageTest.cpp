@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/ActuatorSelectionPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "runtime/Translations.h"
@@ -49,18 +49,8 @@ std::string Definition(const std::string& MoreValues, const std::string& Pages =
          "/WizardPages [A " + Pages + " [D /PageID 2 /PageInfo [A]]]";
 }
 
-class ActuatorSelectionPageTest : public WizardFixture {
+class ActuatorSelectionPageTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   // The window on the drive's file; Firmware: the drive's version parameters 1330/1331.
   void Open(const std::string& MoreValues = "", int Major = 7, int Minor = 0,
             const std::string& Pages = "[D /PageID 0 /PageInfo [A]]") {
@@ -102,7 +92,6 @@ class ActuatorSelectionPageTest : public WizardFixture {
   const TWizardValue& Value(const char* Name) const { return *Manager->GetWizValWithName(Name); }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST(ActuatorPictures, ByFamilyDirectionsAndBearing) {

@@ -17,7 +17,7 @@
 #include "Screenshots.h"
 #include "comm/TalkService.h"
 #include "devices/Device.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/GenericMotorPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SensorPages.h"
@@ -77,18 +77,12 @@ std::string Definition(const std::string& MoreValues, const std::string& MorePar
          "/WizardPages [A [D /PageID 26 /PageInfo [A]] [D /PageID 30 /PageInfo [A]] [D /PageID 20 /PageInfo [A]]]";
 }
 
-class ExtendedAndSensorPagesTest : public WizardFixture {
+class ExtendedAndSensorPagesTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
   void TearDown() override {
-    SetShowMessageHandler(nullptr);
     Dialog.reset();
     FreeUPIDBrowserForm();
-    WizardFixture::TearDown();
+    WizardWindowFixture::TearDown();
   }
   void Open(const std::string& MoreValues = "", std::vector<std::string> Options = {},
             const std::string& MoreParameters = Enum("MotSen_Count_Direction", 4116, 0, {0, 1})) {
@@ -166,7 +160,6 @@ class ExtendedAndSensorPagesTest : public WizardFixture {
   }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST_F(ExtendedAndSensorPagesTest, TheBrowserAddsParametersAndRemoveTakesThemAway) {

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 
 using namespace vt;
@@ -56,16 +56,8 @@ std::string Definition(const std::string& Pages, bool NumericCRC = false,
 
 const std::string SensorPages = "[D /PageID 3 /PageInfo [A]] [D /PageID 12 /PageInfo [A]]";
 
-class FeedbackPagesTest : public WizardFixture {
+class FeedbackPagesTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-  }
-  void TearDown() override {
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   void Open(const std::string& Definition) {
     Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
     Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
@@ -101,7 +93,6 @@ class FeedbackPagesTest : public WizardFixture {
   }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST_F(FeedbackPagesTest, TheSensorTypeChoosesItsSheet) {

@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 
 using namespace vt;
@@ -65,18 +65,8 @@ std::string Definition(const std::string& MoreValues, const std::string& Pages) 
 const std::string LinearPages =
     "[D /PageID 6 /PageInfo [A]] [D /PageID 7 /PageInfo [A]] [D /PageID 8 /PageInfo [A]]";
 
-class HomingPagesTest : public WizardFixture {
+class HomingPagesTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   // The window on the drive's file; Tree: the drive's motion-control tree id (1377).
   void Open(const std::string& MoreValues = "", const std::string& Pages = LinearPages, int Tree = 0) {
     Sim = std::make_unique<drivesim::TDriveSim>(
@@ -120,7 +110,6 @@ class HomingPagesTest : public WizardFixture {
   }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST_F(HomingPagesTest, TheHomeModeShowsItsProcedureByDirectionAndFamily) {

@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "runtime/Translations.h"
 
@@ -68,16 +68,8 @@ std::string Definition(const std::string& Pages) {
          Pages + "]";
 }
 
-class MotorAndModulePagesTest : public WizardFixture {
+class MotorAndModulePagesTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-  }
-  void TearDown() override {
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   // The window on a file that lists the pages of PageIDs.
   void Open(std::initializer_list<int> PageIDs) {
     std::string pages;
@@ -115,7 +107,6 @@ class MotorAndModulePagesTest : public WizardFixture {
   QString TextOf(const char* Name) const { return Current()->findChild<QLabel*>(Name)->text(); }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 TEST_F(MotorAndModulePagesTest, CoolingAndCablesShowWhatTheirTypeNeeds) {

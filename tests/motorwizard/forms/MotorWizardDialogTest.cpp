@@ -13,7 +13,7 @@
 #include <bit>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
@@ -51,18 +51,8 @@ const std::string Parameters =
     " [D /Name 'Unit_Factor_m1_low' /TreeUPID 2052 /Type 'ENUM'] [D /Name 'Unit_Factor_m1_high' /TreeUPID 2056 /Type 'ENUM']"
     "]";
 
-class MotorWizardDialogTest : public WizardFixture {
+class MotorWizardDialogTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   // The window on a run of the drive's file with Pages, shown as the commander shows it.
   void Open(drivesim::TDriveSim& Sim, const std::string& Pages) {
     Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
@@ -87,7 +77,6 @@ class MotorWizardDialogTest : public WizardFixture {
     return {item->text(0), item->text(1), item->text(2), item->data(0, Qt::UserRole).toString()};
   }
 
-  std::unique_ptr<TMotorWizardDialog> Dialog;
 };
 
 const std::string Pages =

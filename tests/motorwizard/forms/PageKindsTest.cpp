@@ -17,7 +17,7 @@
 #include <numbers>
 
 #include "Screenshots.h"
-#include "WizardFixture.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/LoadPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/ThermalAndGearPages.h"
@@ -100,18 +100,8 @@ std::string Definition(int Page, const std::string& MoreValues, const std::strin
          " /PageInfo [A]] [D /PageID 2 /PageInfo [A]]]";
 }
 
-class PageKindsTest : public WizardFixture {
+class PageKindsTest : public WizardWindowFixture {
  protected:
-  void SetUp() override {
-    WizardFixture::SetUp();
-    TestApp();
-    SetShowMessageHandler([this](const std::u16string& Text) { Boxes.push_back(WideToUtf8(Text)); });
-  }
-  void TearDown() override {
-    SetShowMessageHandler(nullptr);
-    Dialog.reset();
-    WizardFixture::TearDown();
-  }
   // The window on page Page of a file with MoreValues and without Leave.
   // Added: parameters (UPID, permission) the drive and its description get.
   void Open(int Page, const std::string& MoreValues = "", const std::string& Leave = "",
@@ -159,7 +149,6 @@ class PageKindsTest : public WizardFixture {
   int Property(const char* Name, const char* Property) const { return Find(Name)->property(Property).toInt(); }
 
   std::unique_ptr<drivesim::TDriveSim> Sim;
-  std::unique_ptr<TMotorWizardDialog> Dialog;
   AnsiString SheetName;
 };
 
