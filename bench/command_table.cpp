@@ -12,13 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "BenchDevices.h"
+#include "BenchScripts.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
-#include "comm/TalkInterface.h"
-#include "scripting/ScriptClassTable.h"
-#include "scripting/ScriptTask.h"
-#include "scripting/ScriptTaskManager.h"
 
 using namespace vt;
 
@@ -35,25 +31,6 @@ struct TFigure {
   double LineLimit = 0;
 };
 TFigure GDownload, GUpload;
-
-// The data folder: the bundled transfer scripts.
-std::string ScriptFolder() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vt_bench_command_table_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  for (const char* name : {"CommandTableReader.sct", "CommandTableWriter.sct"})
-    std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CommandTable" / name, folder / name,
-                               std::filesystem::copy_options::overwrite_existing);
-  return folder.string();
-}
-
-TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
-
-TRef<TSLDictionary> Dict(std::initializer_list<std::pair<const char16_t*, TRef<TSLObject>>> Items) {
-  auto dict = MakeRef<TSLDictionary>();
-  for (const auto& [key, value] : Items) dict->AddObject(key, value.get());
-  return dict;
-}
 
 // The writer's transfer dictionary as the service hands it: every entry an absolute move
 // with its own target, sequenced to the next one.
@@ -75,38 +52,11 @@ TRef<TSLDictionary> FullTable() {
                {u"DataDict", Dict({{u"CommandTableArray", records}})}});
 }
 
-// "BOX1" logged in to the paced drive, with the script classes and the scripts.
-struct TRig : TBenchDrive {
-  TRig() : TBenchDrive(ScriptFolder(), Baud, u"GUEST") {
-    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
-    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-    RegisterScriptClasses(*StorageManager);
-    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
-    Talk = Device->Sibling<TBasicTalkService>("TalkService");
-  }
-  ~TRig() {
-    FreeDevices();
-    InstallScriptTaskManager(nullptr);
-    std::filesystem::remove_all(DataFolder);
-  }
-
-  // Runs Script with Parameters to its end; whether it succeeded, and the result it
-  // left into Result when asked.
-  bool Run(const char* Script, std::initializer_list<TSLObject*> Parameters, TRef<TSLObject>* Result = nullptr) {
-    std::unique_ptr<TScriptTaskInterface> task(StorageManager->CreateScriptTask());
-    bool finished = false;
-    task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
-    task->LoadScript((DataFolder / Script).string());
-    for (TSLObject* parameter : Parameters) task->PushParameter(parameter);
-    task->Start();
-    while (!finished) Loop->StepOrWait();
-    if (task->Result != 0) {
-      std::fprintf(stderr, "%s: %s\n", Script, task->GetErrorMsg().c_str());
-      return false;
-    }
-    if (Result) *Result = TRef<TSLObject>(task->PopResult());
-    return true;
-  }
+// "BOX1" with the bundled transfer scripts.
+struct TRig : TScriptBenchDrive {
+  TRig()
+      : TScriptBenchDrive(
+            ScriptFolder("command_table", "CommandTable", {"CommandTableReader.sct", "CommandTableWriter.sct"}), Baud) {}
   bool Download(TSLDictionary& Transfer) {
     return Run("CommandTableWriter.sct", {Int(0).get(), Int(Entries).get(), Int(TableAddress).get(),
                                           MakeRef<TSLString>(u"BOX1").get(), &Transfer});
@@ -129,7 +79,6 @@ struct TRig : TBenchDrive {
     return defined;
   }
 
-  TBasicTalkService* Talk = nullptr;
 };
 
 template <class F>

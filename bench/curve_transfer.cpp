@@ -11,13 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "BenchDevices.h"
+#include "BenchScripts.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
-#include "comm/TalkInterface.h"
-#include "scripting/ScriptClassTable.h"
-#include "scripting/ScriptTask.h"
-#include "scripting/ScriptTaskManager.h"
 
 using namespace vt;
 
@@ -36,24 +32,6 @@ struct TFigure {
   double LineLimit = 0;
 };
 TFigure GDownload, GUpload;
-
-// The data folder: the bundled transfer scripts.
-std::string ScriptFolder() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vt_bench_curve_transfer_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  for (const char* name : {"CurveReader.sct", "CurveWriter.sct"})
-    std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CurveCreator" / name, folder / name,
-                               std::filesystem::copy_options::overwrite_existing);
-  return folder.string();
-}
-
-TRef<TSLDictionary> Dict(std::initializer_list<std::pair<const char16_t*, TRef<TSLObject>>> Entries) {
-  auto dict = MakeRef<TSLDictionary>();
-  for (const auto& [key, value] : Entries) dict->AddObject(key, value.get());
-  return dict;
-}
-TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
 
 // The writer's array: curves 1 to 16 as the service hands them, their info and setpoints.
 TRef<TSLArray> CurveArray() {
@@ -75,41 +53,15 @@ TRef<TSLArray> CurveArray() {
   return curves;
 }
 
-// "BOX1" logged in to the paced drive, with the script classes and the scripts.
-struct TRig : TBenchDrive {
-  TRig() : TBenchDrive(ScriptFolder(), Baud, u"GUEST") {
-    InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
-    StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-    RegisterScriptClasses(*StorageManager);
-    if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
-    Talk = Device->Sibling<TBasicTalkService>("TalkService");
+// "BOX1" with the bundled transfer scripts.
+struct TRig : TScriptBenchDrive {
+  TRig()
+      : TScriptBenchDrive(ScriptFolder("curve_transfer", "CurveCreator", {"CurveReader.sct", "CurveWriter.sct"}),
+                          Baud) {
     // As the curve service hands it: with the bytes of one drive address.
     CurveInfo = Dict({{u"CurveBlockStartAddr", Int(BlockAddress)},
                       {u"CurveOffsetPtrSize", Int(OffsetTable)},
                       {u"AddressUnitBytes", Int(Talk->DataFieldSize() / Talk->AddrIncrement())}});
-  }
-  ~TRig() {
-    FreeDevices();
-    InstallScriptTaskManager(nullptr);
-    std::filesystem::remove_all(DataFolder);
-  }
-
-  // Runs Script with Parameters to its end; whether it succeeded, and the result it
-  // left into Result when asked.
-  bool Run(const char* Script, std::initializer_list<TSLObject*> Parameters, TRef<TSLObject>* Result = nullptr) {
-    std::unique_ptr<TScriptTaskInterface> task(StorageManager->CreateScriptTask());
-    bool finished = false;
-    task->OnFinished = [&](TScriptTaskInterface*) { finished = true; };
-    task->LoadScript((DataFolder / Script).string());
-    for (TSLObject* parameter : Parameters) task->PushParameter(parameter);
-    task->Start();
-    while (!finished) Loop->StepOrWait();
-    if (task->Result != 0) {
-      std::fprintf(stderr, "%s: %s\n", Script, task->GetErrorMsg().c_str());
-      return false;
-    }
-    if (Result) *Result = TRef<TSLObject>(task->PopResult());
-    return true;
   }
   bool Download(TSLArray& Curves) {
     return Run("CurveWriter.sct",
@@ -124,7 +76,6 @@ struct TRig : TBenchDrive {
   }
 
   TRef<TSLDictionary> CurveInfo;
-  TBasicTalkService* Talk = nullptr;
 };
 
 // The data bytes per second the line allows when Sizes go in blocks of BlockSize.
