@@ -64,7 +64,7 @@ class CommandTableDrive : public ::LogDriveFixture {
     TDevice* device = LoginDevice(Udp4Link(Sim), User);
     auto* table = device->Sibling<TCommandTableService>("CommandTableService");
     EXPECT_NE(table, nullptr);
-    if (table) EXPECT_EQ(table->ServiceStatus(), dsStarted);
+    if (table) { EXPECT_EQ(table->ServiceStatus(), dsStarted); }
     return table;
   }
   // Entry N: an absolute move to Target, then entry Next.

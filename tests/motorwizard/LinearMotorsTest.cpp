@@ -117,7 +117,7 @@ TEST_F(LinearMotors, BearingStatorStrokesAndNames) {
     const double b = std::stod(c.bearing);
     EXPECT_DOUBLE_EQ(X("Complete_Stator_Length"), 0.12 + 2 * b);
     EXPECT_DOUBLE_EQ(X("Complete_Stator_Mass"), b != 0 ? 0.5 : 0.4);
-    if (b != 0 || c.type != 1) EXPECT_NEAR(D("Zero_Position").FRuleValue, 0.004 + c.stroke / 2, 1e-15);
+    if (b != 0 || c.type != 1) { EXPECT_NEAR(D("Zero_Position").FRuleValue, 0.004 + c.stroke / 2, 1e-15); }
   }
 }
 

@@ -164,7 +164,7 @@ TEST_F(LoadAndControllerValues, TorqueSensorByProtocolVersion) {
     const bool scaled = protocol == 0x7F;
     EXPECT_EQ(D("Force_0V").FRuleValue, scaled ? 1.0 / 1.0 * 6.2831854 : 7.0);
     EXPECT_EQ(D("Force_10V").FRuleValue, scaled ? 3.0 / 1.0 * 6.2831854 : 8.0);
-    if (scaled) EXPECT_EQ(D("Force_10V").FOldRuleValue, 8.0);
+    if (scaled) { EXPECT_EQ(D("Force_10V").FOldRuleValue, 8.0); }
     EXPECT_EQ(D("Force_10V").FTreeValue, 8.0);
     if (!scaled) continue;
     // A period of 0: nothing computed, the finding on the target until a period returns.

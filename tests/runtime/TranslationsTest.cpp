@@ -149,7 +149,7 @@ TEST(LanguageFile, BundledTableNamesEachKeyOnce) {
   std::set<std::string> keys;
   for (std::string line; std::getline(file, line);) {
     const std::string key = line.substr(0, line.find(';'));
-    if (!key.empty()) EXPECT_TRUE(keys.insert(key).second) << key;
+    if (!key.empty()) { EXPECT_TRUE(keys.insert(key).second) << key; }
   }
 }
 

@@ -148,8 +148,8 @@ TEST_F(DashboardGraphsTest, GaugesColourByThresholds) {
     EXPECT_DOUBLE_EQ(coil[3].Sweep, -270);
     const bool inRange = c.Range != 0;
     ASSERT_EQ(coil.size(), inRange ? (c.MeanTick ? 7u : 6u) : 4u);
-    if (inRange) EXPECT_EQ(coil[4].Color.rgba(), c.Range);
-    if (c.MeanTick) EXPECT_EQ(coil[6].Color.rgba(), TDrawDashGraph::Black);
+    if (inRange) { EXPECT_EQ(coil[4].Color.rgba(), c.Range); }
+    if (c.MeanTick) { EXPECT_EQ(coil[6].Color.rgba(), TDrawDashGraph::Black); }
     EXPECT_EQ(Canvas.Log().Boxes[0].Color.rgba(), c.Box);
     const auto* value = Canvas.FindText(QString::number(c.Coil, 'f', 1) + QString::fromUtf8("°C"));
     ASSERT_NE(value, nullptr);

@@ -512,7 +512,7 @@ TEST_F(PageKindsTest, LinearRotaryLengthLabelFollowsTheDrawing) {
     Set("MotSen_Count_Direction", c.direction);
     Show();
     EXPECT_EQ(Shown("LinRotSliderLengthImageLabel"), c.shown) << c.image;
-    if (c.text) EXPECT_EQ(Find<QLabel>("LinRotSliderLengthImageLabel")->text(), c.text) << c.image;
+    if (c.text) { EXPECT_EQ(Find<QLabel>("LinRotSliderLengthImageLabel")->text(), c.text) << c.image; }
   }
   // The flag of an earlier drawing does not carry over to another family.
   Set("Image_Index", 93);
