@@ -507,6 +507,8 @@ int AddAnExtendedParameterAndFinish() {
       case 9: {
         if (!wizard) return;
         auto* list = wizard->Control<QTreeWidget>("ExtMCParListView");
+        // The row comes once the parameter's value was read from the drive.
+        if (list->topLevelItemCount() == 0) return;
         ++run.Step;
         if (list->topLevelItemCount() != 1 || list->topLevelItem(0)->text(1) != "0x1024") run.Finish(run.Step);
         auto* value = wizard->Control<QLineEdit>("ExtPar_ValueEdt");
