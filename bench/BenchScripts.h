@@ -3,6 +3,7 @@
 // script classes that runs a script to its end.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -10,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+
+#include <benchmark/benchmark.h>
 
 #include "BenchDevices.h"
 #include "comm/TalkInterface.h"
@@ -35,6 +38,30 @@ inline vt::TRef<vt::TSLDictionary> Dict(
   auto dict = vt::MakeRef<vt::TSLDictionary>();
   for (const auto& [key, value] : Items) dict->AddObject(key, value.get());
   return dict;
+}
+
+// A transfer's rate beside the rate its line allows.
+struct TTransferFigure {
+  double BytesPerSecond = 0;
+  double LineLimit = 0;
+};
+
+// Runs Transfer (true when it went through) for the benchmark's iterations: Figure's rate
+// counts Bytes for each one that went through.
+template <class F>
+void MeasureTransfer(benchmark::State& State, TTransferFigure& Figure, std::int64_t Bytes, F&& Transfer) {
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : State) {
+    const bool done = Transfer();
+    bytes += done ? Bytes : 0;
+    failed += !done;
+  }
+  Figure.BytesPerSecond =
+      static_cast<double>(bytes) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  State.SetBytesProcessed(bytes);
+  State.counters["failed"] = static_cast<double>(failed);
+  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
 }
 
 // "BOX1" logged in to the paced drive as GUEST, with the script classes and the scripts

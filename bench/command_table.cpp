@@ -26,11 +26,7 @@ constexpr std::uint32_t EntryBytes = 64;
 constexpr std::uint32_t TableBytes = Entries * EntryBytes;  // 16,320
 constexpr std::int64_t TableAddress = 0x140000;
 
-struct TFigure {
-  double BytesPerSecond = 0;
-  double LineLimit = 0;
-};
-TFigure GDownload, GUpload;
+TTransferFigure GDownload, GUpload;
 
 // The writer's transfer dictionary as the service hands it: every entry an absolute move
 // with its own target, sequenced to the next one.
@@ -78,31 +74,14 @@ struct TRig : TScriptBenchDrive {
         defined += record->GetBoolWithName(u"EntryDefined") ? 1 : 0;
     return defined;
   }
-
 };
-
-template <class F>
-void Measure(benchmark::State& State, TFigure& Figure, F&& Transfer) {
-  std::int64_t bytes = 0, failed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : State) {
-    const bool done = Transfer();
-    bytes += done ? TableBytes : 0;
-    failed += !done;
-  }
-  Figure.BytesPerSecond =
-      static_cast<double>(bytes) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  State.SetBytesProcessed(bytes);
-  State.counters["failed"] = static_cast<double>(failed);
-  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
-}
 
 void BM_DownloadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLDictionary> table = FullTable();
   // The table's blocks, then the flash save's one small frame.
   GDownload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
-  Measure(state, GDownload, [&] { return rig.Download(*table); });
+  MeasureTransfer(state, GDownload, TableBytes, [&] { return rig.Download(*table); });
 }
 BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
@@ -111,7 +90,7 @@ void BM_UploadOverSerial(benchmark::State& state) {
   TRef<TSLDictionary> table = FullTable();
   rig.Download(*table);
   GUpload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
-  Measure(state, GUpload, [&] { return rig.Upload() == Entries; });
+  MeasureTransfer(state, GUpload, TableBytes, [&] { return rig.Upload() == Entries; });
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 

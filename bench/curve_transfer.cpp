@@ -27,11 +27,7 @@ constexpr std::uint32_t OffsetTable = 64;
 constexpr std::uint32_t CurveBytes = Curves * (InfoSize + Points * 4);  // 65,120
 constexpr std::int64_t BlockAddress = 0x120000;
 
-struct TFigure {
-  double BytesPerSecond = 0;
-  double LineLimit = 0;
-};
-TFigure GDownload, GUpload;
+TTransferFigure GDownload, GUpload;
 
 // The writer's array: curves 1 to 16 as the service hands them, their info and setpoints.
 TRef<TSLArray> CurveArray() {
@@ -85,28 +81,12 @@ double LineLimit(std::initializer_list<std::uint32_t> Sizes, int BlockSize, bool
   return CurveBytes / seconds;
 }
 
-template <class F>
-void Measure(benchmark::State& State, TFigure& Figure, F&& Transfer) {
-  std::int64_t bytes = 0, failed = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : State) {
-    const bool done = Transfer();
-    bytes += done ? CurveBytes : 0;
-    failed += !done;
-  }
-  Figure.BytesPerSecond =
-      static_cast<double>(bytes) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  State.SetBytesProcessed(bytes);
-  State.counters["failed"] = static_cast<double>(failed);
-  State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
-}
-
 void BM_DownloadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLArray> curves = CurveArray();
   // The offset table, the curves, then the flash save's one small frame.
   GDownload.LineLimit = LineLimit({OffsetTable + CurveBytes}, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
-  Measure(state, GDownload, [&] { return rig.Download(*curves); });
+  MeasureTransfer(state, GDownload, CurveBytes, [&] { return rig.Download(*curves); });
 }
 BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
@@ -117,7 +97,7 @@ void BM_UploadOverSerial(benchmark::State& state) {
   // The offset table, the last curve's info block, then the block.
   GUpload.LineLimit =
       LineLimit({OffsetTable, InfoSize + 2, OffsetTable + CurveBytes}, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
-  Measure(state, GUpload, [&] { return rig.Upload() == Curves; });
+  MeasureTransfer(state, GUpload, CurveBytes, [&] { return rig.Upload() == Curves; });
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
