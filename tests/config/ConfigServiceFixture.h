@@ -60,6 +60,14 @@ class ConfigServiceFixture : public ParameterDriveFixture {
   bool Idle(TConfigService* Service) {
     return StepUntil([&] { return !Service->Busy(); });
   }
+  // Takes control and switches the motor on, as the page's two boxes do.
+  bool TakeControlAndSwitchOn(TConfigService* Service) {
+    Service->TuningParameter.TakeControl = true;
+    Service->TuningParameter.Enable = true;
+    Service->UpdateTakeControl();
+    Service->UpdateTParameter();
+    return Idle(Service);
+  }
   static std::string Working(drivesim::TDriveSim& Sim, std::uint16_t UPID) {
     return test::DriveValue(Sim, UPID, true);
   }

@@ -61,11 +61,7 @@ TEST_F(ConfigServiceTest, TakesControlSwitchesOnAndReleases) {
   Show(service);
   ASSERT_TRUE(StepUntil([&] { return service->FMotStateStr == "Switched Off"; }));
 
-  service->TuningParameter.TakeControl = true;
-  service->TuningParameter.Enable = true;
-  service->UpdateTakeControl();
-  service->UpdateTParameter();
-  ASSERT_TRUE(Idle(service));
+  ASSERT_TRUE(TakeControlAndSwitchOn(service));
   EXPECT_EQ(Working(sim, 6001), "BD 08");
   EXPECT_EQ(Working(sim, 6004), "01 00");
   EXPECT_EQ(Working(sim, 6020), "10 00");
@@ -164,11 +160,7 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   TConfigService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   Show(service);
-  service->TuningParameter.TakeControl = true;
-  service->TuningParameter.Enable = true;
-  service->UpdateTakeControl();
-  service->UpdateTParameter();
-  ASSERT_TRUE(Idle(service));
+  ASSERT_TRUE(TakeControlAndSwitchOn(service));
   ASSERT_EQ(Working(sim, 6049), "00 00");
   // The recorder's positions (0.1 µm) stand where the motor does: at 12.5 mm.
   EXPECT_EQ(Working(sim, 7050), "48 E8 01 00");
@@ -206,11 +198,7 @@ TEST_F(ConfigServiceTest, RiseMovesTheDriveToItsPositionInMillimetres) {
   TConfigService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   Show(service);
-  service->TuningParameter.TakeControl = true;
-  service->TuningParameter.Enable = true;
-  service->UpdateTakeControl();
-  service->UpdateTParameter();
-  ASSERT_TRUE(Idle(service));
+  ASSERT_TRUE(TakeControlAndSwitchOn(service));
   const struct {
     std::int32_t Move;
     double Millimetres;
