@@ -25,6 +25,22 @@ std::int32_t Integer(const AnsiString& Text, std::size_t Line, const char* What)
   return value;
 }
 
+// The entry's bytes hold the UPID in two bytes and the size in one: a larger number
+// would be cut without a word.
+std::int32_t Bounded(const AnsiString& Text, std::int32_t Max, std::size_t Line, const char* What) {
+  const std::int32_t value = Integer(Text, Line, What);
+  if (value < 0 || value > Max)
+    Refuse(Line, AnsiString(What) + " \"" + Text + "\" is not in 0.." + std::to_string(Max));
+  return value;
+}
+
+// The flags byte as the file writes it: one or two hex digits.
+AnsiString FlagsHex(const AnsiString& Text, std::size_t Line) {
+  if (Text.empty() || Text.size() > 2 || Text.find_first_not_of("0123456789ABCDEFabcdef") != AnsiString::npos)
+    Refuse(Line, "the flags \"" + Text + "\" are not one or two hex digits");
+  return Text;
+}
+
 AnsiString DataHex(const AnsiString& Text, std::size_t Line) {
   const bool hex = Text.size() >= 2 && Text.size() <= 9 && Text[0] == '$' &&
                    Text.find_first_not_of("0123456789ABCDEFabcdef", 1) == AnsiString::npos;
@@ -43,9 +59,9 @@ TMotParameter ParseEntry(const AnsiString& Text, std::size_t Line, const TMotorM
   }
   TMotParameter e;
   e.FVirtAddr = Integer(fields[0], Line, "the virtual address");
-  e.FUPID = Integer(fields[1], Line, "the UPID");
-  e.FSize = Integer(fields[2], Line, "the size");
-  e.FFlags = fields[3];
+  e.FUPID = Bounded(fields[1], 0xFFFF, Line, "the UPID");
+  e.FSize = Bounded(fields[2], 0xFF, Line, "the size");
+  e.FFlags = FlagsHex(fields[3], Line);
   e.FName = fields[4];
   e.FDataHex = DataHex(Text.substr(from), Line);
   e.FData = static_cast<std::int32_t>(Hex32ToInt(e.FDataHex));

@@ -275,6 +275,12 @@ TEST(MotorMemory, BadDataBlockFilesAreRefusedWithTheirLine) {
       {{DataBlockFileHeader, "0;42;4;05;Force;$123456789"}, "Line 2: the data"},
       {{DataBlockFileHeader, "0;42;4;05;Force;$12G4"}, "Line 2: the data"},
       {{DataBlockFileHeader, "0;42;4;05;Force;$"}, "Line 2: the data"},
+      {{DataBlockFileHeader, "0;65536;4;05;Force;$1"}, "Line 2: the UPID \"65536\" is not in 0..65535"},
+      {{DataBlockFileHeader, "0;42;256;05;Force;$1"}, "Line 2: the size \"256\" is not in 0..255"},
+      {{DataBlockFileHeader, "0;42;-1;05;Force;$1"}, "Line 2: the size"},
+      {{DataBlockFileHeader, "0;42;4;zz;Force;$1"}, "Line 2: the flags \"zz\""},
+      {{DataBlockFileHeader, "0;42;4;abc;Force;$1"}, "Line 2: the flags"},
+      {{DataBlockFileHeader, "0;42;4;;Force;$1"}, "Line 2: the flags"},
   };
   for (const auto& [lines, message] : cases) {
     try {

@@ -158,12 +158,11 @@ TWizardParameter* TMotorWizardDialog::SelectedExtEntry() const {
 }
 
 std::pair<QString, QString> TMotorWizardDialog::ExtNumberText(const TWizParDouble& Entry) const {
+  // In the wizard's own unit system, in which the edit reads the value back.
   const TDeviceUnit& unit = Unit(Entry.FUUID);
-  const TUnitService* units = FManager.UnitService();
-  const TUnitSystem system = units ? units->GetUnitSystem() : LocalUnitSystem;
-  const AnsiString text = unit.IntToValStr(unit.ValToInt(Entry.FDefaultValue, usSI), system, Entry.GetUPIDFactor(),
-                                           SaveSelected(), DisplayRounding());
-  return {AnsiToQString(text), ToQString(unit.GetUnitCaption(system))};
+  const AnsiString text = unit.IntToValStr(unit.ValToInt(Entry.FDefaultValue, usSI), LocalUnitSystem,
+                                           Entry.GetUPIDFactor(), SaveSelected(), DisplayRounding());
+  return {AnsiToQString(text), ToQString(unit.GetUnitCaption(LocalUnitSystem))};
 }
 
 TBoolParameter* TMotorWizardDialog::ExtBoolParameter(const TWizardParameter& Entry) const {
@@ -263,8 +262,10 @@ AnsiString TMotorWizardDialog::GetChildIndexAndName(std::int32_t UPID, std::int3
   Index = -1;
   TParameterService* service = FManager.ParameterService();
   TParameter* p = service ? service->FindParameter(UPID) : nullptr;
-  if (!p) return {};
   auto* choice = Control<QComboBox>("ExtPar_ValueCbo");
+  // The list holds this parameter's children only, also when only its name was asked.
+  choice->clear();
+  if (!p) return {};
   AnsiString result;
   for (TParameter* child : ChoiceChildren(p)) {
     if ((child->Permission() & OfferedChildMask) == 0) continue;
@@ -283,7 +284,8 @@ void TMotorWizardDialog::SetExtParValue(TWizardParameter* Entry) {
   if (auto* d = dynamic_cast<TWizParDouble*>(Entry)) {
     const double factor = d->GetUPIDFactor();
     const TDeviceUnit& unit = Unit(d->FUUID);
-    const auto raw = static_cast<std::int32_t>(unit.ValStrToInt_2(text, LocalUnitSystem, factor));
+    // Checked before any narrowing: a huge entry must not wrap into the range.
+    const std::int64_t raw = unit.ValStrToInt_2(text, LocalUnitSystem, factor);
     const std::int64_t lo = unit.ValToInt(d->FMinValue, usSI), hi = unit.ValToInt(d->FMaxValue, usSI);
     if (raw < lo || raw > hi) {
       const AnsiString caption = WideToAnsi(unit.GetUnitCaption(LocalUnitSystem));

@@ -98,11 +98,13 @@ void TMotorWizardDialog::GM_BEMF_EdtExit() {
 
 void TMotorWizardDialog::GripperIPEdtExit() {
   auto* initial = Control<QLineEdit>("InitialPosEdit");
+  // Without the count direction there is no side to count from: the position stays.
+  const auto* direction = dynamic_cast<const TWizParEnum*>(FManager.GetWizParWithName("MotSen_Count_Direction"));
+  if (!direction) return;
   try {
-    const auto& direction = dynamic_cast<const TWizParEnum&>(*FManager.GetWizParWithName("MotSen_Count_Direction"));
     const auto number = [this](const char* Edit) { return StrToFloat(QStringToAnsi(Control<QLineEdit>(Edit)->text())); };
     const double ip = number("GripperIPEdt"), a = number("GripperDistanceAEdt"), hp = number("HomePosEdit");
-    const double r = direction.FRuleValue == 1 ? a - ip + hp : ip - a + hp;
+    const double r = direction->FRuleValue == 1 ? a - ip + hp : ip - a + hp;
     // Hundredths typed in decimals are no exact binary fractions: settle them first, so
     // that a half goes to the even hundredth as typed.
     const double hundredths = std::round(r * 100 * 1e6) / 1e6;
