@@ -758,6 +758,9 @@ void TConfigAppViewForm::SendMoveClick() {
   if (!s) return;
   if (OsciActiveChkBox->isChecked()) OsciActivityIndicator->show();
   s->SetOsciActive(OsciActiveChkBox->isChecked());
+  // Its message box may have let a log-out free the service meanwhile: asked again.
+  s = Service();
+  if (!s) return OsciActivityIndicator->hide();
   // No recording could be set up: nothing will end the activity.
   if (!s->OsciRecording()) OsciActivityIndicator->hide();
   s->SendMoveCommand();

@@ -311,6 +311,7 @@ QWidget* TControlPanelForm::BuildMotionCmdPanel() {
   auto* box = new QVBoxLayout(PanelMCIntf);
   box->addWidget(NewLabel(PanelMCIntf, "MCIntfTitleLbl", "<b>Motion Command Interface</b>"));
   MotionCmdPanel = new TMotionCmdPanel(PanelMCIntf);
+  MotionCmdPanel->ServiceLives = [this] { return LiveService() != nullptr; };
   MotionCmdPanel->OnRefresh = [this] { IOPanels->CyclicreadAddVar(); };
   box->addWidget(MotionCmdPanel);
   return PanelMCIntf;

@@ -105,11 +105,11 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   PCCmdIntfChecked = NewCheck(this, "PCCmdIntfChecked", true, boxX, 15);
   PCCmdIntfUnChecked = NewCheck(this, "PCCmdIntfUnChecked", false, boxX, 15);
   PCCmdIntfChecked->OnClick = [this] {
-    if (FService) FService->ClearMotionCmdOverrideFlag();
+    if (Alive()) FService->ClearMotionCmdOverrideFlag();
     setFocus();
   };
   PCCmdIntfUnChecked->OnClick = [this] {
-    if (FService) FService->SetMotionCmdOverrideFlag();
+    if (Alive()) FService->SetMotionCmdOverrideFlag();
     setFocus();
   };
   static const struct {
@@ -124,7 +124,9 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
     const auto& b = buttons[i];
     IncPosBtn[i] = NewButton(this, b.Name, b.Text, {b.X, 5, 64, 30});
     IncPosBtn[i]->setToolTip(b.Hint);
-    QObject::connect(IncPosBtn[i], &QPushButton::clicked, [this, b] { IncPosBtnClick(b.Direction, b.Large); });
+    QObject::connect(IncPosBtn[i], &QPushButton::clicked, [this, b] {
+      if (Alive()) IncPosBtnClick(b.Direction, b.Large);
+    });
   }
   NewLabel(this, "Label3", "Command Category:", 39, 74);
   CategoryCombo = NewCombo(this, "CategoryCombo", 164, 70, 504);
@@ -135,7 +137,7 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   help->move(674, 99);
   help->OnClick = [this] {
     CmdCombo->setFocus();
-    SetObjPropEditorForComboCmd(FService ? FService->FMotionCmdIndex : -1);
+    SetObjPropEditorForComboCmd(Alive() ? FService->FMotionCmdIndex : -1);
     if (TPropertyInspector* inspector = PropertyInspector()) inspector->show();
   };
   NewLabel(this, "Label28", "Count Nibble (Toggle Bits):", 39, 134);
@@ -145,11 +147,11 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   AutoIncUnChecked = NewCheck(this, "AutoIncUnChecked", false, 308, 133);
   AutoIncLabel = NewLabel(this, "AutoIncLabel", "Auto Increment Count Nibble", 326, 132);
   AutoIncChecked->OnClick = [this] {
-    if (FService) FService->ClearAutoIncCountNibble();
+    if (Alive()) FService->ClearAutoIncCountNibble();
     ShowStarted();
   };
   AutoIncUnChecked->OnClick = [this] {
-    if (FService) FService->SetAutoIncCountNibble();
+    if (Alive()) FService->SetAutoIncCountNibble();
     ShowStarted();
   };
   CmdListView = Named(new QTreeWidget(this), "CmdListView");
@@ -160,7 +162,9 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   for (int c = 0; c < 6; ++c) CmdListView->setColumnWidth(c, ColumnWidths[c]);
   CmdListView->header()->setSectionResizeMode(QHeaderView::Fixed);
   CmdListView->setEnabled(false);
-  QObject::connect(CmdListView, &QTreeWidget::itemSelectionChanged, [this] { SelectCmdItem(); });
+  QObject::connect(CmdListView, &QTreeWidget::itemSelectionChanged, [this] {
+    if (Alive()) SelectCmdItem();
+  });
   for (QWidget* box : {static_cast<QWidget*>(CmdListView), static_cast<QWidget*>(CategoryCombo),
                        static_cast<QWidget*>(CmdCombo), static_cast<QWidget*>(CountNibbleCombo)})
     box->installEventFilter(this);
@@ -182,14 +186,20 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   SendCmdBtn = NewButton(this, "SendCmdBtn", "Send Command", {535, 355, 139, 32});
   SendCmdBtn->setEnabled(false);
   QObject::connect(ReadCmdBtn, &QPushButton::clicked, [this] {
-    if (FService) FService->ReadMotionCmd();
+    if (Alive()) FService->ReadMotionCmd();
   });
   QObject::connect(SendCmdBtn, &QPushButton::clicked, [this] {
-    if (FService) FService->SendMotionCmd();
+    if (Alive()) FService->SendMotionCmd();
   });
-  QObject::connect(CategoryCombo, &QComboBox::activated, [this](int Index) { CategoryComboChanged(Index); });
-  QObject::connect(CmdCombo, &QComboBox::activated, [this](int Index) { CmdComboChanged(Index); });
-  QObject::connect(CountNibbleCombo, &QComboBox::activated, [this](int Index) { CountNibbleComboChange(Index); });
+  QObject::connect(CategoryCombo, &QComboBox::activated, [this](int Index) {
+    if (Alive()) CategoryComboChanged(Index);
+  });
+  QObject::connect(CmdCombo, &QComboBox::activated, [this](int Index) {
+    if (Alive()) CmdComboChanged(Index);
+  });
+  QObject::connect(CountNibbleCombo, &QComboBox::activated, [this](int Index) {
+    if (Alive()) CountNibbleComboChange(Index);
+  });
   SetDisabled();
   SetNotStarted();
 }
@@ -445,7 +455,7 @@ TMotionCmdPanel::TColumn TMotionCmdPanel::ColumnOf(const TValEdit* Edit) const {
 bool TMotionCmdPanel::eventFilter(QObject* Watched, QEvent* Event) {
   // Entering a command box or the list shows the command being edited.
   const bool box = Watched == CategoryCombo || Watched == CmdCombo || Watched == CountNibbleCombo || Watched == CmdListView;
-  if (box && Event->type() == QEvent::FocusIn) SetObjPropEditorForComboCmd(FService ? FService->FMotionCmdIndex : -1);
+  if (box && Event->type() == QEvent::FocusIn) SetObjPropEditorForComboCmd(Alive() ? FService->FMotionCmdIndex : -1);
   if (Watched == CmdListView && Event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_F2 && ScaledValEdt->isVisible()) {
     ScaledValEdt->setFocus();

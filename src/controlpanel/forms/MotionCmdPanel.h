@@ -49,6 +49,8 @@ class TMotionCmdPanel : public QWidget {
 
   // Binds the panel to the service shown (none unbinds) and fills the category box.
   void Bind(TControlPanelService* AService, TDevice* ADevice);
+  // Set by the page: whether the bound service still lives.
+  std::function<bool()> ServiceLives;
   // The enabling rules while the values are live, W the service's write permission.
   void ShowLive(bool W);
   // On every update of a started service: boxes and list enabled, then the list refresh.
@@ -100,6 +102,9 @@ class TMotionCmdPanel : public QWidget {
   bool Rotary() const;
 
   TControlPanelService* FService = nullptr;
+  // Whether the bound service still lives: a log-out frees it before the page is hidden,
+  // and the user's clicks and focus come in between.
+  bool Alive() const { return FService && (!ServiceLives || ServiceLives()); }
   TDevice* FDevice = nullptr;
   // The display settings the list was last built with.
   int oldUnitSystem = -1, oldBeautifulViewZeros = -1;

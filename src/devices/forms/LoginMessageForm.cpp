@@ -151,16 +151,17 @@ void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& M
   const std::vector<TTreeInfo> releases = GroupReleases(OS, MC, Interface, Application);
   for (int i = 0; i < 4; ++i) SetProgBar();
   // Every release is tried; one that failed makes the whole download fail.
-  bool done = true;
-  for (std::size_t i = 0; i < releases.size(); ++i) {
-    bool found = false;
-    const bool installed = ReleaseInstaller() && ReleaseInstaller()(releases[i].Name, [this] { SetProgBar(); }, found);
+  // Decided only once every release was tried: an installer that raises leaves no success behind.
+  FNewOldReleasesFlag = false;
+  bool done = true, found = !releases.empty();
+  for (const TTreeInfo& release : releases) {
+    bool foundThis = false;
+    const bool installed = ReleaseInstaller() && ReleaseInstaller()(release.Name, [this] { SetProgBar(); }, foundThis);
     done = done && installed;
-    if (i == 0) FNewOldReleasesFlag = found;
-    else if (!found) FNewOldReleasesFlag = false;
+    found = found && foundThis;
   }
   // A release not installed offers no new login.
-  FNewOldReleasesFlag = FNewOldReleasesFlag && done;
+  FNewOldReleasesFlag = found && done;
   Label1->setText(FNewOldReleasesFlag
                       ? QStringLiteral("Download of the compatible version was successful. Click the Ok/Yes button to "
                                        "continue.")

@@ -179,7 +179,11 @@ QWidget* TMotorReadForm::BuildTablePage() {
 
 TMotorReadForm::~TMotorReadForm() { Release(); }
 
-void TMotorReadForm::SetDevice(TDevice* Device) { FDeviceName = Device ? Device->Name() : AnsiString(); }
+void TMotorReadForm::SetDevice(TDevice* Device) {
+  // A transfer under way stays with its drive: its remaining entries must not reach another motor.
+  if (FReadMotorState != stIdle && !FDeviceName.empty()) return;
+  FDeviceName = Device ? Device->Name() : AnsiString();
+}
 
 TDevice* TMotorReadForm::Device() const {
   TDeviceManager* manager = DeviceManager();

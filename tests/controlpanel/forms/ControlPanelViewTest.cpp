@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "controlpanel/forms/ControlPanelView.h"
+#include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
 
@@ -157,6 +159,12 @@ TEST_F(ControlPanelViewTest, HidingAfterTheServicesWereFreedLeavesThemAlone) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
   Device->FreeServices();
+  // The user's focus and clicks before the page hides leave the freed service alone.
+  TMotionCmdPanel* panel = Form->MotionCmdPanel;
+  QFocusEvent focus(QEvent::FocusIn);
+  QApplication::sendEvent(panel->CmdCombo, &focus);
+  QTest::mouseClick(panel->SendCmdBtn, Qt::LeftButton);
+  QTest::mouseClick(panel->ReadCmdBtn, Qt::LeftButton);
   Host->CurrentView->HideView();
   EXPECT_FALSE(Form->CPanel->isVisible());
 }
