@@ -120,22 +120,22 @@ void TVariableService::UpdateValues() {
 
 void TVariableService::PutSection(TDirItem& Dir, TTalkActor& Actor) {
   const TBasicTalkService& talk = *TalkService();
-  if (Dir.HasMultiRead()) {
-    Dir.SetData(Actor, talk);
-  } else {
-    for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->SetActorData(Actor, talk);
+  // Values waiting to be written go out even when the section is read as a list, and
+  // before it: the list's answer then shows them instead of overwriting them unsent.
+  for (int i = 0; i < Dir.GetCount(); ++i) {
+    TVarItem* item = Dir.GetVarItem(i);
+    if (!Dir.HasMultiRead() || item->CheckFlag(vfWriteReq)) item->SetActorData(Actor, talk);
   }
+  if (Dir.HasMultiRead()) Dir.SetData(Actor, talk);
   for (int i = 0; i < Dir.GetDirCount(); ++i)
     if (Dir.GetDirItem(i)->FUpdateRequest) PutSection(*Dir.GetDirItem(i), Actor);
 }
 
 void TVariableService::TakeSection(TDirItem& Dir, TActorCursor& Answers) {
   const TBasicTalkService& talk = *TalkService();
-  if (Dir.HasMultiRead()) {
-    Dir.GetData(Answers, talk);
-  } else {
-    for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->GetActorData(Answers, talk);
-  }
+  // In the order they were put: each variable's own requests, then the list.
+  for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->GetActorData(Answers, talk);
+  if (Dir.HasMultiRead()) Dir.GetData(Answers, talk);
   for (int i = 0; i < Dir.GetDirCount(); ++i)
     if (Dir.GetDirItem(i)->FUpdateRequest) TakeSection(*Dir.GetDirItem(i), Answers);
   Dir.FUpdateRequest = false;

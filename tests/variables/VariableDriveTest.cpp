@@ -221,6 +221,29 @@ TEST_F(VariableDrive, WriteThenReadInOnePass) {
   EXPECT_TRUE(count->GetValid());
 }
 
+// A value entered while its section is read as a list in the same pass is written before
+// the list, which then shows it: the list's answer never replaces a value unsent.
+TEST_F(VariableDrive, AWriteGoesBeforeItsSectionsListRead) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TVarItem* count = variables->FindVariable("5652");
+  TDirItem* section = count->Parent();
+  count->SetValueStr("654321");
+  NewFrames(sim, "udp4-0");
+  Pass(variables, [&] {
+    count->RequestWrite();
+    section->RequestRead(0, 0, 1);
+  });
+  const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(), "89 01 14 16 F1 FB 09 00");
+  EXPECT_EQ(DriveValue(sim, 0x1614, true), "F1 FB 09 00");
+  EXPECT_FALSE(count->CheckFlag(vfWriteReq));
+  EXPECT_TRUE(count->GetValid());
+  EXPECT_EQ(count->GetValueStr(), "654321");
+}
+
 // A memory Bool16 changes its one bit (0x13 with the mask), which a block read (0x30) of
 // the word then shows; a block write (0x31) puts the bytes.
 TEST_F(VariableDrive, MemoryVariablesWriteTheirBitAndBlocks) {
