@@ -73,7 +73,10 @@ class RecordingsList : public GraphViewFixture {
     QToolButton* button = Find<QToolButton>(Button);
     ASSERT_TRUE(button->isEnabled()) << Button;
     button->click();
-    ASSERT_TRUE(StepUntil([&] { return View->ActionRequest == TOsciItemsViewForm::arNone; }));
+    // The list follows the provider's update pass, which waits while the provider serves a job.
+    ASSERT_TRUE(StepUntil([&] {
+      return View->ActionRequest == TOsciItemsViewForm::arNone && !Service->Provider().UpdateRequest();
+    }));
     Steps(4);
     QApplication::processEvents();
   }

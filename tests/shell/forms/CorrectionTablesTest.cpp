@@ -267,10 +267,10 @@ int AFailedReadAndAnEmergencyStop() {
         reader.ReadHeaderBtn->click();
         ++run.Step;
         return;
-      case 3:
-        if (run.Errors.empty()) return;
+      case 3:  // the box comes with the answer, the window's state with its next step
+        if (run.Errors.empty() || reader.ReadDriveState() != TReadDriveForm::stError) return;
         if (run.Errors != std::vector<std::string>{"Error"} || reader.StartAddress() != 0x8804B000 ||
-            reader.ReadDriveState() != TReadDriveForm::stError || !reader.ReadHeaderBtn->isEnabled())
+            !reader.ReadHeaderBtn->isEnabled())
           run.Finish(30);
         reader.ReadHeaderBtn->click();
         ++run.Step;
