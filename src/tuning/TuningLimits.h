@@ -39,6 +39,11 @@ inline constexpr std::int32_t MotorConfigMin = 32, MotorConfigMax = 4096;
 // ends it early), while an actor is busy; busy findings after which it gives up.
 inline constexpr std::int64_t MotorIdleWait = 1000, MotorAnswerWait = 100, MotorBusyWait = 200;
 inline constexpr int MotorBusyRetries = 10;
+// Its grids, in pixels: a table header grid's height at 100 % monitor scaling; the
+// block grids' height shared by this many rows; the least row height and, in the block
+// grids, the least column width.
+inline constexpr int MotorHeaderGridHeight = 40, MotorBlockRowsPerHeight = 20;
+inline constexpr int MotorMinRowHeight = 15, MotorMinColumnWidth = 70;
 
 }  // namespace vt
 

@@ -238,6 +238,7 @@ std::optional<std::string> TDriveModel::Answer(std::string_view Request) {
   FParameters.TakeChanges(FState);
   FMeasurement.Tick();
   TFields fields(Request.substr(1), FLogin.AddrFieldSize, FLogin.DataFieldSize);
+  if (command == '\x30' && HoldsMotorRead(fields)) return std::nullopt;
   std::string answer;
   switch (static_cast<std::uint8_t>(command)) {
     case 0x01:
@@ -311,6 +312,12 @@ std::string TDriveModel::LoginAnswer() const {
   a.append((l.ProtocolVersion >> 4) == 3 ? 4 : l.DataFieldSize, '\0');
   if (l.CommandSetVersion >= 0) a += static_cast<char>(l.CommandSetVersion);
   return a;
+}
+
+bool TDriveModel::HoldsMotorRead(TFields F) const {
+  if (!FState.MotorMemory.Silent) return false;
+  const std::uint32_t address = F.Addr();
+  return FState.MotorMemory.Read(FLogin.ProtocolVersion, address, F.Byte()).has_value();
 }
 
 // Words, masked words, blocks and strings of the RAM.

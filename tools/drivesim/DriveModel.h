@@ -101,6 +101,8 @@ class TDriveModel {
   std::string CutShort(std::string Answer);
   std::string LoginAnswer() const;
   std::string MemoryAnswer(char Command, TFields& F);
+  // A block read (30) of the motor's memory while the controls leave those unanswered.
+  bool HoldsMotorRead(TFields F) const;
   std::string FlashAnswer(char Command, TFields& F);
   // 08 00: the clock service's version; 08 01: the UTC date and time.
   std::string ClockAnswer(std::string_view Fields) const;

@@ -25,6 +25,7 @@ struct TMotorMemory {
   std::vector<std::string> Entries;      // 8 bytes each
   std::vector<std::string> TableBlocks;  // 8 bytes each
   bool DumpNext = false;                 // the log gets every entry
+  bool Silent = false;                   // reads of the motor go unanswered
 
   // A read of Count bytes at Address on a drive of the protocol: the entry or table block
   // there (an entry not held reads FF), none for an address outside the windows.

@@ -108,6 +108,8 @@ variables alone from 1 on for protocol 0x60 and up, 80 else.
                                31 at A6006000h + k (00406000h), the table at 80810000h
                                (00D84000h) + 8n; motor-memory=dump (on standard input) logs
                                "motor-memory K: BYTES" per entry and "motor-memory table N: ..."
+  --motor-memory-silent=1|0    the motor's entries and table are read without an answer, or again
+                               with one
   --inputs=N                   the digital inputs' states (variable 6061 before forcing)
   --drive-error=SOURCE:CODE    the drive reports an error (6011, 6012; state 4); code 0 clears
   counts=1 (on standard input) the log gets one line "count CMD [MODE]: N" per kind of
@@ -365,6 +367,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
          else
            s.MotorMemory = LoadMotorMemory(v);
        }},
+      {"motor-memory-silent", [&](const std::string& v) { s.MotorMemory.Silent = v != "0"; }},
       {"reboot", [&](const std::string& v) { s.RebootNow = v != "0"; }},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"scope-version",

@@ -2,6 +2,7 @@
 #include "tuning/forms/MotorReadForm.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,9 +10,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <tuple>
 
 #include "comm/BasicTalkService.h"
 #include "devices/Device.h"
@@ -22,6 +29,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 #include "runtime/ErrorCodeGuard.h"
+#include "runtime/forms/Captions.h"
 #include "runtime/Tasks.h"
 #include "runtime/TextLinesFile.h"
 #include "tuning/MotorMemoryFiles.h"
@@ -44,8 +52,37 @@ QTableWidget* Grid(QWidget* Parent, const char* Name) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setWordWrap(false);
   grid->verticalHeader()->setVisible(false);
-  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  grid->verticalHeader()->setMinimumSectionSize(MotorMinRowHeight);
+  grid->horizontalHeader()->setMinimumSectionSize(1);
   return grid;
+}
+
+// The pixels the cells of a grid share across: inside its frame, beside the vertical
+// scroll bar that Rows of RowHeight below the caption row need.
+int CellAreaWidth(const QTableWidget* Grid, int Rows, int RowHeight) {
+  const int frame = 2 * Grid->frameWidth();
+  const bool scrolls = Grid->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                       Grid->horizontalHeader()->sizeHint().height() + Rows * RowHeight > Grid->height() - frame;
+  return Grid->width() - frame - (scrolls ? Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid) : 0);
+}
+
+// Rows below the caption row, each RowHeight high, and Columns each ColumnWidth wide.
+void LayOut(QTableWidget* Grid, int Rows, int Columns, int RowHeight, int ColumnWidth) {
+  Grid->setColumnCount(Columns);
+  Grid->setRowCount(Rows);
+  Grid->verticalHeader()->setDefaultSectionSize(RowHeight);
+  Grid->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
+  for (int r = 0; r < Rows; ++r) Grid->setRowHeight(r, RowHeight);
+  for (int c = 0; c < Columns; ++c) Grid->setColumnWidth(c, ColumnWidth);
+}
+
+// A data-block grid: Rows entries below the caption row, its height shared by 20 rows,
+// its width by the seven columns.
+void SizeBlockGrid(QTableWidget* Grid, int Rows) {
+  const int rowHeight = std::max(Grid->height() / MotorBlockRowsPerHeight, MotorMinRowHeight);
+  const int columns = static_cast<int>(std::tuple_size_v<TMotGridRow>);
+  const int width = CellAreaWidth(Grid, Rows, rowHeight);
+  LayOut(Grid, Rows, columns, rowHeight, std::max(width / columns, MotorMinColumnWidth));
 }
 
 void SetRow(QTableWidget* Grid, int Row, int Column, const AnsiString& Text) {
@@ -70,10 +107,10 @@ void FillBlockGrid(QTableWidget* Grid, const TMotParameterList& List, bool Info)
   FillGrid(Grid, captions, std::vector<TMotGridRow>(rows.begin() + 1, rows.end()));
 }
 
-void EmptyGrid(QTableWidget* Grid) {
-  Grid->clearContents();
-  Grid->setRowCount(0);
-}
+QStringList PosAngTableCaptions() { return {"Number", "Value hex", "Value dec"}; }
+
+// Its cells emptied; rows and captions stay, as its sizing gave them.
+void EmptyGrid(QTableWidget* Grid) { Grid->clearContents(); }
 
 }  // namespace
 
@@ -97,8 +134,6 @@ TMotorReadForm::TMotorReadForm() {
   DataSheet->addTab(ProductionGrid, "Production-Data Block");
   DataSheet->addTab(DeviceGrid, "Device-Data Block");
   DataSheet->addTab(BuildTablePage(), "Pos/Ang Correction Table");
-  for (QTableWidget* g : {InfoBlockGrid, ProductionGrid, DeviceGrid})
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   middleLayout->addWidget(DataSheet);
   layout->addWidget(middle, 1);
 
@@ -111,6 +146,12 @@ TMotorReadForm::TMotorReadForm() {
   bottom->addWidget(ProgBar, 1);
   bottom->addWidget(CloseMotorReadBtn);
   layout->addLayout(bottom);
+
+  FillBlocks();  // the captions
+  FillGrid(PosAngTableGrid, PosAngTableCaptions(), std::vector<std::array<AnsiString, 3>>{});
+  for (QTableWidget* g :
+       {InfoBlockGrid, ProductionGrid, DeviceGrid, PosAngHeader1, PosAngHeader2, PosAngHeader3, PosAngTableGrid})
+    g->installEventFilter(this);
 }
 
 void TMotorReadForm::BuildButtons(QGridLayout* Layout) {
@@ -164,15 +205,12 @@ QWidget* TMotorReadForm::BuildTablePage() {
   PosAngHeader2 = Grid(page, "PosAngHeader2");
   PosAngHeader3 = Grid(page, "PosAngHeader3");
   for (QTableWidget* g : {PosAngHeader1, PosAngHeader2, PosAngHeader3}) {
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // The caption row and the one value row, whatever the font.
-    g->setFixedHeight(2 * g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth() + 4);
+    // The caption row and the one value row; the sizing gives the height.
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(g);
   }
   PosAngTableGrid = Grid(page, "PosAngTableGrid");
-  PosAngTableGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   layout->addWidget(PosAngTableGrid, 1);
   return page;
 }
@@ -422,6 +460,9 @@ void TMotorReadForm::FillBlocks() {
   FillBlockGrid(InfoBlockGrid, FBlocks.InfoBlockList, true);
   FillBlockGrid(ProductionGrid, FBlocks.ProdBlockList, false);
   FillBlockGrid(DeviceGrid, FBlocks.DeviceBlockList, false);
+  SizeInfoBlock();
+  SizeProdBlock();
+  SizeDeviceBlock();
 }
 
 void TMotorReadForm::FillPosAngTbl() {
@@ -436,7 +477,62 @@ void TMotorReadForm::FillPosAngTbl() {
     }
     FillGrid(grids[g], captions, values);
   }
-  FillGrid(PosAngTableGrid, {"Number", "Value hex", "Value dec"}, PosAngTableRows(FPosAngCorTableList));
+  FillGrid(PosAngTableGrid, PosAngTableCaptions(), PosAngTableRows(FPosAngCorTableList));
+  SizePosAngTbl();
+}
+
+bool TMotorReadForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() != QEvent::Resize) return QWidget::eventFilter(Watched, Event);
+  if (Watched == InfoBlockGrid) {
+    // Without a message, as this grid's sizing always was: the log has it.
+    try {
+      SizeInfoBlock();
+    } catch (const std::exception& e) {
+      LogError(std::string("TMotorReadForm.SizeInfoBlock: ") + e.what());
+    }
+  } else if (Watched == ProductionGrid) {
+    Guarded(MotorReadErrorCode, "TMotorReadForm.SizeProdBlock", [this] { SizeProdBlock(); });
+  } else if (Watched == DeviceGrid) {
+    Guarded(MotorReadErrorCode, "TMotorReadForm.SizeDeviceBlock", [this] { SizeDeviceBlock(); });
+  } else {
+    Guarded(MotorReadErrorCode, "TMotorReadForm.SizePosAngTbl", [this] { SizePosAngTbl(); });
+  }
+  return false;
+}
+
+void TMotorReadForm::SizeInfoBlock() { SizeBlockGrid(InfoBlockGrid, MotorInfoEntries); }
+
+void TMotorReadForm::SizeProdBlock() { SizeBlockGrid(ProductionGrid, MotorProdEntries); }
+
+// As many rows as the info block names device entries; a count no motor has (an edited
+// file's) never hides an entry nor makes rows by the million.
+void TMotorReadForm::SizeDeviceBlock() {
+  const auto count = FBlocks.ConfigCount();
+  if (!count) return;
+  const int entries = static_cast<int>(FBlocks.DeviceBlockList.size());
+  const bool possible = *count >= MotorConfigMin && *count <= MotorConfigMax;
+  SizeBlockGrid(DeviceGrid, std::max(entries, possible ? *count - MotorProdEntries : 0));
+}
+
+// The header grids are as high as the monitor's scaling makes 40 pixels, their caption
+// and value rows share that inside the frame and their columns the width; the value grid
+// has a row per value held (after a complete read the header's table size times four),
+// its height shared by its rows but no row lower than 15 pixels.
+void TMotorReadForm::SizePosAngTbl() {
+  const int height = (GetMonitorScalingPercentage(this) * MotorHeaderGridHeight + 99) / 100;
+  constexpr int headerColumns[] = {5, 7, 2};
+  QTableWidget* headers[] = {PosAngHeader1, PosAngHeader2, PosAngHeader3};
+  for (std::size_t i = 0; i < std::size(headers); ++i) {
+    QTableWidget* g = headers[i];
+    const int columns = headerColumns[i];
+    const int rowHeight = (height - 2 * g->frameWidth()) / 2;
+    g->setFixedHeight(height);
+    g->horizontalHeader()->setFixedHeight(rowHeight);
+    LayOut(g, 1, columns, rowHeight, (CellAreaWidth(g, 1, rowHeight) - columns) / columns);
+  }
+  const int rows = static_cast<int>(FPosAngCorTableList.size());
+  const int rowHeight = std::max(PosAngTableGrid->height() / (rows + 1), MotorMinRowHeight);
+  LayOut(PosAngTableGrid, rows, 3, rowHeight, (CellAreaWidth(PosAngTableGrid, rows, rowHeight) - 5) / 3);
 }
 
 // ---- Task ----

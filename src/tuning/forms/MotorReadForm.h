@@ -64,6 +64,10 @@ class TMotorReadForm : public QWidget {
   const std::vector<AnsiString>& PosAngCorTableList() const { return FPosAngCorTableList; }
   // Where the last transfer started.
   std::uint32_t StartAddress() const { return FStartAddress; }
+  // The reader of the window's reads, which another request may hold busy, and the busy
+  // sightings of the request waiting for it.
+  TBlockReader* BlockReader() const { return FBlockReader.get(); }
+  int TryCounter() const { return FTryCounter; }
 
   QPushButton *InfoDataBlBtn, *ConfigDataBlBtn, *PosAngTableBtn, *GraphBtn, *ClearBtn, *SaveDataBlockBtn,
       *ImportDataBlockBtn, *SaveTableBtn, *WriteDataBlockBtn, *CloseMotorReadBtn;
@@ -76,6 +80,9 @@ class TMotorReadForm : public QWidget {
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // A grid is laid out anew whenever its size changes: the middle panel's resize
+  // reaches the shown page at once and a hidden one when it is shown.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void BuildButtons(QGridLayout* Layout);
@@ -114,6 +121,12 @@ class TMotorReadForm : public QWidget {
   void EnableButtons(bool Transferring);
   void FillBlocks();
   void FillPosAngTbl();
+  // The grids' rows, row heights and column widths from their sizes (and the table's
+  // header grids' height from the monitor's scaling).
+  void SizeInfoBlock();
+  void SizeProdBlock();
+  void SizeDeviceBlock();
+  void SizePosAngTbl();
   TDevice* Device() const;
   TBasicTalkService* TalkService() const;
 

@@ -93,12 +93,12 @@ int ReadSaveImportAndWriteBack() {
         ++run.Step;
         return;
       case 6:
-        if (!Idle(form) || form.InfoBlockGrid->rowCount() != 32) return;
+        if (!Idle(form) || !form.InfoBlockGrid->item(31, 0)) return;
         form.ConfigDataBlBtn->click();
         ++run.Step;
         return;
       case 7:
-        if (!Idle(form) || form.DeviceGrid->rowCount() != 8) return;
+        if (!Idle(form) || !form.DeviceGrid->item(7, 0)) return;
         form.PosAngTableBtn->click();
         ++run.Step;
         return;

@@ -2,8 +2,12 @@
 // the bundled sample motor: the three blocks and the table read, shown and drawn; the
 // data blocks saved, edited, imported and written back until drivesim's motor holds
 // the sample again; and what the window refuses: a running drive program, a failed
-// read or write, bad and short files, a configuration count out of range.
+// read or write, bad and short files, a configuration count out of range, a reader
+// that stays busy; and the grids' layout at the monitor's scaling (ctest runs that case
+// once more on a screen scaled to 150 %).
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,10 +25,13 @@
 
 #include "FileText.h"
 #include "MotorMemory.h"
+#include "comm/BasicTalkService.h"
+#include "devices/services/BlockTransfer.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
+#include "runtime/forms/Captions.h"
 #include "runtime/TextLinesFile.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
@@ -91,6 +99,15 @@ class MotorReadFormTest : public ParameterDriveFixture {
     return static_cast<std::size_t>(
         std::count_if(frames.begin(), frames.end(), [&](const std::string& f) { return f.rfind(Command, 0) == 0; }));
   }
+  // A data-block file of 72 entries whose info block names 40 configuration entries.
+  std::string CompleteBlocksFile() const {
+    std::vector<AnsiString> lines{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
+    for (int i = 0; i < 72; ++i)
+      lines.push_back(std::to_string(i) + ";1;2;01;Controller version;$" +
+                      (i == 8 ? "00000028" : std::to_string(i % 10)));
+    WriteTextLines(AnsiToWide(File("complete.csv")), lines);
+    return File("complete.csv");
+  }
   // drivesim's dump of the motor's entries, as the sample file writes them.
   static std::vector<std::string> MotorEntries(drivesim::TDriveSim& Sim) {
     Sim.Set("motor-memory=dump");
@@ -105,17 +122,18 @@ class MotorReadFormTest : public ParameterDriveFixture {
     }
     return entries;
   }
+  static std::string HexBytes(const std::string& Bytes) {
+    std::string hex;
+    for (const char c : Bytes) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
+      hex += two;
+    }
+    return hex;
+  }
   static std::vector<std::string> SampleEntries() {
     std::vector<std::string> entries;
-    for (const std::string& bytes : drivesim::LoadMotorMemory(SampleMotor).Entries) {
-      std::string hex;
-      for (const char c : bytes) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
-        hex += two;
-      }
-      entries.push_back(hex);
-    }
+    for (const std::string& bytes : drivesim::LoadMotorMemory(SampleMotor).Entries) entries.push_back(HexBytes(bytes));
     return entries;
   }
 
@@ -280,7 +298,8 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   ChosenFile = File("short.csv");
   form.ImportDataBlockBtn->click();
   EXPECT_EQ(form.InfoBlockGrid->rowCount(), 32);
-  EXPECT_EQ(form.ProductionGrid->rowCount(), 8);
+  EXPECT_EQ(Cell(form.ProductionGrid, 7, 0), "39");
+  EXPECT_EQ(Cell(form.ProductionGrid, 8, 0), "");  // the block's rows beyond the file's are empty
   form.WriteDataBlockBtn->click();
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_NE(Messages.back().find("32 info and 32 production"), std::string::npos) << Messages.back();
@@ -299,7 +318,7 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
     form.ImportDataBlockBtn->click();
     EXPECT_NE(Messages.back().find("Line "), std::string::npos) << Messages.back();
     EXPECT_EQ(form.Blocks().ProdBlockList.size(), 8u);
-    EXPECT_EQ(form.ProductionGrid->rowCount(), 8);
+    EXPECT_EQ(Cell(form.ProductionGrid, 7, 0), "39");
   }
 
   // A read the drive refuses: the transfer stops, only the info button starts anew.
@@ -311,13 +330,10 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   EXPECT_EQ(form.Blocks().InfoBlockList.size(), 5u);
   EXPECT_FALSE(form.ConfigDataBlBtn->isEnabled());
   EXPECT_FALSE(form.PosAngTableBtn->isEnabled());
-  EXPECT_EQ(form.InfoBlockGrid->rowCount(), 0);
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 0, 0), "");
 
   // A write the drive refuses stops the write-back there.
-  std::vector<AnsiString> complete{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
-  for (int i = 0; i < 72; ++i) complete.push_back(std::to_string(i) + ";1;2;01;Controller version;$" + std::to_string(i % 10));
-  WriteTextLines(AnsiToWide(File("complete.csv")), complete);
-  ChosenFile = File("complete.csv");
+  ChosenFile = CompleteBlocksFile();
   form.ImportDataBlockBtn->click();
   sim.Set("fail-blocks=0xA6006002:1");
   ASSERT_TRUE(Run(form.WriteDataBlockBtn));
@@ -328,6 +344,120 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   form.CloseMotorReadBtn->click();
   ASSERT_TRUE(StepUntil([&] { return !form.isVisible(); }));
   Steps(5);
+}
+
+// Another request holds the window's reader while the motor leaves its reads unanswered:
+// the info read finds the reader busy, tries again 11 times 200 ms apart, gives up at the
+// twelfth sighting without sending a request, and reads once the reader is free.
+TEST_F(MotorReadFormTest, GivesUpOnAReaderThatStaysBusy) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--motor-memory=" + SampleMotor});
+  TDevice* device = LoginDevice(Udp4Link(sim));
+  TMotorReadForm& form = Open(device);
+  sim.Set("motor-memory-silent=1");
+  TBlockReader* reader = form.BlockReader();
+  reader->Clear();
+  reader->Put(device->Sibling<TBasicTalkService>("TalkService"), 0x80810000, 8);  // the table's first block
+  reader->Execute();
+  const auto clicked = std::chrono::steady_clock::now();
+  form.InfoDataBlBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return !Messages.empty(); }));
+  const auto waited = std::chrono::steady_clock::now() - clicked;
+  EXPECT_EQ(Messages, std::vector<std::string>{"The BlockReader is to busy"});
+  EXPECT_EQ(form.TryCounter(), 11);
+  EXPECT_GE(waited, std::chrono::milliseconds(11 * 200));
+  EXPECT_TRUE(reader->IsBusy());
+  EXPECT_EQ(form.ReadMotorState(), TMotorReadForm::stIdle);
+  EXPECT_TRUE(form.InfoDataBlBtn->isEnabled());
+  EXPECT_FALSE(form.ConfigDataBlBtn->isEnabled());
+  EXPECT_FALSE(form.PosAngTableBtn->isEnabled());
+  const std::string infoRead = "30 00 E0 00 A6 08";  // the info block's first entry
+  EXPECT_EQ(Frames(sim, "udp4-0", infoRead), 0u);
+
+  sim.Set("motor-memory-silent=0");
+  ASSERT_TRUE(StepUntil([&] { return !reader->IsBusy(); }));
+  ASSERT_TRUE(Run(form.InfoDataBlBtn));
+  EXPECT_EQ(Frames(sim, "udp4-0", infoRead), 1u);
+  EXPECT_EQ(form.Blocks().InfoBlockList.size(), 32u);
+  EXPECT_EQ(Cell(form.InfoBlockGrid, 8, 3), "40");
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+// The block grids share their height by 20 rows and their width by their 7 columns (at
+// least 70 pixels each), the table's header grids are 40 pixels high at 100 % scaling
+// and 60 at 150 %, their two rows and their columns sharing that, and the value grid's
+// rows share its height but are at least 15 pixels high; the layout follows the window's
+// size and keeps to the table's values whatever was read after them.
+TEST_F(MotorReadFormTest, SizesItsGridsAtTheMonitorsScaling) {
+  struct TScale {
+    int Percent, HeaderHeight;
+  };
+  constexpr TScale scales[] = {{100, 40}, {150, 60}};
+  // A motor whose table holds two blocks of values.
+  const drivesim::TMotorMemory sample = drivesim::LoadMotorMemory(SampleMotor);
+  {
+    std::ofstream motor(File("motor.txt"), std::ios::binary);
+    for (const std::string& e : sample.Entries) motor << HexBytes(e) << '\n';
+    std::string first = sample.TableBlocks[0];
+    first[4] = 2;
+    first[5] = 0;
+    motor << "table\n" << HexBytes(first) << '\n';
+    for (int b = 1; b < 5; ++b) motor << HexBytes(sample.TableBlocks[b]) << '\n';
+  }
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--motor-memory=" + File("motor.txt")});
+  TMotorReadForm& form = Open(LoginDevice(Udp4Link(sim)));
+  const int percent = GetMonitorScalingPercentage(&form);
+  const auto scale =
+      std::find_if(std::begin(scales), std::end(scales), [&](const TScale& s) { return s.Percent == percent; });
+  ASSERT_NE(scale, std::end(scales)) << "a screen at " << percent << " %";
+
+  ChosenFile = CompleteBlocksFile();
+  form.ImportDataBlockBtn->click();
+  ASSERT_TRUE(Run(form.PosAngTableBtn));
+  ASSERT_EQ(form.PosAngCorTableList().size(), 8u);
+
+  const auto columnsShareTheWidth = [](QTableWidget* Grid, int Columns, int Spare, int Least) {
+    SCOPED_TRACE(Grid->objectName().toStdString());
+    ASSERT_EQ(Grid->columnCount(), Columns);
+    const int width = Grid->viewport()->width();
+    const int each = std::max((width - Spare) / Columns, Least);
+    for (int c = 0; c < Columns; ++c) EXPECT_EQ(Grid->columnWidth(c), each) << "column " << c;
+    if (each > Least) {
+      EXPECT_EQ(Grid->horizontalScrollBar()->maximum(), 0);
+    }
+  };
+  const auto check = [&](const std::string& Shot) {
+    for (int tab = 0; tab < 4; ++tab) {
+      form.DataSheet->setCurrentIndex(tab);
+      QApplication::processEvents();
+      KeepScreenshot(&form, Shot + std::to_string(tab));
+    }
+    const std::pair<QTableWidget*, int> blocks[] = {
+        {form.InfoBlockGrid, 32}, {form.ProductionGrid, 32}, {form.DeviceGrid, 8}};
+    for (const auto& [grid, rows] : blocks) {
+      EXPECT_EQ(grid->rowCount(), rows) << grid->objectName().toStdString();
+      EXPECT_EQ(grid->rowHeight(0), std::max(grid->height() / 20, 15)) << grid->objectName().toStdString();
+      columnsShareTheWidth(grid, 7, 0, 70);
+    }
+    const std::pair<QTableWidget*, int> headers[] = {
+        {form.PosAngHeader1, 5}, {form.PosAngHeader2, 7}, {form.PosAngHeader3, 2}};
+    for (const auto& [grid, columns] : headers) {
+      EXPECT_EQ(grid->height(), scale->HeaderHeight) << grid->objectName().toStdString();
+      const int row = (scale->HeaderHeight - 2 * grid->frameWidth()) / 2;
+      EXPECT_EQ(grid->horizontalHeader()->height(), row);
+      EXPECT_EQ(grid->rowHeight(0), row);
+      columnsShareTheWidth(grid, columns, columns, 0);
+    }
+    QTableWidget* values = form.PosAngTableGrid;
+    EXPECT_EQ(values->rowCount(), 8);
+    EXPECT_EQ(values->rowHeight(7), std::max(values->height() / 9, 15));
+    columnsShareTheWidth(values, 3, 5, 0);
+  };
+  check("MotorReadGrids" + std::to_string(percent) + "_");
+  // A configuration read of 40 entries leaves the table's rows as they are.
+  ASSERT_TRUE(Run(form.ConfigDataBlBtn));
+  form.resize(1400, 1000);
+  QApplication::processEvents();
+  check("MotorReadGridsLarge" + std::to_string(percent) + "_");
 }
 
 }  // namespace
