@@ -179,6 +179,12 @@ void TConnectorBox::SetScale(double AScale) {
   update();
 }
 
+void TConnectorBox::SetLines(std::vector<TLine> ALines) {
+  FLines = std::move(ALines);
+  RedrawBufferLines();
+  update();
+}
+
 void TConnectorBox::resizeEvent(QResizeEvent*) { RedrawBufferLines(); }
 
 void TConnectorBox::paintEvent(QPaintEvent*) {

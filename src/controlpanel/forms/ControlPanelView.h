@@ -73,6 +73,7 @@ class TConnectorBox : public QWidget {
   };
   TConnectorBox(QWidget* Parent, std::vector<TLine> ALines);
   void SetScale(double AScale);
+  void SetLines(std::vector<TLine> ALines);
   const QImage& Buffer() const { return FBuffer; }
 
  protected:

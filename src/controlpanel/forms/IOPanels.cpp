@@ -63,6 +63,12 @@ constexpr int SafetyIOHeight = 199, SafetyFunctionsHeight = 45 + 15 * TIOPanels:
 constexpr int VarsHeight = 408, VarButtonWidth = 110, VarButtonHeight = 30, Margin = 8;
 // Rows from creation: 15 pixels apart below the legend.
 constexpr int RowsTop = 40, RowStep = 15, RowsLeft = 3;
+// The connector lines from the legend to the first row's images: to the rows where the
+// drive's tree puts them, or to their places from creation.
+const std::vector<TConnectorBox::TLine> TreeLines = {{13, 14, 48, 14}, {13, 14, 13, 50}, {32, 32, 55, 32},
+                                                     {32, 32, 32, 50}, {197, 32, 217, 32}, {197, 32, 197, 50}};
+const std::vector<TConnectorBox::TLine> CreationLines = {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40},
+                                                         {28, 31, 56, 31}, {197, 31, 197, 40}, {197, 31, 217, 31}};
 
 }  // namespace
 
@@ -156,13 +162,11 @@ void TIOPanels::BuildIO() {
   FLayout.Add(InputForcePnl, {0, 0, IOPanelWidth, IOPanelHeight});
   // The connector lines first: the legend stands on top of them. Each runs from its
   // legend to the column of images below it.
-  PaintBox2 = Named(new TConnectorBox(InputForcePnl, {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40}, {28, 31, 56, 31},
-                                                       {197, 31, 197, 40}, {197, 31, 212, 31}}),
-                      "PaintBox2");
-  FLayout.Add(PaintBox2, {0, 0, 214, 42});
+  PaintBox2 = Named(new TConnectorBox(InputForcePnl, CreationLines), "PaintBox2");
+  FLayout.Add(PaintBox2, {0, 0, 220, 52});
   FLayout.Add(new QLabel("Enable Manual Override", InputForcePnl), {50, 5, 0, 0});
   FLayout.Add(new QLabel("Override Value", InputForcePnl), {60, 24, 0, 0});
-  FLayout.Add(new QLabel("Actual Value", InputForcePnl), {216, 24, 0, 0});
+  FLayout.Add(new QLabel("Actual Value", InputForcePnl), {219, 24, 0, 0});
   for (int k = 0; k < IORows; ++k) {
     auto* line = IOForceLine[k] = new TForceLine(InputForcePnl, FScale);
     line->ForceMaskVi.Image->OnClick = [this, k] { MaskClick(k); };
@@ -270,6 +274,7 @@ void TIOPanels::Show(TControlPanelService* AService, TDevice* ADevice, double Sc
   if (!FService) return;
   const int tree = FService->GetMCSWTreeID() & 0xFF;
   // The first rows (IO of the first kind) stand apart from the others by a gap.
+  FFirstRows = 0;
   if (tree == 0x70 || tree == 0x72) FFirstRows = 2;
   if (tree == 0x80 || tree == 0x90 || tree == 0x91) {
     FFirstRows = 4;
@@ -277,6 +282,7 @@ void TIOPanels::Show(TControlPanelService* AService, TDevice* ADevice, double Sc
   }
   FScale = Scale;
   PlaceIORows();
+  PaintBox2->SetLines(FFirstRows > 0 ? TreeLines : CreationLines);
   const int width = std::min((AddVarListView->width() - 5) / 2, 300);
   AddVarListView->setColumnWidth(0, width);
   AddVarListView->setColumnWidth(1, width);
