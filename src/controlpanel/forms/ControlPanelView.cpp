@@ -283,7 +283,8 @@ QWidget* TControlPanelForm::BuildControlWord() {
   const int legendTop = RowsTop + RowStep * Bits - 10;
   FLayout->Add(PaintBox1, {1, legendTop, CtrlRowWidth, 85});
   FLayout->Add(NewLabel(panel, "OverrideValueLbl", "Override Value"), {55, legendTop + 52 - 8, 0, RowHeight});
-  FLayout->Add(NewLabel(panel, "EnableManualOverrideLbl", "Enable Manual Override"), {55, legendTop + 72 - 8, 0, RowHeight});
+  FLayout->Add(NewLabel(panel, "EnableManualOverrideLbl", "Enable Manual Override"),
+               {55, legendTop + 72 - 8, 0, RowHeight});
   for (int i = 0; i < Bits; ++i) {
     const int top = RowsTop + RowStep * i;
     const auto line = [&](const QString& Name, int X) {
@@ -348,7 +349,8 @@ QWidget* TControlPanelForm::BuildStatusWords() {
   ActStatValueLbl = ValueRow(panel, "Status Word:", "ActStatValueLbl", {13, 318}, {120, 318, 80, RowHeight});
   ActOpMainStateValueLbl =
       ValueRow(panel, "Op. Main State", "ActOpMainStateValueLbl", {13, 338}, {120, 338, 80, RowHeight});
-  ActOpSubStateValueLbl = ValueRow(panel, "Op. Sub State", "ActOpSubStateValueLbl", {13, 358}, {120, 358, 80, RowHeight});
+  ActOpSubStateValueLbl =
+      ValueRow(panel, "Op. Sub State", "ActOpSubStateValueLbl", {13, 358}, {120, 358, 80, RowHeight});
   WarnCodeValueLbl = ValueRow(panel, "Warn Word:", "WarnCodeValueLbl", {231, 318}, {350, 318, 80, RowHeight});
   ErrorCodeValueLbl = ValueRow(panel, "Logged Error Code:", "ErrorCodeValueLbl", {231, 338}, {350, 338, 80, RowHeight});
   return panel;
@@ -405,7 +407,8 @@ QWidget* TControlPanelForm::BuildValues() {
 void TControlPanelForm::BuildStatus(QWidget* Parent) {
   ConnectionStatusInfoLbl =
       ValueRow(Parent, "Connection Status: ", "ConnectionStatusInfoLbl", {8, 33}, {125, 33, 180, RowHeight});
-  FirmwareStatusInfoLbl = ValueRow(Parent, "Firmware Status: ", "FirmwareStatusInfoLbl", {8, 51}, {125, 51, 180, RowHeight});
+  FirmwareStatusInfoLbl =
+      ValueRow(Parent, "Firmware Status: ", "FirmwareStatusInfoLbl", {8, 51}, {125, 51, 180, RowHeight});
   for (QLabel* label : {ConnectionStatusInfoLbl, FirmwareStatusInfoLbl}) label->setText("xxx");
   const auto picture = [&](const char* Name, QStyle::StandardPixmap Which) {
     QLabel* label = NewLabel(Parent, Name);
@@ -552,8 +555,9 @@ void TControlPanelForm::UpdateView() {
     MotionCmdPanel->ShowStarted();
   }
   SetStatusText();
-  // The IO and safety panels come and go with the drive: the bottom band follows.
-  PlaceColumns();
+  // The IO and safety panels come and go with the drive: the bottom band and the
+  // ranges follow.
+  UpdateScrollBars();
   CPanel->show();
 }
 
@@ -799,7 +803,8 @@ void TControlPanelForm::LayoutPage() {
   MotionCmdPanel->SetScale(FScale);
   IOPanels->SetScale(FScale);
   const int buttonHeight = ScaleUp(TitleHeight - 4, FScale);
-  for (QPushButton* button : {LeftPanelSizeBtn, MiddlePanelSizeBtn}) button->resize(ScaleUp(SizeButtonWidth, FScale), buttonHeight);
+  for (QPushButton* button : {LeftPanelSizeBtn, MiddlePanelSizeBtn})
+    button->resize(ScaleUp(SizeButtonWidth, FScale), buttonHeight);
   for (QLabel* panel : StatusPanels) panel->setFixedWidth(ScaleUp(StatusPanelWidth, FScale));
   for (QLabel* title : {IOForceTitleLbl, SafetyTitleLbl, MCIntfTitleLbl}) title->adjustSize();
   if (leftHalved) PanelLeft->resize(PanelLeft->width() - PanelLeft->width() / 2, PanelLeft->height());
@@ -836,8 +841,8 @@ void TControlPanelForm::PlaceColumns() {
   }
   IOPanels->Panel15->setGeometry(x, 0, std::max(pageWidth - x, ScaleUp(MinVarsWidth, s)), PanelTop->height());
   IOPanels->Panel15Resize();
-  const std::pair<QWidget*, QPushButton*> titled[] = {{PanelLeftTitle, LeftPanelSizeBtn}, {PanelMiddleTitle, MiddlePanelSizeBtn},
-                                                      {PanelRightTitle, nullptr}};
+  const std::pair<QWidget*, QPushButton*> titled[] = {
+      {PanelLeftTitle, LeftPanelSizeBtn}, {PanelMiddleTitle, MiddlePanelSizeBtn}, {PanelRightTitle, nullptr}};
   for (const auto& [bar, button] : titled) {
     bar->resize(bar->parentWidget()->width(), bar->height());
     if (button) button->move(bar->width() - button->width() - ScaleUp(2, s), ScaleUp(2, s));
@@ -849,7 +854,8 @@ void TControlPanelForm::PlaceColumns() {
   PanelBottomTitle->resize(pageWidth, PanelBottomTitle->height());
   const int bandTop = PanelBottomTitle->height();
   x = 0;
-  const std::pair<QWidget*, QLabel*> bottom[] = {{IOPanels->IOForcePnl, IOForceTitleLbl}, {IOPanels->SafetyPnl, SafetyTitleLbl}};
+  const std::pair<QWidget*, QLabel*> bottom[] = {{IOPanels->IOForcePnl, IOForceTitleLbl},
+                                                 {IOPanels->SafetyPnl, SafetyTitleLbl}};
   IOPanels->IOForcePnl->resize(PanelLeft->width(), IOPanels->IOForcePnl->height());
   IOPanels->SafetyPnl->resize(PanelMiddle->width(), IOPanels->SafetyPnl->height());
   for (const auto& [panel, title] : bottom) {

@@ -643,9 +643,8 @@ void TDashboardPage::ScaleControls(double s) {
   for (QWidget* button : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(GraphResetButton)})
     button->resize(Up(150 * s), Up(38 * s));
   GraphTimeSelectCmb->resize(Up(150 * s), GraphTimeSelectCmb->sizeHint().height());
-  for (QWidget* label : {static_cast<QWidget*>(SkLabel1), static_cast<QWidget*>(SkLabel2), static_cast<QWidget*>(SkLabel3),
-                         static_cast<QWidget*>(ToggleSwitch1), static_cast<QWidget*>(ToggleSwitch2)})
-    label->adjustSize();
+  for (QLabel* label : {SkLabel1, SkLabel2, SkLabel3}) label->adjustSize();
+  for (QCheckBox* toggle : {ToggleSwitch1, ToggleSwitch2}) toggle->adjustSize();
 }
 
 void TDashboardPage::ResizeDashGraphs(double Scale) {
