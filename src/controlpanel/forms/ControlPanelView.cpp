@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +10,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QVBoxLayout>
 
 #include <bit>
 #include <cmath>
@@ -29,6 +26,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
+#include "ui/ScaleResult.h"
+#include "ui/forms/DesignLayout.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -38,6 +37,14 @@ namespace vt {
 namespace {
 
 const QColor ConnectorColor(0x85, 0x85, 0x85);
+const QColor TitleGrey(0xD4, 0xD4, 0xD4);
+const QColor TitleSilver(0xC0, 0xC0, 0xC0);
+// The page's design sizes in pixels at scale 1.
+constexpr int TopHeight = 408, TitleHeight = 25, LeftWidth = 433, MiddleWidth = 441, RightWidth = 308;
+constexpr int MinVarsWidth = 200, CtrlRowWidth = 215, RowsTop = TitleHeight + 11, RowStep = 17, RowHeight = 16;
+constexpr int BoxSize = 12, SizeButtonWidth = 26, StatusPanelWidth = 185;
+// Added to the vertical scroll range below the safety panel.
+constexpr int BottomMargin = 60;
 const char* const DottedLeader =
     " . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ";
 constexpr int InvalidFirmwareUPID = 1584;
@@ -52,6 +59,41 @@ std::unique_ptr<TControlPanelViewFactory>& Factory() {
 
 QLabel* NewLabel(QWidget* Parent, const QString& Name, const QString& Text = {}) {
   return Named(new QLabel(Text, Parent), Name);
+}
+
+// Bold through the font's weight alone: the size still follows the page's scaled font.
+QLabel* Bold(QLabel* Label) {
+  QFont font;
+  font.setBold(true);
+  Label->setFont(font);
+  return Label;
+}
+
+// Through the palette: a style sheet would keep the label's font from following the
+// page's scale.
+void SetTextColour(QLabel* Label, const QColor& Colour) {
+  QPalette palette = Label->palette();
+  palette.setColor(QPalette::WindowText, Colour);
+  Label->setPalette(palette);
+}
+
+QWidget* FilledPanel(QWidget* Parent, const QString& Name, const QColor& Colour) {
+  auto* panel = Named(new QWidget(Parent), Name);
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, Colour);
+  panel->setPalette(palette);
+  return panel;
+}
+
+QWidget* WhitePanel(QWidget* Parent, const QString& Name) { return FilledPanel(Parent, Name, Qt::white); }
+
+// A column's title bar with its bold caption; its width follows the column's.
+QWidget* TitleBar(QWidget* Parent, const char* Name, const char* Caption, const QColor& Colour, TDesignLayout& Layout) {
+  QWidget* bar = FilledPanel(Parent, Name, Colour);
+  Layout.Add(bar, {0, 0, 0, TitleHeight});
+  Layout.Add(Bold(NewLabel(bar, QString(Name) + "Lbl", Caption)), {8, 4, 0, RowHeight});
+  return bar;
 }
 
 // Upper-case hexadecimal of at least Digits digits and "h".
@@ -70,7 +112,9 @@ QPixmap CheckPixmap(bool Checked) {
   return pixmap;
 }
 
-QPixmap IconPixmap(QStyle::StandardPixmap Which) { return QApplication::style()->standardIcon(Which).pixmap(20, 20); }
+QPixmap IconPixmap(QStyle::StandardPixmap Which, int Size) {
+  return QApplication::style()->standardIcon(Which).pixmap(Size, Size);
+}
 
 void ShowPropertyInspector() {
   if (TPropertyInspector* inspector = PropertyInspector()) inspector->show();
@@ -123,6 +167,7 @@ void TClickImage::mouseDoubleClickEvent(QMouseEvent*) {
 
 TCheckImage::TCheckImage(QWidget* Parent, bool Checked) : TClickImage(Parent) {
   setPixmap(CheckPixmap(Checked));
+  setScaledContents(true);  // the box grows with the page's scale
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -130,6 +175,12 @@ TConnectorBox::TConnectorBox(QWidget* Parent, std::vector<TLine> ALines) : QWidg
 
 void TConnectorBox::SetScale(double AScale) {
   FScale = AScale;
+  RedrawBufferLines();
+  update();
+}
+
+void TConnectorBox::SetLines(std::vector<TLine> ALines) {
+  FLines = std::move(ALines);
   RedrawBufferLines();
   update();
 }
@@ -155,6 +206,11 @@ TMainScrollBox::TMainScrollBox(TControlPanelForm* AForm) : QScrollArea(AForm), F
 
 void TMainScrollBox::ResizeDashGraphs(double Scale) { FForm->SetScale(Scale); }
 
+void TMainScrollBox::resizeEvent(QResizeEvent* Event) {
+  QScrollArea::resizeEvent(Event);
+  FForm->UpdateScrollBars();
+}
+
 QScrollArea* TMainScrollBox::DashboardPanel() const { return FForm->Dashboard; }
 
 bool TMainScrollBox::ControlPanelShown() const {
@@ -169,234 +225,224 @@ void TMainScrollBox::SetToggleSwitchesVisible(bool Visible) { FForm->Dashboard->
 
 // ---- The form ----
 
-TControlPanelForm::TControlPanelForm() {
+TControlPanelForm::TControlPanelForm() : FScale(ScaleResult()) {
   setObjectName("ControlPanelForm");
   MainScrollBox = Named(new TMainScrollBox(this), "MainScrollBox");
-  MainScrollBox->setWidgetResizable(true);
-  CPanel = Named(new QWidget, "CPanel");
-  // White, as the connector images are.
-  CPanel->setAutoFillBackground(true);
-  QPalette palette = CPanel->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  CPanel->setPalette(palette);
+  // The page keeps the size its columns need; the box scrolls over what does not fit.
+  MainScrollBox->setWidgetResizable(false);
+  CPanel = WhitePanel(nullptr, "CPanel");
   MainScrollBox->setWidget(CPanel);
-  auto* layout = new QVBoxLayout(CPanel);
-  BuildTop(CPanel);
-  layout->addWidget(Named(new QWidget(CPanel), "PanelStatus"));
-  auto* statusRow = new QHBoxLayout(CPanel->findChild<QWidget*>("PanelStatus"));
-  for (QWidget* w : {static_cast<QWidget*>(ConnectionStatusInfoLbl), static_cast<QWidget*>(FirmwareStatusInfoLbl),
-                     static_cast<QWidget*>(MotorOnPic), static_cast<QWidget*>(MotorOffPic),
-                     static_cast<QWidget*>(MotorStatusLbl), static_cast<QWidget*>(Label1)})
-    statusRow->addWidget(w);
-  statusRow->addStretch();
-  PanelTop = Named(new QWidget(CPanel), "PanelTop");
-  auto* top = new QHBoxLayout(PanelTop);
-  top->setContentsMargins(0, 0, 0, 0);
+  FLayout = std::make_unique<TDesignLayout>(CPanel);
+  PanelTop = WhitePanel(CPanel, "PanelTop");
+  FLayout->Add(PanelTop, {0, 0, 0, TopHeight});
   PanelLeft = BuildControlWord();
   PanelMiddle = BuildStatusWords();
   PanelRight = BuildValues();
-  top->addWidget(PanelLeft);
-  top->addWidget(PanelMiddle);
-  top->addWidget(PanelRight);
-  IOPanels = std::make_unique<TIOPanels>(CPanel);
-  top->addWidget(IOPanels->Panel15, 1);
-  layout->addWidget(PanelTop);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(IOPanels->IOForcePnl, 0, Qt::AlignTop);
-  bottom->addWidget(IOPanels->SafetyPnl, 0, Qt::AlignTop);
-  bottom->addWidget(BuildMotionCmdPanel(), 0, Qt::AlignTop);
-  bottom->addStretch();
-  layout->addLayout(bottom);
-  layout->addStretch();
+  IOPanels = std::make_unique<TIOPanels>(CPanel, FScale);
+  IOPanels->Panel15->setParent(PanelTop);
+  BuildBottom();
   StatusBar = Named(new QStatusBar(this), "StatusBar");
   for (int i = 0; i < 2; ++i) {
     StatusPanels[i] = NewLabel(StatusBar, QString("StatusPanel%1").arg(i));
-    StatusPanels[i]->setMinimumWidth(120);
+    StatusPanels[i]->setFixedWidth(StatusPanelWidth);
     StatusBar->addWidget(StatusPanels[i], i);
   }
+  StatusPanels[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Dashboard = new TDashboardPage(this, [this] { return LiveService(); }, [this] { return FServiceClient.get(); });
   Dashboard->SpeedButton1->setToolTip("Back to Control Panel");
   QObject::connect(Dashboard->SpeedButton1, &QPushButton::clicked, Dashboard, [this] { GoToCtrlpanel(); });
   CPanel->hide();
   SetDisabled();
+  LayoutPage();
 }
 
 TControlPanelForm::~TControlPanelForm() {
   if (FServiceClient && FServiceClient->GetConnected()) FServiceClient->Disconnect();
 }
 
-void TControlPanelForm::BuildTop(QWidget* Parent) {
-  Label1 = NewLabel(Parent, "Label1");
-  Label1->setStyleSheet("color: red; font-weight: bold;");
-  Label1->hide();
-  ConnectionStatusInfoLbl = NewLabel(Parent, "ConnectionStatusInfoLbl", "xxx");
-  FirmwareStatusInfoLbl = NewLabel(Parent, "FirmwareStatusInfoLbl", "xxx");
-  MotorOnPic = NewLabel(Parent, "MotorOnPic");
-  MotorOnPic->setPixmap(IconPixmap(QStyle::SP_MediaPlay));
-  MotorOffPic = NewLabel(Parent, "MotorOffPic");
-  MotorOffPic->setPixmap(IconPixmap(QStyle::SP_MediaStop));
-  MotorOnPic->hide();
-  MotorOffPic->hide();
-  MotorStatusLbl = NewLabel(Parent, "MotorStatusLbl", "xxx");
+QLabel* TControlPanelForm::ValueRow(QWidget* Panel, const char* Caption, const char* Name, QPoint CaptionAt,
+                                    QRect ValueAt) {
+  QLabel* caption = NewLabel(Panel, QString(Name).replace("Lbl", "CaptionLbl"), Caption);
+  FLayout->Add(caption, {CaptionAt, QSize(0, RowHeight)});
+  QLabel* value = Bold(NewLabel(Panel, Name));
+  FLayout->Add(value, ValueAt);
+  return value;
 }
 
 QWidget* TControlPanelForm::BuildControlWord() {
   auto* panel = Named(new QWidget(PanelTop), "PanelLeft");
-  auto* grid = new QGridLayout(panel);
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(0);
-  LeftPanelSizeBtn = Named(new QPushButton("<<", panel), "LeftPanelSizeBtn");
+  FLayout->Add(panel, {0, 0, LeftWidth, TopHeight});
+  PanelLeftTitle = TitleBar(panel, "PanelLeftTitle", "Control", TitleGrey, *FLayout);
+  LeftPanelSizeBtn = Named(new QPushButton("<<", PanelLeftTitle), "LeftPanelSizeBtn");
   LeftPanelSizeBtn->setToolTip("Hide Control Word Flag Source Info");
-  LeftPanelSizeBtn->setFixedWidth(30);
   QObject::connect(LeftPanelSizeBtn, &QPushButton::clicked, [this] { LeftPanelSizeBtnClick(); });
-  grid->addWidget(NewLabel(panel, "CtrlWordTitleLbl", "<b>Control Word</b>"), 0, 0, 1, 5);
-  grid->addWidget(LeftPanelSizeBtn, 0, 5, Qt::AlignRight);
-  for (int i = 0; i < Bits; ++i) {
-    const int row = i + 1;
-    CtrlSource[i] = NewLabel(panel, QString("Ctrl%1SourceLbl").arg(i));
-    CtrlSource[i]->setFixedWidth(130);
-    const auto line = [panel](const QString& Name) {
-      auto* frame = Named(new QFrame(panel), Name);
-      frame->setFrameShape(QFrame::VLine);
-      frame->setStyleSheet("color: #858585;");
-      frame->setLineWidth(2);
-      return frame;
-    };
-    CtrlLineLeft[i] = line(QString("LineLeft%1").arg(i));
-    CtrlLineRight[i] = line(QString("LineRight%1").arg(i));
-    const auto box = [&](const char* Name, bool Checked, bool CopyMask) {
-      auto* image = Named(new TCheckImage(panel, Checked), QString("%1%2").arg(Name).arg(i));
-      image->OnClick = [this, i, CopyMask, Checked] { CheckClick(i, CopyMask, Checked); };
-      return image;
-    };
-    CtrlFixCopyMaskChecked[i] = box("CtrlFixCopyMaskChecked", true, true);
-    CtrlFixCopyMaskUnChecked[i] = box("CtrlFixCopyMaskUnChecked", false, true);
-    CtrlFixChecked[i] = box("CtrlFixChecked", true, false);
-    CtrlFixUnChecked[i] = box("CtrlFixUnChecked", false, false);
-    CtrlFlag[i] = NewLabel(panel, QString("CtrlFlag%1").arg(i));
-    CtrlFlag[i]->setStyleSheet("font-weight: bold;");
-    CtrlFlagCaption[i] = NewLabel(panel, QString("CtrlFlagCaption%1Lbl").arg(i));
-    CtrlFlagCaption[i]->setFixedWidth(200);
-    grid->addWidget(CtrlSource[i], row, 0);
-    // Each box pair shares its cell over the connector: only one of a pair is shown.
-    grid->addWidget(CtrlLineLeft[i], row, 1, Qt::AlignHCenter);
-    grid->addWidget(CtrlFixCopyMaskChecked[i], row, 1, Qt::AlignCenter);
-    grid->addWidget(CtrlFixCopyMaskUnChecked[i], row, 1, Qt::AlignCenter);
-    grid->addWidget(CtrlLineRight[i], row, 2, Qt::AlignHCenter);
-    grid->addWidget(CtrlFixChecked[i], row, 2, Qt::AlignCenter);
-    grid->addWidget(CtrlFixUnChecked[i], row, 2, Qt::AlignCenter);
-    grid->addWidget(CtrlFlag[i], row, 3);
-    grid->addWidget(CtrlFlagCaption[i], row, 4, 1, 2);
-  }
+  // Painted in this order: the connector image under the row segments, the rows (whose
+  // boxes stand over the segments) on top.
   PaintBox1 = Named(new TConnectorBox(panel, {{16, 10, 16, 72}, {16, 72, 50, 72}, {36, 10, 36, 52}, {36, 52, 50, 52}}),
                     "PaintBox1");
-  PaintBox1->setFixedSize(60, 80);
-  auto* legend = new QVBoxLayout;
-  legend->addSpacing(42);
-  legend->addWidget(NewLabel(panel, "OverrideValueLbl", "Override Value"));
-  legend->addSpacing(4);
-  legend->addWidget(NewLabel(panel, "EnableManualOverrideLbl", "Enable Manual Override"));
-  legend->addStretch();
-  // The box columns keep their width while their boxes are hidden.
-  grid->setColumnMinimumWidth(1, 16);
-  grid->setColumnMinimumWidth(2, 16);
-  grid->addWidget(PaintBox1, Bits + 1, 1, 1, 3, Qt::AlignLeft | Qt::AlignTop);
-  grid->addLayout(legend, Bits + 1, 3, 1, 3);
-  panel->setMinimumWidth(panel->sizeHint().width());
+  const int legendTop = RowsTop + RowStep * Bits - 10;
+  FLayout->Add(PaintBox1, {1, legendTop, CtrlRowWidth, 85});
+  FLayout->Add(NewLabel(panel, "OverrideValueLbl", "Override Value"), {55, legendTop + 52 - 8, 0, RowHeight});
+  FLayout->Add(NewLabel(panel, "EnableManualOverrideLbl", "Enable Manual Override"),
+               {55, legendTop + 72 - 8, 0, RowHeight});
+  for (int i = 0; i < Bits; ++i) {
+    const int top = RowsTop + RowStep * i;
+    const auto line = [&](const QString& Name, int X) {
+      auto* frame = Named(new QFrame(panel), Name);
+      frame->setAutoFillBackground(true);
+      QPalette palette = frame->palette();
+      palette.setColor(QPalette::Window, ConnectorColor);
+      frame->setPalette(palette);
+      // Each segment reaches the next row's: the connector runs unbroken.
+      FLayout->Add(frame, {X, top, 2, RowStep});
+      return frame;
+    };
+    CtrlLineLeft[i] = line(QString("LineLeft%1").arg(i), 17);
+    CtrlLineRight[i] = line(QString("LineRight%1").arg(i), 37);
+  }
+  for (int i = 0; i < Bits; ++i) {
+    const int top = RowsTop + RowStep * i;
+    auto* row = Named(new QWidget(panel), QString("PanelCtrl%1").arg(i));
+    FLayout->Add(row, {0, top, CtrlRowWidth, RowHeight});
+    const auto box = [&](const char* Name, bool Checked, bool CopyMask, int X) {
+      auto* image = Named(new TCheckImage(row, Checked), QString("%1%2").arg(Name).arg(i));
+      image->OnClick = [this, i, CopyMask, Checked] { CheckClick(i, CopyMask, Checked); };
+      FLayout->Add(image, {X, 2, BoxSize, BoxSize});
+      return image;
+    };
+    CtrlFixCopyMaskChecked[i] = box("CtrlFixCopyMaskChecked", true, true, 14);
+    CtrlFixCopyMaskUnChecked[i] = box("CtrlFixCopyMaskUnChecked", false, true, 14);
+    CtrlFixChecked[i] = box("CtrlFixChecked", true, false, 34);
+    CtrlFixUnChecked[i] = box("CtrlFixUnChecked", false, false, 34);
+    CtrlFlagCaption[i] = NewLabel(row, QString("CtrlFlagCaption%1Lbl").arg(i));
+    FLayout->Add(CtrlFlagCaption[i], {54, 0, 141, RowHeight});
+    CtrlFlag[i] = Bold(NewLabel(row, QString("CtrlFlag%1").arg(i)));
+    FLayout->Add(CtrlFlag[i], {198, 0, 14, RowHeight});
+    CtrlSource[i] = NewLabel(panel, QString("Ctrl%1SourceLbl").arg(i));
+    FLayout->Add(CtrlSource[i], {214, top, LeftWidth - 214, RowHeight});
+  }
+  ActCtrlValueLbl = ValueRow(panel, "Control Word:", "ActCtrlValueLbl", {8, 386}, {100, 386, 80, RowHeight});
   return panel;
-}
-
-QWidget* TControlPanelForm::BuildMotionCmdPanel() {
-  PanelMCIntf = Named(new QWidget(CPanel), "PanelMCIntf");
-  auto* box = new QVBoxLayout(PanelMCIntf);
-  box->addWidget(NewLabel(PanelMCIntf, "MCIntfTitleLbl", "<b>Motion Command Interface</b>"));
-  MotionCmdPanel = new TMotionCmdPanel(PanelMCIntf);
-  MotionCmdPanel->ServiceLives = [this] { return LiveService() != nullptr; };
-  MotionCmdPanel->OnRefresh = [this] { IOPanels->CyclicreadAddVar(); };
-  box->addWidget(MotionCmdPanel);
-  return PanelMCIntf;
 }
 
 QWidget* TControlPanelForm::BuildStatusWords() {
   auto* panel = Named(new QWidget(PanelTop), "PanelMiddle");
-  auto* grid = new QGridLayout(panel);
-  grid->setVerticalSpacing(0);
-  MiddlePanelSizeBtn = Named(new QPushButton("<<", panel), "MiddlePanelSizeBtn");
+  FLayout->Add(panel, {LeftWidth, 0, MiddleWidth, TopHeight});
+  PanelMiddleTitle = TitleBar(panel, "PanelMiddleTitle", "Status", TitleGrey, *FLayout);
+  FLayout->Add(Bold(NewLabel(PanelMiddleTitle, "WarnWordTitleLbl", "Warn")), {231, 4, 0, RowHeight});
+  MiddlePanelSizeBtn = Named(new QPushButton("<<", PanelMiddleTitle), "MiddlePanelSizeBtn");
   MiddlePanelSizeBtn->setToolTip("Hide Warn Word and Error Code");
-  MiddlePanelSizeBtn->setFixedWidth(30);
   QObject::connect(MiddlePanelSizeBtn, &QPushButton::clicked, [this] { MiddlePanelSizeBtnClick(); });
-  grid->addWidget(NewLabel(panel, "StatWordTitleLbl", "<b>Status Word</b>"), 0, 0, 1, 2);
-  grid->addWidget(NewLabel(panel, "WarnWordTitleLbl", "<b>Warn Word</b>"), 0, 2, 1, 2);
-  grid->addWidget(MiddlePanelSizeBtn, 0, 4, Qt::AlignRight);
   for (int i = 0; i < Bits; ++i) {
-    StatFlag[i] = NewLabel(panel, QString("StatFlag%1").arg(i));
+    const int top = RowsTop + RowStep * i;
     StatusFlagCaption[i] = NewLabel(panel, QString("StatusFlagCaption%1Lbl").arg(i));
-    WarnFlag[i] = NewLabel(panel, QString("WarnFlag%1").arg(i));
+    FLayout->Add(StatusFlagCaption[i], {13, top, 175, RowHeight});
+    StatFlag[i] = Bold(NewLabel(panel, QString("StatFlag%1").arg(i)));
+    FLayout->Add(StatFlag[i], {191, top, 20, RowHeight});
     WarnFlagCaption[i] = NewLabel(panel, QString("WarnFlagCaption%1Lbl").arg(i));
-    for (QLabel* flag : {StatFlag[i], WarnFlag[i]}) flag->setStyleSheet("font-weight: bold;");
-    for (QLabel* caption : {StatusFlagCaption[i], WarnFlagCaption[i]}) caption->setFixedWidth(180);
-    grid->addWidget(StatFlag[i], i + 1, 0);
-    grid->addWidget(StatusFlagCaption[i], i + 1, 1);
-    grid->addWidget(WarnFlag[i], i + 1, 2);
-    grid->addWidget(WarnFlagCaption[i], i + 1, 3, 1, 2);
+    FLayout->Add(WarnFlagCaption[i], {231, top, 175, RowHeight});
+    WarnFlag[i] = Bold(NewLabel(panel, QString("WarnFlag%1").arg(i)));
+    FLayout->Add(WarnFlag[i], {409, top, 20, RowHeight});
   }
-  grid->setRowStretch(Bits + 1, 1);
-  panel->setMinimumWidth(panel->sizeHint().width());
+  // The status values in the left half, the warn word and the error in the right half,
+  // which the size button hides.
+  ActStatValueLbl = ValueRow(panel, "Status Word:", "ActStatValueLbl", {13, 318}, {120, 318, 80, RowHeight});
+  ActOpMainStateValueLbl =
+      ValueRow(panel, "Op. Main State", "ActOpMainStateValueLbl", {13, 338}, {120, 338, 80, RowHeight});
+  ActOpSubStateValueLbl =
+      ValueRow(panel, "Op. Sub State", "ActOpSubStateValueLbl", {13, 358}, {120, 358, 80, RowHeight});
+  WarnCodeValueLbl = ValueRow(panel, "Warn Word:", "WarnCodeValueLbl", {231, 318}, {350, 318, 80, RowHeight});
+  ErrorCodeValueLbl = ValueRow(panel, "Logged Error Code:", "ErrorCodeValueLbl", {231, 338}, {350, 338, 80, RowHeight});
   return panel;
 }
 
 QWidget* TControlPanelForm::BuildValues() {
   auto* panel = Named(new QWidget(PanelTop), "PanelRight");
-  auto* grid = new QGridLayout(panel);
-  int row = 0;
-  const auto value = [&](const char* Caption, const char* Name, QLabel** CaptionLabel = nullptr) {
-    QLabel* caption = NewLabel(panel, QString(Name).replace("Lbl", "CaptionLbl"), Caption);
-    if (CaptionLabel) *CaptionLabel = caption;
-    QLabel* label = NewLabel(panel, Name);
-    label->setStyleSheet("font-weight: bold;");
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(label, row++, 1);
-    return label;
-  };
-  ActCtrlValueLbl = value("Control Word:", "ActCtrlValueLbl");
-  ActStatValueLbl = value("Status Word:", "ActStatValueLbl");
-  WarnCodeValueLbl = value("Warn Word:", "WarnCodeValueLbl");
-  ErrorCodeValueLbl = value("Error Code:", "ErrorCodeValueLbl");
-  ActOpMainStateValueLbl = value("Main State:", "ActOpMainStateValueLbl");
-  ActOpSubStateValueLbl = value("Sub State:", "ActOpSubStateValueLbl");
-  OpStateStringLbl = value("State:", "OpStateStringLbl");
-  DemPosValueLbl = value("Demand Position:", "DemPosValueLbl", &Label54);
-  ActPosValueLbl = value("Actual Position:", "ActPosValueLbl", &Label14);
-  Label54->setObjectName("Label54");
-  Label14->setObjectName("Label14");
-  ForceFactorValueLbl = value("Force Constant:", "ForceFactorValueLbl");
-  MotorCurrentValueLbl = value("Motor Current:", "MotorCurrentValueLbl");
-  LogSupVoltageValueLbl = value("Logic Supply Voltage:", "LogSupVoltageValueLbl");
-  MotSupVoltageValueLbl = value("Motor Supply Voltage:", "MotSupVoltageValueLbl");
-  auto* icons = new QHBoxLayout;
-  const auto icon = [panel](const char* Name, QStyle::StandardPixmap Which) {
+  FLayout->Add(panel, {LeftWidth + MiddleWidth, 0, RightWidth, TopHeight});
+  PanelRightTitle = TitleBar(panel, "PanelRightTitle", "Monitoring", TitleSilver, *FLayout);
+  BuildStatus(panel);
+  const int valueX = 150, valueWidth = RightWidth - valueX - 4;
+  OpStateStringLbl = ValueRow(panel, "Op. State:", "OpStateStringLbl", {8, 102}, {8, 120, 180, RowHeight});
+  const auto icon = [&](const char* Name, QStyle::StandardPixmap Which, QRect Place) {
     auto* image = Named(new TClickImage(panel), Name);
-    image->setPixmap(IconPixmap(Which));
+    image->setPixmap(IconPixmap(Which, Place.height() - 5));
+    image->setAlignment(Qt::AlignCenter);
     image->OnDblClick = ShowPropertyInspector;
+    FLayout->Add(image, Place);
     return image;
   };
-  ErrorIco = icon("ErrorIco", QStyle::SP_MessageBoxCritical);
+  ErrorIco = icon("ErrorIco", QStyle::SP_MessageBoxCritical, {8, 156, 41, 41});
   ErrorIco->OnClick = [this] { ErrorIcoClick(); };
-  WarnIco = icon("WarnIco", QStyle::SP_MessageBoxWarning);
+  WarnIco = icon("WarnIco", QStyle::SP_MessageBoxWarning, {8, 156, 41, 41});
   WarnIco->OnClick = [this] { WarnIcoClick(); };
-  HelpIco = icon("HelpIco", QStyle::SP_MessageBoxQuestion);
+  HelpIco = icon("HelpIco", QStyle::SP_MessageBoxQuestion, {54, 164, 24, 24});
   HelpIco->OnClick = [this] { HelpIcoClick(); };
   HelpIco->OnDblClick = nullptr;
-  WarnErrorLbl = NewLabel(panel, "WarnErrorLbl");
+  WarnErrorLbl = Bold(NewLabel(panel, "WarnErrorLbl"));
   WarnErrorLbl->setWordWrap(true);
-  for (QWidget* w : {static_cast<QWidget*>(ErrorIco), static_cast<QWidget*>(WarnIco), static_cast<QWidget*>(HelpIco),
-                     static_cast<QWidget*>(WarnErrorLbl)})
-    icons->addWidget(w);
-  icons->addStretch();
-  grid->addLayout(icons, row++, 0, 1, 2);
-  grid->setRowStretch(row, 1);
-  panel->setMinimumWidth(panel->sizeHint().width());
+  FLayout->Add(WarnErrorLbl, {84, 156, 190, 41});
+  Label1 = NewLabel(panel, "Label1", "Firmware not running!");
+  SetTextColour(Bold(Label1), Qt::red);
+  Label1->hide();
+  FLayout->Add(Label1, {8, 202, RightWidth - 16, RowHeight + 2});
+  int top = 228;
+  const auto value = [&](const char* Caption, const char* Name) {
+    QLabel* label = ValueRow(panel, Caption, Name, {8, top}, {valueX, top, valueWidth, RowHeight});
+    top += 20;
+    return label;
+  };
+  ActPosValueLbl = value("Actual Position:", "ActPosValueLbl");
+  DemPosValueLbl = value("Demand Position:", "DemPosValueLbl");
+  ForceFactorValueLbl = value("Force Factor:", "ForceFactorValueLbl");
+  MotorCurrentValueLbl = value("Motor Current:", "MotorCurrentValueLbl");
+  LogSupVoltageValueLbl = value("Logic Supply Volt.:", "LogSupVoltageValueLbl");
+  MotSupVoltageValueLbl = value("Motor Supply Volt.:", "MotSupVoltageValueLbl");
+  Label14 = panel->findChild<QLabel*>("ActPosValueCaptionLbl");
+  Label54 = panel->findChild<QLabel*>("DemPosValueCaptionLbl");
+  Label14->setObjectName("Label14");
+  Label54->setObjectName("Label54");
   return panel;
+}
+
+void TControlPanelForm::BuildStatus(QWidget* Parent) {
+  ConnectionStatusInfoLbl =
+      ValueRow(Parent, "Connection Status: ", "ConnectionStatusInfoLbl", {8, 33}, {125, 33, 180, RowHeight});
+  FirmwareStatusInfoLbl =
+      ValueRow(Parent, "Firmware Status: ", "FirmwareStatusInfoLbl", {8, 51}, {125, 51, 180, RowHeight});
+  for (QLabel* label : {ConnectionStatusInfoLbl, FirmwareStatusInfoLbl}) label->setText("xxx");
+  const auto picture = [&](const char* Name, QStyle::StandardPixmap Which) {
+    QLabel* label = NewLabel(Parent, Name);
+    label->setPixmap(IconPixmap(Which, 64));
+    label->setAlignment(Qt::AlignCenter);
+    label->hide();
+    FLayout->Add(label, {192, 72, 108, 78});
+    return label;
+  };
+  MotorOnPic = picture("MotorOnPic", QStyle::SP_MediaPlay);
+  MotorOffPic = picture("MotorOffPic", QStyle::SP_MediaStop);
+  MotorStatusLbl = ValueRow(Parent, "Motor Status:", "MotorStatusLbl", {8, 80}, {90, 80, 100, RowHeight});
+  MotorStatusLbl->setText("xxx");
+}
+
+void TControlPanelForm::BuildBottom() {
+  PanelMainBottom = WhitePanel(CPanel, "PanelMainBottom");
+  PanelBottomTitle = TitleBar(PanelMainBottom, "PanelBottomTitle", "", TitleGrey, *FLayout);
+  PanelBottomTitle->findChild<QLabel*>()->hide();
+  const auto title = [&](const char* Name, const char* Text) {
+    return Bold(NewLabel(PanelBottomTitle, Name, Text));
+  };
+  IOForceTitleLbl = title("IOForceTitleLbl", "IO Panel");
+  SafetyTitleLbl = title("SafetyTitleLbl", "Safety Panel");
+  MCIntfTitleLbl = title("MCIntfTitleLbl", "Motion Command Interface");
+  for (QWidget* panel : {IOPanels->IOForcePnl, IOPanels->SafetyPnl}) panel->setParent(PanelMainBottom);
+  BuildMotionCmdPanel();
+}
+
+void TControlPanelForm::BuildMotionCmdPanel() {
+  PanelMCIntf = Named(new QWidget(PanelMainBottom), "PanelMCIntf");
+  MotionCmdPanel = new TMotionCmdPanel(PanelMCIntf);
+  MotionCmdPanel->ServiceLives = [this] { return LiveService() != nullptr; };
+  MotionCmdPanel->OnRefresh = [this] { IOPanels->CyclicreadAddVar(); };
 }
 
 // ---- View actions ----
@@ -509,6 +555,9 @@ void TControlPanelForm::UpdateView() {
     MotionCmdPanel->ShowStarted();
   }
   SetStatusText();
+  // The IO and safety panels come and go with the drive: the bottom band and the
+  // ranges follow.
+  UpdateScrollBars();
   CPanel->show();
 }
 
@@ -564,9 +613,9 @@ void TControlPanelForm::ShowControlWordRows(bool W) {
     CtrlLineRight[i]->setVisible(forceUsed);
     SetBit(CtrlFlag[i], s->FActCtrlWord, i);
     if (!safety.empty() && caption.find(safetyCaption) != AnsiString::npos) {
-      const char* colour = (s->FActCtrlWord >> i & 1) ? "black" : "red";
-      CtrlFlag[i]->setStyleSheet(QString("font-weight: bold; color: %1;").arg(colour));
-      CtrlFlagCaption[i]->setStyleSheet(QString("color: %1;").arg(colour));
+      const QColor colour = (s->FActCtrlWord >> i & 1) ? Qt::black : Qt::red;
+      SetTextColour(CtrlFlag[i], colour);
+      SetTextColour(CtrlFlagCaption[i], colour);
     }
     SetBit(StatFlag[i], s->FActStatWord, i);
     SetBit(WarnFlag[i], s->FWarnCodeValue, i);
@@ -722,12 +771,13 @@ void TControlPanelForm::TogglePanel(QPushButton* Button, QWidget* APanel, const 
   if (Button->text() == "<<") {
     Button->setText(">>");
     Button->setToolTip(ShowHint);
-    APanel->setFixedWidth(w - w / 2);
+    APanel->resize(w - w / 2, APanel->height());
   } else {
     Button->setText("<<");
     Button->setToolTip(HideHint);
-    APanel->setFixedWidth(2 * w);
+    APanel->resize(2 * w, APanel->height());
   }
+  UpdateScrollBars();
 }
 
 void TControlPanelForm::LeftPanelSizeBtnClick() {
@@ -739,9 +789,84 @@ void TControlPanelForm::MiddlePanelSizeBtnClick() {
 }
 
 void TControlPanelForm::SetScale(double Scale) {
+  const bool changed = Scale != FScale;
   FScale = Scale;
-  PaintBox1->SetScale(Scale);
+  if (changed) LayoutPage();
   if (Dashboard->isVisible()) Dashboard->ResizeDashGraphs(Scale);
+}
+
+void TControlPanelForm::LayoutPage() {
+  // The halved columns stay halved at the new scale.
+  const bool leftHalved = LeftPanelSizeBtn->text() != "<<", middleHalved = MiddlePanelSizeBtn->text() != "<<";
+  FLayout->Apply(FScale);
+  PaintBox1->SetScale(FScale);
+  MotionCmdPanel->SetScale(FScale);
+  IOPanels->SetScale(FScale);
+  const int buttonHeight = ScaleUp(TitleHeight - 4, FScale);
+  for (QPushButton* button : {LeftPanelSizeBtn, MiddlePanelSizeBtn})
+    button->resize(ScaleUp(SizeButtonWidth, FScale), buttonHeight);
+  for (QLabel* panel : StatusPanels) panel->setFixedWidth(ScaleUp(StatusPanelWidth, FScale));
+  for (QLabel* title : {IOForceTitleLbl, SafetyTitleLbl, MCIntfTitleLbl}) title->adjustSize();
+  if (leftHalved) PanelLeft->resize(PanelLeft->width() - PanelLeft->width() / 2, PanelLeft->height());
+  if (middleHalved) PanelMiddle->resize(PanelMiddle->width() - PanelMiddle->width() / 2, PanelMiddle->height());
+  UpdateScrollBars();
+}
+
+void TControlPanelForm::UpdateScrollBars() {
+  const double s = FScale;
+  const QSize box = MainScrollBox->viewport()->size();
+  const int columns = PanelLeft->width() + PanelMiddle->width() + PanelRight->width();
+  const int width = std::max(columns + ScaleUp(MinVarsWidth, s), box.width());
+  const int height = PanelTop->height() + PanelBottomTitle->height() + IOPanels->SafetyPnl->height() + BottomMargin;
+  // Beyond the top columns' width, the bottom band's panels keep the motion command
+  // panel's buttons within reach.
+  const int bottom = BottomPanelsWidth() + MotionCmdPanel->DesignWidth(s);
+  CPanel->resize(std::max(width, bottom), std::max(height, box.height()));
+  PlaceColumns();
+}
+
+int TControlPanelForm::BottomPanelsWidth() const {
+  return (IOPanels->IOForcePnl->isHidden() ? 0 : PanelLeft->width()) +
+         (IOPanels->SafetyPnl->isHidden() ? 0 : PanelMiddle->width());
+}
+
+void TControlPanelForm::PlaceColumns() {
+  const double s = FScale;
+  const int pageWidth = CPanel->width();
+  PanelTop->resize(pageWidth, PanelTop->height());
+  int x = 0;
+  for (QWidget* column : {PanelLeft, PanelMiddle, PanelRight}) {
+    column->move(x, 0);
+    x += column->width();
+  }
+  IOPanels->Panel15->setGeometry(x, 0, std::max(pageWidth - x, ScaleUp(MinVarsWidth, s)), PanelTop->height());
+  IOPanels->Panel15Resize();
+  const std::pair<QWidget*, QPushButton*> titled[] = {
+      {PanelLeftTitle, LeftPanelSizeBtn}, {PanelMiddleTitle, MiddlePanelSizeBtn}, {PanelRightTitle, nullptr}};
+  for (const auto& [bar, button] : titled) {
+    bar->resize(bar->parentWidget()->width(), bar->height());
+    if (button) button->move(bar->width() - button->width() - ScaleUp(2, s), ScaleUp(2, s));
+  }
+  // The bottom band: the IO and the safety panel as wide as the columns above them, the
+  // motion command panel the rest; a hidden panel leaves its place to the next.
+  const int top = PanelTop->height();
+  PanelMainBottom->setGeometry(0, top, pageWidth, CPanel->height() - top);
+  PanelBottomTitle->resize(pageWidth, PanelBottomTitle->height());
+  const int bandTop = PanelBottomTitle->height();
+  x = 0;
+  const std::pair<QWidget*, QLabel*> bottom[] = {{IOPanels->IOForcePnl, IOForceTitleLbl},
+                                                 {IOPanels->SafetyPnl, SafetyTitleLbl}};
+  IOPanels->IOForcePnl->resize(PanelLeft->width(), IOPanels->IOForcePnl->height());
+  IOPanels->SafetyPnl->resize(PanelMiddle->width(), IOPanels->SafetyPnl->height());
+  for (const auto& [panel, title] : bottom) {
+    panel->move(x, bandTop);
+    title->move(x + ScaleUp(8, s), ScaleUp(4, s));
+    title->setVisible(!panel->isHidden());
+    if (!panel->isHidden()) x += panel->width();
+  }
+  PanelMCIntf->setGeometry(x, bandTop, std::max(pageWidth - x, 0), PanelMainBottom->height() - bandTop);
+  MCIntfTitleLbl->move(x + ScaleUp(8, s), ScaleUp(4, s));
+  MotionCmdPanel->resize(PanelMCIntf->size());
 }
 
 TControlPanelService* TControlPanelForm::LiveService() const {

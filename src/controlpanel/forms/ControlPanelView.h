@@ -28,6 +28,7 @@ class QStatusBar;
 
 namespace vt {
 
+class TDesignLayout;
 class TDevice;
 class TStatusService;
 class TParameterService;
@@ -72,6 +73,7 @@ class TConnectorBox : public QWidget {
   };
   TConnectorBox(QWidget* Parent, std::vector<TLine> ALines);
   void SetScale(double AScale);
+  void SetLines(std::vector<TLine> ALines);
   const QImage& Buffer() const { return FBuffer; }
 
  protected:
@@ -97,6 +99,10 @@ class TMainScrollBox : public QScrollArea, public TDashboardForm {
   void GoToDashBoard() override;
   void GoToCtrlpanel() override;
   void SetToggleSwitchesVisible(bool Visible) override;
+
+ protected:
+  // The page's scroll ranges follow the box's size.
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   TControlPanelForm* const FForm;
@@ -127,6 +133,9 @@ class TControlPanelForm : public QWidget {
 
   void LeftPanelSizeBtnClick();
   void MiddlePanelSizeBtnClick();
+  // The page's size from its columns: the scroll ranges, and the columns that take the
+  // rest of the width placed again.
+  void UpdateScrollBars();
   // The error or the first warning in the property inspector.
   void ErrorIcoClick();
   void WarnIcoClick();
@@ -137,7 +146,10 @@ class TControlPanelForm : public QWidget {
   QWidget* CPanel;
   QStatusBar* StatusBar;
   QLabel* StatusPanels[2];
-  QWidget *PanelTop, *PanelLeft, *PanelMiddle, *PanelRight;
+  QWidget *PanelTop, *PanelLeft, *PanelMiddle, *PanelRight, *PanelMainBottom, *PanelBottomTitle;
+  // The title bars of the top columns and the bottom titles over their panels.
+  QWidget *PanelLeftTitle, *PanelMiddleTitle, *PanelRightTitle;
+  QLabel *IOForceTitleLbl, *SafetyTitleLbl, *MCIntfTitleLbl;
   QPushButton *LeftPanelSizeBtn, *MiddlePanelSizeBtn;
   QLabel *Label1, *ConnectionStatusInfoLbl, *FirmwareStatusInfoLbl, *MotorOnPic, *MotorOffPic, *MotorStatusLbl;
   QLabel *ActCtrlValueLbl, *ActStatValueLbl, *WarnCodeValueLbl, *ErrorCodeValueLbl, *ActOpMainStateValueLbl,
@@ -160,11 +172,22 @@ class TControlPanelForm : public QWidget {
       CtrlFixUnChecked{};
 
  private:
-  void BuildTop(QWidget* Parent);
+  void BuildStatus(QWidget* Parent);
   QWidget* BuildControlWord();
   QWidget* BuildStatusWords();
   QWidget* BuildValues();
-  QWidget* BuildMotionCmdPanel();
+  void BuildBottom();
+  void BuildMotionCmdPanel();
+  // A caption and its bold value label at design places of Panel.
+  QLabel* ValueRow(QWidget* Panel, const char* Caption, const char* Name, QPoint CaptionAt, QRect ValueAt);
+  // Everything at its design place for the scale, then the columns and ranges.
+  void LayoutPage();
+  // The columns side by side from their widths, each title bar as wide as its column,
+  // the columns that take the rest.
+  void PlaceColumns();
+  // The IO and the safety panel take the widths of the columns above them; a hidden one
+  // takes none.
+  int BottomPanelsWidth() const;
   void SetCaptions();
   void SetStatusText();
   // Steps 5a to 5e of an update: the live page.
@@ -186,7 +209,8 @@ class TControlPanelForm : public QWidget {
   TStatusService* FStatusService = nullptr;
   TParameterService* FParameterService = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
-  double FScale = 1.0;
+  double FScale;
+  std::unique_ptr<TDesignLayout> FLayout;
 };
 
 }  // namespace vt

@@ -26,6 +26,7 @@
 #include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
 #include "runtime/ProgramFolders.h"
+#include "ui/forms/DesignLayout.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -33,6 +34,7 @@ namespace vt {
 namespace {
 
 const QColor Snow(255, 250, 250);
+const QColor LinkColour(0x1a, 0x5f, 0xb4);
 const char* const Unknown = "---------";
 constexpr int DriveTypeUPID = 1020, DriveArticleUPID = 125, DriveSerialUPID = 134;
 constexpr int ActuatorArticleUPID = 6286, ActuatorVariantUPID = 6276, CableTypeUPID = 6230, CableLengthUPID = 6232;
@@ -65,6 +67,16 @@ void SetText(QLabel* Label, const QString& Text) {
 QString OrUnknown(const QString& Text) { return Text.isEmpty() ? Unknown : Text; }
 
 int Up(double Value) { return static_cast<int>(std::ceil(Value)); }
+
+// The headings' size at scale 1, in points.
+constexpr double HeadingPoints = 14;
+
+// Bold through the weight alone: the size follows the page's scaled font.
+QFont BoldFont() {
+  QFont font;
+  font.setBold(true);
+  return font;
+}
 
 // Our logo lies in the data folder's "Images"; a missing one leaves the place empty.
 QPixmap Logo(const QSize& Size) {
@@ -120,6 +132,7 @@ TDashboardPage::TDashboardPage(QWidget* Parent, std::function<TControlPanelServi
   palette.setColor(QPalette::Window, Qt::white);
   Content->setPalette(palette);
   setWidget(Content);
+  FDesignFont = Content->font();
   BuildHeader();
   for (int i = 0; i < 6; ++i) {
     PaintBoxes[i] = Named(new TDashPaintBox(Content, [this, i](TDashCanvas& C, QSizeF D) { DrawBox(i, C, D); }),
@@ -162,7 +175,7 @@ void TDashboardPage::BuildHeader() {
   auto* grid = new QGridLayout(DashLabelPanel);
   const auto bold = [this](const QString& Text) {
     auto* label = new QLabel(Text, DashLabelPanel);
-    label->setStyleSheet("font-weight: bold;");
+    label->setFont(BoldFont());
     return label;
   };
   const auto value = [this](const char* Name) { return Named(new QLabel(Unknown, DashLabelPanel), Name); };
@@ -191,7 +204,13 @@ void TDashboardPage::BuildHeader() {
   DriveCpyArtNmbr = copy("DriveCpyArtNmbr", "Copy Drive ordering Article Number to clipboard", true);
   for (QLabel* l : {MotCpyArtNmbr, DriveCpyArtNmbr}) {
     l->setText("Copy Artricle Nr.");
-    l->setStyleSheet("color: #1a5fb4; text-decoration: underline;");
+    // A link's look through font and palette, so that the size follows the page's scale.
+    QFont link;
+    link.setUnderline(true);
+    l->setFont(link);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, LinkColour);
+    l->setPalette(palette);
   }
   const std::pair<QLabel*, const char*> copied[] = {
       {ActuatorArticleLbl, "Copy Motor ordering article number to clipboard"},
@@ -218,7 +237,6 @@ void TDashboardPage::BuildHeader() {
 
   SkLabel2 = Named(new QLabel("Performance Monitoring", Content), "SkLabel2");
   SkLabel3 = Named(new QLabel("Condition Monitoring", Content), "SkLabel3");
-  for (QLabel* l : {SkLabel2, SkLabel3}) l->setStyleSheet("font-weight: bold; font-size: 14pt;");
   SkLabel2->move(25, 178);
   SkLabel3->move(25, 526);
   ToggleSwitch1 = Named(new QCheckBox(Content), "ToggleSwitch1");
@@ -613,6 +631,22 @@ void TDashboardPage::hideEvent(QHideEvent* Event) {
   QScrollArea::hideEvent(Event);
 }
 
+void TDashboardPage::ScaleControls(double s) {
+  // The page's text grows with the commander's scale; the headings keep their own size.
+  Content->setFont(ScaledFont(FDesignFont, s));
+  QFont heading = BoldFont();
+  heading.setPointSizeF(HeadingPoints * s);
+  for (QLabel* label : {SkLabel2, SkLabel3}) label->setFont(heading);
+  SkSvg1->setGeometry(Up(16 * s), Up(16 * s), Up(316 * s), Up(136 * s));
+  if (SkSvg1->pixmap().size() != SkSvg1->size()) SkSvg1->setPixmap(Logo(SkSvg1->size()));
+  DashLabelPanel->setGeometry(Up(333 * s), 0, Up(752 * s), Up(166 * s));
+  for (QWidget* button : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(GraphResetButton)})
+    button->resize(Up(150 * s), Up(38 * s));
+  GraphTimeSelectCmb->resize(Up(150 * s), GraphTimeSelectCmb->sizeHint().height());
+  for (QLabel* label : {SkLabel1, SkLabel2, SkLabel3}) label->adjustSize();
+  for (QCheckBox* toggle : {ToggleSwitch1, ToggleSwitch2}) toggle->adjustSize();
+}
+
 void TDashboardPage::ResizeDashGraphs(double Scale) {
   FScale = Scale;
   const double s = Scale;
@@ -620,8 +654,7 @@ void TDashboardPage::ResizeDashGraphs(double Scale) {
   verticalScrollBar()->setValue(0);
   const double W = viewport()->width(), H = viewport()->height();
   const int boxTop = Up(s * 210);
-  SkSvg1->move(Up(16 * s), Up(16 * s));
-  DashLabelPanel->move(Up(333 * s), 0);
+  ScaleControls(s);
   SpeedButton1->move(SpeedButton1->x(), Up(5 * s));
   GraphResetButton->move(GraphResetButton->x(), Up(53 * s));
   GraphTimeSelectCmb->move(GraphTimeSelectCmb->x(), Up(101 * s));
@@ -643,7 +676,7 @@ void TDashboardPage::ResizeDashGraphs(double Scale) {
                        static_cast<QWidget*>(GraphTimeSelectCmb)})
       w->move(Up(s * 1182), w->y());
     SkLabel1->move(Up(s * 1086), SkLabel1->y());
-    SkLabel3->move(SkLabel3->x(), Up(s * 455));
+    SkLabel3->move(Up(25 * s), Up(s * 455));
     right = EdgePanelRigth->geometry().right() + 1;
     bottom = EdgePanelBottom->geometry().bottom() + 1;
   } else {
@@ -667,7 +700,7 @@ void TDashboardPage::ResizeDashGraphs(double Scale) {
                        static_cast<QWidget*>(GraphTimeSelectCmb)})
       w->move(edge - w->width(), w->y());
     SkLabel1->move(GraphTimeSelectCmb->x() - Up(s * 10) - SkLabel1->width(), SkLabel1->y());
-    SkLabel3->move(SkLabel3->x(),
+    SkLabel3->move(Up(25 * s),
                    (PaintBoxes[0]->geometry().bottom() + 1 + PaintBoxes[3]->y() - SkLabel3->height()) / 2);
     right = static_cast<int>(W);
     bottom = static_cast<int>(H);

@@ -101,6 +101,8 @@ class TDashboardPage : public QScrollArea {
 
  private:
   void BuildHeader();
+  // Fonts and the fixed controls' sizes for the scale.
+  void ScaleControls(double s);
   void CreateDashBoardGraphs();
   void UpdateHeader(TControlPanelService* Service);
   void ClearHeader();
@@ -117,6 +119,8 @@ class TDashboardPage : public QScrollArea {
   std::function<TServiceClient*()> FClient;
   std::array<float, 5> PrevGraphMin{}, PrevGraphMax{};
   double FScale = 1.0;
+  // The page's font at scale 1.
+  QFont FDesignFont;
   std::function<double()> FNow = SteadyNowMs;
   std::function<QDateTime()> FWallNow = [] { return QDateTime::currentDateTime(); };
 };

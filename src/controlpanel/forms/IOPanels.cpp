@@ -2,12 +2,10 @@
 #include "controlpanel/forms/IOPanels.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdlib>
@@ -37,11 +35,11 @@ const char* const LockedIO = "X4.12";
 
 int Ceil(double Value) { return static_cast<int>(std::ceil(Value)); }
 
-QPixmap ImagePixmap(int Index) {
+QPixmap ImagePixmap(int Index, int Size) {
   TDeviceManager* devices = DeviceManager();
   const QImage image = devices && devices->ModelManager().ImageList() ? devices->ModelManager().ImageList()->Image(Index)
                                                                        : QImage();
-  return QPixmap::fromImage(image.scaled(ImageSize, ImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  return QPixmap::fromImage(image.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 TClickImage* NewImage(QWidget* Panel) {
@@ -59,34 +57,54 @@ QWidget* WhitePanel(QWidget* Parent, const char* Name) {
   return panel;
 }
 
-QLabel* Legend(QWidget* Panel, const char* Text, int X, int Y) {
-  auto* label = new QLabel(Text, Panel);
-  label->move(X, Y);
-  return label;
-}
+// The design sizes of the panels at scale 1.
+constexpr int IOPanelWidth = 433, IOPanelHeight = 480, SafetyWidth = 441, SafetyStatesHeight = 90;
+constexpr int SafetyIOHeight = 199, SafetyFunctionsHeight = 45 + 15 * TIOPanels::SafetyStateRows;
+constexpr int VarsHeight = 408, VarButtonWidth = 110, VarButtonHeight = 30, Margin = 8;
+// Rows from creation: 15 pixels apart below the legend.
+constexpr int RowsTop = 40, RowStep = 15, RowsLeft = 3;
+// The connector lines from the legend to the first row's images: to the rows where the
+// drive's tree puts them, or to their places from creation.
+const std::vector<TConnectorBox::TLine> TreeLines = {{13, 14, 48, 14}, {13, 14, 13, 50}, {32, 32, 55, 32},
+                                                     {32, 32, 32, 50}, {197, 32, 217, 32}, {197, 32, 197, 50}};
+const std::vector<TConnectorBox::TLine> CreationLines = {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40},
+                                                         {28, 31, 56, 31}, {197, 31, 197, 40}, {197, 31, 217, 31}};
 
 }  // namespace
 
 void TCachedImage::Set(int AIndex) {
   if (AIndex == Index) return;
   Index = AIndex;
-  Image->setPixmap(ImagePixmap(AIndex));
+  Refresh();
+}
+
+void TCachedImage::Refresh() {
+  if (Index >= 0) Image->setPixmap(ImagePixmap(Index, Image->width()));
 }
 
 // ---- Rows ----
 
 TForceLine::TForceLine(QWidget* Panel, double Scale) : LeftLabel(new QLabel(Panel)), FScale(Scale) {
-  LeftLabel->setFixedWidth(150);
   ForceMaskVi.Image = NewImage(Panel);
   ForceValueVi.Image = NewImage(Panel);
   ActualValueVi.Image = NewImage(Panel);
+  SetScale(Scale);
+}
+
+void TForceLine::SetScale(double Scale) {
+  FScale = Scale;
+  LeftLabel->setFixedSize(Ceil(150 * Scale), Ceil(16 * Scale));
+  for (TCachedImage* image : {&ForceMaskVi, &ForceValueVi, &ActualValueVi}) {
+    image->Image->setFixedSize(Ceil(ImageSize * Scale), Ceil(ImageSize * Scale));
+    image->Refresh();
+  }
 }
 
 void TForceLine::SetBorder(int Top, int Left) {
   const auto s = FScale;
   ForceMaskVi.Image->move(Ceil(Left - s), Top);
   ForceValueVi.Image->move(Left + ForceMaskVi.Image->width() + Ceil(6 * s), Top);
-  LeftLabel->move(ForceValueVi.Image->geometry().right() + 1 + Ceil(6 * s), Top - 2);
+  LeftLabel->move(ForceValueVi.Image->geometry().right() + 1 + Ceil(6 * s), Top - Ceil(2 * s));
   ActualValueVi.Image->move(LeftLabel->x() + Ceil(147 * s), Top);
 }
 
@@ -99,14 +117,21 @@ void TForceLine::SetVisible(bool V) {
 
 void TForceLine::ResetImages() { ForceMaskVi.Index = ForceValueVi.Index = ActualValueVi.Index = -1; }
 
-TStateLine::TStateLine(QWidget* Panel) : LeftLabel(new QLabel(Panel)) {
-  LeftLabel->setFixedWidth(220);
+TStateLine::TStateLine(QWidget* Panel, double Scale) : LeftLabel(new QLabel(Panel)), FScale(Scale) {
   ActualValueVi.Image = NewImage(Panel);
+  SetScale(Scale);
+}
+
+void TStateLine::SetScale(double Scale) {
+  FScale = Scale;
+  LeftLabel->setFixedSize(Ceil(220 * Scale), Ceil(16 * Scale));
+  ActualValueVi.Image->setFixedSize(Ceil(ImageSize * Scale), Ceil(ImageSize * Scale));
+  ActualValueVi.Refresh();
 }
 
 void TStateLine::SetBorder(int Top, int Left) {
   ActualValueVi.Image->move(Left, Top);
-  LeftLabel->move(ActualValueVi.Image->geometry().right() + 1 + 5, Top - 2);
+  LeftLabel->move(ActualValueVi.Image->geometry().right() + 1 + 5, Top - Ceil(2 * FScale));
 }
 
 void TStateLine::SetVisible(bool V) {
@@ -116,11 +141,12 @@ void TStateLine::SetVisible(bool V) {
 
 // ---- Building ----
 
-TIOPanels::TIOPanels(QWidget* Parent) : FParent(Parent) {
+TIOPanels::TIOPanels(QWidget* Parent, double Scale) : FParent(Parent), FScale(Scale) {
   BuildIO();
   BuildSafety();
   BuildAddVars();
   SetNotStarted();
+  SetScale(Scale);
 }
 
 TIOPanels::~TIOPanels() {
@@ -131,84 +157,110 @@ TIOPanels::~TIOPanels() {
 
 void TIOPanels::BuildIO() {
   IOForcePnl = Named(new QWidget(FParent), "IOForcePnl");
-  auto* box = new QVBoxLayout(IOForcePnl);
-  box->addWidget(Named(new QLabel("<b>IO Panel</b>", IOForcePnl), "IOForceTitleLbl"));
+  FLayout.Add(IOForcePnl, {0, 0, IOPanelWidth, IOPanelHeight});
   InputForcePnl = WhitePanel(IOForcePnl, "InputForcePnl");
-  InputForcePnl->setFixedSize(290, 80 + 20 * IORows);
-  box->addWidget(InputForcePnl);
+  FLayout.Add(InputForcePnl, {0, 0, IOPanelWidth, IOPanelHeight});
   // The connector lines first: the legend stands on top of them. Each runs from its
   // legend to the column of images below it.
-  Named(new TConnectorBox(InputForcePnl, {{10, 12, 10, 40}, {10, 12, 46, 12}, {28, 31, 28, 40}, {28, 31, 56, 31},
-                                          {197, 31, 197, 40}, {197, 31, 212, 31}}),
-        "PaintBox2")
-      ->setGeometry(0, 0, 214, 42);
-  Legend(InputForcePnl, "Enable Manual Override", 50, 5);
-  Legend(InputForcePnl, "Override Value", 60, 24);
-  Legend(InputForcePnl, "Actual Value", 216, 24);
+  PaintBox2 = Named(new TConnectorBox(InputForcePnl, CreationLines), "PaintBox2");
+  FLayout.Add(PaintBox2, {0, 0, 220, 52});
+  FLayout.Add(new QLabel("Enable Manual Override", InputForcePnl), {50, 5, 0, 0});
+  FLayout.Add(new QLabel("Override Value", InputForcePnl), {60, 24, 0, 0});
+  FLayout.Add(new QLabel("Actual Value", InputForcePnl), {219, 24, 0, 0});
   for (int k = 0; k < IORows; ++k) {
-    auto* line = IOForceLine[k] = new TForceLine(InputForcePnl, 1.0);
+    auto* line = IOForceLine[k] = new TForceLine(InputForcePnl, FScale);
     line->ForceMaskVi.Image->OnClick = [this, k] { MaskClick(k); };
     line->ForceValueVi.Image->OnClick = [this, k] { ValueClick(k); };
-    line->SetBorder(40 + 15 * k, 3);
     line->SetVisible(false);
   }
 }
 
 void TIOPanels::BuildSafety() {
   SafetyPnl = Named(new QWidget(FParent), "SafetyPnl");
-  auto* box = new QVBoxLayout(SafetyPnl);
-  box->addWidget(Named(new QLabel("<b>Safety Panel</b>", SafetyPnl), "SafetyTitleLbl"));
+  FLayout.Add(SafetyPnl, {0, 0, SafetyWidth, SafetyStatesHeight + SafetyIOHeight + SafetyFunctionsHeight});
   QWidget* states = WhitePanel(SafetyPnl, "Panel57");
-  states->setFixedHeight(90);
-  auto* grid = new QGridLayout(states);
+  FLayout.Add(states, {0, 0, SafetyWidth, SafetyStatesHeight});
   const auto value = [&](int Row, const char* Caption, const char* Name) {
-    grid->addWidget(new QLabel(Caption, states), Row, 0);
+    const int top = Margin + 24 * Row;
+    FLayout.Add(new QLabel(Caption, states), {Margin, top, 0, 0});
     auto* label = Named(new QLabel("xxx", states), Name);
-    grid->addWidget(label, Row, 1);
+    FLayout.Add(label, {160, top, SafetyWidth - 160 - Margin, 16});
     return label;
   };
   SystemStateValLbl = value(0, "Safety System State: ", "SystemStateValLbl");
   ErrorStateValLbl = value(1, "Safety Error State: ", "ErrorStateValLbl");
   ErrorCodeValLbl = value(2, "Safety Error Code: ", "ErrorCodeValLbl");
-  box->addWidget(states);
-  const auto rows = [&](const char* Name, const char* Heading, int Count, int Height, auto& Lines) {
+  const auto rows = [&](const char* Name, const char* Heading, int Count, int Top, int Height, auto& Lines) {
     QWidget* panel = WhitePanel(SafetyPnl, Name);
-    panel->setFixedSize(260, Height);
-    Legend(panel, Heading, 3, 3)->setStyleSheet("font-weight: bold;");
-    Legend(panel, "Actual Value", 3, 20);
+    FLayout.Add(panel, {0, Top, SafetyWidth, Height});
+    auto* heading = new QLabel(Heading, panel);
+    QFont bold;
+    bold.setBold(true);
+    heading->setFont(bold);
+    FLayout.Add(heading, {3, 3, 0, 0});
+    FLayout.Add(new QLabel("Actual Value", panel), {3, 20, 0, 0});
     for (int k = 0; k < Count; ++k) {
-      Lines[k] = new TStateLine(panel);
-      Lines[k]->SetBorder(40 + 15 * k, 3);
+      Lines[k] = new TStateLine(panel, FScale);
       Lines[k]->SetVisible(false);
     }
-    box->addWidget(panel);
     return panel;
   };
-  SafetyIOPnl = rows("SafetyIOPnl", "Safety IO States", SafetyIORows, 139 + 60, SafetyIOLine);
-  DriveFunctionStatePnl =
-      rows("DriveFunctionStatePnl", "Safety Function State", SafetyStateRows, 45 + 15 * SafetyStateRows, SafetyStatesLine);
+  SafetyIOPnl = rows("SafetyIOPnl", "Safety IO States", SafetyIORows, SafetyStatesHeight, SafetyIOHeight, SafetyIOLine);
+  DriveFunctionStatePnl = rows("DriveFunctionStatePnl", "Safety Function State", SafetyStateRows,
+                               SafetyStatesHeight + SafetyIOHeight, SafetyFunctionsHeight, SafetyStatesLine);
   SafetyPnl->hide();
 }
 
 void TIOPanels::BuildAddVars() {
   Panel15 = Named(new QWidget(FParent), "Panel15");
-  auto* box = new QVBoxLayout(Panel15);
   AddVarListView = Named(new QTreeWidget(Panel15), "AddVarListView");
   AddVarListView->setHeaderLabels({"Name", "Value"});
   AddVarListView->setRootIsDecorated(false);
   AddVarListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  AddVarListView->setMinimumSize(300, 160);
-  box->addWidget(AddVarListView);
-  auto* buttons = new QHBoxLayout;
   AddVarCP = Named(new QPushButton("Add Variable", Panel15), "AddVarCP");
   DeletAddVars = Named(new QPushButton("Del Variable", Panel15), "DeletAddVars");
   QObject::connect(AddVarCP, &QPushButton::clicked,
                    [this] { AddVarCPClick(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
   QObject::connect(DeletAddVars, &QPushButton::clicked, [this] { DeletAddVarsClick(); });
-  buttons->addWidget(AddVarCP);
-  buttons->addWidget(DeletAddVars);
-  buttons->addStretch();
-  box->addLayout(buttons);
+}
+
+void TIOPanels::SetScale(double Scale) {
+  FScale = Scale;
+  FLayout.Apply(Scale);
+  PaintBox2->SetScale(Scale);
+  for (TForceLine* line : IOForceLine) line->SetScale(Scale);
+  const auto placeStates = [Scale](auto& Lines) {
+    for (std::size_t k = 0; k < Lines.size(); ++k) {
+      Lines[k]->SetScale(Scale);
+      Lines[k]->SetBorder(Ceil((RowsTop + RowStep * static_cast<int>(k)) * Scale), Ceil(RowsLeft * Scale));
+    }
+  };
+  placeStates(SafetyIOLine);
+  placeStates(SafetyStatesLine);
+  PlaceIORows();
+  Panel15Resize();
+}
+
+void TIOPanels::PlaceIORows() {
+  const double s = FScale;
+  for (int i = 0; i < IORows; ++i) {
+    TForceLine* line = IOForceLine[i];
+    if (FFirstRows == 0)
+      line->SetBorder(Ceil((RowsTop + RowStep * i) * s), Ceil(RowsLeft * s));
+    else
+      line->SetBorder((i < FFirstRows ? Ceil(60 * s) : Ceil(80 * s)) + i * Ceil(20 * s), Ceil(8 * s));
+  }
+}
+
+void TIOPanels::Panel15Resize() {
+  const double s = FScale;
+  const int margin = Ceil(Margin * s), buttonTop = Panel15->height() - Ceil((VarButtonHeight + Margin) * s);
+  AddVarListView->setGeometry(margin, margin, Panel15->width() - 2 * margin, buttonTop - 2 * margin);
+  AddVarCP->setGeometry(margin, buttonTop, Ceil(VarButtonWidth * s), Ceil(VarButtonHeight * s));
+  DeletAddVars->setGeometry(AddVarCP->geometry().right() + 1 + margin, buttonTop, AddVarCP->width(), AddVarCP->height());
+  const int width = std::min((AddVarListView->width() - 5) / 2, 300);
+  AddVarListView->setColumnWidth(0, width);
+  AddVarListView->setColumnWidth(1, width);
 }
 
 // ---- Show and update ----
@@ -221,15 +273,16 @@ void TIOPanels::Show(TControlPanelService* AService, TDevice* ADevice, double Sc
   for (TStateLine* line : SafetyStatesLine) line->ActualValueVi.Index = -1;
   if (!FService) return;
   const int tree = FService->GetMCSWTreeID() & 0xFF;
-  int first = 0;
-  if (tree == 0x70 || tree == 0x72) first = 2;
+  // The first rows (IO of the first kind) stand apart from the others by a gap.
+  FFirstRows = 0;
+  if (tree == 0x70 || tree == 0x72) FFirstRows = 2;
   if (tree == 0x80 || tree == 0x90 || tree == 0x91) {
-    first = 4;
+    FFirstRows = 4;
     IOForceLine[2]->FReadOnlyLine = IOForceLine[3]->FReadOnlyLine = true;
   }
-  // The first rows (IO of the first kind) stand apart from the others by a gap.
-  for (int i = 0; first > 0 && i < IORows; ++i)
-    IOForceLine[i]->SetBorder((i < first ? Ceil(60 * Scale) : Ceil(80 * Scale)) + i * Ceil(20 * Scale), Ceil(8 * Scale));
+  FScale = Scale;
+  PlaceIORows();
+  PaintBox2->SetLines(FFirstRows > 0 ? TreeLines : CreationLines);
   const int width = std::min((AddVarListView->width() - 5) / 2, 300);
   AddVarListView->setColumnWidth(0, width);
   AddVarListView->setColumnWidth(1, width);

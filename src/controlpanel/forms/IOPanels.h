@@ -11,6 +11,9 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
+
+#include "ui/forms/DesignLayout.h"
 
 class QLabel;
 class QPushButton;
@@ -19,6 +22,7 @@ class QTreeWidget;
 namespace vt {
 
 class TClickImage;
+class TConnectorBox;
 class TControlPanelService;
 class TDevice;
 class TVarItem;
@@ -31,6 +35,8 @@ struct TCachedImage {
   TClickImage* Image = nullptr;
   int Index = -1;
   void Set(int AIndex);
+  // The image again at the control's size.
+  void Refresh();
 };
 
 // One forced digital IO row: the label, the two override boxes and the actual level; the
@@ -39,6 +45,7 @@ class TForceLine {
  public:
   TForceLine(QWidget* Panel, double Scale);
   void SetBorder(int Top, int Left);
+  void SetScale(double Scale);
   void SetVisible(bool V);
   void ResetImages();
 
@@ -48,26 +55,30 @@ class TForceLine {
   bool FReadOnlyLine = false;
 
  private:
-  const double FScale;
+  double FScale;
 };
 
 // One safety row: its caption and its state image.
 class TStateLine {
  public:
-  explicit TStateLine(QWidget* Panel);
+  TStateLine(QWidget* Panel, double Scale);
   void SetBorder(int Top, int Left);
+  void SetScale(double Scale);
   void SetVisible(bool V);
 
   QLabel* LeftLabel;
   TCachedImage ActualValueVi;
+
+ private:
+  double FScale;
 };
 
 class TIOPanels {
  public:
   static constexpr int IORows = 20, SafetyIORows = 10, SafetyStateRows = 26;
 
-  // Builds the three panels as children of Parent.
-  explicit TIOPanels(QWidget* Parent);
+  // Builds the three panels as children of Parent, laid out for the scale.
+  TIOPanels(QWidget* Parent, double Scale);
   ~TIOPanels();
 
   // On show: the cached images reset, the IO rows laid out by the drive's tree.
@@ -84,6 +95,10 @@ class TIOPanels {
   // The service has not started: the IO panel is hidden.
   void SetNotStarted();
   void CyclicreadAddVar();
+  // The panels, their parts and rows at the page's scale.
+  void SetScale(double Scale);
+  // The additional-variable list and its buttons fill the column's width.
+  void Panel15Resize();
 
   void MaskClick(int Row);
   void ValueClick(int Row);
@@ -93,6 +108,8 @@ class TIOPanels {
 
   QWidget *IOForcePnl, *SafetyPnl, *Panel15;
   QWidget *InputForcePnl, *SafetyIOPnl, *DriveFunctionStatePnl;
+  // The connector lines from the IO legend to the first row.
+  TConnectorBox* PaintBox2;
   QLabel *SystemStateValLbl, *ErrorStateValLbl, *ErrorCodeValLbl;
   QTreeWidget* AddVarListView;
   QPushButton *AddVarCP, *DeletAddVars;
@@ -108,8 +125,14 @@ class TIOPanels {
   void BuildIO();
   void BuildSafety();
   void BuildAddVars();
+  // The IO rows where the drive's tree puts them: the first FFirstRows apart from the
+  // others; none, their places from creation.
+  void PlaceIORows();
 
   QWidget* const FParent;
+  double FScale;
+  TDesignLayout FLayout;
+  int FFirstRows = 0;
   TControlPanelService* FService = nullptr;
   TDevice* FDevice = nullptr;
 };

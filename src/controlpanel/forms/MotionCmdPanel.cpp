@@ -2,6 +2,7 @@
 #include "controlpanel/forms/MotionCmdPanel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -33,28 +35,31 @@ constexpr int PositionUUID = 5;
 constexpr int CategoryHintLength = 51, CmdHintLength = 79;
 constexpr int ColumnWidths[] = {63, 44, 185, 112, 112, 126};
 
-QComboBox* NewCombo(QWidget* Parent, const char* Name, int X, int Y, int Width) {
+// The panel's design size at scale 1 and the height of its boxes.
+constexpr int PanelWidth = 720, PanelHeight = 400, ComboHeight = 24, CheckSize = 12;
+
+QComboBox* NewCombo(TDesignLayout& Layout, QWidget* Parent, const char* Name, int X, int Y, int Width) {
   auto* combo = Named(new QComboBox(Parent), Name);
-  combo->setGeometry(X, Y, Width, 24);
+  Layout.Add(combo, {X, Y, Width, ComboHeight});
   combo->setEnabled(false);
   return combo;
 }
 
-QLabel* NewLabel(QWidget* Parent, const char* Name, const char* Text, int X, int Y) {
+QLabel* NewLabel(TDesignLayout& Layout, QWidget* Parent, const char* Name, const char* Text, int X, int Y) {
   auto* label = Named(new QLabel(Text, Parent), Name);
-  label->move(X, Y);
+  Layout.Add(label, {X, Y, 0, 0});
   return label;
 }
 
-QPushButton* NewButton(QWidget* Parent, const char* Name, const char* Text, QRect Place) {
+QPushButton* NewButton(TDesignLayout& Layout, QWidget* Parent, const char* Name, const char* Text, QRect Place) {
   auto* button = Named(new QPushButton(Text, Parent), Name);
-  button->setGeometry(Place);
+  Layout.Add(button, Place);
   return button;
 }
 
-TCheckImage* NewCheck(QWidget* Parent, const char* Name, bool Checked, int X, int Y) {
+TCheckImage* NewCheck(TDesignLayout& Layout, QWidget* Parent, const char* Name, bool Checked, int X, int Y) {
   auto* image = Named(new TCheckImage(Parent, Checked), Name);
-  image->setGeometry(X, Y, 14, 14);
+  Layout.Add(image, {X, Y, CheckSize, CheckSize});
   return image;
 }
 
@@ -62,6 +67,17 @@ QString Dec(std::int64_t Value) { return QString::number(Value); }
 
 QString Hex(TParType Type, std::int64_t Value) {
   return AnsiToQString(ControlPanelManager->GetHexString(Type, Value));
+}
+
+// An edit over the list in the highlight colours, or white with black text while it is
+// being edited. Through the palette: a style sheet would keep the edit's font from
+// following the page's scale.
+void SetEditColours(QLineEdit* Edit, bool Highlight) {
+  QPalette palette = Edit->palette();
+  const QPalette& list = QApplication::palette();
+  palette.setColor(QPalette::Base, Highlight ? list.color(QPalette::Highlight) : QColor(Qt::white));
+  palette.setColor(QPalette::Text, Highlight ? list.color(QPalette::HighlightedText) : QColor(Qt::black));
+  Edit->setPalette(palette);
 }
 
 void ShowError(const std::exception& Error) {
@@ -94,16 +110,14 @@ void TValEdit::mouseDoubleClickEvent(QMouseEvent*) { selectAll(); }
 
 TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   setObjectName("Panel60");
-  setFixedSize(720, 400);
+  resize(PanelWidth, PanelHeight);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
-  PCCmdIntfLabel = NewLabel(this, "PCCmdIntfLabel", "Enable Manual Override:", 39, 13);
-  // The box follows its caption, however wide the font draws it.
-  const int boxX = std::max(170, 39 + PCCmdIntfLabel->sizeHint().width() + 6);
-  PCCmdIntfChecked = NewCheck(this, "PCCmdIntfChecked", true, boxX, 15);
-  PCCmdIntfUnChecked = NewCheck(this, "PCCmdIntfUnChecked", false, boxX, 15);
+  PCCmdIntfLabel = NewLabel(FLayout, this, "PCCmdIntfLabel", "Enable Manual Override:", 39, 13);
+  PCCmdIntfChecked = NewCheck(FLayout, this, "PCCmdIntfChecked", true, 170, 15);
+  PCCmdIntfUnChecked = NewCheck(FLayout, this, "PCCmdIntfUnChecked", false, 170, 15);
   PCCmdIntfChecked->OnClick = [this] {
     if (Alive()) FService->ClearMotionCmdOverrideFlag();
     setFocus();
@@ -122,30 +136,31 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
                  {"IncPosP10Btn", "+10 mm", "Incr. Pos +10mm", 485, 1, true}};
   for (std::size_t i = 0; i < IncPosBtn.size(); ++i) {
     const auto& b = buttons[i];
-    IncPosBtn[i] = NewButton(this, b.Name, b.Text, {b.X, 5, 64, 30});
+    IncPosBtn[i] = NewButton(FLayout, this, b.Name, b.Text, {b.X, 5, 64, 30});
     IncPosBtn[i]->setToolTip(b.Hint);
     QObject::connect(IncPosBtn[i], &QPushButton::clicked, [this, b] {
       if (Alive()) IncPosBtnClick(b.Direction, b.Large);
     });
   }
-  NewLabel(this, "Label3", "Command Category:", 39, 74);
-  CategoryCombo = NewCombo(this, "CategoryCombo", 164, 70, 504);
-  NewLabel(this, "Label26", "Command Type:", 39, 106);
-  CmdCombo = NewCombo(this, "CmdCombo", 164, 103, 504);
+  NewLabel(FLayout, this, "Label3", "Command Category:", 39, 74);
+  CategoryCombo = NewCombo(FLayout, this, "CategoryCombo", 164, 70, 504);
+  NewLabel(FLayout, this, "Label26", "Command Type:", 39, 106);
+  CmdCombo = NewCombo(FLayout, this, "CmdCombo", 164, 103, 504);
   auto* help = Named(new TClickImage(this), "CmdHelpIco");
   help->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(20, 20));
-  help->move(674, 99);
+  help->setScaledContents(true);
+  FLayout.Add(help, {674, 99, 20, 20});
   help->OnClick = [this] {
     CmdCombo->setFocus();
     SetObjPropEditorForComboCmd(Alive() ? FService->FMotionCmdIndex : -1);
     if (TPropertyInspector* inspector = PropertyInspector()) inspector->show();
   };
-  NewLabel(this, "Label28", "Count Nibble (Toggle Bits):", 39, 134);
-  CountNibbleCombo = NewCombo(this, "CountNibbleCombo", 200, 128, 67);
+  NewLabel(FLayout, this, "Label28", "Count Nibble (Toggle Bits):", 39, 134);
+  CountNibbleCombo = NewCombo(FLayout, this, "CountNibbleCombo", 200, 128, 67);
   for (int i = 0; i < 16; ++i) CountNibbleCombo->addItem(QString("%1h").arg(i, 0, 16).toUpper().replace("H", "h"));
-  AutoIncChecked = NewCheck(this, "AutoIncChecked", true, 308, 133);
-  AutoIncUnChecked = NewCheck(this, "AutoIncUnChecked", false, 308, 133);
-  AutoIncLabel = NewLabel(this, "AutoIncLabel", "Auto Increment Count Nibble", 326, 132);
+  AutoIncChecked = NewCheck(FLayout, this, "AutoIncChecked", true, 308, 133);
+  AutoIncUnChecked = NewCheck(FLayout, this, "AutoIncUnChecked", false, 308, 133);
+  AutoIncLabel = NewLabel(FLayout, this, "AutoIncLabel", "Auto Increment Count Nibble", 326, 132);
   AutoIncChecked->OnClick = [this] {
     if (Alive()) FService->ClearAutoIncCountNibble();
     ShowStarted();
@@ -155,11 +170,10 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
     ShowStarted();
   };
   CmdListView = Named(new QTreeWidget(this), "CmdListView");
-  CmdListView->setGeometry(39, 180, 643, 161);
+  FLayout.Add(CmdListView, {39, 180, 643, 161});
   CmdListView->setRootIsDecorated(false);
   CmdListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   CmdListView->setHeaderLabels({"Name", "Offs.", "Description", "Scaled Value", "Int. Value (Dec)", "Int. Value (Hex)"});
-  for (int c = 0; c < 6; ++c) CmdListView->setColumnWidth(c, ColumnWidths[c]);
   CmdListView->header()->setSectionResizeMode(QHeaderView::Fixed);
   CmdListView->setEnabled(false);
   QObject::connect(CmdListView, &QTreeWidget::itemSelectionChanged, [this] {
@@ -172,7 +186,7 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   IntValDecEdt = Named(new TValEdit(CmdListView->viewport()), "IntValDecEdt");
   IntValHexEdt = Named(new TValEdit(CmdListView->viewport()), "IntValHexEdt");
   for (TValEdit* edit : {ScaledValEdt, IntValDecEdt, IntValHexEdt}) {
-    edit->setStyleSheet("QLineEdit { background: palette(highlight); color: palette(highlighted-text); }");
+    SetEditColours(edit, true);
     edit->hide();
     edit->OnEnter = [this, edit] { ValEdtEnter(edit); };
     edit->OnExit = [this, edit] { ValEdtExit(edit); };
@@ -182,8 +196,8 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
       CmdListView->setFocus();
     };
   }
-  ReadCmdBtn = NewButton(this, "ReadCmdBtn", "Read Command", {374, 355, 139, 32});
-  SendCmdBtn = NewButton(this, "SendCmdBtn", "Send Command", {535, 355, 139, 32});
+  ReadCmdBtn = NewButton(FLayout, this, "ReadCmdBtn", "Read Command", {374, 355, 139, 32});
+  SendCmdBtn = NewButton(FLayout, this, "SendCmdBtn", "Send Command", {535, 355, 139, 32});
   SendCmdBtn->setEnabled(false);
   QObject::connect(ReadCmdBtn, &QPushButton::clicked, [this] {
     if (Alive()) FService->ReadMotionCmd();
@@ -202,9 +216,21 @@ TMotionCmdPanel::TMotionCmdPanel(QWidget* Parent) : QWidget(Parent) {
   });
   SetDisabled();
   SetNotStarted();
+  SetScale(ScaleResult());
 }
 
 TMotionCmdPanel::~TMotionCmdPanel() = default;
+
+void TMotionCmdPanel::SetScale(double Scale) {
+  FLayout.Apply(Scale);
+  // The box follows its caption, however wide the font draws it.
+  const int boxX = std::max(PCCmdIntfChecked->x(), PCCmdIntfLabel->geometry().right() + 1 + ScaleUp(6, Scale));
+  for (TCheckImage* box : {PCCmdIntfChecked, PCCmdIntfUnChecked}) box->move(boxX, box->y());
+  for (int c = 0; c < 6; ++c) CmdListView->setColumnWidth(c, ScaleUp(ColumnWidths[c], Scale));
+  if (ScaledValEdt->isVisible()) SelectCmdItem();
+}
+
+int TMotionCmdPanel::DesignWidth(double Scale) { return ScaleUp(PanelWidth, Scale); }
 
 std::unique_ptr<TMotionCmdUnits> TMotionCmdPanel::Units() const {
   auto* units = FDevice ? FDevice->Sibling<TUnitService>("UnitService") : nullptr;
@@ -466,7 +492,7 @@ bool TMotionCmdPanel::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TMotionCmdPanel::ValEdtEnter(TValEdit* Edit) {
-  Edit->setStyleSheet("QLineEdit { background: white; color: black; }");
+  SetEditColours(Edit, false);
   for (TValEdit* other : {ScaledValEdt, IntValDecEdt, IntValHexEdt})
     if (other != Edit) other->hide();
 }
@@ -477,7 +503,7 @@ void TMotionCmdPanel::RestoreEdit(TValEdit* Edit) {
 }
 
 void TMotionCmdPanel::ValEdtExit(TValEdit* Edit) {
-  Edit->setStyleSheet("QLineEdit { background: palette(highlight); color: palette(highlighted-text); }");
+  SetEditColours(Edit, true);
   // Leaving because the list was rebuilt: nothing to take.
   if (!Edit->isVisible() || !FService) return;
   for (TValEdit* other : {ScaledValEdt, IntValDecEdt, IntValHexEdt}) other->show();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "controlpanel/MotionCmdEntry.h"
+#include "ui/forms/DesignLayout.h"
 
 class QComboBox;
 class QLabel;
@@ -61,6 +62,10 @@ class TMotionCmdPanel : public QWidget {
   void SetNotStarted();
   // Runs first on each list refresh (the additional-variable list).
   std::function<void()> OnRefresh;
+  // Every control at its design place for the page's scale.
+  void SetScale(double Scale);
+  // The width the panel's controls need at that scale.
+  static int DesignWidth(double Scale);
 
   void UpdateCmdListView();
   void UpdateCmdCombo(int Category);
@@ -111,6 +116,7 @@ class TMotionCmdPanel : public QWidget {
   bool oldBeautifulView = false;
   // Set while the panel itself changes a combo: no change event goes to the service.
   bool FUpdating = false;
+  TDesignLayout FLayout;
 };
 
 }  // namespace vt

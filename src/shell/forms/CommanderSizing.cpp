@@ -73,6 +73,7 @@ void TTreeAppForm::FormResize(double Scale) {
 void TTreeAppForm::FormAfterMonitorDpiChanged(double Scale) {
   FormResize(Scale);
   SizeImages();
+  UpdateDashBoardPanelSize();
   // An oscilloscope view draws for one scale: it is built again.
   const bool oscilloscope = FEntryManager && FEntryManager->GetPathStr().find("Oscilloscopes\\") != AnsiString::npos;
   if (CurrentDevice() && Panel->isVisible() && oscilloscope) {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "ControlPanelViewFixture.h"
@@ -18,7 +19,9 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/ModelTree.h"
+#include "controlpanel/forms/IOPanels.h"
 #include "devices/forms/PropertyInspector.h"
+#include "ui/ScaleResult.h"
 
 using namespace vt;
 
@@ -141,7 +144,7 @@ TEST_F(ControlPanelViewTest, StoppedFirmwareShowsTheDisabledLook) {
 TEST_F(ControlPanelViewTest, SizeButtonsHalveAndDoubleTheirColumn) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
-  Form->PanelLeft->setFixedWidth(433);
+  ASSERT_EQ(Form->PanelLeft->width(), 433);
   QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
   EXPECT_EQ(Form->PanelLeft->width(), 217);
   EXPECT_EQ(Form->LeftPanelSizeBtn->text(), ">>");
@@ -151,6 +154,101 @@ TEST_F(ControlPanelViewTest, SizeButtonsHalveAndDoubleTheirColumn) {
   EXPECT_EQ(Form->LeftPanelSizeBtn->toolTip(), "Hide Control Word Flag Source Info");
   QTest::mouseClick(Form->MiddlePanelSizeBtn, Qt::LeftButton);
   EXPECT_EQ(Form->MiddlePanelSizeBtn->toolTip(), "Show Warn Word and Error Code");
+}
+
+// The commander's scale factor sizes the page as designed: every place and size times the
+// factor, rounded up, and the fonts with it.
+TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  const double designPoints = Form->CPanel->font().pointSizeF();
+  TMotionCmdPanel* panel = Form->MotionCmdPanel;
+  const auto control = [&](const char* Name) {
+    auto* widget = Form->CPanel->findChild<QWidget*>(Name);
+    EXPECT_NE(widget, nullptr) << Name;
+    return widget ? widget->geometry() : QRect();
+  };
+  for (const double s : {1.0, 1.5}) {
+    SCOPED_TRACE(s);
+    Form->MainScrollBox->ResizeDashGraphs(s);
+    const auto up = [s](int Pixels) { return ScaleUp(Pixels, s); };
+    const auto scaled = [&](int X, int Y, int W, int H) { return QRect(up(X), up(Y), up(W), up(H)); };
+    EXPECT_EQ(control("PanelLeft"), scaled(0, 0, 433, 408));
+    EXPECT_EQ(control("PanelMiddle"), scaled(433, 0, 441, 408));
+    EXPECT_EQ(control("PanelRight").width(), up(308));
+    EXPECT_EQ(control("PanelRight").x(), up(433) + up(441));
+    EXPECT_GE(control("Panel15").width(), up(200));
+    // Control word row 3: 11 + 17 * 3 below the title bar, its boxes and labels inside.
+    EXPECT_EQ(control("PanelCtrl3"), scaled(0, 25 + 11 + 51, 215, 16));
+    EXPECT_EQ(control("CtrlFixCopyMaskUnChecked3"), scaled(14, 2, 12, 12));
+    EXPECT_EQ(control("CtrlFixUnChecked3"), scaled(34, 2, 12, 12));
+    EXPECT_EQ(control("CtrlFlagCaption3Lbl"), scaled(54, 0, 141, 16));
+    EXPECT_EQ(control("CtrlFlag3").x(), up(198));
+    EXPECT_EQ(control("Ctrl3SourceLbl").x(), up(214));
+    EXPECT_EQ(control("StatFlag3").x(), up(191));
+    EXPECT_EQ(control("WarnFlagCaption3Lbl").x(), up(231));
+    EXPECT_EQ(control("WarnErrorLbl").size(), QSize(up(190), up(41)));
+    EXPECT_EQ(control("MotorOnPic").size(), QSize(up(108), up(78)));
+    // The motion command panel's boxes, list columns and buttons.
+    EXPECT_EQ(panel->CategoryCombo->geometry(), scaled(164, 70, 504, 24));
+    EXPECT_EQ(panel->CmdListView->geometry(), scaled(39, 180, 643, 161));
+    EXPECT_EQ(panel->CmdListView->columnWidth(2), up(185));
+    EXPECT_EQ(panel->SendCmdBtn->geometry(), scaled(535, 355, 139, 32));
+    EXPECT_EQ(panel->IncPosBtn[3]->geometry().topLeft(), QPoint(up(485), up(5)));
+    // The bottom band below the top one; the motion command panel after the panels shown.
+    const QWidget* io = Form->IOPanels->IOForcePnl;
+    EXPECT_EQ(Form->PanelMainBottom->y(), up(408));
+    EXPECT_EQ(Form->PanelMCIntf->x(), (io->isHidden() ? 0 : io->width()) +
+                                          (Form->IOPanels->SafetyPnl->isHidden() ? 0 : Form->IOPanels->SafetyPnl->width()));
+    // Fonts: the page's and the bold flags' alike.
+    EXPECT_DOUBLE_EQ(Form->CPanel->font().pointSizeF(), designPoints * s);
+    EXPECT_DOUBLE_EQ(Form->CtrlFlag[3]->font().pointSizeF(), designPoints * s);
+    EXPECT_TRUE(Form->CtrlFlag[3]->font().bold());
+    EXPECT_DOUBLE_EQ(panel->SendCmdBtn->font().pointSizeF(), designPoints * s);
+    // Coloured controls too: their colours must not pin their fonts.
+    EXPECT_DOUBLE_EQ(Form->Label1->font().pointSizeF(), designPoints * s);
+    EXPECT_DOUBLE_EQ(panel->ScaledValEdt->font().pointSizeF(), designPoints * s);
+    KeepScreenshot(Host.get(), s == 1.0 ? "ControlPanelScale100" : "ControlPanelScale150");
+  }
+}
+
+// The scroll ranges come from the columns: the top columns' widths (the variable list at
+// least 200) or the bottom band's panels, whichever is wider, and the top band, the bottom
+// titles and the safety panel plus 60 high; a box larger than that shows the page whole.
+TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  QScrollArea* box = Form->MainScrollBox;
+  const auto expectRanges = [&] {
+    const int top = Form->PanelLeft->width() + Form->PanelMiddle->width() + Form->PanelRight->width() + 200;
+    const QWidget *io = Form->IOPanels->IOForcePnl, *safety = Form->IOPanels->SafetyPnl;
+    const int bottom = (io->isHidden() ? 0 : io->width()) + (safety->isHidden() ? 0 : safety->width()) + 720;
+    const int width = std::max({top, bottom, box->viewport()->width()});
+    const int height =
+        std::max(408 + Form->PanelBottomTitle->height() + Form->IOPanels->SafetyPnl->height() + 60, box->viewport()->height());
+    EXPECT_EQ(Form->CPanel->size(), QSize(width, height));
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(), width - box->viewport()->width());
+    EXPECT_EQ(box->verticalScrollBar()->maximum(), height - box->viewport()->height());
+  };
+  Host->resize(900, 500);
+  QApplication::processEvents();
+  expectRanges();
+  EXPECT_GT(box->horizontalScrollBar()->maximum(), 0);
+  // The halved column narrows the range.
+  const int before = Form->CPanel->width();
+  QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
+  expectRanges();
+  EXPECT_LT(Form->CPanel->width(), before);
+  EXPECT_EQ(Form->IOPanels->IOForcePnl->width(), Form->PanelLeft->width());
+  QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
+  // Larger than the page: no scrolling, the variable list takes the rest of the width.
+  Host->resize(2400, 1600);
+  QApplication::processEvents();
+  expectRanges();
+  EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+  const QWidget* vars = Form->IOPanels->Panel15;
+  EXPECT_EQ(vars->geometry().right() + 1, Form->CPanel->width());
 }
 
 // A log-out frees the drive's services while their page is still shown; the tree update

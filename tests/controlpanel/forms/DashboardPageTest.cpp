@@ -19,6 +19,7 @@
 #include "Screenshots.h"
 #include "controlpanel/forms/DashboardPage.h"
 #include "controlpanel/forms/DashboardSettings.h"
+#include "ui/ScaleResult.h"
 
 using namespace vt;
 
@@ -210,6 +211,30 @@ TEST_F(DashboardPageTest, SmallAndFittingLayouts) {
   Page->ResizeDashGraphs(1.0);
   EXPECT_NEAR(Page->PaintBoxes[0]->height(), (height - height * 0.32584) / 2, 1);
   EXPECT_TRUE(std::all_of(Page->UpdateStatic.begin(), Page->UpdateStatic.end(), [](bool B) { return B; }));
+}
+
+// The commander's scale grows the page's text, its headings, buttons and boxes; the small
+// layout's places grow with it.
+TEST_F(DashboardPageTest, TheScaleGrowsTheFontsAndTheSmallLayout) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(OpenDashboard(sim), nullptr);
+  const double designPoints = QApplication::font().pointSizeF();
+  Page->setFixedSize(1300, 700);
+  for (const double s : {1.0, 1.5}) {
+    SCOPED_TRACE(s);
+    Form->MainScrollBox->ResizeDashGraphs(s);
+    const auto up = [s](int Pixels) { return ScaleUp(Pixels, s); };
+    EXPECT_DOUBLE_EQ(Page->Content->font().pointSizeF(), designPoints * s);
+    EXPECT_DOUBLE_EQ(Page->DriveTypeLbl->font().pointSizeF(), designPoints * s);
+    EXPECT_DOUBLE_EQ(Page->MotCpyArtNmbr->font().pointSizeF(), designPoints * s);
+    EXPECT_DOUBLE_EQ(Page->SkLabel2->font().pointSizeF(), 14 * s);
+    EXPECT_TRUE(Page->SkLabel2->font().bold());
+    EXPECT_EQ(Page->SpeedButton1->size(), QSize(up(150), up(38)));
+    EXPECT_EQ(Page->DashLabelPanel->geometry(), QRect(up(333), 0, up(752), up(166)));
+    EXPECT_EQ(Page->PaintBoxes[4]->geometry(), QRect(up(472), up(485), up(418), up(233)));
+    EXPECT_EQ(Page->SpeedButton1->x(), up(1182));
+    KeepScreenshot(Page, s == 1.0 ? "DashboardScale100" : "DashboardScale150");
+  }
 }
 
 }  // namespace

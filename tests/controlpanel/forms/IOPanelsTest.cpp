@@ -16,6 +16,7 @@
 
 #include "ControlPanelViewFixture.h"
 #include "Screenshots.h"
+#include "controlpanel/forms/ControlPanelView.h"
 #include "controlpanel/forms/IOPanels.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -49,6 +50,13 @@ TEST_F(IOPanelsTest, SixIOTreeShowsSixRowsAndForcesAnInputByItsBoxes) {
   EXPECT_EQ(panels.IOForceLine[5]->LeftLabel->text(), "X3.6 - Output");
   EXPECT_EQ(panels.IOForceLine[0]->ForceMaskVi.Index, imUnchecked);
   EXPECT_EQ(panels.IOForceLine[0]->ActualValueVi.Index, imOff);
+  // The legend's connector lines come down over the image columns of the rows, which
+  // this tree places apart from the creation's rows.
+  const QImage& lines = panels.PaintBox2->Buffer();
+  const TForceLine& first = *panels.IOForceLine[0];
+  for (const TCachedImage* image : {&first.ForceMaskVi, &first.ForceValueVi, &first.ActualValueVi})
+    EXPECT_EQ(lines.pixelColor(image->Image->geometry().center().x(), 45), QColor(0x85, 0x85, 0x85))
+        << image->Image->geometry().x();
 
   QTest::mouseClick(panels.IOForceLine[0]->ForceMaskVi.Image, Qt::LeftButton);
   ASSERT_TRUE(StepUntil([&] { return panels.IOForceLine[0]->ForceMaskVi.Index == imChecked; }));

@@ -15,6 +15,7 @@
 #include "Launcher.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "controlpanel/forms/DashboardPage.h"
+#include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -147,6 +148,71 @@ int ToggleTheDashboard() {
         if (page && !page->isVisible() && Visible("CPanel")) run.Finish(run.Errors.empty() ? 0 : 51);
     }
   });
+}
+
+// The commander's scale change (its window on a monitor of another scale) sizes both pages
+// and their fonts; a resize of the commander gives the control panel's box its ranges.
+int ScaleThePages() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
+  TChildProgram run(home, dir, program);
+  int& step = run.Step;
+  const double designPoints = QApplication::font().pointSizeF();
+  const auto check = [&](bool Holds, const std::string& What) {
+    if (!Holds) run.Errors.push_back(What);
+  };
+  const auto keep = [](const char* Name) {
+    fs::create_directories(VT_SCREENSHOT_DIR);
+    TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name + ".png");
+  };
+  run.Drive([&] {
+    TTreeAppForm* commander = TheCommander();
+    switch (step) {
+      case 1:
+        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
+        return;
+      case 2: {
+        if (!Visible("CPanel") || PageControl("ActCtrlValueLbl") == nullptr) return;
+        commander->resize(900, 600);
+        QApplication::processEvents();
+        const double s = ScaleResult();
+        auto* box = dynamic_cast<QScrollArea*>(PageControl("CPanel")->parentWidget()->parentWidget());
+        check(PageControl("PanelLeft")->width() == ScaleUp(433, s), "left column at the window's scale");
+        check(box && box->horizontalScrollBar()->maximum() > 0 &&
+                  box->horizontalScrollBar()->maximum() == PageControl("CPanel")->width() - box->viewport()->width(),
+              "horizontal range after the resize");
+        check(box && box->verticalScrollBar()->maximum() == PageControl("CPanel")->height() - box->viewport()->height(),
+              "vertical range after the resize");
+        keep("ControlPanelProgramScale100");
+        commander->FormAfterMonitorDpiChanged(1.5);
+        check(PageControl("PanelLeft")->width() == ScaleUp(433, 1.5), "left column at 150 %");
+        check(PageControl("SendCmdBtn")->width() == ScaleUp(139, 1.5), "send button at 150 %");
+        check(PageControl("CPanel")->font().pointSizeF() == designPoints * 1.5, "page font at 150 %");
+        keep("ControlPanelProgramScale150");
+        if (Trigger("ShowCtrlPnl", "Box1")) ++step;
+        return;
+      }
+      case 3: {
+        TDashboardPage* page = Dashboard();
+        if (!page || !page->isVisible()) return;
+        check(page->Content->font().pointSizeF() == designPoints * 1.5, "dashboard font at 150 %");
+        check(page->SkLabel2->font().pointSizeF() == 14 * 1.5 && page->SkLabel2->font().bold(), "heading at 150 %");
+        check(page->SpeedButton1->width() == ScaleUp(150, 1.5), "dashboard button at 150 %");
+        check(page->MotCpyArtNmbr->font().pointSizeF() == designPoints * 1.5, "copy link at 150 %");
+        keep("DashboardProgramScale150");
+        commander->FormAfterMonitorDpiChanged(1.0);
+        check(page->Content->font().pointSizeF() == designPoints, "dashboard font back at 100 %");
+        check(page->SkLabel2->font().pointSizeF() == 14, "heading back at 100 %");
+        run.Finish(run.Errors.empty() ? 0 : 52);
+      }
+    }
+  });
+}
+
+TEST(ControlPanelProgram, ScaleChangesSizeThePagesAndTheirFonts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ScaleThePages()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ControlPanelProgram, F3TogglesTheDashboard) {
