@@ -65,6 +65,7 @@ void TSLStreamDecoder::AddScanner(TSLScanner* Scanner) {
   const std::size_t place = ScannerList.size();
   if (place >= 8 * sizeof(ScannersFor[0])) throw Exception("Internal error: too many scanners");
   ScannerList.emplace_back(Scanner);
+  if (!WhitespaceScanner && dynamic_cast<TSLWhitespaceScanner*>(Scanner)) WhitespaceScanner = std::uint64_t{1} << place;
   for (int c = 0; c < 256; ++c)
     if (Scanner->MayStartWith(static_cast<char>(c))) ScannersFor[c] |= std::uint64_t{1} << place;
 }
@@ -162,6 +163,13 @@ TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool D
 // can have moved on, so the next character is looked at again only then.
 void TSLStreamDecoder::ScanToken(TSLLookaheadStream& Stream, bool Debug) {
   std::uint64_t candidates = ScannersFor[static_cast<unsigned char>(PeekChar(Stream))];
+  // The lowest bit is the first scanner asked.
+  if (candidates & -candidates & WhitespaceScanner) {
+    // What the whitespace scanner would do, and the token after the blanks at once.
+    Stream.ReadWhile(IsWhitespaceChar, nullptr);
+    if (Stream.IsEndOfStream()) return;
+    candidates = ScannersFor[static_cast<unsigned char>(PeekChar(Stream))];
+  }
   while (candidates) {
     const int place = std::countr_zero(candidates);
     if (ScannerList[place]->ScanStream(DecoderInterface, Debug)) return;
