@@ -199,7 +199,7 @@ int TSLStreamDecoder::Number(TSLObject* Composite, int Height) {
 
 void TSLStreamDecoder::PushElement(TSLObject* Obj, bool FromReference) {
   Push(Obj, 0);
-  if (!FromReference && Obj && Obj->AsComposite()) Number(Obj, 0);
+  if (!FromReference && As<TSLComposite>(Obj)) Number(Obj, 0);
 }
 
 void TSLStreamDecoder::BeginOfComposite(char CompType, const AnsiString& Ident, std::unique_ptr<TDbgInfo> DbgInfo) {
