@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -65,7 +66,8 @@ void TSLStreamDecoder::AddScanner(TSLScanner* Scanner) {
   const std::size_t place = ScannerList.size();
   if (place >= 8 * sizeof(ScannersFor[0])) throw Exception("Internal error: too many scanners");
   ScannerList.emplace_back(Scanner);
-  if (!WhitespaceScanner && dynamic_cast<TSLWhitespaceScanner*>(Scanner)) WhitespaceScanner = std::uint64_t{1} << place;
+  // Only the scanner itself: a class derived from it may read blanks otherwise.
+  if (!WhitespaceScanner && typeid(*Scanner) == typeid(TSLWhitespaceScanner)) WhitespaceScanner = std::uint64_t{1} << place;
   for (int c = 0; c < 256; ++c)
     if (Scanner->MayStartWith(static_cast<char>(c))) ScannersFor[c] |= std::uint64_t{1} << place;
 }
