@@ -2,6 +2,8 @@
 #include "sl/text/Decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <typeinfo>
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -32,6 +34,12 @@ bool LookUp(const TSLObject* Dict, const WideString& Name, TSLObject*& Value) {
   return true;
 }
 
+char PeekChar(TSLLookaheadStream& Stream) {
+  const char c = Stream.ReadChar();
+  Stream.UnreadChar();
+  return c;
+}
+
 bool IsCopiedScalar(const TSLObject* Obj) {
   return dynamic_cast<const TSLLongint*>(Obj) || dynamic_cast<const TSLString*>(Obj) ||
          dynamic_cast<const TSLDouble*>(Obj) || dynamic_cast<const TSLBoolean*>(Obj);
@@ -54,7 +62,15 @@ TSLStreamDecoder::TSLStreamDecoder(bool AutoRelease)
 
 TSLStreamDecoder::~TSLStreamDecoder() = default;
 
-void TSLStreamDecoder::AddScanner(TSLScanner* Scanner) { ScannerList.emplace_back(Scanner); }
+void TSLStreamDecoder::AddScanner(TSLScanner* Scanner) {
+  const std::size_t place = ScannerList.size();
+  if (place >= 8 * sizeof(ScannersFor[0])) throw Exception("Internal error: too many scanners");
+  ScannerList.emplace_back(Scanner);
+  // Only the scanner itself: a class derived from it may read blanks otherwise.
+  if (!WhitespaceScanner && typeid(*Scanner) == typeid(TSLWhitespaceScanner)) WhitespaceScanner = std::uint64_t{1} << place;
+  for (int c = 0; c < 256; ++c)
+    if (Scanner->MayStartWith(static_cast<char>(c))) ScannersFor[c] |= std::uint64_t{1} << place;
+}
 
 void TSLStreamDecoder::RegisterComposite(TCompositeFactory Factory) {
   // The type letter is asked of an instance, which goes again at once.
@@ -144,18 +160,24 @@ TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool D
   return TakeResult();
 }
 
-// One token: the scanners are asked in chain order, each at the current character. The
-// stream is not at its end here. Only a scanner that declines after reading can have
-// moved on, so the next character is looked at again only then.
+// One token: the scanners that may start with the current character are asked in chain
+// order. The stream is not at its end here. Only a scanner that declines after reading
+// can have moved on, so the next character is looked at again only then.
 void TSLStreamDecoder::ScanToken(TSLLookaheadStream& Stream, bool Debug) {
-  char next = Stream.ReadChar();
-  Stream.UnreadChar();
-  for (auto& scanner : ScannerList) {
-    if (!scanner->MayStartWith(next)) continue;
-    if (scanner->ScanStream(DecoderInterface, Debug)) return;
+  std::uint64_t candidates = ScannersFor[static_cast<unsigned char>(PeekChar(Stream))];
+  // The lowest bit is the first scanner asked.
+  if (candidates & -candidates & WhitespaceScanner) {
+    // What the whitespace scanner would do, and the token after the blanks at once.
+    Stream.ReadWhile(IsWhitespaceChar, nullptr);
+    if (Stream.IsEndOfStream()) return;
+    candidates = ScannersFor[static_cast<unsigned char>(PeekChar(Stream))];
+  }
+  while (candidates) {
+    const int place = std::countr_zero(candidates);
+    if (ScannerList[place]->ScanStream(DecoderInterface, Debug)) return;
     if (Stream.IsEndOfStream()) break;
-    next = Stream.ReadChar();
-    Stream.UnreadChar();
+    // The scanners after this one, for the character now next.
+    candidates = ScannersFor[static_cast<unsigned char>(PeekChar(Stream))] & (~std::uint64_t{1} << place);
   }
   const char c = Stream.ReadChar();
   throw Exception(Format("illegal AnsiCharacter '%s'", CharText(c)));
@@ -179,7 +201,7 @@ int TSLStreamDecoder::Number(TSLObject* Composite, int Height) {
 
 void TSLStreamDecoder::PushElement(TSLObject* Obj, bool FromReference) {
   Push(Obj, 0);
-  if (!FromReference && Obj && Obj->AsComposite()) Number(Obj, 0);
+  if (!FromReference && As<TSLComposite>(Obj)) Number(Obj, 0);
 }
 
 void TSLStreamDecoder::BeginOfComposite(char CompType, const AnsiString& Ident, std::unique_ptr<TDbgInfo> DbgInfo) {

@@ -132,6 +132,12 @@ class TSLStreamDecoder : public TSLObject {
   std::vector<TOpenComposite> CompositeStack;
   std::vector<TElement> ElementStack;
   std::vector<TRef<TSLScanner>> ScannerList;
+  // Per character, the scanners that may start with it, as bits by their place in the
+  // chain: a token asks only those, in chain order.
+  std::array<std::uint64_t, 256> ScannersFor{};
+  // The whitespace scanner's bit, where the chain has one: a blank that it is the first
+  // to be asked about is passed over in place, without a token of its own.
+  std::uint64_t WhitespaceScanner = 0;
   // Composite name (without regard to case) -> number of the first composite of that
   // name in the text being read.
   std::unordered_map<WideString, int, TWideTextHash, TWideTextEqual> IdentDict;

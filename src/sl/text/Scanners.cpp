@@ -2,6 +2,7 @@
 #include "sl/text/Scanners.h"
 
 #include <array>
+#include <charconv>
 #include <climits>
 
 #include "platform/Format.h"
@@ -84,6 +85,15 @@ std::int64_t IntegerTokenValue(const AnsiString& Token) {
   return Token[0] == '-' ? -value : value;
 }
 
+// The value of a number token with a point or an exponent as StrToFloat reads it; the
+// usual token, which the library reads whole and within range, without its checks.
+double FloatTokenValue(const AnsiString& Token) {
+  double value = 0;
+  const char* end = Token.data() + Token.size();
+  const auto [stop, error] = std::from_chars(Token.data(), end, value, std::chars_format::general);
+  return Token[0] != '+' && stop == end && error == std::errc() ? value : StrToFloat(Token);
+}
+
 // Reads the next character if a token of the scanner's kind starts with it; otherwise
 // gives it back, so that the scanner declines having consumed nothing.
 template <class Accept>
@@ -164,7 +174,7 @@ bool TSLNumberScanner::ScanStream(TDecoderInterface& D, bool Debug) {
   if (isInteger) {
     Report(D, new TSLLongint(false, IntegerTokenValue(FToken)), Debug, start);
   } else {
-    Report(D, new TSLDouble(false, StrToFloat(FToken)), Debug, start);
+    Report(D, new TSLDouble(false, FloatTokenValue(FToken)), Debug, start);
   }
   return true;
 }

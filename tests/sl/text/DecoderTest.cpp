@@ -70,6 +70,15 @@ TEST_F(Decoding, ReadsOneValueAndStopsThere) {
   EXPECT_EQ(CheckedCast<TSLLongint>(Decoder->ReadSingleObject(reader.get(), false))->GetLongintValue(), 1);
   EXPECT_EQ(CheckedCast<TSLLongint>(Decoder->ReadObject(reader.get(), false))->GetLongintValue(), 2);
   EXPECT_TRUE(reader->IsEndOfStream());
+  // Blanks are read on the way to a value, not after it: its lines are counted only then.
+  auto blanks = Reader("1 \r 2 \r\t ");
+  Decoder->ReadSingleObject(blanks.get(), false);
+  EXPECT_EQ(blanks->Line(), 1);
+  EXPECT_EQ(CheckedCast<TSLLongint>(Decoder->ReadObject(blanks.get(), false))->GetLongintValue(), 2);
+  EXPECT_EQ(blanks->Line(), 2);
+  EXPECT_EQ(Decoder->ReadObject(blanks.get(), false), nullptr);
+  EXPECT_TRUE(blanks->IsEndOfStream());
+  EXPECT_EQ(blanks->Line(), 3);
   // Open composites: ReadObject hands out the latest value, ReadSingleObject refuses.
   EXPECT_EQ(CheckedCast<TSLLongint>(Decoder->ReadObject(Reader("[A 1 2").get(), false))->GetLongintValue(), 2);
   // The result outlives the decoder's own hold: retained and autoreleased.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "SLTextFixture.h"
+#include "platform/NumberText.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 
@@ -51,6 +53,16 @@ TEST_F(Scanners, NumberTexts) {
     EXPECT_EQ(Encode(v), c.written) << c.text;
   }
   EXPECT_EQ(CheckedCast<TSLLongint>(Decode("$FFFFFFFFFFFFFFFF"))->GetLongintValue(), -1);
+}
+
+// A number token with a point or an exponent reads bit for bit as the general
+// conversion reads its text, at the ends of the range and past them too.
+TEST_F(Scanners, FloatTextsReadAsTheGeneralConversion) {
+  for (const char* text : {"+1.5", "-0.0", "0.1", "-12.25e+2", "1.7976931348623157e308", "4.9e-324", "1e-400",
+                           "123456789012345678901234567890.5", "0.30000000000000004"}) {
+    const double value = CheckedCast<TSLDouble>(Decode(text))->GetDoubleValue();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(StrToFloat(text))) << text;
+  }
 }
 
 // Integers of every length up to the ends of the 64-bit range, and one past them.
