@@ -37,6 +37,12 @@ namespace vt {
 
 namespace {
 
+// A style sheet set again re-polishes the label and repaints the page around it: the live
+// view sets one only when it changes.
+void SetStyleSheet(QWidget* Widget, const QString& Sheet) {
+  if (Widget->styleSheet() != Sheet) Widget->setStyleSheet(Sheet);
+}
+
 const QColor ConnectorColor(0x85, 0x85, 0x85);
 const char* const DottedLeader =
     " . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ";
@@ -565,8 +571,8 @@ void TControlPanelForm::ShowControlWordRows(bool W) {
     SetBit(CtrlFlag[i], s->FActCtrlWord, i);
     if (!safety.empty() && caption.find(safetyCaption) != AnsiString::npos) {
       const char* colour = (s->FActCtrlWord >> i & 1) ? "black" : "red";
-      CtrlFlag[i]->setStyleSheet(QString("font-weight: bold; color: %1;").arg(colour));
-      CtrlFlagCaption[i]->setStyleSheet(QString("color: %1;").arg(colour));
+      SetStyleSheet(CtrlFlag[i], QString("font-weight: bold; color: %1;").arg(colour));
+      SetStyleSheet(CtrlFlagCaption[i], QString("color: %1;").arg(colour));
     }
     SetBit(StatFlag[i], s->FActStatWord, i);
     SetBit(WarnFlag[i], s->FWarnCodeValue, i);
