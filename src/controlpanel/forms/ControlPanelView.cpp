@@ -438,6 +438,7 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
     FServiceClient->OnUpdate = [this](TServiceClient*) { UpdateView(); };
   }
   FServiceClient->Connect(&AService->Provider());
+  AService->ClientConnected();
   SetCaptions();
   IOPanels->Show(AService, FDevice, FScale);
   UpdateView();
