@@ -232,6 +232,7 @@ TResult IdleWithDrive(Clock::time_point) {
 
 TResult GProgram, GBare;
 TResult GIdle;
+bool GIdleRan = false;
 
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -249,6 +250,7 @@ BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::
 void BM_IdleWithADriveOnline(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   for (auto _ : state) GIdle = InChild(IdleWithDrive);
+  GIdleRan = true;
   for (const auto& [name, page] : {std::pair{"control_panel", ipControlPanel}, {"parameters", ipParameters}}) {
     const TIdleShares& shares = GIdle.IdleShares[page];
     state.counters[std::string("idle_cpu_percent_worst_") + name] = *std::max_element(shares.begin(), shares.end()) * 100;
@@ -269,7 +271,7 @@ int main(int argc, char** argv) {
                      GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
   const char* const pageNames[IdlePages] = {"the control panel's live view (reads the drive back to back)",
                                             "the parameters (no cyclic read of their own)"};
-  for (int page = 0; page < IdlePages; ++page) {
+  for (int page = 0; GIdleRan && page < IdlePages; ++page) {
     const TIdleShares& shares = GIdle.IdleShares[page];
     if (shares[0] < 0) {
       std::printf("idle with a drive online on %s: the page was not reached\n", pageNames[page]);
