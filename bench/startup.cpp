@@ -3,9 +3,12 @@
 // commander's size, shows a tree and a list (so that setting up the fonts counts on both
 // sides), each in a fresh process of the same run; and the CPU share of the program
 // while it idles with a drive online (the automatic login's drive, simulated on a
-// pseudo-terminal), in windows of 10 s. Goals: the start at most 2x the bare window's,
-// also in processor time (which a loaded machine distorts less than wall time), and under
-// 1 s; idle at most 0.3 % of a core in every window.
+// pseudo-terminal), in windows of 10 s: first on the page the login shows, the drive's
+// "Control Panel", whose live view reads the drive back to back by design; then on its
+// "Parameters", a page that reads nothing cyclically, which is the idle the goal means.
+// Goals: the start at most 2x the bare window's, also in processor time (which a loaded
+// machine distorts less than wall time), and under 1 s; idle at most 0.3 % of a core in
+// every window on the quiet page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,9 +33,11 @@
 #include "BenchSummary.h"
 #include "Launcher.h"
 #include "devices/DeviceManager.h"
+#include "devices/EntryTree.h"
 #include "platform/PathResolver.h"
 #include "runtime/QtSchedulerBridge.h"
 #include "shell/ShellLimits.h"
+#include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 
 namespace {
@@ -46,10 +51,16 @@ constexpr double IdleWindowSeconds = 10;
 constexpr int SettleMs = 2000;
 constexpr int LoginDeadlineMs = 60000;
 
+// The pages the idle is measured on, in this order.
+enum TIdlePage { ipControlPanel, ipParameters, IdlePages };
+const char* const IdlePageNames[IdlePages] = {"Control Panel", "Parameters"};
+
+using TIdleShares = std::array<double, IdleWindows>;  // of one core, per window
+
 struct TResult {
   double StartSeconds = 0;
   double StartCpuSeconds = 0;  // of the whole process, which a loaded machine distorts less
-  std::array<double, IdleWindows> IdleShares{};  // of one core, per window
+  std::array<TIdleShares, IdlePages> IdleShares{};
 };
 
 double CpuSeconds() {
@@ -147,13 +158,29 @@ bool DriveOnline(const vt::TMainForm& Form) {
          manager->GetDevice("Box1")->State() == vt::dstStarted;
 }
 
-// Measures the idle windows once the automatic login has the drive online; no share at
-// all when it never comes online.
+// Selects the current drive's entry Page ("Parameters") in the commander, as a click on
+// it in the tree does; false when there is no such entry. The login left a page of the
+// drive selected.
+bool ShowPage(const char* Page) {
+  const auto commanders = vt::MainForm->Commanders();
+  if (commanders.empty()) return false;
+  vt::TEntryManager* entries = commanders.front()->EntryManager();
+  const std::string shown = entries->GetPathStr();
+  const std::size_t drive = shown.rfind('\\');
+  if (drive == std::string::npos || shown.find("\\\\") == drive - 1) return false;
+  const std::string path = shown.substr(0, drive + 1) + Page;
+  entries->SetPathStr(path);
+  return entries->GetPathStr() == path;
+}
+
+// Measures the idle windows of each page once the automatic login has the drive online;
+// no share at all (-1) for a page never reached.
 TResult IdleWithDrive(Clock::time_point) {
   SetUserFolder();
   char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
   const fs::path dir = mkdtemp(pattern);
   TResult result;
+  for (TIdleShares& shares : result.IdleShares) shares.fill(-1);
   {
     const fs::path program = ProgramFolder(dir);
     drivesim::TDriveSim sim({"--pty=" + (dir / "drive1.pty").string(), "--user-password=", "--log=/dev/null"});
@@ -162,32 +189,41 @@ TResult IdleWithDrive(Clock::time_point) {
     form.FormCreate();
     // The end closes the commander: without the exit question, which nobody answers here.
     form.Settings.ExitProgramWarning = 0;
-    int window = 0;
+    int page = 0, window = 0;
     double from = 0;
     QTimer deadline, windows;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [] { vt::MxRequestExit(); });
+    // Each page is shown, settles, and is measured in its windows; one not there is skipped.
+    const auto measurePage = [&] {
+      while (page < IdlePages && !ShowPage(IdlePageNames[page])) ++page;
+      if (page == IdlePages) return vt::MxRequestExit();
+      QTimer::singleShot(SettleMs, [&] {
+        from = CpuSeconds();
+        window = 0;
+        windows.start(static_cast<int>(IdleWindowSeconds * 1000));
+      });
+    };
     QObject::connect(&windows, &QTimer::timeout, [&] {
       const double now = CpuSeconds();
-      if (window > 0) result.IdleShares[window - 1] = (now - from) / IdleWindowSeconds;
+      result.IdleShares[page][window] = (now - from) / IdleWindowSeconds;
       from = now;
-      if (++window > IdleWindows) vt::MxRequestExit();
+      if (++window < IdleWindows) return;
+      windows.stop();
+      ++page;
+      measurePage();
     });
     QTimer online;
     QObject::connect(&online, &QTimer::timeout, [&] {
       if (!DriveOnline(form)) return;
       online.stop();
       deadline.stop();
-      QTimer::singleShot(SettleMs, [&] {
-        from = CpuSeconds();
-        window = 1;
-        windows.start(static_cast<int>(IdleWindowSeconds * 1000));
-      });
+      // The login's own page comes first: its entries and selection settle meanwhile.
+      QTimer::singleShot(SettleMs, measurePage);
     });
     online.start(100);
     deadline.start(LoginDeadlineMs);
     form.Run();
-    if (window <= IdleWindows) result.IdleShares.fill(-1);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -196,6 +232,7 @@ TResult IdleWithDrive(Clock::time_point) {
 
 TResult GProgram, GBare;
 TResult GIdle;
+bool GIdleRan = false;
 
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -213,8 +250,11 @@ BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::
 void BM_IdleWithADriveOnline(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   for (auto _ : state) GIdle = InChild(IdleWithDrive);
-  const double worst = *std::max_element(GIdle.IdleShares.begin(), GIdle.IdleShares.end());
-  state.counters["idle_cpu_percent_worst_window"] = worst * 100;
+  GIdleRan = true;
+  for (const auto& [name, page] : {std::pair{"control_panel", ipControlPanel}, {"parameters", ipParameters}}) {
+    const TIdleShares& shares = GIdle.IdleShares[page];
+    state.counters[std::string("idle_cpu_percent_worst_") + name] = *std::max_element(shares.begin(), shares.end()) * 100;
+  }
 }
 BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -229,17 +269,22 @@ int main(int argc, char** argv) {
                      "%.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
                      GProgram.StartSeconds, GBare.StartSeconds, GProgram.StartSeconds / GBare.StartSeconds,
                      GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
-  const auto& shares = GIdle.IdleShares;
-  if (shares[0] < 0) std::printf("idle with a drive online: the drive did not come online\n");
-  if (shares[0] > 0) {
+  const char* const pageNames[IdlePages] = {"the control panel's live view (reads the drive back to back)",
+                                            "the parameters (no cyclic read of their own)"};
+  for (int page = 0; GIdleRan && page < IdlePages; ++page) {
+    const TIdleShares& shares = GIdle.IdleShares[page];
+    if (shares[0] < 0) {
+      std::printf("idle with a drive online on %s: the page was not reached\n", pageNames[page]);
+      continue;
+    }
     std::string each;
     for (const double share : shares) {
       char text[32];
       std::snprintf(text, sizeof text, "%s%.3f %%", each.empty() ? "" : ", ", share * 100);
       each += text;
     }
-    PrintSummaryLine("idle with a drive online: %s of a core in %.0f s windows (goal <= 0.3 %% in every window)",
-                     each.c_str(), IdleWindowSeconds);
+    PrintSummaryLine("idle with a drive online on %s: %s of a core in %.0f s windows%s", pageNames[page], each.c_str(),
+                     IdleWindowSeconds, page == ipParameters ? " (goal <= 0.3 % in every window)" : "");
   }
   return 0;
 }

@@ -376,11 +376,12 @@ void TControlPanelService::ReadyStep(TMxTask* Sender) {
       return Sender->WaitFor(&WorkSignal, CyclicReadPause);
     }
     if (FServiceProvider.GetClientCount() > 0) return StartStep(Sender, wsReqCyclicRead);
-    // Polled, so that the first view to connect gets its first read within one pause.
+    // Polled, so that a client that connects gets its first read; a view wakes the task
+    // as it connects, so the poll need not wake an idle program fifty times a second.
     ReadyCounter = 0;
     CyclicReadIndex = 0;
     FAllVariablesValid = false;
-    return Sender->WaitFor(&WorkSignal, CyclicReadPause);
+    return Sender->WaitFor(&WorkSignal, NoClientPollPause);
   }
   FRunModeRamValue = FRunModeRomValue;
   FActCtrlWordParForceMask = 0;

@@ -204,6 +204,11 @@ class TControlPanelService : public TDeviceService,
 
   // ---- State ----
   TServiceProvider& Provider() { return FServiceProvider; }
+  // A view that connected to the provider: its first cyclic read starts now, not at the
+  // next poll of the client count; a sequence under way wakes the task as it ends.
+  void ClientConnected() {
+    if (WorkState_ == wsReady) Wake();
+  }
   TCPWorkState WorkState() const { return WorkState_; }
   TPendingReqFlagSet PendingRequests() const { return PendingRequest; }
   const TMotionCmdCatalogue* Catalogue() const { return FCatalogue.get(); }

@@ -172,10 +172,11 @@ std::unique_ptr<TApplicationView> TSafetyFactory::CreateApplicationView(QWidget*
 void InstallSafetyView() {
   Factory() = std::make_unique<TSafetyFactory>();
   if (SafetyManager) SafetyManager->RegisterViewFactory(Factory().get());
-  ModalForm() = std::make_unique<TSafetyViewForm>();
+  // The modal form is made when first asked for: most runs never open it.
   SetSafetyViewHandler([](TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath) {
+    if (!Device) return;
+    if (!ModalForm()) ModalForm() = std::make_unique<TSafetyViewForm>();
     TSafetyViewForm* form = ModalForm().get();
-    if (!form || !Device) return;
     if (TDeviceManager* devices = DeviceManager()) form->LocalImageList = devices->ModelManager().ImageList();
     form->OnSelectPath = std::move(SelectPath);
     form->Init(Device->Sibling<TSafetyService>("SafetyService"));

@@ -40,8 +40,8 @@ class TSafetyFactory : public TApplicationViewFactory {
   std::unique_ptr<TApplicationView> CreateApplicationView(QWidget* A_CommanderParent, TFormList& FFormList) override;
 };
 
-// Registers the factory with the safety manager, makes the program's modal instance and
-// lets the parameter view show it; RemoveSafetyView undoes that.
+// Registers the factory with the safety manager and lets the parameter view show the
+// program's modal instance, made when first shown; RemoveSafetyView undoes that.
 void InstallSafetyView();
 void RemoveSafetyView();
 

@@ -71,7 +71,9 @@ QLabel* Bold(QLabel* Label) {
 
 // Through the palette: a style sheet would keep the label's font from following the
 // page's scale.
+// The live view sets colours on every read: a change only, since each repaints the label.
 void SetTextColour(QLabel* Label, const QColor& Colour) {
+  if (Label->palette().color(QPalette::WindowText) == Colour) return;
   QPalette palette = Label->palette();
   palette.setColor(QPalette::WindowText, Colour);
   Label->setPalette(palette);
@@ -478,6 +480,7 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
     FServiceClient->OnUpdate = [this](TServiceClient*) { UpdateView(); };
   }
   FServiceClient->Connect(&AService->Provider());
+  AService->ClientConnected();
   SetCaptions();
   IOPanels->Show(AService, FDevice, FScale);
   UpdateView();

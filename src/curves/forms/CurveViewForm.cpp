@@ -178,10 +178,21 @@ std::unique_ptr<TCurveViewForm>& TheCurveViewForm() {
   static std::unique_ptr<TCurveViewForm> form;
   return form;
 }
+bool& CurveViewFormInstalled() {
+  static bool installed = false;
+  return installed;
+}
 }  // namespace
 
-TCurveViewForm* CurveViewForm() { return TheCurveViewForm().get(); }
-void InstallCurveViewForm() { TheCurveViewForm() = std::make_unique<TCurveViewForm>(); }
-void RemoveCurveViewForm() { TheCurveViewForm().reset(); }
+// Made when first asked for once installed: most runs never show a curve.
+TCurveViewForm* CurveViewForm() {
+  if (CurveViewFormInstalled() && !TheCurveViewForm()) TheCurveViewForm() = std::make_unique<TCurveViewForm>();
+  return TheCurveViewForm().get();
+}
+void InstallCurveViewForm() { CurveViewFormInstalled() = true; }
+void RemoveCurveViewForm() {
+  CurveViewFormInstalled() = false;
+  TheCurveViewForm().reset();
+}
 
 }  // namespace vt

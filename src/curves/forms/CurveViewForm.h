@@ -61,7 +61,8 @@ class TCurveViewForm : public QWidget {
   int FFreedKey = 0;
 };
 
-// The one graph window; made by the list view's installation, freed with it.
+// The one graph window: made on its first call once the list view is installed, freed
+// with the installation; null without one.
 TCurveViewForm* CurveViewForm();
 void InstallCurveViewForm();
 void RemoveCurveViewForm();
