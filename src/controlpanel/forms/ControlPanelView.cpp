@@ -19,6 +19,7 @@
 #include "controlpanel/forms/IOPanels.h"
 #include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/Device.h"
+#include "devices/forms/MainImage.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/StatusService.h"
 #include "parameters/Parameter.h"
@@ -36,6 +37,7 @@ namespace vt {
 
 namespace {
 
+constexpr std::int32_t ErrorImage = 226, WarningImage = 115;
 const QColor ConnectorColor(0x85, 0x85, 0x85);
 const QColor TitleGrey(0xD4, 0xD4, 0xD4);
 const QColor TitleSilver(0xC0, 0xC0, 0xC0);
@@ -116,6 +118,13 @@ QPixmap CheckPixmap(bool Checked) {
 
 QPixmap IconPixmap(QStyle::StandardPixmap Which, int Size) {
   return QApplication::style()->standardIcon(Which).pixmap(Size, Size);
+}
+
+// The main image of that number, or the style's icon where the image collection lacks it.
+QPixmap ImageOrIcon(std::int32_t Index, QStyle::StandardPixmap Which, int Size) {
+  const QPixmap image = MainImage(Index);
+  return image.isNull() ? IconPixmap(Which, Size)
+                        : image.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void ShowPropertyInspector() {
@@ -365,19 +374,19 @@ QWidget* TControlPanelForm::BuildValues() {
   BuildStatus(panel);
   const int valueX = 150, valueWidth = RightWidth - valueX - 4;
   OpStateStringLbl = ValueRow(panel, "Op. State:", "OpStateStringLbl", {8, 102}, {8, 120, 180, RowHeight});
-  const auto icon = [&](const char* Name, QStyle::StandardPixmap Which, QRect Place) {
+  const auto icon = [&](const char* Name, QPixmap Pixmap, QRect Place) {
     auto* image = Named(new TClickImage(panel), Name);
-    image->setPixmap(IconPixmap(Which, Place.height() - 5));
+    image->setPixmap(Pixmap);
     image->setAlignment(Qt::AlignCenter);
     image->OnDblClick = ShowPropertyInspector;
     FLayout->Add(image, Place);
     return image;
   };
-  ErrorIco = icon("ErrorIco", QStyle::SP_MessageBoxCritical, {8, 156, 41, 41});
+  ErrorIco = icon("ErrorIco", ImageOrIcon(ErrorImage, QStyle::SP_MessageBoxCritical, 36), {8, 156, 41, 41});
   ErrorIco->OnClick = [this] { ErrorIcoClick(); };
-  WarnIco = icon("WarnIco", QStyle::SP_MessageBoxWarning, {8, 156, 41, 41});
+  WarnIco = icon("WarnIco", ImageOrIcon(WarningImage, QStyle::SP_MessageBoxWarning, 36), {8, 156, 41, 41});
   WarnIco->OnClick = [this] { WarnIcoClick(); };
-  HelpIco = icon("HelpIco", QStyle::SP_MessageBoxQuestion, {54, 164, 24, 24});
+  HelpIco = icon("HelpIco", IconPixmap(QStyle::SP_MessageBoxQuestion, 19), {54, 164, 24, 24});
   HelpIco->OnClick = [this] { HelpIcoClick(); };
   HelpIco->OnDblClick = nullptr;
   WarnErrorLbl = Bold(NewLabel(panel, "WarnErrorLbl"));

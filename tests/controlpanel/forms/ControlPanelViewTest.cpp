@@ -20,6 +20,7 @@
 #include "controlpanel/forms/MotionCmdPanel.h"
 #include "devices/ModelTree.h"
 #include "controlpanel/forms/IOPanels.h"
+#include "devices/forms/MainImage.h"
 #include "devices/forms/PropertyInspector.h"
 #include "ui/ScaleResult.h"
 
@@ -112,6 +113,13 @@ TEST_F(ControlPanelViewTest, WordsStatesWarningsAndErrorOfOneUpdate) {
       EXPECT_FALSE(Shown("WarnErrorLbl"));
   }
   EXPECT_EQ(Text("CtrlFlag5"), "0");
+  // The two triangles are the main images 226 and 115.
+  for (const auto& [name, index] : {std::pair{"ErrorIco", 226}, std::pair{"WarnIco", 115}}) {
+    const QImage shown = Form->CPanel->findChild<QLabel*>(name)->pixmap().toImage();
+    const QImage image = MainImage(index).toImage();
+    ASSERT_FALSE(image.isNull()) << index;
+    EXPECT_EQ(shown, image.scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)) << name;
+  }
 
   // Help: the error shown in the property inspector, which the help icon makes visible.
   Click("HelpIco");
