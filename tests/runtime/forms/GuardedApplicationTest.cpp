@@ -70,8 +70,15 @@ TEST_F(GuardedApplication, AnIdleChecksExceptionIsShownAndLoggedAndTheLoopGoesOn
     runsInBox += inBox;
     if (runs == 1) throw Exception("Parameter not valid");
   });
+  // The loop blocks again and again until the check has run after its failure (however
+  // slowly this machine gets there).
   QEventLoop loop;
-  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (runs > 2) loop.quit();
+  });
+  tick.start(10);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
   loop.exec();
   SetShowMessageHandler(nullptr);
   EXPECT_EQ(shown, std::vector<std::string>{"Parameter not valid"});
