@@ -6,6 +6,7 @@
 // the wizard's definition file, and the leave-page hook when the last page goes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -167,10 +168,14 @@ TEST_F(ConfigServiceTest, SendMoveRunsRiseThenFall) {
   EXPECT_EQ(Working(sim, 7053), "48 E8 01 00");
   EXPECT_EQ(Working(sim, 7056), "00 00 00 00");
 
-  // The headers the drive took, in order.
+  // The headers the drive took, in order; the drive's whole dump is read for each look, so
+  // it is looked at every 50 ms only.
   std::vector<std::string> headers{"00 00"};
+  auto looked = std::chrono::steady_clock::now();
   service->SendMoveCommand();
   ASSERT_TRUE(StepUntil([&] {
+    if (std::chrono::steady_clock::now() - looked < std::chrono::milliseconds(50)) return false;
+    looked = std::chrono::steady_clock::now();
     const std::string header = Working(sim, 6049);
     if (headers.back() != header) headers.push_back(header);
     return header == "02 01" && !service->Busy();
