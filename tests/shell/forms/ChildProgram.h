@@ -167,11 +167,17 @@ class TChildProgram {
     return true;
   }
 
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr int DeadlineSeconds = 600;  // whole programs run ten to twenty times slower there
+#else
+  static constexpr int DeadlineSeconds = 240;
+#endif
+
   // Runs the program with Tick called every 20 ms; Tick finishes the child, else the
   // deadline (generous: sanitizer builds on a loaded machine run many times slower) or the
   // program's end does (with EndCode, or what AtEnd says then).
   [[noreturn]] void Drive(const std::function<void()>& Tick) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DeadlineSeconds);
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (std::chrono::steady_clock::now() > deadline) Finish(Step);
