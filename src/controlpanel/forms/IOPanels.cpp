@@ -18,6 +18,7 @@
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Format.h"
 #include "ui/ImageList.h"
+#include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -93,9 +94,9 @@ TForceLine::TForceLine(QWidget* Panel, double Scale) : LeftLabel(new QLabel(Pane
 
 void TForceLine::SetScale(double Scale) {
   FScale = Scale;
-  LeftLabel->setFixedSize(Ceil(150 * Scale), Ceil(16 * Scale));
+  LeftLabel->setFixedSize(ScaleUp(150, Scale), ScaleUp(16, Scale));
   for (TCachedImage* image : {&ForceMaskVi, &ForceValueVi, &ActualValueVi}) {
-    image->Image->setFixedSize(Ceil(ImageSize * Scale), Ceil(ImageSize * Scale));
+    image->Image->setFixedSize(ScaleUp(ImageSize, Scale), ScaleUp(ImageSize, Scale));
     image->Refresh();
   }
 }
@@ -103,9 +104,9 @@ void TForceLine::SetScale(double Scale) {
 void TForceLine::SetBorder(int Top, int Left) {
   const auto s = FScale;
   ForceMaskVi.Image->move(Ceil(Left - s), Top);
-  ForceValueVi.Image->move(Left + ForceMaskVi.Image->width() + Ceil(6 * s), Top);
-  LeftLabel->move(ForceValueVi.Image->geometry().right() + 1 + Ceil(6 * s), Top - Ceil(2 * s));
-  ActualValueVi.Image->move(LeftLabel->x() + Ceil(147 * s), Top);
+  ForceValueVi.Image->move(Left + ForceMaskVi.Image->width() + ScaleUp(6, s), Top);
+  LeftLabel->move(ForceValueVi.Image->geometry().right() + 1 + ScaleUp(6, s), Top - ScaleUp(2, s));
+  ActualValueVi.Image->move(LeftLabel->x() + ScaleUp(147, s), Top);
 }
 
 void TForceLine::SetVisible(bool V) {
@@ -124,14 +125,14 @@ TStateLine::TStateLine(QWidget* Panel, double Scale) : LeftLabel(new QLabel(Pane
 
 void TStateLine::SetScale(double Scale) {
   FScale = Scale;
-  LeftLabel->setFixedSize(Ceil(220 * Scale), Ceil(16 * Scale));
-  ActualValueVi.Image->setFixedSize(Ceil(ImageSize * Scale), Ceil(ImageSize * Scale));
+  LeftLabel->setFixedSize(ScaleUp(220, Scale), ScaleUp(16, Scale));
+  ActualValueVi.Image->setFixedSize(ScaleUp(ImageSize, Scale), ScaleUp(ImageSize, Scale));
   ActualValueVi.Refresh();
 }
 
 void TStateLine::SetBorder(int Top, int Left) {
   ActualValueVi.Image->move(Left, Top);
-  LeftLabel->move(ActualValueVi.Image->geometry().right() + 1 + 5, Top - Ceil(2 * FScale));
+  LeftLabel->move(ActualValueVi.Image->geometry().right() + 1 + 5, Top - ScaleUp(2, FScale));
 }
 
 void TStateLine::SetVisible(bool V) {
@@ -232,7 +233,7 @@ void TIOPanels::SetScale(double Scale) {
   const auto placeStates = [Scale](auto& Lines) {
     for (std::size_t k = 0; k < Lines.size(); ++k) {
       Lines[k]->SetScale(Scale);
-      Lines[k]->SetBorder(Ceil((RowsTop + RowStep * static_cast<int>(k)) * Scale), Ceil(RowsLeft * Scale));
+      Lines[k]->SetBorder(ScaleUp(RowsTop + RowStep * static_cast<int>(k), Scale), ScaleUp(RowsLeft, Scale));
     }
   };
   placeStates(SafetyIOLine);
@@ -246,17 +247,17 @@ void TIOPanels::PlaceIORows() {
   for (int i = 0; i < IORows; ++i) {
     TForceLine* line = IOForceLine[i];
     if (FFirstRows == 0)
-      line->SetBorder(Ceil((RowsTop + RowStep * i) * s), Ceil(RowsLeft * s));
+      line->SetBorder(ScaleUp(RowsTop + RowStep * i, s), ScaleUp(RowsLeft, s));
     else
-      line->SetBorder((i < FFirstRows ? Ceil(60 * s) : Ceil(80 * s)) + i * Ceil(20 * s), Ceil(8 * s));
+      line->SetBorder((i < FFirstRows ? ScaleUp(60, s) : ScaleUp(80, s)) + i * ScaleUp(20, s), ScaleUp(8, s));
   }
 }
 
 void TIOPanels::Panel15Resize() {
   const double s = FScale;
-  const int margin = Ceil(Margin * s), buttonTop = Panel15->height() - Ceil((VarButtonHeight + Margin) * s);
+  const int margin = ScaleUp(Margin, s), buttonTop = Panel15->height() - ScaleUp(VarButtonHeight + Margin, s);
   AddVarListView->setGeometry(margin, margin, Panel15->width() - 2 * margin, buttonTop - 2 * margin);
-  AddVarCP->setGeometry(margin, buttonTop, Ceil(VarButtonWidth * s), Ceil(VarButtonHeight * s));
+  AddVarCP->setGeometry(margin, buttonTop, ScaleUp(VarButtonWidth, s), ScaleUp(VarButtonHeight, s));
   DeletAddVars->setGeometry(AddVarCP->geometry().right() + 1 + margin, buttonTop, AddVarCP->width(), AddVarCP->height());
   const int width = std::min((AddVarListView->width() - 5) / 2, 300);
   AddVarListView->setColumnWidth(0, width);
