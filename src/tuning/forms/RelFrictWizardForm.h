@@ -113,6 +113,7 @@ class TRelFrictWizardForm : public QWidget {
   void LinearizationWork();
   void Step();
   void Wait(std::int64_t Timeout);
+  void RequestMove();
   void DownloadParameters();
   void WaitForRestart();
   void MoveFinished();

@@ -79,7 +79,7 @@ void TRelFrictWizardForm::Step() {
       if (!FVariableClient || !FVariableClient->GetConnected()) throw Exception("The drive has no variable service");
       if (!FVariables)
         FVariables = std::make_unique<TServiceMoveVariables>(*Service<TVariableService>("VariableService"));
-      if (FMove.Begin(FLinearizationState)) FVariableClient->Request();
+      if (FMove.Begin(FLinearizationState)) RequestMove();
       Wait(WaitLongest);
       return;
     }
@@ -237,6 +237,12 @@ void TRelFrictWizardForm::WaitForRestart() {
 
 // ---- The move ----
 
+void TRelFrictWizardForm::RequestMove() {
+  // A request still queued (a poll the provider has not reached when Stop comes) runs
+  // the move's newest state when its turn comes.
+  if (!FVariableClient->RequestPending()) FVariableClient->Request();
+}
+
 void TRelFrictWizardForm::VarExecute() {
   if (!FVariableClient) return;
   try {
@@ -254,7 +260,7 @@ void TRelFrictWizardForm::VarUpdate() {
   try {
     const auto next = FMove.Update(*FVariables);
     if (FMove.StopAgain()) {
-      FVariableClient->Request();
+      RequestMove();
       return;
     }
     if (!next) return;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/ReadDriveForm.h"
 #include "tuning/forms/RelFrictWizardForm.h"
+#include "runtime/Services.h"
+#include "variables/VariableService.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -255,6 +258,11 @@ int AFailedReadAndAnEmergencyStop() {
   SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
   TReadDriveForm& reader = ReadDriveForm();
   TRelFrictWizardForm& wizard = RelFrictWizardForm();
+  // Holds the variable service while the wizard polls, so that its poll is still queued
+  // when Stop comes.
+  TServiceClient holder;
+  holder.OnExecute = [](TServiceClient* Client) { Client->Wait(csNoTimeout); };
+  std::chrono::steady_clock::time_point held;
   run.Drive([&] {
     switch (run.Step) {
       case 1:
@@ -300,13 +308,22 @@ int AFailedReadAndAnEmergencyStop() {
         wizard.MoveBtn->click();
         ++run.Step;
         return;
-      case 9:  // the drive measures: stop it
+      case 9:  // the drive measures: hold the service over more than one poll
         sim.Set("measurement=1");
         if (!Logged(sim, "measurement running")) return;
-        wizard.StopBtn->click();
+        holder.Connect(&DeviceManager()->GetDevice("Box1")->Sibling<TVariableService>("VariableService")->Provider());
+        holder.Request();
+        held = std::chrono::steady_clock::now();
         ++run.Step;
         return;
-      case 10:
+      case 10:  // stop with the wizard's poll queued, then let the service go on
+        if (std::chrono::steady_clock::now() - held < std::chrono::milliseconds(2500)) return;
+        wizard.StopBtn->click();
+        holder.Release();
+        holder.Disconnect();
+        ++run.Step;
+        return;
+      case 11:
         sim.Set("measurement=1");
         if (!Logged(sim, "measurement stopped control 003E mask 003F") ||
             wizard.MeasurmentStatusLbl->text() != "Emergency stop")
@@ -315,9 +332,9 @@ int AFailedReadAndAnEmergencyStop() {
         wizard.CancelBtn->click();
         ++run.Step;
         return;
-      case 11:
+      case 12:
         if (wizard.isVisible()) return;
-        run.Finish(run.Errors.size() == 1 ? 0 : 110);
+        run.Finish(run.Errors.size() == 1 ? 0 : 120);
     }
   });
 }

@@ -66,8 +66,10 @@ int RecordFromTheGraph() {
         TOsciGraphView* view = nullptr;
         for (QWidget* widget : QApplication::allWidgets())
           if (auto* graph = dynamic_cast<TOsciGraphView*>(widget)) view = graph;
-        if (!view || !view->GetChanDataViews(0).FGraph->FVisible) run.Finish(30);
-        if (view->StatusPanels[1]->text() != "Ready" || !view->FitViewAct->isEnabled()) run.Finish(31);
+        if (!view) run.Finish(30);
+        // The window follows the recording at its next idle pass.
+        if (view->StatusPanels[1]->text() != "Ready" || !view->FitViewAct->isEnabled()) return;
+        if (!view->GetChanDataViews(0).FGraph->FVisible) run.Finish(31);
         fs::create_directories(VT_SCREENSHOT_DIR);
         commander->grab().save(QString(VT_SCREENSHOT_DIR) + "/OscilloscopeGraph.png");
         run.Finish(0);
