@@ -3,6 +3,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vt {
 
 namespace {
@@ -82,13 +86,39 @@ char16_t AnsiCharToWide(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHighControls[c - 0x80] : static_cast<char16_t>(c);
 }
 
-// Each byte its own code point at first, in one widening copy; then the few bytes the
-// code page gives other characters.
+namespace {
+
+// Widens the first bytes of Text to Out, eight at a time, as long as none of the eight is
+// one the code page gives another character (0x80 to 0x9F); how many it widened. The
+// last eight of a text overlap those before, so that names of eight bytes or more, which
+// the SL text decoder converts one by one, need no single steps.
+std::size_t WidenPlainBlocks(char16_t* Out, std::string_view Text) {
+#ifdef __SSE2__
+  const auto widen = [&](std::size_t Offset) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Text.data() + Offset));
+    const __m128i moved = _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                         _mm_set1_epi8(static_cast<char>(0x80)));
+    if (_mm_movemask_epi8(moved) & 0xFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + Offset), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    return true;
+  };
+  std::size_t done = 0;
+  for (; done + 8 <= Text.size(); done += 8)
+    if (!widen(done)) return done;
+  return done > 0 && done < Text.size() && widen(Text.size() - 8) ? Text.size() : done;
+#else
+  (void)Out;
+  (void)Text;
+  return 0;
+#endif
+}
+
+}  // namespace
+
 WideString AnsiToWide(std::string_view s) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
-  WideString out(bytes, bytes + s.size());
-  for (char16_t& c : out)
-    if (c >= 0x80 && c < 0xA0) c = kHighControls[c - 0x80];
+  WideString out(s.size(), u'\0');
+  for (std::size_t i = WidenPlainBlocks(out.data(), s); i < s.size(); ++i)
+    out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
   return out;
 }
 

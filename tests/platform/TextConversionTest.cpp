@@ -10,6 +10,22 @@ TEST(TextConversion, AnsiRoundTripsEveryByte) {
   EXPECT_EQ(WideToAnsi(AnsiToWide(all)), all);
 }
 
+// Every byte at every place of texts around the lengths at which whole blocks of eight
+// are widened at once, beside plain bytes, against the conversion of single bytes.
+TEST(TextConversion, AnsiToWideEveryByteAtEveryPlace) {
+  for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24}) {
+    for (std::size_t place = 0; place < length; ++place) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text(length, 'a');
+        text[place] = static_cast<char>(b);
+        std::u16string expected(length, u'a');
+        expected[place] = AnsiCharToWide(static_cast<unsigned char>(b));
+        ASSERT_EQ(AnsiToWide(text), expected) << "length " << length << ", byte " << b << " at " << place;
+      }
+    }
+  }
+}
+
 TEST(TextConversion, Windows1252HighRange) {
   EXPECT_EQ(AnsiToWide("\x80\x9F\xE4"), std::u16string(u"\u20AC\u0178\u00E4"));
   EXPECT_EQ(WideToAnsi(u"\u20AC\u00FC"), "\x80\xFC");

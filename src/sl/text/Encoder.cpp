@@ -15,6 +15,7 @@
 #include "platform/NumberText.h"
 #include "sl/SLLimits.h"
 #include "sl/text/Scanners.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
 
@@ -111,15 +112,20 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
 // their end, but at least one.
 char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  const int decimals =
-      magnitude < 1 ? kMaxDecimals
-                    : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(static_cast<std::uint64_t>(magnitude)));
+  std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+  const int decimals = magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(whole));
   const std::uint64_t unit = kPowersOfTen[decimals];
   const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
+  // The integer part is the magnitude's, or one more where the decimals rounded up to
+  // it: a multiplication, where a division by the variable power of ten costs far more.
+  std::uint64_t fraction = scaled - whole * unit;
+  if (fraction >= unit) {
+    ++whole;
+    fraction -= unit;
+  }
   if (Value < 0) *Out++ = '-';
-  Out = WriteUnsigned(Out, scaled / unit);
+  Out = WriteUnsigned(Out, whole);
   *Out++ = '.';
-  std::uint64_t fraction = scaled % unit;
   int shown = std::max(decimals, 1);
   for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
   WriteDigits(Out, fraction, shown);
@@ -302,11 +308,19 @@ void TSLStreamEncoder::EncodeEndOfComposite() {
   EndToken(out);
 }
 
+// The usual scalars are written here at once: through their Encode each would cost two
+// virtual calls, more than writing the token.
 void TSLStreamEncoder::EncodeObject(TSLObject* Obj) {
   if (!Obj) {
     EncodePointer(0);
   } else if (TSLComposite* composite = As<TSLComposite>(Obj)) {
     EncodeComposite(composite);
+  } else if (const auto* i = As<TSLLongint>(Obj)) {
+    EncodeLongint(i->GetLongintValue());
+  } else if (const auto* d = As<TSLDouble>(Obj)) {
+    EncodeDouble(d->GetDoubleValue());
+  } else if (const auto* s = As<TSLString>(Obj)) {
+    EncodeString(s->StringValue());
   } else {
     Obj->Encode(EncoderInterface);
   }

@@ -3,6 +3,7 @@
 // encoder and decoder, byte streams and the one-character look-ahead reader.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -373,16 +374,17 @@ class TSLLookaheadStream : public TSLObject {
 
 template <class Accept>
 void TSLLookaheadStream::ReadWhile(Accept&& accept, AnsiString* Out) {
+  // Only a run that may hold a CR has lines to count; the usual ones (digits, names) not.
+  const bool countLines = accept('\r');
   for (;;) {
     const std::string_view window = CharIsBuffered ? std::string_view() : FCharStream->ReadWindow();
     std::size_t n = 0;
-    std::uint32_t lines = 0;
-    for (; n < window.size() && accept(window[n]); ++n) lines += window[n] == '\r';
+    while (n < window.size() && accept(window[n])) ++n;
     if (n > 0) {
       if (Out) Out->append(window.data(), n);
       FCharStream->TakeFromWindow(n);
       CharBuffer = window[n - 1];
-      LineCount += lines;
+      if (countLines) LineCount += static_cast<std::uint32_t>(std::count(window.data(), window.data() + n, '\r'));
     }
     if (n < window.size()) return;
     // No window, or it ran out: one character the ordinary way, which may refill it.
