@@ -57,6 +57,10 @@ TControlPanelService::TControlPanelService(TDevice* AOwner, TSLDictionary* AProf
   FCPDataInterface->SetImageIndex(ServiceImage);
   FCtrlFlagCaptionArr.fill("Reserved");
   FStatusFlagCaptionArr.fill("Reserved");
+  // A client that connects gets its first read now; none waits for a poll of the count.
+  FServiceProvider.OnClientConnect = [this](TServiceProvider*) {
+    if (WorkState_ == wsReady) Wake();
+  };
   WorkTask->OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   WorkTask->Start();
 }
@@ -235,7 +239,8 @@ void TControlPanelService::Request(TCPWorkState Step, TPendingReqFlag Flag, bool
     return;
   }
   WorkState_ = Step;
-  if (WakeNow) Wake();
+  // A task waiting for a first client has no pause that would end.
+  if (WakeNow || FAwaitingClient) Wake();
 }
 
 void TControlPanelService::SetCtrlFixFlag(int Bit) {
@@ -301,6 +306,7 @@ bool StartsSequence(TControlPanelService::TCPWorkState State) {
 
 void TControlPanelService::Execute(TMxTask* Sender) {
   WorkSignal.SetReady(false);
+  FAwaitingClient = false;
   try {
     if (WorkState_ == wsStatusUpdate) {
       FServiceProvider.BeginUpdate();
@@ -376,12 +382,13 @@ void TControlPanelService::ReadyStep(TMxTask* Sender) {
       return Sender->WaitFor(&WorkSignal, CyclicReadPause);
     }
     if (FServiceProvider.GetClientCount() > 0) return StartStep(Sender, wsReqCyclicRead);
-    // Polled, so that a client that connects gets its first read; a view wakes the task
-    // as it connects, so the poll need not wake an idle program fifty times a second.
+    // Asleep until something changes: a client's connection, a status update or a
+    // request wakes the task, so an idle program is not woken to count clients.
     ReadyCounter = 0;
     CyclicReadIndex = 0;
     FAllVariablesValid = false;
-    return Sender->WaitFor(&WorkSignal, NoClientPollPause);
+    FAwaitingClient = true;
+    return Sender->WaitFor(&WorkSignal, MxNoTimeout);
   }
   FRunModeRamValue = FRunModeRomValue;
   FActCtrlWordParForceMask = 0;

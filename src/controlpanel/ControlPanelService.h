@@ -204,11 +204,6 @@ class TControlPanelService : public TDeviceService,
 
   // ---- State ----
   TServiceProvider& Provider() { return FServiceProvider; }
-  // A view that connected to the provider: its first cyclic read starts now, not at the
-  // next poll of the client count; a sequence under way wakes the task as it ends.
-  void ClientConnected() {
-    if (WorkState_ == wsReady) Wake();
-  }
   TCPWorkState WorkState() const { return WorkState_; }
   TPendingReqFlagSet PendingRequests() const { return PendingRequest; }
   const TMotionCmdCatalogue* Catalogue() const { return FCatalogue.get(); }
@@ -377,6 +372,8 @@ class TControlPanelService : public TDeviceService,
   // them is asked for or in a pass any more.
   std::vector<TVarItem*> FRequested;
   bool FAwaitingAnswer = false;
+  // The task sleeps without limit until a client connects (or another wake comes).
+  bool FAwaitingClient = false;
   bool FMultiReadSeen = false;
   std::int64_t FPassCount = 0;  // the section was handed to the multi-value reader
 

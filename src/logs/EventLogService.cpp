@@ -67,6 +67,10 @@ TEventLogService::TEventLogService(TDevice* AOwner, TSLDictionary* AProfDict, co
   Actor->SetName(Kind.ActorName);
   Actor->OnResponse = [this](TTalkActor* A) { ActorResponse(A); };
   FServiceProvider.OnUpdateDone = [this](TServiceProvider*) { FUpdateRequest = 0; };
+  // The first client ends the task's sleep without limit (see ReadyStep).
+  FServiceProvider.OnClientConnect = [this](TServiceProvider* Provider) {
+    if (Provider->GetClientCount() == 1 && FWorkState == wsReady) Wake();
+  };
   WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   WorkTask.Start();
 }
@@ -218,7 +222,8 @@ void TEventLogService::ReadyStep(TMxTask* Sender) {
   }
   WorkSignal.SetReady(false);
   FOperatingHourCounterStr.clear();
-  Sender->WaitFor(&WorkSignal, CounterPollInterval);
+  // Without a client nothing is read until one connects: no poll wakes an idle program.
+  Sender->WaitFor(&WorkSignal, FServiceProvider.GetClientCount() > 0 ? CounterPollInterval : MxNoTimeout);
 }
 
 void TEventLogService::Request(std::uint8_t SubRequest) {

@@ -242,6 +242,7 @@ void TServiceProvider::ClientConnect(TServiceClient* Client) {
     throw Exception(Format("%s.ClientConnect: client already connected", ClassName()));
   FClientList.push_back(Client);
   Client->FServiceProvider = this;
+  if (OnClientConnect) OnClientConnect(this);
 }
 
 void TServiceProvider::ClientDisconnect(TServiceClient* Client) {

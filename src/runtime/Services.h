@@ -138,6 +138,9 @@ class TServiceProvider {
 
   std::function<void(TServiceProvider* Sender)> OnUpdateDone;
   TJobExecuteEvent OnExecuteJob;
+  // After each client's connection: an owner whose task waits for a first client sleeps
+  // until then instead of polling the client count.
+  std::function<void(TServiceProvider* Sender)> OnClientConnect;
 
  private:
   void Work();

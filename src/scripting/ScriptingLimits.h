@@ -21,8 +21,8 @@ inline constexpr int kWalkElements = 100000;
 // take the program's memory.
 inline constexpr std::int64_t kMaxCommBufferSize = 16 * 1024 * 1024;
 
-// The script task manager's window refreshes its list this often (ms), and at once when
-// a task comes or goes.
+// The script task manager's window refreshes its list this often (ms) while shown, and at
+// once when a task comes or goes.
 inline constexpr int kTaskListUpdateTime = 1000;
 
 // A script's printed document: 1/100 mm per unit; borders, header and footer space and

@@ -7,7 +7,8 @@
 
 namespace vt {
 
-// The task "AutoReleaseTask" empties the autorelease pool once per period, at this priority.
+// The task "AutoReleaseTask" empties the autorelease pool one period after an entry lands
+// in the empty pool, at this priority.
 inline constexpr std::int64_t AutoReleasePeriodMs = 1000;
 inline constexpr int AutoReleasePriority = 3;
 // Serial links run at this rate unless the command line or the settings name another.

@@ -489,7 +489,6 @@ void TControlPanelForm::Bind(TControlPanelService* AService) {
     FServiceClient->OnUpdate = [this](TServiceClient*) { UpdateView(); };
   }
   FServiceClient->Connect(&AService->Provider());
-  AService->ClientConnected();
   SetCaptions();
   IOPanels->Show(AService, FDevice, FScale);
   UpdateView();

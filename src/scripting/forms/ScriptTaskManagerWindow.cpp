@@ -114,7 +114,14 @@ void TScrTaManForm::Work() {
   if (WorkState == 0)
     if (TScriptTaskManager* manager = ScriptTaskManager()) UpdateScriptTaskList(*manager);
   WorkSignal->SetReady(false);
-  WorkTask->WaitFor(WorkSignal.get(), UpdateTime);
+  // Hidden, the list follows the manager's notices only and is brought up to date as it
+  // is shown: the period would wake an idle program for a list nobody sees.
+  WorkTask->WaitFor(WorkSignal.get(), isVisible() ? UpdateTime : MxNoTimeout);
+}
+
+void TScrTaManForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  WorkSignal->SetReady(true);
 }
 
 QString TScrTaManForm::ShortenedName(const QString& Path, int Width) const {

@@ -1,7 +1,8 @@
 // The "Script task manager" window: the running script tasks with their number, script
 // and interpreter state, and "Abort task" for the selected one after a warning. A task of
-// its own on the main scheduler rebuilds the list every second and at once when a task
-// comes or goes; the task manager's notice only wakes it.
+// its own on the main scheduler rebuilds the list at once when a task comes or goes or
+// the window is shown, and every second while it is shown; the task manager's notice
+// only wakes it.
 #pragma once
 
 #include <QWidget>
@@ -26,6 +27,9 @@ class TScrTaManForm : public QWidget {
 
   void UpdateScriptTaskList(TScriptTaskManager& Manager);
   void AbortBitBtnClick();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void FormCreate();

@@ -307,13 +307,7 @@ void TMainForm::CreateMainTasks() {
                                                   FInfoFileName);
   // A certificate file trusted besides the system's, for a server of one's own.
   FUpdateChecks->CAFile = TextOf(update, "CAFile");
-  AutoreleaseTask = std::make_unique<TMxTask>("AutoReleaseTask");
-  AutoreleaseTask->SetPriority(AutoReleasePriority);
-  AutoreleaseTask->OnExecute = [](TMxTask* Task) {
-    RefObjManager().PurgeAutoReleasePool();
-    Task->Sleep(AutoReleasePeriodMs);
-  };
-  AutoreleaseTask->Start();
+  AutoreleaseTask = std::make_unique<TAutoReleasePurger>();
 }
 
 void TMainForm::LoadTypeDefinitions() {

@@ -20,6 +20,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/Tasks.h"
+#include "shell/AutoReleasePurger.h"
 #include "shell/ETHScan.h"
 #include "shell/ViewSettings.h"
 #include "sl/values/Arrays.h"
@@ -370,7 +371,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<TTaskQueue> FTaskQueue;
   TMxSignal MainSignal;
   std::unique_ptr<TMxTask> MainTask;
-  std::unique_ptr<TMxTask> AutoreleaseTask;
+  std::unique_ptr<TAutoReleasePurger> AutoreleaseTask;
   std::unique_ptr<QObject> FMenuOwner;  // owns the three menu lists; the missing-UPID window goes with it
   std::unique_ptr<QWidget> FDebugWindow;
   std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end

@@ -110,6 +110,7 @@ void TRefObjManager::AutoReleaseObject(TRefObj* Obj) {
     AutoReleasePool.reserve(FPoolCapacity);
   }
   AutoReleasePool.push_back(Obj);
+  if (AutoReleasePool.size() == 1 && OnFirstEntry) OnFirstEntry();
 }
 
 void TRefObjManager::ForgetObject(TRefObj* Obj) {

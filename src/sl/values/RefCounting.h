@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -98,6 +99,10 @@ class TRefObjManager {
   std::int32_t RefCount() const { return RefObjCounters.RefCount; }
   std::size_t PoolCount() const { return AutoReleasePool.size(); }
   std::size_t PoolCapacity() const { return FPoolCapacity; }
+
+  // Called when an entry lands in the empty pool, so that whoever purges it can sleep
+  // while it stays empty.
+  std::function<void()> OnFirstEntry;
 
  private:
   std::vector<TRefObj*> AutoReleasePool;

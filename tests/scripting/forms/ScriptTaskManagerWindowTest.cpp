@@ -37,6 +37,7 @@ class ScriptTaskManagerWindowTest : public ScriptingTest {
     WorkDir = AnsiToWide(VT_DATA_DIR) + u"/";
     Form = std::make_unique<TScrTaManForm>();
     List = Form->findChild<QTreeWidget*>("ScriptTaskList");
+    Form->show();  // hidden, the list follows the task manager's notices only
   }
   void TearDown() override {
     Form.reset();
@@ -73,19 +74,22 @@ class ScriptTaskManagerWindowTest : public ScriptingTest {
   WideString KeptWorkDir;
 };
 
-// Three tasks of which the second runs: one row, its number; the list follows the
-// task manager's notices, without waiting for the period.
+// Three tasks of which the second runs: one row, its number; a window shown after the
+// task started waiting shows its state; the list follows the task manager's notices,
+// without waiting for the period.
 TEST_F(ScriptTaskManagerWindowTest, ListShowsTheRunningTasksOnly) {
+  Form->hide();
   Loaded("idle1.sct", "[B 1]");
   TScriptTask* waiting = Loaded("wait.sct", "[B waitdrive]");
   Loaded("idle3.sct", "[B 3]");
   waiting->Start();
+  ASSERT_TRUE(RunUntil([&] { return waiting->GetContext()->GetState() == isWaiting; }));
+  Form->show();
   const std::string id = std::to_string(waiting->GetTaskID());
   ASSERT_TRUE(ListShows({id + " Waiting"}));
   EXPECT_TRUE(List->topLevelItem(0)->text(1).endsWith("wait.sct"));
   EXPECT_EQ(List->headerItem()->text(1), "Name");
   EXPECT_FALSE(Form->findChild<QPushButton*>("AbortBitBtn")->icon().isNull());
-  Form->show();
   KeepScreenshot(Form.get(), "script_task_manager");
 
   TScriptTask* busy = Loaded("busy.sct", "[B -1 [B busy] repeat]");

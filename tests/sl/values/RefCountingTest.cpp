@@ -66,6 +66,24 @@ TEST_F(RefCounting, ObjectEnteredTwiceIsReleasedTwice) {
 
 // The pool doubles when full, so a burst of values costs time linear in their number,
 // and shrinks back when purged.
+// The purging task sleeps while the pool is empty: only the entry that fills the empty
+// pool wakes it, again after each purge.
+TEST_F(RefCounting, OnlyTheFirstEntryOfAnEmptyPoolIsAnnounced) {
+  RefObjManager().PurgeAutoReleasePool();
+  int notices = 0, destroyed = 0;
+  RefObjManager().OnFirstEntry = [&] { ++notices; };
+  new TProbe(true, &destroyed);
+  new TProbe(true, &destroyed);
+  EXPECT_EQ(notices, 1);
+  RefObjManager().PurgeAutoReleasePool();
+  EXPECT_EQ(notices, 1);
+  new TProbe(true, &destroyed);
+  EXPECT_EQ(notices, 2);
+  RefObjManager().OnFirstEntry = nullptr;
+  RefObjManager().PurgeAutoReleasePool();
+  EXPECT_EQ(destroyed, 3);
+}
+
 TEST_F(RefCounting, PoolGrowsGeometrically) {
   auto& m = RefObjManager();
   EXPECT_EQ(m.PoolCapacity(), 2000u);
