@@ -111,8 +111,8 @@ int MakeTheDocuments() {
         ++run.Step;
         return;
       }
-      case 4:
-        if (!trigger("FilePrint")) return;  // once the parameter view is shown
+      case 4:  // once the parameter view is shown and the documents' printer is free again
+        if (ParameterTreePrint().Busy() || !trigger("FilePrint")) return;
         ++run.Step;
         return;
       case 5: {
