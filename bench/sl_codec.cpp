@@ -2,8 +2,8 @@
 // module loading and dumping the same content as JSON and RapidJSON's DOM parse and
 // writer on it, measured in the same run in processor time (which a loaded machine
 // distorts less than wall time); and a short text whose constants make nearly a million
-// values, against a time budget. Goals: decode at least 1.5x Python's json, encode at
-// least as fast as RapidJSON's writer.
+// values, against a time budget; and a large dictionary set one name at a time. Goals:
+// decode at least 1.5x Python's json, encode at least as fast as RapidJSON's writer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "BenchSummary.h"
 #include "sl/text/Decoder.h"
@@ -230,9 +231,22 @@ void BM_Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Content().SLText.size()));
 }
 
+// A large dictionary set one name at a time, as scripts and settings build them.
+void BM_DictionaryByName(benchmark::State& state) {
+  std::vector<WideString> names;
+  for (int i = 0; i < state.range(0); ++i) names.push_back(u"Entry" + AnsiToWide(std::to_string(i)));
+  for (auto _ : state) {
+    auto dict = MakeRef<TSLDictionary>();
+    for (const WideString& name : names) dict->SetIntWithName(name, 1);
+    benchmark::DoNotOptimize(dict.get());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeConstantCopies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictionaryByName)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef VT_HAVE_RAPIDJSON
 // The DOM parse of the JSON twin; the document is freed outside the timing.

@@ -138,7 +138,9 @@ bool TSLDictionary::TryAppend(WideString AName, TSLObject* Obj) {
     slot = &Probe(std::u16string_view(AName));
     if (*slot) return false;
   }
-  Dict.reserve(Dict.size() + 1);
+  // Room first, so that a failed growth leaves no entry half added; doubled, so that a
+  // dictionary built one name at a time is not copied whole at each.
+  if (Dict.size() == Dict.capacity()) Dict.reserve(std::max<std::size_t>(4, 2 * Dict.size()));
   auto* entry = new TEntry{std::move(AName), Obj, ++FLastOrder};
   Dict.push_back(entry);
   if (slot) *slot = entry;
