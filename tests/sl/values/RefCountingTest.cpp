@@ -64,8 +64,6 @@ TEST_F(RefCounting, ObjectEnteredTwiceIsReleasedTwice) {
   EXPECT_EQ(destroyed, 1);
 }
 
-// The pool doubles when full, so a burst of values costs time linear in their number,
-// and shrinks back when purged.
 // The purging task sleeps while the pool is empty: only the entry that fills the empty
 // pool wakes it, again after each purge.
 TEST_F(RefCounting, OnlyTheFirstEntryOfAnEmptyPoolIsAnnounced) {
@@ -84,6 +82,8 @@ TEST_F(RefCounting, OnlyTheFirstEntryOfAnEmptyPoolIsAnnounced) {
   EXPECT_EQ(destroyed, 3);
 }
 
+// The pool doubles when full, so a burst of values costs time linear in their number,
+// and shrinks back when purged.
 TEST_F(RefCounting, PoolGrowsGeometrically) {
   auto& m = RefObjManager();
   EXPECT_EQ(m.PoolCapacity(), 2000u);
