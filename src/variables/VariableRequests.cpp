@@ -120,11 +120,14 @@ void TVariableService::UpdateValues() {
 
 void TVariableService::PutSection(TDirItem& Dir, TTalkActor& Actor) {
   const TBasicTalkService& talk = *TalkService();
-  // Values waiting to be written go out even when the section is read as a list, and
-  // before it: the list's answer then shows them instead of overwriting them unsent.
+  // A variable's own requests go out even when its section is read as a list, and before
+  // it: a value waiting to be written then shows in the list's answer instead of being
+  // overwritten unsent, and a read asked of the variable is answered and done with (the
+  // list may not cover it, and a request left standing would never be served).
   for (int i = 0; i < Dir.GetCount(); ++i) {
     TVarItem* item = Dir.GetVarItem(i);
-    if (!Dir.HasMultiRead() || item->CheckFlag(vfWriteReq)) item->SetActorData(Actor, talk);
+    if (!Dir.HasMultiRead() || item->CheckFlag(vfWriteReq) || item->CheckFlag(vfReadReq))
+      item->SetActorData(Actor, talk);
   }
   if (Dir.HasMultiRead()) Dir.SetData(Actor, talk);
   for (int i = 0; i < Dir.GetDirCount(); ++i)

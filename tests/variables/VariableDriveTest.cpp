@@ -244,6 +244,33 @@ TEST_F(VariableDrive, AWriteGoesBeforeItsSectionsListRead) {
   EXPECT_EQ(count->GetValueStr(), "654321");
 }
 
+// A read asked of one variable while its section is read as a list, over the whole section
+// or over a part without it, is answered in that pass and leaves no request standing.
+TEST_F(VariableDrive, AReadIsServedBesideItsSectionsListRead) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TVarItem* count = variables->FindVariable("5652");
+  TDirItem* section = count->Parent();
+  int at = 0;
+  while (at < section->GetCount() && section->GetVarItem(at) != count) ++at;
+  ASSERT_LT(at + 1, section->GetCount());
+  count->SetValueStr("654321");
+  Pass(variables, [&] { count->RequestWrite(); });
+  for (const auto& [first, last] : {std::pair{0, 0}, std::pair{at + 1, at + 1}}) {
+    SCOPED_TRACE("list " + std::to_string(first) + ".." + std::to_string(last));
+    count->SetValueStr("0");
+    Pass(variables, [&] {
+      count->RequestRead();
+      section->RequestRead(first, last, 1);
+    });
+    EXPECT_FALSE(count->CheckFlag(vfReadReq));
+    EXPECT_FALSE(count->CheckFlag(vfReadExe));
+    EXPECT_TRUE(count->GetValid());
+    EXPECT_EQ(count->GetValueStr(), "654321");
+  }
+}
+
 // A memory Bool16 changes its one bit (0x13 with the mask), which a block read (0x30) of
 // the word then shows; a block write (0x31) puts the bytes.
 TEST_F(VariableDrive, MemoryVariablesWriteTheirBitAndBlocks) {
