@@ -36,7 +36,7 @@ TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
     drivesim::TDriveSim sim(DriveOptions(drive, {"--parameter=0x055B,2,0x04,9"}));
     TDevice* device = Login(sim);
     LogLines();  // the log-in's own
-    ASSERT_TRUE(Init(device));
+    ASSERT_TRUE(Init(device)) << ::testing::PrintToString(Boxes);
     EXPECT_EQ(Manager->FADFName, entry.path().stem().string());
     std::vector<std::string> errors;
     for (const std::string& line : LogLines())
@@ -44,6 +44,8 @@ TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     EXPECT_TRUE(Boxes.empty()) << ::testing::PrintToString(Boxes);
     Boxes.clear();
+    // Its link goes with it: the next file's drive may be given the same port.
+    StopDevice(device);
   }
 }
 

@@ -146,6 +146,7 @@ TEST_F(StrokeRanges, LinearRotaryMovesLimitsOnADriveNeverCommissioned) {
     EXPECT_NEAR(D("Maximal_Position").FMaxValue, 0.05, 1e-15);
     EXPECT_NEAR(D("Minimal_Position").FRuleValue, executed ? 0 : -0.05, 1e-15);
     EXPECT_NEAR(D("Maximal_Position").FTreeValue, executed ? tree : 0.05, 1e-15);
+    StopDevice(device);  // its link goes with it: the next drive may be given the same port
   }
 }
 
