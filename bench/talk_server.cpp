@@ -76,14 +76,17 @@ TCosts ProcessorSeconds() {
   return seconds;
 }
 
-// Eight drives in one drivesim, each on an address of its own.
-drivesim::TDriveSim& Drives() {
-  static drivesim::TDriveSim sim([] {
-    std::vector<std::string> args{"--log=/dev/null"};
-    for (int i = 1; i <= DriveCount; ++i) args.push_back("--udp4=127.0.0." + std::to_string(i));
-    return args;
-  }());
-  return sim;
+// Eight drives, each a drivesim of its own on an address of its own: they answer side by
+// side, as eight devices do, and no one drive's process bounds what the link can carry.
+drivesim::TDriveSim& Drive(int Index) {
+  static const std::vector<std::unique_ptr<drivesim::TDriveSim>> sims = [] {
+    std::vector<std::unique_ptr<drivesim::TDriveSim>> drives;
+    for (int i = 1; i <= DriveCount; ++i)
+      drives.push_back(std::make_unique<drivesim::TDriveSim>(
+          std::vector<std::string>{"--log=/dev/null", "--udp4=127.0.0." + std::to_string(i)}));
+    return drives;
+  }();
+  return *sims[Index];
 }
 
 // The runtime's globals, the talk server (first), the talk client with the test's raw
@@ -103,15 +106,15 @@ struct TRig : TBenchRuntime {
     Server.reset();
     Replies.reset();
   }
-  std::int32_t Open(int Drive) {
+  std::int32_t Open(int Index) {
     TMessageWriter writer;
     writer.CreateMessage();
     writer.PutCommand("OpenDevice");
     writer.PutParameter("ETH");
     MsgPutInt(0, writer);
     MsgPutInt(4, writer);
-    MsgPutInt(static_cast<std::int32_t>(IPStrToInt(Drives().Udp4Addresses()[Drive])), writer);
-    MsgPutInt(Drives().Udp4Ports()[Drive], writer);
+    MsgPutInt(static_cast<std::int32_t>(IPStrToInt(Drive(Index).Udp4Addresses()[0])), writer);
+    MsgPutInt(Drive(Index).Udp4Ports()[0], writer);
     MsgPutInt(5, writer);
     writer.GetItem()->SetReceiver(TalkServerIdent + 1, TalkServerDomain, 1);
     Replies->SendMessage(writer.GetItem());
@@ -122,7 +125,7 @@ struct TRig : TBenchRuntime {
     const bool ok = reader.GetParameter() == "OK";
     const std::int32_t handle = ok ? std::stoi(reader.GetParameter()) : -1;
     reader.DestroyMessage();
-    if (!ok) std::fprintf(stderr, "drive %d could not be opened\n", Drive);
+    if (!ok) std::fprintf(stderr, "drive %d could not be opened\n", Index);
     return handle;
   }
 
@@ -188,7 +191,7 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
   std::vector<std::unique_ptr<TTalkActor>> silent;
   std::int64_t pending = 0;
   for (int drive = 1; drive <= SilentDrives; ++drive) {
-    Drives().Set(std::to_string(drive) + " silent=1");
+    Drive(drive).Set("silent=1");
     for (int i = 0; i < SilentRequests; ++i) {
       silent.push_back(GRig->Client->GetActor());
       GRig->Raw.Put(*silent.back(), &GRig->Services[drive], Request);
@@ -203,13 +206,13 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
   TMxPlainLoop loop(MxScheduler());
   while (pending > 0) loop.StepOrWait();
   for (auto& a : silent) GRig->Client->PutActor(a);
-  for (int drive = 1; drive <= SilentDrives; ++drive) Drives().Set(std::to_string(drive) + " silent=0");
+  for (int drive = 1; drive <= SilentDrives; ++drive) Drive(drive).Set("silent=0");
   ResetTimeouts();
 }
 BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(2.0);
 
 void BM_PlainSocketOneDrive(benchmark::State& state) {
-  GPlainSocket = PlainSocketRoundTrips(state, Drives().Udp4Addresses()[0], Drives().Udp4Ports()[0], Request, AnswerSize);
+  GPlainSocket = PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
 BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(2.0);
 
