@@ -124,11 +124,7 @@ void TVariableService::PutSection(TDirItem& Dir, TTalkActor& Actor) {
   // it: a value waiting to be written then shows in the list's answer instead of being
   // overwritten unsent, and a read asked of the variable is answered and done with (the
   // list may not cover it, and a request left standing would never be served).
-  for (int i = 0; i < Dir.GetCount(); ++i) {
-    TVarItem* item = Dir.GetVarItem(i);
-    if (!Dir.HasMultiRead() || item->CheckFlag(vfWriteReq) || item->CheckFlag(vfReadReq))
-      item->SetActorData(Actor, talk);
-  }
+  for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->SetActorData(Actor, talk);
   if (Dir.HasMultiRead()) Dir.SetData(Actor, talk);
   for (int i = 0; i < Dir.GetDirCount(); ++i)
     if (Dir.GetDirItem(i)->FUpdateRequest) PutSection(*Dir.GetDirItem(i), Actor);
