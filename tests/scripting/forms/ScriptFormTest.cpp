@@ -113,13 +113,14 @@ TEST_F(ScriptFormTest, AnIPv4FieldTakesAndGivesTheAddressAsASigned32BitNumber) {
       "'A' 3232235521 f.SetIntVal f.WaitButton");
   QWidget* form = WaitShown("ScriptForm");
   ASSERT_NE(form, nullptr);
+  // The script shows the form before its last two settings and its wait: the field is read once
+  // it waits, and closed only then, as an earlier close would be shown again by the wait.
+  auto* wait = dynamic_cast<TScriptFormWait*>(form);
+  ASSERT_TRUE(RunUntil([&] { return wait->WaitForButton; }));
   std::string shown;
   for (int i = 0; i < 4; ++i)
     shown += (i ? "." : "") + form->findChild<QLineEdit*>(QString("Editor%1").arg(i))->text().toStdString();
   EXPECT_EQ(shown, "192.168.0.1");
-  // The script shows the form before it waits: closed earlier, the wait would show it again.
-  auto* wait = dynamic_cast<TScriptFormWait*>(form);
-  ASSERT_TRUE(RunUntil([&] { return wait->WaitForButton; }));
   form->close();
   ASSERT_TRUE(RunUntilFinished(task));
   EXPECT_EQ(Results(task), "-1062731775 167772161");
