@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -137,6 +139,28 @@ TEST_F(DriveSimTest, MotorMemoryWindows) {
 
   std::ofstream(file, std::ios::app) << "0102\n";
   EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--motor-memory=" + file}), std::runtime_error);
+}
+
+// Its log's folder goes with it, also when it fails to start or the process ends with
+// _Exit (as a whole-program test's child does).
+TEST_F(DriveSimTest, LeavesNoFolderBehind) {
+  TempFolder temp;
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  setenv("TMPDIR", temp.Path().c_str(), 1);
+  const auto folders = [&] { return std::distance(std::filesystem::directory_iterator(temp.Path()), std::filesystem::directory_iterator()); };
+  EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--no-parameter=0x10000"}), std::runtime_error);
+  EXPECT_EQ(folders(), 0);
+  {
+    drivesim::TDriveSim first({"--udp4"}), second({"--udp4"});
+    EXPECT_EQ(folders(), 2);
+    drivesim::TDriveSim::RemoveEveryFolder();
+    EXPECT_EQ(folders(), 0);
+  }
+  drivesim::TDriveSim third({"--udp4"});
+  EXPECT_EQ(folders(), 1);
+  if (old) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 // A 3, D 2, a word of one address unit: the flash beside the RAM, erased to FF, written

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,12 +50,44 @@ std::vector<std::string> ReadUntilReady(int Fd) {
   return lines;
 }
 
+// The folders of the drivesims of this process, for an end that runs no destructor;
+// made at the first drivesim's start, so that it outlives every drivesim.
+struct TFolders {
+  std::mutex Lock;
+  std::set<std::string> Paths;
+};
+TFolders& Folders() {
+  static TFolders folders;
+  return folders;
+}
+
+void RemoveTree(const std::string& Folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(Folder, ec);
+}
+
 }  // namespace
 
 TDriveSim::TDriveSim(const std::vector<std::string>& Args) {
-  char folder[] = "/tmp/drivesim-XXXXXX";
-  if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
+  std::string folder = (std::filesystem::temp_directory_path() / "drivesim-XXXXXX").string();
+  if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
   FFolder = folder;
+  {
+    std::lock_guard lock(Folders().Lock);
+    Folders().Paths.insert(FFolder);
+  }
+  // No destructor runs for an object that failed to start: its process and folder go here.
+  try {
+    Start(Args);
+  } catch (...) {
+    Kill();
+    ClosePipes();
+    RemoveFolder();
+    throw;
+  }
+}
+
+void TDriveSim::Start(const std::vector<std::string>& Args) {
   FLogPath = FFolder + "/frames.log";
   // The log first: a --log among Args wins.
   std::vector<std::string> args{VT_DRIVESIM, "--log=" + FLogPath};
@@ -83,14 +117,7 @@ TDriveSim::TDriveSim(const std::vector<std::string>& Args) {
   close(in[0]);
   FAnswers = out[0];
   FCommands = in[1];
-  std::vector<std::string> lines;
-  try {
-    lines = ReadUntilReady(FAnswers);
-  } catch (...) {
-    Kill();
-    throw;
-  }
-  for (const std::string& line : lines) {
+  for (const std::string& line : ReadUntilReady(FAnswers)) {
     std::istringstream in(line);
     std::string kind, where;
     unsigned port = 0;
@@ -110,8 +137,19 @@ TDriveSim::~TDriveSim() {
     waitpid(FPid, nullptr, 0);
   }
   ClosePipes();
-  std::error_code ec;
-  std::filesystem::remove_all(FFolder, ec);
+  RemoveFolder();
+}
+
+void TDriveSim::RemoveFolder() {
+  RemoveTree(FFolder);
+  std::lock_guard lock(Folders().Lock);
+  Folders().Paths.erase(FFolder);
+}
+
+void TDriveSim::RemoveEveryFolder() {
+  std::lock_guard lock(Folders().Lock);
+  for (const std::string& folder : Folders().Paths) RemoveTree(folder);
+  Folders().Paths.clear();
 }
 
 void TDriveSim::ClosePipes() {

@@ -1,6 +1,7 @@
 // Starting drivesim from tests and benchmarks: the program runs as a child process
-// with its frame log in a temporary file, takes fault settings through its standard
-// input, and ends with the object (or when the parent ends).
+// with its frame log in a folder of its own in the temporary folder ($TMPDIR, else
+// /tmp), takes fault settings through its standard input, and ends with the object (or
+// when the parent ends).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,14 @@ class TDriveSim {
   // Changes faults while it runs: "[DRIVE] name=value ..." (see drivesim --help); returns
   // once the drives play them. Throws std::runtime_error when drivesim refuses.
   void Set(const std::string& Line);
+  // For a process about to end without destructors (_Exit): removes the temporary
+  // folders of its drivesims, whose processes end with it.
+  static void RemoveEveryFolder();
 
  private:
+  void Start(const std::vector<std::string>& Args);
   void ClosePipes();
+  void RemoveFolder();
 
   int FPid = -1;
   int FCommands = -1;  // its standard input

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Launcher.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
 #include "comm/forms/DeviceLoginDialog.h"
@@ -142,6 +143,7 @@ class TChildProgram {
     std::error_code ec;
     fs::remove_all(FDir, ec);
     fs::remove_all(FHome, ec);
+    drivesim::TDriveSim::RemoveEveryFolder();
     std::fflush(stderr);
     std::_Exit(Code);
   }

@@ -58,9 +58,9 @@ int WorkWithRecordings() {
         // The tree's pop-up on a recording renames it.
         commander->EntryManager()->SetPathStr("Project:\\\\" + service->Device()->GetDevicePath() +
                                               "\\Oscilloscopes\\Default");
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [&run] {
           TSetNameDlg& dialog = SetNameDlg();
-          if (dialog.NameEdt->text() != "Default") std::_Exit(22);
+          if (dialog.NameEdt->text() != "Default") run.Finish(22);
           dialog.NameEdt->setText("Renamed");
           dialog.CommentMemo->setPlainText("one\ntwo");
           dialog.OKBtn->click();

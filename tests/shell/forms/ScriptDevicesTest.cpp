@@ -38,13 +38,18 @@ int OpenAndDestroy(const std::filesystem::path& Home) {
   SetShowMessageHandler([&](const std::u16string& Text) { result = Text; });
   form.FormCreate();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // The child ends here, without destructors: the drive's folder goes first.
+  const auto end = [](int Code) {
+    drivesim::TDriveSim::RemoveEveryFolder();
+    std::_Exit(Code);
+  };
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(9);
+    if (std::chrono::steady_clock::now() > deadline) end(9);
     if (result != u"0") return;
-    if (DeviceManager()->DeviceExists("SCRIPTBOX")) std::_Exit(10);
-    if (form.CurrentDevice) std::_Exit(11);
-    std::_Exit(form.MainState == stReady ? 0 : 12);
+    if (DeviceManager()->DeviceExists("SCRIPTBOX")) end(10);
+    if (form.CurrentDevice) end(11);
+    end(form.MainState == stReady ? 0 : 12);
   });
   poll.start(20);
   form.Run();
