@@ -1,9 +1,9 @@
 // Drive round trips the way the device services make them: talk actors on the main
 // scheduler, through the talk server's executors on the talk thread, to drivesim on
 // loopback UDP and back (three threads and the drive's process). One drive beside a
-// plain socket loop to the same drive, eight drives at once beside one, and one drive
-// while six silent ones keep more requests waiting than there are executors beside the
-// same drive alone.
+// plain socket loop to the same drive, eight drives at once beside one and beside one
+// thread's plain socket loop to the eight, and one drive while six silent ones keep more
+// requests waiting than there are executors beside the same drive alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,7 +46,7 @@ constexpr std::int32_t SilentTimeout = 100;
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0;
+double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0, GPlainEight = 0;
 // Processor time per round trip in microseconds, of the talk thread and of drivesim: on
 // a loaded machine what each costs per telegram shows what the rates, which wait for
 // other processes, hide; one whose cost times the rate nears a second is the bound.
@@ -216,6 +216,13 @@ void BM_PlainSocketOneDrive(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(2.0);
 
+void BM_PlainSocketEightDrives(benchmark::State& state) {
+  std::vector<std::pair<std::string, std::uint16_t>> drives;
+  for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
+  GPlainEight = PlainSocketRoundTripsToEach(state, drives, Request);
+}
+BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +240,11 @@ int main(int argc, char** argv) {
                      "round trip: the talk thread %.1f us (one drive: %.1f us), drivesim %.1f us (%.1f us)",
                      GEightDrives, GEightDrives / GOneDrive, GEightDrivesCosts.Talk, GOneDriveCosts.Talk,
                      GEightDrivesCosts.Drive, GOneDriveCosts.Drive);
+  // What one thread with bare sockets carries to the same eight drives: the talk thread's ceiling.
+  if (GOneDrive > 0 && GPlainEight > 0)
+    PrintSummaryLine("eight drives from one thread of a plain socket loop: %.0f round trips/s, %.2f x the talk "
+                     "server's one drive; the talk server carries %.3f of it",
+                     GPlainEight, GPlainEight / GOneDrive, GEightDrives / GPlainEight);
   if (GOneDrive > 0 && GBesideSilent > 0)
     PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
                      "(goal <= 2)",
