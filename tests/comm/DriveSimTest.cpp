@@ -148,7 +148,9 @@ TEST_F(DriveSimTest, LeavesNoFolderBehind) {
   const char* old = std::getenv("TMPDIR");
   const std::string kept = old ? old : "";
   setenv("TMPDIR", temp.Path().c_str(), 1);
-  const auto folders = [&] { return std::distance(std::filesystem::directory_iterator(temp.Path()), std::filesystem::directory_iterator()); };
+  const auto folders = [&] {
+    return std::distance(std::filesystem::directory_iterator(temp.Path()), std::filesystem::directory_iterator());
+  };
   EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--no-parameter=0x10000"}), std::runtime_error);
   EXPECT_EQ(folders(), 0);
   {
