@@ -181,7 +181,7 @@ void TCommTestForm::OpenPort() {
   FCommDriver->SetOnTrigger([this](TCommDriver* Driver) {
     const QString text = QString::fromStdString(
         StrToBuf(std::string_view(reinterpret_cast<const char*>(RxBuffer), Driver->RxBufCount())));
-    QMetaObject::invokeMethod(this, [this, text] { Received(text); }, Qt::QueuedConnection);
+    FMainThread.Post([this, text] { Received(text); });
     Driver->WaitForCharCount(RxBuffer, 1);
   });
   Log("Port " + QString::fromStdString(port) + " opened.");

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "comm/MainThreadCalls.h"
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -42,6 +44,8 @@ class TCommTestForm : public QWidget {
   void ShowPortState(bool Open);
 
   TTalkServer& FServer;
+  // Before the driver: its receive thread posts here until the driver is gone.
+  TMainThreadCalls FMainThread;
   std::unique_ptr<TCommDriver> FCommDriver;
   unsigned char RxBuffer[1024] = {};
   bool NewLine = false;
