@@ -14,6 +14,7 @@
 
 #include "CommTestUtil.h"
 #include "DriveImage.h"
+#include "KilledProcess.h"
 #include "TempFolder.h"
 #include "comm/SerialDriver.h"
 #include "comm/TalkDevices.h"
@@ -141,8 +142,8 @@ TEST_F(DriveSimTest, MotorMemoryWindows) {
   EXPECT_THROW(drivesim::TDriveSim({"--udp4", "--motor-memory=" + file}), std::runtime_error);
 }
 
-// Its log's folder goes with it, also when it fails to start or the process ends with
-// _Exit (as a whole-program test's child does).
+// Its log's folder goes with it, also when it fails to start or the process that
+// started it ends with _Exit (as a whole-program test's child does).
 TEST_F(DriveSimTest, LeavesNoFolderBehind) {
   TempFolder temp;
   const char* old = std::getenv("TMPDIR");
@@ -155,6 +156,9 @@ TEST_F(DriveSimTest, LeavesNoFolderBehind) {
   EXPECT_EQ(folders(), 0);
   {
     drivesim::TDriveSim first({"--udp4"}), second({"--udp4"});
+    EXPECT_EQ(folders(), 2);
+    // A forked child's end leaves the parent's drivesims alone.
+    vt::test::RunKilled([] { drivesim::TDriveSim::RemoveEveryFolder(); }, std::chrono::microseconds(0));
     EXPECT_EQ(folders(), 2);
     drivesim::TDriveSim::RemoveEveryFolder();
     EXPECT_EQ(folders(), 0);

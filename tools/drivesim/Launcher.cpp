@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,11 +50,12 @@ std::vector<std::string> ReadUntilReady(int Fd) {
   return lines;
 }
 
-// The folders of the drivesims of this process, for an end that runs no destructor;
-// made at the first drivesim's start, so that it outlives every drivesim.
+// The folders of the drivesims, each with the process that started it, for an end that
+// runs no destructor; made at the first drivesim's start, so that it outlives every
+// drivesim. A forked child inherits its parent's entries, which stay the parent's.
 struct TFolders {
   std::mutex Lock;
-  std::set<std::string> Paths;
+  std::map<std::string, pid_t> Paths;
 };
 TFolders& Folders() {
   static TFolders folders;
@@ -74,7 +75,7 @@ TDriveSim::TDriveSim(const std::vector<std::string>& Args) {
   FFolder = folder;
   {
     std::lock_guard lock(Folders().Lock);
-    Folders().Paths.insert(FFolder);
+    Folders().Paths.emplace(FFolder, getpid());
   }
   // No destructor runs for an object that failed to start: its process and folder go here.
   try {
@@ -148,8 +149,11 @@ void TDriveSim::RemoveFolder() {
 
 void TDriveSim::RemoveEveryFolder() {
   std::lock_guard lock(Folders().Lock);
-  for (const std::string& folder : Folders().Paths) RemoveTree(folder);
-  Folders().Paths.clear();
+  std::erase_if(Folders().Paths, [](const auto& Entry) {
+    if (Entry.second != getpid()) return false;
+    RemoveTree(Entry.first);
+    return true;
+  });
 }
 
 void TDriveSim::ClosePipes() {

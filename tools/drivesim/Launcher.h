@@ -33,7 +33,7 @@ class TDriveSim {
   // once the drives play them. Throws std::runtime_error when drivesim refuses.
   void Set(const std::string& Line);
   // For a process about to end without destructors (_Exit): removes the temporary
-  // folders of its drivesims, whose processes end with it.
+  // folders of the drivesims it started, whose processes end with it.
   static void RemoveEveryFolder();
 
  private:
