@@ -69,7 +69,7 @@ TCosts ProcessorSeconds() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name == "TalkScheduler") seconds.Talk += ScheduledSeconds(task.path());
+    if (name.starts_with("TalkScheduler")) seconds.Talk += ScheduledSeconds(task.path());
     std::ifstream children(task.path() / "children");
     for (int pid; children >> pid;) seconds.Drive += ScheduledSeconds("/proc/" + std::to_string(pid));
   }

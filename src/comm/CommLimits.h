@@ -43,6 +43,14 @@ inline constexpr int TraceMaxBytes = 255;
 // a request, up to the limit: a drive's requests are never stuck behind another's.
 inline constexpr int ServerActorCount = 20;
 inline constexpr int MaxServerActorCount = 1024;
+// The talk server's threads ("lanes"): each with executors of its own and, on every UDP
+// port, a socket of its own, so that drives answer side by side on several processor
+// cores and every answer is read on the thread that sent its request. One per four
+// cores (the GUI thread and the drives' own traffic need the rest: more lanes carried
+// no more and woke each other more), at least two, so that the handing over between
+// lanes is always at work, and at most this.
+inline constexpr int CoresPerTalkLane = 4;
+inline constexpr int MaxTalkLanes = 4;
 // Answer time-outs in milliseconds until the shell sets its own: a login request, every
 // other request, a busy answer that names no time.
 inline constexpr std::int32_t DefaultLoginTimeout = 250;

@@ -76,6 +76,7 @@ std::uint8_t TDeviceDriver::ReleaseDevice(TMxTask* Sender) {
 }
 
 void TDeviceDriver::AssignCurrentService(TMxQueue* Queue, std::uint8_t ServiceId) {
+  std::lock_guard lock(FRouteLock);
   if (FCurrentServiceIdent >= 0)
     throw Exception(Format("%s.AssignCurrentService: current service is already assigned", ClassName()));
   CurrentServiceQueue = Queue;
@@ -83,6 +84,7 @@ void TDeviceDriver::AssignCurrentService(TMxQueue* Queue, std::uint8_t ServiceId
 }
 
 void TDeviceDriver::ReleaseCurrentService(TMxQueue* Queue) {
+  std::lock_guard lock(FRouteLock);
   if (Queue != CurrentServiceQueue)
     throw Exception(Format("%s.ReleaseCurrentService: wrong current service queue", ClassName()));
   FCurrentServiceIdent = -1;
@@ -115,13 +117,24 @@ void TDeviceDriver::Input(std::int32_t PortIndex, const std::string& Inp) {
   if (!frame.empty()) Trace(0x200, "IN", frame);
 }
 
+std::int32_t TDeviceDriver::CurrentServiceIdent() const {
+  std::lock_guard lock(FRouteLock);
+  return FCurrentServiceIdent;
+}
+
 void TDeviceDriver::OweAnswers(std::uint8_t Command, int Count, std::int64_t Until) {
+  std::lock_guard lock(FRouteLock);
   TOwedAnswers& owed = FOwed[Command];
   owed.Count += Count;
   owed.Until = std::max(owed.Until, Until);
 }
 
 std::int64_t TDeviceDriver::OwedUntil(std::uint8_t Command) {
+  std::lock_guard lock(FRouteLock);
+  return OwedUntilLocked(Command);
+}
+
+std::int64_t TDeviceDriver::OwedUntilLocked(std::uint8_t Command) {
   const auto it = FOwed.find(Command);
   if (it == FOwed.end()) return 0;
   if (it->second.Until > MyGetTickCount()) return it->second.Until;
@@ -130,7 +143,7 @@ std::int64_t TDeviceDriver::OwedUntil(std::uint8_t Command) {
 }
 
 bool TDeviceDriver::DropOwed(std::uint8_t Command, const std::string& Inp) {
-  if (!OwedUntil(Command)) return false;
+  if (!OwedUntilLocked(Command)) return false;
   LogInfo(Format("%s.Input: late answer dropped: %s", ClassName(), StrToHexStr(Inp)));
   const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
   if (!busy && --FOwed[Command].Count == 0) {
@@ -145,13 +158,18 @@ bool TDeviceDriver::DropOwed(std::uint8_t Command, const std::string& Inp) {
 void TDeviceDriver::Route(const std::string& Inp) {
   if (Inp.empty()) return;
   const auto command = static_cast<std::uint8_t>(Inp[0]);
-  if (DropOwed(command, Inp)) return;
-  if (command == FCurrentServiceIdent) {
-    if (!CurrentServiceQueue) return;
-    TMxMessage* msg = TMxMessage::Create();
-    msg->SetText(Inp);
-    CurrentServiceQueue->PutMessage(msg);
-    return;
+  {
+    // Held while the frame is queued: once the executor has released its command byte,
+    // nothing reaches its queue.
+    std::lock_guard lock(FRouteLock);
+    if (DropOwed(command, Inp)) return;
+    if (command == FCurrentServiceIdent) {
+      if (!CurrentServiceQueue) return;
+      TMxMessage* msg = TMxMessage::Create();
+      msg->SetText(Inp);
+      CurrentServiceQueue->PutMessage(msg);
+      return;
+    }
   }
   const std::uint64_t receiver = FDefaultQueue;
   if (!(receiver >> 32)) return;

@@ -4,9 +4,11 @@
 // for that command byte or else to the link's default receiver, and writes a trace
 // line for every frame in and out.
 //
-// Threads: everything but the trace writer's and the default receiver's setters runs
-// on the talk thread, whose tasks own the link in turn; the semaphore's and the queues'
-// own locks cover the hand-over between tasks.
+// Threads: the executors that own the link in turn run on the talk server's lanes; the
+// semaphore's and the queues' own locks cover the hand-over between tasks. The port
+// delivers frames on the lane that sent the request they answer (a late answer may come
+// while an executor of another lane owns the link), so the routing (the current command
+// byte and its queue, the owed answers) is kept under the link's own lock.
 #pragma once
 
 #include <atomic>
@@ -86,7 +88,7 @@ class TDeviceDriver {
   // The number of sends per network card that a request on this link gets.
   int NumberOfTries() const;
   TPortDriver* PortDriver() const { return FPortDriver; }
-  std::int32_t CurrentServiceIdent() const { return FCurrentServiceIdent; }
+  std::int32_t CurrentServiceIdent() const;
   // The position of the local card through which the link last received an answer.
   std::int32_t LastSuccessETHCard() const { return FLastSuccessETHCard; }
   void SetLastSuccessETHCard(std::int32_t Value) { FLastSuccessETHCard = Value; }
@@ -110,8 +112,10 @@ class TDeviceDriver {
 
  private:
   void Route(const std::string& Inp);
-  // Whether the frame is one of the answers still owed; it is counted then.
+  // With FRouteLock held: whether the frame is one of the answers still owed; it is
+  // counted then.
   bool DropOwed(std::uint8_t Command, const std::string& Inp);
+  std::int64_t OwedUntilLocked(std::uint8_t Command);
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -126,9 +130,10 @@ class TDeviceDriver {
   std::mutex FDebugLock;  // FDebugHandler: set by the debug manager on any thread
   TDebugHandler FDebugHandler;
   TMxSemaphore Semaphore;
+  std::int32_t FLastSuccessETHCard = 0;  // by the executor that owns the link
+  mutable std::mutex FRouteLock;         // the routing: the three below
   std::int32_t FCurrentServiceIdent = -1;
   TMxQueue* CurrentServiceQueue = nullptr;
-  std::int32_t FLastSuccessETHCard = 0;
   struct TOwedAnswers {
     int Count = 0;
     std::int64_t Until = 0;

@@ -2,9 +2,9 @@
 // slots in which device links register to receive its payloads.
 //
 // Threads: Open, Close and Assign run on the talk thread and, for the connection-lost
-// handling of a serial device, on the GUI thread; Input runs on the talk thread. The
-// slots, the open state and the port name are therefore kept under one lock, and a
-// handler is called without it.
+// handling of a serial device, on the GUI thread; Input runs on the talk threads that
+// read the port. The slots, the open state and the port name are therefore kept under
+// one lock, and a handler is called without it.
 #pragma once
 
 #include <cstdint>

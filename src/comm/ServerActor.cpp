@@ -24,8 +24,13 @@ bool IsBusy(const std::string& Answer) {
 
 }  // namespace
 
-TServerActor::TServerActor(TMxQueue* ARequestQueue, TTalkServer* AServer, TMxScheduler* AScheduler)
-    : RequestQueue(ARequestQueue), Server(AServer), Task(AScheduler, "ServerActor.Create") {
+TServerActor::TServerActor(TMxQueue* ARequestQueue, TMxQueue* AReplyQueue, TTalkServer* AServer,
+                           TMxScheduler* AScheduler, int ALane)
+    : RequestQueue(ARequestQueue),
+      ReplyQueue(AReplyQueue),
+      Server(AServer),
+      Lane(ALane),
+      Task(AScheduler, "ServerActor.Create") {
   Task.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
   Task.Start();
 }
@@ -71,7 +76,7 @@ void TServerActor::Step(TMxTask* Sender) {
   }
 }
 
-// The executors share the queue; each message wakes the one that waited longest.
+// The lane's executors share its queue; each message wakes the one that waited longest.
 void TServerActor::TakeRequest(TMxTask* Sender) {
   TMxMessage* request = RequestQueue->GetMessage();
   if (!request) return Sender->WaitFor(RequestQueue, MxNoTimeout);
@@ -79,15 +84,15 @@ void TServerActor::TakeRequest(TMxTask* Sender) {
   MessageWriter.CreateMessage();
   MessageWriter.GetItem()->SetReceiverFromSender(request);
   State = stNextEntry;
-  Server->ExecutorBusy();
+  Server->ExecutorBusy(Lane);
 }
 
 void TServerActor::SendReply() {
   MessageReader.DestroyMessage();
   State = stWaitForRequest;
-  Server->ExecutorIdle();
+  Server->ExecutorIdle(Lane);
   try {
-    RequestQueue->SendMessage(MessageWriter.GetItem());
+    ReplyQueue->SendMessage(MessageWriter.GetItem());
   } catch (...) {
     // The requester went away; the dispatcher has dropped the reply.
     LogInfo(CurrentExceptionText() + " - ServerActor.Create");

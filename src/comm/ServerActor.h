@@ -5,8 +5,8 @@
 // walks the computer's network cards while the drive stays silent, and writes one reply
 // entry. The reply goes back to the requester once every entry is done.
 //
-// Threads: a task of the talk scheduler; it reaches other threads only through queues
-// and the link's semaphore.
+// Threads: a task of its lane's scheduler; it reaches other threads only through
+// queues and the link's semaphore, and the link's routing under the link's lock.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,10 @@ class TTalkServer;
 
 class TServerActor {
  public:
-  TServerActor(TMxQueue* ARequestQueue, TTalkServer* AServer, TMxScheduler* AScheduler);
+  // Takes requests from ARequestQueue (its lane's) and sends replies through
+  // AReplyQueue (the server's logged-on address).
+  TServerActor(TMxQueue* ARequestQueue, TMxQueue* AReplyQueue, TTalkServer* AServer, TMxScheduler* AScheduler,
+               int ALane);
   ~TServerActor();
   TServerActor(const TServerActor&) = delete;
   TServerActor& operator=(const TServerActor&) = delete;
@@ -63,7 +66,9 @@ class TServerActor {
 
   TState State = stWaitForRequest;
   TMxQueue* const RequestQueue;
+  TMxQueue* const ReplyQueue;
   TTalkServer* const Server;
+  const int Lane;
   TMessageReader MessageReader;  // the request
   TMessageWriter MessageWriter;  // the reply
   TMxQueue InputQueue;           // the answers; not logged on

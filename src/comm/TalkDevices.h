@@ -27,10 +27,14 @@ class TTalkDevice final : public TDeviceDriver {
 
   std::int32_t DeviceHandle() const { return FDeviceHandle; }
   const AnsiString& DeviceName() const { return FDeviceName; }
+  // The talk server's lane that takes the link's requests; set before it is listed.
+  int Lane() const { return FLane; }
+  void SetLane(int ALane) { FLane = ALane; }
 
  private:
   friend class TTalkDeviceList;
   std::int32_t FDeviceHandle = -1;
+  int FLane = 0;
   const AnsiString FDeviceName;
 };
 

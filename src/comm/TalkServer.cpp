@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "comm/CommLimits.h"
 #include "comm/SerialDriver.h"
@@ -61,6 +62,10 @@ namespace {
 
 std::atomic<TTalkServer*> GTalkServer{nullptr};
 
+int LaneCount() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / CoresPerTalkLane, 2, MaxTalkLanes);
+}
+
 }  // namespace
 
 TTalkServer* TalkServer() { return GTalkServer; }
@@ -68,10 +73,11 @@ TTalkServer* TalkServer() { return GTalkServer; }
 TTalkServer::TTalkServer() {
   // Every link's frames are traced.
   if (TDebugManager* debug = DebugManager()) debug->Enable(1);
-  TalkScheduler = std::make_unique<TMxScheduler>("TalkScheduler");
+  for (int i = 0, n = LaneCount(); i < n; ++i)
+    Lanes.push_back(std::make_unique<TLane>("TalkScheduler" + (i == 0 ? AnsiString() : std::to_string(i))));
   ThreadManager = std::make_unique<TThreadManager>("TalkServer");
   Queue = std::make_unique<TMxQueue>();
-  Queue->LogOn(0);
+  Queue->LogOn(0, [this](TMxMessage* Request) { HandOnRequest(Request); });
   CommandQueue = std::make_unique<TMxQueue>();
   CommandQueue->LogOn(0);
   if (Queue->GetQueueIdent() != TalkServerIdent || CommandQueue->GetQueueIdent() != TalkServerCommandIdent)
@@ -80,9 +86,9 @@ TTalkServer::TTalkServer() {
   ResetTimeouts();
   {
     std::lock_guard lock(FExecutorLock);
-    for (int i = 0; i < ServerActorCount; ++i) AddExecutor();
+    for (int i = 0; i < ServerActorCount; ++i) AddExecutor(i % static_cast<int>(Lanes.size()));
   }
-  CommandTask = std::make_unique<TMxTask>(TalkScheduler.get(), "TalkServer.Create");
+  CommandTask = std::make_unique<TMxTask>(TalkScheduler(), "TalkServer.Create");
   CommandTask->OnExecute = [this](TMxTask* Sender) { CommandExecute(Sender); };
   CommandTask->Start();
   TTalkServer* none = nullptr;
@@ -90,12 +96,12 @@ TTalkServer::TTalkServer() {
 }
 
 // Links first (they leave their ports), then the tasks, the ports and their tasks, the
-// queues, the serial ports' receiving thread, the scheduler. Nothing is destroyed under
-// the lists' locks: a port's own lock is taken inside, and a port may ask for its name.
+// queues, the serial ports' receiving thread, the lanes. Nothing is destroyed under the
+// lists' locks: a port's own lock is taken inside, and a port may ask for its name.
 TTalkServer::~TTalkServer() {
   TTalkServer* self = this;
   GTalkServer.compare_exchange_strong(self, nullptr);
-  TalkScheduler->TaskThread()->ShutdownThread();
+  for (const auto& lane : Lanes) lane->Scheduler->TaskThread()->ShutdownThread();
   std::vector<std::unique_ptr<TOpenLink>> links;
   {
     std::lock_guard lock(FLinkLock);
@@ -113,7 +119,7 @@ TTalkServer::~TTalkServer() {
   CommandQueue.reset();
   Queue.reset();
   ThreadManager.reset();
-  TalkScheduler.reset();
+  Lanes.clear();
 }
 
 // ---- Port drivers ----
@@ -231,13 +237,22 @@ std::int32_t TTalkServer::OpenUdp(const TLinkRequest& Request) {
 }
 
 void TTalkServer::OpenPort(TPortDriver* Port, const AnsiString& AName) {
-  if (!Port->PortIsOpen()) Port->Open(TalkScheduler.get(), ThreadManager.get());
+  if (!Port->PortIsOpen()) {
+    Port->Open(TalkScheduler(), ThreadManager.get());
+    if (auto* udp = dynamic_cast<TUdpPortDriver*>(Port))
+      for (std::size_t i = 1; i < Lanes.size(); ++i) udp->ListenOn(Lanes[i]->Scheduler.get());
+  }
   if (!Port->PortIsOpen()) Fail("Port %s could not be opened!", AName);
 }
 
 std::int32_t TTalkServer::AddLink(std::unique_ptr<TTalkDevice> Link, const TLinkRequest& Request, bool Trace) {
   TTalkDevice* link = Link.get();
   link->SetDefaultQueue(Request.Ident, Request.Domain, Request.Info);
+  // Serial frames are delivered on the first lane.
+  if (dynamic_cast<const TUdpPortDriver*>(link->PortDriver())) {
+    link->SetLane(FNextLane);
+    FNextLane = (FNextLane + 1) % static_cast<int>(Lanes.size());
+  }
   auto entry = std::make_unique<TOpenLink>(std::move(Link));
   const std::shared_ptr<TTraceTarget> target = entry->Trace;
   {
@@ -295,19 +310,35 @@ void TTalkServer::ReleaseLink(TTalkDevice* ALink, TMxTask* Sender) {
 
 // ---- The executors ----
 
-void TTalkServer::AddExecutor() {
-  ServerActor.push_back(std::make_unique<TServerActor>(Queue.get(), this, TalkScheduler.get()));
-  ++FIdleExecutors;
+void TTalkServer::AddExecutor(int ALane) {
+  TLane& lane = *Lanes[ALane];
+  ServerActor.push_back(
+      std::make_unique<TServerActor>(&lane.Requests, Queue.get(), this, lane.Scheduler.get(), ALane));
+  ++lane.IdleExecutors;
 }
 
-void TTalkServer::ExecutorBusy() {
+void TTalkServer::ExecutorBusy(int ALane) {
   std::lock_guard lock(FExecutorLock);
-  if (--FIdleExecutors == 0 && static_cast<int>(ServerActor.size()) < MaxServerActorCount) AddExecutor();
+  if (--Lanes[ALane]->IdleExecutors == 0 && static_cast<int>(ServerActor.size()) < MaxServerActorCount)
+    AddExecutor(ALane);
 }
 
-void TTalkServer::ExecutorIdle() {
+void TTalkServer::ExecutorIdle(int ALane) {
   std::lock_guard lock(FExecutorLock);
-  ++FIdleExecutors;
+  ++Lanes[ALane]->IdleExecutors;
+}
+
+void TTalkServer::HandOnRequest(TMxMessage* Request) { Lanes[LaneOfRequest(Request)]->Requests.PutMessage(Request); }
+
+// A request that names no open link goes to the first lane, whose executor answers it.
+int TTalkServer::LaneOfRequest(TMxMessage* Request) const {
+  TMessageReader reader;
+  reader.SetItem(Request);
+  if (reader.GetCommand().empty()) return 0;
+  const std::int32_t handle = MsgGetInt(reader);
+  std::lock_guard lock(FLinkLock);
+  const TTalkDevice* link = TalkDeviceList.DeviceWithIndex(handle);
+  return link ? link->Lane() : 0;
 }
 
 // ---- The command task ----

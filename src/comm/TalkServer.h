@@ -1,13 +1,18 @@
 // The talk server: the one owner of the drive links. It holds the port drivers by name,
 // opens and closes device links on them at the command of the talk services, and runs
 // the request executors that carry the talk client's requests to the drives. Its
-// command task, the executors and the port drivers' delivering tasks run on the
-// threaded scheduler "TalkScheduler"; the serial ports receive on its thread manager
-// "TalkServer".
+// command task and the port drivers' delivering tasks run on the threaded scheduler
+// "TalkScheduler"; the serial ports receive on its thread manager "TalkServer".
+//
+// The executors run on several talk threads, the lanes ("TalkScheduler" is the first,
+// "TalkScheduler1" and on the others). Each UDP link belongs to a lane, which takes the
+// requests whose first entry is for it; a serial link belongs to the first. A UDP port
+// has a socket on every lane, and an executor sends through its own lane's socket, so
+// that the answer is read on the thread that waits for it.
 //
 // Threads: the port list and the device list are locked, as the GUI thread lists and
 // inspects ports while the talk thread opens and closes links. Links are opened and
-// closed on the talk thread (the command task), which also runs every executor.
+// closed on the first lane (the command task); executors of any lane use them in turn.
 #pragma once
 
 #include <cstdint>
@@ -80,23 +85,33 @@ class TTalkServer {
   // register again at the new rate. Nothing for a port that is not serial.
   void ReopenPort(const AnsiString& APortName);
 
-  // For the executors, on the talk thread: the open link with that handle or none,
+  // For the executors, on their lanes: the open link with that handle or none,
   // whether a link has been closed, and its release (which frees a closed one).
   TTalkDevice* LinkWithHandle(std::int32_t AHandle) const;
   bool IsClosed(const TTalkDevice* ALink) const;
   void ReleaseLink(TTalkDevice* ALink, TMxTask* Sender);
-  // An executor took a request, or sent its reply. When none is left waiting for a
-  // request, another one joins: the next request is served at once even while every
-  // executor waits for a silent drive.
-  void ExecutorBusy();
-  void ExecutorIdle();
+  // An executor of lane ALane took a request, or sent its reply. When none of the lane
+  // is left waiting for a request, another one joins it: the next request is served at
+  // once even while every executor waits for a silent drive.
+  void ExecutorBusy(int ALane);
+  void ExecutorIdle(int ALane);
 
  private:
   // Which port and address a new link gets.
   struct TLinkRequest;
   struct TOpenLink;
   class TTraceTarget;
+  // A talk thread, the requests for its links, and how many of its executors wait.
+  struct TLane {
+    explicit TLane(const AnsiString& ThreadName) : Scheduler(std::make_unique<TMxScheduler>(ThreadName)) {}
+    std::unique_ptr<TMxScheduler> Scheduler;
+    TMxQueue Requests;
+    int IdleExecutors = 0;  // under FExecutorLock
+  };
 
+  // On the sender's thread: the request goes to the lane of its first entry's link.
+  void HandOnRequest(TMxMessage* Request);
+  int LaneOfRequest(TMxMessage* Request) const;
   void CommandExecute(TMxTask* Sender);
   // Writes the reply to the command in CmdMsgReader.
   void Command(TMxMessage* Request);
@@ -109,20 +124,22 @@ class TTalkServer {
   std::unique_ptr<TOpenLink> TakeLink(TTalkDevice* ALink);
   void OpenPort(TPortDriver* Port, const AnsiString& AName);
   // With FExecutorLock held.
-  void AddExecutor();
+  void AddExecutor(int ALane);
+  TMxScheduler* TalkScheduler() const { return Lanes.front()->Scheduler.get(); }
 
   mutable std::mutex FPortLock;  // PortDriverList
   std::vector<std::pair<AnsiString, std::unique_ptr<TPortDriver>>> PortDriverList;
   mutable std::mutex FLinkLock;  // TalkDeviceList, Links
   TTalkDeviceList TalkDeviceList;
   std::vector<std::unique_ptr<TOpenLink>> Links;  // open ones and closed ones still owned
-  std::unique_ptr<TMxScheduler> TalkScheduler;
+  std::vector<std::unique_ptr<TLane>> Lanes;
+  int FNextLane = 0;  // of the next UDP link; on the command task
   std::unique_ptr<TThreadManager> ThreadManager;
+  // The talk client's address for requests (they go on to the lanes) and replies.
   std::unique_ptr<TMxQueue> Queue;
   std::unique_ptr<TMxQueue> CommandQueue;
-  std::mutex FExecutorLock;  // ServerActor, FIdleExecutors
+  std::mutex FExecutorLock;  // ServerActor, the lanes' IdleExecutors
   std::vector<std::unique_ptr<TServerActor>> ServerActor;
-  int FIdleExecutors = 0;  // waiting for a request
   TMessageReader CmdMsgReader;
   TMessageWriter CmdMsgWriter;
   std::unique_ptr<TMxTask> CommandTask;

@@ -7,6 +7,8 @@
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "runtime/Conversions.h"
+#include "runtime/DebugLog.h"
+#include "runtime/Tasks.h"
 
 namespace vt {
 
@@ -39,29 +41,57 @@ int TCardWalk::NumberOfTries() const {
 // ---- What both drivers share ----
 
 TUdpPortDriver::TUdpPortDriver(const AnsiString& AType, TIPVersion Version)
-    : TPortDriver(UdpPortCount), FIDUdpServer(Version), FVersion(Version) {
+    : TPortDriver(UdpPortCount), FVersion(Version) {
   FPortType = AType;
   FEtherNetType = Version == TIPVersion::IPv6 ? "IPv6" : "IPv4";
-  FIDUdpServer.OnRead = [this](const TDatagram& Datagram) { UDPRead(Datagram); };
+  for (auto& server : FServers) {
+    server = std::make_unique<TUdpServer>(Version);
+    server->OnRead = [this](const TDatagram& Datagram) { UDPRead(Datagram); };
+  }
 }
 
 // The reading ends first: it reaches the peers.
-TUdpPortDriver::~TUdpPortDriver() { FIDUdpServer.Deactivate(); }
+TUdpPortDriver::~TUdpPortDriver() {
+  for (auto& server : FServers) server->Deactivate();
+}
 
 void TUdpPortDriver::Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) {
   TPortDriver::Open(AScheduler, AThreadManager);
   try {
-    FIDUdpServer.Activate(AScheduler);
+    FServers[0]->Activate(AScheduler);
   } catch (const std::exception& e) {
     TPortDriver::Close();
     throw Exception(e.what());
   }
 }
 
+void TUdpPortDriver::ListenOn(TMxScheduler* Lane) {
+  for (std::size_t i = 1; i < FServers.size(); ++i) {
+    if (FLanes[i]) continue;
+    try {
+      FServers[i]->Activate(Lane);
+      FLanes[i] = Lane;
+    } catch (const std::exception& e) {
+      LogInfo("TUdpPortDriver.ListenOn: " + Utf8ToAnsi(e.what()));
+    }
+    return;
+  }
+}
+
 void TUdpPortDriver::Close() {
   if (NoOfSlaves() > 0) return;
-  FIDUdpServer.Deactivate();
+  for (std::size_t i = 0; i < FServers.size(); ++i) {
+    FLanes[i] = nullptr;
+    FServers[i]->Deactivate();
+  }
   TPortDriver::Close();
+}
+
+TUdpServer& TUdpPortDriver::SendingServer() {
+  if (const TMxScheduler* current = TMxScheduler::Current())
+    for (std::size_t i = 1; i < FServers.size(); ++i)
+      if (FLanes[i] == current) return *FServers[i];
+  return *FServers[0];
 }
 
 int TUdpPortDriver::NoOfSlaves() const { return static_cast<int>(FPeers.load()->size()); }
@@ -107,7 +137,7 @@ std::uint8_t TUdpPortDriver::ReleasePeer(const AnsiString& Key) {
 std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDPPort, const std::string& Msg,
                                           const AnsiString& FromIP) {
   try {
-    FIDUdpServer.SendBuffer(IP, static_cast<std::uint16_t>(UDPPort), Msg, FromIP);
+    SendingServer().SendBuffer(IP, static_cast<std::uint16_t>(UDPPort), Msg, FromIP);
   } catch (const std::exception&) {
     return StatusUdpSendFailed;
   }
@@ -115,6 +145,7 @@ std::uint8_t TUdpPortDriver::SendDatagram(const AnsiString& IP, std::int32_t UDP
 }
 
 void TUdpPortDriver::UDPRead(const TDatagram& Datagram) {
+  std::shared_lock delivery(FPeerLock);
   const auto peers = FPeers.load();
   const auto peer =
       std::find_if(peers->begin(), peers->end(), [&](const auto& p) { return p->IsFrom(Datagram.Peer); });

@@ -3,22 +3,28 @@
 // list; one datagram is one payload, with nothing added.
 //
 // Threads: the scheduler given at open (the talk thread) reads the socket and hands
-// each datagram to its peer's link at once. The trigger of the script port objects runs
-// on the GUI thread. The peer list is published whole: the datagram path and every
-// look-up read it without a lock, registration and release replace it under the peer
-// lock. Releases run on the talk thread, so that the slot a datagram's peer has when it
-// is looked up is still its slot when the datagram is handed on.
+// each datagram to its peer's link at once; each further talk thread the driver listens
+// on has a socket of its own, read there, and a send goes out through the socket of the
+// thread that sends (the first socket from any other), so that the answer is read where
+// it is awaited. The trigger of the script port objects runs on the GUI thread. The
+// peer list is published whole: look-ups read it without a lock, registration and
+// release replace it under the peer lock, which a datagram's hand-over holds shared: a
+// release waits until no datagram is on its way to the slot it empties, so a datagram
+// never reaches a link that has gone or another peer's slot.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "comm/CommLimits.h"
 #include "comm/MainThreadCalls.h"
 #include "comm/PortDriver.h"
 #include "comm/UdpServer.h"
@@ -68,7 +74,11 @@ class TUdpPortDriver : public TPortDriver {
   // Base open, then the server listens; a failure leaves the driver closed and is
   // raised again.
   void Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) override;
-  // Only when no peer is left: the server stops, the driver closes.
+  // While open: a socket of its own for another threaded scheduler, whose tasks then
+  // send through it, up to MaxTalkLanes sockets in all. A socket that cannot be had is
+  // logged; that scheduler's tasks then send through the first.
+  void ListenOn(TMxScheduler* Lane);
+  // Only when no peer is left: the servers stop, the driver closes.
   void Close() override;
 
   int NoOfSlaves() const;
@@ -82,8 +92,8 @@ class TUdpPortDriver : public TPortDriver {
   // A script's own port, where no peer registers: every datagram, whoever sent it, runs
   // the handler with its payload in MessageStr.
   void SetOnAnyDatagram(std::function<void(TUdpPortDriver* Driver)> Handler);
-  // The server's local port (the system chose it).
-  std::uint16_t BoundPort() const { return FIDUdpServer.BoundPort(); }
+  // The first server's local port (the system chose it).
+  std::uint16_t BoundPort() const { return FServers[0]->BoundPort(); }
 
  protected:
   TUdpPortDriver(const AnsiString& AType, TIPVersion Version);
@@ -101,13 +111,13 @@ class TUdpPortDriver : public TPortDriver {
   // The keyed form of the last sender of any datagram.
   AnsiString LastSender() const;
 
-  TUdpServer FIDUdpServer;
-
  private:
   using TPeerList = std::vector<std::shared_ptr<TETHSlave>>;
 
-  // The server's read handler, on the talk thread.
+  // The servers' read handler, on the thread of each.
   void UDPRead(const TDatagram& Datagram);
+  // The server of the calling thread's scheduler, else the first.
+  TUdpServer& SendingServer();
   void SetLastDatagram(const AnsiString& Message, const TPeerAddress& Sender);
   void SetTrigger(std::function<void(TUdpPortDriver*)> Handler, bool AnySender);
   // The position of the key in Peers, or -1.
@@ -116,7 +126,10 @@ class TUdpPortDriver : public TPortDriver {
   void Publish(TPeerList Peers);
 
   const TIPVersion FVersion;
-  std::mutex FPeerLock;  // writers of FPeers
+  // The first opens with the driver; the others serve the schedulers in FLanes.
+  std::array<std::unique_ptr<TUdpServer>, MaxTalkLanes> FServers;
+  std::array<std::atomic<TMxScheduler*>, MaxTalkLanes> FLanes{};
+  std::shared_mutex FPeerLock;  // writers of FPeers; shared while a datagram is handed on
   std::atomic<std::shared_ptr<const TPeerList>> FPeers{std::make_shared<const TPeerList>()};
   mutable std::mutex FMessageLock;  // the three below
   AnsiString FMessageStr;

@@ -273,11 +273,15 @@ TMxMessage* TMxQueue::GetMessage() {
 }
 
 void TMxQueue::LogOn(std::uint8_t Domain) {
+  LogOn(Domain, [this](TMxMessage* Msg) { PutMessage(Msg); });
+}
+
+void TMxQueue::LogOn(std::uint8_t Domain, TMxMessageEvent HandOn) {
   if (MessageNode) throw Exception("TMxQueue.LogOn: Queue is already logged on");
   TMxMessageDispatcher* dispatcher = GDispatcher.Get();
   if (!dispatcher) throw Exception("TMxQueue.LogOn: no message dispatcher");
   auto node = std::make_unique<TMxMessageNode>();
-  node->OnMsgEvent = [this](TMxMessage* Msg) { PutMessage(Msg); };
+  node->OnMsgEvent = std::move(HandOn);
   node->LogOn(dispatcher, Domain);
   MessageNode = std::move(node);
 }

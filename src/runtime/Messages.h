@@ -161,6 +161,9 @@ class TMxQueue : public TMxTaskControl {
   // The oldest message, or none.
   TMxMessage* GetMessage();
   void LogOn(std::uint8_t Domain);
+  // An address that queues nothing itself: the messages sent to its ident go to
+  // HandOn, on the sender's thread, which passes each to a queue of its choice.
+  void LogOn(std::uint8_t Domain, TMxMessageEvent HandOn);
   void LogOff();
   void SendMessage(TMxMessage* Msg);
   std::uint16_t GetQueueIdent() const;

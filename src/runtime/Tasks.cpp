@@ -19,6 +19,7 @@ using TTaskLock = std::lock_guard<TMxTaskLock>;
 // The calling thread's holds of the task lock, and the wakes to fire after the last.
 thread_local int GTaskLockDepth = 0;
 thread_local std::vector<std::shared_ptr<TMxWakeTarget>> GPendingWakes;
+thread_local TMxScheduler* GCurrentScheduler = nullptr;
 
 TMxGlobal<TMxScheduler> GMainScheduler;
 
@@ -521,6 +522,7 @@ TMxSchedulerThread::TMxSchedulerThread(TMxScheduler* AOwner, const AnsiString& T
 TMxSchedulerThread::~TMxSchedulerThread() { ShutdownThread(); }
 
 void TMxSchedulerThread::Execute() {
+  GCurrentScheduler = FOwner;
   if (MainFormExitRequest) return;
   while (!GetIsTerminated()) FOwner->Execute();
 }
@@ -601,6 +603,8 @@ void TMxScheduler::WatchDescriptor(int Fd, std::function<void()> OnReadable) {
 void TMxScheduler::UnwatchDescriptor(int Fd) {
   if (FPoller) FPoller->Unwatch(Fd);
 }
+
+TMxScheduler* TMxScheduler::Current() { return GCurrentScheduler; }
 
 void MxFreeTask(std::unique_ptr<TMxTask> Task) {
   if (!Task || !Task->IsActive()) return;

@@ -332,6 +332,8 @@ class TMxScheduler {
   // while Fd is readable; UnwatchDescriptor returns once none runs or will run.
   void WatchDescriptor(int Fd, std::function<void()> OnReadable);
   void UnwatchDescriptor(int Fd);
+  // The threaded scheduler whose thread calls, or none (the GUI thread, any other).
+  static TMxScheduler* Current();
 
  private:
   friend class TMxSchedulerThread;

@@ -249,6 +249,59 @@ TEST_F(TalkServerTest, OneActorThreeLinks) {
         << part;
 }
 
+// Eight drives, their links spread over the talk threads, each drive holding a number of
+// its own: one request with an entry for every drive, then two requests per drive in
+// flight at once for many rounds. Every answer comes from the entry's own drive; links
+// opened and closed meanwhile (which renumber the other links' slots on the port) take
+// nothing from the others.
+TEST_F(TalkServerTest, DrivesOnEveryTalkThreadAnswerOnlyTheirOwnRequests) {
+  constexpr int Drives = 8, ActorsPerDrive = 2, Rounds = 100;
+  drivesim::TDriveSim sim({"--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--udp4", "--udp4"});
+  const auto read = Bytes({0x10, 0x08, 0x00, 0x00, 0x00});
+  const auto answer = [](int Drive) { return Hex(Bytes({0x10, 0x00, static_cast<std::uint8_t>(Drive + 1), 0, 0, 0})); };
+  // Opened first: closing it moves every later link down a slot.
+  TTalkServiceInterface* churn = OpenUdp4(sim, Drives - 1);
+  std::vector<TTalkServiceInterface*> links;
+  std::vector<TEntry> writes, reads;
+  for (int d = 0; d < Drives - 1; ++d) {
+    links.push_back(OpenUdp4(sim, d));
+    writes.push_back({links[d], Bytes({0x11, 0x08, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(d + 1), 0, 0, 0})});
+    reads.push_back({links[d], read});
+  }
+  for (const TRawFrameRecord& r : Exchange(writes)) EXPECT_EQ(r.Header.TalkRes, 0);
+  const auto records = Exchange(reads);
+  ASSERT_EQ(records.size(), links.size());
+  for (std::size_t d = 0; d < records.size(); ++d) EXPECT_EQ(Hex(records[d].ResponseBytes()), answer(d)) << d;
+
+  std::vector<std::unique_ptr<TTalkActor>> actors;
+  const int all = static_cast<int>(links.size()) * ActorsPerDrive * Rounds;
+  int wrong = 0, total = 0, churns = 0;
+  for (std::size_t d = 0; d < links.size(); ++d)
+    for (int i = 0; i < ActorsPerDrive; ++i) {
+      actors.push_back(Client->GetActor());
+      Raw.Put(*actors.back(), links[d], read);
+      actors.back()->OnResponse = [&, d, rounds = 0](TTalkActor* Actor) mutable {
+        if (Hex(TRawFramePattern::Get(*Actor).ResponseBytes()) != answer(d)) ++wrong;
+        ++total;
+        if (++rounds < Rounds) Actor->Execute();
+      };
+      actors.back()->Execute();
+    }
+  // Each close and open while the other drives' requests are on their way.
+  ASSERT_TRUE(StepUntil([&] {
+    if (churns < 4 && total >= (churns + 1) * 200) {
+      EXPECT_EQ(Close(churn->PortHandle()), (std::vector<std::string>{"CloseDevice", "OK"}));
+      churn = OpenUdp4(sim, Drives - 1);
+      ++churns;
+    }
+    return total == all;
+  }));
+  EXPECT_EQ(churns, 4);
+  EXPECT_EQ(wrong, 0);
+  for (auto& a : actors) Client->PutActor(a);
+  EXPECT_EQ(Hex(Exchange(churn, ReadWord).ResponseBytes()), Hex(WordZero));
+}
+
 // N sends through each card from the starting one; the card that got the last answer
 // starts the link's next request, a request without answer starts at card 0 again.
 TEST_F(TalkServerTest, TriesTimesCards) {

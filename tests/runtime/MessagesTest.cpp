@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
@@ -144,6 +145,33 @@ TEST_F(Messages, QueuesGetIdentsLowestFirstAndRouteByIdentOrDomain) {
   ASSERT_EQ(inDomain, toDomain);
   EXPECT_EQ(inDomain->Receiver.Domain, 0);  // cleared on delivery
   for (TMxMessage* m : {got, reply, inDomain}) TMxMessage::Free(m);
+}
+
+// A queue logged on with a hand-on is an address: what is sent to it goes to the
+// hand-on, which queues it where it chooses, and its replies still come from its ident.
+TEST_F(Messages, AHandOnQueuePassesItsMessagesOn) {
+  TMxQueue address, sender, chosen;
+  std::vector<std::string> handedOn;
+  address.LogOn(0, [&](TMxMessage* Msg) {
+    handedOn.push_back(Msg->GetText());
+    chosen.PutMessage(Msg);
+  });
+  sender.LogOn(0);
+  TMxMessage* request = TMxMessage::Create();
+  request->SetText("ping");
+  request->SetReceiver(address.GetQueueIdent(), 0, 0);
+  sender.SendMessage(request);
+  EXPECT_EQ(handedOn, std::vector<std::string>{"ping"});
+  EXPECT_EQ(address.MessageCount(), 0);
+  TMxMessage* got = chosen.GetMessage();
+  ASSERT_EQ(got, request);
+  TMxMessage* reply = TMxMessage::Create();
+  reply->SetReceiverFromSender(got);
+  address.SendMessage(reply);
+  TMxMessage* back = sender.GetMessage();
+  ASSERT_EQ(back, reply);
+  EXPECT_EQ(back->Sender.Ident, address.GetQueueIdent());
+  for (TMxMessage* m : {got, back}) TMxMessage::Free(m);
 }
 
 TEST_F(Messages, UndeliverableMessagesAreDestroyedAndReported) {
