@@ -1,6 +1,6 @@
 // Drive round trips the way the device services make them: talk actors on the main
-// scheduler, through the talk server's executors on the talk thread, to drivesim on
-// loopback UDP and back (three threads and the drive's process). One drive beside a
+// scheduler, through the talk server's executors on its talk threads, to drivesim on
+// loopback UDP and back (two threads and the drive's process). One drive beside a
 // plain socket loop to the same drive, eight drives at once beside one and beside one
 // thread's plain socket loop to the eight, and one drive while six silent ones keep more
 // requests waiting than there are executors beside the same drive alone.
@@ -47,11 +47,12 @@ const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
 double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0, GPlainEight = 0;
-// Processor time per round trip in microseconds, of the talk thread and of drivesim: on
-// a loaded machine what each costs per telegram shows what the rates, which wait for
-// other processes, hide; one whose cost times the rate nears a second is the bound.
+// Processor time per round trip in microseconds, of the talk threads, of drivesim and of
+// the requesting thread (the main scheduler's): on a loaded machine what each costs per
+// telegram shows what the rates, which wait for other processes, hide; a thread whose
+// cost times the rate nears a second is the bound.
 struct TCosts {
-  double Talk = 0, Drive = 0;
+  double Talk = 0, Drive = 0, Main = 0;
 };
 TCosts GOneDriveCosts, GEightDrivesCosts;
 
@@ -63,9 +64,10 @@ double ScheduledSeconds(const std::filesystem::path& Task) {
   return nanoseconds * 1e-9;
 }
 
-// The talk thread's, and that of the child processes (drivesim).
+// The talk threads', that of the child processes (drivesim) and the calling thread's.
 TCosts ProcessorSeconds() {
   TCosts seconds;
+  seconds.Main = ScheduledSeconds("/proc/thread-self");
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
@@ -164,7 +166,8 @@ double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullpt
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double rate = done / seconds;
   const TCosts after = ProcessorSeconds();
-  const TCosts costs{(after.Talk - before.Talk) * 1e6 / done, (after.Drive - before.Drive) * 1e6 / done};
+  const TCosts costs{(after.Talk - before.Talk) * 1e6 / done, (after.Drive - before.Drive) * 1e6 / done,
+                     (after.Main - before.Main) * 1e6 / done};
   if (Costs) *Costs = costs;
   // The last requests finish before the actors go back to the pool.
   for (auto& a : actors) a->OnResponse = [&](TTalkActor*) { ++done; };
@@ -175,6 +178,7 @@ double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullpt
   State.counters["lost"] = static_cast<double>(lost);
   State.counters["talk_us_per_round_trip"] = costs.Talk;
   State.counters["drivesim_us_per_round_trip"] = costs.Drive;
+  State.counters["main_us_per_round_trip"] = costs.Main;
   return rate;
 }
 
@@ -237,10 +241,11 @@ int main(int argc, char** argv) {
                      GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
   if (GOneDrive > 0 && GEightDrives > 0)
     PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 6); processor time per "
-                     "round trip: the talk thread %.1f us (one drive: %.1f us), drivesim %.1f us (%.1f us)",
+                     "round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us (%.1f us), the "
+                     "requesting thread %.1f us (%.1f us)",
                      GEightDrives, GEightDrives / GOneDrive, GEightDrivesCosts.Talk, GOneDriveCosts.Talk,
-                     GEightDrivesCosts.Drive, GOneDriveCosts.Drive);
-  // What one thread with bare sockets carries to the same eight drives: the talk thread's ceiling.
+                     GEightDrivesCosts.Drive, GOneDriveCosts.Drive, GEightDrivesCosts.Main, GOneDriveCosts.Main);
+  // What one thread with bare sockets carries to the same eight drives: one talk thread's ceiling.
   if (GOneDrive > 0 && GPlainEight > 0)
     PrintSummaryLine("eight drives from one thread of a plain socket loop: %.0f round trips/s, %.2f x the talk "
                      "server's one drive; the talk server carries %.3f of it",
