@@ -578,7 +578,7 @@ void TTreeAppForm::ConnectCommands() {
   const auto on = [this](const char* Name, std::function<void()> Command) { Wire(Name, std::move(Command)); };
   // File
   on("LoginAct", [this] {
-    if (MainForm->PWDialogForm) MainForm->PWDialogForm->WorkspaceFlag = false;  // a workspace's prompt ends here
+    MainForm->EndWorkspacePrompt();
     MainForm->CreateDevice(this, "VorlixOnline");
   });
   on("ETHScanningAct", [] { MainForm->StartETHScanning(); });

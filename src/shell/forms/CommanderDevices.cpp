@@ -272,7 +272,7 @@ void TTreeAppForm::AcRunScriptExecute() {
   const bool debug = ShiftHeld();
   // Whatever happens, the scanned address serves this command only.
   const TInstallOverride scanned = std::exchange(FInstallOverride, {});
-  if (MainForm->PWDialogForm) MainForm->PWDialogForm->WorkspaceFlag = false;
+  MainForm->EndWorkspacePrompt();
   const WideString differing =
       TestFirmwareFolders(MainForm->Settings.FirmwareFolderFlag, WorkDir + u"Firmware", AppDataDirLocal + u"Firmware");
   if (!differing.empty() &&

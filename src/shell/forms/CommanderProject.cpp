@@ -74,7 +74,7 @@ void TTreeAppForm::AcOpen2Execute() {
   MainForm->FTempFileName = name;
   OpenSaveConfigDir = FolderOf(file);
   if (NewFile(name)) {
-    TOpenprojectconfig* dialog = MainForm->Openprojectconfig.get();
+    TOpenprojectconfig* dialog = MainForm->OpenProjectDialog();
     dialog->SetProject(*FProjDataDict);
     dialog->SetSelDevice(device);
     dialog->show();

@@ -50,7 +50,7 @@ void TTreeAppForm::SaveDeviceLogin(const WideString& FileName, TDevice* Device) 
 }
 
 void TTreeAppForm::OpenWorkSpaceExecute() {
-  if (TPWDialogForm* window = MainForm->PWDialogForm.get()) {
+  if (TPWDialogForm* window = MainForm->WorkspaceLoginWindow()) {
     window->UseforallChBox->setChecked(true);
     window->WorkspaceFlag = true;
     window->firstFlag = true;

@@ -39,11 +39,13 @@ void AddScanLine(TScanForm* Form, const AnsiString& Line) {
 
 }  // namespace
 
-void TMainForm::CreateScanWindows() {
+bool TMainForm::MakeScanWindows() {
+  if (AdapterForm || !FDialogsAllowed) return AdapterForm != nullptr;
   AdapterForm = std::make_unique<TAdapterForm>(*ViewConfigRegistry, Settings.LastIPVersion);
   ScanForm = std::make_unique<TScanForm>();
   ETHLoginForm = std::make_unique<TETHLoginForm>();
   ETHLoginForm->FInstallAvailable = true;  // through a commander's "Install Firmware"
+  return true;
 }
 
 // ---- Requests ----
@@ -100,7 +102,7 @@ void TMainForm::UDPRead(const TDatagram& Datagram) {
 
 void TMainForm::ETHScanForDevicesStep() {
   ScanCounter = 0;
-  if (!AdapterForm) {  // without windows nobody can choose
+  if (!MakeScanWindows()) {  // without windows nobody can choose
     MainState = stReady;
     return;
   }
@@ -259,7 +261,7 @@ void TMainForm::ETHScanOpenDeviceStep() {
     return;
   }
   ChooseDeviceName();
-  if (DeviceLoginDialog) DeviceLoginDialog->SetUserNameFromScan(AnsiToWide(drive.UserID));
+  if (TDeviceLoginDialog* dialog = LoginDialog()) dialog->SetUserNameFromScan(AnsiToWide(drive.UserID));
   TDevice* device = NewDevice(FDeviceName, ScanProfile);
   device->SetStrVar(u"PortName", drive.IPVersion == 6 ? u"ETH_v6" : u"ETH");
   device->SetStrVar(u"DeviceType", u"Online");

@@ -665,8 +665,9 @@ void TMainForm::WriteOscilloscopeDefaults() {
 }
 
 void TMainForm::WriteLoginConfig() {
-  if (!DeviceLoginDialog) return;  // nothing chosen in a run without windows
-  const TDeviceLoginDialog& dialog = *DeviceLoginDialog;
+  // Made now when it never was: the time-out in force is written with the stored choices.
+  if (!LoginDialog()) return;  // nothing chosen in a run without windows
+  const TDeviceLoginDialog& dialog = *LoginDialog();
   TLoginChoices choices;
   choices.DevMACID = dialog.GetDeviceMACID();
   choices.PortName = dialog.GetPortName();
@@ -712,9 +713,10 @@ void TMainForm::FormDestroy() {
       SetTreeDialogHandler(nullptr);
       LoginInfoForm.reset();
     }
-    DeviceLoginDialog.reset();  // before the talk server it lists ports of
+    FDialogsAllowed = false;
+    FDeviceLoginDialog.reset();  // before the talk server it lists ports of
     OpenOffline = nullptr;
-    Openprojectconfig.reset();  // while the devices it marks are there
+    FOpenprojectconfig.reset();  // while the devices it marks are there
     RemoveConfigurationWindows();
     RemoveParameterView();
     DoneVorlixCommander();

@@ -97,6 +97,14 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void CreateStartProgramTasks();
   void CreateViewMenuList();
   QWidget* TestWindow();
+  // Dialogs made on their first use, which most starts show the commander without; none
+  // without windows. The device login dialog is set from the stored login choices.
+  TDeviceLoginDialog* LoginDialog();
+  TOpenprojectconfig* OpenProjectDialog();
+  // Asks user and password of a workspace drive that brought none (WorkspaceLoginStates.cpp).
+  TPWDialogForm* WorkspaceLoginWindow();
+  // The workspace's prompt ends: the logins that follow are not the workspace's.
+  void EndWorkspacePrompt();
   void CreateLanguageMenuList();
   TTreeAppForm* CreateTreeCommander();
   void ExecuteAutoStartScript();
@@ -189,15 +197,10 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   bool FLoginAbortRequest = false;
   bool ScanningRequest = false;
   bool LoginInfoFormVisible = false;
-  // The open-project dialog (windows only) and its offline open of a project container;
-  // without windows nothing opens one.
-  std::unique_ptr<TOpenprojectconfig> Openprojectconfig;
+  // The offline open of a project container through the open-project dialog; without
+  // windows nothing opens one.
   std::function<void(TSLDictionary& Container)> OpenOffline;
-  // Windows only: none with "NoForm".
-  std::unique_ptr<TDeviceLoginDialog> DeviceLoginDialog;
   std::unique_ptr<TLoginInfoForm> LoginInfoForm;
-  // Asks user and password of a workspace drive that brought none (WorkspaceLoginStates.cpp).
-  std::unique_ptr<TPWDialogForm> PWDialogForm;
   // The workspace being opened and the entry logged in to now.
   TRef<TSLArray> FDevArray;
   int WorkspaceDevIndex = 0;
@@ -208,8 +211,10 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
   // The general check-list dialog, for whoever needs one.
   std::unique_ptr<TCheckListDialog> CheckListDialog;
-  // The Ethernet scan's windows (none with "NoForm"), its drive lists and its servers,
-  // which are made at the first scan or blink and live until exit.
+  // The Ethernet scan's windows (none with "NoForm"), made at the first scan (false
+  // without windows), its drive lists and its servers, which are made at the first scan
+  // or blink; all live until exit.
+  bool MakeScanWindows();
   std::unique_ptr<TAdapterForm> AdapterForm;
   std::unique_ptr<TScanForm> ScanForm;
   std::unique_ptr<TETHLoginForm> ETHLoginForm;
@@ -297,7 +302,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // to Next.
   void FileStartedDevice(TDevice* Device, TMainState Next);
   // ---- The workspace's states (WorkspaceLoginStates.cpp) ----
-  void CreateWorkspaceLoginWindow();
+  void InstallWorkspaceLoginPrompt();
   void WorkSpaceOpenDeviceStep();
   void WorkSpaceWaitDeviceStep(TMxTask* Task);
   // After a failed entry's device is gone: the next entry, unless the user aborted.
@@ -305,7 +310,6 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // Set while a failed entry's device shuts down.
   bool FWorkspaceEntryFailing = false;
   // ---- The Ethernet scan's states (ETHScanStates.cpp) ----
-  void CreateScanWindows();
   void ETHScanForDevicesStep();
   void SendBroadcastStep(TMxTask* Task);
   void WaitETHScanDeviceStep();
@@ -341,10 +345,10 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // A failed opening: the device made for it goes, the machine is ready.
   void AbandonOpening();
   void AddInfoLine(const AnsiString& Line);
-  WideString CommanderName() const;
-  WideString DialogDeviceCaption() const;
-  AnsiString DialogUserName() const;
-  WideString DialogPassword() const;
+  WideString CommanderName();
+  WideString DialogDeviceCaption();
+  AnsiString DialogUserName();
+  WideString DialogPassword();
   void PrepareLoginDialogForFile(const WideString& FileName);
   // Hands FProjDataDict to OpenOffline, or logs that nothing can open it yet.
   void OpenProjectOffline();
@@ -376,6 +380,10 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<QWidget> FDebugWindow;
   std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end
   std::unique_ptr<QWidget> FTestWindow;    // the telegram test window, by Shift on a view entry
+  std::unique_ptr<TDeviceLoginDialog> FDeviceLoginDialog;
+  std::unique_ptr<TOpenprojectconfig> FOpenprojectconfig;
+  std::unique_ptr<TPWDialogForm> FPWDialogForm;
+  bool FDialogsAllowed = false;  // windows, and the program is not ending
   std::unique_ptr<QWidget> FCommTestForm;  // the serial protocol test window
   // The configuration named at start waits for the ready state.
   bool FOpenConfigPending = false;

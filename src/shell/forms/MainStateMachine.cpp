@@ -83,18 +83,16 @@ AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
 // ---- Windows ----
 
 void TMainForm::CreateLoginWindows() {
-  DeviceLoginDialog = std::make_unique<TDeviceLoginDialog>(*TalkServer(), *this);
+  FDialogsAllowed = true;
   LoginInfoForm = std::make_unique<TLoginInfoForm>();
   LoginInfoForm->OnAbort = [this] { FLoginAbortRequest = true; };
   vt::InstallLoginWindows(*LoginInfoForm);
   ConfWizard = std::make_unique<TConfWizard>();
-  Openprojectconfig = std::make_unique<TOpenprojectconfig>(this);
   OpenOffline = [this](TSLDictionary& Container) {
-    Openprojectconfig->SetProject(Container);
-    Openprojectconfig->openoffline();
+    OpenProjectDialog()->SetProject(Container);
+    OpenProjectDialog()->openoffline();
   };
-  CreateScanWindows();
-  CreateWorkspaceLoginWindow();
+  InstallWorkspaceLoginPrompt();
 }
 
 WideString TMainForm::ExecuteOpenDialog(const WideString& InitialDir, const WideString& Filter,
@@ -130,33 +128,58 @@ void TMainForm::WM_ShowInfoForm() {
 
 void TMainForm::AddInfoLine(const AnsiString& Line) { AddLoginInfoLine(AnsiToWide(Line)); }
 
-// ---- The login dialog ----
+// ---- The login and open-project dialogs ----
 
-WideString TMainForm::CommanderName() const { return DeviceLoginDialog ? DeviceLoginDialog->FCommander : WideString(); }
-
-WideString TMainForm::DialogDeviceCaption() const {
-  return DeviceLoginDialog ? DeviceLoginDialog->FDeviceCaption : AnsiToWide(FDeviceName);
+// Set up only when it is made: a dialog that failed to read the choices is not kept.
+TDeviceLoginDialog* TMainForm::LoginDialog() {
+  if (FDeviceLoginDialog || !FDialogsAllowed) return FDeviceLoginDialog.get();
+  auto dialog = std::make_unique<TDeviceLoginDialog>(*TalkServer(), *this);
+  auto* login = dynamic_cast<TSLNamedCollection*>(ProgramRegistry->RegData()->FindObjectAnsi("Login"));
+  auto* config = dynamic_cast<TSLNamedCollection*>(ViewConfigRegistry->RegData()->FindObjectAnsi("LoginConfig"));
+  if (!login) throw Exception("Invalid class typecast");
+  dialog->Initialize(*login, config);
+  dialog->FDeviceCaption = AnsiToWide(FDeviceName);
+  FDeviceLoginDialog = std::move(dialog);
+  return FDeviceLoginDialog.get();
 }
 
-AnsiString TMainForm::DialogUserName() const {
-  return DeviceLoginDialog ? UpperCaseAnsi(QStringToAnsi(DeviceLoginDialog->UserEdt->text())) : "USER";
+TOpenprojectconfig* TMainForm::OpenProjectDialog() {
+  if (!FOpenprojectconfig && FDialogsAllowed) FOpenprojectconfig = std::make_unique<TOpenprojectconfig>(this);
+  return FOpenprojectconfig.get();
 }
 
-WideString TMainForm::DialogPassword() const {
-  return DeviceLoginDialog ? FromQString(DeviceLoginDialog->PasswordEdt->text()) : WideString();
+WideString TMainForm::CommanderName() {
+  TDeviceLoginDialog* dialog = LoginDialog();
+  return dialog ? dialog->FCommander : WideString();
+}
+
+WideString TMainForm::DialogDeviceCaption() {
+  TDeviceLoginDialog* dialog = LoginDialog();
+  return dialog ? dialog->FDeviceCaption : AnsiToWide(FDeviceName);
+}
+
+AnsiString TMainForm::DialogUserName() {
+  TDeviceLoginDialog* dialog = LoginDialog();
+  return dialog ? UpperCaseAnsi(QStringToAnsi(dialog->UserEdt->text())) : "USER";
+}
+
+WideString TMainForm::DialogPassword() {
+  TDeviceLoginDialog* dialog = LoginDialog();
+  return dialog ? FromQString(dialog->PasswordEdt->text()) : WideString();
 }
 
 void TMainForm::FreeLoginDialogControls() {
-  if (!DeviceLoginDialog) return;
-  DeviceLoginDialog->OfflineEdit->setReadOnly(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{DeviceLoginDialog->RS232Radio, DeviceLoginDialog->OfflineBtn,
-                                                    DeviceLoginDialog->ETHRadio})
+  TDeviceLoginDialog* dialog = LoginDialog();
+  if (!dialog) return;
+  dialog->OfflineEdit->setReadOnly(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{dialog->RS232Radio, dialog->OfflineBtn, dialog->ETHRadio})
     w->setEnabled(true);
 }
 
 void TMainForm::PrepareLoginDialogForFile(const WideString& FileName) {
-  if (!DeviceLoginDialog) return;
-  TDeviceLoginDialog& d = *DeviceLoginDialog;
+  TDeviceLoginDialog* dialog = LoginDialog();
+  if (!dialog) return;
+  TDeviceLoginDialog& d = *dialog;
   d.OfflineEdit->setReadOnly(true);
   d.OfflineRadio->setChecked(true);
   for (QWidget* w : std::initializer_list<QWidget*>{d.RS232Radio, d.OfflineBtn, d.ETHRadio}) w->setEnabled(false);
@@ -172,7 +195,8 @@ void TMainForm::CreateDevice(QWidget* Sender, const AnsiString& ProfileName) {
   FProfileName = ProfileName;
   const AnsiString profile = UpperCaseAnsi(ProfileName);
   if (profile == UpperCaseAnsi(OnlineProfile)) {
-    if (DeviceLoginDialog && DeviceLoginDialog->exec() == QDialog::Accepted) MainState = stOpenDevice;
+    TDeviceLoginDialog* dialog = LoginDialog();
+    if (dialog && dialog->exec() == QDialog::Accepted) MainState = stOpenDevice;
   } else {
     for (const auto& request : OfflineRequests)
       if (profile == request.Profile) MainState = request.State;
@@ -192,7 +216,8 @@ void TMainForm::CreateDeviceDragAndDrop(const WideString& FileName) {
     return;
   }
   ChooseDeviceName();
-  if (DeviceLoginDialog && DeviceLoginDialog->exec() == QDialog::Accepted) {
+  TDeviceLoginDialog* dialog = LoginDialog();
+  if (dialog && dialog->exec() == QDialog::Accepted) {
     FProfileName = "VORLIXOFFLINE";
     MainState = stOpenDeviceOfflineDragAndDrop;
     MainSignal.SetReady(true);
@@ -310,7 +335,7 @@ void TMainForm::MainStep(TMxTask* Task) {
         MainState = stGetComBaudrate;
         return;
       case stGetComBaudrate:
-        if (DeviceLoginDialog) DeviceLoginDialog->CloseCommDriver();
+        if (FDeviceLoginDialog) FDeviceLoginDialog->CloseCommDriver();
         MainState = stReady;
         if (ScanningRequest) {
           ScanningRequest = false;
@@ -343,12 +368,6 @@ void TMainForm::MainStep(TMxTask* Task) {
 }
 
 void TMainForm::StartupStep() {
-  if (DeviceLoginDialog) {
-    auto* login = dynamic_cast<TSLNamedCollection*>(ProgramRegistry->RegData()->FindObjectAnsi("Login"));
-    auto* config = dynamic_cast<TSLNamedCollection*>(ViewConfigRegistry->RegData()->FindObjectAnsi("LoginConfig"));
-    if (!login) throw Exception("Invalid class typecast");
-    DeviceLoginDialog->Initialize(*login, config);
-  }
   if (TalkProgramType == tptDevelop) {
     LogInfo("Started as DEVELOP");
     MainState = stReady;
@@ -400,7 +419,8 @@ void TMainForm::ReadyStep(TMxTask* Task) {
 void TMainForm::OpenDeviceStep() {
   FLoginAbortRequest = false;
   FreeLoginDialogControls();
-  if (!DeviceLoginDialog) {  // without windows nobody can choose
+  TDeviceLoginDialog* dialog = LoginDialog();
+  if (!dialog) {  // without windows nobody can choose
     VXC_Name.clear();
     MainState = stReady;
     return;
@@ -408,20 +428,20 @@ void TMainForm::OpenDeviceStep() {
   if (!VXC_Name.empty()) {
     ChooseDeviceName();
     PrepareLoginDialogForFile(AnsiToWide(VXC_Name));
-    if (DeviceLoginDialog->exec() != QDialog::Accepted) {
+    if (dialog->exec() != QDialog::Accepted) {
       VXC_Name.clear();
       MainState = stReady;
       return;
     }
   }
-  if (DeviceLoginDialog->GetInterfaceType() == ifOffline)
+  if (dialog->GetInterfaceType() == ifOffline)
     OpenOfflineFromDialog();
   else
     OpenOnlineFromDialog();
 }
 
 void TMainForm::OpenOfflineFromDialog() {
-  const TDeviceLoginDialog& dialog = *DeviceLoginDialog;
+  const TDeviceLoginDialog& dialog = *LoginDialog();
   TDevice* device = NewDevice(FDeviceName, OfflineProfile);
   const AnsiString boxFile = QStringToAnsi(dialog.OfflineEdit->text());
   device->SetStrVar(u"DefaultCommander", dialog.FCommander);
@@ -449,7 +469,7 @@ void TMainForm::OpenOfflineFromDialog() {
 }
 
 void TMainForm::OpenOnlineFromDialog() {
-  const TDeviceLoginDialog& dialog = *DeviceLoginDialog;
+  const TDeviceLoginDialog& dialog = *LoginDialog();
   TDevice* device = NewDevice(FDeviceName, OnlineProfile);
   const AnsiString port = dialog.GetPortName();
   device->SetStrVar(u"PortName", AnsiToWide(port));
@@ -510,7 +530,8 @@ void TMainForm::OpenDeviceOfflineDictStep() {
     OpenOfflineFlag = false;
   }
   TDevice* device = NewOfflineDevice(user, u"DataDict");
-  device->SetStrVar(u"Password", DeviceLoginDialog ? DeviceLoginDialog->FPassword : WideString());
+  TDeviceLoginDialog* dialog = LoginDialog();
+  device->SetStrVar(u"Password", dialog ? dialog->FPassword : WideString());
   StartDevice(device);
   FGeneratedDevice = device;
   if (auto* module = device->Sibling<TModuleService>("ModuleService")) {
@@ -623,7 +644,7 @@ void TMainForm::SetParameterForCreateOffline() {
 
 void TMainForm::ChooseDeviceName() {
   FDeviceName = FirstFreeDeviceName(*DeviceManager());
-  if (DeviceLoginDialog) DeviceLoginDialog->FDeviceCaption = AnsiToWide(FDeviceName);
+  if (FDeviceLoginDialog) FDeviceLoginDialog->FDeviceCaption = AnsiToWide(FDeviceName);
 }
 
 TDevice* TMainForm::NewDevice(const AnsiString& Name, const AnsiString& Profile) {
@@ -689,8 +710,8 @@ void TMainForm::ReportSuccess() {
     LoginInfoForm->close();
   }
   TPropertyInspector* inspector = PropertyInspector();
-  if (inspector && !inspector->isVisible() && DeviceLoginDialog && DeviceLoginDialog->GetShowObjInsp())
-    inspector->show();
+  if (!inspector || inspector->isVisible()) return;
+  if (TDeviceLoginDialog* dialog = LoginDialog(); dialog && dialog->GetShowObjInsp()) inspector->show();
 }
 
 void TMainForm::ReportFailure() {

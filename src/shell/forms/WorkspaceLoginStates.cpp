@@ -11,15 +11,23 @@
 
 namespace vt {
 
-void TMainForm::CreateWorkspaceLoginWindow() {
-  PWDialogForm = std::make_unique<TPWDialogForm>();
-  // A workspace entry's own login is kept: the window answers only for a drive that
-  // brought no user name.
+// A workspace entry's own login is kept: the window answers only for a drive that
+// brought no user name, while a workspace opened by the commander is logged in to.
+void TMainForm::InstallWorkspaceLoginPrompt() {
   SetWorkspaceLoginPrompt([this](TDevice& Device) {
-    if (!PWDialogForm->WorkspaceFlag || !Device.GetStrVar(u"UserName").empty()) return;
-    PWDialogForm->Device = &Device;
-    PWDialogForm->Start();
+    if (!FPWDialogForm || !FPWDialogForm->WorkspaceFlag || !Device.GetStrVar(u"UserName").empty()) return;
+    FPWDialogForm->Device = &Device;
+    FPWDialogForm->Start();
   });
+}
+
+TPWDialogForm* TMainForm::WorkspaceLoginWindow() {
+  if (!FPWDialogForm && FDialogsAllowed) FPWDialogForm = std::make_unique<TPWDialogForm>();
+  return FPWDialogForm.get();
+}
+
+void TMainForm::EndWorkspacePrompt() {
+  if (FPWDialogForm) FPWDialogForm->WorkspaceFlag = false;
 }
 
 bool TMainForm::OpenWorkSpace(TSLArray* DevArray) {

@@ -156,7 +156,7 @@ class TChildProgram {
   // another user; false while it is not shown.
   bool FillDialog(std::uint16_t Port, const char* User = "GUEST", const char* Password = "",
                   std::uint32_t Address = 0x7F000001) {
-    TDeviceLoginDialog* dialog = Form.DeviceLoginDialog.get();
+    TDeviceLoginDialog* dialog = Form.LoginDialog();
     if (!dialog->isVisible()) return false;
     dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
     dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);

@@ -1,6 +1,7 @@
 // The whole program in child processes of the test, offscreen: closing the last commander
 // ends the message loop and writes the per-user settings, which the next start reads
-// back: a view setting, the login time-out and the login dialog's choices.
+// back: a view setting, the login time-out and the login dialog's choices, also from a
+// run that never made the dialog.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,7 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      // Once the main task has read the login settings into the dialog.
+      // Once the main task is past its start.
       if (auto* commander = dynamic_cast<TTreeAppForm*>(w);
           commander && commander->isVisible() && form.MainState != stStartup) {
         title = commander->windowTitle();
@@ -55,7 +56,22 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
   return agreed ? 0 : 3;
 }
 
-// The per-user folder of both runs. A death test's child runs the test anew from its
+// Whether the login dialog has been made: it is a window of its own once it is.
+bool LoginDialogMade() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "DeviceLoginDialog") return true;
+  return false;
+}
+
+// Whether the dialog holds the first run's choices and the time-out is Timeout.
+bool FindsTheChoices(TMainForm& Form, std::int32_t Timeout) {
+  const TDeviceLoginDialog& dialog = *Form.LoginDialog();
+  return Form.Settings.UPIDDispMode == "DEC" && loginTimeout == Timeout && dialog.GetIPAddress() == 0x0A000105 &&
+         dialog.FUserName == u"SERVICE" && !dialog.GetShowObjInsp() && dialog.IPv6CmbBox->count() == 1 &&
+         dialog.IPv6CmbBox->itemText(0) == "fe80::21f:5aff:fe00:1";
+}
+
+// The per-user folder of all runs. A death test's child runs the test anew from its
 // start: it takes the parent's folder from the environment instead of making its own.
 std::filesystem::path SharedHome(std::optional<TempFolder>& Own) {
   if (const char* home = std::getenv("VT_CLOSE_TEST_HOME")) return home;
@@ -73,7 +89,7 @@ TEST(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
                                            [](TMainForm& Form) {
                                              Form.Settings.UPIDDispMode = "DEC";
                                              ApplyLoginTimeout(2000);
-                                             TDeviceLoginDialog& dialog = *Form.DeviceLoginDialog;
+                                             TDeviceLoginDialog& dialog = *Form.LoginDialog();
                                              dialog.IP4Edit->SetIPValue(0x0A000105);
                                              dialog.FUserName = u"SERVICE";
                                              dialog.ShowObjInspChk->setChecked(false);
@@ -83,15 +99,18 @@ TEST(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
                                            })),
               ::testing::ExitedWithCode(0), "");
   // The second finds it all again.
+  EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 2000); })),
+              ::testing::ExitedWithCode(0), "");
+  // The third starts without the login dialog and changes only the time-out: the
+  // dialog, never opened, still carries it to the file with the choices as they were.
   EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
-                                           [](TMainForm& Form) {
-                                             const TDeviceLoginDialog& dialog = *Form.DeviceLoginDialog;
-                                             return Form.Settings.UPIDDispMode == "DEC" && loginTimeout == 2000 &&
-                                                    dialog.GetIPAddress() == 0x0A000105 &&
-                                                    dialog.FUserName == u"SERVICE" && !dialog.GetShowObjInsp() &&
-                                                    dialog.IPv6CmbBox->count() == 1 &&
-                                                    dialog.IPv6CmbBox->itemText(0) == "fe80::21f:5aff:fe00:1";
+                                           [](TMainForm&) {
+                                             const bool made = LoginDialogMade();
+                                             ApplyLoginTimeout(3000);
+                                             return !made;
                                            })),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 3000); })),
               ::testing::ExitedWithCode(0), "");
   ::unsetenv("VT_CLOSE_TEST_HOME");
 }

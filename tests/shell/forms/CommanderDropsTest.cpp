@@ -99,19 +99,19 @@ int DropOnTheCommander() {
         ++run.Step;
         return;
       case 3:
-        if (form.DeviceLoginDialog->isVisible() || form.MainState != stReady || DeviceManager()->GetDeviceCount() != 1)
+        if (form.LoginDialog()->isVisible() || form.MainState != stReady || DeviceManager()->GetDeviceCount() != 1)
           run.Finish(30);
         // Posted: the login dialog it opens is modal.
         QTimer::singleShot(0, [commander, saved] { DropFiles(*commander, {saved}); });
         ++run.Step;
         return;
       case 4:  // the login dialog offers the dropped file offline
-        if (!form.DeviceLoginDialog->isVisible()) return;
-        if (!form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->isChecked() ||
-            form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->text().toStdString() != saved.string())
+        if (!form.LoginDialog()->isVisible()) return;
+        if (!form.LoginDialog()->findChild<QRadioButton*>("OfflineRadio")->isChecked() ||
+            form.LoginDialog()->findChild<QLineEdit*>("OfflineEdit")->text().toStdString() != saved.string())
           run.Finish(40);
-        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
-        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        form.LoginDialog()->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.LoginDialog()->findChild<QPushButton*>("OKBtn")->click();
         ++run.Step;
         return;
       case 5: {  // the online drive's variables shown, as its Variables command does

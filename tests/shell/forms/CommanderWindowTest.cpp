@@ -308,8 +308,8 @@ int DriveTheCommander() {
         });
         return;
       case 2:  // Ctrl+L opened the login dialog
-        if (!form.DeviceLoginDialog->isVisible()) return;
-        Screenshot(form.DeviceLoginDialog.get(), "login.png");
+        if (!form.LoginDialog()->isVisible()) return;
+        Screenshot(form.LoginDialog(), "login.png");
         run.FillDialog(sim.Udp4Ports().at(0));
         ++step;
         return;

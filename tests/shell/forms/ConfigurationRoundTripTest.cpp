@@ -99,11 +99,11 @@ int CarryAConfiguration() {
         ++run.Step;
         return;
       case 3:
-        if (!form.DeviceLoginDialog->isVisible()) return;
-        form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
-        form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
-        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
-        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        if (!form.LoginDialog()->isVisible()) return;
+        form.LoginDialog()->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
+        form.LoginDialog()->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
+        form.LoginDialog()->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.LoginDialog()->findChild<QPushButton*>("OKBtn")->click();
         ++run.Step;
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended

@@ -89,6 +89,8 @@ int ScanBlinkAndLogIn() {
     return targets;
   });
   SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
+  // Made before the first scan, which would make them, so that its adapters can be set.
+  if (!form.MakeScanWindows()) return 1;
   form.AdapterForm->ReadAdapters = [](AnsiString&, TAdapterInfoList& List) {
     List = AdapterEntries({{"lo", "127.0.0.1", "255.0.0.0"}});
   };
@@ -150,9 +152,9 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 6:  // all groups, IPv4, asked for by the login dialog's Scan
-        if (form.DeviceLoginDialog->isVisible()) {
-          form.DeviceLoginDialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
-          click(form.DeviceLoginDialog.get(), "ScanBtn");
+        if (form.LoginDialog()->isVisible()) {
+          form.LoginDialog()->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
+          click(form.LoginDialog(), "ScanBtn");
           return;
         }
         if (!adapters.isVisible()) return;
@@ -234,7 +236,7 @@ int ScanBlinkAndLogIn() {
           ++step;
           return;
         }
-        TDeviceLoginDialog* dialog = form.DeviceLoginDialog.get();
+        TDeviceLoginDialog* dialog = form.LoginDialog();
         if (!dialog->isVisible()) {
           if (form.MainState == stReady && !blinkAsked) {
             blinkAsked = true;

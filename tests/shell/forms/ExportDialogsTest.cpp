@@ -87,11 +87,11 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       case 3:  // the saved configuration opened offline, as the user does
-        if (!form.DeviceLoginDialog->isVisible()) return;
-        form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
-        form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
-        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
-        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        if (!form.LoginDialog()->isVisible()) return;
+        form.LoginDialog()->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
+        form.LoginDialog()->findChild<QLineEdit*>("OfflineEdit")->setText(QString::fromStdString(saved));
+        form.LoginDialog()->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.LoginDialog()->findChild<QPushButton*>("OKBtn")->click();
         ++run.Step;
         return;
       case 4: {

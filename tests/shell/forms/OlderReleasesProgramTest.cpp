@@ -100,7 +100,7 @@ int OlderReleases() {
       }
       case 3: {
         // Yes to the question: the login dialog asks for the drive again.
-        QWidget* login = run.Form.DeviceLoginDialog.get();
+        QWidget* login = run.Form.LoginDialog();
         if (!login->isVisible()) return;
         if (std::none_of(questions.begin(), questions.end(),
                          [](const std::string& Q) { return Q.find("login again") != std::string::npos; }))

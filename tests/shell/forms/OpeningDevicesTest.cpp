@@ -114,7 +114,7 @@ int OpenDevices() {
           run.Finish(step);
         if (DeviceManager()->GetDevice("BOX2")->Model()->Parent() != root) run.Finish(step);
         if (MissingUPIDPrompt().IgnoreAll()) run.Finish(step);
-        if (PropertyInspector()->isVisible() || form.DeviceLoginDialog->ShowObjInspChk->isChecked()) run.Finish(step);
+        if (PropertyInspector()->isVisible() || form.LoginDialog()->ShowObjInspChk->isChecked()) run.Finish(step);
         sim.Set("2 silent=1");
         ++step;
         run.Login();
@@ -131,12 +131,12 @@ int OpenDevices() {
         ++step;
         return;
       case 7:  // offline, from the file of the current case
-        if (!form.DeviceLoginDialog->isVisible()) return;
-        form.DeviceLoginDialog->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
-        form.DeviceLoginDialog->findChild<QLineEdit*>("OfflineEdit")->setText(
+        if (!form.LoginDialog()->isVisible()) return;
+        form.LoginDialog()->findChild<QRadioButton*>("OfflineRadio")->setChecked(true);
+        form.LoginDialog()->findChild<QLineEdit*>("OfflineEdit")->setText(
             QString::fromStdString(offline[offlineCase].file.string()));
-        form.DeviceLoginDialog->findChild<QLineEdit*>("UserEdt")->setText("USER");
-        form.DeviceLoginDialog->findChild<QPushButton*>("OKBtn")->click();
+        form.LoginDialog()->findChild<QLineEdit*>("UserEdt")->setText("USER");
+        form.LoginDialog()->findChild<QPushButton*>("OKBtn")->click();
         ++step;
         return;
       case 8:  // refused with its text, or handed to the open-project dialog; no device left

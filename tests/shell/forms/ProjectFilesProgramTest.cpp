@@ -128,7 +128,7 @@ int ExportAndImportAProject() {
         if (ChooseFile(project)) ++run.Step;
         return;
       case 9: {  // one row, from the drive's port; opened offline
-        TOpenprojectconfig* dialog = form.Openprojectconfig.get();
+        TOpenprojectconfig* dialog = form.OpenProjectDialog();
         if (!dialog->isVisible() || dialog->ItemList.size() != 1) return;
         if (dialog->ItemList[0]->ConfigPortLabel->text() != "ETH 127.0.0.1") run.Finish(90);
         KeepScreenshot(dialog, "OpenProjectDialog");
@@ -138,7 +138,7 @@ int ExportAndImportAProject() {
         return;
       }
       case 10: {  // an offline device in the tree with the drive's values
-        if (form.Openprojectconfig->isVisible() || !Started("BOX3") || form.MainState != stReady ||
+        if (form.OpenProjectDialog()->isVisible() || !Started("BOX3") || form.MainState != stReady ||
             ModuleServiceOf("BOX3")->ExecuteCommand() != ecIdle)
           return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX3");

@@ -98,7 +98,7 @@ int RunTheProgram() {
         ++step;
         return;
       case 5:
-        if (FillIPv6Dialog(form.DeviceLoginDialog.get(), sim.Udp6Ports().at(0))) ++step;
+        if (FillIPv6Dialog(form.LoginDialog(), sim.Udp6Ports().at(0))) ++step;
         return;
       case 6:  // the address field left empty mattered to no one
         if (!Started("BOX2") || form.MainState != stReady) return;

@@ -82,7 +82,7 @@ int SaveCloseAndOpen() {
         ++run.Step;
         return;
       case 2: {  // the dialog: Ethernet, the drive's address on the drives' port, SERVICE
-        TDeviceLoginDialog* dialog = form.DeviceLoginDialog.get();
+        TDeviceLoginDialog* dialog = form.LoginDialog();
         if (!dialog->isVisible()) return;
         dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
         dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
@@ -132,8 +132,8 @@ int SaveCloseAndOpen() {
       case 7:
         if (run.Errors.empty()) return;
         if (run.Errors != std::vector<std::string>{"File corrupted!"} || DeviceManager()->GetDeviceCount() != 0 ||
-            form.MainState != stReady || !form.PWDialogForm->WorkspaceFlag ||
-            !form.PWDialogForm->UseforallChBox->isChecked())
+            form.MainState != stReady || !form.WorkspaceLoginWindow()->WorkspaceFlag ||
+            !form.WorkspaceLoginWindow()->UseforallChBox->isChecked())
           run.Finish(run.Step);
         Choose("OpenWorkSpace");
         ++run.Step;
