@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,12 @@ __attribute__((format(printf, 1, 2))) inline void PrintSummaryLine(const char* F
   va_end(args);
   std::printf("   [load %.2f %.2f %.2f]\n", load[0], load[1], load[2]);
   std::fflush(stdout);
+}
+
+inline double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  const std::size_t n = Values.size();
+  return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
 // Shows the runs as the console does and keeps each benchmark's mean wall and processor

@@ -150,12 +150,6 @@ bool Installed(const char* Program) {
   return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const std::size_t n = Values.size();
-  return n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
 // A peer: its whole runs of the program and of the empty loop, and its answer.
 class TPeer {
  public:

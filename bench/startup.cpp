@@ -1,7 +1,8 @@
 // The program's start: from the process start to the first idle of its event loop with
 // the commander shown (offscreen), beside a bare Qt program whose window, of the
 // commander's size, shows a tree and a list (so that setting up the fonts counts on both
-// sides), each in a fresh process of the same run; and the CPU share of the program
+// sides), each in a fresh process of the same run, several times (the medians are set
+// beside each other); and the CPU share of the program
 // while it idles with a drive online (the automatic login's drive, simulated on a
 // pseudo-terminal), in windows of 10 s: first on the page the login shows, the drive's
 // "Control Panel", whose live view reads the drive back to back by design; then on its
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BenchSummary.h"
 #include "Launcher.h"
@@ -230,22 +232,40 @@ TResult IdleWithDrive(Clock::time_point) {
   return result;
 }
 
+// Each side's start is the median of its runs: one process start varies by half its
+// time from run to run, on both sides alike.
 TResult GProgram, GBare;
 TResult GIdle;
 bool GIdleRan = false;
+constexpr int StartRuns = 7;
+
+TResult MedianStart(const std::vector<TResult>& Runs) {
+  std::vector<double> wall, cpu;
+  for (const TResult& r : Runs) {
+    wall.push_back(r.StartSeconds);
+    cpu.push_back(r.StartCpuSeconds);
+  }
+  TResult median;
+  median.StartSeconds = Median(wall);
+  median.StartCpuSeconds = Median(cpu);
+  return median;
+}
 
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::vector<TResult> bare, program;
   for (auto _ : state) {
-    GBare = InChild(BareStart);
-    GProgram = InChild(ProgramStart);
-    state.SetIterationTime(GProgram.StartSeconds);
+    bare.push_back(InChild(BareStart));
+    program.push_back(InChild(ProgramStart));
+    state.SetIterationTime(program.back().StartSeconds);
   }
+  GBare = MedianStart(bare);
+  GProgram = MedianStart(program);
   state.counters["program_s"] = GProgram.StartSeconds;
   state.counters["bare_qt_s"] = GBare.StartSeconds;
   state.counters["ratio"] = GProgram.StartSeconds / GBare.StartSeconds;
 }
-BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(StartRuns)->Unit(benchmark::kMillisecond);
 
 void BM_IdleWithADriveOnline(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -265,9 +285,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GProgram.StartSeconds > 0 && GBare.StartSeconds > 0)
-    PrintSummaryLine("start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s: "
-                     "%.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
-                     GProgram.StartSeconds, GBare.StartSeconds, GProgram.StartSeconds / GBare.StartSeconds,
+    PrintSummaryLine("start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s, "
+                     "medians of %d runs: %.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
+                     GProgram.StartSeconds, GBare.StartSeconds, StartRuns, GProgram.StartSeconds / GBare.StartSeconds,
                      GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
   const char* const pageNames[IdlePages] = {"the control panel's live view (reads the drive back to back)",
                                             "the parameters (no cyclic read of their own)"};
