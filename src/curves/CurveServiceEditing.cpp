@@ -23,7 +23,8 @@ namespace vt {
 namespace {
 
 TCurveWizardWindow& Window() {
-  TCurveWizardWindow* window = CurveWizardWindow();
+  const TCurveWizardWindowSource source = CurveWizardWindowSource();
+  TCurveWizardWindow* window = source ? source() : nullptr;
   if (!window) throw Exception("The curve wizard window is not available.");
   return *window;
 }
@@ -51,9 +52,9 @@ WideString OffsetQuestion(int I) {
 
 }  // namespace
 
-TCurveWizardWindow*& CurveWizardWindow() {
-  static TCurveWizardWindow* window = nullptr;
-  return window;
+TCurveWizardWindowSource& CurveWizardWindowSource() {
+  static TCurveWizardWindowSource source = nullptr;
+  return source;
 }
 
 std::int32_t TCurveService::ReadValueFile(TCurve& Curve, const AnsiString& FileName, std::int32_t YUUID) const {

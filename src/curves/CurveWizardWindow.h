@@ -45,7 +45,9 @@ class TCurveWizardWindow {
   virtual std::int32_t GetCurveID() const = 0;
 };
 
-// The installed window (not owned); nil before the window layer starts.
-TCurveWizardWindow*& CurveWizardWindow();
+// How the window layer hands out its window (not owned), which it makes on first use;
+// none before the window layer starts.
+using TCurveWizardWindowSource = TCurveWizardWindow* (*)();
+TCurveWizardWindowSource& CurveWizardWindowSource();
 
 }  // namespace vt

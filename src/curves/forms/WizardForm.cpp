@@ -561,22 +561,32 @@ bool TBtnRightDlg::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- The one window ----
 
 namespace {
-std::unique_ptr<TWizardForm>& TheWizardForm() {
-  static std::unique_ptr<TWizardForm> form;
-  return form;
+// Installed, and made on first use: most sessions never build a curve.
+struct TWizardFormSlot {
+  bool Installed = false;
+  std::unique_ptr<TWizardForm> Form;
+};
+
+TWizardFormSlot& Slot() {
+  static TWizardFormSlot slot;
+  return slot;
 }
 }  // namespace
 
 void InstallWizardForm() {
-  TheWizardForm() = std::make_unique<TWizardForm>();
-  CurveWizardWindow() = TheWizardForm().get();
+  Slot().Installed = true;
+  CurveWizardWindowSource() = [] { return static_cast<TCurveWizardWindow*>(WizardForm()); };
 }
 
 void RemoveWizardForm() {
-  CurveWizardWindow() = nullptr;
-  TheWizardForm().reset();
+  CurveWizardWindowSource() = nullptr;
+  Slot() = {};
 }
 
-TWizardForm* WizardForm() { return TheWizardForm().get(); }
+TWizardForm* WizardForm() {
+  TWizardFormSlot& slot = Slot();
+  if (!slot.Form && slot.Installed) slot.Form = std::make_unique<TWizardForm>();
+  return slot.Form.get();
+}
 
 }  // namespace vt

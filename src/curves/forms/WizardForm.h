@@ -119,8 +119,8 @@ class TBtnRightDlg : public QDialog {
   std::int32_t FMax = 0, FMin = 0;
 };
 
-// Makes the one wizard window and installs it for the curve service; RemoveWizardForm
-// frees it.
+// Installs the one wizard window for the curve service; WizardForm makes it on its first
+// use (none before the install), RemoveWizardForm frees it.
 void InstallWizardForm();
 void RemoveWizardForm();
 TWizardForm* WizardForm();
