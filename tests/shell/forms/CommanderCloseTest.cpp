@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,10 +57,12 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
   return agreed ? 0 : 3;
 }
 
-// Whether the login dialog has been made: it is a window of its own once it is.
-bool LoginDialogMade() {
+// Whether a dialog made on first use has been made: each is a window of its own once it is.
+bool DialogsMade() {
+  static const QStringList madeOnFirstUse{"DeviceLoginDialog", "Openprojectconfig", "PWDialogForm", "AdapterForm",
+                                          "ScanForm",          "ETHLoginForm",      "WizardForm"};
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "DeviceLoginDialog") return true;
+    if (madeOnFirstUse.contains(w->objectName())) return true;
   return false;
 }
 
@@ -101,11 +104,12 @@ TEST(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
   // The second finds it all again.
   EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 2000); })),
               ::testing::ExitedWithCode(0), "");
-  // The third starts without the login dialog and changes only the time-out: the
-  // dialog, never opened, still carries it to the file with the choices as they were.
+  // The third starts without the dialogs made on first use and changes only the
+  // time-out: the login dialog, never opened, still carries it to the file with the
+  // choices as they were.
   EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
                                            [](TMainForm&) {
-                                             const bool made = LoginDialogMade();
+                                             const bool made = DialogsMade();
                                              ApplyLoginTimeout(3000);
                                              return !made;
                                            })),
