@@ -561,32 +561,25 @@ bool TBtnRightDlg::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- The one window ----
 
 namespace {
-// Installed, and made on first use: most sessions never build a curve.
-struct TWizardFormSlot {
-  bool Installed = false;
-  std::unique_ptr<TWizardForm> Form;
-};
-
-TWizardFormSlot& Slot() {
-  static TWizardFormSlot slot;
-  return slot;
+std::unique_ptr<TWizardForm>& TheWizardForm() {
+  static std::unique_ptr<TWizardForm> form;
+  return form;
 }
 }  // namespace
 
 void InstallWizardForm() {
-  Slot().Installed = true;
   CurveWizardWindowSource() = [] { return static_cast<TCurveWizardWindow*>(WizardForm()); };
 }
 
 void RemoveWizardForm() {
   CurveWizardWindowSource() = nullptr;
-  Slot() = {};
+  TheWizardForm().reset();
 }
 
+// Made on first use, once installed: most sessions never build a curve.
 TWizardForm* WizardForm() {
-  TWizardFormSlot& slot = Slot();
-  if (!slot.Form && slot.Installed) slot.Form = std::make_unique<TWizardForm>();
-  return slot.Form.get();
+  if (!TheWizardForm() && CurveWizardWindowSource()) TheWizardForm() = std::make_unique<TWizardForm>();
+  return TheWizardForm().get();
 }
 
 }  // namespace vt

@@ -40,12 +40,12 @@ void AddScanLine(TScanForm* Form, const AnsiString& Line) {
 }  // namespace
 
 bool TMainForm::MakeScanWindows() {
-  if (AdapterForm || !FDialogsAllowed) return AdapterForm != nullptr;
-  AdapterForm = std::make_unique<TAdapterForm>(*ViewConfigRegistry, Settings.LastIPVersion);
-  ScanForm = std::make_unique<TScanForm>();
-  ETHLoginForm = std::make_unique<TETHLoginForm>();
-  ETHLoginForm->FInstallAvailable = true;  // through a commander's "Install Firmware"
-  return true;
+  return MadeOnFirstUse(AdapterForm, [this] {
+    ScanForm = std::make_unique<TScanForm>();
+    ETHLoginForm = std::make_unique<TETHLoginForm>();
+    ETHLoginForm->FInstallAvailable = true;  // through a commander's "Install Firmware"
+    return std::make_unique<TAdapterForm>(*ViewConfigRegistry, Settings.LastIPVersion);
+  }) != nullptr;
 }
 
 // ---- Requests ----

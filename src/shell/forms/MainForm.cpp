@@ -666,8 +666,9 @@ void TMainForm::WriteOscilloscopeDefaults() {
 
 void TMainForm::WriteLoginConfig() {
   // Made now when it never was: the time-out in force is written with the stored choices.
-  if (!LoginDialog()) return;  // nothing chosen in a run without windows
-  const TDeviceLoginDialog& dialog = *LoginDialog();
+  const TDeviceLoginDialog* made = LoginDialog();
+  if (!made) return;  // nothing chosen in a run without windows
+  const TDeviceLoginDialog& dialog = *made;
   TLoginChoices choices;
   choices.DevMACID = dialog.GetDeviceMACID();
   choices.PortName = dialog.GetPortName();

@@ -211,9 +211,8 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
   // The general check-list dialog, for whoever needs one.
   std::unique_ptr<TCheckListDialog> CheckListDialog;
-  // The Ethernet scan's windows (none with "NoForm"), made at the first scan (false
-  // without windows), its drive lists and its servers, which are made at the first scan
-  // or blink; all live until exit.
+  // The Ethernet scan's windows, made at the first scan (false without windows); its
+  // drive lists; its servers, made at the first scan or blink. All live until exit.
   bool MakeScanWindows();
   std::unique_ptr<TAdapterForm> AdapterForm;
   std::unique_ptr<TScanForm> ScanForm;
@@ -380,11 +379,17 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<QWidget> FDebugWindow;
   std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end
   std::unique_ptr<QWidget> FTestWindow;    // the telegram test window, by Shift on a view entry
+  std::unique_ptr<QWidget> FCommTestForm;  // the serial protocol test window
+  // The dialogs made on first use, while windows are there and the program is not ending.
   std::unique_ptr<TDeviceLoginDialog> FDeviceLoginDialog;
   std::unique_ptr<TOpenprojectconfig> FOpenprojectconfig;
   std::unique_ptr<TPWDialogForm> FPWDialogForm;
-  bool FDialogsAllowed = false;  // windows, and the program is not ending
-  std::unique_ptr<QWidget> FCommTestForm;  // the serial protocol test window
+  bool FDialogsAllowed = false;
+  template <class T, class F>
+  T* MadeOnFirstUse(std::unique_ptr<T>& Window, F Make) {
+    if (!Window && FDialogsAllowed) Window = Make();
+    return Window.get();
+  }
   // The configuration named at start waits for the ready state.
   bool FOpenConfigPending = false;
   // Made by the running opening step and not started yet.

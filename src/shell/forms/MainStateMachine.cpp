@@ -89,8 +89,9 @@ void TMainForm::CreateLoginWindows() {
   vt::InstallLoginWindows(*LoginInfoForm);
   ConfWizard = std::make_unique<TConfWizard>();
   OpenOffline = [this](TSLDictionary& Container) {
-    OpenProjectDialog()->SetProject(Container);
-    OpenProjectDialog()->openoffline();
+    TOpenprojectconfig* dialog = OpenProjectDialog();
+    dialog->SetProject(Container);
+    dialog->openoffline();
   };
   InstallWorkspaceLoginPrompt();
 }
@@ -132,20 +133,19 @@ void TMainForm::AddInfoLine(const AnsiString& Line) { AddLoginInfoLine(AnsiToWid
 
 // Set up only when it is made: a dialog that failed to read the choices is not kept.
 TDeviceLoginDialog* TMainForm::LoginDialog() {
-  if (FDeviceLoginDialog || !FDialogsAllowed) return FDeviceLoginDialog.get();
-  auto dialog = std::make_unique<TDeviceLoginDialog>(*TalkServer(), *this);
-  auto* login = dynamic_cast<TSLNamedCollection*>(ProgramRegistry->RegData()->FindObjectAnsi("Login"));
-  auto* config = dynamic_cast<TSLNamedCollection*>(ViewConfigRegistry->RegData()->FindObjectAnsi("LoginConfig"));
-  if (!login) throw Exception("Invalid class typecast");
-  dialog->Initialize(*login, config);
-  dialog->FDeviceCaption = AnsiToWide(FDeviceName);
-  FDeviceLoginDialog = std::move(dialog);
-  return FDeviceLoginDialog.get();
+  return MadeOnFirstUse(FDeviceLoginDialog, [this] {
+    auto dialog = std::make_unique<TDeviceLoginDialog>(*TalkServer(), *this);
+    auto* login = dynamic_cast<TSLNamedCollection*>(ProgramRegistry->RegData()->FindObjectAnsi("Login"));
+    auto* config = dynamic_cast<TSLNamedCollection*>(ViewConfigRegistry->RegData()->FindObjectAnsi("LoginConfig"));
+    if (!login) throw Exception("Invalid class typecast");
+    dialog->Initialize(*login, config);
+    dialog->FDeviceCaption = AnsiToWide(FDeviceName);
+    return dialog;
+  });
 }
 
 TOpenprojectconfig* TMainForm::OpenProjectDialog() {
-  if (!FOpenprojectconfig && FDialogsAllowed) FOpenprojectconfig = std::make_unique<TOpenprojectconfig>(this);
-  return FOpenprojectconfig.get();
+  return MadeOnFirstUse(FOpenprojectconfig, [this] { return std::make_unique<TOpenprojectconfig>(this); });
 }
 
 WideString TMainForm::CommanderName() {

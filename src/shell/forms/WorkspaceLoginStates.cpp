@@ -22,8 +22,7 @@ void TMainForm::InstallWorkspaceLoginPrompt() {
 }
 
 TPWDialogForm* TMainForm::WorkspaceLoginWindow() {
-  if (!FPWDialogForm && FDialogsAllowed) FPWDialogForm = std::make_unique<TPWDialogForm>();
-  return FPWDialogForm.get();
+  return MadeOnFirstUse(FPWDialogForm, [] { return std::make_unique<TPWDialogForm>(); });
 }
 
 void TMainForm::EndWorkspacePrompt() {
