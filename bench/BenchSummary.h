@@ -36,7 +36,9 @@ inline double Median(std::vector<double> Values) {
 // Shows the runs as the console does and keeps each benchmark's mean wall and processor
 // time per iteration in seconds, by its full name, for the lines that set two beside
 // each other. On a shared machine the processor time of a single-threaded benchmark is
-// distorted far less than its wall time.
+// distorted far less than its wall time. The counters of each repetition are kept by
+// the benchmark's function name, without those of the runs that look for the number of
+// iterations.
 class TMeanTimes : public benchmark::ConsoleReporter {
  public:
   // Coloured on a terminal only, as the library's own reporter is.
@@ -46,11 +48,22 @@ class TMeanTimes : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration) continue;
       Seconds[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
       CpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / r.iterations;
+      Counters[r.run_name.function_name].push_back(r.counters);
     }
     ConsoleReporter::ReportRuns(Runs);
   }
+  // The median of a counter over the repetitions of a benchmark, 0 when it did not run.
+  double MedianCounter(const std::string& Function, const std::string& Counter) const {
+    const auto runs = Counters.find(Function);
+    if (runs == Counters.end()) return 0;
+    std::vector<double> values;
+    for (const benchmark::UserCounters& c : runs->second)
+      if (const auto found = c.find(Counter); found != c.end()) values.push_back(found->second);
+    return values.empty() ? 0 : Median(values);
+  }
   std::map<std::string, double> Seconds;
   std::map<std::string, double> CpuSeconds;
+  std::map<std::string, std::vector<benchmark::UserCounters>> Counters;
 };
 
 // Runs the benchmarks with a rig made for the run, reachable through Global while it

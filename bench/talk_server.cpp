@@ -46,7 +46,11 @@ constexpr std::int32_t SilentTimeout = 100;
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0, GPlainEight = 0;
+double GPlainSocket = 0, GBesideSilent = 0, GPlainEight = 0;
+// One drive and eight drives run in rounds, and the medians of their rounds are set
+// beside each other: on a shared machine a single run of either varies by a third from
+// run to run, so that the ratio of two single runs meets a goal or misses it by chance.
+constexpr int Rounds = 5;
 // Processor time per round trip in microseconds, of the talk threads, of drivesim and of
 // the requesting thread (the main scheduler's): on a loaded machine what each costs per
 // telegram shows what the rates, which wait for other processes, hide; a thread whose
@@ -54,7 +58,6 @@ double GOneDrive = 0, GPlainSocket = 0, GEightDrives = 0, GBesideSilent = 0, GPl
 struct TCosts {
   double Talk = 0, Drive = 0, Main = 0;
 };
-TCosts GOneDriveCosts, GEightDrivesCosts;
 
 // The processor time the scheduler counted for a task of /proc (a thread or a process),
 // in seconds.
@@ -142,7 +145,7 @@ TRig* GRig = nullptr;
 
 // Actors for the first Drives drives, each executing its one record again as soon as
 // the answer is in; the benchmark's thread steps the main scheduler.
-double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullptr) {
+double MeasureActors(benchmark::State& State, int Drives) {
   std::vector<std::unique_ptr<TTalkActor>> actors;
   std::int64_t done = 0, lost = 0;
   for (int i = 0; i < Drives; ++i) {
@@ -168,7 +171,6 @@ double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullpt
   const TCosts after = ProcessorSeconds();
   const TCosts costs{(after.Talk - before.Talk) * 1e6 / done, (after.Drive - before.Drive) * 1e6 / done,
                      (after.Main - before.Main) * 1e6 / done};
-  if (Costs) *Costs = costs;
   // The last requests finish before the actors go back to the pool.
   for (auto& a : actors) a->OnResponse = [&](TTalkActor*) { ++done; };
   const std::int64_t last = done + Drives;
@@ -182,11 +184,11 @@ double MeasureActors(benchmark::State& State, int Drives, TCosts* Costs = nullpt
   return rate;
 }
 
-void BM_TalkServerOneDrive(benchmark::State& state) { GOneDrive = MeasureActors(state, 1, &GOneDriveCosts); }
-BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(2.0);
+void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
+BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(1.0)->Repetitions(Rounds);
 
-void BM_TalkServerEightDrives(benchmark::State& state) { GEightDrives = MeasureActors(state, DriveCount, &GEightDrivesCosts); }
-BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(2.0);
+void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
+BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(1.0)->Repetitions(Rounds);
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -227,32 +229,43 @@ void BM_PlainSocketEightDrives(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(2.0);
 
+// The medians of a benchmark's rounds: its rate and its processor times.
+struct TRoundsMedian {
+  TRoundsMedian(const TMeanTimes& Times, const std::string& Function)
+      : Rate(Times.MedianCounter(Function, "round_trips_per_s")),
+        Costs{Times.MedianCounter(Function, "talk_us_per_round_trip"),
+              Times.MedianCounter(Function, "drivesim_us_per_round_trip"),
+              Times.MedianCounter(Function, "main_us_per_round_trip")} {}
+  double Rate;
+  TCosts Costs;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRig rig;
-  GRig = &rig;
-  benchmark::RunSpecifiedBenchmarks();
+  TMeanTimes times;
+  RunWithRig(GRig, times);
   benchmark::Shutdown();
-  if (GOneDrive > 0 && GPlainSocket > 0)
-    PrintSummaryLine("one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: "
-                     "%.3f (goal >= 0.5)",
-                     GOneDrive, GPlainSocket, GOneDrive / GPlainSocket);
-  if (GOneDrive > 0 && GEightDrives > 0)
-    PrintSummaryLine("eight drives at once: %.0f round trips/s, %.2f x one drive (goal >= 6); processor time per "
-                     "round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us (%.1f us), the "
-                     "requesting thread %.1f us (%.1f us)",
-                     GEightDrives, GEightDrives / GOneDrive, GEightDrivesCosts.Talk, GOneDriveCosts.Talk,
-                     GEightDrivesCosts.Drive, GOneDriveCosts.Drive, GEightDrivesCosts.Main, GOneDriveCosts.Main);
+  const TRoundsMedian one(times, "BM_TalkServerOneDrive"), eight(times, "BM_TalkServerEightDrives");
+  if (one.Rate > 0 && GPlainSocket > 0)
+    PrintSummaryLine("one drive through the talk server: %.0f round trips/s (median of %d) beside %.0f of a plain "
+                     "socket loop: %.3f (goal >= 0.5)",
+                     one.Rate, Rounds, GPlainSocket, one.Rate / GPlainSocket);
+  if (one.Rate > 0 && eight.Rate > 0)
+    PrintSummaryLine("eight drives at once: %.0f round trips/s (median of %d), %.2f x one drive (goal >= 6); "
+                     "processor time per round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us "
+                     "(%.1f us), the requesting thread %.1f us (%.1f us)",
+                     eight.Rate, Rounds, eight.Rate / one.Rate, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
+                     one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
   // What one thread with bare sockets carries to the same eight drives: one talk thread's ceiling.
-  if (GOneDrive > 0 && GPlainEight > 0)
+  if (one.Rate > 0 && GPlainEight > 0)
     PrintSummaryLine("eight drives from one thread of a plain socket loop: %.0f round trips/s, %.2f x the talk "
                      "server's one drive; the talk server carries %.3f of it",
-                     GPlainEight, GPlainEight / GOneDrive, GEightDrives / GPlainEight);
-  if (GOneDrive > 0 && GBesideSilent > 0)
+                     GPlainEight, GPlainEight / one.Rate, eight.Rate / GPlainEight);
+  if (one.Rate > 0 && GBesideSilent > 0)
     PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
                      "(goal <= 2)",
-                     1e6 / GBesideSilent, 1e6 / GOneDrive, GOneDrive / GBesideSilent);
+                     1e6 / GBesideSilent, 1e6 / one.Rate, one.Rate / GBesideSilent);
   return 0;
 }
