@@ -287,8 +287,8 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void ReadyStep(TMxTask* Task);
   bool NothingLeftToRun() const;
   void OpenDeviceStep();
-  void OpenOfflineFromDialog();
-  void OpenOnlineFromDialog();
+  void OpenOfflineFromDialog(const TDeviceLoginDialog& Dialog);
+  void OpenOnlineFromDialog(const TDeviceLoginDialog& Dialog);
   void OpenDeviceOfflineStep();
   void OpenDroppedFileStep();
   void AutoOpenDeviceStep();

@@ -435,16 +435,15 @@ void TMainForm::OpenDeviceStep() {
     }
   }
   if (dialog->GetInterfaceType() == ifOffline)
-    OpenOfflineFromDialog();
+    OpenOfflineFromDialog(*dialog);
   else
-    OpenOnlineFromDialog();
+    OpenOnlineFromDialog(*dialog);
 }
 
-void TMainForm::OpenOfflineFromDialog() {
-  const TDeviceLoginDialog& dialog = *LoginDialog();
+void TMainForm::OpenOfflineFromDialog(const TDeviceLoginDialog& Dialog) {
   TDevice* device = NewDevice(FDeviceName, OfflineProfile);
-  const AnsiString boxFile = QStringToAnsi(dialog.OfflineEdit->text());
-  device->SetStrVar(u"DefaultCommander", dialog.FCommander);
+  const AnsiString boxFile = QStringToAnsi(Dialog.OfflineEdit->text());
+  device->SetStrVar(u"DefaultCommander", Dialog.FCommander);
   device->SetStrVar(u"ConfigFile", AnsiToWide(VXC_Name.empty() ? boxFile : VXC_Name));
   device->SetStrVar(u"UserName", AnsiToWide(DialogUserName()));
   device->SetStrVar(u"Password", DialogPassword());
@@ -468,24 +467,23 @@ void TMainForm::OpenOfflineFromDialog() {
   StartAndWait(device, true);
 }
 
-void TMainForm::OpenOnlineFromDialog() {
-  const TDeviceLoginDialog& dialog = *LoginDialog();
+void TMainForm::OpenOnlineFromDialog(const TDeviceLoginDialog& Dialog) {
   TDevice* device = NewDevice(FDeviceName, OnlineProfile);
-  const AnsiString port = dialog.GetPortName();
+  const AnsiString port = Dialog.GetPortName();
   device->SetStrVar(u"PortName", AnsiToWide(port));
-  device->SetStrVar(u"DeviceType", dialog.FDeviceType);
-  device->SetStrVar(u"DefaultCommander", dialog.FCommander);
+  device->SetStrVar(u"DeviceType", Dialog.FDeviceType);
+  device->SetStrVar(u"DefaultCommander", Dialog.FCommander);
   device->SetStrVar(u"UserName", AnsiToWide(DialogUserName()));
   device->SetStrVar(u"Password", DialogPassword());
-  device->InterfaceType = dialog.GetInterfaceType();
-  device->DeviceMACID = dialog.GetDeviceMACID();
+  device->InterfaceType = Dialog.GetInterfaceType();
+  device->DeviceMACID = Dialog.GetDeviceMACID();
   // The address field matters to an IPv4 login only (the dialog refuses one left empty);
   // a serial or IPv6 login after the field was emptied opens as any other.
-  const bool ipv4 = dialog.GetInterfaceType() == ifEthernet && dialog.GetEthVersion() == 4;
-  device->DeviceIP = ipv4 ? static_cast<std::int32_t>(dialog.GetIPAddress()) : 0;
-  device->DeviceIPv6 = dialog.GetIPv6Address();
-  device->EthVersion = static_cast<std::uint32_t>(dialog.GetEthVersion());
-  device->DevicePort = static_cast<std::uint32_t>(dialog.GetUdpPort());
+  const bool ipv4 = Dialog.GetInterfaceType() == ifEthernet && Dialog.GetEthVersion() == 4;
+  device->DeviceIP = ipv4 ? static_cast<std::int32_t>(Dialog.GetIPAddress()) : 0;
+  device->DeviceIPv6 = Dialog.GetIPv6Address();
+  device->EthVersion = static_cast<std::uint32_t>(Dialog.GetEthVersion());
+  device->DevicePort = static_cast<std::uint32_t>(Dialog.GetUdpPort());
   LostList().Remove(port);
   StartAndWait(device, true);
 }

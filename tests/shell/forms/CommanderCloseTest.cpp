@@ -1,7 +1,8 @@
 // The whole program in child processes of the test, offscreen: closing the last commander
 // ends the message loop and writes the per-user settings, which the next start reads
 // back: a view setting, the login time-out and the login dialog's choices, also from a
-// run that never made the dialog.
+// run that never made the dialog; and the login dialog of settings without their login
+// section.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,14 +16,18 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "OffscreenApp.h"
 #include "TempFolder.h"
 #include "comm/SharedLinkState.h"
 #include "comm/forms/DeviceLoginDialog.h"
+#include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
+#include "runtime/SettingsTree.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
+#include "sl/values/Dictionary.h"
 #include "ui/forms/IpAddressEdit.h"
 
 using namespace vt;
@@ -115,6 +120,31 @@ TEST(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
                                            })),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 3000); })),
+              ::testing::ExitedWithCode(0), "");
+  ::unsetenv("VT_CLOSE_TEST_HOME");
+}
+
+// Program settings without their login section: the login dialog cannot be made, and a
+// dialog that failed is not kept, so that it is made once the section is back.
+TEST(CommanderClose, TheLoginDialogNeedsTheLoginSettings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::optional<TempFolder> own;
+  const std::filesystem::path home = SharedHome(own);
+  EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
+                                           [](TMainForm& Form) {
+                                             TSLDictionary& settings = *ProgramRegistry->RegData();
+                                             const TRef<TSLObject> login(settings.FindObjectAnsi("Login"));
+                                             settings.RemoveObject(u"Login");
+                                             std::string error;
+                                             try {
+                                               Form.LoginDialog();
+                                             } catch (const Exception& e) {
+                                               error = e.what();
+                                             }
+                                             const bool refused = error == "Invalid class typecast" && !DialogsMade();
+                                             settings.SetObjWithName(u"Login", login.get());
+                                             return refused && Form.LoginDialog() != nullptr;
+                                           })),
               ::testing::ExitedWithCode(0), "");
   ::unsetenv("VT_CLOSE_TEST_HOME");
 }
