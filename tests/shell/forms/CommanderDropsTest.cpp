@@ -130,7 +130,12 @@ int DropOnTheCommander() {
       }
       case 6: {
         variables = commander->MainTreeView->currentItem();
-        if (!variables || !variables->text(0).contains("Variables")) return;
+        // A device list update that came late (the second drive's services starting on a
+        // slow run) selects the device again: the variables are shown anew.
+        if (!variables || !variables->text(0).contains("Variables")) {
+          run.Step = 5;
+          return;
+        }
         variables->setExpanded(true);
         QTreeWidgetItem* user = Child(variables, true);
         QTreeWidgetItem* described = Child(variables, false);
