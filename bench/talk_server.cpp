@@ -3,9 +3,13 @@
 // loopback UDP and back (two threads and the drive's process). One drive beside a
 // plain socket loop to the same drive, eight drives at once beside one and beside one
 // thread's plain socket loop to the eight, and one drive while six silent ones keep more
-// requests waiting than there are executors beside the same drive alone.
+// requests waiting than there are executors beside the same drive alone; and what a
+// wake between two threads costs on this machine, which those round trips pay for.
 #include <benchmark/benchmark.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -47,6 +51,9 @@ const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
 double GPlainSocket = 0, GBesideSilent = 0, GPlainEight = 0;
+struct THandoff {
+  double RoundTrip = 0, Waker = 0, Peer = 0;  // microseconds
+} GHandoff;
 // One drive and eight drives run in rounds, and the medians of their rounds are set
 // beside each other: on a shared machine a single run of either varies by a third from
 // run to run, so that the ratio of two single runs meets a goal or misses it by chance.
@@ -229,6 +236,42 @@ void BM_PlainSocketEightDrives(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(2.0);
 
+// Two threads that wake each other in turn through eventfds, one round trip per
+// iteration: what a hop between threads costs here, in time and in processor time on
+// either side. One drive's round trip through the talk server makes four such hops
+// (requesting thread, talk thread, drive, talk thread, requesting thread), and every
+// thread of the eight drives' runs pays for those it makes and those it sleeps in.
+void BM_ThreadHandoff(benchmark::State& state) {
+  const int there = eventfd(0, EFD_CLOEXEC), back = eventfd(0, EFD_CLOEXEC);
+  std::atomic<bool> stop{false};
+  double peerSeconds = 0;
+  std::thread peer([&] {
+    for (std::uint64_t count; read(there, &count, sizeof count) > 0 && !stop;) write(back, &count, sizeof count);
+    peerSeconds = ScheduledSeconds("/proc/thread-self");
+  });
+  const std::uint64_t one = 1;
+  std::uint64_t count;
+  const double wakerBefore = ScheduledSeconds("/proc/thread-self");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    write(there, &one, sizeof one);
+    read(back, &count, sizeof count);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double waker = ScheduledSeconds("/proc/thread-self") - wakerBefore;
+  stop = true;
+  write(there, &one, sizeof one);
+  peer.join();
+  close(there);
+  close(back);
+  const double n = static_cast<double>(state.iterations());
+  GHandoff = {seconds * 1e6 / n, waker * 1e6 / n, peerSeconds * 1e6 / n};
+  state.counters["round_trip_us"] = GHandoff.RoundTrip;
+  state.counters["waker_us_per_round_trip"] = GHandoff.Waker;
+  state.counters["peer_us_per_round_trip"] = GHandoff.Peer;
+}
+BENCHMARK(BM_ThreadHandoff)->UseRealTime()->MinTime(1.0);
+
 // The medians of a benchmark's rounds: its rate and its processor times.
 struct TRoundsMedian {
   TRoundsMedian(const TMeanTimes& Times, const std::string& Function)
@@ -267,5 +310,9 @@ int main(int argc, char** argv) {
     PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
                      "(goal <= 2)",
                      1e6 / GBesideSilent, 1e6 / one.Rate, one.Rate / GBesideSilent);
+  if (GHandoff.RoundTrip > 0)
+    PrintSummaryLine("two threads that wake each other: %.1f us per round trip, processor time %.1f us on the waking "
+                     "side and %.1f us on the other; one drive through the talk server makes two such round trips",
+                     GHandoff.RoundTrip, GHandoff.Waker, GHandoff.Peer);
   return 0;
 }
