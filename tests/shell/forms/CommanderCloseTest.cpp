@@ -79,74 +79,75 @@ bool FindsTheChoices(TMainForm& Form, std::int32_t Timeout) {
          dialog.IPv6CmbBox->itemText(0) == "fe80::21f:5aff:fe00:1";
 }
 
-// The per-user folder of all runs. A death test's child runs the test anew from its
-// start: it takes the parent's folder from the environment instead of making its own.
-std::filesystem::path SharedHome(std::optional<TempFolder>& Own) {
-  if (const char* home = std::getenv("VT_CLOSE_TEST_HOME")) return home;
-  Own.emplace();
-  ::setenv("VT_CLOSE_TEST_HOME", Own->Path().c_str(), 1);
-  return Own->Path();
-}
+// A test's runs share one per-user folder. A death test's child runs the test anew from
+// its start: it takes the parent's folder from the environment instead of making its own.
+class CommanderClose : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (const char* home = std::getenv("VT_CLOSE_TEST_HOME")) {
+      FHome = home;
+      return;
+    }
+    FOwn.emplace();
+    FHome = FOwn->Path();
+    ::setenv("VT_CLOSE_TEST_HOME", FHome.c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("VT_CLOSE_TEST_HOME"); }
 
-TEST(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::optional<TempFolder> own;
-  const std::filesystem::path home = SharedHome(own);
+  // One run of the program in a child process: it must end by the close, AtCommander agreeing.
+  void ExpectAClose(const std::function<bool(TMainForm&)>& AtCommander) {
+    EXPECT_EXIT(std::_Exit(CloseTheCommander(FHome, AtCommander)), ::testing::ExitedWithCode(0), "");
+  }
+
+ private:
+  std::optional<TempFolder> FOwn;
+  std::filesystem::path FHome;
+};
+
+TEST_F(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
   // The first run changes what the user can change.
-  EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
-                                           [](TMainForm& Form) {
-                                             Form.Settings.UPIDDispMode = "DEC";
-                                             ApplyLoginTimeout(2000);
-                                             TDeviceLoginDialog& dialog = *Form.LoginDialog();
-                                             dialog.IP4Edit->SetIPValue(0x0A000105);
-                                             dialog.FUserName = u"SERVICE";
-                                             dialog.ShowObjInspChk->setChecked(false);
-                                             dialog.IPv6CmbBox->clear();
-                                             dialog.IPv6CmbBox->addItem("fe80::21f:5aff:fe00:1");
-                                             return true;
-                                           })),
-              ::testing::ExitedWithCode(0), "");
+  ExpectAClose([](TMainForm& Form) {
+    Form.Settings.UPIDDispMode = "DEC";
+    ApplyLoginTimeout(2000);
+    TDeviceLoginDialog& dialog = *Form.LoginDialog();
+    dialog.IP4Edit->SetIPValue(0x0A000105);
+    dialog.FUserName = u"SERVICE";
+    dialog.ShowObjInspChk->setChecked(false);
+    dialog.IPv6CmbBox->clear();
+    dialog.IPv6CmbBox->addItem("fe80::21f:5aff:fe00:1");
+    return true;
+  });
   // The second finds it all again.
-  EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 2000); })),
-              ::testing::ExitedWithCode(0), "");
+  ExpectAClose([](TMainForm& Form) { return FindsTheChoices(Form, 2000); });
   // The third starts without the dialogs made on first use and changes only the
   // time-out: the login dialog, never opened, still carries it to the file with the
   // choices as they were.
-  EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
-                                           [](TMainForm&) {
-                                             const bool made = DialogsMade();
-                                             ApplyLoginTimeout(3000);
-                                             return !made;
-                                           })),
-              ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(std::_Exit(CloseTheCommander(home, [](TMainForm& Form) { return FindsTheChoices(Form, 3000); })),
-              ::testing::ExitedWithCode(0), "");
-  ::unsetenv("VT_CLOSE_TEST_HOME");
+  ExpectAClose([](TMainForm&) {
+    const bool made = DialogsMade();
+    ApplyLoginTimeout(3000);
+    return !made;
+  });
+  ExpectAClose([](TMainForm& Form) { return FindsTheChoices(Form, 3000); });
 }
 
 // Program settings without their login section: the login dialog cannot be made, and a
 // dialog that failed is not kept, so that it is made once the section is back.
-TEST(CommanderClose, TheLoginDialogNeedsTheLoginSettings) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::optional<TempFolder> own;
-  const std::filesystem::path home = SharedHome(own);
-  EXPECT_EXIT(std::_Exit(CloseTheCommander(home,
-                                           [](TMainForm& Form) {
-                                             TSLDictionary& settings = *ProgramRegistry->RegData();
-                                             const TRef<TSLObject> login(settings.FindObjectAnsi("Login"));
-                                             settings.RemoveObject(u"Login");
-                                             std::string error;
-                                             try {
-                                               Form.LoginDialog();
-                                             } catch (const Exception& e) {
-                                               error = e.what();
-                                             }
-                                             const bool refused = error == "Invalid class typecast" && !DialogsMade();
-                                             settings.SetObjWithName(u"Login", login.get());
-                                             return refused && Form.LoginDialog() != nullptr;
-                                           })),
-              ::testing::ExitedWithCode(0), "");
-  ::unsetenv("VT_CLOSE_TEST_HOME");
+TEST_F(CommanderClose, TheLoginDialogNeedsTheLoginSettings) {
+  ExpectAClose([](TMainForm& Form) {
+    TSLDictionary& settings = *ProgramRegistry->RegData();
+    const TRef<TSLObject> login(settings.FindObjectAnsi("Login"));
+    settings.RemoveObject(u"Login");
+    std::string error;
+    try {
+      Form.LoginDialog();
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    const bool refused = error == "Invalid class typecast" && !DialogsMade();
+    settings.SetObjWithName(u"Login", login.get());
+    return refused && Form.LoginDialog() != nullptr;
+  });
 }
 
 }  // namespace
