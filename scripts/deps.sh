@@ -4,7 +4,7 @@
 set -euo pipefail
 
 vt_packages=(
-  g++ cmake ninja-build pkg-config ccache clang
+  g++ cmake ninja-build pkg-config ccache clang lld
   qt6-base-dev qt6-svg-dev libgl-dev
   libpcap-dev zlib1g-dev libjpeg-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

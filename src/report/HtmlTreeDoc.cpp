@@ -220,7 +220,7 @@ class THtmlWriter {
                                                       {"Default Value", &TGenericIntParameter::GetDefaultStr}};
       for (const auto& [label, getter] : rows)
         ValueRow(
-            label, [&](TValueRec& Value, const AnsiString& Mode) { (P.*getter)(Value, FSystem, Mode); },
+            label, [&, get = getter](TValueRec& Value, const AnsiString& Mode) { (P.*get)(Value, FSystem, Mode); },
             P.IsUPIDScaled());
     }
     DisplayModeRow(P.GetDisplayModeStr());

@@ -260,7 +260,7 @@ TEST_F(VariableDrive, AReadIsServedBesideItsSectionsListRead) {
   for (const auto& [first, last] : {std::pair{0, 0}, std::pair{at + 1, at + 1}}) {
     SCOPED_TRACE("list " + std::to_string(first) + ".." + std::to_string(last));
     count->SetValueStr("0");
-    Pass(variables, [&] {
+    Pass(variables, [&, first = first, last = last] {
       count->RequestRead();
       section->RequestRead(first, last, 1);
     });

@@ -59,6 +59,8 @@ class DashboardPageTest : public ControlPanelViewFixture {
 
   std::map<AnsiString, AnsiString> Names;
   TDashboardPage* Page = nullptr;
+  double ClockNow = 0;
+  QDateTime ClockWall;
 };
 
 TEST_F(DashboardPageTest, ShowsTheDriveAndRecordsEveryGraph) {
@@ -128,9 +130,12 @@ TEST_F(DashboardPageTest, AnUnprogrammedArticle) {
 TEST_F(DashboardPageTest, TimeWindowResetAndTheSteadyClock) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
   ASSERT_NE(OpenDashboard(sim), nullptr);
-  // A clock the test moves: the wall clock crosses midnight while the samples go on.
-  double now = 5000000;
-  QDateTime wall(QDate(2026, 3, 1), QTime(23, 59, 50));
+  // A clock the test moves: the wall clock crosses midnight while the samples go on. It
+  // lives in the fixture, as the page reads it once more when the window closes.
+  double& now = ClockNow;
+  QDateTime& wall = ClockWall;
+  now = 5000000;
+  wall = QDateTime(QDate(2026, 3, 1), QTime(23, 59, 50));
   Page->SetClock([&] { return now; }, [&] { return wall; });
   Steps(1);
   for (TGraphValueList* list : {&Data().PosGraphValues, &Data().VoltageGraphValues}) list->clear();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ TEST_F(MainStateRequests, OnlyTheReadyMachineTakesARequest) {
   // The state each request leaves, from each state.
   const struct {
     TMainState from;
-    TMainState after[std::size(requests)];
+    TMainState after[std::extent_v<decltype(requests)>];
   } table[] = {
       {stReady,
        {stOpenDeviceOffline, stCreateDeviceOffline, stCreateDeviceOfflineOldRel, stOpenDeviceOfflineDict, stReady,
