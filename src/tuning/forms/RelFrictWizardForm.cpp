@@ -137,7 +137,7 @@ void TRelFrictWizardForm::BuildPages() {
     grid->addWidget(NewLabel(w, "LimitLbl"), 0, 0);
     grid->addWidget(NewLabel(w, "DynamicLbl"), 0, 3);
     const auto row = [&, w = w](int Row, int Column, const char* Label, QLineEdit*& Edit, const char* EditName,
-                         QLabel*& Unit, const char* UnitName) {
+                                QLabel*& Unit, const char* UnitName) {
       grid->addWidget(NewLabel(w, Label), Row, Column);
       Edit = Named(new QLineEdit(w), EditName);
       grid->addWidget(Edit, Row, Column + 1);
@@ -233,10 +233,10 @@ void TRelFrictWizardForm::BuildPages() {
   {  // 5: firmware and measurement move
     auto [w, l] = page(5);
     l->addWidget(NewLabel(w, "RefMoveExeTitleLbl"));
-    const auto group = [&, w = w, l = l](const char* Title, QPushButton*& First, const char* FirstName, const char* FirstCaption,
-                           QPushButton*& Second, const char* SecondName, const char* SecondCaption,
-                           QProgressBar*& Indicator, const char* IndicatorName, QLabel*& Status,
-                           const char* StatusName) {
+    const auto group = [&, w = w, l = l](const char* Title, QPushButton*& First, const char* FirstName,
+                                         const char* FirstCaption, QPushButton*& Second, const char* SecondName,
+                                         const char* SecondCaption, QProgressBar*& Indicator,
+                                         const char* IndicatorName, QLabel*& Status, const char* StatusName) {
       l->addWidget(NewLabel(w, Title));
       auto* row = new QHBoxLayout();
       First = Named(new QPushButton(FirstCaption, w), FirstName);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
-#include <type_traits>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Launcher.h"
