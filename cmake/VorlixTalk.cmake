@@ -48,12 +48,24 @@ function(vt_tests name)
   endif()
 endfunction()
 
+# Each test case is a test of its own, run in a process of its own; with VT_TEST_SHARDS set
+# to N, each program is N tests instead, shard I running every Nth case from the Ith in one
+# process, which spares a sanitizer build the start of a process per case.
 function(vt_test_program target label sources deps)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${deps} testcommon GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS ${label}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  if(VT_TEST_SHARDS)
+    math(EXPR last "${VT_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}/${shard} COMMAND ${target})
+      set_tests_properties(${target}/${shard} PROPERTIES LABELS ${label} ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${VT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target}
+      PROPERTIES LABELS ${label}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

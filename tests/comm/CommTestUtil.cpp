@@ -11,12 +11,6 @@ using namespace vt;
 
 std::int32_t Loopback() { return static_cast<std::int32_t>(IPStrToInt("127.0.0.1")); }
 
-std::string Bytes(std::initializer_list<int> List) {
-  std::string s;
-  for (int b : List) s += static_cast<char>(b);
-  return s;
-}
-
 std::string Hex(const std::string& Bytes) { return StrToHexStr(Bytes); }
 
 void CommTest::SetUp() {

@@ -16,6 +16,7 @@
 #include "Launcher.h"
 #include "PseudoTerminal.h"
 #include "RuntimeTestUtil.h"
+#include "TestUtil.h"
 #include "comm/DeviceDriver.h"
 #include "comm/PortDriver.h"
 #include "comm/SerialDriver.h"
@@ -24,8 +25,6 @@
 
 // 127.0.0.1 as the IPv4 driver takes addresses.
 std::int32_t Loopback();
-// Frames as byte strings from a list of bytes.
-std::string Bytes(std::initializer_list<int> List);
 // "A5 02 ..." for messages.
 std::string Hex(const std::string& Bytes);
 

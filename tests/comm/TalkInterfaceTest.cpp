@@ -20,8 +20,6 @@ using namespace vt;
 
 namespace {
 
-const std::vector<TDeviceServiceStatus> Started{dsStarting, dsStarted};
-
 class TalkInterfaceTest : public TalkServiceFixture {
  protected:
   void SetUp() override {

@@ -49,6 +49,8 @@ class TalkServiceFixture : public RuntimeTest {
   // are recorded.
   vt::TBasicTalkService* NewService(const TLink& Link, const std::string& User, const std::string& Password,
                                     const std::string& Profile = "VorlixOnline");
+  // The statuses of a start-up that logs in.
+  static inline const std::vector<vt::TDeviceServiceStatus> Started{vt::dsStarting, vt::dsStarted};
   // StartUp, then steps until the statuses since the service was made are Expected
   // (fails after the limit, showing what they are).
   void StartUp(vt::TBasicTalkService* Service, const std::vector<vt::TDeviceServiceStatus>& Expected);

@@ -19,7 +19,6 @@ using namespace vt;
 namespace {
 
 using TStatuses = std::vector<TDeviceServiceStatus>;
-const TStatuses Started{dsStarting, dsStarted};
 // Failed with the link open: it stays open.
 const TStatuses FailedOpen{dsStarting, dsError};
 // Failed after the link was opened: it is closed.

@@ -1,12 +1,21 @@
-// Shared test helpers: exact exception texts, and bytes shown as hexadecimal pairs.
+// Shared test helpers: exact exception texts, and bytes from a list and shown as
+// hexadecimal pairs.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/Exceptions.h"
 #include "runtime/Conversions.h"
+
+// A byte string from a list of bytes (frames, blocks).
+inline std::string Bytes(std::initializer_list<int> List) {
+  std::string bytes;
+  for (int b : List) bytes += static_cast<char>(b);
+  return bytes;
+}
 
 // Bytes as upper-case hexadecimal pairs between blanks ("42 02 34"): a failed comparison
 // shows where frames differ.

@@ -6,26 +6,16 @@
 #include <limits>
 #include <string>
 
+#include "DefaultMove.h"
+#include "TestUtil.h"
 #include "config/MoveProfiles.h"
 
 using namespace vt;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> Values) {
-  std::string text;
-  for (int v : Values) text += static_cast<char>(v);
-  return text;
-}
-
-TMoveParameter Defaults() {
-  TMoveParameter par;
-  InitMovePar(par);
-  return par;
-}
-
 TEST(MoveProfiles, DefaultsGiveATenMillimetreVAIStroke) {
-  const auto par = Defaults();
+  const auto par = DefaultMove();
   EXPECT_EQ(par.FallPosition, 0);
   EXPECT_EQ(par.RisePosition, 10);
   EXPECT_EQ(par.RiseSpeed, 5);
@@ -37,7 +27,7 @@ TEST(MoveProfiles, DefaultsGiveATenMillimetreVAIStroke) {
 
 TEST(MoveProfiles, BlocksAreLittleEndianScaledValuesPaddedTo32Bytes) {
   AnsiString error;
-  const auto rise = RiseHalf(Defaults());
+  const auto rise = RiseHalf(DefaultMove());
   const std::string vai = SetDataStr(BlockTypeVAI, rise, error);
   EXPECT_EQ(vai, Bytes({0xA0, 0x86, 0x01, 0x00, 0x40, 0x4B, 0x4C, 0x00, 0x80, 0x84, 0x1E, 0x00, 0x80, 0x84, 0x1E,
                         0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -62,7 +52,7 @@ TEST(MoveProfiles, ValuesTheDriveCannotTakeAreRefused) {
       {&TSingleMoveParameter::Acceleration, std::nan("")},
   };
   for (const auto& c : cases) {
-    TSingleMoveParameter move = RiseHalf(Defaults());
+    TSingleMoveParameter move = RiseHalf(DefaultMove());
     move.*c.Field = c.Value;
     AnsiString error;
     EXPECT_TRUE(SetDataStr(BlockTypeVAI, move, error).empty()) << c.Value;
@@ -70,7 +60,7 @@ TEST(MoveProfiles, ValuesTheDriveCannotTakeAreRefused) {
     EXPECT_FALSE(BuildMoveCommand(move, 1, error).has_value());
   }
   // The largest position that fits still goes.
-  TSingleMoveParameter move = RiseHalf(Defaults());
+  TSingleMoveParameter move = RiseHalf(DefaultMove());
   move.Position = 214748.3647;
   AnsiString error;
   EXPECT_EQ(SetDataStr(BlockTypeVAI, move, error).substr(0, 4), Bytes({0xFF, 0xFF, 0xFF, 0x7F}));
@@ -86,7 +76,7 @@ TEST(MoveProfiles, CommandHeaderCarriesTheCountNibble) {
   EXPECT_EQ(NextCountNibble(0), 1);
 
   AnsiString error;
-  auto move = RiseHalf(Defaults());
+  auto move = RiseHalf(DefaultMove());
   const auto vai = BuildMoveCommand(move, 3, error);
   ASSERT_TRUE(vai.has_value());
   EXPECT_EQ(HeaderValueText(vai->Header), "$103");
@@ -131,14 +121,14 @@ TEST(MoveProfiles, MovesWithoutADefinedTimeGiveNone) {
   // A zero-length VAI move takes no time.
   EXPECT_EQ(*CalculateVAITime(0.01, 0.01, 5, 20, 20), 0);
 
-  auto par = Defaults();
+  auto par = DefaultMove();
   par.FallSpeed = 0;
   EXPECT_TRUE(CalculateUpMoveTime(par));
   EXPECT_FALSE(CalculateUpDownMoveTime(par));
 }
 
 TEST(MoveProfiles, UpAndUpDownTimesAddTheirMargins) {
-  auto par = Defaults();
+  auto par = DefaultMove();
   const double vai = std::sqrt(0.002);
   EXPECT_DOUBLE_EQ(*CalculateUpDownMoveTime(par), 0.2 + 2 * vai);
   EXPECT_DOUBLE_EQ(*CalculateUpMoveTime(par), vai + 0.1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestUtil.h"
 #include "config/SafetyTelegrams.h"
 #include "platform/Exceptions.h"
 #include "runtime/Checksums.h"
@@ -13,12 +14,6 @@
 using namespace vt;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> Values) {
-  std::string s;
-  for (int v : Values) s += static_cast<char>(v);
-  return s;
-}
 
 std::string Zeros(std::size_t Count) { return std::string(Count, '\0'); }
 

@@ -6,20 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "DefaultMove.h"
 #include "config/TuningMetrics.h"
 
 using namespace vt;
 
 namespace {
 
-TMoveParameter Defaults() {
-  TMoveParameter move;
-  InitMovePar(move);
-  return move;
-}
-
 TEST(TuningTiming, BufferSizeChoosesSamplesAndSpan) {
-  const TMoveParameter move = Defaults();
+  const TMoveParameter move = DefaultMove();
   TMoveParameter slow = move;
   slow.RiseSpeed = slow.FallSpeed = 0.01;
   slow.RiseAccelleration = slow.RiseDecceleration = slow.FallAccelleration = slow.FallDecceleration = 0.1;
@@ -54,15 +49,15 @@ TEST(TuningTiming, BufferSizeChoosesSamplesAndSpan) {
 // A buffer without one sample and a move without a time record nothing.
 TEST(TuningTiming, NoRecordingWithoutSamplesOrTime) {
   AnsiString error;
-  EXPECT_FALSE(TuningTiming(15, Defaults(), error));
+  EXPECT_FALSE(TuningTiming(15, DefaultMove(), error));
   EXPECT_EQ(error, "The drive's oscilloscope buffer is too small for a recording.");
-  TMoveParameter still = Defaults();
+  TMoveParameter still = DefaultMove();
   still.RiseSpeed = 0;
   error.clear();
   EXPECT_FALSE(TuningTiming(64000, still, error));
   EXPECT_EQ(error, "The move has no defined time: it is not recorded.");
   // A rise-only recording does not need the fall's time.
-  still = Defaults();
+  still = DefaultMove();
   still.FallSpeed = 0;
   EXPECT_TRUE(TuningTiming(4096, still, error));
   EXPECT_FALSE(TuningTiming(8192, still, error));
@@ -79,7 +74,7 @@ TEST(TuningTrigger, TenPercentOfTheStrokeInTenthsOfMicrometres) {
       {0, 0.00126, 1},
   };
   for (const auto& c : cases) {
-    TMoveParameter move = Defaults();
+    TMoveParameter move = DefaultMove();
     move.FallPosition = c.Fall;
     move.RisePosition = c.Rise;
     EXPECT_EQ(TuningTriggerLevel(move), c.Level) << c.Fall << " " << c.Rise;

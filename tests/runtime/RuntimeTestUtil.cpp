@@ -4,7 +4,9 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <new>
 
+#include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Messages.h"
 #include "runtime/ProcessGlobal.h"
@@ -14,6 +16,33 @@
 #include "runtime/forms/GuardedApplication.h"
 
 using namespace vt;
+
+namespace {
+
+// Each test starts as in a program of its own, also where one process runs several (a
+// shard of a sanitizer run): what an earlier test left posted to the GUI thread runs first,
+// its messages to nobody, and the application's state is the start's.
+class TFreshStart : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (QCoreApplication::instance()) {
+      SetShowMessageHandler([](const std::u16string&) {});
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      SetShowMessageHandler(nullptr);
+    }
+    // Made anew in place: its list of lost ports holds a mutex, so it cannot be assigned.
+    TApplicationState& state = ApplicationState();
+    state.~TApplicationState();
+    new (&state) TApplicationState;
+  }
+};
+
+const bool FreshStartListened = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TFreshStart);
+  return true;
+}();
+
+}  // namespace
 
 QCoreApplication& TestApp() {
   static int argc = 1;

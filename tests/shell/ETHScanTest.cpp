@@ -12,6 +12,7 @@
 
 #include "Launcher.h"
 #include "RuntimeTestUtil.h"
+#include "TestUtil.h"
 #include "runtime/Conversions.h"
 #include "shell/ETHScan.h"
 #include "shell/ScanServer.h"
@@ -29,12 +30,6 @@ std::string Hex(const std::string& Bytes) {
     text += digits;
   }
   return text;
-}
-
-std::string Bytes(std::initializer_list<int> Values) {
-  std::string b;
-  for (int v : Values) b += static_cast<char>(v);
-  return b;
 }
 
 // A drive's full answer: login state byte, protocol, group 0x0102, name "Axis 7", MAC

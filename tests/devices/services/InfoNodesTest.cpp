@@ -13,8 +13,6 @@ using namespace vt;
 
 namespace {
 
-const std::vector<TDeviceServiceStatus> Started{dsStarting, dsStarted};
-
 class InfoNodesTest : public TalkServiceFixture {
  protected:
   TBasicTalkService* Login(const TLink& Link) {

@@ -26,19 +26,13 @@ std::string Choice(const char* Name, int UPID, int Default, std::initializer_lis
          std::to_string(Default) + " /ENumDef [A" + items + "]]";
 }
 
-std::string Number(const char* Name, int UPID, double Default) {
-  const std::string value = std::to_string(Default);
-  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
-         value + " /DefValueIfNotInTree " + value + " /MinValue -1000.0 /MaxValue 1000.0]";
-}
-
 // The power-up modes at the indices 0 to 9 of the full list.
 constexpr int Modes[] = {0, 1, 2, 4, 6, 7, 3, 5, 8, 9};
 
 // The choices sit on integer parameters of the sample firmware: a choice the drive lacks
 // offers no items. NumericCRC: the CRC bits are a number, not a choice.
-std::string Definition(const std::string& Pages, bool NumericCRC = false,
-                       std::initializer_list<int> PowerUpModes = {0, 1, 2, 4, 6, 7, 3, 5, 8, 9}) {
+std::string FeedbackDefinition(const std::string& Pages, bool NumericCRC = false,
+                               std::initializer_list<int> PowerUpModes = {0, 1, 2, 4, 6, 7, 3, 5, 8, 9}) {
   return "/WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 0]"
          " [D /Name 'ExtSensor_Resolution2' /Type 'DOUBLE' /Value 0.03]]"
          "/MCParameters [A [D /Name 'Wizard_Executed' /TreeUPID 6253 /Type 'ENUM' /DefValue 1]" +
@@ -96,7 +90,7 @@ class FeedbackPagesTest : public WizardWindowFixture {
 };
 
 TEST_F(FeedbackPagesTest, TheSensorTypeChoosesItsSheet) {
-  Open(Definition(SensorPages));
+  Open(FeedbackDefinition(SensorPages));
   ASSERT_EQ(Current(), Dialog->Sheet("tsExtSensor"));
   EXPECT_EQ(Find<QLabel>("ExtPosSensorLabel")->text(), "External position sensor");
   const struct {
@@ -129,7 +123,7 @@ TEST_F(FeedbackPagesTest, TheSensorTypeChoosesItsSheet) {
 }
 
 TEST_F(FeedbackPagesTest, ModesTheReducedListLacksFallBackToNone) {
-  Open(Definition(SensorPages));
+  Open(FeedbackDefinition(SensorPages));
   auto* light = Find<QComboBox>("AbsSensorModelightCbo");
   EXPECT_EQ(light->count(), 4);
   EXPECT_EQ(light->itemText(3), "PosRec_Mode 8");
@@ -163,7 +157,7 @@ TEST_F(FeedbackPagesTest, ModesTheReducedListLacksFallBackToNone) {
 }
 
 TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {
-  Open(Definition(SensorPages));
+  Open(FeedbackDefinition(SensorPages));
   const struct {
     int type, typeCode;
     bool resolution, countDirection, decoding, endat, crcCombo;
@@ -195,7 +189,7 @@ TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {
 }
 
 TEST_F(FeedbackPagesTest, NumericCRCBitsShowTheirEdit) {
-  Open(Definition(SensorPages, true));
+  Open(FeedbackDefinition(SensorPages, true));
   Choose({{"ExtSensor_Type", 10}, {"PosRec_SSITypeCode", 2}});
   EXPECT_TRUE(Shown("CRCBitsEdt"));
   EXPECT_FALSE(Shown("CRCPolynomComBox"));
@@ -206,7 +200,7 @@ TEST_F(FeedbackPagesTest, NumericCRCBitsShowTheirEdit) {
 TEST_F(FeedbackPagesTest, RotaryTypeBShowsItsPowerUpChoiceOnlyWhenThereIsOne) {
   for (const bool single : {false, true}) {
     SCOPED_TRACE(single);
-    Open(Definition("[D /PageID 12 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]", false,
+    Open(FeedbackDefinition("[D /PageID 12 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]", false,
                     single ? std::initializer_list<int>{3} : std::initializer_list<int>{0, 3, 5}));
     ASSERT_EQ(Current(), Dialog->Sheet("tsRotMotTypeBPosFeedBack"));
     Choose({{"PosRec_Mode", 3}, {"ExtSensor_Type", 7}});
@@ -222,7 +216,7 @@ TEST_F(FeedbackPagesTest, RotaryTypeBShowsItsPowerUpChoiceOnlyWhenThereIsOne) {
 }
 
 TEST_F(FeedbackPagesTest, GenericFeedbackNumbersAboveZero) {
-  Open(Definition("[D /PageID 22 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]"));
+  Open(FeedbackDefinition("[D /PageID 22 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]"));
   Choose({{"ExtSensor_Type", 1}});
   EXPECT_TRUE(Shown("GM_ABZ_X13_Pnl"));
   EXPECT_TRUE(Shown("GM_PosFeedX3_RevEdt"));
@@ -241,7 +235,7 @@ TEST_F(FeedbackPagesTest, GenericFeedbackNumbersAboveZero) {
 namespace {
 
 TEST_F(FeedbackPagesTest, RotaryResolutionsInTicksOrUnits) {
-  Open(Definition("[D /PageID 11 /PageInfo [A]] [D /PageID 27 /PageInfo [A]]"));
+  Open(FeedbackDefinition("[D /PageID 11 /PageInfo [A]] [D /PageID 27 /PageInfo [A]]"));
   for (const bool ticks : {false, true}) {
     SCOPED_TRACE(ticks);
     Dialog->LocalUnitSystem = ticks ? usRotDegree : usSI;

@@ -29,12 +29,6 @@ std::string Choice(const char* Name, int UPID, int Default, std::initializer_lis
          std::to_string(Default) + " /ENumDef [A" + items + "]]";
 }
 
-std::string Number(const char* Name, int UPID, double Default) {
-  const std::string value = std::to_string(Default);
-  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
-         value + " /DefValueIfNotInTree " + value + " /MinValue -1000.0 /MaxValue 1000.0]";
-}
-
 // The choices sit on integer parameters of the sample firmware: a choice the drive lacks
 // offers no items.
 std::string Definition(const std::string& Pages) {

@@ -11,6 +11,14 @@
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 
+// A number parameter of a definition on the tree's UPID, between -1000 and 1000, with
+// Default also when the tree lacks it.
+inline std::string Number(const char* Name, int UPID, double Default) {
+  const std::string value = std::to_string(Default);
+  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
+         value + " /DefValueIfNotInTree " + value + " /MinValue -1000.0 /MaxValue 1000.0]";
+}
+
 class WizardWindowFixture : public WizardFixture {
  protected:
   void SetUp() override {

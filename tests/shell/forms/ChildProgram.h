@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -119,6 +120,28 @@ inline bool Trigger(const char* Name, const char* Device) {
 inline bool Shows(const TMainForm& Form, const char* Text) {
   return Form.LoginInfoForm->Memo1->toPlainText().contains(QString::fromUtf8(Text));
 }
+
+// The first row of the list with that caption; none without one or without a list.
+inline QTreeWidgetItem* Row(QTreeWidget* List, const char* Caption) {
+  const QList<QTreeWidgetItem*> rows = List ? List->findItems(Caption, Qt::MatchExactly) : QList<QTreeWidgetItem*>();
+  return rows.isEmpty() ? nullptr : rows.front();
+}
+
+// Whether the drive logged a line with Text.
+inline bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
+  for (const std::string& line : Sim.LogLines())
+    if (line.find(Text) != std::string::npos) return true;
+  return false;
+}
+
+// Saves the window as it is drawn now as Name in the build's screenshot folder.
+inline void Screenshot(QWidget* Window, const char* Name) {
+  fs::create_directories(VT_SCREENSHOT_DIR);
+  Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
+}
+
+// The password the program knows for DEVELOPER (it keeps only its digest).
+constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 
 // The program's main window in the child, on a program folder whose drives already run,
 // with every message box's text kept in Errors, and the steps that drive it.

@@ -67,11 +67,6 @@ class TStandInDashboard : public QWidget, public TDashboardForm {
   QScrollArea* FMain = nullptr;
 };
 
-void Screenshot(QWidget* Window, const char* Name) {
-  fs::create_directories(VT_SCREENSHOT_DIR);
-  Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
-}
-
 void Touch(const fs::path& File) {
   fs::create_directories(File.parent_path());
   std::ofstream(File) << "%PDF-1.4\n";
@@ -254,7 +249,7 @@ int TreePopupAndF2(TTreeAppForm* Commander) {
   return 0;
 }
 
-int DriveTheCommander() {
+int DriveTheCommanderHelp() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   for (const char* file : {"English/General/Manual.pdf", "English/General/R&D Notes.pdf",
@@ -293,7 +288,7 @@ int DriveTheCommander() {
 
 TEST(CommanderHelp, DocumentMenusSizingWheelAndTreePopup) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DriveTheCommander()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(DriveTheCommanderHelp()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -40,11 +40,6 @@ using namespace vt::test;
 
 namespace {
 
-void Screenshot(QWidget* Window, const char* Name) {
-  fs::create_directories(VT_SCREENSHOT_DIR);
-  Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
-}
-
 std::vector<TTreeAppForm*> Commanders() {
   std::vector<TTreeAppForm*> found;
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
-
 template <class T>
 T* ShownModal() {
   auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());

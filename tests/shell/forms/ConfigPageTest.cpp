@@ -23,8 +23,6 @@ using namespace vt::test;
 
 namespace {
 
-constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
-
 // The shown control of that name in the commander, none while it is not shown.
 template <class T>
 T* Shown(const char* Name) {
@@ -37,11 +35,6 @@ T* Shown(const char* Name) {
 
 AnsiString PathOf(const char* Device, const char* Entry) {
   return "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetModelCaption() + "\\" + Entry;
-}
-
-void Screenshot(const char* Name) {
-  fs::create_directories(VT_SCREENSHOT_DIR);
-  TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
 }
 
 // Logs the developer in to the drive on Port and opens its "Config" entry; true once
@@ -116,7 +109,7 @@ int CommissionTheMotor() {
         if (Shown<QLabel>("MotorStateValueLbl")->text() != "Switched On" || !send->isEnabled() ||
             !driveHas(7050, "00 00 00 00"))
           return;
-        Screenshot("ConfigPage.png");
+        Screenshot(TheCommander(), "ConfigPage.png");
         QTimer::singleShot(0, send, &QPushButton::click);
         ++run.Step;
         return;
@@ -132,7 +125,7 @@ int CommissionTheMotor() {
       case 5: {  // the rise, then the fall command taken and the recording drawn; new gains set
         if (Shown<QLabel>("ActPosMaxLbl")->text() == "Max:" || !driveHas(6049, "02 01")) return;
         if (Shown<QLabel>("ActPosMinLbl")->text() != "Min: 0 mm") run.Finish(run.Step);
-        Screenshot("ConfigPageRecording.png");
+        Screenshot(TheCommander(), "ConfigPageRecording.png");
         Shown<QLineEdit>("PEdt")->setText("200");
         Shown<QLineEdit>("DEdt")->setText("3");
         Shown<QLineEdit>("IEdt")->setText("12");
@@ -183,7 +176,7 @@ int StayLocked() {
   TOpenConfig open{run, sim.Udp4Ports().at(0)};
   run.Drive([&] {
     if (!open() || !Shown<QLabel>("WizardLbl") || Shown<QLabel>("ActualPLbl")->text() != "150") return;
-    Screenshot("ConfigPageLocked.png");
+    Screenshot(TheCommander(), "ConfigPageLocked.png");
     for (const char* name : {"TakeControlChkBox", "SwitchOnChkBox", "HomeChkBox"})
       if (Shown<QCheckBox>(name)->isEnabled()) run.Finish(1);
     for (const char* name : {"SendMoveBtn", "SetValuesBtn"})

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
@@ -33,19 +32,9 @@ using namespace vt::test;
 
 namespace {
 
-void Screenshot(QWidget* Window, const char* Name) {
-  std::filesystem::create_directories(VT_SCREENSHOT_DIR);
-  Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
-}
-
 std::string Cell(const QTableWidget* Grid, int Row, int Column) {
   const QTableWidgetItem* item = Grid->item(Row, Column);
   return item ? item->text().toStdString() : std::string();
-}
-
-bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
-  const std::vector<std::string> lines = Sim.LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(Text) != std::string::npos; });
 }
 
 bool ReadIdle(const TReadDriveForm& Form, int Rows) {

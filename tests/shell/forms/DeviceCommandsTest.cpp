@@ -54,12 +54,6 @@ int Requests(const drivesim::TDriveSim& Sim, const std::string& Bytes) {
   }));
 }
 
-bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
-  for (const std::string& line : Sim.LogLines())
-    if (line.find(Text) != std::string::npos) return true;
-  return false;
-}
-
 int ImageOf(const char* Action) { return TheCommander()->Action(Action)->property("ImageIndex").toInt(); }
 
 int DriveControl() {

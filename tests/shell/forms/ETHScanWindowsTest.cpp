@@ -46,7 +46,7 @@ const char* const DriveAddresses[] = {"127.0.57.68", "127.0.57.69", "127.0.57.70
 const char* const DriveNames[] = {"udp4-1", "udp4-2", "udp4-3"};
 
 // The times (seconds) of the frames a drive logged with the text.
-std::vector<double> Logged(const drivesim::TDriveSim& Sim, const std::string& Drive, const std::string& Text) {
+std::vector<double> LoggedTimes(const drivesim::TDriveSim& Sim, const std::string& Drive, const std::string& Text) {
   std::vector<double> times;
   for (const std::string& line : Sim.LogLines())
     if (line.find(" " + Drive + " " + Text) != std::string::npos) times.push_back(std::atof(line.c_str()));
@@ -127,8 +127,9 @@ int ScanBlinkAndLogIn() {
         if (form.MainState != stReady || run.Errors.empty() || !scanAction()->isEnabled()) return;
         if (run.Errors.back() != WideToUtf8(noDevice)) run.Finish(step);
         for (const char* drive : DriveNames) {
-          const std::vector<double> asked = Logged(sim, drive, "in: 05 2C 01 00");
-          if (asked.size() != 2 || asked[1] - asked[0] < 0.95 || !Logged(sim, drive, "out:").empty()) run.Finish(step);
+          const std::vector<double> asked = LoggedTimes(sim, drive, "in: 05 2C 01 00");
+          if (asked.size() != 2 || asked[1] - asked[0] < 0.95 || !LoggedTimes(sim, drive, "out:").empty())
+            run.Finish(step);
         }
         if (!form.ScanForm->Memo->toPlainText().startsWith("Scanning for connected devices! Please wait!"))
           run.Finish(step);
@@ -146,7 +147,7 @@ int ScanBlinkAndLogIn() {
         return;
       case 5:  // nothing sent, the warning again
         if (form.MainState != stReady || run.Errors.size() < 2) return;
-        if (run.Errors.back() != WideToUtf8(noDevice) || !Logged(sim, "udp6-4", "in:").empty()) run.Finish(step);
+        if (run.Errors.back() != WideToUtf8(noDevice) || !LoggedTimes(sim, "udp6-4", "in:").empty()) run.Finish(step);
         SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
         run.Login();
         ++step;
@@ -170,7 +171,7 @@ int ScanBlinkAndLogIn() {
             run.Finish(step);
         }
         if (list.GetLine(LineOf(list, DriveAddresses[0])).DeviceNameLbl->text() != "Axis 1") run.Finish(step);
-        if (Logged(older, "udp4-0", "out: 05 00 70").empty() || LineOf(list, otherProtocol) >= 0 ||
+        if (LoggedTimes(older, "udp4-0", "out: 05 00 70").empty() || LineOf(list, otherProtocol) >= 0 ||
             form.ScanForm->Memo->toPlainText().contains(otherProtocol))
           run.Finish(step);
         if (list.findChild<QPushButton*>("InstallBtn")->isEnabled()) run.Finish(step);
@@ -181,8 +182,9 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 8: {  // the list is back after the blink; the middle drive gets SERVICE and a tick
-        if (Logged(sim, DriveNames[0], "blink").empty() || !ShownModal(&list)) return;
-        if (Logged(sim, DriveNames[2], "blink").size() != 1 || !Logged(sim, DriveNames[1], "blink").empty())
+        if (LoggedTimes(sim, DriveNames[0], "blink").empty() || !ShownModal(&list)) return;
+        if (LoggedTimes(sim, DriveNames[2], "blink").size() != 1 ||
+            !LoggedTimes(sim, DriveNames[1], "blink").empty())
           run.Finish(step);
         TETHLoginLine& line = list.GetLine(LineOf(list, DriveAddresses[1]));
         line.UserIDEdt->setText("service");
@@ -193,7 +195,7 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 9: {  // after "Scan Again" the middle drive is still ticked, with its login ID
-        if (Logged(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShownModal(&list) ||
+        if (LoggedTimes(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShownModal(&list) ||
             form.MainState != stETHScanLogin)
           return;
         const int line = LineOf(list, DriveAddresses[1]);
@@ -232,7 +234,7 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 13: {  // the login dialog's blink reaches the drive typed in
-        if (!Logged(sim, DriveNames[1], "blink").empty()) {
+        if (!LoggedTimes(sim, DriveNames[1], "blink").empty()) {
           ++step;
           return;
         }

@@ -25,7 +25,6 @@ using namespace vt::test;
 
 namespace {
 
-constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 constexpr std::uint32_t FlashAddress = 0x00100000;
 
 // 1 KiB at the flash address, records of 16 bytes advancing by 4 (the drive counts words of

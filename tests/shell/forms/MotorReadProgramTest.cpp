@@ -26,8 +26,6 @@ using namespace vt::test;
 
 namespace {
 
-constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
-
 // The UDP drive comes second: drivesim numbers its drives across both kinds.
 // The motor's entries in drivesim's dump, in the order of their lines: those of the
 // dumps before (Skip lines) left out.

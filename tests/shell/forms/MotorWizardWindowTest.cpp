@@ -45,7 +45,7 @@ namespace {
 constexpr std::uint16_t AdditionalMassUPID = 4112;  // the sample file's "Additional_Mass"
 constexpr std::uint16_t ForceConstantUPID = 6144;
 
-bool Shows(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
+bool ShowsStep(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
   return Dialog.PageControl->currentWidget()->objectName() == Sheet && Dialog.PageNameCaption->text().startsWith(Step);
 }
 
@@ -79,7 +79,7 @@ int WalkEnterAndFinish() {
       case 2:
         if (!wizard) return;
         ++run.Step;
-        if (!Shows(*wizard, "tsSeriesAActuatorSettings", "Step 1/3: ") || wizard->BtBack->isEnabled())
+        if (!ShowsStep(*wizard, "tsSeriesAActuatorSettings", "Step 1/3: ") || wizard->BtBack->isEnabled())
           run.Finish(run.Step);
         KeepScreenshot(wizard, "MotorWizard_SeriesA");
         wizard->BtNext->click();
@@ -88,7 +88,7 @@ int WalkEnterAndFinish() {
       case 4: {
         if (!wizard) return;
         ++run.Step;
-        if (!Shows(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
         auto* edit = wizard->Control<QLineEdit>("AddLoadEdit");
         if (edit->text() != "2" || !edit->isEnabled()) run.Finish(100 + run.Step);
         const std::size_t boxes = run.Errors.size();
@@ -105,11 +105,12 @@ int WalkEnterAndFinish() {
         KeepScreenshot(wizard, "MotorWizard_FeedForwardEntered");
         wizard->BtNext->click();
         ++run.Step;
-        if (!Shows(*wizard, "tsActuatorSettings", "Step 3/3: ") || wizard->BtNext->isEnabled()) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsActuatorSettings", "Step 3/3: ") || wizard->BtNext->isEnabled())
+          run.Finish(run.Step);
         KeepScreenshot(wizard, "MotorWizard_ActuatorSettings");
         wizard->BtBack->click();
         ++run.Step;
-        if (!Shows(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
         wizard->BtNext->click();
         driveMass = DriveValue(sim, AdditionalMassUPID);
         Later(wizard->BtFinish);
@@ -171,7 +172,7 @@ int WalkEnterAndFinish() {
         }
         return;
       case 34:
-        if (!wizard || !Shows(*wizard, "tsLinRotLinearPartSettings", "Step 1/1: ")) return;
+        if (!wizard || !ShowsStep(*wizard, "tsLinRotLinearPartSettings", "Step 1/1: ")) return;
         ++run.Step;
         if (MotWizardManager->FADFName != "VX-LR-Lin") run.Finish(run.Step);
         KeepScreenshot(wizard, "MotorWizard_LinearPart");
@@ -296,7 +297,7 @@ int ChooseASliderAndFinish() {
           return;
         ++run.Step;
         wizard->BtNext->click();
-        if (!Shows(*wizard, "tsActuatorSettings", "Step 2/")) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsActuatorSettings", "Step 2/")) run.Finish(run.Step);
         auto* slider = wizard->Control<QComboBox>("SliderCbo");
         // The file's first slider: 90 mm of 140 mm at 250 N/A.
         ++run.Step;

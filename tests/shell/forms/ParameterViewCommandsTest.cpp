@@ -43,11 +43,6 @@ QTreeWidget* ShownList() {
   return nullptr;
 }
 
-QTreeWidgetItem* Row(QTreeWidget* List, const char* Caption) {
-  const QList<QTreeWidgetItem*> rows = List->findItems(Caption, Qt::MatchExactly);
-  return rows.isEmpty() ? nullptr : rows.front();
-}
-
 // The list's pop-up opened on the row, as a right click does; its copy sub-menu.
 QMenu* CopyMenu(QTreeWidget* List, QTreeWidgetItem* Row) {
   emit List->customContextMenuRequested(List->visualItemRect(Row).center());

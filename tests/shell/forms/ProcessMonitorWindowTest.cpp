@@ -52,11 +52,6 @@ void Mouse(TProcMonitForm& Form, QEvent::Type Type, int X, int Y) {
   QApplication::sendEvent(Form.GraphPaintBox, &event);
 }
 
-void Screenshot(QWidget* Window, const char* Name) {
-  std::filesystem::create_directories(VT_SCREENSHOT_DIR);
-  Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
-}
-
 bool Opened(TChildProgram& Run) {
   TTreeAppForm* commander = TheCommander();
   if (!commander || !Started("Box1") || Run.Form.MainState != stReady) return false;

@@ -37,11 +37,6 @@ namespace {
 constexpr char ProjectName[] = "ProjectOfTwoDrivesSavedForTheTest01.vxc2";
 constexpr std::int32_t VelocityGain = 12289;
 
-bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
-  const std::vector<std::string> lines = Sim.LogLines();
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& Line) { return Line.find(Text) != std::string::npos; });
-}
-
 // The written container: "Info" with its type alone, one configuration of the UDP drive.
 bool ContainerOfTheDrive(const fs::path& File) {
   const TRef<TSLDictionary> top = ReadProjectFile(File.string());

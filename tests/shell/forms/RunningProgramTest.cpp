@@ -28,10 +28,6 @@ QTreeWidget* ShownList(TTreeAppForm* Commander) {
     if (list->isVisible() && list->columnCount() == 12) return list;
   return nullptr;
 }
-QTreeWidgetItem* Row(QTreeWidget* List, const char* Caption) {
-  const QList<QTreeWidgetItem*> rows = List ? List->findItems(Caption, Qt::MatchExactly) : QList<QTreeWidgetItem*>();
-  return rows.isEmpty() ? nullptr : rows.front();
-}
 
 // The login dialog as a user fills it for the drive on ::1 at Port, after emptying the
 // first field of the IPv4 address; false while it is not shown.

@@ -46,12 +46,6 @@ bool AnswerPasswordDialog() {
   return true;
 }
 
-bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
-  for (const std::string& line : Sim.LogLines())
-    if (line.find(Text) != std::string::npos) return true;
-  return false;
-}
-
 int ValidateThroughTheWindows() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());

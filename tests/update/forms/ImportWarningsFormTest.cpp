@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
+#include "WhenShown.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "runtime/Translations.h"
@@ -29,22 +29,6 @@ using namespace vt;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Acts once on the visible top-level window of that object name when it appears (inside
-// a modal loop), polling the event loop.
-void WhenShown(const char* Name, std::function<void(QWidget*)> Act) {
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, Name, Act = std::move(Act)] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == Name && w->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        Act(w);
-        return;
-      }
-  });
-  timer->start(10);
-}
 
 class ImportWarningsWindow : public ::testing::Test {
  protected:

@@ -25,6 +25,7 @@
 #include "PackageServer.h"
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
+#include "WhenShown.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
@@ -36,21 +37,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// Acts once on the visible top-level window of that object name when it appears.
-void WhenShown(const char* Name, std::function<void(QWidget*)> Act) {
-  auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer, Name, Act = std::move(Act)] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == Name && w->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        Act(w);
-        return;
-      }
-  });
-  timer->start(10);
-}
 
 // Copies as the update task does: at once, its callback from the event loop later.
 void CopyLater(const AnsiString& Source, const WideString& Target, std::function<void(bool)> CallBack) {
