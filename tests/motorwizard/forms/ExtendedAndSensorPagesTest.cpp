@@ -47,12 +47,8 @@ std::string Enum(const char* Name, int UPID, int Default, std::initializer_list<
          std::to_string(Default) + " /DefValueIfNotInTree " + std::to_string(Default) + " /ENumDef [A" + items + "]]";
 }
 
-// A number as Number makes it, between -10000 and 10000.
-std::string WideNumber(const char* Name, int UPID, double Default) {
-  const std::string value = std::to_string(Default);
-  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
-         value + " /DefValueIfNotInTree " + value + " /MinValue -10000.0 /MaxValue 10000.0]";
-}
+// The bound of these pages' numbers, wider than a definition's usual one.
+constexpr const char* WideBound = "10000.0";
 
 std::string ExtendedAndSensorDefinition(const std::string& MoreValues, const std::string& MoreParameters) {
   return "/WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 0]"
@@ -67,14 +63,22 @@ std::string ExtendedAndSensorDefinition(const std::string& MoreValues, const std
          Enum("Sensor_Type", 4501, 1, {0, 1}) + Enum("SensorDirection", 6340, 0, {0, 1}) +
          MoreParameters + Enum("PhysicalMeasurand_Type", 5014, 0, {0, 1}) +
          Enum("FIR_Filter_Mode", 4994, 2, {0, 1, 2, 3}) + Enum("BEMF_Unit", 2060, 2, {0, 1, 2, 3}) +
-         WideNumber("SpeedFilter_Time", 65506, 0.002) + WideNumber("AccelerationFilter_Time", 65507, 0.004) +
-         WideNumber("Speed_Limit", 65508, 0.1) + WideNumber("Force_0V", 65509, 0) +
-         WideNumber("Force_10V", 65510, 500) + WideNumber("Force_m10V", 65511, -500) +
-         WideNumber("Force_p10V", 65512, 500) + WideNumber("Torque_m10V", 65513, -2) +
-         WideNumber("Torque_p10V", 65514, 2) + WideNumber("Force_Constant", 65515, 20) +
-         WideNumber("Coil_Resistance", 65516, 1.5) + WideNumber("Coil_Inductivity", 65517, 0.002) +
-         WideNumber("NoOfPolePairs", 65518, 4) + WideNumber("ExtSensor_CountsPerRev", 65519, 1) +
-         WideNumber("ExtSensor_Resolution", 65520, 0.01) + WideNumber("Com_PeriodLength", 65521, 0.0025) +
+         Number("SpeedFilter_Time", 65506, 0.002, WideBound) +
+         Number("AccelerationFilter_Time", 65507, 0.004, WideBound) +
+         Number("Speed_Limit", 65508, 0.1, WideBound) +
+         Number("Force_0V", 65509, 0, WideBound) +
+         Number("Force_10V", 65510, 500, WideBound) +
+         Number("Force_m10V", 65511, -500, WideBound) +
+         Number("Force_p10V", 65512, 500, WideBound) +
+         Number("Torque_m10V", 65513, -2, WideBound) +
+         Number("Torque_p10V", 65514, 2, WideBound) +
+         Number("Force_Constant", 65515, 20, WideBound) +
+         Number("Coil_Resistance", 65516, 1.5, WideBound) +
+         Number("Coil_Inductivity", 65517, 0.002, WideBound) +
+         Number("NoOfPolePairs", 65518, 4, WideBound) +
+         Number("ExtSensor_CountsPerRev", 65519, 1, WideBound) +
+         Number("ExtSensor_Resolution", 65520, 0.01, WideBound) +
+         Number("Com_PeriodLength", 65521, 0.0025, WideBound) +
          "]"
          "/WizardPages [A [D /PageID 26 /PageInfo [A]] [D /PageID 30 /PageInfo [A]] [D /PageID 20 /PageInfo [A]]]";
 }

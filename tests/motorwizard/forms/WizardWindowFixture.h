@@ -11,12 +11,12 @@
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 
-// A number parameter of a definition on the tree's UPID, between -1000 and 1000, with
+// A number parameter of a definition on the tree's UPID, between -Bound and Bound, with
 // Default also when the tree lacks it.
-inline std::string Number(const char* Name, int UPID, double Default) {
+inline std::string Number(const char* Name, int UPID, double Default, const char* Bound = "1000.0") {
   const std::string value = std::to_string(Default);
   return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
-         value + " /DefValueIfNotInTree " + value + " /MinValue -1000.0 /MaxValue 1000.0]";
+         value + " /DefValueIfNotInTree " + value + " /MinValue -" + Bound + " /MaxValue " + Bound + "]";
 }
 
 class WizardWindowFixture : public WizardFixture {
