@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "BenchEffort.h"
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
@@ -149,7 +150,7 @@ void BM_BlockReadOverSerial(benchmark::State& state) {
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   TalkClient()->PutActor(actor);
 }
-BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // 64 KiB read by a reader of class TReader, whose requests Pattern of the service makes.
 template <class TReader>
@@ -172,7 +173,7 @@ void ReadOverSerial(benchmark::State& state, TFigure& Figure,
 void BM_BlockReaderOverSerial(benchmark::State& state) {
   ReadOverSerial<TBlockReader>(state, GReader, &TBasicTalkService::FGetMemoryBlock);
 }
-BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // 64 KiB written into the RAM by the block writer: one batch of 265 block writes.
 void BM_BlockWriterOverSerial(benchmark::State& state) {
@@ -189,13 +190,13 @@ void BM_BlockWriterOverSerial(benchmark::State& state) {
   }
   Report(state, GWriter, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
-BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // 64 KiB of flash read by the flash reader, the peer of the script below.
 void BM_FlashBlockReaderOverSerial(benchmark::State& state) {
   ReadOverSerial<TFlashBlockReader>(state, GFlashReader, &TBasicTalkService::FGetFlashMemoryBlock);
 }
-BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // The script classes on the rig's device: a storage manager on a folder of its own that
 // holds the script, the script tasks' factory and manager.
@@ -248,7 +249,7 @@ void BM_ScriptFlashReadOverSerial(benchmark::State& state) {
   }
   Report(state, GScript, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
-BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchEffort.h"
 #include "BenchScripts.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
@@ -83,7 +84,7 @@ void BM_DownloadOverSerial(benchmark::State& state) {
   GDownload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
   MeasureTransfer(state, GDownload, TableBytes, [&] { return rig.Download(*table); });
 }
-BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
 void BM_UploadOverSerial(benchmark::State& state) {
   TRig rig;
@@ -92,7 +93,7 @@ void BM_UploadOverSerial(benchmark::State& state) {
   GUpload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
   MeasureTransfer(state, GUpload, TableBytes, [&] { return rig.Upload() == Entries; });
 }
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
 }  // namespace
 

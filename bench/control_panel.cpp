@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "LogDriveFixture.h"
 #include "PlainSocketLoop.h"
@@ -74,7 +75,7 @@ void BM_CyclicPassesOverUdp(benchmark::State& state) {
   state.counters["all_valid"] = panel.FAllVariablesValid;
   state.counters["list_length"] = static_cast<double>(GListLength);
 }
-BENCHMARK(BM_CyclicPassesOverUdp)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_CyclicPassesOverUdp)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // A read of the actual position (variable 6007) and its answer of 4 bytes.
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
@@ -82,7 +83,7 @@ void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   GRoundTrips = PlainSocketRoundTrips(state, sim.Udp4Addresses()[0], sim.Udp4Ports()[0],
                                       std::string("\x88\x01\x77\x17", 4), 6);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1.0));
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "devices/services/BlockTransfer.h"
 #include "runtime/Tasks.h"
@@ -57,7 +58,7 @@ void BM_ReadTable(benchmark::State& State) {
   State.counters["blocks"] = TableBlocks;
   State.counters["failed"] = static_cast<double>(failed);
 }
-BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // One 8-byte block read by the block reader, nothing else.
 void BM_PlainRoundTrip(benchmark::State& State) {
@@ -72,7 +73,7 @@ void BM_PlainRoundTrip(benchmark::State& State) {
     while (!done) GRig->Loop->StepOrWait();
   }
 }
-BENCHMARK(BM_PlainRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PlainRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchEffort.h"
 #include "BenchScripts.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
@@ -88,7 +89,7 @@ void BM_DownloadOverSerial(benchmark::State& state) {
   GDownload.LineLimit = LineLimit({OffsetTable + CurveBytes}, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
   MeasureTransfer(state, GDownload, CurveBytes, [&] { return rig.Download(*curves); });
 }
-BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
 void BM_UploadOverSerial(benchmark::State& state) {
   TRig rig;
@@ -99,7 +100,7 @@ void BM_UploadOverSerial(benchmark::State& state) {
       LineLimit({OffsetTable, InfoSize + 2, OffsetTable + CurveBytes}, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
   MeasureTransfer(state, GUpload, CurveBytes, [&] { return rig.Upload() == Curves; });
 }
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
 }  // namespace
 

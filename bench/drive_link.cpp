@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchEffort.h"
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
 #include "Launcher.h"
@@ -160,7 +161,7 @@ void BM_SerialLinkRoundTrip(benchmark::State& state) {
   state.counters["line_limit_per_s"] = LineLimit();
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_SerialLinkRoundTrip)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SerialLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // The same round trips with nothing but the terminal: what the pseudo-terminal and the
 // paced drive allow on this machine.
@@ -183,7 +184,7 @@ void BM_SerialPlainLoopRoundTrip(benchmark::State& state) {
   });
   close(fd);
 }
-BENCHMARK(BM_SerialPlainLoopRoundTrip)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SerialPlainLoopRoundTrip)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 void BM_UdpLinkRoundTrip(benchmark::State& state) {
   TTalkRig rig;
@@ -195,12 +196,12 @@ void BM_UdpLinkRoundTrip(benchmark::State& state) {
   GUdpLinkRate = MeasureLoop(state, *trips);
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   GUdpPlainRate = PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 }  // namespace
 

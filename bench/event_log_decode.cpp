@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "devices/services/ModuleService.h"
 #include "logs/MessagesService.h"
@@ -113,7 +114,7 @@ void BM_DecodeFullMessageLog(benchmark::State& state) {
   GMessages = rig.Service->MsgCount();
   state.counters["messages"] = GMessages;
 }
-BENCHMARK(BM_DecodeFullMessageLog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeFullMessageLog)->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(2.0));
 
 }  // namespace
 

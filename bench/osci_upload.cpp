@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "BlockLineLimit.h"
 #include "PlainSocketLoop.h"
@@ -106,13 +107,13 @@ void BM_UploadOverSerial(benchmark::State& state) {
   MeasureUploads(state, rig, GSerial);
   state.counters["line_limit_bytes_per_s"] = GSerial.Peer;
 }
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
 void BM_UploadOverUdp(benchmark::State& state) {
   TRig rig(LoopbackUdp);
   MeasureUploads(state, rig, GUdp);
 }
-BENCHMARK(BM_UploadOverUdp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_UploadOverUdp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(3.0));
 
 // The plain loop on the UDP rig's drive: block reads of the reader's largest block at the
 // first channel's buffer, as the uploads send them.
@@ -124,7 +125,7 @@ void BM_PlainBlockReadsOverUdp(benchmark::State& state) {
   const double rate = PlainSocketRoundTrips(state, rig.Sim.Udp4Addresses()[0], rig.Sim.Udp4Ports()[0], request, 2 + block);
   GUdp.Peer = rate * block;
 }
-BENCHMARK(BM_PlainBlockReadsOverUdp)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_PlainBlockReadsOverUdp)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 

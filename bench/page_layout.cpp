@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PlotBox.h"
@@ -267,8 +268,8 @@ void BM_EnvelopeLines(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_TableReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TableReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(BenchRounds(2));
+BENCHMARK(BM_TextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(BenchRounds(2));
 BENCHMARK(BM_ReportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScopeGraphs)->ArgName("blocks")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeLines)->Unit(benchmark::kMillisecond);

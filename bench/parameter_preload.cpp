@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "comm/SerialFrames.h"
 #include "parameters/ParameterService.h"
@@ -72,7 +73,7 @@ void BM_LoginPreloadOverSerial(benchmark::State& state) {
   state.counters["parameters"] = static_cast<double>(GParameters);
   state.counters["login_failed"] = rig.Service->ServiceStatus() == dsError;
 }
-BENCHMARK(BM_LoginPreloadOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LoginPreloadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "platform/NumberText.h"
 #include "sl/builtins/SystemDictionary.h"
@@ -259,7 +260,10 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   for (const TProgram& p : kPrograms)
-    benchmark::RegisterBenchmark(p.Name, BM_Program, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark(p.Name, BM_Program, p)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(BenchRounds(5));
   benchmark::RegisterBenchmark("recursion/SL", BM_Recursion)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)

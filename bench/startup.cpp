@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "Launcher.h"
 #include "devices/DeviceManager.h"
@@ -265,7 +266,7 @@ void BM_StartToFirstIdle(benchmark::State& state) {
   state.counters["bare_qt_s"] = GBare.StartSeconds;
   state.counters["ratio"] = GProgram.StartSeconds / GBare.StartSeconds;
 }
-BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(StartRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(BenchRounds(StartRuns))->Unit(benchmark::kMillisecond);
 
 void BM_IdleWithADriveOnline(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

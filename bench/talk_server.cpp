@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "BenchEffort.h"
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
 #include "Launcher.h"
@@ -192,10 +193,10 @@ double MeasureActors(benchmark::State& State, int Drives) {
 }
 
 void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
-BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(1.0)->Repetitions(Rounds);
+BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
-BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(1.0)->Repetitions(Rounds);
+BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -222,19 +223,19 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
   for (int drive = 1; drive <= SilentDrives; ++drive) Drive(drive).Set("silent=0");
   ResetTimeouts();
 }
-BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 void BM_PlainSocketOneDrive(benchmark::State& state) {
   GPlainSocket = PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
   GPlainEight = PlainSocketRoundTripsToEach(state, drives, Request);
 }
-BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 // Two threads that wake each other in turn through eventfds, one round trip per
 // iteration: what a hop between threads costs here, in time and in processor time on
@@ -270,7 +271,7 @@ void BM_ThreadHandoff(benchmark::State& state) {
   state.counters["waker_us_per_round_trip"] = GHandoff.Waker;
   state.counters["peer_us_per_round_trip"] = GHandoff.Peer;
 }
-BENCHMARK(BM_ThreadHandoff)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ThreadHandoff)->UseRealTime()->MinTime(BenchSeconds(1.0));
 
 // The medians of a benchmark's rounds: its rate and its processor times.
 struct TRoundsMedian {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "comm/SerialFrames.h"
 #include "parameters/UnitService.h"
@@ -102,7 +103,7 @@ void BM_EverySectionOverSerial(benchmark::State& state) {
   state.counters["sections"] = static_cast<double>(GSections);
   state.counters["all_valid"] = allValid;
 }
-BENCHMARK(BM_EverySectionOverSerial)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_EverySectionOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 

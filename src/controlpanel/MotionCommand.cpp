@@ -25,7 +25,7 @@ constexpr int ParameterGroups = 6;
 constexpr int FlagOffset = 13;  // "UPIDScale:Par" before the parameter number
 
 AnsiString UPIDText(std::int32_t UPID) {
-  return ApplicationState().UPIDDispMode == "HEX" ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);
+  return UPIDsInHex() ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);
 }
 
 AnsiString TrimLeftBlanks(const AnsiString& Text) {

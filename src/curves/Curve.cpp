@@ -21,9 +21,6 @@ namespace vt {
 
 namespace {
 
-const char16_t* const WizardParKeys[MaxWizardPars] = {u"WizardPar1", u"WizardPar2", u"WizardPar3", u"WizardPar4",
-                                                      u"WizardPar5", u"WizardPar6", u"WizardPar7"};
-
 TModelItem* NewCurveEntry(TCurve* Curve) {
   TDeviceManager* devices = DeviceManager();
   if (!devices) throw Exception("TCurve: no device manager to hold the curve's tree entry");

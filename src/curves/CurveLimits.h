@@ -24,6 +24,8 @@ inline constexpr std::int32_t CurveNotModifiedImage = 18;
 // The wizard window has this many parameter rows and info-value rows, so a curve keeps
 // this many wizard parameters ("WizardPar1" … "WizardPar7").
 inline constexpr int MaxWizardPars = 7;
+inline constexpr const char16_t* WizardParKeys[MaxWizardPars] = {
+    u"WizardPar1", u"WizardPar2", u"WizardPar3", u"WizardPar4", u"WizardPar5", u"WizardPar6", u"WizardPar7"};
 // The caption of the wizards whose setpoints come from a file.
 inline constexpr const char* FromFileCaption = "FromFile...";
 

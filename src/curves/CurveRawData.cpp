@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::size_t NameBytes = 22;
 constexpr const char* CRLF = "\r\n";
-const char16_t* const WizardParKeys[MaxWizardPars] = {u"WizardPar1", u"WizardPar2", u"WizardPar3", u"WizardPar4",
-                                                      u"WizardPar5", u"WizardPar6", u"WizardPar7"};
-
 // The Count lowest bytes of Value, lowest first.
 void AddIntToByteString(std::string& Bytes, std::int64_t Value, int Count) {
   for (int i = 0; i < Count; ++i) Bytes += static_cast<char>(static_cast<std::uint64_t>(Value) >> (8 * i) & 0xFF);

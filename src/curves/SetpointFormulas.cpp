@@ -4,19 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vt {
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
-constexpr double HalfPi = 1.5707963267948966;
 constexpr double TwoThirds = 2.0 / 3.0;
 
 }  // namespace
 
 double HalfCosine(double Start, double End, double Fraction) {
-  return Start + (End - Start) / 2 * (std::sin(Fraction * Pi - HalfPi) + 1);
+  return Start + (End - Start) / 2 * (std::sin(Fraction * std::numbers::pi - std::numbers::pi / 2) + 1);
 }
 
 double TMinJerkProfile::At(double X) const {

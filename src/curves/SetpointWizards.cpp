@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "runtime/Rounding.h"
 #include "parameters/DeviceUnit.h"
@@ -14,7 +15,6 @@ namespace vt {
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
 // The raw times the drive holds: below 2^31 steps of the duration's unit.
 constexpr double Two31 = 2147483648.0;
 
@@ -36,10 +36,10 @@ bool Exceeds(double Value, double Limit) {
 
 void TSineWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
   const double t = ParValue(0), s = ParValue(2) - ParValue(1);
-  const double velocity = s * Pi / (2 * t);
+  const double velocity = s * std::numbers::pi / (2 * t);
   SetInfo(0, s);
   SetInfo(1, velocity);
-  SetInfo(2, std::fabs(velocity) * Pi / t);
+  SetInfo(2, std::fabs(velocity) * std::numbers::pi / t);
   SetResult(t, t, MaxNumOfPoints);
 }
 
@@ -112,11 +112,11 @@ void TStandstillWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve)
 
 void TSinPosIncWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
   const double t = ParValue(1) / ParValue(0), s = ParValue(3) - ParValue(2);
-  const double velocity = s * Pi / (2 * t);
+  const double velocity = s * std::numbers::pi / (2 * t);
   SetInfo(0, t);
   SetInfo(1, s);
   SetInfo(2, velocity);
-  SetInfo(3, std::fabs(velocity) * Pi / t);
+  SetInfo(3, std::fabs(velocity) * std::numbers::pi / t);
   SetResult(ParValue(1), t, MaxNumOfPoints);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::uint64_t CounterBits = 0x7FFFFFFF;  // bit 31 is no part of the counter
 
-TRef<TSLString> Text(const AnsiString& Value) { return MakeRef<TSLString>(AnsiToWide(Value)); }
+TRef<TSLString> MessageText(const AnsiString& Value) { return MakeRef<TSLString>(AnsiToWide(Value)); }
 
 }  // namespace
 
@@ -103,9 +103,9 @@ void TMessagesService::ExportToDict(TSLDictionary& Dict) const {
   auto list = MakeRef<TSLArray>();
   for (const auto& message : MsgList) {
     auto entry = MakeRef<TSLDictionary>();
-    entry->AddObject(u"Time", Text(message->FMsgTime).get());
-    entry->AddObject(u"Source", Text(message->FSourceCaption).get());
-    entry->AddObject(u"Caption", Text(message->FMsgCaption).get());
+    entry->AddObject(u"Time", MessageText(message->FMsgTime).get());
+    entry->AddObject(u"Source", MessageText(message->FSourceCaption).get());
+    entry->AddObject(u"Caption", MessageText(message->FMsgCaption).get());
     list->AddObject(entry.get());
   }
   Dict.AddObject(u"MsgArray", list.get());

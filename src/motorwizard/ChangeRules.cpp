@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int32_t DefaultCaseMask = 2147483647;
 
-AnsiString NameOf(const TSLDictionary& Dict) { return WideToAnsi(Dict.GetStrWithName(u"Name")); }
+AnsiString RuleName(const TSLDictionary& Dict) { return WideToAnsi(Dict.GetStrWithName(u"Name")); }
 
 std::int32_t RoundedCase(double Value) { return static_cast<std::int32_t>(RoundToInteger(Value)); }
 
@@ -34,7 +34,7 @@ void TMotWizManager::SetProcedure(const AnsiString& Name, TProcedure Procedure) 
 
 void TMotWizManager::RunProcedures(const TSLArray* OnChange) {
   for (int i = 0; OnChange && i < OnChange->Count(); ++i) {
-    const AnsiString name = NameOf(*CheckedCast<TSLDictionary>(OnChange->GetObjAtIndex(i)));
+    const AnsiString name = RuleName(*CheckedCast<TSLDictionary>(OnChange->GetObjAtIndex(i)));
     const TProcedure* procedure = FindProcedure(name);
     if (!procedure) {
       ShowMessage(AnsiToWide("Procedure named " + name + " does not exist!"));
@@ -72,7 +72,7 @@ void TMotWizManager::ParameterChangeAt(const AnsiString& ParameterName, int Dept
     const TSLArray& onSelect = *choice->GetOnSelectArrayAt(index);
     for (int i = 0; i < onSelect.Count(); ++i) {
       const auto& assignment = *CheckedCast<TSLDictionary>(onSelect.GetObjAtIndex(i));
-      AssignRule(NameOf(assignment), *assignment.GetObjWithName(u"Value"), true, Depth);
+      AssignRule(RuleName(assignment), *assignment.GetObjWithName(u"Value"), true, Depth);
     }
     if (const TSLArray* cases = choice->GetOnSelectCaseIntDictAt(index))
       for (int c = 0; c < cases->Count(); ++c) {
@@ -94,7 +94,7 @@ void TMotWizManager::ParameterChangeAt(const AnsiString& ParameterName, int Dept
         for (int a = 0; a < caseArr.Count(); ++a) {
           const auto& assignment = *CheckedCast<TSLDictionary>(caseArr.GetObjAtIndex(a));
           if (assignment.GetIntWithName(u"CaseValue") != static_cast<std::int64_t>(caseValue)) continue;
-          AssignRule(NameOf(assignment), *assignment.GetObjWithName(u"Value"), false, Depth);
+          AssignRule(RuleName(assignment), *assignment.GetObjWithName(u"Value"), false, Depth);
         }
       }
   }

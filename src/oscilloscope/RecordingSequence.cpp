@@ -37,7 +37,7 @@ namespace vt {
 
 namespace {
 
-const char* const ReadyText = "Ready";
+const char* const SequenceReadyText = "Ready";
 const char* const ReadOutName = "Read out";
 const char16_t* const UserSection = u"User Defined";
 constexpr std::int64_t PollPauseMs = 500;
@@ -690,7 +690,7 @@ void TOsciService::LoginStatusRead(const std::string& Data) {
   StartedAfterReadBack();
   if (FCurrentClient) {
     FCurrentClient->ClientState = csReady;
-    FCurrentClient->FStatusInfo = ReadyText;
+    FCurrentClient->FStatusInfo = SequenceReadyText;
     FCurrentClient->Release();
   }
 }
@@ -768,7 +768,7 @@ void TOsciService::FinishRecording() {
   FOwner->OsciDataFlag = true;
   if (!ContinuousMode) {
     client.ClientState = csReady;
-    client.FStatusInfo = ReadyText;
+    client.FStatusInfo = SequenceReadyText;
   }
   // The notice may stop a continuous recording: this upload is then its last.
   if (client.FOnNotifyAction) client.FOnNotifyAction(2);
@@ -777,7 +777,7 @@ void TOsciService::FinishRecording() {
     WorkState = wsReady;
     client.ClientState = csReady;
     client.FPrintSettings->SavePrintText(FParameterService, FVariableService);
-    client.FStatusInfo = ReadyText;
+    client.FStatusInfo = SequenceReadyText;
     client.Release();
   } else {
     WorkState = wsSetTrigMode;
@@ -806,7 +806,7 @@ void TOsciService::EndRecording(std::int32_t Notify) {
   while (FOpenUpdates > 0) EndProviderUpdate();
   if (TOsciClient* client = FCurrentClient) {
     client->ClientState = csReady;
-    client->FStatusInfo = ReadyText;
+    client->FStatusInfo = SequenceReadyText;
     client->FOsciReadFlag = false;
     if (client->FOnNotifyAction) client->FOnNotifyAction(Notify);
     client->Release();

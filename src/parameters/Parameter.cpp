@@ -318,7 +318,7 @@ double TParameter::GetUPIDFactor(const TUnitInfo& Info, std::int32_t UnitUUID) {
 AnsiString TParameter::GetStrVarProp(TPropertyObject Obj, std::int32_t Ident) {
   auto* node = static_cast<TParameter*>(Obj);
   const auto upidText = [](std::int32_t UPID) {
-    return ApplicationState().UPIDDispMode == "HEX" ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);
+    return UPIDsInHex() ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);
   };
   const TParameter* parent = node->FParent;
   switch (Ident) {

@@ -18,9 +18,6 @@ namespace vt {
 
 namespace {
 
-// Entries are parameters with a UPID of their own; folders and options lie above.
-constexpr std::int32_t MaxEntryUPID = 0xFFFF;
-
 TGenericIntParameter* UPIDValued(TParameterService* Service, std::int32_t UPID) {
   auto* node = Service ? dynamic_cast<TGenericIntParameter*>(Service->FindParameter(UPID)) : nullptr;
   return node && node->IsUPID() ? node : nullptr;

@@ -24,6 +24,9 @@
 
 namespace vt {
 
+// Entries are parameters with a UPID of their own; folders and options lie above.
+inline constexpr std::int32_t MaxEntryUPID = 0xFFFF;
+
 class TParameter;
 class TParameterService;
 

@@ -25,7 +25,6 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t MaxEntryUPID = 0xFFFF;
 constexpr std::size_t MaxValueText = 64;
 
 void Warn(std::int32_t Type, const AnsiString& Path, std::int32_t UPID, const char* Text) {

@@ -232,6 +232,12 @@ AnsiString UpperCaseAnsi(std::string_view s) {
   return out;
 }
 
+AnsiString TrimBlanksAndTabs(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return AnsiString(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
+
 AnsiString LowerCaseAnsi(std::string_view s) {
   AnsiString out(s);
   for (auto& c : out)

@@ -73,5 +73,7 @@ char UpCaseAnsiChar(char c);
 AnsiString UpperCaseAnsi(std::string_view s);
 AnsiString LowerCaseAnsi(std::string_view s);
 bool SameTextAnsi(std::string_view a, std::string_view b);
+// The text without the blanks and tabs around it.
+AnsiString TrimBlanksAndTabs(std::string_view s);
 
 }  // namespace vt

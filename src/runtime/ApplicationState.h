@@ -76,5 +76,7 @@ struct TApplicationState {
 };
 
 TApplicationState& ApplicationState();
+// Whether UPIDs show in hexadecimal ("UPIDDispMode").
+inline bool UPIDsInHex() { return ApplicationState().UPIDDispMode == "HEX"; }
 
 }  // namespace vt

@@ -160,18 +160,18 @@ void TDeviceScriptObject::OpenDevice(TContextInterface* Ci) {
 
 namespace {
 
-using TObj = TDeviceScriptObject;
+using TDevObj = TDeviceScriptObject;
 using TCi = TContextInterface;
 
 // A method that needs a device and gives one result at once.
-template <void (*Run)(TObj&, TCi*)>
-void WithDevice(TObj& Self, TCi* Ci) {
+template <void (*Run)(TDevObj&, TCi*)>
+void WithDevice(TDevObj& Self, TCi* Ci) {
   if (Self.CheckDevice(Ci)) Run(Self, Ci);
 }
 
 int PopIndex(TCi* Ci) { return static_cast<int>(PopLongint(Ci)); }
 
-void AssignDevice(TObj& Self, TCi* Ci) {
+void AssignDevice(TDevObj& Self, TCi* Ci) {
   try {
     Self.FDevice = Manager().GetDevice(PopString(Ci));
   } catch (const std::exception& e) {
@@ -179,9 +179,9 @@ void AssignDevice(TObj& Self, TCi* Ci) {
   }
 }
 
-void GetDeviceVar(TObj& Self, TCi* Ci) { PushString(Ci, StrVar(*Self.FDevice, AnsiToWide(PopString(Ci)))); }
+void GetDeviceVar(TDevObj& Self, TCi* Ci) { PushString(Ci, StrVar(*Self.FDevice, AnsiToWide(PopString(Ci)))); }
 
-void GetServiceVar(TObj& Self, TCi* Ci) {
+void GetServiceVar(TDevObj& Self, TCi* Ci) {
   const AnsiString variable = PopString(Ci);
   try {
     PushString(Ci, Self.FDevice->GetService(PopString(Ci))->GetStrVar(variable));
@@ -190,16 +190,16 @@ void GetServiceVar(TObj& Self, TCi* Ci) {
   }
 }
 
-void GetPortNames(TObj&, TCi* Ci) {
+void GetPortNames(TDevObj&, TCi* Ci) {
   const int index = PopIndex(Ci);
   if (index < 0 || index >= Server().GetPortCount()) throw EListError(index);
   PushString(Ci, Server().GetPortName(index));
 }
 
-void GetServiceCount(TObj& Self, TCi* Ci) { PushLongint(Ci, Self.FDevice->GetServiceCount()); }
-void GetLastBaudrate(TObj& Self, TCi* Ci) { PushLongint(Ci, Self.FDevice->LastBaudrateDev); }
+void GetServiceCount(TDevObj& Self, TCi* Ci) { PushLongint(Ci, Self.FDevice->GetServiceCount()); }
+void GetLastBaudrate(TDevObj& Self, TCi* Ci) { PushLongint(Ci, Self.FDevice->LastBaudrateDev); }
 
-void GetServiceNames(TObj& Self, TCi* Ci) {
+void GetServiceNames(TDevObj& Self, TCi* Ci) {
   const int index = PopIndex(Ci);
   if (index < 0 || index >= Self.FDevice->GetServiceCount()) throw EListError(index);
   PushString(Ci, Self.FDevice->GetServiceWithIndex(index)->ServiceName());
@@ -209,33 +209,33 @@ void GetServiceNames(TObj& Self, TCi* Ci) {
 
 const std::vector<TDeviceScriptClass::TMethod>& TDeviceScriptClass::Methods() const {
   static const std::vector<TMethod> methods = {
-      {"CreateDevice", [](TObj& self, TCi* ci) { self.CreateDevice(ci, false); }},
-      {"DestroyDevice", [](TObj& self, TCi* ci) { self.DestroyDevice(ci); }},
+      {"CreateDevice", [](TDevObj& self, TCi* ci) { self.CreateDevice(ci, false); }},
+      {"DestroyDevice", [](TDevObj& self, TCi* ci) { self.DestroyDevice(ci); }},
       {"AssignDevice", AssignDevice},
       {"GetDeviceVar", WithDevice<GetDeviceVar>},
       {"GetServiceVar", WithDevice<GetServiceVar>},
-      {"GetDeviceCount", [](TObj&, TCi* ci) { PushLongint(ci, Manager().GetDeviceCount()); }},
-      {"GetDeviceNames", [](TObj&, TCi* ci) { PushString(ci, Manager().GetDeviceAtIndex(PopIndex(ci))->Name()); }},
-      {"GetPortCount", [](TObj&, TCi* ci) { PushLongint(ci, Server().GetPortCount()); }},
+      {"GetDeviceCount", [](TDevObj&, TCi* ci) { PushLongint(ci, Manager().GetDeviceCount()); }},
+      {"GetDeviceNames", [](TDevObj&, TCi* ci) { PushString(ci, Manager().GetDeviceAtIndex(PopIndex(ci))->Name()); }},
+      {"GetPortCount", [](TDevObj&, TCi* ci) { PushLongint(ci, Server().GetPortCount()); }},
       {"GetPortNames", GetPortNames},
       {"GetServiceCount", WithDevice<GetServiceCount>},
       {"GetServiceNames", WithDevice<GetServiceNames>},
-      {"GetPortType", [](TObj&, TCi* ci) { PushString(ci, Server().GetPortType(PopString(ci))); }},
+      {"GetPortType", [](TDevObj&, TCi* ci) { PushString(ci, Server().GetPortType(PopString(ci))); }},
       {"LoadConfiguration",
-       [](TObj& self, TCi* ci) {
+       [](TDevObj& self, TCi* ci) {
          self.RunConfiguration(ci, [](TModuleService& m, const AnsiString& f, TConfigFeedback r) {
            m.LoadAllWithFeedback(f, std::move(r));
          });
        }},
-      {"CreateDeviceNoMsg", [](TObj& self, TCi* ci) { self.CreateDevice(ci, true); }},
-      {"DeviceExists", [](TObj&, TCi* ci) { PushBoolean(ci, Manager().DeviceExists(PopString(ci))); }},
+      {"CreateDeviceNoMsg", [](TDevObj& self, TCi* ci) { self.CreateDevice(ci, true); }},
+      {"DeviceExists", [](TDevObj&, TCi* ci) { PushBoolean(ci, Manager().DeviceExists(PopString(ci))); }},
       {"SaveConfiguration",
-       [](TObj& self, TCi* ci) {
+       [](TDevObj& self, TCi* ci) {
          self.RunConfiguration(ci, [](TModuleService& m, const AnsiString& f, TConfigFeedback r) {
            m.SaveAllWithFeedbackRMA(f, std::move(r));
          });
        }},
-      {"OpenDevice", [](TObj& self, TCi* ci) { self.OpenDevice(ci); }},
+      {"OpenDevice", [](TDevObj& self, TCi* ci) { self.OpenDevice(ci); }},
       {"GetLastBaudrate", WithDevice<GetLastBaudrate>},
   };
   return methods;

@@ -2,17 +2,13 @@
 #include "scripting/EventDispatcher.h"
 
 #include "platform/Format.h"
+#include "runtime/SoleInstance.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
 
 namespace {
-
-std::unique_ptr<TEventDispatcher>& Installed() {
-  static std::unique_ptr<TEventDispatcher> dispatcher;
-  return dispatcher;
-}
 
 // The stages of Play, as the user value of its token.
 enum TPlayStage : std::int32_t { psStart, psPushEvent, psRunEvent };
@@ -36,11 +32,13 @@ void TEventDispatcher::FireEvent(std::int64_t EventId, TSLDictionary* Data) {
 }
 
 TEventDispatcher& TheEventDispatcher() {
-  if (!Installed()) throw Exception("no event dispatcher");
-  return *Installed();
+  if (!SoleInstance<TEventDispatcher>()) throw Exception("no event dispatcher");
+  return *SoleInstance<TEventDispatcher>();
 }
 
-void InstallEventDispatcher(std::unique_ptr<TEventDispatcher> Dispatcher) { Installed() = std::move(Dispatcher); }
+void InstallEventDispatcher(std::unique_ptr<TEventDispatcher> Dispatcher) {
+  SoleInstance<TEventDispatcher>() = std::move(Dispatcher);
+}
 
 // TEventDispatcherScriptObject
 

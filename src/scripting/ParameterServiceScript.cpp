@@ -9,32 +9,30 @@
 
 namespace vt {
 
-using TObj = TParameterServiceScriptObject;
-
-TObj::TParameterServiceScriptObject() {
+TParameterServiceScriptObject::TParameterServiceScriptObject() {
   FServiceClient.OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
   FServiceClient.OnNotify = [this](void*) { ServiceClientNotify(); };
 }
 
-TObj::~TParameterServiceScriptObject() {
+TParameterServiceScriptObject::~TParameterServiceScriptObject() {
   FServiceClient.OnExecute = nullptr;
   FServiceClient.OnNotify = nullptr;
   Disconnect();
 }
 
-bool TObj::CheckState(TClientState State, TContextInterface* Ci, const char* Name) const {
+bool TParameterServiceScriptObject::CheckState(TClientState State, TContextInterface* Ci, const char* Name) const {
   if (FState == State) return true;
   RaiseStandardException(Ci, std::string(Name) + " isn't allowed in this state");
   return false;
 }
 
-bool TObj::CheckCurrentParameter(TContextInterface* Ci, const char* Name) const {
+bool TParameterServiceScriptObject::CheckCurrentParameter(TContextInterface* Ci, const char* Name) const {
   if (FCurrentParameter) return true;
   RaiseStandardException(Ci, std::string("select parameter before using ") + Name);
   return false;
 }
 
-void TObj::Connect(TContextInterface* Ci) {
+void TParameterServiceScriptObject::Connect(TContextInterface* Ci) {
   if (FState == stReady) Disconnect();
   if (!CheckState(stIdle, Ci, "Connect")) return;
   try {
@@ -47,7 +45,7 @@ void TObj::Connect(TContextInterface* Ci) {
   }
 }
 
-void TObj::Disconnect() {
+void TParameterServiceScriptObject::Disconnect() {
   if (FServiceClient.GetConnected() && FServiceClient.RequestPending()) FServiceClient.Release();
   FServiceClient.Disconnect();
   FParameterService = nullptr;
@@ -56,11 +54,11 @@ void TObj::Disconnect() {
   Waiter().Arm();  // a wait of a call still open ends with the next run, not a callback
 }
 
-bool TObj::ServiceAlive() const {
+bool TParameterServiceScriptObject::ServiceAlive() const {
   return FParameterService && FServiceClient.GetConnected() && FParameterService->ServiceStatus() == dsStarted;
 }
 
-void TObj::ServiceClientExecute() {
+void TParameterServiceScriptObject::ServiceClientExecute() {
   if (FState == stReqWait) {
     FServiceClient.Wait(kNoTimeout);  // the provider holds this client until it releases the turn
     Continued(stCurrent);
@@ -70,16 +68,16 @@ void TObj::ServiceClientExecute() {
   }
 }
 
-void TObj::ServiceClientNotify() {
+void TParameterServiceScriptObject::ServiceClientNotify() {
   if (FState == stUpdWait || FState == stModWait) Continued(stCurrent);
 }
 
-void TObj::Continued(TClientState To) {
+void TParameterServiceScriptObject::Continued(TClientState To) {
   FState = To;
   Waiter().Complete(FOperation);
 }
 
-bool TObj::Collected(TContextInterface* Ci, TClientState Waiting, const char* Name) {
+bool TParameterServiceScriptObject::Collected(TContextInterface* Ci, TClientState Waiting, const char* Name) {
   if (FState == Waiting && ServiceAlive()) {
     Waiter().WaitAndCollect(Ci, kParameterServicePoll);
     return false;
@@ -93,7 +91,7 @@ bool TObj::Collected(TContextInterface* Ci, TClientState Waiting, const char* Na
   return false;
 }
 
-void TObj::Prepare(TContextInterface* Ci, TClientState Open, const char* Name) {
+void TParameterServiceScriptObject::Prepare(TContextInterface* Ci, TClientState Open, const char* Name) {
   switch (GetUserValue(Ci)) {
     case 0:
       if (!CheckState(stReady, Ci, Name)) return;
@@ -114,7 +112,7 @@ void TObj::Prepare(TContextInterface* Ci, TClientState Open, const char* Name) {
   }
 }
 
-void TObj::Execute(TContextInterface* Ci, TClientState Open, const char* Name) {
+void TParameterServiceScriptObject::Execute(TContextInterface* Ci, TClientState Open, const char* Name) {
   const TClientState waiting = Open == stUpdate ? stUpdWait : stModWait;
   switch (GetUserValue(Ci)) {
     case 0:
@@ -135,7 +133,7 @@ void TObj::Execute(TContextInterface* Ci, TClientState Open, const char* Name) {
   }
 }
 
-void TObj::Discard(TContextInterface* Ci, TClientState Open, const char* Name) {
+void TParameterServiceScriptObject::Discard(TContextInterface* Ci, TClientState Open, const char* Name) {
   if (!CheckState(Open, Ci, Name)) return;
   Open == stUpdate ? FParameterService->DiscardUpdate(&FServiceClient)
                    : FParameterService->DiscardModify(&FServiceClient);
@@ -143,22 +141,22 @@ void TObj::Discard(TContextInterface* Ci, TClientState Open, const char* Name) {
   FState = stReady;
 }
 
-void TObj::SelectParameter(TContextInterface* Ci) {
+void TParameterServiceScriptObject::SelectParameter(TContextInterface* Ci) {
   const auto upid = static_cast<std::int32_t>(PopLongint(Ci));
   FCurrentParameter = ServiceAlive() ? FParameterService->FindParameter(upid) : nullptr;
 }
 
-bool TObj::Select(TContextInterface* Ci, const char* Name) {
+bool TParameterServiceScriptObject::Select(TContextInterface* Ci, const char* Name) {
   SelectParameter(Ci);
   return CheckCurrentParameter(Ci, Name);
 }
 
-TUnitSystem TObj::UnitSystem() const {
+TUnitSystem TParameterServiceScriptObject::UnitSystem() const {
   const auto* units = FParameterService->Device()->Sibling<TUnitService>("UnitService");
   return units ? units->GetUnitSystem() : usMetric;
 }
 
-void TObj::GetParameterValue(TContextInterface* Ci) {
+void TParameterServiceScriptObject::GetParameterValue(TContextInterface* Ci) {
   if (!Select(Ci, "GetParameterValue")) return;
   try {
     TValueRec value;
@@ -169,7 +167,7 @@ void TObj::GetParameterValue(TContextInterface* Ci) {
   }
 }
 
-void TObj::SetParameterValue(TContextInterface* Ci) {
+void TParameterServiceScriptObject::SetParameterValue(TContextInterface* Ci) {
   if (!CheckState(stModify, Ci, "SetParameterValue")) return;
   const AnsiString text = PopString(Ci);
   if (!Select(Ci, "SetParameterValue")) return;
@@ -181,14 +179,14 @@ void TObj::SetParameterValue(TContextInterface* Ci) {
   }
 }
 
-void TObj::UpdateParameter(TContextInterface* Ci) {
+void TParameterServiceScriptObject::UpdateParameter(TContextInterface* Ci) {
   if (!CheckState(stUpdate, Ci, "UpdateParameter") || !Select(Ci, "UpdateParameter")) return;
   // Read from the drive even when the value is held already, as the parameter view does.
   FCurrentParameter->Invalidate(&FServiceClient);
   FCurrentParameter->Update(&FServiceClient);
 }
 
-void TObj::GetIntValue(TContextInterface* Ci) {
+void TParameterServiceScriptObject::GetIntValue(TContextInterface* Ci) {
   if (!Select(Ci, "GetParameterValue")) return;
   try {
     PushLongint(Ci, FCurrentParameter->GetIntValue());
@@ -200,37 +198,38 @@ void TObj::GetIntValue(TContextInterface* Ci) {
 namespace {
 
 using TCi = TContextInterface;
+using TParObj = TParameterServiceScriptObject;
 
-template <TObj::TClientState Open>
-void PrepareTransaction(TObj& Self, TCi* Ci) {
-  Self.Prepare(Ci, Open, Open == TObj::stUpdate ? "PrepareUpdate" : "PrepareModify");
+template <TParameterServiceScriptObject::TClientState Open>
+void PrepareTransaction(TParObj& Self, TCi* Ci) {
+  Self.Prepare(Ci, Open, Open == TParameterServiceScriptObject::stUpdate ? "PrepareUpdate" : "PrepareModify");
 }
-template <TObj::TClientState Open>
-void ExecuteTransaction(TObj& Self, TCi* Ci) {
-  Self.Execute(Ci, Open, Open == TObj::stUpdate ? "ExecuteUpdate" : "ExecuteModify");
+template <TParameterServiceScriptObject::TClientState Open>
+void ExecuteTransaction(TParObj& Self, TCi* Ci) {
+  Self.Execute(Ci, Open, Open == TParameterServiceScriptObject::stUpdate ? "ExecuteUpdate" : "ExecuteModify");
 }
-template <TObj::TClientState Open>
-void DiscardTransaction(TObj& Self, TCi* Ci) {
-  Self.Discard(Ci, Open, Open == TObj::stUpdate ? "DiscardUpdate" : "DiscardModify");
+template <TParameterServiceScriptObject::TClientState Open>
+void DiscardTransaction(TParObj& Self, TCi* Ci) {
+  Self.Discard(Ci, Open, Open == TParameterServiceScriptObject::stUpdate ? "DiscardUpdate" : "DiscardModify");
 }
 
 }  // namespace
 
 const std::vector<TParameterServiceScriptClass::TMethod>& TParameterServiceScriptClass::Methods() const {
   static const std::vector<TMethod> methods = {
-      {"Connect", [](TObj& self, TCi* ci) { self.Connect(ci); }},
-      {"Disconnect", [](TObj& self, TCi*) { self.Disconnect(); }},
-      {"PrepareUpdate", PrepareTransaction<TObj::stUpdate>},
-      {"ExecuteUpdate", ExecuteTransaction<TObj::stUpdate>},
-      {"DiscardUpdate", DiscardTransaction<TObj::stUpdate>},
-      {"PrepareModify", PrepareTransaction<TObj::stModify>},
-      {"ExecuteModify", ExecuteTransaction<TObj::stModify>},
-      {"DiscardModify", DiscardTransaction<TObj::stModify>},
-      {"SelectParameter", [](TObj& self, TCi* ci) { self.SelectParameter(ci); }},
-      {"GetParameterValue", [](TObj& self, TCi* ci) { self.GetParameterValue(ci); }},
-      {"SetParameterValue", [](TObj& self, TCi* ci) { self.SetParameterValue(ci); }},
-      {"UpdateParameter", [](TObj& self, TCi* ci) { self.UpdateParameter(ci); }},
-      {"GetIntValue", [](TObj& self, TCi* ci) { self.GetIntValue(ci); }},
+      {"Connect", [](TParObj& self, TCi* ci) { self.Connect(ci); }},
+      {"Disconnect", [](TParObj& self, TCi*) { self.Disconnect(); }},
+      {"PrepareUpdate", PrepareTransaction<TParameterServiceScriptObject::stUpdate>},
+      {"ExecuteUpdate", ExecuteTransaction<TParameterServiceScriptObject::stUpdate>},
+      {"DiscardUpdate", DiscardTransaction<TParameterServiceScriptObject::stUpdate>},
+      {"PrepareModify", PrepareTransaction<TParameterServiceScriptObject::stModify>},
+      {"ExecuteModify", ExecuteTransaction<TParameterServiceScriptObject::stModify>},
+      {"DiscardModify", DiscardTransaction<TParameterServiceScriptObject::stModify>},
+      {"SelectParameter", [](TParObj& self, TCi* ci) { self.SelectParameter(ci); }},
+      {"GetParameterValue", [](TParObj& self, TCi* ci) { self.GetParameterValue(ci); }},
+      {"SetParameterValue", [](TParObj& self, TCi* ci) { self.SetParameterValue(ci); }},
+      {"UpdateParameter", [](TParObj& self, TCi* ci) { self.UpdateParameter(ci); }},
+      {"GetIntValue", [](TParObj& self, TCi* ci) { self.GetIntValue(ci); }},
       {"GetROMValue", nullptr},
   };
   return methods;

@@ -4,25 +4,21 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "runtime/SoleInstance.h"
 #include "sl/interpreter/ScriptTask.h"
 
 namespace vt {
 
-namespace {
-std::unique_ptr<TScriptTaskManager>& Installed() {
-  static std::unique_ptr<TScriptTaskManager> manager;
-  return manager;
-}
-}  // namespace
-
-TScriptTaskManager* ScriptTaskManager() { return Installed().get(); }
+TScriptTaskManager* ScriptTaskManager() { return SoleInstance<TScriptTaskManager>().get(); }
 
 TScriptTaskManager& TheScriptTaskManager() {
-  if (!Installed()) throw Exception("no script task manager");
-  return *Installed();
+  if (!SoleInstance<TScriptTaskManager>()) throw Exception("no script task manager");
+  return *SoleInstance<TScriptTaskManager>();
 }
 
-void InstallScriptTaskManager(std::unique_ptr<TScriptTaskManager> Manager) { Installed() = std::move(Manager); }
+void InstallScriptTaskManager(std::unique_ptr<TScriptTaskManager> Manager) {
+  SoleInstance<TScriptTaskManager>() = std::move(Manager);
+}
 
 std::int32_t TScriptTaskManager::AnnounceCreation(TScriptTaskInterface* Task) {
   TaskList.push_back(Task);

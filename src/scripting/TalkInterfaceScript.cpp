@@ -33,38 +33,38 @@ std::unique_ptr<TTalkScriptObject> TTalkScriptClass::NewObject(TContextInterface
 
 namespace {
 
-using TObj = TTalkScriptObject;
+using TTalkObj = TTalkScriptObject;
 using TTalk = TTalkInterface;
 using TCi = TContextInterface;
 
 // A request method without arguments: the interface operation alone.
 template <void (TTalk::*Operation)()>
-void Plain(TObj& Self, TCi* Ci) {
+void Plain(TTalkObj& Self, TCi* Ci) {
   Self.Request(Ci, [](TTalk& T, TCi*) { (T.*Operation)(); });
 }
 
 // One integer argument.
 template <void (TTalk::*Operation)(std::int32_t)>
-void OneInt(TObj& Self, TCi* Ci) {
+void OneInt(TTalkObj& Self, TCi* Ci) {
   Self.Request(Ci, [](TTalk& T, TCi* C) { (T.*Operation)(PopInt32(C)); });
 }
 
 // One byte string, passed on as raw bytes.
 template <void (TTalk::*Operation)(const std::string&)>
-void Bytes(TObj& Self, TCi* Ci) {
+void Bytes(TTalkObj& Self, TCi* Ci) {
   Self.Request(Ci, [](TTalk& T, TCi* C) { (T.*Operation)(PopString(C)); });
 }
 
 // Address, then data, on top.
 template <void (TTalk::*Operation)(std::int32_t, std::int32_t)>
-void TwoInts(TObj& Self, TCi* Ci) {
+void TwoInts(TTalkObj& Self, TCi* Ci) {
   Self.Request(Ci, [](TTalk& T, TCi* C) {
     const std::int32_t second = PopInt32(C);
     (T.*Operation)(PopInt32(C), second);
   });
 }
 
-void CopyRamToFlash(TObj& Self, TCi* Ci) {
+void CopyRamToFlash(TTalkObj& Self, TCi* Ci) {
   Self.Request(Ci, [](TTalk& T, TCi* C) {
     const std::int32_t size = PopInt32(C);
     const std::int32_t flash = PopInt32(C);
@@ -73,12 +73,12 @@ void CopyRamToFlash(TObj& Self, TCi* Ci) {
 }
 
 // The time-out calls run once, on the first run only, like every method of the class.
-void GetTimeout(TObj&, TCi* Ci) {
+void GetTimeout(TTalkObj&, TCi* Ci) {
   if (GetUserValue(Ci) == 0) PushLongint(Ci, shortTimeout.load());
 }
 
 // No lower bound: the drive link takes the script's value as it is.
-void SetTimeout(TObj&, TCi* Ci) {
+void SetTimeout(TTalkObj&, TCi* Ci) {
   if (GetUserValue(Ci) == 0) shortTimeout = PopInt32(Ci);
 }
 
@@ -86,9 +86,9 @@ void SetTimeout(TObj&, TCi* Ci) {
 
 const std::vector<TTalkScriptClass::TMethod>& TTalkScriptClass::Methods() const {
   static const std::vector<TMethod> methods = {
-      {"GetAddress", [](TObj& self, TCi* ci) { PushLongint(ci, self.Interface().Address()); }},
-      {"GetData", [](TObj& self, TCi* ci) { PushLongint(ci, self.Data()); }},
-      {"GetResult", [](TObj& self, TCi* ci) { PushLongint(ci, self.Interface().Error()); }},
+      {"GetAddress", [](TTalkObj& self, TCi* ci) { PushLongint(ci, self.Interface().Address()); }},
+      {"GetData", [](TTalkObj& self, TCi* ci) { PushLongint(ci, self.Data()); }},
+      {"GetResult", [](TTalkObj& self, TCi* ci) { PushLongint(ci, self.Interface().Error()); }},
       {"ReadMemory", OneInt<&TTalk::ReadMemory>},
       {"WriteMemory", TwoInts<&TTalk::WriteMemory>},
       {"WriteFlash", TwoInts<&TTalk::WriteFlash>},
@@ -106,7 +106,7 @@ const std::vector<TTalkScriptClass::TMethod>& TTalkScriptClass::Methods() const 
       {"SetParWithUPID", Bytes<&TTalk::SetParWithUPID>},
       {"GetParWithUPID", Bytes<&TTalk::GetParWithUPID>},
       {"GetInstanceTreeName", OneInt<&TTalk::GetInstanceTreeName>},
-      {"GetDataStr", [](TObj& self, TCi* ci) { PushString(ci, self.Interface().DataStr()); }},
+      {"GetDataStr", [](TTalkObj& self, TCi* ci) { PushString(ci, self.Interface().DataStr()); }},
       {"OldStartProgram", OneInt<&TTalk::OldStartProgram>},
       {"GetFirstEmptyAddr", TwoInts<&TTalk::GetFirstEmptyAddr>},
       {"EraseMemory", Plain<&TTalk::EraseMemory>},

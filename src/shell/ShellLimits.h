@@ -18,6 +18,8 @@ inline constexpr std::uint32_t DefaultSerialBaudRate = 38400;
 inline constexpr int TreeImageRenderSize = 32;
 // The least login time-out the view settings may give (the link's default stands when they give none).
 inline constexpr std::int32_t MinLoginTimeout = 1;
+// The drive parameter that holds the service password.
+inline constexpr std::int32_t ServicePasswordUPID = 3269;
 // The most tries per drive request the view settings may give.
 inline constexpr std::int32_t MaxNumberOfTriesSetting = 100;
 

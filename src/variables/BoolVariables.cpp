@@ -12,10 +12,6 @@ namespace {
 // The flag's raw data: two bytes, little-endian.
 constexpr int BoolDataSize = 2;
 
-AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name) {
-  return WideToAnsi(Record.GetStrWithName(Name));
-}
-
 }  // namespace
 
 TBoolVarItemBase::TBoolVarItemBase(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType,

@@ -11,10 +11,6 @@ namespace vt {
 
 namespace {
 
-AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name) {
-  return WideToAnsi(Record.GetStrWithName(Name));
-}
-
 }  // namespace
 
 AnsiString TEnumChildVarItem::GetChildValueStr(const AnsiString& ADisplayMode) const {

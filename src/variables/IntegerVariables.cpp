@@ -22,10 +22,6 @@ constexpr std::int64_t Half48 = std::int64_t{1} << 47;
 constexpr std::size_t MaxHex48Text = 13;
 constexpr std::size_t MaxBin48Text = 48;
 
-AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name) {
-  return WideToAnsi(Record.GetStrWithName(Name));
-}
-
 double NumberWithName(const TSLNamedCollection& Record, const char16_t* Name) {
   return CheckedCast<TSLNumber>(Record.GetObjWithName(Name))->GetDoubleValue();
 }
@@ -38,11 +34,6 @@ AnsiString NumberPart(const AnsiString& Text) {
 AnsiString LeftTrimmed(const AnsiString& Text) {
   const auto first = Text.find_first_not_of(" \t");
   return first == AnsiString::npos ? AnsiString() : Text.substr(first);
-}
-
-AnsiString Trimmed(const AnsiString& Text) {
-  const AnsiString left = LeftTrimmed(Text);
-  return left.substr(0, left.find_last_not_of(" \t") + 1);
 }
 
 }  // namespace
@@ -152,7 +143,7 @@ std::int64_t TIntVarItem::ScaledEntry(const AnsiString& Text) const {
   if (!unit) throw Exception("Unit not found!");
   const AnsiString text = LeftTrimmed(Text);
   const AnsiString number = NumberPart(text);
-  const AnsiString unitPart = Trimmed(text.substr(number.size()));
+  const AnsiString unitPart = TrimBlanksAndTabs(text.substr(number.size()));
   const TUnitSystem system = CurrentUnitSystem();
   const AnsiString caption = WideToAnsi(unit->GetUnitCaption(system));
   if (!unitPart.empty() && unitPart != caption)

@@ -33,10 +33,6 @@ std::int32_t IntOf(const TSLNamedCollection& Record, const char16_t* Name) {
   return static_cast<std::int32_t>(Record.GetIntWithName(Name));
 }
 
-AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name) {
-  return WideToAnsi(Record.GetStrWithName(Name));
-}
-
 // Mode, the UPID's low and high byte, then Value.
 std::string ParameterRequest(std::int32_t UPID, std::string_view Value = {}) {
   std::string request{VarRAMMode, static_cast<char>(UPID & 0xFF), static_cast<char>((UPID >> 8) & 0xFF)};
@@ -44,13 +40,11 @@ std::string ParameterRequest(std::int32_t UPID, std::string_view Value = {}) {
   return request;
 }
 
-AnsiString Trimmed(const AnsiString& Text) {
-  const auto first = Text.find_first_not_of(" \t");
-  if (first == AnsiString::npos) return {};
-  return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
+
+AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name) {
+  return WideToAnsi(Record.GetStrWithName(Name));
+}
 
 int StrToVarType(const AnsiString& Name) {
   static const std::pair<const char*, int> codes[] = {
@@ -84,7 +78,7 @@ TTalkActor& TActorCursor::Take() {
 // ---- Entry texts ----
 
 std::int64_t HexEntryValue(const AnsiString& Text) {
-  AnsiString text = Trimmed(Text);
+  AnsiString text = TrimBlanksAndTabs(Text);
   if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
   if (text.empty()) throw Exception("Invalid Hexadecimal Value!");
   if (text.front() != '$') text.insert(0, "$");
@@ -435,7 +429,7 @@ AnsiString TVarItem::GetStrVarProp(std::int32_t Ident) const {
     case VarPropMaxSize: return IntToStr(FMaxSize);
     case VarPropDisplayMode: return FDisplayMode;
     case VarPropUPID:
-      return ApplicationState().UPIDDispMode == "HEX" ? Format("%4.4x", FDeviceUPID) + "h" : IntToStr(FDeviceUPID);
+      return UPIDsInHex() ? Format("%4.4x", FDeviceUPID) + "h" : IntToStr(FDeviceUPID);
     default: return {};
   }
 }

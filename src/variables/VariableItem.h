@@ -29,6 +29,9 @@ class TSLNamedCollection;
 class TTalkActor;
 class TVariableService;
 
+// A configuration record's text field.
+AnsiString TextOf(const TSLNamedCollection& Record, const char16_t* Name);
+
 // Where a variable lives: on the drive under a UPID, or at a memory address.
 enum TVarSourceType : std::uint8_t { vstDrive = 0, vstMemory = 1 };
 

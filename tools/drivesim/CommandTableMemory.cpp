@@ -3,16 +3,13 @@
 
 #include <cstdio>
 
+#include "LittleEndian.h"
+
 namespace drivesim {
 
 namespace {
 
-// Little-endian numbers of the entry images; this file is also linked into the tests
-// without the drive's model.
-void Put(std::string& Out, std::uint32_t Value, int Count) {
-  for (int i = 0; i < Count; ++i) Out += static_cast<char>(Value >> (8 * i) & 0xFF);
-}
-
+// A little-endian number of an entry image, read as zeros past its end.
 std::uint32_t Get(std::string_view In, int Count) {
   std::uint32_t value = 0;
   for (int i = Count - 1; i >= 0; --i)
@@ -37,10 +34,10 @@ std::string CommandTableImage(const std::vector<TSampleEntry>& Entries) {
   std::string table(CommandTableSize, '\xFF');
   for (const TSampleEntry& e : Entries) {
     std::string entry;
-    Put(entry, CommandTableEntryVersion, 2);
-    Put(entry, static_cast<std::uint16_t>(e.Next), 2);
-    Put(entry, e.Header, 2);
-    for (std::int32_t word : e.Words) Put(entry, static_cast<std::uint32_t>(word), 4);
+    PutLittleEndian(entry, CommandTableEntryVersion, 2);
+    PutLittleEndian(entry, static_cast<std::uint16_t>(e.Next), 2);
+    PutLittleEndian(entry, e.Header, 2);
+    for (std::int32_t word : e.Words) PutLittleEndian(entry, static_cast<std::uint32_t>(word), 4);
     entry.resize(EntryNameOffset, '\0');
     entry += e.Name.substr(0, EntryNameBytes);
     entry.resize(EntryNameOffset + EntryNameBytes, '\0');

@@ -3,15 +3,13 @@
 
 #include <cmath>
 
+#include "LittleEndian.h"
+
 namespace drivesim {
 
 namespace {
 
 constexpr std::size_t TableBlockBytes = 8;
-
-void Put(std::string& Out, std::uint32_t Value, int Size) {
-  for (int i = 0; i < Size; ++i) Out += static_cast<char>((Value >> (8 * i)) & 0xFF);
-}
 
 TCorrectionTable Sample(int Blocks, std::int32_t Start, std::int32_t End, std::uint8_t Kind, double Level,
                         double Amplitude) {
@@ -29,15 +27,15 @@ TCorrectionTable Sample(int Blocks, std::int32_t Start, std::int32_t End, std::u
 std::string TableBytes(const TCorrectionTable& Table) {
   const std::size_t blocks = (Table.Values.size() + 1) / 2;
   std::string bytes;
-  Put(bytes, 0x5441424C, 4);  // "TABL": shown, not read
-  Put(bytes, static_cast<std::uint32_t>(blocks), 2);
-  Put(bytes, 0, 2);
-  Put(bytes, Table.Kind, 4);
-  Put(bytes, 0, 4);
-  Put(bytes, static_cast<std::uint32_t>(Table.Start), 4);
-  Put(bytes, static_cast<std::uint32_t>(Table.End), 4);
+  PutLittleEndian(bytes, 0x5441424C, 4);  // "TABL": shown, not read
+  PutLittleEndian(bytes, static_cast<std::uint32_t>(blocks), 2);
+  PutLittleEndian(bytes, 0, 2);
+  PutLittleEndian(bytes, Table.Kind, 4);
+  PutLittleEndian(bytes, 0, 4);
+  PutLittleEndian(bytes, static_cast<std::uint32_t>(Table.Start), 4);
+  PutLittleEndian(bytes, static_cast<std::uint32_t>(Table.End), 4);
   for (std::size_t i = 0; i < 2 * blocks; ++i)
-    Put(bytes, static_cast<std::uint32_t>(i < Table.Values.size() ? Table.Values[i] : 0), 4);
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(i < Table.Values.size() ? Table.Values[i] : 0), 4);
   return bytes;
 }
 

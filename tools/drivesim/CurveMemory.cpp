@@ -1,13 +1,11 @@
 // The curve memory; see CurveMemory.h.
 #include "CurveMemory.h"
 
+#include "LittleEndian.h"
+
 namespace drivesim {
 
 namespace {
-
-void Put(std::string& Out, std::uint64_t Value, int Count) {
-  for (int i = 0; i < Count; ++i) Out += static_cast<char>(Value >> (8 * i) & 0xFF);
-}
 
 std::uint32_t Get(std::string_view In, std::size_t At, int Count) {
   std::uint32_t value = 0;
@@ -17,20 +15,20 @@ std::uint32_t Get(std::string_view In, std::size_t At, int Count) {
 
 std::string InfoBlock(const TSampleCurve& Curve) {
   std::string info;
-  Put(info, CurveInfoSize, 2);
-  Put(info, Curve.ObjType, 2);
-  Put(info, Curve.Setpoints.size(), 2);
-  Put(info, 4, 2);
+  PutLittleEndian(info, CurveInfoSize, 2);
+  PutLittleEndian(info, Curve.ObjType, 2);
+  PutLittleEndian(info, Curve.Setpoints.size(), 2);
+  PutLittleEndian(info, 4, 2);
   std::string name = Curve.Name.substr(0, 22);
   name.resize(22, '\0');
   info += name;
-  Put(info, static_cast<std::uint64_t>(Curve.ID), 2);
-  Put(info, static_cast<std::uint32_t>(Curve.XLength), 4);
-  Put(info, Curve.XDimUUID, 2);
-  Put(info, Curve.YDimUUID, 2);
-  Put(info, Curve.WizardType, 2);
+  PutLittleEndian(info, static_cast<std::uint64_t>(Curve.ID), 2);
+  PutLittleEndian(info, static_cast<std::uint32_t>(Curve.XLength), 4);
+  PutLittleEndian(info, Curve.XDimUUID, 2);
+  PutLittleEndian(info, Curve.YDimUUID, 2);
+  PutLittleEndian(info, Curve.WizardType, 2);
   // The manual wizards' one parameter: the curve's length.
-  Put(info, static_cast<std::uint32_t>(Curve.XLength), 4);
+  PutLittleEndian(info, static_cast<std::uint32_t>(Curve.XLength), 4);
   info.resize(CurveInfoSize, '\0');
   return info;
 }
@@ -51,10 +49,10 @@ std::string CurveBlock(const std::vector<TSampleCurve>& Curves) {
   std::string table(CurveOffsetTableSize, '\0'), body;
   for (const TSampleCurve& curve : Curves) {
     std::string offset;
-    Put(offset, CurveOffsetTableSize + body.size(), 4);
+    PutLittleEndian(offset, CurveOffsetTableSize + body.size(), 4);
     table.replace(static_cast<std::size_t>(curve.ID - 1) * 4, 4, offset);
     body += InfoBlock(curve);
-    for (std::int32_t v : curve.Setpoints) Put(body, static_cast<std::uint32_t>(v), 4);
+    for (std::int32_t v : curve.Setpoints) PutLittleEndian(body, static_cast<std::uint32_t>(v), 4);
   }
   return table + body;
 }

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "DriveParameters.h"
 #include "EventLogs.h"
 #include "Measurement.h"
@@ -179,9 +180,5 @@ class TDriveModel {
 
 // An answer: the command byte, the status byte and the data.
 std::string Reply(char Command, std::uint8_t Status, std::string_view Data = {});
-
-// Little-endian fields.
-void PutLittleEndian(std::string& Out, std::uint64_t Value, int Size);
-std::uint32_t GetLittleEndian(std::string_view In, int Size);
 
 }  // namespace drivesim

@@ -4,22 +4,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include "DriveClock.h"
+#include "LittleEndian.h"
+
 namespace drivesim {
 
 namespace {
 
 constexpr std::uint8_t StatusOkByte = 0x00;
 constexpr std::uint8_t StatusErrorByte = 0x80;
-constexpr std::uint64_t MsPerHour = 3600000;
 // What generated entries name: the sample firmware's operating-system source, whose
 // code 1 is a message ("Drive started") and code A8h an error ("Following error").
 constexpr std::uint16_t FillSource = 0x1001;
 constexpr std::uint32_t FillMessageCode = 1;
 constexpr std::uint32_t FillErrorCode = 0xA8;
-
-void Put(std::string& Out, std::uint64_t Value, int Size) {
-  for (int i = 0; i < Size; ++i) Out += static_cast<char>((Value >> (8 * i)) & 0xFF);
-}
 
 std::uint64_t Number(const std::string& Text) {
   std::size_t end = 0;
@@ -39,14 +37,14 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
 
 std::string EntryBytes(const TLogEntry& Entry, std::uint64_t Ms) {
   std::string bytes;
-  Put(bytes, Entry.Source, 2);
-  Put(bytes, Entry.Code, 4);
-  Put(bytes, Ms % MsPerHour, 4);
-  Put(bytes, Ms / MsPerHour, 4);
-  Put(bytes, Entry.RealTime.value_or(0xFFFFFFFF), 4);
-  Put(bytes, static_cast<std::uint8_t>(Entry.UTCOffset), 1);
-  Put(bytes, Entry.Extra.size(), 1);
-  for (std::uint32_t v : Entry.Extra) Put(bytes, v, 4);
+  PutLittleEndian(bytes, Entry.Source, 2);
+  PutLittleEndian(bytes, Entry.Code, 4);
+  PutLittleEndian(bytes, Ms % MsPerHour, 4);
+  PutLittleEndian(bytes, Ms / MsPerHour, 4);
+  PutLittleEndian(bytes, Entry.RealTime.value_or(0xFFFFFFFF), 4);
+  PutLittleEndian(bytes, static_cast<std::uint8_t>(Entry.UTCOffset), 1);
+  PutLittleEndian(bytes, Entry.Extra.size(), 1);
+  for (std::uint32_t v : Entry.Extra) PutLittleEndian(bytes, v, 4);
   bytes.resize(LogEntrySize, '\0');
   return bytes;
 }
@@ -114,19 +112,19 @@ std::string TEventLogs::Answer(std::string_view Fields, TLogControls& Controls, 
   std::string a(1, static_cast<char>(StatusOkByte));
   switch (sub) {
     case 0x01:
-      Put(a, Controls.Version, 1);
-      Put(a, LogEntrySize, 1);
+      PutLittleEndian(a, Controls.Version, 1);
+      PutLittleEndian(a, LogEntrySize, 1);
       break;
     case 0x02:
       for (const TRing* r : {&FMessages, &FErrors}) {
-        Put(a, r->Address, A);
-        Put(a, r->Capacity * LogEntrySize, 2);
+        PutLittleEndian(a, r->Address, A);
+        PutLittleEndian(a, r->Capacity * LogEntrySize, 2);
       }
       break;
     case 0x03:
       for (const TRing* r : {&FMessages, &FErrors}) {
-        Put(a, r->Pointer, 2);
-        Put(a, r->Count, 2);
+        PutLittleEndian(a, r->Pointer, 2);
+        PutLittleEndian(a, r->Count, 2);
       }
       break;
     default:

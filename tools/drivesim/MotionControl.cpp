@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "CommandTableMemory.h"
 #include "Options.h"
 
 namespace drivesim {
@@ -43,7 +44,7 @@ constexpr double FollowingLagS = 0.0005;
 constexpr int TakenParWords = 8;
 
 // Status word bits.
-constexpr std::uint16_t StatusEnabled = 0x0001, StatusError = 0x0008, StatusInTarget = 0x0400,
+constexpr std::uint16_t StatusEnabled = 0x0001, StatusWordError = 0x0008, StatusInTarget = 0x0400,
                         StatusHomed = 0x0800, StatusMotion = 0x2000;
 // Run mode bit under which the drive takes motion commands from the PC.
 constexpr std::int64_t RunModeOverride = 0x10;
@@ -53,7 +54,7 @@ constexpr int MasterMove = 0x01, MasterCurve = 0x04, MasterRunEntry = 0x05, Mast
 // An entry's image: version word, sequenced entry, header, then the command's bytes from
 // its byte 2 on.
 constexpr std::uint16_t EntryVersion = 0xA701;
-constexpr std::size_t EntryNextAt = 2, EntryHeaderAt = 4, EntryParsAt = 6, EntryParBytes = 32;
+constexpr std::size_t EntryNextAt = 2, EntryHeaderAt = 4, EntryParsAt = 6;
 constexpr int TableEntries = 255;
 // Position increments (0.1 µm) per raw unit of a command's velocity (µm/s), acceleration
 // (10 µm/s²) and jerk (100 µm/s³).
@@ -427,7 +428,7 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   if (state == msOperationEnabled && FHoming) state = msHoming;
   if (state == msOperationEnabled && Moving()) state = FMoveState;
   const bool moving = Moving() || FHoming;
-  std::int64_t status = (Enabled() ? StatusEnabled : 0) | (error ? StatusError : 0) | (FHomed ? StatusHomed : 0) |
+  std::int64_t status = (Enabled() ? StatusEnabled : 0) | (error ? StatusWordError : 0) | (FHomed ? StatusHomed : 0) |
                         (moving ? StatusMotion : StatusInTarget);
   const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
   const double hours = NowS / 3600;

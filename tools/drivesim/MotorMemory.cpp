@@ -13,7 +13,7 @@ struct TWindows {
   std::uint32_t Read, Write, Table;
 };
 
-std::optional<TWindows> Windows(std::uint8_t Protocol) {
+std::optional<TWindows> MemoryWindows(std::uint8_t Protocol) {
   const int nibble = Protocol >> 4;
   if (nibble == 5) return TWindows{0x0040E000, 0x00406000, 0x00D84000};
   if (nibble >= 6 && nibble <= 0xA) return TWindows{0xA600E000, 0xA6006000, 0x80810000};
@@ -48,7 +48,7 @@ std::optional<std::string> EntryBytes(const std::string& Line) {
 }  // namespace
 
 std::optional<std::string> TMotorMemory::Read(std::uint8_t Protocol, std::uint32_t Address, std::size_t Count) const {
-  const auto w = Windows(Protocol);
+  const auto w = MemoryWindows(Protocol);
   if (!w || Count != MotorEntryBytes) return std::nullopt;
   if (Address >= w->Read && Address - w->Read < MotorWindowEntries) {
     const std::size_t k = Address - w->Read;
@@ -61,7 +61,7 @@ std::optional<std::string> TMotorMemory::Read(std::uint8_t Protocol, std::uint32
 }
 
 bool TMotorMemory::Write(std::uint8_t Protocol, std::uint32_t Address, std::string_view Bytes) {
-  const auto w = Windows(Protocol);
+  const auto w = MemoryWindows(Protocol);
   if (!w || Address < w->Write || Address - w->Write >= MotorWindowEntries) return false;
   const std::size_t k = Address - w->Write;
   if (Entries.size() <= k) Entries.resize(k + 1, std::string(MotorEntryBytes, '\xFF'));

@@ -15,7 +15,7 @@ namespace {
 constexpr char RequestCommand = '\x99';
 constexpr char SystemCommand = '\x9A';
 constexpr char FrameStart = '\xA4';
-constexpr std::uint8_t Done = 0x60;
+constexpr std::uint8_t SafetyDone = 0x60;
 constexpr std::uint8_t MoreSegments = 0x70;
 constexpr std::uint8_t Failed = 0x80;
 // The module's states as the status answer carries them.
@@ -165,7 +165,7 @@ TSafetyModule::TResult TSafetyModule::Request(std::uint8_t Counter, std::string_
       return ChangePassword(fields);
     case 0x0C:
       EndSession();
-      return {Done, {}};
+      return {SafetyDone, {}};
     default:
       return Fail(UnexpectedCommand);
   }
@@ -175,7 +175,7 @@ TSafetyModule::TResult TSafetyModule::Login(std::string_view Fields) {
   if (Fields.size() != UserWidth + PasswordWidth) return Fail(WrongDataLength);
   FLoggedIn = Field(Fields, 0, UserWidth) == FUser && Field(Fields, UserWidth, PasswordWidth) == FPassword;
   if (!FLoggedIn) return Fail(IncorrectLogin);
-  return {Done, {}};
+  return {SafetyDone, {}};
 }
 
 TSafetyModule::TResult TSafetyModule::SendParameters(std::string_view Fields) {
@@ -188,13 +188,13 @@ TSafetyModule::TResult TSafetyModule::SendParameters(std::string_view Fields) {
   FVerified.clear();
   FSegments.clear();
   FReportRead = false;
-  return {Done, {}};
+  return {SafetyDone, {}};
 }
 
 TSafetyModule::TResult TSafetyModule::ReadParameters() const {
   std::string data = Image() + BigEndian(Crc32(Image()));
   for (char& b : data) b = static_cast<char>(~b);
-  return {Done, data};
+  return {SafetyDone, data};
 }
 
 std::vector<std::pair<std::int32_t, std::string>> TSafetyModule::Values(const std::string& Image) const {
@@ -227,7 +227,7 @@ TSafetyModule::TResult TSafetyModule::VerifyGroup(std::string_view Fields) {
   if (GetLittleEndian(Fields.substr(MaskBytes), 4) != Crc32(members + std::string(mask)))
     return Fail(BCCFailed);
   FVerified.insert(FVerified.end(), ids.begin(), ids.end());
-  return {Done, {}};
+  return {SafetyDone, {}};
 }
 
 std::string TSafetyModule::ReportText() const {
@@ -266,7 +266,7 @@ TSafetyModule::TResult TSafetyModule::Report(bool First, std::uint8_t Counter) {
   }
   const std::string& segment = FSegments[FNextSegment++];
   FReportRead = FNextSegment == FSegments.size();
-  return {FReportRead ? Done : MoreSegments, segment};
+  return {FReportRead ? SafetyDone : MoreSegments, segment};
 }
 
 TSafetyModule::TResult TSafetyModule::Validate(std::string_view Fields) {
@@ -289,7 +289,7 @@ TSafetyModule::TResult TSafetyModule::Validate(std::string_view Fields) {
   FReportRead = false;
   FState.SafetyByte = StateValidated;
   Dump();
-  return {Done, {}};
+  return {SafetyDone, {}};
 }
 
 TSafetyModule::TResult TSafetyModule::ChangePassword(std::string_view Fields) {
@@ -299,7 +299,7 @@ TSafetyModule::TResult TSafetyModule::ChangePassword(std::string_view Fields) {
   const std::string password = Field(Fields, 0, PasswordWidth);
   if (password.empty()) return Fail(ParameterError);
   FPassword = password;
-  return {Done, {}};
+  return {SafetyDone, {}};
 }
 
 void TSafetyModule::EndSession() {

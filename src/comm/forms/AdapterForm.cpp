@@ -13,6 +13,7 @@
 #include "runtime/SettingsTree.h"
 #include "sl/values/Dictionary.h"
 #include "ui/forms/NamedControl.h"
+#include "ui/forms/TextColour.h"
 #include "ui/forms/ToggleSwitch.h"
 
 namespace vt {
@@ -22,12 +23,6 @@ namespace {
 constexpr int MaxGroupNumber = 65534;
 const QColor ChosenColour(0, 0, 0);
 const QColor OtherColour(128, 128, 128);
-
-void SetTextColour(QLabel* Label, const QColor& Colour) {
-  QPalette palette = Label->palette();
-  palette.setColor(QPalette::WindowText, Colour);
-  Label->setPalette(palette);
-}
 
 // Sets the key, adding it (and its section) when missing.
 void WriteInt(TProgramRegistry& Settings, const char* Path, std::int64_t Value) {

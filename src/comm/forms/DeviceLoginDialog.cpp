@@ -39,6 +39,7 @@
 #include "sl/values/Dictionary.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/IpAddressEdit.h"
+#include "ui/forms/TextColour.h"
 #include "ui/forms/ToggleSwitch.h"
 
 namespace vt {
@@ -78,12 +79,6 @@ constexpr int IPv6HistorySize = 7;
 const QColor GreyLabel(128, 128, 128);
 
 const char16_t* const ConfigFileFilter = u"Configuration file (*.vxc2)|*.vxc2";
-
-void SetLabelColor(QLabel* Label, const QColor& Color) {
-  QPalette palette = Label->palette();
-  palette.setColor(QPalette::WindowText, Color);
-  Label->setPalette(palette);
-}
 
 // The keyword's text followed by ":"; the caption stays without a text for the keyword.
 void SetFieldCaption(QLabel* Label, std::u16string_view KeyWord) {
@@ -454,8 +449,8 @@ void TDeviceLoginDialog::ShowEthernetControls(bool Shown) {
   IP4Edit->SetVisibility(Shown && !v6);
   SetVisible({IPv6CmbBox, LinkLocalCheckBox, InfoPnl}, Shown && v6);
   PreLinkLocalLbl->setVisible(Shown && v6 && LinkLocalCheckBox->isChecked());
-  SetLabelColor(IPv4Lbl, v6 ? GreyLabel : QColor(Qt::black));
-  SetLabelColor(IPv6Lbl, v6 ? QColor(Qt::black) : GreyLabel);
+  SetTextColour(IPv4Lbl, v6 ? GreyLabel : QColor(Qt::black));
+  SetTextColour(IPv6Lbl, v6 ? QColor(Qt::black) : GreyLabel);
   PlaceIPv6Field();
 }
 

@@ -26,6 +26,7 @@
 #include "sl/values/Collections.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
+#include "ui/forms/TextColour.h"
 
 namespace vt {
 
@@ -50,7 +51,7 @@ const QColor NewColour(0, 128, 0);
 const QColor Silver(192, 192, 192);
 const QColor ReadyColour(0, 128, 0);
 const QColor SelfColour(128, 128, 128);
-const QColor OtherColour(255, 0, 0);
+const QColor OtherInstanceColour(255, 0, 0);
 const QColor Hover(0, 0, 255);
 
 // The status images of the main window's numbering.
@@ -70,12 +71,6 @@ void Fill(QWidget* Widget, const QColor& Colour) {
   palette.setColor(QPalette::Window, Colour);
   Widget->setPalette(palette);
   Widget->setAutoFillBackground(true);
-}
-
-void SetTextColour(QWidget* Widget, const QColor& Colour) {
-  QPalette palette = Widget->palette();
-  palette.setColor(QPalette::WindowText, Colour);
-  Widget->setPalette(palette);
 }
 
 QString Translated(std::u16string_view KeyWord, const char* Default) {
@@ -195,8 +190,9 @@ void TETHLoginLine::Show(const TETHDeviceInfo& Device, const QColor& Colour) {
   SetVisible(true, Colour);
   LoginChk->setChecked(Device.Checked);
   LoginChk->setEnabled(Device.LoginState == lsReady);
-  Fill(ChkPnl, Device.LoginState == lsReady ? ReadyColour : Device.LoginState == lsLoggedInHere ? SelfColour
-                                                                                                   : OtherColour);
+  Fill(ChkPnl, Device.LoginState == lsReady          ? ReadyColour
+               : Device.LoginState == lsLoggedInHere ? SelfColour
+                                                     : OtherInstanceColour);
   IPLbl->setText(AddressText(Device));
   MACIDLbl->setText(QString::fromStdString(IntToMACIDStr(Device.MACID)));
   GroupLbl->setText(QString::number(Device.Group));
@@ -256,7 +252,7 @@ void TETHLoginForm::CreateControls() {
   const std::pair<QColor, const char*> swatches[] = {
       {ReadyColour, "Drive is ready for Login."},
       {SelfColour, "You are already logged into this drive! "},
-      {OtherColour, "Another instance is logged into this drive (other user or other interface)! "}};
+      {OtherInstanceColour, "Another instance is logged into this drive (other user or other interface)! "}};
   const char* swatchNames[] = {"ReadyLbl", "SelfLoginLbl", "OtherLoginLbl"};
   for (int i = 0; i < 3; ++i) {
     auto* swatch = new QFrame(LegendPnl);

@@ -30,6 +30,7 @@
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -88,21 +89,6 @@ QGroupBox* Box(QWidget* Parent, const char* Name, const char* Text) {
   return box;
 }
 
-std::unique_ptr<TConfigAppViewFactory>& Factory() {
-  static std::unique_ptr<TConfigAppViewFactory> factory;
-  return factory;
-}
-
-std::unique_ptr<TConfigPageCloseWindow>& CloseWindow() {
-  static std::unique_ptr<TConfigPageCloseWindow> window;
-  return window;
-}
-
-std::unique_ptr<TMoveWarningForm>& WarningForm() {
-  static std::unique_ptr<TMoveWarningForm> form;
-  return form;
-}
-
 }  // namespace
 
 // ---- Factory and dialogs ----
@@ -113,16 +99,16 @@ std::unique_ptr<TApplicationView> TConfigAppViewFactory::CreateApplicationView(Q
 }
 
 void InstallConfigView() {
-  Factory() = std::make_unique<TConfigAppViewFactory>();
-  CloseWindow() = std::make_unique<TConfigPageCloseWindow>();
-  WarningForm() = std::make_unique<TMoveWarningForm>();
+  SoleInstance<TConfigAppViewFactory>() = std::make_unique<TConfigAppViewFactory>();
+  SoleInstance<TConfigPageCloseWindow>() = std::make_unique<TConfigPageCloseWindow>();
+  SoleInstance<TMoveWarningForm>() = std::make_unique<TMoveWarningForm>();
   if (!ConfigManager) return;
-  ConfigManager->RegisterViewFactory(Factory().get());
+  ConfigManager->RegisterViewFactory(SoleInstance<TConfigAppViewFactory>().get());
   ConfigManager->OnShowLeavePage = [](TConfigService* Service) {
-    if (CloseWindow()) CloseWindow()->ShowFor(Service);
+    if (SoleInstance<TConfigPageCloseWindow>()) SoleInstance<TConfigPageCloseWindow>()->ShowFor(Service);
   };
   ConfigManager->OnCloseLeavePage = [](TConfigService* Service) {
-    if (CloseWindow()) CloseWindow()->CloseFor(Service);
+    if (SoleInstance<TConfigPageCloseWindow>()) SoleInstance<TConfigPageCloseWindow>()->CloseFor(Service);
   };
 }
 
@@ -132,13 +118,13 @@ void RemoveConfigView() {
     ConfigManager->OnShowLeavePage = nullptr;
     ConfigManager->OnCloseLeavePage = nullptr;
   }
-  WarningForm().reset();
-  CloseWindow().reset();
-  Factory().reset();
+  SoleInstance<TMoveWarningForm>().reset();
+  SoleInstance<TConfigPageCloseWindow>().reset();
+  SoleInstance<TConfigAppViewFactory>().reset();
 }
 
-TConfigPageCloseWindow* ConfigPageCloseWindow() { return CloseWindow().get(); }
-TMoveWarningForm* MoveWarningForm() { return WarningForm().get(); }
+TConfigPageCloseWindow* ConfigPageCloseWindow() { return SoleInstance<TConfigPageCloseWindow>().get(); }
+TMoveWarningForm* MoveWarningForm() { return SoleInstance<TMoveWarningForm>().get(); }
 
 // ---- The form ----
 

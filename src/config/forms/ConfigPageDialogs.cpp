@@ -28,7 +28,7 @@ const char* const MoveWarningText =
 
 QLabel* ValueLabel(QWidget* Parent, const char* Name) { return Named(new QLabel("---", Parent), Name); }
 
-QString Number(double Value) { return QString::fromStdString(FloatToStr(Value)); }
+QString DialogNumber(double Value) { return QString::fromStdString(FloatToStr(Value)); }
 
 }  // namespace
 
@@ -130,8 +130,8 @@ void TConfigPageCloseWindow::FormShow() {
     const double oldValues[] = {o.PValue, o.DValue, o.IValue};
     const double newValues[] = {n.PValue, n.DValue, n.IValue};
     for (int i = 0; i < 3; ++i) {
-      old[i]->setText(Number(oldValues[i]));
-      now[i]->setText(Number(newValues[i]));
+      old[i]->setText(DialogNumber(oldValues[i]));
+      now[i]->setText(DialogNumber(newValues[i]));
     }
   }
   OKBtn->setVisible(!changed);

@@ -13,6 +13,7 @@
 #include "devices/forms/MainImage.h"
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -21,11 +22,6 @@ namespace {
 
 // The main image collection's state images: no state, box ticked and not, radio on and off.
 constexpr int FirstStateImage = 211;
-
-std::unique_ptr<TRawDataCheckForm>& TheForm() {
-  static std::unique_ptr<TRawDataCheckForm> form;
-  return form;
-}
 
 TRawDataNode* NodeOf(const QTreeWidgetItem* Item) {
   return static_cast<TRawDataNode*>(Item->data(0, Qt::UserRole).value<void*>());
@@ -125,16 +121,18 @@ bool TRawDataCheckForm::GetExportDownloadCurveWithIndex(int Index) const {
 }
 
 TRawDataCheckForm& RawDataCheckForm() {
-  if (!TheForm()) TheForm() = std::make_unique<TRawDataCheckForm>();
-  return *TheForm();
+  return MadeSoleInstance<TRawDataCheckForm>();
 }
 
-void FreeRawDataCheckForm() { TheForm().reset(); }
+void FreeRawDataCheckForm() { SoleInstance<TRawDataCheckForm>().reset(); }
 
 TParameterService* ParameterServiceOf(TDevice* Device) {
   return Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
 }
 
-bool RawDataExportInHex() { return !TheForm() || TheForm()->HexRadio->isChecked(); }
+bool RawDataExportInHex() {
+  const auto& form = SoleInstance<TRawDataCheckForm>();
+  return !form || form->HexRadio->isChecked();
+}
 
 }  // namespace vt

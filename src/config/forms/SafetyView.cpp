@@ -31,6 +31,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "ui/ImageList.h"
@@ -127,7 +128,7 @@ AnsiString ValueText(TParameter* P, TUnitSystem System, bool Required) {
 }
 
 // A value that cannot be shown shows empty.
-AnsiString Shown(const std::function<AnsiString()>& Text) {
+AnsiString ShownText(const std::function<AnsiString()>& Text) {
   try {
     return Text();
   } catch (const Exception&) {
@@ -148,16 +149,6 @@ void MoveOnto(QWidget* Control, QWidget* Sheet) {
   Control->show();
 }
 
-std::unique_ptr<TSafetyFactory>& Factory() {
-  static std::unique_ptr<TSafetyFactory> factory;
-  return factory;
-}
-
-std::unique_ptr<TSafetyViewForm>& ModalForm() {
-  static std::unique_ptr<TSafetyViewForm> form;
-  return form;
-}
-
 }  // namespace
 
 // ---- The factory ----
@@ -170,13 +161,12 @@ std::unique_ptr<TApplicationView> TSafetyFactory::CreateApplicationView(QWidget*
 }
 
 void InstallSafetyView() {
-  Factory() = std::make_unique<TSafetyFactory>();
-  if (SafetyManager) SafetyManager->RegisterViewFactory(Factory().get());
+  SoleInstance<TSafetyFactory>() = std::make_unique<TSafetyFactory>();
+  if (SafetyManager) SafetyManager->RegisterViewFactory(SoleInstance<TSafetyFactory>().get());
   // The modal form is made when first asked for: most runs never open it.
   SetSafetyViewHandler([](TDevice* Device, std::function<void(const AnsiString& Path)> SelectPath) {
     if (!Device) return;
-    if (!ModalForm()) ModalForm() = std::make_unique<TSafetyViewForm>();
-    TSafetyViewForm* form = ModalForm().get();
+    TSafetyViewForm* form = &MadeSoleInstance<TSafetyViewForm>();
     if (TDeviceManager* devices = DeviceManager()) form->LocalImageList = devices->ModelManager().ImageList();
     form->OnSelectPath = std::move(SelectPath);
     form->Init(Device->Sibling<TSafetyService>("SafetyService"));
@@ -187,9 +177,9 @@ void InstallSafetyView() {
 
 void RemoveSafetyView() {
   SetSafetyViewHandler(nullptr);
-  ModalForm().reset();
+  SoleInstance<TSafetyViewForm>().reset();
   if (SafetyManager) SafetyManager->RegisterViewFactory(nullptr);
-  Factory().reset();
+  SoleInstance<TSafetyFactory>().reset();
 }
 
 // ---- The form ----
@@ -404,10 +394,10 @@ void TSafetyViewForm::FillGrid() {
   for (int row = 0; row < static_cast<int>(children.size()); ++row) {
     TParameter* child = children[row];
     SetCell(StringGrid1, row, colName, child->Caption());
-    SetCell(StringGrid1, row, colActual, Shown([&] { return ValueText(child, system, false); }));
-    SetCell(StringGrid1, row, colRequired, Shown([&] { return ValueText(child, system, true); }));
+    SetCell(StringGrid1, row, colActual, ShownText([&] { return ValueText(child, system, false); }));
+    SetCell(StringGrid1, row, colRequired, ShownText([&] { return ValueText(child, system, true); }));
     StringGrid1->item(row, colRequired)->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(child)));
-    SetCell(StringGrid1, row, colState, Shown([&] { return AnsiString(child->IsSafetyParActual() ? "OK" : "!"); }));
+    SetCell(StringGrid1, row, colState, ShownText([&] { return AnsiString(child->IsSafetyParActual() ? "OK" : "!"); }));
   }
   StringGrid1->viewport()->update();
 }

@@ -18,6 +18,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/MainImage.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "ui/forms/NamedControl.h"
@@ -43,11 +44,6 @@ constexpr int ImageChecked = 208, ImageUnchecked = 209;
 constexpr int ImageRunning = 119, ImageStopped = 120, ImageErrorState = 121;
 constexpr int ImageOffline = 87, ImageConnectionLost = 88;
 
-std::unique_ptr<TSaveConfDlgForm>& TheForm() {
-  static std::unique_ptr<TSaveConfDlgForm> form;
-  return form;
-}
-
 int Scaled(int Pixels, int Percent) { return (Pixels * Percent + 99) / 100; }
 
 QString Text(const char16_t* Keyword, const char* Default) {
@@ -68,7 +64,7 @@ int DeviceImage(TDeviceType Type, TDeviceState State) {
   }
 }
 
-TDummyTree* NodeOf(const QTreeWidgetItem* Item) {
+TDummyTree* TreeNodeOf(const QTreeWidgetItem* Item) {
   return static_cast<TDummyTree*>(Item->data(0, Qt::UserRole).value<void*>());
 }
 
@@ -318,12 +314,12 @@ void TSaveConfDlgForm::ShowTree(TDeviceLine& Line) {
 
 void TSaveConfDlgForm::ShowStates() {
   for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-    (*it)->setIcon(0, QIcon(MainImage(NodeOf(*it)->Selected ? ImageChecked : ImageUnchecked)));
+    (*it)->setIcon(0, QIcon(MainImage(TreeNodeOf(*it)->Selected ? ImageChecked : ImageUnchecked)));
 }
 
 void TSaveConfDlgForm::TreeNodeClick(QTreeWidgetItem* Item) {
   if (!Item) return;
-  ToggleSelection(*NodeOf(Item));
+  ToggleSelection(*TreeNodeOf(Item));
   ShowStates();
 }
 
@@ -370,10 +366,9 @@ void TSaveConfDlgForm::NextBtnClick() {
 }
 
 TSaveConfDlgForm& SaveConfDlgForm() {
-  if (!TheForm()) TheForm() = std::make_unique<TSaveConfDlgForm>();
-  return *TheForm();
+  return MadeSoleInstance<TSaveConfDlgForm>();
 }
 
-void FreeSaveConfDlgForm() { TheForm().reset(); }
+void FreeSaveConfDlgForm() { SoleInstance<TSaveConfDlgForm>().reset(); }
 
 }  // namespace vt

@@ -30,9 +30,11 @@ const QColor CurrentColor(0x80, 0x00, 0x00);
 const QColor DiffColor(0x00, 0xFF, 0x00);
 constexpr int MessageLineHeight = 14;
 
-QString Number(double Value) { return QString::fromStdString(FloatToStr(Value)); }
+QString DrawingNumber(double Value) { return QString::fromStdString(FloatToStr(Value)); }
 
-std::optional<double> EditNumber(const QLineEdit* Edit) { return TryStrToFloat(QStringToAnsi(Edit->text().trimmed())); }
+std::optional<double> DrawingEditNumber(const QLineEdit* Edit) {
+  return TryStrToFloat(QStringToAnsi(Edit->text().trimmed()));
+}
 
 // The first N samples of a channel; empty when it holds fewer.
 std::vector<double> FirstValues(const TChanData& Channel, int N) {
@@ -86,9 +88,9 @@ void TConfigAppViewForm::ShowMinMax() {
     if (!channel) continue;
     double max = 0, min = 0;
     channel->GetMaxMin(max, min);
-    trace.Row->MinLbl->setText("Min: " + Number(min) + trace.Unit);
+    trace.Row->MinLbl->setText("Min: " + DrawingNumber(min) + trace.Unit);
     // The actual position's maximum has no blank after its colon.
-    trace.Row->MaxLbl->setText((trace.Row == &ActPosRow ? "Max:" : "Max: ") + Number(max) + trace.Unit);
+    trace.Row->MaxLbl->setText((trace.Row == &ActPosRow ? "Max:" : "Max: ") + DrawingNumber(max) + trace.Unit);
   }
 }
 
@@ -99,8 +101,8 @@ void TConfigAppViewForm::DrawOsci() {
   if (!s) return;
   const int width = OsciPaintBox->width(), height = OsciPaintBox->height();
   const int n = s->FNumberOfSamples;
-  const double fall = EditNumber(Fall.Position).value_or(s->MoveParameter.FallPosition);
-  const double rise = EditNumber(Rise.Position).value_or(s->MoveParameter.RisePosition);
+  const double fall = DrawingEditNumber(Fall.Position).value_or(s->MoveParameter.FallPosition);
+  const double rise = DrawingEditNumber(Rise.Position).value_or(s->MoveParameter.RisePosition);
   const TTraceWindow positions = PositionWindow(fall, rise, DetailViewChkBox->isChecked(), height);
   const double kx = n > 0 ? static_cast<double>(width) / n : 0;
 
@@ -143,11 +145,11 @@ void TConfigAppViewForm::DrawOsci() {
     if (actual) metrics = TraceMetrics(values);
   }
   painter.end();
-  MaxValueLbl->setText(Number(metrics.MaxValue));
-  RMS20ValueLbl->setText(Number(metrics.RMS20));
-  DeltaRMS20ValueLbl->setText(Number(std::fabs(rise - metrics.RMS20)));
-  RMS50ValueLbl->setText(Number(metrics.RMS50));
-  DeltaRMS50ValueLbl->setText(Number(std::fabs(rise - metrics.RMS50)));
+  MaxValueLbl->setText(DrawingNumber(metrics.MaxValue));
+  RMS20ValueLbl->setText(DrawingNumber(metrics.RMS20));
+  DeltaRMS20ValueLbl->setText(DrawingNumber(std::fabs(rise - metrics.RMS20)));
+  RMS50ValueLbl->setText(DrawingNumber(metrics.RMS50));
+  DeltaRMS50ValueLbl->setText(DrawingNumber(std::fabs(rise - metrics.RMS50)));
   OsciPaintBox->Picture = picture;
   OsciPaintBox->update();
   StopActivity();
@@ -158,7 +160,7 @@ void TConfigAppViewForm::SetCursorValues(int Index) {
     const TChanData* channel = trace.Channel->get();
     // A negative index (a negative time entered) names no sample.
     if (channel && Index >= 0 && channel->GetNumberOfValues() > Index)
-      trace.Row->CursorLbl->setText(Number(channel->GetData(Index)) + trace.Unit);
+      trace.Row->CursorLbl->setText(DrawingNumber(channel->GetData(Index)) + trace.Unit);
   }
   FCursorLineValue = Index;
   DrawOsci();
@@ -170,13 +172,14 @@ void TConfigAppViewForm::OsciPaintBoxMouseMove(Qt::KeyboardModifiers Shift, int 
   if (!s || (Shift & Qt::ShiftModifier) || s->FNumberOfSamples <= 0) return;
   const int index = CursorIndex(X, OsciPaintBox->width(), s->FNumberOfSamples);
   TimeUnitLbl->setText("s");
-  TimeEdt->setText(Number(index * s->FSampleTime));
+  TimeEdt->setText(DrawingNumber(index * s->FSampleTime));
   SetCursorValues(index);
 }
 
 void TConfigAppViewForm::TimeEdtExit() {
   const QString text = TimeEdt->text();
-  if (const std::optional<double> seconds = EditNumber(TimeEdt)) return SetCursorValues(TimeCursorIndex(*seconds));
+  if (const std::optional<double> seconds = DrawingEditNumber(TimeEdt))
+    return SetCursorValues(TimeCursorIndex(*seconds));
   if (!text.isEmpty()) ShowMessage(FromQString(text + " is not a correct time value."));
 }
 

@@ -99,7 +99,7 @@ void CheckIntRange(TParType Type, std::int64_t Value, const TDeviceUnit* Unit, T
   if (Value < range.Lower || Value > range.Upper) Refuse(CreateRangeError(Type, Unit, System, Mode));
 }
 
-QLabel* NewLabel(QWidget* Parent, const QString& Name, const QString& Text = {}) {
+QLabel* PanelLabel(QWidget* Parent, const QString& Name, const QString& Text = {}) {
   return Named(new QLabel(Text, Parent), Name);
 }
 
@@ -123,26 +123,26 @@ void TCommandTableViewForm::BuildEditPanel() {
     return e;
   };
   const auto combo = [this](const char* Name) { return Named(new QComboBox(EditPanel), Name); };
-  CommandIDLbl = NewLabel(EditPanel, "CommandIDLbl", "Entry ID:");
+  CommandIDLbl = PanelLabel(EditPanel, "CommandIDLbl", "Entry ID:");
   CommandIDEdt = edit("CommandIDEdt");
   CommandIDEdt->setEnabled(false);
   CommandIDEdt->setFixedWidth(60);
-  CommandNameLbl = NewLabel(EditPanel, "CommandNameLbl", "Entry Name:");
+  CommandNameLbl = PanelLabel(EditPanel, "CommandNameLbl", "Entry Name:");
   CommandNameEdt = edit("CommandNameEdt");
   CommandNameEdt->setMaxLength(NameLength);
   QObject::connect(CommandNameEdt, &QLineEdit::editingFinished, this,
                    [this] { FCommandName = QStringToAnsi(CommandNameEdt->text()); });
-  CommandCategoryLbl = NewLabel(EditPanel, "CommandCategoryLbl", "Motion Command Category:");
+  CommandCategoryLbl = PanelLabel(EditPanel, "CommandCategoryLbl", "Motion Command Category:");
   CommandCategoryCbo = combo("CommandCategoryCbo");
-  CommandTypeLbl = NewLabel(EditPanel, "CommandTypeLbl", "Motion Command Type:");
+  CommandTypeLbl = PanelLabel(EditPanel, "CommandTypeLbl", "Motion Command Type:");
   CommandTypeCbo = combo("CommandTypeCbo");
   CommandTypeCbo->setMinimumWidth(220);
   CommandNameEdt->setMinimumWidth(150);
-  MotionCmdMasterIDLbl = NewLabel(EditPanel, "MotionCmdMasterIDLbl", "Motion Command Master ID:");
+  MotionCmdMasterIDLbl = PanelLabel(EditPanel, "MotionCmdMasterIDLbl", "Motion Command Master ID:");
   MotionCmdMasterIDCbo = combo("MotionCmdMasterIDCbo");
-  MotionCmdSubIDLbl = NewLabel(EditPanel, "MotionCmdSubIDLbl", "Sub ID:");
+  MotionCmdSubIDLbl = PanelLabel(EditPanel, "MotionCmdSubIDLbl", "Sub ID:");
   MotionCmdSubIDCbo = combo("MotionCmdSubIDCbo");
-  MCheaderLbl = NewLabel(EditPanel, "MCheaderLbl", "Motion Command header (hex):");
+  MCheaderLbl = PanelLabel(EditPanel, "MCheaderLbl", "Motion Command header (hex):");
   MCHeader_Edt = Named(new QLineEdit(EditPanel), "MCHeader_Edt");
   MCHeader_Edt->setFixedWidth(90);
   QObject::connect(MCHeader_Edt, &QLineEdit::editingFinished, this, [this] { MCHeaderChanged(); });
@@ -186,9 +186,9 @@ void TCommandTableViewForm::BuildEditPanel() {
   // Rows 1 to 6 left, 7 and 8 in a second column to the right.
   for (int i = 0; i < ParRows; ++i) {
     const int row = 2 + (i < 6 ? i : i - 6), column = i < 6 ? 0 : 4;
-    ParLblArray[i] = NewLabel(EditPanel, QString("Par%1Lbl").arg(i + 1));
+    ParLblArray[i] = PanelLabel(EditPanel, QString("Par%1Lbl").arg(i + 1));
     ParEdtArray[i] = edit(QString("Par%1Edt").arg(i + 1).toUtf8().constData());
-    ParInfoLblArray[i] = NewLabel(EditPanel, QString("Par%1InfoLbl").arg(i + 1));
+    ParInfoLblArray[i] = PanelLabel(EditPanel, QString("Par%1InfoLbl").arg(i + 1));
     ParEdtArray[i]->setMinimumWidth(150);
     QObject::connect(ParEdtArray[i], &QLineEdit::editingFinished, this, [this, i] {
       if (ParEdtArray[i]->isModified()) CheckParameter(i + 1);
@@ -199,13 +199,13 @@ void TCommandTableViewForm::BuildEditPanel() {
   }
   AutoExeSeqCmdChkBox = Named(new QCheckBox("Auto execute new command on next cycle", EditPanel), "AutoExeSeqCmdChkBox");
   QObject::connect(AutoExeSeqCmdChkBox, &QCheckBox::clicked, this, [this] { AutoExeSeqCmdChkBoxClick(); });
-  NextSeqCmdLbl = NewLabel(EditPanel, "NextSeqCmdLbl", "ID of Sequenced Entry:");
+  NextSeqCmdLbl = PanelLabel(EditPanel, "NextSeqCmdLbl", "ID of Sequenced Entry:");
   NextSeqCmdIDEdt = edit("NextSeqCmdIDEdt");
   NextSeqCmdIDEdt->setFixedWidth(60);
   QObject::connect(NextSeqCmdIDEdt, &QLineEdit::editingFinished, this, [this] {
     if (NextSeqCmdIDEdt->isModified()) ReadNextSeqCmdID();
   });
-  NextSeqCmdNameLbl = NewLabel(EditPanel, "NextSeqCmdNameLbl");
+  NextSeqCmdNameLbl = PanelLabel(EditPanel, "NextSeqCmdNameLbl");
   auto* sequence = new QHBoxLayout;
   sequence->addWidget(AutoExeSeqCmdChkBox);
   sequence->addSpacing(20);

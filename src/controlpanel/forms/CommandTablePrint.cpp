@@ -19,7 +19,7 @@ namespace {
 constexpr const char* Title = "Command Table";
 constexpr int PageHeaderFontSize = 400;
 constexpr int RuleWidth = 25;
-constexpr int ColumnWidths[] = {800, 3000, 10000, 3000};
+constexpr int PrintColumnWidths[] = {800, 3000, 10000, 3000};
 
 // One cell: its lines, each in the cell's own line; the table evens out the heights.
 void AddCell(TPLTable& Table, const std::vector<AnsiString>& Lines, int Font) {
@@ -50,8 +50,8 @@ void TCommandTableViewForm::ActionExecuteFilePrint() {
                                                    : AnsiString(Title)));
   doc.FFooter->FFontIndex = page.Regular;
   TPLFlowBox& body = *doc.GetBodyTextBox();
-  TRef<TPLTable> table(new TPLTable(&body, 4, ColumnWidths[0]));
-  for (int i = 0; i < 4; ++i) table->SetColWidth(i, ColumnWidths[i]);
+  TRef<TPLTable> table(new TPLTable(&body, 4, PrintColumnWidths[0]));
+  for (int i = 0; i < 4; ++i) table->SetColWidth(i, PrintColumnWidths[i]);
   table->GetDefaultBorder()->SetLines(rule, rule, rule, rule);
   table->GetDefaultBorder()->SetSpaces(100, 100, 50, 50);
   for (const char* heading : {"ID", "Name", "Command", "Sequenced Entry"}) AddCell(*table, {heading}, page.Bold);

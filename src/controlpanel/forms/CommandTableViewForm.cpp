@@ -29,6 +29,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
@@ -38,17 +39,12 @@ namespace vt {
 
 namespace {
 
-constexpr int UploadImage = 106, DownloadImage = 105, DeleteAllImage = 131, WarningImage = 115;
+constexpr int UploadImage = 106, DownloadImage = 105, DeleteAllImage = 131, TableWarningImage = 115;
 constexpr int Columns = 12;
 const char* const ColumnCaptions[Columns] = {"ID",    "Name",  "Type",  "Par 1", "Par 2", "Par 3",
                                              "Par 4", "Par 5", "Par 6", "Par 7", "Par 8", "Sequenced Entry"};
 constexpr int ColumnWidths[Columns] = {55, 96, 202, 100, 100, 100, 100, 40, 40, 40, 40, 100};
 constexpr int SequencedColumn = 11;
-
-std::unique_ptr<TCommandTableViewFactory>& Factory() {
-  static std::unique_ptr<TCommandTableViewFactory> factory;
-  return factory;
-}
 
 QString Text(std::u16string_view Key) { return ToQString(GetInfoSysText(Key)); }
 
@@ -106,14 +102,14 @@ std::unique_ptr<TApplicationView> TCommandTableViewFactory::CreateApplicationVie
 }
 
 void InstallCommandTableView() {
-  Factory() = std::make_unique<TCommandTableViewFactory>();
-  if (CommandTableManager) CommandTableManager->RegisterViewFactory(Factory().get());
+  SoleInstance<TCommandTableViewFactory>() = std::make_unique<TCommandTableViewFactory>();
+  if (CommandTableManager) CommandTableManager->RegisterViewFactory(SoleInstance<TCommandTableViewFactory>().get());
 }
 
 void RemoveCommandTableView() {
-  if (CommandTableManager && CommandTableManager->ModelView() == Factory().get())
+  if (CommandTableManager && CommandTableManager->ModelView() == SoleInstance<TCommandTableViewFactory>().get())
     CommandTableManager->RegisterViewFactory(nullptr);
-  Factory().reset();
+  SoleInstance<TCommandTableViewFactory>().reset();
 }
 
 // ---- The form ----
@@ -278,7 +274,7 @@ void TCommandTableViewForm::Bind(TCommandTableService* AService) {
     inspector->Clear();
   FCommandTableService = AService;
   FServicePropertyList = AService ? &AService->PropertyList() : nullptr;
-  const QIcon warning = Image(WarningImage);
+  const QIcon warning = Image(TableWarningImage);
   SpeedButton1->setIcon(Image(DownloadImage));
   SpeedButton2->setIcon(Image(UploadImage));
   Download->setIcon(Image(DownloadImage));
@@ -359,7 +355,7 @@ void TCommandTableViewForm::FillRow(int N) {
   if (!entry.FCmdExistingOnPC) return;
   item->setText(1, AnsiToQString(entry.FCmdName));
   item->setText(2, EntryTypeText(entry, FCommandTableService->CustomMotionCmd(), FCommandTableService->Catalogue()));
-  const QIcon warning = Image(WarningImage);
+  const QIcon warning = Image(TableWarningImage);
   for (int i = 0; i < ParRows; ++i) {
     AnsiString desc;
     bool warn = false;

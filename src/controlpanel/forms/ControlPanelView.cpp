@@ -27,9 +27,11 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
+#include "runtime/SoleInstance.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/DesignLayout.h"
 #include "ui/forms/NamedControl.h"
+#include "ui/forms/TextColour.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 
@@ -54,11 +56,6 @@ constexpr int FirmwareVersionUPID = 177, FirmwareRevisionUPID = 178;
 constexpr int ActualPositionVar = 6007, DemandPositionVar = 6008;
 constexpr int ErrorMainState = 4, SwitchedOnMainState = 6;
 
-std::unique_ptr<TControlPanelViewFactory>& Factory() {
-  static std::unique_ptr<TControlPanelViewFactory> factory;
-  return factory;
-}
-
 QLabel* NewLabel(QWidget* Parent, const QString& Name, const QString& Text = {}) {
   return Named(new QLabel(Text, Parent), Name);
 }
@@ -69,16 +66,6 @@ QLabel* Bold(QLabel* Label) {
   font.setBold(true);
   Label->setFont(font);
   return Label;
-}
-
-// Through the palette: a style sheet would keep the label's font from following the
-// page's scale.
-// The live view sets colours on every read: a change only, since each repaints the label.
-void SetTextColour(QLabel* Label, const QColor& Colour) {
-  if (Label->palette().color(QPalette::WindowText) == Colour) return;
-  QPalette palette = Label->palette();
-  palette.setColor(QPalette::WindowText, Colour);
-  Label->setPalette(palette);
 }
 
 QWidget* FilledPanel(QWidget* Parent, const QString& Name, const QColor& Colour) {
@@ -155,14 +142,14 @@ std::unique_ptr<TApplicationView> TControlPanelViewFactory::CreateApplicationVie
 }
 
 void InstallControlPanelView() {
-  Factory() = std::make_unique<TControlPanelViewFactory>();
-  if (ControlPanelManager) ControlPanelManager->RegisterViewFactory(Factory().get());
+  SoleInstance<TControlPanelViewFactory>() = std::make_unique<TControlPanelViewFactory>();
+  if (ControlPanelManager) ControlPanelManager->RegisterViewFactory(SoleInstance<TControlPanelViewFactory>().get());
 }
 
 void RemoveControlPanelView() {
-  if (ControlPanelManager && ControlPanelManager->ModelView() == Factory().get())
+  if (ControlPanelManager && ControlPanelManager->ModelView() == SoleInstance<TControlPanelViewFactory>().get())
     ControlPanelManager->RegisterViewFactory(nullptr);
-  Factory().reset();
+  SoleInstance<TControlPanelViewFactory>().reset();
 }
 
 // ---- Small controls ----

@@ -63,7 +63,7 @@ constexpr int IOPanelWidth = 433, IOPanelHeight = 480, SafetyWidth = 441, Safety
 constexpr int SafetyIOHeight = 199, SafetyFunctionsHeight = 45 + 15 * TIOPanels::SafetyStateRows;
 constexpr int VarsHeight = 408, VarButtonWidth = 110, VarButtonHeight = 30, Margin = 8;
 // Rows from creation: 15 pixels apart below the legend.
-constexpr int RowsTop = 40, RowStep = 15, RowsLeft = 3;
+constexpr int IORowsTop = 40, IORowStep = 15, RowsLeft = 3;
 // The connector lines from the legend to the first row's images: to the rows where the
 // drive's tree puts them, or to their places from creation.
 const std::vector<TConnectorBox::TLine> TreeLines = {{13, 14, 48, 14}, {13, 14, 13, 50}, {32, 32, 55, 32},
@@ -233,7 +233,7 @@ void TIOPanels::SetScale(double Scale) {
   const auto placeStates = [Scale](auto& Lines) {
     for (std::size_t k = 0; k < Lines.size(); ++k) {
       Lines[k]->SetScale(Scale);
-      Lines[k]->SetBorder(ScaleUp(RowsTop + RowStep * static_cast<int>(k), Scale), ScaleUp(RowsLeft, Scale));
+      Lines[k]->SetBorder(ScaleUp(IORowsTop + IORowStep * static_cast<int>(k), Scale), ScaleUp(RowsLeft, Scale));
     }
   };
   placeStates(SafetyIOLine);
@@ -247,7 +247,7 @@ void TIOPanels::PlaceIORows() {
   for (int i = 0; i < IORows; ++i) {
     TForceLine* line = IOForceLine[i];
     if (FFirstRows == 0)
-      line->SetBorder(ScaleUp(RowsTop + RowStep * i, s), ScaleUp(RowsLeft, s));
+      line->SetBorder(ScaleUp(IORowsTop + IORowStep * i, s), ScaleUp(RowsLeft, s));
     else
       line->SetBorder((i < FFirstRows ? ScaleUp(60, s) : ScaleUp(80, s)) + i * ScaleUp(20, s), ScaleUp(8, s));
   }

@@ -38,6 +38,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "sl/values/Dictionary.h"
@@ -212,11 +213,6 @@ std::unique_ptr<TCurve> CopyOf(const TCurve& Curve) {
   return copy;
 }
 
-std::unique_ptr<TCurveListViewFactory>& Factory() {
-  static std::unique_ptr<TCurveListViewFactory> factory;
-  return factory;
-}
-
 }  // namespace
 
 std::function<Qt::KeyboardModifiers()>& TransferKeyState() {
@@ -245,13 +241,13 @@ std::function<void(QMenu&)>& PopupShown() {
 void InstallCurveListView() {
   InstallWizardForm();
   InstallCurveViewForm();
-  Factory() = std::make_unique<TCurveListViewFactory>();
-  if (CurveManager) CurveManager->RegisterViewFactory(Factory().get());
+  SoleInstance<TCurveListViewFactory>() = std::make_unique<TCurveListViewFactory>();
+  if (CurveManager) CurveManager->RegisterViewFactory(SoleInstance<TCurveListViewFactory>().get());
 }
 
 void RemoveCurveListView() {
   if (CurveManager) CurveManager->RegisterViewFactory(nullptr);
-  Factory().reset();
+  SoleInstance<TCurveListViewFactory>().reset();
   RemoveCurveViewForm();
   RemoveWizardForm();
 }

@@ -14,6 +14,7 @@
 #include "parameters/UnitService.h"
 #include "platform/TextConversion.h"
 #include "runtime/Rounding.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 
@@ -174,10 +175,6 @@ void TCurveViewForm::showEvent(QShowEvent* Event) {
 }
 
 namespace {
-std::unique_ptr<TCurveViewForm>& TheCurveViewForm() {
-  static std::unique_ptr<TCurveViewForm> form;
-  return form;
-}
 bool& CurveViewFormInstalled() {
   static bool installed = false;
   return installed;
@@ -186,13 +183,13 @@ bool& CurveViewFormInstalled() {
 
 // Made when first asked for once installed: most runs never show a curve.
 TCurveViewForm* CurveViewForm() {
-  if (CurveViewFormInstalled() && !TheCurveViewForm()) TheCurveViewForm() = std::make_unique<TCurveViewForm>();
-  return TheCurveViewForm().get();
+  if (CurveViewFormInstalled()) MadeSoleInstance<TCurveViewForm>();
+  return SoleInstance<TCurveViewForm>().get();
 }
 void InstallCurveViewForm() { CurveViewFormInstalled() = true; }
 void RemoveCurveViewForm() {
   CurveViewFormInstalled() = false;
-  TheCurveViewForm().reset();
+  SoleInstance<TCurveViewForm>().reset();
 }
 
 }  // namespace vt

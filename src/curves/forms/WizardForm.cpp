@@ -36,13 +36,14 @@
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/Rounding.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
 
 namespace {
 
-constexpr int FormWidth = 369, FormHeight = 337;
+constexpr int WizardWidth = 369, WizardHeight = 337;
 constexpr std::int32_t MasterSourceUPID = 5930;
 // Curve types over master increments need a master source: a choice 1 to 5 of 5930.
 constexpr std::int32_t MasterIncrementsUUID = 27;
@@ -86,7 +87,7 @@ QLabel* RowLabel(QWidget* Parent, const QString& Name) {
 TWizardForm::TWizardForm() {
   setObjectName("WizardForm");
   setModal(true);
-  resize(FormWidth, FormHeight);
+  resize(WizardWidth, WizardHeight);
   auto* layout = new QVBoxLayout(this);
   PageControl = Named(new QStackedWidget(this), "PageControl");
   layout->addWidget(PageControl, 1);
@@ -560,26 +561,19 @@ bool TBtnRightDlg::eventFilter(QObject* Watched, QEvent* Event) {
 
 // ---- The one window ----
 
-namespace {
-std::unique_ptr<TWizardForm>& TheWizardForm() {
-  static std::unique_ptr<TWizardForm> form;
-  return form;
-}
-}  // namespace
-
 void InstallWizardForm() {
   CurveWizardWindowSource() = [] { return static_cast<TCurveWizardWindow*>(WizardForm()); };
 }
 
 void RemoveWizardForm() {
   CurveWizardWindowSource() = nullptr;
-  TheWizardForm().reset();
+  SoleInstance<TWizardForm>().reset();
 }
 
 // Made on first use, once installed: most sessions never build a curve.
 TWizardForm* WizardForm() {
-  if (!TheWizardForm() && CurveWizardWindowSource()) TheWizardForm() = std::make_unique<TWizardForm>();
-  return TheWizardForm().get();
+  if (CurveWizardWindowSource()) MadeSoleInstance<TWizardForm>();
+  return SoleInstance<TWizardForm>().get();
 }
 
 }  // namespace vt

@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/TextLinesFile.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/pagelayout/PrintDialog.h"
@@ -47,30 +48,20 @@ class TLogItem : public QTreeWidgetItem {
   }
 };
 
-std::unique_ptr<TMsgViewFactory>& MsgFactory() {
-  static std::unique_ptr<TMsgViewFactory> factory;
-  return factory;
-}
-
-std::unique_ptr<TErrViewFactory>& ErrFactory() {
-  static std::unique_ptr<TErrViewFactory> factory;
-  return factory;
-}
-
 }  // namespace
 
 void InstallLogViews() {
-  MsgFactory() = std::make_unique<TMsgViewFactory>();
-  ErrFactory() = std::make_unique<TErrViewFactory>();
-  if (MessagesManager) MessagesManager->RegisterViewFactory(MsgFactory().get());
-  if (ErrorsManager) ErrorsManager->RegisterViewFactory(ErrFactory().get());
+  SoleInstance<TMsgViewFactory>() = std::make_unique<TMsgViewFactory>();
+  SoleInstance<TErrViewFactory>() = std::make_unique<TErrViewFactory>();
+  if (MessagesManager) MessagesManager->RegisterViewFactory(SoleInstance<TMsgViewFactory>().get());
+  if (ErrorsManager) ErrorsManager->RegisterViewFactory(SoleInstance<TErrViewFactory>().get());
 }
 
 void RemoveLogViews() {
   if (MessagesManager) MessagesManager->RegisterViewFactory(nullptr);
   if (ErrorsManager) ErrorsManager->RegisterViewFactory(nullptr);
-  MsgFactory().reset();
-  ErrFactory().reset();
+  SoleInstance<TMsgViewFactory>().reset();
+  SoleInstance<TErrViewFactory>().reset();
   FreeProcMonitForm();
 }
 

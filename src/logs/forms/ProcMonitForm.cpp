@@ -32,6 +32,7 @@
 #include "runtime/DebugLog.h"
 #include "runtime/Rounding.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Tasks.h"
 #include "runtime/Translations.h"
 #include "variables/VariableService.h"
@@ -783,20 +784,10 @@ void TProcMonitForm::BuildControls() {
 
 // ---- The one window ----
 
-namespace {
-
-std::unique_ptr<TProcMonitForm>& TheForm() {
-  static std::unique_ptr<TProcMonitForm> form;
-  return form;
-}
-
-}  // namespace
-
 TProcMonitForm& ProcMonitForm() {
-  if (!TheForm()) TheForm() = std::make_unique<TProcMonitForm>();
-  return *TheForm();
+  return MadeSoleInstance<TProcMonitForm>();
 }
 
-void FreeProcMonitForm() { TheForm().reset(); }
+void FreeProcMonitForm() { SoleInstance<TProcMonitForm>().reset(); }
 
 }  // namespace vt

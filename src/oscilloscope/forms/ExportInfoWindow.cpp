@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "runtime/SoleInstance.h"
 #include "runtime/forms/Captions.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
@@ -21,19 +22,13 @@ namespace {
 // The commander's configuration export shows this image.
 constexpr int ExportSymbolImage = 7;
 
-std::unique_ptr<TExportInfoWindow>& Instance() {
-  static std::unique_ptr<TExportInfoWindow> window;
-  return window;
-}
-
 }  // namespace
 
 TExportInfoWindow& ExportInfoWindow() {
-  if (!Instance()) Instance() = std::make_unique<TExportInfoWindow>();
-  return *Instance();
+  return MadeSoleInstance<TExportInfoWindow>();
 }
 
-void FreeExportInfoWindow() { Instance().reset(); }
+void FreeExportInfoWindow() { SoleInstance<TExportInfoWindow>().reset(); }
 
 TExportInfoWindow::TExportInfoWindow(QWidget* Parent) : QDialog(Parent) {
   setObjectName("ExportInfoWindow");

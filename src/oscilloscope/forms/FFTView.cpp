@@ -18,6 +18,7 @@
 #include "oscilloscope/Spectrum.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -33,19 +34,13 @@ const QColor BarColor(Qt::red);
 const QColor TenthBarColor(Qt::blue);
 const char* const CursorText = "Cursor frequenze: ";
 
-std::unique_ptr<TFFTViewForm>& Instance() {
-  static std::unique_ptr<TFFTViewForm> window;
-  return window;
-}
-
 }  // namespace
 
 TFFTViewForm& FFTViewForm() {
-  if (!Instance()) Instance() = std::make_unique<TFFTViewForm>();
-  return *Instance();
+  return MadeSoleInstance<TFFTViewForm>();
 }
 
-void FreeFFTViewForm() { Instance().reset(); }
+void FreeFFTViewForm() { SoleInstance<TFFTViewForm>().reset(); }
 
 TFFTViewForm::TFFTViewForm() : QWidget(nullptr, Qt::Window), Drawing(PaintWidth, PaintHeight, QImage::Format_RGB32) {
   setObjectName("FFTViewForm");

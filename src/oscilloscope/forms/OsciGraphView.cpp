@@ -46,6 +46,7 @@
 #include "platform/NumberText.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "oscilloscope/VariableChoices.h"
+#include "runtime/SoleInstance.h"
 #include "variables/EnumVariables.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
@@ -77,7 +78,7 @@ constexpr int SaveDisplayImage = 125;
 constexpr int RecallDisplayImage = 124;
 constexpr int StatisticImage = 167;
 constexpr int ChannelImages[GraphChannels] = {101, 104, 102, 103, 153, 154, 155, 156};
-constexpr int AxisDivisions = 10;
+constexpr int GraphAxisDivisions = 10;
 // The settings box's columns: the channel, a gap, and each cursor text.
 constexpr int ChannelColumnWidth = 8000;
 constexpr int GapColumnWidth = 500;
@@ -106,26 +107,16 @@ constexpr int FormHeight = 800;
 // A cursor's time as its edit box shows it.
 QString CursorTimeText(double Time) { return QString::fromStdString(FormatSettingNumber(Time, 1)); }
 
-std::unique_ptr<TOsciGraphViewFactory>& GraphViewFactory() {
-  static std::unique_ptr<TOsciGraphViewFactory> factory;
-  return factory;
-}
-
-std::unique_ptr<TOsciItemsViewFactory>& ItemsViewFactory() {
-  static std::unique_ptr<TOsciItemsViewFactory> factory;
-  return factory;
-}
-
 }  // namespace
 
 // ---- The factory ----
 
 void InstallOscilloscopeViews(const TUnitManager* Units) {
   if (!OsciManager) return;
-  GraphViewFactory() = std::make_unique<TOsciGraphViewFactory>(Units);
-  OsciManager->RegisterGraphView(GraphViewFactory().get());
-  ItemsViewFactory() = std::make_unique<TOsciItemsViewFactory>();
-  OsciManager->RegisterItemView(ItemsViewFactory().get());
+  SoleInstance<TOsciGraphViewFactory>() = std::make_unique<TOsciGraphViewFactory>(Units);
+  OsciManager->RegisterGraphView(SoleInstance<TOsciGraphViewFactory>().get());
+  SoleInstance<TOsciItemsViewFactory>() = std::make_unique<TOsciItemsViewFactory>();
+  OsciManager->RegisterItemView(SoleInstance<TOsciItemsViewFactory>().get());
   SetTimeDifferenceQuery(AskTimeDifference);
 }
 
@@ -135,8 +126,8 @@ void RemoveOscilloscopeViews() {
     OsciManager->RegisterItemView(nullptr);
   }
   SetTimeDifferenceQuery(nullptr);
-  GraphViewFactory().reset();
-  ItemsViewFactory().reset();
+  SoleInstance<TOsciGraphViewFactory>().reset();
+  SoleInstance<TOsciItemsViewFactory>().reset();
   FreeOsciSetView();
   FreeSetNameDlg();
   FreeTimeDifDlgForm();
@@ -905,7 +896,7 @@ void TOsciGraphView::UpdateDisplayInfo() {
     visible += graph.FVisible;
     axis.FCaption = s.FVarUnit;
     axis.FDivWidth = d.FDivWidth;
-    axis.FSpaceValue = AxisDivisions * axis.FDivWidth;
+    axis.FSpaceValue = GraphAxisDivisions * axis.FDivWidth;
     axis.FDivOrigin = d.FOffset - axis.FSpaceValue / 2;
     axis.FStartValue = axis.FDivOrigin;
   }
@@ -914,7 +905,7 @@ void TOsciGraphView::UpdateDisplayInfo() {
   TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
   time.FColor = static_cast<TColor>(x.FColor);
   time.FDivWidth = TimeInUnit(unit, x.FDivWidth);
-  time.FSpaceValue = AxisDivisions * time.FDivWidth;
+  time.FSpaceValue = GraphAxisDivisions * time.FDivWidth;
   time.FDivOrigin = TimeInUnit(unit, x.FOffset);
   time.FStartValue = time.FDivOrigin;
   time.FCaption = x.FDispUnit;
@@ -1021,7 +1012,7 @@ void TOsciGraphView::FitViewHorz() {
     time.FStartValue = TimeInUnit(unit, FOsciClient->FStartTime);
     time.FSpaceValue = TimeInUnit(unit, FOsciClient->FActGeneralSettings->FRecordingTime);
     time.FDivOrigin = time.FStartValue;
-    time.FDivWidth = time.FSpaceValue / AxisDivisions;
+    time.FDivWidth = time.FSpaceValue / GraphAxisDivisions;
   } catch (const std::exception&) {
     // the time axis keeps its range
   }
@@ -1039,7 +1030,7 @@ void TOsciGraphView::FitView() {
     if (!FitsChannel(i)) continue;
     double max = 0, min = 0;
     FOsciClient->ChannelLst[static_cast<std::size_t>(i)]->GetMaxMin(max, min);
-    SetupYAxis(*GetChanDataViews(i).FGraph->FVertAxis, min, max, AxisDivisions);
+    SetupYAxis(*GetChanDataViews(i).FGraph->FVertAxis, min, max, GraphAxisDivisions);
   }
   SaveDisplayInfo();
   UpdateCursorPosition();
@@ -1077,7 +1068,7 @@ void TOsciGraphView::FitView2ActExecute() {
       max = std::max(max, otherMax);
       min = std::min(min, otherMin);
       group.push_back(&other);
-      for (const TChannelInfo* member : group) SetupYAxis(*member->Axis, min, max, AxisDivisions);
+      for (const TChannelInfo* member : group) SetupYAxis(*member->Axis, min, max, GraphAxisDivisions);
     }
   }
   SaveDisplayInfo();
@@ -1226,11 +1217,11 @@ void TOsciGraphView::ScrollBox1MouseWheel(int Delta, int X, int Y) {
 }
 
 void TOsciGraphView::ZoomAxis(TPLPlotAxis& Axis, double Factor, double Offset) {
-  if (Factor == 1.0 || Axis.FSpaceValue / (Factor * AxisDivisions) < MinZoomDivision) return;
+  if (Factor == 1.0 || Axis.FSpaceValue / (Factor * GraphAxisDivisions) < MinZoomDivision) return;
   Axis.FStartValue += Offset;
   Axis.FDivOrigin = Axis.FStartValue;
   Axis.FSpaceValue /= Factor;
-  Axis.FDivWidth = Axis.FSpaceValue / AxisDivisions;
+  Axis.FDivWidth = Axis.FSpaceValue / GraphAxisDivisions;
 }
 
 void TOsciGraphView::ExecuteZoom() {

@@ -14,6 +14,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "platform/Format.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/pagelayout/Canvas.h"
 #include "ui/forms/NamedControl.h"
@@ -40,11 +41,6 @@ constexpr int LineHeight = 20;
 constexpr int RowTop[] = {10, 10 + 7 * LineHeight};
 constexpr int FormWidth = NarrowWidth;
 constexpr int FormHeight = 360;
-
-std::unique_ptr<TOsci_Info_Wnd>& Instance() {
-  static std::unique_ptr<TOsci_Info_Wnd> window;
-  return window;
-}
 
 // How many leading samples lie before time T; never more than the channel holds, so
 // that a zero sample interval ends too.
@@ -90,15 +86,14 @@ std::string StatisticsValueText(double Value) {
 int StatisticsColumnGap(int Width) { return Width <= NarrowWidth ? NarrowGap : (Width - 392) / 4; }
 
 TOsci_Info_Wnd& Osci_Info_Wnd() {
-  if (!Instance()) Instance() = std::make_unique<TOsci_Info_Wnd>();
-  return *Instance();
+  return MadeSoleInstance<TOsci_Info_Wnd>();
 }
 
 void ShowStatisticsWarning() {
-  if (Instance()) Instance()->ShowWarning();
+  if (SoleInstance<TOsci_Info_Wnd>()) SoleInstance<TOsci_Info_Wnd>()->ShowWarning();
 }
 
-void FreeOsci_Info_Wnd() { Instance().reset(); }
+void FreeOsci_Info_Wnd() { SoleInstance<TOsci_Info_Wnd>().reset(); }
 
 TOsci_Info_Wnd::TOsci_Info_Wnd() : QWidget(nullptr, Qt::Window) {
   setObjectName("Osci_Info_Wnd");

@@ -46,8 +46,8 @@ constexpr int CompareImage = 166;
 // A comparison puts the second recording into channels 5 to 8.
 constexpr int CompareChannels = 8;
 constexpr int DoubleClickTime = 500;
-constexpr int FormWidth = 686;
-constexpr int FormHeight = 444;
+constexpr int ItemsViewWidth = 686;
+constexpr int ItemsViewHeight = 444;
 
 // A comment in one line of the list: CR and LF each a blank.
 QString OneLine(const std::string& Comment) {
@@ -83,7 +83,7 @@ std::unique_ptr<TApplicationView> TOsciItemsViewFactory::CreateApplicationView(Q
 TOsciItemsViewForm::TOsciItemsViewForm() {
   setObjectName("OsciItemsViewForm");
   setWindowTitle("Oscilloscopes");
-  resize(FormWidth, FormHeight);
+  resize(ItemsViewWidth, ItemsViewHeight);
   QVBoxLayout* panelLayout = NewLentPanel(this, Panel);
   AddItemAct = NewAction(this, "AddItemAct", "Add Oscilloscope", AddImage);
   AddItemAct->setText("Add Item");

@@ -26,6 +26,7 @@
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "runtime/DebugLog.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
@@ -76,19 +77,14 @@ T* EntryOf(const QComboBox* List) {
   return index < 0 ? nullptr : static_cast<T*>(List->itemData(index).value<void*>());
 }
 
-std::unique_ptr<TOsciSetView>& SetViewInstance() {
-  static std::unique_ptr<TOsciSetView> view;
-  return view;
-}
-
 }  // namespace
 
 TOsciSetView& OsciSetView(const TUnitManager* Units) {
-  if (!SetViewInstance()) SetViewInstance() = std::make_unique<TOsciSetView>(Units);
-  return *SetViewInstance();
+  if (!SoleInstance<TOsciSetView>()) SoleInstance<TOsciSetView>() = std::make_unique<TOsciSetView>(Units);
+  return *SoleInstance<TOsciSetView>();
 }
 
-void FreeOsciSetView() { SetViewInstance().reset(); }
+void FreeOsciSetView() { SoleInstance<TOsciSetView>().reset(); }
 
 // ---- Creation ----
 

@@ -14,26 +14,17 @@
 #include "oscilloscope/Recording.h"
 #include "devices/ModelTree.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 
 namespace vt {
 
-namespace {
-
-std::unique_ptr<TSetNameDlg>& Instance() {
-  static std::unique_ptr<TSetNameDlg> dialog;
-  return dialog;
-}
-
-}  // namespace
-
 TSetNameDlg& SetNameDlg() {
-  if (!Instance()) Instance() = std::make_unique<TSetNameDlg>();
-  return *Instance();
+  return MadeSoleInstance<TSetNameDlg>();
 }
 
-void FreeSetNameDlg() { Instance().reset(); }
+void FreeSetNameDlg() { SoleInstance<TSetNameDlg>().reset(); }
 
 TSetNameDlg::TSetNameDlg(QWidget* Parent) : QDialog(Parent) {
   setObjectName("SetNameDlg");

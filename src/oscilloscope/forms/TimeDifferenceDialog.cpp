@@ -10,26 +10,17 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
+#include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 
 namespace vt {
 
-namespace {
-
-std::unique_ptr<TTimeDifDlgForm>& Instance() {
-  static std::unique_ptr<TTimeDifDlgForm> dialog;
-  return dialog;
-}
-
-}  // namespace
-
 TTimeDifDlgForm& TimeDifDlgForm() {
-  if (!Instance()) Instance() = std::make_unique<TTimeDifDlgForm>();
-  return *Instance();
+  return MadeSoleInstance<TTimeDifDlgForm>();
 }
 
-void FreeTimeDifDlgForm() { Instance().reset(); }
+void FreeTimeDifDlgForm() { SoleInstance<TTimeDifDlgForm>().reset(); }
 
 std::optional<double> AskTimeDifference() {
   TTimeDifDlgForm& dialog = TimeDifDlgForm();

@@ -106,7 +106,7 @@ AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
     if (!IsRadioChild(P) || !P->Parent()) return {};
     shown = P->Parent();
   }
-  const bool hex = ApplicationState().UPIDDispMode == "HEX";
+  const bool hex = UPIDsInHex();
   AnsiString text = UPIDText(shown->UPID(), hex);
   if (FDevice && FDevice->GetUserPermission() == 15 && shown->UPID() != shown->MasterUPID())
     text += " (" + UPIDText(shown->MasterUPID(), hex) + ")";

@@ -35,6 +35,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
@@ -158,24 +159,15 @@ AnsiString ValueCell(const TValueRec& Value) {
 
 // ---- The factory ----
 
-namespace {
-
-std::unique_ptr<TParAppViewFactory>& ParameterViewFactory() {
-  static std::unique_ptr<TParAppViewFactory> factory;
-  return factory;
-}
-
-}  // namespace
-
 void InstallParameterView() {
   if (!ParameterManager()) return;
-  ParameterViewFactory() = std::make_unique<TParAppViewFactory>();
-  ParameterManager()->RegisterViewFactory(ParameterViewFactory().get());
+  SoleInstance<TParAppViewFactory>() = std::make_unique<TParAppViewFactory>();
+  ParameterManager()->RegisterViewFactory(SoleInstance<TParAppViewFactory>().get());
 }
 
 void RemoveParameterView() {
   if (ParameterManager()) ParameterManager()->RegisterViewFactory(nullptr);
-  ParameterViewFactory().reset();
+  SoleInstance<TParAppViewFactory>().reset();
 }
 
 std::unique_ptr<TApplicationView> TParAppViewFactory::CreateApplicationView(QWidget* A_CommanderParent,

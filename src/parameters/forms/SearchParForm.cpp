@@ -24,19 +24,11 @@ namespace {
 
 constexpr std::int64_t MaxSearchUPID = 0xFFFF;
 
-bool HexMode() { return ApplicationState().UPIDDispMode == "HEX"; }
-
 QString UPIDEditText(std::int32_t UPID) {
-  if (!HexMode()) return QString::number(UPID);
+  if (!UPIDsInHex()) return QString::number(UPID);
   char text[16];
   std::snprintf(text, sizeof text, "%04Xh", static_cast<unsigned>(UPID));
   return text;
-}
-
-AnsiString TrimBlanksAndTabs(const AnsiString& Text) {
-  const auto first = Text.find_first_not_of(" \t");
-  if (first == AnsiString::npos) return {};
-  return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ void TSearchParForm::FormShow() {
 }
 
 void TSearchParForm::ShowUPID() {
-  SearchTypeLbl->setText(HexMode() ? "UPID (HEX)" : "UPID (DEC)");
+  SearchTypeLbl->setText(UPIDsInHex() ? "UPID (HEX)" : "UPID (DEC)");
   UPIDEdit->setText(UPIDEditText(FUPID));
 }
 
@@ -131,7 +123,7 @@ bool TSearchParForm::FormCloseQuery() {
     return true;
   }
   try {
-    FUPID = SearchTextToUPID(text, HexMode());
+    FUPID = SearchTextToUPID(text, UPIDsInHex());
     return true;
   } catch (const std::exception& e) {
     ShowMessage(Utf8ToWide(e.what()));

@@ -43,8 +43,6 @@ constexpr int RowNodeRole = Qt::UserRole + 3;
 enum TListColumn : int { colName, colUPID, colType, colAccess };
 
 
-bool HexMode() { return ApplicationState().UPIDDispMode == "HEX"; }
-
 AnsiString HexUPID(std::int32_t UPID) {
   char text[16];
   std::snprintf(text, sizeof text, "%04Xh", static_cast<unsigned>(UPID));
@@ -80,7 +78,7 @@ std::uint8_t PermissionOfLevel(std::int32_t Level) {
 
 AnsiString IntToUPIDStr(std::int32_t UPID) {
   if (UPID < 1 || UPID > MaxUPID) return {};
-  return HexMode() ? HexUPID(UPID) : std::to_string(UPID);
+  return UPIDsInHex() ? HexUPID(UPID) : std::to_string(UPID);
 }
 
 AnsiString IntToAccessStr(std::int32_t AddrUsage) {
@@ -473,7 +471,7 @@ void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) 
   if (!FUPIDList) return;
   FUPIDList->push_back(std::move(Entry));
   if (MasterUPID <= 0) return;
-  const AnsiString text = HexMode() ? HexUPID(MasterUPID) : std::to_string(MasterUPID);
+  const AnsiString text = UPIDsInHex() ? HexUPID(MasterUPID) : std::to_string(MasterUPID);
   const QString shown = TextUPIDListLabel->text();
   TextUPIDListLabel->setText(shown.isEmpty() ? AnsiToQString(text) : shown + QStringLiteral(", ") + AnsiToQString(text));
 }
@@ -481,7 +479,7 @@ void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) 
 void TUPIDBrowserForm::Button1Click() {
   AnsiString text = UPIDEdt->text().trimmed().toStdString();
   std::optional<std::int64_t> value;
-  if (HexMode()) {
+  if (UPIDsInHex()) {
     if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
     if (text.empty() || text.front() != '$') text.insert(text.begin(), '$');
     value = text.size() > 1 ? TryStrToInt64(text) : std::nullopt;

@@ -14,7 +14,7 @@ namespace vt {
 
 namespace {
 
-constexpr int PanelMargin = 8;  // above and below the button
+constexpr int ButtonPanelMargin = 8;  // above and below the button
 
 }  // namespace
 
@@ -32,7 +32,7 @@ TLogWindow::TLogWindow()
   FPanel->setObjectName("Panel");
   FBtAbort = new QPushButton("&Abort", FPanel);
   FBtAbort->setObjectName("BtAbort");
-  FPanel->setFixedHeight(FBtAbort->sizeHint().height() + 2 * PanelMargin);
+  FPanel->setFixedHeight(FBtAbort->sizeHint().height() + 2 * ButtonPanelMargin);
   FPanel->installEventFilter(this);
   connect(FBtAbort, &QPushButton::clicked, this, &TLogWindow::BtAbortClick);
 

@@ -54,7 +54,7 @@ AnsiString FileNameOnly(const AnsiString& Name) {
 
 
 // The file's text as the decoder counts its positions: a line end is one character.
-QString ScriptText(const AnsiString& FileName) {
+QString ScriptFileText(const AnsiString& FileName) {
   std::ifstream in(ResolvePath(AnsiToWide(FileName)), std::ios::binary);
   if (!in) throw Exception(Format("Cannot open file \"%s\". %s", AnsiToUtf8(FileName).c_str(), std::strerror(errno)));
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -373,7 +373,7 @@ void TScrView::AddTabSheet() {
   edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(edit);
   FScriptPgCtrl->addTab(page, AnsiToQString(FileNameOnly(name)));
-  edit->setPlainText(ScriptText(name));
+  edit->setPlainText(ScriptFileText(name));
 }
 
 QWidget* TScrView::GetPageForID(std::uint16_t StorageID) const {

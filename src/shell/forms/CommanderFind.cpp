@@ -37,11 +37,9 @@ constexpr std::uint8_t VariableBitsByCaption = 0x55;
 // Parameter UPIDs from here on are the program's own, never shown.
 constexpr std::int32_t FirstHiddenUPID = 0xFFFF;
 
-bool HexMode() { return ApplicationState().UPIDDispMode == "HEX"; }
-
 AnsiString UPIDText(std::int32_t UPID) {
   char text[16];
-  if (HexMode())
+  if (UPIDsInHex())
     std::snprintf(text, sizeof text, "%04Xh", static_cast<unsigned>(UPID));
   else
     std::snprintf(text, sizeof text, "%d", static_cast<int>(UPID));

@@ -30,10 +30,10 @@
 
 namespace vt {
 
-enum TSwitchIntfState { stIdleSw, stSaveLogin, stLogOut, stInstall, stLogin, stFinishSw };
+enum class TSwitchIntfState { stIdleSw, stSaveLogin, stLogOut, stInstall, stLogin, stFinishSw };
 
 struct TSwitchIntfRun {
-  TSwitchIntfState SwitchIntfState = stIdleSw;
+  TSwitchIntfState SwitchIntfState = TSwitchIntfState::stIdleSw;
   TSwitchHandOver HandOver;
   AnsiString DeviceName;
   WideString Workspace;
@@ -45,7 +45,7 @@ struct TSwitchIntfRun {
 
   ~TSwitchIntfRun() {
     Task.reset();
-    if (SwitchIntfState != stIdleSw) RemoveWorkspace();
+    if (SwitchIntfState != TSwitchIntfState::stIdleSw) RemoveWorkspace();
   }
   void RemoveWorkspace() const {
     std::error_code ec;
@@ -68,7 +68,6 @@ struct TSwitchIntfRun {
 
 namespace {
 
-constexpr std::int32_t ServicePasswordUPID = 3269;
 
 TRef<TSLDictionary> ReadDictionary(const WideString& File) {
   return TheStorageManager().ReadDictionary(WideToAnsi(File), true);
@@ -91,7 +90,9 @@ AnsiString ServicePassword(TDevice& Device) {
 
 }  // namespace
 
-bool TTreeAppForm::SwitchIntfRunning() const { return FSwitchIntf && FSwitchIntf->SwitchIntfState != stIdleSw; }
+bool TTreeAppForm::SwitchIntfRunning() const {
+  return FSwitchIntf && FSwitchIntf->SwitchIntfState != TSwitchIntfState::stIdleSw;
+}
 
 void TTreeAppForm::ShowSwitchIntfExecute() {
   TDevice* device = CurrentDevice();
@@ -145,7 +146,7 @@ void TTreeAppForm::ShowSwitchIntfExecute() {
                     release->Description};
     run.DeviceName = device->Name();
     run.Workspace = SwitchWorkspaceFile(port);
-    run.SwitchIntfState = stSaveLogin;
+    run.SwitchIntfState = TSwitchIntfState::stSaveLogin;
     run.Paused = false;
     run.Continue();
   } catch (const std::exception& e) {
@@ -157,10 +158,10 @@ void TTreeAppForm::SwitchIntfStateMachine(TMxTask* Task) {
   TSwitchIntfRun& run = *FSwitchIntf;
   try {
     switch (run.SwitchIntfState) {
-      case stIdleSw:
+      case TSwitchIntfState::stIdleSw:
         run.Signal.SetReady(false);
         return run.Wait(Task, MxNoTimeout);
-      case stSaveLogin: {
+      case TSwitchIntfState::stSaveLogin: {
         run.WaitForLogoutSwitchInterface = run.WaitTaskFinishSwitchInterface = false;
         TDevice* device = run.Device();
         if (!device) return SwitchIntfEnd();
@@ -169,13 +170,13 @@ void TTreeAppForm::SwitchIntfStateMachine(TMxTask* Task) {
         const WideString remembered = OpenSaveWorkspaceDir;
         SaveDeviceLogin(run.Workspace, device);
         OpenSaveWorkspaceDir = remembered;
-        run.SwitchIntfState = stLogOut;
+        run.SwitchIntfState = TSwitchIntfState::stLogOut;
         return;
       }
-      case stLogOut: return SwitchIntfLogOutStep(Task);
-      case stInstall: return SwitchIntfInstallStep(Task);
-      case stLogin: return SwitchIntfLoginStep(Task);
-      case stFinishSw: return SwitchIntfEnd();
+      case TSwitchIntfState::stLogOut: return SwitchIntfLogOutStep(Task);
+      case TSwitchIntfState::stInstall: return SwitchIntfInstallStep(Task);
+      case TSwitchIntfState::stLogin: return SwitchIntfLoginStep(Task);
+      case TSwitchIntfState::stFinishSw: return SwitchIntfEnd();
     }
   } catch (const std::exception& e) {
     LogError(std::string("TTreeAppForm.SwitchIntfStateMachine: ") + e.what());
@@ -197,7 +198,7 @@ void TTreeAppForm::SwitchIntfLogOutStep(TMxTask* Task) {
   if (device->State() != dstStarted || (parameters && parameters->ReadFlag)) return Task->Sleep(SwitchIntfLogoutPollMs);
   run.Signal.SetReady(false);
   run.WaitForLogoutSwitchInterface = true;
-  run.SwitchIntfState = stInstall;
+  run.SwitchIntfState = TSwitchIntfState::stInstall;
   LogOutDevice(device, [weak = std::weak_ptr<TSwitchIntfRun>(FSwitchIntf)] {
     if (auto alive = weak.lock(); alive && std::exchange(alive->WaitForLogoutSwitchInterface, false))
       alive->Continue();
@@ -229,14 +230,14 @@ void TTreeAppForm::SwitchIntfInstallStep(TMxTask* Task) {
     SwitchIntfEnd();
     return ShowMessage(Utf8ToWide(e.what()));
   }
-  run.SwitchIntfState = stLogin;
+  run.SwitchIntfState = TSwitchIntfState::stLogin;
   run.Wait(Task, MxNoTimeout);
 }
 
 void TTreeAppForm::SwitchIntfLoginStep(TMxTask* Task) {
   TSwitchIntfRun& run = *FSwitchIntf;
   if (!run.Pause(Task, SwitchIntfLoginPauseMs)) return;
-  run.SwitchIntfState = stFinishSw;
+  run.SwitchIntfState = TSwitchIntfState::stFinishSw;
   // The workspace is read at once; the login itself is the main state machine's.
   OpenLogin(run.Workspace);
 }
@@ -244,7 +245,7 @@ void TTreeAppForm::SwitchIntfLoginStep(TMxTask* Task) {
 void TTreeAppForm::SwitchIntfEnd() {
   TSwitchIntfRun& run = *FSwitchIntf;
   run.RemoveWorkspace();
-  run.SwitchIntfState = stIdleSw;
+  run.SwitchIntfState = TSwitchIntfState::stIdleSw;
   run.Paused = false;
 }
 

@@ -14,6 +14,7 @@
 #include "parameters/UnitService.h"
 #include "platform/Dialogs.h"
 #include "runtime/MD5Digests.h"
+#include "shell/ShellLimits.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/PasswordDialog.h"
 #include "variables/VariableSection.h"
@@ -23,7 +24,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t UserPasswordUPID = 3264, ServicePasswordUPID = 3269, DriveCaptionUPID = 1000;
+constexpr std::int32_t UserPasswordUPID = 3264, DriveCaptionUPID = 1000;
 
 // The value a level's password parameter shows, in its display mode and the device's
 // unit system; none when the drive has no such parameter or did not give its value (an

@@ -19,6 +19,7 @@
 #include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/TextLinesFile.h"
 #include "variables/forms/ExpListView.h"
 
@@ -49,13 +50,6 @@ QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption) {
 void ShowBox(QCheckBox* Box, bool Shown) {
   Box->setVisible(Shown);
   Box->setChecked(Shown);
-}
-
-bool HexUPIDs() { return ApplicationState().UPIDDispMode == "HEX"; }
-
-std::unique_ptr<TCompPar1>& TheForm() {
-  static std::unique_ptr<TCompPar1> form;
-  return form;
 }
 
 }  // namespace
@@ -213,7 +207,7 @@ void TCompPar1::showData() {
   DiffListView1->setColumnCount(static_cast<int>(std::size(columns)));
   DiffListView1->setHeaderLabels(captions);
   for (int i = 0; i < static_cast<int>(std::size(columns)); ++i) DiffListView1->setColumnWidth(i, columns[i].second);
-  const bool hex = HexUPIDs();
+  const bool hex = UPIDsInHex();
   QList<QTreeWidgetItem*> rows;
   int nr = 0;
   for (const auto& [upid, d] : FDifferenceList.Items()) {
@@ -230,7 +224,7 @@ void TCompPar1::showData() {
 void TCompPar1::SaveClick() {
   const std::u16string file = ExecuteSaveDialog(u"Raw Data File (*.pvl)|*.pvl", u"pvl");
   if (file.empty()) return;
-  WriteTextLines(file, DifferenceFileLines(FDifferenceList, HexUPIDs()));
+  WriteTextLines(file, DifferenceFileLines(FDifferenceList, UPIDsInHex()));
 }
 
 void TCompPar1::CloseClick() {
@@ -269,10 +263,9 @@ void TCompPar1::LayoutButtons() {
 }
 
 TCompPar1& CompPar1() {
-  if (!TheForm()) TheForm() = std::make_unique<TCompPar1>();
-  return *TheForm();
+  return MadeSoleInstance<TCompPar1>();
 }
 
-void FreeCompPar1() { TheForm().reset(); }
+void FreeCompPar1() { SoleInstance<TCompPar1>().reset(); }
 
 }  // namespace vt

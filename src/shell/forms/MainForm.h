@@ -50,7 +50,7 @@ class TUpdateChecks;
 class TWindowRegistry;
 
 // The main state machine's states; stEndBlinking has no case, nothing sets it.
-enum TMainState : std::uint8_t {
+enum class TMainState : std::uint8_t {
   stStartup, stReady, stOpenDevice, stOpenDeviceOffline, stOpenDeviceOfflineDragAndDrop, stAutoOpenDevice,
   stWaitDevice, stShutDown, stOpenDeviceWithPar, stOpenDeviceOfflineDict, stSendLoginCmd, stCANWaitScanDevice,
   stCANScanDeviceName, stCANFreePorts, stCANScanLogin, stCANFreePortsBeforeLogin, stCANScanOpenDevice,
@@ -63,6 +63,9 @@ enum TMainState : std::uint8_t {
 // The open-project dialog's offline devices come through the main state machine.
 class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
  public:
+  // Its members name the states plainly; elsewhere they are TMainState::st...
+  using enum TMainState;
+
   // ProgramFile: the program's own path (its folder is WorkDir, its name gives the
   // auto-start script); Args: the command line without it. NoForm is read from Args.
   TMainForm(const WideString& ProgramFile, std::vector<std::string> Args);

@@ -63,10 +63,10 @@ const char* const AutoLoginDevice = "Box1";
 const struct {
   const char* Profile;
   TMainState State;
-} OfflineRequests[] = {{"VORLIXOFFLINE", stOpenDeviceOffline},
-                       {"RODUZAVOVIZADAROV", stOpenDeviceOfflineDict},
-                       {"VORLIXCREATEOFFLINEOLDREL", stCreateDeviceOfflineOldRel},
-                       {"VORLIXCREATEOFFLINE", stCreateDeviceOffline}};
+} OfflineRequests[] = {{"VORLIXOFFLINE", TMainState::stOpenDeviceOffline},
+                       {"RODUZAVOVIZADAROV", TMainState::stOpenDeviceOfflineDict},
+                       {"VORLIXCREATEOFFLINEOLDREL", TMainState::stCreateDeviceOfflineOldRel},
+                       {"VORLIXCREATEOFFLINE", TMainState::stCreateDeviceOffline}};
 
 bool FileExists(const AnsiString& Name) {
   std::error_code ec;

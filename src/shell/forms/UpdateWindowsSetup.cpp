@@ -76,7 +76,7 @@ TNewsFormV2& NewsFormV2() {
 }
 
 bool ReadyForCheckingForUpdates(const TMainForm& Main) {
-  return Main.MainState == stReady && Main.FUpdateChecks && Main.FUpdateChecks->Ready() &&
+  return Main.MainState == TMainState::stReady && Main.FUpdateChecks && Main.FUpdateChecks->Ready() &&
          !UpdateHost().UpdateRunningFlag;
 }
 

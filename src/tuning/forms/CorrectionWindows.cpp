@@ -1,8 +1,7 @@
 // The program's correction-table windows; see CorrectionWindows.h.
 #include "tuning/forms/CorrectionWindows.h"
 
-#include <memory>
-
+#include "runtime/SoleInstance.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/MotorReadForm.h"
 #include "tuning/forms/ReadDriveForm.h"
@@ -10,32 +9,16 @@
 
 namespace vt {
 
-namespace {
-
-template <class T>
-std::unique_ptr<T>& Window() {
-  static std::unique_ptr<T> window;
-  return window;
-}
-
-template <class T>
-T& Made() {
-  if (!Window<T>()) Window<T>() = std::make_unique<T>();
-  return *Window<T>();
-}
-
-}  // namespace
-
-TCorTblGraphForm& CorTblGraphForm() { return Made<TCorTblGraphForm>(); }
-TMotorReadForm& MotorReadForm() { return Made<TMotorReadForm>(); }
-TReadDriveForm& ReadDriveForm() { return Made<TReadDriveForm>(); }
-TRelFrictWizardForm& RelFrictWizardForm() { return Made<TRelFrictWizardForm>(); }
+TCorTblGraphForm& CorTblGraphForm() { return MadeSoleInstance<TCorTblGraphForm>(); }
+TMotorReadForm& MotorReadForm() { return MadeSoleInstance<TMotorReadForm>(); }
+TReadDriveForm& ReadDriveForm() { return MadeSoleInstance<TReadDriveForm>(); }
+TRelFrictWizardForm& RelFrictWizardForm() { return MadeSoleInstance<TRelFrictWizardForm>(); }
 
 void FreeCorrectionTableWindows() {
-  Window<TRelFrictWizardForm>().reset();
-  Window<TMotorReadForm>().reset();
-  Window<TReadDriveForm>().reset();
-  Window<TCorTblGraphForm>().reset();
+  SoleInstance<TRelFrictWizardForm>().reset();
+  SoleInstance<TMotorReadForm>().reset();
+  SoleInstance<TReadDriveForm>().reset();
+  SoleInstance<TCorTblGraphForm>().reset();
 }
 
 }  // namespace vt

@@ -42,7 +42,7 @@ namespace vt {
 
 namespace {
 
-constexpr int DesignWidth = 984, DesignHeight = 834;
+constexpr int MotorReadWidth = 984, MotorReadHeight = 834;
 constexpr int TablePage = 3;
 constexpr const char16_t* CsvFilter = u"csv|*.csv";
 constexpr const char* RunningWarning = "It is not possible because the Firmware on the drive is not stopped!";
@@ -117,7 +117,7 @@ void EmptyGrid(QTableWidget* Grid) { Grid->clearContents(); }
 TMotorReadForm::TMotorReadForm() {
   setObjectName("MotorReadForm");
   setWindowTitle("Motor Read");
-  resize(DesignWidth, DesignHeight);
+  resize(MotorReadWidth, MotorReadHeight);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QGridLayout();
   BuildButtons(top);

@@ -27,14 +27,14 @@ namespace vt {
 namespace {
 
 constexpr std::int64_t IdleWait = 1000;
-constexpr int DesignWidth = 420, DesignHeight = 520;
+constexpr int ReadDriveWidth = 420, ReadDriveHeight = 520;
 
 }  // namespace
 
 TReadDriveForm::TReadDriveForm() {
   setObjectName("ReadDriveForm");
   setWindowTitle("Read Drive");
-  resize(DesignWidth, DesignHeight);
+  resize(ReadDriveWidth, ReadDriveHeight);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout();
   RAMROMSwitch = Named(new TToggleSwitch(this), "RAMROMSwitch");

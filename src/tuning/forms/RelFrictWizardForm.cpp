@@ -37,7 +37,7 @@ namespace vt {
 namespace {
 
 constexpr int PageCount = 7;
-constexpr int DesignWidth = 760, DesignHeight = 560;
+constexpr int RelFrictWidth = 760, RelFrictHeight = 560;
 const char* const PageNames[PageCount] = {"MainPage", "MoveDef", "RelTableUseDef", "FrictTableUseDef",
                                           "TablesafeDef", "ParameterWrite", "ResultShow"};
 const char* const HelpKeywords[PageCount] = {"RelFrictWiz_InfoPage", "RelFricWiz_SetMeasurement_Movement",
@@ -74,7 +74,7 @@ QWidget* RadioGroup(QWidget* Parent, QLabel* Title, std::initializer_list<QRadio
 
 TRelFrictWizardForm::TRelFrictWizardForm() {
   setObjectName("RelFrictWizardForm");
-  resize(DesignWidth, DesignHeight);
+  resize(RelFrictWidth, RelFrictHeight);
   auto* layout = new QVBoxLayout(this);
   PageControl = Named(new QStackedWidget(this), "PageControl");
   layout->addWidget(PageControl, 1);

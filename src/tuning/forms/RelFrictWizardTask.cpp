@@ -35,7 +35,7 @@ namespace {
 constexpr std::int64_t WaitLongest = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t PollWait = 1000, StopFwDelay = 500, MoveWait = 1000;
 
-QString Text(std::u16string_view Key) { return QString::fromStdU16String(GetInfoSysText(Key)); }
+QString TaskText(std::u16string_view Key) { return QString::fromStdU16String(GetInfoSysText(Key)); }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ void TRelFrictWizardForm::DownloadParameters() {
   auto* parameters = Service<TParameterService>("ParameterService");
   if (!parameters || !Service<TUnitService>("UnitService")) throw Exception("The drive has no parameter service");
   StopFWBtn->setEnabled(false);
-  FirmwareStatusLbl->setText(Text(u"RelFrictWizFirmwareStopped"));
+  FirmwareStatusLbl->setText(TaskText(u"RelFrictWizFirmwareStopped"));
   MeasurmentStatusLbl->setText("");
   SetBusyCursor(true);
   FShown = ReadControls();
@@ -194,7 +194,7 @@ void TRelFrictWizardForm::DisconnectClient() {
   ReleaseParameterClient();
   StartFwBtn->setEnabled(true);
   StartFwBtn->setFocus();
-  WriteParLbl->setText(Text(u"RelFrictWizInformation3"));
+  WriteParLbl->setText(TaskText(u"RelFrictWizInformation3"));
 }
 
 void TRelFrictWizardForm::ReleaseParameterClient() {
@@ -224,9 +224,9 @@ void TRelFrictWizardForm::WaitForRestart() {
     MoveBtn->setEnabled(true);
     MoveBtn->setFocus();
     StopBtn->setEnabled(true);
-    FirmwareStatusLbl->setText(Text(u"RelFrictWizFirmwareRun"));
-    MeasurmentStatusLbl->setText(Text(u"RelFrictWizMeasMoveNotStarted"));
-    WriteParLbl->setText(Text(u"RelFrictWizInformation4"));
+    FirmwareStatusLbl->setText(TaskText(u"RelFrictWizFirmwareRun"));
+    MeasurmentStatusLbl->setText(TaskText(u"RelFrictWizMeasMoveNotStarted"));
+    WriteParLbl->setText(TaskText(u"RelFrictWizInformation4"));
     ShowIndicator(FirmwareIndicator, false);
     FLinearizationState = stIdle;
     return;
@@ -265,8 +265,8 @@ void TRelFrictWizardForm::VarUpdate() {
     }
     if (!next) return;
     if (before == TMeasurementMove::stStop2Update) {
-      MeasurmentStatusLbl->setText(Text(u"RelFrictWizMeasMoveEmergencyStop"));
-      WriteParLbl->setText(Text(u"RelFrictWizInformation5"));
+      MeasurmentStatusLbl->setText(TaskText(u"RelFrictWizMeasMoveEmergencyStop"));
+      WriteParLbl->setText(TaskText(u"RelFrictWizInformation5"));
       ShowIndicator(MoveIndicator, false);
     }
     FLinearizationState = *next;
@@ -279,8 +279,8 @@ void TRelFrictWizardForm::VarUpdate() {
 void TRelFrictWizardForm::MoveFinished() {
   FMoveDone = true;
   NextBtn->setEnabled(true);
-  MeasurmentStatusLbl->setText(Text(u"RelFrictWizMeasMoveFinished"));
-  WriteParLbl->setText(Text(u"RelFrictWizInformation6"));
+  MeasurmentStatusLbl->setText(TaskText(u"RelFrictWizMeasMoveFinished"));
+  WriteParLbl->setText(TaskText(u"RelFrictWizInformation6"));
   ShowIndicator(MoveIndicator, false);
   ShowIndicator(FirmwareIndicator, false);
 }
@@ -318,7 +318,7 @@ void TRelFrictWizardForm::TableComplete() {
     const TGraphData data = DrawGraph(Box->Image(), Grid);
     Box->update();
     // The label's own text first: a second read does not repeat the figures.
-    QString text = Text(Key);
+    QString text = TaskText(Key);
     if (data.FCount > 0)
       text += QString::fromStdString(" Min: " + FloatToStr(data.FMinValue) + " Max: " + FloatToStr(data.FMaxValue) +
                                      " Mean: " + FloatToStr(data.FMeanValue));

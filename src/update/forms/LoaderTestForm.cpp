@@ -15,6 +15,7 @@
 #include "platform/Format.h"
 #include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
+#include "runtime/SoleInstance.h"
 
 namespace vt {
 
@@ -116,20 +117,10 @@ void TLoaderTestForm::HexLoadCallback(TLoaderClient* Sender) {
   }
 }
 
-namespace {
-
-std::unique_ptr<TLoaderTestForm>& TheForm() {
-  static std::unique_ptr<TLoaderTestForm> form;
-  return form;
-}
-
-}  // namespace
-
 TLoaderTestForm& LoaderTestForm() {
-  if (!TheForm()) TheForm() = std::make_unique<TLoaderTestForm>();
-  return *TheForm();
+  return MadeSoleInstance<TLoaderTestForm>();
 }
 
-void FreeLoaderTestForm() { TheForm().reset(); }
+void FreeLoaderTestForm() { SoleInstance<TLoaderTestForm>().reset(); }
 
 }  // namespace vt

@@ -20,6 +20,7 @@
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Services.h"
+#include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableItem.h"
@@ -51,11 +52,6 @@ bool ReaderBusy(const TReadMultValue* Reader) {
   if (!Reader) return false;
   const auto state = Reader->State();
   return state == TReadMultValue::wsPreparSend || state == TReadMultValue::wsSend || state == TReadMultValue::wsRecive;
-}
-
-std::unique_ptr<TSaveAllV1>& TheSaveAllV1() {
-  static std::unique_ptr<TSaveAllV1> form;
-  return form;
 }
 
 }  // namespace
@@ -333,10 +329,9 @@ void TSaveAllV1::AbortRun(const char* Why) {
 }
 
 TSaveAllV1& SaveAllV1() {
-  if (!TheSaveAllV1()) TheSaveAllV1() = std::make_unique<TSaveAllV1>();
-  return *TheSaveAllV1();
+  return MadeSoleInstance<TSaveAllV1>();
 }
 
-void FreeSaveAllV1() { TheSaveAllV1().reset(); }
+void FreeSaveAllV1() { SoleInstance<TSaveAllV1>().reset(); }
 
 }  // namespace vt

@@ -87,7 +87,7 @@ int BuildDownloadAndPrintATable() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -95,7 +95,8 @@ int BuildDownloadAndPrintATable() {
         if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady || !Trigger("ShowCommandTableService", "BOX2")) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady
+            || !Trigger("ShowCommandTableService", "BOX2")) return;
         ++run.Step;
         return;
       case 4: {

@@ -48,7 +48,7 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
     for (QWidget* w : QApplication::topLevelWidgets())
       // Once the main task is past its start.
       if (auto* commander = dynamic_cast<TTreeAppForm*>(w);
-          commander && commander->isVisible() && form.MainState != stStartup) {
+          commander && commander->isVisible() && form.MainState != TMainForm::stStartup) {
         title = commander->windowTitle();
         watch.stop();
         agreed = AtCommander(form);

@@ -86,7 +86,7 @@ int DropOnTheCommander() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady || !commander) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved.string(), feedback);
         ++run.Step;
         return;
@@ -99,7 +99,8 @@ int DropOnTheCommander() {
         ++run.Step;
         return;
       case 3:
-        if (form.LoginDialog()->isVisible() || form.MainState != stReady || DeviceManager()->GetDeviceCount() != 1)
+        if (form.LoginDialog()->isVisible() || form.MainState != TMainForm::stReady
+            || DeviceManager()->GetDeviceCount() != 1)
           run.Finish(30);
         // Posted: the login dialog it opens is modal.
         QTimer::singleShot(0, [commander, saved] { DropFiles(*commander, {saved}); });
@@ -115,7 +116,7 @@ int DropOnTheCommander() {
         ++run.Step;
         return;
       case 5: {  // the online drive's variables shown, as its Variables command does
-        if (!Started("BOX2") || form.MainState != stReady) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
         const int index =
             commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
         if (commander->CurrentDevice() != DeviceManager()->GetDevice("Box1")) {

@@ -269,7 +269,7 @@ int DriveTheCommanderHelp() {
     TTreeAppForm* commander = TheCommander();
     if (!commander) return;
     if (run.Step == 1) {
-      if (!Started("Box1") || run.Form.MainState != stReady || !commander->StatusClientConnected()) return;
+      if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !commander->StatusClientConnected()) return;
       int code = DocumentMenus(commander, run.Form, dir.Path(), opened);
       if (code == 0) code = DpiChange(commander);
       if (code == 0) code = WheelAndTree(commander, run.Form);

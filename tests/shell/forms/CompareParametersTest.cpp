@@ -101,7 +101,7 @@ int CompareThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -109,7 +109,7 @@ int CompareThroughTheCommander() {
         if (run.FillDialog(older.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || form.MainState != stReady) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -117,7 +117,7 @@ int CompareThroughTheCommander() {
         if (run.FillDialog(current.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 5: {
-        if (!Started("BOX3") || form.MainState != stReady) return;
+        if (!Started("BOX3") || form.MainState != TMainForm::stReady) return;
         TTreeAppForm* commander = TheCommander();
         QAction* action = commander ? commander->Action("Compare_Parameter1") : nullptr;
         if (!action || !action->isEnabled()) return;

@@ -46,7 +46,7 @@ struct TOpenConfig {
   bool operator()() {
     switch (Stage) {
       case 0:
-        if (!Started("Box1") || Run.Form.MainState != stReady) return false;
+        if (!Started("Box1") || Run.Form.MainState != TMainForm::stReady) return false;
         Run.Login();
         ++Stage;
         return false;
@@ -54,7 +54,7 @@ struct TOpenConfig {
         if (Run.FillDialog(Port, "DEVELOPER", DeveloperPassword)) ++Stage;
         return false;
       case 2:
-        if (!Started("BOX2") || Run.Form.MainState != stReady || !ChooseDevice("BOX2")) return false;
+        if (!Started("BOX2") || Run.Form.MainState != TMainForm::stReady || !ChooseDevice("BOX2")) return false;
         ++Stage;
         [[fallthrough]];
       default:

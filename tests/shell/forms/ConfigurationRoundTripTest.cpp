@@ -88,7 +88,7 @@ int CarryAConfiguration() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
@@ -107,7 +107,8 @@ int CarryAConfiguration() {
         ++run.Step;
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended
-        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady
+            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX2");
         const TDevice* drive = DeviceManager()->GetDevice("Box1");
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
@@ -131,7 +132,7 @@ int CarryAConfiguration() {
         if (run.FillDialog(older.Udp4Ports().at(0))) ++run.Step;
         return;
       case 7:
-        if (!Started("BOX3") || form.MainState != stReady) return;
+        if (!Started("BOX3") || form.MainState != TMainForm::stReady) return;
         ImportWarnings().Clear();
         ModuleServiceOf("BOX3")->LoadAllWithFeedback(again, feedback);
         ++run.Step;

@@ -64,7 +64,7 @@ int MoveTenMillimetres() {
   run.Drive([&] {
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
+        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
         return;
       case 2:
         if (ClickWhenShown("CtrlFixCopyMaskUnChecked0")) ++step;
@@ -118,7 +118,7 @@ int ToggleTheDashboard() {
     TDashboardPage* page = Dashboard();
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
+        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
         return;
       case 2:
         if (Visible("CPanel") && Trigger("ShowCtrlPnl", "Box1")) ++step;
@@ -170,7 +170,7 @@ int ScaleThePages() {
     TTreeAppForm* commander = TheCommander();
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == stReady && ShowControlPanel()) ++step;
+        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
         return;
       case 2: {
         if (!Visible("CPanel") || PageControl("ActCtrlValueLbl") == nullptr) return;

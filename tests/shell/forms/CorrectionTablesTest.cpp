@@ -55,7 +55,7 @@ int MeasureAndReadTheTables() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         run.Login();
         ++run.Step;
         return;
@@ -63,7 +63,7 @@ int MeasureAndReadTheTables() {
         if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady || !Trigger("ReadDriveAct", "BOX2")) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("ReadDriveAct", "BOX2")) return;
         ++run.Step;
         return;
       case 4:  // the window for the drive whose module names its tables
@@ -208,7 +208,7 @@ int RotativeDefaultsAndARefusedText() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("RelFrictAct", "Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("RelFrictAct", "Box1")) return;
         ++run.Step;
         return;
       case 2:
@@ -255,7 +255,7 @@ int AFailedReadAndAnEmergencyStop() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("ReadDriveAct", "Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("ReadDriveAct", "Box1")) return;
         ++run.Step;
         return;
       case 2:  // the table's first block is refused once

@@ -38,7 +38,7 @@ int ShowTheDrivesCurves() {
   TChildProgram run(home, dir, program);
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!commander || !Started("Box1") || run.Form.MainState != stReady) return;
+    if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (run.Step == 1) {
       const int index = commander->DeviceCbo->findText(QString::fromStdString(drive->GetModelCaption()));

@@ -47,7 +47,7 @@ int DataFolderChecks() {
   });
 
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
     CreateOfflineHolding({Qt::Key_Control});
     const std::string text = FileText(report);
     if (filter != u"Missing files(*.txt)|*.txt" || opened != report || !messages.empty()) run.Finish(10);

@@ -80,7 +80,7 @@ int DriveControl() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         run.Login();
         ++run.Step;
         return;
@@ -88,7 +88,7 @@ int DriveControl() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:  // Stop while running asks; Cancel leaves the drive alone
-        if (!Started("BOX2") || run.Form.MainState != stReady || !Status("Box1")->GetRunning()) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Status("Box1")->GetRunning()) return;
         if (Trigger("AcStop", "Box1")) ++run.Step;
         return;
       case 4:
@@ -154,7 +154,7 @@ int Defaults() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         run.Login();
         ++run.Step;
         return;
@@ -162,7 +162,7 @@ int Defaults() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         if (Trigger("Default", "BOX2")) ++run.Step;
         return;
       case 4: {
@@ -230,7 +230,7 @@ int SaveImage() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("Backup")->isVisible()) run.Finish(10);
         run.Login();
@@ -240,7 +240,7 @@ int SaveImage() {
         if (run.FillDialog(udp.Udp4Ports().at(0), "SERVICE", "service")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         if (Trigger("Backup", "BOX2")) ++run.Step;
         return;
       case 4:
@@ -303,7 +303,7 @@ int InstallFirmware() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         address = dynamic_cast<TSLLongint*>(setting("InstIPAddress"))->GetLongintValue();
         if (Trigger("AcRunScript", "Box1")) ++run.Step;
         return;
@@ -343,7 +343,7 @@ int PortableCopy() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         if (Trigger("GetDataToPrgmAct", "Box1")) ++run.Step;
         return;
       case 2: {
@@ -397,7 +397,7 @@ int SaveAllCancelled() {
     switch (run.Step) {
       case 1:
         // Save All saves from the current drive.
-        if (!Started("Box1") || run.Form.MainState != stReady || !ChooseDevice("Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
         QTimer::singleShot(0, [] { TheCommander()->close(); });
         ++run.Step;
         return;

@@ -28,7 +28,7 @@ int ShowTheDriveClock() {
   SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
   const std::string expected = WideToUtf8(DateText(QDate(2024, 4, 1)) + u" " + TimeText(QTime(1, 30, 0)));
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != stReady) return;
+    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
     auto* clock = dynamic_cast<TRTCService*>(DeviceManager()->GetDevice("Box1")->GetService("RTCService"));
     switch (run.Step) {
       case 1:

@@ -49,6 +49,7 @@ class ETHScanStates : public OnlineDevicesTest {
 };
 
 TEST_F(ETHScanStates, TheScanListsResultChoosesTheNextState) {
+  using enum TMainState;
   const struct {
     int result;
     TMainState state;
@@ -87,6 +88,7 @@ TEST_F(ETHScanStates, TheScanListsResultChoosesTheNextState) {
 }
 
 TEST_F(ETHScanStates, WithNothingToDoTheMachineIsReady) {
+  using enum TMainState;
   Form->ScanListResult(elrLoginAll);  // nobody answered
   EXPECT_EQ(Form->MainState, stReady);
   Answer("10.0.0.1", false);

@@ -109,7 +109,8 @@ int ScanBlinkAndLogIn() {
     }
     switch (step) {
       case 1:  // the automatic login is done: the scan is offered
-        if (!Started("Box1") || form.MainState != stReady || !TheCommander() || !scanAction()->isEnabled()) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady || !TheCommander()
+            || !scanAction()->isEnabled()) return;
         if (scanAction()->shortcut() != QKeySequence("Ctrl+E")) run.Finish(step);
         scanAction()->trigger();
         ++step;
@@ -124,7 +125,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 3: {  // asked twice, a second apart, then the warning; the scan offered again
-        if (form.MainState != stReady || run.Errors.empty() || !scanAction()->isEnabled()) return;
+        if (form.MainState != TMainForm::stReady || run.Errors.empty() || !scanAction()->isEnabled()) return;
         if (run.Errors.back() != WideToUtf8(noDevice)) run.Finish(step);
         for (const char* drive : DriveNames) {
           const std::vector<double> asked = LoggedTimes(sim, drive, "in: 05 2C 01 00");
@@ -146,7 +147,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 5:  // nothing sent, the warning again
-        if (form.MainState != stReady || run.Errors.size() < 2) return;
+        if (form.MainState != TMainForm::stReady || run.Errors.size() < 2) return;
         if (run.Errors.back() != WideToUtf8(noDevice) || !LoggedTimes(sim, "udp6-4", "in:").empty()) run.Finish(step);
         SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}});
         run.Login();
@@ -196,7 +197,7 @@ int ScanBlinkAndLogIn() {
       }
       case 9: {  // after "Scan Again" the middle drive is still ticked, with its login ID
         if (LoggedTimes(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShownModal(&list) ||
-            form.MainState != stETHScanLogin)
+            form.MainState != TMainForm::stETHScanLogin)
           return;
         const int line = LineOf(list, DriveAddresses[1]);
         if (line < 0 || !list.GetLine(line).LoginChk->isChecked() || list.GetLine(line).UserIDEdt->text() != "SERVICE")
@@ -206,7 +207,7 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 10:  // the three started one after the other, in the list's order
-        if (form.MainState != stReady || !Started("BOX2") || !Started("BOX3") || !Started("BOX4") ||
+        if (form.MainState != TMainForm::stReady || !Started("BOX2") || !Started("BOX3") || !Started("BOX4") ||
             !scanAction()->isEnabled())
           return;
         for (int i = 0; i < 3; ++i) {
@@ -240,7 +241,7 @@ int ScanBlinkAndLogIn() {
         }
         TDeviceLoginDialog* dialog = form.LoginDialog();
         if (!dialog->isVisible()) {
-          if (form.MainState == stReady && !blinkAsked) {
+          if (form.MainState == TMainForm::stReady && !blinkAsked) {
             blinkAsked = true;
             run.Login();
           }
@@ -254,7 +255,7 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 14: {  // a scan by a double click on the root
-        if (form.MainState != stReady || !scanAction()->isEnabled()) return;
+        if (form.MainState != TMainForm::stReady || !scanAction()->isEnabled()) return;
         TModelTreeWidget* tree = TheCommander()->findChild<TModelTreeWidget*>("MainTreeView");
         tree->setCurrentItem(tree->topLevelItem(0));
         emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
@@ -277,7 +278,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 17:
-        if (form.MainState == stReady) run.Finish(0);
+        if (form.MainState == TMainForm::stReady) run.Finish(0);
         return;
     }
   });

@@ -49,7 +49,7 @@ int ListAndDocumentTheDrivesEvents() {
   });
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!commander || !Started("Box1") || run.Form.MainState != stReady) return;
+    if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
     if (run.Step == 1) {
       const int index = commander->DeviceCbo->findText(
           QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));

@@ -77,7 +77,7 @@ int ExportThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
@@ -95,7 +95,8 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       case 4: {
-        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady
+            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         // The online drive has variables nobody read yet.
         if (UnreadVariables("Box1") <= 0) run.Finish(40);
         offlineUnread = UnreadVariables("BOX2");
@@ -213,7 +214,7 @@ int ImportThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:  // a USER sees no import
-        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("SwitchUser", "Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("SwitchUser", "Box1")) return;
         if (TheCommander()->Action("ImportRawData_Act")->isVisible() || DriveValue(sim, 0x2001) == "45 23")
           run.Finish(10);
         ++run.Step;
@@ -291,7 +292,7 @@ int ExportedParametersComeBack() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !Trigger("SwitchUser", "Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("SwitchUser", "Box1")) return;
         ++run.Step;
         return;
       case 2:

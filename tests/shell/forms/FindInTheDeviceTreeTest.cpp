@@ -74,7 +74,7 @@ int FindThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         if (!SelectInDeviceCbo("Box1")) return;
         devicePath = DeviceManager()->GetDevice("Box1")->GetDevicePath();
         // The search starts at the top: again until it has held for a while, as the
@@ -189,7 +189,7 @@ int FindAsGuest() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         run.Login();
         ++run.Step;
         return;
@@ -197,7 +197,7 @@ int FindAsGuest() {
         if (run.FillDialog(guest.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3: {  // the new drive is the selector's current one
-        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         const int index = TheCommander()->DeviceCbo->findText(
             QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption()));
         if (index < 0 || TheCommander()->DeviceCbo->currentIndex() != index) return;

@@ -65,7 +65,7 @@ int LoadThroughTheToolsMenu() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -73,7 +73,7 @@ int LoadThroughTheToolsMenu() {
         if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 3: {  // USER's drive: no such command
-        if (!Started("BOX2") || run.Form.MainState != stReady || !ChooseDevice("Box1")) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("LoaderTestAct")->isVisible()) run.Finish(run.Step);
         ++run.Step;

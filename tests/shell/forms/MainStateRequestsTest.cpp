@@ -26,6 +26,7 @@ namespace {
 using MainStateRequests = OnlineDevicesTest;
 
 TEST_F(MainStateRequests, OnlyTheReadyMachineTakesARequest) {
+  using enum TMainState;
   TMainForm form(u"/nonexistent/vorlixtalk", {});
   TDevice* scripted = DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
   const struct {
@@ -78,6 +79,7 @@ TEST_F(MainStateRequests, OnlyTheReadyMachineTakesARequest) {
 // The automatic login is on only for a truth value; another type is named in the log
 // with the settings' key, instead of the start skipping the login without a word.
 TEST_F(MainStateRequests, TheAutomaticLoginTakesOnlyATruthValue) {
+  using enum TMainState;
   TMainForm form(u"/nonexistent/vorlixtalk", {});
   const struct {
     const char* settings;
@@ -100,6 +102,7 @@ TEST_F(MainStateRequests, TheAutomaticLoginTakesOnlyATruthValue) {
 }
 
 TEST_F(MainStateRequests, ARequestNamesTheNextFreeDeviceAndKeepsProfileAndPort) {
+  using enum TMainState;
   TMainForm form(u"/nonexistent/vorlixtalk", {});
   DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
   DeviceManager()->CreateDevice("BOX3", "VorlixOnline");
@@ -117,6 +120,7 @@ TEST_F(MainStateRequests, ARequestNamesTheNextFreeDeviceAndKeepsProfileAndPort) 
 // Creating a device offline needs the installed firmware script: without one the request
 // is refused with its reason, and no device is left behind.
 TEST_F(MainStateRequests, CreatingOfflineWithoutTheFirmwareScriptIsRefused) {
+  using enum TMainState;
   TMainForm form(u"/nonexistent/vorlixtalk", {});
   form.MainState = stReady;
   form.CreateDevice(nullptr, "VorlixCreateOffline");
@@ -141,6 +145,7 @@ TEST_F(MainStateRequests, CreatingOfflineWithoutTheFirmwareScriptIsRefused) {
 // The login dialog's blink reaches the drive only while the machine is ready or the
 // serial port is being handed back (IPv4 and IPv6 alike); during a login it sends nothing.
 TEST_F(MainStateRequests, BlinkOnlyWhenReady) {
+  using enum TMainState;
   drivesim::TDriveSim sim({"--udp4=127.0.57.71:20000"});
   const auto blinks = [&] {
     const std::vector<std::string> lines = sim.LogLines();

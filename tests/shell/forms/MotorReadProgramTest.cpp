@@ -67,7 +67,7 @@ int ReadSaveImportAndWriteBack() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -75,7 +75,7 @@ int ReadSaveImportAndWriteBack() {
         if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 3: {  // USER's drive: no such command
-        if (!Started("BOX2") || run.Form.MainState != stReady || !ChooseDevice("Box1")) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
         TheCommander()->ActionListUpdate();
         const QAction* action = TheCommander()->Action("ReadMotorAct");
         if (action->isVisible() && action->isEnabled()) run.Finish(run.Step);

@@ -36,7 +36,7 @@ int MotorUpdate() {
   run.Drive([&] {
     const TUpdateHost& host = UpdateHost();
     if (run.Step == 1) {
-      if (!TheCommander() || run.Form.MainState != stReady) return;
+      if (!TheCommander() || run.Form.MainState != TMainForm::stReady) return;
       // The bundled list names the maker's repository; the user's own comes beside it.
       if (ReadRepoFile(host.RepositoryFolder + u"Repos.txt", GetKey()).Repos.size() != 1) run.Finish(10);
       SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Own", "", server.URL("Motoren_7.tgz"), "", 0}, GetKey());

@@ -52,7 +52,8 @@ bool ShowsStep(const TMotorWizardDialog& Dialog, const char* Sheet, const char* 
 void Later(QPushButton* Button) { QTimer::singleShot(0, Button, &QPushButton::click); }
 
 bool Opened(TChildProgram& Run) {
-  return TheCommander() && Started("Box1") && Run.Form.MainState == stReady && Trigger("MotorWizardAct", "Box1");
+  return TheCommander() && Started("Box1") && Run.Form.MainState == TMainForm::stReady
+      && Trigger("MotorWizardAct", "Box1");
 }
 
 int WalkEnterAndFinish() {
@@ -454,7 +455,7 @@ int AddAnExtendedParameterAndFinish() {
     auto* wizard = ShownModal<TMotorWizardDialog>();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -462,7 +463,7 @@ int AddAnExtendedParameterAndFinish() {
         if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady || !Trigger("MotorWizardAct", "BOX2")) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("MotorWizardAct", "BOX2")) return;
         SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
           return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
         });

@@ -117,7 +117,7 @@ int OlderReleases() {
         return;
       }
       case 4: {
-        if (StartedDevices() != 1 || run.Form.MainState != stReady || !TheCommander()) return;
+        if (StartedDevices() != 1 || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         TheCommander()->ActionListUpdate();
         QAction* action = TheCommander()->Action("UpdateOldReleasesAct");
         if (!action->isEnabled()) return;

@@ -30,7 +30,7 @@ int SelectTheDrivesDefaultRecording() {
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
   TChildProgram run(home, dir, program);
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != stReady) return;
+    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (!DefaultRecordingsListed(drive->Sibling<TOsciService>("OsciService"))) return;
     TTreeAppForm* commander = TheCommander();

@@ -88,7 +88,7 @@ int OpenDevices() {
     const TModelItem* root = DeviceManager()->ModelManager().Root();
     switch (step) {
       case 1:  // the automatic login started "Box1" and filed it under the root
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         if (DeviceManager()->GetDevice("Box1")->Model()->Parent() != root) run.Finish(step);
         // Its node is shown by the device info view.
         if (!dynamic_cast<TDeviceInfoFormFactory*>(DeviceManager()->GetDevice("Box1")->Model()->View))
@@ -108,7 +108,8 @@ int OpenDevices() {
         if (run.FillDialog(sim.Udp4Ports().at(step == 2 ? 0 : 1))) ++step;
         return;
       case 3:  // BOX2 started; the window showed the wait text and the success, and closed
-        if (!Started("BOX2") || form.MainState != stReady || !Shows(form, "Login process successfull completed!"))
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady
+            || !Shows(form, "Login process successfull completed!"))
           return;
         if (!Shows(form, "Please wait, the login is in progress...") || form.LoginInfoForm->isVisible())
           run.Finish(step);
@@ -122,7 +123,7 @@ int OpenDevices() {
         return;
       case 6:  // the silent drive's device is gone; the window stays with Close enabled
         if (!Shows(form, "An error has occurred during the login process!") ||
-            DeviceManager()->DeviceExists("BOX3") || form.MainState != stReady)
+            DeviceManager()->DeviceExists("BOX3") || form.MainState != TMainForm::stReady)
           return;
         if (!form.LoginInfoForm->isVisible() || !form.LoginInfoForm->CloseBtn->isEnabled()) run.Finish(step);
         form.LoginInfoForm->CloseBtn->click();
@@ -140,7 +141,7 @@ int OpenDevices() {
         ++step;
         return;
       case 8:  // refused with its text, or handed to the open-project dialog; no device left
-        if (form.MainState != stReady || (errors.empty() && !containers)) return;
+        if (form.MainState != TMainForm::stReady || (errors.empty() && !containers)) return;
         if (DeviceManager()->DeviceExists("BOX3")) run.Finish(step);
         if (offline[offlineCase].error.empty() ? containers != 1 || !errors.empty()
                                                : errors != std::vector<std::string>{offline[offlineCase].error})
@@ -184,7 +185,7 @@ int OpenModuleAxes() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
         group = DeviceManager()->GetDevice("Box1")->Model()->Parent();
         run.Login();
         ++run.Step;
@@ -194,7 +195,7 @@ int OpenModuleAxes() {
         if (run.FillDialog(second.Udp4Ports().at(run.Step == 2 ? 0 : 1))) ++run.Step;
         return;
       case 3:  // AXIS2 joined AXIS1's entry; the next drive of the module fails its reads
-        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         if (!group || !filed("Module: 12.3.007: AXIS1 / AXIS2")) run.Finish(run.Step);
         second.Set("1 fail-reads=4096:3");
         run.Login();
@@ -202,7 +203,7 @@ int OpenModuleAxes() {
         return;
       case 5:  // the failed start leaves no device and the module's entry as it was
         if (!Shows(run.Form, "An error has occurred during the login process!") ||
-            DeviceManager()->DeviceExists("BOX3") || run.Form.MainState != stReady)
+            DeviceManager()->DeviceExists("BOX3") || run.Form.MainState != TMainForm::stReady)
           return;
         if (!run.Form.LoginInfoForm->CloseBtn->isEnabled() || !filed("Module: 12.3.007: AXIS1 / AXIS2"))
           run.Finish(run.Step);
@@ -278,13 +279,13 @@ int CreateOffline() {
   };
   const auto created = [&](int Count) {
     return DeviceManager()->GetDeviceCount() == Count && newest()->State() == dstStarted &&
-           form.MainState == stReady;
+           form.MainState == TMainForm::stReady;
   };
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         createOffline("VorlixCreateOffline");
         ++run.Step;
         return;
@@ -335,7 +336,7 @@ int CreateOffline() {
       case 4:  // version 5 chosen: refused before the dialog
       case 5:  // version 5 installed (first by name): refused by the dialog
         answerFileDialog();
-        if (errors.empty() || form.MainState != stReady) return;
+        if (errors.empty() || form.MainState != TMainForm::stReady) return;
         if (errors != std::vector<std::string>{unknown} || DeviceManager()->GetDeviceCount() != 3)
           run.Finish(run.Step);
         errors.clear();
@@ -373,7 +374,7 @@ int LoginWithADamagedDescription() {
                            "illegal AnsiCharacter '?'");
   };
   run.Drive([&] {
-    if (std::none_of(run.Errors.begin(), run.Errors.end(), said) || run.Form.MainState != stReady ||
+    if (std::none_of(run.Errors.begin(), run.Errors.end(), said) || run.Form.MainState != TMainForm::stReady ||
         DeviceManager()->DeviceExists("Box1"))
       return;
     std::string frames;

@@ -36,7 +36,7 @@ int RecordFromTheGraph() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: F6 opens its "Default" recording
-        if (!Started("Box1") || form.MainState != stReady || !commander) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
         const auto* service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         recording = service->GetClient(0);

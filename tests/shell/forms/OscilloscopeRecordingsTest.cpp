@@ -40,7 +40,7 @@ int WorkWithRecordings() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: its "Oscilloscopes" entry shows the list
-        if (!Started("Box1") || form.MainState != stReady || !commander) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
         service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         // Again until the tree has the entry.

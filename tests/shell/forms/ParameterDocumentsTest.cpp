@@ -67,7 +67,7 @@ int MakeTheDocuments() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         // The drive chosen in the commander's device selector, as a user does.
         if (!SelectInDeviceCbo("Box1")) return;
         asked = pvl;

@@ -63,7 +63,7 @@ int CopyThroughTheView() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         if (!SelectInDeviceCbo("Box1")) return;
         ++run.Step;
         return;
@@ -155,7 +155,7 @@ int SaveAndOpenAClass() {
     QAction* open = TheCommander() ? TheCommander()->Action("FileOpen") : nullptr;
     switch (run.Step) {
       case 1:  // neither entry on the device's own view (a view shown before the selection settles may claim them)
-        if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) {
           TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath());

@@ -54,7 +54,7 @@ void Mouse(TProcMonitForm& Form, QEvent::Type Type, int X, int Y) {
 
 bool Opened(TChildProgram& Run) {
   TTreeAppForm* commander = TheCommander();
-  if (!commander || !Started("Box1") || Run.Form.MainState != stReady) return false;
+  if (!commander || !Started("Box1") || Run.Form.MainState != TMainForm::stReady) return false;
   TDevice* box = DeviceManager()->GetDevice("Box1");
   return ProcessMonitorApplies(*box) && Trigger("ProcMonAct", "Box1");
 }

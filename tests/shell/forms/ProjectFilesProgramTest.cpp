@@ -77,7 +77,7 @@ int ExportAndImportAProject() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -85,7 +85,8 @@ int ExportAndImportAProject() {
         if (run.FillDialog(udp.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady
+            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcSave2", "BOX2")) ++run.Step;
         return;
       case 4: {  // only the UDP drive ticked
@@ -133,7 +134,7 @@ int ExportAndImportAProject() {
         return;
       }
       case 10: {  // an offline device in the tree with the drive's values
-        if (form.OpenProjectDialog()->isVisible() || !Started("BOX3") || form.MainState != stReady ||
+        if (form.OpenProjectDialog()->isVisible() || !Started("BOX3") || form.MainState != TMainForm::stReady ||
             ModuleServiceOf("BOX3")->ExecuteCommand() != ecIdle)
           return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX3");
@@ -169,7 +170,7 @@ int SaveAllOfASilentDrive() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!commander || !Started("Box1") || form.MainState != stReady ||
+        if (!commander || !Started("Box1") || form.MainState != TMainForm::stReady ||
             ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle)
           return;
         pty.Set("silent=1");
@@ -216,7 +217,7 @@ int ImportASingleConfiguration() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(single.string(), [&](TDevice*, bool) { ++saved; });
         ++run.Step;
         return;
@@ -249,7 +250,8 @@ int ImportASingleConfiguration() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 8:
-        if (!Started("BOX2") || form.MainState != stReady || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady
+            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcOpen2", "BOX2")) ++run.Step;
         return;
       case 9:

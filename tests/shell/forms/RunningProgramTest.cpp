@@ -61,7 +61,7 @@ int RunTheProgram() {
   run.Drive([&] {
     switch (step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady || !(commander = TheCommander())) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady || !(commander = TheCommander())) return;
         ++step;
         return;
       case 2: {  // the folder's values are read; its reads fail from now on, and it is read again
@@ -97,7 +97,7 @@ int RunTheProgram() {
         if (FillIPv6Dialog(form.LoginDialog(), sim.Udp6Ports().at(0))) ++step;
         return;
       case 6:  // the address field left empty mattered to no one
-        if (!Started("BOX2") || form.MainState != stReady) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
         run.Finish(0);
     }
   });

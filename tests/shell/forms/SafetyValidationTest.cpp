@@ -71,7 +71,7 @@ int ValidateThroughTheWindows() {
   run.Drive([&] {
     switch (step) {
       case 1:  // the node shows that the module's parameters are not validated
-        if (!Started("Box1") || run.Form.MainState != stReady || !(commander = TheCommander())) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !(commander = TheCommander())) return;
         showSafety = commander->Action("ShowSafetyParameters");
         safety = DeviceManager()->GetDevice("Box1")->Sibling<TSafetyService>("SafetyService");
         if (!safety || safety->ServiceStatus() != dsStarted || safety->Model()->ImageIndex() != 192) return;

@@ -49,7 +49,7 @@ int OpenAndDestroy(const std::filesystem::path& Home) {
     if (result != u"0") return;
     if (DeviceManager()->DeviceExists("SCRIPTBOX")) end(10);
     if (form.CurrentDevice) end(11);
-    end(form.MainState == stReady ? 0 : 12);
+    end(form.MainState == TMainForm::stReady ? 0 : 12);
   });
   poll.start(20);
   form.Run();

@@ -89,7 +89,7 @@ int SoftwareUpdate() {
   const std::string question = "Vorlix-Talk 99 succesfully downloaded! Do you want to install it?";
   run.Drive([&] {
     if (run.Step == 1) {
-      if (run.Form.MainState != stReady || !TriggerHelp("CheckForUpdates")) return;
+      if (run.Form.MainState != TMainForm::stReady || !TriggerHelp("CheckForUpdates")) return;
       run.Step = 2;
     } else if (run.Step == 2) {
       TSoftwareUploadForm* offer = ShownModal<TSoftwareUploadForm>();

@@ -85,7 +85,7 @@ int SwitchInterface() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("ShowSwitchIntf")->isVisible()) run.Finish(10);
         run.Login();
@@ -95,7 +95,7 @@ int SwitchInterface() {
         if (run.FillDialog(20000, "SERVICE", "service", address)) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != stReady) return;
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         list = ResolvePath(AppDataDirLocal + u"Firmware\\ReleaseInfoList.stx");
         if (Trigger("ShowSwitchIntf", "BOX2")) ++run.Step;
         return;
@@ -156,7 +156,8 @@ int SwitchInterface() {
         return;
       case 10:  // and comes back from the workspace, which is gone then
         if (workspaces() == 1) sawWorkspace = true;
-        if (DeviceManager()->GetDeviceCount() != 2 || StartedDevices() != 2 || run.Form.MainState != stReady) return;
+        if (DeviceManager()->GetDeviceCount() != 2 || StartedDevices() != 2
+            || run.Form.MainState != TMainForm::stReady) return;
         if (!sawWorkspace || workspaces() != 0 || questions.size() != 2) run.Finish(100);
         if (FileText(record) != "ETH\r\nNone\r\nApplServo\r\nSERVICE\r\nVX2 4.1.0 Sim\r\n") run.Finish(101);
         if (run.Errors.size() != 1) run.Finish(102);

@@ -79,7 +79,7 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
   run.Drive([&] {
     switch (run.Step) {
       case 1: {  // the row's switch asked for, the device chosen as a user does
-        if (!Started("Box1") || run.Form.MainState != stReady || !TheCommander()) return;
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
         if (row == Rows.size()) run.Finish(0);
         TTreeAppForm* commander = TheCommander();
         const int index = commander->DeviceCbo->findText(QString::fromStdString(device()->GetModelCaption()));

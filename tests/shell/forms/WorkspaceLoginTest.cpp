@@ -72,12 +72,12 @@ int SaveCloseAndOpen() {
     proposed = FileName;
     return Filter == u"Vorlix Workspace (*.vws)|*.vws" ? PathToWide(saved) : std::u16string();
   });
-  const auto bothStarted = [&] { return Started("BOX1") && Started("BOX2") && form.MainState == stReady; };
+  const auto bothStarted = [&] { return Started("BOX1") && Started("BOX2") && form.MainState == TMainForm::stReady; };
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         run.Login();
         ++run.Step;
         return;
@@ -96,7 +96,7 @@ int SaveCloseAndOpen() {
         return;
       }
       case 3:
-        if (!Started("BOX2") || form.MainState != stReady) return;
+        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
         TheCommander()->ActionListUpdate();
         if (!TheCommander()->Action("SaveWorkSpace")->isEnabled()) run.Finish(run.Step);
         perUserFolder = OpenSaveWorkspaceDir;
@@ -132,7 +132,7 @@ int SaveCloseAndOpen() {
       case 7:
         if (run.Errors.empty()) return;
         if (run.Errors != std::vector<std::string>{"File corrupted!"} || DeviceManager()->GetDeviceCount() != 0 ||
-            form.MainState != stReady || !form.WorkspaceLoginWindow()->WorkspaceFlag ||
+            form.MainState != TMainForm::stReady || !form.WorkspaceLoginWindow()->WorkspaceFlag ||
             !form.WorkspaceLoginWindow()->UseforallChBox->isChecked())
           run.Finish(run.Step);
         Choose("OpenWorkSpace");
@@ -191,7 +191,7 @@ int ThreeDrivesTheSecondSilent() {
     answering = true;
   };
   const auto waitsForSilent = [&] {
-    return form.MainState == stWorkSpaceWaitDevice && form.CurrentDevice &&
+    return form.MainState == TMainForm::stWorkSpaceWaitDevice && form.CurrentDevice &&
            form.CurrentDevice->DeviceIP == static_cast<std::int32_t>(WorkspaceDriveIP[1]);
   };
 
@@ -199,7 +199,7 @@ int ThreeDrivesTheSecondSilent() {
     if (answering && AnswerOpenDialog(file)) answering = false;
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != stReady) return;
+        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
         open();
         ++run.Step;
         return;
@@ -212,7 +212,7 @@ int ThreeDrivesTheSecondSilent() {
         ++run.Step;
         return;
       case 3:  // the silent drive failed and is gone, the third is in
-        if (form.MainState != stReady || form.CurrentDevice) return;
+        if (form.MainState != TMainForm::stReady || form.CurrentDevice) return;
         if (WorkspaceDevices() != "42 44 " || run.Errors.empty() ||
             DeviceManager()->GetDevice("BOX3")->GetStrVar(u"UserName") != u"User")
           run.Finish(run.Step);
@@ -231,7 +231,7 @@ int ThreeDrivesTheSecondSilent() {
         ++run.Step;
         return;
       case 6:  // the silent drive is gone, the third was not started
-        if (form.MainState != stReady || form.CurrentDevice || WorkspaceDevices() != "42 ") return;
+        if (form.MainState != TMainForm::stReady || form.CurrentDevice || WorkspaceDevices() != "42 ") return;
         run.Finish(Shows(form, "An error has occurred during the login process!") ? 0 : run.Step);
     }
   });
