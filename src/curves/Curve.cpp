@@ -2,11 +2,11 @@
 #include "curves/Curve.h"
 
 #include <limits>
-#include <map>
 
 #include "curves/CurveLimits.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveWizard.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Rounding.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -29,25 +29,7 @@ TModelItem* NewCurveEntry(TCurve* Curve) {
 
 }  // namespace
 
-namespace {
-// Never freed: a window made before the first watch may let go of its watch at exit.
-std::map<int, TCurveFreed>& FreedWatchers() {
-  static auto* watchers = new std::map<int, TCurveFreed>;
-  return *watchers;
-}
-}  // namespace
-
-int WatchCurvesFreed(TCurveFreed Watcher) {
-  static int next = 0;
-  FreedWatchers().emplace(++next, std::move(Watcher));
-  return next;
-}
-
-void UnwatchCurvesFreed(int Key) { FreedWatchers().erase(Key); }
-
-TCurve::~TCurve() {
-  for (const auto& [key, watcher] : FreedWatchers()) watcher(this);
-}
+TCurve::~TCurve() { TFreedNotice<TCurve>::Tell(this); }
 
 TCurve::TCurve() : TVxDataObject(CurveModifiedImage, CurveNotModifiedImage) {
   SetModel(NewCurveEntry(this));

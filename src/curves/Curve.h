@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "curves/CurveLimits.h"
@@ -41,7 +40,8 @@ class TCurve final : public TVxDataObject {
   // "TCurve.CreateOpen: unknown type or version!" is raised and nothing is kept. A
   // missing "Downloaded" is added as false; a name marks the curve modified.
   TCurve(const TSLDictionary& ObjInfo, const TSLDictionary& ObjData);
-  // Tells the watchers (WatchCurvesFreed).
+  // Tells the watchers (TFreedNotice): the windows that show a curve let go of it as it is
+  // freed, wherever that happens (a deletion, an upload, a configuration load, an import).
   ~TCurve() override;
 
   AnsiString GetObjectType() const override { return ObjectType(); }
@@ -194,13 +194,6 @@ class TCurve final : public TVxDataObject {
   bool FDeleteRequest = false;
   TDeviceService* FCurveSrv = nullptr;
 };
-
-// The windows that show a curve let go of it as it is freed, wherever that happens (a
-// deletion, an upload, a configuration load, a raw-data import). Watch returns the key
-// that Unwatch takes.
-using TCurveFreed = std::function<void(const TCurve* Curve)>;
-int WatchCurvesFreed(TCurveFreed Watcher);
-void UnwatchCurvesFreed(int Key);
 
 template <class F>
 void TCurve::FillSI(std::int32_t Count, F&& Sample) {

@@ -124,7 +124,7 @@ TCurveDataViewForm::TCurveDataViewForm(QWidget* Owner) : QDialog(Owner) {
   });
   connect(CurveDataSgr, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   AskCount = [](TBtnRightDlg& Dialog) { return Dialog.exec() == mrOk; };
-  FFreedKey = WatchCurvesFreed([this](const TCurve* Curve) {
+  FCurveFreed.emplace([this](const TCurve* Curve) {
     if (Curve != FCurve) return;
     SetEditCurve(nullptr);
     reject();
@@ -132,7 +132,7 @@ TCurveDataViewForm::TCurveDataViewForm(QWidget* Owner) : QDialog(Owner) {
 }
 
 TCurveDataViewForm::~TCurveDataViewForm() {
-  UnwatchCurvesFreed(FFreedKey);
+  FCurveFreed.reset();
   Disconnect();
   if (CurveManager) CurveManager->RemoveCurveDataView(this);
 }

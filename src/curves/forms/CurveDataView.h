@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "curves/CurveManager.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QAction;
 class QTableWidget;
@@ -73,7 +75,7 @@ class TCurveDataViewForm : public QDialog, public TCurveDataView {
   double DoubleValue = 0;
   std::vector<AnsiString> DataList;
   bool FFilling = false;
-  int FFreedKey = 0;
+  std::optional<TFreedWatch<TCurve>> FCurveFreed;
 };
 
 // The value grid of Curve: the open one, else a new one owned by Owner; shown modally.

@@ -66,12 +66,12 @@ TCurveViewForm::TCurveViewForm() {
   GraphObject.OnGetValue = [this](double& X, double& Y, bool& Valid) { GetValue(X, Y, Valid); };
   GraphControl->SetGraph(1, &GraphObject);
   connect(FitView, &QAction::triggered, this, [this] { FitViewExecute(); });
-  FFreedKey = WatchCurvesFreed([this](const TCurve* Curve) {
+  FCurveFreed.emplace([this](const TCurve* Curve) {
     if (Curve == FCurve) SetCurve(nullptr);
   });
 }
 
-TCurveViewForm::~TCurveViewForm() { UnwatchCurvesFreed(FFreedKey); }
+TCurveViewForm::~TCurveViewForm() = default;
 
 void TCurveViewForm::SetCurve(TCurve* ACurve) {
   FCurve = ACurve;

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "curves/forms/Graph10.h"
+#include "runtime/FreedNotice.h"
 
 class QAction;
 class QToolBar;
@@ -58,7 +60,7 @@ class TCurveViewForm : public QWidget {
   TCurve* FCurve = nullptr;
   const TDeviceUnit* XDimUnit = nullptr;
   const TDeviceUnit* YDimUnit = nullptr;
-  int FFreedKey = 0;
+  std::optional<TFreedWatch<TCurve>> FCurveFreed;
 };
 
 // The one graph window: made on its first call once the list view is installed, freed
