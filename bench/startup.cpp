@@ -157,7 +157,7 @@ fs::path ProgramFolder(const fs::path& Dir) {
 
 bool DriveOnline(const vt::TMainForm& Form) {
   vt::TDeviceManager* manager = vt::DeviceManager();
-  return Form.MainState == vt::stReady && manager->DeviceExists("Box1") &&
+  return Form.MainState == vt::TMainForm::stReady && manager->DeviceExists("Box1") &&
          manager->GetDevice("Box1")->State() == vt::dstStarted;
 }
 

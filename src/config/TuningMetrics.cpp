@@ -17,7 +17,7 @@ constexpr std::int32_t LargeScopeSamples = 512;
 // A smaller buffer takes one sample per this many bytes (four channels of 4 bytes).
 constexpr std::int32_t BytesPerSample = 16;
 constexpr double ShortestSampleTime = 0.001;
-constexpr double PositionFactor = 10000;  // mm to 0.1 µm
+constexpr double MetricPositionFactor = 10000;  // mm to 0.1 µm
 // Pixels are kept within this of the box, so that a wild value cannot overflow the painter.
 constexpr std::int64_t PixelLimit = 1000000;
 // The RMS windows: five samples ending at these indices.
@@ -58,7 +58,7 @@ std::optional<TTuningTiming> TuningTiming(std::int32_t Buffer, const TMoveParame
 }
 
 std::int64_t TuningTriggerLevel(const TMoveParameter& Move) {
-  return RoundToInteger((Move.FallPosition + (Move.RisePosition - Move.FallPosition) / 10) * PositionFactor);
+  return RoundToInteger((Move.FallPosition + (Move.RisePosition - Move.FallPosition) / 10) * MetricPositionFactor);
 }
 
 // A rise below the fall is framed like one above it, rather than by a negative span.

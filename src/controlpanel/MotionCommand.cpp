@@ -24,7 +24,7 @@ constexpr std::size_t UPIDDigits = 5;
 constexpr int ParameterGroups = 6;
 constexpr int FlagOffset = 13;  // "UPIDScale:Par" before the parameter number
 
-AnsiString UPIDText(std::int32_t UPID) {
+AnsiString MotionUPIDText(std::int32_t UPID) {
   return UPIDsInHex() ? Format("%4.4x", UPID) + "h" : Format("%d", UPID);
 }
 
@@ -84,10 +84,10 @@ TUPIDNamer DeviceUPIDNamer(const TParameterService* Parameters, const TVariableS
   return [Parameters, Variables](std::int32_t UPID) -> std::optional<AnsiString> {
     if (Parameters)
       if (const TParameter* par = Parameters->FindParameter(UPID))
-        return UPIDText(UPID) + " (" + par->Caption() + ")";
+        return MotionUPIDText(UPID) + " (" + par->Caption() + ")";
     if (Variables)
       if (const TVarItem* var = Variables->FindVariable(Format("%d", UPID)))
-        return UPIDText(UPID) + " (" + var->FCaption + ")";
+        return MotionUPIDText(UPID) + " (" + var->FCaption + ")";
     return std::nullopt;
   };
 }

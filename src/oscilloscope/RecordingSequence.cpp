@@ -42,7 +42,7 @@ const char* const ReadOutName = "Read out";
 const char16_t* const UserSection = u"User Defined";
 constexpr std::int64_t PollPauseMs = 500;
 constexpr double NanoSeconds = 1e-9;
-constexpr double MilliSeconds = 0.001;
+constexpr double SecondsPerMs = 0.001;
 constexpr std::uint16_t NotSampled = 0xFFFF;
 const char* const ChangeEvent = "Change";
 constexpr std::int32_t NotEqualEvent = 10;
@@ -665,7 +665,7 @@ void TOsciService::LoginStatusRead(const std::string& Data) {
   const TScopeStatus status = Need(DecodeStatus(Data), "get 20h");
   FDriveHour = FDriveSecond = 0;
   if (status.HasDriveTime) {
-    FDriveSecond = static_cast<std::int32_t>(RoundToInteger(status.DriveMilliseconds * MilliSeconds));
+    FDriveSecond = static_cast<std::int32_t>(RoundToInteger(status.DriveMilliseconds * SecondsPerMs));
     FDriveHour = static_cast<std::int32_t>(status.DriveHours);
   }
   if (status.Flags & ScopeStored) {

@@ -129,6 +129,10 @@ std::u16string FileSearch(std::u16string_view Name, std::u16string_view Folders)
   return {};
 }
 
+std::u16string FolderOfFile(std::u16string_view File) {
+  return std::u16string(File.substr(0, File.find_last_of(u"\\/") + 1));
+}
+
 bool MatchesMask(std::u16string_view Name, std::u16string_view Mask) {
   if (Matches(Name, Mask)) return true;
   return Mask.size() >= 2 && Mask.substr(Mask.size() - 2) == u".*" && Name.find(u'.') == std::u16string_view::npos &&

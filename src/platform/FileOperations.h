@@ -43,6 +43,9 @@ bool DeleteFile(std::u16string_view Name);
 // renames to that spelling.
 bool RenameFile(std::u16string_view OldName, std::u16string_view NewName);
 
+// The folder part of a file's path, with its separator; empty for a bare name.
+std::u16string FolderOfFile(std::u16string_view File);
+
 // Name itself, else Name in each folder of the ";"-separated list, the first that is an
 // existing file, as written; empty when none is. A folder without a trailing separator
 // gets the kind of separator it uses ("\" unless it uses only "/").

@@ -28,10 +28,6 @@ namespace vt {
 
 namespace {
 
-void Check(bool Holds, const char* What) {
-  if (!Holds) throw std::logic_error(What);
-}
-
 void FuzzHexText(const std::string& Text) {
   std::string bytes;
   try {

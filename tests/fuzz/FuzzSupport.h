@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "sl/values/Object.h"
 
 namespace vt {
+
+// A property every decoded value must keep; its failure is the fuzzer's finding.
+inline void Check(bool Holds, const char* What) {
+  if (!Holds) throw std::logic_error(What);
+}
 
 class TStorageManager;
 

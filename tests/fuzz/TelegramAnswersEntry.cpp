@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzEntries.h"
+#include "FuzzSupport.h"
 #include "comm/TalkMessages.h"
 #include "comm/TelegramPatterns.h"
 
@@ -68,10 +69,6 @@ class TFuzzService final : public TTalkServiceInterface {
  private:
   const std::uint8_t FA, FD;
 };
-
-void Check(bool Holds, const char* What) {
-  if (!Holds) throw std::logic_error(What);
-}
 
 // Puts a record with Pattern, decodes Frame into it, reads it back with Get and gives
 // the length of the byte string that Bytes finds in it (0 for kinds without one).

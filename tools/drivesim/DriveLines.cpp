@@ -21,7 +21,7 @@ namespace drivesim {
 
 namespace {
 
-constexpr std::uint8_t FrameStart = 0xA5;
+constexpr std::uint8_t LineFrameStart = 0xA5;
 // Pieces of a split write leave this far apart: far below any inter-byte gap a client
 // would take for the end of a frame, but enough for it to read them separately.
 constexpr auto SplitGap = std::chrono::milliseconds(2);
@@ -41,7 +41,7 @@ std::uint8_t Sum(std::string_view Bytes) {
 }
 
 std::string Frame(std::string_view Payload, std::uint8_t SumOffset) {
-  std::string f{static_cast<char>(FrameStart), static_cast<char>(Payload.size()),
+  std::string f{static_cast<char>(LineFrameStart), static_cast<char>(Payload.size()),
                 static_cast<char>(Sum(Payload) + SumOffset)};
   return f.append(Payload);
 }
@@ -57,13 +57,6 @@ TDrive::TDrive(std::string Name, const TOptions& Options, TEventLoop& Loop)
 }
 
 namespace {
-
-// Counts a "next N" fault down; true while it plays.
-bool Next(int& Count) {
-  if (Count <= 0) return false;
-  --Count;
-  return true;
-}
 
 }  // namespace
 
@@ -129,7 +122,7 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
     FSilentUntil = ReadyAt + std::chrono::milliseconds(f.RebootForMs);
     return LogFrame(FName, "reboot", Payload);
   }
-  if (f.Silent || Every(f.SilentEvery, FRequests) || Next(f.SilentNext)) return LogFrame(FName, "silent", Payload);
+  if (f.Silent || Every(f.SilentEvery, FRequests) || NextFault(f.SilentNext)) return LogFrame(FName, "silent", Payload);
   if (IsScanRequest(Payload, ScanKindScan)) {
     if (auto answer = FModel.ScanAnswer(Payload, f.AnotherInstance)) Reply(std::move(*answer), ReadyAt);
     return;
@@ -142,17 +135,17 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
 void TDrive::Answer(std::string Answer, TClock::time_point ReadyAt) {
   TFaults& f = FFaults;
   const char command = Answer[0];
-  if (Next(f.ChecksumErrorNext)) Answer = {command, static_cast<char>(StatusChecksumError)};
-  if (Next(f.WrongCommandNext)) Answer[0] = static_cast<char>(command + 1);
+  if (NextFault(f.ChecksumErrorNext)) Answer = {command, static_cast<char>(StatusChecksumError)};
+  if (NextFault(f.WrongCommandNext)) Answer[0] = static_cast<char>(command + 1);
   if (f.ErrorStatus >= 0) Answer[1] = static_cast<char>(f.ErrorStatus);
   if (f.AnotherInstance && command == '\x01') Answer = {command, static_cast<char>(StatusAnotherInstance)};
-  if (Next(f.BusyNext)) {
+  if (NextFault(f.BusyNext)) {
     std::string busy{command, static_cast<char>(StatusBusy)};
     if (f.BusySeconds >= 0) busy += static_cast<char>(f.BusySeconds);
     Reply(busy, ReadyAt);
     ReadyAt += std::chrono::milliseconds(f.BusyForMs);
   }
-  if (Next(f.DuplicateNext)) Reply(Answer, ReadyAt);
+  if (NextFault(f.DuplicateNext)) Reply(Answer, ReadyAt);
   Reply(std::move(Answer), ReadyAt);
 }
 
@@ -220,7 +213,7 @@ void TPtyDrive::Read() {
 
 void TPtyDrive::TakeFrames(TClock::time_point ReadyAt) {
   for (;;) {
-    const auto start = FInput.find(static_cast<char>(FrameStart));
+    const auto start = FInput.find(static_cast<char>(LineFrameStart));
     if (start == std::string::npos) return FInput.clear();
     FInput.erase(0, start);
     if (FInput.size() < 3) return;
@@ -240,8 +233,8 @@ void TPtyDrive::Send(const std::string& Payload, TClock::time_point Due, int Ans
   const TFaults& f = FFaults;
   const bool answer = AnswerNumber > 0;
   if (answer && Every(f.StrayStartEvery, AnswerNumber)) {
-    LogFrame(FName, "out (stray start byte)", std::string(1, static_cast<char>(FrameStart)));
-    Write(std::string(1, static_cast<char>(FrameStart)), Due);
+    LogFrame(FName, "out (stray start byte)", std::string(1, static_cast<char>(LineFrameStart)));
+    Write(std::string(1, static_cast<char>(LineFrameStart)), Due);
   }
   if (answer && Every(f.ZeroFrameEvery, AnswerNumber)) {
     LogFrame(FName, "out (zero length frame)", "");

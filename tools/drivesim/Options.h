@@ -189,4 +189,11 @@ struct TOptions {
 // Exits with a message on a bad command line, and with the usage on --help.
 TOptions ParseOptions(int argc, char** argv);
 
+// Counts a "next N" fault down; true while it plays.
+inline bool NextFault(int& Count) {
+  if (Count <= 0) return false;
+  --Count;
+  return true;
+}
+
 }  // namespace drivesim

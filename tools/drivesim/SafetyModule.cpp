@@ -80,12 +80,6 @@ std::string Hex(std::string_view Bytes) {
   return text;
 }
 
-bool Next(int& Count) {
-  if (Count <= 0) return false;
-  --Count;
-  return true;
-}
-
 }  // namespace
 
 TSafetyModule::TSafetyModule(const TOptions& Options, std::string LogName, TDriveState& State)
@@ -109,7 +103,7 @@ std::optional<std::string> TSafetyModule::Answer(char Command, std::string_view 
     }
     if (Fields[0] != '\x00') return Reply(Command, StatusError);
     // Ready: the module answers its state.
-    if (Next(FState.SafetyShortNext)) return Reply(Command, StatusOk);
+    if (NextFault(FState.SafetyShortNext)) return Reply(Command, StatusOk);
     return Reply(Command, StatusOk, std::string(1, static_cast<char>(FState.SafetyByte)));
   }
   // A frame too short for its header and check byte, or of another length than it
@@ -129,8 +123,8 @@ std::optional<std::string> TSafetyModule::Answer(char Command, std::string_view 
     FState.SafetyFailNext = -1;
   }
   std::string frame = Frame(counter, result);
-  if (Next(FState.SafetyBadCheckNext)) frame.back() = static_cast<char>(frame.back() ^ 0x5A);
-  if (Next(FState.SafetyShortNext)) frame.resize(4);
+  if (NextFault(FState.SafetyBadCheckNext)) frame.back() = static_cast<char>(frame.back() ^ 0x5A);
+  if (NextFault(FState.SafetyShortNext)) frame.resize(4);
   return Reply(RequestCommand, StatusOk, frame);
 }
 

@@ -12,8 +12,8 @@ namespace drivesim {
 
 namespace {
 
-constexpr char GetCommand = '\x84';
-constexpr char SetCommand = '\x85';
+constexpr char ScopeGetCommand = '\x84';
+constexpr char ScopeSetCommand = '\x85';
 constexpr char ActCommand = '\x86';
 constexpr int TriggerCount = 2;
 constexpr std::uint8_t StatusSamplingTooLarge = 0xA4;
@@ -88,16 +88,16 @@ std::string TScopeRecorder::Answer(std::string_view Request, TDriveState& State)
   if (!State.ScopePrepareNext.empty()) Prepare(std::exchange(State.ScopePrepareNext, {}));
   const char command = Request[0];
   if (Request.size() < 2) return Reply(command, StatusError);
-  if (command != GetCommand && State.ScopeErrorNext >= 0) {
+  if (command != ScopeGetCommand && State.ScopeErrorNext >= 0) {
     const auto status = static_cast<std::uint8_t>(std::exchange(State.ScopeErrorNext, -1));
     std::string greatest;
     PutLittleEndian(greatest, ScopeBufferBytes / std::max<std::uint32_t>(EnabledBytes(), 1), 2);
     return Reply(command, status, status == StatusSamplingTooLarge ? greatest : std::string());
   }
-  if (command == GetCommand && State.ScopeGetErrorNext >= 0)
+  if (command == ScopeGetCommand && State.ScopeGetErrorNext >= 0)
     return Reply(command, static_cast<std::uint8_t>(std::exchange(State.ScopeGetErrorNext, -1)));
   Update(FParameters.Clock().Increments());
-  if (command == GetCommand) {
+  if (command == ScopeGetCommand) {
     std::string answer = Get(Request.substr(1), State);
     if (answer.size() > 2 && State.ShortNext > 0) {
       --State.ShortNext;
@@ -105,7 +105,7 @@ std::string TScopeRecorder::Answer(std::string_view Request, TDriveState& State)
     }
     return answer;
   }
-  return command == SetCommand ? Set(Request.substr(1), State) : Act(Request.substr(1), State);
+  return command == ScopeSetCommand ? Set(Request.substr(1), State) : Act(Request.substr(1), State);
 }
 
 std::string TScopeRecorder::Get(std::string_view F, TDriveState& State) {
@@ -148,7 +148,7 @@ std::string TScopeRecorder::Get(std::string_view F, TDriveState& State) {
       for (const TChannel& c : FChannels) PutLittleEndian(d, c.On && !c.Address ? c.UPID : 0xFFFF, 2);
       break;
     case 0x60: {
-      if (F.size() < 2 || static_cast<std::uint8_t>(F[1]) >= FChannels.size()) return Reply(GetCommand, StatusError);
+      if (F.size() < 2 || static_cast<std::uint8_t>(F[1]) >= FChannels.size()) return Reply(ScopeGetCommand, StatusError);
       PutLittleEndian(d, FRam.AddressOf(ChannelByte(static_cast<std::uint8_t>(F[1]))), FAddrSize);
       break;
     }
@@ -161,9 +161,9 @@ std::string TScopeRecorder::Get(std::string_view F, TDriveState& State) {
         PutLittleEndian(d, static_cast<std::uint64_t>(t.Level), 4);
       }
       break;
-    default: return Reply(GetCommand, StatusError);
+    default: return Reply(ScopeGetCommand, StatusError);
   }
-  return Reply(GetCommand, StatusOk, d);
+  return Reply(ScopeGetCommand, StatusOk, d);
 }
 
 std::string TScopeRecorder::Set(std::string_view F, TDriveState&) {
@@ -186,14 +186,14 @@ std::string TScopeRecorder::Set(std::string_view F, TDriveState&) {
       break;
     case 0x03: FSamples = static_cast<std::uint16_t>(field(1, 2)); break;
     case 0x04: {
-      if (F.size() < 9) return Reply(SetCommand, StatusError);
+      if (F.size() < 9) return Reply(ScopeSetCommand, StatusError);
       const auto ms = static_cast<std::int64_t>(LittleEndian64(F.substr(1, 8)));
       FSyncTick = static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0)) * IncrementsPerMs;
       break;
     }
     case 0x40: {
       const int channel = Log2(byte(1));
-      if (channel >= static_cast<int>(FChannels.size())) return Reply(SetCommand, StatusError);
+      if (channel >= static_cast<int>(FChannels.size())) return Reply(ScopeSetCommand, StatusError);
       TChannel& c = FChannels[static_cast<std::size_t>(channel)];
       c = {};
       c.On = byte(2) != 0;
@@ -202,7 +202,7 @@ std::string TScopeRecorder::Set(std::string_view F, TDriveState&) {
     }
     case 0x41:
     case 0x42: {
-      if (static_cast<std::size_t>(byte(1)) >= FChannels.size()) return Reply(SetCommand, StatusError);
+      if (static_cast<std::size_t>(byte(1)) >= FChannels.size()) return Reply(ScopeSetCommand, StatusError);
       TChannel& c = FChannels[byte(1)];
       if (sub == 0x42) {
         c.UPID = static_cast<std::uint16_t>(field(2, 2));
@@ -213,18 +213,18 @@ std::string TScopeRecorder::Set(std::string_view F, TDriveState&) {
     }
     case 0x80:
     case 0x81: return SetTrigger(F, sub == 0x80);
-    default: return Reply(SetCommand, StatusError);
+    default: return Reply(ScopeSetCommand, StatusError);
   }
-  return Reply(SetCommand, StatusOk);
+  return Reply(ScopeSetCommand, StatusOk);
 }
 
 std::string TScopeRecorder::SetTrigger(std::string_view F, bool OnAddress) {
-  if (F.size() < 3 || static_cast<std::uint8_t>(F[1]) >= TriggerCount) return Reply(SetCommand, StatusError);
+  if (F.size() < 3 || static_cast<std::uint8_t>(F[1]) >= TriggerCount) return Reply(ScopeSetCommand, StatusError);
   TTrigger& t = FTriggers[static_cast<std::uint8_t>(F[1])];
   t = {};
   const auto e0 = static_cast<std::uint8_t>(F[2]);
   t.On = (e0 & 0x80) != 0;
-  if (!t.On) return Reply(SetCommand, StatusOk);
+  if (!t.On) return Reply(ScopeSetCommand, StatusOk);
   t.Event = static_cast<std::uint8_t>(e0 - 0x80);
   std::size_t at = 3;
   std::uint8_t marker = 0;
@@ -235,7 +235,7 @@ std::string TScopeRecorder::SetTrigger(std::string_view F, bool OnAddress) {
     at += 2;
   }
   const std::size_t key = OnAddress ? 4 : 2;
-  if (F.size() < at + key) return Reply(SetCommand, StatusError);
+  if (F.size() < at + key) return Reply(ScopeSetCommand, StatusError);
   if (OnAddress) {
     t.Address = GetLittleEndian(F.substr(at), 4);
     t.Size = marker == MarkerBit ? 2 : marker == 0 ? 8 : Log2(marker);
@@ -250,7 +250,7 @@ std::string TScopeRecorder::SetTrigger(std::string_view F, bool OnAddress) {
     t.Bit = level.empty() ? 0 : static_cast<std::uint8_t>(level[0]);
   else
     t.Level = SignExtend(LittleEndian64(level), static_cast<int>(std::min<std::size_t>(level.size(), 8)));
-  return Reply(SetCommand, StatusOk);
+  return Reply(ScopeSetCommand, StatusOk);
 }
 
 std::string TScopeRecorder::Act(std::string_view F, TDriveState&) {

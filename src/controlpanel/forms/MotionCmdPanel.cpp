@@ -33,7 +33,7 @@ namespace {
 constexpr int PositionUUID = 5;
 // Texts of this length or longer do not fit their box: they show as its hint.
 constexpr int CategoryHintLength = 51, CmdHintLength = 79;
-constexpr int ColumnWidths[] = {63, 44, 185, 112, 112, 126};
+constexpr int MotionColumnWidths[] = {63, 44, 185, 112, 112, 126};
 
 // The panel's design size at scale 1 and the height of its boxes.
 constexpr int PanelWidth = 720, PanelHeight = 400, ComboHeight = 24, CheckSize = 12;
@@ -226,7 +226,7 @@ void TMotionCmdPanel::SetScale(double Scale) {
   // The box follows its caption, however wide the font draws it.
   const int boxX = std::max(PCCmdIntfChecked->x(), PCCmdIntfLabel->geometry().right() + 1 + ScaleUp(6, Scale));
   for (TCheckImage* box : {PCCmdIntfChecked, PCCmdIntfUnChecked}) box->move(boxX, box->y());
-  for (int c = 0; c < 6; ++c) CmdListView->setColumnWidth(c, ScaleUp(ColumnWidths[c], Scale));
+  for (int c = 0; c < 6; ++c) CmdListView->setColumnWidth(c, ScaleUp(MotionColumnWidths[c], Scale));
   if (ScaledValEdt->isVisible()) SelectCmdItem();
 }
 

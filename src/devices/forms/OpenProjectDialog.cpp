@@ -74,7 +74,7 @@ QLabel* NewCaption(QWidget* Parent, const char* Name, const char* Text, QRect Pl
   return label;
 }
 
-TDummyTree* NodeOf(const QTreeWidgetItem* Item) {
+TDummyTree* ProjectNodeOf(const QTreeWidgetItem* Item) {
   return static_cast<TDummyTree*>(Item->data(0, Qt::UserRole).value<void*>());
 }
 
@@ -389,7 +389,7 @@ void TOpenprojectconfig::ShowTree(TOpenConfig* Row) {
 }
 
 void TOpenprojectconfig::OpenTreeViewMouseDown(QTreeWidgetItem* Item) {
-  TDummyTree* node = Item ? NodeOf(Item) : nullptr;
+  TDummyTree* node = Item ? ProjectNodeOf(Item) : nullptr;
   if (!node) return;
   const bool check = !node->Selected;
   SelectAll(node, check);
@@ -399,7 +399,7 @@ void TOpenprojectconfig::OpenTreeViewMouseDown(QTreeWidgetItem* Item) {
     parent->Selected = check;
   }
   const QIcon checked(StateImage(StateChecked)), unchecked(StateImage(StateUnchecked));
-  for (QTreeWidgetItemIterator it(OpenTreeView); *it; ++it) (*it)->setIcon(0, NodeOf(*it)->Selected ? checked : unchecked);
+  for (QTreeWidgetItemIterator it(OpenTreeView); *it; ++it) (*it)->setIcon(0, ProjectNodeOf(*it)->Selected ? checked : unchecked);
 }
 
 void TOpenprojectconfig::SaveTreeSelections() {

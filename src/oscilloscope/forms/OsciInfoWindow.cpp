@@ -39,8 +39,8 @@ constexpr int VarNameGap = 5;
 constexpr int VarNameWidth = 124;
 constexpr int LineHeight = 20;
 constexpr int RowTop[] = {10, 10 + 7 * LineHeight};
-constexpr int FormWidth = NarrowWidth;
-constexpr int FormHeight = 360;
+constexpr int InfoWidth = NarrowWidth;
+constexpr int InfoHeight = 360;
 
 // How many leading samples lie before time T; never more than the channel holds, so
 // that a zero sample interval ends too.
@@ -121,7 +121,7 @@ TOsci_Info_Wnd::TOsci_Info_Wnd() : QWidget(nullptr, Qt::Window) {
   Info_Close_Btn = Named(new QPushButton("Close", this), "Info_Close_Btn");
   connect(RefreshBtn, &QPushButton::clicked, this, [this] { OsciGuarded("RefreshBtnClick", [this] { GetValues(); }); });
   connect(Info_Close_Btn, &QPushButton::clicked, this, [this] { hide(); });
-  resize(FormWidth, FormHeight);
+  resize(InfoWidth, InfoHeight);
 }
 
 void TOsci_Info_Wnd::showEvent(QShowEvent* Event) {

@@ -17,6 +17,7 @@
 #include "devices/services/StatusService.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOperations.h"
 #include "platform/PathResolver.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProgramFolders.h"
@@ -51,7 +52,6 @@ constexpr char ImageScript[] = "archive://Archives\\BackupRestore\\ExportFlashSe
 bool ShiftHeld() { return QApplication::keyboardModifiers() & Qt::ShiftModifier; }
 bool CtrlHeld() { return QApplication::keyboardModifiers() & Qt::ControlModifier; }
 
-WideString FolderOf(const WideString& File) { return File.substr(0, File.find_last_of(u"\\/") + 1); }
 
 // A folder of the program's as the file dialogs take it.
 WideString DialogFolder(const WideString& Folder) { return PathToWide(ResolvePath(Folder)); }
@@ -203,7 +203,7 @@ void TTreeAppForm::AdvancedSaveExecute() {
   module->SetAdvSaveFlag(true);
   module->SetFileName(FFileName);
   module->Save();
-  OpenSaveConfigDir = FolderOf(file);
+  OpenSaveConfigDir = FolderOfFile(file);
 }
 
 void TTreeAppForm::SaveAllVExecute() {
@@ -305,7 +305,7 @@ void TTreeAppForm::StartInstallScript(const WideString& File, bool Debug, TSLDic
       TakeBackInstallValues(Sender);
     if (self && Finished) Finished(Sender);
   };
-  std::filesystem::current_path(ResolvePath(FolderOf(File)));
+  std::filesystem::current_path(ResolvePath(FolderOfFile(File)));
   if (Parameter) task->PushParameter(Parameter);
   AddInstallValues(*CheckedCast<TSLDictionary>(task->GetContext()->DictStack()->GetObjAtIndex(0)), InstallSection(),
                    Override);

@@ -10,6 +10,7 @@
 #include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
+#include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/ProgramFolders.h"
@@ -31,7 +32,6 @@ std::vector<AnsiString> NamesOf(const std::vector<TTreeAppForm::TDeviceListEntry
 }
 
 // The folder of a chosen file, as the next file dialog opens it.
-WideString FolderOf(const WideString& File) { return File.substr(0, File.find_last_of(u"\\/") + 1); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void TTreeAppForm::AcOpen2Execute() {
   const AnsiString name = WideToAnsi(file);
   module->SetFileName(name);
   MainForm->FTempFileName = name;
-  OpenSaveConfigDir = FolderOf(file);
+  OpenSaveConfigDir = FolderOfFile(file);
   if (NewFile(name)) {
     TOpenprojectconfig* dialog = MainForm->OpenProjectDialog();
     dialog->SetProject(*FProjDataDict);
@@ -129,7 +129,7 @@ void TTreeAppForm::AcSave2Execute() {
   if (file.empty()) return;
   FFileName = WideToAnsi(file);
   if (!StartProjectSave()) return;
-  OpenSaveConfigDir = FolderOf(file);
+  OpenSaveConfigDir = FolderOfFile(file);
   FFileNameOnly = ProjectFileNameOnly(FFileName);
   FNameWrite.Start(NamesOf(DeviceList), FFileNameOnly);
 }

@@ -28,9 +28,9 @@ using namespace vt;
 namespace {
 
 // A data interface of named items.
-class TItems : public TDataInterface {
+class TCountedItems : public TDataInterface {
  public:
-  TItems(const char* Caption, int Count, TDataInterfacePermission Export = AllDataPermissions) : FCount(Count) {
+  TCountedItems(const char* Caption, int Count, TDataInterfacePermission Export = AllDataPermissions) : FCount(Count) {
     SetCaption(Caption);
     SetExportPermission(Export);
   }
@@ -103,8 +103,8 @@ class SelectionDialogs : public DeviceTest {
     return names;
   }
 
-  TItems Parameters{"Parameters", 2};
-  TItems Messages{"Messages", 1, DataPermission(ipOffline)};
+  TCountedItems Parameters{"Parameters", 2};
+  TCountedItems Messages{"Messages", 1, DataPermission(ipOffline)};
   TIntNameList List;
   TDevice* Online = nullptr;
   TDevice* Offline = nullptr;

@@ -52,7 +52,7 @@ void Mouse(TProcMonitForm& Form, QEvent::Type Type, int X, int Y) {
   QApplication::sendEvent(Form.GraphPaintBox, &event);
 }
 
-bool Opened(TChildProgram& Run) {
+bool MonitorOpened(TChildProgram& Run) {
   TTreeAppForm* commander = TheCommander();
   if (!commander || !Started("Box1") || Run.Form.MainState != TMainForm::stReady) return false;
   TDevice* box = DeviceManager()->GetDevice("Box1");
@@ -72,7 +72,7 @@ int MonitorTheLastCurve() {
     TProcMonitForm* form = ShownMonitor();
     switch (run.Step) {
       case 1:
-        if (Opened(run)) ++run.Step;
+        if (MonitorOpened(run)) ++run.Step;
         return;
       case 2: {
         if (!Idle(form)) return;
@@ -229,7 +229,7 @@ int ReadTheLongBlock() {
     TProcMonitForm* form = ShownMonitor();
     switch (run.Step) {
       case 1:
-        if (Opened(run)) ++run.Step;
+        if (MonitorOpened(run)) ++run.Step;
         return;
       case 2:
         // Hidden while the block is on its way.
@@ -239,7 +239,7 @@ int ReadTheLongBlock() {
         return;
       case 3:
         if (ShownMonitor() || ProcMonitForm().ProcMonitState() != TProcMonitForm::stTerminate) run.Finish(run.Step);
-        if (Opened(run)) ++run.Step;
+        if (MonitorOpened(run)) ++run.Step;
         return;
       case 4:
         // Resized while loading: drawn once by the sequence and once more after it.
@@ -261,7 +261,7 @@ int ReadTheLongBlock() {
         ++run.Step;
         return;
       case 6:
-        if (Opened(run)) ++run.Step;
+        if (MonitorOpened(run)) ++run.Step;
         return;
       case 7: {
         if (!Idle(form)) return;
@@ -277,7 +277,7 @@ int ReadTheLongBlock() {
         return;
       }
       case 9:
-        if (Opened(run)) ++run.Step;
+        if (MonitorOpened(run)) ++run.Step;
         return;
       case 10:
         if (run.Errors.empty()) return;
