@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-T* ShownModal() {
-  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
-  return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
 void Choose(QComboBox* Box, const char* Device) {
   for (int i = 0; i < Box->count(); ++i)
     if (Box->itemData(i).value<void*>() == DeviceManager()->GetDevice(Device)) Box->setCurrentIndex(i);

@@ -60,7 +60,7 @@ int LineOf(TETHLoginForm& List, const char* Address) {
   return -1;
 }
 
-bool ShownModal(QWidget* Window) { return Window->isVisible() && Window->isModal(); }
+bool ShowsModally(QWidget* Window) { return Window->isVisible() && Window->isModal(); }
 
 int ScanBlinkAndLogIn() {
   TempFolder home, dir;
@@ -165,7 +165,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 7:  // the three drives are listed; the first and the last are ticked and blink
-        if (!ShownModal(&list)) return;
+        if (!ShowsModally(&list)) return;
         for (const char* address : DriveAddresses) {
           if (LineOf(list, address) < 0) run.Finish(step);
           if (!form.ScanForm->Memo->toPlainText().contains(QString("Device with IP: %1 found!").arg(address)))
@@ -183,7 +183,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 8: {  // the list is back after the blink; the middle drive gets SERVICE and a tick
-        if (LoggedTimes(sim, DriveNames[0], "blink").empty() || !ShownModal(&list)) return;
+        if (LoggedTimes(sim, DriveNames[0], "blink").empty() || !ShowsModally(&list)) return;
         if (LoggedTimes(sim, DriveNames[2], "blink").size() != 1 ||
             !LoggedTimes(sim, DriveNames[1], "blink").empty())
           run.Finish(step);
@@ -196,7 +196,7 @@ int ScanBlinkAndLogIn() {
         return;
       }
       case 9: {  // after "Scan Again" the middle drive is still ticked, with its login ID
-        if (LoggedTimes(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShownModal(&list) ||
+        if (LoggedTimes(sim, DriveNames[1], "in: 05 FF FF 00").size() < 2 || !ShowsModally(&list) ||
             form.MainState != TMainForm::stETHScanLogin)
           return;
         const int line = LineOf(list, DriveAddresses[1]);
@@ -227,7 +227,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 12: {  // the IPv6 drive
-        if (!ShownModal(&list)) return;
+        if (!ShowsModally(&list)) return;
         if (LineOf(list, "::1") < 0 || LineOf(list, DriveAddresses[0]) >= 0) run.Finish(step);
         KeepScreenshot(&list, "ETHLoginFormIPv6");
         click(&list, "AbortBtn");
@@ -269,7 +269,7 @@ int ScanBlinkAndLogIn() {
         ++step;
         return;
       case 16:  // the drives are shown logged in from here
-        if (!ShownModal(&list)) return;
+        if (!ShowsModally(&list)) return;
         for (const char* address : DriveAddresses) {
           const int line = LineOf(list, address);
           if (line < 0 || list.DisplayedDevice(line)->LoginState != lsLoggedInHere) run.Finish(step);

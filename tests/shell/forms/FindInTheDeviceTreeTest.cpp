@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-T* ShownModal() {
-  auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
-  return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
 // Starts the commander's action from the event loop: its dialog is modal.
 bool Start(const char* Name) {
   TTreeAppForm* commander = TheCommander();
