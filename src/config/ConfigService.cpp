@@ -327,7 +327,7 @@ void TConfigService::Bracket(bool Full) {
 void TConfigService::Failed(const AnsiString& What) {
   LogError(What);
   FVarState = vstIdle;
-  FRequested.clear();
+  FRequested.Clear();
   FInternalUpdateFlag = false;
   FWaitMoveFlag = false;
   FMoveUpFlag = false;
@@ -355,7 +355,7 @@ void TConfigService::RequestVariables(TConfigVarState VarState) {
 }
 
 void TConfigService::VarExecute(TServiceClient* Client) {
-  FRequested.clear();
+  FRequested.Clear();
   try {
     VarStep();
   } catch (const std::exception& e) {
@@ -364,18 +364,18 @@ void TConfigService::VarExecute(TServiceClient* Client) {
   }
   Client->Release();
   // Nothing was asked of the drive: no notification comes, so the answer is taken now.
-  if (FRequested.empty() && AnswerState(FVarState)) VarUpdate();
+  if (FRequested.Empty() && AnswerState(FVarState)) VarUpdate();
 }
 
 void TConfigService::ValueRequest(std::initializer_list<TVarItem*> Read, std::initializer_list<TVarItem*> Write) {
   FVarService->PrepareValueRequest();
   for (TVarItem* var : Write) {
     var->RequestWrite();
-    FRequested.push_back(var);
+    FRequested.Add(var);
   }
   for (TVarItem* var : Read) {
     var->RequestRead();
-    FRequested.push_back(var);
+    FRequested.Add(var);
   }
   FVarService->ExecuteValueRequest();
 }
@@ -429,15 +429,11 @@ void TConfigService::VarStep() {
   }
 }
 
-bool TConfigService::Answered() const {
-  for (const TVarItem* var : FRequested)
-    for (TVarFlag flag : {vfReadReq, vfWriteReq, vfReadExe, vfWriteExe})
-      if (var->CheckFlag(flag)) return false;
-  return true;
-}
-
 void TConfigService::VarUpdate() {
-  if (!AnswerState(FVarState) || !Answered()) return;
+  if (!AnswerState(FVarState)) return;
+  // Its answer would be read from, or its write assumed by, a variable no longer there.
+  if (FRequested.Lost()) return Failed(Format("%s.VarUpdateFunct: a variable of the request was removed", ClassName()));
+  if (!FRequested.Answered()) return;
   try {
     VarAnswer();
   } catch (const std::exception& e) {
@@ -450,10 +446,11 @@ void TConfigService::VarAnswer() {
   // A read the drive did not answer must not pass for its value (a saved mask written
   // back at release, a stale count nibble).
   const bool read = state == vstRControlWordUpd || state == vstRControlMaskUpd || state == vstCountNibbleReadUpd;
-  if (read && std::any_of(FRequested.begin(), FRequested.end(), [](const TVarItem* Var) { return !Var->GetValid(); }))
+  const std::vector<TVarItem*>& requested = FRequested.Variables();
+  if (read && std::any_of(requested.begin(), requested.end(), [](const TVarItem* Var) { return !Var->GetValid(); }))
     return Failed(Format("%s.VarUpdateFunct: the drive did not answer the read", ClassName()));
   FVarState = vstIdle;
-  FRequested.clear();
+  FRequested.Clear();
   switch (state) {
     case vstRControlWordUpd:
       FControlWord = TuningControlWord(RawValue(Variable(CtrlWordUPID)) & 0xFFFF, TuningParameter);

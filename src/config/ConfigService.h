@@ -22,6 +22,7 @@
 #include "devices/DeviceService.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
+#include "variables/RequestedVariables.h"
 
 namespace vt {
 
@@ -224,7 +225,6 @@ class TConfigService : public TDeviceService {
   void VarExecute(TServiceClient* Client);
   void VarStep();
   void ValueRequest(std::initializer_list<TVarItem*> Read, std::initializer_list<TVarItem*> Write = {});
-  bool Answered() const;
   void VarUpdate();
   void VarAnswer();
   void CyclicAnswer();
@@ -265,9 +265,8 @@ class TConfigService : public TDeviceService {
   bool FMoveUpFlag = false, FWaitMoveFlag = false;
   bool FOsciRetry = false;
   TMoveCommand FMoveCommand;
-  // The variables of the value request under way; its answer has come when none of
-  // them is asked for any more.
-  std::vector<TVarItem*> FRequested;
+  // The variables of the value request under way.
+  TRequestedVariables FRequested;
   TServiceProvider FServiceProvider;
   TMxSignal WorkSignal;
   // Last: the task goes first.

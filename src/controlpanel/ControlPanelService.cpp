@@ -185,7 +185,7 @@ void TControlPanelService::ShutDown(bool&) {
     if (client && client->GetConnected()) client->Disconnect();
   // A sequence cut off here would keep the work task waiting for its answer.
   PendingRequest = 0;
-  FRequested.clear();
+  FRequested.Clear();
   FAwaitingAnswer = false;
   EndSequence();
 }
@@ -221,7 +221,9 @@ void TControlPanelService::ParameterClientUpdate() {
   if (changed && WorkState_ == wsReady) Wake();
 }
 
-void TControlPanelService::StatusClientUpdate() {
+void TControlPanelService::StatusClientUpdate() { RequestViewUpdate(); }
+
+void TControlPanelService::RequestViewUpdate() {
   if (FServiceStatus != dsStarted) return;
   if (WorkState_ != wsReady) {
     PendingRequest |= 1 << prStatusUpdate;
@@ -421,7 +423,7 @@ void TControlPanelService::EndBracket() {
 void TControlPanelService::Failed(const std::string& Where) {
   LogError(Where);
   FAwaitingAnswer = false;
-  FRequested.clear();
+  FRequested.Clear();
   EndSequence();
 }
 
@@ -432,18 +434,18 @@ void TControlPanelService::ValueRequest(const std::vector<TVarItem*>& Read, cons
   try {
     for (TVarItem* var : Write) {
       var->RequestWrite();
-      FRequested.push_back(var);
+      FRequested.Add(var);
     }
     for (TVarItem* var : Read) {
       if (!var) continue;
       var->RequestRead();
-      FRequested.push_back(var);
+      FRequested.Add(var);
     }
   } catch (...) {
     FVariableService->ExecuteValueRequest();
     throw;
   }
-  FAwaitingAnswer = FAwaitingAnswer || !FRequested.empty();
+  FAwaitingAnswer = FAwaitingAnswer || !FRequested.Empty();
   FVariableService->ExecuteValueRequest();
 }
 
@@ -456,20 +458,14 @@ void TControlPanelService::SetHexValue(TVarItem* Var, std::int64_t Value, int Di
   Var->SetValueStr(Format("$%." + std::to_string(Digits) + "x", static_cast<std::uint64_t>(Value)));
 }
 
-bool TControlPanelService::RequestAnswered() const {
-  for (const TVarItem* var : FRequested)
-    for (TVarFlag flag : {vfReadReq, vfWriteReq, vfReadExe, vfWriteExe})
-      if (var->CheckFlag(flag)) return false;
-  return true;
-}
-
 // What a callback raises would be swallowed by the provider while the work task waits
 // for ever: it ends the sequence here.
 void TControlPanelService::VariableClientExecute(TServiceClient* Client) {
   const TCPWorkState state = WorkState_;
-  FRequested.clear();
+  FRequested.Clear();
   FAwaitingAnswer = false;
   try {
+    FindVariablesAgain();
     RunRequestStep(state);
   } catch (const std::exception& e) {
     Client->Release();
@@ -484,14 +480,19 @@ void TControlPanelService::VariableClientUpdate(TServiceClient*) {
   if (WorkState_ == wsReady || (WorkState_ & 1) == 0 || WorkState_ == wsWaitforReady) return;
   if (WorkState_ == wsCyclicRead && FOwner->State() == dstGoingOffline) {
     WorkState_ = wsReady;
-    FRequested.clear();
+    FRequested.Clear();
     FAwaitingAnswer = false;
     return;
   }
-  if (FAwaitingAnswer && !RequestAnswered()) return;
+  // A sequence whose variable was freed under it would take or write what is no longer
+  // there; a cyclic pass just goes on without it.
+  if (FRequested.Lost() && WorkState_ != wsCyclicRead)
+    return Failed(Format("%s.VariableClientUpdate: a variable of the request was removed", ClassName()));
+  if (FAwaitingAnswer && !FRequested.Answered()) return;
   if (WorkState_ == wsCyclicRead && DirItemM && !MultiValueReadDone()) return;
   FAwaitingAnswer = false;
   try {
+    FindVariablesAgain();
     TakeAnswer(WorkState_);
   } catch (const std::exception& e) {
     Failed(Format("%s.VariableClientUpdate: %s", ClassName(), e.what()));
@@ -510,6 +511,37 @@ void TControlPanelService::TakeAnswer(TCPWorkState State) {
   if (State == wsCyclicRead) return CyclicReadAnswer();
   if (State <= wsReadActMotionCmdHeader) return MotionAnswer(State);
   EndSequence(false);  // the IO force sequences keep the pause counter
+}
+
+// From the variable's destructor: nothing here may reach into the variable service.
+void TControlPanelService::VariableFreed(const TVarItem* Var) {
+  if (std::erase(FAddVarList, Var) > 0) RequestViewUpdate();
+  const auto drop = [&](TVarItem*& Slot) {
+    if (Slot != Var) return;
+    Slot = nullptr;
+    FVariablesLost = true;
+  };
+  for (TVarItem*& slot : FCyclicReadVarItemList) drop(slot);
+  for (TVarItem*& slot : FActMotionCmdParDataArr) drop(slot);
+  for (TVarItem** slot : {&FCtrlFixVarItem, &FCtrlFixCopyMaskVarItem, &FActCtrlVarItem, &FRunModeVar, &FOPStateVar,
+                          &FPCMotionCmdHeaderVar, &FPCMotionCmdParDataStrVar, &FActMotionCmdHeaderVar,
+                          &FSafetyCtrlWordValue, &FSafetyCtrlWordMask, &FSafetySystemStateVar, &FSafetyErrorStateVar,
+                          &FSafetyErrorCodeVar, &FSafetyCyclicCommLostVar})
+    drop(*slot);
+}
+
+void TControlPanelService::SectionFreed(const TDirItem* Dir) {
+  if (DirItemM != Dir) return;
+  DirItemM = nullptr;
+  FVariablesLost = true;
+}
+
+// A user's copy of a drive variable, found first by its name, leaves the drive's own.
+void TControlPanelService::FindVariablesAgain() {
+  if (!std::exchange(FVariablesLost, false) || !FVariableService) return;
+  InitCtrlVars();
+  InitMotionCmdVars();
+  InitCyclicReadVarItemList();
 }
 
 void TControlPanelService::FinishCycRead() {

@@ -24,6 +24,7 @@
 #include "logs/EventDecoding.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
+#include "variables/RequestedVariables.h"
 
 namespace vt {
 
@@ -276,7 +277,6 @@ class TControlPanelService : public TDeviceService,
   void TakeAnswer(TCPWorkState State);
   // One value request: Read variables are read, Write ones written (their value set first).
   void ValueRequest(const std::vector<TVarItem*>& Read, const std::vector<TVarItem*>& Write = {});
-  bool RequestAnswered() const;
   // A variable's raw value read in decimal; 0 for none or a text that is no number.
   static std::int32_t DecValue(const TVarItem* Var);
   // Hands the value to the variable as "$" and at least Digits upper-case hex digits.
@@ -285,6 +285,13 @@ class TControlPanelService : public TDeviceService,
   void Failed(const std::string& Where);
   void ParameterClientUpdate();
   void StatusClientUpdate();
+  // The views hear of a change with the next round of the task.
+  void RequestViewUpdate();
+  // Whatever the service keeps of a variable or a section lets go of it as it is freed; a
+  // variable the service found by name is looked up again before its next use.
+  void VariableFreed(const TVarItem* Var);
+  void SectionFreed(const TDirItem* Dir);
+  void FindVariablesAgain();
 
   // ---- Drive words (ControlWordForcing.cpp) ----
   bool InitCtrlWordParForceMaskParArr();
@@ -368,14 +375,16 @@ class TControlPanelService : public TDeviceService,
   std::int32_t SetIOForceMaskIndex = 0, SetIOForceValueIndex = 0;
   bool FBlockCyclicRead = false;
   bool FBracketOpen = false;
-  // The variables of the value request under way: its answer has come when none of
-  // them is asked for or in a pass any more.
-  std::vector<TVarItem*> FRequested;
+  // The variables of the value request under way.
+  TRequestedVariables FRequested;
   bool FAwaitingAnswer = false;
   // The task sleeps without limit until a client connects (or another wake comes).
   bool FAwaitingClient = false;
   bool FMultiReadSeen = false;
   std::int64_t FPassCount = 0;  // the section was handed to the multi-value reader
+  bool FVariablesLost = false;  // a variable found by name was freed
+  TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { VariableFreed(Var); }};
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
 
   TServiceProvider FServiceProvider;
   TMxSignal WorkSignal;

@@ -97,7 +97,7 @@ void TControlPanelService::CyclicReadStep() {
 // variables waits for a pass and the reader is idle again. Its last answer comes while it
 // still waits, so the work task looks again after each pause.
 bool TControlPanelService::MultiValueReadDone() const {
-  if (!FMultiReadSeen) return true;
+  if (!FMultiReadSeen || !DirItemM) return true;
   const TReadMultValue* reader = FVariableService->ReadMultValue();
   if (!reader) return true;
   if (reader->OneWayListCount() > 0) return false;
@@ -169,7 +169,7 @@ void TControlPanelService::UpdateCyclicReadVars() {
   word(14, FRunModeRamValue);
   for (std::size_t i = FixedCount; i < list.size(); ++i) {
     const TVarItem* var = list[i];
-    if (!var->GetValid()) continue;
+    if (!var || !var->GetValid()) continue;
     switch (var->FMasterUPID) {
       case 6082: FMotorCoilTempDouble = ScaledValue(var); break;
       case 6083: FDrivePcbTempDouble = ScaledValue(var); break;

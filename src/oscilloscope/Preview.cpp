@@ -69,7 +69,7 @@ void TOsciService::FillPreviewSection(TOsciClient& Client) {
 void TOsciService::RequestPreviewRead() {
   FVariableService->PrepareValueRequest();
   TReadMultValue* reader = FVariableService->ReadMultValue();
-  TDirItem* section = FCurrentClient ? FCurrentClient->PreviewDict : nullptr;
+  TDirItem* section = FCurrentClient ? FCurrentClient->PreviewDict.get() : nullptr;
   if (section && reader && reader->GetMultValuesEnabled(section)) {
     reader->AddOneWayList(section);
   } else if (section) {

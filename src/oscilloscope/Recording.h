@@ -20,6 +20,7 @@
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Tasks.h"
 
 class QDateTime;
@@ -112,7 +113,8 @@ class TOsciClient {
   std::int32_t FPreviewValueCounter = 0;
   bool FWarningBar = false;
   std::uint8_t EndFlag = 0;
-  TDirItem* PreviewDict = nullptr;
+  // The drive's "Preview" section; none once it is freed (its drive logged out).
+  TFreedPtr<TDirItem> PreviewDict;
   std::int32_t RunStateCounter = 0;
   std::unique_ptr<TGeneralSettings> FActGeneralSettings;
   std::unique_ptr<TGeneralSettings> FGeneralSettings;

@@ -16,6 +16,7 @@
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Conversions.h"
+#include "runtime/FreedNotice.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -115,6 +116,8 @@ TVarItem::TVarItem(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASo
   else
     AddTextProperty("UPID", VarPropUPID, true);
 }
+
+TVarItem::~TVarItem() { TFreedNotice<TVarItem>::Tell(this); }
 
 TStringProperty* TVarItem::AddTextProperty(const AnsiString& Name, std::int32_t Ident, bool ReadOnly) {
   auto* item = FPropList.Add<TStringProperty>(Name);

@@ -95,7 +95,9 @@ class TVarItem : public TVariableEntry {
   // address usage 257, created and visible, not valid; its record template and its
   // property list ("Name", and "Address (HEX)" of a memory variable or "UPID").
   TVarItem(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType);
-  ~TVarItem() override = default;
+  // Tells the watchers (TFreedNotice): whatever holds a variable lets go of it as it is
+  // freed, wherever that happens (a removal, its section's deletion, a load, a log-out).
+  ~TVarItem() override;
   TVarItem(const TVarItem&) = delete;
   TVarItem& operator=(const TVarItem&) = delete;
 

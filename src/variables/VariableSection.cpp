@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/FreedNotice.h"
 #include "variables/EnumVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
@@ -36,6 +37,7 @@ TDirItem::TDirItem(TVariableService* AOwner, const AnsiString& AName, const Ansi
 }
 
 TDirItem::~TDirItem() {
+  TFreedNotice<TDirItem>::Tell(this);
   FVarList.clear();
   FDeletedVars.clear();
   FDirList.clear();

@@ -33,7 +33,8 @@ class TDirItem : public TVariableSection {
   // list ("Variable Section", "Name"); the node is the creator's to place.
   TDirItem(TVariableService* AOwner, const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
            bool AUserDefined);
-  // Frees the variables and subsections and releases the node.
+  // Tells the watchers (TFreedNotice) while the section is still whole, then frees the
+  // variables and subsections and releases the node.
   ~TDirItem() override;
   TDirItem(const TDirItem&) = delete;
   TDirItem& operator=(const TDirItem&) = delete;

@@ -410,14 +410,14 @@ void TVariableService::ProviderUpdateDone() {
     it = FDirList.erase(it);
     freed = true;
   }
-  if (FSearchedVariable && FSearchedVariable->CheckFlag(vfDeleted)) FSearchedVariable = nullptr;
   for (const auto& dir : FDirList) dir->UpdateDone();
-  // The nesting anchor and the found variable may have gone with a section.
-  if (freed) {
-    FLastDir = nullptr;
-    FSearchedVariable = nullptr;
-  }
+  // The nesting anchor may have gone with a section.
+  if (freed) FLastDir = nullptr;
   FChangeInfo = 0;
+}
+
+void TVariableService::SectionFreed(const TDirItem* Dir) {
+  if (FReadMultValue) FReadMultValue->Forget(Dir);
 }
 
 void TVariableService::ProviderExecuteJob(std::int32_t InfoTag, const AnsiString& InfoStr) {

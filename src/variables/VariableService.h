@@ -22,6 +22,7 @@
 #include "devices/services/VariableSections.h"
 #include "parameters/ParameterTreeData.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
 
@@ -179,7 +180,7 @@ class TVariableService : public TDeviceService,
   TServiceProvider& Provider() { return FServiceProvider; }
   TVariableDataInterface& DataInterface() { return *FDataInterface; }
   // Found by the commander's search; the views select it once.
-  TVarItem* FSearchedVariable = nullptr;
+  TFreedPtr<TVarItem> FSearchedVariable;
 
   // The sibling services the variables convert and talk with; none while the device
   // lacks them.
@@ -191,6 +192,7 @@ class TVariableService : public TDeviceService,
   void LoadVariableRecord(const TSLRecord& Record, const AnsiString& TreeName);
   void ClearDirs();
   void ProviderUpdateDone();
+  void SectionFreed(const TDirItem* Dir);
   void ProviderExecuteJob(std::int32_t InfoTag, const AnsiString& InfoStr);
 
   // ---- The passes (VariableRequests.cpp) ----
@@ -231,6 +233,8 @@ class TVariableService : public TDeviceService,
   TMxSignal FRetrySignal;
   bool FRetryArmed = false;
   bool FRetryDue = false;
+  // The multi-value reader lets go of a section as it is freed.
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
 };
 
 }  // namespace vt

@@ -95,6 +95,14 @@ bool TReadMultValue::ExistinCyclicList(TVariableSection* Section) const {
   return std::find(CyclicList.begin(), CyclicList.end(), Section) != CyclicList.end();
 }
 
+void TReadMultValue::Forget(const TVariableSection* Section) {
+  if (std::erase(OneWayList, Section) + std::erase(CyclicList, Section) > 0)
+    FListFlag = static_cast<std::uint8_t>((OneWayList.empty() ? 0 : 1) | (CyclicList.empty() ? 0 : 2));
+  if (DirItem != Section) return;
+  DirItem = nullptr;
+  if (StatusM == wsPreparSend || StatusM == wsSend || StatusM == wsRecive) StatusM = wsIdle;
+}
+
 void TReadMultValue::GetMultValue(TVariableSection* Section, int Mode) {
   DirItem = Section;
   if (WS != WSFirstSend) return;

@@ -70,6 +70,9 @@ class TReadMultValue {
   // Removes its first occurrence.
   void DelCyclicList(TVariableSection* Section);
   bool ExistinCyclicList(TVariableSection* Section) const;
+  // A section being freed leaves both queues, and a read of it under way ends: the
+  // reader goes back to idle.
+  void Forget(const TVariableSection* Section);
   // Reads Section now when the reader is idle.
   void GetMultValue(TVariableSection* Section, int Mode);
   // Parks the task for good: nothing is sent any more (the device stops or goes offline).

@@ -659,6 +659,25 @@ void TOsciSetView::FillVariables(QComboBox* List, const QComboBox* Sections,
   List->setCurrentIndex(List->count() > 0 ? selected : -1);
 }
 
+void TOsciSetView::DropEntries(const void* Object) {
+  const auto drop = [Object](QComboBox* List) {
+    const QSignalBlocker blocker(List);
+    for (int i = List->count() - 1; i >= 0; --i) {
+      if (List->itemData(i).value<void*>() != Object) continue;
+      if (List->currentIndex() == i) List->setCurrentIndex(-1);  // nothing chosen, not a neighbour
+      List->removeItem(i);
+    }
+  };
+  for (const TChanSetView& row : ChanViewLst) {
+    drop(row.DirCbo);
+    drop(row.VarCbo);
+  }
+  for (const TTrigSetView& row : TrigViewLst) {
+    drop(row.DirCbo);
+    drop(row.VarCbo);
+  }
+}
+
 // ---- Channels ----
 
 void TOsciSetView::FillChannelRows() {

@@ -18,6 +18,7 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/VariableChoices.h"
+#include "runtime/FreedNotice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -262,6 +263,9 @@ class TOsciSetView : public QDialog {
                      const std::string& VarName);
   void FillTriggerRows();
   void FillChannelRows();
+  // A freed section or variable leaves the lists that offer it, silently: the settings
+  // keep its names, as they keep those of a drive that lacks it.
+  void DropEntries(const void* Object);
   std::int32_t ProtVersion() const;
   TTriggerSettings& TriggerOf(int Row) const { return FSettings->GetTriggerSettings(Row); }
 
@@ -269,6 +273,9 @@ class TOsciSetView : public QDialog {
   const TBaseUnit* TimeBaseUnit = nullptr;
   bool FValidating = false;  // a validator's message box must not start another
   std::int32_t FThicknessEntered = 0;  // the graph thickness as its edit was entered
+  // Last: the watches end first.
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { DropEntries(Dir); }};
+  TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { DropEntries(Var); }};
 };
 
 // The dialog of the run, made at its first use; freed with the oscilloscope's views.

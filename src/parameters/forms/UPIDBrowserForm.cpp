@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -52,6 +53,13 @@ AnsiString HexUPID(std::int32_t UPID) {
 template <class T>
 T* RowObject(const QTreeWidgetItem* Item, int Role) {
   return Item ? static_cast<T*>(Item->data(colName, Role).value<void*>()) : nullptr;
+}
+
+bool NamesSection(const TModelItem& Node, const TDirItem* Dir) {
+  if (Node.Data().As<TDirItem>() == Dir) return true;
+  for (int i = 0; i < Node.GetChildCount(); ++i)
+    if (NamesSection(*Node.GetChild(i), Dir)) return true;
+  return false;
 }
 
 bool IsRadioDirClass(TParameter* P) {
@@ -198,6 +206,7 @@ bool TUPIDBrowserForm::eventFilter(QObject* Watched, QEvent* Event) {
 std::int32_t TUPIDBrowserForm::GetUPID(TDevice* ADevice, std::int32_t AInitUPID, int VarEnable, TUPIDList* AList) {
   FUPID = FInitUPID = AInitUPID;
   FDevice = ADevice;
+  FSectionGone = false;
   FMulti = AList != nullptr;
   FUPIDList = AList;
   TxtUpidList->setVisible(FMulti);
@@ -324,7 +333,35 @@ void TUPIDBrowserForm::EntryManagerUpdate() {
 
 AnsiString TUPIDBrowserForm::EntryPath() const { return EntryManager ? EntryManager->GetPathStr() : AnsiString(); }
 
+void TUPIDBrowserForm::SectionFreed(const TDirItem* Dir) {
+  if (FSectionGone || !VarModel || !NamesSection(*VarModel, Dir)) return;
+  FSectionGone = true;
+  {
+    const QSignalBlocker blocker(ListView);
+    ListView->clear();
+  }
+  SetUPID(-1, {});
+  // From the event loop, not from within the section's end.
+  QTimer::singleShot(0, this, [this] {
+    if (FSectionGone) reject();
+  });
+}
+
+void TUPIDBrowserForm::VariableFreed(const TVarItem* Var) {
+  bool removed = false;
+  {
+    const QSignalBlocker blocker(ListView);
+    for (int i = ListView->topLevelItemCount() - 1; i >= 0; --i) {
+      if (RowObject<TVarItem>(ListView->topLevelItem(i), RowVariableRole) != Var) continue;
+      delete ListView->takeTopLevelItem(i);
+      removed = true;
+    }
+  }
+  if (removed && ListView->selectedItems().isEmpty()) SetUPID(-1, {});
+}
+
 void TUPIDBrowserForm::ShowEntry(TEntryItem* AEntry) {
+  if (FSectionGone) return;
   CurrentEntry = AEntry;
   ListView->setUpdatesEnabled(false);
   {
@@ -460,11 +497,11 @@ void TUPIDBrowserForm::ListViewDblClick() {
 }
 
 void TUPIDBrowserForm::AddParameterToList(TParameter* Parameter) {
-  AddToList({std::to_string(Parameter->MasterUPID()), Parameter, nullptr}, Parameter->MasterUPID());
+  AddToList({std::to_string(Parameter->MasterUPID()), Parameter}, Parameter->MasterUPID());
 }
 
 void TUPIDBrowserForm::AddVariableToList(TVarItem* Variable) {
-  AddToList({std::to_string(Variable->FMasterUPID), nullptr, Variable}, Variable->FMasterUPID);
+  AddToList({std::to_string(Variable->FMasterUPID)}, Variable->FMasterUPID);
 }
 
 void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,11 +33,10 @@ class TModelTreeWidget;
 class TParameter;
 class TVarItem;
 
-// One collected item: Key is its master UPID in decimal; one of the two is set.
+// One collected item: Key is its master UPID in decimal; a parameter's is set.
 struct TUPIDListEntry {
   AnsiString Key;
   TParameter* Parameter = nullptr;
-  TVarItem* Variable = nullptr;
 };
 using TUPIDList = std::vector<TUPIDListEntry>;
 
@@ -97,6 +97,11 @@ class TUPIDBrowserForm : public QDialog {
   void AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID);
   void RejectTypedUPID();
   void FreeModel();
+  // What the browser shows of a freed section or variable goes (a script may log its drive
+  // out while the browser is up): a variable's rows at once; with a section its copy of the
+  // tree names, the browsing ends as cancelled.
+  void SectionFreed(const TDirItem* Dir);
+  void VariableFreed(const TVarItem* Var);
 
   TDevice* FDevice = nullptr;
   std::uint8_t FPermission = 0x40;
@@ -108,6 +113,7 @@ class TUPIDBrowserForm : public QDialog {
   TUPIDList* FUPIDList = nullptr;
   bool fParameterON = false;
   bool FPositioning = false;  // the tree follows a path: one listing at its end
+  bool FSectionGone = false;  // its copy of the tree names a freed section: nothing is listed
   std::unique_ptr<TBrAppModItem> CurrentModel;
   TEntryItem* CurrentEntry = nullptr;
   TModelItem* ParModel = nullptr;
@@ -123,6 +129,9 @@ class TUPIDBrowserForm : public QDialog {
   QLabel* TextUPIDListLabel;
   QPushButton* OkBtn;
   QPushButton* Button2;
+  // Last: the watches end first.
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
+  TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { VariableFreed(Var); }};
 };
 
 // The one browser, made at the first call.

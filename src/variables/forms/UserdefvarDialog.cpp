@@ -107,11 +107,8 @@ void TUserdefvarDialog::showEvent(QShowEvent* Event) {
   const QSignalBlocker blocker(UserDefListView);
   UserDefListView->clear();
   const TDirItem* section = UserSection(Service());
-  for (int i = 0; section && i < section->GetCount(); ++i) {
-    TVarItem* var = section->GetVarItem(i);
-    auto* item = new QListWidgetItem(AnsiToQString(var->FCaption), UserDefListView);
-    item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(var)));
-  }
+  for (int i = 0; section && i < section->GetCount(); ++i)
+    new QListWidgetItem(AnsiToQString(section->GetVarItem(i)->FCaption), UserDefListView);
 }
 
 void TUserdefvarDialog::UserDefListViewSelectItem() {

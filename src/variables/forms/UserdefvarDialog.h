@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QComboBox;
 class QLabel;
@@ -50,7 +51,8 @@ class TUserdefvarDialog : public QDialog {
   QPushButton* OkButton;
   QPushButton* CancelButton;
   TDevice* FDevice = nullptr;
-  TVarItem* FVarItem = nullptr;
+  // The variable chosen or made last; none once it is freed.
+  TFreedPtr<TVarItem> FVarItem;
 
  protected:
   void showEvent(QShowEvent* Event) override;

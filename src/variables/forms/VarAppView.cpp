@@ -352,8 +352,34 @@ void TVarAppViewForm::Hide() {
   FVariableDirItem = nullptr;
   FVariableService = nullptr;
   SelVarItem = nullptr;
-  ValueEditor->hide();
+  ClearRows();
   if (TPropertyInspector* inspector = PropertyInspector()) inspector->Clear();
+}
+
+void TVarAppViewForm::ClearRows() {
+  const QSignalBlocker blocker(ListView);
+  ListView->clear();
+  ValueEditor->hide();
+}
+
+// From the section's destructor: nothing here may reach into the variable service, which
+// may be freeing it right now. The reader has let go of it already (the service's watch).
+void TVarAppViewForm::SectionFreed(const TDirItem* Dir) {
+  if (Dir != FVariableDirItem) return;
+  FVariableDirItem = nullptr;
+  FVariableService = nullptr;
+  SelVarItem = nullptr;
+  WorkState = wsReady;
+  ClearRows();
+  UpdateActions();
+}
+
+void TVarAppViewForm::VariableFreed(const TVarItem* Var) {
+  if (SelVarItem == Var) SelVarItem = nullptr;
+  const QSignalBlocker blocker(ListView);
+  for (int i = ListView->topLevelItemCount() - 1; i >= 0; --i)
+    if (RowVar(ListView->topLevelItem(i)) == Var) delete ListView->takeTopLevelItem(i);
+  if (!SelectedItem()) ValueEditor->hide();
 }
 
 // ---- Actions ----
@@ -377,7 +403,7 @@ void TVarAppViewForm::StatusBarUpdate() { ShowParameterReading(StatusPanels[1], 
 
 void TVarAppViewForm::UpdateActions() {
   const TApplicationState& state = ApplicationState();
-  if (state.UPIDDispMode != FUPIDDispMode || state.RawDataDispMode != FRawDataDispMode) {
+  if (FVariableDirItem && (state.UPIDDispMode != FUPIDDispMode || state.RawDataDispMode != FRawDataDispMode)) {
     FUPIDDispMode = state.UPIDDispMode;
     FRawDataDispMode = state.RawDataDispMode;
     UpdateListView();
@@ -436,6 +462,8 @@ void TVarAppViewForm::Request(TStatus Status) {
 
 void TVarAppViewForm::ServiceClientExecute() {
   TVarItem* var = SelectedVar();
+  // A request of a section freed since has nothing left to ask.
+  if (!FVariableDirItem) FStatus = stReady;
   switch (FStatus) {
     case stReady:
     case stGlobalRead: FServiceClient->Release(); return;
@@ -508,6 +536,7 @@ void TVarAppViewForm::RemoveSelected() {
 }
 
 void TVarAppViewForm::ServiceClientUpdate() {
+  if (!FVariableDirItem) return;
   UpdateListView();
   if (ReadAndSaveFlag) {
     ReadAndSaveFlag = false;

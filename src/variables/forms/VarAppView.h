@@ -18,6 +18,7 @@
 
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Tasks.h"
 
 class QAction;
@@ -211,9 +212,19 @@ class TVarAppViewForm : public QWidget {
   void WaitWork(std::int64_t Timeout);
   void WorkShown();
   void RequestCycle();
+  // Without rows the list holds no variable; the editor goes with them.
+  void ClearRows();
+  // The shown section freed (deleted in another window, its drive logged out): the view
+  // shows nothing and reads nothing until it is shown again.
+  void SectionFreed(const TDirItem* Dir);
+  // A freed variable leaves the rows and the selection.
+  void VariableFreed(const TVarItem* Var);
 
   // The bar's entries of the buttons for user-defined sections.
   std::vector<QAction*> FUserButtons;
+  // Last: the watches end first.
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
+  TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { VariableFreed(Var); }};
 };
 
 }  // namespace vt

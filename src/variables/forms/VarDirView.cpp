@@ -82,19 +82,19 @@ TVarDirViewForm::TVarDirViewForm() {
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this] { AcSelectExecute(); });
   ListView->installEventFilter(this);
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
-    if (!FVariableService) return;
+    if (!Service()) return;
     ControlPropertyInspector();
     AcDelSectUpdate();
   });
   ConnectIdleCheck(this, [this] {
-    if (FVariableService) AcDelSectUpdate();
+    if (Service()) AcDelSectUpdate();
   });
 }
 
 TVarDirViewForm::~TVarDirViewForm() = default;
 
 bool TVarDirViewForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched != ListView || !FVariableService) return QWidget::eventFilter(Watched, Event);
+  if (Watched != ListView || !Service()) return QWidget::eventFilter(Watched, Event);
   switch (Event->type()) {
     case QEvent::FocusIn: ControlPropertyInspector(); return false;
     case QEvent::FocusOut:
@@ -146,8 +146,12 @@ void TVarDirViewForm::Hide() {
   ListView->clear();
 }
 
+TVariableService* TVarDirViewForm::Service() const {
+  return FServiceClient && FServiceClient->GetConnected() ? FVariableService : nullptr;
+}
+
 void TVarDirViewForm::ServiceClientUpdate() {
-  if (FVariableService && FVariableService->HasChangeInfo(vciDirChange)) RebuildListView();
+  if (const TVariableService* service = Service(); service && service->HasChangeInfo(vciDirChange)) RebuildListView();
 }
 
 QTreeWidgetItem* TVarDirViewForm::NewRow(TDirItem& Dir) {
@@ -161,18 +165,25 @@ QTreeWidgetItem* TVarDirViewForm::NewRow(TDirItem& Dir) {
 }
 
 void TVarDirViewForm::RebuildListView() {
-  const std::uint8_t readMask = FVariableService->GetPermissionRead();
+  const TVariableService& service = *Service();
+  const std::uint8_t readMask = service.GetPermissionRead();
   ListView->setUpdatesEnabled(false);
   {
     const QSignalBlocker blocker(ListView);
     ListView->clear();
-    for (int i = 0; i < FVariableService->DirCount(); ++i) {
-      TDirItem* dir = FVariableService->GetDirItem(i);
+    for (int i = 0; i < service.DirCount(); ++i) {
+      TDirItem* dir = service.GetDirItem(i);
       if ((dir->FPermission & readMask) == 0 || dir->CheckFlag(dfDeleted)) continue;
       NewRow(*dir);
     }
   }
   ListView->setUpdatesEnabled(true);
+}
+
+void TVarDirViewForm::SectionFreed(const TDirItem* Dir) {
+  const QSignalBlocker blocker(ListView);
+  for (int i = ListView->topLevelItemCount() - 1; i >= 0; --i)
+    if (ListView->topLevelItem(i)->data(0, DirItemRole).value<void*>() == Dir) delete ListView->takeTopLevelItem(i);
 }
 
 TDirItem* TVarDirViewForm::SelectedDir() const {
@@ -185,26 +196,26 @@ void TVarDirViewForm::AnnounceJob(std::int32_t Tag, const AnsiString& Text) {
   auto* job = new TServiceJob;
   job->InfoTag = Tag;
   job->InfoStr = Text;
-  job->Announce(&FVariableService->Provider());
+  job->Announce(&Service()->Provider());
 }
 
 void TVarDirViewForm::AcAddSectExecute() {
-  if (!FVariableService) return;
+  if (!Service()) return;
   WideString name;
   // The view may be hidden while the dialog runs.
-  if (InputQuery(u"Create New Variable Section", name) && FVariableService)
+  if (InputQuery(u"Create New Variable Section", name) && Service())
     AnnounceJob(JobCreateSection, WideToAnsi(name));
 }
 
 void TVarDirViewForm::AcDelSectExecute() {
   const TDirItem* dir = SelectedDir();
-  if (FVariableService && dir && dir->FUserDefined) AnnounceJob(JobDeleteSection, dir->FName);
+  if (Service() && dir && dir->FUserDefined) AnnounceJob(JobDeleteSection, dir->FName);
 }
 
 void TVarDirViewForm::AcDelSectUpdate() {
   const TDirItem* dir = SelectedDir();
   AcDelSect->setEnabled(dir && dir->FUserDefined);
-  ShowParameterReading(StatusPanels[1], FVariableService->Device());
+  ShowParameterReading(StatusPanels[1], Service()->Device());
 }
 
 void TVarDirViewForm::AcSelectExecute() {

@@ -13,6 +13,7 @@
 
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QAction;
 class QLabel;
@@ -79,8 +80,16 @@ class TVarDirViewForm : public QWidget {
  private:
   void Show();
   void Hide();
+  // The service shown; none while hidden, and none once the service has ended: its end
+  // disconnects the list's client (a log-out frees it before the list hides).
+  TVariableService* Service() const;
   void AnnounceJob(std::int32_t Tag, const AnsiString& Text);
   QTreeWidgetItem* NewRow(TDirItem& Dir);
+  // A freed section leaves the list (a log-out frees them before the list hears of it).
+  void SectionFreed(const TDirItem* Dir);
+
+  // Last: the watch ends first.
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
 };
 
 }  // namespace vt

@@ -207,7 +207,8 @@ void TVarAppViewForm::AcNewWithUPIDExecute() {
   TDevice* device = Device();
   if (!FVariableDirItem || !FVariableDirItem->FUserDefined || !device) return;
   const std::int32_t upid = UPIDBrowserForm().GetUPID(device, 0, ubParametersAndVariables, nullptr);
-  if (upid < 0) return;
+  // The section may have gone while the browser was open.
+  if (upid < 0 || !FVariableDirItem) return;
   if (TVarItem* made = CreateVarFromUPID(upid)) SelVarItem = made;
 }
 
@@ -261,7 +262,8 @@ void TVarAppViewForm::ActionExecuteFilePrint() {
   TDevice* device = Device();
   if (!device || !FVariableService) return;
   QPrinter printer(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(printer)) return;
+  // The section may have gone, and its drive with it, while the dialog was open.
+  if (!ExecutePrintDialog(printer) || !FVariableDirItem) return;
   TVariableListPrintout printout =
       VariableListPrintoutHead(*device, FVariableService->ParameterService(), FVariableDirItem, CurrentDateTime());
   const auto cell = [](const QTreeWidgetItem* Row, int Column) { return QStringToAnsi(Row->text(Column)); };

@@ -71,6 +71,25 @@ inline TTreeAppForm* TheCommander() {
   return nullptr;
 }
 
+// Every commander window shown.
+inline std::vector<TTreeAppForm*> Commanders() {
+  std::vector<TTreeAppForm*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible())
+      found.push_back(commander);
+  return found;
+}
+
+// The form of the view a commander shows now, none while it shows another kind. The view
+// lends the form's panels to the window: the form itself is no child of it.
+template <class T>
+T* ShownIn(const TTreeAppForm* Commander) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* form = dynamic_cast<T*>(w); form && form->AppView && form->AppView == Commander->CurrentView())
+      return form;
+  return nullptr;
+}
+
 // The modal dialog of that class shown now, none without one.
 template <class T>
 T* ShownModal() {

@@ -40,13 +40,6 @@ using namespace vt::test;
 
 namespace {
 
-std::vector<TTreeAppForm*> Commanders() {
-  std::vector<TTreeAppForm*> found;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) found.push_back(commander);
-  return found;
-}
-
 AnsiString PathOf(const TTreeAppForm* Commander) { return Commander->EntryManager()->GetPathStr(); }
 
 AnsiString ParametersOf(const char* Device) {

@@ -1,0 +1,307 @@
+// Sections and variables deleted in one place while others show them, in the whole
+// program, offscreen, on drives of drivesim, in two commander windows: a section of the
+// user's own, open and read cyclically in one window, deleted in the other's section
+// list; a variable of "User Defined", listed in both windows and handed to the control
+// panel, with a memory variable of "Add userdefined variables", removed in one window.
+// Every view is then used as a user goes on using it (clicks, keys, its commands, the
+// cyclic passes): none reaches the freed object, and none shows it any more.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "controlpanel/ControlPanelService.h"
+#include "controlpanel/forms/ControlPanelView.h"
+#include "devices/services/MultiValueReader.h"
+#include "parameters/forms/UPIDBrowserForm.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+#include "variables/forms/ExpListView.h"
+#include "variables/forms/InputDialog.h"
+#include "variables/forms/UserdefvarDialog.h"
+#include "variables/forms/VarAppView.h"
+#include "variables/forms/VarDirView.h"
+#include "variables/forms/VariableViews.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// Ticks (20 ms each) the views are used for after the deletion: several cyclic passes.
+constexpr int UsingTicks = 60;
+
+AnsiString DriveEntry(const char* Device, const char* Below) {
+  return "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetModelCaption() + "\\" + Below;
+}
+
+TVariableService* VariablesOf(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
+}
+
+// The window goes to the entry; its view there once it shows one of class T (the tree
+// follows the model only at its next update).
+template <class T>
+T* OpenView(TTreeAppForm* Commander, const AnsiString& Entry) {
+  if (Commander->EntryManager()->GetPathStr() != Entry) Commander->EntryManager()->SetPathStr(Entry);
+  return Commander->EntryManager()->GetPathStr() == Entry ? ShownIn<T>(Commander) : nullptr;
+}
+
+TTreeAppForm* OtherThan(const TTreeAppForm* Commander) {
+  for (TTreeAppForm* other : Commanders())
+    if (other != Commander) return other;
+  return nullptr;
+}
+
+// The shown UPID browser takes the typed UPID and OK, a list (List) with the row it finds
+// added; false while it is not up.
+bool ChooseInBrowser(const char* UPID, bool List) {
+  auto* browser = ShownModal<TUPIDBrowserForm>();
+  if (!browser || !browser->findChild<QWidget*>("MainPanel")->isVisible()) return false;
+  auto* edit = browser->findChild<QLineEdit*>("UPIDEdt");
+  edit->setText(UPID);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  auto* rows = browser->findChild<QTreeWidget*>("ListView");
+  if (List && !rows->selectedItems().isEmpty()) emit rows->itemDoubleClicked(rows->selectedItems().front(), 0);
+  browser->findChild<QPushButton*>("OkBtn")->click();
+  return true;
+}
+
+// A user going on with a variable list: a click and a double click into it, Enter, F2, a
+// digit and an arrow, and its commands.
+void UseTheList(TVarAppViewForm& List) {
+  QWidget* rows = List.ListView->viewport();
+  QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(30, 8));
+  QTest::mouseDClick(rows, Qt::LeftButton, {}, QPoint(30, 8));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_F2, Qt::Key_5, Qt::Key_Down}) QTest::keyClick(List.ListView, key);
+  for (QAction* command : {List.AcReadVar, List.AcReadAll, List.AcProperties}) command->trigger();
+}
+
+int DeleteASectionShownInTheOtherWindow() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  TTreeAppForm* first = nullptr;
+  TTreeAppForm* second = nullptr;
+  TVarAppViewForm* section = nullptr;  // the first window's list of the section
+  TVarDirViewForm* sections = nullptr;  // the second window's section list
+  int ticks = 0;
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:  // Variables ▸ Add Section
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        first = Commanders().front();
+        if (auto* list = OpenView<TVarDirViewForm>(first, DriveEntry("Box1", "Variables"))) {
+          QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
+          ++run.Step;
+        }
+        return;
+      case 2:
+        if (auto* input = ShownModal<TInputDialog>()) {
+          input->EdInpStr->setText("Tmp2");
+          input->OKBtn->click();
+          ++run.Step;
+        }
+        return;
+      case 3:  // open it; "UPID" 0263h puts a drive variable into it
+        if (!(section = OpenView<TVarAppViewForm>(first, DriveEntry("Box1", "Variables\\Tmp2")))) return;
+        QTimer::singleShot(0, section->AcNewWithUPID, &QAction::trigger);
+        ++run.Step;
+        return;
+      case 4:
+        if (ChooseInBrowser("0263h", false)) ++run.Step;
+        return;
+      case 5:  // read all, then cyclically: the multi-value reader queues the section
+        if (section->ListView->topLevelItemCount() != 1) return;
+        section->AcReadAll->trigger();
+        section->CycReadBtn->click();
+        ++run.Step;
+        return;
+      case 6: {
+        TReadMultValue* reader = VariablesOf("Box1")->ReadMultValue();
+        if (!reader->ExistinCyclicList(VariablesOf("Box1")->FindDirWithCaption("Tmp2"))) return;
+        if (section->ListView->topLevelItem(0)->text(TVarAppViewForm::colValue) == "---") return;
+        QTimer::singleShot(0, first->Action("NewCommanderAct"), &QAction::trigger);
+        ++run.Step;
+        return;
+      }
+      case 7: {  // Ctrl+N: the second window deletes the section
+        second = OtherThan(first);
+        if (!second || !(sections = OpenView<TVarDirViewForm>(second, DriveEntry("Box1", "Variables")))) return;
+        QTreeWidgetItem* row = Row(sections->ListView, "Tmp2");
+        if (!row) return;
+        sections->ListView->setCurrentItem(row);
+        sections->AcDelSect->trigger();
+        ++run.Step;
+        return;
+      }
+      case 8:  // freed once the service lists it no more
+        if (!VariablesOf("Box1")->FindDirWithCaption("Tmp2")) ++run.Step;
+        return;
+      case 9:  // both windows go on being used while the reader and the list read cyclically
+        if (++ticks < UsingTicks) {
+          UseTheList(*section);
+          if (ticks % 10 == 0) section->CycReadBtn->click();
+          QTest::mouseClick(sections->ListView->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+          for (TTreeAppForm* commander : {first, second}) commander->ActionListUpdate();
+          return;
+        }
+        ++run.Step;
+        // Nothing shows the section any more; the first window's tree let go of its entry.
+        if (section->ListView->topLevelItemCount() != 0 || Row(sections->ListView, "Tmp2") ||
+            first->EntryManager()->GetPathStr() == DriveEntry("Box1", "Variables\\Tmp2"))
+          run.Finish(run.Step);
+        return;
+      case 10:  // the first window reads a section of the drive cyclically; the second logs it out
+        if (!(section = OpenView<TVarAppViewForm>(first, DriveEntry("Box1", "Variables\\Drive state")))) return;
+        if (!section->CycReadBtn->isChecked()) section->CycReadBtn->click();
+        QTimer::singleShot(0, second->Action("LogoutAct"), &QAction::trigger);
+        ticks = 0;
+        ++run.Step;
+        return;
+      case 11:  // every section went with the drive: both windows go on being used
+        if (DeviceManager()->DeviceExists("Box1")) return;
+        if (++ticks < UsingTicks) {
+          UseTheList(*section);
+          QTest::mouseClick(sections->ListView->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+          for (TTreeAppForm* commander : {first, second}) commander->ActionListUpdate();
+          return;
+        }
+        run.Finish(section->ListView->topLevelItemCount() + sections->ListView->topLevelItemCount() > 0 ? run.Step : 0);
+    }
+  });
+}
+
+// The window goes to the control panel (F3's page) of the DEVELOPER's drive; the page's
+// control of that name once it shows.
+template <class T>
+T* PanelControl(TTreeAppForm* Commander, const char* Name) {
+  const AnsiString entry = DriveEntry("BOX2", "Control Panel");
+  if (Commander->EntryManager()->GetPathStr() != entry) Commander->EntryManager()->SetPathStr(entry);
+  auto* page = dynamic_cast<TMainScrollBox*>(ChildOf<TDashboardForm>(Commander));
+  auto* control = page && Commander->EntryManager()->GetPathStr() == entry ? page->findChild<T*>(Name) : nullptr;
+  return control && control->isVisible() ? control : nullptr;
+}
+
+int RemoveAVariableTheControlPanelReads() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  TChildProgram run(home, dir, program);
+  TTreeAppForm* first = nullptr;
+  TVarAppViewForm* mine = nullptr;   // "User Defined" in the second window
+  QTreeWidget* added = nullptr;      // the first window's control panel list of added variables
+  std::int64_t passes = 0;
+  int ticks = 0;
+  const auto userDefined = [] { return DriveEntry("BOX2", "Variables\\User Defined"); };
+  const auto panel = [] {
+    return DeviceManager()->GetDevice("BOX2")->Sibling<TControlPanelService>("ControlPanelService");
+  };
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 2:
+        if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
+        return;
+      case 3: {  // User Defined ▸ "UPID" 0263h
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        first = Commanders().front();
+        auto* list = OpenView<TVarAppViewForm>(first, userDefined());
+        if (!list) return;
+        QTimer::singleShot(0, list->AcNewWithUPID, &QAction::trigger);
+        ++run.Step;
+        return;
+      }
+      case 4:
+        if (ChooseInBrowser("0263h", false)) ++run.Step;
+        return;
+      case 5:  // Ctrl+N: the second window shows "User Defined" too
+        if (ShownIn<TVarAppViewForm>(first)->ListView->topLevelItemCount() != 1) return;
+        QTimer::singleShot(0, first->Action("NewCommanderAct"), &QAction::trigger);
+        ++run.Step;
+        return;
+      case 6: {  // the first window's control panel ▸ Add Variable ▸ 0263h
+        TTreeAppForm* second = OtherThan(first);
+        if (!second || !(mine = OpenView<TVarAppViewForm>(second, userDefined()))) return;
+        auto* add = PanelControl<QPushButton>(first, "AddVarCP");
+        if (!add) return;
+        added = PanelControl<QTreeWidget>(first, "AddVarListView");
+        QTimer::singleShot(0, add, &QPushButton::click);
+        ++run.Step;
+        return;
+      }
+      case 7:
+        if (ChooseInBrowser("0263h", true)) ++run.Step;
+        return;
+      case 8:  // Shift+Add Variable: a memory variable of the developer's
+        if (added->topLevelItemCount() != 1) return;
+        QTest::mouseClick(PanelControl<QPushButton>(first, "AddVarCP"), Qt::LeftButton, Qt::ShiftModifier);
+        ++run.Step;
+        return;
+      case 9: {
+        TUserdefvarDialog& dialog = UserdefvarDialog();
+        if (!dialog.isVisible()) return;
+        dialog.VarNameEdt->setText("Probe");
+        dialog.VarAddrEdt->setText("00001000");
+        dialog.OkButton->click();
+        ++run.Step;
+        return;
+      }
+      case 10:  // both listed everywhere; the second window removes them, one after the other
+        if (added->topLevelItemCount() != 2 || mine->ListView->topLevelItemCount() != 2) return;
+        ++run.Step;
+        return;
+      case 11:
+        if (mine->ListView->topLevelItemCount() > 0) {
+          mine->ListView->setCurrentItem(mine->ListView->topLevelItem(0));
+          mine->AcRemoveVar->trigger();
+          return;
+        }
+        passes = panel()->PassCount();
+        ++run.Step;
+        return;
+      case 12:  // the first window goes on with the control panel and "User Defined"
+        if (++ticks < UsingTicks || panel()->PassCount() < passes + 2) {
+          // In turn "User Defined" and the control panel, whose list the user clicks into.
+          if (ticks / 10 % 2 == 0) {
+            if (auto* list = OpenView<TVarAppViewForm>(first, userDefined())) UseTheList(*list);
+          } else if (auto* list = PanelControl<QTreeWidget>(first, "AddVarListView")) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+            if (auto* del = PanelControl<QPushButton>(first, "DeletAddVars")) del->click();
+          }
+          UseTheList(*mine);
+          first->ActionListUpdate();
+          return;
+        }
+        ++run.Step;
+        added = PanelControl<QTreeWidget>(first, "AddVarListView");
+        run.Finish(added && added->topLevelItemCount() == 0 && panel()->AddVarList().empty() ? 0 : run.Step);
+    }
+  });
+}
+
+}  // namespace
+
+TEST(DeletedSection, EveryViewOfBothWindowsLetsGoOfASectionDeletedInTheOther) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(DeleteASectionShownInTheOtherWindow()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RemovedVariable, TheListsAndTheControlPanelLetGoOfAVariableRemovedInTheOtherWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RemoveAVariableTheControlPanelReads()), ::testing::ExitedWithCode(0), "");
+}
