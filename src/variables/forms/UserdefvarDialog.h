@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QComboBox;
 class QLabel;
@@ -49,7 +50,7 @@ class TUserdefvarDialog : public QDialog {
   QComboBox* VarTypeCmBox;
   QPushButton* OkButton;
   QPushButton* CancelButton;
-  TDevice* FDevice = nullptr;
+  TFreedPtr<TDevice> FDevice;  // none once freed (logged out)
   TVarItem* FVarItem = nullptr;
 
  protected:
