@@ -2,6 +2,7 @@
 #include "comm/TalkClient.h"
 
 #include <algorithm>
+#include <set>
 
 #include "comm/CommLimits.h"
 #include "comm/TalkActor.h"
@@ -18,6 +19,12 @@ namespace {
 
 TMxGlobal<TTalkClient> GTalkClient;
 
+// Never freed: a service freed at exit, after the statics, still leaves the list.
+std::set<const TTalkServiceInterface*>& TalkServices() {
+  static auto* services = new std::set<const TTalkServiceInterface*>;
+  return *services;
+}
+
 TServiceRecordHeader ReadHeader(const TTalkActor& Actor) {
   TServiceRecordHeader h;
   Actor.GetData(sizeof h, &h);
@@ -25,6 +32,14 @@ TServiceRecordHeader ReadHeader(const TTalkActor& Actor) {
 }
 
 }  // namespace
+
+TTalkServiceInterface::TTalkServiceInterface() { TalkServices().insert(this); }
+
+TTalkServiceInterface::TTalkServiceInterface(const TTalkServiceInterface&) : TTalkServiceInterface() {}
+
+TTalkServiceInterface::~TTalkServiceInterface() { TalkServices().erase(this); }
+
+bool TTalkServiceInterface::Listed(const TTalkServiceInterface* Service) { return TalkServices().count(Service) > 0; }
 
 TTalkClient::TTalkClient() = default;
 
@@ -67,6 +82,8 @@ void TTalkClient::PutRequestData(TTalkActor& Actor, TMessageWriter& Writer) {
   // Looked up first: a record of a kind that is not registered writes nothing.
   const TTalkPatternClass* pattern = GetTalkPattern(h.TalkPat);
   if (!h.TalkSrv) throw Exception(Format("%s.PutRequestData: record without talk service", ClassName()));
+  if (!TTalkServiceInterface::Listed(h.TalkSrv))
+    throw Exception(Format("%s.PutRequestData: the record's talk service went", ClassName()));
   Writer.PutCommand(IntToHexText(h.TalkPat));
   MsgPutInt(h.TalkSrv->PortHandle(), Writer);
   std::string frame;
@@ -81,13 +98,12 @@ void TTalkClient::GetResponseData(TMessageReader& Reader, TTalkActor& Actor) {
   if (command.empty()) return;
   if (Hex32ToInt(command) != h.TalkPat) throw Exception("TServicePattern.GetResponseData: wrong pattern id");
   const auto status = static_cast<std::uint8_t>(MsgGetInt(Reader));
-  if (ReplyCarriesFrame(status)) {
-    const std::string frame = MsgGetStr(Reader);
-    GetTalkPattern(h.TalkPat)->GetResponseFrameData(frame, Actor);
-    return;
-  }
-  // No frame: the data part keeps what it was put with.
-  h.TalkRes = status;
+  const bool framed = ReplyCarriesFrame(status);
+  const std::string frame = framed ? MsgGetStr(Reader) : std::string();
+  if (framed && TTalkServiceInterface::Listed(h.TalkSrv))
+    return GetTalkPattern(h.TalkPat)->GetResponseFrameData(frame, Actor);
+  // No frame, or none that can be read: the data part keeps what it was put with.
+  h.TalkRes = framed ? StatusNoLink : status;
   Actor.SetData(sizeof h, &h);
 }
 

@@ -24,9 +24,16 @@ class TTalkActor;
 class TTalkListener;
 
 // What the talk client, the patterns and the listeners read of a device's talk service.
+// Every one is listed while it exists: an answer may reach an actor after the service that
+// put its request went (its drive logged out), and the talk client reads the answer's
+// frame through the service only while it is listed.
 class TTalkServiceInterface {
  public:
-  virtual ~TTalkServiceInterface() = default;
+  TTalkServiceInterface();
+  TTalkServiceInterface(const TTalkServiceInterface&);
+  TTalkServiceInterface& operator=(const TTalkServiceInterface&) = default;
+  virtual ~TTalkServiceInterface();
+  static bool Listed(const TTalkServiceInterface* Service);
   // The device handle of the service's link at the talk server.
   virtual std::int32_t PortHandle() const = 0;
   // The widths of the drive's address and data fields, from its login answer.
@@ -101,10 +108,13 @@ class TTalkClient {
   // is busy; then the caller keeps it.
   void PutActor(std::unique_ptr<TTalkActor>& Actor);
 
-  // Writes the request entry of the actor's current record.
+  // Writes the request entry of the actor's current record; a record whose talk service
+  // went is refused.
   void PutRequestData(TTalkActor& Actor, TMessageWriter& Writer);
   // Reads the next reply entry into the actor's current record; none left: the record
-  // stays as it is. Raises "TServicePattern.GetResponseData: wrong pattern id".
+  // stays as it is. A frame whose record's talk service is no longer listed is not read:
+  // the record's status becomes StatusNoLink. Raises "TServicePattern.GetResponseData:
+  // wrong pattern id".
   void GetResponseData(TMessageReader& Reader, TTalkActor& Actor);
 
  private:

@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/SettingsTree.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
@@ -49,6 +50,7 @@ TDevice::TDevice(TDeviceManager* AOwner, AnsiString AName, TSLDictionary* AProfD
 }
 
 TDevice::~TDevice() {
+  TFreedNotice<TDevice>::Tell(this);
   FState = dstDestroyed;
   FAlive.reset();
   // The completion callback of the task's own step may be what destroys the device.

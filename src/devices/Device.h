@@ -47,7 +47,10 @@ class TDevice {
   // The profile's "DeviceType" ("Online", "Offline", "Archive") gives the type; its
   // "DevVars" seed the string variables. The profile stays the settings tree's.
   TDevice(TDeviceManager* AOwner, AnsiString AName, TSLDictionary* AProfDict);
-  // Frees the services still held; clients still bound are let go.
+  // Tells the watchers (TFreedNotice) first, while the device is still whole: whatever
+  // holds a device lets go of it as it is freed, at a log-out, a failed login, a script's
+  // destruction or the program's end. Then frees the services still held; clients still
+  // bound are let go.
   ~TDevice();
   TDevice(const TDevice&) = delete;
   TDevice& operator=(const TDevice&) = delete;

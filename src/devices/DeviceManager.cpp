@@ -24,8 +24,14 @@ TDeviceManager::TDeviceManager(TSLDictionary* AProfDict)
   root->UserType = AllUsers;
 }
 
-// The devices go before the provider and the tree they use.
-TDeviceManager::~TDeviceManager() { DeviceList.clear(); }
+// The devices go before the provider and the tree they use, each out of the list before
+// it is freed: the holders its end tells may look the others up.
+TDeviceManager::~TDeviceManager() {
+  while (!DeviceList.empty()) {
+    const std::unique_ptr<TDevice> gone = std::move(DeviceList.front());
+    DeviceList.erase(DeviceList.begin());
+  }
+}
 
 void TDeviceManager::RegisterServiceClass(const AnsiString& AName, TDeviceServiceClass AClass) {
   if (!ServiceClassList.emplace(UpperCaseAnsi(AName), std::move(AClass)).second)

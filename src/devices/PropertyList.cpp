@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "runtime/FreedNotice.h"
 
 namespace vt {
 
@@ -70,7 +71,7 @@ AnsiString TDoubleProperty::GetValue(TPropertyObject Obj) const {
 
 TPropertyList::TPropertyList() = default;
 
-TPropertyList::~TPropertyList() = default;
+TPropertyList::~TPropertyList() { TFreedNotice<TPropertyList>::Tell(this); }
 
 TPropertyItem* TPropertyList::Add(TPropertyItemClass AClass, const AnsiString& AName) {
   const AnsiString key = UpperCaseAnsi(AName);

@@ -140,6 +140,8 @@ struct TInfoStringListItem {
 class TPropertyList {
  public:
   TPropertyList();
+  // Tells the watchers (TFreedNotice): a list goes with its object, and the inspector
+  // that shows it lets go of both.
   ~TPropertyList();
   TPropertyList(const TPropertyList&) = delete;
   TPropertyList& operator=(const TPropertyList&) = delete;

@@ -12,7 +12,8 @@ namespace vt {
 
 namespace {
 
-// The completion code of a configuration command that failed.
+// The completion code of a wait that failed: a configuration command's, or any wait on a
+// device freed meanwhile.
 constexpr std::int32_t kWaitFailed = 3;
 
 TOpenDeviceHandler& OpenDeviceHandler() {
@@ -65,8 +66,16 @@ bool TDeviceScriptObject::CheckNoDevice(TContextInterface* Ci) const {
   return FDevice == nullptr;
 }
 
-std::function<void(std::int32_t)> TDeviceScriptObject::Completion() const {
-  return [waiter = SharedWaiter(), operation = Waiter().Arm()](std::int32_t Code) { waiter->Complete(operation, Code); };
+std::function<void(std::int32_t)> TDeviceScriptObject::Completion() {
+  FDeviceWait = Waiter().Arm();
+  return [waiter = SharedWaiter(), operation = FDeviceWait](std::int32_t Code) { waiter->Complete(operation, Code); };
+}
+
+// The device's callbacks went with it: the wait would never end otherwise.
+void TDeviceScriptObject::DeviceFreed(const TDevice* Device) {
+  if (Device != FDevice) return;
+  FDevice = nullptr;
+  Waiter().Complete(FDeviceWait, kWaitFailed);
 }
 
 void TDeviceScriptObject::CreateDevice(TContextInterface* Ci, bool NoMsg) {

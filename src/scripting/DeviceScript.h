@@ -3,13 +3,16 @@
 // and save a device's configuration, shut devices down and destroy them, and hand a
 // started device to the main state machine. Creating, destroying, loading, saving and
 // opening wait for the device's life-cycle task, its module service or the main state
-// machine.
+// machine. A device freed elsewhere (a log-out, another script) is let go: the object has
+// no device then, and a wait on it ends as failed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
+#include "runtime/FreedNotice.h"
 #include "scripting/ScriptObject.h"
 
 namespace vt {
@@ -22,7 +25,7 @@ void SetOpenDeviceHandler(TOpenDeviceHandler Handler);
 
 class TDeviceScriptObject : public TScriptObject {
  public:
-  // The device stays the device manager's: it outlives the object.
+  // The device stays the device manager's; none once it is freed.
   TDevice* FDevice = nullptr;
 
   // "Device not assigned" as a standard error when there is no device; false then.
@@ -45,7 +48,11 @@ class TDeviceScriptObject : public TScriptObject {
   void ApplyPair(const AnsiString& Name, const AnsiString& Value);
   void SetPortBaudRate() const;
   // The completion of the next wait, with its code; the object may be gone by then.
-  std::function<void(std::int32_t)> Completion() const;
+  std::function<void(std::int32_t)> Completion();
+  void DeviceFreed(const TDevice* Device);
+
+  std::uint64_t FDeviceWait = 0;  // the waiter's operation of the last wait on the device
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
 class TDeviceScriptClass : public TNativeScriptClass<TDeviceScriptObject> {

@@ -215,6 +215,12 @@ void TTestWindow::RefillDeviceLists() {
   }
 }
 
+void TTestWindow::DropDevice(const TDevice* Device) {
+  for (QComboBox* list : {BasDevCbo, BlkDevCbo, CustDevCbo})
+    for (int i = list->count() - 1; i >= 0; --i)
+      if (list->itemData(i).value<void*>() == Device) list->removeItem(i);
+}
+
 void TTestWindow::Log(const QString& Line) { LogMemo->appendPlainText(Line); }
 
 void TTestWindow::Guarded(const std::function<void()>& Command) {
@@ -225,9 +231,14 @@ void TTestWindow::Guarded(const std::function<void()>& Command) {
   }
 }
 
-TBasicTalkService& TTestWindow::TalkServiceOf(const QComboBox* List) const {
+TBasicTalkService& TTestWindow::TalkServiceOf(const QComboBox* List) {
   auto* device = static_cast<TDevice*>(List->currentData().value<void*>());
   if (!device) throw Exception("No online device in the list");
+  if (device->DeviceType() != dtOnline) {
+    const AnsiString caption = device->Caption();
+    RefillDeviceLists();
+    throw Exception(Format("%s is not online", caption));
+  }
   auto* service = dynamic_cast<TBasicTalkService*>(device->GetService("TalkService"));
   if (!service) throw Exception(Format("%s has no talk service", device->Caption()));
   return *service;

@@ -2,7 +2,8 @@
 // answers in a log, through the same paths as the services: word commands on a device
 // actor, bit changes on a talk actor, block reads and writes, and raw frames written to
 // the talk server. One instance lives as long as the program. GUI thread only; answers
-// come through actors and the task "TestWindow" of the main scheduler.
+// come through actors and the task "TestWindow" of the main scheduler. A drive freed while
+// the window is open (logged out) leaves its lists at once.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/MessageCoding.h"
 #include "runtime/Messages.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Tasks.h"
 
 class QCheckBox;
@@ -27,6 +29,7 @@ class TBasicTalkService;
 class TBlockReader;
 class TBlockTransfer;
 class TBlockWriter;
+class TDevice;
 class TDeviceActor;
 class TTalkActor;
 
@@ -49,8 +52,10 @@ class TTestWindow : public QDialog {
   void CreateCustomTab(QTabWidget* Tabs);
   void CreateOptionTab(QTabWidget* Tabs);
   void Log(const QString& Line);
-  // The talk service of the list's drive; raises when the list is empty.
-  TBasicTalkService& TalkServiceOf(const QComboBox* List) const;
+  // The talk service of the list's drive; raises when the list is empty or the drive is
+  // no longer online (the lists are refilled then).
+  TBasicTalkService& TalkServiceOf(const QComboBox* List);
+  void DropDevice(const TDevice* Device);
   // Runs Command; an exception is shown and the button stays enabled.
   void Guarded(const std::function<void()>& Command);
 
@@ -93,6 +98,7 @@ class TTestWindow : public QDialog {
   QLineEdit* EdRequest;
   QCheckBox* ParaRefreshCheckBox;
   QPlainTextEdit* LogMemo;
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DropDevice(Device); }};
 };
 
 }  // namespace vt

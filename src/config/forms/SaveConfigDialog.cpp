@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QIcon>
 #include <QTreeWidget>
@@ -201,6 +202,7 @@ int TSaveConfDlgForm::LineHeight() const { return Scaled(LineHeight100, GetMonit
 
 void TSaveConfDlgForm::Init(TDevice* GlobalDevice, TIntNameList& FIntNameList, const std::vector<TDevice*>&) {
   FSelectedDevice = GlobalDevice;
+  FDeviceGone = false;
   IntNameList = &FIntNameList;
   DeviceLineList.clear();
   DeviceIndex = -1;
@@ -339,14 +341,32 @@ void TSaveConfDlgForm::AdvancedOptionClick(bool Checked) {
 }
 
 void TSaveConfDlgForm::ReadUnreadVariables(TDeviceLine& Line) {
-  if (Line.Device->DeviceType() != dtOnline) return;
+  if (!Line.Device || Line.Device->DeviceType() != dtOnline) return;
   SaveAllV1().ReadNotValid(Line.Device);
-  Line.CreateTree(*IntNameList);
+  if (Line.Device) Line.CreateTree(*IntNameList);
+}
+
+void TSaveConfDlgForm::DeviceFreed(const TDevice* Device) {
+  if (FSelectedDevice == Device) FSelectedDevice = nullptr;
+  bool listed = false;
+  for (auto& line : DeviceLineList)
+    if (line->Device == Device) {
+      line->Device = nullptr;
+      listed = true;
+    }
+  if (!listed) return;
+  FDeviceGone = true;
+  if (!FReading) reject();
 }
 
 void TSaveConfDlgForm::ReadVarBtnClick() {
   TreeView->clear();
-  for (auto& line : DeviceLineList) ReadUnreadVariables(*line);
+  {
+    const auto reading = qScopeGuard([this] { FReading = false; });
+    FReading = true;
+    for (auto& line : DeviceLineList) ReadUnreadVariables(*line);
+  }
+  if (FDeviceGone) return reject();
   if (TDeviceLine* selected = SelectedLine(); selected && AdvancedOptionChkBox->isChecked()) {
     ShowTree(*selected);
     SetBackground(selected, AccentColor);
@@ -357,11 +377,14 @@ void TSaveConfDlgForm::NextBtnClick() {
   for (auto& line : DeviceLineList) line->Device->SaveSelected = line->DevCheckBox->isChecked();
   if (!AdvancedOptionChkBox->isChecked()) {
     TreeView->clear();
+    const auto reading = qScopeGuard([this] { FReading = false; });
+    FReading = true;
     for (auto& line : DeviceLineList)
-      if (line->Device->SaveSelected) ReadUnreadVariables(*line);
+      if (line->Device && line->Device->SaveSelected) ReadUnreadVariables(*line);
   } else {
     for (auto& line : DeviceLineList) ApplySelection(line->TRootNode, *IntNameList);
   }
+  if (FDeviceGone) return reject();
   accept();
 }
 

@@ -7,6 +7,9 @@
 // has not read yet. The program keeps one from start-up; each showing builds its lines
 // anew.
 //
+// A drive freed while the dialog is open (logged out) cancels it: its line keeps no device,
+// and the dialog closes, at once or when the variable read under way has ended.
+//
 // Threads: the GUI thread only; the variable read runs a nested loop while the
 // scheduler keeps the services going.
 #pragma once
@@ -22,6 +25,7 @@
 #include "config/SelectionTrees.h"
 #include "devices/DataInterface.h"
 #include "runtime/DummyTree.h"
+#include "runtime/FreedNotice.h"
 
 class QCheckBox;
 class QLabel;
@@ -53,7 +57,7 @@ class TDeviceLine : public QFrame {
   bool Selected = false;
   TDeviceState DevState = dstStopped;
   TDeviceType DevType = dtUnknown;
-  TDevice* Device = nullptr;
+  TDevice* Device = nullptr;  // none once freed
   TDummyTree TRootNode;
   std::function<void(TDeviceLine&)> OnClick;
 
@@ -117,8 +121,13 @@ class TSaveConfDlgForm : public QDialog {
   TDeviceLine* SelectedLine() const;
   int LineHeight() const;
 
+  void DeviceFreed(const TDevice* Device);
+
   std::vector<std::unique_ptr<TDeviceLine>> DeviceLineList;
   TIntNameList* IntNameList = nullptr;
+  bool FReading = false;     // the lines' variables are read: closing would free the lines
+  bool FDeviceGone = false;  // a line's device was freed since Init
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
 // The program's one, made at start-up (and at first use).

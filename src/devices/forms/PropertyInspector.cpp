@@ -259,6 +259,10 @@ void TPropertyInspector::PlaceDescription(int ShownRows) {
 void TPropertyInspector::Clear() {
   const TBusy busy(FBusy);
   FPropertyList = nullptr;
+  FEditObject = nullptr;
+  FHelp.reset();
+  FUPIDHelpString.clear();
+  MoreLbl->hide();
   ObjTypeEditBox.InfoLabel->hide();
   ObjTypeEditBox.Edit->hide();
   for (TEditBox& row : EditBoxList) {

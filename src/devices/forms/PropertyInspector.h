@@ -3,7 +3,8 @@
 // drive variable…): its type text, up to ten values in text boxes or drop-down lists,
 // its help text in the user's language, and a "More..." link into the device's help
 // file. Views fill it when shown or when their selection changes, and clear it when they
-// are hidden while it still shows their list.
+// are hidden while it still shows their list; a list freed while shown (its object
+// deleted, its drive logged out) clears it too.
 //
 // The help file opens with the desktop's handler; a keyword inside a compiled help file
 // cannot be looked up there, so the keyword is only written to the debug log.
@@ -19,6 +20,7 @@
 
 #include "devices/PropertyList.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -66,7 +68,7 @@ class TPropertyInspector : public QWidget {
   void UpdateInfoText();
   // Whether AList is given and is the list shown.
   bool IsAssignedTo(const TPropertyList* AList) const { return AList && FPropertyList == AList; }
-  // Shows nothing; the object stays remembered.
+  // Shows nothing, and forgets the object, its list and its help.
   void Clear();
 
   // One row: the property's caption, and its value in a text box or a drop-down list.
@@ -136,6 +138,10 @@ class TPropertyInspector : public QWidget {
   std::optional<TObjectHelp> FHelp;  // the selected object's, for "More..."
   AnsiString FUPIDHelpString;
   double ScaleMultiplier = 1.0;
+  // A list goes with its object: the inspector lets go of both.
+  TFreedWatch<TPropertyList> FListFreed{[this](const TPropertyList* List) {
+    if (List == FPropertyList || (FHelp && FHelp->Info == List)) Clear();
+  }};
 };
 
 // The program's one inspector, made on the first call once CreatePropertyInspector has

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "comm/BasicTalkService.h"
+#include "comm/CommLimits.h"
 #include "comm/TalkActor.h"
 #include "comm/TalkClient.h"
 #include "platform/Exceptions.h"
@@ -89,6 +90,7 @@ void TDeviceActor::NewJob(TClientJobKind Kind, TBasicTalkService* TalkService, s
   TClientJob* job = ClientJobQueue->GetNewJob();
   job->Ident = Kind;
   job->TalkService = TalkService;
+  job->Device = TalkService->Device();
   job->Address = Address;
   job->Data = Data;
   job->Result = 0;
@@ -122,30 +124,47 @@ void TDeviceActor::PutRequest(TTalkActor& A, const TClientJob& Job) {
 
 void TDeviceActor::Execute() {
   if (Actor->IsBusy() || ClientJobQueue->Empty()) return;
+  const TClientJob& job = *ClientJobQueue->GetTopJob();
+  if (!job.TalkService) return Answer(StatusNoLink, 0);
   Actor->Clear();
-  PutRequest(*Actor, *ClientJobQueue->GetTopJob());
+  PutRequest(*Actor, job);
   Actor->Execute();
+}
+
+// The answer to a job whose drive was freed on the way cannot be decoded any more.
+void TDeviceActor::ActorResponse(TTalkActor* A) {
+  const TClientJob& job = *ClientJobQueue->GetTopJob();
+  if (!job.TalkService) return Answer(StatusNoLink, 0);
+  const std::uint8_t result = A->GetResult();
+  Answer(result, job.Ident == jkRead && result == 0 ? job.TalkService->FGetMemoryWord->GetData(*A) : 0);
 }
 
 // The finished job leaves the queue before its callback runs: a job the callback queues
 // then follows the jobs queued before it, and the finished one is never sent again.
-void TDeviceActor::ActorResponse(TTalkActor* A) {
+void TDeviceActor::Answer(std::uint8_t Result, std::int32_t Data) {
   TClientJob& job = *ClientJobQueue->GetTopJob();
-  job.Result = A->GetResult();
-  if (job.Ident == jkRead && job.Result == 0) job.Data = job.TalkService->FGetMemoryWord->GetData(*A);
-  const std::uint8_t result = job.Result;
-  const std::int32_t data = job.Data, user = job.User;
+  job.Result = Result;
+  job.Data = Data;
+  const std::int32_t user = job.User;
   TStartResp resp = std::move(job.Resp);
   TReadResp readResp = std::move(job.ReadResp);
   ClientJobQueue->DeleteHead();
   try {
-    if (readResp) readResp(result, data, user);
-    if (resp) resp(result, user);
+    if (readResp) readResp(Result, Data, user);
+    if (resp) resp(Result, user);
   } catch (...) {
     Execute();
     throw;
   }
   Execute();
+}
+
+void TDeviceActor::DeviceFreed(const TDevice* Device) {
+  ClientJobQueue->ForEach([Device](TClientJob& Job) {
+    if (Job.Device != Device) return;
+    Job.TalkService = nullptr;
+    Job.Device = nullptr;
+  });
 }
 
 }  // namespace vt

@@ -2,7 +2,9 @@
 // with its callback in a TClientJobQueue, sends one job at a time through its one talk
 // actor and calls the job's callback with the drive's status (and the word, for a read)
 // once the answer is in. Jobs for different drives may share a queue; they run strictly
-// in the order queued.
+// in the order queued. The jobs of a drive freed meanwhile (logged out) let go of its talk
+// service: they are answered with StatusNoLink, the one on the way once its answer is in,
+// the others without being sent.
 //
 // Threads: the GUI thread only; answers come through the talk actor's task.
 #pragma once
@@ -12,9 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/FreedNotice.h"
+
 namespace vt {
 
 class TBasicTalkService;
+class TDevice;
 class TTalkActor;
 
 // The callbacks of the job kinds: the answer's status (0 done, else the drive's or the
@@ -40,7 +45,8 @@ enum TClientJobKind : std::uint8_t {
 
 struct TClientJob {
   std::uint8_t Ident = 0;
-  TBasicTalkService* TalkService = nullptr;
+  TBasicTalkService* TalkService = nullptr;  // none once its device was freed
+  const TDevice* Device = nullptr;           // the talk service's
   std::uint32_t Address = 0;
   std::int32_t Data = 0;  // a read's word
   std::uint8_t Result = 0;
@@ -69,6 +75,11 @@ class TClientJobQueue {
   TClientJob* GetTopJob() const;
   // Raises "TClientJobQueue.DeleteHead: EMPTY".
   void DeleteHead();
+  // Each job queued, from the head on.
+  template <class F>
+  void ForEach(F Visit) {
+    for (TClientJob* job = HeadJob; job != TailJob; job = job->Next) Visit(*job);
+  }
 
  private:
   std::vector<TClientJob> FJobs;
@@ -109,9 +120,13 @@ class TDeviceActor {
   // The head job's request, of its kind.
   static void PutRequest(TTalkActor& Actor, const TClientJob& Job);
   void ActorResponse(TTalkActor* Actor);
+  // Takes the head job off the queue, calls its callback, then sends the next job.
+  void Answer(std::uint8_t Result, std::int32_t Data);
+  void DeviceFreed(const TDevice* Device);
 
   std::unique_ptr<TTalkActor> Actor;
   const std::unique_ptr<TClientJobQueue> ClientJobQueue;
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
 }  // namespace vt

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/FreedNotice.h"
 #include "ui/ImageList.h"
 
 class QLabel;
@@ -44,8 +45,9 @@ class TParDefBlockerForm : public QDialog {
   // Escape: refused while waiting.
   void reject() override;
 
-  // Set by the caller before showing the window.
-  TDevice* Device = nullptr;
+  // Set by the caller before showing the window; none once freed (logged out), which
+  // ends the wait at the next tick.
+  TFreedPtr<TDevice> Device;
   // The longest wait, in ticks.
   int FTimeout = 0;
   bool FCloseFlag = true;

@@ -1,7 +1,8 @@
 // The UPID browser: the modal dialog with which the user picks the UPID of a parameter or
 // a variable of one device, or collects a list of them. It browses a copy of the device's
 // parameter folders and variable sections, made afresh for each call and freed when the
-// call returns, so that nothing the user does here touches the device's own tree.
+// call returns, so that nothing the user does here touches the device's own tree. The
+// device freed while it is browsed (logged out) ends the call as Cancel does.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -129,6 +130,11 @@ class TUPIDBrowserForm : public QDialog {
   QLabel* TextUPIDListLabel;
   QPushButton* OkBtn;
   QPushButton* Button2;
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) {
+    if (Device != FDevice) return;
+    FDevice = nullptr;
+    reject();
+  }};
   // Last: the watches end first.
   TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { SectionFreed(Dir); }};
   TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { VariableFreed(Var); }};

@@ -275,12 +275,13 @@ void TTreeAppForm::ShowEntry(TEntryItem* Entry) {
   if (auto* status = GlobalDevice->Sibling<TStatusService>("StatusService")) FStatusClient.Connect(&status->Provider());
 }
 
-TDevice* TTreeAppForm::CurrentDevice() const {
-  if (!GlobalDevice) return nullptr;
-  const TDeviceManager* manager = DeviceManager();
-  for (int i = 0; i < manager->GetDeviceCount(); ++i)
-    if (manager->GetDeviceAtIndex(i) == GlobalDevice) return GlobalDevice;
-  return nullptr;
+// The entry shown belongs to the device: it goes with it.
+void TTreeAppForm::DeviceFreed(const TDevice* Device) {
+  std::erase_if(DeviceList, [Device](const TDeviceListEntry& Entry) { return Entry.Device == Device; });
+  if (FInfoDevice == Device) FInfoDevice.reset();  // a device made later at its address is shown afresh
+  if (Device != GlobalDevice) return;
+  HideCurrentEntry();
+  FCurrentEntry = nullptr;
 }
 
 void TTreeAppForm::SelectPath(const AnsiString& Path) {

@@ -4,7 +4,9 @@
 // buttons and tree pop-up of its actions (CommanderActions.cpp). The shared Window, Tools
 // and Language lists of the main form are lent into its menus while it is active.
 // Several commanders may be open; each has its own mirror, current entry and view, and
-// its own pooled view of each kind (CommanderViews.cpp). GUI thread only.
+// its own pooled view of each kind (CommanderViews.cpp). A device freed anywhere leaves
+// the window at once: the export's list drops it, and the entry shown of it hides before
+// the tree's update, which another log-out still under way may hold back. GUI thread only.
 #pragma once
 
 #include <QMainWindow>
@@ -19,6 +21,7 @@
 
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Services.h"
 #include "shell/CommanderRules.h"
 #include "shell/InstallValues.h"
@@ -143,7 +146,7 @@ class TTreeAppForm : public QMainWindow {
   void ShowCtrlPnlUpdate();
 
   // The device of the current entry while it still exists, else none.
-  TDevice* CurrentDevice() const;
+  TDevice* CurrentDevice() const { return GlobalDevice; }
   // ---- Project files (CommanderProject.cpp) ----
   // "Import...": a project container goes to the open-project dialog, a single
   // configuration into the selected drive through its module service.
@@ -405,6 +408,8 @@ class TTreeAppForm : public QMainWindow {
   bool FLent = false;
   bool FShown = false;
   bool FClosing = false;
+  void DeviceFreed(const TDevice* Device);
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
 }  // namespace vt

@@ -18,6 +18,7 @@
 #include "comm/LoginShell.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/Tasks.h"
 #include "shell/AutoReleasePurger.h"
@@ -397,6 +398,10 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   bool FOpenConfigPending = false;
   // Made by the running opening step and not started yet.
   TDevice* FMadeDevice = nullptr;
+  // The devices above are let go as they are freed elsewhere (a script, another log-out);
+  // a machine waiting for the current one goes on and finds it gone.
+  void DeviceFreed(const TDevice* Device);
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
 // The one main form while it exists.

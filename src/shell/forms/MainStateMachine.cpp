@@ -266,6 +266,14 @@ void TMainForm::DeviceResponse(TDevice* Device) {
   if (Device->GetStrVar(u"UserName") == u"DEVELOPER") LogInfo("DeviceResponse");
 }
 
+void TMainForm::DeviceFreed(const TDevice* Device) {
+  if (FMadeDevice == Device) FMadeDevice = nullptr;
+  if (FGeneratedDevice == Device) FGeneratedDevice = nullptr;
+  if (CurrentDevice != Device) return;
+  CurrentDevice = nullptr;
+  MainSignal.SetReady(true);
+}
+
 void TMainForm::DeviceResponseShutDown(TDevice* Device) {
   TDeviceManager& manager = *DeviceManager();
   bool listed = false;

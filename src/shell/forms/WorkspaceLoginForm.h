@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "runtime/FreedNotice.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +27,7 @@ class TPWDialogForm : public QDialog {
   // The device's "UserName" and "Password" from the edits; closes the window.
   void SavePW();
 
-  TDevice* Device = nullptr;
+  TFreedPtr<TDevice> Device;  // none once freed (a failed login)
   bool WorkspaceFlag = false;
   bool firstFlag = false;
 

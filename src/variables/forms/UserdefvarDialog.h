@@ -50,7 +50,7 @@ class TUserdefvarDialog : public QDialog {
   QComboBox* VarTypeCmBox;
   QPushButton* OkButton;
   QPushButton* CancelButton;
-  TDevice* FDevice = nullptr;
+  TFreedPtr<TDevice> FDevice;  // none once freed (logged out)
   // The variable chosen or made last; none once it is freed.
   TFreedPtr<TVarItem> FVarItem;
 

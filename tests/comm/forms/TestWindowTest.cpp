@@ -1,5 +1,6 @@
 // The telegram test window offscreen with a drive logged in at drivesim on a
-// pseudo-terminal: word reads, block reads, raw frames, the device lists and bad fields.
+// pseudo-terminal: word reads, block reads, raw frames, the device lists, drives that are no
+// longer online or were freed, and bad fields.
 #include "comm/forms/TestWindow.h"
 
 #include <QComboBox>
@@ -65,6 +66,29 @@ TEST_F(TestWindowTest, ListsOnlineDevicesOnly) {
     ASSERT_EQ(list->count(), 1) << name;
     EXPECT_EQ(list->itemText(0).toStdString(), Talk->Device()->Caption() + " on " + PtyLink(*Sim).Port);
   }
+}
+
+// Gone offline, the drive is refused at the next request and the lists are refilled;
+// logged out (freed), it leaves the lists at once.
+TEST_F(TestWindowTest, ADriveNoLongerOnlineLeavesTheLists) {
+  const auto listed = [&] {
+    int rows = 0;
+    for (const char* name : {"BasDevCbo", "BlkDevCbo", "CustDevCbo"}) rows += Find<QComboBox>(name)->count();
+    return rows;
+  };
+  TDevice* device = Talk->Device();
+  device->SetDeviceType(dtOffline);
+  QTest::mouseClick(Find<QPushButton>("BasReadBtn"), Qt::LeftButton);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], device->Caption() + " is not online");
+  EXPECT_EQ(listed(), 0);
+  device->SetDeviceType(dtOnline);
+  Window->RefillDeviceLists();
+  ASSERT_EQ(listed(), 3);
+  device->FreeServices();
+  DeviceManager()->DestroyDevice(device);
+  EXPECT_EQ(listed(), 0);
+  EXPECT_TRUE(LogLines().isEmpty());
 }
 
 TEST_F(TestWindowTest, ReadsAWordAndLogsIt) {

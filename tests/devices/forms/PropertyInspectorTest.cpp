@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "DeviceModelTest.h"
 #include "Screenshots.h"
@@ -281,6 +282,44 @@ TEST_F(PropertyInspectorTest, HelpTextByLanguageAndTheMoreLink) {
   emit Inspector->MoreLbl->linkActivated("more");
   EXPECT_EQ(opened.size(), 1u);
   WorkDir.clear();
+}
+
+// The object goes while shown (its list with it), or a view clears the inspector and the
+// drive is logged out afterwards: nothing of either is shown, written or opened again.
+TEST_F(PropertyInspectorTest, NothingOfAnObjectThatWentIsShownOrUsed) {
+  TDevice* box = NewDevice({});
+  std::vector<std::filesystem::path> opened;
+  SetOpenDocumentHandler([&](const std::filesystem::path& Path) {
+    opened.push_back(Path);
+    return true;
+  });
+  const auto usedAgain = [&] {
+    emit Inspector->MoreLbl->linkActivated("more");
+    Inspector->hide();
+    Inspector->show();
+    TypeInto(Inspector->EditBoxList[0].Edit, "Lift");
+    Key(Inspector->EditBoxList[0].Edit, Qt::Key_Return);
+  };
+
+  auto list = std::make_unique<TGadgetList>();
+  Inspector->EditObjectProperties(&Gadget, list.get(), TObjectHelp{"P0x1234", "INTF_TREE", box, list.get(), false});
+  ASSERT_TRUE(Inspector->MoreLbl->isVisible());
+  list.reset();
+  EXPECT_EQ(Inspector->PropertyList(), nullptr);
+  EXPECT_EQ(Inspector->EditObject(), nullptr);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(Inspector->MoreLbl->isVisible());
+  usedAgain();
+
+  Inspector->EditObjectProperties(&Gadget, &List, TObjectHelp{"P0x1234", "INTF_TREE", box, &List, false});
+  Inspector->Clear();
+  EXPECT_FALSE(Inspector->MoreLbl->isVisible());
+  EXPECT_EQ(Inspector->EditObject(), nullptr);
+  DeviceManager()->DestroyDevice(box);
+  usedAgain();
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Gadget.Writes, 0);
 }
 
 TEST_F(PropertyInspectorTest, TheSwitchLivesInTheApplicationState) {

@@ -1,6 +1,7 @@
 // The device actor's job queue against drivesim over a pseudo-terminal: jobs go out one
 // at a time in the order queued, each callback before the next request; a full queue
-// refuses; a failed read reports its status; a job queued from a callback follows.
+// refuses; a failed read reports its status; a job queued from a callback follows; the
+// jobs of a drive logged out on the way are answered without it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "TalkServiceFixture.h"
 #include "devices/services/DeviceActor.h"
+#include "comm/CommLimits.h"
+#include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"
 
 using namespace vt;
@@ -106,6 +109,32 @@ TEST_F(DeviceActorTest, AJobQueuedFromACallbackFollows) {
   ASSERT_TRUE(StepUntil([&] { return Answers.size() == 3 && actor.Queue().Empty(); }));
   EXPECT_EQ(Answers, (std::vector<std::string>{"first 0 1 after 1", "second 0 2 after 2", "third 0 3 after 3"}));
   EXPECT_EQ(NewFrames(), (std::vector<std::string>{"11 00 20 00 01 00", "11 02 20 00 02 00", "11 04 20 00 03 00"}));
+}
+
+// The drive is logged out (its services freed, then the device) while its first job is on
+// the way: that one and the queued ones are answered with "no link", and the actor serves
+// the next drive's job.
+TEST_F(DeviceActorTest, JobsOfALoggedOutDriveAreAnsweredWithoutIt) {
+  auto other = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--pty"});
+  TBasicTalkService* next = NewService(PtyLink(*other), "guest", "");
+  StartUp(next, {dsStarting, dsStarted});
+  TDeviceActor actor(100);
+  std::vector<std::string> answers;
+  const auto record = [&](const char* Name) {
+    return [&answers, Name](std::uint8_t Result, std::int32_t) { answers.push_back(Name + std::to_string(Result)); };
+  };
+  actor.Write(Talk, 0x2000, 1, 0, record("write "));
+  actor.Read(Talk, 0x2000, 0, [&](std::uint8_t Result, std::int32_t, std::int32_t) {
+    answers.push_back("read " + std::to_string(Result));
+  });
+  actor.Reset(Talk, 0, record("reset "));
+  actor.Stop(next, 0, record("next "));
+  TDevice* device = Talk->Device();
+  device->FreeServices();
+  DeviceManager()->DestroyDevice(device);
+  ASSERT_TRUE(StepUntil([&] { return answers.size() == 4; }));
+  const std::string noLink = std::to_string(StatusNoLink);
+  EXPECT_EQ(answers, (std::vector<std::string>{"write " + noLink, "read " + noLink, "reset " + noLink, "next 0"}));
 }
 
 }  // namespace

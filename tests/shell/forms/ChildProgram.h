@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Launcher.h"
@@ -166,8 +167,9 @@ constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 // with every message box's text kept in Errors, and the steps that drive it.
 class TChildProgram {
  public:
-  TChildProgram(const TempFolder& Home, const TempFolder& Dir, const fs::path& Program)
-      : FHome(Home.Path()), FDir(Dir.Path()), App(Home.Path()), Form(PathToWide(Program), {}) {
+  TChildProgram(const TempFolder& Home, const TempFolder& Dir, const fs::path& Program,
+                std::vector<std::string> Args = {})
+      : FHome(Home.Path()), FDir(Dir.Path()), App(Home.Path()), Form(PathToWide(Program), std::move(Args)) {
     Form.FormCreate();
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
       Errors.push_back(WideToUtf8(Text));
