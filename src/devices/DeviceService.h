@@ -138,13 +138,19 @@ class TDeviceServiceClient {
 };
 
 // A holder's pointer to a service of the class T, which becomes null as the service is
-// freed (its device logged out or destroyed): what a window, reader or script object
-// keeps of a service it has no client of.
+// freed (its device logged out or destroyed): a window, reader or script object keeps
+// a service so, whether or not it is also a client of the service's provider.
 template <class T>
 class TServicePtr {
  public:
   TServicePtr() = default;
   explicit TServicePtr(T* Service) { FService = Service; }
+  // A copy watches the service on its own.
+  TServicePtr(const TServicePtr& Other) { FService = Other.FService.get(); }
+  TServicePtr& operator=(const TServicePtr& Other) {
+    FService = Other.FService.get();
+    return *this;
+  }
   TServicePtr& operator=(T* Service) {
     FService = Service;
     return *this;
