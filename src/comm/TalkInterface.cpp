@@ -42,6 +42,7 @@ template <class TField, class... TArgs>
 void TTalkInterfaceImplementation::Command(const char* Name, TField TBasicTalkService::*Pattern, TState AState,
                                            const TArgs&... Args) {
   CheckIdle(Name);
+  if (!FTalkService) throw Exception(Format("TalkInterface.%s: device is not online", Name));
   const auto* pattern = (FTalkService->*Pattern).get();
   if (!pattern) throw Exception(Format("TalkInterface.%s: not supported", Name));
   Actor->Clear();
@@ -193,6 +194,7 @@ void TTalkInterfaceImplementation::Answered() {
 
 // A record whose answer carried no data keeps what it was put with: nothing is taken.
 void TTalkInterfaceImplementation::StoreResult(TState AState) {
+  if (!FTalkService) return;
   const TService& s = *FTalkService;
   const bool data = FError == 0;
   const TTalkActor& a = *Actor;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/DeviceService.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
@@ -120,7 +121,8 @@ class TTalkInterfaceImplementation : public TTalkInterface {
   TTalkInterfaceImplementation& operator=(const TTalkInterfaceImplementation&) = delete;
 
   // Each raises "TalkInterface.<command>: interface not ready" while another command is
-  // in progress (DeviceLogin: "TalkInterface.LoginDevice: ..."), and "TalkInterface.
+  // in progress (DeviceLogin: "TalkInterface.LoginDevice: ..."), "TalkInterface.<command>:
+  // device is not online" once the talk service went with its device, and "TalkInterface.
   // <command>: not supported" when the drive's protocol version has no pattern for it.
   void ReadMemory(std::int32_t AAddress) override;
   void WriteMemory(std::int32_t AAddress, std::int32_t AData) override;
@@ -168,7 +170,8 @@ class TTalkInterfaceImplementation : public TTalkInterface {
   void StoreResult(TState AState);
 
   std::unique_ptr<TTalkActor> Actor;
-  TBasicTalkService* const FTalkService;
+  // An answer that comes after the service went is not read: its patterns went with it.
+  TServicePtr<TBasicTalkService> FTalkService;
   TState FState = stIdle;
 };
 

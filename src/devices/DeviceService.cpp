@@ -34,6 +34,7 @@ AnsiString TDeviceService::GetStrVarProp(TPropertyObject AObj, std::int32_t AIde
 TDeviceService::~TDeviceService() {
   // Each client's owner is cleared before it is freed.
   for (auto& client : FClientList) client->FOwner = nullptr;
+  TFreedNotice<TDeviceService>::Tell(this);
 }
 
 AnsiString TDeviceService::GetStrVar(const AnsiString& VarName) {

@@ -13,6 +13,7 @@
 
 #include "devices/PropertyList.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 
@@ -48,7 +49,7 @@ class TDeviceService {
   // AProfDict: the service's settings (its "Caption" and "HelpTextDict" are read); it
   // stays the settings tree's, the service only holds a reference.
   TDeviceService(TDevice* AOwner, TSLDictionary* AProfDict);
-  // Releases every client still held.
+  // Releases every client still held, then tells TFreedNotice<TDeviceService>.
   virtual ~TDeviceService();
   TDeviceService(const TDeviceService&) = delete;
   TDeviceService& operator=(const TDeviceService&) = delete;
@@ -134,6 +135,32 @@ class TDeviceServiceClient {
  private:
   friend class TDeviceService;
   TDeviceService* FOwner;
+};
+
+// A holder's pointer to a service of the class T, which becomes null as the service is
+// freed (its device logged out or destroyed): a window, reader or script object keeps
+// a service so, whether or not it is also a client of the service's provider.
+template <class T>
+class TServicePtr {
+ public:
+  TServicePtr() = default;
+  explicit TServicePtr(T* Service) { FService = Service; }
+  // A copy watches the service on its own.
+  TServicePtr(const TServicePtr& Other) { FService = Other.FService.get(); }
+  TServicePtr& operator=(const TServicePtr& Other) {
+    FService = Other.FService.get();
+    return *this;
+  }
+  TServicePtr& operator=(T* Service) {
+    FService = Service;
+    return *this;
+  }
+  T* get() const { return static_cast<T*>(FService.get()); }
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+
+ private:
+  TFreedPtr<TDeviceService> FService;
 };
 
 // How the device manager makes a service of a registered class.

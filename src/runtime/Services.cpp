@@ -342,10 +342,14 @@ int TServiceProvider::CountOpenDashBoardInClientList() const {
 void TServiceProvider::DisconnectClients() {
   while (!FClientList.empty()) {
     TServiceClient* client = FClientList.back();
+    // A copy: the pool clears the handlers, and the holder may free the client.
+    const TClientEvent gone = client->OnProviderGone;
     if (client->FClientPool)
       client->FClientPool->PutServiceClient(client);
     else
       client->Disconnect();
+    std::string failure;
+    if (gone && Guarded([&] { gone(client); }, failure)) ShowException(failure);
   }
 }
 
@@ -376,6 +380,7 @@ void TServiceClientPool::PutServiceClient(TServiceClient* AClient) {
   AClient->OnExecute = nullptr;
   AClient->OnUpdate = nullptr;
   AClient->OnNotify = nullptr;
+  AClient->OnProviderGone = nullptr;
   ClientList.emplace_back(AClient);
 }
 

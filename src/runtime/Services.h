@@ -73,6 +73,10 @@ class TServiceClient : public TServiceItem {
   TClientEvent OnUpdate;
   TClientEvent OnExecute;
   TNotifyEvent OnNotify;
+  // The provider is going (its service freed, the device logged out) and has let the
+  // client go: called once it is disconnected, a pooled client back in its pool. Not
+  // called for the client's own Disconnect.
+  TClientEvent OnProviderGone;
   bool IsDashBoardVisible = false;
 
  private:
@@ -132,8 +136,8 @@ class TServiceProvider {
   TServiceClient* RequestClient(TClientEvent AExecuteEvent);
   int GetClientCount() const { return static_cast<int>(FClientList.size()); }
   int CountOpenDashBoardInClientList() const;
-  // Disconnects every client, the last connected first. A pooled client goes back to
-  // its pool: its request was all that held it.
+  // Disconnects every client, the last connected first, and tells it through its
+  // OnProviderGone. A pooled client goes back to its pool: its request was all that held it.
   void DisconnectClients();
 
   std::function<void(TServiceProvider* Sender)> OnUpdateDone;

@@ -1,6 +1,7 @@
 // The block transfer script classes; see BlockTransferScripts.h.
 #include "scripting/BlockTransferScripts.h"
 
+#include "comm/BasicTalkService.h"
 #include "comm/TalkInterface.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -101,6 +102,10 @@ TTalkBlockWriter::TTalkBlockWriter(const std::string& DeviceName)
 void TTalkBlockWriter::Put(TContextInterface* Ci) {
   const bool flash = PopBoolean(Ci);
   Writer().Put(TalkService, static_cast<std::uint32_t>(PopLongint(Ci)), flash);
+}
+
+void TTalkBlockWriter::PutEnc(TContextInterface* Ci) {
+  Writer().PutEnc(TalkService, static_cast<std::uint32_t>(PopLongint(Ci)));
 }
 
 // The writer is prepared before the text is converted, as the script expects of a

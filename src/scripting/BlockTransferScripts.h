@@ -32,7 +32,8 @@ std::vector<std::uint16_t> WordsOf(std::string_view Bytes);
 std::vector<std::uint16_t> ReadWords(TBlockReader& Reader);
 
 // What the script objects of the three classes share: the device's talk service, the
-// transfer, and the script that waits for it.
+// transfer, and the script that waits for it. Once the service went with its device,
+// the transfer refuses: "device is not online".
 class TTalkBlockTransfer : public TScriptObject {
  public:
   std::uint8_t Result() const { return FTransfer->GetResult(); }
@@ -60,7 +61,7 @@ class TTalkBlockTransfer : public TScriptObject {
   // A script's byte count as the transfer takes it; Method names the refusal.
   std::uint32_t ByteCount(std::int64_t Count, const char* Method) const;
 
-  TBasicTalkService* const TalkService;
+  TServicePtr<TBasicTalkService> TalkService;
   const std::unique_ptr<TBlockTransfer> FTransfer;
 
  private:
@@ -103,7 +104,7 @@ class TTalkBlockWriter : public TTalkBlockTransfer {
   void WriteBlock(TContextInterface* Ci);
   // address flash →
   void Put(TContextInterface* Ci);
-  void PutEnc(TContextInterface* Ci) { Writer().PutEnc(TalkService, static_cast<std::uint32_t>(PopLongint(Ci))); }
+  void PutEnc(TContextInterface* Ci);
   void Append(std::string_view Bytes) { Writer().PutData(Bytes); }
   void Clear() { Writer().Clear(); }
 

@@ -12,11 +12,14 @@ namespace vt {
 TParameterServiceScriptObject::TParameterServiceScriptObject() {
   FServiceClient.OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
   FServiceClient.OnNotify = [this](void*) { ServiceClientNotify(); };
+  // The service went with its device: nothing of it is kept, the object is as before Connect.
+  FServiceClient.OnProviderGone = [this](TServiceClient*) { Disconnect(); };
 }
 
 TParameterServiceScriptObject::~TParameterServiceScriptObject() {
   FServiceClient.OnExecute = nullptr;
   FServiceClient.OnNotify = nullptr;
+  FServiceClient.OnProviderGone = nullptr;
   Disconnect();
 }
 

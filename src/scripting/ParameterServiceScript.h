@@ -2,7 +2,8 @@
 // as the parameter view does. It becomes a client of the parameter service's provider,
 // waits for its turn, opens a read or write transaction, adds parameters by UPID,
 // executes the transaction and waits until the drive has answered. Values are display
-// texts in the device's current unit system, or raw integers.
+// texts in the device's current unit system, or raw integers. When the service goes with
+// its device, the object is let go as by Disconnect.
 #pragma once
 
 #include "parameters/Parameter.h"

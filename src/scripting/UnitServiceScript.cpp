@@ -89,10 +89,10 @@ const std::vector<TUnitScriptClass::TMethod>& TUnitScriptClass::Methods() const 
 void TModuleServiceScriptObject::LoadVXCFile(TContextInterface* Ci) {
   const AnsiString file = PopString(Ci);
   try {
-    FModuleService = &DeviceServiceOf<TModuleService>(PopString(Ci), "ModuleService");
-    FModuleService->SetFileName(file);
+    TModuleService& service = DeviceServiceOf<TModuleService>(PopString(Ci), "ModuleService");
+    service.SetFileName(file);
     // A service busy with another command drops this one; the file name changes all the same.
-    FModuleService->LoadAll();
+    service.LoadAll();
   } catch (const std::exception& e) {
     RaiseStandardException(Ci, e.what());
   }

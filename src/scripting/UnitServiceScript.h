@@ -51,11 +51,8 @@ class TUnitScriptClass : public TNativeScriptClass<TUnitScriptObject> {
 class TModuleServiceScriptObject {
  public:
   // Pops the file name, then the device name, and asks the device's module service to
-  // load every item of the file; returns at once.
+  // load every item of the file; returns at once. The service is looked up at each call.
   void LoadVXCFile(TContextInterface* Ci);
-
- private:
-  TModuleService* FModuleService = nullptr;
 };
 
 class TModuleServiceScriptClass : public TNativeScriptClass<TModuleServiceScriptObject> {

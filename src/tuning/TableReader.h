@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/DeviceService.h"
 #include "tuning/CorrectionTable.h"
 
 namespace vt {
@@ -50,7 +51,8 @@ class TCorrectionTableReader {
   // Stops the read: an answer still out is dropped when it comes.
   void Cancel();
   // One step of the current phase; the wait that follows, or NoTableWait. Exceptions
-  // of the block reader (busy, not online, word size) go to the owner.
+  // of the block reader (busy, not online, word size) go to the owner; a talk service
+  // gone with its device (logged out during the read) is not online.
   std::int64_t Step();
 
   TTableReadPhase Phase() const { return FPhase; }
@@ -68,7 +70,7 @@ class TCorrectionTableReader {
 
   TMxSignal& FSignal;
   std::unique_ptr<TBlockReader> FBlockReader;
-  TBasicTalkService* FTalk = nullptr;
+  TServicePtr<TBasicTalkService> FTalk;
   TTableReadPhase FPhase = rpIdle;
   std::uint32_t FAddress = 0;
   std::uint32_t FCounter = 0;

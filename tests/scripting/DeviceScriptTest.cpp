@@ -1,7 +1,8 @@
 // "Device" against drivesim: devices created by scripts on a pseudo-terminal and on UDP,
 // their variables and port settings, the device manager's refusals as errors scripts
 // catch, a silent drive, configurations saved and loaded, the hand-over to the main
-// state machine and the destruction.
+// state machine and the destruction, after which the objects of other classes that held
+// the device's services refuse their calls.
 #include <gtest/gtest.h>
 
 #include "DeviceScriptFixture.h"
@@ -150,6 +151,51 @@ TEST_F(DeviceScriptTest, DestroyDeviceRemovesIt) {
                 "D.GetDeviceCount 'GONE' D.DeviceExists D.DestroyDevice 'GONE' D.DeviceExists D.GetDeviceCount " +
                 Caught("'DeviceName' D.GetDeviceVar")),
             std::to_string(before + 1) + " #1 #0 " + std::to_string(before) + " 'Device not assigned'");
+}
+
+// Objects that hold a service of a device that another object destroys: each call after
+// the destruction is an error the script catches, and reaches no freed service.
+TEST_F(DeviceScriptTest, ObjectsHoldingAServiceRefuseOnceItsDeviceWent) {
+  StartUdpDrive();
+  const struct {
+    std::string made, used, result;
+  } cases[] = {
+      {"/T 'GONE' Create:TalkInterface def", "$10 T.ReadMemory", "'TalkInterface.ReadMemory: device is not online'"},
+      {"/R 'GONE' Create:BlockReader def", "$10 2 R.ReadBlock", "'TBlockReader.Put: device is not online'"},
+      // The answers are in, but the patterns that read them went with the service.
+      {"/R 'GONE' Create:FlashBlockReader def $10 2 R.ReadFlashBlock", "2 R.GetHexData",
+       "'TFlashBlockReader.GetData: device is not online'"},
+      {"/W 'GONE' Create:BlockWriter def $10 #0 W.Put", "'0011' W.PutData",
+       "'TBlockWriter.PutData: device is not online'"},
+      {"/W 'GONE' Create:BlockWriter def $10 #0 W.Put '0011' W.PutData", "W.Execute",
+       "'TBlockWriter.Execute: device is not online'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made + " " + c.used);
+    EXPECT_EQ(Run(CreateOnUdp("GONE", Address) + c.made + " D.DestroyDevice " + Caught(c.used)), c.result);
+  }
+}
+
+// A client of a service of a device that another object destroys is let go with it: it
+// is back where it was before Connect, whatever call it was in.
+TEST_F(DeviceScriptTest, ClientsOfAServiceAreLetGoWithIt) {
+  StartUdpDrive();
+  const struct {
+    std::string made, used, result;
+  } cases[] = {
+      {"P.PrepareUpdate 4096 P.UpdateParameter", "P.ExecuteUpdate", "'ExecuteUpdate isn@'t allowed in this state'"},
+      {"P.PrepareModify", "P.DiscardModify", "'DiscardModify isn@'t allowed in this state'"},
+      {"P.PrepareModify", "4096 '1' P.SetParameterValue", "'SetParameterValue isn@'t allowed in this state'"},
+      {"", "P.PrepareUpdate", "'PrepareUpdate isn@'t allowed in this state'"},
+      {"", "4096 P.GetIntValue", "'select parameter before using GetParameterValue'"},
+      {"", "79 'Metric' U.GetScale", "'TUnitScriptObject.GetScale: not connected'"},
+  };
+  const std::string clients =
+      "/P Create:ParameterService def 'GONE' P.Connect /U Create:UnitService def 'GONE' U.Connect ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made + " " + c.used);
+    EXPECT_EQ(Run(CreateOnUdp("GONE", Address) + clients + c.made + " D.DestroyDevice " + Caught(c.used)), c.result);
+  }
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ TRawDataCheckForm::TRawDataCheckForm(QWidget* Parent) : QDialog(Parent) {
 TRawDataCheckForm::~TRawDataCheckForm() = default;
 
 void TRawDataCheckForm::InitExportRawData(TParameterService* AParameterService, const TRawDataSources& Curves) {
-  FParameterService = AParameterService;
   setWindowTitle("Select the data to be exported.");
   TreeView->clear();
   TRawDataSources sources;

@@ -29,9 +29,9 @@ class TRawDataCheckForm : public QDialog {
   explicit TRawDataCheckForm(QWidget* Parent = nullptr);
   ~TRawDataCheckForm() override;
 
-  // Builds the tree for the drive's services; without a parameter service "Parameters"
-  // has no box. Curves gives the drive's curves and whether its command table offers
-  // entries (its parameter flag is not read).
+  // Builds the tree for the drive's services, none of which is kept; without a parameter
+  // service "Parameters" has no box. Curves gives the drive's curves and whether its
+  // command table offers entries (its parameter flag is not read).
   void InitExportRawData(TParameterService* AParameterService, const TRawDataSources& Curves = {});
 
   bool GetExportRawData() const;
@@ -47,7 +47,6 @@ class TRawDataCheckForm : public QDialog {
   // A press on the tree's selected node, as the mouse gives it.
   void PressNode(QTreeWidgetItem* Item);
 
-  TParameterService* FParameterService = nullptr;
   QTreeWidget* TreeView;
   QRadioButton* HexRadio;
   QRadioButton* DecReadio;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/SafetyService.h"
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 
@@ -116,10 +117,10 @@ class TSafetyViewForm : public QDialog {
   void EditParametersExecute();
 
   TDevice* FDevice = nullptr;
-  TSafetyService* FSafetyService = nullptr;
+  TServicePtr<TSafetyService> FSafetyService;
   bool FBoundOnline = false;
-  TParameterService* FParameterService = nullptr;
-  TUnitService* FUnitService = nullptr;
+  TServicePtr<TParameterService> FParameterService;
+  TServicePtr<TUnitService> FUnitService;
   std::unique_ptr<TServiceClient> FServiceClient;
 };
 

@@ -20,6 +20,7 @@
 
 #include "controlpanel/ControlPanelService.h"
 #include "controlpanel/forms/DashboardForm.h"
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 
 class QFrame;
@@ -204,10 +205,10 @@ class TControlPanelForm : public QWidget {
   void CheckClick(int Bit, bool CopyMask, bool Checked);
   void TogglePanel(QPushButton* Button, QWidget* APanel, const char* ShowHint, const char* HideHint);
 
-  TControlPanelService* FControlPanelService = nullptr;
+  TServicePtr<TControlPanelService> FControlPanelService;
   TDevice* FDevice = nullptr;
-  TStatusService* FStatusService = nullptr;
-  TParameterService* FParameterService = nullptr;
+  TServicePtr<TStatusService> FStatusService;
+  TServicePtr<TParameterService> FParameterService;
   std::unique_ptr<TServiceClient> FServiceClient;
   double FScale;
   std::unique_ptr<TDesignLayout> FLayout;

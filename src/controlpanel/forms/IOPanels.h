@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+#include "devices/DeviceService.h"
 #include "ui/forms/DesignLayout.h"
 
 class QLabel;
@@ -133,7 +134,7 @@ class TIOPanels {
   double FScale;
   TDesignLayout FLayout;
   int FFirstRows = 0;
-  TControlPanelService* FService = nullptr;
+  TServicePtr<TControlPanelService> FService;
   TDevice* FDevice = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "controlpanel/MotionCmdEntry.h"
+#include "devices/DeviceService.h"
 #include "ui/forms/DesignLayout.h"
 
 class QComboBox;
@@ -106,7 +107,7 @@ class TMotionCmdPanel : public QWidget {
   void IncPosBtnClick(int Direction, bool Large);
   bool Rotary() const;
 
-  TControlPanelService* FService = nullptr;
+  TServicePtr<TControlPanelService> FService;
   // Whether the bound service still lives: a log-out frees it before the page is hidden,
   // and the user's clicks and focus come in between.
   bool Alive() const { return FService && (!ServiceLives || ServiceLives()); }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 
 class QAction;
@@ -146,8 +147,8 @@ class TCurveListViewForm : public QWidget {
   void DownloadExecute();
   void MoveDivider(int Delta);
 
-  TCurveService* FCurveService = nullptr;
-  TStatusService* FStatusService = nullptr;
+  TServicePtr<TCurveService> FCurveService;
+  TServicePtr<TStatusService> FStatusService;
   std::unique_ptr<TServiceClient> FServiceClient;
   TCurveListAction ActionRequest = caNone;
   std::vector<TCurve*> ObjOverList, ObjUnderList, TempCurvesList;

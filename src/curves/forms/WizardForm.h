@@ -14,6 +14,7 @@
 
 #include "curves/CurveLimits.h"
 #include "curves/CurveWizardWindow.h"
+#include "devices/DeviceService.h"
 
 class QComboBox;
 class QLabel;
@@ -93,9 +94,9 @@ class TWizardForm : public QDialog, public TCurveWizardWindow {
   QString UnitCaption(std::int32_t UUID) const;
   bool IsManualWizardPage() const;
 
-  TUnitService* FUnitService = nullptr;
-  TModuleService* FModuleSrv = nullptr;
-  TParameterService* FParameterSrv = nullptr;
+  TServicePtr<TUnitService> FUnitService;
+  TServicePtr<TModuleService> FModuleSrv;
+  TServicePtr<TParameterService> FParameterSrv;
   int FListedTypes = 0;
 };
 

@@ -268,10 +268,7 @@ void TOpenprojectconfig::SetProject(TSLDictionary& Container) {
   }
 }
 
-void TOpenprojectconfig::SetSelDevice(TDevice* ADevice) {
-  SelectedDevice = ADevice;
-  VarService = ADevice && ADevice->ServiceExists("VariableService") ? ADevice->GetService("VariableService") : nullptr;
-}
+void TOpenprojectconfig::SetSelDevice(TDevice* ADevice) { SelectedDevice = ADevice; }
 
 // ---- Rows ----
 

@@ -146,7 +146,7 @@ class TOpenprojectconfig : public QDialog {
   // dictionary with an "Info"; a container without "Items" keeps the list as it was.
   // The drives are given the name of ApplicationState's ProjectFileName.
   void SetProject(TSLDictionary& Container);
-  // The device the project was opened from, and its variable service.
+  // The device the project was opened from.
   void SetSelDevice(TDevice* ADevice);
   // A configuration load ended (or was aborted).
   void SetLoadFinished() { FLoadFinishedFlag = true; }
@@ -195,7 +195,6 @@ class TOpenprojectconfig : public QDialog {
   int LastScrollPos = 0;
   const int Sensitivity = 20;  // pixels per scroll step
   TDevice* SelectedDevice = nullptr;
-  TDeviceService* VarService = nullptr;
   bool GroupeOpenOfflineFlag = false;
   TDevice* FDevice = nullptr;
   AnsiString FFileNameOnly;

@@ -39,26 +39,34 @@ void TBlockTransfer::Clear() {
   CheckNotBusy("Clear");
   Actor->Clear();
   FTalkService = nullptr;
+  FPrepared = false;
   FSize = 0;
 }
 
+// The records name the service: with it gone they must not go out.
 void TBlockTransfer::Execute() {
   CheckNotBusy("Execute");
-  if (!FTalkService) Fail("Execute", "not initialized");
-  Flush();
+  Flush(Talk("Execute"));
   Actor->Execute();
 }
 
 // A buffer too small for one data word would give blocks of no bytes.
-void TBlockTransfer::Prepare(TBasicTalkService* Service, std::uint32_t Address, int BlockSize) {
+void TBlockTransfer::Prepare(TBasicTalkService& Service, std::uint32_t Address, int BlockSize) {
   FAddress = Address;
   MaxBufferSize = static_cast<std::uint8_t>(BlockSize);
   if (BlockSize <= 0) Fail("Put", "data word size error");
-  FTalkService = Service;
+  FTalkService = &Service;
+  FPrepared = true;
 }
 
-std::uint32_t TBlockTransfer::AddressUnits(std::size_t Bytes) const {
-  return static_cast<std::uint32_t>(Bytes / FTalkService->DataFieldSize() * FTalkService->AddrIncrement());
+const TBasicTalkService& TBlockTransfer::Talk(const char* Method) const {
+  if (!FPrepared) Fail(Method, "not initialized");
+  if (!FTalkService) Fail(Method, "device is not online");
+  return *FTalkService;
+}
+
+std::uint32_t TBlockTransfer::AddressUnits(const TBasicTalkService& Service, std::size_t Bytes) {
+  return static_cast<std::uint32_t>(Bytes / Service.DataFieldSize() * Service.AddrIncrement());
 }
 
 void TBlockTransfer::ActorResponse(TTalkActor* A) {
@@ -88,7 +96,9 @@ TBlockReader::TBlockReader() : TBlockReader("Block Reader Actor") {}
 
 TBlockReader::TBlockReader(const char* ActorName) : TBlockTransfer(ActorName) {}
 
-const TGetBlockPattern& TBlockReader::Pattern() const { return *FTalkService->FGetMemoryBlock; }
+const TGetBlockPattern& TBlockReader::Pattern(const TBasicTalkService& Service) const {
+  return *Service.FGetMemoryBlock;
+}
 
 void TBlockReader::Clear() {
   TBlockTransfer::Clear();
@@ -101,14 +111,14 @@ void TBlockReader::Put(TBasicTalkService* Service, std::uint32_t Address, std::u
   Clear();
   if (!Online(Service)) Fail("Put", "device is not online");
   if (Size % Service->DataFieldSize() != 0) Fail("Put", "data word size error");
-  Prepare(Service, Address, Service->FGetMemoryBlock->GetMaxSize());
+  Prepare(*Service, Address, Service->FGetMemoryBlock->GetMaxSize());
   FSize = Size;
   std::uint32_t address = Address;
   for (std::uint32_t requested = 0; requested < Size;) {
     const std::uint32_t n = std::min<std::uint32_t>(MaxBufferSize, Size - requested);
-    Pattern().Put(*Actor, static_cast<std::int32_t>(address), static_cast<std::uint8_t>(n), 0);
+    Pattern(*Service).Put(*Actor, static_cast<std::int32_t>(address), static_cast<std::uint8_t>(n), 0);
     requested += n;
-    address += AddressUnits(n);
+    address += AddressUnits(*Service, n);
   }
 }
 
@@ -121,7 +131,7 @@ void TBlockReader::Reset() {
 void TBlockReader::LoadNextAnswer() {
   ReadBuffer.clear();
   if (FNextAnswer >= Actor->Count()) return;
-  ReadBuffer = Pattern().GetData(*Actor);
+  ReadBuffer = Pattern(Talk("GetData")).GetData(*Actor);
   if (++FNextAnswer < Actor->Count()) Actor->Next();
 }
 
@@ -156,7 +166,9 @@ void TBlockReader::Answered(TTalkActor* A) {
 
 TFlashBlockReader::TFlashBlockReader() : TBlockReader("Flash Block Reader Actor") {}
 
-const TGetBlockPattern& TFlashBlockReader::Pattern() const { return *FTalkService->FGetFlashMemoryBlock; }
+const TGetBlockPattern& TFlashBlockReader::Pattern(const TBasicTalkService& Service) const {
+  return *Service.FGetFlashMemoryBlock;
+}
 
 // ---- Writer ----
 
@@ -167,16 +179,16 @@ void TBlockWriter::Clear() {
   SendBuffer.clear();
 }
 
-const TSetBlockPattern& TBlockWriter::Pattern() const {
-  if (FEncrypted) return *FTalkService->FSetEncFlashBlock;
-  return FFlash ? *FTalkService->FSetFlashBlock : *FTalkService->FSetMemoryBlock;
+const TSetBlockPattern& TBlockWriter::Pattern(const TBasicTalkService& Service) const {
+  if (FEncrypted) return *Service.FSetEncFlashBlock;
+  return FFlash ? *Service.FSetFlashBlock : *Service.FSetMemoryBlock;
 }
 
 void TBlockWriter::Start(TBasicTalkService* Service, std::uint32_t Address, bool Flash, bool Encrypted) {
   CheckNotBusy("Put");
   Clear();
   if (!Online(Service)) Fail("Put", "device is not online");
-  Prepare(Service, Address, Service->FSetMemoryBlock->GetMaxSize());
+  Prepare(*Service, Address, Service->FSetMemoryBlock->GetMaxSize());
   FFlash = Flash;
   FEncrypted = Encrypted;
   CurrentAddress = Address;
@@ -189,25 +201,25 @@ void TBlockWriter::Put(TBasicTalkService* Service, std::uint32_t Address, bool F
 void TBlockWriter::PutEnc(TBasicTalkService* Service, std::uint32_t Address) { Start(Service, Address, true, true); }
 
 void TBlockWriter::PutDataBuf(const char* Buffer, std::uint32_t Count) {
-  if (!FTalkService) Fail("PutData", "not initialized");
+  const TBasicTalkService& service = Talk("PutData");
   FSize += Count;
   for (std::uint32_t taken = 0; taken < Count;) {
     const std::uint32_t n = std::min<std::uint32_t>(Count - taken, MaxBufferSize - SendBuffer.size());
     SendBuffer.append(Buffer + taken, n);
     taken += n;
-    if (SendBuffer.size() == MaxBufferSize) PutSendBuffer();
+    if (SendBuffer.size() == MaxBufferSize) PutSendBuffer(service);
   }
 }
 
-void TBlockWriter::PutSendBuffer() {
-  if (SendBuffer.size() % FTalkService->DataFieldSize() != 0) Fail("PutSendBuffer", "data word size error");
-  Pattern().Put(*Actor, static_cast<std::int32_t>(CurrentAddress), SendBuffer, 0);
-  CurrentAddress += AddressUnits(SendBuffer.size());
+void TBlockWriter::PutSendBuffer(const TBasicTalkService& Service) {
+  if (SendBuffer.size() % Service.DataFieldSize() != 0) Fail("PutSendBuffer", "data word size error");
+  Pattern(Service).Put(*Actor, static_cast<std::int32_t>(CurrentAddress), SendBuffer, 0);
+  CurrentAddress += AddressUnits(Service, SendBuffer.size());
   SendBuffer.clear();
 }
 
-void TBlockWriter::Flush() {
-  if (!SendBuffer.empty()) PutSendBuffer();
+void TBlockWriter::Flush(const TBasicTalkService& Service) {
+  if (!SendBuffer.empty()) PutSendBuffer(Service);
 }
 
 }  // namespace vt

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/DeviceService.h"
+
 namespace vt {
 
 class TBasicTalkService;
@@ -25,7 +27,9 @@ class TBlockTransfer;
 using TBlockTransferEvent = std::function<void(TBlockTransfer* Sender)>;
 
 // What the readers and the writer share: the actor, the talk service and range of the
-// current transfer, its result and the callback.
+// current transfer, its result and the callback. The service may go (its device logged
+// out) while the transfer is prepared or its answers are held: the transfer then refuses
+// what needs it, "device is not online".
 class TBlockTransfer {
  public:
   virtual ~TBlockTransfer();
@@ -36,8 +40,9 @@ class TBlockTransfer {
 
   // Raises "<class>.Clear: actor is busy"; otherwise forgets the transfer.
   virtual void Clear();
-  // Sends every prepared block as one batch. Raises "<class>.Execute: actor is busy" and
-  // "<class>.Execute: not initialized" (no transfer prepared).
+  // Sends every prepared block as one batch. Raises "<class>.Execute: actor is busy",
+  // "<class>.Execute: not initialized" (no transfer prepared) and "<class>.Execute: device
+  // is not online" (the service went).
   void Execute();
   bool IsBusy() const;
 
@@ -59,23 +64,29 @@ class TBlockTransfer {
   void CheckNotBusy(const char* Method) const;
   // After Put's own checks: takes the transfer's service, start and block size
   // (BlockSize 0: the drive's buffer holds no data word, refused as a word size error).
-  void Prepare(TBasicTalkService* Service, std::uint32_t Address, int BlockSize);
+  void Prepare(TBasicTalkService& Service, std::uint32_t Address, int BlockSize);
+  // The prepared transfer's service. Raises "<class>.<Method>: not initialized" before a
+  // Put, and "<class>.<Method>: device is not online" once the service went.
+  const TBasicTalkService& Talk(const char* Method) const;
   // The address units that Bytes of data words span.
-  std::uint32_t AddressUnits(std::size_t Bytes) const;
+  static std::uint32_t AddressUnits(const TBasicTalkService& Service, std::size_t Bytes);
   [[noreturn]] void Fail(const char* Method, const char* What) const;
   // Sets the result from the answers, visited in request order, then calls back.
   void ActorResponse(TTalkActor* Actor);
   // Between the two: the actor's reading position is past the last answer looked at.
   virtual void Answered(TTalkActor*) {}
   // Execute's last step before the batch goes: what is still gathered joins it.
-  virtual void Flush() {}
+  virtual void Flush(const TBasicTalkService&) {}
 
   std::unique_ptr<TTalkActor> Actor;
-  TBasicTalkService* FTalkService = nullptr;  // none: not initialized
   std::uint32_t FAddress = 0;
   std::uint8_t FResult = 0;
   std::uint32_t FSize = 0;
   std::uint8_t MaxBufferSize = 0;  // data bytes per telegram
+
+ private:
+  TServicePtr<TBasicTalkService> FTalkService;
+  bool FPrepared = false;
 };
 
 class TBlockReader : public TBlockTransfer {
@@ -85,21 +96,22 @@ class TBlockReader : public TBlockTransfer {
 
   void Clear() override;
   // Prepares the read of Size bytes from Address. Raises ".Put: actor is busy", ".Put:
-  // device is not online" and ".Put: data word size error" (Size not whole data words)
-  // after the class name, before anything is queued.
+  // device is not online" (also for no service) and ".Put: data word size error" (Size
+  // not whole data words) after the class name, before anything is queued.
   void Put(TBasicTalkService* Service, std::uint32_t Address, std::uint32_t Size);
   // Rewinds to the first answer; bytes still held from the current one come first.
   // Raises "<class>.Reset: actor is busy".
   void Reset();
   // The next Count bytes of the answers, as one continuous stream. Only bytes the drive
   // sent are delivered: when fewer are left, those are copied and
-  // "<class>.GetData: N bytes asked, only M left" is raised.
+  // "<class>.GetData: N bytes asked, only M left" is raised. The answers are read through
+  // the service's pattern: "<class>.GetData: device is not online" once it went.
   std::uint32_t GetDataBuf(char* Buffer, std::uint32_t Count);
   std::string GetData(std::uint32_t Count);
 
  protected:
   explicit TBlockReader(const char* ActorName);
-  virtual const TGetBlockPattern& Pattern() const;
+  virtual const TGetBlockPattern& Pattern(const TBasicTalkService& Service) const;
   void Answered(TTalkActor* Actor) override;
 
  private:
@@ -116,7 +128,7 @@ class TFlashBlockReader : public TBlockReader {
   const char* ClassName() const override { return "TFlashBlockReader"; }
 
  protected:
-  const TGetBlockPattern& Pattern() const override;
+  const TGetBlockPattern& Pattern(const TBasicTalkService& Service) const override;
 };
 
 class TBlockWriter : public TBlockTransfer {
@@ -132,8 +144,9 @@ class TBlockWriter : public TBlockTransfer {
   // decrypts it); the same refusals, also named ".Put".
   void PutEnc(TBasicTalkService* Service, std::uint32_t Address);
   // Appends bytes, sending each full block. Raises "<class>.PutData: not initialized"
-  // without a prepared write, and "<class>.PutSendBuffer: data word size error" when a
-  // block to send is not whole data words.
+  // without a prepared write, "<class>.PutData: device is not online" once its service
+  // went, and "<class>.PutSendBuffer: data word size error" when a block to send is not
+  // whole data words.
   void PutDataBuf(const char* Buffer, std::uint32_t Count);
   void PutData(std::string_view Data) { PutDataBuf(Data.data(), static_cast<std::uint32_t>(Data.size())); }
 
@@ -143,9 +156,9 @@ class TBlockWriter : public TBlockTransfer {
  private:
   void Start(TBasicTalkService* Service, std::uint32_t Address, bool Flash, bool Encrypted);
   // The last, shorter block joins the batch.
-  void Flush() override;
-  const TSetBlockPattern& Pattern() const;
-  void PutSendBuffer();
+  void Flush(const TBasicTalkService& Service) override;
+  const TSetBlockPattern& Pattern(const TBasicTalkService& Service) const;
+  void PutSendBuffer(const TBasicTalkService& Service);
 
   bool FFlash = false;
   bool FEncrypted = false;

@@ -131,6 +131,8 @@ TEventLogViewForm::TEventLogViewForm(const TKind& AKind) : FKind(AKind) {
 
 TEventLogViewForm::~TEventLogViewForm() = default;
 
+TEventLogService* TEventLogViewForm::Service() const { return FService; }
+
 bool TEventLogViewForm::Connected() const { return FServiceClient && FServiceClient->GetConnected(); }
 
 bool TEventLogViewForm::Online() const { return FDevice && FDevice->DeviceType() == dtOnline; }
@@ -158,11 +160,12 @@ void TEventLogViewForm::Show() {
   UpdateActions();
 }
 
+// Nothing of the service stays: its rows point into its log, which goes with it.
 void TEventLogViewForm::Hide() {
-  if (Connected()) {
-    FServiceClient->Disconnect();
-    ListView1->clear();
-  }
+  if (Connected()) FServiceClient->Disconnect();
+  ListView1->clear();
+  FService = nullptr;
+  FDevice = nullptr;
   TPropertyInspector* inspector = PropertyInspector();
   if (inspector && inspector->IsAssignedTo(FServicePropertyList)) inspector->Clear();
 }

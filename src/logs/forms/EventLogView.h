@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 #include "runtime/pagelayout/ListReport.h"
@@ -115,7 +116,7 @@ class TEventLogViewForm : public QWidget {
   };
   explicit TEventLogViewForm(const TKind& AKind);
 
-  TEventLogService* Service() const { return FService; }
+  TEventLogService* Service() const;
   TDevice* Device() const { return FDevice; }
   bool Connected() const;
   bool Online() const;
@@ -143,7 +144,7 @@ class TEventLogViewForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   const TKind FKind;
-  TEventLogService* FService = nullptr;
+  TServicePtr<TEventLogService> FService;
   // Its property list's address, kept while it lived: a freed service is never called.
   const TPropertyList* FServicePropertyList = nullptr;
   TDevice* FDevice = nullptr;

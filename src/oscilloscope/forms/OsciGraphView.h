@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "oscilloscope/GraphPlotting.h"
 #include "runtime/pagelayout/Document.h"
@@ -233,7 +234,7 @@ class TOsciGraphView : public QWidget {
   QWidget* TreeAppParent = nullptr;
   const TImageList* LocalToolBarImageList = nullptr;
   TDevice* FDevice = nullptr;
-  TOsciService* FOsciService = nullptr;
+  TServicePtr<TOsciService> FOsciService;
   TOsciClient* FOsciClient = nullptr;
   TRef<TPLDocument> Document;
   TPLPlotBox* Plotbox = nullptr;

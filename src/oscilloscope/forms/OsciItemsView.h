@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 
 class QAction;
@@ -98,7 +99,7 @@ class TOsciItemsViewForm : public QWidget {
   void EditItemProperties();
   void CompareItems();
 
-  TOsciService* FOsciService = nullptr;
+  TServicePtr<TOsciService> FOsciService;
   // Its property list's address, kept while it lived: a freed service is never called.
   const TPropertyList* FServicePropertyList = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;

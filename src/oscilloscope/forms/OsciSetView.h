@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/VariableChoices.h"
@@ -155,8 +156,8 @@ class TOsciSetView : public QDialog {
   void DeleteButtonClick();
 
   // ---- Set by the caller ----
-  TOsciService* FOsciService = nullptr;
-  TVariableService* FVariableService = nullptr;
+  TServicePtr<TOsciService> FOsciService;
+  TServicePtr<TVariableService> FVariableService;
   TOsciClient* FClient = nullptr;
   std::unique_ptr<TGeneralSettings> FSettings;
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
@@ -164,7 +165,7 @@ class TOsciSetView : public QDialog {
   bool FDispMinMaxFlag = false;
   std::int32_t LastBrowserUPID = 0;  // where the UPID browser starts next time
   std::unique_ptr<TPrintSettings> FPrintSettings;
-  TParameterService* FParameterService = nullptr;
+  TServicePtr<TParameterService> FParameterService;
 
   // ---- Controls ----
   QTabWidget* PageControl;

@@ -295,9 +295,10 @@ TParAppViewForm::TParAppViewForm() {
   });
 
   // Whatever changes the facts the actions follow comes as an event: they are checked
-  // once the events are served, while the view is shown.
+  // once the events are served, while the view is shown. A log-out frees the service, and
+  // the device and parameters the facts come from, before the view hides: none then.
   ConnectIdleCheck(this, [this] {
-    if (FShown && ActionFacts() != FFactsShown) UpdateActions();
+    if (FShown && FParameterService && ActionFacts() != FFactsShown) UpdateActions();
   });
 }
 

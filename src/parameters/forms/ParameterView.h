@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "parameters/ShortString.h"
 #include "parameters/UnitSystems.h"
@@ -205,7 +206,7 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   bool DoubleClick = false;
   TApplicationView* AppView = nullptr;
   std::unique_ptr<TParameterClient> FServiceClient;
-  TParameterService* FParameterService = nullptr;
+  TServicePtr<TParameterService> FParameterService;
   TDevice* FDevice = nullptr;
   TGenericDirParameter* FDirectoryParameter = nullptr;
   std::uint8_t FPermission = 0;

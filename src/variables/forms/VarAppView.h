@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
@@ -176,7 +177,7 @@ class TVarAppViewForm : public QWidget {
   QWidget* TreeAppParent = nullptr;
   const TImageList* LocalImageList = nullptr;
   TDirItem* FVariableDirItem = nullptr;
-  TVariableService* FVariableService = nullptr;
+  TServicePtr<TVariableService> FVariableService;
   std::unique_ptr<TVariableClient> FServiceClient;
   TStatus FStatus = stReady;
   std::unique_ptr<TMxTask> WorkTask;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
@@ -68,7 +69,7 @@ class TVarDirViewForm : public QWidget {
   QAction* AcSelect;
 
   TApplicationView* AppView = nullptr;
-  TVariableService* FVariableService = nullptr;
+  TServicePtr<TVariableService> FVariableService;
   std::unique_ptr<TServiceClient> FServiceClient;
   const TImageList* LocalImageList = nullptr;
 
