@@ -3,7 +3,8 @@
 // rows), "Trigger" (condition, rows A and B) and "Advanced" (pretrigger, delay, sample
 // period, number of samples, the preview). It edits private copies only: the caller
 // copies a recording's settings in, shows the dialog and copies them back after "Ok".
-// Each edit is checked as it is left, except when the focus goes to "Cancel".
+// Each edit is checked as it is left, except when the focus goes to "Cancel". The
+// recording freed meanwhile (removed, logged out), the dialog closes unanswered.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -18,6 +19,7 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/VariableChoices.h"
+#include "runtime/FreedNotice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -156,7 +158,8 @@ class TOsciSetView : public QDialog {
   // ---- Set by the caller ----
   TOsciService* FOsciService = nullptr;
   TVariableService* FVariableService = nullptr;
-  TOsciClient* FClient = nullptr;
+  TOsciClient* FRecording = nullptr;  // whose settings are edited
+  TOsciClient* FClient = nullptr;     // the recording the preview box is of, if any
   std::unique_ptr<TGeneralSettings> FSettings;
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
   std::int32_t FMaxNumberofSamples = 0;
@@ -269,6 +272,15 @@ class TOsciSetView : public QDialog {
   const TBaseUnit* TimeBaseUnit = nullptr;
   bool FValidating = false;  // a validator's message box must not start another
   std::int32_t FThicknessEntered = 0;  // the graph thickness as its edit was entered
+  // Its services may go with it: the edits that are left as the dialog closes reach none.
+  TFreedWatch<TOsciClient> FRecordingFreed{[this](const TOsciClient* Recording) {
+    if (Recording != FRecording) return;
+    FRecording = FClient = nullptr;
+    FOsciService = nullptr;
+    FVariableService = nullptr;
+    FParameterService = nullptr;
+    reject();
+  }};
 };
 
 // The dialog of the run, made at its first use; freed with the oscilloscope's views.
