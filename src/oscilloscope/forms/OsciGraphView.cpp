@@ -440,6 +440,7 @@ void TOsciGraphView::Show() {
   ++FOsciService->FWindowCounter;
   if (FDevice->Name() != FOldDevName) FOldDevName = FDevice->Name();
   OsciNameEdt->setText(QString::fromStdString(FOsciClient->FName));
+  SetStatisticsRecording(FOsciClient);
   UpdateActions();
 }
 

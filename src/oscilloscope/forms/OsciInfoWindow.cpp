@@ -93,6 +93,10 @@ void ShowStatisticsWarning() {
   if (SoleInstance<TOsci_Info_Wnd>()) SoleInstance<TOsci_Info_Wnd>()->ShowWarning();
 }
 
+void SetStatisticsRecording(TOsciClient* Recording) {
+  if (SoleInstance<TOsci_Info_Wnd>()) SoleInstance<TOsci_Info_Wnd>()->SetRecording(Recording);
+}
+
 void FreeOsci_Info_Wnd() { SoleInstance<TOsci_Info_Wnd>().reset(); }
 
 TOsci_Info_Wnd::TOsci_Info_Wnd() : QWidget(nullptr, Qt::Window) {
@@ -156,6 +160,12 @@ void TOsci_Info_Wnd::SetAllLeftPositions() {
 }
 
 void TOsci_Info_Wnd::ShowWarning() { WarningLbl->setVisible(true); }
+
+void TOsci_Info_Wnd::SetRecording(TOsciClient* Recording) {
+  if (Recording == FRecording) return;
+  FRecording = Recording;
+  if (isVisible()) ShowWarning();
+}
 
 void TOsci_Info_Wnd::GetValues() {
   for (int c = 0; c < Channels; ++c) {

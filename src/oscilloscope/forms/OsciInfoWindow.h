@@ -2,7 +2,7 @@
 // shows, the maximum, minimum, peak-to-peak, mean and RMS of the samples between its
 // cursors (or from or to one cursor, or of the whole recording). One window serves the
 // whole program; it computes when shown and on Refresh, and a warning line says when a
-// cursor moved since. A freed recording leaves "no value".
+// cursor moved since or another graph was shown. A freed recording leaves "no value".
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -43,8 +43,9 @@ class TOsci_Info_Wnd : public QWidget {
   // Every channel's figures; the warning hidden.
   void GetValues();
   void ShowWarning();
-  // The recording the figures are of.
-  void SetRecording(TOsciClient* Recording) { FRecording = Recording; }
+  // The recording the figures are of, which a graph hands over as it shows it: the figures
+  // shown of another are out of date.
+  void SetRecording(TOsciClient* Recording);
 
   // One block per channel: the variable's caption and the five figures (and the hidden
   // absolute mean).
@@ -78,6 +79,8 @@ class TOsci_Info_Wnd : public QWidget {
 TOsci_Info_Wnd& Osci_Info_Wnd();
 // The window's warning, when it exists: a cursor of the graph moved.
 void ShowStatisticsWarning();
+// The window's recording, when it exists: the one a graph shows now.
+void SetStatisticsRecording(TOsciClient* Recording);
 void FreeOsci_Info_Wnd();
 
 }  // namespace vt
