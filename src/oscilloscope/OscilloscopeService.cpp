@@ -198,6 +198,7 @@ void TOsciService::ClientConnect(TOsciClient* Client) {
 void TOsciService::ClientDisconnect(TOsciClient* Client) {
   const auto it = std::find_if(ClientList.begin(), ClientList.end(), [&](const TClientEntry& e) { return e.Client == Client; });
   if (it == ClientList.end()) return;
+  if (FActiveClient == Client) FActiveClient = nullptr;
   if (it->Model) {
     FModel->RemoveChild(it->Model);
     it->Model->Release();
@@ -407,7 +408,6 @@ void TOsciService::RemoveClientAt(int Index) {
     const auto owned = std::find_if(FOwnedClients.begin(), FOwnedClients.end(),
                                     [&](const std::unique_ptr<TOsciClient>& c) { return c.get() == client; });
     client->Disconnect();
-    if (FActiveClient == client) FActiveClient = nullptr;
     if (owned != FOwnedClients.end()) FOwnedClients.erase(owned);
     Changed(osiRemoved);
   });

@@ -157,7 +157,8 @@ class TOsciService : public TDeviceService {
   // Set once the start command went out (a configuration's moves wait for it).
   bool FOsciWriteDownFlag = false;
   bool FPermitPreviewFlag = false;
-  // The recording whose graph window was shown last, and how many windows show one.
+  // The recording whose graph window was shown last (none once it is disconnected), and
+  // how many windows show one.
   TOsciClient* FActiveClient = nullptr;
   std::int32_t FWindowCounter = 0;
   // The graph windows' curves: pen width in 0.01 mm (40 while 0), and lines (0), dots

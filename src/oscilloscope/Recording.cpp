@@ -15,6 +15,7 @@
 #include "platform/TextConversion.h"
 #include "platform/NumberText.h"
 #include "runtime/DebugLog.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Rounding.h"
 #include "devices/services/ModuleService.h"
 #include "sl/values/Dictionary.h"
@@ -111,6 +112,7 @@ TOsciClient::TOsciClient(TOsciService* Service)
 }
 
 TOsciClient::~TOsciClient() {
+  TFreedNotice<TOsciClient>::Tell(this);
   OsciGuarded("TOsciClient.Destroy", [this] {
     if (IsCurrentClient()) Release();
     if (Connected()) Disconnect();

@@ -46,7 +46,9 @@ class TOsciClient {
   // Unconnected; the edited settings from the service's "GeneralSettings", the active
   // ones the defaults; the variable section "Preview" made when missing.
   explicit TOsciClient(TOsciService* Service);
-  // Releases the service when current, disconnects when connected.
+  // Tells the watchers (TFreedNotice): the windows that show a recording let go of it as it
+  // is freed, wherever that happens (a removal from the list, a log-out, the tuning's end).
+  // Then releases the service when current, disconnects when connected.
   virtual ~TOsciClient();
   TOsciClient(const TOsciClient&) = delete;
   TOsciClient& operator=(const TOsciClient&) = delete;

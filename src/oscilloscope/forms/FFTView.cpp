@@ -122,6 +122,15 @@ void TFFTViewForm::GenerateFFT() {
   FFT_PaintBox->setPixmap(QPixmap::fromImage(Drawing));
 }
 
+void TFFTViewForm::Forget() {
+  FRecording = nullptr;
+  for (auto& slot : Slots) slot.clear();
+  ChannelCount = 0;
+  GenerateFFT();
+  FreqLbl->clear();
+  hide();
+}
+
 void TFFTViewForm::FFT_PaintBoxMouseMove(int X, int Y) {
   const auto n = static_cast<int>(Slots[0].size());
   QString text = CursorText;

@@ -2,7 +2,7 @@
 // is on, one row of bars per channel (every tenth bar blue), scaled so that the n-th
 // largest bar (the scale bar's position) fills its row, and the frequency under the
 // pointer. One window serves the whole program; it draws when the graph shows it and on
-// "Recalculation".
+// "Recalculation". The spectra are copies: the recording they are of, freed, closes it.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -15,12 +15,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/FreedNotice.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
 
 namespace vt {
+
+class TOsciClient;
 
 class TFFTViewForm : public QWidget {
  public:
@@ -36,6 +40,8 @@ class TFFTViewForm : public QWidget {
   std::int64_t MaxDoubleArray(const std::vector<std::complex<double>>& Spectrum) const;
   // The read-out for a pointer at X, Y of the paint box.
   void FFT_PaintBoxMouseMove(int X, int Y);
+  // The recording the spectra are of.
+  void SetRecording(const TOsciClient* Recording) { FRecording = Recording; }
 
   std::array<std::vector<std::complex<double>>, 8> Slots;
   double Time = 0;  // seconds between two samples
@@ -55,6 +61,13 @@ class TFFTViewForm : public QWidget {
  private:
   // The bar width and the bins of the drawing.
   int BarWidth() const;
+  // Empty and closed: the recording went.
+  void Forget();
+
+  const TOsciClient* FRecording = nullptr;
+  TFreedWatch<TOsciClient> FRecordingFreed{[this](const TOsciClient* Recording) {
+    if (Recording == FRecording) Forget();
+  }};
 };
 
 TFFTViewForm& FFTViewForm();

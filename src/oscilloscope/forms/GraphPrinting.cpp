@@ -59,7 +59,7 @@ const char* TriggerConditionText(std::int32_t Condition) {
 
 void TOsciGraphView::ActionUpdate(QAction* Action, bool& Handled) {
   if (ActionTag(Action) != PrintActionTag) return;
-  Action->setEnabled(true);
+  Action->setEnabled(FOsciClient != nullptr);
   Handled = true;
 }
 
@@ -72,7 +72,8 @@ void TOsciGraphView::ActionExecute(QAction* Action, bool& Handled) {
 void TOsciGraphView::ActionExecuteFilePrint() {
   if (!FOsciClient || !Plotbox) return;
   QPrinter printer(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(printer)) return;
+  // The dialog is modal: the recording may have gone meanwhile.
+  if (!ExecutePrintDialog(printer) || !FOsciClient) return;
   printer.setDocName(AnsiToQString(FDevice->Caption() + "/Oscilloscopes: " + FOsciClient->FName));
   // Whatever fails, the job is dropped (the context does it as it goes) and the plot
   // gets its screen size back.

@@ -440,27 +440,48 @@ void TOsciGraphView::Show() {
   ++FOsciService->FWindowCounter;
   if (FDevice->Name() != FOldDevName) FOldDevName = FDevice->Name();
   OsciNameEdt->setText(QString::fromStdString(FOsciClient->FName));
+  SetStatisticsRecording(FOsciClient);
   UpdateActions();
 }
 
 void TOsciGraphView::Hide() {
-  // A log-out frees the service, and the recordings it owns, before their view hides; the
-  // service's end disconnects our client.
-  const bool serviceAlive = FOsciServiceClient->GetConnected();
-  if (serviceAlive && FOsciClient) {
+  if (FOsciClient && FOsciServiceClient->GetConnected()) {
     FOsciClient->FOnNotifyAction = nullptr;
     SaveDisplayInfo();
   }
+  LeaveServices();
+}
+
+void TOsciGraphView::LeaveServices() {
+  // A log-out frees the service, and the recordings it owns, before their view hides; the
+  // service's end disconnects our client.
+  const bool serviceAlive = FOsciServiceClient && FOsciServiceClient->GetConnected();
   if (serviceAlive) FOsciServiceClient->Disconnect();
-  if (FVarClient->GetConnected()) FVarClient->Disconnect();
-  if (serviceAlive && FOsciService && FOsciService->FActiveClient) {
-    if (FOsciService->FWindowCounter > 1) {
-      --FOsciService->FWindowCounter;
-    } else {
-      FOsciService->FWindowCounter = 0;
-      FOsciService->FActiveClient = nullptr;
-    }
+  if (FVarClient && FVarClient->GetConnected()) FVarClient->Disconnect();
+  if (!serviceAlive || !FOsciService->FActiveClient) return;
+  if (FOsciService->FWindowCounter > 1) {
+    --FOsciService->FWindowCounter;
+  } else {
+    FOsciService->FWindowCounter = 0;
+    FOsciService->FActiveClient = nullptr;
   }
+}
+
+void TOsciGraphView::LetGo() {
+  LeaveServices();
+  FOsciClient = nullptr;
+  FOsciService = nullptr;
+  FDevice = nullptr;
+  ActionRequest = 0;
+  for (TChanDataViewer& viewer : ChanViewList) {
+    viewer.FChanData = nullptr;
+    if (viewer.FGraph) viewer.FGraph->FVisible = false;
+  }
+  OsciNameEdt->clear();
+  if (!ViewControl) return;
+  UpdateSettingsBox();
+  Redraw();
+  UpdateActions();
 }
 
 // ---- Starting and stopping ----
@@ -490,7 +511,7 @@ void TOsciGraphView::UpdateActions() {
   SetButtonHint(Cursor1OnOff, Cursor1Hide ? u"BtnCap_OsciCursor1Hide" : u"BtnCap_OsciCursor1Show");
   SetButtonHint(Cursor2OnOff, Cursor2Hide ? u"BtnCap_OsciCursor2Hide" : u"BtnCap_OsciCursor2Show");
   SetChnButtons();
-  SettingAct->setEnabled(FOsciClient && FOsciService->ServiceStatus() == dsStarted && connected);
+  SettingAct->setEnabled(connected && FOsciService->ServiceStatus() == dsStarted);
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");
   SetActionCaption(DisSetAct, u"ActCap_OsciDisplay");
   EditProperties->setEnabled(connected && ActionRequest == 0);
@@ -543,6 +564,8 @@ void TOsciGraphView::StartStopActExecute() {
     switch (OsciStatus) {
       case 0: {
         CheckSettings();
+        // Its questions are modal: the recording may have gone meanwhile.
+        if (!IsConnected()) return;
         FOsciClient->Start();
         if (DeviceManager()) DeviceManager()->SetGlobalSyncTrig(0, 0);
         const TGeneralSettings& active = *FOsciClient->FActGeneralSettings;
@@ -580,17 +603,19 @@ void TOsciGraphView::CheckSettings() {
     anyOn = anyOn || channel.FChannelOn;
     if (status && channel.FChannelOn) ControlVar(channel.FVarMasterUPID);
   }
-  if (MessageFlag != 0) {
-    SendMessage(1);
-    MessageFlag = 0;
-  }
-  if (!anyOn) throw std::runtime_error("No channel selected!");
+  const std::int32_t channelsFlag = std::exchange(MessageFlag, 0);
   const int triggers = std::min(FOsciService->GetNumOfTrigChan(), settings.GetTrigSetCount());
   for (int j = 0; j < triggers; ++j) {
     const TTriggerSettings& trigger = settings.GetTriggerSettings(j);
     if (status && trigger.FTriggerOn) ControlVar(trigger.FVarMasterUPID);
   }
-  if (MessageFlag != 0) SendMessage(2);
+  // The warnings are modal, and the recording may go while one is open: they come last.
+  const std::int32_t triggersFlag = std::exchange(MessageFlag, channelsFlag);
+  SendMessage(1);
+  if (!anyOn) throw std::runtime_error("No channel selected!");
+  MessageFlag = triggersFlag;
+  SendMessage(2);
+  if (!FOsciClient) return;
   try {
     if (!FVarChanged || FIgnoreChanged || !SettingsDifferFromVariables()) return;
     const TModalResult answer =
@@ -646,14 +671,21 @@ bool TOsciGraphView::SettingsDifferFromVariables() {
   return differs;
 }
 
-bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
+TOsciSetView& TOsciGraphView::SettingsDialog(TOsciClient* Preview) {
   TOsciSetView& dialog = OsciSetView(FUnits);
   dialog.FOsciService = FOsciService;
   dialog.FVariableService = FOsciService->VariableService();
-  dialog.FClient = Recording;
   dialog.FParameterService = FOsciService->ParameterService();
+  dialog.FRecording = FOsciClient;
+  dialog.FClient = Preview;
   dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
   dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
+  return dialog;
+}
+
+bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
+  if (!FOsciClient) return false;
+  TOsciSetView& dialog = SettingsDialog(Recording);
   const std::u16string caption = GetInfoSysText(u"FormTi_OsciSettings");
   if (!caption.empty()) dialog.setWindowTitle(QString::fromStdU16String(caption));
   dialog.ShowPages(true, false);
@@ -664,15 +696,9 @@ bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
 
 void TOsciGraphView::DisSetActExecute() {
   if (!FOsciClient) return;
-  TOsciSetView& dialog = OsciSetView(FUnits);
-  dialog.FOsciService = FOsciService;
-  dialog.FVariableService = FOsciService->VariableService();
-  dialog.FClient = FOsciClient;
-  dialog.FSettings->SetProperties(*FOsciClient->FGeneralSettings);
-  dialog.FDisplaySettings->SetProperties(*FOsciClient->FDisplaySettings);
+  TOsciSetView& dialog = SettingsDialog(FOsciClient);
   const std::u16string caption = GetInfoSysText(u"FormTi_DisplaySettings");
   dialog.setWindowTitle(caption.empty() ? QString("Display Settings") : QString::fromStdU16String(caption));
-  dialog.FParameterService = FOsciService->ParameterService();
   dialog.FPrintSettings->SetProperties(*FOsciClient->FPrintSettings);
   dialog.FPrintSettings->DefaultLength = FOsciClient->FPrintSettings->DefaultLength;
   dialog.ShowPages(false, true);
@@ -719,7 +745,7 @@ void TOsciGraphView::SendMessage(int Kind) {
        u"Application software is not running but there is a application variable in the trigger"},
   };
   if (MessageFlag < 1 || MessageFlag > 3 || Kind < 1 || Kind > 2) return;
-  if (!FDevice->Sibling<TDeviceService>("TalkService")) return;
+  if (!FDevice || !FDevice->Sibling<TDeviceService>("TalkService")) return;
   MessageDlg(Warnings[MessageFlag - 1][Kind - 1], mtWarning, MsgDlgButton(mbOK));
 }
 
@@ -769,10 +795,13 @@ void TOsciGraphView::ExportActExecute() {
   if (!FOsciClient) return;
   TExportInfoWindow& question = ExportInfoWindow();
   question.FormShow(LocalToolBarImageList);
-  switch (question.exec()) {
+  const int answer = question.exec();
+  // The dialogs are modal: the recording may have gone meanwhile.
+  if (!FOsciClient) return;
+  switch (answer) {
     case mrYes: {
       const std::u16string name = ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv");
-      if (name.empty()) return;
+      if (name.empty() || !FOsciClient) return;
       std::ofstream file(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
       if (!file) throw Exception("Cannot create file " + WideToUtf8(name));
       FOsciClient->ExportDataToCSVFile(file);
@@ -797,6 +826,7 @@ void TOsciGraphView::FFT_ActionExecute() {
     window.StartFFT(samples, count++);
   }
   window.ChannelCount = count;
+  window.SetRecording(FOsciClient);
   window.show();
   window.raise();
   window.GenerateFFT();
@@ -805,8 +835,7 @@ void TOsciGraphView::FFT_ActionExecute() {
 void TOsciGraphView::OpenInfoWindowExecute() {
   if (!FOsciClient) return;
   TOsci_Info_Wnd& window = Osci_Info_Wnd();
-  window.OsciSrv = FOsciService;
-  window.Client = FOsciClient;
+  window.SetRecording(FOsciClient);
   // Shown again, it computes again.
   window.hide();
   window.show();
@@ -1261,12 +1290,13 @@ void TOsciGraphView::ChannelButtonClick(int Index) {
 }
 
 void TOsciGraphView::SaveDisplayActExecute() {
+  if (!FOsciClient) return;
   if (!DisplayDict) DisplayDict = MakeRef<TSLDictionary>();
   FOsciClient->FDisplaySettings->SaveDataToDict(*DisplayDict);
 }
 
 void TOsciGraphView::RecallDisplaxActExecute() {
-  if (DisplayDict) FOsciClient->FDisplaySettings->SetProperties(TDisplaySettings(DisplayDict.get()));
+  if (DisplayDict && FOsciClient) FOsciClient->FDisplaySettings->SetProperties(TDisplaySettings(DisplayDict.get()));
   UpdateDisplayInfo();
 }
 
@@ -1323,6 +1353,7 @@ int TOsciGraphView::CursorAt(int Lx) const {
 }
 
 void TOsciGraphView::MoveCursorTo(int N, int Lx) {
+  if (!FOsciClient) return;
   Cursor(N).Time = NextOsciTime(Plotbox->DefaultHorzAxis()->LcToPcX(Lx));
   CursorsChanged();
 }
@@ -1358,7 +1389,7 @@ void TOsciGraphView::ToggleCursorVisibility(int N) {
 }
 
 void TOsciGraphView::NoteCursorMoves() {
-  if (!FOsciClient->FOsciService || !FOsciClient->FActGeneralSettings) return;
+  if (!FOsciClient || !FOsciClient->FOsciService || !FOsciClient->FActGeneralSettings) return;
   // A failed sample time leaves the warning as it is.
   try {
     const double sampleTime = FOsciClient->GetSampleTime();

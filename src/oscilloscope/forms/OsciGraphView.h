@@ -2,7 +2,9 @@
 // oscilloscope. Its channels as curves over a common time axis with a value axis each,
 // the settings box under the plot, and the tool bar that starts, stops and aborts a
 // recording and fits the view. The view talks to the recording only through the
-// recording itself (TOsciClient) and the service's provider.
+// recording itself (TOsciClient) and the service's provider; it lets go of a recording
+// that is freed (removed in another window, logged out) and shows nothing until the
+// commander shows another.
 //
 // Threads: the GUI thread only; the service clients' events are steps of the main
 // scheduler there.
@@ -19,6 +21,7 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "oscilloscope/GraphPlotting.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "sl/values/Dictionary.h"
@@ -39,6 +42,7 @@ class TGeneralSettings;
 class TImageList;
 class TOsciClient;
 class TOsciService;
+class TOsciSetView;
 class TPLTable;
 class TPLViewControl;
 class TServiceClient;
@@ -273,6 +277,14 @@ class TOsciGraphView : public QWidget {
   void Create();
   void Show();
   void Hide();
+  // Off the service's and the variables' notices; the last window of the service's
+  // active recording clears it.
+  void LeaveServices();
+  // The recording was freed: the window holds and shows nothing of it.
+  void LetGo();
+  // The settings dialog filled from the recording; Preview (none from the start's check)
+  // takes the preview box.
+  TOsciSetView& SettingsDialog(TOsciClient* Preview);
   // The settings dialog on the recording's settings, copied back after "Ok"; Recording
   // (none from the start's check) takes the preview box.
   bool EditSettings(TOsciClient* Recording);
@@ -325,6 +337,9 @@ class TOsciGraphView : public QWidget {
   const TChanData* GetChanData(int Index) const;
 
   const TUnitManager* FUnits;
+  TFreedWatch<TOsciClient> FRecordingFreed{[this](const TOsciClient* Recording) {
+    if (Recording == FOsciClient) LetGo();
+  }};
 };
 
 }  // namespace vt

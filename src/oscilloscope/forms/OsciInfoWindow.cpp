@@ -93,6 +93,10 @@ void ShowStatisticsWarning() {
   if (SoleInstance<TOsci_Info_Wnd>()) SoleInstance<TOsci_Info_Wnd>()->ShowWarning();
 }
 
+void SetStatisticsRecording(TOsciClient* Recording) {
+  if (SoleInstance<TOsci_Info_Wnd>()) SoleInstance<TOsci_Info_Wnd>()->SetRecording(Recording);
+}
+
 void FreeOsci_Info_Wnd() { SoleInstance<TOsci_Info_Wnd>().reset(); }
 
 TOsci_Info_Wnd::TOsci_Info_Wnd() : QWidget(nullptr, Qt::Window) {
@@ -157,13 +161,21 @@ void TOsci_Info_Wnd::SetAllLeftPositions() {
 
 void TOsci_Info_Wnd::ShowWarning() { WarningLbl->setVisible(true); }
 
+void TOsci_Info_Wnd::SetRecording(TOsciClient* Recording) {
+  if (Recording == FRecording) return;
+  FRecording = Recording;
+  if (isVisible()) ShowWarning();
+}
+
 void TOsci_Info_Wnd::GetValues() {
   for (int c = 0; c < Channels; ++c) {
     TChannelBlock& block = Blocks[static_cast<std::size_t>(c)];
     for (QLabel* value : block.Values) value->setText(NoValue);
     block.VarName->clear();
   }
-  const int count = OsciSrv && Client ? std::min(OsciSrv->GetNumOfChan(), Channels) : 0;
+  // A recording taken from its service (removed, not yet freed) has none to count by.
+  const TOsciService* service = FRecording ? FRecording->FOsciService : nullptr;
+  const int count = service ? std::min(service->GetNumOfChan(), Channels) : 0;
   for (int c = 0; c < count; ++c) ChannelValues(c);
   WarningLbl->setVisible(false);
   SetLabelCaption(WarningLbl, u"OsciInfoWarning");
@@ -172,17 +184,18 @@ void TOsci_Info_Wnd::GetValues() {
 }
 
 void TOsci_Info_Wnd::ChannelValues(int Index) {
-  if (Index >= Client->GetChanCount()) return;
-  const TChanData& channel = *Client->ChannelLst[static_cast<std::size_t>(Index)];
-  const TChannelSettings& settings = Client->FActGeneralSettings->GetChannelSettings(Index);
+  const TOsciClient& recording = *FRecording;
+  if (Index >= recording.GetChanCount()) return;
+  const TChanData& channel = *recording.ChannelLst[static_cast<std::size_t>(Index)];
+  const TChannelSettings& settings = recording.FActGeneralSettings->GetChannelSettings(Index);
   const TSampleRange range =
-      StatisticsRange(channel, Client->FDisplaySettings->DispTimeFactor(), Client->FCursor1Enable,
-                      Client->FCursor1TimePosition, Client->FCursor2Enable, Client->FCursor2TimePosition);
+      StatisticsRange(channel, recording.FDisplaySettings->DispTimeFactor(), recording.FCursor1Enable,
+                      recording.FCursor1TimePosition, recording.FCursor2Enable, recording.FCursor2TimePosition);
   // Two samples at least: the end one counts for the extremes only.
   if (range.End <= range.Start || !settings.FChannelOn) return;
   TChannelBlock& block = Blocks[static_cast<std::size_t>(Index)];
   block.VarName->setText(QString::fromStdString(settings.FVarCaption));
-  const QColor color = ColorToQColor(Client->FDisplaySettings->GetAxisDisInfoAt(Index).FColor);
+  const QColor color = ColorToQColor(recording.FDisplaySettings->GetAxisDisInfoAt(Index).FColor);
   block.VarName->setStyleSheet(QString("color: %1;").arg(color.name()));
   double max = -std::numeric_limits<double>::max(), min = std::numeric_limits<double>::max();
   for (std::int32_t j = range.Start; j <= range.End; ++j) {

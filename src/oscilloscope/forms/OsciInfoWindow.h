@@ -2,7 +2,7 @@
 // shows, the maximum, minimum, peak-to-peak, mean and RMS of the samples between its
 // cursors (or from or to one cursor, or of the whole recording). One window serves the
 // whole program; it computes when shown and on Refresh, and a warning line says when a
-// cursor moved since.
+// cursor moved since or another graph was shown. A freed recording leaves "no value".
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/FreedNotice.h"
+
 class QLabel;
 class QPushButton;
 
@@ -20,7 +22,6 @@ namespace vt {
 
 class TChanData;
 class TOsciClient;
-class TOsciService;
 
 // The sample range [Start, End] a channel's statistics look at.
 struct TSampleRange {
@@ -42,9 +43,9 @@ class TOsci_Info_Wnd : public QWidget {
   // Every channel's figures; the warning hidden.
   void GetValues();
   void ShowWarning();
-
-  TOsciService* OsciSrv = nullptr;
-  TOsciClient* Client = nullptr;
+  // The recording the figures are of, which a graph hands over as it shows it: the figures
+  // shown of another are out of date.
+  void SetRecording(TOsciClient* Recording);
 
   // One block per channel: the variable's caption and the five figures (and the hidden
   // absolute mean).
@@ -66,11 +67,20 @@ class TOsci_Info_Wnd : public QWidget {
  private:
   void SetAllLeftPositions();
   void ChannelValues(int Index);
+
+  TOsciClient* FRecording = nullptr;
+  TFreedWatch<TOsciClient> FRecordingFreed{[this](const TOsciClient* Recording) {
+    if (Recording != FRecording) return;
+    FRecording = nullptr;
+    GetValues();
+  }};
 };
 
 TOsci_Info_Wnd& Osci_Info_Wnd();
 // The window's warning, when it exists: a cursor of the graph moved.
 void ShowStatisticsWarning();
+// The window's recording, when it exists: the one a graph shows now.
+void SetStatisticsRecording(TOsciClient* Recording);
 void FreeOsci_Info_Wnd();
 
 }  // namespace vt

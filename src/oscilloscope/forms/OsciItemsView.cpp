@@ -224,36 +224,45 @@ void TOsciItemsViewForm::BuildListView() {
   ListView->setUpdatesEnabled(true);
 }
 
+TOsciService* TOsciItemsViewForm::Service() const {
+  return FServiceClient && FServiceClient->GetConnected() ? FOsciService : nullptr;
+}
+
 bool TOsciItemsViewForm::Ready() const {
-  return FOsciService && FOsciService->ServiceStatus() == dsStarted && FServiceClient &&
-         FServiceClient->GetConnected() && ActionRequest == arNone;
+  const TOsciService* service = Service();
+  return service && service->ServiceStatus() == dsStarted && ActionRequest == arNone;
 }
 
 void TOsciItemsViewForm::UpdateActions() {
-  if (!FOsciService) return;
+  const TOsciService* service = Service();
+  if (!service) return;
   const bool ready = Ready();
   const int selected = static_cast<int>(ListView->selectedItems().size());
   AddItemAct->setEnabled(ready);
   RemoveItemsAct->setEnabled(ready && selected > 0);
   CopyItemAct->setEnabled(ready && selected == 1);
   EditPropertiesAct->setEnabled(ready && selected == 1);
-  PlotCompare->setEnabled(ready && selected == 2 && FOsciService->GetNumOfChan() == CompareChannels);
+  PlotCompare->setEnabled(ready && selected == 2 && service->GetNumOfChan() == CompareChannels);
   SetActionCaption(AddItemAct, u"ActCap_OsciAdd");
   SetActionCaption(RemoveItemsAct, u"ActCap_OsciRemove");
   SetActionCaption(CopyItemAct, u"ActCap_OsciCopy");
   SetActionCaption(EditPropertiesAct, u"ActCap_OsciEditProperties");
   SetActionCaption(PlotCompare, u"ActCap_OsciCompare");
-  const auto* parameters = FOsciService->ParameterService();
+  const auto* parameters = service->ParameterService();
   StatusPanels[1]->setText(parameters && parameters->ReadFlag
                                ? "Please Wait! The parameters on the drive are being read."
                                : "");
 }
 
 std::vector<TOsciClient*> TOsciItemsViewForm::SelectedClients() const {
+  // By name: a recording another window removed since the list was built is left out.
   std::vector<TOsciClient*> clients;
-  for (int i = 0; i < ListView->topLevelItemCount(); ++i)
-    if (ListView->topLevelItem(i)->isSelected())
-      if (TOsciClient* client = FOsciService->GetClient(i)) clients.push_back(client);
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = ListView->topLevelItem(i);
+    if (!row->isSelected()) continue;
+    if (TOsciClient* client = FOsciService->GetClient(FOsciService->GetClientIndex(row->text(0).toStdString())))
+      clients.push_back(client);
+  }
   return clients;
 }
 
@@ -316,7 +325,8 @@ void TOsciItemsViewForm::ServiceClientExecute() {
     case arAdd: {
       if (service.GetClientsCount() != ItemsCount) return;
       TSetNameDlg& dialog = SetNameDlg();
-      if (dialog.exec() != mrOk) return;
+      // The dialog is modal: the service may have gone meanwhile.
+      if (dialog.exec() != mrOk || !Service()) return;
       TUpdateBracket<TServiceProvider> bracket(&service.Provider());
       const TRef<TSLDictionary> settings =
           OsciManager ? OsciManager->ActiveSettingsCopy() : TOsciManager::DefaultSettings();

@@ -90,6 +90,8 @@ class TOsciItemsViewForm : public QWidget {
   void Show();
   void AddInspectorToPopup();
   void Hide();
+  // The service while it lives: its end disconnects the window's client first.
+  TOsciService* Service() const;
   bool Ready() const;
   std::vector<TOsciClient*> SelectedClients() const;
   void Ask(TActionRequest Request);

@@ -3,7 +3,8 @@
 // rows), "Trigger" (condition, rows A and B) and "Advanced" (pretrigger, delay, sample
 // period, number of samples, the preview). It edits private copies only: the caller
 // copies a recording's settings in, shows the dialog and copies them back after "Ok".
-// Each edit is checked as it is left, except when the focus goes to "Cancel".
+// Each edit is checked as it is left, except when the focus goes to "Cancel". The
+// recording freed meanwhile (removed, logged out), the dialog closes unanswered.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -158,7 +159,8 @@ class TOsciSetView : public QDialog {
   // ---- Set by the caller ----
   TServicePtr<TOsciService> FOsciService;
   TServicePtr<TVariableService> FVariableService;
-  TOsciClient* FClient = nullptr;
+  TOsciClient* FRecording = nullptr;  // whose settings are edited
+  TOsciClient* FClient = nullptr;     // the recording the preview box is of, if any
   std::unique_ptr<TGeneralSettings> FSettings;
   std::unique_ptr<TDisplaySettings> FDisplaySettings;
   std::int32_t FMaxNumberofSamples = 0;
@@ -274,6 +276,15 @@ class TOsciSetView : public QDialog {
   const TBaseUnit* TimeBaseUnit = nullptr;
   bool FValidating = false;  // a validator's message box must not start another
   std::int32_t FThicknessEntered = 0;  // the graph thickness as its edit was entered
+  // Its services may go with it: the edits that are left as the dialog closes reach none.
+  TFreedWatch<TOsciClient> FRecordingFreed{[this](const TOsciClient* Recording) {
+    if (Recording != FRecording) return;
+    FRecording = FClient = nullptr;
+    FOsciService = nullptr;
+    FVariableService = nullptr;
+    FParameterService = nullptr;
+    reject();
+  }};
   // Last: the watches end first.
   TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Dir) { DropEntries(Dir); }};
   TFreedWatch<TVarItem> FVariableFreed{[this](const TVarItem* Var) { DropEntries(Var); }};

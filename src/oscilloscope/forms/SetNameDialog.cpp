@@ -13,6 +13,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "devices/ModelTree.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/Services.h"
 #include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
@@ -65,12 +66,22 @@ QStringList CommentLines(const std::string& Comment, bool KeepEmptyLast) {
 }
 
 bool EditRecordingProperties(TOsciClient& Client, bool KeepEmptyLast) {
-  TOsciService* service = Client.FOsciService;
-  if (!service) return false;
+  if (!Client.FOsciService) return false;
   TSetNameDlg& dialog = SetNameDlg();
   dialog.NameEdt->setText(QString::fromStdString(Client.FName));
   dialog.CommentMemo->setPlainText(CommentLines(Client.FComment, KeepEmptyLast).join('\n'));
-  if (dialog.exec() != mrOk) return false;
+  // Freed while the dialog is open (removed in another window, logged out), the recording
+  // closes it unanswered.
+  bool freed = false;
+  const TFreedWatch<TOsciClient> watch([&](const TOsciClient* Recording) {
+    if (Recording != &Client) return;
+    freed = true;
+    dialog.reject();
+  });
+  if (dialog.exec() != mrOk || freed) return false;
+  // Taken from its service meanwhile, it has none to be renamed in.
+  TOsciService* service = Client.FOsciService;
+  if (!service) return false;
   TUpdateBracket<TServiceProvider> bracket(&service->Provider());
   const int index = service->GetClientIndex(Client.FName);
   service->SetClientName(dialog.NameEdt->text().toStdString(), index);

@@ -623,7 +623,9 @@ void TTreeAppForm::ConnectCommands() {
   on("ChangeName1", [this] {
     const TTreeNode* node = FEntryManager ? FEntryManager->TreeView()->Selected() : nullptr;
     const TEntryItem* entry = node ? node->Data() : nullptr;
-    if (auto* recording = entry && entry->Model() ? entry->Model()->Data().As<TOsciClient>() : nullptr)
+    // A recording's node leaves its parent before the recording goes; the tree follows later.
+    const TModelItem* model = entry ? entry->Model() : nullptr;
+    if (auto* recording = model && model->Parent() ? model->Data().As<TOsciClient>() : nullptr)
       EditRecordingProperties(*recording, false);
   });
   on("ProcMonAct", [this] {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "devices/DeviceService.h"
@@ -133,7 +134,8 @@ class TVarAppViewForm : public QWidget {
   // "Variable to Oscilloscope": a sub-menu per recording of the device with its channels.
   TOsciService* OsciService() const;
   void PopupMenu1Popup();
-  void OsciChannelChoice(int Recording, int Channel);
+  // The recording by name: one removed since the menu was built is left alone.
+  void OsciChannelChoice(const std::string& Recording, int Channel);
   // The print dialog, then the list's printout; nothing when it is cancelled.
   void ActionExecuteFilePrint();
 

@@ -157,15 +157,16 @@ void TVarAppViewForm::PopupMenu1Popup() {
     for (int j = 0; j < settings.GetChanSetCount(); ++j) {
       const AnsiString caption =
           "Channel: " + std::to_string(j + 1) + " (" + settings.GetChannelSettings(j).FVarCaption + ")";
-      connect(channels->addAction(AnsiToQString(caption)), &QAction::triggered, this, [this, i, j] { OsciChannelChoice(i, j); });
+      connect(channels->addAction(AnsiToQString(caption)), &QAction::triggered, this,
+              [this, name = recording->FName, j] { OsciChannelChoice(name, j); });
     }
   }
 }
 
-void TVarAppViewForm::OsciChannelChoice(int Recording, int Channel) {
+void TVarAppViewForm::OsciChannelChoice(const std::string& Recording, int Channel) {
   const TVarItem* var = SelectedVar();
   TOsciService* service = OsciService();
-  TOsciClient* recording = service ? service->GetClient(Recording) : nullptr;
+  TOsciClient* recording = service ? service->GetClient(service->GetClientIndex(Recording)) : nullptr;
   if (!var || !recording) return;
   TChannelSettings& channel = recording->FGeneralSettings->GetChannelSettings(Channel);
   channel.FChannelOn = true;

@@ -136,4 +136,34 @@ TEST_F(StatisticsView, TheGraphOpensTheFiguresBetweenItsCursors) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// The window evaluates the recording the graph shows: switched to another recording, the
+// graph hands it over and the figures are marked out of date; Refresh computes that
+// recording's ("no value" for one without samples), and back on the first its figures again.
+TEST_F(StatisticsView, TheGraphHandsOverTheRecordingItShows) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  Record(*Service->GetClient(0));
+  view->UpdateActions();
+  view->OpenInfoWindow->trigger();
+  TOsci_Info_Wnd& window = Osci_Info_Wnd();
+  const auto figures = [&] {
+    int count = 0;
+    for (int c = 1; c <= 8; ++c)
+      count += window.findChild<QLabel*>(("MaxValue" + std::to_string(c)).c_str())->text() != "no value";
+    return count;
+  };
+  ASSERT_GT(figures(), 0);
+  const std::string recordings = "Project:\\\\" + Service->Device()->GetDevicePath() + "\\Oscilloscopes\\";
+  Host->Select(recordings + "Temperature");
+  ASSERT_EQ(view->OsciNameEdt->text(), "Temperature");
+  EXPECT_TRUE(window.WarningLbl->isVisible());
+  window.RefreshBtn->click();
+  EXPECT_EQ(figures(), 0);
+  Host->Select(recordings + "Default");
+  window.RefreshBtn->click();
+  EXPECT_GT(figures(), 0);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 }  // namespace
