@@ -23,6 +23,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "ShownWindows.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 
@@ -30,12 +31,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-QWidget* ShownWindow(const char* Name) {
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->objectName() == Name && window->isVisible()) return window;
-  return nullptr;
-}
 
 // The recording whose graph the commander window shows; empty without a graph. (The name's
 // edit may be beyond the end of the tool bar.)
@@ -47,12 +42,12 @@ QString ShownGraph(TTreeAppForm* Commander) {
 
 // The graph's control of that name, once the commander shows the recording's graph.
 template <class T>
-T* GraphControl(TTreeAppForm* Commander, const char* Recording, const char* Name) {
+T* ShownGraphControl(TTreeAppForm* Commander, const char* Recording, const char* Name) {
   return ShownGraph(Commander) == Recording ? Commander->findChild<T*>(Name) : nullptr;
 }
 
 // Whether the statistics window shows a figure or a variable of any channel.
-bool ShowsFigures(const QWidget& Statistics) {
+bool StatisticsShowFigures(const QWidget& Statistics) {
   for (const QLabel* label : Statistics.findChildren<QLabel*>()) {
     const QString name = label->objectName();
     if ((name.startsWith("VarName") && !label->text().isEmpty()) ||
@@ -64,7 +59,7 @@ bool ShowsFigures(const QWidget& Statistics) {
 
 // Clicks the button of the recordings list the commander window shows, on the recording
 // Row; false while the list or the button is not ready.
-bool ClickOnRow(TTreeAppForm* Commander, const char* Row, const char* Button) {
+bool ClickOnRecordingRow(TTreeAppForm* Commander, const char* Row, const char* Button) {
   auto* list = Commander->findChild<QTreeWidget*>("ListView");
   QTreeWidgetItem* row = list && list->isVisible() ? vt::test::Row(list, Row) : nullptr;
   if (!row) return false;
@@ -98,21 +93,21 @@ int LetGoOfRemovedRecordings() {
   // Refresh, the spectra closed.
   const auto letGo = [&](const char* Recording) {
     if (ShownGraph(commanders[0]) == Recording || ShownGraph(commanders[1]) == Recording) return false;
-    QWidget* statistics = ShownWindow("Osci_Info_Wnd");
+    QWidget* statistics = Shown("Osci_Info_Wnd");
     if (!statistics) run.Finish(90);
     statistics->findChild<QPushButton*>("RefreshBtn")->click();
-    if (ShowsFigures(*statistics)) run.Finish(91);
-    if (ShownWindow("FFTViewForm")) run.Finish(92);
+    if (StatisticsShowFigures(*statistics)) run.Finish(91);
+    if (Shown("FFTViewForm")) run.Finish(92);
     return true;
   };
   // The statistics and the spectra of the recording the first commander's graph shows.
   const auto openStatistics = [&](const char* Recording) {
-    auto* statistics = GraphControl<QToolButton>(commanders[0], Recording, "OpenInfoBtn");
+    auto* statistics = ShownGraphControl<QToolButton>(commanders[0], Recording, "OpenInfoBtn");
     if (!statistics || !statistics->isEnabled()) return false;
     statistics->click();
     // Shift with the statistics: the spectra.
     statistics->defaultAction()->parent()->findChild<QAction*>("FFTAction")->trigger();
-    if (!ShownWindow("Osci_Info_Wnd") || !ShowsFigures(*ShownWindow("Osci_Info_Wnd")) || !ShownWindow("FFTViewForm"))
+    if (!Shown("Osci_Info_Wnd") || !StatisticsShowFigures(*Shown("Osci_Info_Wnd")) || !Shown("FFTViewForm"))
       run.Finish(93);
     return true;
   };
@@ -132,7 +127,7 @@ int LetGoOfRemovedRecordings() {
         return;
       }
       case 2: {  // it records
-        auto* start = GraphControl<QToolButton>(first, "Default", "StartAbortTtb");
+        auto* start = ShownGraphControl<QToolButton>(first, "Default", "StartAbortTtb");
         if (!start || !start->isEnabled()) return;
         start->click();
         ++run.Step;
@@ -154,14 +149,14 @@ int LetGoOfRemovedRecordings() {
         ++run.Step;
         return;
       case 5:
-        if (ClickOnRow(commanders[2], "Default", "ToolButton3")) ++run.Step;
+        if (ClickOnRecordingRow(commanders[2], "Default", "ToolButton3")) ++run.Step;
         return;
       case 6:  // two windows show the copy's graph, the first its statistics and spectra
         if (!shows(first, "Default_copy") || !shows(commanders[1], "Default_copy")) return;
         if (openStatistics("Default_copy")) ++run.Step;
         return;
       case 7:  // the third window removes the copy
-        if (ClickOnRow(commanders[2], "Default_copy", "ToolButton2")) ++run.Step;
+        if (ClickOnRecordingRow(commanders[2], "Default_copy", "ToolButton2")) ++run.Step;
         return;
       case 8:  // F6 shows "Default" again
         if (service->GetClientIndex("Default_copy") >= 0 || !letGo("Default_copy")) return;
@@ -181,11 +176,11 @@ int LetGoOfRemovedRecordings() {
       }
       case 10: {  // the drive gone, the settings closed; Ok on them would write the freed recording
         if (DeviceManager()->DeviceExists("Box1")) {
-          settingsShown = settingsShown || ShownWindow("OsciSetView");
+          settingsShown = settingsShown || Shown("OsciSetView");
           return;
         }
         if (!settingsShown) run.Finish(101);
-        if (QWidget* settings = ShownWindow("OsciSetView")) {
+        if (QWidget* settings = Shown("OsciSetView")) {
           settings->findChild<QPushButton*>("OkBtn")->click();
           run.Finish(100);
         }
