@@ -1,10 +1,11 @@
 // Sections and variables deleted in one place while others show them, in the whole
 // program, offscreen, on drives of drivesim, in two commander windows: a section of the
 // user's own, open and read cyclically in one window, deleted in the other's section
-// list; a variable of "User Defined", listed in both windows and handed to the control
-// panel, with a memory variable of "Add userdefined variables", removed in one window.
-// Every view is then used as a user goes on using it (clicks, keys, its commands, the
-// cyclic passes): none reaches the freed object, and none shows it any more.
+// list, then every section with the drive, logged out in the other window; a variable of
+// "User Defined", listed in both windows and handed to the control panel, with a memory
+// variable of "Add userdefined variables", removed in one window. Every view is then used
+// as a user goes on using it (clicks, keys, its commands, the cyclic passes): none
+// reaches the freed object, and none shows it any more.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
