@@ -3,6 +3,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/Sanitizers.h"
 #include "sl/SLLimits.h"
 
 #include <algorithm>
@@ -21,13 +22,6 @@ struct TFreeList {
 };
 
 // The address sanitizer must see every block freed, or it would miss use after free.
-#if defined(__SANITIZE_ADDRESS__)
-#define VT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VT_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifdef VT_ADDRESS_SANITIZER
 constexpr bool kPooling = false;
 #else

@@ -31,6 +31,7 @@
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
+#include "platform/Sanitizers.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 #include "ui/forms/IpAddressEdit.h"
@@ -213,7 +214,7 @@ class TChildProgram {
     return true;
   }
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef VT_ADDRESS_SANITIZER
   static constexpr int DeadlineSeconds = 600;  // whole programs run ten to twenty times slower there
 #else
   static constexpr int DeadlineSeconds = 240;

@@ -24,6 +24,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "ShownWindows.h"
+#include "devices/forms/ModelTreeWidget.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 
