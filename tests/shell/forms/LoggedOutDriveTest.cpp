@@ -3,7 +3,8 @@
 // one of its parameters with the "More..." link, a second commander shows its parameters
 // and a script holds it and waits at a form. After the log-out each view is used again:
 // the test window reads (its row went), the inspector's link opens nothing, the commanders
-// go on, and the script finds its device gone instead of reading freed memory.
+// go on to the other drive, and the script finds its device gone instead of reading freed
+// memory.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -154,7 +155,6 @@ int LogOutWhileShown() {
         testWindow->findChild<QPushButton*>("BasReadBtn")->click();
         if (devices->findText(box2Row) >= 0 || devices->count() != 1) run.Finish(71);
         for (TTreeAppForm* commander : {first, second}) {
-          if (commander->CurrentDevice()) run.Finish(72);
           commander->ActionListUpdate();
           commander->EntryManager()->SetPathStr(DeviceNode("Box1"));
         }
@@ -162,11 +162,15 @@ int LogOutWhileShown() {
         ++run.Step;
         return;
       }
-      case 8:  // the test window read Box1; the script found no device
+      case 8: {  // the test window read Box1; the script found no device; both commanders show Box1
         if (scriptEnded(u"1")) run.Finish(80);
-        if (scriptEnded(u"2") && testWindow->findChild<QPlainTextEdit*>("LogMemo")->toPlainText().contains("(read)<-"))
+        const TDevice* box1 = DeviceManager()->GetDevice("Box1");
+        const QString log = testWindow->findChild<QPlainTextEdit*>("LogMemo")->toPlainText();
+        if (scriptEnded(u"2") && log.contains("(read)<-") && first->CurrentDevice() == box1 &&
+            second->CurrentDevice() == box1)
           run.Finish(0);
         return;
+      }
     }
   });
 }
