@@ -307,7 +307,7 @@ void TSafetyViewForm::Init(TSafetyService* ASafetyService) {
 
 bool TSafetyViewForm::Connected() const { return FServiceClient && FServiceClient->GetConnected(); }
 
-TSafetyService* TSafetyViewForm::Service() const { return FBoundOnline && !Connected() ? nullptr : FSafetyService; }
+TSafetyService* TSafetyViewForm::Service() const { return FBoundOnline && !Connected() ? nullptr : FSafetyService.get(); }
 
 // Init refreshes the whole window, a view being shown loads only the report it had.
 void TSafetyViewForm::Bind(TSafetyService* ASafetyService, bool Showing) {

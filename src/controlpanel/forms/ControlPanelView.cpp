@@ -868,7 +868,7 @@ void TControlPanelForm::PlaceColumns() {
 }
 
 TControlPanelService* TControlPanelForm::LiveService() const {
-  return FServiceClient && FServiceClient->GetConnected() ? FControlPanelService : nullptr;
+  return FServiceClient && FServiceClient->GetConnected() ? FControlPanelService.get() : nullptr;
 }
 
 void TControlPanelForm::GoToDashBoard() {

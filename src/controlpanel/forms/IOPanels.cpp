@@ -398,13 +398,14 @@ void TIOPanels::AddVarCPClick(bool Shift) {
   if (!FService || !FDevice) return;
   if (Shift && FDevice->GetUserPermission() == DeveloperPermission) {
     TUserdefvarDialog& dialog = UserdefvarDialog();
-    dialog.FDevice = FDevice;
+    dialog.FDevice = FDevice.get();
     dialog.show();
     return;
   }
   TUPIDList list;
   UPIDBrowserForm().GetUPID(FDevice, FLastBrowserUPID, 2, &list);
-  // The browser may have outlived the service (a log-out while it was open).
+  // The browser may have outlived the drive or the service (a log-out while it was open).
+  if (!FDevice) return;
   auto* service = FDevice->Sibling<TControlPanelService>("ControlPanelService");
   auto* variables = FDevice->Sibling<TVariableService>("VariableService");
   if (service != FService || !variables) return;

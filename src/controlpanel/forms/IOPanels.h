@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "devices/DeviceService.h"
+#include "runtime/FreedNotice.h"
 #include "ui/forms/DesignLayout.h"
 
 class QLabel;
@@ -135,7 +136,7 @@ class TIOPanels {
   TDesignLayout FLayout;
   int FFirstRows = 0;
   TServicePtr<TControlPanelService> FService;
-  TDevice* FDevice = nullptr;
+  TFreedPtr<TDevice> FDevice;  // none once freed (logged out)
 };
 
 }  // namespace vt

@@ -225,7 +225,7 @@ void TOsciItemsViewForm::BuildListView() {
 }
 
 TOsciService* TOsciItemsViewForm::Service() const {
-  return FServiceClient && FServiceClient->GetConnected() ? FOsciService : nullptr;
+  return FServiceClient && FServiceClient->GetConnected() ? FOsciService.get() : nullptr;
 }
 
 bool TOsciItemsViewForm::Ready() const {

@@ -147,7 +147,7 @@ void TVarDirViewForm::Hide() {
 }
 
 TVariableService* TVarDirViewForm::Service() const {
-  return FServiceClient && FServiceClient->GetConnected() ? FVariableService : nullptr;
+  return FServiceClient && FServiceClient->GetConnected() ? FVariableService.get() : nullptr;
 }
 
 void TVarDirViewForm::ServiceClientUpdate() {
