@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -90,6 +91,7 @@ void TSLStreamDecoder::Reset() {
   CompList.clear();
   CompList.push_back(TNumbered{nullptr, 0});  // "@0" is nil
   FCopyBudget = kMaxConstantCopyValues;
+  FIgnoredElements = false;
 }
 
 std::string TSLStreamDecoder::SyntaxErrorPrefix(TSLLookaheadStream& Stream) const {
@@ -127,6 +129,7 @@ TSLObject* TSLStreamDecoder::TakeResult() {
     if (result) result->RetainAndAutoRelease();
     ElementStack.pop_back();
   }
+  if (FIgnoredElements) CutUnreached(result);
   CompList.clear();
   IdentDict.clear();
   return result;
@@ -142,6 +145,27 @@ void TSLStreamDecoder::Abandon() {
   ElementStack.clear();
   CompList.clear();
   IdentDict.clear();
+}
+
+// Elements a record leaves out may refer to each other, or be referred to by what it
+// keeps: the text's composites outside the result are emptied, the others left whole.
+void TSLStreamDecoder::CutUnreached(const TSLObject* Result) {
+  std::unordered_set<const TSLObject*> reached;
+  std::vector<const TSLObject*> todo{Result};
+  while (!todo.empty()) {
+    const auto* c = As<TSLCollection>(todo.back());
+    todo.pop_back();
+    if (!c || !reached.insert(c).second) continue;
+    if (const auto* r = As<TSLRecord>(c)) {
+      todo.push_back(r->RecDef());
+      todo.push_back(r->Data());
+    } else {
+      for (int i = 0; i < c->GetCount(); ++i) todo.push_back(c->GetObjAtIndex(i));
+    }
+  }
+  // The list holds each of them, so none goes while another is emptied.
+  for (const TNumbered& numbered : CompList)
+    if (auto* c = As<TSLCollection>(numbered.Obj.get()); c && !As<TSLRecord>(c) && !reached.contains(c)) c->Clear();
 }
 
 TSLObject* TSLStreamDecoder::ReadObject(TSLLookaheadStream* Stream, bool Debug) {
@@ -234,6 +258,8 @@ void TSLStreamDecoder::EndOfComposite() {
   if (++height > kMaxCompositeDepth) RaiseTooDeep();
   TElement& composite = *(first - 1);
   static_cast<TSLComposite*>(composite.Obj.get())->InitComposite(CurrentCompData.get());
+  // A record takes its definition and data and ignores what follows.
+  if (n > 2 && As<TSLRecord>(composite.Obj.get())) FIgnoredElements = true;
   ElementStack.erase(first, ElementStack.end());
   composite.Height = height;
   CompList[open.Number].Height = height;

@@ -118,6 +118,8 @@ class TSLStreamDecoder : public TSLObject {
   TSLObject* TakeResult();
   // Drops everything of a text that failed, its cycles cut.
   void Abandon();
+  // Cuts the cycles of the text's composites that Result does not reach.
+  void CutUnreached(const TSLObject* Result);
   void ScanToken(TSLLookaheadStream& Stream, bool Debug);
   void Push(TSLObject* Obj, int Height);
   int Number(TSLObject* Composite, int Height);
@@ -148,6 +150,7 @@ class TSLStreamDecoder : public TSLObject {
   TRef<TSLStreamDecoderCompData> CurrentCompData;
   int CurrentCompElement = 0;
   int FCopyBudget = 0;  // values constants may still copy into this text
+  bool FIgnoredElements = false;  // a record of this text left elements out
 };
 
 // The standard set-up: the nine scanners in chain order, and the composite classes

@@ -114,6 +114,18 @@ TEST_F(Decoding, RecordsShareTheirDefinition) {
   EXPECT_EQ(q->GetIntWithName(u"Y"), 4);
 }
 
+// What a record ignores after its data goes with the text, cycles and all (the fixture
+// counts), unless what the record keeps refers to it.
+TEST_F(Decoding, ElementsARecordIgnoresLeaveNothingBehind) {
+  auto* record = CheckedCast<TSLRecord>(Decode("[R [D:P /x 1] [A 1] [A:Me 5 @Me] [D:D /d @D]]"));
+  EXPECT_EQ(record->GetIntWithName(u"x"), 1);
+  auto* arr = CheckedCast<TSLArray>(Decode("[A [R [D:P /x 1] [A 1] [A:Me 5 @Me]] @Me]"));
+  auto* me = CheckedCast<TSLArray>(arr->GetObjAtIndex(1));
+  ASSERT_EQ(me->GetCount(), 2);
+  EXPECT_EQ(me->GetObjAtIndex(1), me);
+  CutCyclesBelow(arr);
+}
+
 // The four sources of "*NAME", in order: type definitions, the text's CONST
 // dictionary, the script's GLOBAL_CONST, the script's top dictionary.
 TEST_F(Decoding, ConstantsFromAllFourSources) {
