@@ -60,7 +60,8 @@ bool TIntelHexReader::Refill() {
 THexRecordType TIntelHexReader::GetNextHexLine() {
   bool colonSeen = false, lineFeedSeen = false;
   for (;;) {
-    if (FChunkPos == FChunk.size() && !Refill()) return colonSeen || lineFeedSeen ? hrtError : hrtEndOfFile;
+    // Only the end record ends a file: one cut at a record's end, or empty, is incomplete.
+    if (FChunkPos == FChunk.size() && !Refill()) return hrtError;
     if (colonSeen) {
       const char* start = FChunk.data() + FChunkPos;
       const char* end = FChunk.data() + FChunk.size();

@@ -2,7 +2,8 @@
 // extended linear addresses (record 04) that set the upper half of the following ones,
 // and the end record. Records begin with ":", hold upper-case hexadecimal digits only and
 // end with CR (a LF may follow). A record whose byte count or checksum does not match,
-// and every other record type, is an error: nothing of a damaged file reaches a drive.
+// every other record type, and the file's end before its end record are errors: nothing of
+// a damaged or cut file reaches a drive as complete.
 //
 // Threads: any, one reader per thread.
 #pragma once

@@ -68,8 +68,9 @@ TEST(IntelHexReaderTest, RecordsOfFiles) {
       {"CR alone", Rec + "\r" + Eof + "\r", {data, end}},
       {"extended linear address 8", Ext8 + "\r\n" + Rec + "\r\n" + Eof + "\r\n",
        {offset, {hrtData, 0x81234, Data16}, end}},
-      {"empty file", "", {end}},
+      {"empty file", "", {error}},
       {"data without an end record", Rec + "\r\n", {data, error}},
+      {"cut after a record's CR", Ext8 + "\r\n" + Rec + "\r", {offset, {hrtData, 0x81234, Data16}, error}},
       {"a last line without CR", Rec + "\r\n" + Eof, {data, error}},
       {"lines ended by LF alone", Rec + "\n" + Eof + "\n", {error}},
       {"lower-case digits", lower + "\r\n", {error}},
@@ -94,14 +95,15 @@ TEST(IntelHexReaderTest, RecordsOfFiles) {
   }
 }
 
-// An empty file has read all of nothing; a file is read as far as its last record.
+// An empty file has read all of nothing, and lacks its end record; a file is read as far
+// as its last record.
 TEST(IntelHexReaderTest, ProgressOfTheFile) {
   TempFolder folder;
   const auto empty = folder.Path() / "empty.h86";
   std::ofstream(empty, std::ios::binary).flush();
   TIntelHexReader reader;
   ASSERT_TRUE(reader.Open(QString::fromStdString(empty.string())));
-  EXPECT_EQ(reader.GetNextHexLine(), hrtEndOfFile);
+  EXPECT_EQ(reader.GetNextHexLine(), hrtError);
   EXPECT_EQ(reader.Progress(), 100);
   const auto two = folder.Path() / "two.h86";
   std::ofstream(two, std::ios::binary) << Rec << "\r\n" << Rec << "\r\n";

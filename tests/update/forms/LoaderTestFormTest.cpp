@@ -135,6 +135,10 @@ TEST_F(LoaderTestFormTest, LoadsOverUdpAndEndsABadFile) {
   std::string text = HexText(FlashAddress, image.substr(0, 64), 4);
   text.replace(text.find(":10"), 3, ":11");  // a byte count past the line's end
   EXPECT_EQ(Load(form, WriteFile("short.h86", text)), Log{"format error in hex file."});
+  // A file cut at a record's end is not loaded as complete.
+  const std::string whole = HexText(FlashAddress, image.substr(0, 64), 4);
+  const std::string cut = whole.substr(0, whole.rfind(':'));
+  EXPECT_EQ(Load(form, WriteFile("cut.h86", cut)), Log{"format error in hex file."});
 
   form.EdFileName->setText("/nowhere/missing.h86");
   EXPECT_THROW_MSG(form.BtLoadClick(), "file with name '/nowhere/missing.h86' doesn't exist");
