@@ -432,11 +432,16 @@ void TSafetyService::SystemStateAnswer(const std::string& Data) {
 }
 
 void TSafetyService::ReadAnswer(const TSafetyAnswer& Answer, bool Login) {
-  if (!AcknowledgedAnswer(Answer)) {
-    if (Login) SetServiceStatus(dsError);
-    return Refused(Login ? "Login failed: " : "Read data failed: ", Answer);
-  }
   const AnsiString image = InvertString(Answer.Data);
+  // An image longer or shorter than its parameters lay out would shift or cut their values.
+  const AnsiString failure = !AcknowledgedAnswer(Answer) ? SafetyFailureText(Answer)
+                             : image.size() != FParameterService->SafetyImageSize()
+                                 ? GetQD02ErrorString(ResponseLengthMismatch)
+                                 : AnsiString();
+  if (!failure.empty()) {
+    if (Login) SetServiceStatus(dsError);
+    return Refused(Login ? "Login failed: " : "Read data failed: ", failure);
+  }
   if (!Login) FReadyForVerification = true;
   FParameterService->SetSafetyParameters(image, Login);
   FWorkState = wsReady;
@@ -511,8 +516,12 @@ void TSafetyService::ValidateAnswer(const TSafetyAnswer& Answer) {
 }
 
 void TSafetyService::Refused(const char* Prefix, const TSafetyAnswer& Answer) {
+  Refused(Prefix, SafetyFailureText(Answer));
+}
+
+void TSafetyService::Refused(const char* Prefix, const AnsiString& Failure) {
   FWorkState = wsReady;
-  Message(Prefix + SafetyFailureText(Answer));
+  Message(Prefix + Failure);
   Wake();
 }
 

@@ -152,6 +152,7 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   void ReportCompleted();
   // The failure's message with the module's text, and the state ready.
   void Refused(const char* Prefix, const TSafetyAnswer& Answer);
+  void Refused(const char* Prefix, const AnsiString& Failure);
   // An answer that could not be handled: the service fails, its node shows the error.
   void Failed(const AnsiString& Message);
   void ClearVerifyMarks();

@@ -20,7 +20,6 @@ constexpr std::size_t LengthAt = 2, StatusAt = 3, DataAt = 4;
 constexpr std::size_t ChecksumDigits = 8;
 constexpr std::uint8_t FailureStatus = 0x80;
 // Error codes the program reports a broken answer with.
-constexpr std::int32_t ResponseLengthMismatch = 7;
 constexpr std::int32_t ErroneousFrame = 22;
 
 void PutByte(std::string& Out, std::uint32_t Value) { Out += static_cast<char>(Value & 0xFF); }

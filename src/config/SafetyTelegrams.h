@@ -106,6 +106,9 @@ bool PlainAnswer(const TSafetyAnswer& Answer);
 enum TSegmentStatus : std::uint8_t { ssLast, ssMore, ssFailed, ssOther };
 TSegmentStatus SegmentStatus(const TSafetyAnswer& Answer);
 
+// The module's error code for an answer of the wrong length.
+constexpr std::int32_t ResponseLengthMismatch = 7;
+
 // The module's text of an error code; "Unknown Error" for a code without one.
 AnsiString GetQD02ErrorString(std::int32_t Code);
 // What a failed answer is reported with: the text of its error code; for an answer too

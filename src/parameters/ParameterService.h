@@ -293,6 +293,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // The safety module's string into the safety parameters (0x47CE included), each from
   // its position; with Login also as their new values.
   void SetSafetyParameters(const AnsiString& Text, bool Login);
+  // The length of the module's string: up to the end of its last parameter, 0x47CE included.
+  std::size_t SafetyImageSize();
   // Whether every safety parameter but 0x47CE holds no new value of its own.
   bool AreSafetyParsActual();
   // The value of Name in the application flag list ("name=value" entries) as a decimal

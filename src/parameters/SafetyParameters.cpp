@@ -70,6 +70,13 @@ void TParameterService::SetSafetyParameters(const AnsiString& Text, bool Login) 
   SetChangeFlags();
 }
 
+std::size_t TParameterService::SafetyImageSize() {
+  std::size_t size = 0;
+  for (TParameter* node : SafetyParameters(FParameterList, true))
+    size = std::max(size, static_cast<std::size_t>(std::max(node->SafetyParPosition(), 0) + node->GetSize()));
+  return size;
+}
+
 bool TParameterService::AreSafetyParsActual() {
   const std::vector<TParameter*> nodes = SafetyParameters(FParameterList, false);
   return std::all_of(nodes.begin(), nodes.end(), [](TParameter* Node) { return Node->IsSafetyParActual(); });

@@ -397,6 +397,31 @@ TEST_F(SafetyServiceTest, FailuresKeepTheData) {
   EXPECT_EQ(std::count(all.begin(), all.end(), "21"), 0);
 }
 
+// An image shorter or longer than the parameters lay out is a failed read, at the
+// start-up read as in a validation: no parameter takes a shifted or cut piece of it.
+TEST_F(SafetyServiceTest, AnImageOfAnotherLengthIsAFailedRead) {
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x90", "--running=0"});
+  Login(Udp4Link(sim));
+  const std::size_t size = Device->Sibling<TParameterService>("ParameterService")->SafetyImageSize();
+  for (const std::size_t bytes : {std::size_t{3}, size - 1, size + 1}) {
+    SCOPED_TRACE(bytes);
+    Messages.clear();
+    const std::string cut = "safety-image-bytes=" + std::to_string(bytes);
+    sim.Set(cut);
+    Safety->RequestData();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Safety->ServiceStatus(), dsError);
+    sim.Set(cut);
+    Safety->StartValidation();
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(Safety->ReadyForVerification());
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Login failed: Response length mismatch",
+                                                  "Read data failed: Response length mismatch"}));
+    EXPECT_EQ(Find(16406)->GetIntValue(), 250000);
+    EXPECT_EQ(Find(16407)->GetStrValue(), "Zone A");
+  }
+}
+
 // An image longer than one frame holds is not sent: the user is told, the state is ready.
 TEST_F(SafetyServiceTest, ImageTooLongForOneFrame) {
   CopyFirmware([](const std::string& Name, std::string& Contents) {
@@ -412,7 +437,9 @@ TEST_F(SafetyServiceTest, ImageTooLongForOneFrame) {
   Safety->StartValidation();
   ASSERT_TRUE(StepUntil([&] { return !Messages.empty(); }));
   ASSERT_TRUE(Idle());
-  EXPECT_EQ(Messages, std::vector<std::string>{"Send data failed: parameter image too long"});
+  // The module knows nothing of the added text: its image is too short for the start-up read.
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Login failed: Response length mismatch",
+                                                "Send data failed: parameter image too long"}));
   EXPECT_EQ(Commands(NewSafetyFrames(sim, "udp4-0")),
             (std::vector<std::string>{"9A 02", "9A 00", "04", "9A 02", "0C", "01"}));
   EXPECT_FALSE(Safety->ReadyForVerification());

@@ -179,6 +179,8 @@ module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte sa
   --safety-bad-check-next=N    the next N answers carry a wrong check byte
   --safety-short-next=N        the next N answers are cut to 4 bytes (a system state
                                answer to no data)
+  --safety-image-bytes=N       the next image read holds N bytes, its own cut or filled
+                               with zeros, in a frame that is right (-1: as it is)
   --safety-init-status=S       a system init is answered with talk status S (217: still
                                starting)
   --safety-init-delay=MS       a system init is answered MS late (-1: not at all)
@@ -352,6 +354,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"safety-fail", CountOrOff(s.SafetyFailNext, "safety-fail", 0xFF)},
       {"safety-bad-check-next", Count(s.SafetyBadCheckNext, "safety-bad-check-next")},
       {"safety-short-next", Count(s.SafetyShortNext, "safety-short-next")},
+      {"safety-image-bytes", CountOrOff(s.SafetyImageBytes, "safety-image-bytes", 0xFF)},
       {"safety-init-status",
        [&](const std::string& v) {
          s.SafetyInitStatus = static_cast<std::uint8_t>(Number("safety-init-status", v, 0xFF));

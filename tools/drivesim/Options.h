@@ -109,6 +109,8 @@ struct TDriveState {
   int SafetySegments = 3;
   int SafetyFailNext = -1;       // 0..255: the next request fails with this error code
   int SafetyBadCheckNext = 0;    // so many next answers carry a wrong check byte
+  int SafetyImageBytes = -1;     // the next image read holds so many bytes, cut or filled with
+                                 // zeros (-1: as it is)
   int SafetyShortNext = 0;       // so many next answers lose all but 4 bytes (a system
                                  // state answer its data)
   std::uint8_t SafetyInitStatus = 0;  // the talk status a system init is answered with

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "DriveImage.h"
 #include "DriveModel.h"
@@ -185,8 +186,9 @@ TSafetyModule::TResult TSafetyModule::SendParameters(std::string_view Fields) {
   return {SafetyDone, {}};
 }
 
-TSafetyModule::TResult TSafetyModule::ReadParameters() const {
+TSafetyModule::TResult TSafetyModule::ReadParameters() {
   std::string data = Image() + BigEndian(Crc32(Image()));
+  if (FState.SafetyImageBytes >= 0) data.resize(static_cast<std::size_t>(std::exchange(FState.SafetyImageBytes, -1)));
   for (char& b : data) b = static_cast<char>(~b);
   return {SafetyDone, data};
 }

@@ -50,7 +50,7 @@ class TSafetyModule {
   TResult Request(std::uint8_t Counter, std::string_view Body);
   TResult Login(std::string_view Fields);
   TResult SendParameters(std::string_view Fields);
-  TResult ReadParameters() const;
+  TResult ReadParameters();
   TResult VerifyGroup(std::string_view Fields);
   TResult Report(bool First, std::uint8_t Counter);
   TResult Validate(std::string_view Fields);
