@@ -546,6 +546,7 @@ std::vector<std::pair<std::int32_t, AnsiString>> TConfigService::ParameterValues
   };
   if (FParState == pstWControlParReq) return gains(NewControlPar);
   if (FParState == pstWOldControlParReq) return gains(FOrigContValues);
+  if (FParState == pstRControlParReq) return {{GainPUPID, {}}, {GainDUPID, {}}, {GainIUPID, {}}};
   const TMoveParameter& m = MoveParameter;
   return {{5210, FloatToStr(m.FallPosition)},      {5211, FloatToStr(m.FallSpeed)},
           {5212, FloatToStr(m.FallAccelleration)}, {5213, FloatToStr(m.FallDecceleration)},
@@ -561,27 +562,49 @@ void TConfigService::ParExecute(TServiceClient* Client) {
     Client->Release();
     return ParEnd();
   }
-  bool opened = false;
-  try {
-    // Every parameter is looked up before the transaction opens: none is half written.
-    std::vector<std::pair<TParameter*, AnsiString>> writes;
-    for (const auto& [upid, text] : ParameterValues()) writes.emplace_back(Parameter(upid), text);
-    FParameterService->PrepareModify(Client);
-    opened = true;
-    for (const auto& [par, text] : writes) {
-      par->SetScaledValue(text, usMetric, par->GetDisplayModeStr());
-      par->Modify(Client);
-    }
-  } catch (const std::exception& e) {
-    // A value the parameter refuses: the open transaction would block the service.
-    if (opened) FParameterService->DiscardModify(Client);
+  const bool read = FParState == pstRControlParReq;
+  AnsiString failure;
+  if (!MarkParameters(Client, failure)) {
     Client->Release();
-    return Failed(Format("%s.ParExecuteFunct: %s", ClassName(), e.what()));
+    if (FParState == pstWMoveParReq || read) return Failed(failure);
+    // Gains the drive did not get: what it holds is shown all the same.
+    LogError(failure);
+    return ParEnd();
   }
   FInternalUpdateFlag = true;
   // The end may be told within the execution: the wait comes first.
   Client->Wait(csNoTimeout);
-  FParameterService->ExecuteModify(Client);
+  read ? FParameterService->ExecuteUpdate(Client) : FParameterService->ExecuteModify(Client);
+}
+
+// Read from the drive even where the service holds a valid value.
+void TConfigService::MarkForReading(TParameter& Par, TServiceClient* Client) {
+  FParameterService->ParameterInvalidate(&Par, Client);
+  FParameterService->ParameterUpdate(&Par, Client);
+}
+
+void TConfigService::MarkForWriting(TParameter& Par, const AnsiString& Text, TServiceClient* Client) {
+  Par.SetScaledValue(Text, usMetric, Par.GetDisplayModeStr());
+  Par.Modify(Client);
+}
+
+bool TConfigService::MarkParameters(TServiceClient* Client, AnsiString& Failure) {
+  const bool read = FParState == pstRControlParReq;
+  bool opened = false;
+  try {
+    // Every parameter is looked up before the transaction opens: none is half written.
+    std::vector<std::pair<TParameter*, AnsiString>> marks;
+    for (const auto& [upid, text] : ParameterValues()) marks.emplace_back(Parameter(upid), text);
+    read ? FParameterService->PrepareUpdate(Client) : FParameterService->PrepareModify(Client);
+    opened = true;
+    for (const auto& [par, text] : marks) read ? MarkForReading(*par, Client) : MarkForWriting(*par, text, Client);
+    return true;
+  } catch (const std::exception& e) {
+    // A value the parameter refuses: the open transaction would block the service.
+    if (opened) read ? FParameterService->DiscardUpdate(Client) : FParameterService->DiscardModify(Client);
+    Failure = Format("%s.ParExecuteFunct: %s", ClassName(), e.what());
+    return false;
+  }
 }
 
 void TConfigService::ParNotify() {
@@ -591,8 +614,15 @@ void TConfigService::ParNotify() {
   ParEnd();
 }
 
+// The drive may clamp the gains written or refuse them: they are read back, and the page
+// shows what it holds.
 void TConfigService::ParEnd() {
   FInternalUpdateFlag = false;
+  if (FParState == pstWControlParReq || FParState == pstWOldControlParReq) {
+    FParState = pstRControlParReq;
+    return FParClient->Request();
+  }
+  if (FParState == pstRControlParReq) NewControlPar = HeldGains();
   Bracket(true);
   GoReady();
 }
@@ -607,11 +637,13 @@ double ScaledNumber(TParameter& Par) {
 
 }  // namespace
 
+TControlParameter TConfigService::HeldGains() const {
+  return {ScaledNumber(*Parameter(GainPUPID)), ScaledNumber(*Parameter(GainDUPID)), ScaledNumber(*Parameter(GainIUPID))};
+}
+
 void TConfigService::ReadControlParameter() {
   HandleReadMovePar();
-  const TControlParameter gains{ScaledNumber(*Parameter(GainPUPID)), ScaledNumber(*Parameter(GainDUPID)),
-                                ScaledNumber(*Parameter(GainIUPID))};
-  NewControlPar = FOrigContValues = gains;
+  NewControlPar = FOrigContValues = HeldGains();
   FWizardExecuted = Parameter(WizardDoneUPID)->GetIntValue() == 1;
 }
 

@@ -76,7 +76,8 @@ enum TConfigVarState : std::uint8_t {
   vstSendHeaderUpd,
 };
 
-enum TConfigParState : std::uint8_t { pstWControlParReq, pstWMoveParReq, pstWOldControlParReq };
+// The parameter transaction under way; the gains are read back after they were written.
+enum TConfigParState : std::uint8_t { pstWControlParReq, pstWMoveParReq, pstWOldControlParReq, pstRControlParReq };
 
 // Request bits, in the order they are served.
 enum TConfigRequest : std::uint8_t {
@@ -230,12 +231,19 @@ class TConfigService : public TDeviceService {
   void CyclicAnswer();
   void PrepareMove();
   void RequestParameterWrite(TMxTask* Sender, TConfigParState Kind);
-  // The UPIDs and value texts of the write FParState names, in their order.
+  // The UPIDs of FParState's transaction in their order, each with the text it is written
+  // (none when read).
   std::vector<std::pair<std::int32_t, AnsiString>> ParameterValues() const;
   void ParExecute(TServiceClient* Client);
+  // Opens the transaction of FParState and marks its parameters; false when one refuses.
+  bool MarkParameters(TServiceClient* Client, AnsiString& Failure);
+  void MarkForReading(TParameter& Par, TServiceClient* Client);
+  static void MarkForWriting(TParameter& Par, const AnsiString& Text, TServiceClient* Client);
   void ParNotify();
   void ParEnd();
   void ReadControlParameter();
+  // The gains the parameters hold, as the page shows them.
+  TControlParameter HeldGains() const;
   void HandleReadMovePar();
   // A missing variable, parameter or sibling: logged, the request ended, ready again.
   void Failed(const AnsiString& What);

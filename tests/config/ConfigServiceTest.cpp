@@ -127,6 +127,30 @@ TEST_F(ConfigServiceTest, GainsAreWrittenAndWrittenBack) {
   EXPECT_EQ(test::DriveValue(sim, 5028, true), "0A 00 00 00");
 }
 
+// The gains shown after a write are those the drive holds: a value past the parameter's
+// range is taken as its end, and a write the drive refuses leaves what it had.
+TEST_F(ConfigServiceTest, GainsShownAreTheDrives) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TConfigService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  service->GetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  service->NewControlPar = {2000000, 3, 12};
+  service->SetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5026, true), "40 42 0F 00");  // the range's end
+  EXPECT_EQ(service->NewControlPar.PValue, 1000000);
+  EXPECT_EQ(service->NewControlPar.IValue, 12);
+
+  sim.Set("fail-writes=5026:1");
+  service->NewControlPar = {200, 3, 12};
+  service->SetControlParameter();
+  ASSERT_TRUE(Idle(service));
+  EXPECT_EQ(test::DriveValue(sim, 5026, true), "40 42 0F 00");
+  EXPECT_EQ(service->NewControlPar.PValue, 1000000);
+  EXPECT_EQ(service->NewControlPar.DValue, 3);
+}
+
 // The move parameters' units as the drive names them, and the move written to them in the
 // drive's raw units.
 TEST_F(ConfigServiceTest, MoveParametersInTheDrivesUnits) {
