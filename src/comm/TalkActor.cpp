@@ -89,7 +89,8 @@ TServiceRecordHeader TTalkActorImplementation::Header(const char* Error) const {
 }
 
 TTalkServiceInterface* TTalkActorImplementation::GetTalkService() const {
-  return Header(Format("%s.GetTalkService: tried to read at the end", ClassName()).c_str()).TalkSrv;
+  const TServiceRecordHeader h = Header(Format("%s.GetTalkService: tried to read at the end", ClassName()).c_str());
+  return TTalkServiceInterface::WithSerial(h.TalkSrv);
 }
 
 std::uint8_t TTalkActorImplementation::GetResult() const { return Header("Index Error").TalkRes; }

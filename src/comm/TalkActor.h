@@ -78,7 +78,8 @@ class TTalkActorImplementation : public TTalkActor {
   ~TTalkActorImplementation() override;
 
   const char* ClassName() const override { return "TTalkActorImplementation"; }
-  // Past the last record: "%s.GetTalkService: tried to read at the end".
+  // The service that put the current record, none once it went. Past the last record:
+  // "%s.GetTalkService: tried to read at the end".
   TTalkServiceInterface* GetTalkService() const override;
   // Refused while busy: "TTalkActorImplementation.Clear: actor is busy".
   void Clear() override;

@@ -2,7 +2,7 @@
 #include "comm/TalkClient.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "comm/CommLimits.h"
 #include "comm/TalkActor.h"
@@ -20,9 +20,14 @@ namespace {
 TMxGlobal<TTalkClient> GTalkClient;
 
 // Never freed: a service freed at exit, after the statics, still leaves the list.
-std::set<const TTalkServiceInterface*>& TalkServices() {
-  static auto* services = new std::set<const TTalkServiceInterface*>;
+std::map<std::uint64_t, TTalkServiceInterface*>& TalkServices() {
+  static auto* services = new std::map<std::uint64_t, TTalkServiceInterface*>;
   return *services;
+}
+
+std::uint64_t NewSerial() {
+  static std::uint64_t last = 0;
+  return ++last;
 }
 
 TServiceRecordHeader ReadHeader(const TTalkActor& Actor) {
@@ -33,13 +38,16 @@ TServiceRecordHeader ReadHeader(const TTalkActor& Actor) {
 
 }  // namespace
 
-TTalkServiceInterface::TTalkServiceInterface() { TalkServices().insert(this); }
+TTalkServiceInterface::TTalkServiceInterface() : FSerial(NewSerial()) { TalkServices().emplace(FSerial, this); }
 
 TTalkServiceInterface::TTalkServiceInterface(const TTalkServiceInterface&) : TTalkServiceInterface() {}
 
-TTalkServiceInterface::~TTalkServiceInterface() { TalkServices().erase(this); }
+TTalkServiceInterface::~TTalkServiceInterface() { TalkServices().erase(FSerial); }
 
-bool TTalkServiceInterface::Listed(const TTalkServiceInterface* Service) { return TalkServices().count(Service) > 0; }
+TTalkServiceInterface* TTalkServiceInterface::WithSerial(std::uint64_t Serial) {
+  const auto found = TalkServices().find(Serial);
+  return found == TalkServices().end() ? nullptr : found->second;
+}
 
 TTalkClient::TTalkClient() = default;
 
@@ -82,10 +90,10 @@ void TTalkClient::PutRequestData(TTalkActor& Actor, TMessageWriter& Writer) {
   // Looked up first: a record of a kind that is not registered writes nothing.
   const TTalkPatternClass* pattern = GetTalkPattern(h.TalkPat);
   if (!h.TalkSrv) throw Exception(Format("%s.PutRequestData: record without talk service", ClassName()));
-  if (!TTalkServiceInterface::Listed(h.TalkSrv))
-    throw Exception(Format("%s.PutRequestData: the record's talk service went", ClassName()));
+  const TTalkServiceInterface* service = TTalkServiceInterface::WithSerial(h.TalkSrv);
+  if (!service) throw Exception(Format("%s.PutRequestData: the record's talk service went", ClassName()));
   Writer.PutCommand(IntToHexText(h.TalkPat));
-  MsgPutInt(h.TalkSrv->PortHandle(), Writer);
+  MsgPutInt(service->PortHandle(), Writer);
   std::string frame;
   if (h.TalkIdt != RawFrameTalkId) frame += static_cast<char>(h.TalkIdt);
   pattern->SetRequestFrameData(Actor, frame);
@@ -100,7 +108,7 @@ void TTalkClient::GetResponseData(TMessageReader& Reader, TTalkActor& Actor) {
   const auto status = static_cast<std::uint8_t>(MsgGetInt(Reader));
   const bool framed = ReplyCarriesFrame(status);
   const std::string frame = framed ? MsgGetStr(Reader) : std::string();
-  if (framed && TTalkServiceInterface::Listed(h.TalkSrv))
+  if (framed && TTalkServiceInterface::WithSerial(h.TalkSrv))
     return GetTalkPattern(h.TalkPat)->GetResponseFrameData(frame, Actor);
   // No frame, or none that can be read: the data part keeps what it was put with.
   h.TalkRes = framed ? StatusNoLink : status;

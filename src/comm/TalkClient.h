@@ -24,16 +24,20 @@ class TTalkActor;
 class TTalkListener;
 
 // What the talk client, the patterns and the listeners read of a device's talk service.
-// Every one is listed while it exists: an answer may reach an actor after the service that
-// put its request went (its drive logged out), and the talk client reads the answer's
-// frame through the service only while it is listed.
+// Each has a serial of its own, which no other service ever gets, and is listed by it while
+// it exists: a record names the service that put it by its serial, so that an answer that
+// reaches an actor after the service went (its drive logged out), or a record sent after
+// that, finds no service, not even one made later at the freed one's address.
 class TTalkServiceInterface {
  public:
   TTalkServiceInterface();
+  // A copy is a service of its own, with a serial of its own.
   TTalkServiceInterface(const TTalkServiceInterface&);
-  TTalkServiceInterface& operator=(const TTalkServiceInterface&) = default;
+  TTalkServiceInterface& operator=(const TTalkServiceInterface&) { return *this; }
   virtual ~TTalkServiceInterface();
-  static bool Listed(const TTalkServiceInterface* Service);
+  // The service of that serial; none once it went.
+  static TTalkServiceInterface* WithSerial(std::uint64_t Serial);
+  std::uint64_t Serial() const { return FSerial; }
   // The device handle of the service's link at the talk server.
   virtual std::int32_t PortHandle() const = 0;
   // The widths of the drive's address and data fields, from its login answer.
@@ -44,6 +48,9 @@ class TTalkServiceInterface {
   virtual bool DeviceOnline() const = 0;
   virtual void AddListener(TTalkListener* Listener) = 0;
   virtual void RemoveListener(TTalkListener* Listener) = 0;
+
+ private:
+  std::uint64_t FSerial;
 };
 
 // A record's talk id when the pattern supplies the whole frame, command byte included.
@@ -54,7 +61,7 @@ inline constexpr std::uint8_t RawFrameTalkId = 0xFF;
 struct TServiceRecordHeader {
   std::uint8_t TalkPat = 0;  // the pattern id of the kind that wrote the record
   std::uint8_t TalkIdt = 0;  // the command byte, or RawFrameTalkId
-  TTalkServiceInterface* TalkSrv = nullptr;
+  std::uint64_t TalkSrv = 0;  // the serial of the talk service that put it, none: 0
   std::uint8_t TalkRes = 0;  // the answer's status: the drive's, or the talk server's
   std::int32_t TalkUsr = 0;  // the caller's own, carried unchanged
 };
@@ -112,9 +119,9 @@ class TTalkClient {
   // went is refused.
   void PutRequestData(TTalkActor& Actor, TMessageWriter& Writer);
   // Reads the next reply entry into the actor's current record; none left: the record
-  // stays as it is. A frame whose record's talk service is no longer listed is not read:
-  // the record's status becomes StatusNoLink. Raises "TServicePattern.GetResponseData:
-  // wrong pattern id".
+  // stays as it is. A frame whose record's talk service went is not read: the record's
+  // status becomes StatusNoLink. Raises "TServicePattern.GetResponseData: wrong pattern
+  // id".
   void GetResponseData(TMessageReader& Reader, TTalkActor& Actor);
 
  private:

@@ -88,7 +88,7 @@ struct TPatternRecord {
 };
 
 // The kind of a data type: encodes and decodes its records with the widths of the
-// record's talk service.
+// record's talk service (none once it went).
 template <class TData>
 class TPatternKind final : public TTalkPatternClass {
  public:
@@ -110,8 +110,12 @@ class TPatternKind final : public TTalkPatternClass {
   }
 
  private:
-  static int AddrSize(const TServiceRecordHeader& H) { return H.TalkSrv ? H.TalkSrv->AddrFieldSize() : 0; }
-  static int DataSize(const TServiceRecordHeader& H) { return H.TalkSrv ? H.TalkSrv->DataFieldSize() : 0; }
+  static int AddrSize(const TServiceRecordHeader& H) { return Width(H, &TTalkServiceInterface::AddrFieldSize); }
+  static int DataSize(const TServiceRecordHeader& H) { return Width(H, &TTalkServiceInterface::DataFieldSize); }
+  static int Width(const TServiceRecordHeader& H, std::uint8_t (TTalkServiceInterface::*Field)() const) {
+    const TTalkServiceInterface* service = TTalkServiceInterface::WithSerial(H.TalkSrv);
+    return service ? (service->*Field)() : 0;
+  }
 };
 
 // A pattern object: a command byte of one talk service. It reads only the records it

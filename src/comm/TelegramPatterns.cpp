@@ -18,7 +18,7 @@ std::string TAnswerFields::Rest(std::size_t Max) {
 }
 
 void TTalkPattern::Put(TTalkActor& Actor, int RecSize, void* DataRec, std::int32_t User) const {
-  const TServiceRecordHeader header{PatternClass().GetPatternId(), FTalkId, FOwner, 0, User};
+  const TServiceRecordHeader header{PatternClass().GetPatternId(), FTalkId, FOwner->Serial(), 0, User};
   std::memcpy(DataRec, &header, sizeof header);
   Actor.AddData(RecSize, DataRec);
 }
@@ -27,7 +27,7 @@ void TTalkPattern::Get(const TTalkActor& Actor, int RecSize, void* DataRec) cons
   Actor.GetData(RecSize, DataRec);
   TServiceRecordHeader h;
   std::memcpy(&h, DataRec, sizeof h);
-  if (h.TalkPat != PatternClass().GetPatternId() || h.TalkIdt != FTalkId || h.TalkSrv != FOwner)
+  if (h.TalkPat != PatternClass().GetPatternId() || h.TalkIdt != FTalkId || h.TalkSrv != FOwner->Serial())
     throw Exception(Format("%s.Get: error in record header", PatternClass().ClassName()));
 }
 

@@ -173,6 +173,9 @@ class TModelItem {
   TModelManager* Owner() const { return FOwner; }
   TModelItem* Parent() const { return FParent; }
   const TModelData& Data() const { return FData; }
+  // The object went: the node names none from now on, also while a tree view still shows
+  // it until the views follow the model.
+  void ForgetData() { FData = {}; }
   TUpdateInfoSet UpdateInfo() const { return FUpdateInfo; }
   // Released and no longer inserted: the mirrors drop its entries and the manager frees
   // it at the end of the next update.

@@ -41,6 +41,9 @@ TDirItem::~TDirItem() {
   FVarList.clear();
   FDeletedVars.clear();
   FDirList.clear();
+  // The trees show the node until their next update: a click, a drop or a search there
+  // finds no section instead of a freed one.
+  FModel->ForgetData();
   // Released also without a parent: the node must not outlive the section it names.
   if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
   FModel->Release();

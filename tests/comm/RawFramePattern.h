@@ -63,7 +63,7 @@ class TRawFramePattern : public vt::TTalkPatternClass {
   void Put(vt::TTalkActor& Actor, vt::TTalkServiceInterface* Service, const std::string& Request,
            std::int32_t User = 0, std::uint8_t TalkId = vt::RawFrameTalkId, const std::string& Response = "") const {
     TRawFrameRecord r;
-    r.Header = {GetPatternId(), TalkId, Service, 0, User};
+    r.Header = {GetPatternId(), TalkId, Service ? Service->Serial() : 0, 0, User};
     r.RequestSize = static_cast<std::uint8_t>(std::min<std::size_t>(Request.size(), sizeof r.Request));
     std::memcpy(r.Request, Request.data(), r.RequestSize);
     r.SetResponse(Response);

@@ -86,7 +86,7 @@ TEST_F(TalkActorTest, RecordBuffer) {
   EXPECT_THROW_MSG(a.GetTalkService(), "TTalkActorImplementation.GetTalkService: tried to read at the end");
   EXPECT_THROW_MSG(a.Next(), "TTalkActorImplementation.Next: end of data set");
   // Three records: a header only, a larger one, a header again.
-  TServiceRecordHeader h{1, 0x10, &Service, 0, 7};
+  TServiceRecordHeader h{1, 0x10, Service.Serial(), 0, 7};
   a.AddData(sizeof h, &h);
   std::memcpy(big, &h, sizeof h);
   a.AddData(sizeof big, big);

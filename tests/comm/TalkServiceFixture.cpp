@@ -99,8 +99,8 @@ TalkServiceFixture::TLink TalkServiceFixture::Udp6Link(const drivesim::TDriveSim
   return {"ETH_v6", 6, 0, "::1", Sim.Udp6Ports().at(Index)};
 }
 
-TBasicTalkService* TalkServiceFixture::NewService(const TLink& Link, const std::string& User,
-                                                  const std::string& Password, const std::string& Profile) {
+TDevice* TalkServiceFixture::NewDevice(const TLink& Link, const std::string& User,
+                                       const std::string& Password, const std::string& Profile) {
   TDevice* device = DeviceManager()->CreateDevice("BOX" + std::to_string(++FDevices), Profile);
   device->SetStrVar(u"PortName", AnsiToWide(Link.Port));
   device->SetStrVar(u"UserName", AnsiToWide(User));
@@ -109,12 +109,22 @@ TBasicTalkService* TalkServiceFixture::NewService(const TLink& Link, const std::
   device->DeviceIP = Link.IPv4;
   device->DeviceIPv6 = AnsiToWide(Link.IPv6);
   device->DevicePort = Link.UdpPort;
-  const auto settings = Dict({{u"Name", Text(u"TalkService")}});
-  auto* service = static_cast<TBasicTalkService*>(device->CreateService("TalkService", settings.get()));
-  Statuses[service];
-  service->FOnServiceStatusChange = [this](TDeviceService* Sender, TDeviceServiceStatus Status) {
+  return device;
+}
+
+void TalkServiceFixture::Watch(TBasicTalkService* Service) {
+  Statuses[Service].clear();
+  Service->FOnServiceStatusChange = [this](TDeviceService* Sender, TDeviceServiceStatus Status) {
     Statuses[Sender].push_back(Status);
   };
+}
+
+TBasicTalkService* TalkServiceFixture::NewService(const TLink& Link, const std::string& User,
+                                                  const std::string& Password, const std::string& Profile) {
+  const auto settings = Dict({{u"Name", Text(u"TalkService")}});
+  auto* service = static_cast<TBasicTalkService*>(
+      NewDevice(Link, User, Password, Profile)->CreateService("TalkService", settings.get()));
+  Watch(service);
   return service;
 }
 

@@ -49,6 +49,11 @@ class TalkServiceFixture : public RuntimeTest {
   // are recorded.
   vt::TBasicTalkService* NewService(const TLink& Link, const std::string& User, const std::string& Password,
                                     const std::string& Profile = "VorlixOnline");
+  // Such a device without services.
+  vt::TDevice* NewDevice(const TLink& Link, const std::string& User, const std::string& Password,
+                         const std::string& Profile = "VorlixOnline");
+  // Records the status changes of the service from now on.
+  void Watch(vt::TBasicTalkService* Service);
   // The statuses of a start-up that logs in.
   static inline const std::vector<vt::TDeviceServiceStatus> Started{vt::dsStarting, vt::dsStarted};
   // StartUp, then steps until the statuses since the service was made are Expected

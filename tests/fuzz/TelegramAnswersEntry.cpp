@@ -23,7 +23,7 @@ class TOneRecordActor final : public TTalkActor {
  public:
   TOneRecordActor() : TTalkActor(nullptr) {}
   const char* ClassName() const override { return "TOneRecordActor"; }
-  TTalkServiceInterface* GetTalkService() const override { return Header().TalkSrv; }
+  TTalkServiceInterface* GetTalkService() const override { return TTalkServiceInterface::WithSerial(Header().TalkSrv); }
   void Clear() override { FRecord.clear(); }
   void Execute() override {}
   void Reset() override {}

@@ -5,9 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -18,6 +15,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "SineCurveWizard.h"
 #include "curves/Curve.h"
 #include "curves/CurveService.h"
 #include "curves/forms/CurveListView.h"
@@ -87,16 +85,8 @@ int ShowTheDrivesCurves() {
     } else if (run.Step == 7) {
       auto* wizard = dynamic_cast<TWizardForm*>(QApplication::activeModalWidget());
       if (!wizard) return;
-      wizard->NextBtn->click();
-      const int sine = wizard->WizardTypeCbo->findText("Sine");
-      wizard->WizardTypeCbo->setCurrentIndex(sine);
-      emit wizard->WizardTypeCbo->activated(sine);
-      wizard->FParEditList[0]->setText("1000");
-      // An ID of its own: the drive takes no two curves of one ID.
-      wizard->CurveIDEdt->setValue(3);
-      for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
       ++run.Step;
-      wizard->NextBtn->click();
+      FinishASineCurve(*wizard);
     } else if (run.Step == 8) {
       // Copied down and downloaded to the drive's RAM only (Shift).
       auto* help = commander->findChild<QTreeWidget*>("HelpCurveView");

@@ -5,10 +5,13 @@
 // "User Defined", listed in both windows and handed to the control panel, with a memory
 // variable of "Add userdefined variables", removed in one window. Every view is then used
 // as a user goes on using it (clicks, keys, its commands, the cyclic passes): none
-// reaches the freed object, and none shows it any more.
+// reaches the freed object, and none shows it any more. And a section deleted while both
+// trees still show its node, which is used before the trees follow.
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,11 +20,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "controlpanel/ControlPanelService.h"
 #include "controlpanel/forms/ControlPanelView.h"
+#include "devices/forms/ModelTreeWidget.h"
 #include "devices/services/MultiValueReader.h"
+#include "parameters/forms/ParameterView.h"
+#include "parameters/forms/SearchParForm.h"
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -183,6 +192,115 @@ int DeleteASectionShownInTheOtherWindow() {
   });
 }
 
+// A parameter of the drive, which a drop on a section of the user's own makes a variable of.
+constexpr std::int32_t DroppedParameterUPID = 0x2001;
+
+// The node captioned Caption anywhere in the window's tree, none while it shows none.
+QTreeWidgetItem* TreeNode(const TTreeAppForm& Commander, const char* Caption) {
+  const QList<QTreeWidgetItem*> nodes =
+      Commander.MainTreeView->findItems(Caption, Qt::MatchExactly | Qt::MatchRecursive);
+  return nodes.isEmpty() ? nullptr : nodes.front();
+}
+
+// What a user does with a node of the tree: the mouse rests on it (a hint), a parameter of
+// the drive is dragged onto it and dropped, a click selects it, the arrows move on and
+// back, and the window checks its commands. Whether the tree took the drop.
+bool UseTheNode(TTreeAppForm& Commander, QTreeWidgetItem* Node) {
+  QWidget* rows = Commander.MainTreeView->viewport();
+  Commander.MainTreeView->scrollToItem(Node);
+  const QPoint at = Commander.MainTreeView->visualItemRect(Node).center();
+  QHelpEvent hint(QEvent::ToolTip, at, rows->mapToGlobal(at));
+  QApplication::sendEvent(rows, &hint);
+  const std::unique_ptr<QMimeData> data(NewItemDragData({false, "Box1", DroppedParameterUPID}, "dragged"));
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(rows, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  if (enter.isAccepted()) QApplication::sendEvent(rows, &drop);
+  QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(Commander.MainTreeView, key);
+  Commander.ActionListUpdate();
+  return enter.isAccepted();
+}
+
+// A section deleted while both windows' trees show its node, one of them its list: the
+// trees are held from following the model (as a log-out holds them), and each node is used
+// as a user would before they follow, the caption search started from the section shown.
+// Neither touches the freed section; once the trees follow, the nodes are gone.
+int UseTheTreeOfADeletedSection() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  TTreeAppForm* first = nullptr;
+  TTreeAppForm* second = nullptr;
+  TVarDirViewForm* sections = nullptr;  // the second window's section list
+  TModelManager* model = nullptr;
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:  // Variables ▸ Add Section
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        first = Commanders().front();
+        if (auto* list = OpenView<TVarDirViewForm>(first, DriveEntry("Box1", "Variables"))) {
+          QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
+          ++run.Step;
+        }
+        return;
+      case 2:
+        if (auto* input = ShownModal<TInputDialog>()) {
+          input->EdInpStr->setText("Tmp3");
+          input->OKBtn->click();
+          ++run.Step;
+        }
+        return;
+      case 3:  // the first window shows the section, Ctrl+N opens the second
+        if (!OpenView<TVarAppViewForm>(first, DriveEntry("Box1", "Variables\\Tmp3"))) return;
+        QTimer::singleShot(0, first->Action("NewCommanderAct"), &QAction::trigger);
+        ++run.Step;
+        return;
+      case 4:  // the second goes through the section to the section list
+        second = OtherThan(first);
+        if (!second || !OpenView<TVarAppViewForm>(second, DriveEntry("Box1", "Variables\\Tmp3"))) return;
+        ++run.Step;
+        return;
+      case 5: {  // the trees held, the section list deletes it
+        if (!(sections = OpenView<TVarDirViewForm>(second, DriveEntry("Box1", "Variables")))) return;
+        QTreeWidgetItem* row = Row(sections->ListView, "Tmp3");
+        if (!row || !TreeNode(*first, "Tmp3") || !TreeNode(*second, "Tmp3")) return;
+        model = &DeviceManager()->ModelManager();
+        model->BeginUpdate();
+        sections->ListView->setCurrentItem(row);
+        sections->AcDelSect->trigger();
+        ++run.Step;
+        return;
+      }
+      case 6:  // freed: both nodes are used, and the first window searches from its section
+        if (VariablesOf("Box1")->FindDirWithCaption("Tmp3")) return;
+        for (TTreeAppForm* commander : {first, second})
+          if (UseTheNode(*commander, TreeNode(*commander, "Tmp3"))) run.Finish(60);
+        first->ActionListUpdate();
+        if (!first->Action("FindCapAct")->isEnabled()) run.Finish(61);
+        QTimer::singleShot(0, first->Action("FindCapAct"), &QAction::trigger);
+        ++run.Step;
+        return;
+      case 7:
+        if (auto* search = ShownModal<TSearchParForm>()) {
+          search->UPIDEdit->setText("no such caption");
+          search->Button1->click();
+          ++run.Step;
+        }
+        return;
+      case 8:  // nothing found; the trees follow and show the section no more
+        if (run.Errors.empty() || run.Errors.back().find("no such caption not found") == std::string::npos) return;
+        model->EndOfUpdate();
+        ++run.Step;
+        return;
+      case 9:
+        if (TreeNode(*first, "Tmp3") || TreeNode(*second, "Tmp3")) return;
+        run.Finish(0);
+    }
+  });
+}
+
 // The window goes to the control panel (F3's page) of the DEVELOPER's drive; the page's
 // control of that name once it shows.
 template <class T>
@@ -300,6 +418,11 @@ int RemoveAVariableTheControlPanelReads() {
 TEST(DeletedSection, EveryViewOfBothWindowsLetsGoOfASectionDeletedInTheOther) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(DeleteASectionShownInTheOtherWindow()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DeletedSection, TheTreesLetGoOfItsNodeBeforeTheyFollow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(UseTheTreeOfADeletedSection()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RemovedVariable, TheListsAndTheControlPanelLetGoOfAVariableRemovedInTheOtherWindow) {

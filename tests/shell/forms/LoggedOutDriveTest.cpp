@@ -44,13 +44,6 @@ constexpr const char* HoldingScript =
     "  [B 'DeviceName' D.GetDeviceVar pop 1] [B 2] tryexcept\r\n"
     "]\r\n";
 
-// The shown button of that name in any top-level window, none while there is none.
-QPushButton* ShownButton(const char* Name) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* button = w->findChild<QPushButton*>(Name); button && w->isVisible()) return button;
-  return nullptr;
-}
-
 QString TestWindowRow(const char* Device) {
   const TDevice* device = DeviceManager()->GetDevice(Device);
   return QString::fromStdString(device->Caption()) + " on " + ToQString(device->GetStrVar(u"PortName"));

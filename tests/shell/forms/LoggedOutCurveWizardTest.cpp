@@ -1,0 +1,86 @@
+// The whole program in a child process of the test, offscreen: the curve wizard open on
+// the automatically logged-in drive's curves while a script, waiting at a form, goes on to
+// log the drive out. The wizard runs inside a step of the curve service, and the main
+// scheduler steps no task while a step shows a modal window: the log-out waits until the
+// user has finished the wizard, so that nothing frees the service under it. Then the
+// drive goes, and the script ends.
+#include <QAction>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "ShownWindows.h"
+#include "SineCurveWizard.h"
+#include "curves/forms/WizardForm.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits at a form, then logs the automatic login's drive out; 0 once it went.
+constexpr const char* LogOutScript =
+    "[B\r\n"
+    "  /F1 'Out' 200 100 Form def 'Out' '' 'Out' 1 10 10 F1.AddButton F1.WaitButton pop F1.Hide\r\n"
+    "  /D Create:Device def 'Box1' D.AssignDevice D.DestroyDevice 0\r\n"
+    "]\r\n";
+
+int LogOutWhileTheWizardIsOpen() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  const fs::path script = home.Path() / "out.sct";
+  std::ofstream(script, std::ios::binary) << LogOutScript;
+  TChildProgram run(home, dir, program, {"-script:" + script.string()});
+  std::vector<std::u16string> messages;  // the script's result among them
+  SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(Text); });
+  int ticks = 0;
+  run.Drive([&] {
+    TTreeAppForm* commander = TheCommander();
+    switch (run.Step) {
+      case 1:  // the drive's curves, as Curves (F9) shows them
+        if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady || !ShownButton("Out")) return;
+        if (Trigger("ShowCurveSector", "Box1")) ++run.Step;
+        return;
+      case 2: {  // the wizard for a new curve
+        auto* create = commander->findChild<QAction*>("CreateCurveAct");
+        auto* list = commander->findChild<QTreeWidget*>("DownloadCurveView");
+        if (!create || !list || !list->isVisible() || !create->isEnabled()) return;
+        QTimer::singleShot(0, create, &QAction::trigger);
+        ++run.Step;
+        return;
+      }
+      case 3:  // open: the script goes on to log the drive out
+        if (!ShownModal<TWizardForm>()) return;
+        ShownButton("Out")->click();
+        ++run.Step;
+        return;
+      case 4:  // the drive stays while the wizard is open; the user finishes it
+        if (!DeviceManager()->DeviceExists("Box1")) run.Finish(40);
+        if (++ticks < 100) return;
+        FinishASineCurve(*ShownModal<TWizardForm>());
+        ++run.Step;
+        return;
+      case 5:  // then the drive goes, and the script ends
+        if (std::find(messages.begin(), messages.end(), u"0") == messages.end()) return;
+        run.Finish(DeviceManager()->DeviceExists("Box1") || ShownModal<TWizardForm>() || !run.Errors.empty() ? 50 : 0);
+    }
+  });
+}
+
+TEST(LoggedOutCurveWizard, TheLogOutWaitsUntilTheWizardIsFinished) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(LogOutWhileTheWizardIsOpen()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
