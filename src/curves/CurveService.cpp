@@ -44,6 +44,10 @@ std::int64_t CurveBytes(const TCurve& Curve) {
   return Curve.GetDataOffset() + Curve.GetNoOfSetPoints() * Curve.GetDataTypeSize();
 }
 
+// The writer begins each curve on a whole 4-byte word of the block and fills the last one
+// up to a whole word.
+std::int64_t WordAligned(std::int64_t Bytes) { return (Bytes + 3) / 4 * 4; }
+
 AnsiString Text(std::u16string_view Keyword) { return WideToAnsi(GetInfoSysText(Keyword)); }
 
 }  // namespace
@@ -263,10 +267,11 @@ void TCurveService::Execute(TMxTask* Sender) {
   if (WorkState == wsDownload) return StartDownload();
 }
 
+// The download list stays until the reader's curves take its place: a failed upload
+// leaves it as it was.
 void TCurveService::StartUpload() {
   BeginProvider();
   BeginModel();
-  DownloadCurvesList.clear();
   try {
     RunScript(CurveReaderScript);
   } catch (...) {
@@ -283,7 +288,11 @@ TRef<TSLArray> TCurveService::DownloadArray() {
     if (!curve->DeleteRequest() && (id < 1 || id > FMaxCurveID))
       throw Exception(Text(u"Msg_CurvesDnlAbortID") + " " + std::to_string(id));
   }
-  std::int64_t total = 0;
+  const TSLDictionary* block = FModuleService->CurveInfo();
+  const bool blockKnown = block && block->NameExists(u"CurvesBlockSize") && block->NameExists(u"CurveOffsetPtrSize");
+  const std::int64_t tableSize = blockKnown ? block->GetIntWithName(u"CurveOffsetPtrSize") : 0;
+  // The end of the last curve, counted from the block's start as the writer lays them out.
+  std::int64_t end = tableSize;
   for (std::int32_t id = 1; id <= FMaxCurveID; ++id) {
     bool taken = false;
     for (const auto& curve : DownloadCurvesList) {
@@ -298,15 +307,12 @@ TRef<TSLArray> TCurveService::DownloadArray() {
       entry->AddObject(u"Info", info.get());
       entry->AddObject(u"Data", data.get());
       curves->AddObject(entry.get());
-      total += CurveBytes(*curve);
+      end = WordAligned(end) + CurveBytes(*curve);
     }
   }
-  FMaxDataSize = DefaultMaxCurveDataSize;
-  const TSLDictionary* info = FModuleService->CurveInfo();
-  if (info && info->NameExists(u"CurvesBlockSize") && info->NameExists(u"CurveOffsetPtrSize"))
-    FMaxDataSize = static_cast<std::int32_t>(info->GetIntWithName(u"CurvesBlockSize") -
-                                             info->GetIntWithName(u"CurveOffsetPtrSize"));
-  if (total > FMaxDataSize)
+  FMaxDataSize = blockKnown ? static_cast<std::int32_t>(block->GetIntWithName(u"CurvesBlockSize") - tableSize)
+                            : DefaultMaxCurveDataSize;
+  if (const std::int64_t total = WordAligned(end) - tableSize; total > FMaxDataSize)
     throw Exception(Text(u"Msg_CurvesDnlAbortMemory") + std::to_string(FMaxDataSize) + "\r" +
                     Text(u"Msg_CurvesNeededMemory") + std::to_string(total) + "\r");
   return curves;
@@ -366,13 +372,19 @@ void TCurveService::ScriptTaskResponse(TScriptTaskInterface* Sender) {
   }
 }
 
-// The curves the reader found take the download list's place, each as in the drive.
+// The curves the reader found take the download list's place, each as in the drive; the
+// ones it could not read, which it names, are shown.
 void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
   TRef<TSLObject> result(Sender.PopResult());
   const auto& entries = *CheckedCast<TSLArray>(result.get());
   std::vector<std::unique_ptr<TCurve>> uploaded;
+  AnsiString skipped;
   for (int i = 0; i < entries.GetCount(); ++i) {
     const auto& entry = *CheckedCast<TSLDictionary>(entries.GetObjAtIndex(i));
+    if (entry.NameExists(u"Skipped")) {
+      skipped += (skipped.empty() ? "" : "\r") + WideToAnsi(entry.GetStrWithName(u"Skipped"));
+      continue;
+    }
     auto curve = std::make_unique<TCurve>(*CheckedCast<TSLDictionary>(entry.GetObjWithName(u"Info")),
                                           *CheckedCast<TSLDictionary>(entry.GetObjWithName(u"Data")));
     curve->SetDownloaded(true);
@@ -386,6 +398,7 @@ void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
   EndModel();
   EndProvider();
   Wake();
+  if (!skipped.empty()) ShowMessage(AnsiToWide(skipped));
 }
 
 void TCurveService::DownloadSucceeded() {
@@ -400,14 +413,19 @@ void TCurveService::DownloadSucceeded() {
   Wake();
 }
 
-// A script that failed, or could not be opened or started: the service is idle again, a
-// start-up upload leaves it in error and the device goes on.
+// A script that failed, or could not be opened or started: the service is idle again
+// with its lists as they were, and the user is told, so that he may try again; a
+// start-up upload leaves it in error and its entry hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
-  LogError(std::string(ClassName()) + ": " + (WorkState == wsUpload ? "upload" : "download") + " failed: " + Message);
+  const AnsiString text =
+      AnsiString("the ") + (WorkState == wsUpload ? "upload" : "download") + " of the curves failed: " + Message;
+  LogError(std::string(ClassName()) + ": " + text);
   if (WorkState == wsUpload) {
-    if (FServiceStatus == dsStarting) SetServiceStatus(dsError);
     EndModel();
-    Hide();
+    if (FServiceStatus == dsStarting) {
+      SetServiceStatus(dsError);
+      Hide();
+    }
   } else {
     FModuleService->SetImportAborted(true);
     CallResponse();
@@ -415,6 +433,7 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   EndProvider();
   WorkState = wsCurvesReady;
   Wake();
+  ShowMessage(AnsiToWide(text));
 }
 
 }  // namespace vt

@@ -44,8 +44,10 @@ class CommandTableDrive : public ::LogDriveFixture {
       Dialogs.push_back(WideToUtf8(Text));
       return Answer;
     });
+    SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
   }
   void TearDown() override {
+    SetShowMessageHandler(nullptr);
     SetMessageDlgHandler(nullptr);
     LogDriveFixture::TearDown();
     CommandTableManager.reset();
@@ -95,7 +97,45 @@ class CommandTableDrive : public ::LogDriveFixture {
     return found;
   }
 
+  // drivesim's own decoding of the table in Kind ("ram" or "flash"): one line per entry.
+  static std::vector<std::string> DriveTable(drivesim::TDriveSim& Sim, const std::string& Kind) {
+    const std::size_t first = Sim.LogLines().size();
+    Sim.Set("table=1");
+    const std::string tag = " table " + Kind + " ";
+    const std::vector<std::string> lines = Sim.LogLines();
+    std::vector<std::string> entries;
+    for (std::size_t i = first; i < lines.size(); ++i)
+      if (const auto at = lines[i].find(tag); at != std::string::npos)
+        entries.push_back(lines[i].substr(at + tag.size(), lines[i].find_last_not_of(": ") - at - tag.size() + 1));
+    return entries;
+  }
+
+  // Each entry defined on the PC as DriveTable shows it held.
+  static std::vector<std::string> TableLines(const TCommandTableService& Table) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= Table.GetMaxNumOfEntries(); ++n) {
+      const TCommandTableEntry& entry = Table.GetCommandTableEntry(n);
+      if (!entry.FCmdExistingOnPC) continue;
+      char head[96];
+      std::snprintf(head, sizeof head, "entry %d next %d header %04X name '%s' pars", n, entry.FNextSeqCmdID,
+                    (entry.FMotionCmd->FMasterID & 0xFF) << 8 | (entry.FMotionCmd->FSubID & 0xF) << 4,
+                    entry.FCmdName.substr(0, 16).c_str());
+      std::string line = head;
+      const std::string image = TCommandTable::ParameterImage(entry.FMotionCmdParValueList);
+      for (std::size_t i = 0; i < image.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t b = 4; b-- > 0;) word = word << 8 | static_cast<std::uint8_t>(image[i + b]);
+        char text[12];
+        std::snprintf(text, sizeof text, " %08X", word);
+        line += text;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
   std::vector<std::string> Dialogs;
+  std::vector<std::string> Messages;  // the messages shown
   TModalResult Answer = mrOk;
 };
 

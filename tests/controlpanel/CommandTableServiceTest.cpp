@@ -42,29 +42,12 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   EXPECT_EQ(flash.substr(76, 20), "4D6F766533000000" "0000");
   EXPECT_EQ(flash.substr(108), std::string(20, 'F'));
 
-  // drivesim's own decoding of its flash: each entry's next, header, name and words.
-  sim.Set("table=1");
-  std::vector<std::string> dumped;
-  for (const std::string& line : sim.LogLines())
-    if (const auto at = line.find("table flash entry "); at != std::string::npos)
-      dumped.push_back(line.substr(at + 12, line.find_last_not_of(": ") - at - 11));
-  // Entries 1 to 3, then the sample table's three.
+  // drivesim's own decoding of its flash: each entry's next, header, name and words;
+  // entries 1 to 3, then the sample table's three.
+  const std::vector<std::string> dumped = DriveTable(sim, "flash");
   ASSERT_EQ(dumped.size(), 6u);
-  for (int n = 1; n <= 3; ++n) {
-    const TCommandTableEntry& entry = table->GetCommandTableEntry(n);
-    const std::string image = TCommandTable::ParameterImage(entry.FMotionCmdParValueList);
-    char head[64];
-    std::snprintf(head, sizeof head, "entry %d next %d header 0100 name 'Move%d' pars", n, entry.FNextSeqCmdID, n);
-    std::string expected = head;
-    for (std::size_t i = 0; i < image.size(); i += 4) {
-      std::uint32_t word = 0;
-      for (std::size_t b = 4; b-- > 0;) word = word << 8 | static_cast<std::uint8_t>(image[i + b]);
-      char text[12];
-      std::snprintf(text, sizeof text, " %08X", word);
-      expected += text;
-    }
-    EXPECT_EQ(dumped[static_cast<std::size_t>(n - 1)], expected);
-  }
+  EXPECT_EQ(dumped[2].rfind("entry 3 next 1 header 0100 name 'Move3' pars 12345678 ", 0), 0u) << dumped[2];
+  EXPECT_EQ(dumped, TableLines(*table));
 
   const std::string before = Text(*table);
   sim.Set("reboot=1");
@@ -73,6 +56,33 @@ TEST_F(CommandTableDrive, DownloadedEntriesLieInTheFlashAndComeBackAfterAReboot)
   EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
   EXPECT_EQ(Text(*table), before);
   EXPECT_EQ(table->GetCommandTableEntry(2).FMotionCmdParValueList[0].FActInt64Value, -3000);
+}
+
+// A drive that reboots between the table's writes and its save keeps its old table in
+// both memories: the download is a failure shown, and the table stays to be downloaded.
+TEST_F(CommandTableDrive, ADownloadTheDriveLostBeforeItsSaveIsReportedFailed) {
+  drivesim::TDriveSim sim({"--udp4", "--reboot-before-save=1"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  const std::vector<std::string> old = DriveTable(sim, "flash");
+  Define(*table, 1, 5000, -1);
+  auto* module = table->ModuleService();
+  module->SetImportAborted(false);
+  int responses = 0;
+  table->Download(false, [&](void*) { ++responses; });
+  ASSERT_TRUE(StepUntil([&] { return responses == 1 && table->GetReady(); }));
+  EXPECT_TRUE(table->Modified());
+  EXPECT_TRUE(module->ImportAborted());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("the drive does not hold the command table sent"), std::string::npos) << Messages[0];
+  EXPECT_EQ(DriveTable(sim, "ram"), old);
+  EXPECT_EQ(DriveTable(sim, "flash"), old);
+  // Tried again, it is held.
+  table->Download(false, [&](void*) { ++responses; });
+  ASSERT_TRUE(StepUntil([&] { return responses == 2 && table->GetReady(); }));
+  EXPECT_FALSE(table->Modified());
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(DriveTable(sim, "flash"), TableLines(*table));
 }
 
 // The drive's sample table comes up at login with the bundled list's commands: a move

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,11 +88,21 @@ class CurveServiceFixture : public CurveDrive {
   static void AddDownload(vt::TCurveService& Service, std::unique_ptr<vt::TCurve> Curve) {
     Service.InsertDownload(std::move(Curve), Service.GetNumberOfDownloadCurves());
   }
-  // Runs a download to its end; whether its response came.
-  bool Download(vt::TCurveService& Service, bool RamOnly = false) {
+  // An empty download list, nothing marked for deletion.
+  static void ClearDownloads(vt::TCurveService& Service) {
+    while (vt::TCurve* curve = Service.GetDownloadCurveAtIndex(0)) {
+      curve->SetDownloaded(false);
+      Service.RemoveDownload(curve);
+    }
+  }
+  // Runs a download to its end, WhileRunning called at each step; whether its response came.
+  bool Download(vt::TCurveService& Service, bool RamOnly = false, const std::function<void()>& WhileRunning = {}) {
     bool responded = false;
     Service.Download(false, RamOnly, [&](void*) { responded = true; });
-    return StepUntil([&] { return responded && Service.GetReady(); });
+    return StepUntil([&] {
+      if (WhileRunning) WhileRunning();
+      return responded && Service.GetReady();
+    });
   }
   bool Upload(vt::TCurveService& Service) {
     Service.Upload(false);

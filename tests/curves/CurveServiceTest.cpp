@@ -10,6 +10,9 @@
 #include "CurveServiceFixture.h"
 #include "devices/services/ModuleService.h"
 #include "runtime/DebugLog.h"
+#include "sl/interpreter/ScriptTask.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Scalars.h"
 
 namespace {
 
@@ -24,6 +27,30 @@ class CurveServiceTest : public CurveServiceFixture {
                               "/CurveHeaderSize 70 /ProposalCurveLength 256 /CurvesEraseFlash 3 /CurveOffsetPtrSize 64"})
         if (const std::size_t at = Contents.find(key); at != std::string::npos) Contents.erase(at, std::strlen(key));
     });
+  }
+  // Runs the bundled writer on Device with the service's download curves, as another
+  // caller than the service would; the script's error text, empty when it succeeded.
+  std::string RunWriter(TDevice* Device, const TCurveService& Service) {
+    auto curves = MakeRef<TSLArray>();
+    for (int i = 0; i < Service.GetNumberOfDownloadCurves(); ++i) {
+      auto entry = MakeRef<TSLDictionary>(), info = MakeRef<TSLDictionary>(), data = MakeRef<TSLDictionary>();
+      Service.GetDownloadCurveAtIndex(i)->SaveInfoToDict(*info);
+      Service.GetDownloadCurveAtIndex(i)->SaveDataToDict(*data);
+      entry->AddObject(u"Info", info.get());
+      entry->AddObject(u"Data", data.get());
+      curves->AddObject(entry.get());
+    }
+    std::unique_ptr<TScriptTaskInterface> task;
+    bool finished = false;
+    TheStorageManager().LoadServiceScript(task, CurveWriterScript, "TEST", false,
+                                          [&](TScriptTaskInterface*) { finished = true; });
+    task->PushParameter(MakeRef<TSLString>(AnsiToWide(Device->Name())).get());
+    task->PushParameter(curves.get());
+    task->PushParameter(Service.ModuleService()->CurveInfo());
+    task->PushParameter(MakeRef<TSLBoolean>(false).get());
+    task->Start();
+    EXPECT_TRUE(StepUntil([&] { return finished; }));
+    return task->Result != 0 ? task->GetErrorMsg() : "";
   }
 };
 
@@ -124,6 +151,110 @@ TEST_F(CurveServiceTest, DownloadsGoThroughTheDrivesRamAndFlash) {
   EXPECT_EQ(DriveCurves(sim, "ram"), held);
 }
 
+// The writer begins each curve on a whole word: two curves that fill the block but for
+// the two bytes before the second one are refused before anything is sent (else the
+// second one's last setpoint would pass the block's end), one setpoint less fits to the
+// block's last byte; the writer itself refuses curves that pass the end.
+TEST_F(CurveServiceTest, CurvesAreCountedOnTheWordsTheWriterLaysThemOn) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService* service = Curves(drive);
+  ClearDownloads(*service);
+  AddDownload(*service, Curve(*service, 1, MaxSetPoints));
+  AddDownload(*service, Curve(*service, 2, 332, 100000));
+  const std::vector<std::string> before = DriveCurves(sim, "ram");
+  ASSERT_TRUE(Download(*service));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("holds bytes: 65472\rThe curves need bytes: 65476\r"), std::string::npos) << Messages[0];
+  EXPECT_FALSE(service->GetDownloadDone());
+  EXPECT_NE(RunWriter(drive, *service).find("the curves do not fit the curve memory"), std::string::npos);
+  EXPECT_EQ(DriveCurves(sim, "ram"), before);
+
+  ClearDownloads(*service);
+  AddDownload(*service, Curve(*service, 1, MaxSetPoints));
+  AddDownload(*service, Curve(*service, 2, 331, 100000));
+  Messages.clear();
+  ASSERT_TRUE(Download(*service));
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_TRUE(service->GetDownloadDone());
+  sim.Set("reboot=1");
+  ASSERT_TRUE(Upload(*service));
+  ASSERT_EQ(service->GetNumberOfDownloadCurves(), 2);
+  const TCurve& last = *service->GetDownloadCurveAtIndex(1);
+  ASSERT_EQ(last.Data()->GetCount(), 331);
+  EXPECT_EQ(last.GetDataInt(330), 100330);
+}
+
+// A drive that reboots between the curves' writes and their save keeps its old curves in
+// both memories: the read-back finds it, and the download is a failure shown. Tried
+// again, the curves are held, a name among them with a character the drive's code page
+// lacks, which goes as '?'.
+TEST_F(CurveServiceTest, ADownloadTheDriveLostBeforeItsSaveIsReportedFailed) {
+  drivesim::TDriveSim sim({"--udp4", "--reboot-before-save=1"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TCurveService* service = Curves(drive);
+  const std::vector<std::string> old = DriveCurves(sim, "flash");
+  auto added = Curve(*service, 3, 4, 10);
+  auto info = MakeRef<TSLDictionary>(), data = MakeRef<TSLDictionary>();
+  added->SaveInfoToDict(*info);
+  added->SaveDataToDict(*data);
+  CheckedCast<TSLDictionary>(data->GetObjWithName(u"Info"))->SetStrWithName(u"CurveName", u"Three \u2192 3");
+  AddDownload(*service, std::make_unique<TCurve>(*info, *data));
+  auto* module = drive->Sibling<TModuleService>("ModuleService");
+  module->SetImportAborted(false);
+  ASSERT_TRUE(Download(*service));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].find("the download of the curves failed: "), 0u) << Messages[0];
+  EXPECT_NE(Messages[0].find("the drive does not hold the curves sent"), std::string::npos) << Messages[0];
+  EXPECT_TRUE(module->ImportAborted());
+  EXPECT_FALSE(service->GetDownloadDone());
+  EXPECT_EQ(DriveCurves(sim, "ram"), old);
+  EXPECT_EQ(DriveCurves(sim, "flash"), old);
+  ASSERT_TRUE(Download(*service));
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_TRUE(service->GetDownloadDone());
+  EXPECT_EQ(DriveCurves(sim, "flash").back(), "ID 3 'Three ? 3' type 259 points 4 size 4 sum 46");
+}
+
+// A failed upload is shown and leaves the download list and the tree entry as they were,
+// so that the user may try again.
+TEST_F(CurveServiceTest, AFailedUploadIsShownAndLeavesTheCurvesAsTheyWere) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim), u"USER", u"user");
+  TCurveService* service = Curves(drive);
+  ASSERT_TRUE(Messages.empty()) << Messages.front();
+  sim.Set("fail-blocks=0x120000:1");
+  ASSERT_TRUE(Upload(*service));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].find("the upload of the curves failed: "), 0u) << Messages[0];
+  EXPECT_NE(Messages[0].find("curve memory not read"), std::string::npos) << Messages[0];
+  EXPECT_EQ(Listed(*service), SampleListing());
+  EXPECT_TRUE(service->Model()->GetVisible());
+  EXPECT_EQ(service->ServiceStatus(), dsStarted);
+  ASSERT_TRUE(Upload(*service));
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Listed(*service), SampleListing());
+}
+
+// Offsets that name no curve inside the block, each skipped and named, the drive's other
+// curves read: erased (FFFFFFFFh), an info block past the end, one within the offsets,
+// and setpoints past the end.
+TEST_F(CurveServiceTest, CurvesOutsideTheBlockAreSkippedAndNamed) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim), u"USER", u"user");
+  TCurveService* service = Curves(drive);
+  // Offsets of IDs 3 to 6 (a word is 4 bytes), then the info block of ID 6: data offset
+  // 70, type 0103h, 100 setpoints of 4 bytes.
+  sim.Set("poke=0x120002:FFFFFFFFDCFF00002000000078FF0000 poke=0x123FDE:4600030164000400");
+  ASSERT_TRUE(Upload(*service));
+  EXPECT_EQ(Listed(*service), SampleListing());
+  EXPECT_EQ(Messages, (std::vector<std::string>{"the curve of ID 3 at offset 4294967295 does not lie inside the curve block\r"
+                                                "the curve of ID 4 at offset 65500 does not lie inside the curve block\r"
+                                                "the curve of ID 5 at offset 32 does not lie inside the curve block\r"
+                                                "the curve of ID 6 at offset 65400 does not lie inside the curve block"}));
+  EXPECT_TRUE(service->Model()->GetVisible());
+}
+
 TEST_F(CurveServiceTest, ACurveDeletedOnlineStaysMarkedUntilTheNextDownload) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
@@ -178,17 +309,18 @@ TEST_F(CurveServiceTest, DownloadChecksRefuseBeforeAnythingIsSent) {
   refused([&] { AddDownload(*service, Curve(*service, 0, 1)); }, "ID: 0");
   refused([&] { AddDownload(*service, Curve(*service, 101, 1)); }, "ID: 101");
   refused([&] { for (int i = 1; i <= 17; ++i) AddDownload(*service, Curve(*service, i, 1000)); },
-          "holds bytes: 65280\rThe curves need bytes: 69190\r");
+          "holds bytes: 65280\rThe curves need bytes: 69224\r");
   EXPECT_EQ(DriveCurves(sim, "ram"), before);
   // 16 such curves fit: the check passes (and the writer, without the block's address,
-  // fails: the configuration load that waits learns it).
+  // fails: the user and the configuration load that waits learn it).
   while (service->GetNumberOfDownloadCurves() > 16)
     service->RemoveDownload(service->GetDownloadCurveAtIndex(16));
   Messages.clear();
   auto* module = drive->Sibling<TModuleService>("ModuleService");
   module->SetImportAborted(false);
   ASSERT_TRUE(Download(*service));
-  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].find("the download of the curves failed: "), 0u) << Messages[0];
   EXPECT_TRUE(module->ImportAborted());
   EXPECT_FALSE(service->GetDownloadDone());
 }

@@ -179,23 +179,29 @@ namespace {
 using namespace vt;
 
 // The bundled catalogue on drivesim: its curves are the drive's objects.
-class BundledObjectLoaderTest : public CurveServiceFixture {};
+class BundledObjectLoaderTest : public CurveServiceFixture {
+ protected:
+  void SetUp() override {
+    CurveServiceFixture::SetUp();
+    std::string archive;
+    for (const char* name : {"ObjectLoaderManagerInfo.stx", "CurveDirVer.sct", "CurveDir.sct", "CurveRaw.sct",
+                             "CurveConv.sct", "CurveObjWriter.sct"}) {
+      std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "ObjectLoader" / name, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      archive += test::ArchiveEntryBytes(name, text.str());
+    }
+    WriteFile("Archives\\ObjectLoader.sla", archive);
+    Manager.Initialize("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
+  }
+
+  TObjLoaderManager Manager;
+};
 
 TEST_F(BundledObjectLoaderTest, TheDrivesCurvesAreItsObjects) {
-  std::string archive;
-  for (const char* name :
-       {"ObjectLoaderManagerInfo.stx", "CurveDirVer.sct", "CurveDir.sct", "CurveRaw.sct", "CurveConv.sct", "CurveObjWriter.sct"}) {
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "ObjectLoader" / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    archive += test::ArchiveEntryBytes(name, text.str());
-  }
-  WriteFile("Archives\\ObjectLoader.sla", archive);
-  TObjLoaderManager manager;
-  manager.Initialize("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
-  std::unique_ptr<TObjectLoader> loader = manager.CreateObjectLoader();
+  std::unique_ptr<TObjectLoader> loader = Manager.CreateObjectLoader();
   std::vector<TObjLdrState> states;
   const auto record = [&](TObjectLoader* Sender) { states.push_back(Sender->LoadState()); };
   loader->OpenDevice("Curve", *drive, false, record);
@@ -232,6 +238,31 @@ TEST_F(BundledObjectLoaderTest, TheDrivesCurvesAreItsObjects) {
   ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
   ASSERT_EQ(states, std::vector{lsWriteObjs}) << loader->Msg();
   EXPECT_EQ(DriveCurves(sim, "flash"), std::vector<std::string>{"ID 4 'Sample Cam' type 515 points 5 size 4 sum 6000"});
+}
+
+// A curve the reader cannot read (its offset erased) is no object: the directory and its
+// indices hold the others.
+TEST_F(BundledObjectLoaderTest, ACurveOutsideTheBlockIsNoObject) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  sim.Set("poke=0x120000:FFFFFFFF");
+  std::unique_ptr<TObjectLoader> loader = Manager.CreateObjectLoader();
+  std::vector<TObjLdrState> states;
+  const auto record = [&](TObjectLoader* Sender) { states.push_back(Sender->LoadState()); };
+  loader->OpenDevice("Curve", *drive, false, record);
+  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
+  ASSERT_EQ(states, std::vector{lsReadDirDone}) << loader->Msg();
+  ASSERT_EQ(loader->GetObjInfoCount(), 1);
+  EXPECT_EQ(loader->GetObjInfoAt(0).FObjName, "Sample Cam");
+  states.clear();
+  loader->GetObjectAtIndex(0);
+  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
+  ASSERT_EQ(states, std::vector{lsReadObjDone}) << loader->Msg();
+  TRef<TSLDictionary> object(loader->ObjDict());
+  EXPECT_EQ(TCurve(*CheckedCast<TSLDictionary>(object->GetObjWithName(u"Info")),
+                   *CheckedCast<TSLDictionary>(object->GetObjWithName(u"Data")))
+                .GetCurveName(),
+            "Sample Cam");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ const std::vector<TSampleCurve>& SampleCurves() {
 std::string CurveBlock(const std::vector<TSampleCurve>& Curves) {
   std::string table(CurveOffsetTableSize, '\0'), body;
   for (const TSampleCurve& curve : Curves) {
+    body.resize((CurveOffsetTableSize + body.size() + 3) / 4 * 4 - CurveOffsetTableSize, '\0');
     std::string offset;
     PutLittleEndian(offset, CurveOffsetTableSize + body.size(), 4);
     table.replace(static_cast<std::size_t>(curve.ID - 1) * 4, 4, offset);

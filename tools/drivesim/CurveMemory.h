@@ -35,7 +35,8 @@ struct TSampleCurve {
 
 // The curves of the sample firmware.
 const std::vector<TSampleCurve>& SampleCurves();
-// The block holding Curves, from its offset table to the end of the last curve.
+// The block holding Curves, from its offset table to the end of the last curve, each
+// curve on a whole 4-byte word, as the program's writer lays them out.
 std::string CurveBlock(const std::vector<TSampleCurve>& Curves);
 // One line per curve the block's table lists: "ID N 'NAME' type T points P size S
 // sum X" (the setpoints' sum), in ID order; a table entry that points outside the block

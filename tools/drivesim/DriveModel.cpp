@@ -142,6 +142,21 @@ void TDriveModel::SaveCurves() { SaveToFlash(CurveBlockAddress, CurveBlockSize);
 
 void TDriveModel::LoadCommandTable() { CopyBytes(FFlash, FRam, CommandTableAddress, CommandTableSize); }
 
+// A save the faults let follow a reboot copies the flash's old block back onto itself,
+// as a drive that lost its RAM between the block writes and the save.
+void TDriveModel::SaveBlock(std::uint8_t Command, std::uint8_t Sub) {
+  const bool curves = Command == 0x90 && Sub == CurveSaveSubCommand;
+  if (!curves && !(Command == 0x94 && Sub == CommandTableSaveSubCommand)) return;
+  if (NextFault(FState.RebootBeforeSaveNext)) {
+    Reboot();
+    LogFrame(FLogName, "reboot", "");
+  }
+  if (curves)
+    SaveCurves();
+  else
+    SaveToFlash(CommandTableAddress, CommandTableSize);
+}
+
 void TDriveModel::SaveToFlash(std::uint32_t Address, std::size_t Count) {
   const std::uint64_t first = ByteOffset(Address);
   Erase(first, first + Count);
@@ -477,9 +492,7 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
       return FirstEmptyAnswer(Command, F);
     case 0x90:  // curves and command table saved to flash
     case 0x94:
-      if (static_cast<std::uint8_t>(Command) == 0x90 && F.Byte() == CurveSaveSubCommand) SaveCurves();
-      if (static_cast<std::uint8_t>(Command) == 0x94 && F.Byte() == CommandTableSaveSubCommand)
-        SaveToFlash(CommandTableAddress, CommandTableSize);
+      SaveBlock(static_cast<std::uint8_t>(Command), F.Byte());
       return Counted(Command, "");
     default:
       return Reply(Command, StatusError);

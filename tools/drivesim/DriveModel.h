@@ -140,6 +140,8 @@ class TDriveModel {
   void LoadCurves();
   void SaveCurves();
   void LoadCommandTable();
+  // The curve save (90 0D) or the command table save (94 08); other sub-commands save nothing.
+  void SaveBlock(std::uint8_t Command, std::uint8_t Sub);
   // The RAM's bytes of the range replace the flash's.
   void SaveToFlash(std::uint32_t Address, std::size_t Count);
   // Copies the bytes held in Count bytes from Address of From into To.

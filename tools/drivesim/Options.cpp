@@ -204,6 +204,10 @@ The sample table: entry 20 moves to 30000 and is sequenced to 21, which moves ba
                                flash ("table ram none" for an empty table)
   reboot=1 (on standard input) the drive reboots at once (logged as "reboot"): the RAM
                                is cleared and reloaded as at power-on
+  --reboot-before-save=N       the next N curve or command table saves (90 0D, 94 08) come
+                               just after a reboot (logged as "reboot"): the RAM reloaded
+                               from the flash, the save copies the old block back and
+                               answers 00
 Other:
   --log=FILE         every frame in hexadecimal (default: stderr)
 Answers: login 01, logout 02; the memories above; the clock 08; parameters 88, 89 of
@@ -372,6 +376,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        }},
       {"motor-memory-silent", [&](const std::string& v) { s.MotorMemory.Silent = v != "0"; }},
       {"reboot", [&](const std::string& v) { s.RebootNow = v != "0"; }},
+      {"reboot-before-save", Count(s.RebootBeforeSaveNext, "reboot-before-save")},
       {"short-next", Count(s.ShortNext, "short-next")},
       {"scope-version",
        [&](const std::string& v) { s.ScopeVersion = static_cast<std::uint16_t>(Number("scope-version", v, 0xFFFF)); }},

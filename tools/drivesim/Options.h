@@ -120,6 +120,7 @@ struct TDriveState {
   bool TableDumpNext = false;         // the log gets the command table of the RAM and the flash
   TMotorMemory MotorMemory;           // the motor behind the drive (MotorMemory.h)
   bool RebootNow = false;             // the drive reboots before the next request
+  int RebootBeforeSaveNext = 0;       // so many next curve or table saves come just after a reboot
   // The oscilloscope (ScopeRecorder.h): its version (get 22) and channels; a recording
   // to make before the next scope request ("stored": taken 90 s ago, "waiting": for a
   // trigger that never comes); the status of the next set or act request and of the
