@@ -57,7 +57,7 @@ std::optional<WideString> TMotWizManager::LocateDefinitionFile() {
     if (!ChooseActuator(path)) return std::nullopt;
     return path;
   }
-  TParameterService& service = *FParameterService;
+  TParameterService& service = *ParameterService();
   if (DriveHasParameter(ModuleFileUPID)) {
     const WideString module = AnsiToWide(service.GetTextValue(ModuleFileUPID));
     if (!module.empty()) return LocateModuleFile(module);
@@ -131,8 +131,11 @@ std::optional<WideString> TMotWizManager::LocateActuatorFile(const WideString& A
 }
 
 std::optional<WideString> TMotWizManager::OpenChecked(const WideString& Path, bool ShowMismatch) {
+  // The drive may have been logged out while the file was chosen.
+  TParameterService* service = ParameterService();
+  if (!service) return std::nullopt;
   const TRef<TSLDictionary> dict = ReadDefinitionFile(Path);
-  if (!CheckForFirmwareCompatibility(*dict, *FParameterService, ShowMismatch)) return std::nullopt;
+  if (!CheckForFirmwareCompatibility(*dict, *service, ShowMismatch)) return std::nullopt;
   FCheckedPath = Path;
   FCheckedDict = dict;
   return Path;

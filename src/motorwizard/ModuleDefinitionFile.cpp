@@ -122,7 +122,6 @@ void TMotWizManager::AddExtWizPar(std::int32_t AUPID) {
   if (!c || !c->MakeParameter) return;
   std::unique_ptr<TWizardParameter> par(c->MakeParameter());
   par->FOwner = this;
-  par->FService = FParameterService;
   par->FName = node->Caption();
   par->FTreeUPID = AUPID;
   try {

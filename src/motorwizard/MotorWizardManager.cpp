@@ -116,16 +116,21 @@ bool TMotWizManager::Init(TDevice* ADevice, bool AChangeActuator) {
   return true;
 }
 
-TUnitService* TMotWizManager::UnitService() const {
-  return FUnitClient && FUnitClient->GetConnected() ? FUnitService : nullptr;
+TParameterService* TMotWizManager::ParameterService() const { return FParameterService; }
+TUnitService* TMotWizManager::UnitService() const { return FUnitService; }
+TStatusService* TMotWizManager::StatusService() const { return FStatusService; }
+
+AnsiString TMotWizManager::DriveUnavailable() const {
+  if (!FDevice || !FParameterService) return "The drive of the motor wizard was logged out.";
+  if (FDevice->DeviceType() != FDeviceType) return "The drive of the motor wizard is not online any more.";
+  return {};
 }
 
 void TMotWizManager::TakeServices(TDevice* ADevice) {
   FDevice = ADevice;
+  FDeviceType = ADevice->DeviceType();
   FParameterService = ADevice->Sibling<TParameterService>("ParameterService");
   FUnitService = ADevice->Sibling<TUnitService>("UnitService");
-  FUnitClient = std::make_unique<TServiceClient>();
-  if (FUnitService) FUnitClient->Connect(&FUnitService->Provider());
   FStatusService = ADevice->Sibling<TStatusService>("StatusService");
   FVariableService = ADevice->Sibling<TVariableService>("VariableService");
   FModuleService = ADevice->Sibling<TModuleService>("ModuleService");

@@ -4,7 +4,9 @@
 // named procedures, and finally writes every wizard parameter to the drive in one modify
 // transaction of the parameter service. It owns its lists and the objects in them; a new
 // Init discards the previous run's. Name lookups ignore letter case and find the first
-// of a repeated name.
+// of a repeated name. The drive and its services are held by pointers that become null
+// as they are freed (the drive logged out): the run goes on without them, and a final
+// write under way ends as failed.
 //
 // Threads: the GUI thread only; the service-client callbacks run in the providers'
 // tasks of the main scheduler.
@@ -20,10 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "devices/DeviceService.h"
+#include "devices/DeviceTypes.h"
 #include "motorwizard/MotorWizardView.h"
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 
@@ -182,11 +187,14 @@ class TMotWizManager {
   // Failures of the last Finish, one line each (also logged).
   std::vector<AnsiString> FinishFailures;
 
+  // Each none once freed.
   TDevice* Device() const { return FDevice; }
-  TParameterService* ParameterService() const { return FParameterService; }
-  // None once the device has freed its unit service.
+  TParameterService* ParameterService() const;
   TUnitService* UnitService() const;
-  TStatusService* StatusService() const { return FStatusService; }
+  TStatusService* StatusService() const;
+  // Why the run's drive cannot be written: empty while it is there as the run found it;
+  // else that it was logged out, or that it is not online any more.
+  AnsiString DriveUnavailable() const;
 
  private:
   friend class TWizardFinish;
@@ -232,18 +240,17 @@ class TMotWizManager {
   WideString FCheckedPath;
   TRef<TSLDictionary> FCheckedDict;
 
-  TDevice* FDevice = nullptr;
-  TParameterService* FParameterService = nullptr;
-  TUnitService* FUnitService = nullptr;
-  TStatusService* FStatusService = nullptr;
-  TModuleService* FModuleService = nullptr;
-  TVariableService* FVariableService = nullptr;
+  TFreedPtr<TDevice> FDevice;
+  TDeviceType FDeviceType = dtUnknown;  // as the run found it
+  TServicePtr<TParameterService> FParameterService;
+  TServicePtr<TUnitService> FUnitService;
+  TServicePtr<TStatusService> FStatusService;
+  TServicePtr<TModuleService> FModuleService;
+  TServicePtr<TVariableService> FVariableService;
   TMotorWizardView* FView = nullptr;
   std::unique_ptr<TWizardFinish> FFinish;
   std::unique_ptr<TWizardCalculators> FCalculators;
   std::unique_ptr<TServiceClient> FVariableClient;
-  // Connected to the unit service while it lives: its provider disconnects it when freed.
-  std::unique_ptr<TServiceClient> FUnitClient;
   std::int32_t FUPID1 = 0, FUPID2 = 0;
 };
 

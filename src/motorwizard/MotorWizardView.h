@@ -45,6 +45,9 @@ class TMotorWizardView {
                                         const WideString& DefaultExt) = 0;
   // The program's check for motor data updates.
   virtual void CheckForMotorDataUpdates() {}
+  // A message the engine learns of where no window may open (while a drive's service is
+  // being freed): the window shows it once its event loop runs again.
+  virtual void ShowLater(const AnsiString& Text) {}
 };
 
 }  // namespace vt

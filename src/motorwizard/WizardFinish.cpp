@@ -31,6 +31,7 @@ void TMotWizManager::Finish() {
 
 void TWizardFinish::Start() {
   FWritten = false;
+  if (Refused()) return;
   TStatusService* status = FManager.FStatusService;
   if (!status || !status->GetRunning()) return StartWrite();
   FManager.WorkState = TMotWizManager::wsStop;
@@ -44,6 +45,7 @@ void TWizardFinish::Start() {
     FManager.WorkState = TMotWizManager::wsWaitStopResponse;
   };
   FStatusClient->OnUpdate = [this](TServiceClient*) { StatusUpdate(); };
+  FStatusClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FStatusClient->Connect(&status->Provider());
   FStatusClient->Request();
 }
@@ -58,16 +60,12 @@ void TWizardFinish::StatusUpdate() {
   if (!FStopDeadline.Expired()) return;
   FManager.WorkState = TMotWizManager::wsReady;
   FStatusClient->Disconnect();
-  const AnsiString text = "The drive did not stop: the motor wizard has not written its parameters.";
-  LogError(text);
-  FManager.FinishFailures.push_back(text);
-  ShowMessage(AnsiToWide(text));
-  End(false);
+  Fail("The drive did not stop: the motor wizard has not written its parameters.");
 }
 
 void TWizardFinish::StartWrite() {
+  if (Refused()) return;
   TParameterService* service = FManager.FParameterService;
-  if (!service) return End(false);
   FRetired = std::move(FParameterClient);
   FParameterClient = std::make_unique<TServiceClient>();
   FParameterClient->OnExecute = [this](TServiceClient*) { WriteExecute(); };
@@ -75,6 +73,7 @@ void TWizardFinish::StartWrite() {
     // The transaction has ended: the client's next turn ends the write.
     if (FParameterClient->Provider()->Status() == psWaitClient) FParameterClient->Continue();
   };
+  FParameterClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FParameterClient->Connect(&service->Provider());
   FParameterClient->Request();
 }
@@ -118,6 +117,27 @@ void TWizardFinish::AddParameter(TWizardParameter& Par, bool Extended) {
     LogError(text);
     FManager.FinishFailures.push_back(text);
   }
+}
+
+bool TWizardFinish::Refused() {
+  const AnsiString why = FManager.DriveUnavailable();
+  if (!why.empty()) Fail(why + " The motor wizard has not written its parameters.");
+  return !why.empty();
+}
+
+void TWizardFinish::Fail(const AnsiString& Text, bool Later) {
+  LogError(Text);
+  FManager.FinishFailures.push_back(Text);
+  if (!Later)
+    ShowMessage(AnsiToWide(Text));
+  else if (TMotorWizardView* view = FManager.View())
+    view->ShowLater(Text);
+  End(false);
+}
+
+void TWizardFinish::ProviderGone() {
+  FManager.WorkState = TMotWizManager::wsReady;
+  Fail("The drive was logged out: the motor wizard has not written its parameters.", true);
 }
 
 void TWizardFinish::End(bool Written) {

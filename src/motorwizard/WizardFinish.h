@@ -2,13 +2,15 @@
 // service, within the manager's stop time-out), then every wizard parameter and then
 // every extended parameter the drive has goes into one modify transaction of the
 // parameter service, each with its tree value. A parameter that cannot take its value
-// is left out, logged and named in one message after the transaction.
+// is left out, logged and named in one message after the transaction. A drive logged
+// out (its services freed) or no longer online ends the write as failed.
 //
 // Threads: the GUI thread; the clients' callbacks run in the providers' tasks.
 #pragma once
 
 #include <memory>
 
+#include "platform/TextConversion.h"
 #include "runtime/TickTimer.h"
 
 namespace vt {
@@ -33,6 +35,14 @@ class TWizardFinish {
   // Fills the transaction; false when it could not be opened.
   void FillTransaction();
   void AddParameter(TWizardParameter& Par, bool Extended);
+  // A drive logged out or gone offline (also while it stopped) is neither stopped nor
+  // written, which would take the values into its configuration: the write fails.
+  bool Refused();
+  // Ends without writing: Text is logged, kept and shown, by the view once the event loop
+  // runs again when Later (no window may open while a service is being freed).
+  void Fail(const AnsiString& Text, bool Later = false);
+  // A service's provider let the client go: the drive is being logged out.
+  void ProviderGone();
   void End(bool Written);
 
   TMotWizManager& FManager;

@@ -165,7 +165,6 @@ TSLObject* TWizValString::ValueObject() const { return new TSLString(false, Ansi
 // ---- Parameters: the common part ----
 
 void TWizardParameter::CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) {
-  FService = Service;
   FName = StrOf(Dict, u"Name");
   FTreeUPID = static_cast<std::int32_t>(Dict.GetIntWithName(u"TreeUPID"));
   FErrorFlag = FWarnFlag = false;
@@ -197,8 +196,10 @@ void TWizardParameter::StartRules(const TPrimeContext& Context, bool& FromTree, 
 
 double TWizardParameter::GetUPIDFactor() const {
   double factor = 1.0;
-  TParameter* node = Find(FService, FTreeUPID);
-  if (!node || !(node->IsInteger() || node->IsFloat()) || !FOwner) return factor;
+  // The service at each use: the drive may have been logged out since the file was loaded.
+  TParameterService* service = FOwner ? FOwner->ParameterService() : nullptr;
+  TParameter* node = Find(service, FTreeUPID);
+  if (!node || !(node->IsInteger() || node->IsFloat())) return factor;
   const auto* record = dynamic_cast<const TUnitValueRecord*>(node);
   if (!record) return factor;
   const TUnitService* units = FOwner->UnitService();
@@ -214,7 +215,7 @@ double TWizardParameter::GetUPIDFactor() const {
   }
   const auto* rotFactor = dynamic_cast<TWizParFloat*>(FOwner->GetWizParWithUPID(RotaryFactorUPID));
   const auto* rotOffset = dynamic_cast<TWizParFloat*>(FOwner->GetWizParWithUPID(RotaryOffsetUPID));
-  if (Find(FService, RotaryCorrectionUPID) && rotFactor && rotOffset) {
+  if (Find(service, RotaryCorrectionUPID) && rotFactor && rotOffset) {
     switch (record->UUID()) {
       case 5: case 6: case 7: case 29: case 48: case 49: case 50: case 84:
         factor *= rotFactor->FRuleValue;

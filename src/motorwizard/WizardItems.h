@@ -140,9 +140,8 @@ class TWizardParameter {
   bool FFoundInTree = false;
   AnsiString FInfoText;
   bool FAutoDetected = false;
-  // The manager that made the parameter: rules look up their fellows there.
+  // The manager that made the parameter: rules look up their fellows and the drive there.
   const TMotWizManager* FOwner = nullptr;
-  TParameterService* FService = nullptr;
 
  protected:
   // Whether priming starts from the drive, and whether the run flag says the wizard has

@@ -17,8 +17,7 @@ TParameterTextWrite::~TParameterTextWrite() {
   if (FClient) FClient->Disconnect();
 }
 
-bool TParameterTextWrite::Start(TDevice& Device, std::int32_t DeviceUPID, AnsiString Text,
-                                std::function<void()> OnDone) {
+bool TParameterTextWrite::Start(TDevice& Device, std::int32_t DeviceUPID, AnsiString Text, TDone OnDone) {
   auto* service = Device.Sibling<TParameterService>("ParameterService");
   if (!service) return false;
   FRetired = std::move(FClient);
@@ -34,6 +33,7 @@ bool TParameterTextWrite::Start(TDevice& Device, std::int32_t DeviceUPID, AnsiSt
     // The transaction has ended: the client's next turn ends the write.
     if (FClient->Provider()->Status() == psWaitClient) FClient->Continue();
   };
+  FClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FClient->Connect(&service->Provider());
   FClient->Request();
   return true;
@@ -66,7 +66,15 @@ void TParameterTextWrite::Execute() {
 void TParameterTextWrite::End() {
   FClient->Release();
   FClient->Disconnect();
-  if (auto done = std::exchange(FOnDone, nullptr)) done();
+  if (auto done = std::exchange(FOnDone, nullptr)) done(false);
+}
+
+void TParameterTextWrite::ProviderGone() {
+  LogError(Format("%s: parameter %d of %s not written (the drive was logged out)", "TParameterTextWrite", FUPID,
+                  FDevice->Name()));
+  FService = nullptr;
+  FDevice = nullptr;
+  if (auto done = std::exchange(FOnDone, nullptr)) done(true);
 }
 
 }  // namespace vt

@@ -1,6 +1,8 @@
 // See ProjectFiles.h.
 #include "shell/ProjectFiles.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "devices/Device.h"
@@ -73,11 +75,15 @@ void TProjectNameWrite::Next() {
   const bool first = FDeviceIndex == 0;
   const AnsiString& name = FDeviceNames[FDeviceIndex++];
   TDeviceManager* manager = DeviceManager();
-  if (!manager || !manager->DeviceExists(name)) {
-    ShowMessage(first ? u"Error: Device not found." : u"Error: Device not found");
-    return;
-  }
-  if (!FWrite.Start(*manager->GetDevice(name), ProjectFileUPID, FFileNameOnly, [this] { Next(); }) && !first)
+  const std::u16string notFound = first ? u"Error: Device not found." : u"Error: Device not found";
+  if (!manager || !manager->DeviceExists(name)) return ShowMessage(notFound);
+  const auto written = [this, notFound](bool DriveGone) {
+    if (!DriveGone) return Next();
+    // Logged out under the write, while its service is being freed: the message waits
+    // for the event loop.
+    QTimer::singleShot(0, [notFound] { ShowMessage(notFound); });
+  };
+  if (!FWrite.Start(*manager->GetDevice(name), ProjectFileUPID, FFileNameOnly, written) && !first)
     ShowMessage(u"Error: ParameterService not found");
 }
 

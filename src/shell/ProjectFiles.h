@@ -37,9 +37,10 @@ TIntNameList ProjectInterfaceKeys(const std::vector<TDevice*>& Devices);
 // device without one, or whose "Items" is missing or empty, is left out.
 TRef<TSLDictionary> BuildProjectContainer(const std::vector<TDevice*>& Devices);
 
-// Names the project file in each drive in turn. A drive that is gone ends the walk with
-// "Error: Device not found." (the first) or "Error: Device not found" (a later one), a
-// later one without parameter service with "Error: ParameterService not found".
+// Names the project file in each drive in turn. A drive that is gone, at its turn or
+// logged out under its write, ends the walk with "Error: Device not found." (the first) or
+// "Error: Device not found" (a later one), a later one without parameter service with
+// "Error: ParameterService not found".
 class TProjectNameWrite {
  public:
   void Start(std::vector<AnsiString> DeviceNames, AnsiString FileNameOnly);

@@ -39,6 +39,7 @@ class TRecordingWizardView : public vt::TMotorWizardView {
     return vt::AnsiToWide(OpenAnswer);
   }
   void CheckForMotorDataUpdates() override { Calls.push_back("CheckForMotorDataUpdates"); }
+  void ShowLater(const vt::AnsiString& Text) override { Calls.push_back("ShowLater " + Text); }
 
   vt::TNoMotorFileChoice NoFileChoice = vt::nmfCancel;
   vt::TDefinitionFolderChoice FolderChoice = vt::dfcMotorFolder;

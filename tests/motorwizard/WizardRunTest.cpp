@@ -360,6 +360,71 @@ TEST_F(WizardRun, FinishGivesUpOnADriveThatDoesNotStop) {
   EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "41 78 69 73");  // "Axis": nothing written
 }
 
+// The drive gone while the final write waits for it to stop (destroyed with its services,
+// as a script or the program's end does): the write ends as failed, its message left to
+// the window's loop, and the engine, which let go of the drive and its services, goes on
+// without them and refuses the next write.
+TEST_F(WizardRun, ADriveGoneDuringTheFinishEndsItAsFailedAndTheEngineLetsGo) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  auto* status = device->Sibling<TStatusService>("StatusService");
+  ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
+  ASSERT_TRUE(Load(device, "/MCParameters [A [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.00005]]",
+                   true));
+  Manager->StopTimeout = std::chrono::minutes(1);
+  bool finished = false;
+  Manager->OnFinished = [&] { finished = true; };
+  sim.Set("silent=1");  // the stop is never answered
+  Manager->Finish();
+  ASSERT_TRUE(Manager->FFinishFlag);
+  DeviceManager()->DestroyDevice(device);
+  EXPECT_TRUE(finished);
+  const AnsiString gone = "The drive was logged out: the motor wizard has not written its parameters.";
+  EXPECT_FALSE(Manager->FFinishFlag);
+  EXPECT_EQ(Manager->FinishFailures, std::vector<AnsiString>{gone});
+  EXPECT_EQ(View.Calls.back(), "ShowLater " + gone);
+  EXPECT_EQ(Manager->WorkState, TMotWizManager::wsReady);
+
+  EXPECT_EQ(Manager->Device(), nullptr);
+  EXPECT_EQ(Manager->ParameterService(), nullptr);
+  EXPECT_EQ(Manager->StatusService(), nullptr);
+  EXPECT_EQ(Manager->UnitService(), nullptr);
+  EXPECT_EQ(Manager->DriveUnavailable(), "The drive of the motor wizard was logged out.");
+  // What reached the drive's parameters finds none now.
+  EXPECT_EQ(Manager->GetWizParWithName("Window")->GetUPIDFactor(), 1.0);
+  Manager->BuildChangesList();
+  EXPECT_FALSE(Manager->IsMDFEnabled());
+  Manager->ReadVar(1700, 1702);
+  Messages.Messages.clear();
+  finished = false;
+  Manager->Finish();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(Manager->FFinishFlag);
+  EXPECT_EQ(Manager->FinishFailures, std::vector<AnsiString>{"The drive of the motor wizard was logged out. The motor "
+                                                             "wizard has not written its parameters."});
+  EXPECT_EQ(Messages.Messages.size(), 1u);
+}
+
+// A drive gone offline since the run began is neither stopped nor written.
+TEST_F(WizardRun, FinishRefusesADriveGoneOffline) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  auto* status = device->Sibling<TStatusService>("StatusService");
+  ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
+  ASSERT_TRUE(Load(device, "/MCParameters [A [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]", true));
+  device->SetDeviceType(dtOffline);
+  bool finished = false;
+  Manager->OnFinished = [&] { finished = true; };
+  Manager->Finish();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(Manager->FFinishFlag);
+  EXPECT_EQ(Manager->FinishFailures, std::vector<AnsiString>{"The drive of the motor wizard is not online any more. "
+                                                             "The motor wizard has not written its parameters."});
+  Steps(20);
+  for (const std::string& frame : FramesIn(sim, "udp4-0")) EXPECT_FALSE(frame.starts_with("21")) << "stopped";
+  EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "41 78 69 73");  // "Axis": nothing written
+}
+
 TEST_F(WizardRun, LookUps) {
   drivesim::TDriveSim sim(DriveOptions("motor", {"--text-parameter=6255,16,0x0F,"}));
   TDevice* device = Login(sim);

@@ -532,7 +532,12 @@ void TOpenprojectconfig::Finish() {
 
 void TOpenprojectconfig::StartWriteConfigPar() {
   FFileNameOnly = ProjectFileNameOnly(ApplicationState().ProjectFileName);
-  if (!FNameWrite.Start(*FDevice, ProjectFileUPID, FFileNameOnly, [this] { WriteConfigParEnd(); })) {
+  const auto written = [this](bool DriveGone) {
+    // The drive logged out under the write: its row has failed.
+    if (DriveGone) ApplicationState().ImportSuccessFlag = false;
+    WriteConfigParEnd();
+  };
+  if (!FNameWrite.Start(*FDevice, ProjectFileUPID, FFileNameOnly, written)) {
     ShowMessage(u"Error: ParameterService not found.");
     WriteConfigParEnd();
   }

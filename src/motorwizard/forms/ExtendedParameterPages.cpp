@@ -344,10 +344,9 @@ void TMotorWizardDialog::ExtPar_ValueCboChange() {
 }
 
 void TMotorWizardDialog::AddParameterActExecute() {
-  TParameterService* service = FManager.ParameterService();
+  if (DriveRefused()) return;
   TUPIDList chosen;
-  if (UPIDBrowserForm().GetUPID(service ? service->Device() : FManager.Device(), 0, ubParametersOnly, &chosen) == -1)
-    return;
+  if (UPIDBrowserForm().GetUPID(FManager.Device(), 0, ubParametersOnly, &chosen) == -1) return;
   for (const TUPIDListEntry& item : chosen) {
     const std::int32_t upid = std::atoi(item.Key.c_str());
     if (upid > NoUPID && upid < LastUPID) FManager.AddExtWizPar(upid);

@@ -134,12 +134,14 @@ AnsiString TMotorWizardDialog::UpdateRangeValues() const {
 // ---- Defaults before a new actuator ----
 
 void TMotorWizardDialog::DefaultParameter() {
-  TParameterService* service = FManager.ParameterService();
-  TDevice* device = FManager.Device();
-  if (!service || !device || service->AreAllDefaultValues(MCInstanceMask)) return;
+  if (DriveRefused() || FManager.ParameterService()->AreAllDefaultValues(MCInstanceMask)) return;
   if (MessageDlg(GetInfoSysText(u"Default_Before_ChangeActuator"), mtCustom,
                  MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
     return;
+  // The drive may have gone while the question was open.
+  if (DriveRefused()) return;
+  TParameterService* service = FManager.ParameterService();
+  TDevice* device = FManager.Device();
   if (device->DeviceType() == dtOnline) {
     service->DefaultParameters(MCInstanceMask, false);
     const auto* talk = device->Sibling<TTalkService>("TalkService");

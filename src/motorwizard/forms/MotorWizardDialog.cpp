@@ -13,11 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -392,9 +394,9 @@ void TMotorWizardDialog::FormShow() {
       if (NewUnitValue == 0) Wizard_FactorValue_1 = 1.0;
     }
     OldUnitValue = NewUnitValue;
-    FVariableService = device ? device->Sibling<TVariableService>("VariableService") : nullptr;
-    if (FVariableService && FVariableService->FindVarWithDeviceUPID(DriveVariable1) &&
-        FVariableService->FindVarWithDeviceUPID(DriveVariable2))
+    const auto* variables = device ? device->Sibling<TVariableService>("VariableService") : nullptr;
+    if (variables && variables->FindVarWithDeviceUPID(DriveVariable1) &&
+        variables->FindVarWithDeviceUPID(DriveVariable2))
       FManager.ReadVar(DriveVariable1, DriveVariable2);
     if (const TUnitService* units = FManager.UnitService()) LocalUnitSystem = units->GetUnitSystem();
   }
@@ -530,7 +532,7 @@ void TMotorWizardDialog::BtHelpClick() {
 }
 
 void TMotorWizardDialog::NewMotActExecute() {
-  if (!FManager.Init(FManager.Device(), true)) return;
+  if (DriveRefused() || !FManager.Init(FManager.Device(), true)) return;
   UpdateAll();
   TParameterService* service = FManager.ParameterService();
   if (!service) return;
@@ -542,6 +544,7 @@ void TMotorWizardDialog::NewMotActExecute() {
 void TMotorWizardDialog::BtCreateMDFClick() { FManager.SaveADFChanges(); }
 
 void TMotorWizardDialog::BtFinishClick() {
+  if (DriveRefused()) return;
   FManager.BuildChangesList();
   if (FManager.GetChangedWizParCount() > 0 && FinishChkForm().Init(FManager) > 0 &&
       FinishChkForm().exec() != QDialog::Accepted)
@@ -551,6 +554,8 @@ void TMotorWizardDialog::BtFinishClick() {
       MessageDlg(GetInfoSysText(u"StopBeforeDownload"), mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) !=
           mrYes)
     return;
+  // The drive may have gone while the questions were open.
+  if (DriveRefused()) return;
   FManager.FFinishFlag = true;
   FManager.Finish();
   EnableComponents(false);
@@ -585,6 +590,29 @@ WideString TMotorWizardDialog::OpenDefinitionFile(const WideString& InitialDir, 
   return ExecuteOpenDialog(Filter, InitialDir);
 }
 
+void TMotorWizardDialog::ShowLater(const AnsiString& Text) {
+  QTimer::singleShot(0, this, [Text] { ShowMessage(AnsiToWide(Text)); });
+}
+
+// ---- The drive ----
+
+bool TMotorWizardDialog::DriveRefused() const {
+  const AnsiString why = FManager.DriveUnavailable();
+  if (why.empty()) return false;
+  // A window closed for its drive has said so already.
+  if (isVisible()) ShowMessage(AnsiToWide(why + " The motor wizard cannot write to it."));
+  return true;
+}
+
+void TMotorWizardDialog::RunDeviceFreed() {
+  FRunDevice = nullptr;
+  // Not while the drive's services are being freed: the window's own loop closes it.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) reject();
+    ShowMessage(u"The drive was logged out: the motor wizard has ended without writing its parameters.");
+  });
+}
+
 // ---- The one window ----
 
 TMotorWizardDialog& MotorWizardDialog() {
@@ -603,6 +631,8 @@ void StartMotorWizard(TDevice& Device) {
   TMotWizManager& manager = *MotWizardManager;
   TMotorWizardDialog& dialog = MotorWizardDialog();
   manager.SetView(&dialog);
+  dialog.SetRunDevice(&Device);
+  const auto runEnded = qScopeGuard([&dialog] { dialog.SetRunDevice(nullptr); });
   manager.FInitializing = true;
   if (!manager.Init(&Device, false)) {
     manager.FInitializing = false;

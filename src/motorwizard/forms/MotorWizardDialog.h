@@ -2,7 +2,9 @@
 // header, the derived settings of the page under it, and the buttons that walk the
 // pages and finish. The engine (TMotWizManager) owns the file, the pages, the values and
 // parameters; the window shows them, takes the user's entries through the bound
-// controls and asks the engine to move and to finish. One instance serves every run.
+// controls and asks the engine to move and to finish. One instance serves every run. The
+// run's drive logged out closes the window; a drive no longer online, or gone, is refused
+// every action that would reach it.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -20,6 +22,7 @@
 #include "motorwizard/MotorWizardView.h"
 #include "parameters/UnitSystems.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "ui/ImageList.h"
 
 class QAction;
@@ -40,7 +43,6 @@ enum class TStrokeLabel;
 class TFinishChkForm;
 class TMotWizManager;
 class TBoolParameter;
-class TVariableService;
 class TWizParDouble;
 class TWizardParameter;
 class TWizardValue;
@@ -225,6 +227,11 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   int ChoosePart(const std::vector<WideString>& Captions) override;
   WideString OpenDefinitionFile(const WideString& InitialDir, const WideString& Filter,
                                 const WideString& DefaultExt) override;
+  void ShowLater(const AnsiString& Text) override;
+
+  // The drive of the run under way (StartMotorWizard), compared only: its end closes the
+  // window. None between runs.
+  void SetRunDevice(const TDevice* Device) { FRunDevice = Device; }
 
   // The bound control of that object name, none when there is none.
   template <class T>
@@ -257,7 +264,6 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   float FScaleFactor = 1.0f;
   bool CalcGearValues = false;
   bool Repeat_Operation = false;
-  TVariableService* FVariableService = nullptr;
   bool NotChangeNoiseDeadBandFlag = false;
   std::int32_t FFSetupPictureindex = -1;
   // Set by the drawings that carry the slider-length label; the linear-rotary page clears it first.
@@ -407,6 +413,11 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void ScrollToTop();
   // Runs a handler: an exception is shown and logged, never let out to Qt.
   void Guarded(const std::function<void()>& Handler);
+  // An action that would reach the drive is refused, with the reason shown while the
+  // window is, when the drive was logged out or is not online any more.
+  bool DriveRefused() const;
+  // The run's drive was freed: the window closes once its event loop runs again.
+  void RunDeviceFreed();
 
   TMotWizManager& FManager;
   std::unique_ptr<TFinishChkForm> FFinishChkForm;
@@ -414,6 +425,10 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   std::vector<std::pair<const char*, TImageList>> FPictureLists;
   QString FHelpKeyword = "MotorWizard";
   bool FEditing = false;  // an entry is being taken: its own focus change is no new exit
+  const TDevice* FRunDevice = nullptr;
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) {
+    if (Device == FRunDevice) RunDeviceFreed();
+  }};
 };
 
 // A definition file's name without its date: the part before its first "_2" when more

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 #include "devices/Device.h"
@@ -45,6 +46,15 @@ void ForEachVariableBelow(TDirItem& Section, std::set<TDirItem*>& Done, const st
   if (!Done.insert(&Section).second) return;
   for (int i = 0; i < Section.GetCount(); ++i) Visit(*Section.GetVarItem(i));
   for (int i = 0; i < Section.GetDirCount(); ++i) ForEachVariableBelow(*Section.GetDirItem(i), Done, Visit);
+}
+
+// A drive switched to "DEVELOPER" for a read gets its user back, when no configuration
+// save follows to give it back.
+void GiveUserBack(TDevice& Device) {
+  auto* modules = Device.Sibling<TModuleService>("ModuleService");
+  if (!modules || !modules->SaveAllUserFlag) return;
+  Device.SetStrVar(u"UserName", modules->TempUserString);
+  modules->SaveAllUserFlag = false;
 }
 
 // The reader is between taking a section and its last answer; it rests in wsTakeDict.
@@ -120,6 +130,7 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   Ok_Clickt = exec() == QDialog::Accepted;
   FChoice = 0;
   ReceiveDeviceCounter = 0;
+  FStopReason.clear();
   if (Ok_Clickt) {
     const TStatus first = nSave->isChecked() ? STFnSaveUpdate : readnotvalid->isChecked() ? STNotValidUpdate : STReadAllUpdate;
     std::vector<TDevice*> drives;
@@ -128,10 +139,20 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
       if (drive->DeviceType() == dtOnline && drive->Sibling<TVariableService>("VariableService")) drives.push_back(drive);
     }
     ReceiveDeviceCounter = static_cast<std::int32_t>(drives.size());
-    for (TDevice* drive : drives) RunDevice(*drive, first);
+    FDrives.assign(drives.begin(), drives.end());
+    // A stopped run ends them all, before a drive freed meanwhile is reached.
+    for (TDevice* drive : drives)
+      if (FStopReason.empty()) RunDevice(*drive, first);
+    FDrives.clear();
   }
   FStatus = STReady;
   SetBlockCyclicRead(false);
+  if (FStopReason.empty()) return;
+  Ok_Clickt = false;
+  for (int i = 0; i < devices->GetDeviceCount(); ++i) GiveUserBack(*devices->GetDeviceAtIndex(i));
+  const AnsiString text = "The variables were not saved: " + FStopReason + " while they were read.";
+  LogWarning("TSaveAllV1: " + text);
+  ShowMessage(AnsiToWide(text));
 }
 
 void TSaveAllV1::RunDevice(TDevice& Device, TStatus First) {
@@ -176,14 +197,15 @@ void TSaveAllV1::ReadNotValid(TDevice* Device) {
   SetBlockCyclicRead(true);
   FChoice = 0;
   ReceiveDeviceCounter = 1;
+  FStopReason.clear();
+  FDrives = {Device};
   RunDevice(*Device, STNotValidUpdate);
+  const bool freed = FDrives.empty();
+  FDrives.clear();
   FStatus = STReady;
   SetBlockCyclicRead(false);
   // No configuration save follows to give the user back: it is given back now.
-  if (auto* modules = Device->Sibling<TModuleService>("ModuleService"); modules && modules->SaveAllUserFlag) {
-    Device->SetStrVar(u"UserName", modules->TempUserString);
-    modules->SaveAllUserFlag = false;
-  }
+  if (!freed) GiveUserBack(*Device);
 }
 
 // ---- The run ----
@@ -320,11 +342,35 @@ void TSaveAllV1::WatchRun() {
 
 void TSaveAllV1::AbortRun(const char* Why) {
   LogWarning(Format("TSaveAllV1: the variables of %s were not all read: %s", FDevice->Name(), Why));
-  FDevice->SetStrVar(u"UserName", TempUserString);
-  if (auto* modules = FDevice->Sibling<TModuleService>("ModuleService")) modules->SaveAllUserFlag = false;
+  GiveUserBack(*FDevice);
   FSaveFlag = false;
   FChoice = 0;
   if (--ReceiveDeviceCounter < 1) SetBlockCyclicRead(false);
+  EndRun();
+}
+
+void TSaveAllV1::DeviceFreed(const TDevice* Device) {
+  if (Device == FDevice) {
+    // A read-all of the drive ends with it: no answer comes any more.
+    FDevice = nullptr;
+    FSaveFlag = false;
+    FReadAllFlag = false;
+  }
+  const auto run = std::find(FDrives.begin(), FDrives.end(), Device);
+  if (run == FDrives.end()) return;
+  FDrives.erase(run);
+  StopRun(Device->Name() + " was logged out");
+}
+
+void TSaveAllV1::SectionFreed(const TDirItem* Section) {
+  if (FStatus == STReady || !FDevice || Section->Service() != FVService.get()) return;
+  StopRun("a variable section of " + FDevice->Name() + " was deleted");
+}
+
+void TSaveAllV1::StopRun(const AnsiString& Why) {
+  FStopReason = Why;
+  FSaveFlag = false;
+  FChoice = 0;
   EndRun();
 }
 

@@ -3,7 +3,8 @@
 // read yet, or read them all, and then reads the variables of each online drive through
 // its variable service while the wait window "Information" is shown. The commander's
 // read-all command reads all variables of one drive the same way, without dialog or wait
-// window.
+// window. A drive logged out, or a variable section of the drive being read deleted, stops
+// the dialog's run: nothing is to be saved then, and the user is told why.
 //
 // Threads: the GUI thread only. The dialog and the wait window run nested loops in which
 // the scheduler keeps running the services' passes.
@@ -16,8 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "devices/DeviceService.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "variables/VariableService.h"
 
 class QLabel;
@@ -27,6 +31,7 @@ class QRadioButton;
 namespace vt {
 
 class TDevice;
+class TDirItem;
 class TServiceClient;
 
 // The wait window while a drive's variables are read; the run closes it.
@@ -60,7 +65,9 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
 
   // The dialog, then on OK one run per online drive with a variable service, in the
   // device manager's order, each while the wait window is shown. Cyclic reading pauses
-  // until the last run has ended, on every way out.
+  // until the last run has ended, on every way out. A run stopped under a drive logged out
+  // or a section deleted ends them all, as Cancel does (Ok_Clickt false), with the users
+  // given back and the reason shown.
   void ShowSAV(TDevice* Device);
   // Reads every variable of the drive, without dialog or wait window; nothing for a
   // drive without a variable service. FeedbackFunction hears the end.
@@ -70,7 +77,7 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // drive that is not online or has no variable service.
   void ReadNotValid(TDevice* Device);
 
-  bool SaveFlag(const TVariableService* Service) const override { return FSaveFlag && Service == FVService; }
+  bool SaveFlag(const TVariableService* Service) const override { return FSaveFlag && Service == FVService.get(); }
   // The answer of the placed requests has come.
   void Continue() override;
 
@@ -103,9 +110,14 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // A drive gone offline or silent past the time-out ends its run.
   void WatchRun();
   void AbortRun(const char* Why);
+  // What was freed under a run: the drive, which lets go of it, or one of its sections.
+  void DeviceFreed(const TDevice* Device);
+  void SectionFreed(const TDirItem* Section);
+  // The run ends at once; Why, shown at the end, says that nothing is to be saved.
+  void StopRun(const AnsiString& Why);
 
-  TDevice* FDevice = nullptr;
-  TVariableService* FVService = nullptr;
+  TDevice* FDevice = nullptr;  // none once freed
+  TServicePtr<TVariableService> FVService;
   std::int32_t FChoice = 0;  // which read is pending: 0 none, 1 not read ones, 2 all
   std::unique_ptr<TServiceClient> FVariableClient;
   std::int32_t ReceiveDeviceCounter = 0;
@@ -115,6 +127,11 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   WideString TempUserString;
   QTimer FWatch;
   std::chrono::steady_clock::time_point FLastProgress;
+  // The drives of the runs under way, compared only, and why they were stopped.
+  std::vector<const TDevice*> FDrives;
+  AnsiString FStopReason;
+  TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
+  TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Section) { SectionFreed(Section); }};
 };
 
 // The program's one, made at first use.

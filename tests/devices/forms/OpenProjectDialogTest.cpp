@@ -421,6 +421,32 @@ TEST_F(OpenProjectDialog, ImportsIntoTheDriveAndOpensOffline) {
   StopDevice(again);
 }
 
+// The drive logged out while the project's file name is written into it: the write ends
+// as failed instead of waiting for an end that never comes, and so does the import.
+TEST_F(OpenProjectDialog, ADriveLoggedOutUnderTheNameWriteFailsTheImport) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  CollectEveryItem(drive);
+  drive->Sibling<TModuleService>("ModuleService")->SaveToFile();
+  const TRef<TSLDictionary> saved(drive->DataDict());
+  Show({saved});
+  Choose(Row(0), QString::fromStdString(drive->GetPortText()));
+  Click("OpenProject");
+  ASSERT_TRUE(StepUntil([&] { return Dialog->OpenState == stWaituntilParWriten; }));
+  // Unanswered from here on: the write ends with the log-out only, here its end: the
+  // services freed, then the drive.
+  sim.Set("silent=1");
+  drive->FreeServices();
+  DeviceManager()->DestroyDevice(drive);
+  ASSERT_TRUE(StepUntil([&] { return Finished(); }));
+  EXPECT_EQ(Boxes.back(),
+            "Information: The project was not imported successfully! At least one configuration could not be opened or "
+            "imported.");
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+  EXPECT_TRUE(Logged("parameter 720 of BOX1 not written (the drive was logged out)"));
+  EXPECT_EQ(Dialog->FDevice, nullptr);
+}
+
 }  // namespace
 
 namespace {

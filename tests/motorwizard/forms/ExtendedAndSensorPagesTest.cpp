@@ -478,12 +478,23 @@ TEST_F(ExtendedAndSensorPagesTest, TheTorqueConstantGivesTheForceConstant) {
   EXPECT_DOUBLE_EQ(value("PhasePhase_Resistance"), 4);
 }
 
-// Offline: no question while every MC parameter holds its default; a No changes nothing,
-// a Yes defaults them and the window shows metric units.
+// A run begun online whose drive has gone offline is refused the defaulting, with the
+// reason. Offline: no question while every MC parameter holds its default; a No changes
+// nothing, a Yes defaults them and the window shows metric units.
 TEST_F(ExtendedAndSensorPagesTest, DefaultingIsAskedOnlyWhenADefaultDiffers) {
   Open();
   Manager->Device()->SetDeviceType(dtOffline);
   TParameterService& service = *Manager->ParameterService();
+  ASSERT_FALSE(service.AreAllDefaultValues(2));
+  Answer = mrYes;
+  Dialog->DefaultParameter();
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The drive of the motor wizard is not online any more. The motor wizard "
+                                            "cannot write to it."});
+  EXPECT_FALSE(service.AreAllDefaultValues(2));
+  // A run begun offline.
+  ASSERT_TRUE(Init(Manager->Device()));
+  Manager->FInitializing = false;
+  Boxes.clear();
   service.DefaultParameterOffline(0x1F);
   Dialog->DefaultParameter();
   EXPECT_TRUE(Boxes.empty());

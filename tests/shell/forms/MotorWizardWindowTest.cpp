@@ -5,7 +5,8 @@
 // nothing, a Yes writes; a second run changes the actuator to the linear part of the
 // composite one and is cancelled.
 // On the linear fixture a slider chosen on the actuator selection page sets the strokes,
-// the force constant and the motor name, which Finish writes.
+// the force constant and the motor name, which Finish writes. The drive logged out while
+// the wizard is open closes it.
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -36,6 +38,7 @@
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/Translations.h"
 #include "platform/OpenDialog.h"
+#include "runtime/FreedNotice.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -539,6 +542,63 @@ int AddAnExtendedParameterAndFinish() {
 TEST(MotorWizardWindow, AddsAParameterByUPIDOverUDPAndFinishWritesIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(AddAnExtendedParameterAndFinish()), ::testing::ExitedWithCode(0), "");
+}
+
+// The drive logged out while its wizard is open: the window closes by itself and says why.
+// Used meanwhile as a user might (Next, Back, the buttons' states, Finish, Change Actuator)
+// it reaches neither the freed drive nor its services and writes nothing, and the
+// commander's idle check finds no final write under way.
+int LogOutWhileTheWizardIsOpen() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrYes;
+  });
+  TFreedPtr<TDevice> drive;
+  TMotorWizardDialog* window = nullptr;
+  run.Drive([&] {
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    switch (run.Step) {
+      case 1:
+        if (Opened(run)) ++run.Step;
+        return;
+      case 2:
+        if (!wizard) return;
+        window = wizard;
+        drive = DeviceManager()->GetDevice("Box1");
+        TheCommander()->Action("LogoutAct")->trigger();
+        ++run.Step;
+        return;
+      case 3:
+        if (drive) return;
+        window->BtNextClick();
+        window->BtBackClick();
+        window->UpdateNavigationBtns();
+        window->BtFinishClick();
+        window->NewMotActExecute();
+        ++run.Step;
+        if (!MotorWizardIdle() || MotWizardManager->Device() || MotWizardManager->ParameterService() ||
+            MotWizardManager->DriveUnavailable().empty())
+          run.Finish(run.Step);
+        return;
+      case 4: {
+        if (wizard || window->isVisible()) return;
+        ++run.Step;
+        const std::string said = "The drive was logged out: the motor wizard has ended without writing its parameters.";
+        if (std::count(run.Errors.begin(), run.Errors.end(), said) != 1 || !MotorWizardIdle()) run.Finish(run.Step);
+        run.Finish(0);
+      }
+    }
+  });
+}
+
+TEST(MotorWizardWindow, ALogOutWhileOpenClosesTheWizardWhichLetsGoOfTheDrive) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(LogOutWhileTheWizardIsOpen()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -180,6 +180,51 @@ TEST_F(SaveAllVariables, ADriveGoneMidRunEndsOnlyItsRun) {
   EXPECT_EQ(LoggedCount("were not all read: the drive is not online any more"), 1);
 }
 
+// A drive logged out while its variables are read, or a section of it deleted, stops the
+// whole run: nothing is to be saved (as after Cancel), the other drive is not read, each
+// user is given back and the user is told why.
+TEST_F(SaveAllVariables, ALogOutOrADeletedSectionStopsTheRunAndSavesNothing) {
+  for (const bool logOut : {true, false}) {
+    SCOPED_TRACE(logOut ? "logged out" : "section deleted");
+    drivesim::TDriveSim sim({"--udp4", "--udp4"});
+    TDevice* drives[] = {Login(sim, 0), Login(sim, 1)};
+    const AnsiString name = drives[0]->Name();
+    std::vector<TDevice*> left = {drives[1]};
+    if (!logOut) left.insert(left.begin(), drives[0]);
+    TVarItem* other = Variables(drives[1])->FindVarWithDeviceUPID(0x643);
+    other->ClearFlag(vfValid);
+    TMessageCatcher messages;
+    WaitWindows = 0;
+    Run(drives[0], "readall", [&] {
+      if (!logOut) return Variables(drives[0])->DeleteDir(Variables(drives[0])->GetDirItem(0)->Name());
+      // Unanswered from here on: the read ends with the log-out only, whose end (the
+      // services freed, then the drive) comes from the window's loop.
+      sim.Set("0 silent=1");
+      QTimer::singleShot(0, [&] {
+        drives[0]->FreeServices();
+        DeviceManager()->DestroyDevice(drives[0]);
+      });
+    });
+    EXPECT_FALSE(SaveAllV1().Ok_Clickt);
+    EXPECT_EQ(WaitWindows, 1);
+    EXPECT_FALSE(other->GetValid());
+    EXPECT_EQ(DeviceManager()->DeviceExists(name), !logOut);
+    for (TDevice* drive : left) {
+      EXPECT_EQ(WideToUtf8(drive->GetStrVar(u"UserName")), "USER");
+      EXPECT_FALSE(drive->Sibling<TModuleService>("ModuleService")->SaveAllUserFlag);
+    }
+    EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
+    const std::string why = logOut ? name + " was logged out" : "a variable section of " + name + " was deleted";
+    EXPECT_EQ(messages.Messages,
+              std::vector<std::string>{"The variables were not saved: " + why + " while they were read."});
+    // Gone before the next case, whose run would take them too.
+    for (TDevice* drive : left) {
+      StopDevice(drive);
+      DeviceManager()->DestroyDevice(drive);
+    }
+  }
+}
+
 // The read-all command reads every variable without a window and tells its caller once;
 // a dialog run in the read-all mode afterwards still ends.
 // A read-all asked of an offline drive does nothing and leaves the next one whole; a
