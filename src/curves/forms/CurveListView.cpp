@@ -67,6 +67,12 @@ constexpr int StatusPanelWidth = 150;
 
 QString Text(std::u16string_view Key) { return ToQString(GetInfoSysText(Key)); }
 
+// The caller checks the view again after the question: the scheduler runs on while it is
+// open, and a log-out meanwhile unbinds the view.
+bool AnsweredYes(std::u16string_view Key, TMsgDlgType Type, TMsgDlgBtn Other) {
+  return MessageDlg(GetInfoSysText(Key), Type, MsgDlgButton(mbYes) | MsgDlgButton(Other)) == mrYes;
+}
+
 TCurve* CurveOf(const QTreeWidgetItem* Item) {
   return Item ? static_cast<TCurve*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
 }
@@ -583,7 +589,7 @@ TCurve* TCurveListViewForm::EditableCurve() const {
   for (QTreeWidget* list : {HelpCurveView, DownloadCurveView}) {
     if (!list->hasFocus()) continue;
     const std::vector<TCurve*> selected = Curves(list, true);
-    if (selected.size() != 1 || list->selectedItems().size() != 1 || !Listed(selected.front())) return nullptr;
+    if (selected.size() != 1 || list->selectedItems().size() != 1) return nullptr;
     return list == DownloadCurveView && selected.front()->DeleteRequest() ? nullptr : selected.front();
   }
   return nullptr;
@@ -597,7 +603,7 @@ void TCurveListViewForm::ShowSelectedCurve() {
 
 void TCurveListViewForm::ShowCurve(TCurve* Curve) {
   TCurveViewForm* graph = CurveViewForm();
-  if (!graph || !Curve || !Listed(Curve)) return;
+  if (!graph || !Curve) return;
   graph->SetCurve(Curve);
   graph->show();
   graph->raise();
@@ -609,8 +615,7 @@ void TCurveListViewForm::ListChanged(QTreeWidget* List) {
   if (!graph) return;
   const std::vector<TCurve*> selected = Curves(List, true);
   const TCurveListAction deleting = List == HelpCurveView ? caDeleteEdit : caDeleteDownload;
-  // A row may still hold a curve an upload or a load freed until the lists are rebuilt.
-  if (!selected.empty() && graph->isVisible() && ActionRequest != deleting && Listed(selected.front())) {
+  if (!selected.empty() && graph->isVisible() && ActionRequest != deleting) {
     graph->SetCurve(selected.front());
     graph->FitViewExecute();
   } else {
@@ -649,9 +654,7 @@ void TCurveListViewForm::DeleteExecute() {
   if (!Idle()) return;
   const bool help = HelpCurveView->hasFocus() && !HelpCurveView->selectedItems().isEmpty();
   if (!help && !(DownloadCurveView->hasFocus() && !DownloadCurveView->selectedItems().isEmpty())) return;
-  if (MessageDlg(GetInfoSysText(u"Msg_CurveDelete"), mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) !=
-      mrYes)
-    return;
+  if (!AnsweredYes(u"Msg_CurveDelete", mtConfirmation, mbNo) || !Idle()) return;
   TempCurvesList.clear();
   for (TCurve* curve : Curves(help ? HelpCurveView : DownloadCurveView, true))
     if (help || !curve->DeleteRequest()) TempCurvesList.push_back(curve);
@@ -661,20 +664,16 @@ void TCurveListViewForm::DeleteExecute() {
 void TCurveListViewForm::UploadExecute() {
   if (!Connected()) return;
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  if (FCurveService->GetNumberOfDownloadCurves() > 0 &&
-      MessageDlg(GetInfoSysText(u"Msg_CurvesUploadprocess"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) !=
-          mrYes)
-    return;
-  FCurveService->Upload(debug);
+  const bool ask = FCurveService->GetNumberOfDownloadCurves() > 0;
+  if ((!ask || AnsweredYes(u"Msg_CurvesUploadprocess", mtWarning, mbCancel)) && Connected())
+    FCurveService->Upload(debug);
 }
 
 void TCurveListViewForm::DownloadExecute() {
   if (!Connected()) return;
   const Qt::KeyboardModifiers keys = TransferKeyState()();
-  if (MessageDlg(GetInfoSysText(u"Msg_CurvesDownloadprocess"), mtWarning,
-                 MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) != mrYes)
-    return;
-  FCurveService->Download(keys & Qt::ControlModifier, keys & Qt::ShiftModifier, nullptr);
+  if (AnsweredYes(u"Msg_CurvesDownloadprocess", mtWarning, mbCancel) && Connected())
+    FCurveService->Download(keys & Qt::ControlModifier, keys & Qt::ShiftModifier, nullptr);
 }
 
 // ---- Drag and drop ----
@@ -769,6 +768,14 @@ bool TCurveListViewForm::Listed(const TCurve* Curve) const {
   for (int i = 0; i < FCurveService->GetNumberOfDownloadCurves(); ++i)
     if (FCurveService->GetDownloadCurveAtIndex(i) == Curve) return true;
   return false;
+}
+
+void TCurveListViewForm::DropRows(const TCurve* Curve) {
+  for (QTreeWidget* list : {HelpCurveView, DownloadCurveView}) {
+    const QSignalBlocker quiet(list);
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
+      if (CurveOf(list->topLevelItem(i)) == Curve) delete list->takeTopLevelItem(i);
+  }
 }
 
 void TCurveListViewForm::MoveWithinHelpList() {

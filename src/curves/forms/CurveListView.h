@@ -18,6 +18,7 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
+#include "runtime/FreedNotice.h"
 
 class QAction;
 class QLabel;
@@ -123,6 +124,7 @@ class TCurveListViewForm : public QWidget {
   // The curves of the list's rows, all or the selected ones, in row order.
   static std::vector<TCurve*> Curves(const QTreeWidget* List, bool SelectedOnly);
   bool Listed(const TCurve* Curve) const;
+  void DropRows(const TCurve* Curve);
   void Request(TCurveListAction Action);
   void ServiceClientExecute();
   void RunAction(TCurveListAction Action);
@@ -154,6 +156,9 @@ class TCurveListViewForm : public QWidget {
   std::vector<TCurve*> ObjOverList, ObjUnderList, TempCurvesList;
   int MoveToIndex = 0;
   TCurve* SelCurve = nullptr;
+  // A row lets go of its curve as the curve is freed: the lists are rebuilt only at the
+  // service's next update, which an upload holds back for its whole run.
+  TFreedWatch<TCurve> FCurveFreed{[this](const TCurve* Curve) { DropRows(Curve); }};
 };
 
 }  // namespace vt

@@ -48,6 +48,10 @@ class TLogItem : public QTreeWidgetItem {
   }
 };
 
+TPropertyList* EntryOf(const QTreeWidgetItem* Item) {
+  return static_cast<TPropertyList*>(Item->data(0, EntryRole).value<void*>());
+}
+
 }  // namespace
 
 void InstallLogViews() {
@@ -220,8 +224,13 @@ void TEventLogViewForm::UpdateActions() {
 
 TPropertyList* TEventLogViewForm::SelectedProperties() const {
   const QTreeWidgetItem* item = ListView1->currentItem();
-  if (!item || !item->isSelected()) return nullptr;
-  return static_cast<TPropertyList*>(item->data(0, EntryRole).value<void*>());
+  return item && item->isSelected() ? EntryOf(item) : nullptr;
+}
+
+void TEventLogViewForm::DropRow(const TPropertyList* Properties) {
+  const QSignalBlocker quiet(ListView1);
+  for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i)
+    if (EntryOf(ListView1->topLevelItem(i)) == Properties) delete ListView1->takeTopLevelItem(i);
 }
 
 void TEventLogViewForm::ControlPropertyInspector() {
@@ -247,7 +256,8 @@ bool TEventLogViewForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TEventLogViewForm::SaveExecute() {
   if (!FService) return;
   const WideString file = ExecuteSaveDialog(FKind.FileFilter, u".txt", u"");
-  if (file.empty()) return;
+  // The scheduler runs on while the dialog is open: a log-out meanwhile hides the view.
+  if (file.empty() || !FService) return;
   try {
     WriteTextLines(file, FileLines());
   } catch (const Exception& e) {
@@ -270,7 +280,8 @@ void TEventLogViewForm::ActionExecute(QAction* Action, bool& Handled) {
 void TEventLogViewForm::ActionExecuteFilePrint() {
   if (!FService) return;
   QPrinter printer(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(printer)) return;
+  // A log-out while the dialog is open hides the view.
+  if (!ExecutePrintDialog(printer) || !FService) return;
   PrintListReport(printer, Report(CurrentDateTime()));
 }
 

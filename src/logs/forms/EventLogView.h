@@ -19,6 +19,7 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/pagelayout/ListReport.h"
 
 class QAction;
@@ -139,6 +140,7 @@ class TEventLogViewForm : public QWidget {
   void UpdateActions();
   void ControlPropertyInspector();
   TPropertyList* SelectedProperties() const;
+  void DropRow(const TPropertyList* Properties);
   void SaveExecute();
   void ActionExecuteFilePrint();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -149,6 +151,9 @@ class TEventLogViewForm : public QWidget {
   const TPropertyList* FServicePropertyList = nullptr;
   TDevice* FDevice = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
+  // A row lets go of its entry as the entry is freed (the view's Clear, an errors read, an
+  // import): the list is refilled only at the service's next update.
+  TFreedWatch<TPropertyList> FEntryFreed{[this](const TPropertyList* Properties) { DropRow(Properties); }};
 };
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // The curve list view offscreen on a drive logged in to drivesim: its rows, icons and
 // tips; copies between the lists (a copy up is not downloaded); moves within the help
 // list by drop; deletion online (the mark) and its undo, and offline; the numbering;
-// the questions before a transfer, and Shift's download to RAM only.
+// the questions before a transfer, and Shift's download to RAM only; rows that let go
+// of freed curves at once; a log-out while a question is open.
 #include <QAction>
 #include <QApplication>
 #include <QToolButton>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "CurveServiceFixture.h"
 #include "Screenshots.h"
@@ -17,6 +19,7 @@
 #include "devices/services/ModuleService.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
+#include "runtime/TextLinesFile.h"
 #include "ui/ImageList.h"
 
 namespace {
@@ -279,6 +282,91 @@ TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
   EXPECT_TRUE(Questions.empty());
   EXPECT_EQ(c->GetID(), 2);
   EXPECT_EQ(last->GetID(), service->MaxCurveID());
+}
+
+// Curves freed before the service's update rebuilds the lists (an upload holds it back
+// for its whole run): their rows go at once, and the idle check, the tips and Undelete
+// reach no freed curve meanwhile (AddressSanitizer shows any read).
+TEST_F(CurveListViewTest, RowsLetGoOfFreedCurvesAtOnce) {
+  const std::string file = (Folder / "curves.pvl").string();
+  const struct {
+    const char* Way;
+    std::function<bool(TCurveService&)> Free;
+  } ways[] = {
+      {"an upload",
+       [this](TCurveService& Service) {
+         Service.Upload(false);
+         return StepUntil([&] { return Service.GetNumberOfDownloadCurves() == 0; });
+       }},
+      {"a raw-data file",
+       [&](TCurveService& Service) {
+         std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
+         Service.ExportRawData(file, true, [](bool, int) { return true; });
+         Service.ImportRawData(ReadTextLines(AnsiToWide(file)));
+         return true;
+       }},
+      {"a download of a marked curve",
+       [this](TCurveService& Service) {
+         Service.Download(false, false, nullptr);
+         return StepUntil([&] { return Service.GetNumberOfDownloadCurves() == 1; });
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Way);
+    drivesim::TDriveSim sim({"--udp4"});
+    TCurveService* service = Curves(LoginDevice(Udp4Link(sim)));
+    TCurveListViewForm& form = Show(service);
+    HelpCurves(*service, {"A"});
+    service->RemoveDownload(service->GetDownloadCurveAtIndex(0));
+    form.BuildListView();
+    Select(form.DownloadCurveView, {0, 1});
+    form.UpdateActions();
+    ASSERT_TRUE(form.UndeleteAct->isEnabled());
+    ASSERT_TRUE(way.Free(*service));
+    EXPECT_LT(form.DownloadCurveView->topLevelItemCount(), 2);
+    form.UpdateActions();
+    for (int i = 0; i < form.DownloadCurveView->topLevelItemCount(); ++i)
+      form.DownloadCurveViewInfoTip(form.DownloadCurveView->topLevelItem(i));
+    form.UndeleteAct->trigger();
+    EXPECT_TRUE(Settled([&] { return service->GetReady(); }));
+    EXPECT_EQ(form.DownloadCurveView->topLevelItemCount(), service->GetNumberOfDownloadCurves());
+    EXPECT_EQ(form.HelpCurveView->topLevelItemCount(), service->GetNumberOfHelpCurves());
+  }
+}
+
+// A question before a change is modal: a log-out while it is open (a script's, or one
+// the scheduler runs) leaves the view unbound, and the answer changes nothing.
+TEST_F(CurveListViewTest, ALogOutDuringAQuestionChangesNothing) {
+  const struct {
+    const char* Action;
+    QAction* TCurveListViewForm::*Act;
+  } actions[] = {{"Upload", &TCurveListViewForm::Upload},
+                 {"Download", &TCurveListViewForm::Download},
+                 {"Delete", &TCurveListViewForm::Delete}};
+  for (const auto& action : actions) {
+    SCOPED_TRACE(action.Action);
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* device = LoginDevice(Udp4Link(sim));
+    TCurveListViewForm& form = Show(Curves(device));
+    const std::vector<std::string> flash = DriveCurves(sim, "flash");
+    Select(form.DownloadCurveView, {0});
+    form.UpdateActions();
+    QAction* act = form.*action.Act;
+    ASSERT_TRUE(act->isEnabled());
+    Questions.clear();
+    SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+      Questions.push_back(WideToUtf8(Text));
+      device->FreeServices();
+      return mrYes;
+    });
+    act->trigger();
+    EXPECT_EQ(Questions.size(), 1u);
+    Steps(4);
+    form.UpdateActions();
+    EXPECT_FALSE(act->isEnabled());
+    EXPECT_EQ(form.DownloadCurveView->topLevelItemCount(), 0);
+    EXPECT_EQ(DriveCurves(sim, "flash"), flash);
+  }
 }
 
 }  // namespace

@@ -3,14 +3,20 @@
 // by header clicks without regard to letter case and kept in that order when read again;
 // the ".txt" files byte for byte, a save that fails; the printouts as PDF; Read of the
 // error list only for the drive's log versions 3 and 4; hiding empties the list; an
-// offline device's list from its configuration.
+// offline device's list from its configuration; rows that let go of freed entries at
+// once; a log-out while the file or print dialog is open.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <filesystem>
+#include <functional>
 
 #include "FileText.h"
 #include "LogDriveFixture.h"
@@ -264,6 +270,79 @@ TEST_F(LogViewsTest, AnOfflineDeviceListsItsConfiguration) {
   EXPECT_EQ(Messages(Device)->WorkState(), wsReady);
   EXPECT_FALSE(form->ReadAct->isEnabled());
   EXPECT_TRUE(form->SaveAct->isEnabled());
+}
+
+// The view's Clear frees the entries before the service's update refills the list: their
+// rows go at once, so neither a selection nor the focus hands a freed entry's properties
+// to the inspector (AddressSanitizer shows any read).
+TEST_F(LogViewsTest, ClearedEntriesLeaveTheListAtOnce) {
+  drivesim::TDriveSim sim({"--udp4"});
+  sim.Set("msg=0x0201,0x10,3:0");
+  sim.Set("msg=0x0201,17,5:0");
+  sim.Set("err=0x1001,0xA8,1:0");
+  sim.Set("err=0x0201,32,2:0");
+  Open(sim);
+  const std::pair<const char*, const TEventLogService*> logs[] = {{"Messages", Messages(Device)},
+                                                                   {"Errors", Errors(Device)}};
+  for (const auto& [node, log] : logs) {
+    SCOPED_TRACE(node);
+    const TEventLogService* service = log;
+    TEventLogViewForm* form = Show<TEventLogViewForm>(node);
+    ASSERT_NE(form, nullptr);
+    QTreeWidget* list = form->ListView1;
+    // Clear waits for no read.
+    ASSERT_TRUE(StepUntil([&] { return list->topLevelItemCount() == 2 && service->WorkState() == wsReady; }));
+    list->setCurrentItem(list->topLevelItem(0));
+    form->ClearAct->trigger();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    if (list->topLevelItemCount() > 1) list->setCurrentItem(list->topLevelItem(1));
+    QFocusEvent focus(QEvent::FocusIn);
+    QApplication::sendEvent(list, &focus);
+    Steps(3);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+  }
+}
+
+// The file and print dialogs are modal: a log-out while one is open (a script's, or one
+// the scheduler runs) leaves nothing to write, and nothing is written.
+TEST_F(LogViewsTest, ALogOutDuringTheFileOrPrintDialogWritesNothing) {
+  const std::filesystem::path file = Files.Path() / "messages.txt", pdf = Files.Path() / "messages.pdf";
+  const struct {
+    const char* Dialog;
+    std::filesystem::path Written;
+    std::function<void(TEventLogViewForm&)> Use;
+  } dialogs[] = {{"save", file, [](TEventLogViewForm& Form) { Form.SaveAct->trigger(); }},
+                 {"print", pdf, [](TEventLogViewForm& Form) {
+                    QAction print;
+                    SetActionTag(&print, PrintActionTag);
+                    bool handled = false;
+                    Form.ActionExecute(&print, handled);
+                  }}};
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.Dialog);
+    drivesim::TDriveSim sim({"--udp4"});
+    sim.Set("msg=0x0201,0x10,3:0");
+    Open(sim);
+    TMsgViewForm* form = Show<TMsgViewForm>("Messages");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return form->ListView1->topLevelItemCount() == 1; }));
+    SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+      Device->FreeServices();
+      return Utf8ToWide(file.string());
+    });
+    SetPrintDialogHandler([&](QPrinter& Printer) {
+      Device->FreeServices();
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+      return true;
+    });
+    dialog.Use(*form);
+    EXPECT_FALSE(std::filesystem::exists(dialog.Written));
+    EXPECT_TRUE(Shown.empty()) << Shown.front();
+    // The next drive's node has the same caption.
+    Host.reset();
+    DeviceManager()->DestroyDevice(Device);
+  }
 }
 
 }  // namespace
