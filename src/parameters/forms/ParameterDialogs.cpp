@@ -80,16 +80,19 @@ std::uint8_t AskInstancesToDefault(bool OfferSafety) {
 }
 
 std::uint8_t ExecuteDefaultParameters(TDevice* Device, bool OfferSafety, bool Debug) {
-  auto* service = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
+  // Held across the question: a log-out meanwhile frees the service, and the device with it.
+  const TServicePtr<TParameterService> service(Device ? Device->Sibling<TParameterService>("ParameterService")
+                                                      : nullptr);
   if (!service) {
     ShowMessage(u"There is no Device active!");
     return 0;
   }
   const std::uint8_t mask = AskInstancesToDefault(OfferSafety);
-  if (mask == 0) return 0;
-  if (Device->DeviceType() == dtOnline)
+  if (mask == 0 || !service) return 0;
+  const TDeviceType type = service->Device()->DeviceType();
+  if (type == dtOnline)
     service->DefaultParameters(mask, Debug);
-  else if (Device->DeviceType() == dtOffline)
+  else if (type == dtOffline)
     service->DefaultParameterOffline(mask);
   else
     return 0;

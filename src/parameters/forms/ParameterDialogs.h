@@ -38,7 +38,8 @@ TSearchParForm* SearchParForm();
 // "There is no Device active!"), asks for the instances in the default-parameters dialog
 // (the "Safety Parameters" box only with OfferSafety), then defaults them: online
 // through the drive (Debug: the default script under the debugger), offline at once.
-// Returns the instance mask started, 0 when the user cancelled or chose nothing.
+// Returns the instance mask started, 0 when the user cancelled or chose nothing, or when
+// the device was logged out while the dialog was open.
 std::uint8_t ExecuteDefaultParameters(TDevice* Device, bool OfferSafety, bool Debug);
 // The instances chosen in the default-parameters dialog, 0 when cancelled or none.
 std::uint8_t AskInstancesToDefault(bool OfferSafety);

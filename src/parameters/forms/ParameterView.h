@@ -207,7 +207,8 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   TApplicationView* AppView = nullptr;
   std::unique_ptr<TParameterClient> FServiceClient;
   TServicePtr<TParameterService> FParameterService;
-  TDevice* FDevice = nullptr;
+  // None once freed: the wizard or a dialog opened from the view may outlive a log-out.
+  TFreedPtr<TDevice> FDevice;
   TGenericDirParameter* FDirectoryParameter = nullptr;
   std::uint8_t FPermission = 0;
   int FUpdateRetries = 0;

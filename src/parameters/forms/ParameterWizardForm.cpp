@@ -155,6 +155,15 @@ void TParWizardForm::Init(TParameter* StartPar, TParameterService* ParameterServ
   FPermission = Permission;
 }
 
+void TParWizardForm::ServiceFreed(const TDeviceService* Service) {
+  if (!FParameterService || Service != FParameterService) return;
+  Init(nullptr, nullptr, nullptr, 0);
+  FVisitedParList.clear();
+  WizardUPIDListIndex = 0;
+  ActionsUpdate();
+  reject();
+}
+
 void TParWizardForm::showEvent(QShowEvent* Event) {
   FVisitedParList.clear();
   WizardUPIDListIndex = 0;

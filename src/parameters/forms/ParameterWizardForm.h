@@ -3,6 +3,8 @@
 // its own), with a way back. Each step shows the parameter's name, path, description and
 // value and selects it in the parameter view that started the wizard; Apply writes the
 // value through that view's single write entry. One wizard serves the whole program.
+// The scheduler runs on while the wizard is open: a log-out that frees its parameter
+// service (and with it the parameters) closes the wizard.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "runtime/FreedNotice.h"
 
 class QAction;
 class QComboBox;
@@ -24,6 +27,7 @@ class QToolButton;
 
 namespace vt {
 
+class TDeviceService;
 class TParameter;
 class TParameterService;
 
@@ -92,11 +96,14 @@ class TParWizardForm : public QDialog {
   TParameter* ActualParameter() const;
   // "Project:\\" + the device path + "\Parameters\" + P's path.
   AnsiString StepKey(TParameter* P) const;
+  // The wizard's service went: the sequence and the view go with it, and the wizard closes.
+  void ServiceFreed(const TDeviceService* Service);
 
   TParWizardView* FParView = nullptr;
   TParameterService* FParameterService = nullptr;
   TParameter* FStartPar = nullptr;
   std::uint8_t FPermission = 0;
+  TFreedWatch<TDeviceService> FServiceFreed{[this](const TDeviceService* Service) { ServiceFreed(Service); }};
 };
 
 // Whether the wizard can start from the selected parameter: it, or the folder of a

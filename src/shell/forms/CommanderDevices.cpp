@@ -2,7 +2,9 @@
 // the drive passes plug and play), start, blink, the firmware and configuration download,
 // log-out, going offline, default parameters, advanced save, the range-check switch,
 // "Save All", the drive image, the firmware install by script and the portable copy;
-// see CommanderWindow.h.
+// see CommanderWindow.h. The scheduler runs on while a command's dialog is open, so a
+// log-out may free the drive meanwhile: a command holds the device or service it asks
+// about in a pointer that is none once freed, and does nothing when it went.
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
@@ -195,10 +197,11 @@ void TTreeAppForm::DefaultExecute() {
 
 void TTreeAppForm::AdvancedSaveExecute() {
   TDevice* device = CurrentDevice();
-  auto* module = device && FStatusClient.GetConnected() ? device->Sibling<TModuleService>("ModuleService") : nullptr;
+  const TServicePtr<TModuleService> module(
+      device && FStatusClient.GetConnected() ? device->Sibling<TModuleService>("ModuleService") : nullptr);
   if (!module) return;
   const WideString file = ExecuteSaveDialog(ProjectFilter, u"vxc2", OpenSaveConfigDir);
-  if (file.empty()) return;
+  if (file.empty() || !module) return;
   FFileName = WideToAnsi(file);
   module->SetAdvSaveFlag(true);
   module->SetFileName(FFileName);
@@ -233,10 +236,10 @@ void TTreeAppForm::SaveAllVExecute() {
 
 void TTreeAppForm::BackupExecute() {
   const bool debug = ShiftHeld();
-  TDevice* device = CurrentDevice();
+  const TFreedPtr<TDevice> device(CurrentDevice());
   if (!device || !FStatusClient.GetConnected()) return;
   TStartAddrSizeDialog dialog(this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (dialog.exec() != QDialog::Accepted || !device) return;
   std::unique_ptr<TScriptTaskInterface> task;
   try {
     const std::int64_t start = dialog.StartAddress(), size = dialog.Size();

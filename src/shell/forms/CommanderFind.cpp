@@ -2,7 +2,9 @@
 // variable of the current device that its user may read, and select its tree entry so
 // that its view shows it highlighted. The caption search walks the matches one at a
 // time in the result dialog, the parameters first, and offers to go on in the variables
-// (and back) when a phase has no match left; it never wraps around.
+// (and back) when a phase has no match left; it never wraps around. The scheduler runs on
+// while a dialog of the search is open: a search whose device was logged out meanwhile
+// ends, and a command whose device went acts on nothing.
 #include <QRadioButton>
 
 #include <cstdio>
@@ -69,7 +71,7 @@ bool IsRadioChild(const TParameter& P) {
 class TDeviceSearch {
  public:
   TDeviceSearch(TDevice& Device, std::function<void(const AnsiString&)> SelectPath, TSearchNextForm& Results)
-      : FDevice(Device),
+      : FDevice(&Device),
         FParameters(Device.Sibling<TParameterService>("ParameterService")),
         FVariables(Device.Sibling<TVariableService>("VariableService")),
         FMask(FindMask(Device)),
@@ -83,30 +85,32 @@ class TDeviceSearch {
 
  private:
   enum class TStep { Stop, Go, Next, Previous, Same };
-  // The result dialog's answer for a match.
+  // The result dialog's answer for a match; Stop once the device went.
   TStep AskAbout(const char* Type, const AnsiString& Caption, const AnsiString& Path, const AnsiString& UPID) const;
   AnsiString ParameterPath(const TParameter& P, bool ByCaption) const;
   AnsiString VariablePath(const TVarItem& V) const;
   void GoToParameter(TParameter* P, bool ByCaption);
   void GoToVariable(TVarItem* V);
 
-  TDevice& FDevice;
-  TParameterService* FParameters;
-  TVariableService* FVariables;
+  // Each none once freed. A log-out frees the services and the device in one call: the
+  // search ends when the device went, and with it the parameters and variables it was at.
+  TFreedPtr<TDevice> FDevice;
+  TServicePtr<TParameterService> FParameters;
+  TServicePtr<TVariableService> FVariables;
   std::uint8_t FMask;
   std::function<void(const AnsiString&)> FSelectPath;
   TSearchNextForm& FResults;
 };
 
 AnsiString TDeviceSearch::ParameterPath(const TParameter& P, bool ByCaption) const {
-  AnsiString path = "Project:\\\\" + FDevice.GetDevicePath() + "\\Parameters";
+  AnsiString path = "Project:\\\\" + FDevice->GetDevicePath() + "\\Parameters";
   if (P.Parent() && !P.Parent()->GetPath().empty()) path += "\\" + P.Parent()->GetPath();
   if (IsRadioDir(P, ByCaption)) path += "\\" + P.Caption();
   return path;
 }
 
 AnsiString TDeviceSearch::VariablePath(const TVarItem& V) const {
-  return "Project:\\\\" + FDevice.GetDevicePath() + "\\Variables\\" + (V.Parent() ? V.Parent()->FCaption : "");
+  return "Project:\\\\" + FDevice->GetDevicePath() + "\\Variables\\" + (V.Parent() ? V.Parent()->FCaption : "");
 }
 
 void TDeviceSearch::GoToParameter(TParameter* P, bool ByCaption) {
@@ -138,7 +142,9 @@ void TDeviceSearch::ByUPID(std::int32_t UPID) {
 
 TDeviceSearch::TStep TDeviceSearch::AskAbout(const char* Type, const AnsiString& Caption, const AnsiString& Path,
                                              const AnsiString& UPID) const {
-  switch (FResults.ShowMatch(Type, Caption, Path, UPID)) {
+  const int answer = FResults.ShowMatch(Type, Caption, Path, UPID);
+  if (!FDevice) return TStep::Stop;
+  switch (answer) {
     case mrOk:
       return TStep::Go;
     case mrCancel:
@@ -165,10 +171,11 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
   const auto abandon = [this] {
     if (FParameters) FParameters->FSearchedParameter = nullptr;
   };
-  const auto ask = [&Text, &abandon](const char* Kind, const char* Other) {
+  const auto ask = [this, &Text, &abandon](const char* Kind, const char* Other) {
     abandon();
     const AnsiString question = AnsiString(Kind) + " with name " + Text + " not found! Search for " + Other + "?";
-    return MessageDlg(AnsiToWide(question), mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes;
+    return MessageDlg(AnsiToWide(question), mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes &&
+           FDevice;
   };
   TStep step = TStep::Same;
   for (;;) {
@@ -222,13 +229,13 @@ void TTreeAppForm::ConnectFindCommands() {
 }
 
 void TTreeAppForm::FindExecute(bool ByCaption) {
-  TDevice* device = CurrentDevice();
+  const TFreedPtr<TDevice> device(CurrentDevice());
   TSearchParForm* dialog = SearchParForm();
   if (!device || !dialog ||
       (!device->Sibling<TParameterService>("ParameterService") && !device->Sibling<TVariableService>("VariableService")))
     return;
   (ByCaption ? dialog->CapTypeChk : dialog->UPIDTypeChk)->setChecked(true);
-  if (dialog->exec() != mrOk) return;
+  if (dialog->exec() != mrOk || !device) return;
   auto* results = ChildOf<TSearchNextForm>(this);
   if (!results) results = new TSearchNextForm(this);
   TDeviceSearch search(*device, [this](const AnsiString& Path) { SelectPath(Path); }, *results);

@@ -2,15 +2,19 @@
 // the bundled profile logged in on drivesim as USER: a folder's rows with the drive's values,
 // a value typed into the entry line reaching the drive (checked in the drive's own dump
 // of its values), a wrong unit refused, a Boolean toggled by a double click, two quick
-// entries giving one write, and a write dropped when the view is hidden first.
+// entries giving one write, a write dropped when the view is hidden first, and a log-out
+// during the wizard started from the view.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -179,6 +183,32 @@ TEST_F(ParameterViewOnDrive, ValuesTheDriveCannotTakeAreRefused) {
   Steps(20);
   EXPECT_EQ(DriveValue(sim, 0x1234), "02 01");
   EXPECT_EQ(service->FindParameter(1000)->GetStrValue(), "Axis 1");
+}
+
+// A log-out while the wizard started from the view is open frees the services, then the
+// device, and the view hides: the wizard closes, and neither it nor the view holds on to
+// what went; Apply, pressed once more, writes nothing.
+TEST_F(ParameterViewOnDrive, ALogOutDuringTheWizardLeavesNothingHeld) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0"});
+  Open(sim);
+  ShowFolder("Motion\\Limits");
+  SelectRow("Position window");
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* wizard = QApplication::activeModalWidget();
+    ASSERT_NE(wizard, nullptr);
+    Device->FreeServices();
+    DeviceManager()->DestroyDevice(Device);
+    if (Host->CurrentView) Host->CurrentView->HideView();  // as the commander does once the device went
+    closed = !wizard->isVisible();
+    wizard->findChild<QPushButton*>("ApplyChanges")->click();
+    static_cast<QDialog*>(wizard)->reject();
+  });
+  Form->StartWizardExecute();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(Form->FDevice);
+  EXPECT_EQ(Form->FModifyParameter, nullptr);
+  EXPECT_TRUE(Shown.empty());
 }
 
 }  // namespace

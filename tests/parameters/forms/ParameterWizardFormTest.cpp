@@ -1,8 +1,8 @@
 // The parameter wizard offscreen on a small tree: the depth-first sequence as Forward
 // and Backward walk it (parameters the device lacks or the user may not write left out,
 // a parameter named again moved up, stale steps taken out on a second visit), the
-// buttons' enabling, the view told of each step, and per kind of parameter what the
-// value controls show and what Apply writes.
+// buttons' enabling, the view told of each step, per kind of parameter what the value
+// controls show and what Apply writes, and the wizard closed by a log-out.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -205,6 +205,29 @@ TEST_F(ParameterWizardForm, ValueAndApplyByKind) {
     EXPECT_EQ(View.Taken, c.written ? std::vector<std::int64_t>{c.taken} : std::vector<std::int64_t>{});
   }
   EXPECT_EQ(View.Refused, std::vector<std::string>{});
+}
+
+// A log-out while the wizard is open (a script's: the wizard does not stop the scheduler)
+// frees the parameter service with its parameters, then the device. The wizard closes, and
+// its buttons, pressed once more, reach none of what went.
+TEST_F(ParameterWizardForm, ALogOutClosesTheWizard) {
+  Load({Folder(), Number(100, "Start", "101 102"), Number(101, "A"), Number(102, "B")}, LengthUnit);
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TParWizardForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    form->findChild<QToolButton*>("Forward")->click();  // at A: both ways open
+    Device->FreeServices();
+    DeviceManager()->DestroyDevice(Device);
+    closed = !form->isVisible();
+    for (const char* step : {"Forward", "Backward"}) form->findChild<QToolButton*>(step)->click();
+    form->findChild<QPushButton*>("ApplyChanges")->click();
+    form->reject();
+  });
+  ExecuteParameterWizard(Find(100), Service, &View, ServiceMask);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(View.Focused, std::vector<std::string>{"A"});
+  EXPECT_TRUE(View.Writes.empty());
 }
 
 }  // namespace
