@@ -160,7 +160,8 @@ TDeviceSearch::TStep TDeviceSearch::AskAbout(const char* Type, const AnsiString&
 
 void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
   const TParameter* parameter = Start.As<TGenericDirParameter>();
-  const TVarItem* variable = nullptr;
+  // A variable can be removed while its match is shown: the search ends with it.
+  TFreedPtr<TVarItem> variable;
   bool inVariables = false;
   if (const TDirItem* section = Start.As<TDirItem>()) {
     inVariables = true;
@@ -210,6 +211,7 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
       variable = v;
       if (!v->CanRead(FMask & VariableBitsByCaption)) continue;
       step = AskAbout("Variable", v->FCaption, v->Parent() ? v->Parent()->FCaption : "", UPIDText(v->DeviceUPID()));
+      if (!variable) return abandon();
       if (step == TStep::Go) {
         GoToVariable(v);
         return;

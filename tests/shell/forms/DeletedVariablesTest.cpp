@@ -3,10 +3,11 @@
 // user's own, open and read cyclically in one window, deleted in the other's section
 // list, then every section with the drive, logged out in the other window; a variable of
 // "User Defined", listed in both windows and handed to the control panel, with a memory
-// variable of "Add userdefined variables", removed in one window. Every view is then used
-// as a user goes on using it (clicks, keys, its commands, the cyclic passes): none
-// reaches the freed object, and none shows it any more. And a section deleted while both
-// trees still show its node, which is used before the trees follow.
+// variable of "Add userdefined variables", removed in one window, and one removed while
+// a caption search shows it. Every view is then used as a user goes on using it (clicks,
+// keys, its commands, the cyclic passes): none reaches the freed object, and none shows
+// it any more. And a section deleted while both trees still show its node, which is used
+// before the trees follow.
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
 #include "parameters/forms/UPIDBrowserForm.h"
+#include "shell/forms/SearchNextForm.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
@@ -413,6 +415,79 @@ int RemoveAVariableTheControlPanelReads() {
   });
 }
 
+// A caption search from "User Defined" (which starts after the section's first variable)
+// shows its second variable; while its match is shown, the variable is removed; Find Next
+// then ends the search instead of going on from the freed variable.
+int RemoveTheVariableASearchShows() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  TChildProgram run(home, dir, program);
+  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    run.Errors.push_back(WideToUtf8(Text));
+    return mrNo;
+  });
+  TVarAppViewForm* list = nullptr;
+  AnsiString caption;
+  const auto userDefined = [] { return DriveEntry("BOX2", "Variables\\User Defined"); };
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+        run.Login();
+        ++run.Step;
+        return;
+      case 2:
+        if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
+        return;
+      case 3:  // User Defined ▸ "UPID" 0263h, then 0262h
+      case 5:
+        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        if (!(list = OpenView<TVarAppViewForm>(Commanders().front(), userDefined()))) return;
+        if (list->ListView->topLevelItemCount() != (run.Step - 3) / 2) return;
+        QTimer::singleShot(0, list->AcNewWithUPID, &QAction::trigger);
+        ++run.Step;
+        return;
+      case 4:
+      case 6:
+        if (ChooseInBrowser(run.Step == 4 ? "0263h" : "0262h", false)) ++run.Step;
+        return;
+      case 7: {  // Find Caption from the section, for its second variable's caption
+        const TDirItem* section = VariablesOf("BOX2")->FindDirWithCaption("User Defined");
+        if (!section || section->GetCount() != 2 || list->ListView->topLevelItemCount() != 2) return;
+        caption = section->GetVarItem(1)->FCaption;
+        QTimer::singleShot(0, Commanders().front()->Action("FindCapAct"), &QAction::trigger);
+        ++run.Step;
+        return;
+      }
+      case 8: {
+        TSearchParForm* dialog = ShownModal<TSearchParForm>();
+        if (!dialog) return;
+        dialog->UPIDEdit->setText(QString::fromStdString(caption));
+        dialog->Button1->click();
+        ++run.Step;
+        return;
+      }
+      case 9: {  // the match: the variable goes
+        TSearchNextForm* match = ShownModal<TSearchNextForm>();
+        if (!match) return;
+        list->ListView->setCurrentItem(list->ListView->topLevelItem(1));
+        list->AcRemoveVar->trigger();
+        ++run.Step;
+        return;
+      }
+      case 10:  // once it went, Find Next
+        if (VariablesOf("BOX2")->FindDirWithCaption("User Defined")->GetCount() != 1) return;
+        ShownModal<TSearchNextForm>()->FindNextBtn->click();
+        ++run.Step;
+        return;
+      case 11:  // the search has ended, without a question
+        if (QApplication::activeModalWidget()) return;
+        run.Finish(run.Errors.empty() && list->ListView->topLevelItemCount() == 1 ? 0 : run.Step);
+    }
+  });
+}
+
 }  // namespace
 
 TEST(DeletedSection, EveryViewOfBothWindowsLetsGoOfASectionDeletedInTheOther) {
@@ -423,6 +498,11 @@ TEST(DeletedSection, EveryViewOfBothWindowsLetsGoOfASectionDeletedInTheOther) {
 TEST(DeletedSection, TheTreesLetGoOfItsNodeBeforeTheyFollow) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(UseTheTreeOfADeletedSection()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RemovedVariable, ASearchShowingItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RemoveTheVariableASearchShows()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RemovedVariable, TheListsAndTheControlPanelLetGoOfAVariableRemovedInTheOtherWindow) {
