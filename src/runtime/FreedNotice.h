@@ -67,6 +67,7 @@ template <class T>
 class TFreedPtr {
  public:
   TFreedPtr() = default;
+  explicit TFreedPtr(T* Object) : FObject(Object) {}
   TFreedPtr(const TFreedPtr&) = delete;
   TFreedPtr& operator=(const TFreedPtr&) = delete;
   TFreedPtr& operator=(T* Object) {

@@ -122,13 +122,15 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   ReceiveDeviceCounter = 0;
   if (Ok_Clickt) {
     const TStatus first = nSave->isChecked() ? STFnSaveUpdate : readnotvalid->isChecked() ? STNotValidUpdate : STReadAllUpdate;
-    std::vector<TDevice*> drives;
+    std::vector<AnsiString> drives;  // by name: one may be logged out during another's run
     for (int i = 0; i < devices->GetDeviceCount(); ++i) {
       TDevice* drive = devices->GetDeviceAtIndex(i);
-      if (drive->DeviceType() == dtOnline && drive->Sibling<TVariableService>("VariableService")) drives.push_back(drive);
+      if (drive->DeviceType() == dtOnline && drive->Sibling<TVariableService>("VariableService"))
+        drives.push_back(drive->Name());
     }
     ReceiveDeviceCounter = static_cast<std::int32_t>(drives.size());
-    for (TDevice* drive : drives) RunDevice(*drive, first);
+    for (const AnsiString& name : drives)
+      if (devices->DeviceExists(name)) RunDevice(*devices->GetDevice(name), first);
   }
   FStatus = STReady;
   SetBlockCyclicRead(false);
@@ -141,6 +143,7 @@ void TSaveAllV1::RunDevice(TDevice& Device, TStatus First) {
   FVariableClient = std::make_unique<TServiceClient>();
   FVariableClient->OnUpdate = [this](TServiceClient*) { VariableClientUpdate(); };
   FVariableClient->OnExecute = [this](TServiceClient*) { VariableClientExecute(); };
+  FVariableClient->OnProviderGone = [this](TServiceClient*) { AbortRun("the drive was logged out"); };
   FVariableClient->Connect(&FVService->Provider());
   FStatus = First;
   FLastProgress = std::chrono::steady_clock::now();
@@ -173,15 +176,17 @@ void TSaveAllV1::FReadAllVar(TDevice* Device) {
 
 void TSaveAllV1::ReadNotValid(TDevice* Device) {
   if (!Device || Device->DeviceType() != dtOnline || !Device->Sibling<TVariableService>("VariableService")) return;
+  TFreedPtr<TDevice> drive(Device);  // none once logged out during the run
   SetBlockCyclicRead(true);
   FChoice = 0;
   ReceiveDeviceCounter = 1;
-  RunDevice(*Device, STNotValidUpdate);
+  RunDevice(*drive, STNotValidUpdate);
   FStatus = STReady;
   SetBlockCyclicRead(false);
   // No configuration save follows to give the user back: it is given back now.
-  if (auto* modules = Device->Sibling<TModuleService>("ModuleService"); modules && modules->SaveAllUserFlag) {
-    Device->SetStrVar(u"UserName", modules->TempUserString);
+  if (auto* modules = drive ? drive->Sibling<TModuleService>("ModuleService") : nullptr;
+      modules && modules->SaveAllUserFlag) {
+    drive->SetStrVar(u"UserName", modules->TempUserString);
     modules->SaveAllUserFlag = false;
   }
 }
@@ -319,9 +324,12 @@ void TSaveAllV1::WatchRun() {
 }
 
 void TSaveAllV1::AbortRun(const char* Why) {
-  LogWarning(Format("TSaveAllV1: the variables of %s were not all read: %s", FDevice->Name(), Why));
-  FDevice->SetStrVar(u"UserName", TempUserString);
-  if (auto* modules = FDevice->Sibling<TModuleService>("ModuleService")) modules->SaveAllUserFlag = false;
+  LogWarning(Format("TSaveAllV1: the variables of %s were not all read: %s",
+                    FDevice ? FDevice->Name() : AnsiString("a freed drive"), Why));
+  if (FDevice) {  // a freed drive has no user to give back
+    FDevice->SetStrVar(u"UserName", TempUserString);
+    if (auto* modules = FDevice->Sibling<TModuleService>("ModuleService")) modules->SaveAllUserFlag = false;
+  }
   FSaveFlag = false;
   FChoice = 0;
   if (--ReceiveDeviceCounter < 1) SetBlockCyclicRead(false);

@@ -59,8 +59,9 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   ~TSaveAllV1() override;
 
   // The dialog, then on OK one run per online drive with a variable service, in the
-  // device manager's order, each while the wait window is shown. Cyclic reading pauses
-  // until the last run has ended, on every way out.
+  // device manager's order, each while the wait window is shown; a drive logged out
+  // meanwhile has none. Cyclic reading pauses until the last run has ended, on every way
+  // out.
   void ShowSAV(TDevice* Device);
   // Reads every variable of the drive, without dialog or wait window; nothing for a
   // drive without a variable service. FeedbackFunction hears the end.
@@ -100,12 +101,13 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // configuration save ends, and becomes "DEVELOPER", who may read every variable.
   void SwitchToDeveloper();
   void EndRun();
-  // A drive gone offline or silent past the time-out ends its run.
+  // A drive gone offline or silent past the time-out ends its run; so does one logged
+  // out, whose variable service lets the run's client go.
   void WatchRun();
   void AbortRun(const char* Why);
 
-  TDevice* FDevice = nullptr;
-  TVariableService* FVService = nullptr;
+  TFreedPtr<TDevice> FDevice;  // none once freed (logged out)
+  TServicePtr<TVariableService> FVService;
   std::int32_t FChoice = 0;  // which read is pending: 0 none, 1 not read ones, 2 all
   std::unique_ptr<TServiceClient> FVariableClient;
   std::int32_t ReceiveDeviceCounter = 0;

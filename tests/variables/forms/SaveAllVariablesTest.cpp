@@ -1,8 +1,8 @@
 // Saving all variables against drivesim, the dialog and the wait window answered as a
 // user does (offscreen) while the scheduler runs from the windows' loops as in the
 // program: with only offline drives only "save only" is offered and no drive is asked;
-// each mode on two drives; a drive that goes away mid-run; the read-all command before a
-// dialog run.
+// each mode on two drives; a drive that goes away mid-run, or is logged out; the read-all
+// command before a dialog run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,13 +75,19 @@ class SaveAllVariables : public VariableDriveViewsFixture {
       form.findChild<QRadioButton*>(Choice)->setChecked(true);
       form.OK->click();
     });
+    Waiting([&] { form.ShowSAV(Device); }, std::move(WhileWaiting));
+  }
+  // Runs Start with the wait windows counted and the scheduler pumped; WhileWaiting runs
+  // once the first wait window shows.
+  void Waiting(const std::function<void()>& Start, std::function<void()> WhileWaiting) {
+    TSaveAllV1& form = SaveAllV1();
     TShowWatch watch([&] {
       if (++WaitWindows == 1) KeepScreenshot(form.Information, "SaveAllVariablesWait");
       if (WhileWaiting) std::exchange(WhileWaiting, nullptr)();
     });
     form.Information->installEventFilter(&watch);
     Pump.start(1);
-    form.ShowSAV(Device);
+    Start();
     Pump.stop();
   }
 
@@ -178,6 +184,41 @@ TEST_F(SaveAllVariables, ADriveGoneMidRunEndsOnlyItsRun) {
   EXPECT_TRUE(Variables(drives[1])->FindVarWithDeviceUPID(0x643)->GetValid());
   EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
   EXPECT_EQ(LoggedCount("were not all read: the drive is not online any more"), 1);
+}
+
+// A drive logged out during a run (a timer's, another window's log-out): the run of "How
+// to save variables" or of the export's read of the unread variables, whose drive went
+// silent first so that only the log-out can end it, ends at once; a drive to be read next
+// is skipped; the other drive is still read; nothing reaches the freed drive.
+TEST_F(SaveAllVariables, ADriveLoggedOutDuringARunIsLetGo) {
+  const struct {
+    bool dialog;  // else the export's read of drive 0
+    int gone;     // the drive logged out while drive 0 is read
+    int waitWindows;
+  } cases[] = {{true, 0, 2}, {true, 1, 1}, {false, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog ? "dialog" : "export") + ", drive " + std::to_string(c.gone));
+    drivesim::TDriveSim sim({"--udp4", "--udp4"});
+    TDevice* drives[] = {Login(sim, 0), Login(sim, 1)};
+    const AnsiString name = drives[c.gone]->Name();
+    TDevice* other = drives[1 - c.gone];
+    const auto logOut = [&] {
+      QTimer::singleShot(0, [&] {
+        if (c.gone == 0) sim.Set("0 silent=1");
+        LogOut(drives[c.gone]);
+      });
+    };
+    WaitWindows = 0;
+    if (c.dialog)
+      Run(drives[0], "readnotvalid", logOut);
+    else
+      Waiting([&] { SaveAllV1().ReadNotValid(drives[0]); }, logOut);
+    EXPECT_FALSE(DeviceManager()->DeviceExists(name));
+    EXPECT_EQ(WaitWindows, c.waitWindows);
+    EXPECT_EQ(Variables(other)->FindVarWithDeviceUPID(0x643)->GetValid(), c.dialog);
+    EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
+    LogOut(other);
+  }
 }
 
 // The read-all command reads every variable without a window and tells its caller once;
