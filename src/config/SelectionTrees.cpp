@@ -2,6 +2,7 @@
 #include "config/SelectionTrees.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -69,6 +70,21 @@ void SelectBelow(TDummyTree& Node, bool Selected) {
   }
 }
 
+// The ticks of the items the interface holds now, each found by its name among the item
+// nodes (in tree order, for items of one name): an item gone while the tree was shown
+// (a section deleted) takes no other's tick along, and one that came meanwhile was not
+// chosen.
+void ApplyItemTicks(std::vector<const TDummyTree*> Items, TDataInterface& Interface) {
+  Interface.ClearImpExpList();
+  for (int i = 0; i < Interface.GetDataCount(); ++i) {
+    const WideString name = ItemName(Interface, i);
+    const auto shown =
+        std::find_if(Items.begin(), Items.end(), [&](const TDummyTree* Item) { return Item && Item->Name == name; });
+    const bool ticked = shown != Items.end() && std::exchange(*shown, nullptr)->Selected;
+    Interface.AddToImpExpList(ticked ? "TRUE" : "FALSE");
+  }
+}
+
 TDummyTree* ParentOf(const TDummyTree& Node) {
   const auto* child = dynamic_cast<const TDummyChild*>(&Node);
   return child ? child->Parent : nullptr;
@@ -117,8 +133,7 @@ void ApplySelection(const TDummyTree& Root, TIntNameList& List) {
     }
     std::vector<const TDummyTree*> items;
     CollectItems(*node, entry->Interface->Caption() == CurvesCaption, items);
-    for (std::size_t i = 0; i < items.size(); ++i)
-      entry->Interface->SetImpExpDataAt(static_cast<int>(i), items[i]->Selected);
+    ApplyItemTicks(std::move(items), *entry->Interface);
   }
 }
 

@@ -46,7 +46,9 @@ void CreateSelectionTree(TDummyTree& Root, const AnsiString& DeviceKey, TDeviceT
 // ancestor, an untick clears each ancestor left without a ticked child.
 void ToggleSelection(TDummyTree& Node);
 // The advanced choice of one drive: an unticked interface loses its entry in List, a
-// ticked one gets one flag per item in tree order. Interfaces without entry are skipped.
+// ticked one gets one flag per item it holds now, the tick of the item's node found by its
+// name (none, as for an item that came after the tree: not chosen). Interfaces without
+// entry are skipped.
 void ApplySelection(const TDummyTree& Root, TIntNameList& List);
 
 // ---- The raw-data export tree ----

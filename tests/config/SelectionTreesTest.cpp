@@ -99,15 +99,16 @@ TEST_F(SaveSelection, TreeOfAnOfflineDrive) {
   EXPECT_EQ(Flags(OnlyOffline), std::vector<std::string>{"TRUE"});
 }
 
-// Advanced choices: the second download curve unticked gives TRUE, TRUE, FALSE;
-// "Parameters" unticked loses its entry; the other drive's entries stay.
+// Advanced choices: the second download curve unticked gives TRUE, TRUE, FALSE, and the
+// curve past the service's, which the tree did not offer, is not chosen; "Parameters"
+// unticked loses its entry; the other drive's entries stay.
 TEST_F(SaveSelection, AdvancedChoiceEndsInTheListAndTheFlags) {
   Fill(dtOnline, {1, 2});
   TDummyTree& download = Child(Child(Root, u"Curves"), u"Download Curve");
   ToggleSelection(*download.ChildList.at(1).second);
   ToggleSelection(Child(Root, u"Parameters"));
   ApplySelection(Root, List);
-  EXPECT_EQ(Flags(Curves_), (std::vector<std::string>{"TRUE", "TRUE", "FALSE"}));
+  EXPECT_EQ(Flags(Curves_), (std::vector<std::string>{"TRUE", "TRUE", "FALSE", "FALSE"}));
   EXPECT_EQ(Names(List), (std::vector<std::string>{std::string(Key) + "ControlPanel", std::string(Key) + "Curves",
                                                    std::string(OtherKey) + "Parameters"}));
 }

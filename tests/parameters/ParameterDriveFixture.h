@@ -147,6 +147,16 @@ class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStora
     Device->ShutDownServices([&](vt::TDevice*) { stopped = true; });
     EXPECT_TRUE(StepUntil([&] { return stopped; }));
   }
+  // Logs the device out as the commander does, stepped to its end: stopped, its services
+  // freed, then itself.
+  void LogOut(vt::TDevice* Device) {
+    const vt::AnsiString name = Device->Name();
+    Device->ShutDownServices([](vt::TDevice* Sender) {
+      Sender->FreeServices();
+      vt::DeviceManager()->DestroyDevice(Sender);
+    });
+    EXPECT_TRUE(StepUntil([&] { return !vt::DeviceManager()->DeviceExists(name); }));
+  }
 
   int Devices = 0;
 };

@@ -514,6 +514,8 @@ void TUPIDBrowserForm::AddToList(TUPIDListEntry Entry, std::int32_t MasterUPID) 
 }
 
 void TUPIDBrowserForm::Button1Click() {
+  // The drive logged out while the browser was up leaves nothing to search.
+  if (!FDevice) return;
   AnsiString text = UPIDEdt->text().trimmed().toStdString();
   std::optional<std::int64_t> value;
   if (UPIDsInHex()) {

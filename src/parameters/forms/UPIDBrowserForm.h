@@ -68,7 +68,8 @@ class TUPIDBrowserForm : public QDialog {
   // emptied on cancel and holds the collected items on OK.
   std::int32_t GetUPID(TDevice* ADevice, std::int32_t AInitUPID, int VarEnable, TUPIDList* AList);
 
-  // Jumps to the UPID typed into UPIDEdt (Enter); a UPID not found changes nothing.
+  // Jumps to the UPID typed into UPIDEdt (Enter); a UPID not found, or a drive freed,
+  // changes nothing.
   void Button1Click();
 
  protected:

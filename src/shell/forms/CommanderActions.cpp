@@ -475,13 +475,14 @@ void TTreeAppForm::TreePopupPopup() {
 }
 
 void TTreeAppForm::ExportRawDataActExecute() {
-  TDevice* device = CurrentDevice();
+  // The drive may be logged out while the selection or the file dialog is open.
+  TFreedPtr<TDevice> device(CurrentDevice());
   TRawDataCheckForm& dialog = RawDataCheckForm();
   TRawDataSources sources = RawDataCurveSources(device);
   const auto* table = device ? device->Sibling<TCommandTableService>("CommandTableService") : nullptr;
   sources.CommandTable = table && table->GetEnabled() && table->GetCmdsExistingOnPC();
   dialog.InitExportRawData(ParameterServiceOf(device), sources);
-  if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData()) return;
+  if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData() || !device) return;
   WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }
 

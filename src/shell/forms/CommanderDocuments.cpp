@@ -61,11 +61,13 @@ void RunTreePrintCommand(const std::function<void(TParameterTreePrint&)>& Comman
   }
 }
 
-// Asks for the file and creates it with its head; none when the user cancelled.
-std::optional<std::filesystem::path> NewDocumentFile(const char16_t* Filter, const char16_t* DefaultExt,
+// Asks for the file of the device's document and creates it with its head; none when the
+// user cancelled or the device was logged out while the dialog was open.
+std::optional<std::filesystem::path> NewDocumentFile(const TFreedPtr<TDevice>& Device, const char16_t* Filter,
+                                                     const char16_t* DefaultExt,
                                                      const std::vector<std::string_view>& Head) {
   const WideString name = ExecuteSaveDialog(Filter, DefaultExt);
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || !Device) return std::nullopt;
   const std::filesystem::path path = WideToPath(name);
   CreateReportFile(path, Head);
   return path;
@@ -103,10 +105,11 @@ void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUP
 }
 
 void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
-  TDevice* device = ParameterDevice(CurrentDevice());
+  TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = NewDocumentFile(u"Parameters (*.pvl)|*.pvl", u"pvl", {"@FileType,PVL", "@FormatVersion,1"});
+    const auto file =
+        NewDocumentFile(device, u"Parameters (*.pvl)|*.pvl", u"pvl", {"@FileType,PVL", "@FormatVersion,1"});
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;
@@ -117,9 +120,9 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 
 // The parameters go through the printer's direct export, whose number form is the
 // dialog's, and so do the curves and the command table's defined entries.
-void TTreeAppForm::WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters) {
+void TTreeAppForm::WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = NewDocumentFile(u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
+    const auto file = NewDocumentFile(Device, u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
                                       {"@FileType,PVL", "@FormatVersion,1"});
     if (!file) return;
     auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
@@ -163,10 +166,11 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
 }
 
 void TTreeAppForm::CreateUPIDListFile() {
-  TDevice* device = ParameterDevice(CurrentDevice());
+  TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = NewDocumentFile(u"UPID List (*.csv)|*.csv", u"csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
+    const auto file =
+        NewDocumentFile(device, u"UPID List (*.csv)|*.csv", u"csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;

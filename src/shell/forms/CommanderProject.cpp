@@ -112,8 +112,8 @@ bool TTreeAppForm::ExportRunning() {
   return true;
 }
 
-bool TTreeAppForm::StartProjectSave() {
-  return !ExportRunning() && ProjectSave().Start(NamesOf(DeviceList), FIntNameList, FFileName);
+bool TTreeAppForm::StartProjectSave(std::vector<AnsiString> DeviceNames) {
+  return !ExportRunning() && ProjectSave().Start(std::move(DeviceNames), FIntNameList, FFileName);
 }
 
 void TTreeAppForm::AcSave2Execute() {
@@ -125,10 +125,12 @@ void TTreeAppForm::AcSave2Execute() {
   for (const TDeviceListEntry& entry : DeviceList)
     if (auto* module = entry.Device->Sibling<TModuleService>("ModuleService")) module->SetImportAborted(false);
   if (DeviceList.empty() || !FSave()) return;
+  // The chosen drives by name: one logged out while the file is chosen stops the save as gone.
+  std::vector<AnsiString> chosen = NamesOf(DeviceList);
   const WideString file = ExecuteSaveDialog(ExportFilter, ConfigExtension, OpenSaveConfigDir);
   if (file.empty()) return;
   FFileName = WideToAnsi(file);
-  if (!StartProjectSave()) return;
+  if (!StartProjectSave(std::move(chosen))) return;
   OpenSaveConfigDir = FolderOfFile(file);
   FFileNameOnly = ProjectFileNameOnly(FFileName);
   FNameWrite.Start(NamesOf(DeviceList), FFileNameOnly);
@@ -140,7 +142,7 @@ bool TTreeAppForm::SaveAll(const AnsiString& FileName) {
   FillDeviceList();
   FFileName = FileName;
   FSave();
-  return StartProjectSave();
+  return StartProjectSave(NamesOf(DeviceList));
 }
 
 }  // namespace vt

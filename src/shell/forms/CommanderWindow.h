@@ -316,7 +316,7 @@ class TTreeAppForm : public QMainWindow {
   void CreateUPIDListFile();
   // The raw-data file of the export dialog's choice: its head, then the parameters, all
   // or the changed ones, when chosen, then the curves chosen.
-  void WriteRawDataFile(TDevice* Device, bool Parameters, bool AllParameters);
+  void WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
   // An item that opens the document of that file name.
@@ -337,8 +337,9 @@ class TTreeAppForm : public QMainWindow {
   void ConnectProjectCommands();
   // Whether an export runs, which the user is then told.
   bool ExportRunning();
-  // Starts the save of DeviceList into FFileName; false, with a message, while one runs.
-  bool StartProjectSave();
+  // Starts the save of the devices of those names into FFileName; false, with a message,
+  // while one runs.
+  bool StartProjectSave(std::vector<AnsiString> DeviceNames);
   // A single configuration's load has ended.
   void ModuleSrvResponse();
   std::unique_ptr<TProjectSave> FProjectSave;

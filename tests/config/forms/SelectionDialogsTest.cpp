@@ -1,8 +1,9 @@
 // The save-configuration and raw-data export dialogs offscreen: the save dialog's lines
 // for an online and an offline drive, Next in simple mode with a drive unticked, the
 // advanced tree of the clicked line and what its ticks leave in the interface-name list,
-// the scroll bar of many lines; the raw-data dialog's tree, its press without box, its
-// getters and the Hex choice the program reads.
+// a drive freed and an item gone while the dialog is shown, the scroll bar of many lines;
+// the raw-data dialog's tree, its press without box, its getters and the Hex choice the
+// program reads.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,23 +28,26 @@ using namespace vt;
 
 namespace {
 
-// A data interface of named items.
+// A data interface of items named by the interface and their first index.
 class TCountedItems : public TDataInterface {
  public:
-  TCountedItems(const char* Caption, int Count, TDataInterfacePermission Export = AllDataPermissions) : FCount(Count) {
+  TCountedItems(const char* Caption, int Count, TDataInterfacePermission Export = AllDataPermissions) {
     SetCaption(Caption);
     SetExportPermission(Export);
+    for (int i = 0; i < Count; ++i) FNames.push_back(Caption + (" " + std::to_string(i)));
   }
   int GetTypeCount() const override { return 1; }
   AnsiString GetTypeName(int) const override { return Caption(); }
-  int GetDataCount() const override { return FCount; }
+  int GetDataCount() const override { return static_cast<int>(FNames.size()); }
   void Execute(TExecuteControl*) override {}
   void GetDataInfo(int AIndex, TDataItem* ADataItem) override {
-    ADataItem->SetDataName(AnsiToWide(Caption() + " " + std::to_string(AIndex)));
+    ADataItem->SetDataName(AnsiToWide(FNames.at(static_cast<std::size_t>(AIndex))));
   }
+  // The item goes, as a deleted variable section does.
+  void Remove(int Index) { FNames.erase(FNames.begin() + Index); }
 
  private:
-  int FCount;
+  std::vector<AnsiString> FNames;
 };
 
 // A press and release on the item, as the mouse gives them.
@@ -176,6 +180,38 @@ TEST_F(SelectionDialogs, AdvancedTreeOfTheClickedLine) {
   // The interface is shared by both drives here: the offline drive's choice came last.
   EXPECT_TRUE(Parameters.GetImpExpDataAt(0));
   EXPECT_FALSE(Parameters.GetImpExpDataAt(1));
+}
+
+// A drive freed while the dialog is shown (logged out) closes it as cancelled: Next
+// afterwards reaches no line's drive and leaves the choice as it was.
+TEST_F(SelectionDialogs, ADriveFreedWhileShownCancels) {
+  TSaveConfDlgForm& dialog = Shown();
+  dialog.AdvancedOptionChkBox->click();
+  Press(dialog.Line(1)->NameLabel);
+  Click(dialog.TreeView, ItemNamed(dialog.TreeView, "Parameters 1"));
+  DeviceManager()->DestroyDevice(Offline);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  dialog.NextBtn->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(Online->SaveSelected);
+  EXPECT_TRUE(Parameters.GetImpExpDataAt(1));
+  EXPECT_EQ(Names().size(), 3u);
+}
+
+// An item that goes while the tree is shown (a variable section deleted meanwhile) takes
+// no other item's tick with it: each item left keeps its own, found by its name.
+TEST_F(SelectionDialogs, AnItemGoneWhileTheTreeIsShownLeavesTheOthersTheirTicks) {
+  TCountedItems sections("Variables", 3);
+  List.push_back({Online->GetDeviceLabel() + sections.Caption(), &sections});
+  TSaveConfDlgForm& dialog = Shown();
+  dialog.AdvancedOptionChkBox->click();
+  Click(dialog.TreeView, ItemNamed(dialog.TreeView, "Variables 1"));
+  sections.Remove(0);
+  dialog.NextBtn->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(sections.GetImpExpDataAt(0)) << "Variables 1, unticked";
+  EXPECT_TRUE(sections.GetImpExpDataAt(1)) << "Variables 2";
 }
 
 // Lines beyond the panel's height bring the scroll bar and leave it its room.

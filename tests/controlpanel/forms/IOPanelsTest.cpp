@@ -3,7 +3,8 @@
 // levels, the captions a stopped drive's rows keep, a guest's rows that show no boxes and
 // force nothing, the safety panel of a safety tree, and the list of additional variables
 // with its value refresh, its additions by the UPID browser (or, for a developer holding
-// Shift, the user-defined variables dialog) and deletion.
+// Shift, the user-defined variables dialog) and deletion; a drive logged out while the
+// browser is open adds nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +31,25 @@ class IOPanelsTest : public ControlPanelViewFixture {
   TIOPanels& Panels() const { return *Form->IOPanels; }
   // A drive of the six-IO tree 80h.
   static std::vector<std::string> SixIO() { return {"--udp4", "--command-set=3", "--user-password=", "--parameter=0x0561,2,4,128"}; }
+  // The UPID browser once it is up and positioned; none when it does not come.
+  QDialog* ShownBrowser() {
+    QDialog* dialog = nullptr;
+    EXPECT_TRUE(StepUntil([&] {
+      dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      return dialog && dialog->findChild<QWidget*>("MainPanel")->isVisible();
+    }));
+    return dialog;
+  }
+  // The browser looks for the typed UPID (Enter) and collects the row chosen, as a
+  // double click does.
+  static void SearchAndCollect(QDialog& Browser, const char* UPID) {
+    auto* edit = Browser.findChild<QLineEdit*>("UPIDEdt");
+    edit->setText(UPID);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    auto* rows = Browser.findChild<QTreeWidget*>("ListView");
+    if (QTreeWidgetItem* row = rows->currentItem()) emit rows->itemDoubleClicked(row, 0);
+  }
 };
 
 TEST_F(IOPanelsTest, SixIOTreeShowsSixRowsAndForcesAnInputByItsBoxes) {
@@ -165,19 +185,9 @@ TEST_F(IOPanelsTest, AddVariableByTheBrowserOrTheDevelopersDialog) {
   ASSERT_NE(Open(sim, u"DEVELOPER", u"dev-secret"), nullptr);
   TIOPanels& panels = Panels();
   QTimer::singleShot(0, [this] {
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(StepUntil([&] {
-      dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      return dialog && dialog->findChild<QWidget*>("MainPanel")->isVisible();
-    }));
-    auto* edit = dialog->findChild<QLineEdit*>("UPIDEdt");
-    edit->setText("177Ah");  // 6010, the motor current
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(edit, &enter);
-    // A double click collects the row the typed UPID chose.
-    auto* rows = dialog->findChild<QTreeWidget*>("ListView");
-    ASSERT_NE(rows->currentItem(), nullptr);
-    emit rows->itemDoubleClicked(rows->currentItem(), 0);
+    QDialog* dialog = ShownBrowser();
+    ASSERT_NE(dialog, nullptr);
+    SearchAndCollect(*dialog, "177Ah");  // 6010, the motor current
     dialog->findChild<QPushButton*>("OkBtn")->click();
   });
   panels.AddVarCP->click();
@@ -206,6 +216,30 @@ TEST_F(IOPanelsTest, AfterALogOutTheButtonsReachNoFreedService) {
   Panels().ValueClick(0);
   Panels().AddVarCP->click();
   EXPECT_EQ(Panels().IOForceLine[0]->ForceMaskVi.Index, -1);
+}
+
+// A log-out while the UPID browser is open (a timer's, or the drive going away during the
+// modal run) ends the browsing as a cancel. A search, a choice and Ok in the browser
+// afterwards reach nothing of the drive, "Add Variable" adds nothing, and the buttons
+// afterwards open nothing for the freed drive.
+TEST_F(IOPanelsTest, ADriveLoggedOutWhileTheBrowserIsOpenAddsNothing) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(Open(sim, u"DEVELOPER", u"dev-secret"), nullptr);
+  TIOPanels& panels = Panels();
+  bool cancelled = false;
+  QTimer::singleShot(0, [&] {
+    QDialog* dialog = ShownBrowser();
+    ASSERT_NE(dialog, nullptr);
+    LogOut(Device);
+    cancelled = !dialog->isVisible();
+    SearchAndCollect(*dialog, "177Ah");
+    dialog->findChild<QPushButton*>("OkBtn")->click();
+  });
+  panels.AddVarCP->click();
+  EXPECT_TRUE(cancelled);
+  panels.AddVarCP->click();
+  panels.AddVarCPClick(true);
+  EXPECT_EQ(panels.AddVarListView->topLevelItemCount(), 0);
 }
 
 }  // namespace

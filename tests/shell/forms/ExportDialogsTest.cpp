@@ -4,7 +4,8 @@
 // mode reads the online drive's variables that were never read while the offline device
 // is left alone; "Export Raw Data" with Dec writes every parameter in decimal form and
 // keeps the choice. "Import Raw Data", shown once the user switched to SERVICE, takes the
-// password exactly and writes the chosen file's parameters to the drive.
+// password exactly and writes the chosen file's parameters to the drive. Drives logged out
+// while their export is chosen are exported nowhere.
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -31,6 +32,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
+#include "shell/ProjectSave.h"
 #include "shell/forms/PasswordDialog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
@@ -148,6 +150,122 @@ int ExportThroughTheCommander() {
 TEST(ExportDialogs, ExportAndRawDataExportFromTheCommander) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ExportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+// Drives logged out while their export is chosen: "Export Raw Data" of one UDP drive,
+// whose selection is still up when the drive has gone, then Ok; "All Parameters" and
+// "Export" of two others, each logged out while its file is chosen; "Export" of the
+// serial drive, whose selection closes with it, then Next. No file is written, the export
+// says why, and nothing reaches the freed drives.
+int LogOutWhileExporting() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4", "--udp4",
+                           "--udp4"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  const fs::path file = dir.Path() / "export.pvl";
+  int asked = 0;
+  const char* goneWhileAsked = nullptr;  // the drive logged out while its file is chosen
+  bool choosing = false;
+  // A modal file dialog: the log-out asked for meanwhile ends while it is open.
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    ++asked;
+    choosing = true;
+    for (bool loggingOut = false; goneWhileAsked && DeviceManager()->DeviceExists(goneWhileAsked);) {
+      loggingOut = loggingOut || Trigger("LogoutAct", goneWhileAsked);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    choosing = false;
+    return PathToWide(file);
+  });
+  const auto exported = [&](int Asked) { return asked == Asked && !fs::exists(file); };
+  // The selection shown: its drive goes.
+  const auto logOutWhileShown = [&](QDialog* Selection, const char* Device) {
+    if (Selection && Trigger("LogoutAct", Device)) ++run.Step;
+  };
+  // The drive's command, its file chosen while the drive goes.
+  const auto logOutWhileAsked = [&](const char* Action, const char* Device) {
+    goneWhileAsked = Device;
+    if (Trigger(Action, Device)) ++run.Step;
+  };
+  const auto told = [&](const char* Text) {
+    return std::any_of(run.Errors.begin(), run.Errors.end(),
+                       [&](const std::string& Box) { return Box.find(Text) != std::string::npos; });
+  };
+  const auto noneShownAfter = [&](const char* Gone) {
+    return !DeviceManager()->DeviceExists(Gone) && !ShownModal<QDialog>() && !choosing;
+  };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+      case 3:
+      case 5:  // the UDP drives logged in one after the other
+        if (Started(run.Step == 1 ? "Box1" : run.Step == 3 ? "BOX2" : "BOX3") &&
+            run.Form.MainState == TMainForm::stReady) {
+          run.Login();
+          ++run.Step;
+        }
+        return;
+      case 2:
+      case 4:
+      case 6:
+        if (run.FillDialog(sim.Udp4Ports().at(run.Step / 2 - 1), "USER")) ++run.Step;
+        return;
+      case 7:
+        if (Started("BOX4") && run.Form.MainState == TMainForm::stReady && Trigger("ExportRawDataAct", "BOX2"))
+          ++run.Step;
+        return;
+      case 8:
+        return logOutWhileShown(ShownModal<TRawDataCheckForm>(), "BOX2");
+      case 9: {  // the dialog stays up, knowing no drive: Ok
+        if (DeviceManager()->DeviceExists("BOX2")) return;
+        auto* dialog = ShownModal<TRawDataCheckForm>();
+        if (!dialog) run.Finish(90);
+        dialog->OkBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 10:
+        if (ShownModal<QDialog>()) return;
+        if (!exported(0)) run.Finish(100);
+        return logOutWhileAsked("SaveParameterAct", "BOX3");
+      case 11:
+        if (!noneShownAfter("BOX3")) return;
+        if (!exported(1)) run.Finish(110);
+        return logOutWhileAsked("AcSave2", "BOX4");
+      case 12:  // both drives' variables read; the file chosen
+        if (auto* dialog = ShownModal<TSaveConfDlgForm>()) {
+          QTimer::singleShot(0, dialog->NextBtn, &QPushButton::click);
+          ++run.Step;
+        }
+        return;
+      case 13:  // the save ended: written, or stopped with a word why
+        if (!noneShownAfter("BOX4") || TheCommander()->ProjectSave().Running() ||
+            (!told("BOX4 is gone") && !fs::exists(file)))
+          return;
+        if (!exported(2)) run.Finish(130);
+        goneWhileAsked = nullptr;
+        if (Trigger("AcSave2", "Box1")) ++run.Step;
+        return;
+      case 14:
+        return logOutWhileShown(ShownModal<TSaveConfDlgForm>(), "Box1");
+      case 15:  // the selection closed itself with its drive; Next all the same
+        if (DeviceManager()->DeviceExists("Box1")) return;
+        SaveConfDlgForm().NextBtn->click();
+        ++run.Step;
+        return;
+      case 16:
+        if (ShownModal<QDialog>()) return;
+        run.Finish(exported(2) && SaveConfDlgForm().result() == QDialog::Rejected ? 0 : 160);
+    }
+  });
+}
+
+TEST(ExportDialogs, NothingOfADriveLoggedOutWhileItsExportIsChosen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(LogOutWhileExporting()), ::testing::ExitedWithCode(0), "");
 }
 
 // The UDP port, which USER and SERVICE may write, to 9029 (2345h) in the import's hex lines.
