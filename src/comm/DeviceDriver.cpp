@@ -1,8 +1,6 @@
 // The device link; see DeviceDriver.h.
 #include "comm/DeviceDriver.h"
 
-#include <algorithm>
-
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
@@ -10,7 +8,6 @@
 #include "runtime/Conversions.h"
 #include "runtime/Messages.h"
 #include "runtime/ProcessGlobal.h"
-#include "runtime/TickTimer.h"
 
 namespace vt {
 
@@ -81,6 +78,8 @@ void TDeviceDriver::AssignCurrentService(TMxQueue* Queue, std::uint8_t ServiceId
     throw Exception(Format("%s.AssignCurrentService: current service is already assigned", ClassName()));
   CurrentServiceQueue = Queue;
   FCurrentServiceIdent = ServiceId;
+  ++FAssignments;
+  FRequested.set(ServiceId);
 }
 
 void TDeviceDriver::ReleaseCurrentService(TMxQueue* Queue) {
@@ -122,39 +121,46 @@ std::int32_t TDeviceDriver::CurrentServiceIdent() const {
   return FCurrentServiceIdent;
 }
 
-void TDeviceDriver::OweAnswers(std::uint8_t Command, int Count, std::int64_t Until) {
+void TDeviceDriver::OweAnswers(int Count) {
   std::lock_guard lock(FRouteLock);
-  TOwedAnswers& owed = FOwed[Command];
+  if (FCurrentServiceIdent < 0) return;
+  TOwedAnswers& owed = FOwed[static_cast<std::uint8_t>(FCurrentServiceIdent)];
+  if (owed.Count == 0) owed.First = FAssignments;
   owed.Count += Count;
-  owed.Until = std::max(owed.Until, Until);
+  owed.Last = FAssignments;
 }
 
-std::int64_t TDeviceDriver::OwedUntil(std::uint8_t Command) {
+bool TDeviceDriver::Owes(std::uint8_t Command) const {
   std::lock_guard lock(FRouteLock);
-  return OwedUntilLocked(Command);
+  return FOwed.contains(Command);
 }
 
-std::int64_t TDeviceDriver::OwedUntilLocked(std::uint8_t Command) {
-  const auto it = FOwed.find(Command);
-  if (it == FOwed.end()) return 0;
-  if (it->second.Until > MyGetTickCount()) return it->second.Until;
-  FOwed.erase(it);  // given up: they may come later still, but no one waits any longer
-  return 0;
-}
-
-bool TDeviceDriver::DropOwed(std::uint8_t Command, const std::string& Inp) {
-  if (!OwedUntilLocked(Command)) return false;
-  LogInfo(Format("%s.Input: late answer dropped: %s", ClassName(), StrToHexStr(Inp)));
+void TDeviceDriver::SettleOwed(std::uint8_t Command, const std::string& Inp) {
+  const auto owed = FOwed.find(Command);
   const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
-  if (!busy && --FOwed[Command].Count == 0) {
-    FOwed.erase(Command);
-    FAnswersSettled.SetReady(true);
-  }
+  if (owed != FOwed.end() && !busy && --owed->second.Count == 0) FOwed.erase(owed);
+}
+
+bool TDeviceDriver::DropEnded(std::uint8_t Command, const std::string& Inp) {
+  if (!FRequested.test(Command)) return false;
+  const char* what = FOwed.contains(Command) ? "late answer" : "answer to an ended request";
+  LogInfo(Format("%s.Input: %s dropped: %s", ClassName(), what, StrToHexStr(Inp)));
+  SettleOwed(Command, Inp);
   return true;
 }
 
-// Between two requests the command byte is -1, so a frame then always goes to the
-// default receiver.
+// Answers leave the drive in the order of their requests: those still owed to sends
+// before the current request's first one will never come now.
+void TDeviceDriver::Resynchronise() {
+  const auto current = FOwed.find(static_cast<std::uint8_t>(FCurrentServiceIdent));
+  const std::uint64_t before = current == FOwed.end() ? FAssignments : current->second.First;
+  std::erase_if(FOwed, [before](const auto& Owed) { return Owed.second.Last < before; });
+}
+
+// Between two requests the command byte is -1, so a frame then goes to the default
+// receiver, unless it answers a request that has ended. A request goes out while answers
+// of its command are owed only as a login, whose answer says the same whatever login it
+// answers: it takes the first that comes, which may be one of them.
 void TDeviceDriver::Route(const std::string& Inp) {
   if (Inp.empty()) return;
   const auto command = static_cast<std::uint8_t>(Inp[0]);
@@ -162,14 +168,16 @@ void TDeviceDriver::Route(const std::string& Inp) {
     // Held while the frame is queued: once the executor has released its command byte,
     // nothing reaches its queue.
     std::lock_guard lock(FRouteLock);
-    if (DropOwed(command, Inp)) return;
     if (command == FCurrentServiceIdent) {
       if (!CurrentServiceQueue) return;
+      Resynchronise();
+      SettleOwed(command, Inp);
       TMxMessage* msg = TMxMessage::Create();
       msg->SetText(Inp);
       CurrentServiceQueue->PutMessage(msg);
       return;
     }
+    if (DropEnded(command, Inp)) return;
   }
   const std::uint64_t receiver = FDefaultQueue;
   if (!(receiver >> 32)) return;

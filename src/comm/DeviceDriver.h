@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -65,17 +66,17 @@ class TDeviceDriver {
   // Raises "%s.ReleaseCurrentService: wrong current service queue".
   void ReleaseCurrentService(TMxQueue* Queue);
 
-  // Answers the drive still owes to sends of Command whose request has ended (it timed
-  // out, or a resend was answered first). A drive answers in order, so the next Count
-  // frames of Command that come before Until (MyGetTickCount) are those answers: they
-  // are dropped, never routed. A busy answer among them settles no send.
-  void OweAnswers(std::uint8_t Command, int Count, std::int64_t Until);
-  // When answers of Command are still owed, the time until which they may come; else 0.
-  // A request of Command is sent only after that time or once AnswersSettled is set
-  // (which a request waiting for it clears first), so that no late answer is taken for
-  // its own.
-  std::int64_t OwedUntil(std::uint8_t Command);
-  TMxSignal* AnswersSettled() { return &FAnswersSettled; }
+  // Answers the drive still owes to sends of the current command byte that its request
+  // did not take (it timed out, or a resend was answered first); called before the byte
+  // is released. Frames of the command that come while no request of it is in flight are
+  // dropped, however late they come; the next Count of them are counted as those answers.
+  // The debt ends when they came or the link is resynchronised: a drive answers in order,
+  // so a frame routed to a later request proves that the drive has sent every answer to
+  // the sends before that request. A busy answer settles no send.
+  void OweAnswers(int Count);
+  // Whether answers of Command are still owed: a request of it, but a login, must not go
+  // out before the link is resynchronised, or it would take such an answer for its own.
+  bool Owes(std::uint8_t Command) const;
 
   // 0 (also while the program ends: nothing is sent), 0x90 without a port, 0x91 when
   // Sender does not own the link, else the port's status. CardName is the local card
@@ -112,10 +113,16 @@ class TDeviceDriver {
 
  private:
   void Route(const std::string& Inp);
-  // With FRouteLock held: whether the frame is one of the answers still owed; it is
-  // counted then.
-  bool DropOwed(std::uint8_t Command, const std::string& Inp);
-  std::int64_t OwedUntilLocked(std::uint8_t Command);
+  // With FRouteLock held: a frame of Command came, perhaps one of the answers still owed;
+  // it is counted as one.
+  void SettleOwed(std::uint8_t Command, const std::string& Inp);
+  // With FRouteLock held, for a command with no request in flight: whether the frame
+  // answers a request that has ended (one still owed, or a second answer).
+  bool DropEnded(std::uint8_t Command, const std::string& Inp);
+  // With FRouteLock held: the drive has answered the current request, so no answer to an
+  // earlier send is still on its way. A login answer may be the answer to a login still
+  // owed: it proves that much only for the sends before that one.
+  void Resynchronise();
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -131,15 +138,16 @@ class TDeviceDriver {
   TDebugHandler FDebugHandler;
   TMxSemaphore Semaphore;
   std::int32_t FLastSuccessETHCard = 0;  // by the executor that owns the link
-  mutable std::mutex FRouteLock;         // the routing: the three below
+  mutable std::mutex FRouteLock;         // the routing: the fields below
   std::int32_t FCurrentServiceIdent = -1;
   TMxQueue* CurrentServiceQueue = nullptr;
+  std::uint64_t FAssignments = 0;  // command bytes assigned so far: the current one's number
+  std::bitset<256> FRequested;     // every command byte ever assigned
   struct TOwedAnswers {
     int Count = 0;
-    std::int64_t Until = 0;
+    std::uint64_t First = 0, Last = 0;  // the assignments that left answers owed
   };
   std::map<std::uint8_t, TOwedAnswers> FOwed;  // by command byte
-  TMxSignal FAnswersSettled;  // set when the owed answers of a command have all come
 };
 
 }  // namespace vt
