@@ -78,7 +78,7 @@ void TDeviceDriver::AssignCurrentService(TMxQueue* Queue, std::uint8_t ServiceId
     throw Exception(Format("%s.AssignCurrentService: current service is already assigned", ClassName()));
   CurrentServiceQueue = Queue;
   FCurrentServiceIdent = ServiceId;
-  ++FAssignments;
+  FFirstSend = 0;
   FRequested.set(ServiceId);
 }
 
@@ -98,6 +98,7 @@ std::uint8_t TDeviceDriver::Output(TMxTask* Sender, const std::string& Msg, cons
   bool handled = false;
   std::uint8_t status = ModifyOutput(frame, handled);
   if (handled) return status;
+  NoteSend(frame);
   if (FPortDriver->PortType() == "ETH_v6")
     status = FPortDriver->Output_v6(FPortIndexStr, frame, FUDPPort, CardName);
   else
@@ -121,13 +122,17 @@ std::int32_t TDeviceDriver::CurrentServiceIdent() const {
   return FCurrentServiceIdent;
 }
 
-void TDeviceDriver::OweAnswers(int Count) {
+void TDeviceDriver::NoteSend(const std::string& Frame) {
   std::lock_guard lock(FRouteLock);
-  if (FCurrentServiceIdent < 0) return;
-  TOwedAnswers& owed = FOwed[static_cast<std::uint8_t>(FCurrentServiceIdent)];
-  if (owed.Count == 0) owed.First = FAssignments;
-  owed.Count += Count;
-  owed.Last = FAssignments;
+  FLastSend = ++FSent;
+  if (!FFirstSend) FFirstSend = FSent;
+  if (!Frame.empty() && static_cast<std::uint8_t>(Frame[0]) == LoginCommand) FLogins.push_back(FSent);
+}
+
+void TDeviceDriver::OweAnswers() {
+  std::lock_guard lock(FRouteLock);
+  if (FCurrentServiceIdent >= 0 && FCurrentServiceIdent != LoginCommand)
+    FOwed[static_cast<std::uint8_t>(FCurrentServiceIdent)] = FLastSend;
 }
 
 bool TDeviceDriver::Owes(std::uint8_t Command) const {
@@ -135,32 +140,32 @@ bool TDeviceDriver::Owes(std::uint8_t Command) const {
   return FOwed.contains(Command);
 }
 
-void TDeviceDriver::SettleOwed(std::uint8_t Command, const std::string& Inp) {
-  const auto owed = FOwed.find(Command);
-  const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
-  if (owed != FOwed.end() && !busy && --owed->second.Count == 0) FOwed.erase(owed);
-}
-
 bool TDeviceDriver::DropEnded(std::uint8_t Command, const std::string& Inp) {
   if (!FRequested.test(Command)) return false;
-  const char* what = FOwed.contains(Command) ? "late answer" : "answer to an ended request";
-  LogInfo(Format("%s.Input: %s dropped: %s", ClassName(), what, StrToHexStr(Inp)));
-  SettleOwed(Command, Inp);
+  LogInfo(Format("%s.Input: answer to an ended request dropped: %s", ClassName(), StrToHexStr(Inp)));
   return true;
 }
 
+std::uint64_t TDeviceDriver::LoginAnswered(const std::string& Inp) {
+  const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
+  if (busy || FLogins.empty()) return 0;
+  const std::uint64_t send = FLogins.front();
+  FLogins.pop_front();
+  return send;
+}
+
 // Answers leave the drive in the order of their requests: those still owed to sends
-// before the current request's first one will never come now.
-void TDeviceDriver::Resynchronise() {
-  const auto current = FOwed.find(static_cast<std::uint8_t>(FCurrentServiceIdent));
-  const std::uint64_t before = current == FOwed.end() ? FAssignments : current->second.First;
-  std::erase_if(FOwed, [before](const auto& Owed) { return Owed.second.Last < before; });
+// before Send will never come now.
+void TDeviceDriver::Resynchronise(std::uint64_t Send) {
+  std::erase_if(FOwed, [Send](const auto& Owed) { return Owed.second < Send; });
+  while (!FLogins.empty() && FLogins.front() < Send) FLogins.pop_front();
 }
 
 // Between two requests the command byte is -1, so a frame then goes to the default
-// receiver, unless it answers a request that has ended. A request goes out while answers
-// of its command are owed only as a login, whose answer says the same whatever login it
-// answers: it takes the first that comes, which may be one of them.
+// receiver, unless it answers a request that has ended. A login goes out while answers
+// to earlier logins may still come, as its answer says the same whatever login it
+// answers: it takes the first that comes, and that proves only that the drive has
+// answered the sends before the oldest login still unanswered.
 void TDeviceDriver::Route(const std::string& Inp) {
   if (Inp.empty()) return;
   const auto command = static_cast<std::uint8_t>(Inp[0]);
@@ -168,10 +173,10 @@ void TDeviceDriver::Route(const std::string& Inp) {
     // Held while the frame is queued: once the executor has released its command byte,
     // nothing reaches its queue.
     std::lock_guard lock(FRouteLock);
+    const std::uint64_t login = command == LoginCommand ? LoginAnswered(Inp) : 0;
     if (command == FCurrentServiceIdent) {
       if (!CurrentServiceQueue) return;
-      Resynchronise();
-      SettleOwed(command, Inp);
+      Resynchronise(command == LoginCommand ? login : FFirstSend);
       TMxMessage* msg = TMxMessage::Create();
       msg->SetText(Inp);
       CurrentServiceQueue->PutMessage(msg);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <bitset>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -66,15 +67,15 @@ class TDeviceDriver {
   // Raises "%s.ReleaseCurrentService: wrong current service queue".
   void ReleaseCurrentService(TMxQueue* Queue);
 
-  // Answers the drive still owes to sends of the current command byte that its request
-  // did not take (it timed out, or a resend was answered first); called before the byte
-  // is released. Frames of the command that come while no request of it is in flight are
-  // dropped, however late they come; the next Count of them are counted as those answers.
-  // The debt ends when they came or the link is resynchronised: a drive answers in order,
-  // so a frame routed to a later request proves that the drive has sent every answer to
-  // the sends before that request. A busy answer settles no send.
-  void OweAnswers(int Count);
-  // Whether answers of Command are still owed: a request of it, but a login, must not go
+  // Called before the current command byte is released when answers to its sends may
+  // still come (a send went unanswered, the request went more than once, or an answer
+  // came twice): a request of the command may not go out before the link is
+  // resynchronised. Frames of a command that come while no request of it is in flight
+  // are dropped, however late they come. A drive answers in order, so a frame routed to a
+  // later request proves that the drive has sent every answer to the sends before that
+  // request. Logins are kept apart, send by send (see Route).
+  void OweAnswers();
+  // Whether answers of Command (never a login) may still come: a request of it must not go
   // out before the link is resynchronised, or it would take such an answer for its own.
   bool Owes(std::uint8_t Command) const;
 
@@ -113,16 +114,17 @@ class TDeviceDriver {
 
  private:
   void Route(const std::string& Inp);
-  // With FRouteLock held: a frame of Command came, perhaps one of the answers still owed;
-  // it is counted as one.
-  void SettleOwed(std::uint8_t Command, const std::string& Inp);
   // With FRouteLock held, for a command with no request in flight: whether the frame
-  // answers a request that has ended (one still owed, or a second answer).
+  // answers a request that has ended (a late answer, or a second one).
   bool DropEnded(std::uint8_t Command, const std::string& Inp);
-  // With FRouteLock held: the drive has answered the current request, so no answer to an
-  // earlier send is still on its way. A login answer may be the answer to a login still
-  // owed: it proves that much only for the sends before that one.
-  void Resynchronise();
+  // Numbers the send and notes the logins among them.
+  void NoteSend(const std::string& Frame);
+  // With FRouteLock held, for a login answer: the number of the oldest login send still
+  // unanswered, which it is taken to answer; 0 for none (or a busy answer).
+  std::uint64_t LoginAnswered(const std::string& Inp);
+  // With FRouteLock held: the drive has answered the send numbered Send, so no answer to
+  // an earlier send is still on its way.
+  void Resynchronise(std::uint64_t Send);
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -141,13 +143,12 @@ class TDeviceDriver {
   mutable std::mutex FRouteLock;         // the routing: the fields below
   std::int32_t FCurrentServiceIdent = -1;
   TMxQueue* CurrentServiceQueue = nullptr;
-  std::uint64_t FAssignments = 0;  // command bytes assigned so far: the current one's number
-  std::bitset<256> FRequested;     // every command byte ever assigned
-  struct TOwedAnswers {
-    int Count = 0;
-    std::uint64_t First = 0, Last = 0;  // the assignments that left answers owed
-  };
-  std::map<std::uint8_t, TOwedAnswers> FOwed;  // by command byte
+  std::bitset<256> FRequested;  // every command byte ever assigned
+  // The sends, numbered from 1: so far, the last, the current command byte's first.
+  std::uint64_t FSent = 0, FLastSend = 0, FFirstSend = 0;
+  // By command byte but the login's: the last send whose answers may still come.
+  std::map<std::uint8_t, std::uint64_t> FOwed;
+  std::deque<std::uint64_t> FLogins;  // the login sends unanswered, oldest first
 };
 
 }  // namespace vt

@@ -188,12 +188,12 @@ void TServerActor::Send(TMxTask* Sender) {
   State = stEvaluate;
 }
 
-// While the drive still owes answers to earlier sends of the entry's command, the entry
-// first sends a login, whose answer leaves the drive after them; any other request would
-// take such an answer for its own. A login answer is the same whatever login it answers,
-// so a login entry goes out at once, and the link drops the answers owed before.
+// While the drive may still owe answers to earlier sends of the entry's command, the
+// entry first sends a login, whose answer leaves the drive after them; its own request
+// would take such an answer for its own. (A login answer says the same whatever login it
+// answers: a login entry goes out at once.)
 void TServerActor::AssignCommandByte() {
-  FResynchronising = Service != LoginCommand && CurrentDevice->Owes(Service);
+  FResynchronising = CurrentDevice->Owes(Service);
   CurrentDevice->AssignCurrentService(&InputQueue, SentCommand());
   ServiceAssigned = true;
 }
@@ -274,15 +274,16 @@ void TServerActor::WriteReplyEntry(TMxTask* Sender) {
 }
 
 // Answers that came after the one taken (a drive that answers twice, or the answer to
-// an earlier send after a resend's) are counted; those still missing are owed, and the
-// link drops them when they come.
+// an earlier send after a resend's) are counted. Unless one send got one answer, more
+// may come: the answers are not told apart, and one that came may be a second answer
+// while one to another send is still on its way.
 void TServerActor::ReleaseCommandByte() {
   if (!ServiceAssigned) return;
   while (TMxMessage* late = InputQueue.GetMessage()) {
     if (!IsBusy(late->GetText())) ++FAnswers;
     TMxMessage::Free(late);
   }
-  if (FSends > FAnswers) CurrentDevice->OweAnswers(FSends - FAnswers);
+  if (FSends > 1 || FAnswers != FSends) CurrentDevice->OweAnswers();
   CurrentDevice->ReleaseCurrentService(&InputQueue);
   ServiceAssigned = false;
   FSends = FAnswers = 0;

@@ -529,6 +529,29 @@ TEST_F(TalkServerTest, AnUnansweredSendHoldsTheLinkAtMostATimeOut) {
   EXPECT_LT(time(write) - resend, 0.5) << "the write after it";
 }
 
+// A request that never gets an answer (a system init the drive leaves unanswered) while
+// logins that resynchronised the link before are lost: each login answer is taken for
+// the oldest login's, so a request may need a login more for each lost one, but it goes
+// out, however often it repeats.
+TEST_F(TalkServerTest, ResynchronisingEndsWhileLoginsAreOwed) {
+  shortTimeout = 100;
+  SetMaxNumberOfTries(2);
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x70", "--safety-init-delay=-1"});
+  TTalkServiceInterface* link = OpenUdp4(sim);
+  const std::string init = Bytes({0x9A, 0x02}), login = Bytes({0x01});
+  EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer);
+  sim.Set("silent=1");  // the logins of the next two are lost
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer);
+  sim.Set("silent=0");
+  const int lost = Sends(sim, "udp4-0", login);
+  for (int i = 0; i < 3; ++i) {
+    const int logins = Sends(sim, "udp4-0", login), inits = Sends(sim, "udp4-0", init);
+    EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer) << i;
+    EXPECT_LE(Sends(sim, "udp4-0", login) - logins, lost + 1) << i;
+    EXPECT_EQ(Sends(sim, "udp4-0", init) - inits, 2) << i;
+  }
+}
+
 // A drive answers twice; the executor's next entry, for another drive, still gets its
 // own drive's answer.
 TEST_F(TalkServerTest, ALateDuplicateNeverAnswersTheNextEntry) {
