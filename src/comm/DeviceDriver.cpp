@@ -1,8 +1,6 @@
 // The device link; see DeviceDriver.h.
 #include "comm/DeviceDriver.h"
 
-#include <algorithm>
-
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
@@ -10,7 +8,6 @@
 #include "runtime/Conversions.h"
 #include "runtime/Messages.h"
 #include "runtime/ProcessGlobal.h"
-#include "runtime/TickTimer.h"
 
 namespace vt {
 
@@ -81,6 +78,8 @@ void TDeviceDriver::AssignCurrentService(TMxQueue* Queue, std::uint8_t ServiceId
     throw Exception(Format("%s.AssignCurrentService: current service is already assigned", ClassName()));
   CurrentServiceQueue = Queue;
   FCurrentServiceIdent = ServiceId;
+  FFirstSend = 0;
+  FRequested.set(ServiceId);
 }
 
 void TDeviceDriver::ReleaseCurrentService(TMxQueue* Queue) {
@@ -99,6 +98,7 @@ std::uint8_t TDeviceDriver::Output(TMxTask* Sender, const std::string& Msg, cons
   bool handled = false;
   std::uint8_t status = ModifyOutput(frame, handled);
   if (handled) return status;
+  NoteSend(frame);
   if (FPortDriver->PortType() == "ETH_v6")
     status = FPortDriver->Output_v6(FPortIndexStr, frame, FUDPPort, CardName);
   else
@@ -122,39 +122,50 @@ std::int32_t TDeviceDriver::CurrentServiceIdent() const {
   return FCurrentServiceIdent;
 }
 
-void TDeviceDriver::OweAnswers(std::uint8_t Command, int Count, std::int64_t Until) {
+void TDeviceDriver::NoteSend(const std::string& Frame) {
   std::lock_guard lock(FRouteLock);
-  TOwedAnswers& owed = FOwed[Command];
-  owed.Count += Count;
-  owed.Until = std::max(owed.Until, Until);
+  FLastSend = ++FSent;
+  if (!FFirstSend) FFirstSend = FSent;
+  if (!Frame.empty() && static_cast<std::uint8_t>(Frame[0]) == LoginCommand) FLogins.push_back(FSent);
 }
 
-std::int64_t TDeviceDriver::OwedUntil(std::uint8_t Command) {
+void TDeviceDriver::OweAnswers() {
   std::lock_guard lock(FRouteLock);
-  return OwedUntilLocked(Command);
+  if (FCurrentServiceIdent >= 0 && FCurrentServiceIdent != LoginCommand)
+    FOwed[static_cast<std::uint8_t>(FCurrentServiceIdent)] = FLastSend;
 }
 
-std::int64_t TDeviceDriver::OwedUntilLocked(std::uint8_t Command) {
-  const auto it = FOwed.find(Command);
-  if (it == FOwed.end()) return 0;
-  if (it->second.Until > MyGetTickCount()) return it->second.Until;
-  FOwed.erase(it);  // given up: they may come later still, but no one waits any longer
-  return 0;
+bool TDeviceDriver::Owes(std::uint8_t Command) const {
+  std::lock_guard lock(FRouteLock);
+  return FOwed.contains(Command);
 }
 
-bool TDeviceDriver::DropOwed(std::uint8_t Command, const std::string& Inp) {
-  if (!OwedUntilLocked(Command)) return false;
-  LogInfo(Format("%s.Input: late answer dropped: %s", ClassName(), StrToHexStr(Inp)));
-  const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
-  if (!busy && --FOwed[Command].Count == 0) {
-    FOwed.erase(Command);
-    FAnswersSettled.SetReady(true);
-  }
+bool TDeviceDriver::DropEnded(std::uint8_t Command, const std::string& Inp) {
+  if (!FRequested.test(Command)) return false;
+  LogInfo(Format("%s.Input: answer to an ended request dropped: %s", ClassName(), StrToHexStr(Inp)));
   return true;
 }
 
-// Between two requests the command byte is -1, so a frame then always goes to the
-// default receiver.
+std::uint64_t TDeviceDriver::LoginAnswered(const std::string& Inp) {
+  const bool busy = Inp.size() > 1 && static_cast<std::uint8_t>(Inp[1]) == DriveStatusBusy;
+  if (busy || FLogins.empty()) return 0;
+  const std::uint64_t send = FLogins.front();
+  FLogins.pop_front();
+  return send;
+}
+
+// Answers leave the drive in the order of their requests: those still owed to sends
+// before Send will never come now.
+void TDeviceDriver::Resynchronise(std::uint64_t Send) {
+  std::erase_if(FOwed, [Send](const auto& Owed) { return Owed.second < Send; });
+  while (!FLogins.empty() && FLogins.front() < Send) FLogins.pop_front();
+}
+
+// Between two requests the command byte is -1, so a frame then goes to the default
+// receiver, unless it answers a request that has ended. A login goes out while answers
+// to earlier logins may still come, as its answer says the same whatever login it
+// answers: it takes the first that comes, and that proves only that the drive has
+// answered the sends before the oldest login still unanswered.
 void TDeviceDriver::Route(const std::string& Inp) {
   if (Inp.empty()) return;
   const auto command = static_cast<std::uint8_t>(Inp[0]);
@@ -162,14 +173,16 @@ void TDeviceDriver::Route(const std::string& Inp) {
     // Held while the frame is queued: once the executor has released its command byte,
     // nothing reaches its queue.
     std::lock_guard lock(FRouteLock);
-    if (DropOwed(command, Inp)) return;
+    const std::uint64_t login = command == LoginCommand ? LoginAnswered(Inp) : 0;
     if (command == FCurrentServiceIdent) {
       if (!CurrentServiceQueue) return;
+      Resynchronise(command == LoginCommand ? login : FFirstSend);
       TMxMessage* msg = TMxMessage::Create();
       msg->SetText(Inp);
       CurrentServiceQueue->PutMessage(msg);
       return;
     }
+    if (DropEnded(command, Inp)) return;
   }
   const std::uint64_t receiver = FDefaultQueue;
   if (!(receiver >> 32)) return;

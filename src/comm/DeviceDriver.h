@@ -12,6 +12,8 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -65,17 +67,17 @@ class TDeviceDriver {
   // Raises "%s.ReleaseCurrentService: wrong current service queue".
   void ReleaseCurrentService(TMxQueue* Queue);
 
-  // Answers the drive still owes to sends of Command whose request has ended (it timed
-  // out, or a resend was answered first). A drive answers in order, so the next Count
-  // frames of Command that come before Until (MyGetTickCount) are those answers: they
-  // are dropped, never routed. A busy answer among them settles no send.
-  void OweAnswers(std::uint8_t Command, int Count, std::int64_t Until);
-  // When answers of Command are still owed, the time until which they may come; else 0.
-  // A request of Command is sent only after that time or once AnswersSettled is set
-  // (which a request waiting for it clears first), so that no late answer is taken for
-  // its own.
-  std::int64_t OwedUntil(std::uint8_t Command);
-  TMxSignal* AnswersSettled() { return &FAnswersSettled; }
+  // Called before the current command byte is released when answers to its sends may
+  // still come (a send went unanswered, the request went more than once, or an answer
+  // came twice): a request of the command may not go out before the link is
+  // resynchronised. Frames of a command that come while no request of it is in flight
+  // are dropped, however late they come. A drive answers in order, so a frame routed to a
+  // later request proves that the drive has sent every answer to the sends before that
+  // request. Logins are kept apart, send by send (see Route).
+  void OweAnswers();
+  // Whether answers of Command (never a login) may still come: a request of it must not go
+  // out before the link is resynchronised, or it would take such an answer for its own.
+  bool Owes(std::uint8_t Command) const;
 
   // 0 (also while the program ends: nothing is sent), 0x90 without a port, 0x91 when
   // Sender does not own the link, else the port's status. CardName is the local card
@@ -112,10 +114,17 @@ class TDeviceDriver {
 
  private:
   void Route(const std::string& Inp);
-  // With FRouteLock held: whether the frame is one of the answers still owed; it is
-  // counted then.
-  bool DropOwed(std::uint8_t Command, const std::string& Inp);
-  std::int64_t OwedUntilLocked(std::uint8_t Command);
+  // With FRouteLock held, for a command with no request in flight: whether the frame
+  // answers a request that has ended (a late answer, or a second one).
+  bool DropEnded(std::uint8_t Command, const std::string& Inp);
+  // Numbers the send and notes the logins among them.
+  void NoteSend(const std::string& Frame);
+  // With FRouteLock held, for a login answer: the number of the oldest login send still
+  // unanswered, which it is taken to answer; 0 for none (or a busy answer).
+  std::uint64_t LoginAnswered(const std::string& Inp);
+  // With FRouteLock held: the drive has answered the send numbered Send, so no answer to
+  // an earlier send is still on its way.
+  void Resynchronise(std::uint64_t Send);
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -131,15 +140,15 @@ class TDeviceDriver {
   TDebugHandler FDebugHandler;
   TMxSemaphore Semaphore;
   std::int32_t FLastSuccessETHCard = 0;  // by the executor that owns the link
-  mutable std::mutex FRouteLock;         // the routing: the three below
+  mutable std::mutex FRouteLock;         // the routing: the fields below
   std::int32_t FCurrentServiceIdent = -1;
   TMxQueue* CurrentServiceQueue = nullptr;
-  struct TOwedAnswers {
-    int Count = 0;
-    std::int64_t Until = 0;
-  };
-  std::map<std::uint8_t, TOwedAnswers> FOwed;  // by command byte
-  TMxSignal FAnswersSettled;  // set when the owed answers of a command have all come
+  std::bitset<256> FRequested;  // every command byte ever assigned
+  // The sends, numbered from 1: so far, the last, the current command byte's first.
+  std::uint64_t FSent = 0, FLastSend = 0, FFirstSend = 0;
+  // By command byte but the login's: the last send whose answers may still come.
+  std::map<std::uint8_t, std::uint64_t> FOwed;
+  std::deque<std::uint64_t> FLogins;  // the login sends unanswered, oldest first
 };
 
 }  // namespace vt

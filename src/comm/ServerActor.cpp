@@ -11,7 +11,6 @@
 #include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProcessGlobal.h"
-#include "runtime/TickTimer.h"
 
 namespace vt {
 
@@ -21,6 +20,10 @@ namespace {
 bool IsBusy(const std::string& Answer) {
   return Answer.size() > 1 && static_cast<std::uint8_t>(Answer[1]) == DriveStatusBusy;
 }
+
+// Every drive answers a login, and only in its turn: after the answers to the requests
+// before it.
+const std::string ResynchronisingLogin(1, static_cast<char>(LoginCommand));
 
 }  // namespace
 
@@ -110,7 +113,6 @@ void TServerActor::NextEntry(TMxTask* Sender) {
   SendBuffer = MsgGetStr(MessageReader);
   Service = SendBuffer.empty() ? 0 : static_cast<std::uint8_t>(SendBuffer[0]);
   ReceiveBuffer.clear();
-  FSends = FAnswers = 0;
   TalkRes = ObtainLink(Sender);
   State = TalkRes == 0 ? stSend : stWriteEntry;
   if (TalkRes == 0) ChooseCard();
@@ -172,31 +174,40 @@ void TServerActor::Send(TMxTask* Sender) {
     State = stWriteEntry;
     return;
   }
-  if (WaitForOwedAnswers(Sender)) return;
   ++NumberOfTries;
   // The command byte stays with this entry from its first send to its end, so that every
   // answer to one of its sends is counted here.
-  if (!ServiceAssigned) CurrentDevice->AssignCurrentService(&InputQueue, Service);
-  ServiceAssigned = true;
-  TalkRes = CurrentDevice->Output(Sender, SendBuffer, CardName);
+  if (!ServiceAssigned) AssignCommandByte();
+  TalkRes = CurrentDevice->Output(Sender, FResynchronising ? ResynchronisingLogin : SendBuffer, CardName);
   if (TalkRes != 0) {
     State = stWriteEntry;
     return;
   }
   ++FSends;
-  FLastSend = MyGetTickCount();
   Sender->WaitFor(&InputQueue, Service == LoginCommand ? loginTimeout.load() : shortTimeout.load());
   State = stEvaluate;
 }
 
-// A late answer to an earlier request of the same command may still come: this one is
-// sent once it came or its time passed, or it would take that answer for its own.
-bool TServerActor::WaitForOwedAnswers(TMxTask* Sender) {
-  const std::int64_t until = CurrentDevice->OwedUntil(Service);
-  if (!until) return false;
-  CurrentDevice->AnswersSettled()->SetReady(false);
-  Sender->WaitFor(CurrentDevice->AnswersSettled(), std::max<std::int64_t>(until - MyGetTickCount(), 1));
-  return true;
+// While the drive may still owe answers to earlier sends of the entry's command, the
+// entry first sends a login, whose answer leaves the drive after them; its own request
+// would take such an answer for its own. (A login answer says the same whatever login it
+// answers: a login entry goes out at once.)
+void TServerActor::AssignCommandByte() {
+  FResynchronising = CurrentDevice->Owes(Service);
+  CurrentDevice->AssignCurrentService(&InputQueue, SentCommand());
+  ServiceAssigned = true;
+}
+
+std::uint8_t TServerActor::SentCommand() const { return FResynchronising ? LoginCommand : Service; }
+
+// The link is in step again: the entry's own request gets all its tries.
+void TServerActor::EndResynchronising() {
+  ReleaseCommandByte();
+  FResynchronising = false;
+  NumberOfTries = 0;
+  ReceiveBuffer.clear();
+  TalkRes = 0;
+  State = stSend;
 }
 
 void TServerActor::Evaluate(TMxTask* Sender) {
@@ -216,7 +227,7 @@ void TServerActor::Evaluate(TMxTask* Sender) {
   }
   if (ReceiveBuffer.empty()) return NoAnswer();
   const bool tryLeft = NumberOfTries < CurrentDevice->NumberOfTries();
-  if (static_cast<std::uint8_t>(ReceiveBuffer[0]) != Service) {
+  if (static_cast<std::uint8_t>(ReceiveBuffer[0]) != SentCommand()) {
     // Left over from an earlier send. After the last try it is no answer either.
     if (tryLeft) return Resend();
     TalkRes = StatusNoAnswer;
@@ -234,6 +245,7 @@ void TServerActor::Evaluate(TMxTask* Sender) {
     return Sender->WaitFor(&InputQueue, wait);
   }
   if (TalkRes == DriveStatusChecksumError && FRepeatChecksum && tryLeft) return Resend();
+  if (FResynchronising) return EndResynchronising();
   State = stWriteEntry;
 }
 
@@ -262,18 +274,19 @@ void TServerActor::WriteReplyEntry(TMxTask* Sender) {
 }
 
 // Answers that came after the one taken (a drive that answers twice, or the answer to
-// an earlier send after a resend's) are counted; those still missing are owed, and the
-// link drops them when they come within one more time-out after the entry gave up
-// waiting for them.
+// an earlier send after a resend's) are counted. Unless one send got one answer, more
+// may come: the answers are not told apart, and one that came may be a second answer
+// while one to another send is still on its way.
 void TServerActor::ReleaseCommandByte() {
   if (!ServiceAssigned) return;
   while (TMxMessage* late = InputQueue.GetMessage()) {
     if (!IsBusy(late->GetText())) ++FAnswers;
     TMxMessage::Free(late);
   }
-  if (FSends > FAnswers) CurrentDevice->OweAnswers(Service, FSends - FAnswers, FLastSend + 2 * shortTimeout);
+  if (FSends > 1 || FAnswers != FSends) CurrentDevice->OweAnswers();
   CurrentDevice->ReleaseCurrentService(&InputQueue);
   ServiceAssigned = false;
+  FSends = FAnswers = 0;
 }
 
 }  // namespace vt

@@ -1,9 +1,10 @@
 // A request executor of the talk server. It takes one request message from the
-// server's request queue, and for each entry obtains the device link, sends the frame,
-// waits for the answer, sends again on silence, on a mismatched answer or (when the
-// user wants it) on a drive checksum error, waits longer while the drive answers busy,
-// walks the computer's network cards while the drive stays silent, and writes one reply
-// entry. The reply goes back to the requester once every entry is done.
+// server's request queue, and for each entry obtains the device link, resynchronises it
+// when the drive still owes answers of the entry's command, sends the frame, waits for
+// the answer, sends again on silence, on a mismatched answer or (when the user wants it)
+// on a drive checksum error, waits longer while the drive answers busy, walks the
+// computer's network cards while the drive stays silent, and writes one reply entry. The
+// reply goes back to the requester once every entry is done.
 //
 // Threads: a task of its lane's scheduler; it reaches other threads only through
 // queues and the link's semaphore, and the link's routing under the link's lock.
@@ -53,8 +54,12 @@ class TServerActor {
   // Reads this entry's card list once; false for an IPv6 link when the computer has none.
   bool ReadCards();
   void Send(TMxTask* Sender);
-  // Whether the entry waits for a late answer the link still expects of its command.
-  bool WaitForOwedAnswers(TMxTask* Sender);
+  // Assigns the command byte of this entry's next sends on the link.
+  void AssignCommandByte();
+  // The command byte of the frame this entry sends now.
+  std::uint8_t SentCommand() const;
+  // The drive answered the login sent to resynchronise the link.
+  void EndResynchronising();
   void Evaluate(TMxTask* Sender);
   void NoAnswer();
   void Resend();
@@ -84,10 +89,12 @@ class TServerActor {
   std::string SendBuffer;
   std::string ReceiveBuffer;
   int NumberOfTries = 0;
-  // The entry's sends and the answers to them so far (busy answers not counted).
+  // The sends with the command byte now assigned and the answers to them so far (busy
+  // answers not counted).
   int FSends = 0;
   int FAnswers = 0;
-  std::int64_t FLastSend = 0;  // MyGetTickCount
+  // Whether the entry sends logins until the drive answers one, to resynchronise the link.
+  bool FResynchronising = false;
   int NumberOfCardTries = 0;
   TNetworkCardList Cards;  // this entry's copy, once read
   bool FCardsRead = false;

@@ -303,14 +303,15 @@ TEST_F(TalkServerTest, DrivesOnEveryTalkThreadAnswerOnlyTheirOwnRequests) {
 }
 
 // N sends through each card from the starting one; the card that got the last answer
-// starts the link's next request, a request without answer starts at card 0 again.
+// starts the link's next request, a request without answer starts at card 0 again. While
+// the silent drive owes answers to the reads, a read sends logins until one is answered.
 TEST_F(TalkServerTest, TriesTimesCards) {
   shortTimeout = 100;  // an answer (through card 1) must come within it, even under a sanitizer
   drivesim::TDriveSim sim({"--udp4"});
   TTalkServiceInterface* link = OpenUdp4(sim);
   int total = 0;
   const auto sendsSince = [&] {
-    const int before = std::exchange(total, Sends(sim, "udp4-0", ReadWord));
+    const int before = std::exchange(total, Sends(sim, "udp4-0", ReadWord) + Sends(sim, "udp4-0", Bytes({0x01})));
     return total - before;
   };
   sim.Set("silent-next=1000");
@@ -321,9 +322,9 @@ TEST_F(TalkServerTest, TriesTimesCards) {
   SetFixedCardList(TNetworkCardList{{"127.0.0.1", "::1"}, {"127.0.0.2", "::1"}});
   EXPECT_EQ(Exchange(link, ReadWord).Header.TalkRes, StatusNoAnswer);
   EXPECT_EQ(sendsSince(), 10);
-  sim.Set("silent-next=5");  // the sixth send, the first through card 1, is answered
+  sim.Set("silent-next=5");  // the sixth send, the first through card 1, is answered: then the read
   EXPECT_EQ(Hex(Exchange(link, ReadWord).ResponseBytes()), Hex(WordZero));
-  EXPECT_EQ(sendsSince(), 6);
+  EXPECT_EQ(sendsSince(), 7);
   sim.Set("silent-next=1000");
   EXPECT_EQ(Exchange(link, ReadWord).Header.TalkRes, StatusNoAnswer);
   EXPECT_EQ(sendsSince(), 5);  // card 1 only
@@ -461,6 +462,93 @@ TEST_F(TalkServerTest, LateAnswersNeverAnswerLaterRequests) {
     }
     sim.Set("delay=0");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Hex(Exchange(c.link, c.reads[i % 2]).ResponseBytes()), own[c.reads[i % 2]]);
+  }
+}
+
+// An answer later than any time-out, or sent twice behind a late one, never passes for
+// the answer to the next request of its command, and reaches no one: the read that gave
+// up on it fails, the next read gets its own value.
+TEST_F(TalkServerTest, AnswersOwedHoweverLateNeverAnswerLaterRequests) {
+  shortTimeout = 200;
+  drivesim::TDriveSim sim({"--pty", "--udp4"});
+  TTalkServiceInterface* pty = OpenPty(sim.Ptys()[0]);
+  TTalkServiceInterface* udp = OpenUdp4(sim);
+  const std::string first = Bytes({0x10, 0x08, 0, 0, 0}), second = Bytes({0x10, 0x0C, 0, 0, 0});
+  for (TTalkServiceInterface* link : {pty, udp})
+    for (int address : {0x08, 0x0C}) Exchange(link, Bytes({0x11, address, 0, 0, 0, address, 0, 0, 0}));
+  const struct {
+    const char* what;
+    TTalkServiceInterface* link;
+    const char* drive;
+    int tries;
+    const char* faults;
+  } cases[] = {
+      // Its three sends' answers come after the third time-out of the next read's first send.
+      {"serial, five and a half time-outs late", pty, "0", 3, "late-next=1 late-ms=1100"},
+      {"UDP, five and a half time-outs late", udp, "1", 3, "late-next=1 late-ms=1100"},
+      // The copy comes right behind the answer the link waited for.
+      {"serial, late and twice", pty, "0", 1, "late-next=1 late-ms=300 duplicate-next=1"},
+      {"UDP, late and twice", udp, "1", 1, "late-next=1 late-ms=300 duplicate-next=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMaxNumberOfTries(c.tries);
+    for (int round = 0; round < 3; ++round) {
+      sim.Set(std::string(c.drive) + " " + c.faults);
+      EXPECT_EQ(Exchange(c.link, first).Header.TalkRes, StatusNoAnswer) << round;
+      const TRawFrameRecord r = Exchange(c.link, second);
+      EXPECT_EQ(r.Header.TalkRes, 0) << round;
+      EXPECT_EQ(Hex(r.ResponseBytes()), Hex(Bytes({0x10, 0x00, 0x0C, 0, 0, 0}))) << round;
+    }
+  }
+  EXPECT_EQ(Close(0), (std::vector<std::string>{"CloseDevice", "OK"}));  // reads what reached the receiver
+  EXPECT_EQ(Unsolicited, std::vector<std::string>{});
+}
+
+// One send without an answer and an answered resend: the link owes the drive's answer to
+// the first, which may never come. The next requests, of that command and another, go
+// out within a time-out all the same.
+TEST_F(TalkServerTest, AnUnansweredSendHoldsTheLinkAtMostATimeOut) {
+  shortTimeout = 500;
+  drivesim::TDriveSim sim({"--udp4", "--silent-next=1"});
+  TTalkServiceInterface* link = OpenUdp4(sim);
+  EXPECT_EQ(Hex(Exchange(link, ReadWord).ResponseBytes()), Hex(WordZero));
+  const std::string read = Bytes({0x10, 0x04, 0, 0, 0}), write = Bytes({0x11, 0x04, 0, 0, 0, 0x2A, 0, 0, 0});
+  for (const TRawFrameRecord& r : Exchange({{link, read}, {link, write}})) EXPECT_EQ(r.Header.TalkRes, 0);
+  const auto log = sim.LogLines();
+  const auto time = [&](const std::string& Frame) {
+    std::string hex = Hex(Frame);
+    hex.pop_back();
+    const auto line = std::find_if(log.rbegin(), log.rend(), [&](const std::string& l) {
+      return l.find(" udp4-0 in: " + hex) != l.npos;
+    });
+    return line == log.rend() ? 1e9 : std::stod(*line);
+  };
+  const double resend = time(ReadWord);
+  EXPECT_LT(time(read) - resend, 0.5) << "the next read";
+  EXPECT_LT(time(write) - resend, 0.5) << "the write after it";
+}
+
+// A request that never gets an answer (a system init the drive leaves unanswered) while
+// logins that resynchronised the link before are lost: each login answer is taken for
+// the oldest login's, so a request may need a login more for each lost one, but it goes
+// out, however often it repeats.
+TEST_F(TalkServerTest, ResynchronisingEndsWhileLoginsAreOwed) {
+  shortTimeout = 100;
+  SetMaxNumberOfTries(2);
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x70", "--safety-init-delay=-1"});
+  TTalkServiceInterface* link = OpenUdp4(sim);
+  const std::string init = Bytes({0x9A, 0x02}), login = Bytes({0x01});
+  EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer);
+  sim.Set("silent=1");  // the logins of the next two are lost
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer);
+  sim.Set("silent=0");
+  const int lost = Sends(sim, "udp4-0", login);
+  for (int i = 0; i < 3; ++i) {
+    const int logins = Sends(sim, "udp4-0", login), inits = Sends(sim, "udp4-0", init);
+    EXPECT_EQ(Exchange(link, init).Header.TalkRes, StatusNoAnswer) << i;
+    EXPECT_LE(Sends(sim, "udp4-0", login) - logins, lost + 1) << i;
+    EXPECT_EQ(Sends(sim, "udp4-0", init) - inits, 2) << i;
   }
 }
 

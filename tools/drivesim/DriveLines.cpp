@@ -139,6 +139,7 @@ void TDrive::Answer(std::string Answer, TClock::time_point ReadyAt) {
   if (NextFault(f.WrongCommandNext)) Answer[0] = static_cast<char>(command + 1);
   if (f.ErrorStatus >= 0) Answer[1] = static_cast<char>(f.ErrorStatus);
   if (f.AnotherInstance && command == '\x01') Answer = {command, static_cast<char>(StatusAnotherInstance)};
+  if (NextFault(f.LateNext)) ReadyAt += std::chrono::milliseconds(f.LateMs);
   if (NextFault(f.BusyNext)) {
     std::string busy{command, static_cast<char>(StatusBusy)};
     if (f.BusySeconds >= 0) busy += static_cast<char>(f.BusySeconds);

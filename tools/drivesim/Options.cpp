@@ -59,6 +59,8 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
   --ee-next=N                  the answer <cmd> EE (the drive saw a wrong sum)
   --wrong-command-next=N       the answer with another command byte (<cmd> + 1)
   --duplicate-next=N           the answer twice
+  --late-next=N --late-ms=MS   the answer MS later (default 1000), past any time-out;
+                               the answers after it wait behind it
   --error-status=S             every answer carries status S, its data kept (-1: off)
   --another-instance=1         another program is logged in: a login is answered 01 B3
   --silent=1                   no answer at all until --silent=0
@@ -431,6 +433,8 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"ee-next", Count(f.ChecksumErrorNext, "ee-next")},
       {"wrong-command-next", Count(f.WrongCommandNext, "wrong-command-next")},
       {"duplicate-next", Count(f.DuplicateNext, "duplicate-next")},
+      {"late-next", Count(f.LateNext, "late-next")},
+      {"late-ms", Count(f.LateMs, "late-ms")},
       {"error-status", CountOrOff(f.ErrorStatus, "error-status", 0xFF)},
       {"another-instance", [&](const std::string& v) { f.AnotherInstance = v != "0"; }},
   };

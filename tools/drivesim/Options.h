@@ -61,6 +61,8 @@ struct TFaults {
   int ChecksumErrorNext = 0;  // the answer <command> EE: the drive saw a wrong sum
   int WrongCommandNext = 0;   // the answer with the command byte plus one
   int DuplicateNext = 0;      // the answer twice
+  int LateNext = 0;           // the answer this much later than the delay says:
+  int LateMs = 1000;          //   those after it wait behind it
   int ErrorStatus = -1;       // 0..255: every answer carries this status, its data kept
   bool AnotherInstance = false;  // another program is logged in: the login is answered B3
   bool Silent = false;           // no answer at all until switched off again
