@@ -19,6 +19,7 @@
 #include "devices/services/ModuleService.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
+#include "runtime/FreedNotice.h"
 #include "runtime/TextLinesFile.h"
 #include "ui/ImageList.h"
 
@@ -284,8 +285,8 @@ TEST_F(CurveListViewTest, NumberingTheDownloadCurvesSkipsTheMarkedOnes) {
   EXPECT_EQ(last->GetID(), service->MaxCurveID());
 }
 
-// Curves freed before the service's update rebuilds the lists (an upload holds it back
-// for its whole run): their rows go at once, and the idle check, the tips and Undelete
+// Curves freed before the service's update rebuilds the lists (the uploaded curves take the
+// download list's place within the upload's update): their rows go at once, and the idle check, the tips and Undelete
 // reach no freed curve meanwhile (AddressSanitizer shows any read).
 TEST_F(CurveListViewTest, RowsLetGoOfFreedCurvesAtOnce) {
   const std::string file = (Folder / "curves.pvl").string();
@@ -295,8 +296,10 @@ TEST_F(CurveListViewTest, RowsLetGoOfFreedCurvesAtOnce) {
   } ways[] = {
       {"an upload",
        [this](TCurveService& Service) {
+         bool freed = false;
+         const TFreedWatch<TCurve> watch([&](const TCurve*) { freed = true; });
          Service.Upload(false);
-         return StepUntil([&] { return Service.GetNumberOfDownloadCurves() == 0; });
+         return StepUntil([&] { return freed; });
        }},
       {"a raw-data file",
        [&](TCurveService& Service) {
