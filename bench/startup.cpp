@@ -48,10 +48,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int IdleWindows = 3;
-constexpr double IdleWindowSeconds = 10;
+constexpr int IdleWindows = BenchRounds(3);
+constexpr double IdleWindowSeconds = BenchSeconds(10);
 // Time for the first-start copy's files to close and the login's reads to end.
-constexpr int SettleMs = 2000;
+constexpr int SettleMs = static_cast<int>(BenchSeconds(2) * 1000);
 constexpr int LoginDeadlineMs = 60000;
 
 // The pages the idle is measured on, in this order.

@@ -172,8 +172,11 @@ double MeasureActors(benchmark::State& State, int Drives) {
   for (auto& a : actors) a->Execute();
   constexpr std::int64_t Batch = 100;
   std::int64_t target = 0;
-  while (State.KeepRunningBatch(Batch))
-    for (target += Batch; done < target;) loop.StepOrWait();
+  while (State.KeepRunningBatch(Batch)) {
+    // The answers count themselves in done while the loop steps.
+    target += Batch;
+    while (done < target) loop.StepOrWait();
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double rate = done / seconds;
   const TCosts after = ProcessorSeconds();

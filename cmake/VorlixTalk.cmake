@@ -28,6 +28,10 @@ function(vt_subsystem name)
   if(form_sources)
     add_library(${name}_forms STATIC ${form_sources})
     target_link_libraries(${name}_forms PUBLIC ${name} ${ARG_FORMS_DEPS})
+    # No fuzz target reaches a window: their coverage would only slow the compile.
+    if(VT_FUZZ)
+      target_compile_options(${name}_forms PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
   endif()
 endfunction()
 
@@ -48,9 +52,8 @@ function(vt_tests name)
   endif()
 endfunction()
 
-# Each test case is a test of its own, run in a process of its own; with VT_TEST_SHARDS set
-# to N, each program is N tests instead, shard I running every Nth case from the Ith in one
-# process, which spares a sanitizer build the start of a process per case.
+# With VT_TEST_SHARDS set to N, each program is N tests, shard I running every Nth case from
+# the Ith in one process; with 0, each test case is a test of its own, in its own process.
 function(vt_test_program target label sources deps)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

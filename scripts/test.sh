@@ -9,4 +9,6 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=OFF
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Most of a test's time waits for the simulated drive's answers and time-outs: four run
+# per core.
+ctest --test-dir build --output-on-failure -j $((4 * jobs))

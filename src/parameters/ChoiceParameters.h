@@ -61,6 +61,9 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   }
 
   // ---- The value copies ----
+  // The typed copies sit beside the parameter's value in a unit system.
+  using TTelegramParameter<Base>::GetValue;
+  using TTelegramParameter<Base>::GetNewValue;
   TValue GetValue() const {
     if (!this->GetValid()) RaiseNotValid(Traits::ValueInvalid, this->FCaption);
     return FDataCache;

@@ -13,7 +13,7 @@
 
 namespace vt {
 
-class TContextInterface;
+struct TContextInterface;
 
 // The device's service ServiceName. Raises the device manager's and the device's look-up
 // errors.

@@ -11,7 +11,7 @@ using namespace vt;
 namespace {
 
 TTreeInfo Tree(const char* Name) {
-  TTreeInfo tree{AnsiToWide(Name)};
+  TTreeInfo tree{AnsiToWide(Name), 0, 0, {}};
   FillVersions(tree);
   return tree;
 }
@@ -45,7 +45,7 @@ TEST(CompatibleRelease, VersionsNeedVSAndUnderscoreInThisOrder) {
     EXPECT_EQ(tree.SubSubVersion, c.subSub) << c.name;
   }
   // A version that is no number raises; what came before it stays.
-  TTreeInfo tree{u"VXOS_VX2_V4S1x_0"};
+  TTreeInfo tree{u"VXOS_VX2_V4S1x_0", 0, 0, {}};
   EXPECT_THROW(FillVersions(tree), Exception);
   EXPECT_EQ(tree.Version, 4);
   EXPECT_EQ(tree.SubVersion, 0);

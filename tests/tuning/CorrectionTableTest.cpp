@@ -86,7 +86,9 @@ TEST(CorrectionTable, GridHoldsHeadersThenPositionedValues) {
     const char* header[] = {"287454020", nullptr, "33", "7", nullptr, nullptr};
     for (int r = 0; r < 6; ++r) {
       EXPECT_EQ(grid.Rows[r][0], "");
-      if (header[r]) EXPECT_EQ(grid.Rows[r][1], header[r]);
+      if (header[r]) {
+        EXPECT_EQ(grid.Rows[r][1], header[r]);
+      }
     }
     EXPECT_EQ(grid.Rows[4][1], std::to_string(c.Start));
     EXPECT_EQ(grid.Rows[5][1], std::to_string(c.End));

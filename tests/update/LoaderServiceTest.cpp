@@ -180,10 +180,10 @@ TEST_F(LoaderServiceTest, TalkCommandsWriteBackTheirAnswers) {
   std::vector<TTalkCommandRecord> commands(8);
   commands[0].Command = tacStopProgram;
   commands[1].Command = tacStartProgram;
-  commands[2] = {tacEraseFlash, 0x100000};
-  commands[3] = {tacSetMemoryWord, 0x4000, 0x12345678};
-  commands[4] = {tacGetMemoryWord, 0x4000};
-  commands[5] = {tacSetFlashWord, 0x100000, 0x0A0B0C0D};
+  commands[2] = {tacEraseFlash, 0x100000, 0, "", 0};
+  commands[3] = {tacSetMemoryWord, 0x4000, 0x12345678, "", 0};
+  commands[4] = {tacGetMemoryWord, 0x4000, 0, "", 0};
+  commands[5] = {tacSetFlashWord, 0x100000, 0x0A0B0C0D, "", 0};
   commands[6] = {tacSetString, 0x5000, 0, "loader text", 20};
   commands[7] = {tacGetString, 0x5000, 0, "", 20};
   for (auto& c : commands) c.Result = 0xFF;
@@ -199,7 +199,7 @@ TEST_F(LoaderServiceTest, TalkCommandsWriteBackTheirAnswers) {
   EXPECT_EQ(commands[7].Text, "loader text");
   EXPECT_EQ(Flash("udp4-0", 0x100000, 4), "0D 0C 0B 0A");
 
-  TTalkCommandRecord unknown{8};
+  TTalkCommandRecord unknown{8, 0, 0, "", 0};
   EXPECT_EQ(Job({[&](TLoaderClient* C) { C->PluginData(0, &unknown, 0, false); }}), Log{"*** ERROR: plugin error ***"});
   EXPECT_EQ(Loader->CurrentPlugin()->ErrorMsg(), "unknown command");
   EXPECT_FALSE(Loader->CurrentPlugin()->OpenFlag());

@@ -112,7 +112,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool LinRotFinishCheckActuatorSettings() const;
   void InitPageSeriesBActuatorSettings();
   void UpdateVisibilitySeriesBActuatorSettings();
-  void InitPageThermalParameters();
+  void InitPageThermalParameters() override;
   void InitPageUnits();
   void UpdateVisibilityUnits();
   // The device's unit system of a unit display choice: 0, 1, 4, 9, 10; others change nothing.
@@ -155,7 +155,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool FinishCheckHoming1() const;
   void InitPageHoming2();
   void UpdateVisibilityHoming2();
-  void InitPageHoming3();
+  void InitPageHoming3() override;
   void UpdateVisibilityHoming3();
   void InitPageRotMotHoming2();
   void UpdateVisibilityRotMotHoming2();
@@ -186,11 +186,11 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   // CRC settings, 4 the EnDat count direction only; any other hides the panel's content.
   void ShowHideObject(int Kind);
   void InitPageRotMotTypeAPosFB();
-  void UpdateVisibilityRotMotTypeAPosFB();
+  void UpdateVisibilityRotMotTypeAPosFB() override;
   void InitPageRotMotTypeBPosFB();
-  void UpdateVisibilityRotMotTypeBPosFB();
+  void UpdateVisibilityRotMotTypeBPosFB() override;
   void InitPageRotMotTypeCPosFB();
-  void UpdateVisibilityRotMotTypeCPosFB();
+  void UpdateVisibilityRotMotTypeCPosFB() override;
   void GMPosFeedback_Init();
   void GMPosFeedback_UpdateVisibility();
   bool GMPosFeedback_FinishCheck() const;

@@ -41,15 +41,15 @@ class TParWizardView {
   virtual void ModifyParameterValue(TParameter* P, const AnsiString& Value) = 0;
 };
 
-// One step of the sequence: its parameter, and how many chains were followed to reach
-// it (0 for the start parameter).
-struct TWizardParameter {
-  TParameter* Parameter = nullptr;
-  int Level = 0;
-};
-
 class TParWizardForm : public QDialog {
  public:
+  // One step of the sequence: its parameter, and how many chains were followed to reach
+  // it (0 for the start parameter). Nested: the motor wizard has a class of this name.
+  struct TWizardParameter {
+    TParameter* Parameter = nullptr;
+    int Level = 0;
+  };
+
   // Named "ParWizardForm".
   explicit TParWizardForm(QWidget* Parent = nullptr);
 

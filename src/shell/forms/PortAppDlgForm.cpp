@@ -38,7 +38,7 @@ QString Caption(const char16_t* Key, const char* Default) {
 
 TPortAppDlgForm::TPortAppDlgForm(QWidget* Parent) : QDialog(Parent) {
   setObjectName("PortAppDlgForm");
-  const auto named = [this](auto* Widget, const char* Name) {
+  const auto named = [](auto* Widget, const char* Name) {
     Widget->setObjectName(Name);
     return Widget;
   };

@@ -30,7 +30,7 @@ TLoaderTestForm::TLoaderTestForm() {
   setWindowTitle("LoaderTestForm");
   setWindowFlag(Qt::Window);
   auto* grid = new QGridLayout(this);
-  const auto add = [this](auto* Widget, const char* Name) {
+  const auto add = [](auto* Widget, const char* Name) {
     Widget->setObjectName(Name);
     return Widget;
   };

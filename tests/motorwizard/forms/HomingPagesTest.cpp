@@ -136,7 +136,9 @@ TEST_F(HomingPagesTest, TheHomeModeShowsItsProcedureByDirectionAndFamily) {
     SetValue("Actuator_Type", c.type);
     Show(0);
     EXPECT_EQ(Shown("HomeModePageControl"), c.sheet >= 0);
-    if (c.sheet >= 0) EXPECT_EQ(ModeSheet(), c.sheet);
+    if (c.sheet >= 0) {
+      EXPECT_EQ(ModeSheet(), c.sheet);
+    }
   }
   Choose("Home_Mode", 3);
   SetValue("Actuator_Type", 0);

@@ -244,7 +244,9 @@ TEST_F(MotorAndModulePagesTest, CommutationPanelsByInitMode) {
     EXPECT_EQ(Shown("GM_PhasePhaseAngleEdt"), c.angles);
     EXPECT_EQ(Shown("GM_HallSwitchPnl"), c.hall);
     EXPECT_EQ(Shown("GM_PhaseSearchPnl"), c.phaseSearch);
-    if (c.phaseSearch) EXPECT_EQ(Shown("GM_PatternCurrentEdt"), c.pattern);
+    if (c.phaseSearch) {
+      EXPECT_EQ(Shown("GM_PatternCurrentEdt"), c.pattern);
+    }
     EXPECT_TRUE(Dialog->BtNext->isEnabled() || Dialog->BtFinish->isEnabled());
   }
   Choose({{"Com_InitMode", 5}, {"Com_AngleInfoSource", 1}});

@@ -186,6 +186,8 @@ struct TLinkSoakRun {
   bool Serial;
   std::int32_t TimeoutMs;
 };
+// Named in the test's listing by its name, not by its bytes, which hold a pointer.
+void PrintTo(const TLinkSoakRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
 // The fault each list meets, in turn, for the time-out T and five tries; the drive's
 // silences and (on the serial line) wrong frame sums come on top at their own pace. A

@@ -147,6 +147,7 @@ struct TLinkCase {
   bool Pty;
   const char* Name;
 };
+void PrintTo(const TLinkCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class MotorReadLinks : public MotorReadFormTest, public ::testing::WithParamInterface<TLinkCase> {};
 
