@@ -85,15 +85,8 @@ int BuildDownloadAndPrintATable() {
   TCommandTableViewForm* window = nullptr;
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
-        return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady
             || !Trigger("ShowCommandTableService", "BOX2")) return;

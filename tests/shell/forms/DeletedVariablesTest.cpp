@@ -329,15 +329,8 @@ int RemoveAVariableTheControlPanelReads() {
     return DeviceManager()->GetDevice("BOX2")->Sibling<TControlPanelService>("ControlPanelService");
   };
   run.Drive([&] {
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
-        return;
       case 3: {  // User Defined ▸ "UPID" 0263h
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
         first = Commanders().front();
@@ -431,15 +424,8 @@ int RemoveTheVariableASearchShows() {
   AnsiString caption;
   const auto userDefined = [] { return DriveEntry("BOX2", "Variables\\User Defined"); };
   run.Drive([&] {
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
-        return;
       case 3:  // User Defined ▸ "UPID" 0263h, then 0262h
       case 5:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;

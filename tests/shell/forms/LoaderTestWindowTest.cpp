@@ -63,15 +63,8 @@ int LoadThroughTheToolsMenu() {
   std::ofstream(file, std::ios::binary) << HexFile(image);
   TChildProgram run(home, dir, program);
   run.Drive([&] {
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
-        return;
       case 3: {  // USER's drive: no such command
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
         TheCommander()->ActionListUpdate();

@@ -456,15 +456,8 @@ int AddAnExtendedParameterAndFinish() {
   constexpr std::uint16_t Added = 4132;
   run.Drive([&] {
     auto* wizard = ShownModal<TMotorWizardDialog>();
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
-        return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("MotorWizardAct", "BOX2")) return;
         SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
