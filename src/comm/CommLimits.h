@@ -4,6 +4,7 @@
 // that a test or a port can see every number the link keeps.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace vt {
@@ -27,6 +28,11 @@ inline constexpr int RsOpenPause = 250;
 // 9600 baud, far above the pauses of USB adapters (16 ms), far below the time a
 // request waits for its answer. So a stray start byte costs one answer, not many.
 inline constexpr std::int64_t RsFrameGap = 100;
+// A request goes out once the line has been quiet for this many bytes' time since the
+// last byte received (ten bits each), so that a frame sent right behind another is in.
+inline constexpr std::int64_t RsQuietBytes = 3;
+// How often a request waiting for a quiet line looks again.
+inline constexpr std::chrono::microseconds RsSettlePause{100};
 // A write waits at most this long for room in the output queue (a stalled line).
 inline constexpr int RsWriteTimeout = 2000;
 

@@ -100,24 +100,35 @@ void TCommPort::Receive() {
 void TCommPort::DoReceive() {
   // Woken by a Start whose reading the loop below had already done, and paused again since.
   if (FStopped) return;
+  const int waiting = ReadWaiting();
+  if (waiting < 0) return ReadError(-waiting);
+  // Woken with nothing to read by a line that hung up (the other end of a
+  // pseudo-terminal closed): waiting again would wake at once, for ever.
+  if (waiting == 0 && FPort.HungUp()) return ReadError(EIO);
+  if (!FStopped) ThreadClient->Arm();
+}
+
+int TCommPort::ReadWaiting() {
   int waiting;
   do {
     waiting = FPort.BytesWaiting();
-    if (waiting < 0) return ReadError(-waiting);
-    if (waiting == 0) break;
+    if (waiting <= 0) return waiting;
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));
-    if (n < 0) return ReadError(-n);
+    if (n < 0) return n;
     RxBuffer.resize(n);
     if (!RxBuffer.empty()) {
       Receive();
       if (FNextSize == 0) FNextSize = 1;
     }
   } while (!FStopped);
-  // Woken with nothing to read by a line that hung up (the other end of a
-  // pseudo-terminal closed): waiting again would wake at once, for ever.
-  if (waiting == 0 && FPort.HungUp()) return ReadError(EIO);
-  if (!FStopped) ThreadClient->Arm();
+  return waiting;
+}
+
+void TCommPort::ReceiveWaiting() {
+  if (!FReceiver || FStopped) return;
+  std::lock_guard lock(FReceiver->Lock);
+  if (FReceiver->Port) ReadWaiting();
 }
 
 // Reception stays off until the port is opened again. The box is shown on the GUI

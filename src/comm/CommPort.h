@@ -44,6 +44,9 @@ class TCommPort {
   // Raises "TRsPort.Send: an error occured!" when the port does not take the bytes.
   void Send(const std::string& Data);
   void SendBuffer(const void* BufPtr, int ByteCount);
+  // Reads what waits in the port's queue now, on the calling thread, as the receive
+  // thread would (which reports a read error itself); not while paused.
+  void ReceiveWaiting();
   // Resumes reception paused by the handler; a Start while the handler runs (from it, or
   // from another thread that the handler woke) outweighs the handler's pause.
   void Start();
@@ -68,6 +71,9 @@ class TCommPort {
   struct TReceiver;
 
   void DoReceive();
+  // Reads while bytes wait and reception is not paused: the last count of bytes waiting
+  // (0 once none wait), or -errno. Under the receiver lock.
+  int ReadWaiting();
   void ReadError(int Error);
   void Write(std::string_view Data, const char* What);
 

@@ -140,6 +140,10 @@ bool TDeviceDriver::Owes(std::uint8_t Command) const {
   return FOwed.contains(Command);
 }
 
+void TDeviceDriver::Settle() {
+  if (FPortDriver) FPortDriver->Settle();
+}
+
 bool TDeviceDriver::DropEnded(std::uint8_t Command, const std::string& Inp) {
   if (!FRequested.test(Command)) return false;
   LogInfo(Format("%s.Input: answer to an ended request dropped: %s", ClassName(), StrToHexStr(Inp)));

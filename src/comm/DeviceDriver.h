@@ -78,6 +78,12 @@ class TDeviceDriver {
   // Whether answers of Command (never a login) may still come: a request of it must not go
   // out before the link is resynchronised, or it would take such an answer for its own.
   bool Owes(std::uint8_t Command) const;
+  // Before a request takes its command byte: the frames that have reached the port are
+  // routed first. A copy of an answer, sent right behind it, is then dropped as an answer
+  // to an ended request instead of being taken for the next request's answer; a copy
+  // that reaches the port only after the next request went out cannot be told from its
+  // answer.
+  void Settle();
 
   // 0 (also while the program ends: nothing is sent), 0x90 without a port, 0x91 when
   // Sender does not own the link, else the port's status. CardName is the local card

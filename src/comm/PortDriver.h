@@ -58,6 +58,10 @@ class TPortDriver {
                          const AnsiString& CardName);
   // Hands a payload to the link in that slot; nothing for an empty or unknown slot.
   void Input(std::int32_t PortIndex, const std::string& Inp);
+  // On the thread that sends the next request: hands on every frame that has reached
+  // the port, so that the request cannot take one of them (a copy of the last answer,
+  // right behind it) for its own answer. Nothing on drivers without a receive queue.
+  virtual void Settle() {}
 
   // The number of sends per network card that a request to the link at PortIndex (the
   // IPv6 address) and UDPPort gets: the user's setting, unless the driver has reasons of

@@ -1,6 +1,7 @@
 // The serial port driver; see SerialDriver.h.
 #include "comm/SerialDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -58,6 +59,7 @@ void TRsDriver::Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) {
 
 void TRsDriver::EnsureRxTask(TMxScheduler* AScheduler) {
   if (RxTask && RxTask->Scheduler() == AScheduler) return;
+  std::lock_guard lock(FDeliverLock);
   RxTask.reset();
   RxQueue = std::make_unique<TMxQueue>();
   RxTask = std::make_unique<TMxTask>(AScheduler, "RSDriver.Open");
@@ -89,14 +91,39 @@ std::uint8_t TRsDriver::Send(std::int32_t PortIndex, const std::string& Msg, std
 void TRsDriver::Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop) {
   FAssembler.Receive(Data, MyGetTickCount());
   NextSize = FAssembler.NextSize();
+  FMidFrame = FAssembler.State() != stWaitForHeader1;
+  FLastByte = std::chrono::steady_clock::now();
+}
+
+void TRsDriver::Settle() {
+  {
+    std::lock_guard lock(FPortLock);
+    if (!CommPort) return;
+    // A frame begun is given up by the assembler after the frame gap.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RsFrameGap);
+    const auto quiet = std::chrono::microseconds(RsQuietBytes * 10'000'000LL / std::max<std::uint32_t>(FBaudRate, 1));
+    for (;;) {
+      CommPort->ReceiveWaiting();
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until || (!FMidFrame && now - FLastByte.load() >= quiet)) break;
+      std::this_thread::sleep_for(RsSettlePause);
+    }
+  }
+  while (DeliverOne()) continue;
+}
+
+bool TRsDriver::DeliverOne() {
+  std::lock_guard lock(FDeliverLock);
+  TMxMessage* msg = RxQueue->GetMessage();
+  if (!msg) return false;
+  const std::string payload = msg->GetText();
+  TMxMessage::Free(msg);
+  Input(0, payload);
+  return true;
 }
 
 void TRsDriver::Work(TMxTask* Sender) {
-  if (TMxMessage* msg = RxQueue->GetMessage()) {
-    const std::string payload = msg->GetText();
-    TMxMessage::Free(msg);
-    Input(0, payload);
-  }
+  DeliverOne();
   Sender->WaitFor(RxQueue.get(), MxNoTimeout);
 }
 

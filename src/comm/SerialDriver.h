@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,12 @@ class TRsDriver : public TPortDriver {
   // port does not take the frame.
   std::uint8_t Send(std::int32_t PortIndex, const std::string& Msg, std::int32_t UDPPort) override;
 
+  // A drive answers in order, and a copy of an answer follows it at once: the bytes in
+  // the port's queue are read until the line has been quiet for a few bytes' time, a
+  // frame begun is awaited as long as its next byte may take, and the frames reach the
+  // link.
+  void Settle() override;
+
   std::uint32_t BaudRate() const { return FBaudRate; }
   // Used by the next open.
   void SetBaudRate(std::uint32_t Value) { FBaudRate = Value; }
@@ -45,6 +52,8 @@ class TRsDriver : public TPortDriver {
   void Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop);
   // The delivering task's step: one payload per step.
   void Work(TMxTask* Sender);
+  // Hands the oldest payload received to the link; false when none waits.
+  bool DeliverOne();
   // The task and queue live from the first open on; closing from the GUI thread must
   // not free a task that the talk thread may be running.
   void EnsureRxTask(TMxScheduler* AScheduler);
@@ -56,8 +65,11 @@ class TRsDriver : public TPortDriver {
 
   std::mutex FPortLock;  // CommPort: open, close and send on different threads
   std::unique_ptr<TCommPort> CommPort;
-  TRsFrameAssembler FAssembler;  // the thread manager's thread only, while the port is open
+  TRsFrameAssembler FAssembler;  // under the port's receiver lock, while the port is open
+  std::atomic<bool> FMidFrame{false};  // the assembler holds part of a frame
+  std::atomic<std::chrono::steady_clock::time_point> FLastByte{};  // when the last bytes came
   AnsiString FLogName;           // the port's name for the checksum line
+  std::mutex FDeliverLock;  // RxQueue's replacement, and a payload on its way to the link
   std::unique_ptr<TMxQueue> RxQueue;
   std::unique_ptr<TMxTask> RxTask;
 };

@@ -193,6 +193,7 @@ void TServerActor::Send(TMxTask* Sender) {
 // would take such an answer for its own. (A login answer says the same whatever login it
 // answers: a login entry goes out at once.)
 void TServerActor::AssignCommandByte() {
+  CurrentDevice->Settle();
   FResynchronising = CurrentDevice->Owes(Service);
   CurrentDevice->AssignCurrentService(&InputQueue, SentCommand());
   ServiceAssigned = true;

@@ -87,6 +87,8 @@ void TUdpPortDriver::Close() {
   TPortDriver::Close();
 }
 
+void TUdpPortDriver::Settle() { SendingServer().ReadAllWaiting(); }
+
 TUdpServer& TUdpPortDriver::SendingServer() {
   if (const TMxScheduler* current = TMxScheduler::Current())
     for (std::size_t i = 1; i < FServers.size(); ++i)

@@ -80,6 +80,8 @@ class TUdpPortDriver : public TPortDriver {
   void ListenOn(TMxScheduler* Lane);
   // Only when no peer is left: the servers stop, the driver closes.
   void Close() override;
+  // The calling lane's socket is read first: its answers come back there.
+  void Settle() override;
 
   int NoOfSlaves() const;
   // The position of a key in the peer list (without regard to case), or -1.

@@ -57,11 +57,21 @@ void TUdpServer::SendBuffer(std::string_view IP, std::uint16_t Port, std::string
   if (const int error = FSocket.SendTo(IP, Port, Data, FromIP)) throw Exception(std::strerror(error));
 }
 
-void TUdpServer::ReadWaiting() {
+int TUdpServer::ReadWaiting() {
   int count = 0;
   FSocket.ReceiveMany(FDatagrams, count);
   for (int i = 0; i < count; ++i)
     if (OnRead) OnRead(FDatagrams[i]);
+  return count;
+}
+
+void TUdpServer::ReadAllWaiting() {
+  {
+    std::lock_guard lock(FLock);
+    if (!FReceiver || FReceiver != TMxScheduler::Current()) return;
+  }
+  // A full read may leave more behind it.
+  while (ReadWaiting() == static_cast<int>(FDatagrams.size())) continue;
 }
 
 }  // namespace vt

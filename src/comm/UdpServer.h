@@ -40,13 +40,17 @@ class TUdpServer {
   // One datagram, from the local address FromIP when given (IPv6); raises the system's
   // text of the failure.
   void SendBuffer(std::string_view IP, std::uint16_t Port, std::string_view Data, std::string_view FromIP = {});
+  // On the receiver's thread: hands every datagram waiting to OnRead; elsewhere nothing,
+  // as the receiver reads them.
+  void ReadAllWaiting();
 
   TReadEvent OnRead;
 
  private:
   // On the receiver's thread: the datagrams waiting, a few at most, so that the tasks
   // ready meanwhile are not kept waiting; they come in one system call.
-  void ReadWaiting();
+  // The number read.
+  int ReadWaiting();
 
   mutable std::mutex FLock;  // the socket against sends while it opens or closes
   TUdpSocket FSocket;

@@ -183,7 +183,8 @@ TEST_F(TalkServerTest, OpenAndCloseByCommand) {
     TReply reply;
   } cases[] = {
       {{"OpenDevice", pty, "0", "4", "0", "0", "5"}, OpenInfo, {"OpenDevice", "OK", "0"}},
-      {{"OpenDevice", "ETH", "0", "4", udp4, IntToHexText(sim.Udp4Ports()[0]), "5"}, OpenInfo, {"OpenDevice", "OK", "1"}},
+      {{"OpenDevice", "ETH", "0", "4", udp4, IntToHexText(sim.Udp4Ports()[0]), "5"}, OpenInfo,
+       {"OpenDevice", "OK", "1"}},
       {{"OpenDevice", "ETH_v6", "0", "6", "::1", udp6Port, "5"}, OpenInfo, {"OpenDevice", "OK", "2"}},
       {{"OpenDevice", pty, "0", "4", "0", "0", "5"}, OpenInfo,
        {"OpenDevice", "ERROR", "TalkServer: port " + pty + " is occupied"}},
@@ -502,6 +503,29 @@ TEST_F(TalkServerTest, AnswersOwedHoweverLateNeverAnswerLaterRequests) {
     }
   }
   EXPECT_EQ(Close(0), (std::vector<std::string>{"CloseDevice", "OK"}));  // reads what reached the receiver
+  EXPECT_EQ(Unsolicited, std::vector<std::string>{});
+}
+
+// A drive on a serial line that sends each answer twice, the copy right behind it: the
+// copy never answers the next request of its command, which waits for it, and reaches
+// no one.
+TEST_F(TalkServerTest, AnAnswerSentTwiceOnTheLineNeverAnswersTheNextRequest) {
+  drivesim::TDriveSim sim({"--pty"});
+  TTalkServiceInterface* link = OpenPty(sim.Ptys()[0]);
+  const std::string first = Bytes({0x10, 0x08, 0, 0, 0}), second = Bytes({0x10, 0x0C, 0, 0, 0});
+  for (int address : {0x08, 0x0C}) Exchange(link, Bytes({0x11, address, 0, 0, 0, address, 0, 0, 0}));
+  const std::vector<std::string> values{Hex(Bytes({0x10, 0x00, 0x08, 0, 0, 0})),
+                                        Hex(Bytes({0x10, 0x00, 0x0C, 0, 0, 0}))};
+  for (int round = 0; round < 20; ++round) {
+    sim.Set("duplicate-next=4");
+    const auto records = Exchange({{link, first}, {link, second}, {link, first}, {link, second}});
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].Header.TalkRes, 0) << round << " " << i;
+      EXPECT_EQ(Hex(records[i].ResponseBytes()), values[i % 2]) << round << " " << i;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(Close(0), (std::vector<std::string>{"CloseDevice", "OK"}));
   EXPECT_EQ(Unsolicited, std::vector<std::string>{});
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "FrameLog.h"
 
@@ -146,8 +147,8 @@ void TDrive::Answer(std::string Answer, TClock::time_point ReadyAt) {
     Reply(busy, ReadyAt);
     ReadyAt += std::chrono::milliseconds(f.BusyForMs);
   }
-  if (NextFault(f.DuplicateNext)) Reply(Answer, ReadyAt);
-  Reply(std::move(Answer), ReadyAt);
+  // A drive that answers twice sends the copy right behind the answer.
+  Reply(std::move(Answer), ReadyAt, NextFault(f.DuplicateNext) ? 2 : 1);
 }
 
 void TDrive::ChecksumError(std::string_view Payload, TClock::time_point ReadyAt) {
@@ -158,15 +159,15 @@ void TDrive::ChecksumError(std::string_view Payload, TClock::time_point ReadyAt)
 
 // A drive serves one request after the other: an answer never overtakes an earlier one,
 // even when the delay was shortened in between.
-void TDrive::Reply(std::string Answer, TClock::time_point ReadyAt) {
+void TDrive::Reply(std::string Answer, TClock::time_point ReadyAt, int Copies) {
   FLastDue = std::max(FLastDue, ReadyAt + std::chrono::milliseconds(FFaults.DelayMs));
-  Send(Answer, FLastDue, ++FAnswers);
+  Send(Answer, FLastDue, ++FAnswers, Copies);
 }
 
 void TDrive::Unsolicited() {
   if (FFaults.UnsolicitedMs <= 0) return;  // switched off while it ran
   const std::string frame{'\xF0', '\x00', static_cast<char>(++FUnsolicited)};
-  if (TClock::now() >= FSilentUntil && !FFaults.Silent) Send(frame, TClock::now(), 0);
+  if (TClock::now() >= FSilentUntil && !FFaults.Silent) Send(frame, TClock::now(), 0, 1);
   FLoop.At(TClock::now() + std::chrono::milliseconds(FFaults.UnsolicitedMs), [this] { Unsolicited(); });
 }
 
@@ -230,7 +231,7 @@ void TPtyDrive::TakeFrames(TClock::time_point ReadyAt) {
   }
 }
 
-void TPtyDrive::Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber) {
+void TPtyDrive::Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) {
   const TFaults& f = FFaults;
   const bool answer = AnswerNumber > 0;
   if (answer && Every(f.StrayStartEvery, AnswerNumber)) {
@@ -242,13 +243,16 @@ void TPtyDrive::Send(const std::string& Payload, TClock::time_point Due, int Ans
     Write(Frame("", 0), Due);
   }
   const bool badSum = answer && Every(f.BadSumEvery, AnswerNumber);
-  const std::string frame = Frame(Payload, badSum ? 1 : 0);
-  LogFrame(FName, badSum ? "out (wrong sum)" : answer ? "out" : "out (unsolicited)", Payload);
-  if (!f.SplitWrites || frame.size() < 5) return Write(frame, Due);
+  std::string frames;
+  for (int i = 0; i < Copies; ++i) {
+    frames += Frame(Payload, badSum ? 1 : 0);
+    LogFrame(FName, badSum ? "out (wrong sum)" : answer ? "out" : "out (unsolicited)", Payload);
+  }
+  if (!f.SplitWrites || frames.size() < 5) return Write(frames, Due);
   // The header, one payload byte, the rest.
-  Write(frame.substr(0, 3), Due);
-  Write(frame.substr(3, 1), Due + SplitGap);
-  Write(frame.substr(4), Due + 2 * SplitGap);
+  Write(frames.substr(0, 3), Due);
+  Write(frames.substr(3, 1), Due + SplitGap);
+  Write(frames.substr(4), Due + 2 * SplitGap);
 }
 
 void TPtyDrive::Write(std::string Bytes, TClock::time_point Due) {
@@ -309,12 +313,20 @@ void TUdpDrive::Read() {
   Request(std::string_view(buffer, n), TClock::now());
 }
 
-void TUdpDrive::Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber) {
+void TUdpDrive::Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) {
   if (FPeer.empty()) return;  // nobody asked yet
-  LogFrame(FName, AnswerNumber > 0 ? "out" : "out (unsolicited)", Payload);
-  FLoop.At(Due, [this, Payload, peer = FPeer] {
-    sendto(FSocket, Payload.data(), Payload.size(), 0, reinterpret_cast<const sockaddr*>(peer.data()),
-           static_cast<socklen_t>(peer.size()));
+  for (int i = 0; i < Copies; ++i) LogFrame(FName, AnswerNumber > 0 ? "out" : "out (unsolicited)", Payload);
+  FLoop.At(Due, [this, Payload, Copies, peer = FPeer] {
+    iovec data{const_cast<char*>(Payload.data()), Payload.size()};
+    std::vector<mmsghdr> messages(Copies);
+    for (mmsghdr& m : messages) {
+      m.msg_hdr.msg_name = const_cast<char*>(peer.data());
+      m.msg_hdr.msg_namelen = static_cast<socklen_t>(peer.size());
+      m.msg_hdr.msg_iov = &data;
+      m.msg_hdr.msg_iovlen = 1;
+    }
+    // In one call: the copies leave back to back.
+    sendmmsg(FSocket, messages.data(), static_cast<unsigned>(Copies), 0);
   });
 }
 

@@ -34,9 +34,9 @@ class TDrive {
   void Request(std::string_view Payload, TClock::time_point ReadyAt);
   // An answer whose frame sum was wrong: only the command byte is known.
   void ChecksumError(std::string_view Payload, TClock::time_point ReadyAt);
-  // Sends an answer or an unsolicited frame; AnswerNumber counts answers from 1
-  // (0 for unsolicited frames, which play no faults).
-  virtual void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber) = 0;
+  // Sends an answer or an unsolicited frame Copies times, back to back as one write;
+  // AnswerNumber counts answers from 1 (0 for unsolicited frames, which play no faults).
+  virtual void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) = 0;
   static bool Every(int N, int Count) { return N > 0 && Count % N == 0; }
 
   const std::string FName;
@@ -47,7 +47,7 @@ class TDrive {
  private:
   // The answer as the faults change it, and the busy answer that goes before it.
   void Answer(std::string Answer, TClock::time_point ReadyAt);
-  void Reply(std::string Answer, TClock::time_point ReadyAt);
+  void Reply(std::string Answer, TClock::time_point ReadyAt, int Copies = 1);
   void Unsolicited();
 
   TDriveModel FModel;
@@ -66,7 +66,7 @@ class TPtyDrive : public TDrive {
   std::string Describe() const override { return "pty " + FSlavePath; }
 
  protected:
-  void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber) override;
+  void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) override;
 
  private:
   void Read();
@@ -93,7 +93,7 @@ class TUdpDrive : public TDrive {
   std::string Describe() const override;
 
  protected:
-  void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber) override;
+  void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) override;
 
  private:
   void Read();

@@ -26,9 +26,9 @@ using TClock = std::chrono::steady_clock;
 constexpr int SoakParameters = 100;
 constexpr int SoakRounds = 100;  // 10,000 writes
 constexpr std::int32_t FirstSoakUPID = 12400;
-// Answers sent twice: two, as a login that resynchronises the link may go first and take
-// one.
-const std::string PlainCopies = "duplicate-next=2";
+// Answers sent twice: on a serial line every answer of a list; on UDP two, as a login
+// that resynchronises the link may go first and take one.
+const std::string EveryCopy = "duplicate-next=1000", PlainCopies = "duplicate-next=2";
 
 // A UInt16 value as the drive's dump shows it.
 std::string DriveBytes(std::int64_t Value) {
@@ -96,11 +96,8 @@ class ParameterSoak : public ParameterWorkList {
 // Every write the program reports done is held by the drive; every write it reports
 // failed is either not held or read back and shown. Faults besides the silent answers
 // and wrong sums of every round: in one round of ten every answer comes after the
-// time-out for a while, in one the answers are sent twice, in one the drive first
-// answers busy without naming a time. An answer sent twice is written alone, and the
-// next write waits until the copy has reached the link: a copy that comes after the
-// next request of its command went out cannot be told from that request's answer by
-// its bytes, and the link takes it for that answer.
+// time-out for a while, in one every answer is sent twice, in one the drive first
+// answers busy without naming a time.
 TEST_F(ParameterSoak, WritesUnderLinkFaultsAreWhatTheyAreReportedToBe) {
   std::string records;
   std::vector<std::string> args{"--pty", "--running=0", "--delay=1", "--silent-every=293", "--bad-sum-every=283"};
@@ -126,31 +123,23 @@ TEST_F(ParameterSoak, WritesUnderLinkFaultsAreWhatTheyAreReportedToBe) {
     const auto collectFailures = [&] {
       for (const TParameterFailure& failure : Service->FailedParameters()) failed.insert(failure.Parameter);
     };
-    if (round % 10 == 5) {
-      for (const auto& one : values) {
-        sim.Set(PlainCopies);
-        WriteList(client, {one});
-        ASSERT_TRUE(StepUntil([&] { return client.Done; }));
-        WaitForCopy("89");
-        collectFailures();
+    const bool late = round % 10 == 3;
+    if (late) sim.Set("delay=75");
+    if (round % 10 == 5) sim.Set(EveryCopy);
+    if (round % 10 == 7) sim.Set("busy-next=2 busy-seconds=0 busy-for=20");
+    const auto lateUntil = TClock::now() + std::chrono::milliseconds(300);
+    bool delayed = late;
+    WriteList(client, values);
+    ASSERT_TRUE(StepUntil([&] {
+      if (delayed && TClock::now() > lateUntil) {
+        sim.Set("delay=1");
+        delayed = false;
       }
-    } else {
-      const bool late = round % 10 == 3;
-      if (late) sim.Set("delay=75");
-      if (round % 10 == 7) sim.Set("busy-next=2 busy-seconds=0 busy-for=20");
-      const auto lateUntil = TClock::now() + std::chrono::milliseconds(300);
-      bool delayed = late;
-      WriteList(client, values);
-      ASSERT_TRUE(StepUntil([&] {
-        if (delayed && TClock::now() > lateUntil) {
-          sim.Set("delay=1");
-          delayed = false;
-        }
-        return client.Done;
-      }));
-      if (delayed) sim.Set("delay=1");
-      collectFailures();
-    }
+      return client.Done;
+    }));
+    if (delayed) sim.Set("delay=1");
+    sim.Set("duplicate-next=0");
+    collectFailures();
 
     const auto drive = DriveValues(sim);
     for (int i = 0; i < SoakParameters; ++i) {
@@ -189,17 +178,18 @@ struct TLinkSoakRun {
 // Named in the test's listing by its name, not by its bytes, which hold a pointer.
 void PrintTo(const TLinkSoakRun& Run, std::ostream* Out) { *Out << Run.Name; }
 
-// The fault each list meets, in turn, for the time-out T and five tries; the drive's
+// The fault each list meets, in turn, for the time-out T and five tries on a serial line
+// or UDP; the drive's
 // silences and (on the serial line) wrong frame sums come on top at their own pace. A
 // late answer holds up those behind it, which still come within their tries. When the
 // status poll meets a fault its tries do not outlast, the device takes the connection
 // for lost until a poll is answered again: the transfers meanwhile fail unsent.
-std::vector<std::string> ListFaults(std::int32_t T) {
+std::vector<std::string> ListFaults(std::int32_t T, bool Serial) {
   const auto ms = [T](int Tenths) { return std::to_string(T * Tenths / 10); };
   return {
       "",
       "late-next=1 late-ms=" + ms(70),  // past two time-outs after the last try's time-out
-      PlainCopies,
+      Serial ? EveryCopy : PlainCopies,
       "late-next=1 late-ms=" + ms(15) + " duplicate-next=1",  // the copy right behind a late answer
       "late-next=2 late-ms=" + ms(30),
       "busy-next=1 busy-seconds=0 busy-for=" + ms(5),
@@ -255,7 +245,7 @@ TEST_P(LinkSoak, TransfersReportedDoneAreWhatTheDriveHolds) {
   shortTimeout = run.TimeoutMs;
   SetMaxNumberOfTries(5);
   TTransactionClient client(Service->Provider());
-  const std::vector<std::string> faults = ListFaults(run.TimeoutMs);
+  const std::vector<std::string> faults = ListFaults(run.TimeoutMs, run.Serial);
   TCounts writes, reads;
   for (int list = 0; list < LinkSoakLists(); ++list) {
     SCOPED_TRACE("list " + std::to_string(list));
@@ -264,9 +254,11 @@ TEST_P(LinkSoak, TransfersReportedDoneAreWhatTheDriveHolds) {
     std::vector<std::pair<std::int32_t, std::int64_t>> values;
     for (int i = first; i < first + LinkSoakListSize; ++i)
       values.emplace_back(FirstSoakUPID + i, (list * 37 + i) % 256);
-    // An answer sent twice and its copy are on time: each parameter goes alone, the next
-    // once the copy has reached the link. A copy that comes after the next request of its
-    // command went out cannot be told from that request's answer by its bytes.
+    // Answers sent twice over UDP: each parameter goes alone, the next once the copy has
+    // reached the link. A datagram's copy may come at any time, and one that comes after
+    // the next request of its command went out cannot be told from that request's answer.
+    // On a serial line the copy is right behind the answer, and the next request waits
+    // for it.
     const bool alone = fault == PlainCopies;
     std::vector<std::vector<std::pair<std::int32_t, std::int64_t>>> parts;
     if (alone)
@@ -282,6 +274,7 @@ TEST_P(LinkSoak, TransfersReportedDoneAreWhatTheDriveHolds) {
           ReadList(client, UpidsOf(part));
         ASSERT_TRUE(StepUntil([&] { return client.Done; }));
         if (alone) WaitForCopy(writing ? "89" : "88");
+        sim.Set("duplicate-next=0");
         Check(sim, part, writing, writing ? writes : reads);
       }
   }
