@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
@@ -102,7 +103,7 @@ struct TBlock {
   std::int64_t Version = TCommandTable::EntryVersionID, Next = -1, Master = -1, Sub = -1;
   TRef<TSLArray> Pars;
   std::string Name;
-  std::int64_t EntryID = 0;
+  std::optional<std::int64_t> EntryID;
   int Word = 0;
 
   void Add(std::int64_t Low, std::int64_t High) {
@@ -124,11 +125,11 @@ struct TBlock {
       Name += static_cast<char>(Half & 0xFF);
       Name += static_cast<char>(Half >> 8 & 0xFF);
     };
-    if (k >= 2 && k <= 8 && Pars) {
+    if (k >= 2 && k <= 8) {
       Pars->AddObject(MakeRef<TSLLongint>(Low).get());
       Pars->AddObject(MakeRef<TSLLongint>(High).get());
     } else if (k == 9) {
-      if (Pars) Pars->AddObject(MakeRef<TSLLongint>(Low).get());
+      Pars->AddObject(MakeRef<TSLLongint>(Low).get());
       Name.clear();
       chars(High);
     } else if (k >= 10 && k <= 12) {
@@ -146,11 +147,84 @@ struct TBlock {
     record->SetStrWithName(u"Name", AnsiToWide(Name.substr(0, Name.find('\0'))));
     record->SetIntWithName(u"MotionCmdMasterID", Master);
     record->SetIntWithName(u"MotionCmdSubID", Sub);
-    // A block without data words gets the 32 zero bytes of an empty command.
-    record->SetObjWithName(u"MotionCmdParArray", Pars ? Pars.get() : MakeRef<TSLArray>().get());
+    record->SetObjWithName(u"MotionCmdParArray", Pars.get());
     record->SetIntWithName(u"NextSeqCmdID", Next);
     return record;
   }
+};
+
+// Reads the entry blocks of a file's lines into the table's records, each block checked
+// whole: it must name its entry, within the table, hold exactly the 16 words of the
+// entry's image and reach "@EndObject", or the whole file is refused, so that a file cut
+// short or a lost line never passes as a smaller table that a download would then make
+// the drive's.
+class TEntryBlockReader {
+ public:
+  explicit TEntryBlockReader(int TableSize) : FRecords(static_cast<std::size_t>(TableSize)) {}
+
+  void Take(const AnsiString& Line) {
+    if (!Line.empty() && Line[0] == '@') TakeTag(Line);
+    if (FState == InData && IsDataWord(Line)) FBlock.Add(HexHalf(Line, 4), HexHalf(Line, 0));
+  }
+  // The table as LoadTableFromDict takes it: the entries the file does not define are
+  // undefined; none when the file holds no entry block.
+  TRef<TSLDictionary> Finish() const {
+    if (FState != Outside) Refuse("The block has no end mark!");
+    if (FNumber == 0) return nullptr;
+    auto array = MakeRef<TSLArray>();
+    for (const TRef<TSLRecord>& record : FRecords) {
+      if (record) {
+        array->AddObject(record.get());
+        continue;
+      }
+      auto undefined = MakeRef<TSLRecord>(CommandTableManager->GetTableEntryRecDef());
+      undefined->SetBoolWithName(u"EntryDefined", false);
+      array->AddObject(undefined.get());
+    }
+    auto dict = MakeRef<TSLDictionary>();
+    dict->AddObject(u"CommandTableArray", array.get());
+    return dict;
+  }
+
+ private:
+  enum { Outside, InObject, InData, AfterData } FState = Outside;
+
+  [[noreturn]] void Refuse(const std::string& Reason) const {
+    const std::string entry =
+        FBlock.EntryID ? Format("Entry with ID %d", *FBlock.EntryID) : Format("Entry block %d", FNumber);
+    throw Exception(entry + " could not be imported! " + Reason);
+  }
+  void TakeTag(const AnsiString& Line) {
+    if (Line.starts_with("@StartObject,")) {
+      if (FState != Outside) Refuse("The block has no end mark!");
+      if (Line != BlockStart) return;
+      FBlock = TBlock();
+      ++FNumber;
+      FState = InObject;
+    } else if (Line == "@EndObject" && FState != Outside) {
+      if (FState != AfterData) Refuse("The block ends before its data!");
+      FState = Outside;
+    } else if (Line == DataStart && FState == InObject) {
+      FState = InData;
+    } else if (Line == "@EndData" && FState == InData) {
+      EndData();
+    } else if (Line.size() >= 8 && Line.substr(1, 7) == "EntryID" && FState == InObject) {
+      const auto comma = Line.find(',');
+      FBlock.EntryID = comma == AnsiString::npos ? 0 : TryStrToInt64(Line.substr(comma + 1)).value_or(0);
+    }
+  }
+  void EndData() {
+    if (!FBlock.EntryID) Refuse("Missing Entry ID!");
+    const std::int64_t id = *FBlock.EntryID;
+    if (id < 1 || id > static_cast<std::int64_t>(FRecords.size())) Refuse("Invalid Entry ID!");
+    if (FBlock.Word != ImageWords) Refuse(Format("%d data words instead of %d!", FBlock.Word, ImageWords));
+    FRecords[static_cast<std::size_t>(id - 1)] = FBlock.Record();
+    FState = AfterData;
+  }
+
+  std::vector<TRef<TSLRecord>> FRecords;  // by entry ID - 1; null: not in the file
+  TBlock FBlock;
+  int FNumber = 0;  // of the file's entry blocks, from 1
 };
 
 }  // namespace
@@ -179,48 +253,16 @@ void TCommandTableService::WriteRawDataToFile(const AnsiString& FileName, bool H
   if (!out) throw Exception("I/O error writing " + FileName);
 }
 
-bool TCommandTableService::SetCTValue_PVL(const std::vector<AnsiString>& Lines) {
-  enum { Outside, InObject, InData, AfterData } state = Outside;
-  std::vector<TRef<TSLRecord>> records;
-  TBlock block;
-  for (const AnsiString& line : Lines) {
-    if (!line.empty() && line[0] == '@') {
-      if (line == BlockStart) {
-        state = InObject;
-      } else if (line == DataStart) {
-        block.Word = 0;
-        state = InData;
-      } else if (line == "@EndData" && state == InData) {
-        const std::int64_t id = block.EntryID;
-        // The whole file is checked before the table changes: a bad ID keeps it as it is.
-        if (id < 1 || id > GetMaxNumOfEntries())
-          throw Exception("Entry with ID " + std::to_string(id) + " could not be imported! Invalid Entry ID!");
-        records.resize(static_cast<std::size_t>(GetMaxNumOfEntries()));
-        records[static_cast<std::size_t>(id - 1)] = block.Record();
-        state = AfterData;
-      } else if (line.size() >= 8 && line.substr(1, 7) == "EntryID") {
-        const auto comma = line.find(',');
-        block.EntryID = comma == AnsiString::npos ? 0 : TryStrToInt64(line.substr(comma + 1)).value_or(0);
-      }
-    }
-    if (state == InData && IsDataWord(line)) block.Add(HexHalf(line, 4), HexHalf(line, 0));
-  }
-  if (state == Outside) return false;
-  auto array = MakeRef<TSLArray>();
-  for (int n = 1; n <= GetMaxNumOfEntries(); ++n) {
-    const TRef<TSLRecord>* found = static_cast<std::size_t>(n) <= records.size() ? &records[static_cast<std::size_t>(n - 1)] : nullptr;
-    if (found && *found) {
-      array->AddObject(found->get());
-      continue;
-    }
-    auto undefined = MakeRef<TSLRecord>(CommandTableManager->GetTableEntryRecDef());
-    undefined->SetBoolWithName(u"EntryDefined", false);
-    array->AddObject(undefined.get());
-  }
-  auto dict = MakeRef<TSLDictionary>();
-  dict->AddObject(u"CommandTableArray", array.get());
-  LoadTableFromDict(*dict);
-  return true;
+TRef<TSLDictionary> TCommandTableService::ReadCTValue_PVL(const std::vector<AnsiString>& Lines) const {
+  TEntryBlockReader reader(GetMaxNumOfEntries());
+  for (const AnsiString& line : Lines) reader.Take(line);
+  return reader.Finish();
+}
+
+void TCommandTableService::ImportRawData(const TRef<TSLDictionary>& Table) {
+  if (!Table) return;
+  LoadTableFromDict(*Table);
+  if (Online()) Download(false, nullptr);
 }
 
 }  // namespace vt

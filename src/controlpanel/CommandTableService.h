@@ -70,10 +70,14 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   // ---- Raw-data files (CommandTableRawData.cpp) ----
   // Appends every defined entry's block to the existing file, in hexadecimal or decimal.
   void WriteRawDataToFile(const AnsiString& FileName, bool Hex) const;
-  // Replaces the table with the blocks of a raw-data file's lines (the hexadecimal form);
-  // false, nothing changed, when the lines hold none. An entry ID outside the table
-  // raises, naming it, before anything changes.
-  bool SetCTValue_PVL(const std::vector<AnsiString>& Lines);
+  // The table of a raw-data file's lines (the hexadecimal form) as LoadTableFromDict takes
+  // it; null when the lines hold no entry block. Each block is taken whole or the whole
+  // file refused (raises, naming the entry): it must name its entry, within the table,
+  // hold exactly the 16 words of the entry's image and reach "@EndObject".
+  TRef<TSLDictionary> ReadCTValue_PVL(const std::vector<AnsiString>& Lines) const;
+  // The raw-data import: the table read from the file replaces this one (null: it stays),
+  // then, on an online drive, a download of it.
+  void ImportRawData(const TRef<TSLDictionary>& Table);
 
   TModuleService* ModuleService() const { return FModuleService; }
   TDrive Drive() const override;

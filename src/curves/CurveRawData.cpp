@@ -3,18 +3,25 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 
 #include "curves/Curve.h"
 #include "curves/CurveLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/NumberText.h"
 
 namespace vt {
 
 namespace {
 
 constexpr std::size_t NameBytes = 22;
+constexpr std::size_t InfoWords = 18;  // of the 70-byte info block
 constexpr const char* CRLF = "\r\n";
+
+// The words a block of Bytes bytes takes: (n - 1) div 4 + 1, so an empty block still one.
+std::size_t WordCount(std::size_t Bytes) { return Bytes == 0 ? 1 : (Bytes - 1) / 4 + 1; }
+
 // The Count lowest bytes of Value, lowest first.
 void AddIntToByteString(std::string& Bytes, std::int64_t Value, int Count) {
   for (int i = 0; i < Count; ++i) Bytes += static_cast<char>(static_cast<std::uint64_t>(Value) >> (8 * i) & 0xFF);
@@ -55,6 +62,9 @@ std::uint32_t Half(const AnsiString& Line, std::size_t From) {
   return value;
 }
 
+// A word in the hexadecimal form, its ninth character the "h"; a decimal word is none.
+bool IsWordLine(const AnsiString& Line) { return Line.size() >= 9 && Line[0] != '@' && Line[8] == 'h'; }
+
 // The word of a hexadecimal line as its four bytes, lowest first.
 void AddWordLine(std::string& Bytes, const AnsiString& Line) {
   AddIntToByteString(Bytes, static_cast<std::int64_t>(Half(Line, 0)) << 16 | Half(Line, 4), 4);
@@ -65,6 +75,10 @@ std::int64_t Int(const TCurve& Curve, const char16_t* Key) { return Curve.Info()
 void WriteLines(std::ofstream& Out, const std::vector<AnsiString>& Lines) {
   for (const AnsiString& line : Lines) Out << line << CRLF;
 }
+
+// The bytes a setpoint of "DataTypeSize" Size takes in a block read: a size the 32-bit
+// setpoints cannot have reads as 4.
+int SetpointWidth(std::int64_t Size) { return Size >= 1 && Size <= 4 ? static_cast<int>(Size) : 4; }
 
 // The curve of a block read whole: its info from the info bytes, its setpoints from the
 // data bytes by their size.
@@ -85,11 +99,102 @@ void CompleteCurve(TCurve& Curve, const std::string& Info, const std::string& Da
   Curve.SetYDimUUID(static_cast<std::int32_t>(BytesToInt(Info, 38, 2, false)));
   Curve.SetWizardType(static_cast<std::int32_t>(BytesToInt(Info, 40, 2, false)));
   for (int i = 0; i < MaxWizardPars; ++i) info.SetIntWithName(WizardParKeys[i], BytesToInt(Info, 42 + 4 * i, 4, true));
-  const int width = size >= 1 && size <= 4 ? static_cast<int>(size) : 4;
+  const int width = SetpointWidth(size);
   for (std::int64_t i = 0; i < count && static_cast<std::size_t>((i + 1) * width) <= Data.size(); ++i)
     Curve.AddNewIntData(static_cast<std::int32_t>(BytesToInt(Data, static_cast<std::size_t>(i * width), width, true)));
   Curve.SetNoOfSetPoints(Curve.Data()->GetCount());
 }
+
+// Reads the curve blocks of a file's lines, each checked whole: a block must run
+// through its info and data parts to "@EndObject", each part holding exactly the words
+// of its bytes, or the whole file is refused, so that a file cut short or a lost line
+// never passes as a shorter list or curve.
+class TCurveBlockReader {
+ public:
+  explicit TCurveBlockReader(TDeviceService* Owner) : FOwner(Owner) {}
+
+  void Take(const AnsiString& Line) {
+    if (Line.empty() || Line[0] != '@') {
+      if (IsWordLine(Line) && (FState == InInfo || FState == InData))
+        AddWordLine(FState == InInfo ? FInfo : FData, Line);
+      return;
+    }
+    if (Line.starts_with("@StartObject,")) return StartObject(Line == "@StartObject,Curve");
+    if (Line == "@EndObject") return EndObject();
+    if (FState == Header) return TakeHeader(Line);
+    if (Line == "@EndInfo" && FState == InInfo) return EndInfo();
+    if (Line == "@StartData" && FState == Between) FState = InData;
+    if (Line == "@EndData" && FState == InData) EndData();
+  }
+  TCurveBlocks Finish() {
+    if (FState != Outside) Refuse("The block has no end mark!");
+    return std::move(FBlocks);
+  }
+
+ private:
+  enum { Outside, Header, InInfo, Between, InData, AfterData } FState = Outside;
+
+  [[noreturn]] void Refuse(const std::string& Reason) const {
+    throw Exception(Format("Curve block %d ('%s') could not be imported! %s", FNumber, FName, Reason));
+  }
+  void StartObject(bool Curve) {
+    if (FState != Outside) Refuse("The block has no end mark!");
+    if (!Curve) return;
+    FBlocks.Found = true;
+    ++FNumber;
+    FName.clear();
+    FDataBytes.reset();
+    FDownload = false;
+    FState = Header;
+  }
+  void TakeHeader(const AnsiString& Line) {
+    if (Line == "@StartInfo") {
+      FCurve = std::make_unique<TCurve>();
+      FCurve->SetCurveSrv(FOwner);
+      FInfo.clear();
+      FData.clear();
+      FState = InInfo;
+    } else if (Line.size() >= 11 && Line.compare(0, 10, "@CurveType") == 0) {
+      FDownload = Line.substr(11) == "Download";
+    } else if (Line.starts_with("@CurveName,")) {
+      FName = Line.substr(11);
+    } else if (Line.starts_with("@DataBlockByteSize,")) {
+      FDataBytes = TryStrToInt64(Line.substr(19)).value_or(-1);
+    }
+  }
+  void EndInfo() {
+    if (FInfo.size() != 4 * InfoWords) Refuse(Format("%d info words instead of %d!", FInfo.size() / 4, InfoWords));
+    FState = Between;
+  }
+  // The setpoints take "NoOfSetPoints" times their size in bytes, which the byte-size
+  // line, when there is one, must say too.
+  void EndData() {
+    const auto bytes =
+        static_cast<std::size_t>(BytesToInt(FInfo, 4, 2, false) * SetpointWidth(BytesToInt(FInfo, 6, 2, false)));
+    if (FDataBytes && *FDataBytes != static_cast<std::int64_t>(bytes))
+      Refuse(Format("Data block byte size %d instead of %d!", *FDataBytes, bytes));
+    if (FData.size() != 4 * WordCount(bytes))
+      Refuse(Format("%d data words instead of %d!", FData.size() / 4, WordCount(bytes)));
+    CompleteCurve(*FCurve, FInfo, FData);
+    (FDownload ? FBlocks.Download : FBlocks.Help).push_back(std::move(FCurve));
+    FState = AfterData;
+  }
+  // Ends the curve block open, if any; one that ends before its data refuses the file.
+  void EndObject() {
+    if (FState == Outside) return;
+    if (FState != AfterData) Refuse("The block ends before its data!");
+    FState = Outside;
+  }
+
+  TDeviceService* FOwner;
+  TCurveBlocks FBlocks;
+  std::unique_ptr<TCurve> FCurve;
+  std::string FInfo, FData;
+  int FNumber = 0;  // of the file's curve blocks, from 1
+  AnsiString FName;  // of "@CurveName,", for the message
+  std::optional<std::int64_t> FDataBytes;  // of "@DataBlockByteSize,"
+  bool FDownload = false;
+};
 
 }  // namespace
 
@@ -119,8 +224,7 @@ std::string CurveDataBytes(const TCurve& Curve) {
 
 std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex) {
   std::vector<AnsiString> lines;
-  const std::size_t words = Bytes.empty() ? 1 : (Bytes.size() - 1) / 4 + 1;
-  for (std::size_t k = 0; k < words; ++k) {
+  for (std::size_t k = 0; k < WordCount(Bytes.size()); ++k) {
     const auto word = static_cast<std::uint32_t>(BytesToInt(Bytes, 4 * k, 4, false));
     lines.push_back(Hex ? Format("%8.8X", word) + "h" : std::to_string(word));
   }
@@ -145,41 +249,9 @@ void WriteCurveRawData(const TCurve& Curve, const AnsiString& FileName, bool Hex
 }
 
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner) {
-  enum { Outside, Header, InInfo, Between, InData } state = Outside;
-  TCurveBlocks blocks;
-  std::unique_ptr<TCurve> curve;
-  std::string info, data;
-  bool download = false;
-  for (const AnsiString& line : Lines) {
-    if (line.empty() || line[0] != '@') {
-      if (state == InInfo) AddWordLine(info, line);
-      if (state == InData) AddWordLine(data, line);
-      continue;
-    }
-    if (line == "@StartObject,Curve") {
-      blocks.Found = true;
-      download = false;
-      curve.reset();
-      state = Header;
-    } else if (line == "@StartInfo" && state == Header) {
-      curve = std::make_unique<TCurve>();
-      curve->SetCurveSrv(Owner);
-      info.clear();
-      data.clear();
-      state = InInfo;
-    } else if (line == "@EndInfo" && state == InInfo) {
-      state = Between;
-    } else if (line == "@StartData" && state == Between) {
-      state = InData;
-    } else if (line.size() >= 11 && line.compare(0, 10, "@CurveType") == 0 && state == Header) {
-      download = line.substr(11) == "Download";
-    } else if (line == "@EndData" && state == InData) {
-      CompleteCurve(*curve, info, data);
-      (download ? blocks.Download : blocks.Help).push_back(std::move(curve));
-      state = Outside;
-    }
-  }
-  return blocks;
+  TCurveBlockReader reader(Owner);
+  for (const AnsiString& line : Lines) reader.Take(line);
+  return reader.Finish();
 }
 
 }  // namespace vt

@@ -193,17 +193,16 @@ void TCurveService::RemoveDownload(TCurve* Curve) {
     DownloadCurvesList.erase(it);
 }
 
-void TCurveService::SetCurveValues_PVL(const std::vector<AnsiString>& Lines) {
-  TCurveBlocks blocks = ReadCurveBlocks(Lines, this);
-  if (!blocks.Found) return;
+void TCurveService::SetCurveValues_PVL(TCurveBlocks Blocks) {
+  if (!Blocks.Found) return;
   BeginProvider();
-  HelpCurvesList = std::move(blocks.Help);
-  DownloadCurvesList = std::move(blocks.Download);
+  HelpCurvesList = std::move(Blocks.Help);
+  DownloadCurvesList = std::move(Blocks.Download);
   EndProvider();
 }
 
-void TCurveService::ImportRawData(const std::vector<AnsiString>& Lines) {
-  SetCurveValues_PVL(Lines);
+void TCurveService::ImportRawData(TCurveBlocks Blocks) {
+  SetCurveValues_PVL(std::move(Blocks));
   if (Online()) Download(false, false, nullptr);
 }
 

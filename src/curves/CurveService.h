@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "curves/CurveRawData.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "runtime/Services.h"
@@ -90,11 +91,12 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // Resp, when set, is called once the download has ended, also when it was refused or
   // could not start (then the module service's import-aborted flag is set).
   void Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadResponse Resp);
-  // Replaces the lists by the curve blocks of a raw-data file's lines; a file without
+  // Replaces the lists by the curve blocks read from a raw-data file (ReadCurveBlocks,
+  // which refuses a file with a broken block before anything changes); a file without
   // any leaves them as they are.
-  void SetCurveValues_PVL(const std::vector<AnsiString>& Lines);
+  void SetCurveValues_PVL(TCurveBlocks Blocks);
   // The raw-data import: the file's curves, then, on an online drive, a download of them.
-  void ImportRawData(const std::vector<AnsiString>& Lines);
+  void ImportRawData(TCurveBlocks Blocks);
   // The raw-data export: the block of each curve Chosen (download list, index) appended
   // to the file, the help curves first, each written as the list it comes from.
   void ExportRawData(const AnsiString& FileName, bool Hex, const std::function<bool(bool, int)>& Chosen) const;

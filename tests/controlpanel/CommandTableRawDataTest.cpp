@@ -1,10 +1,12 @@
 // The command table's raw-data blocks on a logged-in drive's service: the golden block of
 // an entry "Move" in both number forms, a round trip of the hexadecimal form, a raw
-// header of unknown ids read as the custom command, and a file whose entry ID lies
-// outside the table, which leaves the table as it was.
+// header of unknown ids read as the custom command, and files the table refuses whole,
+// leaving it as it was: an entry ID outside the table or missing, a block cut short, a
+// lost or doubled word, the decimal form.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CommandTableFixture.h"
@@ -31,6 +33,15 @@ class CommandTableRawData : public CommandTableDrive {
     return lines;
   }
   static std::vector<AnsiString> Ansi(const std::vector<std::string>& Lines) { return {Lines.begin(), Lines.end()}; }
+  // The table read from Lines, as the raw-data import takes it; false when they hold none.
+  static bool Import(TCommandTableService& Table, const std::vector<std::string>& Lines) {
+    const TRef<TSLDictionary> read = Table.ReadCTValue_PVL(Ansi(Lines));
+    if (read) Table.LoadTableFromDict(*read);
+    return static_cast<bool>(read);
+  }
+  static void Clear(TCommandTableService& Table) {
+    for (int n = 1; n <= Table.GetMaxNumOfEntries(); ++n) Table.DeleteTableEntry(n);
+  }
   // Entry 1: "Move", an absolute move with every parameter byte 0 and no next entry.
   static void DefineMove(TCommandTableService& Table) {
     const TMotionCmd* move = Table.GetCTMotionCmdWithID(1, 0);
@@ -82,10 +93,6 @@ TEST_F(CommandTableRawData, AMoveEntryIsWrittenAsItsWordsInBothForms) {
   EXPECT_EQ(dec[6], "4294944513, LowWord = Entry Version ID (fix A701h)/ HighWord = Sequenced Entry ID(None)");
   EXPECT_EQ(dec[7].substr(0, 4), "256,");
   EXPECT_EQ(dec[8], "0, Motion Cmd Par Byte2..5");
-  // Decimal words are no data for the reader: the entry comes back without its command.
-  ASSERT_TRUE(table->SetCTValue_PVL(Ansi(dec)));
-  const TCommandTableEntry& back = table->GetCommandTableEntry(1);
-  EXPECT_NE(back.FMotionCmd, table->GetCTMotionCmdWithID(1, 0));
 }
 
 TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTable) {
@@ -103,12 +110,14 @@ TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTab
   EXPECT_EQ(lines[2], "@EntryName,A name of twenty ch");
   table->DeleteTableEntry(9);
   table->SetTableEntryData(7, "Gone", move, values, -1);
-  ASSERT_TRUE(table->SetCTValue_PVL(Ansi(lines)));
+  ASSERT_TRUE(Import(*table, lines));
   EXPECT_FALSE(table->GetCommandTableEntry(7).FCmdExistingOnPC);
   const TCommandTableEntry& four = table->GetCommandTableEntry(4);
   ASSERT_TRUE(four.FCmdExistingOnPC);
   EXPECT_EQ(four.FCmdName, "A name of twenty");
   EXPECT_EQ(four.FNextSeqCmdID, 9);
+  // No next entry: FFFFh as written, above the table as every view takes it.
+  EXPECT_EQ(table->GetCommandTableEntry(9).FNextSeqCmdID, 0xFFFF);
   EXPECT_EQ(four.FMotionCmd, move);
   EXPECT_EQ(four.FMotionCmdParValueList[0].FActInt64Value, -123456);
   EXPECT_EQ(four.FMotionCmdParValueList[1].FActInt64Value, values[1].FActInt64Value);
@@ -118,7 +127,7 @@ TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTab
   std::vector<std::string> custom = lines;
   custom.resize(24);
   custom[7] = "00001230h, LowWord: Motion Cmd Header";
-  ASSERT_TRUE(table->SetCTValue_PVL(Ansi(custom)));
+  ASSERT_TRUE(Import(*table, custom));
   const TCommandTableEntry& raw = table->GetCommandTableEntry(4);
   ASSERT_TRUE(raw.FCmdExistingOnPC);
   EXPECT_EQ(raw.FMotionCmd, table->CustomMotionCmd());
@@ -126,23 +135,85 @@ TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTab
   EXPECT_EQ(raw.FCustomMotionCmdSubID, 3);
   EXPECT_FALSE(table->GetCommandTableEntry(9).FCmdExistingOnPC);
 
-  // An entry ID beyond the table: named, and nothing changes.
-  std::vector<std::string> bad = lines;
-  bad[3] = "@EntryID,300";
-  EXPECT_THROW(
-      {
-        try {
-          table->SetCTValue_PVL(Ansi(bad));
-        } catch (const Exception& e) {
-          EXPECT_NE(std::string(e.what()).find("300"), std::string::npos) << e.what();
-          throw;
-        }
-      },
-      Exception);
-  EXPECT_EQ(table->GetCommandTableEntry(4).FMotionCmd, table->CustomMotionCmd());
   // No block: the table stays.
-  EXPECT_FALSE(table->SetCTValue_PVL({"@FileType,PVL", "@FormatVersion,1"}));
+  EXPECT_FALSE(Import(*table, {"@FileType,PVL", "@FormatVersion,1"}));
   EXPECT_TRUE(table->GetCommandTableEntry(4).FCmdExistingOnPC);
+}
+
+// Each broken block refuses the whole file with a message naming its entry, and the
+// table stays as it was. Block 1 is entry 4's, block 2 entry 9's (lines 24 to 47).
+TEST_F(CommandTableRawData, ABrokenBlockRefusesTheWholeFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  const TMotionCmd* move = table->GetCTMotionCmdWithID(1, 0);
+  std::vector<TMotionCmdParValue> values;
+  table->InitMotionCmdParListForNewCmd(move, values);
+  Clear(*table);
+  table->SetTableEntryData(4, "Four", move, values, 9);
+  table->SetTableEntryData(9, "Nine", move, values, -1);
+  const std::vector<std::string> lines = Written(*table, true);
+  ASSERT_EQ(lines.size(), 48u);
+  table->SetTableEntryData(5, "Kept", move, values, -1);
+  const std::string before = Text(*table);
+  using TEdit = std::function<void(std::vector<std::string>&)>;
+  const struct {
+    const char* Case;
+    TEdit Edit;
+    const char* Message;
+  } cases[] = {
+      {"no entry ID: not entry 4's again", [](auto& L) { L.erase(L.begin() + 27); },
+       "Entry block 2 could not be imported! Missing Entry ID!"},
+      {"an entry ID beyond the table", [](auto& L) { L[3] = "@EntryID,300"; },
+       "Entry with ID 300 could not be imported! Invalid Entry ID!"},
+      {"a lost word", [](auto& L) { L.erase(L.begin() + 10); },
+       "Entry with ID 4 could not be imported! 15 data words instead of 16!"},
+      {"a doubled word", [](auto& L) { L.insert(L.begin() + 40, L[40]); },
+       "Entry with ID 9 could not be imported! 17 data words instead of 16!"},
+      {"no \"@EndData\"", [](auto& L) { L.erase(L.begin() + 22); },
+       "Entry with ID 4 could not be imported! The block ends before its data!"},
+      {"no \"@EndObject\"", [](auto& L) { L.erase(L.begin() + 23); },
+       "Entry with ID 4 could not be imported! The block has no end mark!"},
+      {"the last block cut", [](auto& L) { L.pop_back(); },
+       "Entry with ID 9 could not be imported! The block has no end mark!"},
+      {"the decimal form, which is not read back",
+       [this, table](auto& L) { L = Written(*table, false); },
+       "Entry with ID 4 could not be imported! 0 data words instead of 16!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    std::vector<std::string> broken = lines;
+    c.Edit(broken);
+    try {
+      Import(*table, broken);
+      ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+    EXPECT_EQ(Text(*table), before);
+  }
+}
+
+// A table of five entries exported and cut after every line: every cut inside a block is
+// refused, the table staying as it was; a cut between blocks leaves whole blocks, which
+// only the raw-data file's end mark tells from a whole export.
+TEST_F(CommandTableRawData, EveryCutInsideABlockIsRefused) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  Clear(*table);
+  for (int n : {1, 2, 3, 7, 12}) Define(*table, n, 1000 * n, n == 12 ? -1 : n + 1);
+  const std::vector<std::string> lines = Written(*table, true);
+  ASSERT_EQ(lines.size(), 5 * 24u);
+  ASSERT_TRUE(Import(*table, lines));
+  const std::string before = Text(*table);
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string> cut(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+    const bool between = n % 24 == 0 || n % 24 == 1;
+    if (between) continue;
+    EXPECT_THROW(Import(*table, cut), Exception) << "cut after line " << n;
+    ASSERT_EQ(Text(*table), before) << "cut after line " << n;
+  }
 }
 
 }  // namespace

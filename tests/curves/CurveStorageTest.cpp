@@ -1,11 +1,12 @@
 // The curves in files: raw-data blocks written and read back (hexadecimal and decimal
-// word lines, the info block's layout), the curve data interface through a saved
-// configuration loaded offline and online, and both lists through a raw-data file into
-// an online drive.
+// word lines, the info block's layout), broken or cut blocks that refuse the whole file,
+// the curve data interface through a saved configuration loaded offline and online, and
+// both lists through a raw-data file into an online drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "CurveServiceFixture.h"
 #include "curves/CurveDataInterface.h"
@@ -77,9 +78,7 @@ TEST_F(CurveStorageTest, ARawDataBlockHoldsTheDrivesInfoBlockAndSetpoints) {
   EXPECT_EQ(decimal[3], "@CurveType,Download");
   EXPECT_EQ(decimal[10], "33751110");
   EXPECT_EQ(decimal[31], "4294967295");
-  TCurveBlocks fromDecimal = ReadCurveBlocks(Ansi(decimal), &service);
-  ASSERT_EQ(fromDecimal.Download.size(), 1u);
-  EXPECT_NE(fromDecimal.Download[0]->GetCurveName(), "ABC");
+  EXPECT_THROW(ReadCurveBlocks(Ansi(decimal), &service), Exception);
   // Read back whole.
   TCurveBlocks read = ReadCurveBlocks(Ansi(lines), &service);
   ASSERT_TRUE(read.Found);
@@ -121,10 +120,7 @@ TEST_F(CurveStorageTest, RawDataEdgeCases) {
   lower[3] = "@CurveType,download";
   read = ReadCurveBlocks(Ansi(lower), &service);
   EXPECT_EQ(read.Help.size(), 1u);
-  // A block cut before its end adds nothing; a file without blocks is no curve file.
-  read = ReadCurveBlocks(Ansi(std::vector<std::string>(lines.begin(), lines.end() - 3)), &service);
-  EXPECT_TRUE(read.Found);
-  EXPECT_TRUE(read.Help.empty() && read.Download.empty());
+  // A file without blocks is no curve file.
   EXPECT_FALSE(ReadCurveBlocks(Ansi({"@FileType,PVL", "@StartObject,Parameter", "00000001h"}), &service).Found);
   // Two-byte setpoints round-trip, sign and all.
   auto shorts = Curve(service, 3, 0);
@@ -142,6 +138,77 @@ TEST_F(CurveStorageTest, RawDataEdgeCases) {
   const std::string missing = (Folder / "missing.pvl").string();
   EXPECT_THROW(WriteCurveRawData(*shorts, missing, true, false), std::exception);
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// A file of a help curve of 3 setpoints and a download curve of 2, as the export writes
+// it: each broken block refuses the whole file with a message naming the block. The
+// first block takes lines 1 to 35, its data words lines 31 to 33; the second lines 36 to
+// 69, its data words lines 66 and 67.
+TEST_F(CurveStorageTest, ABrokenCurveBlockRefusesTheWholeFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
+  const std::string file = (Folder / "two.pvl").string();
+  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n";
+  WriteCurveRawData(*Curve(service, 1, 3, 10, "Help"), file, true, false);
+  WriteCurveRawData(*Curve(service, 2, 2, 20, "Down"), file, true, true);
+  const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
+  ASSERT_EQ(lines.size(), 70u);
+  ASSERT_EQ(lines[30], "@Value");
+  ASSERT_EQ(lines[35], "@EndObject");
+  ASSERT_EQ(ReadCurveBlocks(lines, &service).Download.size(), 1u);
+  using TEdit = std::function<void(std::vector<AnsiString>&)>;
+  const struct {
+    const char* Case;
+    TEdit Edit;
+    const char* Message;
+  } cases[] = {
+      {"a lost data word", [](auto& L) { L.erase(L.begin() + 32); },
+       "Curve block 1 ('Help') could not be imported! 2 data words instead of 3!"},
+      {"a doubled data word", [](auto& L) { L.insert(L.begin() + 66, L[66]); },
+       "Curve block 2 ('Down') could not be imported! 3 data words instead of 2!"},
+      {"a lost info word", [](auto& L) { L.erase(L.begin() + 15); },
+       "Curve block 1 ('Help') could not be imported! 17 info words instead of 18!"},
+      {"a byte size that is not the setpoints'", [](auto& L) { L[7] = "@DataBlockByteSize,8"; },
+       "Curve block 1 ('Help') could not be imported! Data block byte size 8 instead of 12!"},
+      {"no \"@EndData\"", [](auto& L) { L.erase(L.begin() + 34); },
+       "Curve block 1 ('Help') could not be imported! The block ends before its data!"},
+      {"no \"@EndObject\"", [](auto& L) { L.erase(L.begin() + 35); },
+       "Curve block 1 ('Help') could not be imported! The block has no end mark!"},
+      {"the last block cut", [](auto& L) { L.pop_back(); },
+       "Curve block 2 ('Down') could not be imported! The block has no end mark!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    std::vector<AnsiString> broken = lines;
+    c.Edit(broken);
+    try {
+      ReadCurveBlocks(broken, &service);
+      ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+  }
+}
+
+// The service's lists exported and cut after every line: every cut inside a block is
+// refused and the lists stay; a cut between blocks leaves whole blocks, which only the
+// raw-data file's end mark tells from a whole export.
+TEST_F(CurveStorageTest, EveryCutInsideACurveBlockIsRefused) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
+  service.InsertEdit(Curve(service, 4, 3, 5, "Help"), 0);
+  const std::string file = (Folder / "cut.pvl").string();
+  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
+  service.ExportRawData(file, true, [](bool, int) { return true; });
+  const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
+  const std::string before = Lists(service);
+  ASSERT_EQ(before, "H: 4Help D: 1Sample Stroke 2Sample Cam");
+  for (std::size_t n = 3; n < lines.size(); ++n) {
+    const std::vector<AnsiString> cut(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(n));
+    if (cut.back() == "@EndObject" || cut.back().empty()) continue;
+    EXPECT_THROW(service.SetCurveValues_PVL(ReadCurveBlocks(cut, &service)), Exception) << "cut before line " << n;
+    ASSERT_EQ(Lists(service), before);
+  }
 }
 
 TEST_F(CurveStorageTest, ConfigurationsCarryBothLists) {
@@ -265,7 +332,7 @@ TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
   // An offline-looking change: the lists emptied, then the file brings them back and
   // the drive gets them.
   service.RemoveEdit(service.GetHelpCurveAtIndex(0));
-  service.ImportRawData(lines);
+  service.ImportRawData(ReadCurveBlocks(lines, &service));
   EXPECT_EQ(Lists(service), "H: 4Help D: 1Sample Stroke 2Sample Cam 9Not yet");
   ASSERT_TRUE(StepUntil([&] { return service.GetReady() && service.GetDownloadDone(); }));
   EXPECT_EQ(DriveCurves(sim, "ram").back(), "ID 9 'Not yet' type 259 points 2 size 4 sum 11");

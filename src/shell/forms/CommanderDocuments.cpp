@@ -11,6 +11,7 @@
 
 #include "config/forms/RawDataCheckForm.h"
 #include "controlpanel/CommandTableService.h"
+#include "curves/Curve.h"
 #include "curves/CurveService.h"
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
@@ -157,12 +158,16 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
   } catch (const std::exception& e) {
     throw Exception(AnsiString("File corrupted! ") + e.what());
   }
+  // Every block is checked before any of the file is taken: a broken one changes nothing,
+  // the parameters neither, and nothing goes to the drive.
+  auto* curves = Device->Sibling<TCurveService>("CurveService");
+  auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
+  TCurveBlocks curveBlocks = curves ? ReadCurveBlocks(lines, curves) : TCurveBlocks();
+  const TRef<TSLDictionary> entries = table ? table->ReadCTValue_PVL(lines) : nullptr;
   service->SetParameterValue_PVL(lines);
-  if (auto* curves = Device->Sibling<TCurveService>("CurveService")) curves->ImportRawData(lines);
+  if (curves) curves->ImportRawData(std::move(curveBlocks));
   // The imported table goes into an online drive as the curves do.
-  if (auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
-      table && table->SetCTValue_PVL(lines) && table->Online())
-    table->Download(false, nullptr);
+  if (table) table->ImportRawData(entries);
 }
 
 void TTreeAppForm::CreateUPIDListFile() {

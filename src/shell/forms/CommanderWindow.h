@@ -324,8 +324,9 @@ class TTreeAppForm : public QMainWindow {
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
   // Reads the ".pvl" file and hands its lines to the device's parameter service and then
-  // to its curve service; raises when the device has no parameter service or the file is
-  // missing or unreadable.
+  // to its curve and command table services; raises, nothing taken, when the device has
+  // no parameter service, the file is missing or unreadable or holds a broken curve or
+  // command table block.
   void ImportRawDataFile(TDevice* Device, const WideString& FileName);
   // CommanderDrops.cpp: a parameter or variable dragged from a list onto the tree becomes
   // a variable of the user-defined section under the mouse, of the item's own device.

@@ -305,7 +305,7 @@ TEST_F(CurveListViewTest, RowsLetGoOfFreedCurvesAtOnce) {
        [&](TCurveService& Service) {
          std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
          Service.ExportRawData(file, true, [](bool, int) { return true; });
-         Service.ImportRawData(ReadTextLines(AnsiToWide(file)));
+         Service.ImportRawData(ReadCurveBlocks(ReadTextLines(AnsiToWide(file)), &Service));
          return true;
        }},
       {"a download of a marked curve",
