@@ -1,7 +1,9 @@
 // The parameter service's raw-data import: the lines of a ".pvl" file into the nodes
-// they name, then one write of those nodes; see ParameterService.h and RawDataImport.h.
+// they name, then one write of those nodes, and the check that a file is whole; see
+// ParameterService.h and RawDataImport.h.
 #include "parameters/RawDataImport.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "devices/Device.h"
@@ -190,6 +192,15 @@ std::uint32_t RawDataNumber(const AnsiString& Field, int Base) {
   const auto value = TryParseWhole<std::uint32_t>(Field, Base);
   if (!value) throw EConvertError(Format("'%s' is not a valid integer value", Field));
   return *value;
+}
+
+void CheckRawDataFile(const std::vector<AnsiString>& Lines) {
+  if (Lines.size() < 2 || Lines[0] != RawDataFileType || !Lines[1].starts_with("@FormatVersion,"))
+    throw Exception("File corrupted! It does not begin with the head of a raw data file");
+  if (Lines[1] != RawDataFormatVersion) return;
+  const auto last = std::find_if(Lines.rbegin(), Lines.rend(), [](const AnsiString& Line) { return !Line.empty(); });
+  if (*last != RawDataEndMark)
+    throw Exception("File corrupted! It ends before its end mark " + AnsiString(RawDataEndMark));
 }
 
 void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lines) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/TextConversion.h"
 
@@ -23,6 +24,18 @@ struct TRawDataFields {
 // Fields 1 and 2 of Line; false when the line carries no parameter (field 1 empty or
 // longer than five characters, or field 2 empty), which the reader skips.
 bool RawDataFields(std::string_view Line, TRawDataFields& Fields);
+
+// The head of the raw-data export's files; their format version 2 ends a file with the
+// end mark, so that a file cut short between two blocks is told from a whole one.
+// Version 1 files carry no end mark.
+inline constexpr std::string_view RawDataFileType = "@FileType,PVL";
+inline constexpr std::string_view RawDataFormatVersion = "@FormatVersion,2";
+inline constexpr std::string_view RawDataEndMark = "@EndOfFile";
+
+// Raises "File corrupted! ..." for lines that do not begin with a raw-data file's head,
+// and for a file of the version with the end mark whose last line (blank lines aside)
+// is not the end mark.
+void CheckRawDataFile(const std::vector<AnsiString>& Lines);
 
 // A field as a 32-bit pattern; raises EConvertError "'%s' is not a valid integer value"
 // for a text that is not a number of that base or needs more than 32 bits.

@@ -15,6 +15,7 @@
 #include "curves/CurveService.h"
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
+#include "parameters/RawDataImport.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
@@ -124,7 +125,7 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 void TTreeAppForm::WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     const auto file = NewDocumentFile(Device, u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
-                                      {"@FileType,PVL", "@FormatVersion,1"});
+                                      {RawDataFileType, RawDataFormatVersion});
     if (!file) return;
     auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
                                             : nullptr;
@@ -142,13 +143,13 @@ void TTreeAppForm::WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Param
     if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
         table && dialog.GetExportCommandTable())
       table->WriteRawDataToFile(file->string(), RawDataHexChoice());
+    TReportTextFile end(*file, TReportTextFile::fmAppend);
+    end.WriteLine(RawDataEndMark);
+    end.Close();
   });
 }
 
 void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName) {
-  if (!Device) throw Exception("Error: Device not found");
-  TParameterService* service = ParameterServiceOf(Device);
-  if (!service) throw Exception("Error: ParameterService not found");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(WideToPath(FileName), ec))
     throw Exception("File with name " + WideToAnsi(FileName) + " doesn't exist!");
@@ -158,13 +159,21 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
   } catch (const std::exception& e) {
     throw Exception(AnsiString("File corrupted! ") + e.what());
   }
-  // Every block is checked before any of the file is taken: a broken one changes nothing,
-  // the parameters neither, and nothing goes to the drive.
+  ImportRawDataLines(Device, lines);
+}
+
+void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines) {
+  if (!Device) throw Exception("Error: Device not found");
+  TParameterService* service = ParameterServiceOf(Device);
+  if (!service) throw Exception("Error: ParameterService not found");
+  // The whole file is checked before any of it is taken: one cut short or with a broken
+  // block changes nothing, its parameters neither, and nothing goes to the drive.
+  CheckRawDataFile(Lines);
   auto* curves = Device->Sibling<TCurveService>("CurveService");
   auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
-  TCurveBlocks curveBlocks = curves ? ReadCurveBlocks(lines, curves) : TCurveBlocks();
-  const TRef<TSLDictionary> entries = table ? table->ReadCTValue_PVL(lines) : nullptr;
-  service->SetParameterValue_PVL(lines);
+  TCurveBlocks curveBlocks = curves ? ReadCurveBlocks(Lines, curves) : TCurveBlocks();
+  const TRef<TSLDictionary> entries = table ? table->ReadCTValue_PVL(Lines) : nullptr;
+  service->SetParameterValue_PVL(Lines);
   if (curves) curves->ImportRawData(std::move(curveBlocks));
   // The imported table goes into an online drive as the curves do.
   if (table) table->ImportRawData(entries);

@@ -315,7 +315,8 @@ class TTreeAppForm : public QMainWindow {
   void SaveParameterFile(std::uint8_t Action);
   void CreateUPIDListFile();
   // The raw-data file of the export dialog's choice: its head, then the parameters, all
-  // or the changed ones, when chosen, then the curves chosen.
+  // or the changed ones, when chosen, then the curves and the command table chosen, then
+  // the end mark.
   void WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
@@ -323,10 +324,8 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
-  // Reads the ".pvl" file and hands its lines to the device's parameter service and then
-  // to its curve and command table services; raises, nothing taken, when the device has
-  // no parameter service, the file is missing or unreadable or holds a broken curve or
-  // command table block.
+  // Reads the ".pvl" file and imports its lines (ImportRawDataLines); raises when it is
+  // missing or unreadable.
   void ImportRawDataFile(TDevice* Device, const WideString& FileName);
   // CommanderDrops.cpp: a parameter or variable dragged from a list onto the tree becomes
   // a variable of the user-defined section under the mouse, of the item's own device.
@@ -413,5 +412,11 @@ class TTreeAppForm : public QMainWindow {
   void DeviceFreed(const TDevice* Device);
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
+
+// "Import Raw Data" of a file's lines: the device's parameters written, its curves and
+// command table replaced and, on an online drive, downloaded. Raises, nothing taken, when
+// the device has no parameter service or the file is cut short or holds a broken curve
+// or command table block.
+void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines);
 
 }  // namespace vt

@@ -3,9 +3,10 @@
 // opened from its saved configuration, "Export" shows both drives, and Next in simple
 // mode reads the online drive's variables that were never read while the offline device
 // is left alone; "Export Raw Data" with Dec writes every parameter in decimal form and
-// keeps the choice. "Import Raw Data", shown once the user switched to SERVICE, takes the
-// password exactly and writes the chosen file's parameters to the drive. Drives logged out
-// while their export is chosen are exported nowhere.
+// keeps the choice, and ends the file with its end mark. "Import Raw Data", shown once
+// the user switched to SERVICE, takes the password exactly and writes the chosen file's
+// parameters to the drive; an export of curves and command table cut after any line
+// changes nothing. Drives logged out while their export is chosen are exported nowhere.
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -28,11 +29,18 @@
 #include "Screenshots.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "controlpanel/CommandTableService.h"
+#include "curves/Curve.h"
+#include "curves/CurveService.h"
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
+#include "parameters/ParameterService.h"
+#include "platform/Format.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
+#include "runtime/TextLinesFile.h"
 #include "shell/ProjectSave.h"
+#include "shell/forms/CommanderWindow.h"
 #include "shell/forms/PasswordDialog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
@@ -138,7 +146,8 @@ int ExportThroughTheCommander() {
         if (ShownModal<QDialog>()) return;
         if (RawDataExportInHex() || !fs::exists(parameters)) run.Finish(80);
         const std::string text = FileText(parameters);
-        run.Finish(text.rfind("@FileType,PVL\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) == 0 &&
+        run.Finish(text.rfind("@FileType,PVL\r\n@FormatVersion,2\r\n\r\n@StartObject,Parameter\r\n", 0) == 0 &&
+                           text.ends_with("\r\n@EndObject\r\n@EndOfFile\r\n") &&
                            text.find("\r\n1001, ") != std::string::npos && text.find("03E9h,") == std::string::npos
                        ? 0
                        : 81);
@@ -382,6 +391,116 @@ int ImportThroughTheCommander() {
 TEST(ExportDialogs, ImportRawDataWithItsPassword) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(ImportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+}
+
+// The drive's curves and lists as text: what a refused import must leave as it was.
+std::string CurvesAndTable(TDevice& Device) {
+  const auto& curves = *Device.Sibling<TCurveService>("CurveService");
+  const auto& table = *Device.Sibling<TCommandTableService>("CommandTableService");
+  std::string text;
+  for (bool download : {false, true})
+    for (int i = 0; i < (download ? curves.GetNumberOfDownloadCurves() : curves.GetNumberOfHelpCurves()); ++i) {
+      const TCurve& curve = *(download ? curves.GetDownloadCurveAtIndex(i) : curves.GetHelpCurveAtIndex(i));
+      text += Format("%s curve %d '%s' %d points;", download ? "download" : "help", curve.GetID(),
+                     curve.GetCurveName(), curve.GetNoOfSetPoints());
+    }
+  for (int n = 1; n <= table.GetMaxNumOfEntries(); ++n)
+    if (const TCommandTableEntry& entry = table.GetCommandTableEntry(n); entry.FCmdExistingOnPC)
+      text += Format("entry %d '%s' next %d;", n, entry.FCmdName, entry.FNextSeqCmdID);
+  return text;
+}
+
+// The drive's two curves and its command table, made five entries, exported by "Export
+// Raw Data"; the export cut after every line and imported: each cut is refused, and
+// nothing changed, the lists, the table and the drive (no write, no download started).
+// A cut file chosen in "Import Raw Data" shows the import's error.
+int CutExportsChangeNothing() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  const fs::path whole = dir.Path() / "whole.pvl", cut = dir.Path() / "cut.pvl";
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(whole);
+  });
+  std::string before;
+  // Nothing is written to the drive or moved to it.
+  const auto idle = [](TDevice& Device) {
+    return ParameterServiceOf(&Device)->IsReady() && Device.Sibling<TCurveService>("CurveService")->GetReady() &&
+           Device.Sibling<TCommandTableService>("CommandTableService")->GetReady();
+  };
+
+  run.Drive([&] {
+    TDevice* box = DeviceManager()->DeviceExists("Box1") ? DeviceManager()->GetDevice("Box1") : nullptr;
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !idle(*box) ||
+            !Trigger("SwitchUser", "Box1"))
+          return;
+        ++run.Step;
+        return;
+      case 2:
+        if (AnswerSwitchUser("service", "service")) ++run.Step;
+        return;
+      case 3: {  // the sample table's three entries and two more
+        if (ShownModal<QDialog>()) return;
+        auto& table = *box->Sibling<TCommandTableService>("CommandTableService");
+        const TMotionCmd* move = table.GetCTMotionCmdWithID(1, 0);
+        std::vector<TMotionCmdParValue> values;
+        table.InitMotionCmdParListForNewCmd(move, values);
+        table.SetTableEntryData(1, "First", move, values, 2);
+        table.SetTableEntryData(2, "Second", move, values, -1);
+        before = CurvesAndTable(*box);
+        if (std::count(before.begin(), before.end(), ';') != 7) run.Finish(30);
+        if (Trigger("ExportRawDataAct", "Box1")) ++run.Step;
+        return;
+      }
+      case 4: {
+        TRawDataCheckForm* dialog = ShownModal<TRawDataCheckForm>();
+        if (!dialog) return;
+        if (!dialog->GetExportCurves() || !dialog->GetExportCommandTable()) run.Finish(40);
+        dialog->OkBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 5: {  // every cut refused, nothing changed
+        if (ShownModal<QDialog>() || !fs::exists(whole)) return;
+        const std::vector<AnsiString> lines = ReadTextLines(PathToWide(whole));
+        if (std::count(lines.begin(), lines.end(), "@StartObject,CommandTableEntry") != 5 ||
+            std::count(lines.begin(), lines.end(), "@StartObject,Curve") != 2)
+          run.Finish(50);
+        for (auto end = lines.begin(); end != lines.end(); ++end) {
+          try {
+            ImportRawDataLines(box, std::vector<AnsiString>(lines.begin(), end));
+            run.Finish(51);
+          } catch (const std::exception&) {
+          }
+        }
+        if (CurvesAndTable(*box) != before || !idle(*box)) run.Finish(52);
+        WriteTextLines(PathToWide(cut), std::vector<AnsiString>(lines.begin(), lines.end() - 30));
+        if (Trigger("ImportRawData_Act", "Box1")) ++run.Step;
+        return;
+      }
+      case 6:
+        if (AnswerPassword("KwQ")) ++run.Step;
+        return;
+      case 7:
+        if (ChooseFile(run, cut, false)) ++run.Step;
+        return;
+      case 8:
+        if (ShownModal<QDialog>()) return;
+        run.Finish(run.Errors == std::vector<std::string>{"There is an Error by import raw data"} &&
+                           CurvesAndTable(*box) == before && idle(*box)
+                       ? 0
+                       : 80);
+    }
+  });
+}
+
+TEST(ExportDialogs, ACutRawDataExportChangesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(CutExportsChangeNothing()), ::testing::ExitedWithCode(0), "");
 }
 
 // Every parameter of a drive exported by "Export Raw Data", the drive changed by another
