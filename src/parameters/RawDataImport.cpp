@@ -111,11 +111,14 @@ class TRawDataImport {
     }
     ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
   }
-  // Sets the text being gathered, cut to what its parameter holds, which is said.
+  // Sets the text being gathered, cut to what its parameter holds, which is said. The
+  // text ends at its first zero, as a read of it does: the zeros that fill the last
+  // lines would otherwise be taken, shown and named as the drive's text.
   void Flush() {
     if (!FText) return;
     const std::size_t max = *TextSize(FText);
-    if (std::min(FBuffer.find('\0'), FBuffer.size()) > max) {
+    FBuffer.resize(std::min(FBuffer.find('\0'), FBuffer.size()));
+    if (FBuffer.size() > max) {
       ShowMessage(AnsiToWide(Format("$%4.4X ", FText->MasterUPID()) + TextTruncatedWarning));
       FBuffer.resize(max);
     }

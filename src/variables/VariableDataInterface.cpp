@@ -77,11 +77,27 @@ void TVariableDataInterface::GetDataInfo(int AIndex, TDataItem* ADataItem) {
 
 void TVariableDataInterface::Execute(TExecuteControl* ExecCtrl) {
   auto* item = static_cast<TDataItem*>(ExecCtrl->Data());
-  if (ExecCtrl->Command() == dcGetData) return Export(*ExecCtrl, *item);
-  if (ExecCtrl->Command() == dcPutData) return Import(*ExecCtrl, *item);
-  // One load says once that it cut a string.
-  if (ExecCtrl->Command() == dcBegin) ApplicationState().ConfigTooLongString = false;
+  switch (ExecCtrl->Command()) {
+    case dcGetData: return Export(*ExecCtrl, *item);
+    case dcPutData: return Import(*ExecCtrl, *item);
+    case dcPrepareImport: PrepareImport(*item); break;
+    case dcBegin:
+      // One load says once that it cut a string.
+      ApplicationState().ConfigTooLongString = false;
+      FPreparedNames.clear();
+      break;
+    case dcEnd: FPreparedNames.clear(); break;
+    default: break;
+  }
   ExecCtrl->SetStatus(0);
+}
+
+void TVariableDataInterface::PrepareImport(const TDataItem& Item) {
+  const AnsiString name = WideToAnsi(Item.GetDataName());
+  // A second item of one name would load into the first's section.
+  if (!FPreparedNames.insert(name).second) FOwner->RaiseDirExists(name);
+  // The user's section an item makes must be one that can be made.
+  if (!FOwner->FindDirWithCaption(name)) FOwner->CheckNewDir(name, name, true);
 }
 
 void TVariableDataInterface::AddAllVarsToArray(TSLArray& Array, const TDirItem& Dir) const {

@@ -9,6 +9,7 @@
 // control, and an import holds the service's provider through a client of its own.
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "devices/DataInterface.h"
@@ -35,7 +36,8 @@ class TVariableDataInterface : public TDataInterface {
   void GetDataInfo(int AIndex, TDataItem* ADataItem) override;
   // Command 2 stores the item's section into its "Items" (none: empty, the section went
   // since the items were listed); command 3 loads them, holding the service for the
-  // step: a record that raises still lets the service go, and fails the item.
+  // step: a record that raises still lets the service go, and fails the item; command 5,
+  // before any item loads, refuses an item as PrepareImport says.
   void Execute(TExecuteControl* ExecCtrl) override;
   // The read variables of every section below Dir, depth first, each section once.
   void AddAllVarsToArray(TSLArray& Array, const TDirItem& Dir) const;
@@ -45,12 +47,16 @@ class TVariableDataInterface : public TDataInterface {
   void Export(TExecuteControl& Control, TDataItem& Item) const;
   void Import(TExecuteControl& Control, TDataItem& Item);
   void ImportRecords(TDataItem& Item);
+  // The first pass of a load refuses the whole load for an item whose section could not
+  // be told apart: a second item of one name, or a new section whose name is taken.
+  void PrepareImport(const TDataItem& Item);
   // The import's client when the provider makes it current.
   void ExecuteSetData(TServiceClient* Client);
 
   TVariableService* const FOwner;
   TServiceClient* TemporaryClient = nullptr;
   TExecuteControl* WaitingExecCtrl = nullptr;
+  std::set<AnsiString> FPreparedNames;  // the items of this load's first pass
 };
 
 }  // namespace vt

@@ -241,8 +241,7 @@ void TVariableService::LoadVariableRecord(const TSLRecord& Record, const AnsiStr
 
 TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
                                       bool AUserDefined, std::int32_t ALevel) {
-  if (DirExists(AName))
-    throw Exception(Format("%s.CreateDir: variable section with name '%s' allready exists", ClassName(), AName));
+  CheckNewDir(AName, ACaption, AUserDefined);
   TUpdateBracket<TServiceProvider> bracket(&FServiceProvider);
   auto dir = std::make_unique<TDirItem>(this, AName, ACaption, APermission, AUserDefined);
   dir->FLevel = ALevel;
@@ -267,6 +266,15 @@ TDirItem* TVariableService::CreateDir(const AnsiString& AName, const AnsiString&
   FLastDir = result;
   AddChangeInfo(vciDirChange);
   return result;
+}
+
+void TVariableService::CheckNewDir(const AnsiString& AName, const AnsiString& ACaption, bool AUserDefined) const {
+  const bool nameTaken = DirExists(AName);
+  if (nameTaken || (AUserDefined && FindDirWithCaption(ACaption))) RaiseDirExists(nameTaken ? AName : ACaption);
+}
+
+void TVariableService::RaiseDirExists(const AnsiString& AName) const {
+  throw Exception(Format("%s.CreateDir: variable section with name '%s' allready exists", ClassName(), AName));
 }
 
 void TVariableService::DeleteDir(const AnsiString& AName) {

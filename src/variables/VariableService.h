@@ -103,9 +103,14 @@ class TVariableService : public TDeviceService,
   bool LoadVariables(const TSLNamedCollection& Description, const AnsiString& TreeName);
   // A section at Level (its FLevel): below the nearest section made before it at Level - 1, or at
   // the top for level 1 or when there is none; shown when the user may read it. Raises
-  // "%s.CreateDir: variable section with name '%s' allready exists".
+  // as CheckNewDir.
   TDirItem* CreateDir(const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
                       bool AUserDefined, std::int32_t ALevel);
+  // Raises "%s.CreateDir: variable section with name '%s' allready exists" when a section
+  // has that name or, for a user's section, a top section has that caption: configurations
+  // and the tree find a user's section by its caption, which must name it alone.
+  void CheckNewDir(const AnsiString& AName, const AnsiString& ACaption, bool AUserDefined) const;
+  [[noreturn]] void RaiseDirExists(const AnsiString& AName) const;
   // The section of that name (FindDir) deleted; nothing when there is none.
   void DeleteDir(const AnsiString& AName);
   // "<UPID>" and five digits in a variable's help texts become the UPID text and caption

@@ -88,7 +88,8 @@ class RawDataImport : public ParameterWorkList {
 };
 
 // Every kind of line a file holds, written to the drive in the order of the lines; a
-// text goes once its lines end. The drive holds the values before the end is shown.
+// text goes once its lines end, up to its first zero. The drive holds the values before
+// the end is shown.
 TEST_F(RawDataImport, ValuesLandInTheDrive) {
   CopyFirmware(TextAndFloat);
   drivesim::TDriveSim sim(DriveArgs());
@@ -118,9 +119,9 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
 
   EXPECT_EQ(Messages, (std::vector<std::string>{"$1199 coud not be written", "finish with import RawData"}));
   EXPECT_EQ(atFinish, (std::vector<std::string>{"89 02 23 10 01 00", "89 02 05 20 00 00", "89 02 00 10 F4 01",
-                                                "89 02 03 20 FF", "89 02 E8 03 61 62 63 64 65 66 00 00",
-                                                "89 02 10 01 41 78 33 30 00 00 00 00", "89 02 00 08 03 00", "89 02 2D 10 02", "89 02 2C 10 02",
-                                                "89 02 70 30 31 32 33 34"}));
+                                                "89 02 03 20 FF", "89 02 E8 03 61 62 63 64 65 66",
+                                                "89 02 10 01 41 78 33 30", "89 02 00 08 03 00", "89 02 2D 10 02",
+                                                "89 02 2C 10 02", "89 02 70 30 31 32 33 34"}));
   TTransactionClient client(Service->Provider());
   Reread(client, {4131, 8197, 4096, 8195, 1000, 272, 2048, 4141, 4140, 12400, 4505});
   EXPECT_TRUE(Find(4131)->GetBoolValue());

@@ -1,8 +1,9 @@
 // The tree printer's actions on a drive of the bundled firmware (drivesim on a
 // pseudo-terminal): the text export of all parameters, in hexadecimal and in decimal
 // form, taken back into a drive of default values by the raw-data import until both
-// drives hold the same values; the requests' states (busy, codes that only disconnect,
-// a failed action); the UPID list of the same drive.
+// drives hold the same values, every text exactly as the tree shows it; the requests'
+// states (busy, codes that only disconnect, a failed action); the UPID list of the same
+// drive.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "TempFolder.h"
+#include "parameters/DirectoryParameters.h"
+#include "parameters/StringParameters.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportTextFile.h"
 
@@ -51,15 +54,21 @@ class ParameterDocuments : public ParameterDriveFixture {
     for (std::string line; std::getline(text, line);) lines.push_back(line.substr(0, line.size() - 1));
     return lines;
   }
-  // Imports the file into a stopped drive of the sample firmware's defaults (nothing
-  // asks to stop it); the drive's values.
-  std::map<std::uint16_t, std::pair<std::string, std::string>> Imported(const fs::path& File) {
-    drivesim::TDriveSim target({"--pty", "--user-password=", "--running=0"});
-    TDevice* device = LoginDevice(PtyLink(target), u"USER");
+  // Logs in to Target as User and imports the file, until the write has ended.
+  TDevice* ImportInto(drivesim::TDriveSim& Target, const fs::path& File, const WideString& User = u"USER",
+                      const WideString& Password = u"") {
+    TDevice* device = LoginDevice(PtyLink(Target), User, Password);
     EXPECT_EQ(device->State(), dstStarted);
     TParameterService* service = Parameters(device);
     service->SetParameterValue_PVL(Lines(File));
     EXPECT_TRUE(StepUntil([&] { return service->IsReady() && !service->PVL_Flag; }));
+    return device;
+  }
+  // Imports the file into a stopped drive of the sample firmware's defaults (nothing
+  // asks to stop it); the drive's values.
+  std::map<std::uint16_t, std::pair<std::string, std::string>> Imported(const fs::path& File) {
+    drivesim::TDriveSim target({"--pty", "--user-password=", "--running=0"});
+    TDevice* device = ImportInto(target, File);
     auto values = DriveValues(target);
     StopDevice(device);
     return values;
@@ -101,6 +110,71 @@ TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
     EXPECT_EQ(Imported(file), expected);
     EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
   }
+}
+
+// The value text of every text parameter and text folder, by UPID, as the tree shows it.
+std::map<std::int32_t, std::string> ShownTexts(TParameterService& Service) {
+  std::map<std::int32_t, std::string> texts;
+  Service.ForEachParameter([&](TParameter* Node, bool&) {
+    if (!dynamic_cast<TStringParameter*>(Node) && !dynamic_cast<TCapDirParameter*>(Node)) return;
+    TValueRec value;
+    if (Node->GetValid()) Node->GetScaledValue(value, usSI, Node->GetDisplayModeStr());
+    texts[Node->UPID()] = Node->GetValid() ? value.ValueStr.str() : "<not valid>";
+  });
+  return texts;
+}
+
+// Every text the user may write, of lengths around the four characters of a line, with the
+// characters a line gives a meaning (blank, comma, "@", "h") and one of the upper half.
+const std::vector<std::string> TextsAway = {
+    "--text-parameter=1000,16,0x0F,Achse, @h 2", "--text-parameter=720,32,0x0F,Project 0123456789abcdefghijklm",
+    "--text-parameter=4352,20,0x0F,", "--text-parameter=6220,32,0x0F,VX-LM2041.adf",
+    "--text-parameter=6255,16,0x0F,Lin\xE4r"};
+// The same texts at full length on the drive that takes them.
+const std::vector<std::string> TextsFull = {"--text-parameter=1000,16,0x0F," + std::string(16, 'Z'),
+                                            "--text-parameter=720,32,0x0F," + std::string(32, 'Z'),
+                                            "--text-parameter=4352,20,0x0F," + std::string(20, 'Z'),
+                                            "--text-parameter=6220,32,0x0F," + std::string(32, 'Z'),
+                                            "--text-parameter=6255,16,0x0F," + std::string(16, 'Z')};
+
+std::vector<std::string> DriveArgs(std::vector<std::string> Args, const std::vector<std::string>& Texts) {
+  Args.insert(Args.end(), Texts.begin(), Texts.end());
+  return Args;
+}
+
+// Every text parameter of the bundled tree exported and imported into a drive whose texts
+// are longer: the drive holds each text byte for byte, in the memories the parameter has
+// writable, and the tree shows exactly the text, without the padding of the file's last
+// line; the drive's name renames the device.
+TEST_F(ParameterDocuments, EveryTextComesBackExactly) {
+  drivesim::TDriveSim source(DriveArgs({"--pty", "--user-password="}, TextsAway));
+  TDevice* device = LoginDevice(PtyLink(source), u"DEVELOPER", AnsiToWide(DeveloperPassword));
+  ASSERT_EQ(device->State(), dstStarted);
+  const fs::path file = NewFile(device, "texts.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  Run(TParameterTreePrint::ActSaveAll);
+  const auto sourceValues = DriveValues(source);
+  const auto shown = ShownTexts(*Parameters(device));
+  StopDevice(device);
+  ASSERT_EQ(shown.at(1000), "Achse, @h 2");
+  ASSERT_EQ(shown.at(6255), "Lin\xE4r");
+
+  drivesim::TDriveSim target(DriveArgs({"--pty", "--user-password=", "--running=0"}, TextsFull));
+  const auto before = DriveValues(target);
+  TDevice* imported = ImportInto(target, file, u"DEVELOPER", AnsiToWide(DeveloperPassword));
+  EXPECT_EQ(ShownTexts(*Parameters(imported)), shown);
+  EXPECT_EQ(imported->Caption(), "Achse, @h 2");
+  const auto after = DriveValues(target);
+  for (const auto& [upid, text] : shown) {
+    SCOPED_TRACE(upid);
+    const TParameter* node = Parameters(imported)->FindParameterWithDeviceUPID(upid);
+    const auto at = static_cast<std::uint16_t>(upid);
+    if (!sourceValues.contains(at)) continue;  // a text the drive does not hold
+    const bool stored = (node->AddrUsage() & 0x08) != 0;
+    EXPECT_EQ(after.at(at).first, stored ? sourceValues.at(at).first : before.at(at).first);
+    EXPECT_EQ(after.at(at).second, sourceValues.at(at).second);
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
+  StopDevice(imported);
 }
 
 // A second action before the first has run is refused and leaves it alone; codes without

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DriveImage.h"
+#include "FileText.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "devices/DeviceManager.h"
@@ -413,6 +415,64 @@ TEST_F(VariableDrive, AConfigurationKeepsTheSectionOfItsIdentity) {
   EXPECT_EQ(Hex(identity->GetDataCache()), "81 80 00 12");
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   SetShowMessageHandler(nullptr);
+}
+
+// A configuration in which a section's item could not be told from another's is refused
+// whole before anything loads, with the reason: a user's section saved under a drive
+// section's caption (as the drive's section twice), or under a drive section's name.
+// Every section keeps its variables and values; the file as saved, its user's section of
+// a caption of its own, loads.
+TEST_F(VariableDrive, ASectionNamedAsAnotherRefusesTheLoad) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TVariableService* variables = LoginVariables(sim);
+  ASSERT_NE(variables, nullptr);
+  TDirItem* state = Section(variables, "Drive state");
+  Pass(variables, [&] {
+    for (int i = 0; i < state->GetCount(); ++i) state->GetVarItem(i)->RequestRead();
+  });
+  TDirItem* user = variables->CreateDir("Mine", "Mine", 3, true, 1);
+  TVarItem* mine = user->CreateVar("Speed", "Speed", "UInt16", -1, vstMemory);
+  mine->SetDataCache("\x01\x02");
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(variables)->SaveAllWithFeedback(file, Done); }));
+  const std::string saved = FileText(file);
+  ASSERT_NE(saved.find("/Name 'Mine'"), std::string::npos);
+  // The load would give both back.
+  mine->SetDataCache("\x03\x04");
+  TVarItem* status = state->GetVarItem(0);
+  const std::string read = status->GetDataCache();
+  status->SetDataCache(std::string(read.size(), '\x7F'));
+  const auto sections = [&] {
+    std::vector<AnsiString> captions;
+    for (int i = 0; i < variables->DirCount(); ++i) captions.push_back(variables->GetDirItem(i)->FCaption);
+    return captions;
+  };
+  const std::vector<AnsiString> before = sections();
+
+  for (const AnsiString& taken : {AnsiString("Drive state"), state->FName}) {
+    SCOPED_TRACE(taken);
+    std::string text = saved;
+    text.replace(text.find("/Name 'Mine'"), 12, "/Name '" + taken + "'");
+    const std::string refused = (Folder / "refused.vxc").string();
+    std::ofstream(refused, std::ios::binary | std::ios::trunc) << text;
+    Boxes.clear();
+    EXPECT_FALSE(Run([&](TConfigFeedback Done) { Module(variables)->LoadAllWithFeedback(refused, Done); }));
+    ASSERT_FALSE(Boxes.empty());
+    const std::string reason = "TVariableService.CreateDir: variable section with name '" + taken + "' allready exists";
+    EXPECT_EQ(Boxes[0], "Importing aborted: '" + refused + "' (" + reason + ")");
+    EXPECT_EQ(sections(), before);
+    EXPECT_EQ(mine->GetDataCache(), "\x03\x04");
+    EXPECT_EQ(status->GetDataCache(), std::string(read.size(), '\x7F'));
+  }
+
+  Boxes.clear();
+  EXPECT_TRUE(Run([&](TConfigFeedback Done) { Module(variables)->LoadAllWithFeedback(file, Done); }));
+  EXPECT_EQ(sections(), before);
+  TDirItem* loaded = Section(variables, "Mine");
+  ASSERT_EQ(loaded->GetCount(), 1);
+  EXPECT_EQ(loaded->GetVarItem(0)->GetDataCache(), "\x01\x02");
+  EXPECT_EQ(status->GetDataCache(), read);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 // The reader cuts a section into groups of at most "MultiReadSize" bytes of values, each

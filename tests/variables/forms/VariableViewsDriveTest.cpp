@@ -1,9 +1,9 @@
 // The variable views against drivesim, in the stand-in commander window (offscreen), as a
 // user works with them: the section list with a section of his own added, refused twice
-// and deleted, a section opened with Enter; Read All showing the drive's values; cyclic
-// reading row by row and through the multi-value reader, stopped offline and waiting
-// while the connection is lost; a typed value that changes only the cache until Write
-// Variable sends it; the CSV file of Ctrl+Read All.
+// and deleted, a section opened with Enter, one captioned as another refused; Read All
+// showing the drive's values; cyclic reading row by row and through the multi-value
+// reader, stopped offline and waiting while the connection is lost; a typed value that
+// changes only the cache until Write Variable sends it; the CSV file of Ctrl+Read All.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -180,6 +180,35 @@ TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
   auto* section = Shown_<TVarAppViewForm>();
   ASSERT_NE(section, nullptr);
   EXPECT_NE(Row(section->ListView, "Status word"), nullptr);
+}
+
+// A section is found by its caption (the tree's path, a configuration): one captioned as
+// another section is refused with the reason, and the list keeps one row of that
+// caption. A caption of its own is taken.
+TEST_F(VariableViewsOnDrive, ASectionCaptionedAsAnotherIsRefused) {
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TVarDirViewForm* form = ShowSections();
+  ASSERT_NE(form, nullptr);
+  QTreeWidget* list = form->ListView;
+  const int sections = list->topLevelItemCount();
+  for (const char16_t* taken : {u"Drive state", u"Service data"}) {  // the second the user cannot see
+    SCOPED_TRACE(WideToUtf8(taken));
+    Shown.clear();
+    AnswerInput(taken, true);
+    form->AcAddSect->trigger();
+    EXPECT_TRUE(StepUntil([&] { return !Shown.empty(); }));
+    EXPECT_EQ(Shown, std::vector<std::string>{"TVariableService.CreateDir: variable section with name '" +
+                                              WideToUtf8(taken) + "' allready exists"});
+    Steps(10);
+    EXPECT_EQ(list->topLevelItemCount(), sections);
+  }
+  EXPECT_EQ(list->findItems("Drive state", Qt::MatchExactly).size(), 1);
+
+  AnswerInput(u"Drive state 2", true);
+  form->AcAddSect->trigger();
+  ASSERT_TRUE(StepUntil([&] { return Row(list, "Drive state 2") != nullptr; }));
+  EXPECT_EQ(Row(list, "Drive state 2")->text(1).toStdString(), "User Defined");
 }
 
 // Read All shows the drive's values; a typed value changes the cache only, Write
