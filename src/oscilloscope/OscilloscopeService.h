@@ -195,7 +195,17 @@ class TOsciService : public TDeviceService {
   void SetRequest(const std::string& Payload);
   void ActRequest(const std::string& Payload);
   void Send(const TCustomPattern* Pattern, const std::string& Payload, bool Read);
+  // The bytes of channel C that the upload reads: its samples, in whole data words; 0 for
+  // a channel that is not read.
+  std::int32_t ChannelUploadBytes(int C) const;
+  // A channel's upload goes one block at a time, so that it shows its progress and an
+  // abort ends it at the next block.
   void ReadBlockData(std::uint32_t Address, std::int32_t Size);
+  void ReadNextBlock();
+  // The channel's samples from the bytes read, the drive's ring buffer unrolled.
+  void TakeChannelData();
+  // An abort during the upload: what was read is no recording and is dropped.
+  void DiscardUpload();
   // The answer a shut-down waited for: the service stops, the recording is released.
   bool StoppedForShutDown();
   void OsciReadResponse(TTalkActor* A);
@@ -269,6 +279,11 @@ class TOsciService : public TDeviceService {
   std::unique_ptr<TTalkActor> Actor;
   const TCustomPattern* FSentPattern = nullptr;  // the pattern of the request on its way
   std::unique_ptr<TBlockReader> BlockReader;
+  // The channel being uploaded: its start, its size and the bytes read so far; the bytes
+  // of the whole upload and those read, for its progress.
+  std::uint32_t FUploadAddress = 0, FUploadSize = 0;
+  std::string FUploadData;
+  std::int64_t FUploadTotal = 0, FUploadDone = 0;
   bool ReadDataByLogin = false;
   std::uint8_t TrigSwitches = 0;
   std::int32_t FOsciProtVersion = 0;

@@ -136,6 +136,8 @@ class TOsciClient {
   PNotifyAction FOnNotifyAction;
   TClientState ClientState = csReady;
   bool FOsciReadFlag = false;
+  // Percent of the upload's bytes read, while FOsciReadFlag is set.
+  std::int32_t FReadProgress = 0;
 
  private:
   void DoConnect(TOsciService* Service, bool Import);

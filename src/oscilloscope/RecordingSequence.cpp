@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "comm/BasicTalkService.h"
 #include "comm/TalkActor.h"
@@ -328,6 +329,11 @@ void TOsciService::UploadStep() {
       return GetRequest(ScopeGetPayload(sgRecorded));
     default: break;
   }
+  if (PointerIndex == 0) {
+    FUploadTotal = FUploadDone = 0;
+    for (int c = 0; c < FOsciDescr.ChanCount; ++c) FUploadTotal += ChannelUploadBytes(c);
+    client.FReadProgress = 0;
+  }
   client.FOsciReadFlag = true;
   if (++PointerIndex > FOsciDescr.ChanCount) return FinishRecording();
   const int c = PointerIndex - 1;
@@ -337,8 +343,7 @@ void TOsciService::UploadStep() {
   client.FStatusInfo = Format("Read data channel %d", PointerIndex);
   client.FWarningBar = false;
   const TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
-  ReadBlockData(static_cast<std::uint32_t>(channel.FBuffStartAddr),
-                active.FNrOfSamples * active.GetChannelSettings(c).FVarSize);
+  ReadBlockData(static_cast<std::uint32_t>(channel.FBuffStartAddr), ChannelUploadBytes(c));
 }
 
 // ---- Telegrams ----
@@ -356,14 +361,45 @@ void TOsciService::Send(const TCustomPattern* Pattern, const std::string& Payloa
   Actor->Execute();
 }
 
+std::int32_t TOsciService::ChannelUploadBytes(int C) const {
+  const TOsciClient& client = *FCurrentClient;
+  const TGeneralSettings& active = *client.FActGeneralSettings;
+  if (C >= active.GetChanSetCount() || C >= client.GetChanCount() || !active.GetChannelSettings(C).FChannelOn)
+    return 0;
+  const auto* talk = static_cast<const TBasicTalkService*>(FTalkService);
+  const std::int64_t word = std::max<std::int64_t>(talk ? talk->DataFieldSize() : 1, 1);
+  // Settings from a file may ask for more than the drive's buffer: the product is checked.
+  const std::int64_t size = std::max<std::int64_t>(
+      std::int64_t{active.FNrOfSamples} * active.GetChannelSettings(C).FVarSize, 0);
+  const std::int64_t bytes = (size + word - 1) / word * word;
+  if (bytes > std::numeric_limits<std::int32_t>::max()) throw Exception("TOsciService.ReadBlockData: size too large");
+  return static_cast<std::int32_t>(bytes);
+}
+
 void TOsciService::ReadBlockData(std::uint32_t Address, std::int32_t Size) {
-  auto* talk = static_cast<TBasicTalkService*>(FTalkService);
-  if (!talk) throw Exception("TOsciService.ReadBlockData: service not exists");
-  const std::int32_t word = std::max<std::int32_t>(talk->DataFieldSize(), 1);
-  const std::int32_t bytes = (std::max(Size, 0) + word - 1) / word * word;
-  BlockReader->Put(talk, Address, static_cast<std::uint32_t>(bytes));
-  BlockReader->Execute();
+  if (!FTalkService) throw Exception("TOsciService.ReadBlockData: service not exists");
+  FUploadAddress = Address;
+  FUploadSize = static_cast<std::uint32_t>(std::max(Size, 0));
+  FUploadData.clear();
   LogInfo(Format("BlockReaderSend: %.3f", static_cast<double>(MyGetTickCount()) / 1000.0));
+  ReadNextBlock();
+}
+
+void TOsciService::ReadNextBlock() {
+  auto* talk = static_cast<TBasicTalkService*>(FTalkService);
+  if (!talk || !talk->FGetMemoryBlock) throw Exception("TOsciService.ReadBlockData: service not exists");
+  const std::uint32_t read = static_cast<std::uint32_t>(FUploadData.size());
+  if (read >= FUploadSize) {
+    TakeChannelData();
+    return Wake();
+  }
+  // One telegram's worth of whole data words.
+  const std::uint32_t word = std::max<std::uint32_t>(talk->DataFieldSize(), 1);
+  const auto most = static_cast<std::uint32_t>(std::max(talk->FGetMemoryBlock->GetMaxSize(), 0));
+  const std::uint32_t block = std::max<std::uint32_t>(most / word, 1) * word;
+  const std::uint32_t address = FUploadAddress + TBlockTransfer::AddressUnits(*talk, read);
+  BlockReader->Put(talk, address, std::min(block, FUploadSize - read));
+  BlockReader->Execute();
 }
 
 // ---- Answers ----
@@ -436,29 +472,48 @@ void TOsciService::BlockReaderResponse(TBlockTransfer*) {
     if (StoppedForShutDown()) return;
     if (BlockReader->GetResult() != 0)
       throw Exception(Format("TOsciService.BlockReader: Result = %d", BlockReader->GetResult()));
-    TOsciClient& client = *FCurrentClient;
-    const int c = PointerIndex - 1;
-    const TGeneralSettings& active = *client.FActGeneralSettings;
-    const std::int32_t n = active.FNrOfSamples;
-    const std::int32_t size = active.GetChannelSettings(c).FVarSize;
-    // More samples than the drive took are not there to read.
-    const std::int32_t count = std::min(n, FSampledSize);
-    TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
-    channel.SetNumberOfValues(std::max(count, 1));
-    channel.FStartTime = client.FStartTime;
     BlockReader->Reset();
-    for (std::int32_t i = 0; i < n; ++i) {
-      const std::string bytes = BlockReader->GetData(static_cast<std::uint32_t>(size));
-      std::uint64_t raw = 0;
-      for (std::size_t b = bytes.size(); b-- > 0;) raw = raw << 8 | static_cast<std::uint8_t>(bytes[b]);
-      const std::int32_t k = UnrolledIndex(i, FFirstValuePos, FSampledSize);
-      if (k >= 0 && k < count) channel.SetData(k, static_cast<std::int64_t>(raw));
-    }
-    Wake();
+    const std::string block = BlockReader->GetData(BlockReader->GetSize());
+    FUploadData += block;
+    FUploadDone += static_cast<std::int64_t>(block.size());
+    const std::int64_t percent = FUploadTotal > 0 ? FUploadDone * 100 / FUploadTotal : 100;
+    FCurrentClient->FReadProgress = static_cast<std::int32_t>(std::min<std::int64_t>(percent, 100));
+    if (AbortRequest) return DiscardUpload();
+    ReadNextBlock();
   } catch (const std::exception& e) {
     EndRecording(1);
     ShowMessage(AnsiToWide(e.what()));
   }
+}
+
+void TOsciService::TakeChannelData() {
+  TOsciClient& client = *FCurrentClient;
+  const int c = PointerIndex - 1;
+  const TGeneralSettings& active = *client.FActGeneralSettings;
+  const std::int32_t n = active.FNrOfSamples;
+  const auto size = static_cast<std::size_t>(std::max(active.GetChannelSettings(c).FVarSize, 0));
+  // More samples than the drive took are not there to read.
+  const std::int32_t count = std::min(n, FSampledSize);
+  TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
+  channel.SetNumberOfValues(std::max(count, 1));
+  channel.FStartTime = client.FStartTime;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * size;
+    std::uint64_t raw = 0;
+    for (std::size_t b = std::min(at + size, FUploadData.size()); b-- > at;)
+      raw = raw << 8 | static_cast<std::uint8_t>(FUploadData[b]);
+    const std::int32_t k = UnrolledIndex(i, FFirstValuePos, FSampledSize);
+    if (k >= 0 && k < count) channel.SetData(k, static_cast<std::int64_t>(raw));
+  }
+}
+
+void TOsciService::DiscardUpload() {
+  AbortRequest = false;
+  TOsciClient& client = *FCurrentClient;
+  client.FValidData = false;
+  client.FDataChanged = true;
+  StartedOnce();
+  EndRecording(1);
 }
 
 void TOsciService::EvaluateRead(const std::string& Data) {

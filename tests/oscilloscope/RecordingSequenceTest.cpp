@@ -375,6 +375,39 @@ TEST_F(RecordingSequence, AContinuousRecordingStoppedBeforeItsFirstRoundRecordsO
   }
 }
 
+// An abort during the upload ends it at the next block, also in a continuous recording
+// whose first round was complete: the half-read round is no recording, and the data are
+// not taken for valid.
+TEST_F(RecordingSequence, AnAbortDuringTheUploadDropsTheHalfReadRound) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciService* service = Login(sim);
+  ASSERT_NE(service, nullptr);
+  TOsciClient* client = SignalRecording(*service, 4000, 1);
+  ASSERT_NE(client, nullptr);
+  client->FGeneralSettings->FAcqMode = amContinuous;
+  std::vector<std::int32_t> notices;
+  client->FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+  const auto blockReads = [&] {
+    const std::vector<std::string> frames = FramesIn(sim, "udp4-0");
+    return std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("30 "); });
+  };
+  client->Start();
+  ASSERT_TRUE(StepUntil([&] {
+    return notices.size() == 2 && client->FOsciReadFlag && client->FReadProgress > 0 && client->FReadProgress < 50;
+  }));
+  EXPECT_TRUE(client->FValidData);
+  const auto atAbort = blockReads();
+  client->Abort();
+  EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+  EXPECT_LE(blockReads() - atAbort, 1);
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2, 1}));
+  EXPECT_FALSE(client->FValidData);
+  EXPECT_FALSE(client->FOsciReadFlag);
+  EXPECT_EQ(client->FStatusInfo, "Ready");
+  EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 // A continuous recording whose next round the drive refuses ends without data: the data
 // of the round before is not uploaded again as a new recording.
 TEST_F(RecordingSequence, ARefusedNextRoundEndsAContinuousRecording) {

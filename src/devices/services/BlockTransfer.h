@@ -50,6 +50,8 @@ class TBlockTransfer {
   std::uint32_t GetSize() const { return FSize; }
   // 0 when every answer had status 0, else the first other status in request order.
   std::uint8_t GetResult() const { return FResult; }
+  // The address units that Bytes of data words span.
+  static std::uint32_t AddressUnits(const TBasicTalkService& Service, std::size_t Bytes);
 
   // Called once all answers are in.
   TBlockTransferEvent OnResponse;
@@ -68,8 +70,6 @@ class TBlockTransfer {
   // The prepared transfer's service. Raises "<class>.<Method>: not initialized" before a
   // Put, and "<class>.<Method>: device is not online" once the service went.
   const TBasicTalkService& Talk(const char* Method) const;
-  // The address units that Bytes of data words span.
-  static std::uint32_t AddressUnits(const TBasicTalkService& Service, std::size_t Bytes);
   [[noreturn]] void Fail(const char* Method, const char* What) const;
   // Sets the result from the answers, visited in request order, then calls back.
   void ActorResponse(TTalkActor* Actor);

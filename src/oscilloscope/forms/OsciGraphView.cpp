@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QRubberBand>
 #include <QWheelEvent>
 #include <QStatusBar>
@@ -255,6 +256,10 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   }
   StatusPanels[0]->setText("Oscilloscope");
   StatusPanels[2]->setAlignment(Qt::AlignRight);
+  UploadProgress = Named(new QProgressBar(StatusBar), "UploadProgress");
+  UploadProgress->setRange(0, 100);
+  UploadProgress->setVisible(false);
+  StatusBar->addPermanentWidget(UploadProgress);
   this->layout()->addWidget(StatusBar);
 
   connect(StartStopAct, &QAction::triggered, this, [this] { StartStopActExecute(); });
@@ -752,6 +757,8 @@ void TOsciGraphView::SendMessage(int Kind) {
 void TOsciGraphView::SetStatusText() {
   if (!FOsciService) return;
   StatusPanels[1]->setText(QString::fromStdString(FOsciClient->FStatusInfo));
+  UploadProgress->setVisible(FOsciClient->FOsciReadFlag);
+  UploadProgress->setValue(FOsciClient->FReadProgress);
   const TParameterService* parameters = FOsciService->ParameterService();
   StatusPanels[2]->setText(parameters && parameters->ReadFlag ? "Please Wait! The parameters on the drive are being read."
                                                               : "");

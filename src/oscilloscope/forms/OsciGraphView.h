@@ -28,6 +28,7 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QStatusBar;
 class QToolBar;
@@ -215,6 +216,8 @@ class TOsciGraphView : public QWidget {
   QLabel* WarningLabel;
   QStatusBar* StatusBar;
   std::array<QLabel*, 3> StatusPanels{};
+  // How much of the recording's upload is read; shown only while it is read.
+  QProgressBar* UploadProgress;
   QAction* StartStopAct;
   QAction* FitViewAct;
   QAction* FitView2Act;

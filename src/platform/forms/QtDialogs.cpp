@@ -2,9 +2,12 @@
 #include "platform/forms/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <memory>
 
 #include "platform/Dialogs.h"
@@ -14,6 +17,10 @@
 namespace vt {
 
 namespace {
+
+// Whether AskAlone runs a question now; handlers that show no window (headless runs)
+// count too.
+bool QuestionOpen = false;
 
 struct TButtonInfo {
   TMsgDlgBtn Button;
@@ -63,7 +70,7 @@ TModalResult RunDialog(const std::u16string& Text, TMsgDlgType Type, TMsgDlgButt
     if (MessageDlgDefaultButton() == info.Button) box.setDefaultButton(button);
     shown.emplace_back(button, info.Button);
   }
-  box.exec();
+  ExecShown(box);
   for (const auto& [button, id] : shown)
     if (box.clickedButton() == button) return ButtonResult(id);
   return mrNone;
@@ -106,7 +113,7 @@ std::u16string RunSaveDialog(const std::u16string& Filter, const std::u16string&
   dialog.setNameFilters(QtNameFilters(Filter));
   dialog.setDefaultSuffix(ToQString(DefaultExt));
   if (!FileName.empty()) dialog.selectFile(ToQString(FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (ExecShown(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return FromQString(dialog.selectedFiles().first());
 }
 
@@ -115,7 +122,7 @@ std::u16string RunOpenDialog(const std::u16string& Filter, const std::u16string&
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(QtNameFilters(Filter));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (ExecShown(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return FromQString(dialog.selectedFiles().first());
 }
 
@@ -130,6 +137,30 @@ void InstallQtDialogs() {
     return std::make_unique<TQtMessageWindowFace>(Window);
   });
   SetBeepHandler([] { QApplication::beep(); });
+}
+
+int ExecShown(QDialog& Dialog) {
+  // Raised once exec has shown it: shown before, it would not be modal.
+  QTimer::singleShot(0, &Dialog, [&Dialog] {
+    Dialog.raise();
+    Dialog.activateWindow();
+  });
+  return Dialog.exec();
+}
+
+bool FoldIntoOpenQuestion() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal) {
+    modal->raise();
+    modal->activateWindow();
+  }
+  return QuestionOpen || modal;
+}
+
+void AskAlone(const std::function<void()>& Ask) {
+  if (FoldIntoOpenQuestion()) return;
+  const QScopedValueRollback open(QuestionOpen, true);
+  Ask();
 }
 
 }  // namespace vt

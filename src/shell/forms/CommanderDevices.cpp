@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOperations.h"
 #include "platform/PathResolver.h"
+#include "platform/forms/QtDialogs.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/Translations.h"
@@ -89,7 +90,11 @@ TStatusService* TTreeAppForm::SelectedStatusService() const {
 }
 
 bool TTreeAppForm::AskWarning(const char* Key) {
-  return MessageDlg(GetInfoSysText(Utf8ToWide(Key)), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) == mrYes;
+  TModalResult answer = mrNone;
+  AskAlone([&] {
+    answer = MessageDlg(GetInfoSysText(Utf8ToWide(Key)), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
+  });
+  return answer == mrYes;
 }
 
 void TTreeAppForm::ConnectDeviceCommands() {
@@ -173,7 +178,8 @@ void TTreeAppForm::LogoutActExecute() {
     if (device && device->GetUserPermission() == LevelDeveloper) LogInfo("Status Client is not connected!");
     return;
   }
-  LogOutDevice(device, nullptr);
+  // A log-out asked again while the first one runs is part of it.
+  if (device->State() == dstStarted) LogOutDevice(device, nullptr);
 }
 
 void TTreeAppForm::LogOutDevice(TDevice* Device, std::function<void()> LoggedOut) {

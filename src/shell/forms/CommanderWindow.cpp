@@ -32,6 +32,7 @@
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/services/StatusService.h"
 #include "platform/Exceptions.h"
+#include "platform/forms/QtDialogs.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
 #include "runtime/forms/GuardedApplication.h"
@@ -446,10 +447,14 @@ bool TTreeAppForm::FormCloseQuery() {
   if (!NeedsCloseQuestion(MainForm->NumberOfCommander, DeviceManager()->GetDeviceCount(),
                           MainForm->Settings.ExitProgramWarning))
     return true;
-  TCloseDlgForm dialog(this);
-  // Saving the project first needs the save-all command, which is offered once it is there.
-  dialog.SaveBtn->setEnabled(FWired.count(Action("SaveAllV")) > 0);
-  switch (dialog.exec()) {
+  int answer = TCloseDlgForm::mrCancel;
+  AskAlone([&] {
+    TCloseDlgForm dialog(this);
+    // Saving the project first needs the save-all command, which is offered once it is there.
+    dialog.SaveBtn->setEnabled(FWired.count(Action("SaveAllV")) > 0);
+    answer = ExecShown(dialog);
+  });
+  switch (answer) {
     case TCloseDlgForm::mrYes:
       return true;
     case TCloseDlgForm::mrSave:
@@ -463,7 +468,8 @@ bool TTreeAppForm::FormCloseQuery() {
 }
 
 void TTreeAppForm::closeEvent(QCloseEvent* Event) {
-  if (FClosing || !FormCloseQuery()) {
+  // A close requested while a question is up is folded into it, whatever the question.
+  if (FClosing || FoldIntoOpenQuestion() || !FormCloseQuery()) {
     Event->ignore();
     return;
   }

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -180,6 +183,60 @@ TEST_F(GraphView, AContinuousRecordingStopsFromTheButton) {
   ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
   EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
   EXPECT_TRUE(client.FValidData);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// The whole buffer, 64000 bytes, uploaded over a serial line at 38400 baud (some 260
+// blocks): the status area shows how much is read as the blocks come in, and Abort ends
+// the upload at the next block; the half-read recording is not taken for one.
+TEST_F(GraphView, AnAbortedUploadStopsAtTheNextBlockAndKeepsNoData) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TOsciGraphView* view = Show(LoginDevice(PtyLink(sim)), "Default");
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  TGeneralSettings& settings = *client.FGeneralSettings;
+  std::int32_t bytesPerSample = 0;
+  for (int i = 0; i < settings.GetChanSetCount(); ++i)
+    if (settings.GetChannelSettings(i).FChannelOn) bytesPerSample += settings.GetChannelSettings(i).FVarSize;
+  ASSERT_GT(bytesPerSample, 0);
+  settings.FNrOfSamples = Service->GetTotBufSize() / bytesPerSample;
+  settings.FRecordingTime = (settings.FNrOfSamples - 1) * Service->GetIncrTime();
+  std::vector<std::int32_t> notices;
+  client.FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+  auto* progress = Find<QProgressBar>("UploadProgress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isHidden());
+  const auto blockReads = [&] {
+    const std::vector<std::string> frames = FramesIn(sim, "pty0");
+    return std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("30 "); });
+  };
+  const auto before = blockReads();
+
+  Find<QToolButton>("StartAbortTtb")->click();
+  // The bar climbs block by block in the status area.
+  std::vector<int> shown;
+  ASSERT_TRUE(StepUntil([&] {
+    view->UpdateActions();
+    const int value = progress->value();
+    if (progress->isVisible() && (shown.empty() || shown.back() != value)) shown.push_back(value);
+    return shown.size() >= 3;
+  }));
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_LT(shown.back(), 10);
+  EXPECT_EQ(progress->parentWidget(), Find<QStatusBar>("StatusBar"));
+  const auto atAbort = blockReads();
+  EXPECT_EQ(view->OsciStatus, 1);
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  // The one block on its way when the abort came, and none after it.
+  EXPECT_LE(blockReads() - atAbort, 1);
+  EXPECT_LT(blockReads() - before, 64000 / 240);
+  EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_FALSE(client.FValidData);
+  view->UpdateActions();
+  EXPECT_TRUE(progress->isHidden());
+  EXPECT_EQ(Find<QLabel>("StatusPanel1")->text(), "Ready");
+  EXPECT_FALSE(view->FitViewAct->isEnabled());
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 

@@ -7,6 +7,7 @@
 // user ticks.
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "devices/services/StatusService.h"
 #include "FileText.h"
 #include "platform/Format.h"
+#include "platform/forms/QtDialogs.h"
 #include "runtime/Translations.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
@@ -140,6 +142,106 @@ int DriveControl() {
 TEST(DeviceCommands, StopRebootBlinkGoOfflineAndLogout) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(DriveControl()), ::testing::ExitedWithCode(0), "");
+}
+
+// The visible windows named Name.
+std::vector<QWidget*> VisibleWindows(const char* Name) {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == Name && w->isVisible()) shown.push_back(w);
+  return shown;
+}
+
+// The one question named Name shown, on top and modal, once the burst that asked for it
+// was served; none while it is not there yet (or when more than one is: step Step fails).
+QWidget* TheOneQuestion(TChildProgram& Run, const char* Name) {
+  const std::vector<QWidget*> shown = VisibleWindows(Name);
+  if (shown.empty()) return nullptr;
+  if (shown.size() != 1 || QApplication::activeModalWidget() != shown.front()) Run.Finish(Run.Step * 10);
+  return shown.front();
+}
+
+// The same command several times in one go, as impatient clicks or a held key queue it.
+void Burst(const char* Action) {
+  for (int i = 0; i < 4; ++i)
+    QTimer::singleShot(0, TheCommander()->Action(Action), &QAction::trigger);
+}
+
+// Bursts of close, stop, go-offline and log-out requests in the whole program, with the
+// real message boxes: each question shows once, on top, and its answer counts; a second
+// log-out is part of the first.
+int Bursts() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  InstallQtDialogs();
+  const auto click = [](QWidget* Dialog, const char* Button) { Dialog->findChild<QPushButton*>(Button)->click(); };
+  run.AtEnd = [&] { return VisibleWindows("MessageDlg").empty() ? 0 : 200; };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Status("Box1")->GetRunning() ||
+            !ChooseDevice("Box1"))
+          return;
+        // Closes asked for in every way at once: the window's close and close events of their own.
+        for (int i = 0; i < 3; ++i) {
+          QTimer::singleShot(0, TheCommander(), &QWidget::close);
+          QCoreApplication::postEvent(TheCommander(), new QCloseEvent);
+        }
+        ++run.Step;
+        return;
+      case 2:  // No keeps the window
+        if (QWidget* question = TheOneQuestion(run, "CloseDlgForm")) {
+          click(question, "CancelBtn");
+          ++run.Step;
+        }
+        return;
+      case 3:
+        if (!VisibleWindows("CloseDlgForm").empty() || !TheCommander()) return;
+        Burst("AcStop");
+        ++run.Step;
+        return;
+      case 4:
+        if (QWidget* question = TheOneQuestion(run, "MessageDlg")) {
+          click(question, "Yes");
+          ++run.Step;
+        }
+        return;
+      case 5:  // one stop for the one Yes
+        if (Status("Box1")->GetRunning() || !VisibleWindows("MessageDlg").empty()) return;
+        if (Requests(serial, "21") != 1) run.Finish(50);
+        Burst("AcGoOffline");
+        ++run.Step;
+        return;
+      case 6:
+        if (QWidget* question = TheOneQuestion(run, "MessageDlg")) {
+          click(question, "Cancel");
+          ++run.Step;
+        }
+        return;
+      case 7:
+        if (!VisibleWindows("MessageDlg").empty()) return;
+        if (DeviceManager()->GetDevice("Box1")->DeviceType() == dtOffline) run.Finish(70);
+        Burst("LogoutAct");
+        ++run.Step;
+        return;
+      case 8:  // logged out once: no error, and the tree follows
+        if (!VisibleWindows("MessageDlg").empty()) run.Finish(80);
+        if (DeviceManager()->DeviceExists("Box1")) return;
+        if (DeviceManager()->ModelManager().Updating() || TheCommander()->DeviceCbo->count() != 0) run.Finish(81);
+        // Without a drive the window closes without a question, and so ends the program.
+        for (int i = 0; i < 4; ++i) QTimer::singleShot(0, TheCommander(), &QWidget::close);
+        ++run.Step;
+        return;
+    }
+  });
+}
+
+TEST(DeviceCommands, BurstsOfRequestsAskOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(Bursts()), ::testing::ExitedWithCode(0), "");
 }
 
 // The default-parameters dialog of each drive: the safety box by parameter 1377's low
