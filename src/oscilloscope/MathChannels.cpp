@@ -37,12 +37,29 @@ std::int64_t RawOf(double Value, double Scale) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundToInteger(raw)));
 }
 
-// T takes what it shows from the source channel C.
+// T takes what it shows, and the times of its samples, from the source channel C. The
+// slot's earlier variable may have left an offset (its samples now decode without one)
+// and another start: a channel not sampled in this recording starts at 0, not at the
+// pretrigger.
 void TakeLook(TChanData& T, const TChanData& C) {
   T.FVarScale = C.FVarScale;
+  T.FVarOffset = 0;
   T.FVarType = C.FVarType;
   T.FVarUnit = C.FVarUnit.substr(0, kVarUnitLength);
   T.FVarDisplayModeStr = C.FVarDisplayModeStr;
+  T.FStartTime = C.FStartTime;
+  T.FTimePerIndex = C.FTimePerIndex;
+}
+
+// The active settings describe the channel as the computation left the edited ones:
+// the graph, its print, the statistics and the CSV header read them.
+void TakeComputedLook(TChannelSettings& Active, const TChannelSettings& Edited) {
+  Active.FVarCaption = Edited.FVarCaption;
+  Active.FDirCaption = Edited.FDirCaption;
+  Active.FVarScale = Edited.FVarScale;
+  Active.FVarType = Edited.FVarType;
+  Active.FVarUnit = Edited.FVarUnit;
+  Active.FVarDisplayModeStr = Edited.FVarDisplayModeStr;
 }
 
 }  // namespace
@@ -121,6 +138,7 @@ void TOsciService::RecalcMathChannels(TOsciClient& OsciClient) {
       OsciClient.ChannelLst[static_cast<std::size_t>(i)]->FChannelOn = edited.FChannelOn;
       OsciClient.FValidData = OsciClient.FDataChanged = true;
       WorkwithMathChannel(OsciClient, edited, i);
+      TakeComputedLook(active, edited);
     }
   });
 }

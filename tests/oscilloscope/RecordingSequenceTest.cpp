@@ -526,11 +526,13 @@ class MathChannels : public RecordingSequence {
 };
 
 // The operands skip the computed channel; the sum has as many values as the shorter one.
+// The slot's earlier variable leaves no offset on the computed values.
 TEST_F(MathChannels, OperandsSkipTheComputedChannel) {
   drivesim::TDriveSim sim({"--udp4"});
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   TOsciClient& client = Operands(*service);
+  client.ChannelLst[2]->FVarOffset = 273.15;
   struct Case {
     std::int32_t Function, A, B;
     std::int64_t Raw;
@@ -541,7 +543,9 @@ TEST_F(MathChannels, OperandsSkipTheComputedChannel) {
     Math(client, c.Function, c.A, c.B);
     service->RecalcMathChannels(client);
     EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(0, 0), c.Raw);
+    EXPECT_DOUBLE_EQ(client.ChannelLst[2]->GetData(0), static_cast<double>(c.Raw));
     EXPECT_EQ(client.FGeneralSettings->GetChannelSettings(2).FVarCaption, c.Caption);
+    EXPECT_EQ(client.FActGeneralSettings->GetChannelSettings(2).FVarCaption, c.Caption);
     EXPECT_TRUE(client.FActGeneralSettings->GetChannelSettings(2).FMathChannelOn);
   }
   client.ChannelLst[3]->SetNumberOfValues(100);
@@ -552,8 +556,8 @@ TEST_F(MathChannels, OperandsSkipTheComputedChannel) {
 }
 
 // A product's channel scale is 10000 times its settings' scale; a ghost copies another
-// recording's channel under that recording's name; an operand outside the lists computes
-// nothing.
+// recording's channel under that recording's name, at its times; an operand outside the
+// lists computes nothing.
 TEST_F(MathChannels, ProductGhostAndOperandsOutsideTheLists) {
   drivesim::TDriveSim sim({"--udp4"});
   TOsciService* service = Login(sim);
@@ -571,9 +575,14 @@ TEST_F(MathChannels, ProductGhostAndOperandsOutsideTheLists) {
   source.FGeneralSettings->GetChannelSettings(1).FVarCaption = "Demand";
   source.ChannelLst[1]->SetNumberOfValues(2);
   source.ChannelLst[1]->SetData(1, 7);
+  source.ChannelLst[1]->FStartTime = -0.002;
+  source.ChannelLst[1]->FTimePerIndex = 0.0005;
   TChannelSettings& ghost = Math(client, 3, 0, 1);
   service->WorkwithMathChannel(client, ghost, 2);
   EXPECT_EQ(ghost.FVarCaption, "Default Demand");
+  // Drawn at the source's times.
+  EXPECT_EQ(client.ChannelLst[2]->FStartTime, -0.002);
+  EXPECT_EQ(client.ChannelLst[2]->FTimePerIndex, 0.0005);
   EXPECT_EQ(client.ChannelLst[2]->GetNumberOfValues(), 2);
   EXPECT_EQ(client.ChannelLst[2]->DataArray.GetValue(1, 0), 7);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();

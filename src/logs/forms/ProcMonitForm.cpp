@@ -570,8 +570,8 @@ void TProcMonitForm::FillEdits(std::int32_t MinX, std::int32_t MaxX, std::int32_
   }
 }
 
-void TProcMonitForm::RawEditDone(TEdit Edit) {
-  if (!FUPIDX) return;
+bool TProcMonitForm::RawEditDone(TEdit Edit) {
+  if (!FUPIDX) return true;
   std::int32_t raw = 0;
   const std::string text = RawEdit(Edit)->text().trimmed().toStdString();
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), raw);
@@ -580,14 +580,15 @@ void TProcMonitForm::RawEditDone(TEdit Edit) {
                            " is not allowed, it should be an integer number."));
     RawEdit(Edit)->setText("0");
     if (Edit != edMaxY) ScaledEdit(Edit)->setText("0");
-    return;
+    return false;
   }
   ScaledEdit(Edit)->setText(QString::fromStdString(FloatToStr(raw * AxisOf(Edit).Scale)));
   MoveBoxCorner(Edit, raw);
+  return true;
 }
 
-void TProcMonitForm::ScaledEditDone(TEdit Edit) {
-  if (!FUPIDX) return;
+bool TProcMonitForm::ScaledEditDone(TEdit Edit) {
+  if (!FUPIDX) return true;
   double number = 0;
   const std::string text = ScaledEdit(Edit)->text().trimmed().toStdString();
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -599,15 +600,31 @@ void TProcMonitForm::ScaledEditDone(TEdit Edit) {
                            " Scaled is not allowed, it should be a number."));
     RawEdit(Edit)->setText("0");
     ScaledEdit(Edit)->setText("0");
-    return;
+    return false;
   }
   const auto value = static_cast<std::int32_t>(RoundToInteger(raw));
   ScaledEdit(Edit)->setText(QString::fromStdString(FloatToStr(value * scale)));
   RawEdit(Edit)->setText(QString::number(value));
   MoveBoxCorner(Edit, value);
+  return true;
+}
+
+// A limit typed but not yet left (a click that takes no focus, a shortcut) is written as
+// entered: one in user units goes through the scaled edit's conversion to raw first, as
+// leaving the edit would; a conversion's rewrite of the edits clears their modified marks.
+bool TProcMonitForm::TakeTypedLimits() {
+  bool accepted = true;
+  for (const TEdit edit : {edMinX, edMaxX, edMinY, edMaxY}) {
+    if (ScaledEdit(edit)->isModified())
+      accepted = ScaledEditDone(edit) && accepted;
+    else if (RawEdit(edit)->isModified())
+      accepted = RawEditDone(edit) && accepted;
+  }
+  return accepted;
 }
 
 void TProcMonitForm::SetToWin() {
+  if (!TakeTypedLimits()) return;
   const auto value = [](const QLineEdit* Edit) { return Edit->text().trimmed().toLongLong(); };
   bool refused = false;
   if (value(MinXEdit) >= value(MaxXEdit)) {

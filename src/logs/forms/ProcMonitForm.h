@@ -168,8 +168,12 @@ class TProcMonitForm : public QWidget {
   void ShowScaledChanged();
   void WindowSelected(int Index);
   void FillEdits(std::int32_t MinX, std::int32_t MaxX, std::int32_t MinY, std::int32_t MaxY);
-  void RawEditDone(TEdit Edit);
-  void ScaledEditDone(TEdit Edit);
+  // Leaving a limit edit; false when its text was refused (and the edits reset).
+  bool RawEditDone(TEdit Edit);
+  bool ScaledEditDone(TEdit Edit);
+  // The limits typed but not yet taken, each as leaving its edit takes it; false when
+  // one was refused.
+  bool TakeTypedLimits();
   void SetToWin();
   void LoadChangedWindows();
   void AutoScale();

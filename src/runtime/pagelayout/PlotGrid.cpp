@@ -1,7 +1,10 @@
 // See PlotGrid.h.
 #include "runtime/pagelayout/PlotGrid.h"
 
+#include <algorithm>
+
 #include "runtime/pagelayout/Context.h"
+#include "runtime/pagelayout/LayoutLimits.h"
 
 namespace vt {
 
@@ -12,11 +15,17 @@ TPLPlotGrid::TPLPlotGrid(TPLPlotAxis* HorzAxis, TPLPlotAxis* VertAxis) : FHorzAx
   FYCursor2.FColor = 0xFF0000;
 }
 
+// The span the grid shows, not its divisions: counted from the division origin to one
+// division past the last, a cursor right of the view would be drawn outside the grid and
+// counted as active. A cursor on the last sample only approaches the computed end, so
+// an end this close (in spans) holds it.
 bool TPLPlotGrid::CursorVisible(const TPLYCursor& Cursor) const {
   if (!Cursor.FShow) return false;
   const TPLPlotAxis& axis = *FHorzAxis;
-  const double end = axis.FDivOrigin + axis.FDivWidth * (axis.FLastDivIndex - axis.FFirstDivIndex + 1);
-  return Cursor.FXPosition >= axis.FDivOrigin && Cursor.FXPosition <= end;
+  const double low = std::min(axis.FStartValue, axis.FStartValue + axis.FSpaceValue);
+  const double high = std::max(axis.FStartValue, axis.FStartValue + axis.FSpaceValue);
+  const double slack = (high - low) * PLDivisionTolerance;
+  return Cursor.FXPosition >= low - slack && Cursor.FXPosition <= high + slack;
 }
 
 void TPLPlotGrid::Execute(TGraphicAction Action, TPLContext& Context) {

@@ -22,7 +22,7 @@ class TPLPlotGrid : public TPLObject {
 
   // gaDraw: grid lines, the shown cursors, the border.
   void Execute(TGraphicAction Action, TPLContext& Context) override;
-  // Shown, and within the horizontal divisions plus one division width.
+  // Shown, and within the span of the horizontal axis, ends included.
   bool CursorVisible(const TPLYCursor& Cursor) const;
   double GetHorzDivOrigin() const { return FHorzAxis->FDivOrigin + FHorzAxis->FDivWidth * FHorzDivCount; }
 

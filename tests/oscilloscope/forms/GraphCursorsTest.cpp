@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,8 @@
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/RecordingTiming.h"
+#include "oscilloscope/forms/OsciInfoWindow.h"
+#include "oscilloscope/forms/OsciSetView.h"
 #include "runtime/forms/ViewControl.h"
 
 namespace {
@@ -45,7 +51,10 @@ class GraphCursors : public GraphViewFixture {
     for (int i = 0; i < 4; ++i) Client->FGeneralSettings->GetChannelSettings(i).FChannelOn = true;
     Record(*Client);
     Find<QToolButton>("FitViewTtb")->click();
-    // Every sample in view, the pretrigger's too.
+    ShowEverySample();
+  }
+  // Every sample in view, the pretrigger's too.
+  void ShowEverySample() {
     TPLPlotAxis& time = Time();
     time.FStartValue = time.FDivOrigin = Sample(0) - 2 * (Sample(1) - Sample(0));
     time.FSpaceValue = Sample(Client->ChannelLst[0]->GetNumberOfValues()) - time.FStartValue;
@@ -208,6 +217,58 @@ TEST_F(GraphCursors, EnumerationChannelsNameTheirValues) {
   channel.FVarCap = "Motion control: 5661";
   EXPECT_EQ(View->EvaluateEnumString(1, 1), "");
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349"}));
+}
+
+// Channel 5 made "Channel 3 - Channel 1" in the settings dialog after the recording: at a
+// cursor it reads the operands' difference at that time, the pretrigger included, and
+// its caption and unit are the math channel's on screen, in the statistics and the CSV.
+TEST_F(GraphCursors, AMathChannelMadeAfterTheRecordingReadsAsItsOperands) {
+  const TChanData &first = *Client->ChannelLst[0], &third = *Client->ChannelLst[2];
+  ASSERT_LT(first.FStartTime, 0);  // a pretrigger
+  OpenSetView("SetTtb", [&](TOsciSetView& dialog) {
+    In<QCheckBox>(dialog, "Ch5Chk")->setChecked(true);
+    In<QCheckBox>(dialog, "MathChannel5ChB")->click();
+    const auto choose = [&](const char* List, const char* Text) {
+      QComboBox* list = In<QComboBox>(dialog, List);
+      const int index = list->findText(Text);
+      ASSERT_GE(index, 0) << Text;
+      list->setCurrentIndex(index);
+      emit list->activated(index);
+    };
+    choose("MathFunctionCbo5", "Subtraction");
+    choose("MathChannel1Cbo5", "Channel 3");
+    choose("MathChannel2Cbo5", "Channel 1");
+    dialog.OkBtn->click();
+  });
+  const TChannelSettings& math = Client->FActGeneralSettings->GetChannelSettings(4);
+  const TChannelSettings &s1 = Client->FActGeneralSettings->GetChannelSettings(0),
+                         &s3 = Client->FActGeneralSettings->GetChannelSettings(2);
+  ASSERT_TRUE(math.FMathChannelOn && math.FChannelOn);
+  EXPECT_EQ(math.FVarCaption, s3.FVarCaption + " - " + s1.FVarCaption);
+  EXPECT_EQ(math.FVarUnit, s3.FVarUnit);
+
+  ShowEverySample();
+  for (const int sample : {0, 10, 37, 200}) {
+    SCOPED_TRACE(sample);
+    Type("SetCursor1Pos", QString::number(Sample(sample), 'g', 17), true);
+    std::string v1, v2, v3, v4;
+    ASSERT_TRUE(View->GetCursorInfo(4, v1, v2, v3, v4));
+    EXPECT_EQ(v1, FormatSettingNumber(third.GetData(sample) - first.GetData(sample), 3) + " " + s3.FVarUnit + " ");
+  }
+  const std::vector<std::string> lines = SettingsLines(*View);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& Line) {
+    return Line.starts_with("5:") && Line.find("- " + math.FVarCaption + "|") != std::string::npos;
+  }));
+
+  View->OpenInfoWindow->trigger();
+  EXPECT_EQ(Osci_Info_Wnd().findChild<QLabel*>("VarName5")->text().toStdString(), math.FVarCaption);
+  Osci_Info_Wnd().Info_Close_Btn->click();
+
+  std::ostringstream csv;
+  Client->ExportDataToCSVFile(csv);
+  const std::string header = csv.str().substr(0, csv.str().find('\n'));
+  EXPECT_NE(header.find(", - " + math.FVarCaption + "(" + s3.FVarUnit + "),"), std::string::npos) << header;
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
 // A press within catch of a cursor drags it, the vertical distance aside; it stays on a

@@ -1,7 +1,7 @@
 // The graph window's printout through the commander's Print (tag 15) into a PDF file,
 // read back with pdftotext: the header, the settings report's rows and formats, the
-// channel table by the cursors in view, the print list, the plot on landscape and
-// portrait paper, and the screen plot's size afterwards.
+// channel table by the cursors in view (none for cursors out of it), the print list, the
+// plot on landscape and portrait paper, and the screen plot's size afterwards.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -160,6 +160,18 @@ TEST_F(GraphPrint, CursorRowsAndChannelColumnsFollowTheCursorsInView) {
   for (const char* part : {"Cursor1 Position", "Cursor2 Position", "Position Diff. (C2 - C1)", "Cursor1 Value",
                            "Cursor2 Value", "Cursor2 - Cursor1"})
     EXPECT_TRUE(Has(two, part)) << part << "\n" << two;
+
+  // Both switched on but out of view, one left of it and one half a division right of it:
+  // neither is counted.
+  const TPLPlotAxis& time = *View->Plotbox->DefaultHorzAxis();
+  Client->FCursor1TimePosition = time.FStartValue - time.FDivWidth / 2;
+  Client->FCursor2TimePosition = time.FStartValue + time.FSpaceValue + time.FDivWidth / 2;
+  View->UpdateCursorPosition();
+  ASSERT_TRUE(Client->FCursor1Enable && Client->FCursor2Enable);
+  EXPECT_EQ(View->GetNumberOfActiveCursors(), 0);
+  const std::string outside = Print(QPageLayout::Portrait);
+  EXPECT_TRUE(Has(outside, "Variable")) << outside;
+  EXPECT_FALSE(Has(outside, "Cursor")) << outside;
 }
 
 TEST_F(GraphPrint, LandscapePlotFillsTheFirstPagePortraitKeepsTheReportBeneath) {

@@ -146,23 +146,32 @@ TEST_F(PlotTest, AxesNeedTheirLabelsAndStackOutward) {
   EXPECT_EQ(Box->Grid().FLeft, 2200);
 }
 
-TEST_F(PlotTest, CursorsBeyondTheDivisionsAreNotDrawn) {
+// The axis shows 0 to 10 in five divisions: a cursor counts and is drawn within that
+// span, ends included, never left or right of it (where it would fall outside the grid).
+TEST_F(PlotTest, OnlyCursorsWithinTheShownSpanAreVisibleAndDrawn) {
+  TPLPlotAxis& time = *Box->DefaultHorzAxis();
+  time.FStartValue = time.FDivOrigin = 0;
+  time.FSpaceValue = 10;
+  time.FDivWidth = 2;
   TPLPlotGrid& grid = Box->Grid();
   grid.FYCursor1.FShow = true;
-  grid.FYCursor2.FShow = true;
-  grid.FYCursor2.FXPosition = 2.5;  // beyond 1 + one division width
   Render();
-  EXPECT_TRUE(grid.CursorVisible(grid.FYCursor1));
-  EXPECT_FALSE(grid.CursorVisible(grid.FYCursor2));
-  grid.FYCursor2.FXPosition = 2.0;
-  EXPECT_TRUE(grid.CursorVisible(grid.FYCursor2));
-  grid.FYCursor2.FXPosition = 2.5;
-  Canvas.Drawn.clear();
-  grid.Execute(gaDraw, Context);
-  int red = 0, blue = 0;
-  for (const TDrawn* d : Drawn(TDrawn::Line)) red += d->Pen == Red, blue += d->Pen == Blue;
-  EXPECT_EQ(red, 1);
-  EXPECT_EQ(blue, 0);
+  const struct {
+    double X;
+    bool Visible;
+  } cases[] = {{0, true}, {10, true}, {10 + 1e-12, true}, {5, true}, {-0.5, false}, {10.5, false}, {11.9, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.X);
+    grid.FYCursor1.FXPosition = c.X;
+    EXPECT_EQ(grid.CursorVisible(grid.FYCursor1), c.Visible);
+    Canvas.Drawn.clear();
+    grid.Execute(gaDraw, Context);
+    const auto lines = Drawn(TDrawn::Line);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const TDrawn* d) { return d->Pen == Red; }), c.Visible);
+  }
+  grid.FYCursor1.FShow = false;
+  grid.FYCursor1.FXPosition = 5;
+  EXPECT_FALSE(grid.CursorVisible(grid.FYCursor1));
 }
 
 TEST_F(PlotTest, PointsNearAShownCursorAreMarkedInItsColour) {

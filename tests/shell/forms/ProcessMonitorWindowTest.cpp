@@ -2,7 +2,8 @@
 // process-monitor application: the commander's Tools ▸ Process Monitor reads the curve
 // block of the drive's protocol, the variables and the windows, draws them with the side
 // the drive reported violated in red; the window boxes follow the drive and the user;
-// "Set to Win" writes the edited window; a hidden window drops the curve read's answer.
+// "Set to Win" writes the edited window, a limit typed in user units as its raw value; a
+// hidden window drops the curve read's answer.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +62,8 @@ bool MonitorOpened(TChildProgram& Run) {
 }
 
 // Protocol A0h: the short block; the load reaches idle with window 2's bottom red, the
-// boxes follow the drive and the user, "Set to Win" writes window 5.
+// boxes follow the drive and the user, "Set to Win" writes window 5, its Max X typed in
+// millimetres as the raw value.
 int MonitorTheLastCurve() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -201,8 +204,24 @@ int MonitorTheLastCurve() {
           if (line.find("value 307C working:") != std::string::npos) minY = line.substr(line.find(':') + 1);
         }
         ++run.Step;
-        if (active != " 01 00" || minY != " FB FF FF FF") run.Finish(run.Step);
-        run.Finish(run.Errors.size() == 1 ? 0 : 100 + run.Step);
+        if (active != " 01 00" || minY != " FB FF FF FF" || run.Errors.size() != 1) run.Finish(run.Step);
+        // Max X typed in millimetres, and the window written before the edit is left.
+        form->ShowScaledCheckBox->setChecked(true);
+        form->MaxXScaledEdit->clear();
+        QTest::keyClicks(form->MaxXScaledEdit, "3.25");
+        form->SetWinBtn->click();
+        run.Step = 30;
+        return;
+      }
+      case 30: {
+        // The second write of Max X: 3.25 mm of 0.1 um, raw 32500 (7EF4h).
+        std::vector<std::string> maxX;
+        for (const std::string& line : sim.LogLines())
+          if (line.find(" in: 89 ") != std::string::npos && line.find(" 7B 30 ") != std::string::npos)
+            maxX.push_back(line);
+        if (maxX.size() < 2) return;
+        const bool raw = maxX.back().find(" 7B 30 F4 7E 00 00") != std::string::npos;
+        run.Finish(raw && form->MaxXEdit->text() == "32500" && run.Errors.size() == 1 ? 0 : 100 + run.Step);
       }
     }
   });
