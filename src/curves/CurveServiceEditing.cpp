@@ -64,9 +64,9 @@ std::int32_t TCurveService::ReadValueFile(TCurve& Curve, const AnsiString& FileN
   }
   const TDeviceUnit& unit = FUnitService->GetUnitWithUUID(YUUID);
   const TUnitSystem system = FUnitService->GetUnitSystem();
-  const std::vector<AnsiString> lines = ReadCurveValueLines(FileName);
-  for (const AnsiString& line : lines) Curve.AddNewIntData(static_cast<std::int32_t>(unit.ValStrToInt(line, system)));
-  return static_cast<std::int32_t>(lines.size());
+  const std::vector<std::int32_t> raw = CurveValuesToRaw(ReadCurveValueLines(FileName), unit, system);
+  for (const std::int32_t setpoint : raw) Curve.AddNewIntData(setpoint);
+  return static_cast<std::int32_t>(raw.size());
 }
 
 void TCurveService::TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew,

@@ -3,8 +3,10 @@
 // write lock on is refused as the drive tools always did, with "I/O Error 32".
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "parameters/DeviceUnit.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
@@ -12,6 +14,12 @@ namespace vt {
 // The lines of the file; raises "I/O Error 32" while another program holds a write
 // lock on it, and the reading error when it cannot be read.
 std::vector<AnsiString> ReadCurveValueLines(const AnsiString& FileName);
+// The raw setpoints of the lines, each a value in Unit of System. A line that is no
+// number raises the number parser's error; a value the drive's 32 bits cannot hold
+// raises "Line N: Value is too large. Max value is M" (or "too small. Min value is"),
+// M in the file's unit. Either refuses the whole file.
+std::vector<std::int32_t> CurveValuesToRaw(const std::vector<AnsiString>& Lines, const TDeviceUnit& Unit,
+                                           TUnitSystem System);
 // Whether an error's text is the lock refusal (letter case ignored).
 bool IsFileInUseError(const std::string& Message);
 // "File: NAME is already open by an other program! Please close it and than start again."

@@ -25,6 +25,17 @@ bool ReadLine(std::istream& In, std::string& Line) {
   return true;
 }
 
+// The bytes between the read position and the end; none when the stream cannot tell.
+std::int64_t RemainingBytes(std::istream& In) {
+  const std::istream::pos_type at = In.tellg();
+  if (at == std::istream::pos_type(-1)) return 0;
+  In.seekg(0, std::ios::end);
+  const std::istream::pos_type end = In.tellg();
+  In.clear();
+  In.seekg(at);
+  return end == std::istream::pos_type(-1) ? 0 : static_cast<std::int64_t>(end - at);
+}
+
 std::int64_t ReadNumber(std::istream& In) {
   std::string line;
   if (!ReadLine(In, line)) throw EDataArray(kFormatError);
@@ -187,8 +198,10 @@ void TDataArray::LoadFromFile(std::istream& In) {
   if (!ReadLine(In, line) || line != "1") return;
   const std::int64_t cols = ReadNumber(In);
   const std::int64_t rows = ReadNumber(In);
-  // Counts a file cannot mean are refused before anything is taken.
-  if (cols < 0 || rows < 0 || (rows > 0 && cols > kDataArrayMaxElements / rows)) throw EDataArray(kFormatError);
+  // Counts the rest of the text cannot hold are refused before anything is taken: each
+  // element takes a digit and a line end, the last one perhaps only its digit.
+  const std::int64_t fit = std::min(kDataArrayMaxElements, (RemainingBytes(In) + 1) / 2);
+  if (cols < 0 || rows < 0 || (rows > 0 && cols > fit / rows)) throw EDataArray(kFormatError);
   TDataArray loaded;
   loaded.Resize(static_cast<std::int32_t>(cols), static_cast<std::int32_t>(rows));
   for (std::size_t i = 0; i < loaded.Index(0, loaded.FRowCount); ++i) loaded.FBlock[i] = ReadNumber(In);

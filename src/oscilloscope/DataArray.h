@@ -47,7 +47,8 @@ class TDataArray {
   // "TDataArray", "1", the counts, then one element a line, CR LF each.
   void SaveToFile(std::ostream& Out) const;
   // Another format version leaves the array as it is; a bad header, count or early end
-  // raises "file format error" and leaves it too.
+  // raises "file format error" and leaves it too, as do counts of more elements than the
+  // rest of the text holds lines (a stream that cannot tell its size holds none).
   void LoadFromFile(std::istream& In);
 
  private:

@@ -171,8 +171,24 @@ std::optional<std::int32_t> TMotorMemoryBlocks::ConfigCount() const {
   return InfoBlockList[MotorConfigCountIndex].FData;
 }
 
-bool TMotorMemoryBlocks::Complete() const {
-  return InfoBlockList.size() == MotorInfoEntries && ProdBlockList.size() == MotorProdEntries;
+AnsiString TMotorMemoryBlocks::ConfigCountRefusal() const {
+  const auto count = ConfigCount();
+  if (count && *count >= MotorConfigMin && *count <= MotorConfigMax) return {};
+  return "The info data block names " + (count ? std::to_string(*count) : std::string("no")) +
+         " configuration entries; a motor holds " + std::to_string(MotorConfigMin) + " to " +
+         std::to_string(MotorConfigMax) + ".";
+}
+
+AnsiString TMotorMemoryBlocks::WriteBackRefusal() const {
+  if (InfoBlockList.size() != MotorInfoEntries || ProdBlockList.size() != MotorProdEntries)
+    return "The data blocks are written only with 32 info and 32 production entries; these lists hold " +
+           std::to_string(InfoBlockList.size()) + " and " + std::to_string(ProdBlockList.size()) + ".";
+  if (AnsiString refusal = ConfigCountRefusal(); !refusal.empty()) return refusal;
+  const std::int32_t count = *ConfigCount();
+  if (DeviceBlockList.size() == static_cast<std::size_t>(count - MotorProdEntries)) return {};
+  return "The info data block names " + std::to_string(count) + " configuration entries, so " +
+         std::to_string(count - MotorProdEntries) + " device entries; the device list holds " +
+         std::to_string(DeviceBlockList.size()) + ".";
 }
 
 const TMotParameter& TMotorMemoryBlocks::WriteEntry(std::size_t N) const {

@@ -84,8 +84,13 @@ class TMotorMemoryBlocks {
   void Clear();
   // The number of configuration entries the info block names; none without its entry.
   std::optional<std::int32_t> ConfigCount() const;
-  // 32 info and 32 production entries: every entry has its own write-back address.
-  bool Complete() const;
+  // Why the info block's count of configuration entries is none a motor holds; empty
+  // when it is one.
+  AnsiString ConfigCountRefusal() const;
+  // Why the lists cannot be written back, so that every entry goes to its own address:
+  // empty with 32 info and 32 production entries and as many device entries as the info
+  // block's count leaves.
+  AnsiString WriteBackRefusal() const;
   std::size_t EntryCount() const { return InfoBlockList.size() + ProdBlockList.size() + DeviceBlockList.size(); }
   // Entry N of the write-back (info, production, device, in this order).
   const TMotParameter& WriteEntry(std::size_t N) const;

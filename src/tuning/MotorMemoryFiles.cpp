@@ -59,6 +59,11 @@ TMotParameter ParseEntry(const AnsiString& Text, std::size_t Line, const TMotorM
   }
   TMotParameter e;
   e.FVirtAddr = Integer(fields[0], Line, "the virtual address");
+  // The write-back sends an entry to its place in the file: a place its address does
+  // not name means a line lost or doubled above it.
+  if (const auto place = static_cast<std::int32_t>(Line - 2); e.FVirtAddr != place)
+    Refuse(Line, "the virtual address \"" + fields[0] + "\" is not the line's " + std::to_string(place) +
+                     ": a line is missing or doubled");
   e.FUPID = Bounded(fields[1], 0xFFFF, Line, "the UPID");
   e.FSize = Bounded(fields[2], 0xFF, Line, "the size");
   e.FFlags = FlagsHex(fields[3], Line);

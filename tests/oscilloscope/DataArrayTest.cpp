@@ -1,8 +1,15 @@
 // The data array: its block sizes, moves, index checks and text form.
 #include "oscilloscope/DataArray.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "TempFolder.h"
 #include "TestUtil.h"
 
 using namespace vt;
@@ -24,6 +31,28 @@ std::vector<std::int64_t> Values(const TDataArray& Array) {
   for (std::int32_t r = 0; r < Array.RowCount(); ++r)
     for (std::int32_t c = 0; c < Array.ColCount(); ++c) values.push_back(Array.GetValue(c, r));
   return values;
+}
+
+// Runs Work in a child process whose address space may grow by at most Bytes beyond
+// what it holds (a sanitizer's shadow included); true when Work returned true there.
+bool WithinMemory(std::int64_t Bytes, const std::function<bool()>& Work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::int64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + Bytes);
+    const rlimit space{limit, limit};
+    bool done = false;
+    try {
+      done = setrlimit(RLIMIT_AS, &space) == 0 && Work();
+    } catch (...) {
+      // Out of memory: not done.
+    }
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string Saved(const TDataArray& Array) {
@@ -143,6 +172,30 @@ TEST(DataArrayTest, BadTextLeavesTheArrayAsItWas) {
       EXPECT_NO_THROW(array.LoadFromFile(in)) << c.Text;
     EXPECT_EQ(Values(array), (std::vector<std::int64_t>{1, 2, 3})) << c.Text;
   }
+}
+
+// 32 bytes whose counts name the most elements an array holds (2 GB) and hold one: the
+// load refuses them before it takes memory for them.
+TEST(DataArrayTest, CountsBeyondTheFileAreRefusedBeforeMemoryIsTaken) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.Path() / "claims.txt";
+  std::ofstream(file, std::ios::binary) << "TDataArray\r\n1\r\n268435328\r\n1\r\n5\r\n";
+  EXPECT_TRUE(WithinMemory(std::int64_t{256} << 20, [&] {
+    TDataArray array = Row({1, 2, 3});
+    std::ifstream in(file, std::ios::binary);
+    try {
+      array.LoadFromFile(in);
+    } catch (const EDataArray& e) {
+      return std::string(e.what()) == "file format error" && Values(array) == std::vector<std::int64_t>{1, 2, 3};
+    }
+    return false;
+  }));
+  // As many elements as the lines hold are read, the last line without its end too.
+  std::ofstream(file, std::ios::binary) << "TDataArray\n1\n3\n1\n5\n6\n7";
+  TDataArray array;
+  std::ifstream in(file, std::ios::binary);
+  array.LoadFromFile(in);
+  EXPECT_EQ(Values(array), (std::vector<std::int64_t>{5, 6, 7}));
 }
 
 }  // namespace

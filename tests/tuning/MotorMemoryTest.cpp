@@ -251,8 +251,16 @@ TEST(MotorMemory, DataBlockFileRoundTrip) {
   EXPECT_EQ(shortened.InfoBlockList.size(), 32u);
   EXPECT_EQ(shortened.ProdBlockList.size(), 8u);
   EXPECT_TRUE(shortened.DeviceBlockList.empty());
-  EXPECT_FALSE(shortened.Complete());
-  EXPECT_TRUE(back.Complete());
+  EXPECT_EQ(shortened.WriteBackRefusal(),
+            "The data blocks are written only with 32 info and 32 production entries; these lists hold 32 and 8.");
+  EXPECT_EQ(back.WriteBackRefusal(), "");
+  // Cut in the device block: the info block's count is the authority.
+  TMotorMemoryBlocks cut = back;
+  cut.DeviceBlockList.pop_back();
+  EXPECT_EQ(cut.WriteBackRefusal(),
+            "The info data block names 40 configuration entries, so 8 device entries; the device list holds 7.");
+  cut.InfoBlockList[8].FData = 31;
+  EXPECT_EQ(cut.WriteBackRefusal(), "The info data block names 31 configuration entries; a motor holds 32 to 4096.");
 
   const TMotorMemoryBlocks wide = ParseDataBlockFile({DataBlockFileHeader, "0;42;4;05;Force;$0001FFFF", ""}, names);
   ASSERT_EQ(wide.InfoBlockList.size(), 1u);
@@ -269,7 +277,9 @@ TEST(MotorMemory, BadDataBlockFilesAreRefusedWithTheirLine) {
       {{}, "Line 1: "},
       {{DataBlockFileHeader, good, "1;42;4;05;$00000001"}, "Line 3: fewer than six fields"},
       {{DataBlockFileHeader, "x;42;4;05;Force;$1"}, "Line 2: the virtual address \"x\" is no integer"},
-      {{DataBlockFileHeader, good, good, "2;4.2;4;05;Force;$1"}, "Line 4: the UPID"},
+      {{DataBlockFileHeader, good, "1;42;4;05;Force;$1", "2;4.2;4;05;Force;$1"}, "Line 4: the UPID"},
+      {{DataBlockFileHeader, good, good}, "Line 3: the virtual address \"0\" is not the line's 1: a line is missing"},
+      {{DataBlockFileHeader, "1;42;4;05;Force;$1"}, "Line 2: the virtual address \"1\" is not the line's 0"},
       {{DataBlockFileHeader, "0;42;;05;Force;$1"}, "Line 2: the size"},
       {{DataBlockFileHeader, "0;42;4;05;Force;00000001"}, "Line 2: the data"},
       {{DataBlockFileHeader, "0;42;4;05;Force;$123456789"}, "Line 2: the data"},

@@ -328,8 +328,7 @@ void TCurveDataViewForm::ImportValues() {
   }
   const TDeviceUnit& unit = FCurve->UnitWithUUID(FCurve->GetYDimUUID());
   const TUnitSystem system = SystemOf(*FCurve);
-  std::vector<std::int32_t> raw;
-  for (const AnsiString& line : DataList) raw.push_back(static_cast<std::int32_t>(unit.ValStrToInt(line, system)));
+  const std::vector<std::int32_t> raw = CurveValuesToRaw(DataList, unit, system);
   if (raw.size() < 2) {
     MessageDlg(u"The list you want to import has to contain at least two setpoints!", mtError, MsgDlgButton(mbOK));
     return;

@@ -338,18 +338,14 @@ void TMotorReadForm::InfoDataBlBtnClick() {
 
 void TMotorReadForm::ConfigDataBlBtnClick() {
   if (!DriveStopped()) return;
-  const auto count = FBlocks.ConfigCount();
-  if (!count || *count < MotorConfigMin || *count > MotorConfigMax) {
-    ShowMessage(AnsiToWide("The info data block names " + (count ? std::to_string(*count) : std::string("no")) +
-                           " configuration entries; a motor holds " + std::to_string(MotorConfigMin) + " to " +
-                           std::to_string(MotorConfigMax) + ". Nothing is read."));
-    return;
-  }
+  if (const AnsiString refusal = FBlocks.ConfigCountRefusal(); !refusal.empty())
+    return ShowMessage(AnsiToWide(refusal + " Nothing is read."));
   const auto address = Address(mtConfig);
   if (!address) return;
+  const std::int32_t count = *FBlocks.ConfigCount();
   FBlocks.ClearConfig();
   FInfoBlockFlag = FPosAngTblFlag = false;
-  StartRead(*address, *count);
+  StartRead(*address, count);
 }
 
 void TMotorReadForm::PosAngTableBtnClick() {
@@ -372,12 +368,8 @@ void TMotorReadForm::PosAngTableBtnClick() {
 }
 
 void TMotorReadForm::WriteDataBlockBtnClick() {
-  if (!FBlocks.Complete()) {
-    ShowMessage(AnsiToWide("The data blocks are written only with 32 info and 32 production entries; these lists hold " +
-                           std::to_string(FBlocks.InfoBlockList.size()) + " and " +
-                           std::to_string(FBlocks.ProdBlockList.size()) + ". Nothing is written."));
-    return;
-  }
+  if (const AnsiString refusal = FBlocks.WriteBackRefusal(); !refusal.empty())
+    return ShowMessage(AnsiToWide(refusal + " Nothing is written."));
   const auto address = Address(mtWrite);
   if (!address || !DriveStopped()) return;
   if (MessageDlg(u"Are you sure, that you will download the parameters to the motor, this changes the motor "
@@ -510,7 +502,7 @@ void TMotorReadForm::SizeDeviceBlock() {
   const auto count = FBlocks.ConfigCount();
   if (!count) return;
   const int entries = static_cast<int>(FBlocks.DeviceBlockList.size());
-  const bool possible = *count >= MotorConfigMin && *count <= MotorConfigMax;
+  const bool possible = FBlocks.ConfigCountRefusal().empty();
   SizeBlockGrid(DeviceGrid, std::max(entries, possible ? *count - MotorProdEntries : 0));
 }
 

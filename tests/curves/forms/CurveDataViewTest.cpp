@@ -174,4 +174,25 @@ TEST_F(CurveDataViewTest, ExportAndImportCarryTheRawSetpoints) {
   EXPECT_EQ(Grid->CurveDataSgr->rowCount(), 5);
 }
 
+// A file whose values leave the drive's 32 bits, or that holds no number, changes nothing.
+TEST_F(CurveDataViewTest, ValuesBeyondASetpointRefuseTheWholeFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(Login(sim, usMetric));
+  TCurve* target = HelpCurve(*service, {9, 9, 9}, 1.0);
+  Show(target);
+  OpenFile = Path("import.csv");
+  for (const TDamagedValues& c : DamagedValueFiles) {
+    SCOPED_TRACE(c.Kind);
+    WriteFile("import.csv", c.Text);
+    Messages.clear();
+    ASSERT_TRUE(Ran(Grid->Import));
+    EXPECT_EQ(Raw(*target), (std::vector<std::int32_t>{9, 9, 9}));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages.back(), c.Message);
+  }
+  WriteFile("import.csv", ExtremeValues);
+  ASSERT_TRUE(Ran(Grid->Import));
+  EXPECT_EQ(Raw(*target), ExtremeSetpoints());
+}
+
 }  // namespace

@@ -78,6 +78,25 @@ TEST_F(CurveEditingTest, AFileWizardTakesOneValuePerLine) {
   EXPECT_EQ(service->GetNumberOfHelpCurves(), 2);
 }
 
+TEST_F(CurveEditingTest, AFileWizardRefusesValuesBeyondASetpoint) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(Login(sim, usMetric));
+  OpenFile = Path("values.csv");
+  for (const TDamagedValues& c : DamagedValueFiles) {
+    SCOPED_TRACE(c.Kind);
+    WriteFile("values.csv", c.Text);
+    Messages.clear();
+    EXPECT_EQ(FromFile(*service), nullptr);
+    EXPECT_EQ(service->GetNumberOfHelpCurves(), 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages.back(), c.Message);
+  }
+  WriteFile("values.csv", ExtremeValues);
+  TCurve* curve = FromFile(*service);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(Raw(*curve), ExtremeSetpoints());
+}
+
 TEST_F(CurveEditingTest, AFileAnotherProcessHoldsLockedCreatesNothing) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService* service = Curves(Login(sim, usMetric));

@@ -31,6 +31,25 @@
 
 class CurveWindowsFixture : public CurveServiceFixture {
  protected:
+  // Value files no curve takes, in millimetres of a position whose raw step is 0.1 µm
+  // (the drive's 32 bits end at 214748.3647 mm), and the message each gives.
+  struct TDamagedValues {
+    const char* Kind;
+    const char* Text;
+    const char* Message;
+  };
+  static constexpr TDamagedValues DamagedValueFiles[] = {
+      {"too large", "0\r\n300000\r\n", "Line 2: Value is too large. Max value is 214748.3647"},
+      {"just too large", "0\r\n214748.3648\r\n", "Line 2: Value is too large. Max value is 214748.3647"},
+      {"beyond 64 bits", "1E300\r\n0\r\n", "Line 1: Value is too large. Max value is 214748.3647"},
+      {"too small", "0\r\n1\r\n-214748.3649\r\n", "Line 3: Value is too small. Min value is -214748.3648"},
+      {"a cut line", "0\r\n2.5e", "'2.5e' is not a valid floating point value"},
+      {"no number", "0\r\nabc\r\n1\r\n", "'abc' is not a valid floating point value"},
+  };
+  // The file of the extremes a curve holds, and their raw setpoints.
+  static constexpr const char* ExtremeValues = "214748.3647\r\n-214748.3648\r\n";
+  static std::vector<std::int32_t> ExtremeSetpoints() { return {INT32_MAX, INT32_MIN}; }
+
   void SetUp() override {
     CurveServiceFixture::SetUp();
     vt::InstallCurveListView();

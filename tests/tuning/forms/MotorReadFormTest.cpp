@@ -347,6 +347,50 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   Steps(5);
 }
 
+// A saved file cut after any line, or with any line lost or doubled, is refused by the
+// import or by the write-back: the motor keeps what it held.
+TEST_F(MotorReadFormTest, ADamagedBlocksFileNeverReachesTheMotor) {
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--motor-memory=" + SampleMotor});
+  TMotorReadForm& form = Open(LoginDevice(Udp4Link(sim)));
+  ASSERT_TRUE(Run(form.InfoDataBlBtn));
+  ASSERT_TRUE(Run(form.ConfigDataBlBtn));
+  ChosenFile = File("blocks.csv");
+  form.SaveDataBlockBtn->click();
+  const std::vector<AnsiString> saved = ReadTextLines(AnsiToWide(ChosenFile));
+  ASSERT_EQ(saved.size(), 73u);
+  struct TDamage {
+    std::string Kind;
+    std::vector<AnsiString> Lines;
+  };
+  std::vector<TDamage> damages;
+  for (std::size_t n = 0; n < saved.size(); ++n) {
+    const auto at = saved.begin() + static_cast<std::ptrdiff_t>(n);
+    damages.push_back({"cut after line " + std::to_string(n), {saved.begin(), at}});
+    TDamage lost{"line " + std::to_string(n + 1) + " lost", saved};
+    lost.Lines.erase(lost.Lines.begin() + static_cast<std::ptrdiff_t>(n));
+    TDamage doubled{"line " + std::to_string(n + 1) + " doubled", saved};
+    doubled.Lines.insert(doubled.Lines.begin() + static_cast<std::ptrdiff_t>(n), *at);
+    damages.push_back(std::move(lost));
+    damages.push_back(std::move(doubled));
+  }
+  ChosenFile = File("damaged.csv");
+  // A variant that passes every check reaches the question, which No answers.
+  Answer = mrNo;
+  std::vector<std::string> taken;
+  for (const TDamage& damage : damages) {
+    form.ClearBtn->click();
+    WriteTextLines(AnsiToWide(ChosenFile), damage.Lines);
+    Messages.clear();
+    Questions.clear();
+    form.ImportDataBlockBtn->click();
+    form.WriteDataBlockBtn->click();
+    if (!Questions.empty() || Messages.empty()) taken.push_back(damage.Kind);
+  }
+  EXPECT_EQ(taken, std::vector<std::string>{}) << taken.size() << " of " << damages.size() << " taken";
+  EXPECT_EQ(Frames(sim, "udp4-0", "31"), 0u);
+  EXPECT_EQ(MotorEntries(sim), SampleEntries());
+}
+
 // Another request holds the window's reader while the motor leaves its reads unanswered:
 // the info read finds the reader busy, tries again 11 times 200 ms apart, gives up at the
 // twelfth sighting without sending a request, and reads once the reader is free.
