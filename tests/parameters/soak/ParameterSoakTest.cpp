@@ -249,6 +249,10 @@ TEST_P(LinkSoak, TransfersReportedDoneAreWhatTheDriveHolds) {
   TCounts writes, reads;
   for (int list = 0; list < LinkSoakLists(); ++list) {
     SCOPED_TRACE("list " + std::to_string(list));
+    // A fault that cost the status poll its tries takes the link for lost until a poll is
+    // answered again; the transfers meanwhile fail unsent. Each list waits for that, as a
+    // user would, so that every list meets its own fault.
+    ASSERT_TRUE(StepUntil([&] { return device->DeviceType() == dtOnline; }));
     const std::string& fault = faults[list % faults.size()];
     const int first = list % (SoakParameters / LinkSoakListSize) * LinkSoakListSize;
     std::vector<std::pair<std::int32_t, std::int64_t>> values;
