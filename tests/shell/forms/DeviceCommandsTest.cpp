@@ -229,8 +229,11 @@ int Bursts() {
         return;
       case 8:  // logged out once: no error, and the tree follows
         if (!VisibleWindows("MessageDlg").empty()) run.Finish(80);
-        if (DeviceManager()->DeviceExists("Box1")) return;
-        if (DeviceManager()->ModelManager().Updating() || TheCommander()->DeviceCbo->count() != 0) run.Finish(81);
+        // The tree follows the removal a moment later; a bracket left open would keep it
+        // updating for good, and the run's deadline fails the step.
+        if (DeviceManager()->DeviceExists("Box1") || DeviceManager()->ModelManager().Updating() ||
+            TheCommander()->DeviceCbo->count() != 0)
+          return;
         // Without a drive the window closes without a question, and so ends the program.
         for (int i = 0; i < 4; ++i) QTimer::singleShot(0, TheCommander(), &QWidget::close);
         ++run.Step;
