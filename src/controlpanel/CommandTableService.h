@@ -24,6 +24,7 @@
 
 namespace vt {
 
+class TAtomicFile;
 class TControlPanelService;
 class TModuleService;
 class TParameterService;
@@ -68,8 +69,8 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   bool SaveAbortCheck() override;
 
   // ---- Raw-data files (CommandTableRawData.cpp) ----
-  // Appends every defined entry's block to the existing file, in hexadecimal or decimal.
-  void WriteRawDataToFile(const AnsiString& FileName, bool Hex) const;
+  // Appends every defined entry's block to the file being written, in hexadecimal or decimal.
+  void WriteRawDataToFile(TAtomicFile& File, bool Hex) const;
   // Replaces the table with the blocks of a raw-data file's lines (the hexadecimal form);
   // false, nothing changed, when the lines hold none. An entry ID outside the table
   // raises, naming it, before anything changes.

@@ -2,10 +2,10 @@
 #include "curves/CurveRawData.h"
 
 #include <cstdint>
-#include <fstream>
 
 #include "curves/Curve.h"
 #include "curves/CurveLimits.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 
@@ -14,7 +14,6 @@ namespace vt {
 namespace {
 
 constexpr std::size_t NameBytes = 22;
-constexpr const char* CRLF = "\r\n";
 // The Count lowest bytes of Value, lowest first.
 void AddIntToByteString(std::string& Bytes, std::int64_t Value, int Count) {
   for (int i = 0; i < Count; ++i) Bytes += static_cast<char>(static_cast<std::uint64_t>(Value) >> (8 * i) & 0xFF);
@@ -62,8 +61,8 @@ void AddWordLine(std::string& Bytes, const AnsiString& Line) {
 
 std::int64_t Int(const TCurve& Curve, const char16_t* Key) { return Curve.Info()->GetIntWithName(Key); }
 
-void WriteLines(std::ofstream& Out, const std::vector<AnsiString>& Lines) {
-  for (const AnsiString& line : Lines) Out << line << CRLF;
+void WriteLines(TAtomicFile& Out, const std::vector<AnsiString>& Lines) {
+  for (const AnsiString& line : Lines) Out.WriteLine(line);
 }
 
 // The curve of a block read whole: its info from the info bytes, its setpoints from the
@@ -127,21 +126,17 @@ std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex) {
   return lines;
 }
 
-void WriteCurveRawData(const TCurve& Curve, const AnsiString& FileName, bool Hex, bool Download) {
-  if (!std::ifstream(FileName, std::ios::binary)) throw Exception("File not found: " + FileName);
+void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Download) {
   const std::string info = CurveInfoBytes(Curve), data = CurveDataBytes(Curve);
-  std::ofstream out(FileName, std::ios::binary | std::ios::app);
-  WriteLines(out, {"", "@StartObject,Curve", AnsiString("@CurveType,") + (Download ? "Download" : "Help"),
+  WriteLines(File, {"", "@StartObject,Curve", AnsiString("@CurveType,") + (Download ? "Download" : "Help"),
                    "@CurveName," + Curve.GetCurveName(), "@CurveID," + std::to_string(Curve.GetID()),
                    "@InfoBlockByteSize," + std::to_string(Curve.GetDataOffset()),
                    "@DataBlockByteSize," + std::to_string(Curve.GetNoOfSetPoints() * Curve.GetDataTypeSize()),
                    "@StartInfo", "@Value"});
-  WriteLines(out, CurveWordLines(info, Hex));
-  WriteLines(out, {"@EndInfo", "@StartData", "@Value"});
-  WriteLines(out, CurveWordLines(data, Hex));
-  WriteLines(out, {"@EndData", "@EndObject"});
-  out.close();
-  if (!out) throw Exception("I/O error writing " + FileName);
+  WriteLines(File, CurveWordLines(info, Hex));
+  WriteLines(File, {"@EndInfo", "@StartData", "@Value"});
+  WriteLines(File, CurveWordLines(data, Hex));
+  WriteLines(File, {"@EndData", "@EndObject"});
 }
 
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner) {

@@ -7,6 +7,7 @@
 #include "parameters/DirectoryParameters.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -14,7 +15,6 @@
 #include "report/HtmlTreeDoc.h"
 #include "report/ParameterReport.h"
 #include "report/ParameterTextExport.h"
-#include "report/ReportTextFile.h"
 #include "report/UPIDList.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
@@ -59,7 +59,7 @@ AnsiString Hex4(std::int64_t Value) { return Format("%4.4X", static_cast<std::ui
 
 namespace {
 
-void OpenParameterBlock(TReportTextFile& File, TParameterService& Service, const TParameter& First,
+void OpenParameterBlock(TAtomicFile& File, TParameterService& Service, const TParameter& First,
                         std::string_view ColumnLine) {
   const auto* modules = dynamic_cast<TModuleService*>(Service.Device()->GetService("ModuleService"));
   const AnsiString tree = First.GetTree();
@@ -82,7 +82,7 @@ void OpenParameterBlock(TReportTextFile& File, TParameterService& Service, const
 
 }  // namespace
 
-void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std::string_view ColumnLine,
+void WriteParameterBlocks(TAtomicFile& File, TParameterService& Service, std::string_view ColumnLine,
                           const TBlockLines& Lines) {
   const TParameterIndex& list = Service.ParameterList();
   for (int i = 0; i < list.Count(); ++i) {
@@ -102,7 +102,12 @@ void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std
   }
 }
 
-void CloseParameterBlock(TReportTextFile& File) {
+void WriteFileHead(TAtomicFile& File, std::string_view FileType) {
+  File.WriteLine("@FileType," + AnsiString(FileType));
+  File.WriteLine("@FormatVersion,1");
+}
+
+void CloseParameterBlock(TAtomicFile& File) {
   File.WriteLine("@EndData");
   File.WriteLine("@EndObject");
   File.WriteLine("");
@@ -192,11 +197,8 @@ void TParameterTreePrint::PrintParameters() {
 void TParameterTreePrint::CreateHtmlTreeDoc() {
   std::error_code ec;
   std::filesystem::create_directories(FileName.parent_path(), ec);  // a failure shows at the open
-  TReportTextFile file(FileName, TReportTextFile::fmCreate);
-  const auto missing =
-      WriteHtmlTreeDoc(*FParameterService, FVariableService, FirmwareLayers, Permission, ApplicationState().InfoSysLang,
-                       [&](std::string_view Bytes) { file.WriteLines(Bytes); });
-  file.Close();
+  const auto missing = WriteHtmlTreeDocFile(FileName, *FParameterService, FVariableService, FirmwareLayers, Permission,
+                                            ApplicationState().InfoSysLang);
   if (missing)
     ShowMessage(AnsiToWide(
         Format("The layer name parameter %4.4Xh is missing: the document ends before that layer.", *missing)));
@@ -208,13 +210,25 @@ void TParameterTreePrint::SaveParameters(std::uint8_t SaveAttribute) {
 }
 
 void TParameterTreePrint::SaveParametersOf(TParameterService* AParameterService, std::uint8_t SaveAttribute) {
+  SaveRawDataFile(AParameterService, SaveAttribute, [](TAtomicFile&) {});
+}
+
+void TParameterTreePrint::SaveRawDataFile(TParameterService* AParameterService, std::uint8_t SaveAttribute,
+                                          const std::function<void(TAtomicFile&)>& Objects) {
+  Finally([&] {
+    TAtomicFile file(FileName);
+    WriteFileHead(file, "PVL");
+    if (AParameterService) WriteParametersTo(file, AParameterService, SaveAttribute);
+    Objects(file);
+    file.Commit();
+  });
+}
+
+void TParameterTreePrint::WriteParametersTo(TAtomicFile& File, TParameterService* AParameterService,
+                                            std::uint8_t SaveAttribute) {
   FParameterService = AParameterService;
   std::vector<AnsiString> cut;
-  Finally([&] {
-    TReportTextFile file(FileName, TReportTextFile::fmAppend);
-    WriteParameterText(file, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
-    file.Close();
-  });
+  WriteParameterText(File, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
   if (cut.empty()) return;
   AnsiString names;
   for (const AnsiString& name : cut) names += "\n" + name;
@@ -225,9 +239,10 @@ void TParameterTreePrint::CreateUPIDList(TParameterService* AParameterService) {
   FParameterService = AParameterService;
   FVariableService = VariableServiceOf(*AParameterService->Device());
   Finally([&] {
-    TReportTextFile file(FileName, TReportTextFile::fmAppend);
+    TAtomicFile file(FileName);
+    WriteFileHead(file, "UPID_LIST");
     WriteUPIDList(file, *AParameterService, FVariableService);
-    file.Close();
+    file.Commit();
   });
 }
 

@@ -11,6 +11,7 @@
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveRawData.h"
 #include "devices/services/ModuleService.h"
+#include "platform/AtomicFile.h"
 #include "runtime/TextLinesFile.h"
 
 namespace {
@@ -22,8 +23,10 @@ class CurveStorageTest : public CurveServiceFixture {
   // The lines of Curve's block in a new file.
   std::vector<std::string> Block(const TCurve& Curve, bool Hex, bool Download = false) {
     const std::string file = (Folder / ("block" + std::to_string(++Files) + ".pvl")).string();
-    std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n";
-    WriteCurveRawData(Curve, file, Hex, Download);
+    TAtomicFile out(file);
+    out.WriteLine("@FileType,PVL");
+    WriteCurveRawData(Curve, out, Hex, Download);
+    out.Commit();
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -138,10 +141,6 @@ TEST_F(CurveStorageTest, RawDataEdgeCases) {
   EXPECT_EQ(read.Help[0]->GetDataInt(0), -2);
   EXPECT_EQ(read.Help[0]->GetDataInt(2), 32767);
   EXPECT_EQ(read.Help[0]->GetNoOfSetPoints(), 3);
-  // Writing into a file that is not there raises and makes none.
-  const std::string missing = (Folder / "missing.pvl").string();
-  EXPECT_THROW(WriteCurveRawData(*shorts, missing, true, false), std::exception);
-  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 TEST_F(CurveStorageTest, ConfigurationsCarryBothLists) {
@@ -257,8 +256,12 @@ TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
   service.InsertEdit(Curve(service, 4, 2, 5, "Help"), 0);
   AddDownload(service, Curve(service, 9, 2, 5, "Not yet"));
   const std::string file = (Folder / "curves.pvl").string();
-  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
-  service.ExportRawData(file, true, [](bool, int) { return true; });
+  {
+    TAtomicFile out(file);
+    out.Write("@FileType,PVL\r\n@FormatVersion,1\r\n");
+    service.ExportRawData(out, true, [](bool, int) { return true; });
+    out.Commit();
+  }
   const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
   // The curve not yet in the drive is written as a download curve all the same.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "@CurveType,Download"), 3);

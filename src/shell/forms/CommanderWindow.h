@@ -314,8 +314,8 @@ class TTreeAppForm : public QMainWindow {
   // "All Parameters" (action 4) and "Changed Parameters" (3) into a ".pvl" file.
   void SaveParameterFile(std::uint8_t Action);
   void CreateUPIDListFile();
-  // The raw-data file of the export dialog's choice: its head, then the parameters, all
-  // or the changed ones, when chosen, then the curves chosen.
+  // The raw-data file of the export dialog's choice, written whole or not at all: its
+  // head, then the parameters, all or the changed ones, when chosen, then the curves chosen.
   void WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
