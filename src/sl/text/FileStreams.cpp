@@ -236,9 +236,13 @@ void TSLCharFile::FlushWrites() {
   FWriteBuf.clear();
 }
 
-void TSLCharFile::Sync() {
+void TSLCharFile::Flush() {
   CheckOpen();
   FlushWrites();
+}
+
+void TSLCharFile::Sync() {
+  Flush();
   if (fsync(FileHandle) != 0) throw Exception("Disk full while writing to file");
 }
 
