@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "comm/CommPort.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -45,13 +46,6 @@ std::string ReadFileBytes(const WideString& Name) {
   std::ifstream in(ResolvePath(Name), std::ios::binary);
   if (!in) throw Exception(Format("Cannot open file \"%s\". %s", WideToUtf8(Name), std::strerror(errno)));
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFileBytes(const WideString& Name, const std::string& Bytes) {
-  std::ofstream out(ResolvePath(Name), std::ios::binary | std::ios::trunc);
-  if (out) out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-  if (out) out.close();
-  if (!out) throw Exception(Format("Cannot create file \"%s\". %s", WideToUtf8(Name), std::strerror(errno)));
 }
 
 // Every occurrence of Label in Text by Value; the scan goes on after the inserted value,
@@ -270,7 +264,7 @@ void TCommDriver::ReplaceLabel(const TSLDictionary* ChangeDict, const WideString
     const AnsiString label = WideToAnsi(name);
     if (label.size() > 1) ReplaceAll(text, label, WideToAnsi(ChangeDict->GetStrWithName(name)));
   }
-  WriteFileBytes(TempDest, text);
+  WriteFileAtomically(ResolvePath(TempDest), text);
   FCommPort->Send(text);
 }
 

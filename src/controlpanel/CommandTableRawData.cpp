@@ -3,11 +3,11 @@
 // from the hexadecimal form; see CommandTableService.h.
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -19,7 +19,6 @@ namespace vt {
 
 namespace {
 
-constexpr const char* CRLF = "\r\n";
 constexpr const char* BlockStart = "@StartObject,CommandTableEntry";
 constexpr const char* DataStart = "@Value, @Description";
 constexpr const char* Reserved = ", Reserved for future use";
@@ -229,9 +228,7 @@ class TEntryBlockReader {
 
 }  // namespace
 
-void TCommandTableService::WriteRawDataToFile(const AnsiString& FileName, bool Hex) const {
-  if (!std::ifstream(FileName, std::ios::binary)) throw Exception("File not found: " + FileName);
-  std::ofstream out(FileName, std::ios::binary | std::ios::app);
+void TCommandTableService::WriteRawDataToFile(TAtomicFile& File, bool Hex) const {
   for (int n = 1; n <= GetMaxNumOfEntries(); ++n) {
     const TCommandTableEntry& entry = GetCommandTableEntry(n);
     if (!entry.FCmdExistingOnPC) continue;
@@ -239,18 +236,18 @@ void TCommandTableService::WriteRawDataToFile(const AnsiString& FileName, bool H
     const bool custom = entry.FMotionCmd == CustomMotionCmd();
     const AnsiString command =
         HeaderDigits(words[1]) + "xh=" + (custom ? AnsiString(" Unknown Command") : entry.FMotionCmd->FCaption);
-    out << CRLF << BlockStart << CRLF << "@EntryName," << entry.FCmdName << CRLF << "@EntryID," << n << CRLF
-        << "@StartData" << CRLF << DataStart << CRLF;
+    for (const AnsiString& line : {AnsiString(), AnsiString(BlockStart), "@EntryName," + entry.FCmdName,
+                                   "@EntryID," + std::to_string(n), AnsiString("@StartData"), AnsiString(DataStart)})
+      File.WriteLine(line);
     for (int k = 0; k < ImageWords - 2; ++k) {
       const AnsiString h = Hex && k < 2 ? "h" : "";
-      out << WordValue(words[k], Hex) << h << WordDescription(k, Hex, command, entry.FNextSeqCmdID < 1) << CRLF;
+      File.WriteLine(WordValue(words[k], Hex) + h + WordDescription(k, Hex, command, entry.FNextSeqCmdID < 1));
     }
     for (int k = ImageWords - 2; k < ImageWords; ++k)
-      out << WordValue(ReservedWord, Hex) << (Hex ? "h" : "") << Reserved << CRLF;
-    out << "@EndData" << CRLF << "@EndObject" << CRLF;
+      File.WriteLine(WordValue(ReservedWord, Hex) + (Hex ? "h" : "") + Reserved);
+    File.WriteLine("@EndData");
+    File.WriteLine("@EndObject");
   }
-  out.close();
-  if (!out) throw Exception("I/O error writing " + FileName);
 }
 
 TRef<TSLDictionary> TCommandTableService::ReadCTValue_PVL(const std::vector<AnsiString>& Lines) const {

@@ -24,6 +24,7 @@
 
 namespace vt {
 
+class TAtomicFile;
 class TControlPanelService;
 class TModuleService;
 class TParameterService;
@@ -68,8 +69,8 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   bool SaveAbortCheck() override;
 
   // ---- Raw-data files (CommandTableRawData.cpp) ----
-  // Appends every defined entry's block to the existing file, in hexadecimal or decimal.
-  void WriteRawDataToFile(const AnsiString& FileName, bool Hex) const;
+  // Appends every defined entry's block to the file being written, in hexadecimal or decimal.
+  void WriteRawDataToFile(TAtomicFile& File, bool Hex) const;
   // The table of a raw-data file's lines (the hexadecimal form) as LoadTableFromDict takes
   // it; null when the lines hold no entry block. Each block is taken whole or the whole
   // file refused (raises, naming the entry): it must name its entry, within the table,

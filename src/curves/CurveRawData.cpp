@@ -2,11 +2,11 @@
 #include "curves/CurveRawData.h"
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 
 #include "curves/Curve.h"
 #include "curves/CurveLimits.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t NameBytes = 22;
 constexpr std::size_t InfoWords = 18;  // of the 70-byte info block
-constexpr const char* CRLF = "\r\n";
 
 // The words a block of Bytes bytes takes: (n - 1) div 4 + 1, so an empty block still one.
 std::size_t WordCount(std::size_t Bytes) { return Bytes == 0 ? 1 : (Bytes - 1) / 4 + 1; }
@@ -72,8 +71,8 @@ void AddWordLine(std::string& Bytes, const AnsiString& Line) {
 
 std::int64_t Int(const TCurve& Curve, const char16_t* Key) { return Curve.Info()->GetIntWithName(Key); }
 
-void WriteLines(std::ofstream& Out, const std::vector<AnsiString>& Lines) {
-  for (const AnsiString& line : Lines) Out << line << CRLF;
+void WriteLines(TAtomicFile& Out, const std::vector<AnsiString>& Lines) {
+  for (const AnsiString& line : Lines) Out.WriteLine(line);
 }
 
 // The bytes a setpoint of "DataTypeSize" Size takes in a block read: a size the 32-bit
@@ -231,21 +230,17 @@ std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex) {
   return lines;
 }
 
-void WriteCurveRawData(const TCurve& Curve, const AnsiString& FileName, bool Hex, bool Download) {
-  if (!std::ifstream(FileName, std::ios::binary)) throw Exception("File not found: " + FileName);
+void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Download) {
   const std::string info = CurveInfoBytes(Curve), data = CurveDataBytes(Curve);
-  std::ofstream out(FileName, std::ios::binary | std::ios::app);
-  WriteLines(out, {"", "@StartObject,Curve", AnsiString("@CurveType,") + (Download ? "Download" : "Help"),
+  WriteLines(File, {"", "@StartObject,Curve", AnsiString("@CurveType,") + (Download ? "Download" : "Help"),
                    "@CurveName," + Curve.GetCurveName(), "@CurveID," + std::to_string(Curve.GetID()),
                    "@InfoBlockByteSize," + std::to_string(Curve.GetDataOffset()),
                    "@DataBlockByteSize," + std::to_string(Curve.GetNoOfSetPoints() * Curve.GetDataTypeSize()),
                    "@StartInfo", "@Value"});
-  WriteLines(out, CurveWordLines(info, Hex));
-  WriteLines(out, {"@EndInfo", "@StartData", "@Value"});
-  WriteLines(out, CurveWordLines(data, Hex));
-  WriteLines(out, {"@EndData", "@EndObject"});
-  out.close();
-  if (!out) throw Exception("I/O error writing " + FileName);
+  WriteLines(File, CurveWordLines(info, Hex));
+  WriteLines(File, {"@EndInfo", "@StartData", "@Value"});
+  WriteLines(File, CurveWordLines(data, Hex));
+  WriteLines(File, {"@EndData", "@EndObject"});
 }
 
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner) {

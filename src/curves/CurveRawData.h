@@ -13,6 +13,7 @@
 
 namespace vt {
 
+class TAtomicFile;
 class TCurve;
 class TDeviceService;
 
@@ -23,10 +24,9 @@ std::string CurveInfoBytes(const TCurve& Curve);
 std::string CurveDataBytes(const TCurve& Curve);
 // The word lines of a byte block: (n - 1) div 4 + 1 words, so an empty block gives one.
 std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex);
-// Appends the curve's block to the existing file FileName (CR LF, 8-bit text); Download
-// names the list the curve is written from. A file that does not exist or cannot be
-// written raises; nothing is appended then.
-void WriteCurveRawData(const TCurve& Curve, const AnsiString& FileName, bool Hex, bool Download);
+// Appends the curve's block to the file being written (CR LF, 8-bit text); Download
+// names the list the curve is written from.
+void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Download);
 
 // The curves of a file's lines, each of its list; Found when the file holds a curve
 // block at all.

@@ -206,12 +206,11 @@ void TCurveService::ImportRawData(TCurveBlocks Blocks) {
   if (Online()) Download(false, false, nullptr);
 }
 
-void TCurveService::ExportRawData(const AnsiString& FileName, bool Hex,
-                                  const std::function<bool(bool, int)>& Chosen) const {
+void TCurveService::ExportRawData(TAtomicFile& File, bool Hex, const std::function<bool(bool, int)>& Chosen) const {
   for (bool download : {false, true}) {
     const auto& list = download ? DownloadCurvesList : HelpCurvesList;
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (Chosen(download, static_cast<int>(i))) WriteCurveRawData(*list[i], FileName, Hex, download);
+      if (Chosen(download, static_cast<int>(i))) WriteCurveRawData(*list[i], File, Hex, download);
   }
 }
 

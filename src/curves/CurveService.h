@@ -24,6 +24,7 @@
 
 namespace vt {
 
+class TAtomicFile;
 class TCurve;
 class TCurveDataInterface;
 class TCurveWizardWindow;
@@ -99,7 +100,7 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void ImportRawData(TCurveBlocks Blocks);
   // The raw-data export: the block of each curve Chosen (download list, index) appended
   // to the file, the help curves first, each written as the list it comes from.
-  void ExportRawData(const AnsiString& FileName, bool Hex, const std::function<bool(bool, int)>& Chosen) const;
+  void ExportRawData(TAtomicFile& File, bool Hex, const std::function<bool(bool, int)>& Chosen) const;
 
   TServiceProvider& Provider() { return FServiceProvider; }
   TModuleService* ModuleService() const { return FModuleService; }

@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,8 +103,9 @@ class TOsciClient {
   // Reads them back (as the edited settings, made active); marks the data valid only
   // when all of it was read.
   void ImportDataFromFile(TSLStorageObject* SLObj);
-  // The CSV table of the channels that are on, Windows-1252, CR LF, "," after each field.
-  void ExportDataToCSVFile(std::ostream& F) const;
+  // FileName becomes the CSV table of the channels that are on, Windows-1252, CR LF, ","
+  // after each field; a failure shows its message and leaves an existing file as it was.
+  void ExportDataToCSVFile(const std::filesystem::path& FileName) const;
 
   std::string FName;
   bool FCursor1Enable = false, FCursor2Enable = false;

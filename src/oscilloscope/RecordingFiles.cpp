@@ -1,10 +1,10 @@
 // The recording's files: the ".vxo" recording file, an SL dictionary of its texts,
 // settings and decoded samples, and the CSV table for spreadsheets. See Recording.h.
-#include <ostream>
 
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/SettingsValues.h"
+#include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
@@ -21,12 +21,6 @@ TRef<TSLDictionary> SettingsDict(const std::function<void(TSLNamedCollection&)>&
   const TRef<TSLDictionary> dict = MakeRef<TSLDictionary>();
   Save(*dict);
   return dict;
-}
-
-// One CSV line, written at once; a failed write ends the table.
-void WriteLine(std::ostream& F, const std::string& Line) {
-  F << Line << "\r\n";
-  if (!F) throw Exception("TOsciClient.ExportDataToCSVFile: write error");
 }
 
 }  // namespace
@@ -87,8 +81,9 @@ std::vector<int> TOsciClient::CsvChannels() const {
   return channels;
 }
 
-void TOsciClient::ExportDataToCSVFile(std::ostream& F) const {
+void TOsciClient::ExportDataToCSVFile(const std::filesystem::path& FileName) const {
   OsciGuarded("TOsciClient.ExportDataToCSVFile", [&] {
+    TAtomicFile file(FileName);
     const std::vector<int> channels = CsvChannels();
     std::string header = "Time(s),";
     for (const int i : channels) {
@@ -97,18 +92,18 @@ void TOsciClient::ExportDataToCSVFile(std::ostream& F) const {
       if (!setting.FVarUnit.empty()) header += "(" + setting.FVarUnit + ")";
       header += ",";
     }
-    WriteLine(F, header);
-    if (ChannelLst.empty()) return;
-    const TChanData& first = *ChannelLst.front();
-    for (std::int32_t i = 0; i < FActGeneralSettings->FNrOfSamples; ++i) {
-      std::string line = FloatToStr(i * first.FTimePerIndex + first.FStartTime) + ",";
+    file.WriteLine(header);
+    const TChanData* first = ChannelLst.empty() ? nullptr : ChannelLst.front().get();
+    for (std::int32_t i = 0; first && i < FActGeneralSettings->FNrOfSamples; ++i) {
+      std::string line = FloatToStr(i * first->FTimePerIndex + first->FStartTime) + ",";
       for (const int c : channels) {
         const TChanData& channel = *ChannelLst[static_cast<std::size_t>(c)];
         if (channel.GetNumberOfValues() > i) line += FloatToStr(channel.GetData(i));
         line += ",";
       }
-      WriteLine(F, line);
+      file.WriteLine(line);
     }
+    file.Commit();
   });
 }
 

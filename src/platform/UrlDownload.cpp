@@ -3,11 +3,11 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 
 namespace vt {
@@ -16,12 +16,21 @@ namespace {
 
 struct TTransfer {
   TDownloadURL* Action;
-  std::FILE* File;
+  TAtomicFile* File;
   bool Cancelled = false;
+  std::string WriteError;
 };
 
+// No exception may cross libcurl: a failed write ends the transfer with its reason kept.
 std::size_t WriteData(char* Data, std::size_t Size, std::size_t Count, void* User) {
-  return std::fwrite(Data, Size, Count, static_cast<TTransfer*>(User)->File);
+  auto* transfer = static_cast<TTransfer*>(User);
+  try {
+    transfer->File->Write(std::string_view(Data, Size * Count));
+    return Size * Count;
+  } catch (const std::exception& e) {
+    transfer->WriteError = e.what();
+    return 0;
+  }
 }
 
 int Progress(void* User, curl_off_t Total, curl_off_t Now, curl_off_t, curl_off_t) {
@@ -54,12 +63,9 @@ void TDownloadURL::ExecuteTarget() {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   FLastAccept = true;
-  const std::filesystem::path target(Filename);
-  const std::filesystem::path part = target.string() + ".part";
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(part.c_str(), "wb"), &std::fclose);
-  if (!file) throw Exception("Cannot create " + part.string());
+  TAtomicFile file{std::filesystem::path(Filename)};
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
-  TTransfer transfer{this, file.get()};
+  TTransfer transfer{this, &file, false, {}};
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl.get(), CURLOPT_URL, URL.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
@@ -74,16 +80,12 @@ void TDownloadURL::ExecuteTarget() {
   Notify(*this, dsBeginDownloadData, "Begin", transfer.Cancelled);
   const CURLcode result = transfer.Cancelled ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(curl.get());
   RecordCertificateVerdict(curl.get(), result);
-  const bool written = std::fflush(file.get()) == 0;
-  file.reset();
-  std::error_code ec;
-  if (result != CURLE_OK || !written) {
-    std::filesystem::remove(part, ec);
+  if (result != CURLE_OK) {
     if (transfer.Cancelled) throw Exception("Download cancelled");
+    if (!transfer.WriteError.empty()) throw Exception(transfer.WriteError);
     throw Exception("Download of " + URL + " failed: " + (*error ? error : curl_easy_strerror(result)));
   }
-  std::filesystem::rename(part, target, ec);
-  if (ec) throw Exception("Cannot write " + Filename + ": " + ec.message());
+  file.Commit();
   Notify(*this, dsEndDownloadData, "End", transfer.Cancelled);
 }
 

@@ -9,6 +9,7 @@
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
 #include "parameters/UnitService.h"
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "report/ParameterTreePrint.h"
@@ -391,6 +392,16 @@ std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, cons
   }();
   html.Add({"</body>", "</html>"});
   html.Flush();
+  return missing;
+}
+
+std::optional<std::int32_t> WriteHtmlTreeDocFile(const std::filesystem::path& FileName, TParameterService& Parameters,
+                                                 const TVariableService* Variables, std::int32_t FirmwareLayers,
+                                                 std::uint8_t Permission, const AnsiString& Language) {
+  TAtomicFile file(FileName);
+  const auto missing = WriteHtmlTreeDoc(Parameters, Variables, FirmwareLayers, Permission, Language,
+                                        [&](std::string_view Bytes) { file.Write(Bytes); });
+  file.Commit();
   return missing;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -27,6 +28,11 @@ using THtmlSink = std::function<void(std::string_view Bytes)>;
 std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, const TVariableService* Variables,
                                              std::int32_t FirmwareLayers, std::uint8_t Permission,
                                              const AnsiString& Language, const THtmlSink& Sink);
+
+// The document made FileName's whole content, or on a failure nothing changed there.
+std::optional<std::int32_t> WriteHtmlTreeDocFile(const std::filesystem::path& FileName, TParameterService& Parameters,
+                                                 const TVariableService* Variables, std::int32_t FirmwareLayers,
+                                                 std::uint8_t Permission, const AnsiString& Language);
 
 // The access code text of an address-usage word: "010Ah (Write RAM, Write ROM, Live)";
 // Live only for parameters.

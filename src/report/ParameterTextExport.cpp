@@ -10,10 +10,10 @@
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportLimits.h"
-#include "report/ReportTextFile.h"
 
 namespace vt {
 
@@ -161,7 +161,7 @@ std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOp
   return lines;
 }
 
-void WriteParameterText(TReportTextFile& File, TParameterService& Service, const TTextExportOptions& Options,
+void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options,
                         std::vector<AnsiString>& Cut) {
   WriteParameterBlocks(File, Service, ParameterTextColumns, [&](TParameter& Node) {
     std::vector<AnsiString> lines = ParameterTextLines(Node, Options, RawDataHexChoice());

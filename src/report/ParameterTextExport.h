@@ -16,7 +16,7 @@ namespace vt {
 
 class TParameter;
 class TParameterService;
-class TReportTextFile;
+class TAtomicFile;
 
 struct TTextExportOptions {
   bool All = false;  // every value, else those that differ from their defaults
@@ -30,7 +30,7 @@ std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOp
 // Appends the blocks of Service to File, asking RawDataHexChoice for every parameter.
 // The captions of integer parameters whose value needs more than 32 bits, which the
 // lines carry cut to their low 32 bits, go into Cut.
-void WriteParameterText(TReportTextFile& File, TParameterService& Service, const TTextExportOptions& Options,
+void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options,
                         std::vector<AnsiString>& Cut);
 
 // The column line of the export's blocks.

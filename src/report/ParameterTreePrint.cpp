@@ -6,7 +6,9 @@
 #include "devices/services/ModuleService.h"
 #include "parameters/DirectoryParameters.h"
 #include "parameters/ParameterService.h"
+#include "parameters/RawDataImport.h"
 #include "parameters/UnitService.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -14,7 +16,6 @@
 #include "report/HtmlTreeDoc.h"
 #include "report/ParameterReport.h"
 #include "report/ParameterTextExport.h"
-#include "report/ReportTextFile.h"
 #include "report/UPIDList.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"
@@ -59,7 +60,7 @@ AnsiString Hex4(std::int64_t Value) { return Format("%4.4X", static_cast<std::ui
 
 namespace {
 
-void OpenParameterBlock(TReportTextFile& File, TParameterService& Service, const TParameter& First,
+void OpenParameterBlock(TAtomicFile& File, TParameterService& Service, const TParameter& First,
                         std::string_view ColumnLine) {
   const auto* modules = dynamic_cast<TModuleService*>(Service.Device()->GetService("ModuleService"));
   const AnsiString tree = First.GetTree();
@@ -82,7 +83,7 @@ void OpenParameterBlock(TReportTextFile& File, TParameterService& Service, const
 
 }  // namespace
 
-void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std::string_view ColumnLine,
+void WriteParameterBlocks(TAtomicFile& File, TParameterService& Service, std::string_view ColumnLine,
                           const TBlockLines& Lines) {
   const TParameterIndex& list = Service.ParameterList();
   for (int i = 0; i < list.Count(); ++i) {
@@ -102,7 +103,12 @@ void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std
   }
 }
 
-void CloseParameterBlock(TReportTextFile& File) {
+void WriteFileHead(TAtomicFile& File, std::string_view FileType) {
+  File.WriteLine("@FileType," + AnsiString(FileType));
+  File.WriteLine("@FormatVersion,1");
+}
+
+void CloseParameterBlock(TAtomicFile& File) {
   File.WriteLine("@EndData");
   File.WriteLine("@EndObject");
   File.WriteLine("");
@@ -192,11 +198,8 @@ void TParameterTreePrint::PrintParameters() {
 void TParameterTreePrint::CreateHtmlTreeDoc() {
   std::error_code ec;
   std::filesystem::create_directories(FileName.parent_path(), ec);  // a failure shows at the open
-  TReportTextFile file(FileName, TReportTextFile::fmCreate);
-  const auto missing =
-      WriteHtmlTreeDoc(*FParameterService, FVariableService, FirmwareLayers, Permission, ApplicationState().InfoSysLang,
-                       [&](std::string_view Bytes) { file.WriteLines(Bytes); });
-  file.Close();
+  const auto missing = WriteHtmlTreeDocFile(FileName, *FParameterService, FVariableService, FirmwareLayers, Permission,
+                                            ApplicationState().InfoSysLang);
   if (missing)
     ShowMessage(AnsiToWide(
         Format("The layer name parameter %4.4Xh is missing: the document ends before that layer.", *missing)));
@@ -208,13 +211,37 @@ void TParameterTreePrint::SaveParameters(std::uint8_t SaveAttribute) {
 }
 
 void TParameterTreePrint::SaveParametersOf(TParameterService* AParameterService, std::uint8_t SaveAttribute) {
+  SaveParameterFile(AParameterService, SaveAttribute, "@FormatVersion,1", [](TAtomicFile&) {});
+}
+
+// Its own format version, and the end mark last: an import knows a file cut between two
+// blocks.
+void TParameterTreePrint::SaveRawDataFile(TParameterService* AParameterService, std::uint8_t SaveAttribute,
+                                          const std::function<void(TAtomicFile&)>& Objects) {
+  SaveParameterFile(AParameterService, SaveAttribute, RawDataFormatVersion, [&](TAtomicFile& File) {
+    Objects(File);
+    File.WriteLine(AnsiString(RawDataEndMark));
+  });
+}
+
+void TParameterTreePrint::SaveParameterFile(TParameterService* AParameterService, std::uint8_t SaveAttribute,
+                                            std::string_view FormatVersion,
+                                            const std::function<void(TAtomicFile&)>& Objects) {
+  Finally([&] {
+    TAtomicFile file(FileName);
+    file.WriteLine(AnsiString(RawDataFileType));
+    file.WriteLine(AnsiString(FormatVersion));
+    if (AParameterService) WriteParametersTo(file, AParameterService, SaveAttribute);
+    Objects(file);
+    file.Commit();
+  });
+}
+
+void TParameterTreePrint::WriteParametersTo(TAtomicFile& File, TParameterService* AParameterService,
+                                            std::uint8_t SaveAttribute) {
   FParameterService = AParameterService;
   std::vector<AnsiString> cut;
-  Finally([&] {
-    TReportTextFile file(FileName, TReportTextFile::fmAppend);
-    WriteParameterText(file, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
-    file.Close();
-  });
+  WriteParameterText(File, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
   if (cut.empty()) return;
   AnsiString names;
   for (const AnsiString& name : cut) names += "\n" + name;
@@ -225,9 +252,10 @@ void TParameterTreePrint::CreateUPIDList(TParameterService* AParameterService) {
   FParameterService = AParameterService;
   FVariableService = VariableServiceOf(*AParameterService->Device());
   Finally([&] {
-    TReportTextFile file(FileName, TReportTextFile::fmAppend);
+    TAtomicFile file(FileName);
+    WriteFileHead(file, "UPID_LIST");
     WriteUPIDList(file, *AParameterService, FVariableService);
-    file.Close();
+    file.Commit();
   });
 }
 

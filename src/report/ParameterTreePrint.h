@@ -27,7 +27,7 @@ namespace vt {
 class TDevice;
 class TParameter;
 class TParameterService;
-class TReportTextFile;
+class TAtomicFile;
 class TVariableService;
 
 // Whether the parameter text export writes hexadecimal lines (else decimal): asked anew
@@ -76,9 +76,13 @@ class TParameterTreePrint {
   // service goes on.
   void ServiceClientNotify(void* Sender);
 
-  // The parameter text export into FileName, which must exist (the raw-data export).
+  // FileName becomes a raw-data file of the parameter text export, whole or not at all.
   void SaveParametersOf(TParameterService* AParameterService, std::uint8_t SaveAttribute);
-  // The UPID list's blocks appended to FileName, which must exist.
+  // The raw-data export: the same with the parameters left out when AParameterService is
+  // none, followed by what Objects appends (the curves and command table) and the end mark.
+  void SaveRawDataFile(TParameterService* AParameterService, std::uint8_t SaveAttribute,
+                       const std::function<void(TAtomicFile&)>& Objects);
+  // FileName becomes the service's UPID list, whole or not at all.
   void CreateUPIDList(TParameterService* AParameterService);
 
   // ---- Properties, set by the callers before Execute ----
@@ -97,8 +101,13 @@ class TParameterTreePrint {
   TServiceClient& ServiceClient() { return FServiceClient; }
 
  private:
+  // The parameter file of that format version, whole or not at all.
+  void SaveParameterFile(TParameterService* AParameterService, std::uint8_t SaveAttribute,
+                         std::string_view FormatVersion, const std::function<void(TAtomicFile&)>& Objects);
   // The text export of the changed (1) or all (2) parameters of FParameterService.
   void SaveParameters(std::uint8_t SaveAttribute);
+  // The parameter text export appended to the file being written.
+  void WriteParametersTo(TAtomicFile& File, TParameterService* AParameterService, std::uint8_t SaveAttribute);
   void PrintParameters();
   void CreateHtmlTreeDoc();
   // Runs Action with the state back at stReady on every way out of it.
@@ -122,10 +131,14 @@ TParameterTreePrint& ParameterTreePrint();
 // and the column line, and ends with "@EndData", "@EndObject" and an empty line. Raises
 // the device's error when it has no "ModuleService".
 using TBlockLines = std::function<std::vector<AnsiString>(TParameter& Node)>;
-void WriteParameterBlocks(TReportTextFile& File, TParameterService& Service, std::string_view ColumnLine,
+void WriteParameterBlocks(TAtomicFile& File, TParameterService& Service, std::string_view ColumnLine,
                           const TBlockLines& Lines);
 // "@EndData", "@EndObject" and an empty line.
-void CloseParameterBlock(TReportTextFile& File);
+void CloseParameterBlock(TAtomicFile& File);
+
+// The head of a raw-data file ("PVL") or a UPID list ("UPID_LIST"): its file type and
+// format version lines.
+void WriteFileHead(TAtomicFile& File, std::string_view FileType);
 
 // At least four upper-case hexadecimal digits of the 32-bit pattern ("0ABC", "FFFFFFFF").
 AnsiString Hex4(std::int64_t Value);

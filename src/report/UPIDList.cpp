@@ -10,9 +10,9 @@
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
+#include "platform/AtomicFile.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportLimits.h"
-#include "report/ReportTextFile.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
@@ -54,7 +54,7 @@ std::vector<AnsiString> ParameterLines(TParameter& Node) {
   return lines;
 }
 
-void WriteVariableBlock(TReportTextFile& File, const TVariableService& Variables) {
+void WriteVariableBlock(TAtomicFile& File, const TVariableService& Variables) {
   File.WriteLine("");
   File.WriteLine("@StartObject,Variable");
   File.WriteLine("@StartData");
@@ -72,7 +72,7 @@ void WriteVariableBlock(TReportTextFile& File, const TVariableService& Variables
 
 }  // namespace
 
-void WriteUPIDList(TReportTextFile& File, TParameterService& Service, const TVariableService* Variables) {
+void WriteUPIDList(TAtomicFile& File, TParameterService& Service, const TVariableService* Variables) {
   WriteParameterBlocks(File, Service, UPIDListColumns, ParameterLines);
   if (Variables) WriteVariableBlock(File, *Variables);
 }

@@ -8,13 +8,13 @@
 namespace vt {
 
 class TParameterService;
-class TReportTextFile;
+class TAtomicFile;
 class TVariableService;
 
 inline constexpr const char* UPIDListColumns = "@Col1:UPID,@Col2:MasterUPID,@Col3:Path";
 
 // Appends the parameter blocks of Service, then the variable block when Variables is
 // there (even without a variable to list).
-void WriteUPIDList(TReportTextFile& File, TParameterService& Service, const TVariableService* Variables);
+void WriteUPIDList(TAtomicFile& File, TParameterService& Service, const TVariableService* Variables);
 
 }  // namespace vt

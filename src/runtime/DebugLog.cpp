@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "runtime/Conversions.h"
 #include "runtime/ProcessGlobal.h"
@@ -255,15 +256,7 @@ void TDebugManager::WriteBeforeFile(const TLineList& First, const TLineList& Sec
     for (auto it = list->rbegin(); it != list->rend(); ++it) text.append(*it).append("\r\n");
   if (text.empty()) return;
   text += ReadWholeFile(FFileName);
-  fs::path temp = FFileName;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) throw std::runtime_error("log file not written");
-  }
-  fs::rename(temp, FFileName);
+  WriteFileAtomically(FFileName, text);
 }
 
 void TDebugManager::SetDebugMemo(TDebugMemo* Memo) {

@@ -2,25 +2,18 @@
 #include "runtime/TextLinesFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/PathResolver.h"
 
 namespace vt {
 
 void WriteTextLines(const WideString& FileName, const std::vector<AnsiString>& Lines) {
-  QSaveFile file(ToQString(FileName));
-  const auto failed = [&] {
-    return Exception(Format("Cannot create file \"%s\". %s", WideToUtf8(FileName), file.errorString().toStdString()));
-  };
-  if (!file.open(QIODevice::WriteOnly)) throw failed();
-  for (const AnsiString& line : Lines) {
-    const AnsiString bytes = line + "\r\n";
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      throw failed();
-  }
-  if (!file.commit()) throw failed();
+  TAtomicFile file(WideToPath(FileName));
+  for (const AnsiString& line : Lines) file.WriteLine(line);
+  file.Commit();
 }
 
 std::vector<AnsiString> ReadTextLines(const WideString& FileName) {

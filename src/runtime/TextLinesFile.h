@@ -1,7 +1,7 @@
 // Text files that users keep (exports, reports, reference pages): 8-bit lines in the
-// system's code page, each ending in CR LF, written through a temporary file that only
-// a complete write renames over the old one, so that a failed save keeps what was there;
-// read back line by line, whatever their line ends.
+// system's code page, each ending in CR LF, written whole or not at all
+// (platform/AtomicFile.h), so that a failed save keeps what was there; read back line by
+// line, whatever their line ends.
 #pragma once
 
 #include <vector>

@@ -29,7 +29,10 @@ void TLogFileScriptObject::Open(TContextInterface* Ci) {
 
 void TLogFileScriptObject::Write(const AnsiString& Text) { FLogFile->WriteString(Text); }
 
-void TLogFileScriptObject::WriteLine() { Write(FLineEnd == '\n' ? AnsiString("\r\n") : AnsiString(1, FLineEnd)); }
+void TLogFileScriptObject::WriteLine() {
+  Write(FLineEnd == '\n' ? AnsiString("\r\n") : AnsiString(1, FLineEnd));
+  FLogFile->Flush();
+}
 
 void TLogFileScriptObject::SetCharacter(TContextInterface* Ci, char& Character, const char* Method) {
   const AnsiString text = PopString(Ci);

@@ -19,7 +19,8 @@ class TLogFileScriptObject {
   void Open(TContextInterface* Context);
   void Close() { FLogFile->Close(); }
   void Write(const AnsiString& Text);
-  // CR LF when the line end is LF, else the line-end character alone.
+  // CR LF when the line end is LF, else the line-end character alone; the line is in the
+  // file then, so a script that hangs or is killed afterwards keeps its log.
   void WriteLine();
   void WriteDelimiter() { Write(AnsiString(1, FDelimiter)); }
   // string →: the first character; an empty string is a script exception.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CommandTableFixture.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -18,11 +19,12 @@ using namespace vt;
 
 class CommandTableRawData : public CommandTableDrive {
  protected:
-  // The lines the service appends to an empty file.
+  // The lines the service writes into a new file.
   std::vector<std::string> Written(const TCommandTableService& Table, bool Hex) {
     const std::string file = (Folder / "table.pvl").string();
-    std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
-    Table.WriteRawDataToFile(file, Hex);
+    TAtomicFile out(file);
+    Table.WriteRawDataToFile(out, Hex);
+    out.Commit();
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {

@@ -12,6 +12,7 @@
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveRawData.h"
 #include "devices/services/ModuleService.h"
+#include "platform/AtomicFile.h"
 #include "runtime/TextLinesFile.h"
 
 namespace {
@@ -23,8 +24,10 @@ class CurveStorageTest : public CurveServiceFixture {
   // The lines of Curve's block in a new file.
   std::vector<std::string> Block(const TCurve& Curve, bool Hex, bool Download = false) {
     const std::string file = (Folder / ("block" + std::to_string(++Files) + ".pvl")).string();
-    std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n";
-    WriteCurveRawData(Curve, file, Hex, Download);
+    TAtomicFile out(file);
+    out.WriteLine("@FileType,PVL");
+    WriteCurveRawData(Curve, out, Hex, Download);
+    out.Commit();
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
@@ -134,10 +137,6 @@ TEST_F(CurveStorageTest, RawDataEdgeCases) {
   EXPECT_EQ(read.Help[0]->GetDataInt(0), -2);
   EXPECT_EQ(read.Help[0]->GetDataInt(2), 32767);
   EXPECT_EQ(read.Help[0]->GetNoOfSetPoints(), 3);
-  // Writing into a file that is not there raises and makes none.
-  const std::string missing = (Folder / "missing.pvl").string();
-  EXPECT_THROW(WriteCurveRawData(*shorts, missing, true, false), std::exception);
-  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // A file of a help curve of 3 setpoints and a download curve of 2, as the export writes
@@ -148,9 +147,11 @@ TEST_F(CurveStorageTest, ABrokenCurveBlockRefusesTheWholeFile) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
   const std::string file = (Folder / "two.pvl").string();
-  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n";
-  WriteCurveRawData(*Curve(service, 1, 3, 10, "Help"), file, true, false);
-  WriteCurveRawData(*Curve(service, 2, 2, 20, "Down"), file, true, true);
+  TAtomicFile out(file);
+  out.WriteLine("@FileType,PVL");
+  WriteCurveRawData(*Curve(service, 1, 3, 10, "Help"), out, true, false);
+  WriteCurveRawData(*Curve(service, 2, 2, 20, "Down"), out, true, true);
+  out.Commit();
   const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
   ASSERT_EQ(lines.size(), 70u);
   ASSERT_EQ(lines[30], "@Value");
@@ -198,8 +199,10 @@ TEST_F(CurveStorageTest, EveryCutInsideACurveBlockIsRefused) {
   TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
   service.InsertEdit(Curve(service, 4, 3, 5, "Help"), 0);
   const std::string file = (Folder / "cut.pvl").string();
-  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
-  service.ExportRawData(file, true, [](bool, int) { return true; });
+  TAtomicFile out(file);
+  out.Write("@FileType,PVL\r\n@FormatVersion,1\r\n");
+  service.ExportRawData(out, true, [](bool, int) { return true; });
+  out.Commit();
   const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
   const std::string before = Lists(service);
   ASSERT_EQ(before, "H: 4Help D: 1Sample Stroke 2Sample Cam");
@@ -324,8 +327,12 @@ TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
   service.InsertEdit(Curve(service, 4, 2, 5, "Help"), 0);
   AddDownload(service, Curve(service, 9, 2, 5, "Not yet"));
   const std::string file = (Folder / "curves.pvl").string();
-  std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
-  service.ExportRawData(file, true, [](bool, int) { return true; });
+  {
+    TAtomicFile out(file);
+    out.Write("@FileType,PVL\r\n@FormatVersion,1\r\n");
+    service.ExportRawData(out, true, [](bool, int) { return true; });
+    out.Commit();
+  }
   const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
   // The curve not yet in the drive is written as a download curve all the same.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "@CurveType,Download"), 3);

@@ -7,9 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "DriveImage.h"
+#include "FileText.h"
+#include "KilledProcess.h"
 #include "Launcher.h"
 #include "OsciDriveFixture.h"
 #include "devices/ImportWarnings.h"
@@ -381,9 +382,9 @@ TEST_F(OsciFilesTest, CsvTable) {
   channel.FStartTime = -0.001;
   channel.SetNumberOfValues(3);
   for (std::int32_t i = 0; i < 3; ++i) channel.SetData(i, 3 + i);
-  std::ostringstream csv;
-  client.ExportDataToCSVFile(csv);
-  EXPECT_EQ(csv.str(), "Time(s),Motor - Position(mm),\r\n-0.001,1.5,\r\n0,2,\r\n0.001,2.5,\r\n");
+  const std::string file = (Folder / "table.csv").string();
+  client.ExportDataToCSVFile(file);
+  EXPECT_EQ(FileText(file), "Time(s),Motor - Position(mm),\r\n-0.001,1.5,\r\n0,2,\r\n0.001,2.5,\r\n");
 
   // A channel without a unit, a short channel's empty field, the exponent form.
   TChannelSettings& temperature = client.FActGeneralSettings->GetChannelSettings(2);
@@ -397,11 +398,7 @@ TEST_F(OsciFilesTest, CsvTable) {
   small.FVarOffset = 0;
   small.SetData(0, std::bit_cast<std::int64_t>(1e-7));
   client.FActGeneralSettings->FNrOfSamples = 4;
-  const std::string file = (Folder / "table.csv").string();
-  {
-    std::ofstream out(file, std::ios::binary);
-    client.ExportDataToCSVFile(out);
-  }
+  client.ExportDataToCSVFile(file);
   // Python's csv module reads it as a spreadsheet would: Windows-1252, a last empty field.
   const std::string script = "import csv,sys\nfor row in csv.reader(open(sys.argv[1], encoding='cp1252', newline='')): "
                              "print('|'.join(row))\n";
@@ -413,6 +410,35 @@ TEST_F(OsciFilesTest, CsvTable) {
   EXPECT_EQ(pclose(python), 0);
   EXPECT_EQ(rows, "Time(s)|Motor - Position(mm)|Mot\xC3\xB6r - T|\n-0.001|1.5|1E-7|\n0|2||\n0.001|2.5||\n0.002|||\n");
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// The table replaces an older file whole: a kill at any moment leaves the one or the
+// other, and a disk without room shows the message and keeps the old file.
+TEST_F(OsciFilesTest, CsvExportIsWholeOrNothing) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = *service->AddClient("Csv", nullptr, false);
+  client.FActGeneralSettings->FNrOfSamples = 20000;
+  TChanData& channel = *client.ChannelLst[0];
+  channel.SetNumberOfValues(20000);
+  for (std::int32_t i = 0; i < 20000; ++i) channel.SetData(i, i);
+  const std::filesystem::path file = Folder / "table.csv";
+  const std::string old = "Time(s),\r\n0,\r\n";
+  client.ExportDataToCSVFile(Folder / "new.csv");
+  test::ExpectWholeAfterKills(file, old, FileText(Folder / "new.csv"), [&] { client.ExportDataToCSVFile(file); });
+
+  // What the killed writers left beside it goes; the failed write leaves nothing there.
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+  const std::string shown = test::RunOnFullDisk(4096, [&] {
+    client.ExportDataToCSVFile(file);
+    return Boxes.empty() ? std::string("<no message>") : Boxes.back();
+  });
+  EXPECT_EQ(shown, "Error code 4F534349");
+  EXPECT_EQ(FileText(file), old);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "FileText.h"
+#include "KilledProcess.h"
 #include "ParameterTreeFixture.h"
+#include "TempFolder.h"
 #include "report/HtmlTreeDoc.h"
 
 namespace vt::test {
@@ -156,6 +161,37 @@ TEST_F(HtmlTreeDoc, AMissingLayerNameCutsTheDocument) {
   EXPECT_EQ(std::vector<std::string>(doc.end() - 3, doc.end()),
             (std::vector<std::string>{"<p><br>&#160</p>", "</body>", "</html>"}));
   EXPECT_EQ(From(doc, "<p><h3>Parameter 008Ch</h3></p>", 1).size(), 1u);
+}
+
+// The document over an older file: a kill at any moment leaves the one or the other
+// whole; a disk without room raises and keeps the old file.
+TEST_F(HtmlTreeDoc, TheFileIsReplacedWholeOrNotAtAll) {
+  std::vector<std::string> records = {Record("String", 1300, 1, "OS name", {{"DefValue", "'VXOS'"}, {"MaxSize", "16"}}),
+                                      Record("Directory", 1999, 1, "Many")};
+  for (int upid = 2000; upid < 3000; ++upid)
+    records.push_back(Record("SInt16", upid, 2, "P" + std::to_string(upid),
+                             {{"UUID", "1"}, {"MinValue", "-100"}, {"MaxValue", "100"}, {"DefValue", "0"}}));
+  Load(records, UnitsOfTheTree, "Tree2");
+  TempFolder dir;
+  const std::filesystem::path file = dir.Path() / "OSTree.htm";
+  const auto write = [&] { WriteHtmlTreeDocFile(file, *Service, nullptr, 1, UserMask, "English"); };
+  write();
+  const std::string old = "<html>\r\n</html>\r\n";
+  ExpectWholeAfterKills(file, old, FileText(file), write);
+
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(entry.path());
+  std::ofstream(file, std::ios::binary) << old;
+  const std::string error = RunOnFullDisk(4096, [&] {
+    try {
+      write();
+      return std::string("no error");
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
+  EXPECT_EQ(FileText(file), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

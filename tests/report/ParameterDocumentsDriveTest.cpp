@@ -16,7 +16,6 @@
 #include "parameters/DirectoryParameters.h"
 #include "parameters/StringParameters.h"
 #include "report/ParameterTreePrint.h"
-#include "report/ReportTextFile.h"
 
 namespace {
 
@@ -30,10 +29,9 @@ class ParameterDocuments : public ParameterDriveFixture {
     ParameterDriveFixture::TearDown();
   }
   static TParameterTreePrint& Printer() { return ParameterTreePrint(); }
-  // A file with the head the commander writes, the printer pointed at it and Device.
-  fs::path NewFile(const TDevice* Device, const char* Name, const std::vector<std::string_view>& Head) {
+  // The printer pointed at a file of that name and Device.
+  fs::path NewFile(const TDevice* Device, const char* Name) {
     const fs::path file = Dir.Path() / Name;
-    CreateReportFile(file, Head);
     Printer().DeviceName = Device->Name();
     Printer().IncludeRoot = false;
     Printer().FileName = file;
@@ -86,10 +84,10 @@ const std::vector<std::string> ChangedDrive = {"--pty", "--user-password=", "--t
 TEST_F(ParameterDocuments, AllParametersGoBackIntoADriveInBothForms) {
   drivesim::TDriveSim source(ChangedDrive);
   TDevice* device = LoginDevice(PtyLink(source), u"USER");
-  const fs::path hex = NewFile(device, "hex.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  const fs::path hex = NewFile(device, "hex.pvl");
   Run(TParameterTreePrint::ActSaveAll);
   SetRawDataHexChoice([] { return false; });
-  const fs::path dec = NewFile(device, "dec.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  const fs::path dec = NewFile(device, "dec.pvl");
   Run(TParameterTreePrint::ActSaveAll);
   const auto expected = DriveValues(source);
   StopDevice(device);
@@ -150,7 +148,7 @@ TEST_F(ParameterDocuments, EveryTextComesBackExactly) {
   drivesim::TDriveSim source(DriveArgs({"--pty", "--user-password="}, TextsAway));
   TDevice* device = LoginDevice(PtyLink(source), u"DEVELOPER", AnsiToWide(DeveloperPassword));
   ASSERT_EQ(device->State(), dstStarted);
-  const fs::path file = NewFile(device, "texts.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  const fs::path file = NewFile(device, "texts.pvl");
   Run(TParameterTreePrint::ActSaveAll);
   const auto sourceValues = DriveValues(source);
   const auto shown = ShownTexts(*Parameters(device));
@@ -183,7 +181,7 @@ TEST_F(ParameterDocuments, EveryTextComesBackExactly) {
 TEST_F(ParameterDocuments, RequestsRefusedWhileBusyAndFailuresShown) {
   drivesim::TDriveSim drive({"--pty", "--user-password="});
   TDevice* device = LoginDevice(PtyLink(drive), u"USER");
-  const fs::path file = NewFile(device, "p.pvl", {"@FileType,PVL", "@FormatVersion,1"});
+  const fs::path file = NewFile(device, "p.pvl");
   ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
   EXPECT_FALSE(Printer().Execute(TParameterTreePrint::ActSaveDiffs));
   EXPECT_EQ(Printer().CurrentAction, TParameterTreePrint::ActSaveDiffs);
@@ -201,7 +199,7 @@ TEST_F(ParameterDocuments, RequestsRefusedWhileBusyAndFailuresShown) {
   EXPECT_TRUE(Printer().Busy());  // until the next step disconnects
   EXPECT_TRUE(StepUntil([] { return !Printer().Busy(); }));
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].rfind("Cannot open file", 0), 0u) << Messages[0];
+  EXPECT_EQ(Messages[0].rfind("Cannot create file", 0), 0u) << Messages[0];
 
   EXPECT_THROW(
       {
@@ -217,14 +215,14 @@ TEST_F(ParameterDocuments, RequestsRefusedWhileBusyAndFailuresShown) {
 TEST_F(ParameterDocuments, ADeviceGoneWithItsPendingAction) {
   drivesim::TDriveSim drive({"--pty", "--user-password="});
   TDevice* device = LoginDevice(PtyLink(drive), u"USER");
-  const fs::path file = NewFile(device, "p.pvl", {"@FileType,PVL"});
+  const fs::path file = NewFile(device, "p.pvl");
   ASSERT_TRUE(Printer().Execute(TParameterTreePrint::ActSaveAll));
   DeviceManager()->DestroyDevice(device);  // before the provider's next step
   EXPECT_FALSE(Printer().Busy());
-  EXPECT_EQ(FileText(file), "@FileType,PVL\r\n");
+  EXPECT_FALSE(fs::exists(file));
   drivesim::TDriveSim next({"--pty", "--user-password="});
   TDevice* other = LoginDevice(PtyLink(next), u"USER");
-  NewFile(other, "q.pvl", {"@FileType,PVL"});
+  NewFile(other, "q.pvl");
   Run(TParameterTreePrint::ActSaveAll);
   EXPECT_NE(FileText(Dir.Path() / "q.pvl").find("@EndObject"), std::string::npos);
   StopDevice(other);
@@ -236,7 +234,7 @@ TEST_F(ParameterDocuments, ADeviceGoneWithItsPendingAction) {
 TEST_F(ParameterDocuments, UPIDListOfTheBundledTree) {
   drivesim::TDriveSim drive({"--pty", "--user-password="});
   TDevice* device = LoginDevice(PtyLink(drive), u"USER");
-  const fs::path file = NewFile(device, "u.csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
+  const fs::path file = NewFile(device, "u.csv");
   Printer().CreateUPIDList(Parameters(device));
   const std::string text = FileText(file);
   EXPECT_EQ(text.substr(0, 70), "@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n@Tree");

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "FileText.h"
+#include "KilledProcess.h"
 #include "ParameterTreeFixture.h"
 #include "StandInService.h"
 #include "TempFolder.h"
 #include "parameters/EnumParameters.h"
 #include "parameters/RadioParameters.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "report/ParameterTextExport.h"
 #include "report/ParameterTreePrint.h"
-#include "report/ReportTextFile.h"
 #include "report/UPIDList.h"
 
 namespace vt::test {
@@ -93,11 +96,11 @@ class ParameterTextExport : public ParameterTreeTest {
   std::string Exported(bool All) {
     TempFolder dir;
     const fs::path file = dir.Path() / "p.pvl";
-    CreateReportFile(file, {"@FileType,PVL", "@FormatVersion,1"});
-    TReportTextFile out(file, TReportTextFile::fmAppend);
+    TAtomicFile out(file);
+    WriteFileHead(out, "PVL");
     std::vector<AnsiString> cut;
     WriteParameterText(out, *Service, {All, usMetric}, cut);
-    out.Close();
+    out.Commit();
     return FileText(file.string());
   }
 };
@@ -164,8 +167,7 @@ TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
   EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
             (std::vector<AnsiString>{"012Dh,00000002h,000Fh,Counters\\Count, "}));
   TempFolder dir;
-  CreateReportFile(dir.Path() / "p.pvl", {});
-  TReportTextFile out(dir.Path() / "p.pvl", TReportTextFile::fmAppend);
+  TAtomicFile out(dir.Path() / "p.pvl");
   std::vector<AnsiString> cut;
   WriteParameterText(out, *Service, {false, usMetric}, cut);
   EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
@@ -179,10 +181,8 @@ TEST_F(ParameterTextExport, UPIDListWithDeviceUPIDs) {
         Record("String", 410, 2, "Label", {{"DEVICE_UPID", "9232"}, {"DefValue", "''"}, {"MaxSize", "10"}})},
        "", "Tree2");
   TempFolder dir;
-  CreateReportFile(dir.Path() / "u.csv", {"@FileType,UPID_LIST"});
-  TReportTextFile out(dir.Path() / "u.csv", TReportTextFile::fmAppend);
-  WriteUPIDList(out, *Service, nullptr);
-  out.Close();
+  ParameterTreePrint().FileName = dir.Path() / "u.csv";
+  ParameterTreePrint().CreateUPIDList(Service);
   const std::string text = FileText(dir.Path() / "u.csv");
   EXPECT_TRUE(
       text.ends_with("@StartData\r\n@Col1:UPID,@Col2:MasterUPID,@Col3:Path\r\n2411h,019Bh,Ids\\Label\r\n"
@@ -192,41 +192,83 @@ TEST_F(ParameterTextExport, UPIDListWithDeviceUPIDs) {
   EXPECT_EQ(text.find("Gain"), std::string::npos);
 }
 
-// A value never read stops the export there with the parameter's message; the lines
-// before it stay, the block is not closed.
-TEST_F(ParameterTextExport, AnInvalidValueStopsTheExport) {
-  Load({Record("Directory", 300, 1, "Late"),
-        Record("SInt16", 301, 2, "Unread",
-               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
-       "", "Tree2");
-  try {
-    Exported(false);
-    FAIL() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("valid"), std::string::npos) << e.what();
+// "All Parameters" and a raw-data export with objects after the parameters, over an
+// older file: a kill at any moment leaves the one or the other whole; a disk without
+// room, or a value never read, raises and keeps the old file.
+TEST_F(ParameterTextExport, TheFileIsReplacedWholeOrNotAtAll) {
+  const TField rom = {"AddrUsage", "15"};
+  std::vector<std::string> records = {Record("Directory", 20000, 1, "Many")};
+  for (int upid = 20001; upid <= 22001; ++upid)
+    records.push_back(Record("SInt16", upid, 2, "P" + std::to_string(upid),
+                             {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "9"}, {"DefValue", "0"}, rom}));
+  Load(records, "", "Tree2");
+  for (int upid = 20001; upid <= 22000; ++upid) Commit(upid, 1);
+  TParameterTreePrint& printer = ParameterTreePrint();
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } savers[] = {
+      {"all parameters", [&] { printer.SaveParametersOf(Service, TParameterTreePrint::SaveChanged); }},
+      {"raw data", [&] {
+         printer.SaveRawDataFile(Service, TParameterTreePrint::SaveChanged, [](TAtomicFile& File) {
+           for (int i = 0; i < 2000; ++i) File.WriteLine("@StartObject,Curve");
+         });
+       }}};
+  const std::string old = "@FileType,PVL\r\n@FormatVersion,1\r\n";
+  TempFolder unread;
+  printer.FileName = unread.Path() / "p.pvl";
+  for (const auto& saver : savers) {
+    try {
+      saver.save();
+      ADD_FAILURE() << saver.what << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find("valid"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(unread.Path()));
+  Commit(22001, 1);
+  for (const auto& saver : savers) {
+    SCOPED_TRACE(saver.what);
+    TempFolder dir;
+    const fs::path file = dir.Path() / "p.pvl";
+    printer.FileName = file;
+    saver.save();
+    ExpectWholeAfterKills(file, old, FileText(file), saver.save);
+
+    for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove(entry.path());
+    std::ofstream(file, std::ios::binary) << old;
+    const std::string error = RunOnFullDisk(4096, [&] {
+      try {
+        saver.save();
+        return std::string("no error");
+      } catch (const Exception& e) {
+        return e.Message();
+      }
+    });
+    EXPECT_EQ(error.rfind("Cannot create file \"" + file.string() + "\".", 0), 0u) << error;
+    EXPECT_EQ(FileText(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
   }
 }
 
-// Appending needs the file; created files hold exactly the lines with CR LF, the
-// characters as the model keeps them (Windows-1252).
-TEST(ReportTextFile, CreatesAppendsAndNeedsTheFileToAppend) {
+// A file being written holds exactly the lines with CR LF, the characters as the model
+// keeps them (Windows-1252); a file whose folder is missing cannot be begun.
+TEST(ReportFile, LinesWithCrLfAndAMissingFolder) {
   TempFolder dir;
   const fs::path file = dir.Path() / "t.csv";
-  EXPECT_THROW(TReportTextFile(file, TReportTextFile::fmAppend), Exception);
-  EXPECT_FALSE(fs::exists(file));
-  CreateReportFile(file, {"@FileType,UPID_LIST", "caf\xE9"});
   {
-    TReportTextFile out(file, TReportTextFile::fmAppend);
+    TAtomicFile out(file);
+    WriteFileHead(out, "UPID_LIST");
+    out.WriteLine("caf\xE9");
     out.WriteLine("");
-    out.WriteLine("end");
-    out.Close();
+    out.Commit();
   }
-  EXPECT_EQ(FileText(file.string()), "@FileType,UPID_LIST\r\ncaf\xE9\r\n\r\nend\r\n");
+  EXPECT_EQ(FileText(file.string()), "@FileType,UPID_LIST\r\n@FormatVersion,1\r\ncaf\xE9\r\n\r\n");
   try {
-    CreateReportFile(dir.Path() / "missing" / "x.csv", {});
+    TAtomicFile out(dir.Path() / "missing" / "x.csv");
     FAIL();
   } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot open file"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos);
   }
 }
 

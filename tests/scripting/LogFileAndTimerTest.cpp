@@ -35,6 +35,16 @@ class LogFileTest : public ScriptingTest {
   const std::filesystem::path File = Temp.Path() / "log.txt";
 };
 
+// A script that hangs after a line keeps that line: it is in the file while the script
+// still runs, not only once it closes the file.
+TEST_F(LogFileTest, ALineIsInTheFileWhileTheScriptHangs) {
+  TScriptTask* task = StartScript("[B /f LogFile def '" + File.string() +
+                                   "' 1 f.Open 'started' f.WriteString f.WriteLine [B 1 pop ] loop ]");
+  EXPECT_TRUE(RunUntil([&] { return Bytes() == "started\r\n"; })) << Bytes();
+  task->Abort();
+  EXPECT_TRUE(RunUntilFinished(task));
+}
+
 TEST_F(LogFileTest, WritesAndReadsBackAsTheScriptSays) {
   const struct {
     std::optional<std::string_view> before;  // none: no file

@@ -2,7 +2,6 @@
 #include "comm/forms/CommTestForm.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 #include "comm/CommDriver.h"
@@ -19,7 +17,9 @@
 #include "comm/SerialPortList.h"
 #include "comm/SerialTestTool.h"
 #include "comm/TalkServer.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
+#include "platform/PathResolver.h"
 #include "runtime/Conversions.h"
 #include "runtime/SettingsTree.h"
 #include "ui/forms/NamedControl.h"
@@ -236,13 +236,11 @@ void TCommTestForm::SaveLog() {
   if (LogMemo->document()->isEmpty()) return;
   const std::u16string name = ExecuteSaveDialog(u"QelRS Debug(*.txt)|*.txt", u".txt");
   if (name.empty()) return;
-  QFile file(QString::fromStdU16String(name));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-    MessageDlg(u"Cannot create file \"" + name + u"\". " + file.errorString().toStdU16String(), mtError,
-               MsgDlgButton(mbOK));
-    return;
+  try {
+    WriteFileAtomically(WideToPath(name), (LogMemo->toPlainText() + '\n').toStdString());
+  } catch (const std::exception& e) {
+    MessageDlg(Utf8ToWide(e.what()), mtError, MsgDlgButton(mbOK));
   }
-  QTextStream(&file) << LogMemo->toPlainText() << '\n';
 }
 
 }  // namespace vt

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -45,6 +44,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
+#include "platform/PathResolver.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "oscilloscope/VariableChoices.h"
 #include "runtime/SoleInstance.h"
@@ -809,9 +809,7 @@ void TOsciGraphView::ExportActExecute() {
     case mrYes: {
       const std::u16string name = ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv");
       if (name.empty() || !FOsciClient) return;
-      std::ofstream file(std::filesystem::path(name), std::ios::binary | std::ios::trunc);
-      if (!file) throw Exception("Cannot create file " + WideToUtf8(name));
-      FOsciClient->ExportDataToCSVFile(file);
+      FOsciClient->ExportDataToCSVFile(WideToPath(name));
       break;
     }
     // The commander exports the drive's configuration at its next update.

@@ -5,11 +5,12 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
+#include "platform/PathResolver.h"
 
 namespace vt {
 
@@ -119,11 +120,11 @@ void TDebugWindow::SaveLines(const QString& FileName) {
   if (LineCount() > 0)
     for (QTextBlock block = FDebugOutput1->document()->begin(); block.isValid(); block = block.next())
       text.append(QStringToAnsi(block.text())).append("\r\n");
-  QSaveFile file(FileName);
-  if (file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size())) >= 0 &&
-      file.commit())
-    return;
-  ShowMessage(FromQString(QString("Cannot create file \"%1\". %2").arg(FileName, file.errorString())));
+  try {
+    WriteFileAtomically(WideToPath(FromQString(FileName)), text);
+  } catch (const std::exception& e) {
+    ShowMessage(Utf8ToWide(e.what()));
+  }
 }
 
 void TDebugWindow::Button5Click() { MoveToLine(0); }

@@ -16,11 +16,11 @@
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RawDataImport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
-#include "report/ReportTextFile.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/TextLinesFile.h"
 #include "runtime/Translations.h"
@@ -63,16 +63,13 @@ void RunTreePrintCommand(const std::function<void(TParameterTreePrint&)>& Comman
   }
 }
 
-// Asks for the file of the device's document and creates it with its head; none when the
-// user cancelled or the device was logged out while the dialog was open.
-std::optional<std::filesystem::path> NewDocumentFile(const TFreedPtr<TDevice>& Device, const char16_t* Filter,
-                                                     const char16_t* DefaultExt,
-                                                     const std::vector<std::string_view>& Head) {
+// Asks for the file of the device's document; none when the user cancelled or the
+// device was logged out while the dialog was open. The file is written whole later.
+std::optional<std::filesystem::path> AskDocumentFile(const TFreedPtr<TDevice>& Device, const char16_t* Filter,
+                                                     const char16_t* DefaultExt) {
   const WideString name = ExecuteSaveDialog(Filter, DefaultExt);
   if (name.empty() || !Device) return std::nullopt;
-  const std::filesystem::path path = WideToPath(name);
-  CreateReportFile(path, Head);
-  return path;
+  return WideToPath(name);
 }
 
 }  // namespace
@@ -110,8 +107,7 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
   TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file =
-        NewDocumentFile(device, u"Parameters (*.pvl)|*.pvl", u"pvl", {"@FileType,PVL", "@FormatVersion,1"});
+    const auto file = AskDocumentFile(device, u"Parameters (*.pvl)|*.pvl", u"pvl");
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;
@@ -121,31 +117,27 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 }
 
 // The parameters go through the printer's direct export, whose number form is the
-// dialog's, and so do the curves and the command table's defined entries.
+// dialog's, and so do the curves and the command table's defined entries; the file takes
+// its place only when all of them are written.
 void TTreeAppForm::WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = NewDocumentFile(Device, u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl",
-                                      {RawDataFileType, RawDataFormatVersion});
-    if (!file) return;
+    const auto path = AskDocumentFile(Device, u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl");
+    if (!path) return;
     auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
                                             : nullptr;
-    if (Parameters && service) {
-      Printer.DeviceName = Device->Name();
-      Printer.IncludeRoot = false;
-      Printer.FileName = *file;
-      Printer.SaveParametersOf(service, AllParameters ? 2 : 1);
-    }
+    Printer.DeviceName = Device->Name();
+    Printer.IncludeRoot = false;
+    Printer.FileName = *path;
     const TRawDataCheckForm& dialog = RawDataCheckForm();
-    if (const auto* curves = Device->Sibling<TCurveService>("CurveService"); curves && dialog.GetExportCurves())
-      curves->ExportRawData(file->string(), RawDataHexChoice(), [&](bool Download, int Index) {
-        return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
-      });
-    if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
-        table && dialog.GetExportCommandTable())
-      table->WriteRawDataToFile(file->string(), RawDataHexChoice());
-    TReportTextFile end(*file, TReportTextFile::fmAppend);
-    end.WriteLine(RawDataEndMark);
-    end.Close();
+    Printer.SaveRawDataFile(Parameters ? service : nullptr, AllParameters ? 2 : 1, [&](TAtomicFile& File) {
+      if (const auto* curves = Device->Sibling<TCurveService>("CurveService"); curves && dialog.GetExportCurves())
+        curves->ExportRawData(File, RawDataHexChoice(), [&](bool Download, int Index) {
+          return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
+        });
+      if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
+          table && dialog.GetExportCommandTable())
+        table->WriteRawDataToFile(File, RawDataHexChoice());
+    });
   });
 }
 
@@ -183,8 +175,7 @@ void TTreeAppForm::CreateUPIDListFile() {
   TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file =
-        NewDocumentFile(device, u"UPID List (*.csv)|*.csv", u"csv", {"@FileType,UPID_LIST", "@FormatVersion,1"});
+    const auto file = AskDocumentFile(device, u"UPID List (*.csv)|*.csv", u"csv");
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;

@@ -314,9 +314,9 @@ class TTreeAppForm : public QMainWindow {
   // "All Parameters" (action 4) and "Changed Parameters" (3) into a ".pvl" file.
   void SaveParameterFile(std::uint8_t Action);
   void CreateUPIDListFile();
-  // The raw-data file of the export dialog's choice: its head, then the parameters, all
-  // or the changed ones, when chosen, then the curves and the command table chosen, then
-  // the end mark.
+  // The raw-data file of the export dialog's choice, written whole or not at all: its
+  // head, then the parameters, all or the changed ones, when chosen, then the curves and
+  // the command table chosen, then the end mark.
   void WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);

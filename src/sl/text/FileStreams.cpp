@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 
@@ -235,9 +236,13 @@ void TSLCharFile::FlushWrites() {
   FWriteBuf.clear();
 }
 
-void TSLCharFile::Sync() {
+void TSLCharFile::Flush() {
   CheckOpen();
   FlushWrites();
+}
+
+void TSLCharFile::Sync() {
+  Flush();
   if (fsync(FileHandle) != 0) throw Exception("Disk full while writing to file");
 }
 
@@ -345,15 +350,6 @@ TStorageFormat GetStreamFormat(TSLCharStream& Stream) {
 namespace {
 
 std::string SystemError() { return std::strerror(errno); }
-
-// Makes the rename before it lasting: the folder's entries are on the disk afterwards.
-// Some file systems cannot sync a folder; the rename stands either way.
-void SyncFolder(const fs::path& Folder) {
-  const int fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
 
 bool RenameFile(const fs::path& From, const fs::path& To) { return std::rename(From.c_str(), To.c_str()) == 0; }
 

@@ -51,6 +51,9 @@ class TSLCharFile : public TSLCharStream {
   AnsiString FileName(TFileNamePart Part) const;
   // Measures the file (pending writes included) and caches the size.
   int GetFilesize();
+  // Everything written so far is in the file when it returns: a process killed afterwards
+  // keeps it.
+  void Flush();
   // Everything written so far is on the disk when it returns.
   void Sync();
 

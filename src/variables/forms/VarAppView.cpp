@@ -16,14 +16,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <fstream>
 
 #include "devices/Device.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/ParameterView.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
-#include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/PathResolver.h"
 #include "runtime/ApplicationState.h"
@@ -692,10 +691,7 @@ void TVarAppViewForm::SaveCurrentDirToFile(const WideString& FileName) {
     text += var->FCaption + ";" + IntToStr(var->FDeviceUPID) + ";" + var->GetValueStr() + ";" +
             var->GetRawDataStr(FRawDataDispMode) + "\r\n";
   }
-  std::ofstream out(WideToPath(FileName), std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw Exception("Cannot write file " + WideToUtf8(FileName));
+  WriteFileAtomically(WideToPath(FileName), text);
 }
 
 void TVarAppViewForm::SaveWithDialog() {

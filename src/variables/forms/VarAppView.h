@@ -99,7 +99,8 @@ class TVarAppViewForm : public QWidget {
   TVarItem* RowVar(const QTreeWidgetItem* Item) const;
   QTreeWidgetItem* SelectedItem() const;
   TVarItem* SelectedVar() const { return RowVar(SelectedItem()); }
-  // Writes "Caption;UPID;Value;RAWData" and one line per row, CR LF, Windows-1252.
+  // Writes "Caption;UPID;Value;RAWData" and one line per row, CR LF, Windows-1252, whole
+  // or not at all: a failure raises and leaves an existing file as it was.
   void SaveCurrentDirToFile(const WideString& FileName);
   // The save dialog, then the file.
   void SaveWithDialog();

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "CurveServiceFixture.h"
 #include "Screenshots.h"
@@ -19,6 +18,7 @@
 #include "devices/services/ModuleService.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
+#include "platform/AtomicFile.h"
 #include "runtime/FreedNotice.h"
 #include "runtime/TextLinesFile.h"
 #include "ui/ImageList.h"
@@ -303,8 +303,10 @@ TEST_F(CurveListViewTest, RowsLetGoOfFreedCurvesAtOnce) {
        }},
       {"a raw-data file",
        [&](TCurveService& Service) {
-         std::ofstream(file, std::ios::binary) << "@FileType,PVL\r\n@FormatVersion,1\r\n";
-         Service.ExportRawData(file, true, [](bool, int) { return true; });
+         TAtomicFile out(file);
+         out.Write("@FileType,PVL\r\n@FormatVersion,1\r\n");
+         Service.ExportRawData(out, true, [](bool, int) { return true; });
+         out.Commit();
          Service.ImportRawData(ReadCurveBlocks(ReadTextLines(AnsiToWide(file)), &Service));
          return true;
        }},

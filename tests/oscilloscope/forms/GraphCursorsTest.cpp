@@ -13,12 +13,13 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "GraphViewFixture.h"
 #include "Screenshots.h"
+#include "TempFolder.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
@@ -264,9 +265,10 @@ TEST_F(GraphCursors, AMathChannelMadeAfterTheRecordingReadsAsItsOperands) {
   EXPECT_EQ(Osci_Info_Wnd().findChild<QLabel*>("VarName5")->text().toStdString(), math.FVarCaption);
   Osci_Info_Wnd().Info_Close_Btn->click();
 
-  std::ostringstream csv;
-  Client->ExportDataToCSVFile(csv);
-  const std::string header = csv.str().substr(0, csv.str().find('\n'));
+  const TempFolder dir;
+  Client->ExportDataToCSVFile(dir.Path() / "math.csv");
+  const std::string csv = FileText(dir.Path() / "math.csv");
+  const std::string header = csv.substr(0, csv.find('\n'));
   EXPECT_NE(header.find(", - " + math.FVarCaption + "(" + s3.FVarUnit + "),"), std::string::npos) << header;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }

@@ -13,13 +13,20 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
+
+#include "FileText.h"
+#include "KilledProcess.h"
 #include "Screenshots.h"
+#include "TempFolder.h"
 #include "VariableViewsFixture.h"
 #include "variables/forms/ExpListView.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "parameters/forms/UPIDBrowserForm.h"
+#include "platform/PathResolver.h"
 
 namespace vt::test {
 namespace {
@@ -227,6 +234,36 @@ TEST_F(VariableListCommands, VariableToOscilloscopeChannel) {
   EXPECT_EQ(channel.FVarSize, 4);
   EXPECT_EQ(channel.FVarDisplayModeStr, speed->FDisplayMode);
   EXPECT_EQ(popupFor(speed)->menu()->actions()[0]->menu()->actions()[1]->text(), "Channel: 2 (Speed)");
+}
+
+// The CSV file of a section over an older file: a kill at any moment leaves the one or
+// the other whole; a disk without room raises and keeps the old file.
+TEST_F(VariableListCommands, TheCsvFileIsReplacedWholeOrNotAtAll) {
+  std::vector<std::string> records;
+  for (int upid = 1001; upid <= 6000; ++upid) records.push_back(Variable("UInt16", upid, "V" + std::to_string(upid)));
+  Open(records, u"USER");
+  TVarAppViewForm* form = Shows<TVarAppViewForm>("\\User Defined");
+  ASSERT_NE(form, nullptr);
+  TempFolder dir;
+  const std::filesystem::path file = dir.Path() / "values.csv";
+  const auto save = [&] { form->SaveCurrentDirToFile(PathToWide(file)); };
+  save();
+  const std::string old = "Caption;UPID;Value;RAWData\r\n";
+  ExpectWholeAfterKills(file, old, FileText(file), save);
+
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(entry.path());
+  std::ofstream(file, std::ios::binary) << old;
+  const std::string error = RunOnFullDisk(4096, [&] {
+    try {
+      save();
+      return std::string("no error");
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  });
+  EXPECT_EQ(error.rfind("Cannot create file \"" + file.string() + "\".", 0), 0u) << error;
+  EXPECT_EQ(FileText(file), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
