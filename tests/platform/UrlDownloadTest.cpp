@@ -55,6 +55,7 @@ TEST_F(UrlDownloadLimits, EachLimitEndsTheDownloadWithItsOwnMessage) {
     const char* name;
     std::function<void(TLocalHttpServer&)> serve;
     std::string message;
+    int requests = 0;  // the requests the server saw, when it counts
   } cases[] = {
       {"silent", [](TLocalHttpServer& S) { S.SetSilent(); }, stalled},
       {"stops half-way", [](TLocalHttpServer& S) { S.SetBody("half", true); }, stalled},
@@ -64,13 +65,15 @@ TEST_F(UrlDownloadLimits, EachLimitEndsTheDownloadWithItsOwnMessage) {
       {"sends too much", [](TLocalHttpServer& S) { S.SetFlood(2 << 20, false); }, "The package is larger than 1 MB"},
       {"exactly the cap", [](TLocalHttpServer& S) { S.SetFlood(1 << 20, false); }, ""},
       {"redirects for ever", [this](TLocalHttpServer& S) { S.SetRedirect(Server.URL() + "/again"); },
-       "The server 127.0.0.1 redirects more than 5 times"},
+       "The server 127.0.0.1 redirects more than 5 times", 6},
       {"redirects to a file", [](TLocalHttpServer& S) { S.SetRedirect("file:///etc/hostname"); },
        "The server 127.0.0.1 redirects to file:///etc/hostname, which is not http or https"},
   };
   for (const auto& c : cases) {
     c.serve(Server);
+    const int before = Server.Connections();
     EXPECT_EQ(Fetch(), c.message) << c.name;
+    if (c.requests) EXPECT_EQ(Server.Connections() - before, c.requests) << c.name;
     EXPECT_EQ(fs::exists(Target()), c.message.empty()) << c.name;
     fs::remove(Target());
   }
