@@ -66,10 +66,11 @@ void TDownloadSession::Cancel() { FShared->Cancel = true; }
 
 bool TDownloadSession::CancelRequested() const { return FShared->Cancel; }
 
+void TDownloadSession::Restart() { FShared->Cancel = false; }
+
 TDownloadOutcome TDownloadSession::Run(const std::string& URL, const std::string& Filename, const TDownloadKind& Kind) {
   if (FRunning) throw Exception("Another download is still running");
   const std::shared_ptr<TShared> shared = FShared;  // outlives the session, which may go meanwhile
-  shared->Cancel = false;
   FRunning = true;
   TDownloadURL job = Client;
   job.URL = URL;

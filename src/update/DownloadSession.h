@@ -2,8 +2,10 @@
 // handler that asked for it waits in a local event loop, as the wait for tar does, so
 // that the windows answer and the drives keep being polled (the main scheduler steps in
 // nested loops too). Progress and the end come back as queued calls. Cancel, from any
-// handler, ends the transfer within the download layer's poll interval; a session that
-// goes away cancels its transfer, and its late end touches nothing of it.
+// handler, ends the transfer within the download layer's poll interval, and every later
+// one at once, until Restart: a cancel that comes between two downloads of one piece of
+// work is not lost. A session that goes away cancels its transfer, and its late end
+// touches nothing of it.
 //
 // Threads: the GUI thread; the worker only runs the transfer.
 #pragma once
@@ -38,6 +40,8 @@ class TDownloadSession {
   TDownloadOutcome Run(const std::string& URL, const std::string& Filename, const TDownloadKind& Kind);
   void Cancel();
   bool CancelRequested() const;
+  // Clears a cancel, before a new piece of work.
+  void Restart();
   bool Running() const { return FRunning; }
 
   // The settings every download takes (certificates, the server's name in messages),

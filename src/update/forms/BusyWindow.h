@@ -1,7 +1,7 @@
-// A window whose handler waits for a download: while a TBusyWindow lives the window still
+// A window whose handler waits for downloads: while a TBusyWindow lives the window still
 // answers, but only its cancel button acts, the cursor says the program works and the
 // window's Busy flag is set; the controls come back as they were, also when the handler
-// raises.
+// raises. It begins a new piece of work of the window's download session.
 #pragma once
 
 #include <QApplication>
@@ -10,11 +10,14 @@
 
 #include <vector>
 
+#include "update/DownloadSession.h"
+
 namespace vt {
 
 class TBusyWindow {
  public:
-  TBusyWindow(QWidget* Window, const QWidget* Cancel, bool& Busy) : FBusy(Busy) {
+  TBusyWindow(QWidget* Window, const QWidget* Cancel, bool& Busy, TDownloadSession& Session) : FBusy(Busy) {
+    Session.Restart();
     FBusy = true;
     for (QWidget* w : Window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       if (w != Cancel && !w->isWindow() && w->isEnabled()) {

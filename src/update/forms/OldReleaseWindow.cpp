@@ -96,7 +96,7 @@ void TOldReleaseWindow::prepareShow() {
   FProgressBase = 0;
   ProgressBar1->setRange(0, ProgressPerDownload);
   {
-    const TBusyWindow busy(this, CancelBtn, FBusy);
+    const TBusyWindow busy(this, CancelBtn, FBusy, UpdateHTTPClient);
     FUpdateReleasesData->GetAllMatrixData(FList);
   }
   if (ClosePending()) return;
@@ -192,7 +192,7 @@ void TOldReleaseWindow::OKBtnClick() {
   ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(ticked.size())) * ProgressPerDownload);
   ProgressBar1->setValue(0);
   {
-    const TBusyWindow busy(this, CancelBtn, FBusy);
+    const TBusyWindow busy(this, CancelBtn, FBusy, UpdateHTTPClient);
     for (FProgressBase = 0; const int index : ticked) {
       if (UpdateHTTPClient.CancelRequested()) break;
       FUpdateReleasesData->HandleUpdateAll(FList[index]);
@@ -205,8 +205,11 @@ void TOldReleaseWindow::OKBtnClick() {
 }
 
 void InstallReleaseDownload() {
+  // One login dialog downloads at a time; its cancel reaches the session of the program.
+  static TDownloadSession session;
+  SetReleaseInstallCancel([] { session.Cancel(); });
   SetReleaseInstaller([](const WideString& TreeName, const std::function<void()>& Step, bool& Found) {
-    TDownloadSession session;
+    session.Restart();  // the dialog itself stops at a cancel between two releases
     TUpdateReleases releases(session);
     releases.OnStep = Step;
     releases.OnMatrixProblem = [](const WideString& Message) {

@@ -336,7 +336,7 @@ void TUpdateMotorForm::CheckForUpdates() {
   }
   bool fetched = false;
   {
-    const TBusyWindow busy(this, CancelBtn, FBusy);
+    const TBusyWindow busy(this, CancelBtn, FBusy, FDownload);
     fetched = FetchPackage();
   }
   if (FPendingClose) return done(*std::exchange(FPendingClose, std::nullopt));

@@ -18,6 +18,7 @@
 #include "PackageServer.h"
 #include "ReleaseRepository.h"
 #include "RuntimeTestUtil.h"
+#include "devices/CompatibleRelease.h"
 #include "Screenshots.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
@@ -179,6 +180,29 @@ TEST_F(OldReleaseWindow, CancelEndsADownloadThatNeverAnswersAndClosesTheWindow) 
     EXPECT_FALSE(fs::exists(Installed() / "VX2_V2S0")) << "the release after the cancelled one";
     EXPECT_FALSE(fs::exists(Home.Path() / "Motors_7/Temp")) << matrix;
   }
+}
+
+// The login's download of a compatible release ends at the login dialog's cancel.
+TEST_F(OldReleaseWindow, TheLoginsReleaseDownloadEndsAtItsCancel) {
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  WriteMatrixRepo(Home.Path() / "RepoData", silent.URL() + "/Matrix.tgz");
+  InstallReleaseDownload();
+  std::chrono::steady_clock::time_point cancelled;
+  QTimer::singleShot(300, qApp, [&] {
+    cancelled = std::chrono::steady_clock::now();
+    CancelReleaseInstall();
+  });
+  const TEventLoopWatchdog watchdog;
+  bool found = true;
+  EXPECT_FALSE(ReleaseInstaller()(u"VXOS_VX2_V1S0_0", [] {}, found));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+  EXPECT_LT(watchdog.LongestStall(), std::chrono::milliseconds(250));
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(Messages.empty()) << Messages[0];  // neither the matrix problem nor a failure
+  EXPECT_FALSE(fs::exists(Home.Path() / "Motors_7/Temp"));
+  SetReleaseInstaller(nullptr);
+  SetReleaseInstallCancel(nullptr);
 }
 
 }  // namespace
