@@ -55,7 +55,8 @@ std::size_t HeaderData(char* Data, std::size_t Size, std::size_t Count, void* Us
   if (line.size() > 9 && UpperCaseAnsi(line.substr(0, 9)) == "LOCATION:") {
     const std::size_t start = line.find_first_not_of(" \t", 9);
     const std::size_t end = line.find_last_not_of(" \t\r\n");
-    transfer->Location = start == std::string::npos || end < start ? std::string() : line.substr(start, end - start + 1);
+    transfer->Location =
+        start == std::string::npos || end < start ? std::string() : line.substr(start, end - start + 1);
   }
   return Size * Count;
 }

@@ -84,8 +84,9 @@ TDownloadOutcome TDownloadSession::Run(const std::string& URL, const std::string
   job.OnDownloadProgress = [&context, progress = OnProgress, last = std::chrono::steady_clock::time_point()](
                                std::uint64_t Bytes, std::uint64_t Total, TURLDownloadStatus Status,
                                const std::string&, bool&) mutable {
-    if (!progress || Status != dsDownloadingData || std::chrono::steady_clock::now() - last < ProgressPostInterval) return;
-    last = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (!progress || Status != dsDownloadingData || now - last < ProgressPostInterval) return;
+    last = now;
     QMetaObject::invokeMethod(&context, [progress, Bytes, Total] { progress(Bytes, Total); }, Qt::QueuedConnection);
   };
   TDownloadOutcome outcome{TDownloadEnd::Cancelled, "Download cancelled"};
