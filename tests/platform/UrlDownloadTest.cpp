@@ -73,7 +73,9 @@ TEST_F(UrlDownloadLimits, EachLimitEndsTheDownloadWithItsOwnMessage) {
     c.serve(Server);
     const int before = Server.Connections();
     EXPECT_EQ(Fetch(), c.message) << c.name;
-    if (c.requests) EXPECT_EQ(Server.Connections() - before, c.requests) << c.name;
+    if (c.requests) {
+      EXPECT_EQ(Server.Connections() - before, c.requests) << c.name;
+    }
     EXPECT_EQ(fs::exists(Target()), c.message.empty()) << c.name;
     fs::remove(Target());
   }
