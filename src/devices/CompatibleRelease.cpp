@@ -39,6 +39,11 @@ TReleaseInstaller& MutableInstaller() {
   return installer;
 }
 
+std::function<void()>& MutableInstallCancel() {
+  static std::function<void()> cancel;
+  return cancel;
+}
+
 }  // namespace
 
 std::size_t FindVersionMark(const WideString& TreeName) {
@@ -89,5 +94,11 @@ std::vector<TTreeInfo> GroupReleases(const TTreeInfo& OS, const TTreeInfo& MC, c
 const TReleaseInstaller& ReleaseInstaller() { return MutableInstaller(); }
 
 void SetReleaseInstaller(TReleaseInstaller Installer) { MutableInstaller() = std::move(Installer); }
+
+void CancelReleaseInstall() {
+  if (MutableInstallCancel()) MutableInstallCancel()();
+}
+
+void SetReleaseInstallCancel(std::function<void()> Cancel) { MutableInstallCancel() = std::move(Cancel); }
 
 }  // namespace vt

@@ -54,5 +54,9 @@ using TReleaseInstaller =
 // is installed.
 const TReleaseInstaller& ReleaseInstaller();
 void SetReleaseInstaller(TReleaseInstaller Installer);
+// Ends the installer's download under way, if any: the installer then returns false. The
+// update functions install it with their installer.
+void CancelReleaseInstall();
+void SetReleaseInstallCancel(std::function<void()> Cancel);
 
 }  // namespace vt

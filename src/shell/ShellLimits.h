@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "comm/CommLimits.h"
+#include "update/UpdateLimits.h"
 
 namespace vt {
 
@@ -27,6 +28,13 @@ inline constexpr std::int32_t MaxNumberOfTriesSetting = 100;
 // not appeared after this many looks is reported as missing.
 inline constexpr std::int64_t UpdateFilePollMs = 1000;
 inline constexpr int MotorFileChecks = 20;
+// The update task's downloads: a few lines of text, pictures of a news page, the setup and
+// one motor definition file.
+inline constexpr TDownloadKind ReleaseInfoDownload{"The release information", std::uint64_t{1} << 20};
+inline constexpr TDownloadKind NewsDownload{"The news page", std::uint64_t{1} << 20};
+inline constexpr TDownloadKind NewsPictureDownload{"The news picture", std::uint64_t{8} << 20};
+inline constexpr TDownloadKind SetupDownload{"The setup file", std::uint64_t{1} << 30};
+inline constexpr TDownloadKind MotorFileDownload{"The motor file", std::uint64_t{16} << 20};
 // Lines of a release information file read as tags, at most.
 inline constexpr int MaxReleaseInfoTagLines = 1000;
 

@@ -89,13 +89,13 @@ TUpdateChecks::~TUpdateChecks() {
   if (FWorker.joinable()) FWorker.join();
 }
 
-void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Target) {
+void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind) {
   if (FWorker.joinable()) throw Exception("Another download is still running");
   std::error_code ec;
   const std::filesystem::path file = ResolvePath(Target);
   std::filesystem::create_directories(file.parent_path(), ec);
   FCancel = false;
-  FWorker = std::thread([this, URL, file, ca = CAFile] {
+  FWorker = std::thread([this, URL, file, ca = CAFile, Kind] {
     const auto post = [this](std::function<void()> Call) {
       QMetaObject::invokeMethod(&FContext, std::move(Call), Qt::QueuedConnection);
     };
@@ -103,10 +103,13 @@ void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Targe
     download.URL = URL;
     download.Filename = file.string();
     download.CAFile = ca;
+    download.MaxBytes = Kind.MaxBytes;
+    download.What = Kind.What;
+    download.ServerName = "The update server";
+    download.CancelFlag = &FCancel;
     download.OnDownloadProgress = [this, post](std::uint64_t P, std::uint64_t M, TURLDownloadStatus S,
-                                               const std::string&, bool& Cancel) {
+                                               const std::string&, bool&) {
       if (S != dsEndDownloadData) post([this, P, M, S] { DownloadProgress(P, M, S); });
-      Cancel = FCancel;
     };
     std::string error;
     try {
@@ -151,10 +154,11 @@ void TUpdateChecks::Report(bool UserAsked, const std::string& Text) {
     LogWarning("Update check: " + Text);
 }
 
-void TUpdateChecks::CheckServer(const char* File, const WideString& Target, int Mode, bool UserAsked) {
+void TUpdateChecks::CheckServer(const char* File, const WideString& Target, const TDownloadKind& Kind, int Mode,
+                                bool UserAsked) {
   try {
     if (FServerURL.empty()) throw Exception("No update server is set (UPDATE\\ServerURL of the program settings)");
-    StartDownload(FServerURL + File, Target);
+    StartDownload(FServerURL + File, Target, Kind);
     UpdateMode = Mode;
   } catch (const std::exception& e) {
     Report(UserAsked, e.what());
@@ -164,7 +168,7 @@ void TUpdateChecks::CheckServer(const char* File, const WideString& Target, int 
 void TUpdateChecks::CheckServerForSoftwareUpdates() {
   DownloadingUpdates = false;
   if (DownloadAbortRequest) *DownloadAbortRequest = false;
-  CheckServer("/vorlixtalk7releaseinfo.txt", FInfoFileName, 1, UserCheckForSoftwareUpdate);
+  CheckServer("/vorlixtalk7releaseinfo.txt", FInfoFileName, ReleaseInfoDownload, 1, UserCheckForSoftwareUpdate);
 }
 
 void TUpdateChecks::UserCheckServerForSoftwareUpdates() {
@@ -173,7 +177,7 @@ void TUpdateChecks::UserCheckServerForSoftwareUpdates() {
 }
 
 void TUpdateChecks::CheckServerForNewsUpdates() {
-  CheckServer("/newsinfofile_utf8.txt", FInfoNewsFileName, 2, FUserCheckForNewsUpdate);
+  CheckServer("/newsinfofile_utf8.txt", FInfoNewsFileName, NewsDownload, 2, FUserCheckForNewsUpdate);
 }
 
 void TUpdateChecks::UserCheckServerForNewsUpdates() {
@@ -185,7 +189,7 @@ void TUpdateChecks::CopyMotorFileToTarget(const AnsiString& Source, const WideSt
                                           std::function<void(bool)> CallBack) {
   try {
     DownloadingUpdates = false;
-    StartDownload(Source, Destination);
+    StartDownload(Source, Destination, MotorFileDownload);
     FDestinationADP = Destination;
     FCopyCounter = 0;
     CopyCallBack = std::move(CallBack);
@@ -302,7 +306,7 @@ void TUpdateChecks::OfferSetup(const TReleaseInfo& Server) {
   DownloadingUpdates = true;
   FSetupFileName = chosen;
   try {
-    StartDownload(Server.DownloadLink + Server.DownloadFile, chosen);
+    StartDownload(Server.DownloadLink + Server.DownloadFile, chosen, SetupDownload);
   } catch (const std::exception& e) {
     DownloadingUpdates = false;
     ShowMessage(Utf8ToWide(e.what()));
@@ -341,7 +345,7 @@ void TUpdateChecks::NextNewsImage(TMxTask* Task) {
     const TNewsItem& item = FNews.Items[static_cast<std::size_t>(FNewsImageIndex)];
     if (item.FImageLink.empty() || item.FImageName.empty() || NewsPictureFolder.empty()) continue;
     try {
-      StartDownload(item.FImageLink, NewsPictureFolder + Utf8ToWide(item.FImageName));
+      StartDownload(item.FImageLink, NewsPictureFolder + Utf8ToWide(item.FImageName), NewsPictureDownload);
       WaitUntilSignalled(Task);
       return;
     } catch (const std::exception& e) {

@@ -21,6 +21,7 @@
 #include "platform/UrlDownload.h"
 #include "runtime/Tasks.h"
 #include "update/NewsList.h"
+#include "update/UpdateLimits.h"
 
 namespace vt {
 
@@ -96,11 +97,11 @@ class TUpdateChecks {
 
  private:
   // Starts the download on a worker thread; raises when one is still running.
-  void StartDownload(const AnsiString& URL, const WideString& Target);
+  void StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind);
   void DownloadFinished(const std::string& Error, bool CertificateRefused);
   void DownloadFailed(const std::string& Text);
   void Report(bool UserAsked, const std::string& Text);
-  void CheckServer(const char* File, const WideString& Target, int Mode, bool UserAsked);
+  void CheckServer(const char* File, const WideString& Target, const TDownloadKind& Kind, int Mode, bool UserAsked);
   void ReadInfoFile(TMxTask* Task);
   void OfferSetup(const TReleaseInfo& Server);
   void ReadNews(TMxTask* Task);

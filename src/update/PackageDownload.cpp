@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <exception>
 #include <filesystem>
 
 #include "platform/Dialogs.h"
@@ -79,25 +78,29 @@ WideString UnpackPackage(const WideString& Package, const WideString& Folder) {
          FromQString(run.Errors);
 }
 
-bool Download_with_HTTP_GET(TDownloadURL& Client, const AnsiString& SourceURL, const WideString& DestPath) {
+TDownloadEnd Download_with_HTTP_GET(TDownloadSession& Session, const AnsiString& SourceURL, const WideString& DestPath,
+                                    const TDownloadKind& Kind) {
   const WideString package = DestPath + u"TestStream.tar";
   std::error_code ec;
   fs::create_directory(ResolvePath(DestPath), ec);
-  try {
-    Client.URL = SourceURL;
-    Client.Filename = ResolvePath(package).string();
-    Client.ExecuteTarget();
-  } catch (const std::exception& e) {
-    LogWarning(std::string("Motor data download: ") + e.what());
-    const char16_t* key = Client.FLastAccept ? u"ServerNotReached" : u"NoCertificatedServer";
-    const WideString text = GetInfoSysText(key);
-    ShowMessage(text.empty() ? WideString(key) : text);
-    return false;
+  const TDownloadOutcome fetched = Session.Run(SourceURL, ResolvePath(package).string(), Kind);
+  if (fetched.End == TDownloadEnd::Cancelled) return fetched.End;
+  if (fetched.End != TDownloadEnd::Done) {
+    LogWarning("Package download: " + fetched.Error);
+    if (fetched.End == TDownloadEnd::Refused) {
+      ShowMessage(Utf8ToWide(fetched.Error));
+    } else {
+      const char16_t* key = Session.Client.FLastAccept ? u"ServerNotReached" : u"NoCertificatedServer";
+      const WideString text = GetInfoSysText(key);
+      ShowMessage(text.empty() ? WideString(key) : text);
+    }
+    return fetched.End;
   }
   const WideString problem = UnpackPackage(package, DestPath);
   fs::remove(ResolvePath(package), ec);
+  if (Session.CancelRequested()) return TDownloadEnd::Cancelled;
   if (!problem.empty()) ShowMessage(problem);
-  return problem.empty();
+  return problem.empty() ? TDownloadEnd::Done : TDownloadEnd::Failed;
 }
 
 }  // namespace vt

@@ -16,4 +16,17 @@ inline constexpr std::int64_t HexReadChunkSize = 64 * 1024;
 // bytes and the checksum.
 inline constexpr std::size_t HexMaxRecordDigits = 2 + 4 + 2 + 2 * 255 + 2;
 
+// What a download is called in its messages and the most bytes it may bring.
+struct TDownloadKind {
+  const char* What;
+  std::uint64_t MaxBytes;
+};
+// Motor data are definition files of a few KB each: a package of thousands fits.
+inline constexpr TDownloadKind MotorPackageDownload{"The package", std::uint64_t{256} << 20};
+// The older-release matrix is one table.
+inline constexpr TDownloadKind MatrixDownload{"The release list", std::uint64_t{16} << 20};
+// A release tree holds firmware packages, documents and tools; the window warns above
+// 200 MB ticked at once.
+inline constexpr TDownloadKind ReleaseDownload{"The release package", std::uint64_t{2} << 30};
+
 }  // namespace vt

@@ -79,7 +79,7 @@ void GetParts(const AnsiString& Text, TStrPart& Part) {
   Part.RemainingPart = Part.Succes ? Text.substr(p + 1) : Text;
 }
 
-TUpdateReleases::TUpdateReleases(TDownloadURL& Client) : FClient(Client) {}
+TUpdateReleases::TUpdateReleases(TDownloadSession& Session) : FSession(Session) {}
 
 WideString TUpdateReleases::WorkFolder() const { return UpdateHost().MotorFilesFolder + u"Temp/"; }
 
@@ -132,7 +132,7 @@ AnsiString TUpdateReleases::GetFolderName(const AnsiString& Location) {
   return name;
 }
 
-bool TUpdateReleases::GetMatrix() {
+bool TUpdateReleases::GetMatrix(const TDownloadKind& Kind) {
   if (FAbortFlag) return false;
   bool fetched = false;
   Guarded(UpdateReleasesErrorCode, [&] {
@@ -153,8 +153,10 @@ bool TUpdateReleases::GetMatrix() {
       CopyAllFiles(source, work + name + u"/");
       fetched = DirectoryExists(source);
     } else {
-      FClient.CAFile = host.CAFile;
-      fetched = Download_with_HTTP_GET(FClient, FRelPath, work);
+      FSession.Client.CAFile = host.CAFile;
+      const TDownloadEnd end = Download_with_HTTP_GET(FSession, FRelPath, work, Kind);
+      fetched = end == TDownloadEnd::Done;
+      if (end == TDownloadEnd::Cancelled) FAbortFlag = true;
     }
   });
   return fetched;
@@ -253,7 +255,7 @@ void TUpdateReleases::GetAllMatrixData(std::vector<TPath>& List) {
 }
 
 void TUpdateReleases::DownloadTree() {
-  if (!GetMatrix()) FAbortFlag = true;
+  if (!GetMatrix(ReleaseDownload)) FAbortFlag = true;
 }
 
 void TUpdateReleases::CopyTree() {

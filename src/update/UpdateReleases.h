@@ -5,8 +5,8 @@
 // whose one top folder is copied into the data folder's "Firmware/OlderReleases/<name>/",
 // where the search for tree descriptions finds it. Files already installed are kept.
 //
-// Threads: the GUI thread; downloads block the caller, the wait for tar runs a local
-// event loop.
+// Threads: the GUI thread; downloads run on a worker thread while the caller waits in a
+// local event loop, as the wait for tar does.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "platform/UrlDownload.h"
+#include "update/DownloadSession.h"
 
 namespace vt {
 
@@ -41,7 +41,7 @@ struct TPath {
 
 class TUpdateReleases {
  public:
-  explicit TUpdateReleases(TDownloadURL& Client);
+  explicit TUpdateReleases(TDownloadSession& Session);
 
   // The login's task: installs the release a tree name names. False when the task was
   // abandoned or the release could not be fetched or installed; FFound tells whether the
@@ -57,7 +57,8 @@ class TUpdateReleases {
   void SetVersion(const WideString& TreeName);
   void ReadRelFile();
   // Fetches the package at FRelPath into the work folder; false when it was not fetched.
-  bool GetMatrix();
+  // A cancelled download abandons the task (FAbortFlag) without a word.
+  bool GetMatrix(const TDownloadKind& Kind = MatrixDownload);
   void GetColumns(const AnsiString& Header);
   void GetPath();
   // Both end the install (FAbortFlag) when they fail; a failed copy leaves no new folder.
@@ -103,7 +104,7 @@ class TUpdateReleases {
   // False at the first file that is neither copied nor installed already.
   bool CopyFiles(const WideString& Target, const WideString& Source);
 
-  TDownloadURL& FClient;
+  TDownloadSession& FSession;
 };
 
 // The language text of Keyword, the keyword itself while the table has none.

@@ -1,14 +1,8 @@
 // The update task: the release information file, the checks against local HTTP and HTTPS
 // servers on loopback with the update windows, the setup download with its progress and
 // cancel, the news with their pictures, refused certificates, a check that reaches no
-// server, and the copy of a motor data file.
+// server or one that never answers, and the copy of a motor data file.
 #include "shell/UpdateChecks.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <QLabel>
@@ -17,12 +11,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
+#include "EventLoopWatchdog.h"
+#include "LocalHttpServer.h"
 #include "PackageServer.h"
 #include "Screenshots.h"
 #include "ShellFixture.h"
@@ -38,73 +31,6 @@ using namespace vt;
 using namespace vt::test;
 
 namespace {
-
-// Answers every GET on 127.0.0.1 with Body (404 while it is empty), until destroyed.
-class TLocalHttpServer {
- public:
-  TLocalHttpServer() : Listener(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(Listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(Listener, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(Listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    Port = ntohs(addr.sin_port);
-    Thread = std::thread([this] { Serve(); });
-  }
-  ~TLocalHttpServer() {
-    Stop = true;
-    Thread.join();
-    ::close(Listener);
-  }
-  // Stall: announce twice the body's length, send the body and hold the connection
-  // until destroyed, as a server that stopped sending does.
-  void SetBody(std::string Text, bool Stall = false) {
-    std::lock_guard lock(Mutex);
-    Body = std::move(Text);
-    Stalling = Stall;
-  }
-  std::string URL() const { return "http://127.0.0.1:" + std::to_string(Port); }
-
- private:
-  void Serve() {
-    while (!Stop) {
-      pollfd p{Listener, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int client = ::accept(Listener, nullptr, nullptr);
-      if (client < 0) continue;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, n);
-      }
-      std::string body;
-      bool stall = false;
-      {
-        std::lock_guard lock(Mutex);
-        body = Body;
-        stall = Stalling;
-      }
-      const std::string head = body.empty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
-      const std::string answer = head + "Content-Length: " + std::to_string(body.size() * (stall ? 2 : 1)) +
-                                 "\r\nConnection: close\r\n\r\n" + body;
-      ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-      while (stall && !Stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ::close(client);
-    }
-  }
-
-  int Listener;
-  int Port = 0;
-  std::atomic<bool> Stop{false};
-  std::mutex Mutex;
-  std::string Body;
-  bool Stalling = false;
-  std::thread Thread;
-};
 
 std::string ReleaseFile(int Version, int SubVersion, int BuildDate) {
   return "#FileVersion\r\n1\r\n#VERSION\r\n" + std::to_string(Version) + "\r\n#SUBVERSION\r\n" +
@@ -220,6 +146,26 @@ TEST_F(UpdateChecksTest, AFailedCheckIsShownToTheUserAndOnlyLoggedWhenAutomatic)
     EXPECT_FALSE(fs::exists(InfoFile));
     Catcher->Messages.clear();
   }
+}
+
+// A server that accepts and never answers holds the check only for the stall time: the
+// GUI thread goes on meanwhile, the user hears why, and the update commands come back.
+TEST_F(UpdateChecksTest, ACheckThatNeverGetsAnAnswerEndsAtTheStallTime) {
+  setenv("VT_DOWNLOAD_STALL_MS", std::to_string(OperationTime.count()).c_str(), 1);
+  TLocalHttpServer server;
+  server.SetSilent();
+  const auto checks = Checks(server.URL());
+  const TEventLoopWatchdog watchdog;
+  checks->UserCheckServerForSoftwareUpdates();
+  EXPECT_FALSE(checks->Ready());
+  ASSERT_TRUE(RunUntil([&] { return !Catcher->Messages.empty(); }));
+  unsetenv("VT_DOWNLOAD_STALL_MS");
+  RunIdle(*checks);
+  EXPECT_LT(watchdog.LongestStall(), MaxStall);
+  EXPECT_EQ(Catcher->Messages,
+            std::vector<std::string>{"The update server 127.0.0.1 does not answer: nothing arrived for 1500 ms"});
+  EXPECT_TRUE(checks->Ready());
+  EXPECT_EQ(checks->UpdateState, utReady);
 }
 
 TEST_F(UpdateChecksTest, MotorFileCopyTellsTheCallerWhenItArrived) {

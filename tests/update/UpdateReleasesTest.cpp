@@ -57,12 +57,12 @@ class UpdateReleases : public ::testing::Test {
   TempFolder Home;
   std::int32_t LocalUpdate = 1;
   AnsiString LocalUpdatePath;
-  TDownloadURL Client;
+  TDownloadSession Client;
   std::vector<std::string> Messages;
 };
 
 TEST(UpdateReleasesNames, TreeNamesGiveTheMatrixKeysAndLocationsTheirFolder) {
-  TDownloadURL client;
+  TDownloadSession client;
   TUpdateReleases releases(client);
   const struct {
     const char16_t* tree;

@@ -109,7 +109,7 @@ TLoginMsgForm::TLoginMsgForm(QWidget* Parent) : QDialog(Parent) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Button1, &QPushButton::clicked, this, [this] { done(mrYes); });
-  connect(Button2, &QPushButton::clicked, this, [this] { done(mrNo); });
+  connect(Button2, &QPushButton::clicked, this, [this] { FDownloading ? CancelDownload() : done(mrNo); });
   connect(Button4, &QPushButton::clicked, this, [this] { ToggleDetails(); });
   connect(downloadBtn, &QPushButton::clicked, this, [this] { downloadBtnClick(); });
 }
@@ -123,15 +123,21 @@ void TLoginMsgForm::showEvent(QShowEvent* Event) {
 }
 
 void TLoginMsgForm::downloadBtnClick() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
   DownLoadPanel->setMinimumWidth(TopPanel->width());
   TopPanel->hide();
   DownLoadPanel->show();
   DownloadProgBar->setValue(0);
   FProgBarCounter = 0;
-  // The buttons wait while the download runs the event loop; the dialog itself stays
-  // enabled, as the installer's own dialogs open on it and must be answerable.
+  // The buttons wait while the download runs the event loop, but the second one, which
+  // cancels it; the dialog itself stays enabled, as the installer's own dialogs open on it
+  // and must be answerable.
   SetButtonsEnabled(false);
+  const QString second = Button2->text();
+  Button2->setText(QStringLiteral("Cancel"));
+  Button2->setEnabled(true);
+  FDownloading = true;
+  FCancelled = false;
   Guarded(LoginMsgErrorCode, [this] {
     TTreeInfo trees[4];
     for (int i = 0; i < 4; ++i) {
@@ -140,10 +146,24 @@ void TLoginMsgForm::downloadBtnClick() {
     }
     EvalandDownloadTrees(trees[0], trees[1], trees[2], trees[3]);
   });
+  FDownloading = false;
+  Button2->setText(second);
   SetButtonsEnabled(true);
   DownLoadPanel->hide();
   TopPanel->show();
   QApplication::restoreOverrideCursor();
+  if (FPendingClose) done(*std::exchange(FPendingClose, std::nullopt));
+}
+
+void TLoginMsgForm::CancelDownload() {
+  FCancelled = true;
+  CancelReleaseInstall();
+}
+
+void TLoginMsgForm::done(int Result) {
+  if (!FDownloading) return QDialog::done(Result);
+  CancelDownload();
+  FPendingClose = Result;
 }
 
 void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& MC, const TTreeInfo& Interface,
@@ -155,6 +175,10 @@ void TLoginMsgForm::EvalandDownloadTrees(const TTreeInfo& OS, const TTreeInfo& M
   FNewOldReleasesFlag = false;
   bool done = true, found = !releases.empty();
   for (const TTreeInfo& release : releases) {
+    if (FCancelled) {
+      done = false;
+      break;
+    }
     bool foundThis = false;
     const bool installed = ReleaseInstaller() && ReleaseInstaller()(release.Name, [this] { SetProgBar(); }, foundThis);
     done = done && installed;

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 #include "devices/CompatibleRelease.h"
 #include "devices/LoginWindows.h"
 
@@ -39,6 +41,9 @@ class TLoginMsgForm : public QDialog {
   // Set when every release the download looked for was found and installed; cleared on show.
   bool FNewOldReleasesFlag = false;
   std::int32_t FProgBarCounter = 0;
+  // Set while the download runs: the second button then cancels it, and a close waits
+  // until it has ended.
+  bool FDownloading = false;
 
   QLabel* Label1;
   QPushButton* Button1;
@@ -54,10 +59,15 @@ class TLoginMsgForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void done(int Result) override;
 
  private:
   void ToggleDetails();
   void SetButtonsEnabled(bool Enabled);
+  void CancelDownload();
+
+  bool FCancelled = false;
+  std::optional<int> FPendingClose;
 
   WideString FDetails;  // as given, with CR line ends
 };

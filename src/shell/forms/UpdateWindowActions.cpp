@@ -1,7 +1,6 @@
 // The update windows' commands; see UpdateWindowActions.h.
 #include "shell/forms/UpdateWindowActions.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <exception>
@@ -29,31 +28,39 @@ TWindow* WindowOf(QWidget* Commander) {
   return window ? window : new TWindow(Commander);
 }
 
+// The windows whose handlers wait for downloads live as long as the program: a commander
+// that closes meanwhile does not take them along.
+template <class TWindow>
+TWindow& ProgramWindow() {
+  static auto* window = new TWindow();
+  return *window;
+}
+
 // A failure of the window is shown by its code.
-void UserCheckServerForMotorUpdates(QWidget* Commander) {
+void UserCheckServerForMotorUpdates() {
   try {
-    WindowOf<TUpdateMotorForm>(Commander)->exec();
+    ProgramWindow<TUpdateMotorForm>().exec();
   } catch (const std::exception& e) {
     LogWarning(std::string("Motor update window: ") + e.what());
     ShowMessage(u"Error code 4D41494E");
   }
 }
 
-// Reads the matrix, then shows the window without waiting for it.
-void ShowOlderReleases(QWidget* Commander) {
-  TOldReleaseWindow* window = WindowOf<TOldReleaseWindow>(Commander);
-  if (!Guarded(OldReleasesErrorCode, [window] { window->prepareShow(); })) return;
-  QTimer::singleShot(100, window, [window] {
-    window->show();
-    window->raise();
-  });
+// Shows the window without waiting for it; it reads the matrix while shown, so that its
+// progress shows and its "Cancel" can end the download.
+void ShowOlderReleases() {
+  TOldReleaseWindow& window = ProgramWindow<TOldReleaseWindow>();
+  if (window.isVisible()) return window.raise();
+  window.show();
+  window.raise();
+  Guarded(OldReleasesErrorCode, [&window] { window.prepareShow(); });
 }
 
 }  // namespace
 
 void WireUpdateWindowActions(QWidget* Commander, const TWireAction& On, const std::function<void()>& CheckUpdateOption) {
-  On("CheckMotorUpdateAct", [Commander] { UserCheckServerForMotorUpdates(Commander); });
-  On("UpdateOldReleasesAct", [Commander] { ShowOlderReleases(Commander); });
+  On("CheckMotorUpdateAct", [] { UserCheckServerForMotorUpdates(); });
+  On("UpdateOldReleasesAct", [] { ShowOlderReleases(); });
   On("LocalOpt", [Commander, CheckUpdateOption] {
     WindowOf<TAskPathWindow>(Commander)->exec();
     CheckUpdateOption();

@@ -16,6 +16,7 @@
 #include "platform/PathResolver.h"
 #include "ui/forms/NamedControl.h"
 #include "update/UpdateHost.h"
+#include "update/forms/BusyWindow.h"
 #include "update/forms/HandlerGuard.h"
 #include "update/forms/UpdateDialogs.h"
 
@@ -24,13 +25,9 @@ namespace vt {
 namespace {
 
 constexpr double StorageWarningMB = 200;
+// The progress bar's steps per download: the matrix fills it once, each ticked release once more.
+constexpr int ProgressPerDownload = 100;
 const QColor PresentColor(0x80, 0x80, 0x80);
-
-// The hourglass for the length of a handler, also when it raises.
-struct TWaitCursor {
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The problem dialog with Message, until the user closes it.
 void ShowMatrixProblem(QWidget* Parent, const WideString& Message) {
@@ -84,17 +81,25 @@ TOldReleaseWindow::TOldReleaseWindow(QWidget* Parent) : QDialog(Parent) {
     reject();
   });
   connect(OKBtn, &QPushButton::clicked, this, [this] { Guarded(OldReleasesErrorCode, [this] { OKBtnClick(); }); });
+  UpdateHTTPClient.OnProgress = [this](std::uint64_t Bytes, std::uint64_t Total) { ShowDownloadProgress(Bytes, Total); };
 }
 
 TOldReleaseWindow::~TOldReleaseWindow() = default;
 
 void TOldReleaseWindow::prepareShow() {
-  TWaitCursor wait;
+  UpdateHost().UpdateRunningFlag = true;
   FUpdateReleasesData = std::make_unique<TUpdateReleases>(UpdateHTTPClient);
   FUpdateReleasesData->OnMatrixProblem = [this](const WideString& Message) { ShowMatrixProblem(this, Message); };
   FList.clear();
   FPresentList.clear();
-  FUpdateReleasesData->GetAllMatrixData(FList);
+  RelListView->clear();
+  FProgressBase = 0;
+  ProgressBar1->setRange(0, ProgressPerDownload);
+  {
+    const TBusyWindow busy(this, CancelBtn, FBusy, UpdateHTTPClient);
+    FUpdateReleasesData->GetAllMatrixData(FList);
+  }
+  if (ClosePending()) return;
   Guarded(OldReleasesListErrorCode, [this] { SearchPresent(FUpdateReleasesData->InstallRoot()); });
   Guarded(OldReleasesListErrorCode, [this] { FillRelListView(); });
   ProgressBar1->setValue(0);
@@ -104,7 +109,6 @@ void TOldReleaseWindow::prepareShow() {
   CancelBtn->setText(UpdateText(u"Cancel", "Cancel"));
   SelectAllBtn->setText(UpdateText(u"Select_All", "Select All"));
   UnselAllBtn->setText(UpdateText(u"Deselect_All", "Unselect All"));
-  UpdateHost().UpdateRunningFlag = true;
   FStorageSum = 0;
   CalcStorage();
   raise();
@@ -119,12 +123,28 @@ void TOldReleaseWindow::showEvent(QShowEvent* Event) {
 }
 
 void TOldReleaseWindow::done(int Result) {
-  if (FInstalling) return;
+  if (FBusy) {
+    UpdateHTTPClient.Cancel();
+    FPendingClose = Result;
+    return;
+  }
   FUpdateReleasesData.reset();
   FList.clear();
   FPresentList.clear();
   UpdateHost().UpdateRunningFlag = false;
   QDialog::done(Result);
+}
+
+bool TOldReleaseWindow::ClosePending() {
+  if (!FPendingClose) return false;
+  // What the cancelled download left goes with the window.
+  DeleteWorkFolder(FUpdateReleasesData->WorkFolder());
+  done(*std::exchange(FPendingClose, std::nullopt));
+  return true;
+}
+
+void TOldReleaseWindow::ShowDownloadProgress(std::uint64_t Bytes, std::uint64_t Total) {
+  if (Total != 0) ProgressBar1->setValue(FProgressBase + static_cast<int>(Bytes * ProgressPerDownload / Total));
 }
 
 void TOldReleaseWindow::SearchPresent(const WideString& Folder) {
@@ -166,35 +186,31 @@ void TOldReleaseWindow::SetAllChecked(bool Checked) {
 
 void TOldReleaseWindow::OKBtnClick() {
   if (!FUpdateReleasesData) return;
-  TWaitCursor wait;
   std::vector<int> ticked;
   for (int i = 0; i < RelListView->count() && i < static_cast<int>(FList.size()); ++i)
     if (RelListView->item(i)->checkState() == Qt::Checked) ticked.push_back(i);
-  ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(ticked.size())));
+  ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(ticked.size())) * ProgressPerDownload);
   ProgressBar1->setValue(0);
-  // The window stays alive while tar works; its buttons must not start a second install.
-  setEnabled(false);
-  FInstalling = true;
-  try {
-    for (int index : ticked) {
+  {
+    const TBusyWindow busy(this, CancelBtn, FBusy, UpdateHTTPClient);
+    for (FProgressBase = 0; const int index : ticked) {
+      if (UpdateHTTPClient.CancelRequested()) break;
       FUpdateReleasesData->HandleUpdateAll(FList[index]);
-      ProgressBar1->setValue(ProgressBar1->value() + 1);
+      FProgressBase += ProgressPerDownload;
+      ProgressBar1->setValue(FProgressBase);
     }
-  } catch (...) {
-    FInstalling = false;
-    setEnabled(true);
-    throw;
   }
-  FInstalling = false;
-  setEnabled(true);
   DeleteWorkFolder(FUpdateReleasesData->WorkFolder());
-  accept();
+  if (!ClosePending()) accept();
 }
 
 void InstallReleaseDownload() {
+  // One login dialog downloads at a time; its cancel reaches the session of the program.
+  static TDownloadSession session;
+  SetReleaseInstallCancel([] { session.Cancel(); });
   SetReleaseInstaller([](const WideString& TreeName, const std::function<void()>& Step, bool& Found) {
-    static TDownloadURL client;
-    TUpdateReleases releases(client);
+    session.Restart();  // the dialog itself stops at a cancel between two releases
+    TUpdateReleases releases(session);
     releases.OnStep = Step;
     releases.OnMatrixProblem = [](const WideString& Message) {
       ShowMatrixProblem(QApplication::activeModalWidget(), Message);

@@ -25,6 +25,7 @@
 #include "update/PackageDownload.h"
 #include "update/UpdateHost.h"
 #include "update/forms/AddRepoForm.h"
+#include "update/forms/BusyWindow.h"
 #include "update/forms/HandlerGuard.h"
 #include "update/forms/UpdateDialogs.h"
 
@@ -141,6 +142,11 @@ TUpdateMotorForm::TUpdateMotorForm(QWidget* Parent) : QDialog(Parent) {
     MotListView->clear();
     reject();
   });
+  FDownload.OnProgress = [this](std::uint64_t Bytes, std::uint64_t Total) {
+    if (Total == 0) return SetProgressBar1();
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(static_cast<int>(Bytes * 100 / Total));
+  };
 }
 
 TUpdateMotorForm::~TUpdateMotorForm() = default;
@@ -183,6 +189,11 @@ void TUpdateMotorForm::SetCaptions() {
 }
 
 void TUpdateMotorForm::done(int Result) {
+  if (FBusy) {
+    FDownload.Cancel();
+    FPendingClose = Result;
+    return;
+  }
   try {
     ProgressBar1->setMaximum(100);
     ProgressBar1->setValue(0);
@@ -323,24 +334,13 @@ void TUpdateMotorForm::CheckForUpdates() {
                 u")");
     return;
   }
-  // The window stays alive meanwhile; its buttons must not start a second check.
-  setEnabled(false);
-  try {
-    if (host.LocalUpdate && *host.LocalUpdate == 1) {
-      const WideString local = LocalPackageRoot(host.LocalUpdatePath ? AnsiToWide(*host.LocalUpdatePath) : u"");
-      if (!local.empty() && FileExists(local + u"trunk/MotorLog.txt")) CopyAllFiles(local, work);
-    } else if (const TRepoObj* repo = SelectedRepo()) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      HTTPClient.CAFile = host.CAFile;
-      Download_with_HTTP_GET(HTTPClient, repo->URL, work);
-      QApplication::restoreOverrideCursor();
-    }
-  } catch (...) {
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    setEnabled(true);
-    throw;
+  bool fetched = false;
+  {
+    const TBusyWindow busy(this, CancelBtn, FBusy, FDownload);
+    fetched = FetchPackage();
   }
-  setEnabled(true);
+  if (FPendingClose) return done(*std::exchange(FPendingClose, std::nullopt));
+  if (!fetched) return;
   const WideString description = work + u"trunk/Art_Description.csv";
   if (FileExists(description)) {
     std::error_code ec;
@@ -348,6 +348,19 @@ void TUpdateMotorForm::CheckForUpdates() {
     fs::copy_file(ResolvePath(description), ResolvePath(motors + u"Art_Description.csv"), ec);
   }
   EvaluateMotorLog();
+}
+
+bool TUpdateMotorForm::FetchPackage() {
+  const TUpdateHost& host = UpdateHost();
+  const WideString work = WorkFolder();
+  if (host.LocalUpdate && *host.LocalUpdate == 1) {
+    const WideString local = LocalPackageRoot(host.LocalUpdatePath ? AnsiToWide(*host.LocalUpdatePath) : u"");
+    if (!local.empty() && FileExists(local + u"trunk/MotorLog.txt")) CopyAllFiles(local, work);
+  } else if (const TRepoObj* repo = SelectedRepo()) {
+    FDownload.Client.CAFile = host.CAFile;
+    return Download_with_HTTP_GET(FDownload, repo->URL, work, MotorPackageDownload) != TDownloadEnd::Cancelled;
+  }
+  return true;
 }
 
 void TUpdateMotorForm::EvaluateMotorLog() {

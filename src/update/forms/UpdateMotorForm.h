@@ -3,17 +3,19 @@
 // work folder M + "Temp/" and lists the change log's entries newer than the repository's
 // last update, and "Ok", which copies the checked ones into the motor data folder M. One
 // instance for the whole run, shown modally again and again; closing deletes the work
-// folder.
+// folder. While a check runs only "Cancel" answers: it ends the download and closes the
+// window once the check has let go.
 //
-// Threads: the GUI thread only.
+// Threads: the GUI thread; the download runs on a worker thread.
 #pragma once
 
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "platform/UrlDownload.h"
+#include "update/DownloadSession.h"
 #include "update/MotorCopyList.h"
 #include "update/MotorLog.h"
 #include "update/Repositories.h"
@@ -73,8 +75,8 @@ class TUpdateMotorForm : public QDialog {
   double FProgressBarValue = 0;
   std::int32_t FErrorCounter = 0;
   bool FNewDateFlag = false;
-  // The HTTP client of the downloads, which keeps the last certificate's verdict.
-  TDownloadURL HTTPClient;
+  // The downloads, which keep the last certificate's verdict.
+  TDownloadSession FDownload;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -89,8 +91,14 @@ class TUpdateMotorForm : public QDialog {
   void SetAllChecked(bool Checked);
   void SetCaptions();
   WideString WorkFolder() const;
+  // Fetches the selected repository's package, or copies the local one, into the work
+  // folder; false when the check was cancelled.
+  bool FetchPackage();
 
   std::shared_ptr<TMotorCopyChain> FCopyChain;
+  bool FBusy = false;
+  // A close asked for while the check runs, done once it has let go.
+  std::optional<int> FPendingClose;
 };
 
 }  // namespace vt

@@ -94,6 +94,46 @@ TEST_F(LoginWindows, TreeDialogWithOkAlone) {
   EXPECT_EQ(result.Result, mrNone);
 }
 
+// The second button cancels the download under way: the installer hears it, the releases
+// after it are not tried and the dialog stays; a close meanwhile waits for the download's end.
+TEST_F(LoginWindows, TheSecondButtonCancelsTheDownloadAndACloseWaitsForIt) {
+  const TTreeDialogRequest request{u"Unknown firmware.", false, u"OK",
+                                   u"Trees:\r VXOS_VX2_V4S1_0\r VXMC_VX2_V4S1_2\r VXIFETH_VX2_V2S0_0\r\r"};
+  bool cancelled = false;
+  int asked = 0;
+  SetReleaseInstallCancel([&] { cancelled = true; });
+  SetReleaseInstaller([&](const WideString&, const std::function<void()>&, bool& Found) {
+    ++asked;
+    cancelled = false;
+    Found = true;
+    EXPECT_TRUE(WaitUntil([&] { return cancelled; }, std::chrono::seconds(20)));
+    return false;
+  });
+  for (const bool close : {false, true}) {
+    asked = 0;
+    const TTreeDialogResult result = Show(request, [&](QWidget* dialog) {
+      auto* form = static_cast<TLoginMsgForm*>(dialog);
+      QTimer::singleShot(50, form, [form, close] {
+        EXPECT_EQ(form->Button2->text(), "Cancel");
+        EXPECT_TRUE(form->Button2->isEnabled());
+        EXPECT_FALSE(form->Button4->isEnabled());
+        close ? form->reject() : form->Button2->click();
+        EXPECT_TRUE(form->isVisible());  // until the download has let go
+      });
+      form->downloadBtn->click();
+      EXPECT_EQ(asked, 1) << close;
+      EXPECT_EQ(form->isVisible(), !close);
+      if (close) return;
+      EXPECT_EQ(form->Button2->text(), "OK");
+      EXPECT_TRUE(form->Label1->text().startsWith("Download of the compatible version was not possible"));
+      form->Button2->click();
+    });
+    EXPECT_FALSE(result.NewOldReleasesFlag);
+  }
+  SetReleaseInstaller(nullptr);
+  SetReleaseInstallCancel(nullptr);
+}
+
 // "Check for compatible version" hands each release of the drive's trees to the update
 // functions' installer once and says whether all were found and installed. A stand-in
 // installer records the names and answers a dialog of its own, as the real one's matrix

@@ -99,6 +99,14 @@ T* ShownModal() {
   return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
+// The window of that class shown now on its own, none while there is none.
+template <class T>
+T* ShownWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = dynamic_cast<T*>(w); window && window->isVisible()) return window;
+  return nullptr;
+}
+
 // Shows Device in the commander's device selector; false while there is no commander or
 // the selector does not list the device yet.
 inline bool SelectInDeviceCbo(const char* Device) {

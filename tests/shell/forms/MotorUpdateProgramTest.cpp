@@ -2,17 +2,27 @@
 // reached as a user does: Help > Update Functions > "Check for new Motor Files" with a
 // repository on a python3 http.server of the test; the check lists the new motor files
 // and "Ok" copies them through the update task into the motor folder with their motor
-// names. Screenshots go to the build's screenshots folder.
+// names. A repository whose server never answers leaves the program running: the window
+// answers, the drive is polled, "Cancel" ends the download and the update commands come
+// back. Screenshots go to the build's screenshots folder.
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "ChildProgram.h"
+#include "EventLoopWatchdog.h"
 #include "Launcher.h"
+#include "LocalHttpServer.h"
 #include "PackageServer.h"
+#include "shell/forms/UpdateWindowActions.h"
 #include "update/Repositories.h"
 #include "update/UpdateHost.h"
 #include "update/forms/UpdateMotorForm.h"
@@ -71,6 +81,73 @@ int MotorUpdate() {
 TEST(MotorUpdateProgram, CheckForNewMotorFilesListsAndCopiesThePackagesFiles) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(MotorUpdate()), ::testing::ExitedWithCode(0), "");
+}
+
+// The frames the drive received so far.
+std::size_t FramesIn(const drivesim::TDriveSim& Sim) {
+  const std::vector<std::string> lines = Sim.LogLines();
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& L) { return L.find(" in: ") != std::string::npos; }));
+}
+
+// The update commands the commander offers now.
+QStringList EnabledUpdateCommands() {
+  TheCommander()->ActionListUpdate();
+  QStringList names;
+  for (const char* name : UpdateCheckActions)
+    if (TheCommander()->Action(name)->isEnabled()) names << name;
+  return names;
+}
+
+int SilentRepository() {
+  TempFolder home, dir;
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  TChildProgram run(home, dir, program);
+  std::vector<std::string> messages;
+  SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(WideToUtf8(Text)); });
+  QStringList offered;
+  run.Drive([&] {
+    const TUpdateHost& host = UpdateHost();
+    if (run.Step == 1) {  // the program logs in to the drive by itself
+      if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+      offered = EnabledUpdateCommands();
+      if (!offered.contains("CheckMotorUpdateAct")) return;
+      SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Silent", "", silent.URL() + "/Motoren_7.tgz", "", 0}, GetKey());
+      run.Step = 2;
+      QTimer::singleShot(0, TheCommander()->Action("CheckMotorUpdateAct"), &QAction::trigger);
+    } else if (run.Step == 2) {
+      TUpdateMotorForm* form = ShownModal<TUpdateMotorForm>();
+      if (!form) return;
+      run.Step = 3;  // the check runs the event loop: no tick may start it again
+      form->RepoComboBox->setCurrentIndex(form->RepoComboBox->findText("Silent"));
+      emit form->RepoComboBox->activated(form->RepoComboBox->currentIndex());
+      const std::size_t framesBefore = FramesIn(sim);
+      std::size_t framesDuring = 0;
+      std::chrono::steady_clock::time_point cancelled;
+      QTimer::singleShot(OperationTime, form, [&] {
+        framesDuring = FramesIn(sim);
+        cancelled = std::chrono::steady_clock::now();
+        form->CancelBtn->click();
+      });
+      const TEventLoopWatchdog watchdog;
+      form->DownloadBtn->click();
+      if (std::chrono::steady_clock::now() - cancelled > MaxCancelTime) run.Finish(30);
+      if (watchdog.LongestStall() > MaxStall) run.Finish(31);
+      if (framesDuring <= framesBefore) run.Finish(32);  // the drive was polled meanwhile
+      if (form->isVisible() || !messages.empty() || silent.Connections() != 1) run.Finish(33);
+      run.Step = 4;
+    } else if (run.Step == 4) {
+      if (EnabledUpdateCommands() == offered) run.Finish(0);
+    }
+  });
+}
+
+TEST(MotorUpdateProgram, ARepositoryThatNeverAnswersLeavesTheProgramRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(SilentRepository()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ int OlderReleases() {
         return;
       }
       case 5: {
-        window = ChildOf<TOldReleaseWindow>(TheCommander());
-        if (!window || !window->isVisible()) return;
+        window = ShownWindow<TOldReleaseWindow>();
+        if (!window || window->FBusy) return;  // shown, it reads the matrix
         if (window->RelListView->count() != 4) run.Finish(40);
         const QColor grey(0x80, 0x80, 0x80);
         for (int i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 // The window "Older Releases" offscreen against a release repository the test serves on
 // 127.0.0.1 over HTTPS with its own CA: the matrix listed, the installed release grey,
-// the size sum and its warning, a ticked release installed; a server of another CA.
+// the size sum and its warning, a ticked release installed; a server of another CA; a
+// server that never answers, whose download "Cancel" ends while the window goes on.
 #include "update/forms/OldReleaseWindow.h"
 
 #include <QApplication>
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EventLoopWatchdog.h"
 #include "FileText.h"
+#include "LocalHttpServer.h"
 #include "PackageServer.h"
 #include "ReleaseRepository.h"
 #include "RuntimeTestUtil.h"
+#include "devices/CompatibleRelease.h"
 #include "Screenshots.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
@@ -137,6 +141,68 @@ TEST_F(OldReleaseWindow, AServerOfAnotherAuthorityIsNotCertified) {
   EXPECT_TRUE(window.FPresentList.isEmpty());
   window.CancelBtn->click();
   EXPECT_FALSE(UpdateHost().UpdateRunningFlag);
+}
+
+// The matrix's server accepts and never answers; so does a release's, once listed.
+TEST_F(OldReleaseWindow, CancelEndsADownloadThatNeverAnswersAndClosesTheWindow) {
+  TPackageServer server(Served.Path(), &CA);
+  Serve(server);
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  // Cancel half a second after the window's download began; the time of the click.
+  const auto cancelSoon = [](TOldReleaseWindow& Window, std::chrono::steady_clock::time_point& At) {
+    QTimer::singleShot(OperationTime, &Window, [&Window, &At] {
+      EXPECT_FALSE(Window.OKBtn->isEnabled());
+      At = std::chrono::steady_clock::now();
+      Window.CancelBtn->click();
+    });
+  };
+  std::chrono::steady_clock::time_point cancelled;
+  for (const bool matrix : {true, false}) {
+    WriteMatrixRepo(Home.Path() / "RepoData", matrix ? silent.URL() + "/Matrix.tgz" : server.URL("Matrix.tgz"));
+    TOldReleaseWindow window;
+    window.show();
+    if (matrix) cancelSoon(window, cancelled);
+    const TEventLoopWatchdog watchdog;
+    window.prepareShow();
+    if (!matrix) {
+      ASSERT_EQ(window.RelListView->count(), 3);
+      window.FList[0].Path = silent.URL() + "/Release.tgz";
+      Tick(window, {0, 1});
+      cancelSoon(window, cancelled);
+      window.OKBtn->click();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, MaxCancelTime) << matrix;
+    EXPECT_LT(watchdog.LongestStall(), MaxStall) << matrix;
+    EXPECT_FALSE(window.isVisible()) << matrix;
+    EXPECT_FALSE(UpdateHost().UpdateRunningFlag) << matrix;
+    EXPECT_TRUE(Messages.empty()) << Messages[0];
+    EXPECT_FALSE(fs::exists(Installed() / "VX2_V2S0")) << "the release after the cancelled one";
+    EXPECT_FALSE(fs::exists(Home.Path() / "Motors_7/Temp")) << matrix;
+  }
+}
+
+// The login's download of a compatible release ends at the login dialog's cancel.
+TEST_F(OldReleaseWindow, TheLoginsReleaseDownloadEndsAtItsCancel) {
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  WriteMatrixRepo(Home.Path() / "RepoData", silent.URL() + "/Matrix.tgz");
+  InstallReleaseDownload();
+  std::chrono::steady_clock::time_point cancelled;
+  QTimer::singleShot(OperationTime, qApp, [&] {
+    cancelled = std::chrono::steady_clock::now();
+    CancelReleaseInstall();
+  });
+  const TEventLoopWatchdog watchdog;
+  bool found = true;
+  EXPECT_FALSE(ReleaseInstaller()(u"VXOS_VX2_V1S0_0", [] {}, found));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, MaxCancelTime);
+  EXPECT_LT(watchdog.LongestStall(), MaxStall);
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(Messages.empty()) << Messages[0];  // neither the matrix problem nor a failure
+  EXPECT_FALSE(fs::exists(Home.Path() / "Motors_7/Temp"));
+  SetReleaseInstaller(nullptr);
+  SetReleaseInstallCancel(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The window "Motor files update" offscreen against a repository the test serves on
 // 127.0.0.1 over HTTPS with its own CA: adding a repository, the check, "Ok" filling the
-// motor folder; the download's failures; the local package; the repository rules; the
-// work folder's deletion.
+// motor folder; the download's failures; a server that never answers, whose download
+// leaves the window answering and ends at "Cancel" or at the stall time; the local
+// package; the repository rules; the work folder's deletion.
 #include "update/forms/UpdateMotorForm.h"
 
 #include <QApplication>
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EventLoopWatchdog.h"
 #include "FileText.h"
+#include "LocalHttpServer.h"
 #include "PackageServer.h"
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
@@ -188,6 +191,59 @@ TEST_F(UpdateMotorWindow, FailedDownloadsSayWhyAndUnpackNothing) {
     form.UpdateProbForm->hide();
   }
   KeepScreenshot(form.UpdateProbForm, "UpdateProblem");
+}
+
+// The server accepts and never answers: the window goes on answering while the download
+// waits, only "Cancel" acts, and it ends the download and closes the window at once.
+TEST_F(UpdateMotorWindow, CancelEndsADownloadThatNeverAnswers) {
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  TUpdateMotorForm form;
+  form.show();
+  form.FRepos[0].URL = silent.URL() + "/Motoren_7.tgz";
+  std::chrono::steady_clock::time_point cancelled;
+  bool othersWaited = false;
+  QTimer::singleShot(OperationTime, &form, [&] {
+    othersWaited = !form.DownloadBtn->isEnabled() && !form.RepoComboBox->isEnabled() && form.CancelBtn->isEnabled();
+    cancelled = std::chrono::steady_clock::now();
+    form.CancelBtn->click();
+  });
+  const TEventLoopWatchdog watchdog;
+  form.DownloadBtn->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, MaxCancelTime);
+  EXPECT_LT(watchdog.LongestStall(), MaxStall);
+  EXPECT_TRUE(othersWaited);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(UpdateHost().UpdateRunningFlag);  // the update commands are offered again
+  EXPECT_TRUE(Messages.empty()) << Messages[0];
+  EXPECT_FALSE(form.UpdateProbForm->isVisible());
+  EXPECT_FALSE(fs::exists(Motors() / "Temp"));
+  // Shown again, the window works as before.
+  form.show();
+  EXPECT_TRUE(form.DownloadBtn->isEnabled());
+  EXPECT_FALSE(form.OkBtn->isEnabled());
+  form.CancelBtn->click();
+}
+
+// Without a cancel the stall time ends the download, with a message naming the server.
+TEST_F(UpdateMotorWindow, ADownloadThatStallsEndsWithAMessage) {
+  setenv("VT_DOWNLOAD_STALL_MS", std::to_string(OperationTime.count()).c_str(), 1);
+  TLocalHttpServer silent;
+  silent.SetSilent();
+  TUpdateMotorForm form;
+  form.show();
+  form.FRepos[0].URL = silent.URL() + "/Motoren_7.tgz";
+  const TEventLoopWatchdog watchdog;
+  form.DownloadBtn->click();
+  unsetenv("VT_DOWNLOAD_STALL_MS");
+  EXPECT_LT(watchdog.LongestStall(), MaxStall);
+  EXPECT_EQ(Messages, std::vector<std::string>{"The server 127.0.0.1 does not answer: nothing arrived for 1500 ms"});
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.DownloadBtn->isEnabled());
+  EXPECT_TRUE(form.RepoComboBox->isEnabled());
+  EXPECT_TRUE(form.UpdateProbForm->isVisible());  // no change log came
+  form.UpdateProbForm->hide();
+  form.CancelBtn->click();
 }
 
 TEST_F(UpdateMotorWindow, LocalPackagesAreCopiedFromEitherLayout) {
