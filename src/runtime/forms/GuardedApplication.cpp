@@ -39,8 +39,8 @@ void HandleCurrentException() {
 namespace {
 
 // Opens the idle checks' pass only when an event has been delivered since the last pass
-// that did not come of the checks themselves: an event sent while a check runs, or a
-// repaint or re-layout that a check's change posted. A check that changes what a window
+// that did not come of the checks themselves: an event sent while a check runs, or what
+// Qt posts after a check's change (below). A check that changes what a window
 // shows (an icon set anew, a text flipped back and forth) would otherwise wake the loop
 // it runs in, and run again, without end. One per event dispatcher; its own connection
 // to aboutToBlock, made before any check's, decides for every check of the pass.

@@ -34,9 +34,9 @@ struct TIdlePage {
 // others read nothing cyclically of their own, the logs only their operating-hour counter.
 constexpr int QuietWakes = 200;
 const TIdlePage IdlePages[] = {
-    {"Control Panel", 4000}, {"Parameters", QuietWakes},    {"Variables", QuietWakes},
+    {"Control Panel", 4000},     {"Parameters", QuietWakes},      {"Variables", QuietWakes},
     {"Variables\\Drive state", QuietWakes}, {"Oscilloscopes", QuietWakes}, {"Oscilloscopes\\Default", QuietWakes},
-    {"Curves", QuietWakes},  {"Command Table", QuietWakes}, {"Messages", QuietWakes},
+    {"Curves", QuietWakes},      {"Command Table", QuietWakes},   {"Messages", QuietWakes},
     {"Errors", QuietWakes},
 };
 constexpr int SettleMs = 1000;
@@ -92,16 +92,18 @@ int IdleOnEveryPage() {
     int failed = 0;
     for (std::size_t i = 0; i < std::size(IdlePages); ++i) {
       const TIdlePage& page = IdlePages[i];
+      const auto fail = [&] { failed = failed ? failed : static_cast<int>(i) + 1; };
       if (!ShowPage(shown.substr(0, drive + 1), page.Path)) {
         std::fprintf(stderr, "%s: not shown\n", page.Path);
-        failed = failed ? failed : static_cast<int>(i) + 1;
+        fail();
         continue;
       }
       Serve(SettleMs);
       wakes = changes.Count = 0;
       Serve(WindowMs);
       std::fprintf(stderr, "%s: %d wakes, %d action changes in %d ms\n", page.Path, wakes, changes.Count, WindowMs);
-      if (wakes > page.MostWakes || changes.Count > 0) failed = failed ? failed : static_cast<int>(i) + 1;
+      // No page changes an action while nothing happens.
+      if (wakes > page.MostWakes || changes.Count > 0) fail();
     }
     run.Finish(failed || !run.Errors.empty() ? std::max(failed, 1) : 0);
   });
