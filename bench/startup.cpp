@@ -2,16 +2,18 @@
 // the commander shown (offscreen), beside a bare Qt program whose window, of the
 // commander's size, shows a tree and a list (so that setting up the fonts counts on both
 // sides), each in a fresh process of the same run, several times (the medians are set
-// beside each other); and the CPU share of the program
-// while it idles with a drive online (the automatic login's drive, simulated on a
-// pseudo-terminal), in windows of 10 s: first on the page the login shows, the drive's
-// "Control Panel", whose live view reads the drive back to back by design; then on its
-// "Parameters", a page that reads nothing cyclically, which is the idle the goal means.
+// beside each other); and the program idling with a drive online (the automatic login's
+// drive, simulated on a pseudo-terminal) on each page of the drive in turn, in windows of
+// a few seconds: its CPU share, the wakes of its event loop (the dispatcher's
+// aboutToBlock) and the context switches of the whole process. The first page, the
+// login's own "Control Panel", reads the drive back to back by design; the others read
+// nothing cyclically of their own, which is the idle the goal means.
 // Goals: the start at most 2x the bare window's, also in processor time (which a loaded
-// machine distorts less than wall time), and under 1 s; idle at most 0.3 % of a core in
-// every window on the quiet page.
+// machine distorts less than wall time), and under 1 s; idle at most 0.3 % of a core and
+// 30 wakes a second in every window on the quiet pages, 1.5 % on the control panel.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "devices/EntryTree.h"
 #include "platform/PathResolver.h"
 #include "runtime/QtSchedulerBridge.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
@@ -48,28 +52,47 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int IdleWindows = BenchRounds(3);
-constexpr double IdleWindowSeconds = BenchSeconds(10);
-// Time for the first-start copy's files to close and the login's reads to end.
+constexpr int IdleWindows = BenchRounds(2);
+constexpr double IdleWindowSeconds = BenchSeconds(5);
+// Time for the first-start copy's files to close, the login's reads to end and a page
+// just shown to settle.
 constexpr int SettleMs = static_cast<int>(BenchSeconds(2) * 1000);
 constexpr int LoginDeadlineMs = 60000;
+// The goals on the quiet pages, and the control panel's share.
+constexpr double QuietSharePercent = 0.3, QuietWakesPerSecond = 30, LiveSharePercent = 1.5;
 
-// The pages the idle is measured on, in this order.
-enum TIdlePage { ipControlPanel, ipParameters, IdlePages };
-const char* const IdlePageNames[IdlePages] = {"Control Panel", "Parameters"};
+// The pages the idle is measured on, in this order, by their path below the drive's
+// entry; the first is the control panel's live view.
+constexpr const char* IdlePagePaths[] = {"Control Panel", "Parameters", "Variables", "Variables\\Drive state",
+                                         "Oscilloscopes", "Oscilloscopes\\Default", "Curves", "Command Table",
+                                         "Messages", "Errors"};
+constexpr int IdlePages = static_cast<int>(std::size(IdlePagePaths));
 
-using TIdleShares = std::array<double, IdleWindows>;  // of one core, per window
+// One window of idle: CPU share of one core, event-loop wakes and context switches a second.
+struct TIdleWindow {
+  double Share = -1;
+  double Wakes = 0;
+  double Switches = 0;
+};
+using TIdleWindows = std::array<TIdleWindow, IdleWindows>;
 
 struct TResult {
   double StartSeconds = 0;
   double StartCpuSeconds = 0;  // of the whole process, which a loaded machine distorts less
-  std::array<TIdleShares, IdlePages> IdleShares{};
+  std::array<TIdleWindows, IdlePages> Idle{};
 };
 
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Voluntary and involuntary, of every thread of the process.
+double ContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
 }
 
 // Runs Child in a fresh process and returns what it reports.
@@ -161,20 +184,46 @@ bool DriveOnline(const vt::TMainForm& Form) {
          manager->GetDevice("Box1")->State() == vt::dstStarted;
 }
 
-// Selects the current drive's entry Page ("Parameters") in the commander, as a click on
-// it in the tree does; false when there is no such entry. The login left a page of the
-// drive selected.
-bool ShowPage(const char* Page) {
+// The path of the drive's entry, from the page the login left selected; empty when that
+// is no page of a drive.
+std::string DrivePath() {
+  const auto commanders = vt::MainForm->Commanders();
+  if (commanders.empty()) return {};
+  const std::string shown = commanders.front()->EntryManager()->GetPathStr();
+  const std::size_t drive = shown.rfind('\\');
+  if (drive == std::string::npos || shown.find("\\\\") == drive - 1) return {};
+  return shown.substr(0, drive + 1);
+}
+
+// Selects the drive's entry at Page in the commander, as a click on it in the tree does;
+// false when there is no such entry.
+bool ShowPage(const std::string& Drive, const char* Page) {
   const auto commanders = vt::MainForm->Commanders();
   if (commanders.empty()) return false;
   vt::TEntryManager* entries = commanders.front()->EntryManager();
-  const std::string shown = entries->GetPathStr();
-  const std::size_t drive = shown.rfind('\\');
-  if (drive == std::string::npos || shown.find("\\\\") == drive - 1) return false;
-  const std::string path = shown.substr(0, drive + 1) + Page;
+  const std::string path = Drive + Page;
   entries->SetPathStr(path);
   return entries->GetPathStr() == path;
 }
+
+// The figures of one idle window, from the counts at its start.
+struct TIdleMeter {
+  double Cpu = 0, Switches = 0;
+  long Wakes = 0;
+  long WakesAtStart = 0;
+
+  void Start() {
+    Cpu = CpuSeconds();
+    Switches = ContextSwitches();
+    WakesAtStart = Wakes;
+  }
+  TIdleWindow Take() {
+    TIdleWindow window{(CpuSeconds() - Cpu) / IdleWindowSeconds, (Wakes - WakesAtStart) / IdleWindowSeconds,
+                       (ContextSwitches() - Switches) / IdleWindowSeconds};
+    Start();
+    return window;
+  }
+};
 
 // Measures the idle windows of each page once the automatic login has the drive online;
 // no share at all (-1) for a page never reached.
@@ -183,34 +232,34 @@ TResult IdleWithDrive(Clock::time_point) {
   char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
   const fs::path dir = mkdtemp(pattern);
   TResult result;
-  for (TIdleShares& shares : result.IdleShares) shares.fill(-1);
   {
     const fs::path program = ProgramFolder(dir);
     drivesim::TDriveSim sim({"--pty=" + (dir / "drive1.pty").string(), "--user-password=", "--log=/dev/null"});
-    QApplication app(Argc, Argv);
+    vt::TGuardedApplication app(Argc, Argv);  // the program's own, whose idle checks are measured
     vt::TMainForm form(vt::PathToWide(program), {});
     form.FormCreate();
     // The end closes the commander: without the exit question, which nobody answers here.
     form.Settings.ExitProgramWarning = 0;
+    TIdleMeter meter;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [&meter] { ++meter.Wakes; });
     int page = 0, window = 0;
-    double from = 0;
+    std::string drive;
     QTimer deadline, windows;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [] { vt::MxRequestExit(); });
     // Each page is shown, settles, and is measured in its windows; one not there is skipped.
     const auto measurePage = [&] {
-      while (page < IdlePages && !ShowPage(IdlePageNames[page])) ++page;
+      while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
       if (page == IdlePages) return vt::MxRequestExit();
       QTimer::singleShot(SettleMs, [&] {
-        from = CpuSeconds();
         window = 0;
+        meter.Start();
         windows.start(static_cast<int>(IdleWindowSeconds * 1000));
       });
     };
     QObject::connect(&windows, &QTimer::timeout, [&] {
-      const double now = CpuSeconds();
-      result.IdleShares[page][window] = (now - from) / IdleWindowSeconds;
-      from = now;
+      result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(window)] = meter.Take();
       if (++window < IdleWindows) return;
       windows.stop();
       ++page;
@@ -218,7 +267,8 @@ TResult IdleWithDrive(Clock::time_point) {
     });
     QTimer online;
     QObject::connect(&online, &QTimer::timeout, [&] {
-      if (!DriveOnline(form)) return;
+      // The login selects one of the drive's pages once the drive is online.
+      if (!DriveOnline(form) || (drive = DrivePath()).empty()) return;
       online.stop();
       deadline.stop();
       // The login's own page comes first: its entries and selection settle meanwhile.
@@ -268,13 +318,31 @@ void BM_StartToFirstIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(BenchRounds(StartRuns))->Unit(benchmark::kMillisecond);
 
+// The worst of a page's windows in each figure.
+TIdleWindow Worst(const TIdleWindows& Windows) {
+  TIdleWindow worst{0, 0, 0};
+  for (const TIdleWindow& w : Windows) {
+    worst.Share = std::max(worst.Share, w.Share);
+    worst.Wakes = std::max(worst.Wakes, w.Wakes);
+    worst.Switches = std::max(worst.Switches, w.Switches);
+  }
+  return worst;
+}
+
+bool Reached(const TIdleWindows& Windows) { return Windows[0].Share >= 0; }
+
 void BM_IdleWithADriveOnline(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   for (auto _ : state) GIdle = InChild(IdleWithDrive);
   GIdleRan = true;
-  for (const auto& [name, page] : {std::pair{"control_panel", ipControlPanel}, {"parameters", ipParameters}}) {
-    const TIdleShares& shares = GIdle.IdleShares[page];
-    state.counters[std::string("idle_cpu_percent_worst_") + name] = *std::max_element(shares.begin(), shares.end()) * 100;
+  for (int page = 0; page < IdlePages; ++page) {
+    const TIdleWindows& windows = GIdle.Idle[static_cast<std::size_t>(page)];
+    if (!Reached(windows)) continue;
+    std::string name = IdlePagePaths[page];
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\\'; }, '_');
+    const TIdleWindow worst = Worst(windows);
+    state.counters["idle_cpu_percent_worst_" + name] = worst.Share * 100;
+    state.counters["idle_wakes_per_s_worst_" + name] = worst.Wakes;
   }
 }
 BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -290,22 +358,24 @@ int main(int argc, char** argv) {
                      "medians of %d runs: %.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
                      GProgram.StartSeconds, GBare.StartSeconds, StartRuns, GProgram.StartSeconds / GBare.StartSeconds,
                      GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
-  const char* const pageNames[IdlePages] = {"the control panel's live view (reads the drive back to back)",
-                                            "the parameters (no cyclic read of their own)"};
   for (int page = 0; GIdleRan && page < IdlePages; ++page) {
-    const TIdleShares& shares = GIdle.IdleShares[page];
-    if (shares[0] < 0) {
-      std::printf("idle with a drive online on %s: the page was not reached\n", pageNames[page]);
+    const TIdleWindows& windows = GIdle.Idle[static_cast<std::size_t>(page)];
+    if (!Reached(windows)) {
+      std::printf("idle with a drive online on \"%s\": the page was not reached\n", IdlePagePaths[page]);
       continue;
     }
-    std::string each;
-    for (const double share : shares) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%s%.3f %%", each.empty() ? "" : ", ", share * 100);
-      each += text;
-    }
-    PrintSummaryLine("idle with a drive online on %s: %s of a core in %.0f s windows%s", pageNames[page], each.c_str(),
-                     IdleWindowSeconds, page == ipParameters ? " (goal <= 0.3 % in every window)" : "");
+    const TIdleWindow worst = Worst(windows);
+    const bool live = page == 0;
+    char goal[96];
+    if (live)
+      std::snprintf(goal, sizeof goal, "(goal <= %.1f %%; the live view reads the drive back to back)",
+                    LiveSharePercent);
+    else
+      std::snprintf(goal, sizeof goal, "(goal <= %.1f %% and <= %.0f wakes/s)", QuietSharePercent, QuietWakesPerSecond);
+    PrintSummaryLine("idle with a drive online on \"%s\", worst of %d windows of %.0f s: %.3f %% of a core, %.1f "
+                     "event-loop wakes/s, %.1f context switches/s %s",
+                     IdlePagePaths[page], IdleWindows, IdleWindowSeconds, worst.Share * 100, worst.Wakes,
+                     worst.Switches, goal);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariant>
 
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
@@ -22,6 +23,11 @@ QAction* NewAction(QWidget* Owner, const char* Name, const char* Hint, int Image
 void SetImage(QAction* Action, const TImageList* Images, int Index) {
   Action->setProperty("ImageIndex", Index);
   const QImage image = Images ? Images->Image(Index) : QImage();
+  // Qt takes every icon for a new one and repaints its buttons: the same image again
+  // (the list hands out shared copies of one) is left as it is.
+  const QVariant shown = Action->property("ImageKey");
+  if (shown.isValid() && shown.toLongLong() == image.cacheKey()) return;
+  Action->setProperty("ImageKey", image.cacheKey());
   Action->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
 }
 

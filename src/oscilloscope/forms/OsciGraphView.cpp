@@ -542,7 +542,8 @@ void TOsciGraphView::StartStopActUpdate() {
     case csReady:
       SetActionCaption(StartStopAct, u"ActCap_OsciStart");
       OsciStatus = 0;
-      StatusPanels[1]->setText("Ready");
+      // The status panel shows the recording's own status below ("Ready" by then): a
+      // "Ready" of its own first would flip the panel at every update.
       SetStartImage(StartImage);
       break;
     case csWaitForSrv:

@@ -27,7 +27,10 @@ void SetActionCaption(QAction* Action, std::u16string_view KeyWord) {
 }
 
 void SetButtonHint(QToolButton* Button, std::u16string_view KeyWord) {
-  if (Button) Button->setToolTip(ToQString(GetInfoSysText(KeyWord)));
+  if (!Button) return;
+  // Unlike an action's, a button's hint is sent to it anew even when it is the same.
+  const QString hint = ToQString(GetInfoSysText(KeyWord));
+  if (Button->toolTip() != hint) Button->setToolTip(hint);
 }
 
 void SetLabelCaption(QLabel* Label, std::u16string_view KeyWord) {

@@ -22,9 +22,12 @@ class TGuardedApplication : public QApplication {
 void HandleCurrentException();
 
 // Runs Check each time the GUI thread's event loop has served its events and is about
-// to wait, while Receiver lives. Qt calls it outside notify, so it is guarded here: an
-// exception is handled as notify handles one, and the loop goes on. While the failure's
-// message box runs its own loop, that check is not run again.
+// to wait, while Receiver lives; once it has run, only after some event other than what
+// the checks themselves caused (what they sent, the repaints and re-layouts they posted),
+// so that an idle window sleeps even when a check sets what it shows anew. Qt calls it
+// outside notify, so it is guarded here: an exception is handled as notify handles one,
+// and the loop goes on. While the failure's message box runs its own loop, that check is
+// not run again.
 QMetaObject::Connection ConnectIdleCheck(QObject* Receiver, std::function<void()> Check);
 
 }  // namespace vt

@@ -240,6 +240,36 @@ TEST_F(GraphView, AnAbortedUploadStopsAtTheNextBlockAndKeepsNoData) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// An update that finds nothing new changes no action, also while a recording runs: a
+// changed action repaints its buttons, and the idle check that runs the update would wake
+// its own loop for the next one.
+TEST_F(GraphView, AnUpdateOfNothingNewChangesNoAction) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  client.FGeneralSettings->FAcqMode = amContinuous;
+  int changes = 0;
+  QObject counting;
+  for (QAction* action : view->findChildren<QAction*>())
+    QObject::connect(action, &QAction::changed, &counting, [&] { ++changes; });
+  const auto secondUpdate = [&] {
+    view->UpdateActions();
+    changes = 0;
+    view->UpdateActions();
+    return changes;
+  };
+  EXPECT_EQ(secondUpdate(), 0);
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  EXPECT_EQ(secondUpdate(), 0);
+  EXPECT_EQ(StartImage(*view), 68);
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  EXPECT_EQ(secondUpdate(), 0);
+  EXPECT_EQ(StartImage(*view), 66);
+}
+
 // A log-out frees the drive's services, and the recordings they own, while a graph is
 // shown; the tree update hides it afterwards, which must not reach them (the sanitizer run).
 TEST_F(GraphView, HidingAfterTheServicesWereFreedLeavesThemAlone) {

@@ -2,9 +2,15 @@
 // lets go is shown and logged, and the event loop goes on.
 #include "runtime/forms/GuardedApplication.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QEventLoop>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "RuntimeTestUtil.h"
@@ -85,6 +91,41 @@ TEST_F(GuardedApplication, AnIdleChecksExceptionIsShownAndLoggedAndTheLoopGoesOn
   EXPECT_EQ(LoggedCount("Parameter not valid"), 1);
   EXPECT_GT(runs, 1);
   EXPECT_EQ(runsInBox, 0);
+}
+
+// A check that sets a tool button's icon anew each time (a changed action, a re-layout
+// and repaint of the window) does not wake the loop it runs in: it runs again only after
+// an event of something else, and then at once.
+TEST_F(GuardedApplication, AnIdleCheckThatRepaintsItsWindowLetsTheLoopSleep) {
+  TestApp();
+  QMainWindow window;
+  QToolBar* bar = window.addToolBar("Standard");
+  QAction* action = bar->addAction("Start");
+  window.show();
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  int runs = 0, runsAtEvent = -1, wakes = 0;
+  QEventLoop again;
+  QObject owner;
+  ConnectIdleCheck(&owner, [&] {
+    ++runs;
+    action->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (runsAtEvent >= 0 && runs > runsAtEvent) again.quit();
+  });
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &owner,
+                   [&] { ++wakes; });
+  QEventLoop idle;
+  QTimer::singleShot(500, &idle, &QEventLoop::quit);
+  idle.exec();
+  // Thousands when each run wakes the loop for the next.
+  EXPECT_LT(wakes, 100);
+  EXPECT_LT(runs, 20);
+  EXPECT_GE(runs, 1);
+  // An event from elsewhere: the check runs after it.
+  QTimer::singleShot(0, [&] { runsAtEvent = runs; });
+  QTimer::singleShot(10000, &again, &QEventLoop::quit);
+  again.exec();
+  EXPECT_GT(runs, runsAtEvent);
 }
 
 }  // namespace
