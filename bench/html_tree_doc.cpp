@@ -15,7 +15,6 @@
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "report/HtmlTreeDoc.h"
-#include "report/ReportTextFile.h"
 
 using namespace vt;
 
@@ -96,10 +95,7 @@ std::size_t GBytes = 0;
 
 void BM_HtmlTreeDoc(benchmark::State& state) {
   for (auto _ : state) {
-    TReportTextFile file(GRig->File, TReportTextFile::fmCreate);
-    WriteHtmlTreeDoc(*GRig->Service, nullptr, 31, 0x03, "English",
-                     [&](std::string_view Bytes) { file.WriteLines(Bytes); });
-    file.Close();
+    WriteHtmlTreeDocFile(GRig->File, *GRig->Service, nullptr, 31, 0x03, "English");
   }
   GBytes = std::filesystem::file_size(GRig->File);
   state.counters["bytes"] = static_cast<double>(GBytes);
