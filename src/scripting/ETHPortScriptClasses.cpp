@@ -1,6 +1,8 @@
 // The "ETHComPort" and "ETHComPort_v6" script classes; see ETHPortScriptClasses.h.
 #include "scripting/ETHPortScriptClasses.h"
 
+#include <utility>
+
 #include "comm/CommLimits.h"
 #include "comm/UdpDriver.h"
 #include "runtime/Tasks.h"
@@ -57,8 +59,13 @@ void TETHPortScriptObjectBase::WaitResponse(TContextInterface* Ci) {
   }
   const std::int32_t timeout = ScriptTimeout(PopLongint(Ci));
   WaitExp = false;
-  FWaitOperation = Waiter().Arm();
+  if (!std::exchange(FArmedBySend, false)) FWaitOperation = Waiter().Arm();
   Waiter().WaitAndCollect(Ci, timeout);
+}
+
+void TETHPortScriptObjectBase::ArmForAnswer() {
+  FWaitOperation = Waiter().Arm();
+  FArmedBySend = true;
 }
 
 AnsiString TETHPortScriptObjectBase::DataStr() const { return FDriver->MessageStr(); }
@@ -73,6 +80,7 @@ void TETHPortScriptObject::SendData(TContextInterface* Ci) {
   const AnsiString data = PopString(Ci);
   PopLongint(Ci);  // kept for scripts that give it, unused
   const auto address = static_cast<std::uint32_t>(PopLongint(Ci));
+  ArmForAnswer();
   Driver().Output(static_cast<std::int32_t>(address), data, DriveDefaultUdpPort);
 }
 
@@ -85,6 +93,7 @@ void TETHPortScriptObject_v6::SendData(TContextInterface* Ci) {
   const AnsiString data = PopString(Ci);
   const auto port = static_cast<std::uint16_t>(PopLongint(Ci));
   const AnsiString local = PopString(Ci);
+  ArmForAnswer();
   Driver().Output_v6(destination, data, port, local);
 }
 

@@ -31,6 +31,8 @@ class TETHPortScriptObjectBase : public TScriptObject {
  protected:
   explicit TETHPortScriptObjectBase(std::unique_ptr<TUdpPortDriver> Driver);
   TUdpPortDriver& Driver() const { return *FDriver; }
+  // Before a send: an answer that comes before the script's wait begins ends that wait.
+  void ArmForAnswer();
 
  private:
   void ETHPortTriggerEvent();
@@ -39,6 +41,7 @@ class TETHPortScriptObjectBase : public TScriptObject {
   std::unique_ptr<TMxScheduler> FReceiver;
   const std::unique_ptr<TUdpPortDriver> FDriver;  // goes before its reader
   std::uint64_t FWaitOperation = 0;  // the waiter's; the trigger runs on this thread too
+  bool FArmedBySend = false;         // FWaitOperation was armed by the last send
   bool WaitExp = false;
 };
 

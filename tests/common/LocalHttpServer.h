@@ -58,7 +58,8 @@ class TLocalHttpServer {
   // Sends Text one byte per Interval.
   void SetTrickle(std::string Text, std::chrono::milliseconds Interval) {
     Answer([this, Text, Interval](int Client) {
-      Send(Client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Text.size()) + "\r\nConnection: close\r\n\r\n");
+      Send(Client,
+           "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(Text.size()) + "\r\nConnection: close\r\n\r\n");
       for (char c : Text) {
         if (Stop || !Send(Client, std::string(1, c))) return;
         std::this_thread::sleep_for(Interval);
@@ -68,8 +69,8 @@ class TLocalHttpServer {
   // Bytes of body; announced with their length or ended by closing the connection.
   void SetFlood(std::size_t Bytes, bool Announce) {
     Answer([this, Bytes, Announce](int Client) {
-      Send(Client, "HTTP/1.1 200 OK\r\n" + (Announce ? "Content-Length: " + std::to_string(Bytes) + "\r\n" : std::string()) +
-                       "Connection: close\r\n\r\n");
+      const std::string length = Announce ? "Content-Length: " + std::to_string(Bytes) + "\r\n" : std::string();
+      Send(Client, "HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n");
       const std::string block(64 * 1024, 'x');
       for (std::size_t sent = 0; sent < Bytes && !Stop; sent += block.size())
         if (!Send(Client, block.substr(0, std::min(block.size(), Bytes - sent)))) return;
@@ -78,7 +79,8 @@ class TLocalHttpServer {
   // Redirects every request to Location.
   void SetRedirect(std::string Location) {
     Answer([this, Location](int Client) {
-      Send(Client, "HTTP/1.1 302 Found\r\nLocation: " + Location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      Send(Client,
+           "HTTP/1.1 302 Found\r\nLocation: " + Location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
   }
   std::string URL() const { return "http://127.0.0.1:" + std::to_string(Port); }

@@ -39,6 +39,16 @@ TEST_F(ETHPortScriptTest, ALoginToTheDriveOverEitherFamily) {
         << request;
 }
 
+// An answer that comes while the script does something else between its send and its
+// wait (here a wait of another port) ends that wait at once.
+TEST_F(ETHPortScriptTest, AnAnswerBeforeTheWaitEndsIt) {
+  drivesim::TDriveSim sim({"--udp4=127.0.57.3:20000"});
+  EXPECT_EQ(RunScript("[B /e ETHComPort def /f ETHComPort def e.Open f.Open " + Loopback57(3) +
+                      " 12345 '@01' e.SendData 300 f.WaitResponse f.Close 5000 e.WaitResponse e.GetExpired "
+                      "e.GetDataStr hex 0 4 getsubstr e.Close ]"),
+            "#0 '0100'");
+}
+
 // Any sender's datagram ends the wait, and its payload stays for GetDataStr.
 TEST_F(ETHPortScriptTest, EveryByteValueGoesOutAndComesBack) {
   std::string all;

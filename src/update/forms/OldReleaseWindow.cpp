@@ -81,7 +81,9 @@ TOldReleaseWindow::TOldReleaseWindow(QWidget* Parent) : QDialog(Parent) {
     reject();
   });
   connect(OKBtn, &QPushButton::clicked, this, [this] { Guarded(OldReleasesErrorCode, [this] { OKBtnClick(); }); });
-  UpdateHTTPClient.OnProgress = [this](std::uint64_t Bytes, std::uint64_t Total) { ShowDownloadProgress(Bytes, Total); };
+  UpdateHTTPClient.OnProgress = [this](std::uint64_t Bytes, std::uint64_t Total) {
+    ShowDownloadProgress(Bytes, Total);
+  };
 }
 
 TOldReleaseWindow::~TOldReleaseWindow() = default;

@@ -87,7 +87,7 @@ TEST(MotorUpdateProgram, CheckForNewMotorFilesListsAndCopiesThePackagesFiles) {
 std::size_t FramesIn(const drivesim::TDriveSim& Sim) {
   const std::vector<std::string> lines = Sim.LogLines();
   return static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& L) { return L.find(" in: ") != std::string::npos; }));
+      std::count_if(lines.begin(), lines.end(), [](const std::string& L) { return L.find(" in: ") != L.npos; }));
 }
 
 // The update commands the commander offers now.
@@ -115,7 +115,8 @@ int SilentRepository() {
       if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
       offered = EnabledUpdateCommands();
       if (!offered.contains("CheckMotorUpdateAct")) return;
-      SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Silent", "", silent.URL() + "/Motoren_7.tgz", "", 0}, GetKey());
+      SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Silent", "", silent.URL() + "/Motoren_7.tgz", "", 0},
+                     GetKey());
       run.Step = 2;
       QTimer::singleShot(0, TheCommander()->Action("CheckMotorUpdateAct"), &QAction::trigger);
     } else if (run.Step == 2) {
