@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "CommandTableFixture.h"
 #include "platform/AtomicFile.h"
@@ -44,11 +45,16 @@ class CommandTableRawData : public CommandTableDrive {
   static void Clear(TCommandTableService& Table) {
     for (int n = 1; n <= Table.GetMaxNumOfEntries(); ++n) Table.DeleteTableEntry(n);
   }
-  // Entry 1: "Move", an absolute move with every parameter byte 0 and no next entry.
-  static void DefineMove(TCommandTableService& Table) {
+  // The absolute move, with its parameters as a new entry starts them.
+  static std::pair<const TMotionCmd*, std::vector<TMotionCmdParValue>> NewMove(TCommandTableService& Table) {
     const TMotionCmd* move = Table.GetCTMotionCmdWithID(1, 0);
     std::vector<TMotionCmdParValue> values;
     Table.InitMotionCmdParListForNewCmd(move, values);
+    return {move, values};
+  }
+  // Entry 1: "Move", an absolute move with every parameter byte 0 and no next entry.
+  static void DefineMove(TCommandTableService& Table) {
+    auto [move, values] = NewMove(Table);
     for (TMotionCmdParValue& value : values) value.FActInt64Value = 0;
     Table.SetTableEntryData(1, "Move", move, values, -1);
   }
@@ -101,9 +107,7 @@ TEST_F(CommandTableRawData, TheHexadecimalFormReadsBackAndABadEntryIDKeepsTheTab
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
-  const TMotionCmd* move = table->GetCTMotionCmdWithID(1, 0);
-  std::vector<TMotionCmdParValue> values;
-  table->InitMotionCmdParListForNewCmd(move, values);
+  auto [move, values] = NewMove(*table);
   values[0].FActInt64Value = -123456;
   values[1].FActInt64Value = 250000;
   table->SetTableEntryData(4, "A name of twenty ch", move, values, 9);
@@ -148,9 +152,7 @@ TEST_F(CommandTableRawData, ABrokenBlockRefusesTheWholeFile) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
-  const TMotionCmd* move = table->GetCTMotionCmdWithID(1, 0);
-  std::vector<TMotionCmdParValue> values;
-  table->InitMotionCmdParListForNewCmd(move, values);
+  auto [move, values] = NewMove(*table);
   Clear(*table);
   table->SetTableEntryData(4, "Four", move, values, 9);
   table->SetTableEntryData(9, "Nine", move, values, -1);
