@@ -15,16 +15,42 @@
 #include <string>
 #include <vector>
 
-__attribute__((format(printf, 1, 2))) inline void PrintSummaryLine(const char* Format, ...) {
+inline void PrintLoad() {
   double load[3] = {-1, -1, -1};
   getloadavg(load, 3);
+  std::printf("   [load %.2f %.2f %.2f]\n", load[0], load[1], load[2]);
+  std::fflush(stdout);
+}
+
+__attribute__((format(printf, 1, 2))) inline void PrintSummaryLine(const char* Format, ...) {
   std::va_list args;
   va_start(args, Format);
   std::printf("= ");
   std::vprintf(Format, args);
   va_end(args);
-  std::printf("   [load %.2f %.2f %.2f]\n", load[0], load[1], load[2]);
-  std::fflush(stdout);
+  PrintLoad();
+}
+
+// A goal a figure is held to: at most or at least Limit.
+struct TGoal {
+  bool AtMost;
+  double Limit;
+  bool MetBy(double Figure) const { return AtMost ? Figure <= Limit : Figure >= Limit; }
+};
+inline TGoal AtMost(double Limit) { return {true, Limit}; }
+inline TGoal AtLeast(double Limit) { return {false, Limit}; }
+
+// A result line that ends with its figure, its goal and whether the figure met it, as
+// "... (goal <= 1.3: met)" or "... (goal >= 0.8: NOT met)", so that the summary shows
+// at a glance which goals hold. Format describes the figure and what it was set beside.
+__attribute__((format(printf, 3, 4))) inline void PrintGoalLine(double Figure, TGoal Goal, const char* Format, ...) {
+  std::va_list args;
+  va_start(args, Format);
+  std::printf("= ");
+  std::vprintf(Format, args);
+  va_end(args);
+  std::printf(" (goal %s %g: %s)", Goal.AtMost ? "<=" : ">=", Goal.Limit, Goal.MetBy(Figure) ? "met" : "NOT met");
+  PrintLoad();
 }
 
 inline double Median(std::vector<double> Values) {

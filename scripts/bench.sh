@@ -3,7 +3,8 @@
 # build the program ships (RelWithDebInfo, in build/) and runs the one named
 # (bench/<name>.cpp) or all of them. Every benchmark runs even when another fails;
 # their result lines ("= ...", each with the load average) are repeated at the end as
-# one summary, followed by the benchmarks that failed, and then the exit status is 1.
+# one summary, then the goals met and those not, then the benchmarks that failed, with
+# exit status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -44,6 +45,11 @@ done
 echo
 echo "== Summary"
 grep '^= ' "$log" || echo "(no results)"
+met=$(grep -c '^= .*: met)' "$log" || true)
+missed=$(grep -c '^= .*: NOT met)' "$log" || true)
+echo
+echo "== Goals: $met met, $missed not met"
+grep '^= .*: NOT met)' "$log" || true
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}"
   exit 1
