@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "comm/CommLimits.h"
@@ -39,6 +40,7 @@ TRef<TSLDictionary> WorkspaceEntry(const TDevice& Device) {
   if (kind == "ETH") entry->SetIntWithName(u"IPAddress", Device.DeviceIP);
   if (kind == "ETH_V6") entry->SetStrWithName(u"IPAddressv6", Device.DeviceIPv6);
   if (kind == "ETH" || kind == "ETH_V6" || kind == "CAN") entry->SetIntWithName(u"DevMACID", Device.DeviceMACID);
+  if (kind == "ETH" || kind == "ETH_V6") entry->SetIntWithName(u"UDPPort", Device.DevicePort);
   entry->SetStrWithName(u"UserName", Device.GetStrVar(u"UserName"));
   entry->SetStrWithName(u"Password", Device.GetStrVar(u"Password"));
   return entry;
@@ -73,6 +75,24 @@ TRef<TSLArray> ReadWorkspaceDevices(const WideString& FileName) {
   return TRef<TSLArray>(devices);
 }
 
+namespace {
+
+// The integer entry Name of Entry, refused as a corrupted file outside First..Last.
+std::int64_t IntInRange(const TSLDictionary& Entry, const char16_t* Name, std::int64_t First, std::int64_t Last) {
+  const std::int64_t value = Entry.GetIntWithName(Name);
+  if (value < First || value > Last) throw Exception("File corrupted!");
+  return value;
+}
+
+// The drive's UDP port: files written before the port was kept name none, and their
+// drives answered on the default port.
+std::uint32_t UdpPortOf(const TSLDictionary& Entry) {
+  if (!Entry.FindObjectAnsi("UDPPort")) return DriveDefaultUdpPort;
+  return static_cast<std::uint32_t>(IntInRange(Entry, u"UDPPort", 1, 0xFFFF));
+}
+
+}  // namespace
+
 void ApplyWorkspaceEntry(TDevice& Device, const TSLDictionary& Entry) {
   const WideString port = Entry.GetStrWithName(u"PortName");
   const AnsiString kind = UpperCaseAnsi(WideToAnsi(port));
@@ -84,14 +104,17 @@ void ApplyWorkspaceEntry(TDevice& Device, const TSLDictionary& Entry) {
   Device.SetStrVar(u"Password", Entry.GetStrWithName(u"Password"));
   Device.InterfaceType = kind == "ETH" || kind == "ETH_V6" ? ifEthernet : ifRS232;
   if (kind == "ETH") {
-    Device.DeviceIP = static_cast<std::int32_t>(Entry.GetIntWithName(u"IPAddress"));
+    // Held as a signed 32-bit number: an address from 128.0.0.0 up may be written either way.
+    Device.DeviceIP = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(IntInRange(Entry, u"IPAddress", INT32_MIN, UINT32_MAX)));
     Device.EthVersion = 4;
   } else if (kind == "ETH_V6") {
     Device.DeviceIPv6 = Entry.GetStrWithName(u"IPAddressv6");
     Device.EthVersion = 6;
   }
-  if (Device.InterfaceType == ifEthernet) Device.DeviceMACID = static_cast<std::int32_t>(Entry.GetIntWithName(u"DevMACID"));
-  Device.DevicePort = DriveDefaultUdpPort;
+  if (Device.InterfaceType == ifEthernet)
+    Device.DeviceMACID = static_cast<std::int32_t>(IntInRange(Entry, u"DevMACID", INT32_MIN, INT32_MAX));
+  Device.DevicePort = Device.InterfaceType == ifEthernet ? UdpPortOf(Entry) : DriveDefaultUdpPort;
 }
 
 AnsiString TimeString(const QDateTime& When, const QLocale& Locale) {

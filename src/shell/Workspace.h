@@ -1,5 +1,5 @@
 // Workspace files (".vws"): how to log in to a set of drives again. For each online
-// drive its port, its address on the network and the user name and password it was
+// drive its port, its address on the network (with its UDP port) and the user name and password it was
 // logged in with (in plain text), in the device manager's order; and the time string of
 // proposed file names. GUI thread only.
 #pragma once
@@ -33,8 +33,9 @@ void WriteWorkspace(const WideString& FileName, const std::vector<TDevice*>& Dev
 TRef<TSLArray> ReadWorkspaceDevices(const WideString& FileName);
 // Gives Device the link and login of a workspace entry: its port name, user name and
 // password, and by the port name in upper case an IPv4 ("ETH") or IPv6 ("ETH_V6") link to
-// the drives' UDP port, else a serial one. Raises when an entry the port needs is missing
-// or of another kind.
+// the entry's "UDPPort" (the drives' default port when the entry names none), else a
+// serial one. Raises when an entry the port needs is missing or of another kind, and
+// "File corrupted!" when an address, MAC id or UDP port is out of its range.
 void ApplyWorkspaceEntry(TDevice& Device, const TSLDictionary& Entry);
 
 // Date and time in the locale's short date and long time, fit for a file name: every

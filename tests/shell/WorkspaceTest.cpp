@@ -47,6 +47,7 @@ TEST_F(Workspace, EachPortKindHasItsEntriesAndOfflineDrivesAreLeftOut) {
   TDevice* eth = Drive("BOX2", u"eth");  // the port name in any letter case
   eth->DeviceIP = 0x7F00392A;
   eth->DeviceMACID = 5;
+  eth->DevicePort = 20471;
   TDevice* v6 = Drive("BOX3", u"ETH_v6");
   v6->DeviceIPv6 = u"fe80::1";
   v6->DeviceMACID = 6;
@@ -56,8 +57,9 @@ TEST_F(Workspace, EachPortKindHasItsEntriesAndOfflineDrivesAreLeftOut) {
   EXPECT_EQ(ReadText(At("login.vws")),
             "[D /Info [D /Type 'Vorlix Workspace' /Version 1 ] /Devices [A "
             "[D /PortName 'COM3' /UserName 'U_BOX1' /Password 'P_BOX1' ] "
-            "[D /PortName 'eth' /IPAddress 2130721066 /DevMACID 5 /UserName 'U_BOX2' /Password 'P_BOX2' ] "
-            "[D /PortName 'ETH_v6' /IPAddressv6 'fe80::1' /DevMACID 6 /UserName 'U_BOX3' /Password 'P_BOX3' ] "
+            "[D /PortName 'eth' /IPAddress 2130721066 /DevMACID 5 /UDPPort 20471 /UserName 'U_BOX2' /Password 'P_BOX2' ] "
+            "[D /PortName 'ETH_v6' /IPAddressv6 'fe80::1' /DevMACID 6 /UDPPort 20000 /UserName 'U_BOX3' "
+            "/Password 'P_BOX3' ] "
             "[D /PortName 'CAN' /DevMACID 7 /UserName 'U_BOX4' /Password 'P_BOX4' ] ] ] ");
   // The next dialog opens where this file went.
   EXPECT_EQ(OpenSaveWorkspaceDir, PathToWide(Folder) + u"/");
@@ -71,6 +73,7 @@ TEST_F(Workspace, ARereadEntryGivesTheDeviceItsLinkAndLogin) {
   TDevice* eth = Drive("BOX2", u"eth");
   eth->DeviceIP = 0x7F00392A;
   eth->DeviceMACID = 5;
+  eth->DevicePort = 20471;
   TDevice* v6 = Drive("BOX3", u"ETH_v6");
   v6->DeviceIPv6 = u"fe80::1";
   v6->DeviceMACID = 6;
@@ -85,7 +88,10 @@ TEST_F(Workspace, ARereadEntryGivesTheDeviceItsLinkAndLogin) {
     std::int32_t IP;
     const char16_t* IPv6;
     std::int32_t MACID;
-  } expected[] = {{ifRS232, 4, 0, u"", 0}, {ifEthernet, 4, 0x7F00392A, u"", 5}, {ifEthernet, 6, 0, u"fe80::1", 6}};
+    std::uint32_t Port;
+  } expected[] = {{ifRS232, 4, 0, u"", 0, 20000},
+                  {ifEthernet, 4, 0x7F00392A, u"", 5, 20471},
+                  {ifEthernet, 6, 0, u"fe80::1", 6, 20000}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     TDevice& device = *DeviceManager()->CreateDevice("NEW" + std::to_string(i), "VorlixOnline");
@@ -100,17 +106,35 @@ TEST_F(Workspace, ARereadEntryGivesTheDeviceItsLinkAndLogin) {
     EXPECT_EQ(device.DeviceIP, expected[i].IP);
     EXPECT_EQ(device.DeviceIPv6, expected[i].IPv6);
     EXPECT_EQ(device.DeviceMACID, expected[i].MACID);
-    EXPECT_EQ(device.DevicePort, 20000u);
+    EXPECT_EQ(device.DevicePort, expected[i].Port);
   }
   // A new device on the port starts afresh.
   EXPECT_FALSE(LostList().Contains("COM3"));
 }
 
-TEST_F(Workspace, AnEntryWithoutTheAddressItsPortNeedsIsRefused) {
+TEST_F(Workspace, AnEntryOfAnOlderFileGoesToTheDefaultPortAndAnAddressIsTakenEitherWay) {
+  TDevice& device = *DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+  device.DevicePort = 20471;
+  for (const char* entry : {"[D /PortName 'ETH' /IPAddress -1062731775 /DevMACID 1 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 3232235521 /DevMACID 1 /UserName 'U' /Password '' ]"}) {
+    SCOPED_TRACE(entry);
+    const TRef<TSLObject> dict(Sl(entry));
+    ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(dict.get()));
+    EXPECT_EQ(static_cast<std::uint32_t>(device.DeviceIP), 0xC0A80001u);  // 192.168.0.1
+    EXPECT_EQ(device.DevicePort, 20000u);
+  }
+}
+
+TEST_F(Workspace, AnEntryWithoutTheAddressItsPortNeedsOrOutOfRangeIsRefused) {
   TDevice& device = *DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
   for (const char* entry : {"[D /PortName 'ETH' /DevMACID 1 /UserName 'USER' /Password '' ]",
                             "[D /PortName 'ETH_V6' /IPAddressv6 7 /DevMACID 1 /UserName 'USER' /Password '' ]",
-                            "[D /PortName 'COM1' /Password '' ]"}) {
+                            "[D /PortName 'COM1' /Password '' ]",
+                            // Out of range: they would be cut to another address, MAC id or port.
+                            "[D /PortName 'ETH' /IPAddress 4294967296 /DevMACID 1 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 1 /DevMACID 4294967296 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 1 /DevMACID 1 /UDPPort 65536 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH_v6' /IPAddressv6 '::1' /DevMACID 1 /UDPPort 0 /UserName 'U' /Password '' ]"}) {
     SCOPED_TRACE(entry);
     const TRef<TSLObject> dict(Sl(entry));
     EXPECT_THROW(ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(dict.get())), std::exception);

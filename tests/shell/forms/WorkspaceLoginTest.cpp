@@ -1,7 +1,7 @@
 // Workspace files in the whole program, offscreen against drivesim: two drives logged in
-// (the automatic login on a pseudo-terminal, the dialog's over UDP as SERVICE) are saved
-// with "Save Login...", closed, and logged in again with "Open Login..." after a file
-// that is no workspace was refused; and a workspace of three drives whose second is
+// (the automatic login on a pseudo-terminal, the dialog's over UDP on a port of its own as
+// SERVICE) are saved with "Save Login...", closed, and logged in again with "Open
+// Login..." after a file that is no workspace was refused; and a workspace of three drives whose second is
 // silent goes on with the third, unless Abort was pressed, and whose third has no user
 // name of its own, so the workspace login window gives it one.
 #include <QApplication>
@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Loopback addresses of this file's UDP drives, on the drives' fixed port.
+// Loopback addresses of this file's UDP drives: the dialog's drive on a port of its own,
+// the others on the drives' default port.
 constexpr std::uint32_t DialogDrive = 0x7F003929;  // 127.0.57.41
 const char* const WorkspaceDrives[] = {"127.0.57.42", "127.0.57.43", "127.0.57.44"};
 constexpr std::uint32_t WorkspaceDriveIP[] = {0x7F00392A, 0x7F00392B, 0x7F00392C};
@@ -62,7 +63,7 @@ int SaveCloseAndOpen() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   // USER has no password, as the automatic login wants; SERVICE has "service".
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4=127.0.57.41:20000", "--user-password="});
+  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4=127.0.57.41:20471", "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "login.vws", corrupted = dir.Path() / "other.vws";
@@ -81,14 +82,14 @@ int SaveCloseAndOpen() {
         run.Login();
         ++run.Step;
         return;
-      case 2: {  // the dialog: Ethernet, the drive's address on the drives' port, SERVICE
+      case 2: {  // the dialog: Ethernet, the drive's address on a port of its own, SERVICE
         TDeviceLoginDialog* dialog = form.LoginDialog();
         if (!dialog->isVisible()) return;
         dialog->findChild<QRadioButton*>("ETHRadio")->setChecked(true);
         dialog->findChild<TToggleSwitch*>("EthVersionSwitch")->SetState(tssOff);
         dialog->findChild<TIP4Edit*>("IP4Edit")->SetIPValue(DialogDrive);
         dialog->findChild<QCheckBox*>("DefPortChkBox")->setChecked(false);
-        dialog->findChild<QLineEdit*>("IPPortEdit")->setText("20000");
+        dialog->findChild<QLineEdit*>("IPPortEdit")->setText("20471");
         dialog->findChild<QLineEdit*>("UserEdt")->setText("SERVICE");
         dialog->findChild<QLineEdit*>("PasswordEdt")->setText("service");
         dialog->findChild<QPushButton*>("OKBtn")->click();
@@ -144,7 +145,8 @@ int SaveCloseAndOpen() {
         const TDevice* udp = DeviceManager()->GetDevice("BOX2");
         const bool same = serial->GetStrVar(u"PortName") == PathToWide(dir.Path() / "drive1.pty") &&
                           serial->InterfaceType == ifRS232 && udp->GetStrVar(u"UserName") == u"SERVICE" &&
-                          udp->InterfaceType == ifEthernet && udp->DeviceIP == static_cast<std::int32_t>(DialogDrive);
+                          udp->InterfaceType == ifEthernet && udp->DeviceIP == static_cast<std::int32_t>(DialogDrive) &&
+                          udp->DevicePort == 20471;
         fs::create_directories(VT_SCREENSHOT_DIR);
         TheCommander()->grab().save(QString(VT_SCREENSHOT_DIR) + "/workspace-reopened.png");
         run.Finish(same && run.Errors.size() == 1 ? 0 : run.Step);
