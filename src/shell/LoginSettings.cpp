@@ -42,7 +42,8 @@ std::vector<std::pair<const char16_t*, TRef<TSLObject>>> Entries(const TLoginCho
       {u"DevMACID", Int(Choices.DevMACID)},
       {u"PortName", Choices.PortName.empty() ? TRef<TSLObject>(Section.GetObjWithName(u"PortName"))
                                               : Text(AnsiToWide(Choices.PortName))},
-      {u"IPAddress", Int(Choices.IPAddress)},
+      {u"IPAddress",
+       Choices.IPAddress ? Int(*Choices.IPAddress) : TRef<TSLObject>(Section.GetObjWithName(u"IPAddress"))},
       {u"UserName", Text(Choices.UserName)},
       {u"LoginTimeout", Int(Choices.LoginTimeout)},
       {u"ShowObjectInspector", Text(Choices.ShowObjectInspector ? u"TRUE" : u"FALSE")},

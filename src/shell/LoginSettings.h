@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/TextConversion.h"
@@ -17,7 +18,9 @@ struct TLoginChoices {
   std::int32_t DevMACID = 0;
   AnsiString PortName;  // empty: the dialog chose none (offline), the entry stays
   WideString UserName;
-  std::uint32_t IPAddress = 0;  // the first dotted number in the most significant byte
+  // The first dotted number in the most significant byte; none when the dialog's address
+  // is incomplete, and the entry stays.
+  std::optional<std::uint32_t> IPAddress;
   bool ShowObjectInspector = true;
   std::int32_t LoginTimeout = 0;
   std::vector<WideString> IPv6History;  // in the dialog's order

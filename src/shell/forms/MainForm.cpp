@@ -673,7 +673,11 @@ void TMainForm::WriteLoginConfig() {
   choices.DevMACID = dialog.GetDeviceMACID();
   choices.PortName = dialog.GetPortName();
   choices.UserName = dialog.FUserName;
-  choices.IPAddress = dialog.GetIPAddress();
+  try {
+    choices.IPAddress = dialog.GetIPAddress();
+  } catch (const EConvertError&) {
+    // A field left empty: the last valid address stays, the other choices are saved.
+  }
   choices.ShowObjectInspector = dialog.GetShowObjInsp();
   choices.LoginTimeout = loginTimeout;
   for (int i = 0; i < dialog.IPv6CmbBox->count(); ++i)

@@ -1,11 +1,12 @@
 // The whole program in child processes of the test, offscreen: closing the last commander
 // ends the message loop and writes the per-user settings, which the next start reads
 // back: a view setting, the login time-out and the login dialog's choices, also from a
-// run that never made the dialog; and the login dialog of settings without their login
-// section.
+// run that never made the dialog or left its address incomplete; and the login dialog of
+// settings without their login section.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
 
@@ -129,6 +130,25 @@ TEST_F(CommanderClose, ClosingTheLastCommanderSavesTheSettingsForTheNextStart) {
     return !made;
   });
   ExpectAClose([](TMainForm& Form) { return FindsTheChoices(Form, 3000); });
+}
+
+// An address field left empty at exit: the last valid address stays stored, and the
+// other choices are saved with it.
+TEST_F(CommanderClose, AnAddressLeftIncompleteKeepsTheLastOneAndSavesTheRest) {
+  ExpectAClose([](TMainForm& Form) {
+    Form.LoginDialog()->IP4Edit->SetIPValue(0x0A000105);
+    return true;
+  });
+  ExpectAClose([](TMainForm& Form) {
+    TDeviceLoginDialog& dialog = *Form.LoginDialog();
+    dialog.IP4Edit->findChild<QLineEdit*>("Editor2")->clear();
+    dialog.FUserName = u"SERVICE";
+    return true;
+  });
+  ExpectAClose([](TMainForm& Form) {
+    const TDeviceLoginDialog& dialog = *Form.LoginDialog();
+    return dialog.GetIPAddress() == 0x0A000105 && dialog.FUserName == u"SERVICE";
+  });
 }
 
 // Program settings without their login section: the login dialog cannot be made, and a
