@@ -195,10 +195,13 @@ void TReadMultParameter::ReciveMultParameter(TTalkActor* Actor) {
     ListAnswer(Actor);
 }
 
-bool TReadMultParameter::Repeat() {
+bool TReadMultParameter::Repeat(std::span<TParameter* const> Read, std::uint8_t Status) {
   if (Starting()) {
     FErrors = 0;
-    FService->AbortLogin();
+    if (Read.empty())
+      FService->AbortLogin();
+    else
+      FService->AbortLogin(*Read.front(), Read.size(), Status);
     return false;
   }
   if (++FErrors <= MaxLoginReadRepeats) return true;
@@ -221,7 +224,7 @@ void TReadMultParameter::ListAnswer(TTalkActor* Actor) {
     return SendinSingle();
   }
   if (result != ParStatusOk) {
-    if (Repeat()) return SendMultParameter(command);
+    if (Repeat(ListOf(command), result)) return SendMultParameter(command);
     if (Starting() || FService->ServiceStatus() == dsError) return;
     for (TParameter* p : ListOf(command)) FService->NoteFailure(p, result);
     Drop(command);
@@ -281,7 +284,7 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
     FErrors = 0;
     p->ClrAttrFlag(AttrReadPending);
     if (!ReportMissing(p)) return;
-  } else if (Repeat()) {
+  } else if (Repeat({&p, 1}, result)) {
     return SendinSingle();  // the same UPID again
   } else if (FService->ServiceStatus() == dsError) {
     return;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -97,9 +98,9 @@ class TReadMultParameter {
   void SingleAnswer(TTalkActor* Actor);
   // The prompt for the entry at SingleIndex; false when the user aborted.
   bool ReportMissing(TParameter* Parameter);
-  // A failed answer: true when the request is to go out again; else, while the device
-  // logs in, the login is aborted.
-  bool Repeat();
+  // A failed answer of Status for a request of the parameters Read: true when the
+  // request is to go out again; else, while the device logs in, the login is aborted.
+  bool Repeat(std::span<TParameter* const> Read, std::uint8_t Status);
   // Empties the list; the parameters still marked for reading get nothing.
   void Drop(TCommand Command);
   bool Starting() const;

@@ -68,6 +68,10 @@ struct TParameterFailure {
 // The user's text for a value that did not reach the drive: "Parameter '<caption>' (UPID
 // <master UPID>h) was not written: " and the status, or the lost connection.
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status);
+// Why a login ended: "Login failed: parameter '<caption>' (UPID <UPID>h) could not be
+// read: " and the status, or the lost connection; for a list of Count parameters read
+// together, "the list of <Count> parameters from '<caption>' (UPID <UPID>h)" instead.
+AnsiString LoginReadFailureText(const TParameter& First, std::size_t Count, std::uint8_t Status);
 
 class TReadMultParameter;
 
@@ -227,6 +231,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   const TParameterServiceCollection* ParServiceCollection() const { return FParServiceCollection.get(); }
 
   void AbortLogin() { SetServiceStatus(dsError); }
+  // Ends the login because the read of Count parameters from First failed with Status,
+  // and says why.
+  void AbortLogin(const TParameter& First, std::size_t Count, std::uint8_t Status);
   void SetChangeFlags() { FFlagChanged = FDataChanged = true; }
 
   // ---- What the device reads ----

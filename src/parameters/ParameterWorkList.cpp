@@ -39,11 +39,31 @@ bool ShowsWorkingCopy(const TParameter* Item) {
 
 }  // namespace
 
+namespace {
+
+AnsiString FailureReason(std::uint8_t Status) {
+  return Status == ParStatusNotSent ? AnsiString("the connection to the drive is lost") : Format("status %2.2Xh", Status);
+}
+
+}  // namespace
+
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status) {
-  const AnsiString reason =
-      Status == ParStatusNotSent ? AnsiString("the connection to the drive is lost") : Format("status %2.2Xh", Status);
   return Format("Parameter '%s' (UPID %4.4Xh) was not written: %s", AnsiString(Parameter.Caption()),
-                Parameter.MasterUPID(), reason);
+                Parameter.MasterUPID(), FailureReason(Status));
+}
+
+AnsiString LoginReadFailureText(const TParameter& First, std::size_t Count, std::uint8_t Status) {
+  const AnsiString what =
+      Count == 1 ? AnsiString("parameter") : Format("the list of %d parameters from", static_cast<int>(Count));
+  return Format("Login failed: %s '%s' (UPID %4.4Xh) could not be read: %s", what, AnsiString(First.Caption()),
+                First.UPID(), FailureReason(Status));
+}
+
+void TParameterService::AbortLogin(const TParameter& First, std::size_t Count, std::uint8_t Status) {
+  const AnsiString text = LoginReadFailureText(First, Count, Status);
+  LogError(text);
+  SetServiceStatus(dsError);
+  ShowMessage(AnsiToWide(text));  // the service may be gone by now: text is its own
 }
 
 // ---- Transactions ----
@@ -418,8 +438,7 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   if (failed) {
     if (++ANumberOfErrors > MaxLoginReadRepeats) {
       ANumberOfErrors = 0;
-      SetServiceStatus(dsError);
-      return;
+      return AbortLogin(*item, 1, result);
     }
     return ParameterWorkExecute();  // the same item again
   }

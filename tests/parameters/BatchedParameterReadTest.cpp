@@ -316,15 +316,23 @@ TEST_F(BatchedParameterRead, UnknownUPIDsAndFailedLists) {
     const char* name;
     std::vector<std::string> controls;
     TModalResult answer;
-  } aborts[] = {{"unknown UPID, Abort", {}, mrAbort}, {"failed list", {"--fail-reads=4096:1"}, mrIgnore}};
+    std::vector<std::string> messages;  // the user's Abort needs none
+  } aborts[] = {{"unknown UPID, Abort", {}, mrAbort, {}},
+                {"failed list",
+                 {"--fail-reads=4096:1"},
+                 mrIgnore,
+                 {"Login failed: the list of 29 parameters from 'Unit system' (UPID 0800h) could not be read: "
+                  "status 80h"}}};
   for (const auto& c : aborts) {
     SCOPED_TRACE(c.name);
     drivesim::TDriveSim sim(DriveArgs(2, c.controls));
     Prompt.Answer = c.answer;
     Prompt.All = false;
+    Messages.clear();
     TDevice* device = Login(Udp4Link(sim));
     EXPECT_EQ(device->State(), dstError);
     EXPECT_EQ(Service->ServiceStatus(), dsError);
+    EXPECT_EQ(Messages, c.messages);
     StopDevice(device);
   }
 }

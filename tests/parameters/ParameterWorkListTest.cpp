@@ -114,7 +114,7 @@ TEST_F(ParameterWorkList, LoginReadsTheTreeWritesAndFollowsTheDrive) {
 }
 
 // While the device logs in a failed read is repeated twice; the third failure stops the
-// login. An unknown UPID asks: Ignore reads on, Abort stops.
+// login and says why. An unknown UPID asks: Ignore reads on, Abort stops.
 TEST_F(ParameterWorkList, FailedReadsDuringTheLogin) {
   CopyFirmware(ExtraRecord(12300));
   const struct {
@@ -124,22 +124,26 @@ TEST_F(ParameterWorkList, FailedReadsDuringTheLogin) {
     TDeviceState state;
     int questions;  // the unknown UPID's, in the last tree
     int reads;      // of UPID 4096
+    const char* message;  // why the login ended, when nobody chose it
   } cases[] = {
-      {"two failures", "fail-reads=4096:2", mrIgnore, dstStarted, 1, 3},
-      {"three failures", "fail-reads=4096:3", mrIgnore, dstError, 0, 3},
-      {"unknown UPID, Abort", "fail-reads=4096:0", mrAbort, dstError, 1, 1},
+      {"two failures", "fail-reads=4096:2", mrIgnore, dstStarted, 1, 3, nullptr},
+      {"three failures", "fail-reads=4096:3", mrIgnore, dstError, 0, 3,
+       "Login failed: parameter 'Maximum velocity' (UPID 1000h) could not be read: status 80h"},
+      {"unknown UPID, Abort", "fail-reads=4096:0", mrAbort, dstError, 1, 1, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     drivesim::TDriveSim sim({"--udp4", std::string("--") + c.control});
     Questions.clear();
+    Messages.clear();
     Seen = 0;
     UnknownAnswer = c.unknown;
     TDevice* device = Login(Udp4Link(sim));
     EXPECT_EQ(device->State(), c.state);
     EXPECT_EQ(Service->ServiceStatus(), c.state == dstStarted ? dsStarted : dsError);
     EXPECT_EQ(Questions, std::vector<std::string>(c.questions, "UPID = 300Ch does not exist!"));
-    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    EXPECT_EQ(Messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    if (c.message) EXPECT_TRUE(Logged(c.message));
     const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "88 00 00 10"), c.reads);
     if (c.state == dstStarted) {

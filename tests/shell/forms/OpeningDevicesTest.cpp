@@ -164,7 +164,7 @@ std::vector<std::string> ModuleAxis(const char* Name, std::vector<std::string> D
 
 // Two drives of one module, the automatic login's AXIS1 and AXIS2 through the dialog, are
 // filed under one entry that names both; a drive whose reads fail three times while it
-// starts fails the login, leaves no device and joins no entry.
+// starts fails the login, says which read failed, leaves no device and joins no entry.
 int OpenModuleAxes() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -173,6 +173,7 @@ int OpenModuleAxes() {
   drivesim::TDriveSim second(ModuleAxis("AXIS2", {"--udp4", "--udp4"}));
   TChildProgram run(home, dir, program);
   const TModelItem* group = nullptr;
+  std::vector<std::string> shown;
   // The module's one entry below the root, captioned Caption, with both axes below it.
   const auto filed = [&](const char* Caption) {
     const TModelItem* root = DeviceManager()->ModelManager().Root();
@@ -198,6 +199,7 @@ int OpenModuleAxes() {
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         if (!group || !filed("Module: 12.3.007: AXIS1 / AXIS2")) run.Finish(run.Step);
         second.Set("1 fail-reads=4096:3");
+        SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
         run.Login();
         ++run.Step;
         return;
@@ -207,7 +209,11 @@ int OpenModuleAxes() {
           return;
         if (!run.Form.LoginInfoForm->CloseBtn->isEnabled() || !filed("Module: 12.3.007: AXIS1 / AXIS2"))
           run.Finish(run.Step);
-        run.Finish(0);
+        // The user is told which read failed and how.
+        run.Finish(shown == std::vector<std::string>{
+                                "Login failed: parameter 'Maximum velocity' (UPID 1000h) could not be read: status 80h"}
+                       ? 0
+                       : run.Step);
     }
   });
 }
