@@ -346,6 +346,7 @@ int SaveImage() {
         return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (TheCommander()->Action("Backup")->text() != "Save Image...") run.Finish(30);
         if (Trigger("Backup", "BOX2")) ++run.Step;
         return;
       case 4:
