@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -65,9 +66,9 @@ void AnswerNextDialog(TSeen& Seen, const QString& Press) {
 
 // Waits for the save dialog, records its filters and default suffix and chooses Name,
 // as typed by the user (relative to the dialog's folder), or cancels when Name is empty.
-// Proposed: the name the dialog offers, when asked for.
+// Proposed: the name the dialog offers, and Opened its folder, when asked for.
 void AnswerNextSaveDialog(QStringList& Filters, QString& Suffix, const QString& Folder, const QString& Name,
-                          QString* Proposed = nullptr) {
+                          QString* Proposed = nullptr, QString* Opened = nullptr) {
   auto* poll = new QTimer;
   QObject::connect(poll, &QTimer::timeout, [=, &Filters, &Suffix] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -78,7 +79,11 @@ void AnswerNextSaveDialog(QStringList& Filters, QString& Suffix, const QString& 
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     Filters = dialog->nameFilters();
     Suffix = dialog->defaultSuffix();
-    if (Proposed) *Proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    if (Proposed)
+      *Proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text().isEmpty()
+                      ? QString()
+                      : QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    if (Opened) *Opened = dialog->directory().absolutePath();
     if (Name.isEmpty()) {
       dialog->reject();
       return;
@@ -248,6 +253,14 @@ TEST_F(Dialogs, QtSaveDialogShowsTheFiltersAndAddsTheDefaultExtension) {
   AnswerNextSaveDialog(filters, suffix, folder, "", &proposed);
   EXPECT_EQ(ExecuteSaveDialog(u"Messages(*.asc)|*.asc", u".asc", u"VX2-SAFE-1_00011234"), u"");
   EXPECT_EQ(proposed, "VX2-SAFE-1_00011234.asc");
+
+  // A folder proposed opens the dialog there, with no name: the folder's own name would
+  // be taken for the file's.
+  QString opened;
+  AnswerNextSaveDialog(filters, suffix, folder, "", &proposed, &opened);
+  EXPECT_EQ(ExecuteSaveDialog(u"Vorlix Workspace (*.vws)|*.vws", u".vws", FromQString(folder + "/")), u"");
+  EXPECT_EQ(proposed, "");
+  EXPECT_EQ(opened, folder);
 }
 
 // The open dialog takes an existing file, in the folder it is given first, with the

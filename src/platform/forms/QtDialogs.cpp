@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -112,7 +113,11 @@ std::u16string RunSaveDialog(const std::u16string& Filter, const std::u16string&
   dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
   dialog.setNameFilters(QtNameFilters(Filter));
   dialog.setDefaultSuffix(ToQString(DefaultExt));
-  if (!FileName.empty()) dialog.selectFile(ToQString(FileName));
+  // A folder is where the dialog opens: selected, its own name would be offered as the file's.
+  if (!FileName.empty() && (FileName.back() == u'/' || QFileInfo(ToQString(FileName)).isDir()))
+    dialog.setDirectory(ToQString(FileName));
+  else if (!FileName.empty())
+    dialog.selectFile(ToQString(FileName));
   if (ExecShown(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return FromQString(dialog.selectedFiles().first());
 }
