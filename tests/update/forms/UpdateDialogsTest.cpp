@@ -79,10 +79,12 @@ TEST_F(UpdateDialogs, AskPathTakesAnAcceptedFolderOnly) {
   EXPECT_EQ(ask.MsgLbl->text(), "NoPackageatPath");
   EXPECT_EQ(LocalUpdate, 0);
   KeepScreenshot(&ask, "AskPath");
-  // "Browse" adds the separator.
+  // "Browse" adds the separator. The folder is chosen as the one the dialog shows, with
+  // no name typed: a name selected would be matched against the folder's listing, which
+  // the dialog reads on a thread of its own, later or sooner.
   WhenModal<QFileDialog>([this](QFileDialog* Dialog) {
     Dialog->setDirectory(QString::fromStdString(Dir("flat")));
-    Dialog->selectFile(QString::fromStdString(Dir("flat")));
+    Dialog->findChild<QLineEdit*>("fileNameEdit")->clear();
     QMetaObject::invokeMethod(Dialog, "accept");
   });
   ask.BrowseBtn->click();
