@@ -484,9 +484,10 @@ TEST_F(DriveSimTest, RebootForgetsTheRam) {
 }
 
 // The status answer: status word, serial number low and high, part number, safety byte.
-// Start sets bit 0 of the status word, stop and reset clear it, and a reset sets bit 8
-// while the drive passes plug and play; the values are set by the controls; a silent
-// drive answers nothing until it resumes.
+// Start sets bit 0 of the status word and stop clears it; a reset sets bit 8 and clears
+// bit 0 while the drive passes plug and play, after which its firmware runs, or stands
+// when so set; the values are set by the controls; a silent drive answers nothing until
+// it resumes.
 TEST_F(DriveSimTest, StatusAndItsControls) {
   drivesim::TDriveSim sim({"--pty", "--serial=0x00020005", "--pnp-ms=300"});
   TTalkDevice* link = LinkTo(sim);
@@ -505,7 +506,10 @@ TEST_F(DriveSimTest, StatusAndItsControls) {
       {status, answer(0x8108, 5, 2, 0x0C01, 0)},
   };
   for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
-  // Plug and play ends by itself.
+  // Plug and play ends by itself, and the firmware runs.
+  EXPECT_TRUE(WaitUntil([&] { return Executor()->Request(*link, status).Answer == answer(0x8009, 5, 2, 0x0C01, 0); }));
+  sim.Set("reboot-running=0");
+  EXPECT_EQ(Hex(Executor()->Request(*link, Bytes({0x22})).Answer), Hex(Bytes({0x22, 0x00})));
   EXPECT_TRUE(WaitUntil([&] { return Executor()->Request(*link, status).Answer == answer(0x8008, 5, 2, 0x0C01, 0); }));
   sim.Set("status-word=0xA001 serial=0x12345678 part-number=0x0C02 safety-byte=0x41");
   EXPECT_EQ(Hex(Executor()->Request(*link, status).Answer), Hex(answer(0xA001, 0x5678, 0x1234, 0x0C02, 0x41)));

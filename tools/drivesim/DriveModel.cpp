@@ -392,7 +392,8 @@ std::string TDriveModel::InstanceAnswer(char Command, TFields& F) const {
 std::uint16_t TDriveModel::StatusWord() const {
   constexpr std::uint16_t PnPRunningBit = 0x0100;
   const bool pnp = std::chrono::steady_clock::now() < FPnPUntil;
-  return static_cast<std::uint16_t>(pnp ? FState.StatusWord | PnPRunningBit : FState.StatusWord);
+  // The firmware does not run while the drive boots.
+  return static_cast<std::uint16_t>(pnp ? (FState.StatusWord & ~0x0001) | PnPRunningBit : FState.StatusWord);
 }
 
 std::string TDriveModel::StatusAnswer(char Command, TFields& F) const {
@@ -469,6 +470,10 @@ std::string TDriveModel::OtherAnswer(char Command, TFields& F) {
       return Reply(Command, StatusOk);
     case 0x22:  // reset, with or without an option: the drive comes up through plug and play
       FPnPUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(FState.PnPMs);
+      if (FState.RebootRunning) {
+        FState.StatusWord |= 0x0001;  // seen once plug and play has ended
+        return Reply(Command, StatusOk);
+      }
       [[fallthrough]];
     case 0x21:  // stop
       FState.StatusWord &= ~0x0001;

@@ -65,10 +65,12 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
   --another-instance=1         another program is logged in: a login is answered 01 B3
   --silent=1                   no answer at all until --silent=0
 Drive state (get status 03: status word, serial number low and high, part number,
-safety byte; start 20 sets bit 0 of the status word, stop 21 and reset 22 clear it; a
-reset passes a plug-and-play phase, bit 8 set for its length):
+safety byte; start 20 sets bit 0 of the status word, stop 21 clears it; a reset 22
+passes a plug-and-play phase, bit 8 set and bit 0 clear for its length, after which the
+firmware runs as after a boot):
   --status-word=N (default 0x8009) --serial=N (0x00011234) --part-number=N (0x0C01)
   --safety-byte=N (0) --pnp-ms=N (2000)
+  --reboot-running=1|0         the firmware runs after a reset's plug and play (default) or stands
 Info nodes (find 25 and block reads 30; node type 0 finds any node, another only its
 file type): the sample firmware's program node, its trees of levels 1 to 4, its
 operating-system node, then
@@ -335,6 +337,7 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"safety-byte",
        [&](const std::string& v) { s.SafetyByte = static_cast<std::uint8_t>(Number("safety-byte", v, 0xFF)); }},
       {"pnp-ms", Count(s.PnPMs, "pnp-ms")},
+      {"reboot-running", [&](const std::string& v) { s.RebootRunning = v != "0"; }},
       {"bad-node", Count(s.BadNode, "bad-node")},
       {"loop-nodes", [&](const std::string& v) { s.LoopNodes = v != "0"; }},
       {"fail-node-read", [&](const std::string& v) { s.FailNodeReadNext = v != "0"; }},

@@ -100,7 +100,11 @@ bool TTreeAppForm::AskWarning(const char* Key) {
 void TTreeAppForm::ConnectDeviceCommands() {
   Wire("AcStop", [this] {
     const TStatusService* status = SelectedStatusService();
-    if (!status || (status->GetRunning() && !AskWarning("Wrn_GeneralStopFirmware"))) return;
+    if (!status) return;
+    // A drive that stands is started: the button shows the start image then, and nothing
+    // else on the menus or tool bar starts it again.
+    if (!status->GetRunning()) return StartSelected();
+    if (!AskWarning("Wrn_GeneralStopFirmware")) return;
     // The question may have outlived the device.
     if (TStatusService* asked = SelectedStatusService()) asked->StopDevice();
   });
@@ -109,10 +113,7 @@ void TTreeAppForm::ConnectDeviceCommands() {
       if (TStatusService* status = SelectedStatusService()) status->ResetDevice();
     }
   });
-  Wire("AcStart", [this] {
-    TStatusService* status = SelectedStatusService();
-    if (status && status->GetOnline() && !status->GetRunning()) status->StartDevice();
-  });
+  Wire("AcStart", [this] { StartSelected(); });
   Wire("BlinkDeviceAct", [this] {
     TStatusService* status = SelectedStatusService();
     if (status && status->GetOnline()) status->BlinkDevice();
@@ -149,6 +150,11 @@ void TTreeAppForm::ConnectDeviceCommands() {
     reboot->setProperty("ImageIndex", NextRebootImage(pnp, UpdateCounter, reboot->property("ImageIndex").toInt()));
     if (!pnp) FRebootTimer->stop();
   });
+}
+
+void TTreeAppForm::StartSelected() {
+  TStatusService* status = SelectedStatusService();
+  if (status && status->GetOnline() && !status->GetRunning()) status->StartDevice();
 }
 
 void TTreeAppForm::UpdateDeviceCommands(const TCommanderState& State) {

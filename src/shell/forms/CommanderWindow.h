@@ -351,6 +351,8 @@ class TTreeAppForm : public QMainWindow {
   void UpdateDeviceCommands(const TCommanderState& State);
   // The current device's status service while the status client is connected.
   TStatusService* SelectedStatusService() const;
+  // Starts the firmware of the current device when it is online and stands.
+  void StartSelected();
   // A question with Yes and Cancel; whether Yes.
   static bool AskWarning(const char* Key);
   // The firmware (Firmware) or configuration file download.

@@ -1,7 +1,8 @@
 // The commander's drive commands in the whole program, in a child process of the test,
 // offscreen, on the automatic login's serial drive and a UDP drive logged in as GUEST:
-// Stop asks only while the firmware runs and sends nothing after Cancel, Reboot asks and
-// its button blinks while the drive passes plug and play, Blink reaches the drive, Go
+// Stop asks only while the firmware runs and sends nothing after Cancel, and starts a
+// stopped drive; Reboot asks, its button blinks while the drive passes plug and play,
+// and the drive comes back running; Blink reaches the drive, Go
 // offline keeps the drive offline, and Logout removes the drive. The default-parameters
 // dialog offers the safety instance by parameter 1377's low byte and defaults what the
 // user ticks.
@@ -99,23 +100,24 @@ int DriveControl() {
         answer = mrYes;
         if (Trigger("AcStop", "Box1")) ++run.Step;
         return;
-      case 5:  // one stop sent, for the Yes; a stopped drive stops without a question
-        if (Status("Box1")->GetRunning()) return;
+      case 5:  // one stop sent, for the Yes; the button of a stopped drive starts it, unasked
+        if (Status("Box1")->GetRunning() || ImageOf("AcStop") != 143) return;
         if (!asked(2, "The firmware") || Requests(serial, "21") != 1) run.Finish(50);
+        KeepScreenshot(TheCommander(), "DeviceCommands");
         if (Trigger("AcStop", "Box1")) ++run.Step;
         return;
       case 6:
-        if (Requests(serial, "21") != 2) return;
-        if (questions.size() != 2 || ImageOf("AcStop") != 143) run.Finish(60);
-        KeepScreenshot(TheCommander(), "DeviceCommands");
+        if (Requests(serial, "20") != 1 || !Status("Box1")->GetRunning() || ImageOf("AcStop") != 52) return;
+        if (questions.size() != 2 || Requests(serial, "21") != 1) run.Finish(60);
         if (Trigger("ResetAct", "Box1")) ++run.Step;
         return;
       case 7:  // the reboot button swaps its image while the drive passes plug and play
         if (!asked(3, "Do you really want to reboot")) return;
         if (Status("Box1")->GetPnPRunning() && ImageOf("ResetAct") == RebootImagePnP) ++run.Step;
         return;
-      case 8:
-        if (Status("Box1")->GetPnPRunning() || ImageOf("ResetAct") != RebootImage) return;
+      case 8:  // and the drive comes back running, as after a boot
+        if (Status("Box1")->GetPnPRunning() || ImageOf("ResetAct") != RebootImage || !Status("Box1")->GetRunning())
+          return;
         if (Requests(serial, "22") != 1) run.Finish(80);
         if (Trigger("BlinkDeviceAct", "BOX2")) ++run.Step;
         return;
