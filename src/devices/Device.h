@@ -117,8 +117,11 @@ class TDevice {
   void ClientRequest(TDeviceClient* Client, TDeviceClientRequest Request);
 
   // ---- Captions, info list and help documents ----
-  // The caption of the device's tree node.
+  // The caption of the device's tree node; a serial port given by its path is named by
+  // the path's last part there, and the commander shows the whole path as its tool tip.
   AnsiString GetModelCaption() const;
+  // The port's name without the folders of a path: "drive1.pty" for "/run/a/drive1.pty".
+  AnsiString ShortPortName() const;
   // The node's path in the tree: below its module group node when grouped.
   AnsiString GetDevicePath() const;
   // The link as a configuration names it: the port, and for "ETH" ("ETH_v6") a blank and

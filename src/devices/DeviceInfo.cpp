@@ -38,7 +38,7 @@ AnsiString TDevice::GetModelCaption() const {
     case dtOnline:
     case dtConnectionLost:
       if (InterfaceType == ifRS232)
-        return FCaption + ", ID " + std::to_string(DeviceMACID) + " on " + WideToAnsi(GetStrVar(u"PortName")) + user;
+        return FCaption + ", ID " + std::to_string(DeviceMACID) + " on " + ShortPortName() + user;
       if (InterfaceType == ifEthernet && EthVersion == 6)
         return FCaption + ", IPv6:" + ShortIPv6(WideToAnsi(DeviceIPv6)) + user;
       if (InterfaceType == ifEthernet)
@@ -52,6 +52,12 @@ AnsiString TDevice::GetModelCaption() const {
     default:
       return {};
   }
+}
+
+AnsiString TDevice::ShortPortName() const {
+  const AnsiString port = WideToAnsi(GetStrVar(u"PortName"));
+  const auto slash = port.find_last_of("/\\");
+  return slash == AnsiString::npos ? port : port.substr(slash + 1);
 }
 
 AnsiString TDevice::GetPortText() const {

@@ -6,6 +6,8 @@
 
 #include <QTreeWidget>
 
+#include <filesystem>
+
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
 #include "comm/SerialDriver.h"
@@ -84,7 +86,7 @@ TEST_F(DeviceEndToEnd, OnlineInTheTreeOfflineStoppedAndDestroyed) {
   Entries = std::make_unique<TEntryManager>(&DeviceManager()->ModelManager(), Tree.get());
   DeviceManager()->ModelManager().Root()->AddChild(device->Model());
   DeviceManager()->SetDeviceCaption(device->Name(), "Drive");
-  const std::string caption = "Drive, ID 0 on " + link.Port + " (GUEST)";
+  const std::string caption = "Drive, ID 0 on " + std::filesystem::path(link.Port).filename().string() + " (GUEST)";
   ASSERT_TRUE(StepUntil([&] { return !DeviceManager()->ModelManager().Modifying(); }));
   Entries->SetPathStr("Project:\\\\" + caption);
   EXPECT_EQ(Entries->GetPathStr(), "Project:\\\\" + caption);

@@ -59,6 +59,8 @@ TEST_F(DeviceInfo, ModelCaptions) {
   lost->SetDeviceType(dtConnectionLost);
   lost->SetStrVar(u"PortName", u"COM1");
   EXPECT_EQ(lost->GetModelCaption(), "Drive, ID 0 on COM1 ()");
+  lost->SetStrVar(u"PortName", u"/run/vt/drive1.pty");  // a port given by its path: its last part
+  EXPECT_EQ(lost->GetModelCaption(), "Drive, ID 0 on drive1.pty ()");
   lost->SetDeviceType(dtArchive);
   EXPECT_EQ(lost->GetModelCaption(), "");
 }

@@ -47,6 +47,14 @@ class TModelTreeWidgetNode : public QTreeWidgetItem, public TTreeNode {
     setChildIndicatorPolicy(Value ? ShowIndicator : DontShowIndicatorWhenChildless);
   }
   void Expand() override { setExpanded(true); }
+  QVariant data(int Column, int Role) const override {
+    const auto* tree = static_cast<const TModelTreeWidget*>(treeWidget());
+    if (Role == Qt::ToolTipRole && tree && tree->OnHint && FData) {
+      const AnsiString hint = tree->OnHint(FData);
+      if (!hint.empty()) return AnsiToQString(hint);
+    }
+    return QTreeWidgetItem::data(Column, Role);
+  }
 
   TTreeNode* Parent() const override { return NodeOf(parent()); }
   int Count() const override { return childCount(); }

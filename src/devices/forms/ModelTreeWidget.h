@@ -9,6 +9,8 @@
 
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "devices/ModelTreeView.h"
 
 namespace vt {
@@ -32,6 +34,8 @@ class TModelTreeWidget : public QTreeWidget, public TModelTreeView {
 
   // Image n of the image list as an icon; none without it.
   QIcon IconOf(int Index) const;
+  // The tool tip of an entry's node, none when empty: what its short text leaves out.
+  std::function<AnsiString(TEntryItem* Entry)> OnHint;
 
   using QTreeWidget::edit;
 

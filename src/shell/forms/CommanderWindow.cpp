@@ -60,6 +60,19 @@ QWidget* NamedPanel(QWidget* Parent, const char* Name) {
   return panel;
 }
 
+// The whole path of the serial port of the device an entry shows, which its caption
+// shortens; none for any other entry.
+AnsiString PortPathOf(const TEntryItem* Entry) {
+  TDeviceManager* manager = DeviceManager();
+  for (int i = 0; manager && i < manager->GetDeviceCount(); ++i) {
+    const TDevice* device = manager->GetDeviceAtIndex(i);
+    if (device->Model() != Entry->Model() || device->InterfaceType != ifRS232) continue;
+    const AnsiString port = WideToAnsi(device->GetStrVar(u"PortName"));
+    return port == device->ShortPortName() ? AnsiString() : port;
+  }
+  return {};
+}
+
 // The scale the process started with: drop-down widths are measured against it.
 double OriginalScale() {
   static const double scale = ScaleResult();
@@ -147,6 +160,7 @@ void TTreeAppForm::BuildLayout() {
   MainTreeView->setRootIsDecorated(false);
   MainTreeView->setIndentation(19);
   MainTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  MainTreeView->OnHint = [](TEntryItem* Entry) { return PortPathOf(Entry); };
   auto* left = new QVBoxLayout(LeftPanel);
   left->setContentsMargins(0, 0, 0, 0);
   left->addWidget(MainTreeView);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,16 @@ int Requests(const drivesim::TDriveSim& Sim, const std::string& Bytes) {
 
 int ImageOf(const char* Action) { return TheCommander()->Action(Action)->property("ImageIndex").toInt(); }
 
+// Whether the tree names the drive on a pseudo-terminal by the link's own name and shows
+// the whole path as the node's tool tip.
+bool ShowsItsPortShort(const char* Device) {
+  const auto* tree = TheCommander()->findChild<QTreeWidget*>("MainTreeView");
+  const AnsiString port = WideToAnsi(DeviceManager()->GetDevice(Device)->GetStrVar(u"PortName"));
+  const QList<QTreeWidgetItem*> nodes = tree->findItems(", ID 0 on drive1.pty", Qt::MatchContains | Qt::MatchRecursive);
+  return nodes.size() == 1 && nodes[0]->data(0, Qt::ToolTipRole).toString().toStdString() == port &&
+         port.ends_with("/drive1.pty");
+}
+
 int DriveControl() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
@@ -84,6 +95,7 @@ int DriveControl() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!ShowsItsPortShort("Box1")) run.Finish(10);
         run.Login();
         ++run.Step;
         return;
@@ -262,6 +274,7 @@ int Defaults() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!ShowsItsPortShort("Box1")) run.Finish(10);
         run.Login();
         ++run.Step;
         return;
