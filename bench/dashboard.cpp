@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
   const double frame = times.CpuSeconds["BM_DashboardFrame"], polyline = times.CpuSeconds["BM_Polyline"];
   std::printf("\n");
   if (frame > 0 && polyline > 0)
-    PrintGoalLine(frame / polyline, AtMost(1.5), "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx", "dashboard frame, six boxes",
-                  frame * 1e3, "drawPolyline", polyline * 1e3, frame / polyline);
+    PrintGoalLine(frame / polyline, AtMost(1.5), "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx",
+                  "dashboard frame, six boxes", frame * 1e3, "drawPolyline", polyline * 1e3, frame / polyline);
   benchmark::Shutdown();
   return 0;
 }

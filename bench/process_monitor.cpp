@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
   const double moveShare = 100 * move / FrameSeconds, decodeShare = 100 * decode / line;
   PrintGoalLine(moveShare, AtMost(25), "cursor move over 8000 points: %.3f ms, %.1f %% of a 60 Hz frame", move * 1e3,
                 moveShare);
-  PrintGoalLine(decodeShare, AtMost(0.1), "64000-byte curve block decoded: %.3f ms, %.4f %% of its %.1f s at 38400 baud",
-                decode * 1e3, decodeShare, line);
+  PrintGoalLine(decodeShare, AtMost(0.1),
+                "64000-byte curve block decoded: %.3f ms, %.4f %% of its %.1f s at 38400 baud", decode * 1e3,
+                decodeShare, line);
   benchmark::Shutdown();
   return 0;
 }
