@@ -185,10 +185,11 @@ class TPLPlotGraph::TStroke {
       if (Count == 0) FirstY = Y[0];
       Count += N;
       LastY = Y[N - 1];
-      const auto [low, high] = Extremes(Y, N);
+      const std::pair<double, double> extremes = Extremes(Y, N);
+      const double low = extremes.first, high = extremes.second;
       const bool lower = low < MinY, higher = high > MaxY;
       if (lower && higher)
-        LowFirst = std::find(Y, Y + N, high) >= std::find(Y, Y + N, low);
+        LowFirst = *std::find_if(Y, Y + N, [&](double V) { return V == low || V == high; }) == low;
       else if (lower || higher)
         LowFirst = higher;
       MinY = lower ? low : MinY;
