@@ -243,7 +243,7 @@ class TPLPlotGraph::TStroke {
   void ProcessPlainLine(const double* X, const double* Y, int Count) {
     std::pair<double, double> span = OpenSpan();
     for (int i = 0; i < Count;) {
-      const int run = RunInSpan(X + i, Y + i, Count - i, span);
+      const int run = span.first <= span.second ? RunInSpan(X + i, Y + i, Count - i, span) : 0;
       if (run > 0) {
         FValueColumn.TakeRun(Y + i, run);
         i += run;
