@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   const double chart = times.CpuSeconds["BM_ChartRepaint"], polyline = times.CpuSeconds["BM_Polyline"];
   std::printf("\n");
   if (chart > 0 && polyline > 0)
-    PrintSummaryLine("chart repaint, 16001 setpoints %9.3f ms   drawPolyline %9.3f ms   rate %.2fx of the polyline's   "
-                     "(goal: at least 0.5x)",
-                     chart * 1e3, polyline * 1e3, polyline / chart);
+    PrintGoalLine(polyline / chart, AtLeast(0.5),
+                  "chart repaint, 16001 setpoints %9.3f ms   drawPolyline %9.3f ms   rate %.2fx of the polyline's",
+                  chart * 1e3, polyline * 1e3, polyline / chart);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,7 @@
 // temperature gauges) drawn into a 1920 x 1080 image laid out as the page lays them out;
 // beside it, in the same boxes with the same pen (lines thinner than two pixels are
 // stroked one pixel wide), QPainter::drawPolyline of the same samples. Goal: at most
-// 4 ms, well within one 60 Hz frame (16.7 ms). Processor time.
+// 1.5x the polylines. Processor time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
   const double frame = times.CpuSeconds["BM_DashboardFrame"], polyline = times.CpuSeconds["BM_Polyline"];
   std::printf("\n");
   if (frame > 0 && polyline > 0)
-    PrintSummaryLine("%-30s %9.2f ms   %-24s %9.2f ms   %.2fx   (goal: at most 4 ms; frame budget 16.7 ms)",
-                     "dashboard frame, six boxes", frame * 1e3, "drawPolyline", polyline * 1e3, frame / polyline);
+    PrintGoalLine(frame / polyline, AtMost(1.5), "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx",
+                  "dashboard frame, six boxes", frame * 1e3, "drawPolyline", polyline * 1e3, frame / polyline);
   benchmark::Shutdown();
   return 0;
 }

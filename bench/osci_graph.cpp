@@ -1,11 +1,12 @@
 // The oscilloscope graph window's cost per frame: one render of the window offscreen
 // (1461 x 800 at 96 dpi) with 8 channels of 65,535 samples as lines with the 0.4 mm pen,
-// its nine axes and two cursors, the curves pulled point by point through the window's
+// its nine axes and two cursors, the curves pulled block by block through the window's
 // data sources; beside it, in the same plot rectangle of an image of the same size and
 // with the same pen, QPainter::drawPolyline of the samples in view and a min/max envelope
 // (per pixel column the first, lowest, highest and last sample, as PulseView and
-// PlotJuggler draw). Goal: within one 60 Hz frame (16.7 ms) and at most 1.5x the
-// envelope, for the whole recording, zoomed to a hundredth of it, and per pan step.
+// PlotJuggler draw), both mapping the raw 16-bit samples to pixels inside their timing.
+// Every side draws one frame untimed first. Goal: at most 1.3x the envelope, for the
+// whole recording, zoomed to a hundredth of it, and per pan step.
 // The recording is made here, not on drivesim: the simulated drive's oscilloscope buffer
 // of 64,000 bytes holds far fewer than 8 x 65,535 samples. Each figure is processor time.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -168,102 +170,127 @@ void BM_GraphWindow(benchmark::State& State) {
   TGraphRig& rig = Rig();
   const auto view = static_cast<TView>(State.range(0));
   Prepare(rig, view);
-  for (auto _ : State) {
-    if (view == vwPanned) {
-      // Back to the start now and then, so that the curves stay in view.
-      if (rig.View.FRect.Left > rig.GridPixels().right() - PanStep) rig.View.ShiftPermited = false, rig.Whole();
-      rig.PanStepFrame();
-    } else {
-      rig.Frame();
-    }
-  }
+  const auto frame = [&rig, view] {
+    if (view != vwPanned) return rig.Frame();
+    // Back to the start now and then, so that the curves stay in view.
+    if (rig.View.FRect.Left > rig.GridPixels().right() - PanStep) rig.View.ShiftPermited = false, rig.Whole();
+    rig.PanStepFrame();
+  };
+  frame();  // warm, as the peers' first frame is
+  for (auto _ : State) frame();
 }
 
-// The samples in view with their pixel positions in the grid.
-struct TMapped {
-  std::array<std::vector<QPointF>, GraphChannels> Points;
+// The raw 16-bit samples of each channel as the drive sent them, which the peers map
+// to pixels inside their timing as the window decodes and maps them inside its own.
+struct TRawSamples {
+  std::array<std::vector<std::int16_t>, GraphChannels> Values;
+  explicit TRawSamples(const TGraphRig& R) {
+    for (int c = 0; c < GraphChannels; ++c)
+      for (int i = 0; i < Samples; ++i)
+        Values[static_cast<std::size_t>(c)].push_back(
+            static_cast<std::int16_t>(std::lround(R.Channels[static_cast<std::size_t>(c)]->GetData(i) / 1e-3)));
+  }
 };
 
-TMapped MapSamples(TGraphRig& R) {
-  const QRect grid = R.GridPixels();
-  const TPLPlotAxis& time = R.Time();
-  TMapped mapped;
-  const int first = std::max(0, static_cast<int>(std::floor(time.FStartValue / SamplePeriod)));
-  const int last = std::min(Samples - 1, static_cast<int>(std::ceil((time.FStartValue + time.FSpaceValue) / SamplePeriod)));
-  for (int c = 0; c < GraphChannels; ++c) {
-    const TPLPlotAxis& axis = *R.View.GetChanDataViews(c).FGraph->FVertAxis;
-    const TChanData& channel = *R.Channels[static_cast<std::size_t>(c)];
-    auto& points = mapped.Points[static_cast<std::size_t>(c)];
-    points.reserve(static_cast<std::size_t>(last - first + 1));
-    for (int i = first; i <= last; ++i)
-      points.emplace_back(grid.left() + (i * SamplePeriod - time.FStartValue) / time.FSpaceValue * grid.width(),
-                          grid.bottom() - (channel.GetData(i) - axis.FStartValue) / axis.FSpaceValue * grid.height());
+// Maps the samples in view of one channel to their pixel positions in the grid.
+class TSampleMapping {
+ public:
+  TSampleMapping(TGraphRig& R, int Channel) : FGrid(R.GridPixels()), FTime(R.Time()) {
+    const TPLPlotAxis& axis = *R.View.GetChanDataViews(Channel).FGraph->FVertAxis;
+    const TChanData& channel = *R.Channels[static_cast<std::size_t>(Channel)];
+    FFirst = std::max(0, static_cast<int>(std::floor(FTime.FStartValue / SamplePeriod)));
+    FLast = std::min(Samples - 1, static_cast<int>(std::ceil((FTime.FStartValue + FTime.FSpaceValue) / SamplePeriod)));
+    FScaleY = channel.FVarScale / axis.FSpaceValue * FGrid.height();
+    FOffsetY = FGrid.bottom() + axis.FStartValue / axis.FSpaceValue * FGrid.height();
   }
-  return mapped;
+  int First() const { return FFirst; }
+  int Last() const { return FLast; }
+  QPointF Map(int Index, std::int16_t Raw) const {
+    return QPointF(FGrid.left() + (Index * SamplePeriod - FTime.FStartValue) / FTime.FSpaceValue * FGrid.width(),
+                   FOffsetY - Raw * FScaleY);
+  }
+
+ private:
+  QRect FGrid;
+  const TPLPlotAxis& FTime;
+  int FFirst = 0, FLast = -1;
+  double FScaleY = 0, FOffsetY = 0;
+};
+
+// One peer frame: the grid cleared, each channel's raw samples in view mapped into
+// Points and Draw called with them and the channel's pen.
+template <class TDraw>
+void PeerFrame(TGraphRig& R, const TRawSamples& Raw, std::vector<QPointF>& Points, TDraw Draw) {
+  R.Image.fill(Qt::white);
+  QPainter painter(&R.Image);
+  painter.setClipRect(R.GridPixels());
+  for (int c = 0; c < GraphChannels; ++c) {
+    const TSampleMapping mapping(R, c);
+    const std::vector<std::int16_t>& raw = Raw.Values[static_cast<std::size_t>(c)];
+    Points.clear();
+    ClearVectorUpperHalves();  // after the previous channel's painting
+    for (int i = mapping.First(); i <= mapping.Last(); ++i)
+      Points.push_back(mapping.Map(i, raw[static_cast<std::size_t>(i)]));
+    painter.setPen(R.Pen(c));
+    Draw(painter, Points);
+  }
 }
 
 void BM_Polyline(benchmark::State& State) {
   TGraphRig& rig = Rig();
   Prepare(rig, static_cast<TView>(State.range(0)));
-  const TMapped mapped = MapSamples(rig);
-  const QRect grid = rig.GridPixels();
-  for (auto _ : State) {
-    rig.Image.fill(Qt::white);
-    QPainter painter(&rig.Image);
-    painter.setClipRect(grid);
-    for (int c = 0; c < GraphChannels; ++c) {
-      painter.setPen(rig.Pen(c));
-      const auto& points = mapped.Points[static_cast<std::size_t>(c)];
-      painter.drawPolyline(points.data(), static_cast<int>(points.size()));
-    }
-  }
+  const TRawSamples raw(rig);
+  std::vector<QPointF> points;
+  const auto draw = [](QPainter& Painter, const std::vector<QPointF>& Points) {
+    Painter.drawPolyline(Points.data(), static_cast<int>(Points.size()));
+  };
+  PeerFrame(rig, raw, points, draw);  // warm, as the window's first frame is
+  for (auto _ : State) PeerFrame(rig, raw, points, draw);
 }
 
 // Per pixel column the first, lowest, highest and last sample, joined column to column.
 void BM_Envelope(benchmark::State& State) {
   TGraphRig& rig = Rig();
   Prepare(rig, static_cast<TView>(State.range(0)));
-  const TMapped mapped = MapSamples(rig);
-  const QRect grid = rig.GridPixels();
-  std::vector<QPointF> line;
-  for (auto _ : State) {
-    rig.Image.fill(Qt::white);
-    QPainter painter(&rig.Image);
-    painter.setClipRect(grid);
-    for (int c = 0; c < GraphChannels; ++c) {
-      painter.setPen(rig.Pen(c));
-      const auto& points = mapped.Points[static_cast<std::size_t>(c)];
-      line.clear();
-      ClearVectorUpperHalves();
-      for (std::size_t i = 0; i < points.size();) {
-        const int column = static_cast<int>(points[i].x());
-        double low = points[i].y(), high = low;
-        std::size_t j = i;
-        for (; j < points.size() && static_cast<int>(points[j].x()) == column; ++j) {
-          low = std::min(low, points[j].y());
-          high = std::max(high, points[j].y());
-        }
-        line.push_back(points[i]);
-        if (j - i > 1) {
-          line.emplace_back(column, low);
-          line.emplace_back(column, high);
-          line.push_back(points[j - 1]);
-        }
-        i = j;
+  const TRawSamples raw(rig);
+  std::vector<QPointF> points, line;
+  const auto draw = [&line](QPainter& Painter, const std::vector<QPointF>& Points) {
+    line.clear();
+    for (std::size_t i = 0; i < Points.size();) {
+      const int column = static_cast<int>(Points[i].x());
+      double low = Points[i].y(), high = low;
+      std::size_t j = i;
+      for (; j < Points.size() && static_cast<int>(Points[j].x()) == column; ++j) {
+        low = std::min(low, Points[j].y());
+        high = std::max(high, Points[j].y());
       }
-      painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+      line.push_back(Points[i]);
+      if (j - i > 1) {
+        line.emplace_back(column, low);
+        line.emplace_back(column, high);
+        line.push_back(Points[j - 1]);
+      }
+      i = j;
     }
-  }
+    Painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+  };
+  PeerFrame(rig, raw, points, draw);  // warm, as the window's first frame is
+  for (auto _ : State) PeerFrame(rig, raw, points, draw);
 }
 
 BENCHMARK(BM_GraphWindow)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Arg(vwPanned)->Arg(vwNoCursors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Envelope)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Polyline)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 
-void Compare(const char* What, double Ours, double Peer, const char* PeerName, const char* Goal) {
-  if (Ours > 0 && Peer > 0)
-    PrintSummaryLine("%-30s %9.2f ms   %-24s %9.2f ms   %.2fx   (goal: %s)", What, Ours * 1e3, PeerName, Peer * 1e3,
-                     Ours / Peer, Goal);
+// The window's frame beside a peer's; Goal bounds the ratio when there is one.
+void Compare(const char* What, double Ours, double Peer, const char* PeerName, const TGoal* Goal) {
+  if (Ours <= 0 || Peer <= 0) return;
+  const char* format = "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx";
+  if (Goal)
+    PrintGoalLine(Ours / Peer, *Goal, format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
+  else
+    PrintSummaryLine("%-30s %9.2f ms   %-24s %9.2f ms   %.2fx   (for comparison)", What, Ours * 1e3, PeerName,
+                     Peer * 1e3, Ours / Peer);
 }
 
 }  // namespace
@@ -278,19 +305,18 @@ int main(int argc, char** argv) {
   TheRig.reset();
   std::map<std::string, double>& seconds = times.CpuSeconds;
   std::printf("\n");
-  const char* goal = "at most 1.5x, and 16.7 ms";
-  Compare("graph window, whole recording", seconds["BM_GraphWindow/view:0"], seconds["BM_Envelope/view:0"],
-          "min/max envelope", goal);
-  Compare("graph window, zoomed 1/100", seconds["BM_GraphWindow/view:1"], seconds["BM_Envelope/view:1"],
-          "min/max envelope", goal);
-  Compare("graph window, one pan step", seconds["BM_GraphWindow/view:2"], seconds["BM_Envelope/view:0"],
-          "min/max envelope", goal);
-  Compare("graph window without cursors", seconds["BM_GraphWindow/view:3"], seconds["BM_Envelope/view:0"],
-          "min/max envelope", goal);
+  const TGoal goal = AtMost(1.3);
+  const auto envelope = [&](const char* What, const char* Ours, const char* Peer) {
+    Compare(What, seconds[Ours], seconds[Peer], "min/max envelope", &goal);
+  };
+  envelope("graph window, whole recording", "BM_GraphWindow/view:0", "BM_Envelope/view:0");
+  envelope("graph window, zoomed 1/100", "BM_GraphWindow/view:1", "BM_Envelope/view:1");
+  envelope("graph window, one pan step", "BM_GraphWindow/view:2", "BM_Envelope/view:0");
+  envelope("graph window without cursors", "BM_GraphWindow/view:3", "BM_Envelope/view:0");
   Compare("graph window, whole recording", seconds["BM_GraphWindow/view:0"], seconds["BM_Polyline/view:0"],
-          "drawPolyline", "none, for comparison");
+          "drawPolyline", nullptr);
   Compare("graph window, zoomed 1/100", seconds["BM_GraphWindow/view:1"], seconds["BM_Polyline/view:1"],
-          "drawPolyline", "none, for comparison");
+          "drawPolyline", nullptr);
   benchmark::Shutdown();
   return 0;
 }

@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
   const double decode = times.CpuSeconds["BM_DecodeBlock"];
   const double line = BlockSize * 10 / Baud;
   std::printf("\n");
-  PrintSummaryLine("cursor move over 8000 points: %.3f ms, %.1f %% of a 60 Hz frame (goal at most 25 %%)", move * 1e3,
-                   100 * move / FrameSeconds);
-  PrintSummaryLine("64000-byte curve block decoded: %.3f ms, %.4f %% of its %.1f s at 38400 baud (goal at most 0.1 %%)",
-                   decode * 1e3, 100 * decode / line, line);
+  const double moveShare = 100 * move / FrameSeconds, decodeShare = 100 * decode / line;
+  PrintGoalLine(moveShare, AtMost(25), "cursor move over 8000 points: %.3f ms, %.1f %% of a 60 Hz frame", move * 1e3,
+                moveShare);
+  PrintGoalLine(decodeShare, AtMost(0.1),
+                "64000-byte curve block decoded: %.3f ms, %.4f %% of its %.1f s at 38400 baud", decode * 1e3,
+                decodeShare, line);
   benchmark::Shutdown();
   return 0;
 }

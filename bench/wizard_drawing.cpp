@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     const std::string arg = "/" + std::to_string(i);
     const double ms = summary.CpuSeconds["BM_Composition" + arg] * 1e3;
     const double preloaded = summary.CpuSeconds["BM_CompositionPreloaded" + arg] * 1e3;
-    PrintSummaryLine("drawing %d in %s: %.2f ms, %.2f ms preloaded (60 Hz frame %.1f ms, goal below %.2f ms): %s",
-                     Drawings[i].Id, Drawings[i].Box, ms, preloaded, FrameMs, GoalMs, ms < GoalMs ? "met" : "missed");
+    PrintGoalLine(ms, AtMost(GoalMs), "drawing %d in %s: %.2f ms, %.2f ms preloaded (60 Hz frame %.1f ms)",
+                  Drawings[i].Id, Drawings[i].Box, ms, preloaded, FrameMs);
   }
   benchmark::Shutdown();
   return 0;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -33,6 +34,15 @@ namespace {
 // Sizes of the marks, logical units: a point that meets a cursor, a dot.
 constexpr int CursorMarkSize = 200;
 constexpr int DotSize = 150;
+
+// Two doubles that the processor works on at once.
+using TDoublePair = double __attribute__((vector_size(2 * sizeof(double))));
+
+TDoublePair LoadPair(const double* At) {
+  TDoublePair pair;
+  std::memcpy(&pair, At, sizeof pair);
+  return pair;
+}
 
 // Values to logical points the way the axes map them, and on to device pixels.
 class TPointMapping {
@@ -157,7 +167,7 @@ class TPLPlotGraph::TStroke {
   struct TColumn : TYRun<int> {
     int X = 0;
     bool Open = false;
-    int Points = 0;  // the device points it took, up to 3
+    int Points = 0;  // the points it took, up to 3
   };
 
   // The y values a plain line's open column took since its device state was last
@@ -169,9 +179,42 @@ class TPLPlotGraph::TStroke {
     TValueColumn()
         : TYRun<double>{0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0,
                         true} {}
-    void Take(double Y) {
-      if (Count++ == 0) FirstY = Y;
-      TYRun::Take(Y);
+    // The N values from Y on, none of them NaN, as if taken one by one. The last new
+    // extreme decides which came first; each was set where its value first shows.
+    void TakeRun(const double* Y, int N) {
+      if (Count == 0) FirstY = Y[0];
+      Count += N;
+      LastY = Y[N - 1];
+      const std::pair<double, double> extremes = Extremes(Y, N);
+      const double low = extremes.first, high = extremes.second;
+      const bool lower = low < MinY, higher = high > MaxY;
+      if (lower && higher)
+        LowFirst = *std::find_if(Y, Y + N, [&](double V) { return V == low || V == high; }) == low;
+      else if (lower || higher)
+        LowFirst = higher;
+      MinY = lower ? low : MinY;
+      MaxY = higher ? high : MaxY;
+    }
+
+   private:
+    // The lowest and highest of N values, none NaN, two pairs at a time.
+    static std::pair<double, double> Extremes(const double* Y, int N) {
+      TDoublePair low[2], high[2];
+      low[0] = low[1] = high[0] = high[1] = TDoublePair{Y[0], Y[0]};
+      int i = 0;
+      for (; i + 4 <= N; i += 4)
+        for (int k = 0; k < 2; ++k) {
+          const TDoublePair y = LoadPair(Y + i + 2 * k);
+          low[k] = y < low[k] ? y : low[k];
+          high[k] = y > high[k] ? y : high[k];
+        }
+      double lowest = std::min({low[0][0], low[0][1], low[1][0], low[1][1]});
+      double highest = std::max({high[0][0], high[0][1], high[1][0], high[1][1]});
+      for (; i < N; ++i) {
+        lowest = std::min(lowest, Y[i]);
+        highest = std::max(highest, Y[i]);
+      }
+      return {lowest, highest};
     }
   };
 
@@ -194,34 +237,51 @@ class TPLPlotGraph::TStroke {
       ProcessMapped(X, Y, Count);
   }
 
-  // A point inside the open column's span only joins its value column, held in
-  // registers; any other is marked where it meets a cursor, mapped and drawn to, which
+  // A run of points inside the open column's span only joins its value column, as a
+  // whole; any other point is marked where it meets a cursor, mapped and drawn to, which
   // may open a column.
   void ProcessPlainLine(const double* X, const double* Y, int Count) {
     std::pair<double, double> span = OpenSpan();
-    TValueColumn column = FValueColumn;
-    for (int i = 0; i < Count; ++i) {
-      const double x = X[i], y = Y[i];
-      if (x >= span.first && x <= span.second && y == y) {
-        column.Take(y);
+    for (int i = 0; i < Count;) {
+      const int run = span.first <= span.second ? RunInSpan(X + i, Y + i, Count - i, span) : 0;
+      if (run > 0) {
+        FValueColumn.TakeRun(Y + i, run);
+        i += run;
         continue;
       }
-      FValueColumn = column;
+      const double x = X[i], y = Y[i];
       Settle();
       const QPoint logical = FMapping.Logical(x, y);
       if (FMarkingCount > 0) Mark(x, logical);
       LineTo(FMapping.Device(logical));
       span = OpenSpan();
-      column = FValueColumn;
+      ++i;
     }
-    FValueColumn = column;
   }
 
-  // The span of the open column, found once per column that gets a third point (a
-  // zoomed view has a point or two per column: the span would be found for nothing);
-  // none where a cursor may mark a point of it, so that each of those points is looked at.
+  // How many of the Count points from X, Y on lie in Span with a value that is a number;
+  // looked at four at a time, in pairs, then one by one.
+  static int RunInSpan(const double* X, const double* Y, int Count, std::pair<double, double> Span) {
+    const TDoublePair first{Span.first, Span.first}, last{Span.second, Span.second};
+    const auto inside = [&](const double* At) {
+      const TDoublePair x = LoadPair(X + (At - Y)), y = LoadPair(At);
+      return (x >= first) & (x <= last) & (y == y);
+    };
+    int n = 0;
+    for (; n + 4 <= Count; n += 4) {
+      const auto both = inside(Y + n) & inside(Y + n + 2);
+      if (!(both[0] & both[1])) break;
+    }
+    while (n < Count && X[n] >= Span.first && X[n] <= Span.second && Y[n] == Y[n]) ++n;
+    return n;
+  }
+
+  // The span of the open column, found once per column that gets a third point, or at
+  // once after a column that got one (a zoomed view has a point or two per column: the
+  // span would be found for nothing); none where a cursor may mark a point of it, so
+  // that each of those points is looked at.
   std::pair<double, double> OpenSpan() {
-    if (!FColumn.Open || FColumn.Points < 3) return {1, 0};
+    if (!FColumn.Open || FColumn.Points < (FDense ? 1 : 3)) return {1, 0};
     if (FSpanColumn != FColumn.X) {
       FSpanColumn = FColumn.X;
       FSpan = FMapping.ColumnSpan(FColumn.X);
@@ -236,6 +296,7 @@ class TPLPlotGraph::TStroke {
   void Settle() {
     if (FValueColumn.Count == 0) return;
     std::exchange(FValueColumn, TValueColumn{}).Each([this](double Y) { FColumn.Take(FMapping.DeviceY(Y)); });
+    FColumn.Points = 3;
   }
 
   // First all points are mapped, a loop of independent steps that the processor runs
@@ -332,6 +393,7 @@ class TPLPlotGraph::TStroke {
     Settle();
     if (!FColumn.Open) return;
     FColumn.Open = false;
+    FDense = FColumn.Points == 3;
     // A zoomed view's column mostly holds one point: its four values are one.
     if (FColumn.MinY == FColumn.MaxY)
       Append(FColumn.FirstY);
@@ -360,6 +422,7 @@ class TPLPlotGraph::TStroke {
   std::vector<QPoint> FDots;
   TColumn FColumn;
   TValueColumn FValueColumn;
+  bool FDense = false;  // the last column closed got three points or more
   int FSpanColumn = std::numeric_limits<int>::min();  // the column FSpan belongs to
   std::pair<double, double> FSpan{1, 0};
 };

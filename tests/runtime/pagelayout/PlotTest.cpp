@@ -274,6 +274,45 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   EXPECT_LT(path.size(), static_cast<std::size_t>(n) / 2);
 }
 
+// Each pixel column of a dense line is drawn as its first point, its lowest and highest
+// in the order they first came, and its last, whichever way the column's points run.
+TEST_F(PlotTest, DenseColumnsDrawTheirExtremesInTheOrderTheyCame) {
+  TPLPlotGraph* graph = Box->CreateGraph();
+  TSeries series;
+  const int n = 30000;  // ten points a column
+  for (int i = 0; i < n; ++i) series.Points.push_back({i / double(n - 1), (i * 7919 % 37 + 1) / 40.0});
+  series.Attach(graph);
+  Render();
+  graph->Execute(gaDraw, Context);
+  const auto lines = Drawn(TDrawn::Polyline);
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<QPoint> expected;
+  const auto append = [&](QPoint P) {
+    if (expected.empty() || expected.back() != P) expected.push_back(P);
+  };
+  std::vector<QPoint> column;
+  const auto close = [&] {
+    const auto byRow = [](QPoint A, QPoint B) { return A.y() < B.y(); };
+    const auto low = std::min_element(column.begin(), column.end(), byRow);
+    const auto high = std::max_element(column.begin(), column.end(), byRow);
+    append(column.front());
+    if (low->y() != high->y()) {
+      append(*std::min(low, high));
+      append(*std::max(low, high));
+      append(column.back());
+    }
+    column.clear();
+  };
+  for (const auto& [x, y] : series.Points) {
+    const QPoint p(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(x)),
+                   Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(y)));
+    if (!column.empty() && column.front().x() != p.x()) close();
+    column.push_back(p);
+  }
+  close();
+  EXPECT_EQ(lines[0]->Points, expected);
+}
+
 // The pixel column of each point, with the lowest and highest pixel row its points reach.
 std::map<int, std::pair<int, int>> ColumnRanges(const std::vector<QPoint>& Points) {
   std::map<int, std::pair<int, int>> columns;
