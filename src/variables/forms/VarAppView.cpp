@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "devices/Device.h"
@@ -68,15 +69,32 @@ bool IsEntryKey(QChar Key) {
   return c == u'-' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 
+// The keys the list acts on itself: the variable commands, and Del for Remove.
+bool IsListCommandKey(const QKeyEvent& Event) {
+  static constexpr int CtrlKeys[] = {Qt::Key_R, Qt::Key_Left, Qt::Key_W, Qt::Key_Right, Qt::Key_C, Qt::Key_Down};
+  if (Event.modifiers() == Qt::NoModifier) return Event.key() == Qt::Key_Delete;
+  return Event.modifiers() == Qt::ControlModifier && std::ranges::find(CtrlKeys, Event.key()) != std::end(CtrlKeys);
+}
+
 // The list: keys, presses, double clicks and focus go to the form.
 class TVarListView : public TExpListView {
  public:
   TVarListView(TVarAppViewForm* Form, QWidget* Parent) : TExpListView(Parent), FForm(Form) {}
 
  protected:
+  bool event(QEvent* Event) override {
+    // The list's own keys come before the commander's shortcuts of the same keys (Ctrl+R
+    // would export raw data, Ctrl+W open the motor wizard).
+    if (Event->type() == QEvent::ShortcutOverride && IsListCommandKey(*static_cast<QKeyEvent*>(Event))) {
+      Event->accept();
+      return true;
+    }
+    return TExpListView::event(Event);
+  }
   void keyPressEvent(QKeyEvent* Event) override {
     const bool ctrl = Event->modifiers() == Qt::ControlModifier;
     const int key = Event->key();
+    if (key == Qt::Key_Delete && Event->modifiers() == Qt::NoModifier) return FForm->AcRemoveVar->trigger();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier)
       return FForm->ShowVarProperties(FForm->SelectedVar());
     if (key == Qt::Key_F2) {

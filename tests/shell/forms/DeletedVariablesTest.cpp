@@ -25,6 +25,7 @@
 #include <string>
 
 #include "ChildProgram.h"
+#include "VariableSteps.h"
 #include "Launcher.h"
 #include "controlpanel/ControlPanelService.h"
 #include "controlpanel/forms/ControlPanelView.h"
@@ -51,41 +52,14 @@ namespace {
 // Ticks (20 ms each) the views are used for after the deletion: several cyclic passes.
 constexpr int UsingTicks = 60;
 
-AnsiString DriveEntry(const char* Device, const char* Below) {
-  return "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetModelCaption() + "\\" + Below;
-}
-
 TVariableService* VariablesOf(const char* Device) {
   return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
-}
-
-// The window goes to the entry; its view there once it shows one of class T (the tree
-// follows the model only at its next update).
-template <class T>
-T* OpenView(TTreeAppForm* Commander, const AnsiString& Entry) {
-  if (Commander->EntryManager()->GetPathStr() != Entry) Commander->EntryManager()->SetPathStr(Entry);
-  return Commander->EntryManager()->GetPathStr() == Entry ? ShownIn<T>(Commander) : nullptr;
 }
 
 TTreeAppForm* OtherThan(const TTreeAppForm* Commander) {
   for (TTreeAppForm* other : Commanders())
     if (other != Commander) return other;
   return nullptr;
-}
-
-// The shown UPID browser takes the typed UPID and OK, a list (List) with the row it finds
-// added; false while it is not up.
-bool ChooseInBrowser(const char* UPID, bool List) {
-  auto* browser = ShownModal<TUPIDBrowserForm>();
-  if (!browser || !browser->findChild<QWidget*>("MainPanel")->isVisible()) return false;
-  auto* edit = browser->findChild<QLineEdit*>("UPIDEdt");
-  edit->setText(UPID);
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(edit, &enter);
-  auto* rows = browser->findChild<QTreeWidget*>("ListView");
-  if (List && !rows->selectedItems().isEmpty()) emit rows->itemDoubleClicked(rows->selectedItems().front(), 0);
-  browser->findChild<QPushButton*>("OkBtn")->click();
-  return true;
 }
 
 // A user going on with a variable list: a click and a double click into it, Enter, F2, a
