@@ -20,7 +20,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <chrono>
+
 #include "CommandTableFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "ViewHostWindow.h"
@@ -55,8 +59,9 @@ class CommandTableViewTest : public CommandTableDrive {
     RemoveCommandTableView();
   }
 
-  TCommandTableViewForm* Open(drivesim::TDriveSim& Sim) {
-    Service = Login(Sim, u"USER");
+  TCommandTableViewForm* Open(drivesim::TDriveSim& Sim) { return Open(Udp4Link(Sim)); }
+  TCommandTableViewForm* Open(const TLink& Link) {
+    Service = Login(Link, u"USER");
     if (!Service) return nullptr;
     TDevice* device = Service->Device();
     TModelManager& model = DeviceManager()->ModelManager();
@@ -209,6 +214,26 @@ TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
   const std::string flash = Memory(sim, "flash", 0x140000, 128);
   EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
   EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+// The whole table, 255 slots of 64 bytes, over a serial line at 38400 baud: written,
+// saved and read back, it takes seconds, and the window's loop goes on meanwhile.
+TEST_F(CommandTableViewTest, ADownloadOverASlowLineLeavesTheWindowAnswering) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
+  ASSERT_NE(Open(PtyLink(sim)), nullptr);
+  Build(1, "Go", "5", -1);
+  Form->UpdateActions();
+  ASSERT_TRUE(Form->Download->isEnabled());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  Form->Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_FALSE(Service->Modified());
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 64).substr(0, 12), "01A7FFFF0001");
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 // The browser button picks the entry's UPID; the value it scales starts again from 0.

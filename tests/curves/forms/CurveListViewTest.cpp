@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "CurveServiceFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "Screenshots.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/services/ModuleService.h"
@@ -206,6 +209,29 @@ TEST_F(CurveListViewTest, TransfersAskBeforeReplacingAndShiftWritesRamOnly) {
   form.Upload->trigger();
   EXPECT_EQ(Questions.size(), asked + 1);
   EXPECT_EQ(service->GetNumberOfDownloadCurves(), 3);
+}
+
+// A curve of 4000 setpoints over a serial line at 38400 baud: written, saved and read
+// back, it takes seconds, and the window's loop goes on meanwhile.
+TEST_F(CurveListViewTest, ADownloadOverASlowLineLeavesTheWindowAnswering) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TCurveService* service = Curves(LoginDevice(PtyLink(sim)));
+  TCurveListViewForm& form = Show(service);
+  ClearDownloads(*service);
+  AddDownload(*service, Curve(*service, 1, 4000, -2000, "Long"));
+  form.BuildListView();
+  form.UpdateActions();
+  ASSERT_TRUE(form.Download->isEnabled());
+  TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  form.Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return service->GetReady(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_TRUE(service->GetDownloadDone());
+  EXPECT_EQ(DriveCurves(sim, "flash").size(), 1u);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 // Offline the rows show no state and a deleted curve goes at once, even one the drive
