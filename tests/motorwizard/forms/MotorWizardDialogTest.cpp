@@ -8,12 +8,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
@@ -54,11 +59,12 @@ const std::string Parameters =
 class MotorWizardDialogTest : public WizardWindowFixture {
  protected:
   // The window on a run of the drive's file with Pages, shown as the commander shows it.
-  void Open(drivesim::TDriveSim& Sim, const std::string& Pages) {
+  void Open(drivesim::TDriveSim& Sim, const std::string& Pages) { Open(Login(Sim), Pages); }
+  void Open(TDevice* Device, const std::string& Pages) {
     Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
     Manager->SetView(Dialog.get());
     WriteDefinition("Motors_7\\motor.adf", Parameters + Pages, 33, 0, 5);
-    ASSERT_TRUE(Init(Login(Sim)));
+    ASSERT_TRUE(Init(Device));
     Dialog->show();
     ASSERT_FALSE(Manager->FInitializing);
   }
@@ -295,6 +301,33 @@ TEST_F(MotorWizardDialogTest, PermissionsAndDisabledControlsWhileWriting) {
   EXPECT_TRUE(Dialog->BtCancel->isEnabled());
   EXPECT_TRUE(Dialog->PageControl->isEnabled());
   EXPECT_EQ(Dialog->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The final write over a serial line at 38400 baud to a drive that answers each telegram
+// late lasts seconds: the window closes at Finish and the program's loop goes on
+// meanwhile, the wizard command waiting until the drive holds every value.
+TEST_F(MotorWizardDialogTest, FinishOverASlowLineLeavesTheLoopAnswering) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--text-parameter=6220,32,0x0F,motor"});
+  Open(LoginDevice(PtyLink(sim), u"SERVICE", u"service"), Pages);
+  ASSERT_TRUE(Dialog->BtFinish->isEnabled());
+  sim.Set("delay=100");
+  Answer = mrYes;  // stop the running drive
+  QTimer::singleShot(0, Dialog.get(), [this] {
+    if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().accept();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  Dialog->BtFinish->click();
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_TRUE(Manager->FFinishFlag);
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Manager->FFinishFlag; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  const std::vector<std::string> frames = FramesIn(sim, "pty0");
+  EXPECT_GE(std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("89 02 "); }),
+            10);
+  EXPECT_EQ(Boxes.size(), 1u) << "only the question whether to stop the drive";
 }
 
 TEST_F(MotorWizardDialogTest, NoiseFilterDeadBandHasAFloor) {
