@@ -249,8 +249,9 @@ TEST_F(CurveListViewTest, ADownloadOverASlowLineShowsItsProgress) {
   EXPECT_TRUE(Shown->GetDownloadDone());
   EXPECT_EQ(DriveCurves(sim, "flash").size(), 1u);
   EXPECT_TRUE(Messages.empty()) << Messages.front();
-  EXPECT_TRUE(form.DownloadProgress->Bar->isHidden());
-  EXPECT_TRUE(form.DownloadProgress->CancelButton->isHidden());
+  EXPECT_TRUE(test::RunEventLoopUntil([&] {
+    return form.DownloadProgress->Bar->isHidden() && form.DownloadProgress->CancelButton->isHidden();
+  }));
 }
 
 // Cancel ends the download at once and the drive's work after the chunk on its way: the
