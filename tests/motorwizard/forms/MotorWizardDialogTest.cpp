@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -20,6 +21,7 @@
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
 #include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/FinishProgressForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
 #include "motorwizard/forms/WizardDialogs.h"
@@ -304,9 +306,10 @@ TEST_F(MotorWizardDialogTest, PermissionsAndDisabledControlsWhileWriting) {
 }
 
 // The final write over a serial line at 38400 baud to a drive that answers each telegram
-// late lasts seconds: the window closes at Finish and the program's loop goes on
-// meanwhile, the wizard command waiting until the drive holds every value.
-TEST_F(MotorWizardDialogTest, FinishOverASlowLineLeavesTheLoopAnswering) {
+// late lasts seconds: the window closes at Finish, a small window's bar climbs with the
+// parameters sent until the drive holds them all, and the program's loop goes on
+// meanwhile.
+TEST_F(MotorWizardDialogTest, FinishOverASlowLineShowsItsProgress) {
   drivesim::TDriveSim sim({"--pty", "--baud=38400", "--text-parameter=6220,32,0x0F,motor"});
   Open(LoginDevice(PtyLink(sim), u"SERVICE", u"service"), Pages);
   ASSERT_TRUE(Dialog->BtFinish->isEnabled());
@@ -320,9 +323,18 @@ TEST_F(MotorWizardDialogTest, FinishOverASlowLineLeavesTheLoopAnswering) {
   Dialog->BtFinish->click();
   EXPECT_FALSE(Dialog->isVisible());
   EXPECT_TRUE(Manager->FFinishFlag);
-  ASSERT_TRUE(test::RunEventLoopUntil([&] { return !Manager->FFinishFlag; }));
+  const TFinishProgressForm& progress = Dialog->FinishProgressForm();
+  EXPECT_TRUE(progress.isVisible());
+  std::vector<int> shown;
+  ASSERT_TRUE(test::RunEventLoopUntil([&] {
+    const int value = progress.ProgressBar->value();
+    if (progress.isVisible() && (shown.empty() || shown.back() != value)) shown.push_back(value);
+    return !Manager->FFinishFlag && progress.isHidden();
+  }));
   EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GE(shown.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
   const std::vector<std::string> frames = FramesIn(sim, "pty0");
   EXPECT_GE(std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("89 02 "); }),
