@@ -418,8 +418,8 @@ void TCurveService::DownloadSucceeded() {
 
 // A script that failed, or could not be opened or started: the service is idle again
 // with its lists as they were, and the user is told, so that he may try again (not of
-// the download he cancelled himself); a
-// start-up upload leaves it in error and its entry hidden, and the device goes on.
+// a download he cancelled himself); a start-up upload leaves it in error and its entry
+// hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
   const bool cancelled = WorkState == wsDownload && FTransfer.Stopped();
   const AnsiString text = cancelled ? AnsiString("the download of the curves was cancelled")
