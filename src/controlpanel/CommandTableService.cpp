@@ -203,6 +203,10 @@ bool TCommandTableService::SaveAbortCheck() {
                     mbAbort) == mrYes;
 }
 
+void TCommandTableService::CancelDownload() {
+  if (WorkState == wsCTDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
+}
+
 void TCommandTableService::CallResponse() {
   if (TCTDownloadResponse resp = std::exchange(FResp, nullptr)) resp(this);
 }
@@ -250,6 +254,7 @@ void TCommandTableService::StartTransfer() {
 void TCommandTableService::PrepareScript(const char* Script) {
   TheStorageManager().LoadServiceScript(ScriptTask, Script, ScriptName, DebugMode,
                                         [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); });
+  FTransfer.Follow(*ScriptTask);
 }
 
 void TCommandTableService::ScriptTaskResponse(TScriptTaskInterface* Sender) {
@@ -298,8 +303,12 @@ void TCommandTableService::DownloadDone() {
 // A script that failed, or could not be opened or started: the table on the PC stays,
 // the service is idle again, a start-up upload leaves it in error and the device goes on.
 void TCommandTableService::TransferFailed(const AnsiString& Message) {
-  LogError(std::string(ClassName()) + ": " + (WorkState == wsCTUpload ? "upload" : "download") + " failed: " + Message);
   const bool download = WorkState == wsCTDownload;
+  const bool cancelled = download && FTransfer.Stopped();
+  if (cancelled)
+    LogInfo(std::string(ClassName()) + ": download cancelled");
+  else
+    LogError(std::string(ClassName()) + ": " + (download ? "download" : "upload") + " failed: " + Message);
   WorkState = wsCTReady;
   if (download) {
     FModuleService->SetImportAborted(true);
@@ -309,7 +318,7 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
   }
   EndTransferBracket();
   Wake();
-  ShowMessage(AnsiToWide(Message + " Script aborted!"));
+  if (!cancelled) ShowMessage(AnsiToWide(Message + " Script aborted!"));  // the user asked for it
 }
 
 void TCommandTableService::BeginTransferBracket() {

@@ -21,6 +21,7 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "runtime/Tasks.h"
+#include "sl/interpreter/ScriptTransfer.h"
 
 namespace vt {
 
@@ -63,6 +64,12 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   // Resp, when set, is called once the download has ended, also when it failed or was
   // refused because another transfer runs (then the import is flagged aborted).
   void Download(bool Debug, TCTDownloadResponse Resp);
+  // Stops a running download after the chunk on its way: it ends as failed, the table
+  // taken for not in the drive, and Resp hears it.
+  void CancelDownload();
+  bool Downloading() const { return WorkState == wsCTDownload; }
+  // How much of the running transfer is done, 0 to 100.
+  int TransferPercent() const { return FTransfer.Percent(); }
   // Every entry deleted; an online drive's table too, after the user's Yes.
   void DeleteTable();
   // TCommandTableCheck: an online table changed on the PC asks whether to save anyway.
@@ -121,6 +128,7 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   TCTWorkState WorkState = wsCTDisabled;
   bool DebugMode = false;
   bool FTransferOpen = false;
+  TScriptTransfer FTransfer;  // before the task, which reports to it
   std::unique_ptr<TScriptTaskInterface> ScriptTask;
   TMxSignal WorkSignal;
   // Last: the task goes first.

@@ -254,6 +254,10 @@ void TCurveService::Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadRespons
   Wake();
 }
 
+void TCurveService::CancelDownload() {
+  if (WorkState == wsDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
+}
+
 void TCurveService::CallResponse() {
   if (TCurveDownloadResponse resp = std::exchange(FResp, nullptr)) resp(this);
 }
@@ -343,6 +347,7 @@ void TCurveService::StartDownload() {
 void TCurveService::RunScript(const char* Script) {
   TheStorageManager().LoadServiceScript(ScriptTask, Script, CurveScriptName, DebugMode,
                                         [this](TScriptTaskInterface* Sender) { ScriptTaskResponse(Sender); });
+  FTransfer.Follow(*ScriptTask);
   ScriptTask->PushParameter(MakeRef<TSLString>(AnsiToWide(FOwner->Name())).get());
   if (WorkState != wsUpload) return;
   ScriptTask->PushParameter(ScriptCurveInfo().get());
@@ -412,12 +417,15 @@ void TCurveService::DownloadSucceeded() {
 }
 
 // A script that failed, or could not be opened or started: the service is idle again
-// with its lists as they were, and the user is told, so that he may try again; a
-// start-up upload leaves it in error and its entry hidden, and the device goes on.
+// with its lists as they were, and the user is told, so that he may try again (not of
+// a download he cancelled himself); a start-up upload leaves it in error and its entry
+// hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
-  const AnsiString text =
-      AnsiString("the ") + (WorkState == wsUpload ? "upload" : "download") + " of the curves failed: " + Message;
-  LogError(std::string(ClassName()) + ": " + text);
+  const bool cancelled = WorkState == wsDownload && FTransfer.Stopped();
+  const AnsiString text = cancelled ? AnsiString("the download of the curves was cancelled")
+                                    : AnsiString("the ") + (WorkState == wsUpload ? "upload" : "download") +
+                                          " of the curves failed: " + Message;
+  (cancelled ? LogInfo : LogError)(std::string(ClassName()) + ": " + text);
   if (WorkState == wsUpload) {
     EndModel();
     if (FServiceStatus == dsStarting) {
@@ -431,7 +439,7 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   EndProvider();
   WorkState = wsCurvesReady;
   Wake();
-  ShowMessage(AnsiToWide(text));
+  if (!cancelled) ShowMessage(AnsiToWide(text));  // the user asked for it
 }
 
 }  // namespace vt

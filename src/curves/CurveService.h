@@ -20,6 +20,7 @@
 #include "devices/SiblingServices.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
+#include "sl/interpreter/ScriptTransfer.h"
 #include "sl/values/Arrays.h"
 
 namespace vt {
@@ -92,6 +93,12 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // Resp, when set, is called once the download has ended, also when it was refused or
   // could not start (then the module service's import-aborted flag is set).
   void Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadResponse Resp);
+  // Stops a running download after the chunk on its way: it ends as failed, the drive
+  // taken for holding none of the curves sent, and Resp hears it.
+  void CancelDownload();
+  bool Downloading() const { return WorkState == wsDownload; }
+  // How much of the running transfer is done, 0 to 100.
+  int TransferPercent() const { return FTransfer.Percent(); }
   // Replaces the lists by the curve blocks read from a raw-data file (ReadCurveBlocks,
   // which refuses a file with a broken block before anything changes); a file without
   // any leaves them as they are.
@@ -161,6 +168,7 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   bool FProviderOpen = false;
   bool FModelOpen = false;
   bool FDataInterfaceRegistered = false;
+  TScriptTransfer FTransfer;  // before the task, which reports to it
   std::unique_ptr<TScriptTaskInterface> ScriptTask;
   TServiceProvider FServiceProvider;
   TMxSignal WorkSignal;

@@ -85,6 +85,8 @@ class TMotWizManager {
   // Writes the result to the drive: stops a running drive first, then one modify
   // transaction; FFinishFlag is cleared at the end (OnFinished is called then).
   void Finish();
+  // How much of the running Finish is done, 0 to 100.
+  int FinishPercent() const;
   void BuildChangesList();
   int GetChangedWizParCount() const { return static_cast<int>(ChangedWizParList.size()); }
   TWizardParameter* GetChangedWizParAtIndex(int Index) const { return ChangedWizParList.at(Index); }

@@ -1,6 +1,7 @@
 // The wizard's final write; see WizardFinish.h.
 #include "motorwizard/WizardFinish.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "devices/services/StatusService.h"
@@ -29,6 +30,8 @@ void TMotWizManager::Finish() {
   FFinish->Start();
 }
 
+int TMotWizManager::FinishPercent() const { return FFinish ? FFinish->Percent() : 0; }
+
 void TWizardFinish::Start() {
   FWritten = false;
   if (Refused()) return;
@@ -48,6 +51,13 @@ void TWizardFinish::Start() {
   FStatusClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FStatusClient->Connect(&status->Provider());
   FStatusClient->Request();
+}
+
+int TWizardFinish::Percent() const {
+  const TParameterService* service = FManager.FParameterService;
+  if (!FWritten || !FManager.FFinishFlag || !service || service->WorkList().empty()) return 0;
+  const std::size_t all = service->WorkList().size();
+  return static_cast<int>(std::min(service->WorkIndex(), all) * 100 / all);
 }
 
 void TWizardFinish::StatusUpdate() {

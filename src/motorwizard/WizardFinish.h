@@ -27,6 +27,9 @@ class TWizardFinish {
   TWizardFinish& operator=(const TWizardFinish&) = delete;
 
   void Start();
+  // How much of the write is done, 0 to 100: the drive's stop counts for nothing, the
+  // transaction by the parameters it has sent.
+  int Percent() const;
 
  private:
   void StatusUpdate();

@@ -166,6 +166,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // service is ready.
   void ParameterWorkNotify();
   const std::vector<TParameter*>& WorkList() const { return ParameterWorkList; }
+  // The item of the list being worked off: how far the list has come.
+  std::size_t WorkIndex() const { return ParameterWorkIndex; }
   // The parameters the last list could not read or write, in list order: a client tells
   // from it whether its transaction reached the drive. Each failure goes to the debug
   // log; a write's failures are shown to the user in one message when the list ends,

@@ -165,6 +165,7 @@ const std::vector<TTalkBlkWrScriptClass::TMethod>& TTalkBlkWrScriptClass::Method
       {"PutBinData", [](TWriter& self, TCi* ci) { self.Append(PopString(ci)); }},
       {"PutHexData", [](TWriter& self, TCi* ci) { self.Append(HexToBin(PopString(ci))); }},
       {"GetSize", [](TWriter& self, TCi* ci) { PushLongint(ci, self.Size()); }},
+      {"GetNextAddress", [](TWriter& self, TCi* ci) { PushLongint(ci, self.NextAddress()); }},
       {"PutEnc", [](TWriter& self, TCi* ci) { self.PutEnc(ci); }},
   };
   return methods;

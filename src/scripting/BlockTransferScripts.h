@@ -107,6 +107,7 @@ class TTalkBlockWriter : public TTalkBlockTransfer {
   void PutEnc(TContextInterface* Ci);
   void Append(std::string_view Bytes) { Writer().PutData(Bytes); }
   void Clear() { Writer().Clear(); }
+  std::uint32_t NextAddress() const { return Writer().NextAddress(); }
 
  private:
   TBlockWriter& Writer() const { return static_cast<TBlockWriter&>(*FTransfer); }

@@ -1,4 +1,4 @@
-// The script task, its factory, the debugger seam, the auto-free holder and "log";
+// The script task, its factory, the debugger seam, the auto-free holder, "log" and "progress";
 // see ScriptTask.h.
 #include "scripting/ScriptTask.h"
 
@@ -21,10 +21,12 @@ TScriptDebuggerFactory::TCreator& DebuggerCreator() {
   return creator;
 }
 
-// Adds "log" to the top dictionary of the context unless the caller put one there.
-void AddLogProcedure(TSLContextImplementation* Context) {
+// Adds "log" and "progress" to the top dictionary of the context unless the caller put
+// its own there.
+void AddBuiltins(TSLContextImplementation* Context) {
   TSLDictionary* top = Context->TopDict();
   if (!top->NameExists(u"log")) top->AddObject(u"log", MakeRef<TSLScriptLogProcedure>().get());
+  if (!top->NameExists(u"progress")) top->AddObject(u"progress", MakeRef<TSLScriptProgressProcedure>().get());
 }
 
 }  // namespace
@@ -45,6 +47,18 @@ void TSLScriptLogProcedure::Execute(TSLContext* Context) {
   const AnsiString text = WideToAnsi(OperandAt<TSLString>(ops, 0)->StringValue());
   ops->Pop(false);
   LogInfo(text);
+}
+
+// TSLScriptProgressProcedure
+
+void TSLScriptProgressProcedure::Execute(TSLContext* Context) {
+  TSLStack* ops = Operands(Context);
+  const std::int64_t total = LongintOperand(ops, 0);
+  const std::int64_t done = LongintOperand(ops, 1);
+  ops->Pop(false);
+  ops->Pop(false);
+  const TScriptTaskInterface* task = static_cast<TSLContextImplementation*>(Context)->FScriptTask;
+  if (task && task->OnProgress) task->OnProgress(done, total);
 }
 
 // TScriptTask
@@ -118,7 +132,7 @@ void TScriptTask::Start() {
   if (FDebug && !FScriptDebugger) FScriptDebugger = TScriptDebuggerFactory::CreateScriptDebugger();
   context->PushBlock(FScript.get());
   context->Reset();
-  AddLogProcedure(context);
+  AddBuiltins(context);
   context->FScriptTask = this;
   if (FDebug) {
     StartDebugging(context);

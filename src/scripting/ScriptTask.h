@@ -3,7 +3,7 @@
 // a script can wait for a drive, a window or a timer without blocking the GUI thread.
 // Also its factory (announced to the storage manager), the holder that frees a task
 // at the next autorelease purge, the seam through which the debugger window's library
-// supplies debuggers, and the built-in "log".
+// supplies debuggers, and the built-ins "log" and "progress".
 #pragma once
 
 #include <atomic>
@@ -131,5 +131,8 @@ class TAutoFree : public TRefObj {
 
 // "log": pops a string and writes it to the debug log as an information line.
 VT_SL_BUILTIN(TSLScriptLogProcedure);
+// "progress": pops the work done and the whole (Done Total progress) and hands them to
+// the running task's OnProgress.
+VT_SL_BUILTIN(TSLScriptProgressProcedure);
 
 }  // namespace vt

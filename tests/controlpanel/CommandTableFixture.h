@@ -63,7 +63,10 @@ class CommandTableDrive : public ::LogDriveFixture {
                                                                          Script("CommandTableWriter.sct")));
   }
   TCommandTableService* Login(const drivesim::TDriveSim& Sim, const WideString& User = u"GUEST") {
-    TDevice* device = LoginDevice(Udp4Link(Sim), User);
+    return Login(Udp4Link(Sim), User);
+  }
+  TCommandTableService* Login(const TLink& Link, const WideString& User) {
+    TDevice* device = LoginDevice(Link, User);
     auto* table = device->Sibling<TCommandTableService>("CommandTableService");
     EXPECT_NE(table, nullptr);
     if (table) { EXPECT_EQ(table->ServiceStatus(), dsStarted); }

@@ -28,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "runtime/Services.h"
 #include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
@@ -138,6 +139,13 @@ TCommandTableViewForm::TCommandTableViewForm() {
   }
   StatusPanels[0]->setText("Command Table");
   StatusPanels[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  DownloadProgress = std::make_unique<TTransferProgress>(*StatusBar, *Panel1, [this] {
+    if (Connected()) FCommandTableService->CancelDownload();
+  });
+  auto* buttons = static_cast<QHBoxLayout*>(Panel1->layout());
+  buttons->insertWidget(buttons->indexOf(ChangeWarnBtn), DownloadProgress->CancelButton);
+  // The bar follows the download as the events come, not only at the commander's updates.
+  ConnectIdleCheck(this, [this] { ShowDownload(); });
   UpdateActions();
 }
 
@@ -454,6 +462,7 @@ void TCommandTableViewForm::UpdateActions() {
   const bool changed = Online() && FCommandTableService->Modified();
   if (changed) ChangeWarnBtn->setText(Text(u"Msg_CTChanged"));
   ChangeWarnBtn->setVisible(changed);
+  ShowDownload();
   const TApplicationState& state = ApplicationState();
   if (service && (state.UPIDDispMode != FUPIDDispMode || state.RawDataDispMode != FRawDataDispMode)) {
     FUPIDDispMode = state.UPIDDispMode;
@@ -461,6 +470,11 @@ void TCommandTableViewForm::UpdateActions() {
     UpdateListView();
     UpdateEditView();
   }
+}
+
+void TCommandTableViewForm::ShowDownload() {
+  const bool downloading = Connected() && FCommandTableService->Downloading();
+  DownloadProgress->Show(downloading, downloading ? FCommandTableService->TransferPercent() : 0);
 }
 
 void TCommandTableViewForm::UploadExecute() {

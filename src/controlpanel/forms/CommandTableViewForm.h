@@ -19,6 +19,7 @@
 #include "controlpanel/CommandTable.h"
 #include "controlpanel/MotionCommand.h"
 #include "devices/forms/ApplicationView.h"
+#include "ui/forms/TransferProgress.h"
 
 class QAction;
 class QCheckBox;
@@ -69,6 +70,8 @@ class TCommandTableViewForm : public QWidget {
   void UpdateActions();
   void UpdateListView();
   void UpdateStatusBar();
+  // The download's bar and cancel button as the service's state has them.
+  void ShowDownload();
   // Panel 3: the parameter service's reading hint while it reads the drive.
   void UpdateStatusBarParameterPart();
   // The table to the printer the print dialog sets up (CommandTablePrint.cpp).
@@ -84,6 +87,8 @@ class TCommandTableViewForm : public QWidget {
   QTreeWidget* ListView;
   QStatusBar* StatusBar;
   std::array<QLabel*, 4> StatusPanels{};
+  // The running download's bar and its cancel button, beside the change warning.
+  std::unique_ptr<TTransferProgress> DownloadProgress;
   QMenu* PopupMenu1;
   QAction *Upload, *Download, *DeleteTable, *CreateEntry, *DeleteSelection, *CopySelection, *CutSelection,
       *PasteSelection;

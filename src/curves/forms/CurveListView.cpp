@@ -337,6 +337,10 @@ TCurveListViewForm::TCurveListViewForm() {
   StatusBar->addWidget(StatusPanel1);
   StatusBar->addWidget(StatusPanel2, 1);
   panelLayout->addWidget(StatusBar);
+  DownloadProgress = std::make_unique<TTransferProgress>(*StatusBar, *buttons, [this] {
+    if (FCurveService) FCurveService->CancelDownload();
+  });
+  buttonLayout->insertWidget(buttonLayout->indexOf(ChangeWarningBtn), DownloadProgress->CancelButton);
 
   connect(Delete, &QAction::triggered, this, [this] { DeleteExecute(); });
   connect(CreateCurveAct, &QAction::triggered, this, [this] {
@@ -582,6 +586,8 @@ void TCurveListViewForm::UpdateActions() {
   } else {
     ChangeWarningBtn->hide();
   }
+  const bool downloading = Connected() && FCurveService->Downloading();
+  DownloadProgress->Show(downloading, downloading ? FCurveService->TransferPercent() : 0);
   StatusBarUpdate();
 }
 

@@ -19,6 +19,7 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "runtime/FreedNotice.h"
+#include "ui/forms/TransferProgress.h"
 
 class QAction;
 class QLabel;
@@ -99,6 +100,8 @@ class TCurveListViewForm : public QWidget {
   QTreeWidget* HelpCurveView;
   QTreeWidget* DownloadCurveView;
   QToolButton* ChangeWarningBtn;
+  // The running download's bar and its cancel button, beside the change warning.
+  std::unique_ptr<TTransferProgress> DownloadProgress;
   QAction* CreateCurveAct;
   QAction* EditProperties;
   QAction* JoinCurves;

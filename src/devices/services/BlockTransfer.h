@@ -152,6 +152,9 @@ class TBlockWriter : public TBlockTransfer {
 
   bool Flash() const { return FFlash; }
   bool Encrypted() const { return FEncrypted; }
+  // Where the block after the last one queued goes: after an Execute, where a write that
+  // goes on from this one starts.
+  std::uint32_t NextAddress() const { return CurrentAddress; }
 
  private:
   void Start(TBasicTalkService* Service, std::uint32_t Address, bool Flash, bool Encrypted);

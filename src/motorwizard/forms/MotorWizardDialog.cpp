@@ -32,6 +32,7 @@
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/FinishProgressForm.h"
 #include "motorwizard/forms/PictureLists.h"
 #include "motorwizard/forms/SheetRows.h"
 #include "motorwizard/forms/WizardControls.h"
@@ -99,7 +100,10 @@ AnsiString UndatedName(const AnsiString& Name, std::size_t Tail) {
 }
 
 TMotorWizardDialog::TMotorWizardDialog(TMotWizManager& Manager, QWidget* Parent)
-    : QDialog(Parent), FManager(Manager), FFinishChkForm(std::make_unique<TFinishChkForm>(this)) {
+    : QDialog(Parent),
+      FManager(Manager),
+      FFinishChkForm(std::make_unique<TFinishChkForm>(this)),
+      FFinishProgressForm(std::make_unique<TFinishProgressForm>(this, Manager)) {
   setObjectName("MotorWizardDialog");
   setWindowTitle("Motor Wizard");
   setMinimumWidth(680);
@@ -560,6 +564,7 @@ void TMotorWizardDialog::BtFinishClick() {
   FManager.Finish();
   EnableComponents(false);
   accept();
+  FinishProgressForm().Start();
 }
 
 // ---- The engine's dialogs ----

@@ -41,6 +41,7 @@ class TDevice;
 class TDeviceUnit;
 enum class TStrokeLabel;
 class TFinishChkForm;
+class TFinishProgressForm;
 class TMotWizManager;
 class TBoolParameter;
 class TWizParDouble;
@@ -241,6 +242,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   // The picture list of that file's name ("ActSelImgList" …).
   const TImageList& PictureList(const char* Name) const;
   TFinishChkForm& FinishChkForm() { return *FFinishChkForm; }
+  TFinishProgressForm& FinishProgressForm() { return *FFinishProgressForm; }
 
   QLabel* PageNameCaption;
   QWidget *TopPanel, *Bevel1;
@@ -421,6 +423,7 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
 
   TMotWizManager& FManager;
   std::unique_ptr<TFinishChkForm> FFinishChkForm;
+  std::unique_ptr<TFinishProgressForm> FFinishProgressForm;
   std::vector<std::pair<AnsiString, QWidget*>> FSheets;
   std::vector<std::pair<const char*, TImageList>> FPictureLists;
   QString FHelpKeyword = "MotorWizard";

@@ -38,6 +38,8 @@ class TScriptTaskInterface {
 
   TNotifyEvent OnFinished;  // when the task has finished or was aborted
   TNotifyEvent OnStart;     // once, at the first step of a started task
+  // What the script reports of its work with "progress": Done of Total.
+  std::function<void(std::int64_t Done, std::int64_t Total)> OnProgress;
   std::uint8_t Result = 0;  // 0 after a normal end, 1 after an abort or a runtime error
   // Set before LoadScript: the script keeps its source positions without the debugger,
   // so that a runtime error names its file and line.

@@ -14,13 +14,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
+
 #include "CommandTableFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "ViewHostWindow.h"
@@ -55,8 +61,9 @@ class CommandTableViewTest : public CommandTableDrive {
     RemoveCommandTableView();
   }
 
-  TCommandTableViewForm* Open(drivesim::TDriveSim& Sim) {
-    Service = Login(Sim, u"USER");
+  TCommandTableViewForm* Open(drivesim::TDriveSim& Sim) { return Open(Udp4Link(Sim)); }
+  TCommandTableViewForm* Open(const TLink& Link) {
+    Service = Login(Link, u"USER");
     if (!Service) return nullptr;
     TDevice* device = Service->Device();
     TModelManager& model = DeviceManager()->ModelManager();
@@ -73,6 +80,16 @@ class CommandTableViewTest : public CommandTableDrive {
     Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Command Table");
     for (const auto& form : Host->FormList)
       if (auto* f = dynamic_cast<TCommandTableViewForm*>(form.get()); f && f->AppView == Host->CurrentView) Form = f;
+    return Form;
+  }
+  // The window of a drive on Sim's serial line with one new entry, downloaded on Yes
+  // without keys held.
+  TCommandTableViewForm* OpenOnSlowLine(drivesim::TDriveSim& Sim) {
+    if (!Open(PtyLink(Sim))) return nullptr;
+    Build(1, "Go", "5", -1);
+    Form->UpdateActions();
+    EXPECT_TRUE(Form->Download->isEnabled());
+    TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
     return Form;
   }
   void SelectRows(int First, int Last) {
@@ -209,6 +226,67 @@ TEST_F(CommandTableViewTest, TheBuiltTableIsDownloadedIntoTheDrive) {
   const std::string flash = Memory(sim, "flash", 0x140000, 128);
   EXPECT_EQ(flash.substr(0, 12), "01A702000001") << flash;
   EXPECT_EQ(flash.substr(128, 12), "01A7FFFF0001") << flash;
+}
+
+// The whole table, 255 slots of 64 bytes, over a serial line at 38400 baud: written,
+// saved and read back, it takes seconds, and the window's loop goes on meanwhile with
+// its bar climbing.
+TEST_F(CommandTableViewTest, ADownloadOverASlowLineShowsItsProgress) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
+  ASSERT_NE(OpenOnSlowLine(sim), nullptr);
+  std::vector<int> shown;
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  Form->Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] {
+    const QProgressBar& bar = *Form->DownloadProgress->Bar;
+    if (bar.isVisible() && (shown.empty() || shown.back() != bar.value())) shown.push_back(bar.value());
+    return Service->GetReady();
+  }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GE(shown.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_FALSE(Service->Modified());
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 64).substr(0, 12), "01A7FFFF0001");
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  Form->UpdateActions();
+  EXPECT_TRUE(Form->DownloadProgress->Bar->isHidden());
+  EXPECT_TRUE(Form->DownloadProgress->CancelButton->isHidden());
+}
+
+// Cancel ends the download at once and the drive's work after the chunk on its way: the
+// table stays changed on the PC, the drive's flash keeps what it held, no failure is
+// reported, and the next download goes through.
+TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
+  ASSERT_NE(OpenOnSlowLine(sim), nullptr);
+  const std::string flash = Memory(sim, "flash", 0x140000, 64);
+  std::chrono::steady_clock::time_point cancelled;
+  int percentAtCancel = 0;
+  QTimer::singleShot(test::OperationTime, Form, [&] {
+    percentAtCancel = Form->DownloadProgress->Bar->value();
+    cancelled = std::chrono::steady_clock::now();
+    Form->DownloadProgress->CancelButton->click();
+  });
+  const test::TEventLoopWatchdog watchdog;
+  Form->Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::MaxCancelTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GT(percentAtCancel, 0);
+  EXPECT_LT(percentAtCancel, 100);
+  EXPECT_TRUE(Service->Modified());
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  Form->UpdateActions();
+  EXPECT_TRUE(Form->DownloadProgress->Bar->isHidden());
+  EXPECT_TRUE(Form->ChangeWarnBtn->isVisible());
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 64), flash);
+
+  Form->Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Service->GetReady(); }));
+  EXPECT_FALSE(Service->Modified());
+  EXPECT_EQ(Memory(sim, "flash", 0x140000, 64).substr(0, 12), "01A7FFFF0001");
 }
 
 // The browser button picks the entry's UPID; the value it scales starts again from 0.

@@ -5,14 +5,20 @@
 // of freed curves at once; a log-out while a question is open.
 #include <QAction>
 #include <QApplication>
+#include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "CurveServiceFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "Screenshots.h"
 #include "curves/forms/CurveListView.h"
 #include "devices/services/ModuleService.h"
@@ -80,6 +86,20 @@ class CurveListViewTest : public CurveServiceFixture {
     for (const char* name : Curves)
       Service.InsertEdit(Curve(Service, ++id, 2, 0, name), Service.GetNumberOfHelpCurves());
     Form->BuildListView();
+  }
+
+  // The view of a drive on Sim's serial line whose download list is one curve of 4000
+  // setpoints (16 kB), downloaded on Yes without keys held.
+  TCurveListViewForm& SlowDownload(const drivesim::TDriveSim& Sim) {
+    TCurveService* service = Curves(LoginDevice(PtyLink(Sim)));
+    TCurveListViewForm& form = Show(service);
+    ClearDownloads(*service);
+    AddDownload(*service, Curve(*service, 1, 4000, -2000, "Long"));
+    form.BuildListView();
+    form.UpdateActions();
+    EXPECT_TRUE(form.Download->isEnabled());
+    TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
+    return form;
   }
 
   std::unique_ptr<TCurveListViewForm> Form;
@@ -206,6 +226,66 @@ TEST_F(CurveListViewTest, TransfersAskBeforeReplacingAndShiftWritesRamOnly) {
   form.Upload->trigger();
   EXPECT_EQ(Questions.size(), asked + 1);
   EXPECT_EQ(service->GetNumberOfDownloadCurves(), 3);
+}
+
+// A curve of 4000 setpoints over a serial line at 38400 baud: written, saved and read
+// back, it takes seconds, and the window's loop goes on meanwhile with its bar climbing.
+TEST_F(CurveListViewTest, ADownloadOverASlowLineShowsItsProgress) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TCurveListViewForm& form = SlowDownload(sim);
+  std::vector<int> shown;
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  form.Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] {
+    const QProgressBar& bar = *form.DownloadProgress->Bar;
+    if (bar.isVisible() && (shown.empty() || shown.back() != bar.value())) shown.push_back(bar.value());
+    return Shown->GetReady();
+  }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GE(shown.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(Shown->GetDownloadDone());
+  EXPECT_EQ(DriveCurves(sim, "flash").size(), 1u);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_TRUE(test::RunEventLoopUntil([&] {
+    return form.DownloadProgress->Bar->isHidden() && form.DownloadProgress->CancelButton->isHidden();
+  }));
+}
+
+// Cancel ends the download at once and the drive's work after the chunk on its way: the
+// curves are not taken for downloaded, the drive's flash keeps what it held, and the
+// next download goes through.
+TEST_F(CurveListViewTest, ACancelledDownloadIsNotTakenForDone) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TCurveListViewForm& form = SlowDownload(sim);
+  const std::vector<std::string> flash = DriveCurves(sim, "flash");
+  std::chrono::steady_clock::time_point cancelled;
+  int percentAtCancel = 0;
+  QTimer::singleShot(test::OperationTime, &form, [&] {
+    percentAtCancel = form.DownloadProgress->Bar->value();
+    cancelled = std::chrono::steady_clock::now();
+    form.DownloadProgress->CancelButton->click();
+  });
+  const test::TEventLoopWatchdog watchdog;
+  form.Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Shown->GetReady(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, test::MaxCancelTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GT(percentAtCancel, 0);
+  EXPECT_LT(percentAtCancel, 100);
+  EXPECT_FALSE(Shown->GetDownloadDone());
+  EXPECT_FALSE(Shown->GetDownloadCurveAtIndex(0)->GetDownloaded());
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return form.DownloadProgress->Bar->isHidden(); }));
+  EXPECT_TRUE(form.ChangeWarningBtn->isVisible());
+  EXPECT_EQ(DriveCurves(sim, "flash"), flash);
+
+  form.Download->trigger();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return Shown->GetReady(); }));
+  EXPECT_TRUE(Shown->GetDownloadDone());
+  EXPECT_EQ(DriveCurves(sim, "flash").size(), 1u);
 }
 
 // Offline the rows show no state and a deleted curve goes at once, even one the drive

@@ -5,16 +5,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/FinishProgressForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
 #include "motorwizard/forms/WizardDialogs.h"
@@ -54,11 +61,12 @@ const std::string Parameters =
 class MotorWizardDialogTest : public WizardWindowFixture {
  protected:
   // The window on a run of the drive's file with Pages, shown as the commander shows it.
-  void Open(drivesim::TDriveSim& Sim, const std::string& Pages) {
+  void Open(drivesim::TDriveSim& Sim, const std::string& Pages) { Open(Login(Sim), Pages); }
+  void Open(TDevice* Device, const std::string& Pages) {
     Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
     Manager->SetView(Dialog.get());
     WriteDefinition("Motors_7\\motor.adf", Parameters + Pages, 33, 0, 5);
-    ASSERT_TRUE(Init(Login(Sim)));
+    ASSERT_TRUE(Init(Device));
     Dialog->show();
     ASSERT_FALSE(Manager->FInitializing);
   }
@@ -295,6 +303,43 @@ TEST_F(MotorWizardDialogTest, PermissionsAndDisabledControlsWhileWriting) {
   EXPECT_TRUE(Dialog->BtCancel->isEnabled());
   EXPECT_TRUE(Dialog->PageControl->isEnabled());
   EXPECT_EQ(Dialog->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The final write over a serial line at 38400 baud to a drive that answers each telegram
+// late lasts seconds: the window closes at Finish, a small window's bar climbs with the
+// parameters sent until the drive holds them all, and the program's loop goes on
+// meanwhile.
+TEST_F(MotorWizardDialogTest, FinishOverASlowLineShowsItsProgress) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400", "--text-parameter=6220,32,0x0F,motor"});
+  Open(LoginDevice(PtyLink(sim), u"SERVICE", u"service"), Pages);
+  ASSERT_TRUE(Dialog->BtFinish->isEnabled());
+  sim.Set("delay=100");
+  Answer = mrYes;  // stop the running drive
+  QTimer::singleShot(0, Dialog.get(), [this] {
+    if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().accept();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const test::TEventLoopWatchdog watchdog;
+  Dialog->BtFinish->click();
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_TRUE(Manager->FFinishFlag);
+  const TFinishProgressForm& progress = Dialog->FinishProgressForm();
+  EXPECT_TRUE(progress.isVisible());
+  std::vector<int> shown;
+  ASSERT_TRUE(test::RunEventLoopUntil([&] {
+    const int value = progress.ProgressBar->value();
+    if (progress.isVisible() && (shown.empty() || shown.back() != value)) shown.push_back(value);
+    return !Manager->FFinishFlag && progress.isHidden();
+  }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, test::OperationTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GE(shown.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  const std::vector<std::string> frames = FramesIn(sim, "pty0");
+  EXPECT_GE(std::count_if(frames.begin(), frames.end(), [](const std::string& F) { return F.starts_with("89 02 "); }),
+            10);
+  EXPECT_EQ(Boxes.size(), 1u) << "only the question whether to stop the drive";
 }
 
 TEST_F(MotorWizardDialogTest, NoiseFilterDeadBandHasAFloor) {

@@ -9,13 +9,17 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "EventLoopRun.h"
+#include "EventLoopWatchdog.h"
 #include "LoaderFixture.h"
 #include "Screenshots.h"
 #include "TestUtil.h"
@@ -121,6 +125,31 @@ TEST_F(LoaderTestFormTest, LoadsAHexFileIntoTheFlashOverASerialLine) {
 
   Dialog()->Button->click();
   EXPECT_FALSE(Dialog()->isVisible());
+}
+
+// A flash write over a serial line at 38400 baud takes seconds: the window's loop goes on
+// meanwhile, the dialog's bar climbs, and Abort ends the job at its next step without
+// reporting it loaded.
+TEST_F(LoaderTestFormTest, AFlashWriteOverASlowLineAnswersAndAborts) {
+  StartSim({"--pty", "--baud=38400", "--increment=4"});
+  TLoaderTestForm& form = Connected(PtyLink(*Sim));
+  const std::string file = WriteFile("long.h86", HexText(FlashAddress, ImageBytes(32 * 1024, 3)));
+  form.EdFileName->setText(QString::fromStdString(file));
+  std::chrono::steady_clock::time_point aborted;
+  int progressAtAbort = 0;
+  QTimer::singleShot(test::OperationTime, Dialog(), [&] {
+    progressAtAbort = Dialog()->Progress();
+    aborted = std::chrono::steady_clock::now();
+    Dialog()->Button->click();
+  });
+  const test::TEventLoopWatchdog watchdog;
+  form.BtLoad->click();
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return aborted.time_since_epoch().count() != 0 && JobEnded(form); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - aborted, test::MaxCancelTime);
+  EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
+  EXPECT_GT(progressAtAbort, 0);
+  EXPECT_LT(Dialog()->Progress(), 100);
+  EXPECT_EQ(LogLines(), Log{"file loading aborted by user."});
 }
 
 // The drive counts words (4 bytes a unit): the file's records advance by 4.
