@@ -38,7 +38,10 @@ const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
 // The rates measured, for the lines printed at the end.
-double GSerialRate = 0, GSerialPlainRate = 0, GUdpLinkRate = 0, GUdpPlainRate = 0;
+double GSerialRate = 0, GSerialPlainRate = 0;
+// The UDP link and its plain loop run in rounds and are set beside each other by their
+// medians: on a shared machine a single run varies by half from run to run.
+constexpr int UdpRounds = 5;
 
 drivesim::TDriveSim& Drives() {
   static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--udp4", "--log=/dev/null"});
@@ -211,15 +214,18 @@ void BM_UdpLinkRoundTrip(benchmark::State& state) {
   const auto loopback = static_cast<std::int32_t>(IPStrToInt("127.0.0.1"));
   auto* link = rig.Keep(std::make_unique<TTalkDevice>("ETH", port, loopback, rig.Main.get(), Drives().Udp4Ports()[0]));
   auto* trips = rig.Keep(std::make_unique<TRoundTrips>(rig.Talk.get(), link));
-  GUdpLinkRate = MeasureLoop(state, *trips);
+  MeasureLoop(state, *trips);
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(UdpRounds));
 
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
-  GUdpPlainRate = PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
+  PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_UdpPlainSocketRoundTrip)
+    ->UseRealTime()
+    ->MinTime(BenchSeconds(1.0))
+    ->Repetitions(BenchRounds(UdpRounds));
 
 // The UDP link's goal: on a quiet machine (a load average below a quarter of the
 // processors) it keeps up with the plain loop, on a loaded one the talk thread's wakes
@@ -234,8 +240,11 @@ TGoal UdpGoal() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TMeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
+  const double udpLink = times.MedianCounter("BM_UdpLinkRoundTrip", "round_trips_per_s");
+  const double udpPlain = times.MedianCounter("BM_UdpPlainSocketRoundTrip", "round_trips_per_s");
   if (GSerialRate > 0)
     PrintGoalLine(GSerialRate / LineLimit(), AtLeast(0.9),
                   "serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit", Baud,
@@ -245,9 +254,9 @@ int main(int argc, char** argv) {
     PrintGoalLine(GSerialPlainRate / LineLimit(), AtMost(1.0),
                   "plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit", GSerialPlainRate,
                   GSerialPlainRate / LineLimit());
-  if (GUdpLinkRate > 0 && GUdpPlainRate > 0)
-    PrintGoalLine(GUdpLinkRate / GUdpPlainRate, UdpGoal(),
-                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f", GUdpLinkRate, GUdpPlainRate,
-                  GUdpLinkRate / GUdpPlainRate);
+  if (udpLink > 0 && udpPlain > 0)
+    PrintGoalLine(udpLink / udpPlain, UdpGoal(),
+                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %d): %.3f", udpLink,
+                  udpPlain, UdpRounds, udpLink / udpPlain);
   return 0;
 }
