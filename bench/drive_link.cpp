@@ -8,12 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchEffort.h"
 #include "BenchRuntime.h"
@@ -39,8 +41,11 @@ constexpr int AnswerSize = 6;
 
 // The rates measured, for the lines printed at the end.
 double GSerialRate = 0, GSerialPlainRate = 0;
-// The UDP link and its plain loop run in rounds and are set beside each other by their
-// medians: on a shared machine a single run varies by half from run to run.
+// The UDP link and its plain loop run in turns, and each round of the link is set beside
+// the plain round right after it: on a shared machine loopback round trips change by
+// several times from one second to the next, as the processes land on the processors,
+// so that only rounds close in time say how the two compare. The median of the rounds'
+// ratios counts.
 constexpr int UdpRounds = 5;
 
 drivesim::TDriveSim& Drives() {
@@ -217,15 +222,18 @@ void BM_UdpLinkRoundTrip(benchmark::State& state) {
   MeasureLoop(state, *trips);
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(UdpRounds));
 
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)
-    ->UseRealTime()
-    ->MinTime(BenchSeconds(1.0))
-    ->Repetitions(BenchRounds(UdpRounds));
+
+// The round trips per second of each round of the benchmark Function, in their order.
+std::vector<double> RoundRates(const TMeanTimes& Times, const std::string& Function) {
+  std::vector<double> rates;
+  if (const auto runs = Times.Counters.find(Function); runs != Times.Counters.end())
+    for (const benchmark::UserCounters& c : runs->second) rates.push_back(c.at("round_trips_per_s"));
+  return rates;
+}
 
 // The UDP link's goal: on a quiet machine (a load average below a quarter of the
 // processors) it keeps up with the plain loop, on a loaded one the talk thread's wakes
@@ -240,11 +248,20 @@ TGoal UdpGoal() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  for (int i = 0; i < BenchRounds(UdpRounds); ++i) {
+    benchmark::RegisterBenchmark("BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1));
+    benchmark::RegisterBenchmark("BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip)
+        ->UseRealTime()
+        ->MinTime(BenchSeconds(1));
+  }
   TMeanTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
-  const double udpLink = times.MedianCounter("BM_UdpLinkRoundTrip", "round_trips_per_s");
-  const double udpPlain = times.MedianCounter("BM_UdpPlainSocketRoundTrip", "round_trips_per_s");
+  const std::vector<double> udpLink = RoundRates(times, "BM_UdpLinkRoundTrip");
+  const std::vector<double> udpPlain = RoundRates(times, "BM_UdpPlainSocketRoundTrip");
+  std::vector<double> udpRatios;
+  for (std::size_t i = 0; i < std::min(udpLink.size(), udpPlain.size()); ++i)
+    if (udpPlain[i] > 0) udpRatios.push_back(udpLink[i] / udpPlain[i]);
   if (GSerialRate > 0)
     PrintGoalLine(GSerialRate / LineLimit(), AtLeast(0.9),
                   "serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit", Baud,
@@ -254,9 +271,10 @@ int main(int argc, char** argv) {
     PrintGoalLine(GSerialPlainRate / LineLimit(), AtMost(1.0),
                   "plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit", GSerialPlainRate,
                   GSerialPlainRate / LineLimit());
-  if (udpLink > 0 && udpPlain > 0)
-    PrintGoalLine(udpLink / udpPlain, UdpGoal(),
-                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %d): %.3f", udpLink,
-                  udpPlain, UdpRounds, udpLink / udpPlain);
+  if (!udpRatios.empty())
+    PrintGoalLine(Median(udpRatios), UdpGoal(),
+                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %zu rounds in turn), "
+                  "each round beside the plain one after it: %.3f (median)",
+                  Median(udpLink), Median(udpPlain), udpRatios.size(), Median(udpRatios));
   return 0;
 }
