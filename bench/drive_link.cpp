@@ -8,14 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "BenchEffort.h"
 #include "BenchRuntime.h"
@@ -41,11 +39,7 @@ constexpr int AnswerSize = 6;
 
 // The rates measured, for the lines printed at the end.
 double GSerialRate = 0, GSerialPlainRate = 0;
-// The UDP link and its plain loop run in turns, and each round of the link is set beside
-// the plain round right after it: on a shared machine loopback round trips change by
-// several times from one second to the next, as the processes land on the processors,
-// so that only rounds close in time say how the two compare. The median of the rounds'
-// ratios counts.
+// The UDP link and its plain loop run in turns (see RegisterInTurns).
 constexpr int UdpRounds = 5;
 
 drivesim::TDriveSim& Drives() {
@@ -227,14 +221,6 @@ void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
 
-// The round trips per second of each round of the benchmark Function, in their order.
-std::vector<double> RoundRates(const TMeanTimes& Times, const std::string& Function) {
-  std::vector<double> rates;
-  if (const auto runs = Times.Counters.find(Function); runs != Times.Counters.end())
-    for (const benchmark::UserCounters& c : runs->second) rates.push_back(c.at("round_trips_per_s"));
-  return rates;
-}
-
 // The UDP link's goal: on a quiet machine (a load average below a quarter of the
 // processors) it keeps up with the plain loop, on a loaded one the talk thread's wakes
 // wait for the processors far more often than the plain loop's one thread.
@@ -248,20 +234,14 @@ TGoal UdpGoal() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  for (int i = 0; i < BenchRounds(UdpRounds); ++i) {
-    benchmark::RegisterBenchmark("BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1));
-    benchmark::RegisterBenchmark("BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip)
-        ->UseRealTime()
-        ->MinTime(BenchSeconds(1));
-  }
+  RegisterInTurns(UdpRounds,
+                  {{"BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip}, {"BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip}});
   TMeanTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
-  const std::vector<double> udpLink = RoundRates(times, "BM_UdpLinkRoundTrip");
-  const std::vector<double> udpPlain = RoundRates(times, "BM_UdpPlainSocketRoundTrip");
-  std::vector<double> udpRatios;
-  for (std::size_t i = 0; i < std::min(udpLink.size(), udpPlain.size()); ++i)
-    if (udpPlain[i] > 0) udpRatios.push_back(udpLink[i] / udpPlain[i]);
+  const double udpLink = times.MedianCounter("BM_UdpLinkRoundTrip", "round_trips_per_s");
+  const double udpPlain = times.MedianCounter("BM_UdpPlainSocketRoundTrip", "round_trips_per_s");
+  const double udpRatio = MedianRoundRatio(times, "BM_UdpLinkRoundTrip", "BM_UdpPlainSocketRoundTrip");
   if (GSerialRate > 0)
     PrintGoalLine(GSerialRate / LineLimit(), AtLeast(0.9),
                   "serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit", Baud,
@@ -271,10 +251,10 @@ int main(int argc, char** argv) {
     PrintGoalLine(GSerialPlainRate / LineLimit(), AtMost(1.0),
                   "plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit", GSerialPlainRate,
                   GSerialPlainRate / LineLimit());
-  if (!udpRatios.empty())
-    PrintGoalLine(Median(udpRatios), UdpGoal(),
-                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %zu rounds in turn), "
+  if (udpRatio > 0)
+    PrintGoalLine(udpRatio, UdpGoal(),
+                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %d rounds in turn), "
                   "each round beside the plain one after it: %.3f (median)",
-                  Median(udpLink), Median(udpPlain), udpRatios.size(), Median(udpRatios));
+                  udpLink, udpPlain, UdpRounds, udpRatio);
   return 0;
 }

@@ -2,8 +2,8 @@
 // scheduler, through the talk server's executors on its talk threads, to drivesim on
 // loopback UDP and back (two threads and the drive's process). One drive beside a
 // plain socket loop to the same drive, eight drives at once beside one thread's plain
-// socket loop to the same eight (each peer in as many rounds, and set beside by the
-// medians), and one drive while six silent ones keep more
+// socket loop to the same eight (each round beside a round of its peer run in turn),
+// and one drive while six silent ones keep more
 // requests waiting than there are executors beside the same drive alone; and what a
 // wake between two threads costs on this machine, which those round trips pay for.
 #include <benchmark/benchmark.h>
@@ -56,10 +56,8 @@ double GBesideSilent = 0;
 struct THandoff {
   double RoundTrip = 0, Waker = 0, Peer = 0;  // microseconds
 } GHandoff;
-// One drive and eight drives, and their plain peers, run in rounds, and the medians of
-// their rounds are set beside each other: on a shared machine a single run varies by a
-// third from run to run, so that the ratio of two single runs meets a goal or misses it
-// by chance.
+// One drive and eight drives run in rounds, each in turn with its plain peer (see
+// RegisterInTurns); the rates and processor times printed are the medians of the rounds.
 constexpr int Rounds = 5;
 // Processor time per round trip in microseconds, of the talk threads, of drivesim and of
 // the requesting thread (the main scheduler's): on a loaded machine what each costs per
@@ -198,10 +196,8 @@ double MeasureActors(benchmark::State& State, int Drives) {
 }
 
 void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
-BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
-BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -233,14 +229,12 @@ BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(BenchSeconds(
 void BM_PlainSocketOneDrive(benchmark::State& state) {
   PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
   PlainSocketRoundTripsToEach(state, drives, Request);
 }
-BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 // Two threads that wake each other in turn through eventfds, one round trip per
 // iteration: what a hop between threads costs here, in time and in processor time on
@@ -293,26 +287,33 @@ struct TRoundsMedian {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  RegisterInTurns(Rounds, {{"BM_TalkServerOneDrive", BM_TalkServerOneDrive},
+                           {"BM_PlainSocketOneDrive", BM_PlainSocketOneDrive},
+                           {"BM_TalkServerEightDrives", BM_TalkServerEightDrives},
+                           {"BM_PlainSocketEightDrives", BM_PlainSocketEightDrives}});
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
   const TRoundsMedian one(times, "BM_TalkServerOneDrive"), eight(times, "BM_TalkServerEightDrives");
   const double plainOne = times.MedianCounter("BM_PlainSocketOneDrive", "round_trips_per_s");
   const double plainEight = times.MedianCounter("BM_PlainSocketEightDrives", "round_trips_per_s");
-  if (one.Rate > 0 && plainOne > 0)
-    PrintGoalLine(one.Rate / plainOne, AtLeast(0.5),
-                  "one drive through the talk server: %.0f round trips/s (median of %d) beside %.0f of a plain socket "
-                  "loop: %.3f",
-                  one.Rate, Rounds, plainOne, one.Rate / plainOne);
+  const double oneRatio = MedianRoundRatio(times, "BM_TalkServerOneDrive", "BM_PlainSocketOneDrive");
+  const double eightRatio = MedianRoundRatio(times, "BM_TalkServerEightDrives", "BM_PlainSocketEightDrives");
+  if (oneRatio > 0)
+    PrintGoalLine(oneRatio, AtLeast(0.5),
+                  "one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop (medians "
+                  "of %d rounds in turn), each round beside the plain one after it: %.3f (median)",
+                  one.Rate, plainOne, Rounds, oneRatio);
   // One thread with bare sockets to the same eight drives, in the same run: what the link
   // adds to the round trips of many drives at once.
-  if (eight.Rate > 0 && plainEight > 0)
-    PrintGoalLine(eight.Rate / plainEight, AtLeast(0.7),
-                  "eight drives at once: %.0f round trips/s (median of %d) beside %.0f of one thread's plain socket "
-                  "loop to the same eight: %.3f; processor time per round trip: the talk threads %.1f us (one drive: "
-                  "%.1f us), drivesim %.1f us (%.1f us), the requesting thread %.1f us (%.1f us)",
-                  eight.Rate, Rounds, plainEight, eight.Rate / plainEight, eight.Costs.Talk, one.Costs.Talk,
-                  eight.Costs.Drive, one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
+  if (eightRatio > 0)
+    PrintGoalLine(eightRatio, AtLeast(0.7),
+                  "eight drives at once: %.0f round trips/s beside %.0f of one thread's plain socket loop to the same "
+                  "eight (medians of %d rounds in turn), each round beside the plain one after it: %.3f (median); "
+                  "processor time per round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us "
+                  "(%.1f us), the requesting thread %.1f us (%.1f us)",
+                  eight.Rate, plainEight, Rounds, eightRatio, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
+                  one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
   if (one.Rate > 0 && GBesideSilent > 0)
     PrintGoalLine(one.Rate / GBesideSilent, AtMost(2),
                   "1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x",
