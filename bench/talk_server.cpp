@@ -3,9 +3,9 @@
 // loopback UDP and back (two threads and the drive's process). One drive beside a
 // plain socket loop to the same drive, eight drives at once beside one thread's plain
 // socket loop to the same eight (each round beside a round of its peer run in turn),
-// and one drive while six silent ones keep more
-// requests waiting than there are executors beside the same drive alone; and what a
-// wake between two threads costs on this machine, which those round trips pay for.
+// and one drive while six silent ones keep more requests waiting than there are
+// executors beside the same drive alone; and what a wake between two threads costs on
+// this machine, which those round trips pay for.
 #include <benchmark/benchmark.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
