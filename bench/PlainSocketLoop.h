@@ -5,9 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchEffort.h"
-#include "BenchSummary.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -21,6 +18,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "BenchEffort.h"
+#include "BenchSummary.h"
 
 // A UDP socket connected to the IPv4 drive at Address and Port.
 inline int ConnectedSocket(const std::string& Address, std::uint16_t Port) {
@@ -112,9 +112,11 @@ inline double PlainSocketRoundTripsToEach(benchmark::State& State,
 // are set beside each other only by rounds close in time. These register the benchmarks
 // to run in turns, Rounds times each, and set each round of one beside the round of the
 // other with the same number.
-inline void RegisterInTurns(int Rounds, const std::vector<std::pair<const char*, void (*)(benchmark::State&)>>& Loops) {
+using TBenchLoop = std::pair<const char*, void (*)(benchmark::State&)>;
+inline void RegisterInTurns(int Rounds, const std::vector<TBenchLoop>& Loops) {
   for (int i = 0; i < BenchRounds(Rounds); ++i)
-    for (const auto& [name, loop] : Loops) benchmark::RegisterBenchmark(name, loop)->UseRealTime()->MinTime(BenchSeconds(1.0));
+    for (const auto& [name, loop] : Loops)
+      benchmark::RegisterBenchmark(name, loop)->UseRealTime()->MinTime(BenchSeconds(1.0));
 }
 
 // The median over the rounds of the "round_trips_per_s" of Ours divided by that of Peer;

@@ -188,7 +188,8 @@ void BM_BlockWriterOverSerial(benchmark::State& state) {
     writer.PutData(data);
     RunTransfer(rig, writer, bytes, failed);
   }
-  Report(state, GWriter, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, GWriter, bytes, failed,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
@@ -247,7 +248,8 @@ void BM_ScriptFlashReadOverSerial(benchmark::State& state) {
     else
       ++failed;
   }
-  Report(state, GScript, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, GScript, bytes, failed,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 

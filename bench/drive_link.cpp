@@ -234,8 +234,8 @@ TGoal UdpGoal() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RegisterInTurns(UdpRounds,
-                  {{"BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip}, {"BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip}});
+  RegisterInTurns(UdpRounds, {{"BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip},
+                              {"BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip}});
   TMeanTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
   benchmark::Shutdown();
