@@ -188,7 +188,8 @@ void BM_BlockWriterOverSerial(benchmark::State& state) {
     writer.PutData(data);
     RunTransfer(rig, writer, bytes, failed);
   }
-  Report(state, GWriter, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, GWriter, bytes, failed,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
@@ -247,7 +248,8 @@ void BM_ScriptFlashReadOverSerial(benchmark::State& state) {
     else
       ++failed;
   }
-  Report(state, GScript, bytes, failed, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  Report(state, GScript, bytes, failed,
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
@@ -259,9 +261,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const auto print = [](const char* What, const TFigure& F) {
     if (F.BytesPerSecond > 0)
-      PrintSummaryLine("%s over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: %.3f of the limit "
-                       "(goal >= 0.9)",
-                       What, Baud, F.BytesPerSecond, F.LineLimit, F.BytesPerSecond / F.LineLimit);
+      PrintGoalLine(F.BytesPerSecond / F.LineLimit, AtLeast(0.9),
+                    "%s over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: %.3f of the limit", What,
+                    Baud, F.BytesPerSecond, F.LineLimit, F.BytesPerSecond / F.LineLimit);
   };
   const std::string raw = "raw actor, " + std::to_string(GBlockSize) + "-byte block reads";
   print(raw.c_str(), GRawRead);
@@ -269,9 +271,10 @@ int main(int argc, char** argv) {
   print("64 KiB written by the block writer", GWriter);
   print("64 KiB of flash read by the flash reader", GFlashReader);
   if (GScript.BytesPerSecond > 0 && GFlashReader.BytesPerSecond > 0)
-    PrintSummaryLine("64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "
-                     "reader %.0f: %.3f of it (goal >= 0.95)",
-                     GScript.BytesPerSecond, GFlashReader.BytesPerSecond,
-                     GScript.BytesPerSecond / GFlashReader.BytesPerSecond);
+    PrintGoalLine(GScript.BytesPerSecond / GFlashReader.BytesPerSecond, AtLeast(0.95),
+                  "64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "
+                  "reader %.0f: %.3f of it",
+                  GScript.BytesPerSecond, GFlashReader.BytesPerSecond,
+                  GScript.BytesPerSecond / GFlashReader.BytesPerSecond);
   return 0;
 }

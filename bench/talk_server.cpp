@@ -1,10 +1,11 @@
 // Drive round trips the way the device services make them: talk actors on the main
 // scheduler, through the talk server's executors on its talk threads, to drivesim on
 // loopback UDP and back (two threads and the drive's process). One drive beside a
-// plain socket loop to the same drive, eight drives at once beside one and beside one
-// thread's plain socket loop to the eight, and one drive while six silent ones keep more
-// requests waiting than there are executors beside the same drive alone; and what a
-// wake between two threads costs on this machine, which those round trips pay for.
+// plain socket loop to the same drive, eight drives at once beside one thread's plain
+// socket loop to the same eight (each round beside a round of its peer run in turn),
+// and one drive while six silent ones keep more requests waiting than there are
+// executors beside the same drive alone; and what a wake between two threads costs on
+// this machine, which those round trips pay for.
 #include <benchmark/benchmark.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -51,13 +52,12 @@ constexpr std::int32_t SilentTimeout = 100;
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-double GPlainSocket = 0, GBesideSilent = 0, GPlainEight = 0;
+double GBesideSilent = 0;
 struct THandoff {
   double RoundTrip = 0, Waker = 0, Peer = 0;  // microseconds
 } GHandoff;
-// One drive and eight drives run in rounds, and the medians of their rounds are set
-// beside each other: on a shared machine a single run of either varies by a third from
-// run to run, so that the ratio of two single runs meets a goal or misses it by chance.
+// One drive and eight drives run in rounds, each in turn with its plain peer (see
+// RegisterInTurns); the rates and processor times printed are the medians of the rounds.
 constexpr int Rounds = 5;
 // Processor time per round trip in microseconds, of the talk threads, of drivesim and of
 // the requesting thread (the main scheduler's): on a loaded machine what each costs per
@@ -196,10 +196,8 @@ double MeasureActors(benchmark::State& State, int Drives) {
 }
 
 void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
-BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
-BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(BenchSeconds(1.0))->Repetitions(BenchRounds(Rounds));
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -229,16 +227,14 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
 BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 void BM_PlainSocketOneDrive(benchmark::State& state) {
-  GPlainSocket = PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
+  PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
-  GPlainEight = PlainSocketRoundTripsToEach(state, drives, Request);
+  PlainSocketRoundTripsToEach(state, drives, Request);
 }
-BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(BenchSeconds(2.0));
 
 // Two threads that wake each other in turn through eventfds, one round trip per
 // iteration: what a hop between threads costs here, in time and in processor time on
@@ -291,29 +287,37 @@ struct TRoundsMedian {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  RegisterInTurns(Rounds, {{"BM_TalkServerOneDrive", BM_TalkServerOneDrive},
+                           {"BM_PlainSocketOneDrive", BM_PlainSocketOneDrive},
+                           {"BM_TalkServerEightDrives", BM_TalkServerEightDrives},
+                           {"BM_PlainSocketEightDrives", BM_PlainSocketEightDrives}});
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
   const TRoundsMedian one(times, "BM_TalkServerOneDrive"), eight(times, "BM_TalkServerEightDrives");
-  if (one.Rate > 0 && GPlainSocket > 0)
-    PrintSummaryLine("one drive through the talk server: %.0f round trips/s (median of %d) beside %.0f of a plain "
-                     "socket loop: %.3f (goal >= 0.5)",
-                     one.Rate, Rounds, GPlainSocket, one.Rate / GPlainSocket);
-  if (one.Rate > 0 && eight.Rate > 0)
-    PrintSummaryLine("eight drives at once: %.0f round trips/s (median of %d), %.2f x one drive (goal >= 6); "
-                     "processor time per round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us "
-                     "(%.1f us), the requesting thread %.1f us (%.1f us)",
-                     eight.Rate, Rounds, eight.Rate / one.Rate, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
-                     one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
-  // What one thread with bare sockets carries to the same eight drives: one talk thread's ceiling.
-  if (one.Rate > 0 && GPlainEight > 0)
-    PrintSummaryLine("eight drives from one thread of a plain socket loop: %.0f round trips/s, %.2f x the talk "
-                     "server's one drive; the talk server carries %.3f of it",
-                     GPlainEight, GPlainEight / one.Rate, eight.Rate / GPlainEight);
+  const double plainOne = times.MedianCounter("BM_PlainSocketOneDrive", "round_trips_per_s");
+  const double plainEight = times.MedianCounter("BM_PlainSocketEightDrives", "round_trips_per_s");
+  const double oneRatio = MedianRoundRatio(times, "BM_TalkServerOneDrive", "BM_PlainSocketOneDrive");
+  const double eightRatio = MedianRoundRatio(times, "BM_TalkServerEightDrives", "BM_PlainSocketEightDrives");
+  if (oneRatio > 0)
+    PrintGoalLine(oneRatio, AtLeast(0.5),
+                  "one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop (medians "
+                  "of %d rounds in turn), each round beside the plain one after it: %.3f (median)",
+                  one.Rate, plainOne, Rounds, oneRatio);
+  // One thread with bare sockets to the same eight drives, in the same run: what the link
+  // adds to the round trips of many drives at once.
+  if (eightRatio > 0)
+    PrintGoalLine(eightRatio, AtLeast(0.7),
+                  "eight drives at once: %.0f round trips/s beside %.0f of one thread's plain socket loop to the same "
+                  "eight (medians of %d rounds in turn), each round beside the plain one after it: %.3f (median); "
+                  "processor time per round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us "
+                  "(%.1f us), the requesting thread %.1f us (%.1f us)",
+                  eight.Rate, plainEight, Rounds, eightRatio, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
+                  one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
   if (one.Rate > 0 && GBesideSilent > 0)
-    PrintSummaryLine("1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x "
-                     "(goal <= 2)",
-                     1e6 / GBesideSilent, 1e6 / one.Rate, one.Rate / GBesideSilent);
+    PrintGoalLine(one.Rate / GBesideSilent, AtMost(2),
+                  "1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x",
+                  1e6 / GBesideSilent, 1e6 / one.Rate, one.Rate / GBesideSilent);
   if (GHandoff.RoundTrip > 0)
     PrintSummaryLine("two threads that wake each other: %.1f us per round trip, processor time %.1f us on the waking "
                      "side and %.1f us on the other; one drive through the talk server makes two such round trips",

@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GRate > 0)
-    PrintSummaryLine("read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: "
-                     "%.2f passes/s, the line allows %.2f: %.3f of the limit (goal >= 0.9)",
-                     GSections, Baud, GRate, GLimit, GRate / GLimit);
+    PrintGoalLine(GRate / GLimit, AtLeast(0.9),
+                  "read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: "
+                  "%.2f passes/s, the line allows %.2f: %.3f of the limit",
+                  GSections, Baud, GRate, GLimit, GRate / GLimit);
   return 0;
 }

@@ -31,7 +31,7 @@ inline constexpr std::int64_t RsFrameGap = 100;
 // A request goes out once the line has been quiet for this many bytes' time since the
 // last byte received (ten bits each), so that a frame sent right behind another is in.
 inline constexpr std::int64_t RsQuietBytes = 3;
-// How often a request waiting for a quiet line looks again.
+// How often a request waiting for the rest of a frame begun looks again.
 inline constexpr std::chrono::microseconds RsSettlePause{100};
 // A write waits at most this long for room in the output queue (a stalled line).
 inline constexpr int RsWriteTimeout = 2000;

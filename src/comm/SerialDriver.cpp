@@ -105,8 +105,11 @@ void TRsDriver::Settle() {
     for (;;) {
       CommPort->ReceiveWaiting();
       const auto now = std::chrono::steady_clock::now();
-      if (now >= until || (!FMidFrame && now - FLastByte.load() >= quiet)) break;
-      std::this_thread::sleep_for(RsSettlePause);
+      const auto quietAt = FLastByte.load() + quiet;
+      if (now >= until || (!FMidFrame && now >= quietAt)) break;
+      // Between frames the thread sleeps until the line will have been quiet long
+      // enough, and looks once more; a frame begun is looked at again soon.
+      std::this_thread::sleep_until(FMidFrame ? now + RsSettlePause : std::min(quietAt, until));
     }
   }
   while (DeliverOne()) continue;
