@@ -90,6 +90,13 @@ class TPLCanvas {
   virtual void SetClipRect(const QRect& Rect);
   virtual void CancelClipping();
 
+  // A pass over a document (a layout or a drawing) begins: the shaped texts that neither
+  // this pass nor the one before asked for are let go, so that the cache holds what the
+  // document shows, however large, and no more.
+  void BeginPass();
+  // The texts held shaped, over all fonts.
+  std::size_t ShapedTextCount() const;
+
  protected:
   const QFontMetrics& FontMetrics();
 
@@ -105,6 +112,7 @@ class TPLCanvas {
   struct TShapedText {
     int Width = -1;
     std::optional<QStaticText> Static;
+    unsigned Pass = 0;  // the last that asked for it
   };
   using TShapedTexts = QHash<QString, TShapedText>;
   TShapedText& Shaped(const QString& Text);
@@ -123,6 +131,7 @@ class TPLCanvas {
   QPoint FPenPos;
   std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
   TShapedTexts* FShaped = nullptr;
+  unsigned FPass = 0;
 };
 
 }  // namespace vt
