@@ -74,20 +74,29 @@ TMessage* TMessagesService::MsgAtIndex(int Index) const {
 }
 
 // Time, source and text: two events of one millisecond are both kept, while a second
-// read of the same entry adds nothing.
+// read of the same entry adds nothing. Only the messages of the same time are compared,
+// found in the list's time order: a full log compared with all of them took quadratic time.
 std::optional<int> TMessagesService::MsgAlreadyExists(const TMessage& Message) const {
-  const auto same = std::find_if(MsgList.begin(), MsgList.end(), [&](const auto& M) {
-    return M->FMsgTime == Message.FMsgTime && M->FSourceCaption == Message.FSourceCaption &&
-           M->FMsgCaption == Message.FMsgCaption;
+  const auto [first, last] = SameTime(Message.FMsgTime);
+  const auto same = std::find_if(first, last, [&](const auto& M) {
+    return M->FSourceCaption == Message.FSourceCaption && M->FMsgCaption == Message.FMsgCaption;
   });
-  if (same == MsgList.end()) return std::nullopt;
+  if (same == last) return std::nullopt;
   return static_cast<int>(same - MsgList.begin());
+}
+
+std::pair<TMessagesService::TMsgList::const_iterator, TMessagesService::TMsgList::const_iterator>
+TMessagesService::SameTime(const AnsiString& Time) const {
+  struct TByTime {
+    bool operator()(const std::unique_ptr<TMessage>& M, const AnsiString& T) const { return M->FMsgTime < T; }
+    bool operator()(const AnsiString& T, const std::unique_ptr<TMessage>& M) const { return T < M->FMsgTime; }
+  };
+  return std::equal_range(MsgList.begin(), MsgList.end(), Time, TByTime());
 }
 
 void TMessagesService::AddMessage(std::unique_ptr<TMessage> Message) {
   if (MsgAlreadyExists(*Message)) return;
-  const auto at = std::upper_bound(MsgList.begin(), MsgList.end(), Message->FMsgTime,
-                                   [](const AnsiString& Time, const auto& M) { return Time < M->FMsgTime; });
+  const auto at = SameTime(Message->FMsgTime).second;
   MsgList.insert(at, std::move(Message));
 }
 
