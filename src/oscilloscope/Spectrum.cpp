@@ -18,30 +18,51 @@ inline TComplex Mul(TComplex A, TComplex B) {
   return {A.real() * B.real() - A.imag() * B.imag(), A.real() * B.imag() + A.imag() * B.real()};
 }
 
+// exp(-2 pi i K / Len).
+TComplex Twiddle(std::size_t K, std::size_t Len) {
+  return std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(K) / static_cast<double>(Len));
+}
+
 // exp(-2 pi i k / N) for k below N, kept per thread for the last N asked: a spectrum
 // window asks for the same length again and again.
 const std::vector<TComplex>& Twiddles(std::size_t N) {
   thread_local std::vector<TComplex> table;
   if (table.size() != N) {
     table.resize(N);
-    for (std::size_t k = 0; k < N; ++k)
-      table[k] = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N));
+    for (std::size_t k = 0; k < N; ++k) table[k] = Twiddle(k, N);
+  }
+  return table;
+}
+
+// The twiddle factors of the radix-4 steps of a transform of N points, in the order the
+// steps read them: for each step over len points and each p below len / 4, exp(-2 pi i
+// p k / len) for k = 1, 2, 3. Read from one table of N points they were scattered over
+// it, a cache miss each in the long first steps. Kept per thread for the last N asked.
+const std::vector<TComplex>& StepTwiddles(std::size_t N) {
+  thread_local std::size_t length = 0;
+  thread_local std::vector<TComplex> table;
+  if (length != N) {
+    table.clear();
+    for (std::size_t len = N; len >= 4; len /= 4)
+      for (std::size_t p = 0; p < len / 4; ++p)
+        for (std::size_t k = 1; k <= 3; ++k) table.push_back(Twiddle(p * k, len));
+    length = N;
   }
   return table;
 }
 
 // The forward transform of the N points of X in place (Y is work space of N points),
 // in radix-4 steps of Stockham's order, which needs no bit reversal, and one radix-2
-// step when N is no power of 4. W[k * Stride] is exp(-2 pi i k / N).
-void Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W, std::size_t Stride) {
+// step when N is no power of 4. W is StepTwiddles(N).
+void Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W) {
   TComplex* from = X;
   TComplex* to = Y;
   std::size_t s = 1;  // the number of interleaved transforms
   std::size_t len = N;
-  for (; len >= 4; len /= 4, s *= 4, std::swap(from, to)) {
+  for (; len >= 4; W += 3 * (len / 4), len /= 4, s *= 4, std::swap(from, to)) {
     const std::size_t quarter = len / 4;
     for (std::size_t p = 0; p < quarter; ++p) {
-      const TComplex w1 = W[p * s * Stride], w2 = W[2 * p * s * Stride], w3 = W[3 * p * s * Stride];
+      const TComplex w1 = W[3 * p], w2 = W[3 * p + 1], w3 = W[3 * p + 2];
       const TComplex* in = from + s * p;
       TComplex* out = to + s * 4 * p;
       for (std::size_t q = 0; q < s; ++q) {
@@ -79,7 +100,7 @@ std::vector<TComplex> FFT(const std::vector<TComplex>& X) {
   const std::size_t n = X.size();
   if (n == 0 || (n & (n - 1)) != 0) throw std::invalid_argument("FFT: the length is no power of two");
   std::vector<TComplex> a(X), work(n);
-  Stockham(a.data(), work.data(), n, Twiddles(n).data(), 1);
+  Stockham(a.data(), work.data(), n, StepTwiddles(n).data());
   return a;
 }
 
@@ -101,7 +122,7 @@ void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& S
   const std::vector<TComplex>& w = Twiddles(n);
   TComplex* z = Spectrum.data();
   for (std::size_t k = 0; k < m; ++k) z[k] = {Samples[2 * k], Samples[2 * k + 1]};
-  Stockham(z, z + m, m, w.data(), 2);
+  Stockham(z, z + m, m, StepTwiddles(m).data());
   const auto bins = [&](std::size_t K, TComplex Zk, TComplex Zj) {
     const TComplex zc = std::conj(Zj);
     const TComplex even = 0.5 * (Zk + zc);
