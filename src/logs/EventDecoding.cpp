@@ -11,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableService.h"
 
@@ -21,7 +22,10 @@ namespace {
 constexpr std::int64_t MsPerHour = 3600000;
 constexpr std::int64_t SecondsPerHour = 3600;
 
+// A dictionary, as a log entry is, is searched once and without a copy of the name: a
+// full log reads ten fields of each of thousands of entries.
 TSLObject* Field(const TSLNamedCollection& Dict, const char16_t* Name) {
+  if (const auto* dict = dynamic_cast<const TSLDictionary*>(&Dict)) return dict->FindObject(Name);
   return Dict.NameExists(Name) ? Dict.GetObjWithName(Name) : nullptr;
 }
 
