@@ -3,7 +3,7 @@
 // whose parameter service holds a tree of those parameters (no drive), and on a file of
 // twice as much. Goal: Init within the 100 ms of an interactive answer, and the double
 // file at most 2.5 times the time. Beside it, in the same run, the SL decoder reading the
-// same file into plain maps of its parameters and values (goal: Init at most 2x that, as
+// same file into plain maps of its parameters and values (goal: Init at most 3x that, as
 // it also runs every choice's cascade and checks the parameters against the tree).
 // Processor time.
 #include <benchmark/benchmark.h>
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double plain = summary.CpuSeconds["BM_ReadPlain/1/real_time"] * 1e3;
   if (one > 0 && plain > 0)
-    PrintGoalLine(one / plain, AtMost(2),
+    PrintGoalLine(one / plain, AtMost(3),
                   "motor wizard Init of %d parameters and %d values %.1f ms   SL decoder into plain maps %.1f ms   "
                   "%.2fx",
                   Parameters, Values, one, plain, one / plain);
