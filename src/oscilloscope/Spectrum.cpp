@@ -51,30 +51,40 @@ const std::vector<TComplex>& StepTwiddles(std::size_t N) {
   return table;
 }
 
-// The forward transform of the N points of X in place (Y is work space of N points),
-// in radix-4 steps of Stockham's order, which needs no bit reversal, and one radix-2
-// step when N is no power of 4. W is StepTwiddles(N).
-void Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W) {
+// One radix-4 butterfly of each of S interleaved transforms of 4 * Quarter points, their
+// outputs 1 to 3 turned by the factors W[0] to W[2]; Turned is false where those are all
+// 1 (p = 0), which spares the products of most of the last step.
+template <bool Turned>
+void Butterflies(const TComplex* In, TComplex* Out, std::size_t S, std::size_t Quarter, const TComplex* W) {
+  for (std::size_t q = 0; q < S; ++q) {
+    const TComplex a = In[q], b = In[q + S * Quarter], c = In[q + 2 * S * Quarter], d = In[q + 3 * S * Quarter];
+    const TComplex apc = a + c, amc = a - c, bpd = b + d;
+    const TComplex jbmd(-(b - d).imag(), (b - d).real());
+    Out[q] = apc + bpd;
+    if constexpr (Turned) {
+      Out[q + S] = Mul(W[0], amc - jbmd);
+      Out[q + 2 * S] = Mul(W[1], apc - bpd);
+      Out[q + 3 * S] = Mul(W[2], amc + jbmd);
+    } else {
+      Out[q + S] = amc - jbmd;
+      Out[q + 2 * S] = apc - bpd;
+      Out[q + 3 * S] = amc + jbmd;
+    }
+  }
+}
+
+// The forward transform of the N points of X into X or Y, whichever it returns (the
+// other is work space of N points), in radix-4 steps of Stockham's order, which needs no
+// bit reversal, and one radix-2 step when N is no power of 4. W is StepTwiddles(N).
+TComplex* Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W) {
   TComplex* from = X;
   TComplex* to = Y;
   std::size_t s = 1;  // the number of interleaved transforms
   std::size_t len = N;
   for (; len >= 4; W += 3 * (len / 4), len /= 4, s *= 4, std::swap(from, to)) {
     const std::size_t quarter = len / 4;
-    for (std::size_t p = 0; p < quarter; ++p) {
-      const TComplex w1 = W[3 * p], w2 = W[3 * p + 1], w3 = W[3 * p + 2];
-      const TComplex* in = from + s * p;
-      TComplex* out = to + s * 4 * p;
-      for (std::size_t q = 0; q < s; ++q) {
-        const TComplex a = in[q], b = in[q + s * quarter], c = in[q + 2 * s * quarter], d = in[q + 3 * s * quarter];
-        const TComplex apc = a + c, amc = a - c, bpd = b + d;
-        const TComplex jbmd(-(b - d).imag(), (b - d).real());
-        out[q] = apc + bpd;
-        out[q + s] = Mul(w1, amc - jbmd);
-        out[q + 2 * s] = Mul(w2, apc - bpd);
-        out[q + 3 * s] = Mul(w3, amc + jbmd);
-      }
-    }
+    Butterflies<false>(from, to, s, quarter, W);
+    for (std::size_t p = 1; p < quarter; ++p) Butterflies<true>(from + s * p, to + s * 4 * p, s, quarter, W + 3 * p);
   }
   if (len == 2) {
     for (std::size_t q = 0; q < s; ++q) {
@@ -84,7 +94,7 @@ void Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W) {
     }
     std::swap(from, to);
   }
-  if (from != X) std::copy(from, from + N, X);
+  return from;
 }
 
 }  // namespace
@@ -100,8 +110,7 @@ std::vector<TComplex> FFT(const std::vector<TComplex>& X) {
   const std::size_t n = X.size();
   if (n == 0 || (n & (n - 1)) != 0) throw std::invalid_argument("FFT: the length is no power of two");
   std::vector<TComplex> a(X), work(n);
-  Stockham(a.data(), work.data(), n, StepTwiddles(n).data());
-  return a;
+  return Stockham(a.data(), work.data(), n, StepTwiddles(n).data()) == a.data() ? a : work;
 }
 
 std::vector<TComplex> SampleSpectrum(const std::vector<double>& Samples) {
@@ -111,9 +120,9 @@ std::vector<TComplex> SampleSpectrum(const std::vector<double>& Samples) {
 }
 
 // The N real samples as N/2 complex points (even samples real, odd imaginary) in the
-// lower half of Spectrum, their half-length transform with the upper half as work
-// space, and the two interleaved spectra combined into all N bins, in place: bins k and
-// m - k of the half-length transform give bins k, m - k, k + m and 2m - k.
+// lower half of Spectrum, their half-length transform into either half with the other as
+// work space, and the two interleaved spectra combined into all N bins, in place: bins k
+// and m - k of the half-length transform give bins k, m - k, k + m and 2m - k.
 void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& Spectrum) {
   const std::size_t n = FFTLength(Samples.size());
   Spectrum.resize(n);
@@ -122,7 +131,7 @@ void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& S
   const std::vector<TComplex>& w = Twiddles(n);
   TComplex* z = Spectrum.data();
   for (std::size_t k = 0; k < m; ++k) z[k] = {Samples[2 * k], Samples[2 * k + 1]};
-  Stockham(z, z + m, m, StepTwiddles(m).data());
+  const TComplex* half = Stockham(z, z + m, m, StepTwiddles(m).data());
   const auto bins = [&](std::size_t K, TComplex Zk, TComplex Zj) {
     const TComplex zc = std::conj(Zj);
     const TComplex even = 0.5 * (Zk + zc);
@@ -132,8 +141,8 @@ void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& S
     z[K + m] = even - turned;
   };
   for (std::size_t k = 0; k <= m / 2; ++k) {
-    const std::size_t j = (m - k) % m;
-    const TComplex zk = z[k], zj = z[j];
+    const std::size_t j = k == 0 ? 0 : m - k;  // no division in the loop
+    const TComplex zk = half[k], zj = half[j];
     bins(k, zk, zj);
     if (j != k) bins(j, zj, zk);
   }
