@@ -1,7 +1,7 @@
 // The spectrum; see Spectrum.h.
 #include "oscilloscope/Spectrum.h"
 
-#include <algorithm>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <utility>
@@ -12,24 +12,44 @@ namespace {
 
 using TComplex = std::complex<double>;
 
-// The plain product: std::complex's operator guards infinities through a library call
-// in every butterfly.
-inline TComplex Mul(TComplex A, TComplex B) {
-  return {A.real() * B.real() - A.imag() * B.imag(), A.real() * B.imag() + A.imag() * B.real()};
+// A complex number in one vector register, real part first, as std::complex lays it out:
+// the compiler's code for std::complex shuffled the parts apart for every product.
+using TPair = double __attribute__((vector_size(16)));
+
+TPair Load(const TComplex* P) {
+  TPair v;
+  std::memcpy(&v, P, sizeof v);
+  return v;
 }
+
+void Store(TComplex* P, TPair V) { std::memcpy(P, &V, sizeof V); }
+
+TPair Swapped(TPair V) { return TPair{V[1], V[0]}; }
+
+// A factor w as the pairs (re w, re w) and (-im w, im w), so that a product is two
+// products of pairs, their sum and one swap.
+struct TFactor {
+  TPair Re, Im;
+};
+
+// A · W: (re a · re w - im a · im w, im a · re w + re a · im w).
+TPair Turn(TPair A, const TFactor& W) { return A * W.Re + Swapped(A) * W.Im; }
 
 // exp(-2 pi i K / Len).
-TComplex Twiddle(std::size_t K, std::size_t Len) {
-  return std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(K) / static_cast<double>(Len));
+TFactor Twiddle(std::size_t K, std::size_t Len) {
+  const TComplex w = std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(K) / static_cast<double>(Len));
+  return {TPair{w.real(), w.real()}, TPair{-w.imag(), w.imag()}};
 }
 
-// exp(-2 pi i k / N) for k below N, kept per thread for the last N asked: a spectrum
+// exp(-2 pi i k / N) for k below N / 2, kept per thread for the last N asked: a spectrum
 // window asks for the same length again and again.
-const std::vector<TComplex>& Twiddles(std::size_t N) {
-  thread_local std::vector<TComplex> table;
-  if (table.size() != N) {
-    table.resize(N);
-    for (std::size_t k = 0; k < N; ++k) table[k] = Twiddle(k, N);
+const std::vector<TFactor>& HalfTwiddles(std::size_t N) {
+  thread_local std::size_t length = 0;
+  thread_local std::vector<TFactor> table;
+  if (length != N) {
+    table.resize(N / 2);
+    for (std::size_t k = 0; k < N / 2; ++k) table[k] = Twiddle(k, N);
+    length = N;
   }
   return table;
 }
@@ -38,9 +58,9 @@ const std::vector<TComplex>& Twiddles(std::size_t N) {
 // steps read them: for each step over len points and each p below len / 4, exp(-2 pi i
 // p k / len) for k = 1, 2, 3. Read from one table of N points they were scattered over
 // it, a cache miss each in the long first steps. Kept per thread for the last N asked.
-const std::vector<TComplex>& StepTwiddles(std::size_t N) {
+const std::vector<TFactor>& StepTwiddles(std::size_t N) {
   thread_local std::size_t length = 0;
-  thread_local std::vector<TComplex> table;
+  thread_local std::vector<TFactor> table;
   if (length != N) {
     table.clear();
     for (std::size_t len = N; len >= 4; len /= 4)
@@ -55,20 +75,21 @@ const std::vector<TComplex>& StepTwiddles(std::size_t N) {
 // outputs 1 to 3 turned by the factors W[0] to W[2]; Turned is false where those are all
 // 1 (p = 0), which spares the products of most of the last step.
 template <bool Turned>
-void Butterflies(const TComplex* In, TComplex* Out, std::size_t S, std::size_t Quarter, const TComplex* W) {
+void Butterflies(const TComplex* In, TComplex* Out, std::size_t S, std::size_t Quarter, const TFactor* W) {
+  const TPair i{-1, 1};  // times i, once swapped
   for (std::size_t q = 0; q < S; ++q) {
-    const TComplex a = In[q], b = In[q + S * Quarter], c = In[q + 2 * S * Quarter], d = In[q + 3 * S * Quarter];
-    const TComplex apc = a + c, amc = a - c, bpd = b + d;
-    const TComplex jbmd(-(b - d).imag(), (b - d).real());
-    Out[q] = apc + bpd;
+    const TPair a = Load(In + q), b = Load(In + q + S * Quarter), c = Load(In + q + 2 * S * Quarter),
+                d = Load(In + q + 3 * S * Quarter);
+    const TPair apc = a + c, amc = a - c, bpd = b + d, jbmd = Swapped(b - d) * i;
+    Store(Out + q, apc + bpd);
     if constexpr (Turned) {
-      Out[q + S] = Mul(W[0], amc - jbmd);
-      Out[q + 2 * S] = Mul(W[1], apc - bpd);
-      Out[q + 3 * S] = Mul(W[2], amc + jbmd);
+      Store(Out + q + S, Turn(amc - jbmd, W[0]));
+      Store(Out + q + 2 * S, Turn(apc - bpd, W[1]));
+      Store(Out + q + 3 * S, Turn(amc + jbmd, W[2]));
     } else {
-      Out[q + S] = amc - jbmd;
-      Out[q + 2 * S] = apc - bpd;
-      Out[q + 3 * S] = amc + jbmd;
+      Store(Out + q + S, amc - jbmd);
+      Store(Out + q + 2 * S, apc - bpd);
+      Store(Out + q + 3 * S, amc + jbmd);
     }
   }
 }
@@ -76,7 +97,7 @@ void Butterflies(const TComplex* In, TComplex* Out, std::size_t S, std::size_t Q
 // The forward transform of the N points of X into X or Y, whichever it returns (the
 // other is work space of N points), in radix-4 steps of Stockham's order, which needs no
 // bit reversal, and one radix-2 step when N is no power of 4. W is StepTwiddles(N).
-TComplex* Stockham(TComplex* X, TComplex* Y, std::size_t N, const TComplex* W) {
+TComplex* Stockham(TComplex* X, TComplex* Y, std::size_t N, const TFactor* W) {
   TComplex* from = X;
   TComplex* to = Y;
   std::size_t s = 1;  // the number of interleaved transforms
@@ -128,21 +149,20 @@ void SampleSpectrum(const std::vector<double>& Samples, std::vector<TComplex>& S
   Spectrum.resize(n);
   if (n == 0) return;
   const std::size_t m = n / 2;
-  const std::vector<TComplex>& w = Twiddles(n);
+  const TFactor* w = HalfTwiddles(n).data();
   TComplex* z = Spectrum.data();
   for (std::size_t k = 0; k < m; ++k) z[k] = {Samples[2 * k], Samples[2 * k + 1]};
   const TComplex* half = Stockham(z, z + m, m, StepTwiddles(m).data());
-  const auto bins = [&](std::size_t K, TComplex Zk, TComplex Zj) {
-    const TComplex zc = std::conj(Zj);
-    const TComplex even = 0.5 * (Zk + zc);
-    const TComplex diff = Zk - zc;
-    const TComplex turned = Mul(w[K], TComplex(0.5 * diff.imag(), -0.5 * diff.real()));  // diff / 2i
-    z[K] = even + turned;
-    z[K + m] = even - turned;
+  const auto bins = [&](std::size_t K, TPair Zk, TPair Zj) {
+    const TPair zc = Zj * TPair{1, -1};
+    const TPair even = (Zk + zc) * 0.5;
+    const TPair turned = Turn(Swapped(Zk - zc) * TPair{0.5, -0.5}, w[K]);  // (Zk - zc) / 2i
+    Store(z + K, even + turned);
+    Store(z + K + m, even - turned);
   };
   for (std::size_t k = 0; k <= m / 2; ++k) {
     const std::size_t j = k == 0 ? 0 : m - k;  // no division in the loop
-    const TComplex zk = half[k], zj = half[j];
+    const TPair zk = Load(half + k), zj = Load(half + j);
     bins(k, zk, zj);
     if (j != k) bins(j, zj, zk);
   }
