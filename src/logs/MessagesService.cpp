@@ -2,6 +2,7 @@
 #include "logs/MessagesService.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "comm/BasicTalkService.h"
 #include "devices/Device.h"
@@ -100,12 +101,34 @@ void TMessagesService::AddMessage(std::unique_ptr<TMessage> Message) {
   MsgList.insert(at, std::move(Message));
 }
 
+// The newest entry comes first, and each inserted into the list one by one would move
+// all those after it: the decoded messages are put in order together.
+void TMessagesService::AddMessages(TMsgList Added) {
+  const auto byTime = [](const auto& A, const auto& B) { return A->FMsgTime < B->FMsgTime; };
+  std::stable_sort(Added.begin(), Added.end(), byTime);
+  TMsgList merged;
+  merged.reserve(MsgList.size() + Added.size());
+  std::merge(std::make_move_iterator(MsgList.begin()), std::make_move_iterator(MsgList.end()),
+             std::make_move_iterator(Added.begin()), std::make_move_iterator(Added.end()),
+             std::back_inserter(merged), byTime);
+  MsgList.clear();
+  for (auto& message : merged)
+    if (!MsgAlreadyExists(*message)) MsgList.push_back(std::move(message));
+}
+
 void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   const TUPIDTagReference reference = UPIDReference();
-  for (int i = Entries.GetCount() - 1; i >= Skip; --i)
-    if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
-                                     MsgSourceList, reference))
-      AddMessage(std::move(message));
+  TMsgList added;
+  try {
+    for (int i = Entries.GetCount() - 1; i >= Skip; --i)
+      if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
+                                       MsgSourceList, reference))
+        added.push_back(std::move(message));
+  } catch (...) {
+    AddMessages(std::move(added));
+    throw;
+  }
+  AddMessages(std::move(added));
 }
 
 void TMessagesService::ExportToDict(TSLDictionary& Dict) const {

@@ -55,8 +55,11 @@ class TMessagesService : public TEventLogService {
 
  private:
   using TMsgList = std::vector<std::unique_ptr<TMessage>>;
-  // Kept in time-text order, which is chronological.
+  // Kept in time-text order, which is chronological; a message of the same time, source
+  // and text as a listed one is left out. Added ones go after the listed ones of their
+  // time, in their order.
   void AddMessage(std::unique_ptr<TMessage> Message);
+  void AddMessages(TMsgList Added);
   // The listed messages of that time.
   std::pair<TMsgList::const_iterator, TMsgList::const_iterator> SameTime(const AnsiString& Time) const;
 
