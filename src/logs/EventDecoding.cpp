@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"
 #include "parameters/ParameterService.h"
@@ -141,6 +143,20 @@ std::optional<std::int64_t> RecordValue(const TSLRecord& Record) {
   return value->GetLongintValue();
 }
 
+const std::vector<const TSLRecord*>& TMessageSource::RecordsOfValue(std::int64_t Value) const {
+  if (!FByValue) {
+    std::unordered_map<std::int64_t, std::vector<const TSLRecord*>> byValue;
+    ForEachRecord([&](const TSLRecord& Record) {
+      if (const auto value = RecordValue(Record)) byValue[*value].push_back(&Record);
+      return true;
+    });
+    FByValue = std::move(byValue);
+  }
+  static const std::vector<const TSLRecord*> none;
+  const auto found = FByValue->find(Value);
+  return found == FByValue->end() ? none : found->second;
+}
+
 namespace {
 
 // Each non-empty help text of the record, language and text, in the dictionary's order.
@@ -260,13 +276,11 @@ std::unique_ptr<TMessage> DecodeMessage(const TEventEntry& Entry,
   message->FMsgTime = ConvertTimeToStr(Entry.Milliseconds);
   if (Entry.RealTimeLow && Entry.RealTimeHigh)
     message->FMsgRealTime = RealTimeText(*Entry.RealTimeLow, *Entry.RealTimeHigh, Entry.UTCTimeOffset.value_or(0));
-  (*source)->ForEachRecord([&](const TSLRecord& Record) {
-    if (RecordValue(Record) != Entry.MsgValue) return true;
-    message->SetInfoStrings(&Record, Reference);
+  for (const TSLRecord* record : (*source)->RecordsOfValue(Entry.MsgValue)) {
+    message->SetInfoStrings(record, Reference);
     if (!message->FMsgCaption.empty()) message->FMsgCaption += ", ";
-    message->FMsgCaption += ExpandPlaceholders(RecordText(Record, u"Caption"), Entry.ExtArray.get());
-    return true;
-  });
+    message->FMsgCaption += ExpandPlaceholders(RecordText(*record, u"Caption"), Entry.ExtArray.get());
+  }
   return message;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "devices/PropertyList.h"
@@ -65,6 +66,13 @@ class TMessageSource : public TEventSource {
   using TEventSource::TEventSource;
   const char* ClassName() const override { return "TMessageSource"; }
   TSLNamedCollection* Messages(int Index) const { return EntryAt(Index, "Messages"); }
+  // The records whose "Value" is Value, in ForEachRecord's order: every entry of a log
+  // looks its records up by value, thousands in a full log. Indexed on the first call,
+  // on the thread of the service that owns the source; raises as ForEachRecord does.
+  const std::vector<const TSLRecord*>& RecordsOfValue(std::int64_t Value) const;
+
+ private:
+  mutable std::optional<std::unordered_map<std::int64_t, std::vector<const TSLRecord*>>> FByValue;
 };
 
 class TErrorSource : public TEventSource {
