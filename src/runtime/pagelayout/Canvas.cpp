@@ -136,7 +136,7 @@ void TPLCanvas::SelectShapedTexts() {
 
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
-  TShapedText& shaped = (*FShaped)[Text];
+  TShapedText& shaped = (*FShaped)[TTextKey{Text}];
   shaped.Pass = FPass;
   return shaped;
 }

@@ -114,7 +114,19 @@ class TPLCanvas {
     std::optional<QStaticText> Static;
     unsigned Pass = 0;  // the last that asked for it
   };
-  using TShapedTexts = QHash<QString, TShapedText>;
+  // The cache's key: a text under a plain FNV-1a hash of its UTF-16 units, a fraction of
+  // the cost of QString's own for a layout's short texts, which every look-up and every
+  // growth of the table computes anew.
+  struct TTextKey {
+    QString Text;
+    bool operator==(const TTextKey&) const = default;
+    friend std::size_t qHash(const TTextKey& Key, std::size_t Seed) noexcept {
+      std::uint64_t hash = 14695981039346656037ull ^ Seed;
+      for (const QChar c : Key.Text) hash = (hash ^ c.unicode()) * 1099511628211ull;
+      return static_cast<std::size_t>(hash);
+    }
+  };
+  using TShapedTexts = QHash<TTextKey, TShapedText>;
   TShapedText& Shaped(const QString& Text);
   void SelectShapedTexts();
 
