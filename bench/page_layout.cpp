@@ -137,6 +137,7 @@ void BM_ReportLayout(benchmark::State& State) {
     State.PauseTiming();
     State.counters["pages"] = doc->GetPageCount();
     context.reset();
+    canvas.reset();
     doc.reset();
     State.ResumeTiming();
   }
