@@ -198,11 +198,11 @@ void PlainDecode(const TSLArray& Entries, const TPlainSources& Sources, std::vec
                   static_cast<long long>(ms % 3600000 / 60000), static_cast<long long>(ms % 60000 / 1000),
                   static_cast<long long>(ms % 1000));
     message.Time = text;
-    const std::time_t seconds = (IntOf(entry, u"RealTimeLow") & 0xFFFF) +
-                                (IntOf(entry, u"RealTimeHigh") & 0xFFFF) * 65536 + IntOf(entry, u"UTCTimeOffset") * 3600;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    message.RealTime.assign(text, std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &utc));
+    const std::int64_t utc = (IntOf(entry, u"RealTimeLow") & 0xFFFF) + (IntOf(entry, u"RealTimeHigh") & 0xFFFF) * 65536;
+    const std::time_t seconds = utc + IntOf(entry, u"UTCTimeOffset") * 3600;
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    message.RealTime.assign(text, std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &fields));
     message.Source = source->second.Caption;
     if (const auto found = source->second.Texts.find(IntOf(entry, u"MsgValue")); found != source->second.Texts.end())
       message.Caption = Expanded(found->second, As<TSLArray>(entry.FindObject(u"ExtArray")));
