@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
     const double refill = times.CpuSeconds["BM_WizardRefill" + arg];
     const double plain = times.CpuSeconds["BM_PlainLoop" + arg];
     if (fresh > 0 && plain > 0)
-      PrintSummaryLine("%-18s %d setpoints, fresh curve %8.1f us   plain loop %8.1f us   %.2fx   (goal: within 3x)",
-                       Cases()[i].Wizard, Points, fresh * 1e6, plain * 1e6, fresh / plain);
+      PrintGoalLine(fresh / plain, AtMost(3), "%-18s %d setpoints, fresh curve %8.1f us   plain loop %8.1f us   %.2fx",
+                    Cases()[i].Wizard, Points, fresh * 1e6, plain * 1e6, fresh / plain);
     if (refill > 0 && plain > 0)
       PrintSummaryLine("%-18s %d setpoints, refilled    %8.1f us   plain loop %8.1f us   %.2fx", Cases()[i].Wizard,
                        Points, refill * 1e6, plain * 1e6, refill / plain);

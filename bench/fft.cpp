@@ -1,9 +1,11 @@
 // The spectrum of a channel: the FFT window's transform of 32,768 real samples beside
-// FFTW 3's complex transform of the same points (planned with FFTW_MEASURE outside the
-// timing), in the same run, as processor time (goal: at most 2x FFTW). A build without
-// FFTW (scripts/bench.sh installs it) measures ours alone.
+// FFTW 3's real-input transform of the same samples (planned with FFTW_MEASURE outside the
+// timing) with its half spectrum mirrored into all bins, as ours returns them, in the
+// same run, as processor time (goal: at most 1.5x FFTW). A build without FFTW
+// (scripts/bench.sh installs it) measures ours alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -43,19 +45,21 @@ void BM_Spectrum(benchmark::State& State) {
 BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
 
 #if VT_HAVE_FFTW
+// Into a kept output as well: the plan's half spectrum, bins 0 to N/2, and the rest as
+// their complex conjugates.
 void BM_FFTW(benchmark::State& State) {
-  fftw_complex* in = fftw_alloc_complex(Samples);
-  fftw_complex* out = fftw_alloc_complex(Samples);
-  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(Samples), in, out, FFTW_FORWARD, FFTW_MEASURE);
+  double* in = fftw_alloc_real(Samples);
+  fftw_complex* out = fftw_alloc_complex(Samples / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(Samples), in, out, FFTW_MEASURE);
   // Planning with FFTW_MEASURE overwrites the input.
   const std::vector<double>& samples = Channel();
+  std::vector<std::complex<double>> spectrum(Samples);
   for (auto _ : State) {
-    for (std::size_t i = 0; i < Samples; ++i) {
-      in[i][0] = samples[i];
-      in[i][1] = 0;
-    }
+    std::copy(samples.begin(), samples.end(), in);
     fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
+    for (std::size_t k = 0; k <= Samples / 2; ++k) spectrum[k] = {out[k][0], out[k][1]};
+    for (std::size_t k = Samples / 2 + 1; k < Samples; ++k) spectrum[k] = std::conj(spectrum[Samples - k]);
+    benchmark::DoNotOptimize(spectrum.data());
   }
   fftw_destroy_plan(plan);
   fftw_free(in);
@@ -75,8 +79,8 @@ int main(int argc, char** argv) {
 #if VT_HAVE_FFTW
   const double fftw = times.CpuSeconds["BM_FFTW"];
   if (ours > 0 && fftw > 0)
-    PrintSummaryLine("spectrum of %zu samples %9.1f us   FFTW 3 complex %9.1f us   %.2fx   (goal: at most 2x)", Samples,
-                     ours * 1e6, fftw * 1e6, ours / fftw);
+    PrintGoalLine(ours / fftw, AtMost(1.5), "spectrum of %zu samples %9.1f us   FFTW 3 real, mirrored %9.1f us   %.2fx",
+                  Samples, ours * 1e6, fftw * 1e6, ours / fftw);
 #else
   if (ours > 0) PrintSummaryLine("spectrum of %zu samples %9.1f us   (FFTW 3 not installed: no peer)", Samples, ours * 1e6);
 #endif

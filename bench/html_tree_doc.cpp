@@ -126,9 +126,11 @@ int main(int argc, char** argv) {
   docMs = summary.Seconds["BM_HtmlTreeDoc/real_time"] * 1000;
   plainMs = summary.Seconds["BM_PlainStream/real_time"] * 1000;
   benchmark::Shutdown();
-  PrintSummaryLine(
-      "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
-      "%.1f ms (goal <= 3, and < 1000 ms)",
-      5 * PerLayer, GBytes, docMs, plainMs > 0 ? docMs / plainMs : 0.0, plainMs);
+  const double ratio = plainMs > 0 ? docMs / plainMs : 0.0;
+  PrintGoalLine(ratio, AtMost(3),
+                "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
+                "%.1f ms",
+                5 * PerLayer, GBytes, docMs, ratio, plainMs);
+  PrintGoalLine(docMs, AtMost(1000), "HTML reference of 5 layers of %d parameters in %.1f ms", 5 * PerLayer, docMs);
   return 0;
 }

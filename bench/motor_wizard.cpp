@@ -2,17 +2,26 @@
 // and 150 values, whose choices cascade through chains of 40 parameters, on a device
 // whose parameter service holds a tree of those parameters (no drive), and on a file of
 // twice as much. Goal: Init within the 100 ms of an interactive answer, and the double
-// file at most 2.5 times the time.
+// file at most 2.5 times the time. Beside it, in the same run, the SL decoder reading the
+// same file into plain maps of its parameters and values (goal: Init at most 3x that, as
+// it also runs every choice's cascade and checks the parameters against the tree).
+// Processor time.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
+#include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "runtime/ProgramFolders.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Scalars.h"
 
 using namespace vt;
 
@@ -101,6 +110,63 @@ void BM_Init(benchmark::State& state) {
 }
 BENCHMARK(BM_Init)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The peer's reading: each parameter's tree UPID, default and, by choice, the values it
+// sets; each value by name.
+struct TPlainParameter {
+  std::int64_t UPID = 0, Default = 0;
+  std::map<std::int64_t, std::vector<std::pair<std::string, double>>> Choices;
+};
+struct TPlainDefinition {
+  std::map<std::string, TPlainParameter> Parameters;
+  std::map<std::string, double> Values;
+};
+
+const TSLCollection& ArrayIn(const TSLNamedCollection& Dict, const char16_t* Name) {
+  return *CheckedCast<TSLCollection>(Dict.GetObjWithName(Name));
+}
+const TSLNamedCollection& DictAt(const TSLCollection& Array, int Index) {
+  return *CheckedCast<TSLNamedCollection>(Array.GetObjAtIndex(Index));
+}
+double NumberIn(const TSLNamedCollection& Dict, const char16_t* Name) {
+  return CheckedCast<TSLNumber>(Dict.GetObjWithName(Name))->GetDoubleValue();
+}
+
+TPlainDefinition ReadPlain(const WideString& Path) {
+  const TRef<TSLDictionary> file = ReadDefinitionFile(Path);
+  TPlainDefinition plain;
+  const TSLCollection& values = ArrayIn(*file, u"WizardValues");
+  for (int v = 0; v < values.GetCount(); ++v)
+    plain.Values[WideToAnsi(DictAt(values, v).GetStrWithName(u"Name"))] = NumberIn(DictAt(values, v), u"Value");
+  const TSLCollection& parameters = ArrayIn(*file, u"MCParameters");
+  for (int i = 0; i < parameters.GetCount(); ++i) {
+    const TSLNamedCollection& parameter = DictAt(parameters, i);
+    TPlainParameter& entry = plain.Parameters[WideToAnsi(parameter.GetStrWithName(u"Name"))];
+    entry.UPID = parameter.GetIntWithName(u"TreeUPID");
+    entry.Default = parameter.GetIntWithName(u"DefValue");
+    const TSLCollection& choices = ArrayIn(parameter, u"ENumDef");
+    for (int c = 0; c < choices.GetCount(); ++c) {
+      const TSLCollection& sets = ArrayIn(DictAt(choices, c), u"OnSelect");
+      auto& set = entry.Choices[DictAt(choices, c).GetIntWithName(u"Value")];
+      for (int k = 0; k < sets.GetCount(); ++k)
+        set.emplace_back(WideToAnsi(DictAt(sets, k).GetStrWithName(u"Name")), NumberIn(DictAt(sets, k), u"Value"));
+    }
+  }
+  return plain;
+}
+
+void BM_ReadPlain(benchmark::State& state) {
+  TRig rig(static_cast<int>(state.range(0)));
+  const WideString path = rig.Manager->Folders->MotorData + u"synthetic.adf";
+  std::size_t parameters = 0;
+  for (auto _ : state) {
+    const TPlainDefinition plain = ReadPlain(path);
+    parameters = plain.Parameters.size();
+    benchmark::DoNotOptimize(parameters);
+  }
+  state.counters["parameters"] = static_cast<double>(parameters);
+}
+BENCHMARK(BM_ReadPlain)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,9 +176,14 @@ int main(int argc, char** argv) {
   const double one = summary.CpuSeconds["BM_Init/1/real_time"] * 1e3;
   const double two = summary.CpuSeconds["BM_Init/2/real_time"] * 1e3;
   benchmark::Shutdown();
-  PrintSummaryLine(
-      "motor wizard Init of %d parameters and %d values in %.1f ms (goal <= 100); twice the file in %.1f ms = "
-      "%.2f x (goal <= 2.5)",
-      Parameters, Values, one, two, one > 0 ? two / one : 0.0);
+  const double plain = summary.CpuSeconds["BM_ReadPlain/1/real_time"] * 1e3;
+  if (one > 0 && plain > 0)
+    PrintGoalLine(one / plain, AtMost(3),
+                  "motor wizard Init of %d parameters and %d values %.1f ms   SL decoder into plain maps %.1f ms   "
+                  "%.2fx",
+                  Parameters, Values, one, plain, one / plain);
+  if (one > 0) PrintGoalLine(one, AtMost(100), "motor wizard Init of %d parameters in %.1f ms", Parameters, one);
+  if (one > 0 && two > 0)
+    PrintGoalLine(two / one, AtMost(2.5), "motor wizard Init of twice the file in %.1f ms = %.2f x", two, two / one);
   return 0;
 }

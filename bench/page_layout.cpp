@@ -1,10 +1,11 @@
 // The page-layout library's costs: a 10,000-row table report printed to PDF beside the
-// same rows as a QTextDocument table printed to PDF (goal: within 2x); the layout of
-// 10,000 rows beside 1,000 (goal: at most 12x, no quadratic re-layout); and a graph of
-// 8 x 65,535 points with the oscilloscope's 0.4 mm pen into a 1920 x 1080 image beside
-// a min/max envelope per pixel column drawn as short lines with the same pen (goal: at
-// most 1.5x the envelope and within one 60 Hz frame, 16.7 ms), the graph fetching its
-// points in blocks as the oscilloscope's arrays give them, and once more point by point.
+// same rows as a QTextDocument table printed to PDF (goal: at most 0.2x); the first
+// layout of a new report of 10,000 rows beside one of 1,000 (goal: at most 11x, about
+// linear); and a graph of 8 x 65,535 points with the oscilloscope's 0.4 mm pen into a
+// 1920 x 1080 image beside a min/max envelope per pixel column drawn as short lines with
+// the same pen (goal: at most 1.5x the envelope and within one 60 Hz frame, 16.7 ms), the
+// graph fetching its points in blocks as the oscilloscope's arrays give them, and once
+// more point by point.
 // Each figure is processor time, which the load of a shared machine distorts far less.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,22 +115,32 @@ void BM_TextDocumentTableToPdf(benchmark::State& State) {
   }
 }
 
-// Layout only: the render pass over a report of Rows rows on a 600 dpi page.
+// Layout only: the first render pass over a new report of Rows rows on a 600 dpi page,
+// with a new canvas, as a report is laid out when it is made (its building untimed).
 void BM_ReportLayout(benchmark::State& State) {
   const int rows = static_cast<int>(State.range(0));
   QImage device(10, 10, QImage::Format_RGB32);
   device.setDotsPerMeterX(23622);  // 600 dpi
   device.setDotsPerMeterY(23622);
-  TPLCanvas canvas;
-  canvas.SetDevice(&device);
-  TPLViewContext context;
-  context.SetCanvas(&canvas);
-  context.SetupView(100, 2362, 4961, 7016);  // 0.2362 pixels per 1/100 mm
-  TRef<TPLDocument> doc(new TPLDocument);
-  BuildReport(*doc, rows);
-  context.SetDocument(doc.get());
-  for (auto _ : State) context.Render();
-  State.counters["pages"] = doc->GetPageCount();
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto canvas = std::make_unique<TPLCanvas>();
+    canvas->SetDevice(&device);
+    auto context = std::make_unique<TPLViewContext>();
+    context->SetCanvas(canvas.get());
+    context->SetupView(100, 2362, 4961, 7016);  // 0.2362 pixels per 1/100 mm
+    TRef<TPLDocument> doc(new TPLDocument);
+    BuildReport(*doc, rows);
+    context->SetDocument(doc.get());
+    State.ResumeTiming();
+    context->Render();
+    State.PauseTiming();
+    State.counters["pages"] = doc->GetPageCount();
+    context.reset();
+    canvas.reset();
+    doc.reset();
+    State.ResumeTiming();
+  }
 }
 
 // The oscilloscope's traces: noisy sines of 65,535 samples each.
@@ -274,11 +286,14 @@ BENCHMARK(BM_ReportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ScopeGraphs)->ArgName("blocks")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeLines)->Unit(benchmark::kMillisecond);
 
-// Both figures, when both benchmarks ran.
-void Compare(const char* What, double Ours, double Peer, const char* PeerName, const char* Goal) {
-  if (Ours > 0 && Peer > 0)
-    PrintSummaryLine("%-28s %9.1f ms   %-26s %9.1f ms   %.2fx   (goal: %s)", What, Ours * 1e3, PeerName, Peer * 1e3,
-                   Peer > 0 ? Ours / Peer : 0.0, Goal);
+// Both figures and their ratio, when both benchmarks ran, against the ratio's goal, if any.
+void Compare(const char* What, double Ours, double Peer, const char* PeerName, std::optional<TGoal> Goal) {
+  if (Ours <= 0 || Peer <= 0) return;
+  const char* format = "%-28s %9.1f ms   %-26s %9.1f ms   %.2fx";
+  if (Goal)
+    PrintGoalLine(Ours / Peer, *Goal, format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
+  else
+    PrintSummaryLine(format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
 }
 
 }  // namespace
@@ -292,13 +307,14 @@ int main(int argc, char** argv) {
   std::map<std::string, double>& seconds = times.CpuSeconds;
   std::printf("\n");
   Compare("10,000-row report to PDF", seconds["BM_TableReportToPdf/iterations:2"],
-          seconds["BM_TextDocumentTableToPdf/iterations:2"], "QTextDocument table to PDF", "within 2x");
-  Compare("layout of 10,000 rows", seconds["BM_ReportLayout/10000"], seconds["BM_ReportLayout/1000"],
-          "layout of 1,000 rows", "at most 12x");
-  Compare("8 x 65,535 points graphed", seconds["BM_ScopeGraphs/blocks:1"], seconds["BM_EnvelopeLines"],
-          "min/max envelope lines", "at most 1.5x, and 16.7 ms");
+          seconds["BM_TextDocumentTableToPdf/iterations:2"], "QTextDocument table to PDF", AtMost(0.2));
+  Compare("first layout of 10,000 rows", seconds["BM_ReportLayout/10000"], seconds["BM_ReportLayout/1000"],
+          "first layout of 1,000 rows", AtMost(11));
+  const double graphs = seconds["BM_ScopeGraphs/blocks:1"];
+  Compare("8 x 65,535 points graphed", graphs, seconds["BM_EnvelopeLines"], "min/max envelope lines", AtMost(1.5));
+  if (graphs > 0) PrintGoalLine(graphs * 1e3, AtMost(16.7), "8 x 65,535 points graphed in %.1f ms", graphs * 1e3);
   Compare("the same point by point", seconds["BM_ScopeGraphs/blocks:0"], seconds["BM_EnvelopeLines"],
-          "min/max envelope lines", "none, for comparison");
+          "min/max envelope lines", std::nullopt);
   benchmark::Shutdown();
   return 0;
 }

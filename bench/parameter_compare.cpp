@@ -144,9 +144,10 @@ int main(int argc, char** argv) {
   joinUs = summary.CpuSeconds["BM_HashJoin/real_time"] * 1e6;
   fillMs = summary.CpuSeconds["BM_FillDeviceLists/real_time"] * 1e3;
   benchmark::Shutdown();
-  PrintSummaryLine(
-      "parameter comparison of two devices of %d parameters (%zu differences) in %.0f us = %.2f x the hash-map "
-      "join's %.0f us (goal <= 2); both lists built in %.1f ms",
-      Instances * PerInstance, GDifferences, compareUs, joinUs > 0 ? compareUs / joinUs : 0.0, joinUs, fillMs);
+  const double ratio = joinUs > 0 ? compareUs / joinUs : 0.0;
+  PrintGoalLine(ratio, AtMost(2),
+                "parameter comparison of two devices of %d parameters (%zu differences) in %.0f us = %.2f x the "
+                "hash-map join's %.0f us; both lists built in %.1f ms",
+                Instances * PerInstance, GDifferences, compareUs, ratio, joinUs, fillMs);
   return 0;
 }

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&summary);
   const double ms = summary.CpuSeconds["BM_UpdateAllPageKinds/real_time"] * 1e3;
   benchmark::Shutdown();
-  PrintSummaryLine("motor wizard UpdateAll of all %d page kinds in %.1f ms = %.2f frames of 60 Hz (goal <= %.0f)",
-                   WizardPageCount, ms, ms / FrameMs, GoalFrames);
+  PrintGoalLine(ms / FrameMs, AtMost(GoalFrames),
+                "motor wizard UpdateAll of all %d page kinds in %.1f ms = %.2f frames of 60 Hz", WizardPageCount, ms,
+                ms / FrameMs);
   return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"
 #include "parameters/ParameterService.h"
@@ -11,6 +13,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableService.h"
 
@@ -21,7 +24,10 @@ namespace {
 constexpr std::int64_t MsPerHour = 3600000;
 constexpr std::int64_t SecondsPerHour = 3600;
 
+// A dictionary, as a log entry is, is searched once and without a copy of the name: a
+// full log reads ten fields of each of thousands of entries.
 TSLObject* Field(const TSLNamedCollection& Dict, const char16_t* Name) {
+  if (const auto* dict = As<TSLDictionary>(&Dict)) return dict->FindObject(Name);
   return Dict.NameExists(Name) ? Dict.GetObjWithName(Name) : nullptr;
 }
 
@@ -137,21 +143,33 @@ std::optional<std::int64_t> RecordValue(const TSLRecord& Record) {
   return value->GetLongintValue();
 }
 
-namespace {
+const std::vector<TMessageSource::TRecordTexts>& TMessageSource::RecordsOfValue(std::int64_t Value) const {
+  if (!FByValue) {
+    std::unordered_map<std::int64_t, std::vector<TRecordTexts>> byValue;
+    ForEachRecord([&](const TSLRecord& Record) {
+      if (const auto value = RecordValue(Record))
+        byValue[*value].push_back({RecordText(Record, u"Caption"), HelpTexts(Record)});
+      return true;
+    });
+    FByValue = std::move(byValue);
+  }
+  static const std::vector<TRecordTexts> none;
+  const auto found = FByValue->find(Value);
+  return found == FByValue->end() ? none : found->second;
+}
 
-// Each non-empty help text of the record, language and text, in the dictionary's order.
-void ForEachHelpText(const TSLRecord& Record, const std::function<void(const AnsiString&, const AnsiString&)>& Take) {
+THelpTexts HelpTexts(const TSLRecord& Record) {
+  THelpTexts found;
   const auto* texts = As<TSLNamedCollection>(
       RecordHasField(Record, u"HelpTextDict") ? Record.GetObjWithName(u"HelpTextDict") : nullptr);
-  if (!texts) return;
+  if (!texts) return found;
   for (int i = 0; i < texts->GetCount(); ++i) {
     const auto* text = As<TSLString>(texts->GetObjAtIndex(i));
     if (text && !text->StringValue().empty())
-      Take(WideToAnsi(texts->GetNameAtIndex(i)), WideToAnsi(text->StringValue()));
+      found.emplace_back(WideToAnsi(texts->GetNameAtIndex(i)), WideToAnsi(text->StringValue()));
   }
+  return found;
 }
-
-}  // namespace
 
 // ---- Messages and errors ----
 
@@ -169,11 +187,14 @@ AnsiString TMessage::GetStrVarProp(TPropertyObject, std::int32_t Id) const {
 }
 
 void TMessage::SetInfoStrings(const TSLRecord* Record, const TUPIDTagReference& Reference) {
-  if (!Record) return;
-  ForEachHelpText(*Record, [&](const AnsiString& Language, AnsiString Text) {
-    TParameterService::ReplaceUPIDTags(Text, Reference);
-    FPropList.AddInfoStringListItem(Language, Text);
-  });
+  if (Record) SetInfoStrings(HelpTexts(*Record), Reference);
+}
+
+void TMessage::SetInfoStrings(const THelpTexts& Texts, const TUPIDTagReference& Reference) {
+  for (auto [language, text] : Texts) {
+    TParameterService::ReplaceUPIDTags(text, Reference);
+    FPropList.AddInfoStringListItem(language, text);
+  }
 }
 
 TError::TError() {
@@ -191,9 +212,7 @@ TError::TError() {
 void TError::SetInfoStrings(const TSLRecord* Record) {
   FPropList.ClearInfoStringList();
   if (!Record) return;
-  ForEachHelpText(*Record, [this](const AnsiString& Language, const AnsiString& Text) {
-    FPropList.AddInfoStringListItem(Language, Text);
-  });
+  for (const auto& [language, text] : HelpTexts(*Record)) FPropList.AddInfoStringListItem(language, text);
 }
 
 void TError::ReplaceMasterUPID(const TUPIDTagReference& Reference) {
@@ -256,13 +275,11 @@ std::unique_ptr<TMessage> DecodeMessage(const TEventEntry& Entry,
   message->FMsgTime = ConvertTimeToStr(Entry.Milliseconds);
   if (Entry.RealTimeLow && Entry.RealTimeHigh)
     message->FMsgRealTime = RealTimeText(*Entry.RealTimeLow, *Entry.RealTimeHigh, Entry.UTCTimeOffset.value_or(0));
-  (*source)->ForEachRecord([&](const TSLRecord& Record) {
-    if (RecordValue(Record) != Entry.MsgValue) return true;
-    message->SetInfoStrings(&Record, Reference);
+  for (const TMessageSource::TRecordTexts& record : (*source)->RecordsOfValue(Entry.MsgValue)) {
+    message->SetInfoStrings(record.HelpTexts, Reference);
     if (!message->FMsgCaption.empty()) message->FMsgCaption += ", ";
-    message->FMsgCaption += ExpandPlaceholders(RecordText(Record, u"Caption"), Entry.ExtArray.get());
-    return true;
-  });
+    message->FMsgCaption += ExpandPlaceholders(record.Caption, Entry.ExtArray.get());
+  }
   return message;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "devices/PropertyList.h"
@@ -26,6 +28,10 @@ class TVariableService;
 using TUPIDTagReference = std::function<std::optional<AnsiString>(std::int32_t UPID)>;
 // Parameters first, then the variable named by the UPID in decimal; either may be none.
 TUPIDTagReference EventUPIDReference(TParameterService* Parameters, TVariableService* Variables);
+
+// A record's non-empty help texts, language and text, in its "HelpTextDict"'s order.
+using THelpTexts = std::vector<std::pair<AnsiString, AnsiString>>;
+THelpTexts HelpTexts(const TSLRecord& Record);
 
 // One source of a module description's "MessageSources"; the message and error logs read
 // the same dictionaries (TMessageSource, TErrorSource).
@@ -65,6 +71,18 @@ class TMessageSource : public TEventSource {
   using TEventSource::TEventSource;
   const char* ClassName() const override { return "TMessageSource"; }
   TSLNamedCollection* Messages(int Index) const { return EntryAt(Index, "Messages"); }
+  // A record as decoding reads it: its caption and its non-empty help texts.
+  struct TRecordTexts {
+    AnsiString Caption;
+    THelpTexts HelpTexts;
+  };
+  // The records whose "Value" is Value, in ForEachRecord's order: every entry of a log
+  // looks its records up by value, thousands in a full log. Indexed on the first call,
+  // on the thread of the service that owns the source; raises as ForEachRecord does.
+  const std::vector<TRecordTexts>& RecordsOfValue(std::int64_t Value) const;
+
+ private:
+  mutable std::optional<std::unordered_map<std::int64_t, std::vector<TRecordTexts>>> FByValue;
 };
 
 class TErrorSource : public TEventSource {
@@ -97,6 +115,8 @@ class TMessage {
   // Adds each non-empty help text of the record's "HelpTextDict" with its UPID tags
   // replaced; none without a record.
   void SetInfoStrings(const TSLRecord* Record, const TUPIDTagReference& Reference);
+  // The same of help texts read before.
+  void SetInfoStrings(const THelpTexts& HelpTexts, const TUPIDTagReference& Reference);
 
   AnsiString FSourceCaption, FMsgTime, FMsgRealTime, FMsgCaption;
   TPropertyList FPropList;

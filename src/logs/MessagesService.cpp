@@ -2,6 +2,7 @@
 #include "logs/MessagesService.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "comm/BasicTalkService.h"
 #include "devices/Device.h"
@@ -74,29 +75,60 @@ TMessage* TMessagesService::MsgAtIndex(int Index) const {
 }
 
 // Time, source and text: two events of one millisecond are both kept, while a second
-// read of the same entry adds nothing.
+// read of the same entry adds nothing. Only the messages of the same time are compared,
+// found in the list's time order: a full log compared with all of them took quadratic time.
 std::optional<int> TMessagesService::MsgAlreadyExists(const TMessage& Message) const {
-  const auto same = std::find_if(MsgList.begin(), MsgList.end(), [&](const auto& M) {
-    return M->FMsgTime == Message.FMsgTime && M->FSourceCaption == Message.FSourceCaption &&
-           M->FMsgCaption == Message.FMsgCaption;
+  const auto [first, last] = SameTime(Message.FMsgTime);
+  const auto same = std::find_if(first, last, [&](const auto& M) {
+    return M->FSourceCaption == Message.FSourceCaption && M->FMsgCaption == Message.FMsgCaption;
   });
-  if (same == MsgList.end()) return std::nullopt;
+  if (same == last) return std::nullopt;
   return static_cast<int>(same - MsgList.begin());
+}
+
+std::pair<TMessagesService::TMsgList::const_iterator, TMessagesService::TMsgList::const_iterator>
+TMessagesService::SameTime(const AnsiString& Time) const {
+  struct TByTime {
+    bool operator()(const std::unique_ptr<TMessage>& M, const AnsiString& T) const { return M->FMsgTime < T; }
+    bool operator()(const AnsiString& T, const std::unique_ptr<TMessage>& M) const { return T < M->FMsgTime; }
+  };
+  return std::equal_range(MsgList.begin(), MsgList.end(), Time, TByTime());
 }
 
 void TMessagesService::AddMessage(std::unique_ptr<TMessage> Message) {
   if (MsgAlreadyExists(*Message)) return;
-  const auto at = std::upper_bound(MsgList.begin(), MsgList.end(), Message->FMsgTime,
-                                   [](const AnsiString& Time, const auto& M) { return Time < M->FMsgTime; });
+  const auto at = SameTime(Message->FMsgTime).second;
   MsgList.insert(at, std::move(Message));
+}
+
+// The newest entry comes first, and each inserted into the list one by one would move
+// all those after it: the decoded messages are put in order together.
+void TMessagesService::AddMessages(TMsgList Added) {
+  const auto byTime = [](const auto& A, const auto& B) { return A->FMsgTime < B->FMsgTime; };
+  std::stable_sort(Added.begin(), Added.end(), byTime);
+  TMsgList merged;
+  merged.reserve(MsgList.size() + Added.size());
+  std::merge(std::make_move_iterator(MsgList.begin()), std::make_move_iterator(MsgList.end()),
+             std::make_move_iterator(Added.begin()), std::make_move_iterator(Added.end()),
+             std::back_inserter(merged), byTime);
+  MsgList.clear();
+  for (auto& message : merged)
+    if (!MsgAlreadyExists(*message)) MsgList.push_back(std::move(message));
 }
 
 void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   const TUPIDTagReference reference = UPIDReference();
-  for (int i = Entries.GetCount() - 1; i >= Skip; --i)
-    if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
-                                     MsgSourceList, reference))
-      AddMessage(std::move(message));
+  TMsgList added;
+  try {
+    for (int i = Entries.GetCount() - 1; i >= Skip; --i)
+      if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
+                                       MsgSourceList, reference))
+        added.push_back(std::move(message));
+  } catch (...) {
+    AddMessages(std::move(added));
+    throw;
+  }
+  AddMessages(std::move(added));
 }
 
 void TMessagesService::ExportToDict(TSLDictionary& Dict) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "logs/EventLogService.h"
@@ -53,11 +54,17 @@ class TMessagesService : public TEventLogService {
   std::optional<std::int64_t> CounterValue(const TVarItem* Variable) const override;
 
  private:
-  // Kept in time-text order, which is chronological.
+  using TMsgList = std::vector<std::unique_ptr<TMessage>>;
+  // Kept in time-text order, which is chronological; a message of the same time, source
+  // and text as a listed one is left out. Added ones go after the listed ones of their
+  // time, in their order.
   void AddMessage(std::unique_ptr<TMessage> Message);
+  void AddMessages(TMsgList Added);
+  // The listed messages of that time.
+  std::pair<TMsgList::const_iterator, TMsgList::const_iterator> SameTime(const AnsiString& Time) const;
 
   std::vector<std::unique_ptr<TMessageSource>> MsgSourceList;
-  std::vector<std::unique_ptr<TMessage>> MsgList;
+  TMsgList MsgList;
 };
 
 }  // namespace vt

@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "platform/TextConversion.h"
 
@@ -123,20 +126,32 @@ std::u16string FormatDateTime(std::u16string_view Format, const QDateTime& Time)
   return out;
 }
 
-std::u16string DateText(const QDate& Date) { return FromQString(QLocale().toString(Date, QLocale::ShortFormat)); }
+// The last date's text is kept: a message log's thousands of times are mostly of a few days.
+std::u16string DateText(const QDate& Date) {
+  const QLocale locale;
+  thread_local std::optional<std::tuple<QLocale, QDate, std::u16string>> last;
+  if (!last || std::get<0>(*last) != locale || std::get<1>(*last) != Date)
+    last.emplace(locale, Date, FromQString(locale.toString(Date, QLocale::ShortFormat)));
+  return std::get<2>(*last);
+}
 
 std::u16string ShortTimeText(const QTime& Time) { return FromQString(QLocale().toString(Time, QLocale::ShortFormat)); }
 
 std::u16string TimeText(const QTime& Time) {
-  // The long format names the time zone ("t"), which the time of day leaves out.
-  const QString format = QLocale().timeFormat(QLocale::LongFormat);
-  QString withoutZone;
-  bool quoted = false;
-  for (QChar c : format) {
-    if (c == u'\'') quoted = !quoted;
-    if (quoted || c != u't') withoutZone += c;
+  const QLocale locale;
+  // The long format names the time zone ("t"), which the time of day leaves out. Worked
+  // out once per locale: a message log asks for thousands of times.
+  thread_local std::optional<std::pair<QLocale, QString>> withoutZone;
+  if (!withoutZone || withoutZone->first != locale) {
+    QString format;
+    bool quoted = false;
+    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
+      if (c == u'\'') quoted = !quoted;
+      if (quoted || c != u't') format += c;
+    }
+    withoutZone.emplace(locale, format.trimmed());
   }
-  return FromQString(QLocale().toString(Time, withoutZone.trimmed()));
+  return FromQString(locale.toString(Time, withoutZone->second));
 }
 
 std::uint32_t DateTimeToFileDate(const QDateTime& Time) {

@@ -46,6 +46,20 @@ TEST_F(LogServicesTest, MessagesAreReadThroughTheScript) {
   EXPECT_EQ(service->MsgCount(), 4);
 }
 
+// Two events of one millisecond are both kept, the newer entry first; a second entry of
+// the same time, source and text is left out, in one read as across reads.
+TEST_F(LogServicesTest, MessagesOfOneMillisecond) {
+  drivesim::TDriveSim sim({"--udp4", "--msg=0x1001,1,4:0", "--msg=0x0201,0x10,4:0", "--msg=0x0201,0x10,4:0",
+                           "--msg=0x1001,1,2:0"});
+  TMessagesService* service = Messages(LoginDevice(Udp4Link(sim)));
+  ASSERT_TRUE(Read(*service));
+  const std::vector<std::string> expected{"000002:00:00.000 Drive started", "000004:00:00.000 Homing done",
+                                          "000004:00:00.000 Drive started"};
+  EXPECT_EQ(Captions(*service), expected);
+  ASSERT_TRUE(Read(*service));
+  EXPECT_EQ(Captions(*service), expected);
+}
+
 // Entries the drive writes while the script reads may overwrite the oldest ones read:
 // those are left out.
 TEST_F(LogServicesTest, EntriesOverwrittenDuringTheReadAreSkipped) {

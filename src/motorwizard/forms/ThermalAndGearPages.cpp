@@ -11,7 +11,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
@@ -32,6 +36,9 @@ constexpr int LastGearLoadFactor = 100001;
 constexpr double GearTolerance = 0.00001;
 // Beyond this n·i has no 64-bit whole number.
 constexpr double LargestWholeNumber = 9.2e18;
+// A double's stored mantissa, and the exponent that makes its whole mantissa an integer.
+constexpr std::uint64_t MantissaBits = (std::uint64_t{1} << 52) - 1;
+constexpr int ExponentBias = 1075;
 constexpr double SmallestLoadFactor = 0.001;
 constexpr int GearLoadBelow = 100000, GearLoadAbove = 100001, GearEqual = 100002;
 // The EnDat full-turn length is held in tenths of a micrometre; metric shows millimetres.
@@ -66,12 +73,36 @@ constexpr std::pair<const char*, const char*> ThermalEdits[] = {
 
 }  // namespace
 
+// The smallest n brings n·i closer to a whole number than every smaller one does, and
+// only the denominators of the convergents of i's continued fraction do that; as they
+// come ever closer, the first convergent that fits is the smallest n. The fraction is
+// expanded exactly, from i's fractional part as the quotient of two integers.
 std::optional<TGearFactors> FindGearRatio(double I) {
   if (!std::isfinite(I) || std::fabs(I) * LastGearLoadFactor >= LargestWholeNumber) return std::nullopt;
-  for (int n = 1; n <= LastGearLoadFactor; ++n) {
-    const double product = n * I;
+  const auto fitting = [I](std::uint64_t N) -> std::optional<TGearFactors> {
+    const double product = static_cast<double>(N) * I;
     const double whole = std::nearbyint(product);
-    if (std::fabs(whole - product) <= GearTolerance) return TGearFactors{whole, static_cast<double>(n)};
+    // The typed decimal i and n·i are rounded in binary: a factor exactly at the tolerance
+    // otherwise fits or not by that rounding alone, and a larger one may fit in its place.
+    const double slack = 2 * std::numeric_limits<double>::epsilon() * std::fabs(product);
+    if (std::fabs(whole - product) <= GearTolerance + slack) return TGearFactors{whole, static_cast<double>(N)};
+    return std::nullopt;
+  };
+  if (const auto one = fitting(1)) return one;
+  // Past n = 1 the fractional part is above the tolerance, a normal double: its mantissa
+  // over a power of two below 2^71.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(I - std::floor(I));
+  unsigned __int128 num = (bits & MantissaBits) | (MantissaBits + 1);
+  unsigned __int128 den = static_cast<unsigned __int128>(1) << (ExponentBias - static_cast<int>(bits >> 52));
+  std::uint64_t before = 0, q = 1;  // the last two convergents' denominators
+  while (num != 0) {
+    const unsigned __int128 quotient = den / num;
+    if (quotient > LastGearLoadFactor) return std::nullopt;
+    const std::uint64_t next = static_cast<std::uint64_t>(quotient) * q + before;
+    if (next > LastGearLoadFactor) return std::nullopt;
+    if (const auto found = fitting(next)) return found;
+    before = std::exchange(q, next);
+    den = std::exchange(num, den - quotient * num);
   }
   return std::nullopt;
 }

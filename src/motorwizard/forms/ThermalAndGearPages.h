@@ -11,7 +11,7 @@ struct TGearFactors {
 };
 
 // The smallest load factor n (1 to 100001) whose n·i lies within 0.00001 of a whole
-// number, with that number as the motor factor; none for an i that is no finite number,
+// number (as i was typed in decimals), with that number as the motor factor; none for an i that is no finite number,
 // whose n·i outgrows a 64-bit integer, or that no n up to the limit fits.
 std::optional<TGearFactors> FindGearRatio(double I);
 

@@ -27,10 +27,8 @@ namespace {
 // The resolution whose pixels the dash patterns are made for.
 constexpr double ScreenDotsPerInch = 96;
 
-// Bounds of the shaped-text cache: a few fonts of a few thousand texts cover a plot's
-// labels, while a stream of ever new texts (a document) cannot make it grow without end.
+// The fonts the shaped-text cache holds texts of: a few cover a plot's labels or a report.
 constexpr std::size_t MaxShapedFonts = 8;
-constexpr qsizetype MaxShapedTexts = 4096;
 
 // A line break or tab is drawn by drawText as it always was; a static text would lay
 // it out differently.
@@ -138,8 +136,21 @@ void TPLCanvas::SelectShapedTexts() {
 
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
-  if (FShaped->size() >= MaxShapedTexts) FShaped->clear();
-  return (*FShaped)[Text];
+  TShapedText& shaped = (*FShaped)[TTextKey{Text}];
+  shaped.Pass = FPass;
+  return shaped;
+}
+
+void TPLCanvas::BeginPass() {
+  ++FPass;
+  for (auto& [font, texts] : FShapedByFont)
+    texts.removeIf([this](const TShapedTexts::iterator& T) { return T->Pass + 1 < FPass; });
+}
+
+std::size_t TPLCanvas::ShapedTextCount() const {
+  std::size_t count = 0;
+  for (const auto& [font, texts] : FShapedByFont) count += static_cast<std::size_t>(texts.size());
+  return count;
 }
 
 int TPLCanvas::TextWidth(const QString& Text) {

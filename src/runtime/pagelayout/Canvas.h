@@ -90,6 +90,13 @@ class TPLCanvas {
   virtual void SetClipRect(const QRect& Rect);
   virtual void CancelClipping();
 
+  // A pass over a document (a layout or a drawing) begins: the shaped texts that neither
+  // this pass nor the one before asked for are let go, so that the cache holds what the
+  // document shows, however large, and no more.
+  void BeginPass();
+  // The texts held shaped, over all fonts.
+  std::size_t ShapedTextCount() const;
+
  protected:
   const QFontMetrics& FontMetrics();
 
@@ -105,8 +112,21 @@ class TPLCanvas {
   struct TShapedText {
     int Width = -1;
     std::optional<QStaticText> Static;
+    unsigned Pass = 0;  // the last that asked for it
   };
-  using TShapedTexts = QHash<QString, TShapedText>;
+  // The cache's key: a text under a plain FNV-1a hash of its UTF-16 units, a fraction of
+  // the cost of QString's own for a layout's short texts, which every look-up and every
+  // growth of the table computes anew.
+  struct TTextKey {
+    QString Text;
+    bool operator==(const TTextKey&) const = default;
+    friend std::size_t qHash(const TTextKey& Key, std::size_t Seed) noexcept {
+      std::uint64_t hash = 14695981039346656037ull ^ Seed;
+      for (const QChar c : Key.Text) hash = (hash ^ c.unicode()) * 1099511628211ull;
+      return static_cast<std::size_t>(hash);
+    }
+  };
+  using TShapedTexts = QHash<TTextKey, TShapedText>;
   TShapedText& Shaped(const QString& Text);
   void SelectShapedTexts();
 
@@ -123,6 +143,7 @@ class TPLCanvas {
   QPoint FPenPos;
   std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
   TShapedTexts* FShaped = nullptr;
+  unsigned FPass = 0;
 };
 
 }  // namespace vt

@@ -13,8 +13,12 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
@@ -171,6 +175,42 @@ TEST(GearRatio, SmallestWholeFactors) {
   EXPECT_EQ(GearDrawingId(1, 3), 100001);
   EXPECT_EQ(GearDrawingId(2, 2), 100002);
   EXPECT_EQ(GearDrawingId(2.5, 2), 100000);
+}
+
+// The smallest factors of ratios a user types, up to seven decimals and either sign, as
+// exact decimal arithmetic finds them: n·digits within 10^(decimals-5) of a multiple of
+// 10^decimals. Many lie exactly at the tolerance (81.81801: 41799, not the 58201 that the
+// binary rounding of i let through first).
+TEST(GearRatio, TheSmallestFactorsOfTheTypedDecimals) {
+  const auto exact = [](std::int64_t Digits, int Decimals) -> std::optional<TGearFactors> {
+    std::int64_t scale = 1;
+    for (int d = 0; d < Decimals; ++d) scale *= 10;
+    const std::int64_t tolerance = Decimals >= 5 ? scale / 100000 : 0;
+    for (std::int64_t n = 1; n <= 100001; ++n) {
+      const std::int64_t product = n * Digits;
+      const std::int64_t below = product >= 0 ? product / scale : -((-product + scale - 1) / scale);
+      const std::int64_t rest = product - below * scale;  // 0 to scale - 1
+      if (rest <= tolerance) return TGearFactors{static_cast<double>(below), static_cast<double>(n)};
+      if (scale - rest <= tolerance) return TGearFactors{static_cast<double>(below + 1), static_cast<double>(n)};
+    }
+    return std::nullopt;
+  };
+  std::vector<std::pair<std::int64_t, int>> ratios{{-8181801, 5}, {1, 5}, {99999, 5}, {3333333, 7}};
+  unsigned seed = 7;
+  for (int k = 0; k < 300; ++k) {
+    seed = seed * 1103515245 + 12345;
+    const int decimals = 1 + static_cast<int>((seed >> 16) % 7);
+    seed = seed * 1103515245 + 12345;
+    ratios.emplace_back(static_cast<std::int64_t>((seed >> 4) % 2000001) - 1000000, decimals);
+  }
+  for (const auto& [digits, decimals] : ratios) {
+    const double i = static_cast<double>(digits) / std::pow(10.0, decimals);
+    const auto expected = exact(digits, decimals), found = FindGearRatio(i);
+    ASSERT_EQ(found.has_value(), expected.has_value()) << i;
+    if (!found) continue;
+    EXPECT_EQ(found->Motor, expected->Motor) << i;
+    EXPECT_EQ(found->Load, expected->Load) << i;
+  }
 }
 
 TEST_F(PageKindsTest, GearboxRatioAndFactorsFollowEachOther) {

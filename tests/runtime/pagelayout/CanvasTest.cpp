@@ -44,6 +44,25 @@ TEST(CanvasTest, AMeasuredTextFollowsTheSelectedFontBackAndForth) {
             QFontMetrics(PointFont(8), &image).horizontalAdvance(text));
 }
 
+// However many texts a document has, each is shaped once for as long as passes over it
+// ask for it; those the last two passes did not ask for are let go.
+TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
+  QImage image(10, 10, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.SetFont(PointFont(10));
+  const auto pass = [&canvas](int Count) {
+    canvas.BeginPass();
+    for (int i = 0; i < Count; ++i) canvas.TextWidth(QString::number(i));
+  };
+  pass(10000);
+  EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
+  pass(10);
+  EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
+  pass(10);
+  EXPECT_EQ(canvas.ShapedTextCount(), 10u);
+}
+
 TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
   QImage image(300, 120, QImage::Format_RGB32);
   image.fill(Qt::white);
