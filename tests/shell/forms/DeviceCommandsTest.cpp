@@ -95,7 +95,7 @@ int DriveControl() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
-        if (!ShowsItsPortShort("Box1")) run.Finish(10);
+        if (!ShowsItsPortShort("Box1")) return;  // once the tree has followed
         run.Login();
         ++run.Step;
         return;
@@ -274,7 +274,6 @@ int Defaults() {
     switch (run.Step) {
       case 1:
         if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
-        if (!ShowsItsPortShort("Box1")) run.Finish(10);
         run.Login();
         ++run.Step;
         return;

@@ -144,7 +144,9 @@ int LogOutWhileShown() {
         emit inspector->MoreLbl->linkActivated("more");
         inspector->hide();
         inspector->show();
-        if (opened != 0 || inspector->MoreLbl->isVisibleTo(inspector) || inspector->PropertyList()) run.Finish(70);
+        if (opened != 0) run.Finish(70);
+        if (inspector->MoreLbl->isVisibleTo(inspector)) run.Finish(72);
+        if (inspector->PropertyList()) run.Finish(73);
         testWindow->findChild<QPushButton*>("BasReadBtn")->click();
         if (devices->findText(box2Row) >= 0 || devices->count() != 1) run.Finish(71);
         for (TTreeAppForm* commander : {first, second}) {
