@@ -1,9 +1,10 @@
 // The long operations on files of a drive's data in the whole program, in a child process
 // of the test, offscreen, started as a user does with a sizeable workload (help curves of
 // the most setpoints a curve may have, a drive at 38400 baud): "Export..." and "Import..."
-// of a configuration, "Export Raw Data" and "Import Raw Data" (whose window's Cancel takes
-// nothing), and "Save All" with every variable read again. Each keeps the window
-// answering while it runs: the event loop never stalls past the watchdog's bound.
+// of a configuration, "Export Raw Data" and "Import Raw Data" (whose window's Cancel, or
+// the drive logged out, takes nothing), and "Save All" with every variable read again.
+// Each keeps the window answering while it runs: the event loop never stalls past the
+// watchdog's bound.
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -261,7 +262,24 @@ int RawDataExportAndImport() {
         if (ShownWindow<QProgressDialog>() || imported() < 1 || !CurvesOf("Box1").GetReady()) return;
         HoldStall(run, watchdog, 140);
         if (CurvesOf("Box1").GetNumberOfHelpCurves() != RawDataCurves) run.Finish(141);
-        run.Finish(0);
+        ++run.Step;
+        return;
+      case 15:
+        if (!Trigger("ImportRawData_Act", "Box1")) return;
+        ++run.Step;
+        return;
+      case 16:
+        if (AnswerPassword()) ++run.Step;
+        return;
+      case 17:
+        if (ChooseFile(file)) ++run.Step;
+        return;
+      case 18:  // the drive logged out under a third one: it ends saying so
+        if (ShownWindow<QProgressDialog>() && Trigger("LogoutAct", "Box1")) ++run.Step;
+        return;
+      case 19:
+        if (DeviceManager()->DeviceExists("Box1") || ShownWindow<QProgressDialog>()) return;
+        run.Finish(run.Errors.back() == "There is an Error by import raw data" ? 0 : 190);
     }
   });
 }
