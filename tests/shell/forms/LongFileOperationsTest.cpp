@@ -27,6 +27,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveLimits.h"
 #include "curves/CurveService.h"
+#include "platform/Sanitizers.h"
 #include "report/ParameterTreePrint.h"
 #include "shell/ProjectSave.h"
 #include "shell/forms/CloseDialog.h"
@@ -39,10 +40,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Help curves of the most setpoints each: configurations of some megabytes.
+// Help curves of the most setpoints each: configurations of some megabytes. A sanitizer's
+// build, which runs ten to twenty times slower, does as much work with fewer.
+#ifdef VT_ADDRESS_SANITIZER
+constexpr int BigCurves = 2;
+#else
 constexpr int BigCurves = 20;
+#endif
 // A raw-data file of a hundred of them, some 17 MB of text, whose reading in one piece
-// stalled the window for most of a second.
+// stalled the window for most of a second (in a build without sanitizer).
 constexpr int RawDataCurves = 5 * BigCurves;
 
 TCurveService& CurvesOf(const char* Device) {
