@@ -255,9 +255,11 @@ int RawDataExportAndImport() {
       case 13:
         if (ChooseFile(file)) ++run.Step;
         return;
-      case 10: {  // the first one cancelled as soon as it shows: nothing taken
+      case 10: {  // a second one refused meanwhile; the first cancelled: nothing taken
         auto* progress = ShownWindow<QProgressDialog>();
         if (!progress) return;
+        TheCommander()->Action("ImportRawData_Act")->trigger();
+        if (run.Errors != std::vector<std::string>{"A raw data import is running already."}) run.Finish(101);
         progress->findChild<QPushButton*>()->click();
         if (ShownWindow<QProgressDialog>() || imported() != 0 || CurvesOf("Box1").GetNumberOfHelpCurves() != 0)
           run.Finish(100);
