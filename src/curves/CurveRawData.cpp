@@ -1,7 +1,9 @@
 // Curve blocks of raw-data files; see CurveRawData.h.
 #include "curves/CurveRawData.h"
 
+#include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <optional>
 
 #include "curves/Curve.h"
@@ -104,6 +106,8 @@ void CompleteCurve(TCurve& Curve, const std::string& Info, const std::string& Da
   Curve.SetNoOfSetPoints(Curve.Data()->GetCount());
 }
 
+}  // namespace
+
 // Reads the curve blocks of a file's lines, each checked whole: a block must run
 // through its info and data parts to "@EndObject", each part holding exactly the words
 // of its bytes, or the whole file is refused, so that a file cut short or a lost line
@@ -195,8 +199,6 @@ class TCurveBlockReader {
   bool FDownload = false;
 };
 
-}  // namespace
-
 std::string CurveInfoBytes(const TCurve& Curve) {
   std::string bytes;
   AddIntToByteString(bytes, Curve.GetDataOffset(), 2);
@@ -221,13 +223,20 @@ std::string CurveDataBytes(const TCurve& Curve) {
   return bytes;
 }
 
-std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex) {
-  std::vector<AnsiString> lines;
+void WriteWordLines(TAtomicFile& File, const std::string& Bytes, bool Hex) {
+  // Formatted in place: a long curve has tens of thousands of words.
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  char line[16];
   for (std::size_t k = 0; k < WordCount(Bytes.size()); ++k) {
-    const auto word = static_cast<std::uint32_t>(BytesToInt(Bytes, 4 * k, 4, false));
-    lines.push_back(Hex ? Format("%8.8X", word) + "h" : std::to_string(word));
+    auto word = static_cast<std::uint32_t>(BytesToInt(Bytes, 4 * k, 4, false));
+    if (!Hex) {
+      File.WriteLine(std::string_view(line, static_cast<std::size_t>(std::to_chars(line, line + 16, word).ptr - line)));
+      continue;
+    }
+    for (int i = 7; i >= 0; --i, word >>= 4) line[i] = Digits[word & 0xF];
+    line[8] = 'h';
+    File.WriteLine(std::string_view(line, 9));
   }
-  return lines;
 }
 
 void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Download) {
@@ -237,16 +246,21 @@ void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Do
                    "@InfoBlockByteSize," + std::to_string(Curve.GetDataOffset()),
                    "@DataBlockByteSize," + std::to_string(Curve.GetNoOfSetPoints() * Curve.GetDataTypeSize()),
                    "@StartInfo", "@Value"});
-  WriteLines(File, CurveWordLines(info, Hex));
+  WriteWordLines(File, info, Hex);
   WriteLines(File, {"@EndInfo", "@StartData", "@Value"});
-  WriteLines(File, CurveWordLines(data, Hex));
+  WriteWordLines(File, data, Hex);
   WriteLines(File, {"@EndData", "@EndObject"});
 }
 
+TCurveBlockStream::TCurveBlockStream(TDeviceService* Owner) : FReader(std::make_unique<TCurveBlockReader>(Owner)) {}
+TCurveBlockStream::~TCurveBlockStream() = default;
+void TCurveBlockStream::Take(const AnsiString& Line) { FReader->Take(Line); }
+TCurveBlocks TCurveBlockStream::Finish() { return FReader->Finish(); }
+
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner) {
-  TCurveBlockReader reader(Owner);
-  for (const AnsiString& line : Lines) reader.Take(line);
-  return reader.Finish();
+  TCurveBlockStream stream(Owner);
+  for (const AnsiString& line : Lines) stream.Take(line);
+  return stream.Finish();
 }
 
 }  // namespace vt

@@ -22,8 +22,9 @@ class TDeviceService;
 std::string CurveInfoBytes(const TCurve& Curve);
 // The setpoints, each in "DataTypeSize" bytes, little-endian.
 std::string CurveDataBytes(const TCurve& Curve);
-// The word lines of a byte block: (n - 1) div 4 + 1 words, so an empty block gives one.
-std::vector<AnsiString> CurveWordLines(const std::string& Bytes, bool Hex);
+// Appends the word lines of a byte block: (n - 1) div 4 + 1 words, so an empty block
+// gives one; eight hexadecimal digits and "h", or the word in decimal.
+void WriteWordLines(TAtomicFile& File, const std::string& Bytes, bool Hex);
 // Appends the curve's block to the file being written (CR LF, 8-bit text); Download
 // names the list the curve is written from.
 void WriteCurveRawData(const TCurve& Curve, TAtomicFile& File, bool Hex, bool Download);
@@ -41,5 +42,21 @@ struct TCurveBlocks {
 // "@DataBlockByteSize," says too). Only words in the hexadecimal form count. The
 // setpoints are decoded by "DataTypeSize" (sign-extended). The curves belong to Owner.
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner);
+
+class TCurveBlockReader;
+// The same read a line at a time, so that a long file can be read in slices between
+// other work: Take each line in order, then Finish.
+class TCurveBlockStream {
+ public:
+  explicit TCurveBlockStream(TDeviceService* Owner);
+  ~TCurveBlockStream();
+  TCurveBlockStream(const TCurveBlockStream&) = delete;
+  TCurveBlockStream& operator=(const TCurveBlockStream&) = delete;
+  void Take(const AnsiString& Line);
+  TCurveBlocks Finish();
+
+ private:
+  std::unique_ptr<TCurveBlockReader> FReader;
+};
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 // Limits and tunables of the application shell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "comm/CommLimits.h"
@@ -108,5 +109,9 @@ inline constexpr std::int64_t SwitchIntfLoginPauseMs = 10000;
 inline constexpr std::int64_t SwitchIntfLogoutTimeoutMs = 60000;
 // While the drive may not log out yet (it is still reading) the switch looks again this often.
 inline constexpr std::int64_t SwitchIntfLogoutPollMs = 100;
+
+// "Import Raw Data" reads a file's curve blocks this many lines per event: some 10 ms of
+// work, so a file of a hundred long curves keeps the window answering.
+inline constexpr std::size_t RawDataImportSliceLines = 20000;
 
 }  // namespace vt

@@ -487,6 +487,7 @@ void TTreeAppForm::ExportRawDataActExecute() {
 }
 
 void TTreeAppForm::ImportRawData_ActExecute() {
+  if (FRawDataImport) return ShowMessage(u"A raw data import is running already.");
   bool ok = false;
   const QString password = QInputDialog::getText(this, "Import Raw Data",
                                                  "This is a dangerous function please enter the password",

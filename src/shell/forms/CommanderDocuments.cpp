@@ -21,10 +21,12 @@
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
+#include "runtime/DebugLog.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/TextLinesFile.h"
 #include "runtime/Translations.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/RawDataImportRun.h"
 
 namespace vt {
 
@@ -151,24 +153,47 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
   } catch (const std::exception& e) {
     throw Exception(AnsiString("File corrupted! ") + e.what());
   }
-  ImportRawDataLines(Device, lines);
+  FRawDataImport = std::make_unique<TRawDataImportRun>(Device, std::move(lines), this, [this](const AnsiString& Error) {
+    FRawDataImport.release()->deleteLater();
+    if (Error.empty()) return;
+    LogError("TTreeAppForm.ImportRawData_ActExecute: " + Error);
+    ShowMessage(u"There is an Error by import raw data");
+  });
 }
 
-void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines) {
+namespace {
+
+TParameterService& RawDataParameterService(TDevice* Device) {
   if (!Device) throw Exception("Error: Device not found");
   TParameterService* service = ParameterServiceOf(Device);
   if (!service) throw Exception("Error: ParameterService not found");
+  return *service;
+}
+
+}  // namespace
+
+void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines) {
+  RawDataParameterService(Device);
   // The whole file is checked before any of it is taken: one cut short or with a broken
   // block changes nothing, its parameters neither, and nothing goes to the drive.
   CheckRawDataFile(Lines);
+}
+
+void TakeRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines, TCurveBlocks CurveBlocks) {
+  TParameterService& service = RawDataParameterService(Device);
   auto* curves = Device->Sibling<TCurveService>("CurveService");
   auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
-  TCurveBlocks curveBlocks = curves ? ReadCurveBlocks(Lines, curves) : TCurveBlocks();
   const TRef<TSLDictionary> entries = table ? table->ReadCTValue_PVL(Lines) : nullptr;
-  service->SetParameterValue_PVL(Lines);
-  if (curves) curves->ImportRawData(std::move(curveBlocks));
+  service.SetParameterValue_PVL(Lines);
+  if (curves) curves->ImportRawData(std::move(CurveBlocks));
   // The imported table goes into an online drive as the curves do.
   if (table) table->ImportRawData(entries);
+}
+
+void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines) {
+  CheckRawDataImport(Device, Lines);
+  auto* curves = Device->Sibling<TCurveService>("CurveService");
+  TakeRawDataLines(Device, Lines, curves ? ReadCurveBlocks(Lines, curves) : TCurveBlocks());
 }
 
 void TTreeAppForm::CreateUPIDListFile() {

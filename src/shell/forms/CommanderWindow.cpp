@@ -39,6 +39,7 @@
 #include "shell/ShellLimits.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/MainForm.h"
+#include "shell/forms/RawDataImportRun.h"
 #include "sl/values/Scalars.h"
 #include "ui/ScaleResult.h"
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "curves/CurveRawData.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
@@ -52,6 +53,7 @@ class TDevice;
 class TDeviceService;
 class TEntryItem;
 class TEntryManager;
+class TRawDataImportRun;
 class TModelManager;
 class TModelTreeWidget;
 class TMxTask;
@@ -324,9 +326,11 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
-  // Reads the ".pvl" file and imports its lines (ImportRawDataLines); raises when it is
-  // missing or unreadable.
+  // Reads the ".pvl" file and starts the import of its lines (FRawDataImport); raises
+  // when it is missing, unreadable or refused at once.
   void ImportRawDataFile(TDevice* Device, const WideString& FileName);
+  // The import under way, none while there is none: one at a time.
+  std::unique_ptr<TRawDataImportRun> FRawDataImport;
   // CommanderDrops.cpp: a parameter or variable dragged from a list onto the tree becomes
   // a variable of the user-defined section under the mouse, of the item's own device.
   bool MainTreeViewDragOver(QDropEvent* Event);
@@ -420,5 +424,9 @@ class TTreeAppForm : public QMainWindow {
 // the device has no parameter service or the file is cut short or holds a broken curve
 // or command table block.
 void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines);
+// Its two halves, for a file whose curve blocks are read in slices between them: the
+// checks of the device and the whole file, then the lines taken with their curve blocks.
+void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines);
+void TakeRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines, TCurveBlocks CurveBlocks);
 
 }  // namespace vt

@@ -1,0 +1,353 @@
+// The long operations on files of a drive's data in the whole program, in a child process
+// of the test, offscreen, started as a user does with a sizeable workload (help curves of
+// the most setpoints a curve may have, a drive at 38400 baud): "Export..." and "Import..."
+// of a configuration, "Export Raw Data" and "Import Raw Data" (whose window's Cancel, or
+// the drive logged out, takes nothing), and "Save All" with every variable read again.
+// Each keeps the window answering while it runs: the event loop never stalls past the
+// watchdog's bound.
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "EventLoopWatchdog.h"
+#include "Launcher.h"
+#include "config/forms/RawDataCheckForm.h"
+#include "config/forms/SaveConfigDialog.h"
+#include "curves/Curve.h"
+#include "curves/CurveLimits.h"
+#include "curves/CurveService.h"
+#include "platform/Sanitizers.h"
+#include "report/ParameterTreePrint.h"
+#include "shell/ProjectSave.h"
+#include "shell/forms/CloseDialog.h"
+#include "shell/forms/PasswordDialog.h"
+#include "variables/forms/SaveAllVariables.h"
+
+using namespace vt;
+using namespace vt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Help curves of the most setpoints each: configurations of some megabytes. A sanitizer's
+// build, which runs ten to twenty times slower, does as much work with fewer.
+#ifdef VT_ADDRESS_SANITIZER
+constexpr int BigCurves = 2;
+#else
+constexpr int BigCurves = 20;
+#endif
+// A raw-data file of a hundred of them, some 17 MB of text, whose reading in one piece
+// stalled the window for most of a second (in a build without sanitizer).
+constexpr int RawDataCurves = 5 * BigCurves;
+
+TCurveService& CurvesOf(const char* Device) {
+  return *DeviceManager()->GetDevice(Device)->Sibling<TCurveService>("CurveService");
+}
+
+// Adds Count big help curves to the drive's curve service.
+void AddBigCurves(const char* Device, int Count = BigCurves) {
+  TCurveService& service = CurvesOf(Device);
+  for (int id = 1; id <= Count; ++id) {
+    auto curve = std::make_unique<TCurve>();
+    curve->SetCurveSrv(&service);
+    curve->SetDataOffset(70);
+    curve->SetObjType(0x0103);
+    curve->SetDataTypeSize(4);
+    curve->SetXDimUUID(2);
+    curve->SetYDimUUID(5);
+    curve->SetWizardType(0x0101);
+    curve->SetID(id);
+    curve->SetCurveName("Big " + std::to_string(id));
+    for (int i = 0; i < MaxSetPoints; ++i) curve->AddNewIntData(i * id);
+    curve->SetNoOfSetPoints(MaxSetPoints);
+    service.InsertEdit(std::move(curve), service.GetNumberOfHelpCurves());
+  }
+}
+
+// Types File's whole path into the open dialog shown and accepts it; false while none is.
+bool ChooseFile(const fs::path& File) {
+  auto* files = ShownModal<QFileDialog>();
+  if (!files) return false;
+  files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File.string()));
+  static_cast<QDialog*>(files)->accept();
+  return true;
+}
+
+bool Ready(TChildProgram& Run, const char* Device) {
+  return Started(Device) && Run.Form.MainState == TMainForm::stReady &&
+         ModuleServiceOf(Device)->ExecuteCommand() == ecIdle;
+}
+
+// A drive on a pseudo-terminal at 38400 baud that logs in as USER without a password.
+std::vector<std::string> SlowDrive(const TempFolder& Dir) {
+  return {"--pty=" + (Dir.Path() / "drive1.pty").string(), "--baud=38400", "--user-password="};
+}
+
+// The longest stall since the operation began; the child ends with Code when it was over
+// the bound.
+void HoldStall(TChildProgram& Run, const std::optional<TEventLoopWatchdog>& Watchdog, int Code) {
+  const auto stall = Watchdog->LongestStall();
+  std::fprintf(stderr, "step %d: longest stall %lld ms\n", Run.Step, static_cast<long long>(stall.count()));
+  if (stall > MaxStall) Run.Finish(Code);
+}
+
+// "Export..." of the drive's project, then "Import..." of one configuration of it.
+int ConfigurationExportAndImport() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  // A drive that stands: a load asks nothing.
+  std::vector<std::string> drive = SlowDrive(dir);
+  drive.push_back("--running=0");
+  drivesim::TDriveSim pty(drive);
+  TChildProgram run(home, dir, program);
+  const fs::path project = dir.Path() / "project.vxc2", single = dir.Path() / "single.vxc2";
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(project);
+  });
+  std::optional<TEventLoopWatchdog> watchdog;
+  bool saved = false;
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Ready(run, "Box1")) return;
+        AddBigCurves("Box1");
+        ++run.Step;
+        return;
+      case 2:
+        if (!Trigger("AcSave2", "Box1")) return;
+        watchdog.emplace();
+        ++run.Step;
+        return;
+      case 3: {
+        auto* dialog = ShownModal<TSaveConfDlgForm>();
+        if (!dialog) return;
+        dialog->NextBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 4:
+        if (ShownModal<QDialog>() || TheCommander()->ProjectSave().Running() || !fs::exists(project)) return;
+        HoldStall(run, watchdog, 40);
+        ModuleServiceOf("Box1")->SaveAllWithFeedback(single.string(), [&](TDevice*, bool) { saved = true; });
+        ++run.Step;
+        return;
+      case 5:
+        if (!saved || !Ready(run, "Box1") || !Trigger("AcOpen2", "Box1")) return;
+        watchdog.emplace();
+        ++run.Step;
+        return;
+      case 6:
+        if (ChooseFile(single)) ++run.Step;
+        return;
+      case 7:  // the help curves of the file beside the drive's own
+        if (ShownModal<QDialog>() || !Ready(run, "Box1") || CurvesOf("Box1").GetNumberOfHelpCurves() < 2 * BigCurves)
+          return;
+        HoldStall(run, watchdog, 70);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(LongFileOperations, ConfigurationExportAndImportKeepTheWindowAnswering) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ConfigurationExportAndImport()), ::testing::ExitedWithCode(0), "");
+}
+
+// Answers "Switch User" with SERVICE; false while it is not shown.
+bool AnswerSwitchUser() {
+  auto* dialog = ShownModal<TPasswordDlg>();
+  if (!dialog) return false;
+  dialog->UserEdt->setText("service");
+  dialog->PasswordEdt->setText("service");
+  dialog->OKBtn->click();
+  return true;
+}
+
+// Answers the import's password box; false while it is not shown.
+bool AnswerPassword() {
+  auto* box = ShownModal<QInputDialog>();
+  if (!box) return false;
+  box->setTextValue("KwQ");
+  box->accept();
+  return true;
+}
+
+// "Export Raw Data" of every parameter and the curves, then "Import Raw Data" of the file.
+int RawDataExportAndImport() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  std::vector<std::string> drive = SlowDrive(dir);
+  drive.push_back("--running=0");
+  drivesim::TDriveSim pty(drive);
+  TChildProgram run(home, dir, program);
+  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  const fs::path file = dir.Path() / "raw.pvl";
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(file);
+  });
+  std::optional<TEventLoopWatchdog> watchdog;
+  const auto imported = [&] { return std::count(run.Errors.begin(), run.Errors.end(), "finish with import RawData"); };
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Ready(run, "Box1") || !Trigger("SwitchUser", "Box1")) return;
+        ++run.Step;
+        return;
+      case 2:
+        if (AnswerSwitchUser()) ++run.Step;
+        return;
+      case 3:
+        if (ShownModal<QDialog>()) return;
+        AddBigCurves("Box1", RawDataCurves);
+        ++run.Step;
+        return;
+      case 4:
+        if (!Trigger("ExportRawDataAct", "Box1")) return;
+        watchdog.emplace();
+        ++run.Step;
+        return;
+      case 5: {
+        TRawDataCheckForm* dialog = ShownModal<TRawDataCheckForm>();
+        if (!dialog) return;
+        const QList<QTreeWidgetItem*> help =
+            dialog->TreeView->findItems("Help Curves", Qt::MatchExactly | Qt::MatchRecursive);
+        if (help.size() != 1) run.Finish(50);
+        dialog->TreeView->setCurrentItem(help.front());
+        emit dialog->TreeView->itemPressed(help.front(), 0);
+        if (!dialog->GetExportHelpCurveWithIndex(RawDataCurves - 1)) run.Finish(51);
+        dialog->OkBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 6: {  // the import of a file of none of the curves the service has now
+        if (ShownModal<QDialog>() || !fs::exists(file) || ParameterTreePrint().Busy()) return;
+        HoldStall(run, watchdog, 60);
+        if (fs::file_size(file) < std::uintmax_t{RawDataCurves} * MaxSetPoints * 10) run.Finish(61);
+        TCurveService& curves = CurvesOf("Box1");
+        while (TCurve* curve = curves.GetHelpCurveAtIndex(0)) curves.RemoveEdit(curve);
+        ++run.Step;
+        return;
+      }
+      case 7:
+      case 11:
+        if (!Trigger("ImportRawData_Act", "Box1")) return;
+        watchdog.emplace();
+        ++run.Step;
+        return;
+      case 8:
+      case 12:
+        if (AnswerPassword()) ++run.Step;
+        return;
+      case 9:
+      case 13:
+        if (ChooseFile(file)) ++run.Step;
+        return;
+      case 10: {  // a second one refused meanwhile; the first cancelled: nothing taken
+        auto* progress = ShownWindow<QProgressDialog>();
+        if (!progress) return;
+        TheCommander()->Action("ImportRawData_Act")->trigger();
+        if (run.Errors != std::vector<std::string>{"A raw data import is running already."}) run.Finish(101);
+        progress->findChild<QPushButton*>()->click();
+        if (ShownWindow<QProgressDialog>() || imported() != 0 || CurvesOf("Box1").GetNumberOfHelpCurves() != 0)
+          run.Finish(100);
+        ++run.Step;
+        return;
+      }
+      case 14:  // the parameter service says when its write ended
+        if (ShownWindow<QProgressDialog>() || imported() < 1 || !CurvesOf("Box1").GetReady()) return;
+        HoldStall(run, watchdog, 140);
+        if (CurvesOf("Box1").GetNumberOfHelpCurves() != RawDataCurves) run.Finish(141);
+        ++run.Step;
+        return;
+      case 15:
+        if (!Trigger("ImportRawData_Act", "Box1")) return;
+        ++run.Step;
+        return;
+      case 16:
+        if (AnswerPassword()) ++run.Step;
+        return;
+      case 17:
+        if (ChooseFile(file)) ++run.Step;
+        return;
+      case 18:  // the drive logged out under a third one: it ends saying so
+        if (ShownWindow<QProgressDialog>() && Trigger("LogoutAct", "Box1")) ++run.Step;
+        return;
+      case 19:
+        if (DeviceManager()->DeviceExists("Box1") || ShownWindow<QProgressDialog>()) return;
+        run.Finish(run.Errors.back() == "There is an Error by import raw data" ? 0 : 190);
+    }
+  });
+}
+
+TEST(LongFileOperations, RawDataExportAndImportKeepTheWindowAnswering) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(RawDataExportAndImport()), ::testing::ExitedWithCode(0), "");
+}
+
+// "Save All" with every variable read again, into a project file.
+int SaveAllVariables() {
+  TempFolder home, dir;
+  const fs::path program = ProgramFolder(dir.Path());
+  drivesim::TDriveSim pty(SlowDrive(dir));
+  TChildProgram run(home, dir, program);
+  const fs::path project = dir.Path() / "all.vxc2";
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(project);
+  });
+  std::optional<TEventLoopWatchdog> watchdog;
+
+  run.Drive([&] {
+    switch (run.Step) {
+      case 1:
+        if (!Ready(run, "Box1")) return;
+        AddBigCurves("Box1");
+        ++run.Step;
+        return;
+      case 2:  // the close question's Save
+        if (!ChooseDevice("Box1")) return;
+        QTimer::singleShot(0, [] { TheCommander()->close(); });
+        watchdog.emplace();
+        ++run.Step;
+        return;
+      case 3: {
+        auto* question = ShownModal<TCloseDlgForm>();
+        if (!question) return;
+        question->SaveBtn->click();
+        ++run.Step;
+        return;
+      }
+      case 4: {
+        TSaveAllV1* dialog = ShownModal<TSaveAllV1>();
+        if (!dialog) return;
+        dialog->readall->setChecked(true);
+        dialog->OK->click();
+        ++run.Step;
+        return;
+      }
+      case 5:
+        if (ShownModal<QDialog>() || TheCommander()->ProjectSave().Running() || !fs::exists(project)) return;
+        HoldStall(run, watchdog, 50);
+        run.Finish(0);
+    }
+  });
+}
+
+TEST(LongFileOperations, SaveAllKeepsTheWindowAnswering) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(SaveAllVariables()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
