@@ -36,7 +36,7 @@ TEST_F(DashboardGraphsTest, AFlatWindowGetsTheSmallestStep) {
   // An empty window (no extremes) scales a flat line at 0 instead of "nan" labels.
   Graph.CalcDataRatio(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
   EXPECT_DOUBLE_EQ(Graph.IncVal, 0.01);
-  Graph.DrawGraphLabels(Canvas, Frame);
+  Graph.DrawGraphStatic(Canvas, Frame);
   for (const auto& text : Canvas.Log().Texts) EXPECT_FALSE(text.Text.contains("nan")) << text.Text.toStdString();
 }
 
@@ -46,7 +46,7 @@ TEST_F(DashboardGraphsTest, AxisLabelsByTheirIntegerDigits) {
   for (const auto& [value, text] : cases) EXPECT_EQ(AxisLabelText(value).toStdString(), text) << value;
   // The recorded labels: unit, title, eleven axis values from the bottom up.
   Graph.CalcDataRatio(-5, -5);
-  Graph.DrawGraphLabels(Canvas, Frame);
+  Graph.DrawGraphStatic(Canvas, Frame);
   const auto* bottom = Canvas.FindText("-5.01");
   ASSERT_NE(bottom, nullptr);
   EXPECT_NEAR(bottom->Y, 1000 - (120 + 40), 1e-9);
@@ -135,7 +135,7 @@ TEST_F(DashboardGraphsTest, GaugesColourByThresholds) {
     temps.MotCoilError = 120;
     temps.DrivePcbWarn = temps.DriveCpuWarn = 80;
     temps.DrivePcbError = temps.DriveCpuError = 95;
-    Graph.DrawDonutDynamic(Canvas, Frame, temps);
+    Graph.DrawDonutPanel(Canvas, Frame, &temps);
     // The coil gauge's arcs come first: three of the scale ring, then its inner ones.
     std::vector<TRecordingCanvas::TArc> coil;
     for (const auto& arc : Canvas.Log().Arcs)
