@@ -63,7 +63,7 @@ void TPainterCanvas::DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Bac
   const double ratio = FPainter.device()->devicePixelRatio();
   const QTransform device = FPainter.deviceTransform();
   // Anything but a move by whole pixels at the device's own scale would resample the copy.
-  if (qEnvironmentVariableIsSet("VT_NOLAYER") || device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
+  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
       !Whole(device.dy())) {
     FPainter.fillRect(QRectF(QPointF(), Dest), Background);
     return Draw(*this);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "RuntimeTestUtil.h"
 #include "controlpanel/forms/DashCanvas.h"
@@ -17,8 +19,8 @@ const QSizeF Frame(1800, 1000);
 
 class DashboardGraphsTest : public ::testing::Test {
  protected:
-  // The fonts need the application before the graph is made.
-  DashboardGraphsTest() { TestApp(); }
+  // The fonts need the application before the graph is made: the first member makes it.
+  QCoreApplication& App = TestApp();
   TRecordingCanvas Canvas;
   TDrawDashGraph Graph;
 };
@@ -155,6 +157,44 @@ TEST_F(DashboardGraphsTest, GaugesColourByThresholds) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Color.rgba(), c.Text);
   }
+}
+
+// A time graph's box above the gauge panel's, each at a whole-pixel offset so that their
+// kept layers are copied.
+QImage Boxes(TDrawDashGraph& Graph, const TGraphTemps& Temps) {
+  QImage image(600, 668, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  TPainterCanvas canvas(painter);
+  Graph.DrawGraphStatic(canvas, QSizeF(600, 334));
+  painter.translate(0, 334);
+  Graph.DrawDonutPanel(canvas, QSizeF(600, 334), &Temps);
+  return image;
+}
+
+TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleAndTheThresholds) {
+  TGraphTemps temps;
+  temps.MotCoil = 50, temps.MotCoilMax = 60, temps.MotCoilAvg = 45, temps.MotCoilWarn = 100, temps.MotCoilError = 120;
+  temps.DrivePcbWarn = temps.DriveCpuWarn = 80;
+  temps.DrivePcbError = temps.DriveCpuError = 95;
+  Graph.CalcDataRatio(0, 10);
+  const QImage first = Boxes(Graph, temps);
+  EXPECT_EQ(Boxes(Graph, temps), first);
+  // A new scale once the owner marks the layers stale; new thresholds and a new range at once.
+  Graph.CalcDataRatio(0, 500);
+  Graph.InvalidateStatic();
+  temps.MotCoilWarn = 55;
+  temps.MotCoilMax = 70;
+  const QImage kept = Boxes(Graph, temps);
+  TDrawDashGraph fresh;
+  fresh.CalcDataRatio(0, 500);
+  EXPECT_NE(kept, first);
+  EXPECT_EQ(kept, Boxes(fresh, temps));
+  // Thresholds alone, with nothing marked stale.
+  temps.DrivePcbError = 110;
+  TDrawDashGraph other;
+  other.CalcDataRatio(0, 500);
+  EXPECT_EQ(Boxes(Graph, temps), Boxes(other, temps));
 }
 
 }  // namespace
