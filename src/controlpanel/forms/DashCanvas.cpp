@@ -43,6 +43,13 @@ void TPainterCanvas::StrokePath(const QPainterPath& Path, const QPen& Pen, bool 
   FPainter.strokePath(Path, Pen);
 }
 
+void TPainterCanvas::StrokePolyline(const QPolygonF& Points, const QPen& Pen) {
+  if (Points.size() < 2) return;  // a lone point is no line
+  FPainter.setRenderHint(QPainter::Antialiasing, true);
+  FPainter.setPen(Pen);
+  FPainter.drawPolyline(Points);
+}
+
 void TPainterCanvas::DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) {
   QPainterPath path;
   path.arcMoveTo(Oval, Start);
@@ -104,6 +111,12 @@ double TRecordingCanvas::TextWidth(const QString& Text, const QFont& Font) {
 
 void TRecordingCanvas::StrokePath(const QPainterPath& Path, const QPen& Pen, bool) {
   FLog.Paths.push_back({Path, Pen});
+}
+
+void TRecordingCanvas::StrokePolyline(const QPolygonF& Points, const QPen& Pen) {
+  QPainterPath path;
+  path.addPolygon(Points);
+  StrokePath(path, Pen, true);
 }
 
 void TRecordingCanvas::DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -45,6 +46,8 @@ class TDashCanvas {
   virtual void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) = 0;
   virtual double TextWidth(const QString& Text, const QFont& Font) = 0;
   virtual void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) = 0;
+  // An antialiased line through Points.
+  virtual void StrokePolyline(const QPolygonF& Points, const QPen& Pen) = 0;
   // An arc of the ellipse inscribed in Oval, from Start over Sweep, not joined to the centre.
   virtual void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) = 0;
   virtual void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) = 0;
@@ -64,6 +67,7 @@ class TPainterCanvas : public TDashCanvas {
   void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) override;
   double TextWidth(const QString& Text, const QFont& Font) override;
   void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) override;
+  void StrokePolyline(const QPolygonF& Points, const QPen& Pen) override;
   void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) override;
   void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) override;
   void DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) override;
@@ -117,6 +121,7 @@ class TRecordingCanvas : public TDashCanvas {
   void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) override;
   double TextWidth(const QString& Text, const QFont& Font) override;
   void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) override;
+  void StrokePolyline(const QPolygonF& Points, const QPen& Pen) override;
   void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) override;
   void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) override;
   void DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) override;

@@ -101,7 +101,17 @@ void TDrawDashGraph::Text(TDashCanvas& Canvas, double X, double H, const QString
 
 void TDrawDashGraph::Centred(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font,
                              const QColor& Color) {
-  Canvas.DrawText(X - Canvas.TextWidth(Text, Font) / 2, Y(H), Text, Font, Color);
+  Canvas.DrawText(X - Width(Canvas, Text, Font) / 2, Y(H), Text, Font, Color);
+}
+
+double TDrawDashGraph::Width(TDashCanvas& Canvas, const QString& Text, const QFont& Font) {
+  // The clock and temperature texts repeat frame after frame, and measuring shapes them
+  // anew. A few dozen are current at a time; the clock's old ones are let go in bulk.
+  constexpr qsizetype Kept = 256;
+  if (Widths.size() >= Kept) Widths.clear();
+  const auto key = qMakePair(&Font, Text);
+  const auto found = Widths.constFind(key);
+  return found != Widths.cend() ? *found : *Widths.insert(key, Canvas.TextWidth(Text, Font));
 }
 
 // ---- Time graph ----
@@ -188,18 +198,11 @@ void TDrawDashGraph::DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TG
 void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphValueList& Values) {
   const double now = Now();
   const auto x = [&](const TGraphValue& V) { return PlotRight - (now - V.Time) / TimeWindow * PlotWidth; };
-  QPainterPath path;
-  bool first = true;
-  for (const TGraphValue& v : Values) {
-    const double at = x(v);
-    if (at <= PlotLeft) continue;
-    const QPointF point(at, Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
-    first ? path.moveTo(point) : path.lineTo(point);
-    first = false;
-  }
   Values.erase(std::remove_if(Values.begin(), Values.end(), [&](const TGraphValue& V) { return x(V) <= PlotLeft; }),
                Values.end());
-  GraphLinePath = path;
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(Values.size()));
+  for (const TGraphValue& v : Values) line << QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
   Canvas.Save();
   Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
   QPen pen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -209,7 +212,7 @@ void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphVa
     pen.setWidthF(1);
     pen.setCosmetic(true);
   }
-  Canvas.StrokePath(GraphLinePath, pen, true);
+  Canvas.StrokePolyline(line, pen);
   Canvas.Restore();
 }
 

@@ -10,7 +10,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPainterPath>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 #include <QTime>
@@ -77,6 +77,7 @@ class TDrawDashGraph {
   static double Y(double H) { return FrameHeight - H; }
   void Text(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font, const QColor& Color);
   void Centred(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font, const QColor& Color);
+  double Width(TDashCanvas& Canvas, const QString& Text, const QFont& Font);
   struct TGauge;
   // An arc of a gauge as drawn: equal arcs draw equal pixels.
   struct TGaugeArc {
@@ -101,7 +102,8 @@ class TDrawDashGraph {
 
   TDashLayer GraphLayer, DonutLayer;
   std::vector<TGaugeArc> DonutArcs;
-  QPainterPath GraphLinePath;
+  // Widths of the centred texts in this graph's fonts, which never change.
+  QHash<QPair<const QFont*, QString>, double> Widths;
   QFont LFont, SmallFont, StatFont, GaugeFont, GraphNameFont, MissingLabelFont;
 };
 
