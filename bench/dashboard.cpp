@@ -46,13 +46,15 @@ struct TRig {
   TGraphStats Stats;
   TGraphTemps Temps;
   QImage Image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+  // The wall clock moves a second every 25 frames, as the page's 40 ms frames see it.
+  int Frames = 0;
 
   TRig() {
     for (int g = 0; g < 5; ++g) {
       Graphs[g] = std::make_unique<TDrawDashGraph>();
       Graphs[g]->TimeWindow = WindowMs;
       Graphs[g]->Now = [] { return Now; };
-      Graphs[g]->WallNow = [] { return WallNow; };
+      Graphs[g]->WallNow = [this] { return WallNow.addSecs(Frames / 25); };
       for (int i = 0; i < Samples; ++i)
         Values[g].push_back({Now - WindowMs + (i + 1) * 100.0, 50 + 40 * std::sin(i * 0.01 * (g + 1))});
       Graphs[g]->CalcDataRatio(10, 90);
@@ -66,6 +68,7 @@ struct TRig {
   }
 
   void Frame() {
+    ++Frames;
     Image.fill(QColor(255, 250, 250));
     QPainter painter(&Image);
     TPainterCanvas canvas(painter);
@@ -74,7 +77,6 @@ struct TRig {
       painter.save();
       painter.translate(Box(g).topLeft());
       Graphs[g]->DrawGraphStatic(canvas, dest);
-      Graphs[g]->DrawXaxisTimes(canvas, dest);
       Graphs[g]->DrawMinMaxLabels(canvas, dest, Stats);
       Graphs[g]->DrawGraphDynamic(canvas, dest, Values[g]);
       painter.restore();

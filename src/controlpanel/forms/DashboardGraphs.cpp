@@ -119,11 +119,16 @@ double TDrawDashGraph::Width(TDashCanvas& Canvas, const QString& Text, const QFo
 void TDrawDashGraph::InvalidateStatic() { GraphLayer.Stale = DonutLayer.Stale = true; }
 
 void TDrawDashGraph::DrawGraphStatic(TDashCanvas& Canvas, QSizeF Dest) {
+  if (QStringList clock = ClockLabels(); clock != LayerClock) {
+    LayerClock = std::move(clock);
+    GraphLayer.Stale = true;
+  }
   Canvas.DrawLayer(GraphLayer, Dest, Colour(Snow), [&](TDashCanvas& Layer) {
     Layer.Save();
     Layer.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
     DrawGraphLabels(Layer);
     DrawGraphGrid(Layer);
+    DrawXaxisTimes(Layer);
     Layer.Restore();
   });
 }
@@ -171,14 +176,17 @@ void TDrawDashGraph::DrawGraphGrid(TDashCanvas& Canvas) {
   Canvas.StrokePath(path, pen, false);
 }
 
-void TDrawDashGraph::DrawXaxisTimes(TDashCanvas& Canvas, QSizeF Dest) {
+QStringList TDrawDashGraph::ClockLabels() const {
   const int step = static_cast<int>(std::lround(TimeWindow / 6000.0));
   const QDateTime now = WallNow();
-  Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  for (int i = 0; i <= 6; ++i)
-    Centred(Canvas, 1618 - 240 * i, 76 + ChangeH, now.addSecs(-i * step).toString("hh:mm:ss"), LFont, Colour(Black));
-  Canvas.Restore();
+  QStringList labels;
+  for (int i = 0; i <= 6; ++i) labels << now.addSecs(-i * step).toString("hh:mm:ss");
+  return labels;
+}
+
+void TDrawDashGraph::DrawXaxisTimes(TDashCanvas& Canvas) {
+  for (int i = 0; i < LayerClock.size(); ++i)
+    Centred(Canvas, 1618 - 240 * i, 76 + ChangeH, LayerClock[i], LFont, Colour(Black));
 }
 
 void TDrawDashGraph::DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TGraphStats& Stats) {

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <cstdint>
@@ -45,10 +46,10 @@ class TDrawDashGraph {
   // The static layers (labels, grid, gauge captions and the gauges' fixed arcs) are drawn
   // anew on the next frame.
   void InvalidateStatic();
-  // A time graph's static layer: background, labels and grid.
+  // A time graph's static layer: background, labels, grid and the clock labels, which
+  // change once a second and draw the layer anew when they do.
   void DrawGraphStatic(TDashCanvas& Canvas, QSizeF Dest);
   // Dynamic layer of a time graph.
-  void DrawXaxisTimes(TDashCanvas& Canvas, QSizeF Dest);
   void DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TGraphStats& Stats);
   // The value line; samples that left the window are removed from Values.
   void DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphValueList& Values);
@@ -95,12 +96,15 @@ class TDrawDashGraph {
   };
   void DrawGraphLabels(TDashCanvas& Canvas);
   void DrawGraphGrid(TDashCanvas& Canvas);
+  QStringList ClockLabels() const;
+  void DrawXaxisTimes(TDashCanvas& Canvas);
   void DrawDonutCaptions(TDashCanvas& Canvas);
   static TGaugeLook Look(const TGauge& Gauge);
   static void DrawGaugeArc(TDashCanvas& Canvas, const TGaugeArc& Arc);
   void DrawGaugeTexts(TDashCanvas& Canvas, const TGauge& Gauge, const QColor& TextColor);
 
   TDashLayer GraphLayer, DonutLayer;
+  QStringList LayerClock;
   std::vector<TGaugeArc> DonutArcs;
   // Widths of the centred texts in this graph's fonts, which never change.
   QHash<QPair<const QFont*, QString>, double> Widths;

@@ -542,7 +542,6 @@ void TDashboardPage::DrawBox(int Box, TDashCanvas& Canvas, QSizeF Dest) {
   if (UpdateStatic[Box]) slot.Graph->InvalidateStatic();
   UpdateStatic[Box] = false;
   slot.Graph->DrawGraphStatic(Canvas, Dest);
-  slot.Graph->DrawXaxisTimes(Canvas, Dest);
   slot.Graph->DrawMinMaxLabels(Canvas, Dest, *slot.Stats);
   if (slot.Exists)
     slot.Graph->DrawGraphDynamic(Canvas, Dest, *slot.Values);

@@ -61,14 +61,17 @@ TEST_F(DashboardGraphsTest, ClockLabelsStepByTheWindow) {
   const QDateTime now(QDate(2026, 1, 2), QTime(0, 0, 3));
   Graph.WallNow = [now] { return now; };
   Graph.TimeWindow = 10000;
-  Graph.DrawXaxisTimes(Canvas, Frame);
-  QStringList labels;
-  for (const auto& text : Canvas.Log().Texts) labels << text.Text;
-  EXPECT_EQ(labels, QStringList({"00:00:03", "00:00:01", "23:59:59", "23:59:57", "23:59:55", "23:59:53", "23:59:51"}));
-  Canvas.Clear();
+  // The clock labels are the static layer's last texts.
+  const auto clock = [&] {
+    Canvas.Clear();
+    Graph.DrawGraphStatic(Canvas, Frame);
+    QStringList labels;
+    for (const auto& text : Canvas.Log().Texts) labels << text.Text;
+    return labels.mid(labels.size() - 7);
+  };
+  EXPECT_EQ(clock(), QStringList({"00:00:03", "00:00:01", "23:59:59", "23:59:57", "23:59:55", "23:59:53", "23:59:51"}));
   Graph.TimeWindow = 300000;
-  Graph.DrawXaxisTimes(Canvas, Frame);
-  EXPECT_EQ(Canvas.Log().Texts[1].Text, "23:59:13");
+  EXPECT_EQ(clock()[1], "23:59:13");
 }
 
 TEST_F(DashboardGraphsTest, TheLineDropsSamplesAtTheLeftEdge) {
@@ -172,11 +175,14 @@ QImage Boxes(TDrawDashGraph& Graph, const TGraphTemps& Temps) {
   return image;
 }
 
-TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleAndTheThresholds) {
+TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleTheThresholdsAndTheClock) {
   TGraphTemps temps;
   temps.MotCoil = 50, temps.MotCoilMax = 60, temps.MotCoilAvg = 45, temps.MotCoilWarn = 100, temps.MotCoilError = 120;
   temps.DrivePcbWarn = temps.DriveCpuWarn = 80;
   temps.DrivePcbError = temps.DriveCpuError = 95;
+  QDateTime wall(QDate(2026, 1, 2), QTime(0, 0, 3));
+  const auto clock = [&wall] { return wall; };
+  Graph.WallNow = clock;
   Graph.CalcDataRatio(0, 10);
   const QImage first = Boxes(Graph, temps);
   EXPECT_EQ(Boxes(Graph, temps), first);
@@ -187,14 +193,22 @@ TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleAndTheThresholds) {
   temps.MotCoilMax = 70;
   const QImage kept = Boxes(Graph, temps);
   TDrawDashGraph fresh;
+  fresh.WallNow = clock;
   fresh.CalcDataRatio(0, 500);
   EXPECT_NE(kept, first);
   EXPECT_EQ(kept, Boxes(fresh, temps));
   // Thresholds alone, with nothing marked stale.
   temps.DrivePcbError = 110;
   TDrawDashGraph other;
+  other.WallNow = clock;
   other.CalcDataRatio(0, 500);
   EXPECT_EQ(Boxes(Graph, temps), Boxes(other, temps));
+  // The clock's next second, with nothing marked stale.
+  wall = wall.addSecs(1);
+  TDrawDashGraph later;
+  later.WallNow = clock;
+  later.CalcDataRatio(0, 500);
+  EXPECT_EQ(Boxes(Graph, temps), Boxes(later, temps));
 }
 
 }  // namespace
