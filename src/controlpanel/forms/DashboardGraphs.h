@@ -1,9 +1,9 @@
 // The drawing of the dashboard's time graphs and of its temperature gauges, in a logical
-// frame of 1800 x 1000 scaled onto each box. A static layer (labels, grid; the gauges'
-// captions and fixed arcs) is drawn once and copied each frame until the owner marks it
-// stale; the value line, the clock labels, the statistics and the gauges' values are
-// drawn anew every frame. One instance per time
-// graph; the position graph's instance draws the gauges as well.
+// frame of 1800 x 1000 scaled onto each box. A static layer (labels, grid, clock labels;
+// the gauges' captions and fixed arcs) is drawn once into an image and copied each frame
+// until it changes or the owner marks it stale; the value line, the statistics and the
+// gauges' values are drawn anew every frame. One instance per time graph; the position
+// graph's instance draws the gauges as well.
 //
 // Threads: the GUI thread only.
 #pragma once
