@@ -28,10 +28,16 @@ constexpr int Samples = 3000;
 constexpr int WindowMs = 300000;
 constexpr double Now = 1e9;
 
-// The page's fitting layout of 1920 x 1080: three boxes a row at the frame's ratio.
+const QDateTime WallNow(QDate(2026, 1, 2), QTime(12, 0, 0));
+
+int Up(double Value) { return static_cast<int>(std::ceil(Value)); }
+
+// The page's fitting layout of 1920 x 1080: three boxes a row at the frame's ratio, on
+// whole pixels as the page places its widgets.
 QRectF Box(int Index) {
   const double w = (1920 - 1920 * 0.06896) / 3, h = w / 1.8, gap = 1920 * 0.06896 / 4;
-  return QRectF(30 + (Index % 3) * (w + gap), Index < 3 ? 210 : 210 + h + 1080 * 0.05617, w, h);
+  const int lefts[] = {30, Up(30 + w + gap), Up(30 + 2 * (w + gap))};
+  return QRectF(lefts[Index % 3], Index < 3 ? 210 : Up(210 + h + 1080 * 0.05617), Up(w), Up(h));
 }
 
 struct TRig {
@@ -40,31 +46,29 @@ struct TRig {
   TGraphStats Stats;
   TGraphTemps Temps;
   QImage Image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+  // The wall clock moves a second every 25 frames, as the page's 40 ms frames see it.
+  int Frames = 0;
 
   TRig() {
     for (int g = 0; g < 5; ++g) {
       Graphs[g] = std::make_unique<TDrawDashGraph>();
       Graphs[g]->TimeWindow = WindowMs;
       Graphs[g]->Now = [] { return Now; };
+      Graphs[g]->WallNow = [this] { return WallNow.addSecs(Frames / 25); };
       for (int i = 0; i < Samples; ++i)
         Values[g].push_back({Now - WindowMs + (i + 1) * 100.0, 50 + 40 * std::sin(i * 0.01 * (g + 1))});
       Graphs[g]->CalcDataRatio(10, 90);
     }
-    Stats = {10, 90, 50, 5000, 100, 10, 90, 50, QDateTime::currentDateTime()};
+    Stats = {10, 90, 50, 5000, 100, 10, 90, 50, WallNow};
     Temps.MotCoil = 60, Temps.MotCoilMax = 80, Temps.MotCoilAvg = 55, Temps.MotCoilWarn = 100, Temps.MotCoilError = 120;
     Temps.DrivePcb = 45, Temps.DrivePcbMax = 50, Temps.DrivePcbAvg = 40, Temps.DrivePcbWarn = 80, Temps.DrivePcbError = 95;
     Temps.DriveCpu = 55, Temps.DriveCpuMax = 60, Temps.DriveCpuAvg = 50, Temps.DriveCpuWarn = 90, Temps.DriveCpuError = 120;
-    // The static layers recorded once, as the page does.
-    QPainter painter(&Image);
-    TPainterCanvas canvas(painter);
-    for (int g = 0; g < 5; ++g) {
-      Graphs[g]->DrawGraphLabels(canvas, Box(g).size());
-      Graphs[g]->DrawGraphGrid(canvas, Box(g).size());
-    }
-    Graphs[0]->DrawDonutStatic(canvas, Box(5).size());
+    // The static layers drawn once, as the page does.
+    Frame();
   }
 
   void Frame() {
+    ++Frames;
     Image.fill(QColor(255, 250, 250));
     QPainter painter(&Image);
     TPainterCanvas canvas(painter);
@@ -72,16 +76,13 @@ struct TRig {
       const QSizeF dest = Box(g).size();
       painter.save();
       painter.translate(Box(g).topLeft());
-      Graphs[g]->DrawGraphLabelsCache(canvas);
-      Graphs[g]->DrawGraphGridChache(canvas, dest);
-      Graphs[g]->DrawXaxisTimes(canvas, dest);
+      Graphs[g]->DrawGraphStatic(canvas, dest);
       Graphs[g]->DrawMinMaxLabels(canvas, dest, Stats);
       Graphs[g]->DrawGraphDynamic(canvas, dest, Values[g]);
       painter.restore();
     }
     painter.translate(Box(5).topLeft());
-    Graphs[0]->DrawDonutStaticCache(canvas, Box(5).size());
-    Graphs[0]->DrawDonutDynamic(canvas, Box(5).size(), Temps);
+    Graphs[0]->DrawDonutPanel(canvas, Box(5).size(), &Temps);
   }
 
   void Polylines() {
@@ -124,6 +125,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   TheRig = std::make_unique<TRig>();
+  // A frame drawn from the kept layers, saved for a look beside another build's.
+  if (const QString shot = qEnvironmentVariable("VT_DASHBOARD_FRAME"); !shot.isEmpty()) {
+    TheRig->Frame();
+    TheRig->Frame();
+    TheRig->Image.save(shot);
+  }
   TMeanTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
   TheRig.reset();

@@ -2,21 +2,23 @@
 #include "controlpanel/forms/DashCanvas.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <cmath>
 
 namespace vt {
 
 namespace {
 
-// A painter on a picture that it finishes when it goes.
-class TPictureCanvas : public TPainterCanvas {
- public:
-  explicit TPictureCanvas(std::unique_ptr<QPainter> APainter) : TPainterCanvas(*APainter), FOwned(std::move(APainter)) {}
-  ~TPictureCanvas() override { FOwned->end(); }
+bool Whole(double Value) { return Value == std::round(Value); }
 
- private:
-  std::unique_ptr<QPainter> FOwned;
-};
+// The painter's own pixels: a layer in their format draws its texts as the painter would.
+QImage::Format TargetFormat(QPainter& Painter) {
+  const QPaintDevice* target = Painter.paintEngine() ? Painter.paintEngine()->paintDevice() : nullptr;
+  if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->format();
+  return QImage::Format_ARGB32_Premultiplied;
+}
 
 }  // namespace
 
@@ -41,6 +43,13 @@ void TPainterCanvas::StrokePath(const QPainterPath& Path, const QPen& Pen, bool 
   FPainter.strokePath(Path, Pen);
 }
 
+void TPainterCanvas::StrokePolyline(const QPolygonF& Points, const QPen& Pen) {
+  if (Points.size() < 2) return;  // a lone point is no line
+  FPainter.setRenderHint(QPainter::Antialiasing, true);
+  FPainter.setPen(Pen);
+  FPainter.drawPolyline(Points);
+}
+
 void TPainterCanvas::DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) {
   QPainterPath path;
   path.arcMoveTo(Oval, Start);
@@ -57,23 +66,43 @@ void TPainterCanvas::FillRoundRect(const QRectF& Rect, double Radius, const QCol
   FPainter.setBrush(Qt::NoBrush);
 }
 
-void TPainterCanvas::DrawPicture(const QPicture& Picture) { FPainter.drawPicture(0, 0, Picture); }
-
-std::unique_ptr<TDashCanvas> TPainterCanvas::Record(QPicture& Into) {
-  Into = QPicture();
-  auto painter = std::make_unique<QPainter>(&Into);
-  painter->setTransform(FPainter.transform());
-  return std::make_unique<TPictureCanvas>(std::move(painter));
+void TPainterCanvas::DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) {
+  const double ratio = FPainter.device()->devicePixelRatio();
+  const QTransform device = FPainter.deviceTransform();
+  // Anything but a move by whole pixels at the device's own scale would resample the copy.
+  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
+      !Whole(device.dy())) {
+    FPainter.fillRect(QRectF(QPointF(), Dest), Background);
+    return Draw(*this);
+  }
+  const QSizeF scaled = Dest * ratio;
+  const QSize pixels(static_cast<int>(std::ceil(scaled.width())), static_cast<int>(std::ceil(scaled.height())));
+  const QImage::Format format = TargetFormat(FPainter);
+  if (Layer.Stale || Layer.Image.size() != pixels || Layer.Image.devicePixelRatio() != ratio ||
+      Layer.Image.format() != format) {
+    Layer.Image = QImage(pixels, format);
+    Layer.Image.setDevicePixelRatio(ratio);
+    Layer.Image.fill(Background);
+    QPainter painter(&Layer.Image);
+    TPainterCanvas canvas(painter);
+    Draw(canvas);
+    Layer.Stale = false;
+  }
+  // The layer is opaque: a plain copy, no blending.
+  const QPainter::CompositionMode mode = FPainter.compositionMode();
+  FPainter.setCompositionMode(QPainter::CompositionMode_Source);
+  FPainter.drawImage(QPointF(), Layer.Image);
+  FPainter.setCompositionMode(mode);
 }
 
 const TRecordingCanvas::TText* TRecordingCanvas::FindText(const QString& Text) const {
-  for (const TText& text : FLog->Texts)
+  for (const TText& text : FLog.Texts)
     if (text.Text == Text) return &text;
   return nullptr;
 }
 
 void TRecordingCanvas::DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) {
-  FLog->Texts.push_back({X, Y, Text, Color, Font.pixelSize()});
+  FLog.Texts.push_back({X, Y, Text, Color, Font.pixelSize()});
 }
 
 double TRecordingCanvas::TextWidth(const QString& Text, const QFont& Font) {
@@ -81,19 +110,26 @@ double TRecordingCanvas::TextWidth(const QString& Text, const QFont& Font) {
 }
 
 void TRecordingCanvas::StrokePath(const QPainterPath& Path, const QPen& Pen, bool) {
-  FLog->Paths.push_back({Path, Pen});
+  FLog.Paths.push_back({Path, Pen});
+}
+
+void TRecordingCanvas::StrokePolyline(const QPolygonF& Points, const QPen& Pen) {
+  QPainterPath path;
+  path.addPolygon(Points);
+  StrokePath(path, Pen, true);
 }
 
 void TRecordingCanvas::DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) {
-  FLog->Arcs.push_back({Oval, Start, Sweep, Pen.color(), Pen.widthF()});
+  FLog.Arcs.push_back({Oval, Start, Sweep, Pen.color(), Pen.widthF()});
 }
 
 void TRecordingCanvas::FillRoundRect(const QRectF& Rect, double, const QColor& Color) {
-  FLog->Boxes.push_back({Rect, Color});
+  FLog.Boxes.push_back({Rect, Color});
 }
 
-std::unique_ptr<TDashCanvas> TRecordingCanvas::Record(QPicture&) {
-  return std::unique_ptr<TDashCanvas>(new TRecordingCanvas(FLog));
+void TRecordingCanvas::DrawLayer(TDashLayer&, QSizeF, const QColor&, const TDashDraw& Draw) {
+  ++FLog.Layers;
+  Draw(*this);
 }
 
 }  // namespace vt

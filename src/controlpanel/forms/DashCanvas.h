@@ -7,18 +7,32 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QPen>
-#include <QPicture>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QPainter;
 
 namespace vt {
+
+class TDashCanvas;
+
+// A box's static layer: drawn once into an image at the device's resolution and copied
+// each frame until its owner marks it stale or the box's size, resolution or pixel format
+// changes.
+struct TDashLayer {
+  QImage Image;
+  bool Stale = true;
+};
+
+using TDashDraw = std::function<void(TDashCanvas& Canvas)>;
 
 class TDashCanvas {
  public:
@@ -32,13 +46,14 @@ class TDashCanvas {
   virtual void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) = 0;
   virtual double TextWidth(const QString& Text, const QFont& Font) = 0;
   virtual void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) = 0;
+  // An antialiased line through Points.
+  virtual void StrokePolyline(const QPolygonF& Points, const QPen& Pen) = 0;
   // An arc of the ellipse inscribed in Oval, from Start over Sweep, not joined to the centre.
   virtual void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) = 0;
   virtual void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) = 0;
-  virtual void DrawPicture(const QPicture& Picture) = 0;
-  // A canvas whose drawing is kept in Into (complete when the canvas is freed), replayed
-  // later by DrawPicture.
-  virtual std::unique_ptr<TDashCanvas> Record(QPicture& Into) = 0;
+  // The box of Dest filled with Background, then Draw's drawing on it, kept in Layer.
+  // Drawn directly where a copy would not land on whole device pixels.
+  virtual void DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) = 0;
 };
 
 class TPainterCanvas : public TDashCanvas {
@@ -52,17 +67,17 @@ class TPainterCanvas : public TDashCanvas {
   void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) override;
   double TextWidth(const QString& Text, const QFont& Font) override;
   void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) override;
+  void StrokePolyline(const QPolygonF& Points, const QPen& Pen) override;
   void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) override;
   void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) override;
-  void DrawPicture(const QPicture& Picture) override;
-  std::unique_ptr<TDashCanvas> Record(QPicture& Into) override;
+  void DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) override;
 
  private:
   QPainter& FPainter;
 };
 
-// Keeps every operation in a log in place of drawing it; pictures recorded through it
-// are logged where they are recorded (they replay nothing).
+// Keeps every operation in a log in place of drawing it; a layer's drawing is logged
+// each time the layer is drawn.
 class TRecordingCanvas : public TDashCanvas {
  public:
   struct TText {
@@ -90,14 +105,13 @@ class TRecordingCanvas : public TDashCanvas {
     std::vector<TArc> Arcs;
     std::vector<TPath> Paths;
     std::vector<TBox> Boxes;
-    int Pictures = 0;
+    int Layers = 0;
   };
 
-  TRecordingCanvas() : FLog(std::make_shared<TLog>()) {}
-  const TLog& Log() const { return *FLog; }
+  const TLog& Log() const { return FLog; }
   // The logged texts' first match; null for none.
   const TText* FindText(const QString& Text) const;
-  void Clear() { *FLog = TLog(); }
+  void Clear() { FLog = TLog(); }
 
   void Save() override {}
   void Restore() override {}
@@ -107,14 +121,13 @@ class TRecordingCanvas : public TDashCanvas {
   void DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) override;
   double TextWidth(const QString& Text, const QFont& Font) override;
   void StrokePath(const QPainterPath& Path, const QPen& Pen, bool Antialias) override;
+  void StrokePolyline(const QPolygonF& Points, const QPen& Pen) override;
   void DrawArc(const QRectF& Oval, double Start, double Sweep, const QPen& Pen) override;
   void FillRoundRect(const QRectF& Rect, double Radius, const QColor& Color) override;
-  void DrawPicture(const QPicture&) override { ++FLog->Pictures; }
-  std::unique_ptr<TDashCanvas> Record(QPicture& Into) override;
+  void DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) override;
 
  private:
-  explicit TRecordingCanvas(std::shared_ptr<TLog> ALog) : FLog(std::move(ALog)) {}
-  std::shared_ptr<TLog> FLog;
+  TLog FLog;
 };
 
 }  // namespace vt

@@ -101,40 +101,59 @@ void TDrawDashGraph::Text(TDashCanvas& Canvas, double X, double H, const QString
 
 void TDrawDashGraph::Centred(TDashCanvas& Canvas, double X, double H, const QString& Text, const QFont& Font,
                              const QColor& Color) {
-  Canvas.DrawText(X - Canvas.TextWidth(Text, Font) / 2, Y(H), Text, Font, Color);
+  Canvas.DrawText(X - Width(Canvas, Text, Font) / 2, Y(H), Text, Font, Color);
+}
+
+double TDrawDashGraph::Width(TDashCanvas& Canvas, const QString& Text, const QFont& Font) {
+  // The clock and temperature texts repeat frame after frame, and measuring shapes them
+  // anew. A few dozen are current at a time; the clock's old ones are let go in bulk.
+  constexpr qsizetype Kept = 256;
+  if (Widths.size() >= Kept) Widths.clear();
+  const auto key = qMakePair(&Font, Text);
+  const auto found = Widths.constFind(key);
+  return found != Widths.cend() ? *found : *Widths.insert(key, Canvas.TextWidth(Text, Font));
 }
 
 // ---- Time graph ----
 
-void TDrawDashGraph::DrawGraphLabels(TDashCanvas& Canvas, QSizeF Dest) {
+void TDrawDashGraph::InvalidateStatic() { GraphLayer.Stale = DonutLayer.Stale = true; }
+
+void TDrawDashGraph::DrawGraphStatic(TDashCanvas& Canvas, QSizeF Dest) {
+  if (QStringList clock = ClockLabels(); clock != LayerClock) {
+    LayerClock = std::move(clock);
+    GraphLayer.Stale = true;
+  }
+  Canvas.DrawLayer(GraphLayer, Dest, Colour(Snow), [&](TDashCanvas& Layer) {
+    Layer.Save();
+    Layer.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
+    DrawGraphLabels(Layer);
+    DrawGraphGrid(Layer);
+    DrawXaxisTimes(Layer);
+    Layer.Restore();
+  });
+}
+
+void TDrawDashGraph::DrawGraphLabels(TDashCanvas& Canvas) {
   const QColor black = Colour(Black);
   const double C = ChangeH;
-  Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  {
-    std::unique_ptr<TDashCanvas> rec = Canvas.Record(GraphLabelCache);
-    Text(*rec, 1720, 76 + C, "s", LFont, black);
-    Text(*rec, 180, 62, "Current window:", StatFont, black);
-    for (const double h : {62.0, 15.0}) {
-      Text(*rec, 565, h, "Min:", StatFont, black);
-      Text(*rec, 845, h, "Max:", StatFont, black);
-      Text(*rec, 1125, h, "Avg:", StatFont, black);
-    }
-    Centred(*rec, 900, 950, NameOfGraph, GraphNameFont, black);
-    for (int i = 0; i <= GridRow; ++i)
-      Centred(*rec, 104, 120 + C + i * PlotHeight / GridRow, AxisLabelText(StartVal + i * IncVal), LFont, black);
-    rec->Save();
-    rec->Translate(42, Y(500 + C));
-    rec->Rotate(-90);
-    rec->DrawText(-rec->TextWidth(YUnitLabel, LFont) / 2, 0, YUnitLabel, LFont, black);
-    rec->Restore();
+  Text(Canvas, 1720, 76 + C, "s", LFont, black);
+  Text(Canvas, 180, 62, "Current window:", StatFont, black);
+  for (const double h : {62.0, 15.0}) {
+    Text(Canvas, 565, h, "Min:", StatFont, black);
+    Text(Canvas, 845, h, "Max:", StatFont, black);
+    Text(Canvas, 1125, h, "Avg:", StatFont, black);
   }
+  Centred(Canvas, 900, 950, NameOfGraph, GraphNameFont, black);
+  for (int i = 0; i <= GridRow; ++i)
+    Centred(Canvas, 104, 120 + C + i * PlotHeight / GridRow, AxisLabelText(StartVal + i * IncVal), LFont, black);
+  Canvas.Save();
+  Canvas.Translate(42, Y(500 + C));
+  Canvas.Rotate(-90);
+  Canvas.DrawText(-Canvas.TextWidth(YUnitLabel, LFont) / 2, 0, YUnitLabel, LFont, black);
   Canvas.Restore();
 }
 
-void TDrawDashGraph::DrawGraphLabelsCache(TDashCanvas& Canvas) { Canvas.DrawPicture(GraphLabelCache); }
-
-void TDrawDashGraph::DrawGraphGrid(TDashCanvas&, QSizeF) {
+void TDrawDashGraph::DrawGraphGrid(TDashCanvas& Canvas) {
   const double bottom = Y(PlotBottom + ChangeH), top = Y(PlotBottom + PlotHeight + ChangeH);
   QPainterPath path;
   for (int k = 1; k <= GridColumn; ++k) {
@@ -152,26 +171,22 @@ void TDrawDashGraph::DrawGraphGrid(TDashCanvas&, QSizeF) {
   path.lineTo(PlotRight, top);
   path.lineTo(PlotLeft, top);
   path.closeSubpath();
-  GraphGridPath = path;
-}
-
-void TDrawDashGraph::DrawGraphGridChache(TDashCanvas& Canvas, QSizeF Dest) {
-  Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
   QPen pen(GridPenColor, GridPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
   pen.setCosmetic(GridPenWidth == 0);
-  Canvas.StrokePath(GraphGridPath, pen, false);
-  Canvas.Restore();
+  Canvas.StrokePath(path, pen, false);
 }
 
-void TDrawDashGraph::DrawXaxisTimes(TDashCanvas& Canvas, QSizeF Dest) {
+QStringList TDrawDashGraph::ClockLabels() const {
   const int step = static_cast<int>(std::lround(TimeWindow / 6000.0));
   const QDateTime now = WallNow();
-  Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  for (int i = 0; i <= 6; ++i)
-    Centred(Canvas, 1618 - 240 * i, 76 + ChangeH, now.addSecs(-i * step).toString("hh:mm:ss"), LFont, Colour(Black));
-  Canvas.Restore();
+  QStringList labels;
+  for (int i = 0; i <= 6; ++i) labels << now.addSecs(-i * step).toString("hh:mm:ss");
+  return labels;
+}
+
+void TDrawDashGraph::DrawXaxisTimes(TDashCanvas& Canvas) {
+  for (int i = 0; i < LayerClock.size(); ++i)
+    Centred(Canvas, 1618 - 240 * i, 76 + ChangeH, LayerClock[i], LFont, Colour(Black));
 }
 
 void TDrawDashGraph::DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TGraphStats& Stats) {
@@ -191,18 +206,11 @@ void TDrawDashGraph::DrawMinMaxLabels(TDashCanvas& Canvas, QSizeF Dest, const TG
 void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphValueList& Values) {
   const double now = Now();
   const auto x = [&](const TGraphValue& V) { return PlotRight - (now - V.Time) / TimeWindow * PlotWidth; };
-  QPainterPath path;
-  bool first = true;
-  for (const TGraphValue& v : Values) {
-    const double at = x(v);
-    if (at <= PlotLeft) continue;
-    const QPointF point(at, Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
-    first ? path.moveTo(point) : path.lineTo(point);
-    first = false;
-  }
   Values.erase(std::remove_if(Values.begin(), Values.end(), [&](const TGraphValue& V) { return x(V) <= PlotLeft; }),
                Values.end());
-  GraphLinePath = path;
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(Values.size()));
+  for (const TGraphValue& v : Values) line << QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
   Canvas.Save();
   Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
   QPen pen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -212,7 +220,7 @@ void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphVa
     pen.setWidthF(1);
     pen.setCosmetic(true);
   }
-  Canvas.StrokePath(GraphLinePath, pen, true);
+  Canvas.StrokePolyline(line, pen);
   Canvas.Restore();
 }
 
@@ -226,70 +234,90 @@ void TDrawDashGraph::DrawUPIDMissingLabel(TDashCanvas& Canvas, QSizeF Dest, cons
 
 // ---- Gauge panel ----
 
-void TDrawDashGraph::DrawDonutStatic(TDashCanvas& Canvas, QSizeF Dest) {
+void TDrawDashGraph::DrawDonutCaptions(TDashCanvas& Canvas) {
   const QColor black = Colour(Black);
-  Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  {
-    std::unique_ptr<TDashCanvas> rec = Canvas.Record(DonutLabelCache);
-    Text(*rec, 250, 800, "Motor:", LFont, black);
-    Text(*rec, 850, 800, "Drive:", LFont, black);
-    Text(*rec, 1445, 800, "Drive:", LFont, black);
-    Text(*rec, 200, 145, "Motor Coil", LFont, black);
-    Text(*rec, 790, 145, "Power Stage", LFont, black);
-    Text(*rec, 1410, 145, "Controller", LFont, black);
-    Centred(*rec, 900, 950, NameOfDonutGraph, GraphNameFont, black);
+  Text(Canvas, 250, 800, "Motor:", LFont, black);
+  Text(Canvas, 850, 800, "Drive:", LFont, black);
+  Text(Canvas, 1445, 800, "Drive:", LFont, black);
+  Text(Canvas, 200, 145, "Motor Coil", LFont, black);
+  Text(Canvas, 790, 145, "Power Stage", LFont, black);
+  Text(Canvas, 1410, 145, "Controller", LFont, black);
+  Centred(Canvas, 900, 950, NameOfDonutGraph, GraphNameFont, black);
+}
+
+void TDrawDashGraph::DrawDonutPanel(TDashCanvas& Canvas, QSizeF Dest, const TGraphTemps* Temps) {
+  std::vector<TGauge> gauges;
+  if (Temps) {
+    const TGraphTemps& T = *Temps;
+    // Ovals and boxes as x range and height range of the frame.
+    const auto rect = [](double X1, double X2, double H1, double H2) { return QRectF(X1, Y(H2), X2 - X1, H2 - H1); };
+    gauges = {
+        {T.MotCoil, T.MotCoilMin, T.MotCoilMax, T.MotCoilAvg, T.MotCoilWarn, T.MotCoilError, 20,
+         rect(30, 580, 230, 780), rect(100, 510, 300, 710), rect(364, 498, 237, 316), 265, 300, 150, 395, 258, 185,
+         433, 308},
+        {T.DrivePcb, T.DrivePcbMin, T.DrivePcbMax, T.DrivePcbAvg, T.DrivePcbWarn, T.DrivePcbError, 20,
+         rect(620, 1180, 230, 780), rect(690, 1110, 300, 710), rect(960, 1095, 237, 316), 865, 900, 750, 995, 850, 780,
+         1028, 900},
+        {T.DriveCpu, T.DriveCpuMin, T.DriveCpuMax, T.DriveCpuAvg, T.DriveCpuWarn, T.DriveCpuError, 30,
+         rect(1220, 1780, 230, 780), rect(1290, 1710, 300, 710), rect(1560, 1695, 237, 316), 1465, 1500, 1350, 1595,
+         1450, 1380, 1628, 1500},
+    };
   }
-  Canvas.Restore();
-}
-
-void TDrawDashGraph::DrawDonutStaticCache(TDashCanvas& Canvas, QSizeF) { Canvas.DrawPicture(DonutLabelCache); }
-
-void TDrawDashGraph::DrawDonutDynamic(TDashCanvas& Canvas, QSizeF Dest, const TGraphTemps& T) {
-  // Ovals and boxes as x range and height range of the frame.
-  const auto rect = [](double X1, double X2, double H1, double H2) { return QRectF(X1, Y(H2), X2 - X1, H2 - H1); };
-  const TGauge gauges[] = {
-      {T.MotCoil, T.MotCoilMin, T.MotCoilMax, T.MotCoilAvg, T.MotCoilWarn, T.MotCoilError, 20,
-       rect(30, 580, 230, 780), rect(100, 510, 300, 710), rect(364, 498, 237, 316), 265, 300, 150, 395, 258, 185, 433,
-       308},
-      {T.DrivePcb, T.DrivePcbMin, T.DrivePcbMax, T.DrivePcbAvg, T.DrivePcbWarn, T.DrivePcbError, 20,
-       rect(620, 1180, 230, 780), rect(690, 1110, 300, 710), rect(960, 1095, 237, 316), 865, 900, 750, 995, 850, 780,
-       1028, 900},
-      {T.DriveCpu, T.DriveCpuMin, T.DriveCpuMax, T.DriveCpuAvg, T.DriveCpuWarn, T.DriveCpuError, 30,
-       rect(1220, 1780, 230, 780), rect(1290, 1710, 300, 710), rect(1560, 1695, 237, 316), 1465, 1500, 1350, 1595,
-       1450, 1380, 1628, 1500},
-  };
-  QColor texts[3], boxes[3];
+  std::vector<TGaugeLook> looks;
+  std::vector<TGaugeArc> fixed;
+  for (const TGauge& gauge : gauges) {
+    looks.push_back(Look(gauge));
+    fixed.insert(fixed.end(), looks.back().Fixed.begin(), looks.back().Fixed.end());
+  }
+  // The fixed arcs change with the thresholds and the window's range only.
+  if (fixed != DonutArcs) {
+    DonutArcs = std::move(fixed);
+    DonutLayer.Stale = true;
+  }
+  const double sx = Dest.width() / FrameWidth, sy = Dest.height() / FrameHeight;
+  Canvas.DrawLayer(DonutLayer, Dest, Colour(Snow), [&](TDashCanvas& Layer) {
+    Layer.Save();
+    Layer.Scale(sx, sy);
+    DrawDonutCaptions(Layer);
+    for (const TGaugeArc& arc : DonutArcs) DrawGaugeArc(Layer, arc);
+    Layer.Restore();
+  });
   Canvas.Save();
-  Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
-  for (int i = 0; i < 3; ++i) DrawGauge(Canvas, gauges[i], texts[i], boxes[i]);
-  for (int i = 0; i < 3; ++i) Canvas.FillRoundRect(gauges[i].Box, 10, boxes[i]);
-  for (int i = 0; i < 3; ++i) DrawGaugeTexts(Canvas, gauges[i], texts[i]);
+  Canvas.Scale(sx, sy);
+  for (const TGaugeLook& look : looks)
+    for (const TGaugeArc& arc : look.Moving) DrawGaugeArc(Canvas, arc);
+  for (std::size_t i = 0; i < gauges.size(); ++i) Canvas.FillRoundRect(gauges[i].Box, 10, looks[i].Box);
+  for (std::size_t i = 0; i < gauges.size(); ++i) DrawGaugeTexts(Canvas, gauges[i], looks[i].Text);
   Canvas.Restore();
 }
 
-void TDrawDashGraph::DrawGauge(TDashCanvas& Canvas, const TGauge& G, QColor& TextColor, QColor& BoxColor) {
+TDrawDashGraph::TGaugeLook TDrawDashGraph::Look(const TGauge& G) {
+  TGaugeLook look;
   const double full = G.E + G.M, k = 270 / full;
-  Canvas.DrawArc(G.Outer, -45, G.M * k, ArcPen(Red, 16));
-  Canvas.DrawArc(G.Outer, -45 + G.M * k, (G.E - G.W) * k, ArcPen(Yellow, 16));
-  Canvas.DrawArc(G.Outer, -45 + (G.M + G.E - G.W) * k, G.W * k, ArcPen(Green, 16));
-  const auto track = [&](QRgb Argb) { Canvas.DrawArc(G.Inner, 225, -270, ArcPen(Argb, 110)); };
+  look.Fixed = {{G.Outer, -45, G.M * k, Red, 16},
+                {G.Outer, -45 + G.M * k, (G.E - G.W) * k, Yellow, 16},
+                {G.Outer, -45 + (G.M + G.E - G.W) * k, G.W * k, Green, 16}};
   if (G.A < 0 || G.A > full) {
     const QRgb colour = G.A < 0 ? IceBlue : Red;
-    track(colour);
-    TextColor = Colour(colour);
-    BoxColor = Colour(G.A < 0 ? Hollow : Red);
-    return;
+    look.Fixed.push_back({G.Inner, 225, -270, colour, 110});
+    look.Text = Colour(colour);
+    look.Box = Colour(G.A < 0 ? Hollow : Red);
+    return look;
   }
-  track(Gray);
+  look.Fixed.push_back({G.Inner, 225, -270, Gray, 110});
   const QRgb range = G.W > G.Hi ? Green : G.E > G.Hi ? Yellow : Red;
-  BoxColor = Colour(G.W > G.Hi ? Hollow : range);
+  look.Box = Colour(G.W > G.Hi ? Hollow : range);
   const double start = std::clamp(225 - k * G.Lo, -45.0, 225.0), end = std::max(225 - k * G.Hi, -45.0);
-  Canvas.DrawArc(G.Inner, start, end - start, ArcPen(range, 110));
+  look.Fixed.push_back({G.Inner, start, end - start, range, 110});
   const QRgb actual = G.W > G.A ? DarkGreen : G.E > G.A ? DarkYellow : DarkRed;
-  Canvas.DrawArc(G.Inner, 225, -k * G.A, ArcPen(actual, 12));
-  TextColor = Colour(actual);
-  if (G.Av >= 0 && G.Av <= full) Canvas.DrawArc(G.Inner, 225 - k * G.Av + 1, -2, ArcPen(Black, 110));
+  look.Moving.push_back({G.Inner, 225, -k * G.A, actual, 12});
+  look.Text = Colour(actual);
+  if (G.Av >= 0 && G.Av <= full) look.Moving.push_back({G.Inner, 225 - k * G.Av + 1, -2, Black, 110});
+  return look;
+}
+
+void TDrawDashGraph::DrawGaugeArc(TDashCanvas& Canvas, const TGaugeArc& Arc) {
+  Canvas.DrawArc(Arc.Oval, Arc.Start, Arc.Sweep, ArcPen(Arc.Argb, Arc.Width));
 }
 
 void TDrawDashGraph::DrawGaugeTexts(TDashCanvas& Canvas, const TGauge& G, const QColor& TextColor) {

@@ -33,7 +33,7 @@ namespace vt {
 
 namespace {
 
-const QColor Snow(255, 250, 250);
+const QColor Snow = QColor::fromRgba(TDrawDashGraph::Snow);
 const QColor LinkColour(0x1a, 0x5f, 0xb4);
 const char* const Unknown = "---------";
 constexpr int DriveTypeUPID = 1020, DriveArticleUPID = 125, DriveSerialUPID = 134;
@@ -518,13 +518,11 @@ void TDashboardPage::DrawBox(int Box, TDashCanvas& Canvas, QSizeF Dest) {
   if (!s) return;
   TDashboardData& d = s->Dashboard;
   if (Box == 5) {
-    if (UpdateStatic[5]) PosGraph->DrawDonutStatic(Canvas, Dest);
+    if (UpdateStatic[5]) PosGraph->InvalidateStatic();
     UpdateStatic[5] = false;
-    PosGraph->DrawDonutStaticCache(Canvas, Dest);
-    if (s->FMotorCoilTempUPIDExists && s->FDrivePcbTempUPIDExists && s->FDriveCpuTempUPIDExists)
-      PosGraph->DrawDonutDynamic(Canvas, Dest, d.GraphTemps);
-    else
-      PosGraph->DrawUPIDMissingLabel(Canvas, Dest, "Temperature");
+    const bool exists = s->FMotorCoilTempUPIDExists && s->FDrivePcbTempUPIDExists && s->FDriveCpuTempUPIDExists;
+    PosGraph->DrawDonutPanel(Canvas, Dest, exists ? &d.GraphTemps : nullptr);
+    if (!exists) PosGraph->DrawUPIDMissingLabel(Canvas, Dest, "Temperature");
     return;
   }
   struct TSlot {
@@ -541,14 +539,9 @@ void TDashboardPage::DrawBox(int Box, TDashCanvas& Canvas, QSizeF Dest) {
       {PowerGraph.get(), &d.PowerGraphValues, &d.PowerGraphStats, s->FInputPowerUPIDExists},
       {VoltageGraph.get(), &d.VoltageGraphValues, &d.VoltageGraphStats, true}};
   const TSlot& slot = boxes[Box];
-  if (UpdateStatic[Box]) {
-    slot.Graph->DrawGraphLabels(Canvas, Dest);
-    slot.Graph->DrawGraphGrid(Canvas, Dest);
-    UpdateStatic[Box] = false;
-  }
-  slot.Graph->DrawGraphLabelsCache(Canvas);
-  slot.Graph->DrawGraphGridChache(Canvas, Dest);
-  slot.Graph->DrawXaxisTimes(Canvas, Dest);
+  if (UpdateStatic[Box]) slot.Graph->InvalidateStatic();
+  UpdateStatic[Box] = false;
+  slot.Graph->DrawGraphStatic(Canvas, Dest);
   slot.Graph->DrawMinMaxLabels(Canvas, Dest, *slot.Stats);
   if (slot.Exists)
     slot.Graph->DrawGraphDynamic(Canvas, Dest, *slot.Values);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "RuntimeTestUtil.h"
 #include "controlpanel/forms/DashCanvas.h"
@@ -17,8 +19,8 @@ const QSizeF Frame(1800, 1000);
 
 class DashboardGraphsTest : public ::testing::Test {
  protected:
-  // The fonts need the application before the graph is made.
-  DashboardGraphsTest() { TestApp(); }
+  // The fonts need the application before the graph is made: the first member makes it.
+  QCoreApplication& App = TestApp();
   TRecordingCanvas Canvas;
   TDrawDashGraph Graph;
 };
@@ -36,7 +38,7 @@ TEST_F(DashboardGraphsTest, AFlatWindowGetsTheSmallestStep) {
   // An empty window (no extremes) scales a flat line at 0 instead of "nan" labels.
   Graph.CalcDataRatio(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
   EXPECT_DOUBLE_EQ(Graph.IncVal, 0.01);
-  Graph.DrawGraphLabels(Canvas, Frame);
+  Graph.DrawGraphStatic(Canvas, Frame);
   for (const auto& text : Canvas.Log().Texts) EXPECT_FALSE(text.Text.contains("nan")) << text.Text.toStdString();
 }
 
@@ -46,7 +48,7 @@ TEST_F(DashboardGraphsTest, AxisLabelsByTheirIntegerDigits) {
   for (const auto& [value, text] : cases) EXPECT_EQ(AxisLabelText(value).toStdString(), text) << value;
   // The recorded labels: unit, title, eleven axis values from the bottom up.
   Graph.CalcDataRatio(-5, -5);
-  Graph.DrawGraphLabels(Canvas, Frame);
+  Graph.DrawGraphStatic(Canvas, Frame);
   const auto* bottom = Canvas.FindText("-5.01");
   ASSERT_NE(bottom, nullptr);
   EXPECT_NEAR(bottom->Y, 1000 - (120 + 40), 1e-9);
@@ -59,14 +61,17 @@ TEST_F(DashboardGraphsTest, ClockLabelsStepByTheWindow) {
   const QDateTime now(QDate(2026, 1, 2), QTime(0, 0, 3));
   Graph.WallNow = [now] { return now; };
   Graph.TimeWindow = 10000;
-  Graph.DrawXaxisTimes(Canvas, Frame);
-  QStringList labels;
-  for (const auto& text : Canvas.Log().Texts) labels << text.Text;
-  EXPECT_EQ(labels, QStringList({"00:00:03", "00:00:01", "23:59:59", "23:59:57", "23:59:55", "23:59:53", "23:59:51"}));
-  Canvas.Clear();
+  // The clock labels are the static layer's last texts.
+  const auto clock = [&] {
+    Canvas.Clear();
+    Graph.DrawGraphStatic(Canvas, Frame);
+    QStringList labels;
+    for (const auto& text : Canvas.Log().Texts) labels << text.Text;
+    return labels.mid(labels.size() - 7);
+  };
+  EXPECT_EQ(clock(), QStringList({"00:00:03", "00:00:01", "23:59:59", "23:59:57", "23:59:55", "23:59:53", "23:59:51"}));
   Graph.TimeWindow = 300000;
-  Graph.DrawXaxisTimes(Canvas, Frame);
-  EXPECT_EQ(Canvas.Log().Texts[1].Text, "23:59:13");
+  EXPECT_EQ(clock()[1], "23:59:13");
 }
 
 TEST_F(DashboardGraphsTest, TheLineDropsSamplesAtTheLeftEdge) {
@@ -135,7 +140,7 @@ TEST_F(DashboardGraphsTest, GaugesColourByThresholds) {
     temps.MotCoilError = 120;
     temps.DrivePcbWarn = temps.DriveCpuWarn = 80;
     temps.DrivePcbError = temps.DriveCpuError = 95;
-    Graph.DrawDonutDynamic(Canvas, Frame, temps);
+    Graph.DrawDonutPanel(Canvas, Frame, &temps);
     // The coil gauge's arcs come first: three of the scale ring, then its inner ones.
     std::vector<TRecordingCanvas::TArc> coil;
     for (const auto& arc : Canvas.Log().Arcs)
@@ -155,6 +160,55 @@ TEST_F(DashboardGraphsTest, GaugesColourByThresholds) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->Color.rgba(), c.Text);
   }
+}
+
+// A time graph's box above the gauge panel's, each at a whole-pixel offset so that their
+// kept layers are copied.
+QImage Boxes(TDrawDashGraph& Graph, const TGraphTemps& Temps) {
+  QImage image(600, 668, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  TPainterCanvas canvas(painter);
+  Graph.DrawGraphStatic(canvas, QSizeF(600, 334));
+  painter.translate(0, 334);
+  Graph.DrawDonutPanel(canvas, QSizeF(600, 334), &Temps);
+  return image;
+}
+
+TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleTheThresholdsAndTheClock) {
+  TGraphTemps temps;
+  temps.MotCoil = 50, temps.MotCoilMax = 60, temps.MotCoilAvg = 45, temps.MotCoilWarn = 100, temps.MotCoilError = 120;
+  temps.DrivePcbWarn = temps.DriveCpuWarn = 80;
+  temps.DrivePcbError = temps.DriveCpuError = 95;
+  QDateTime wall(QDate(2026, 1, 2), QTime(0, 0, 3));
+  const auto clock = [&wall] { return wall; };
+  Graph.WallNow = clock;
+  Graph.CalcDataRatio(0, 10);
+  const QImage first = Boxes(Graph, temps);
+  EXPECT_EQ(Boxes(Graph, temps), first);
+  // A new scale once the owner marks the layers stale; new thresholds and a new range at once.
+  Graph.CalcDataRatio(0, 500);
+  Graph.InvalidateStatic();
+  temps.MotCoilWarn = 55;
+  temps.MotCoilMax = 70;
+  const QImage kept = Boxes(Graph, temps);
+  TDrawDashGraph fresh;
+  fresh.WallNow = clock;
+  fresh.CalcDataRatio(0, 500);
+  EXPECT_NE(kept, first);
+  EXPECT_EQ(kept, Boxes(fresh, temps));
+  // Thresholds alone, with nothing marked stale.
+  temps.DrivePcbError = 110;
+  TDrawDashGraph other;
+  other.WallNow = clock;
+  other.CalcDataRatio(0, 500);
+  EXPECT_EQ(Boxes(Graph, temps), Boxes(other, temps));
+  // The clock's next second, with nothing marked stale.
+  wall = wall.addSecs(1);
+  TDrawDashGraph later;
+  later.WallNow = clock;
+  later.CalcDataRatio(0, 500);
+  EXPECT_EQ(Boxes(Graph, temps), Boxes(later, temps));
 }
 
 }  // namespace
