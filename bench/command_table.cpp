@@ -103,9 +103,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
     if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintSummaryLine("command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
-                       what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                       figure.BytesPerSecond / figure.LineLimit);
+      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
+                    "command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                    "the line allows %.0f: %.3f of the limit",
+                    what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                    figure.BytesPerSecond / figure.LineLimit);
   return 0;
 }

@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
     if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintSummaryLine("curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
-                       what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                       figure.BytesPerSecond / figure.LineLimit);
+      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
+                    "curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                    "the line allows %.0f: %.3f of the limit",
+                    what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                    figure.BytesPerSecond / figure.LineLimit);
   return 0;
 }

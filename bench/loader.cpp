@@ -1,18 +1,22 @@
 // The loader service on a drive that drivesim serves on loopback UDP: 256 KiB written to
 // the flash through "WriteFlash" in pieces of 16 bytes, as an Intel-HEX file hands them
-// over, beside a plain block writer writing the same 512-byte blocks the plug-in sends
-// (goal: the loader keeps at least 0.95 of the writer's rate). And the Intel-HEX reader
-// on a 1 MiB file beside a plain hand-written decoder of it (goal: at most twice as long).
+// over, beside a plain block writer writing the same 512-byte blocks the plug-in sends,
+// in turns with it (goal: the loader keeps at least 0.95 of the writer's rate). And the
+// Intel-HEX reader on a 1 MiB file beside a plain hand-written decoder of it (goal: at
+// most twice as long).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "update/IntelHexReader.h"
 #include "update/LoaderService.h"
@@ -80,11 +84,22 @@ struct TRig : TBenchDrive {
   const std::string HexFile = (std::filesystem::temp_directory_path() / "vt_bench_loader.h86").string();
 };
 TRig* GRig = nullptr;
+// The mean times of a write through the loader and of the plain block writer's, in seconds.
+double GLoaderWrite = 0, GPlainWrite = 0;
 
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Each write through the loader is followed by the same blocks written by the plain
+// block writer, timed apart: the two take turns, so that both meet the same load on a
+// shared machine.
 void BM_LoaderWriteFlash(benchmark::State& state) {
   TRig& rig = *GRig;
   std::int64_t failed = 0;
+  double loaderSeconds = 0, writerSeconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     std::uint32_t at = 0;
     bool done = false, selected = false;
     rig.Client.Execute([&](TLoaderClient* C) {
@@ -94,19 +109,22 @@ void BM_LoaderWriteFlash(benchmark::State& state) {
       at += PieceSize;
     });
     while (!done || rig.Client.ClientState() != lcsReady) rig.Loop->StepOrWait();
+    const double seconds = SecondsSince(start);
+    state.SetIterationTime(seconds);
+    loaderSeconds += seconds;
     failed += rig.Loader->CurrentPlugin()->ErrorFlag();
+    const auto writerStart = std::chrono::steady_clock::now();
+    rig.WriteBlocks();
+    writerSeconds += SecondsSince(writerStart);
   }
+  const auto writes = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  GLoaderWrite = loaderSeconds / writes;
+  GPlainWrite = writerSeconds / writes;
   state.SetBytesProcessed(state.iterations() * ImageSize);
   state.counters["failed"] = static_cast<double>(failed);
+  state.counters["plain_writer_ms"] = GPlainWrite * 1000;
 }
-BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same blocks, each one job of a block writer.
-void BM_PlainBlockWriter(benchmark::State& state) {
-  for (auto _ : state) GRig->WriteBlocks();
-  state.SetBytesProcessed(state.iterations() * ImageSize);
-}
-BENCHMARK(BM_PlainBlockWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchSeconds(2.0));
 
 void BM_HexParse(benchmark::State& state) {
   TIntelHexReader reader;
@@ -220,8 +238,8 @@ int main(int argc, char** argv) {
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  const double loader = times.Seconds["BM_LoaderWriteFlash/real_time"];
-  const double writer = times.Seconds["BM_PlainBlockWriter/real_time"];
+  const double loader = GLoaderWrite;
+  const double writer = GPlainWrite;
   const double parse = times.Seconds["BM_HexParse/real_time"];
   const double plain = times.Seconds["BM_PlainHexDecoder/real_time"];
   if (loader > 0 && writer > 0)
@@ -230,7 +248,8 @@ int main(int argc, char** argv) {
                   "(%.1f ms)",
                   loader * 1000, writer / loader, writer * 1000);
   if (parse > 0 && plain > 0)
-    PrintGoalLine(parse / plain, AtMost(2), "1 MiB Intel-HEX file read in %.2f ms = %.2f x a plain HEX decoder (%.2f ms)",
-                  parse * 1000, parse / plain, plain * 1000);
+    PrintGoalLine(parse / plain, AtMost(2),
+                  "1 MiB Intel-HEX file read in %.2f ms = %.2f x a plain HEX decoder (%.2f ms)", parse * 1000,
+                  parse / plain, plain * 1000);
   return 0;
 }

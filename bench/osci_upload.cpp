@@ -134,12 +134,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
-    PrintSummaryLine("upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows "
-                     "%.0f: %.3f of the limit (goal >= 0.9)",
-                     RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
+    PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
+                  "upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: "
+                  "%.3f of the limit",
+                  RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
   if (GUdp.BytesPerSecond > 0 && GUdp.Peer > 0)
-    PrintSummaryLine("upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
-                     "%.3f of them (goal >= 0.5)",
-                     RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
+    PrintGoalLine(GUdp.BytesPerSecond / GUdp.Peer, AtLeast(0.5),
+                  "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
+                  "%.3f of them",
+                  RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
   return 0;
 }
