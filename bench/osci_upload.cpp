@@ -27,7 +27,8 @@ using namespace vt;
 namespace {
 
 constexpr std::uint32_t Baud = 38400;
-constexpr int Channels = 8;
+// One in the check-only run, which asks only that the uploads go through.
+constexpr int Channels = BenchCheckOnly ? 1 : 8;
 constexpr std::uint32_t ChannelBytes = 4000 * 2;
 constexpr std::uint32_t RecordingBytes = Channels * ChannelBytes;
 
