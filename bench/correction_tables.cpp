@@ -1,5 +1,5 @@
 // "Read Drive" of a correction table over loopback UDP: the table reader's steps in a
-// task of the main scheduler, one 8-byte block read per step of the Part's pacing (its
+// task of the main scheduler, one 8-byte block read per step of the reader's pacing (its
 // 20 ms waits, which an answer that came ends at once, and the 300 ms poll that the
 // answer ends). Prints the time per block beside a plain round trip of one such block
 // read by the block reader alone, on the same drive in turns with the table reads; goal

@@ -174,7 +174,6 @@ class TPlainHexDecoder {
       std::memmove(FText.data(), p, kept);
     }
   }
-  const std::string& Data() const { return FData; }
   std::uint32_t Address() const { return FAddress; }
 
  private:
@@ -238,8 +237,7 @@ int main(int argc, char** argv) {
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  const double loader = GLoaderWrite;
-  const double writer = GPlainWrite;
+  const double loader = GLoaderWrite, writer = GPlainWrite;
   const double parse = times.Seconds["BM_HexParse/real_time"];
   const double plain = times.Seconds["BM_PlainHexDecoder/real_time"];
   if (loader > 0 && writer > 0)
