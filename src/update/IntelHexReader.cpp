@@ -98,18 +98,19 @@ THexRecordType TIntelHexReader::ReadRecord() {
 THexRecordType TIntelHexReader::DecodeRecord(const char* Digits, std::size_t Length) {
   if (Length < 2 * RecordFrameBytes || Length % 2 != 0) return hrtError;
   const std::size_t size = Length / 2;
+  std::uint8_t bytes[HexMaxRecordDigits / 2];
   std::uint8_t sum = 0, invalid = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t high = DigitValue(Digits[2 * i]), low = DigitValue(Digits[2 * i + 1]);
     invalid = static_cast<std::uint8_t>(invalid | high | low);
-    FBytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-    sum = static_cast<std::uint8_t>(sum + FBytes[i]);
+    bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    sum = static_cast<std::uint8_t>(sum + bytes[i]);
   }
-  const std::size_t count = FBytes[0];
+  const std::size_t count = bytes[0];
   if (invalid > 0x0F || size != RecordFrameBytes + count || sum != 0) return hrtError;
-  const std::uint32_t address = static_cast<std::uint32_t>(FBytes[1]) << 8 | FBytes[2];
-  const std::uint8_t* data = FBytes + 4;
-  switch (FBytes[3]) {
+  const std::uint32_t address = static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+  const std::uint8_t* data = bytes + 4;
+  switch (bytes[3]) {
     case RecordData:
       FAddress = FOffset + address;
       FBuffer.assign(reinterpret_cast<const char*>(data), count);

@@ -53,7 +53,6 @@ class TIntelHexReader {
   std::string FBuffer;
   char FLine[HexMaxRecordDigits];  // the digits of a record cut by the chunk's end
   std::size_t FLineLength = 0;
-  std::uint8_t FBytes[HexMaxRecordDigits / 2];  // the record's bytes
 };
 
 }  // namespace vt
