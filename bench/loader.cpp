@@ -1,7 +1,8 @@
 // The loader service on a drive that drivesim serves on loopback UDP: 256 KiB written to
 // the flash through "WriteFlash" in pieces of 16 bytes, as an Intel-HEX file hands them
 // over, beside a plain block writer writing the same 512-byte blocks the plug-in sends,
-// in turns with it (goal: the loader keeps at least 0.95 of the writer's rate). And the
+// in turns with it, by the medians of the passes (goal: the loader keeps at least 0.95
+// of the writer's rate). And the
 // Intel-HEX reader on a 1 MiB file beside a plain hand-written decoder of it (goal: at
 // most twice as long).
 #include <benchmark/benchmark.h>
@@ -84,7 +85,9 @@ struct TRig : TBenchDrive {
   const std::string HexFile = (std::filesystem::temp_directory_path() / "vt_bench_loader.h86").string();
 };
 TRig* GRig = nullptr;
-// The mean times of a write through the loader and of the plain block writer's, in seconds.
+// The median times of a write through the loader and of the plain block writer's, in
+// seconds: a pass that a burst of load on the shared machine met counts no more than any
+// other.
 double GLoaderWrite = 0, GPlainWrite = 0;
 
 double SecondsSince(std::chrono::steady_clock::time_point Start) {
@@ -97,7 +100,7 @@ double SecondsSince(std::chrono::steady_clock::time_point Start) {
 void BM_LoaderWriteFlash(benchmark::State& state) {
   TRig& rig = *GRig;
   std::int64_t failed = 0;
-  double loaderSeconds = 0, writerSeconds = 0;
+  std::vector<double> loaderSeconds, writerSeconds;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::uint32_t at = 0;
@@ -111,15 +114,14 @@ void BM_LoaderWriteFlash(benchmark::State& state) {
     while (!done || rig.Client.ClientState() != lcsReady) rig.Loop->StepOrWait();
     const double seconds = SecondsSince(start);
     state.SetIterationTime(seconds);
-    loaderSeconds += seconds;
+    loaderSeconds.push_back(seconds);
     failed += rig.Loader->CurrentPlugin()->ErrorFlag();
     const auto writerStart = std::chrono::steady_clock::now();
     rig.WriteBlocks();
-    writerSeconds += SecondsSince(writerStart);
+    writerSeconds.push_back(SecondsSince(writerStart));
   }
-  const auto writes = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  GLoaderWrite = loaderSeconds / writes;
-  GPlainWrite = writerSeconds / writes;
+  GLoaderWrite = Median(loaderSeconds);
+  GPlainWrite = Median(writerSeconds);
   state.SetBytesProcessed(state.iterations() * ImageSize);
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["plain_writer_ms"] = GPlainWrite * 1000;

@@ -4,7 +4,7 @@
 // the last one's answer; timed from the first 0x30 request to the last answer. Over a
 // pseudo-terminal that drivesim paces at 38400 baud, beside what the line allows (request
 // and answer frames, ten bits a byte); over loopback UDP beside a plain socket loop sending
-// the same block requests to the same drive, in turns with the uploads.
+// the same block requests to the same drive, in turns with the uploads, by the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,20 +155,21 @@ void BM_UploadOverUdp(benchmark::State& state) {
   TRig rig(LoopbackUdp);
   TPlainBlockReads plain(rig);
   std::int64_t bytes = 0, failed = 0, lost = 0;
-  double uploadSeconds = 0, plainSeconds = 0;
+  std::vector<double> uploadSeconds, plainSeconds;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const std::uint32_t read = rig.Upload();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    uploadSeconds += seconds;
+    uploadSeconds.push_back(seconds);
     bytes += read;
     failed += read == 0;
-    plainSeconds += plain.Run(lost);
+    plainSeconds.push_back(plain.Run(lost));
   }
-  const auto passes = static_cast<double>(state.iterations());
-  GUdp.BytesPerSecond = static_cast<double>(bytes) / uploadSeconds;
-  GUdp.Peer = RecordingBytes * passes / plainSeconds;
+  // By the medians of the passes: one that a burst of load on the shared machine met
+  // counts no more than any other. A failed upload counts no bytes.
+  GUdp.BytesPerSecond = failed ? 0 : RecordingBytes / Median(uploadSeconds);
+  GUdp.Peer = RecordingBytes / Median(plainSeconds);
   state.SetBytesProcessed(bytes);
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["plain_bytes_per_s"] = GUdp.Peer;
