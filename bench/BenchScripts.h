@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchDevices.h"
+#include "BlockLineLimit.h"
 #include "comm/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
@@ -38,6 +39,22 @@ inline vt::TRef<vt::TSLDictionary> Dict(
   auto dict = vt::MakeRef<vt::TSLDictionary>();
   for (const auto& [key, value] : Items) dict->AddObject(key, value.get());
   return dict;
+}
+
+// One pass of a transfer's blocks over the line: Size bytes in blocks of at most
+// BlockSize, the data in the requests (a write) or in the answers (a read).
+struct TLinePass {
+  std::uint32_t Size;
+  int BlockSize;
+  bool DataInRequest;
+};
+
+// The data bytes per second that a line at Baud allows a transfer of Bytes that makes
+// the passes Passes: each one's frames in turn.
+inline double TransferLineLimit(std::uint32_t Baud, std::uint32_t Bytes, std::initializer_list<TLinePass> Passes) {
+  double seconds = 0;
+  for (const TLinePass& p : Passes) seconds += p.Size / BlockLineLimit(Baud, p.Size, p.BlockSize, p.DataInRequest);
+  return Bytes / seconds;
 }
 
 // A transfer's rate beside the rate its line allows.

@@ -1,9 +1,9 @@
 // The command table's transfers: all 255 entries (16,320 bytes of 64-byte images)
 // written into the table memory of a drive that drivesim paces at 115200 baud on a
 // pseudo-terminal, saved to its flash, and read back, each through the bundled writer or
-// reader script as the command table service runs them; beside what the line allows for
-// the block frames the scripts send (request and answer frames, ten bits a byte) in the
-// same run.
+// reader script as the command table service runs them (the writer reads back what it
+// wrote); beside what the line allows for the block frames the scripts send (request and
+// answer frames, ten bits a byte) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,16 +15,16 @@
 #include "BenchEffort.h"
 #include "BenchScripts.h"
 #include "BenchSummary.h"
-#include "BlockLineLimit.h"
 
 using namespace vt;
 
 namespace {
 
 constexpr std::uint32_t Baud = 115200;
-constexpr int Entries = 255;
+// 16 in the check-only run, which asks only that the transfers go through.
+constexpr int Entries = BenchCheckOnly ? 16 : 255;
 constexpr std::uint32_t EntryBytes = 64;
-constexpr std::uint32_t TableBytes = Entries * EntryBytes;  // 16,320
+constexpr std::uint32_t TableBytes = Entries * EntryBytes;  // 16,320 for 255
 constexpr std::int64_t TableAddress = 0x140000;
 
 TTransferFigure GDownload, GUpload;
@@ -80,8 +80,10 @@ struct TRig : TScriptBenchDrive {
 void BM_DownloadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLDictionary> table = FullTable();
-  // The table's blocks, then the flash save's one small frame.
-  GDownload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
+  // The table's blocks, the flash save's one small frame, then the table read back.
+  GDownload.LineLimit = TransferLineLimit(Baud, TableBytes,
+                                          {{TableBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true},
+                                           {TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false}});
   MeasureTransfer(state, GDownload, TableBytes, [&] { return rig.Download(*table); });
 }
 BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
@@ -90,7 +92,8 @@ void BM_UploadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLDictionary> table = FullTable();
   rig.Download(*table);
-  GUpload.LineLimit = BlockLineLimit(Baud, TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
+  GUpload.LineLimit =
+      TransferLineLimit(Baud, TableBytes, {{TableBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false}});
   MeasureTransfer(state, GUpload, TableBytes, [&] { return rig.Upload() == Entries; });
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
@@ -103,9 +106,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
     if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintSummaryLine("command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
-                       what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                       figure.BytesPerSecond / figure.LineLimit);
+      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
+                    "command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                    "the line allows %.0f: %.3f of the limit",
+                    what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                    figure.BytesPerSecond / figure.LineLimit);
   return 0;
 }

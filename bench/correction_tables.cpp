@@ -1,10 +1,12 @@
 // "Read Drive" of a correction table over loopback UDP: the table reader's steps in a
-// task of the main scheduler, one 8-byte block read per step of the Part's pacing (its
+// task of the main scheduler, one 8-byte block read per step of the reader's pacing (its
 // 20 ms waits, which an answer that came ends at once, and the 300 ms poll that the
 // answer ends). Prints the time per block beside a plain round trip of one such block
-// read by the block reader alone, on the same drive in the same run; goal within 1.2×.
+// read by the block reader alone, on the same drive in turns with the table reads; goal
+// within 1.2×.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -30,11 +32,32 @@ struct TRig : TBenchDrive {
 };
 
 TRig* GRig = nullptr;
+// The mean times of a table read and of a plain round trip, in seconds.
+double GTableRead = 0, GPlainTrip = 0;
 
-// The whole table read in the task "ReadDrive", as the window runs it.
+// The time of Count plain round trips of one 8-byte block each, read by the block reader
+// alone, nothing else.
+double PlainRoundTrips(TBlockReader& Reader, int Count) {
+  bool done = false;
+  Reader.OnResponse = [&](TBlockTransfer*) { done = true; };
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < Count; ++i) {
+    done = false;
+    Reader.Clear();
+    Reader.Put(GRig->Talk(), RelTableRam, TableBlockSize);
+    Reader.Execute();
+    while (!done) GRig->Loop->StepOrWait();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The whole table read in the task "ReadDrive", as the window runs it. Each read is
+// followed by as many plain round trips as the table has blocks, timed apart: the two
+// take turns, so that both meet the same load on a shared machine.
 void BM_ReadTable(benchmark::State& State) {
   TMxSignal signal;
   TCorrectionTableReader reader(signal);
+  TBlockReader plain;
   bool done = false;
   TMxTask task("ReadDrive");
   task.OnExecute = [&](TMxTask* Task) {
@@ -48,32 +71,27 @@ void BM_ReadTable(benchmark::State& State) {
   };
   task.Start();
   std::int64_t failed = 0;
+  double tableSeconds = 0, plainSeconds = 0;
   for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
     done = false;
     reader.Begin(GRig->Talk(), RelTableRam);
     signal.SetReady(true);  // the header step at once
     while (!done) GRig->Loop->StepOrWait();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    State.SetIterationTime(seconds);
+    tableSeconds += seconds;
     if (reader.Phase() != rpDone || reader.Blocks().Data.size() != TableBlocks - 3) ++failed;
+    plainSeconds += PlainRoundTrips(plain, TableBlocks);
   }
+  const auto reads = static_cast<double>(std::max<std::int64_t>(State.iterations(), 1));
+  GTableRead = tableSeconds / reads;
+  GPlainTrip = plainSeconds / (reads * TableBlocks);
   State.counters["blocks"] = TableBlocks;
   State.counters["failed"] = static_cast<double>(failed);
+  State.counters["plain_trip_us"] = GPlainTrip * 1e6;
 }
-BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(BenchSeconds(3.0));
-
-// One 8-byte block read by the block reader, nothing else.
-void BM_PlainRoundTrip(benchmark::State& State) {
-  TBlockReader reader;
-  bool done = false;
-  reader.OnResponse = [&](TBlockTransfer*) { done = true; };
-  for (auto _ : State) {
-    done = false;
-    reader.Clear();
-    reader.Put(GRig->Talk(), RelTableRam, TableBlockSize);
-    reader.Execute();
-    while (!done) GRig->Loop->StepOrWait();
-  }
-}
-BENCHMARK(BM_PlainRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 
@@ -82,12 +100,12 @@ int main(int argc, char** argv) {
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  const auto table = times.Seconds.find("BM_ReadTable/min_time:3.000/real_time");
-  const auto trip = times.Seconds.find("BM_PlainRoundTrip/min_time:3.000/real_time");
-  if (table == times.Seconds.end() || trip == times.Seconds.end()) return 0;
-  const double perBlock = table->second / TableBlocks;
-  PrintSummaryLine("Read Drive over loopback UDP: %.3f ms per block, the pacing's plain round trip %.3f ms "
-                   "(its 20 ms waits end at the answer): %.2fx (goal <= 1.2)",
-                   perBlock * 1000, trip->second * 1000, perBlock / trip->second);
+  if (GTableRead <= 0 || GPlainTrip <= 0) return 0;
+  const double perBlock = GTableRead / TableBlocks;
+  const double ratio = perBlock / GPlainTrip;
+  PrintGoalLine(ratio, AtMost(1.2),
+                "Read Drive over loopback UDP: %.3f ms per block, the pacing's plain round trip %.3f ms "
+                "(its 20 ms waits end at the answer): %.2fx",
+                perBlock * 1000, GPlainTrip * 1000, ratio);
   return 0;
 }

@@ -1,8 +1,9 @@
 // The curve service's transfers: 16 curves of 1,000 four-byte setpoints (65,120 bytes
 // with their info blocks) written into the curve block of a drive that drivesim paces
 // at 115200 baud on a pseudo-terminal, and read back, each through the bundled writer or
-// reader script as the service runs them; beside what the line allows for the block
-// frames the scripts send (request and answer frames, ten bits a byte) in the same run.
+// reader script as the service runs them (the writer reads back what it wrote); beside
+// what the line allows for the block frames the scripts send (request and answer frames,
+// ten bits a byte) in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,19 +15,22 @@
 #include "BenchEffort.h"
 #include "BenchScripts.h"
 #include "BenchSummary.h"
-#include "BlockLineLimit.h"
+#include "CurveMemory.h"
 
 using namespace vt;
 
 namespace {
 
 constexpr std::uint32_t Baud = 115200;
-constexpr int Curves = 16;
+// Two in the check-only run, which asks only that the transfers go through.
+constexpr int Curves = BenchCheckOnly ? 2 : 16;
 constexpr int Points = 1000;
 constexpr std::uint32_t InfoSize = 70;
 constexpr std::uint32_t OffsetTable = 64;
-constexpr std::uint32_t CurveBytes = Curves * (InfoSize + Points * 4);  // 65,120
-constexpr std::int64_t BlockAddress = 0x120000;
+constexpr std::uint32_t CurveBytes = Curves * (InfoSize + Points * 4);  // 65,120 for 16
+// The bytes of the block the writer writes and reads back: each curve begins on a whole
+// 4-byte word.
+constexpr std::uint32_t BlockBytes = OffsetTable + Curves * ((InfoSize + Points * 4 + 3) / 4 * 4);
 
 TTransferFigure GDownload, GUpload;
 
@@ -56,8 +60,9 @@ struct TRig : TScriptBenchDrive {
       : TScriptBenchDrive(ScriptFolder("curve_transfer", "CurveCreator", {"CurveReader.sct", "CurveWriter.sct"}),
                           Baud) {
     // As the curve service hands it: with the bytes of one drive address.
-    CurveInfo = Dict({{u"CurveBlockStartAddr", Int(BlockAddress)},
+    CurveInfo = Dict({{u"CurveBlockStartAddr", Int(drivesim::CurveBlockAddress)},
                       {u"CurveOffsetPtrSize", Int(OffsetTable)},
+                      {u"CurvesBlockSize", Int(drivesim::CurveBlockSize)},
                       {u"AddressUnitBytes", Int(Talk->DataFieldSize() / Talk->AddrIncrement())}});
   }
   bool Download(TSLArray& Curves) {
@@ -75,18 +80,14 @@ struct TRig : TScriptBenchDrive {
   TRef<TSLDictionary> CurveInfo;
 };
 
-// The data bytes per second the line allows when Sizes go in blocks of BlockSize.
-double LineLimit(std::initializer_list<std::uint32_t> Sizes, int BlockSize, bool DataInRequest) {
-  double seconds = 0;
-  for (std::uint32_t size : Sizes) seconds += size / BlockLineLimit(Baud, size, BlockSize, DataInRequest);
-  return CurveBytes / seconds;
-}
-
 void BM_DownloadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLArray> curves = CurveArray();
-  // The offset table, the curves, then the flash save's one small frame.
-  GDownload.LineLimit = LineLimit({OffsetTable + CurveBytes}, rig.Talk->FSetMemoryBlock->GetMaxSize(), true);
+  // The offset table and the curves, the flash save's one small frame, then the block
+  // read back.
+  GDownload.LineLimit = TransferLineLimit(Baud, CurveBytes,
+                                          {{BlockBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true},
+                                           {BlockBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false}});
   MeasureTransfer(state, GDownload, CurveBytes, [&] { return rig.Download(*curves); });
 }
 BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
@@ -96,8 +97,10 @@ void BM_UploadOverSerial(benchmark::State& state) {
   TRef<TSLArray> curves = CurveArray();
   rig.Download(*curves);
   // The offset table, the last curve's info block, then the block.
+  const int block = rig.Talk->FGetMemoryBlock->GetMaxSize();
   GUpload.LineLimit =
-      LineLimit({OffsetTable, InfoSize + 2, OffsetTable + CurveBytes}, rig.Talk->FGetMemoryBlock->GetMaxSize(), false);
+      TransferLineLimit(Baud, CurveBytes, {{OffsetTable, block, false}, {InfoSize + 2, block, false},
+                                           {BlockBytes, block, false}});
   MeasureTransfer(state, GUpload, CurveBytes, [&] { return rig.Upload() == Curves; });
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
@@ -110,9 +113,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
     if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintSummaryLine("curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                       "the line allows %.0f: %.3f of the limit (goal >= 0.8)",
-                       what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                       figure.BytesPerSecond / figure.LineLimit);
+      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
+                    "curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
+                    "the line allows %.0f: %.3f of the limit",
+                    what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
+                    figure.BytesPerSecond / figure.LineLimit);
   return 0;
 }

@@ -1,16 +1,23 @@
 // The loader service on a drive that drivesim serves on loopback UDP: 256 KiB written to
 // the flash through "WriteFlash" in pieces of 16 bytes, as an Intel-HEX file hands them
-// over, beside a plain block writer writing the same 512-byte blocks the plug-in sends
-// (goal: the loader keeps at least 0.9 of the writer's rate). And the Intel-HEX reader
-// on a 1 MiB file beside a buffered raw read of it (goal: at most 5 times as long, which
-// catches reading byte by byte from the file).
+// over, beside a plain block writer writing the same 512-byte blocks the plug-in sends,
+// in turns with it, by the medians of the passes (goal: the loader keeps at least 0.95
+// of the writer's rate). And the
+// Intel-HEX reader on a 1 MiB file beside a plain hand-written decoder of it (goal: at
+// most twice as long).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "BenchDevices.h"
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "update/IntelHexReader.h"
 #include "update/LoaderService.h"
@@ -78,11 +85,24 @@ struct TRig : TBenchDrive {
   const std::string HexFile = (std::filesystem::temp_directory_path() / "vt_bench_loader.h86").string();
 };
 TRig* GRig = nullptr;
+// The median times of a write through the loader and of the plain block writer's, in
+// seconds: a pass that a burst of load on the shared machine met counts no more than any
+// other.
+double GLoaderWrite = 0, GPlainWrite = 0;
 
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Each write through the loader is followed by the same blocks written by the plain
+// block writer, timed apart: the two take turns, so that both meet the same load on a
+// shared machine.
 void BM_LoaderWriteFlash(benchmark::State& state) {
   TRig& rig = *GRig;
   std::int64_t failed = 0;
+  std::vector<double> loaderSeconds, writerSeconds;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     std::uint32_t at = 0;
     bool done = false, selected = false;
     rig.Client.Execute([&](TLoaderClient* C) {
@@ -92,19 +112,21 @@ void BM_LoaderWriteFlash(benchmark::State& state) {
       at += PieceSize;
     });
     while (!done || rig.Client.ClientState() != lcsReady) rig.Loop->StepOrWait();
+    const double seconds = SecondsSince(start);
+    state.SetIterationTime(seconds);
+    loaderSeconds.push_back(seconds);
     failed += rig.Loader->CurrentPlugin()->ErrorFlag();
+    const auto writerStart = std::chrono::steady_clock::now();
+    rig.WriteBlocks();
+    writerSeconds.push_back(SecondsSince(writerStart));
   }
+  GLoaderWrite = Median(loaderSeconds);
+  GPlainWrite = Median(writerSeconds);
   state.SetBytesProcessed(state.iterations() * ImageSize);
   state.counters["failed"] = static_cast<double>(failed);
+  state.counters["plain_writer_ms"] = GPlainWrite * 1000;
 }
-BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same blocks, each one job of a block writer.
-void BM_PlainBlockWriter(benchmark::State& state) {
-  for (auto _ : state) GRig->WriteBlocks();
-  state.SetBytesProcessed(state.iterations() * ImageSize);
-}
-BENCHMARK(BM_PlainBlockWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchSeconds(2.0));
 
 void BM_HexParse(benchmark::State& state) {
   TIntelHexReader reader;
@@ -118,19 +140,97 @@ void BM_HexParse(benchmark::State& state) {
 }
 BENCHMARK(BM_HexParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every byte of the file through the same chunked reads, summed.
-void BM_BufferedRawRead(benchmark::State& state) {
-  std::string chunk(HexReadChunkSize, '\0');
-  for (auto _ : state) {
-    QFile file(QString::fromStdString(GRig->HexFile));
-    file.open(QIODevice::ReadOnly);
-    unsigned sum = 0;
-    for (qint64 n; (n = file.read(chunk.data(), HexReadChunkSize)) > 0;)
-      for (qint64 i = 0; i < n; ++i) sum += static_cast<unsigned char>(chunk[i]);
-    benchmark::DoNotOptimize(sum);
+// A plain hand-written decoder of the same records with the same checks, as one would
+// write it for the job: the file in the same chunks, each record decoded where it lies
+// (one cut by a chunk's end is moved to the front and completed by the next chunk), its
+// digits through a table, its data copied out as the reader hands them over.
+class TPlainHexDecoder {
+ public:
+  // The data records of the file, -1 for a damaged or cut one.
+  std::int64_t Decode(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    std::int64_t records = 0;
+    std::size_t kept = 0;
+    bool lineFeed = true;  // one may come before a record
+    for (;;) {
+      const qint64 n = file.read(FText.data() + kept, HexReadChunkSize);
+      if (n <= 0) return -1;  // no end record
+      const char* p = FText.data();
+      const char* end = p + kept + n;
+      for (const char* cr; p != end; p = cr + 1, lineFeed = true) {
+        if (lineFeed && *p == '\n') {
+          lineFeed = false;
+          if (++p == end) break;
+        }
+        cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        if (!cr) break;
+        if (*p != ':') return -1;
+        const int type = DecodeRecord(p + 1, cr);
+        if (type < 0) return -1;
+        if (type == 1) return records;
+        records += type == 0;
+      }
+      kept = static_cast<std::size_t>(end - p);
+      if (kept > HexMaxRecordDigits + 2) return -1;
+      std::memmove(FText.data(), p, kept);
+    }
   }
+  std::uint32_t Address() const { return FAddress; }
+
+ private:
+  static constexpr std::array<std::int8_t, 256> Digits = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 6; ++i) values['A' + i] = static_cast<std::int8_t>(10 + i);
+    return values;
+  }();
+
+  // The record type of the digits from Begin to End, -1 for a damaged record.
+  int DecodeRecord(const char* Begin, const char* End) {
+    const auto length = static_cast<std::size_t>(End - Begin);
+    if (length < 10 || length % 2 != 0 || length > HexMaxRecordDigits) return -1;
+    std::uint8_t bytes[HexMaxRecordDigits / 2];
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < length / 2; ++i) {
+      const int high = Digits[static_cast<unsigned char>(Begin[2 * i])];
+      const int low = Digits[static_cast<unsigned char>(Begin[2 * i + 1])];
+      if ((high | low) < 0) return -1;
+      bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+      sum = static_cast<std::uint8_t>(sum + bytes[i]);
+    }
+    if (sum != 0 || length / 2 != 5u + bytes[0]) return -1;
+    switch (bytes[3]) {
+      case 0:
+        FAddress = FOffset + (static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2]);
+        FData.assign(reinterpret_cast<const char*>(bytes + 4), bytes[0]);
+        return 0;
+      case 1: return 1;
+      case 4:
+        if (bytes[0] != 2) return -1;
+        FOffset = (static_cast<std::uint32_t>(bytes[4]) << 8 | bytes[5]) << 16;
+        return 4;
+      default: return -1;
+    }
+  }
+
+  std::vector<char> FText = std::vector<char>(HexReadChunkSize + HexMaxRecordDigits + 2);
+  std::string FData;
+  std::uint32_t FOffset = 0;
+  std::uint32_t FAddress = 0;
+};
+
+void BM_PlainHexDecoder(benchmark::State& state) {
+  TPlainHexDecoder decoder;
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    records += decoder.Decode(QString::fromStdString(GRig->HexFile));
+    benchmark::DoNotOptimize(decoder.Address());
+  }
+  state.counters["records"] = static_cast<double>(records / std::max<std::int64_t>(state.iterations(), 1));
 }
-BENCHMARK(BM_BufferedRawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainHexDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -139,14 +239,17 @@ int main(int argc, char** argv) {
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  const double loader = times.Seconds["BM_LoaderWriteFlash/real_time"];
-  const double writer = times.Seconds["BM_PlainBlockWriter/real_time"];
+  const double loader = GLoaderWrite, writer = GPlainWrite;
   const double parse = times.Seconds["BM_HexParse/real_time"];
-  const double raw = times.Seconds["BM_BufferedRawRead/real_time"];
-  PrintSummaryLine("256 KiB into flash over UDP through the loader in %.1f ms = %.2f x the plain block writer's rate "
-                   "(%.1f ms; goal >= 0.9)",
-                   loader * 1000, loader > 0 ? writer / loader : 0.0, writer * 1000);
-  PrintSummaryLine("1 MiB Intel-HEX file parsed in %.2f ms = %.2f x a buffered raw read of it (%.2f ms; goal <= 5)",
-                   parse * 1000, raw > 0 ? parse / raw : 0.0, raw * 1000);
+  const double plain = times.Seconds["BM_PlainHexDecoder/real_time"];
+  if (loader > 0 && writer > 0)
+    PrintGoalLine(writer / loader, AtLeast(0.95),
+                  "256 KiB into flash over UDP through the loader in %.1f ms = %.2f x the plain block writer's rate "
+                  "(%.1f ms)",
+                  loader * 1000, writer / loader, writer * 1000);
+  if (parse > 0 && plain > 0)
+    PrintGoalLine(parse / plain, AtMost(2),
+                  "1 MiB Intel-HEX file read in %.2f ms = %.2f x a plain HEX decoder (%.2f ms)", parse * 1000,
+                  parse / plain, plain * 1000);
   return 0;
 }

@@ -3,15 +3,17 @@
 // reader batch per channel at the buffer address the drive's get 60h gives, each after
 // the last one's answer; timed from the first 0x30 request to the last answer. Over a
 // pseudo-terminal that drivesim paces at 38400 baud, beside what the line allows (request
-// and answer frames, ten bits a byte); over loopback UDP beside the plain socket loop of
-// PlainSocketLoop.h sending the same block requests to the same drive in the same run.
+// and answer frames, ten bits a byte); over loopback UDP beside a plain socket loop sending
+// the same block requests to the same drive, in turns with the uploads, by the medians.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchDevices.h"
@@ -27,7 +29,8 @@ using namespace vt;
 namespace {
 
 constexpr std::uint32_t Baud = 38400;
-constexpr int Channels = 8;
+// One in the check-only run, which asks only that the uploads go through.
+constexpr int Channels = BenchCheckOnly ? 1 : 8;
 constexpr std::uint32_t ChannelBytes = 4000 * 2;
 constexpr std::uint32_t RecordingBytes = Channels * ChannelBytes;
 
@@ -109,23 +112,70 @@ void BM_UploadOverSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
 
+// The plain loop on the drive of a rig on loopback UDP: the upload's block reads, the same
+// requests for the same bytes, through a connected socket, each after the last one's
+// answer.
+class TPlainBlockReads {
+ public:
+  explicit TPlainBlockReads(TRig& Rig) : FFd(ConnectedSocket(Rig.Sim.Udp4Addresses()[0], Rig.Sim.Udp4Ports()[0])) {
+    timeval limit{2, 0};
+    setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const auto block = static_cast<std::uint32_t>(Rig.BlockSize());
+    for (const std::uint32_t address : Rig.Addresses)
+      for (std::uint32_t done = 0; done < ChannelBytes; done += block) {
+        const std::uint32_t n = std::min(block, ChannelBytes - done);
+        const std::uint32_t at = address + TBlockTransfer::AddressUnits(*Rig.Talk, done);
+        FRequests.push_back(
+            {"\x30" + ValueToData(at, Rig.Talk->AddrFieldSize()) + static_cast<char>(n), static_cast<long>(2 + n)});
+      }
+  }
+  ~TPlainBlockReads() { close(FFd); }
+  TPlainBlockReads(const TPlainBlockReads&) = delete;
+  TPlainBlockReads& operator=(const TPlainBlockReads&) = delete;
+
+  // The seconds of one pass; Lost counts the answers of another size or none within 2 s.
+  double Run(std::int64_t& Lost) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [request, answerSize] : FRequests) {
+      send(FFd, request.data(), request.size(), 0);
+      if (recv(FFd, FAnswer, sizeof FAnswer, 0) != answerSize) ++Lost;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  const int FFd;
+  std::vector<std::pair<std::string, long>> FRequests;  // each with its answer's size
+  char FAnswer[1024];  // a block read's answer is up to 255 bytes
+};
+
+// Each upload is followed by the plain loop's pass, timed apart: the two take turns, so
+// that both meet the same load on a shared machine.
 void BM_UploadOverUdp(benchmark::State& state) {
   TRig rig(LoopbackUdp);
-  MeasureUploads(state, rig, GUdp);
+  TPlainBlockReads plain(rig);
+  std::int64_t bytes = 0, failed = 0, lost = 0;
+  std::vector<double> uploadSeconds, plainSeconds;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t read = rig.Upload();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    uploadSeconds.push_back(seconds);
+    bytes += read;
+    failed += read == 0;
+    plainSeconds.push_back(plain.Run(lost));
+  }
+  // By the medians of the passes: one that a burst of load on the shared machine met
+  // counts no more than any other. A failed upload counts no bytes.
+  GUdp.BytesPerSecond = failed ? 0 : RecordingBytes / Median(uploadSeconds);
+  GUdp.Peer = RecordingBytes / Median(plainSeconds);
+  state.SetBytesProcessed(bytes);
+  state.counters["failed"] = static_cast<double>(failed);
+  state.counters["plain_bytes_per_s"] = GUdp.Peer;
+  state.counters["plain_lost"] = static_cast<double>(lost);
 }
-BENCHMARK(BM_UploadOverUdp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(3.0));
-
-// The plain loop on the UDP rig's drive: block reads of the reader's largest block at the
-// first channel's buffer, as the uploads send them.
-void BM_PlainBlockReadsOverUdp(benchmark::State& state) {
-  TRig rig(LoopbackUdp);
-  const int block = rig.BlockSize();
-  const std::string request = "\x30" + ValueToData(rig.Addresses.front(), rig.Talk->AddrFieldSize()) +
-                              static_cast<char>(block);
-  const double rate = PlainSocketRoundTrips(state, rig.Sim.Udp4Addresses()[0], rig.Sim.Udp4Ports()[0], request, 2 + block);
-  GUdp.Peer = rate * block;
-}
-BENCHMARK(BM_PlainBlockReadsOverUdp)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_UploadOverUdp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(3.0));
 
 }  // namespace
 
@@ -134,12 +184,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
-    PrintSummaryLine("upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows "
-                     "%.0f: %.3f of the limit (goal >= 0.9)",
-                     RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
+    PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
+                  "upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: "
+                  "%.3f of the limit",
+                  RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
   if (GUdp.BytesPerSecond > 0 && GUdp.Peer > 0)
-    PrintSummaryLine("upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
-                     "%.3f of them (goal >= 0.5)",
-                     RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
+    PrintGoalLine(GUdp.BytesPerSecond / GUdp.Peer, AtLeast(0.5),
+                  "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
+                  "%.3f of them",
+                  RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
   return 0;
 }

@@ -1,6 +1,9 @@
 // Message buffers and the segment pool; see MessageBuffers.h.
 #include "runtime/MessageBuffers.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"
@@ -44,17 +47,36 @@ void TMxBuffer::Clear() {
   FSize = 0;
 }
 
-void TMxBuffer::AddByte(std::uint8_t B) {
-  if (FSize % MxBufferSegmentSize == 0) {
-    TMxBufferSegment* s = SegmentPoolOrRaise().GetBufferSegment();
-    if (FTail)
-      FTail->Next = s;
-    else
-      FHead = s;
-    FTail = s;
+void TMxBuffer::AddByte(std::uint8_t B) { Append(std::string_view(reinterpret_cast<const char*>(&B), 1)); }
+
+void TMxBuffer::Append(std::string_view Bytes) {
+  for (std::size_t taken = 0; taken < Bytes.size();) {
+    const int at = FSize % MxBufferSegmentSize;
+    if (at == 0) {
+      TMxBufferSegment* s = SegmentPoolOrRaise().GetBufferSegment();
+      if (FTail)
+        FTail->Next = s;
+      else
+        FHead = s;
+      FTail = s;
+    }
+    const std::size_t n = std::min<std::size_t>(MxBufferSegmentSize - at, Bytes.size() - taken);
+    std::memcpy(FTail->Data() + at, Bytes.data() + taken, n);
+    taken += n;
+    FSize += static_cast<std::int32_t>(n);
   }
-  FTail->SetByte(FSize % MxBufferSegmentSize, B);
-  ++FSize;
+}
+
+std::string TMxBuffer::Text() const {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(FSize));
+  std::int32_t left = FSize;
+  for (const TMxBufferSegment* s = FHead; s && left > 0; s = s->Next) {
+    const std::int32_t n = std::min<std::int32_t>(left, MxBufferSegmentSize);
+    text.append(reinterpret_cast<const char*>(s->Data()), static_cast<std::size_t>(n));
+    left -= n;
+  }
+  return text;
 }
 
 void TMxBufferPointer::AssignBuffer(TMxBuffer* Buffer) {
@@ -96,6 +118,25 @@ void TMxBufferPointer::SetByte(std::uint8_t B) {
   CheckBuffer("SetByte");
   if (FPosition >= FBuffer->Size()) throw Exception("TMxBufferPointer.SetByte: Write at End of Buffer");
   CurrentSegment()->SetByte(FPosition % MxBufferSegmentSize, B);
+}
+
+std::string TMxBufferPointer::TakeUntil(std::uint8_t Stop, std::uint8_t Other) {
+  CheckBuffer("TakeUntil");
+  std::string taken;
+  const std::int32_t size = FBuffer->Size();
+  while (FPosition < size) {
+    const std::uint8_t* data = CurrentSegment()->Data();
+    const int from = FPosition % MxBufferSegmentSize;
+    const int to = static_cast<int>(std::min<std::int32_t>(MxBufferSegmentSize, from + size - FPosition));
+    int i = from;
+    while (i < to && data[i] != Stop && data[i] != Other) ++i;
+    taken.append(reinterpret_cast<const char*>(data + from), static_cast<std::size_t>(i - from));
+    FPosition += i - from;
+    if (i < to) break;
+    // The segment is read to its end: the next one is found lazily, as Increment does.
+    if (FPosition % MxBufferSegmentSize == 0) SegmentValid = false;
+  }
+  return taken;
 }
 
 void TMxBufferPointer::Increment() {

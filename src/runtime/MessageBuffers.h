@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "runtime/RuntimeLimits.h"
 
@@ -15,6 +17,8 @@ class TMxBufferSegment {
  public:
   std::uint8_t GetByte(int Index) const { return FData[Index]; }
   void SetByte(int Index, std::uint8_t B) { FData[Index] = B; }
+  const std::uint8_t* Data() const { return FData.data(); }
+  std::uint8_t* Data() { return FData.data(); }
 
   TMxBufferSegment* Next = nullptr;
 
@@ -101,6 +105,10 @@ class TMxBuffer {
   // Every segment back to the pool.
   void Clear();
   void AddByte(std::uint8_t B);
+  // Bytes at the end, copied a segment's part at a time.
+  void Append(std::string_view Bytes);
+  // Every byte, in order.
+  std::string Text() const;
   std::int32_t Size() const { return FSize; }
   TMxBufferSegment* Head() const { return FHead; }
 
@@ -123,6 +131,9 @@ class TMxBufferPointer {
   void SetByte(std::uint8_t B);
   // No effect at the end.
   void Increment();
+  // The bytes from the position up to the first Stop or Other or the end, which the
+  // position moves to; taken a segment's part at a time.
+  std::string TakeUntil(std::uint8_t Stop, std::uint8_t Other);
   std::int32_t Position() const { return FPosition; }
 
  private:

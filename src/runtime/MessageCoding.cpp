@@ -19,9 +19,7 @@ void TMessageWriter::SetItem(TMxMessage* Msg) {
   if (FMessage) FMessage->Clear();
 }
 
-void TMessageWriter::Append(std::string_view Data) {
-  for (char c : Data) FMessage->AddByte(static_cast<std::uint8_t>(c));
-}
+void TMessageWriter::Append(std::string_view Data) { FMessage->Append(Data); }
 
 void TMessageWriter::PutCommand(std::string_view Data) {
   if (Data.empty()) throw Exception("PutCommand: Empty Data");
@@ -57,16 +55,7 @@ AnsiString TMessageReader::GetParameter() {
   return GetData();
 }
 
-AnsiString TMessageReader::GetData() {
-  AnsiString item;
-  while (!BufferPointer.EndOfBuffer()) {
-    const std::uint8_t b = BufferPointer.GetByte();
-    if (b == Tab || b == Cr) break;
-    item += static_cast<char>(b);
-    BufferPointer.Increment();
-  }
-  return item;
-}
+AnsiString TMessageReader::GetData() { return BufferPointer.TakeUntil(Tab, Cr); }
 
 void TMessageReader::DestroyMessage() {
   TMxMessage::Free(FMessage);

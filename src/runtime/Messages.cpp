@@ -50,21 +50,17 @@ void TMxMessage::Clear() { FBuffer.Clear(); }
 
 void TMxMessage::AddByte(std::uint8_t B) { FBuffer.AddByte(B); }
 
+void TMxMessage::Append(std::string_view Bytes) { FBuffer.Append(Bytes); }
+
 AnsiString TMxMessage::GetText() const {
   std::lock_guard lock(ProtectStruct);
-  AnsiString text;
-  text.reserve(FBuffer.Size());
-  // A cursor of its own: texts of different messages are read on several threads.
-  std::int32_t left = FBuffer.Size();
-  for (const TMxBufferSegment* s = FBuffer.Head(); s && left > 0; s = s->Next)
-    for (int i = 0; i < MxBufferSegmentSize && left > 0; ++i, --left) text += static_cast<char>(s->GetByte(i));
-  return text;
+  return FBuffer.Text();
 }
 
 void TMxMessage::SetText(std::string_view Value) {
   std::lock_guard lock(ProtectStruct);
   FBuffer.Clear();
-  for (char c : Value) FBuffer.AddByte(static_cast<std::uint8_t>(c));
+  FBuffer.Append(Value);
 }
 
 TMxMessage* TMxMessagePool::GetMessage() {

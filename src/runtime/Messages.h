@@ -36,6 +36,7 @@ class TMxMessage {
   void SetReceiverFromSender(const TMxMessage* Msg);
   void Clear();
   void AddByte(std::uint8_t B);
+  void Append(std::string_view Bytes);
   std::int32_t GetSize() const { return FBuffer.Size(); }
   AnsiString GetText() const;
   void SetText(std::string_view Value);

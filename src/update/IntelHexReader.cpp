@@ -1,6 +1,7 @@
 // The Intel-HEX reader; see IntelHexReader.h.
 #include "update/IntelHexReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,16 +15,17 @@ constexpr std::uint8_t RecordExtendedLinearAddress = 0x04;
 // Byte count, address and type before the data, checksum after it.
 constexpr std::size_t RecordFrameBytes = 5;
 
-// The value of each byte as an upper-case hexadecimal digit, -1 for any other byte.
-constexpr std::array<std::int8_t, 256> DigitValues = [] {
-  std::array<std::int8_t, 256> values{};
-  values.fill(-1);
-  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
-  for (int i = 0; i < 6; ++i) values['A' + i] = static_cast<std::int8_t>(10 + i);
+// The value of each byte as an upper-case hexadecimal digit, 0xFF for any other byte: a
+// pair of digits holds a byte when no high bit is set in the values or'ed together.
+constexpr std::array<std::uint8_t, 256> DigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(0xFF);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) values['A' + i] = static_cast<std::uint8_t>(10 + i);
   return values;
 }();
 
-std::int8_t DigitValue(char Byte) { return DigitValues[static_cast<unsigned char>(Byte)]; }
+std::uint8_t DigitValue(char Byte) { return DigitValues[static_cast<unsigned char>(Byte)]; }
 
 }  // namespace
 
@@ -55,57 +57,60 @@ bool TIntelHexReader::Refill() {
   return !FChunk.empty();
 }
 
-// The digits of a record are taken in runs straight from the chunk: the file is read in
-// large pieces, never byte by byte.
+// Up to the record's colon: one LF may come before it.
 THexRecordType TIntelHexReader::GetNextHexLine() {
-  bool colonSeen = false, lineFeedSeen = false;
+  bool lineFeedSeen = false;
   for (;;) {
     // Only the end record ends a file: one cut at a record's end, or empty, is incomplete.
     if (FChunkPos == FChunk.size() && !Refill()) return hrtError;
-    if (colonSeen) {
-      const char* start = FChunk.data() + FChunkPos;
-      const char* end = FChunk.data() + FChunk.size();
-      const char* p = start;
-      while (p != end && DigitValue(*p) >= 0) ++p;
-      const auto digits = static_cast<std::size_t>(p - start);
-      if (FLineLength + digits > HexMaxRecordDigits) return hrtError;
-      std::memcpy(FLine + FLineLength, start, digits);
-      FLineLength += digits;
-      FChunkPos += digits;
-      FCount += static_cast<std::int64_t>(digits);
-      if (p == end) continue;
-      ++FChunkPos;
-      ++FCount;
-      return *p == '\r' ? DecodeRecord() : hrtError;
-    }
     const char byte = FChunk[FChunkPos++];
     ++FCount;
-    if (byte == ':') {
-      colonSeen = true;
-      FLineLength = 0;
-    } else if (byte == '\n' && !lineFeedSeen) {
-      lineFeedSeen = true;
-    } else {
-      return hrtError;
-    }
+    if (byte == ':') return ReadRecord();
+    if (byte != '\n' || lineFeedSeen) return hrtError;
+    lineFeedSeen = true;
   }
 }
 
-// The byte count must name exactly the data the line holds, and all bytes of the record
-// with its checksum must add up to 0 (modulo 256).
-THexRecordType TIntelHexReader::DecodeRecord() {
-  if (FLineLength < 2 * RecordFrameBytes || FLineLength % 2 != 0) return hrtError;
-  const std::size_t size = FLineLength / 2;
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    FBytes[i] = static_cast<std::uint8_t>(DigitValue(FLine[2 * i]) << 4 | DigitValue(FLine[2 * i + 1]));
-    sum = static_cast<std::uint8_t>(sum + FBytes[i]);
+// The digits up to the record's CR are decoded where they lie in the chunk; only a record
+// that the chunk's end cuts is gathered in FLine first. The search for the CR stops after
+// the longest record.
+THexRecordType TIntelHexReader::ReadRecord() {
+  FLineLength = 0;
+  for (;;) {
+    if (FChunkPos == FChunk.size() && !Refill()) return hrtError;
+    const char* start = FChunk.data() + FChunkPos;
+    const std::size_t limit = std::min(FChunk.size() - FChunkPos, HexMaxRecordDigits + 1 - FLineLength);
+    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', limit));
+    const std::size_t digits = cr ? static_cast<std::size_t>(cr - start) : limit;
+    if (FLineLength + digits > HexMaxRecordDigits) return hrtError;
+    const std::size_t taken = digits + (cr ? 1 : 0);
+    FChunkPos += taken;
+    FCount += static_cast<std::int64_t>(taken);
+    if (cr && FLineLength == 0) return DecodeRecord(start, digits);
+    std::memcpy(FLine + FLineLength, start, digits);
+    FLineLength += digits;
+    if (cr) return DecodeRecord(FLine, FLineLength);
   }
-  const std::size_t count = FBytes[0];
-  if (size != RecordFrameBytes + count || sum != 0) return hrtError;
-  const std::uint32_t address = static_cast<std::uint32_t>(FBytes[1]) << 8 | FBytes[2];
-  const std::uint8_t* data = FBytes + 4;
-  switch (FBytes[3]) {
+}
+
+// Every character must be a digit, the byte count must name exactly the data the line
+// holds, and all bytes of the record with its checksum must add up to 0 (modulo 256).
+THexRecordType TIntelHexReader::DecodeRecord(const char* Digits, std::size_t Length) {
+  if (Length < 2 * RecordFrameBytes || Length % 2 != 0) return hrtError;
+  const std::size_t size = Length / 2;
+  std::uint8_t bytes[HexMaxRecordDigits / 2];
+  std::uint8_t sum = 0, invalid = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t high = DigitValue(Digits[2 * i]), low = DigitValue(Digits[2 * i + 1]);
+    invalid = static_cast<std::uint8_t>(invalid | high | low);
+    bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    sum = static_cast<std::uint8_t>(sum + bytes[i]);
+  }
+  const std::size_t count = bytes[0];
+  if (invalid > 0x0F || size != RecordFrameBytes + count || sum != 0) return hrtError;
+  const std::uint32_t address = static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+  const std::uint8_t* data = bytes + 4;
+  switch (bytes[3]) {
     case RecordData:
       FAddress = FOffset + address;
       FBuffer.assign(reinterpret_cast<const char*>(data), count);

@@ -40,7 +40,8 @@ class TIntelHexReader {
  private:
   // The next chunk of the file; false at its end.
   bool Refill();
-  THexRecordType DecodeRecord();
+  THexRecordType ReadRecord();
+  THexRecordType DecodeRecord(const char* Digits, std::size_t Length);
 
   QFile FFile;
   std::string FChunk;  // bytes read from the file, not yet all taken
@@ -50,9 +51,8 @@ class TIntelHexReader {
   std::uint32_t FOffset = 0;  // upper address, already shifted left by 16
   std::uint32_t FAddress = 0;
   std::string FBuffer;
-  char FLine[HexMaxRecordDigits];  // the digits of the record being read
+  char FLine[HexMaxRecordDigits];  // the digits of a record cut by the chunk's end
   std::size_t FLineLength = 0;
-  std::uint8_t FBytes[HexMaxRecordDigits / 2];  // the record's bytes
 };
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"
+#include "update/UpdateLimits.h"
 
 namespace vt {
 
@@ -286,7 +287,7 @@ void TLoaderService::Step(TMxTask* Sender) {
     case wsReady:
       return StepReady(Sender);
     case wsCurrent:
-      return StepCurrent();
+      return StepCurrentPieces();
     case wsCurWait:
       return StepCurWait(Sender);
     case wsCurDone:
@@ -308,7 +309,15 @@ void TLoaderService::StepReady(TMxTask* Sender) {
   ShowLoaderDialog();
 }
 
-void TLoaderService::StepCurrent() {
+// The pieces of data that the plug-in only collects are served in one step, up to a
+// bound: a pass of the scheduler for each piece would cost the transfer more than the
+// piece. A request of another kind, or a piece that sends a block, ends the step.
+void TLoaderService::StepCurrentPieces() {
+  for (int served = 0; served < LoaderPiecesPerStep; ++served)
+    if (!StepCurrent() || FWorkState != wsCurrent) return;
+}
+
+bool TLoaderService::StepCurrent() {
   TLoaderClient* client = FCurrentClient;
   client->ExecuteLoaderCallback();
   const bool waiting = client->FClientState != lcsCurrent;
@@ -335,6 +344,7 @@ void TLoaderService::StepCurrent() {
   }
   // The next step follows at the scheduler's next pass: this state never waits.
   if (client->FClientState == lcsCurWait && FWorkState == wsCurrent) FWorkState = wsCurWait;
+  return client->FLoaderClientRequest == lcrData;
 }
 
 void TLoaderService::PassData() {

@@ -2,8 +2,9 @@
 // clients into the drive through a named plug-in while a small dialog shows the current
 // action, a percentage and a log. Any number of clients connect; one is served at a
 // time, the first connected of those waiting first. The service calls the client's
-// callback step by step on its own task; in each call the client names its plug-in,
-// reports progress and hands over one block of data, or finishes, aborts or skips.
+// callback step by step on its own task (several calls in a step while the plug-in only
+// collects the data); in each call the client names its plug-in, reports progress and
+// hands over one block of data, or finishes, aborts or skips.
 //
 // Threads: the GUI thread only: client calls come from windows or from the callback,
 // Work is a step of the main scheduler. Nothing is locked.
@@ -193,7 +194,9 @@ class TLoaderService : public TDeviceService {
   void Work(TMxTask* Sender);
   void Step(TMxTask* Sender);
   void StepReady(TMxTask* Sender);
-  void StepCurrent();
+  void StepCurrentPieces();
+  // One call of the client; true when it handed over data.
+  bool StepCurrent();
   void StepCurWait(TMxTask* Sender);
   void StepCurDone(TMxTask* Sender);
   void StepCurError();

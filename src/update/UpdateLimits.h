@@ -8,6 +8,8 @@ namespace vt {
 
 // Bytes a block plug-in of the loader collects before it writes or reads them at once.
 inline constexpr std::uint32_t LoaderMaxBlockSize = 512;
+// Pieces of data the loader service takes from its client in one step of its task.
+inline constexpr int LoaderPiecesPerStep = 64;
 // Characters of a string the talk-command plug-in sends at most (the drive's length byte).
 inline constexpr std::size_t LoaderMaxStringSize = 255;
 // Bytes the Intel-HEX reader takes from the file at once.

@@ -48,6 +48,35 @@ TEST_F(Messages, WriterCodesCommandsAndParameters) {
   TMxMessage::Free(w.GetItem());
 }
 
+// Items longer than a segment are written and read whole, wherever their ends fall
+// (within a segment, on its last byte, on the next one's first); a reader that passes
+// over an item afterwards still finds the next command.
+TEST_F(Messages, ItemsAcrossSegmentsAreWrittenAndReadWhole) {
+  for (const int length : {123, 124, 125, 252, 300}) {
+    SCOPED_TRACE(length);
+    std::string item;
+    for (int i = 0; i < length; ++i) item += static_cast<char>('A' + i % 26);
+    TMessageWriter w;
+    w.CreateMessage();
+    w.PutCommand("CMD");
+    w.PutParameter(item);
+    w.PutParameter("Z");
+    w.PutCommand("NEXT");
+    EXPECT_EQ(w.GetItem()->GetText(), "CMD\t" + item + "\tZ\rNEXT");
+    TMessageReader r;
+    r.SetItem(w.GetItem());
+    EXPECT_EQ(r.GetCommand(), "CMD");
+    EXPECT_EQ(r.GetParameter(), item);
+    EXPECT_EQ(r.GetCommand(), "NEXT");  // "Z" passed over byte by byte
+    r.SetItem(w.GetItem());
+    EXPECT_EQ(r.GetCommand(), "CMD");
+    EXPECT_EQ(r.GetParameter(), item);
+    EXPECT_EQ(r.GetParameter(), "Z");
+    EXPECT_EQ(r.GetCommand(), "NEXT");
+    r.DestroyMessage();
+  }
+}
+
 TEST_F(Messages, BytesLiveIn128ByteSegments) {
   TMxBufferSegmentPool& pool = *BufferSegmentPool();
   for (int size : {128, 129}) {

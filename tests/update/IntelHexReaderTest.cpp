@@ -1,6 +1,7 @@
 // The Intel-HEX reader on files in a temporary folder: a table of files and the records
 // read from them (addresses with the extended linear address, the end record, CR LF and
-// CR alone, every kind of damage as an error), and the progress of an empty file.
+// CR alone, every kind of damage as an error), records that the chunks of the file's
+// reads cut, and the progress of an empty file.
 #include "update/IntelHexReader.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ TEST(IntelHexReaderTest, RecordsOfFiles) {
       {"start linear address 05", HexRecord(0x05, 0, "ABCD") + "\r\n", {error}},
       {"unknown type 06", HexRecord(0x06, 0, "") + "\r\n", {error}},
       {"text before the colon", "x" + Rec + "\r\n", {error}},
+      {"a record longer than the longest", ":" + std::string(HexMaxRecordDigits + 2, '0') + "\r\n", {error}},
   };
   TempFolder folder;
   for (const auto& c : cases) {
@@ -92,6 +94,27 @@ TEST(IntelHexReaderTest, RecordsOfFiles) {
     const auto file = folder.Path() / "image.h86";
     std::ofstream(file, std::ios::binary) << c.text;
     EXPECT_EQ(ReadAll(file), c.reads);
+  }
+}
+
+// The file is read in chunks: records that a chunk's end cuts, at every place of the
+// record (colon, digits, CR, LF), read as whole ones.
+TEST(IntelHexReaderTest, RecordsAcrossChunks) {
+  TempFolder folder;
+  const auto file = folder.Path() / "image.h86";
+  // The record of 16 bytes is 45 characters long: first records of 0 to 44 bytes (13 to
+  // 101 characters) move the chunk's end through each place of it.
+  for (std::size_t first = 0; first < Rec.size() + 2; ++first) {
+    SCOPED_TRACE(first);
+    std::string text = HexRecord(0x00, 0, std::string(first, '\x5A')) + "\r\n";
+    std::vector<TRead> expected{{hrtData, 0, std::string(first, '\x5A')}};
+    while (text.size() < static_cast<std::size_t>(2 * HexReadChunkSize)) {
+      text += Rec + "\r\n";
+      expected.push_back({hrtData, 0x1234, Data16});
+    }
+    expected.push_back({hrtEndOfFile});
+    std::ofstream(file, std::ios::binary) << text << Eof << "\r\n";
+    ASSERT_EQ(ReadAll(file), expected);
   }
 }
 
