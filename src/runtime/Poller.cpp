@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/RuntimeLimits.h"
+#include "runtime/SpinWait.h"
 
 namespace vt {
 
@@ -57,6 +58,8 @@ void TMxPoller::Close() {
 void TMxPoller::Wait(bool Block, const std::function<bool()>& StillIdle) {
   if (FClosed) return;
   FThread = std::this_thread::get_id();
+  // Work that comes during the spin needs no wake: the waker sees no sleeper.
+  if (Block && SpinUntil([&] { return !StillIdle() || FClosed; })) return;
   if (Block) {
     FSleeping = true;
     if (!StillIdle()) {
