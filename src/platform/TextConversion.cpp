@@ -115,10 +115,13 @@ std::size_t WidenPlainBlocks(char16_t* Out, std::string_view Text) {
 
 }  // namespace
 
+void WidenAnsi(char16_t* Out, std::string_view s) {
+  for (std::size_t i = WidenPlainBlocks(Out, s); i < s.size(); ++i) Out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+}
+
 WideString AnsiToWide(std::string_view s) {
   WideString out(s.size(), u'\0');
-  for (std::size_t i = WidenPlainBlocks(out.data(), s); i < s.size(); ++i)
-    out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+  WidenAnsi(out.data(), s);
   return out;
 }
 
