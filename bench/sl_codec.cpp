@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "sl/text/Decoder.h"
 #include "sl/text/Encoder.h"
@@ -34,7 +35,8 @@ using namespace vt;
 
 namespace {
 
-constexpr std::size_t kTargetBytes = 20'000'000;
+// A check-only run asks only that every part runs to its end.
+constexpr std::size_t kTargetBytes = BenchCheckOnly ? 200'000 : 20'000'000;
 
 // Drive settings: nested dictionaries, arrays, strings, integers, doubles, Booleans.
 TRef<TSLDictionary> MakeDevice(std::mt19937& rng, int index) {

@@ -204,12 +204,16 @@ class TPeer {
   std::string FValue;  // of the last run of the loop
 };
 
+// The passes a program runs: a check-only run asks only that the languages agree.
+int Passes(int Full) { return BenchCheckOnly ? Full / 1000 : Full; }
+
 // One program in the three languages, run in turns.
 void BM_Program(benchmark::State& State, const TProgram& P) {
   TSLRuntime runtime;
-  const std::string text = WithPasses(P.SL, P.Passes);
-  TPeer gs("gs", "gs -q -dNODISPLAY -dBATCH", P.PostScript, P.Passes);
-  TPeer lua("lua5.4", "lua5.4", P.Lua, P.LuaPasses);
+  const int passes = Passes(P.Passes);
+  const std::string text = WithPasses(P.SL, passes);
+  TPeer gs("gs", "gs -q -dNODISPLAY -dBATCH", P.PostScript, passes);
+  TPeer lua("lua5.4", "lua5.4", P.Lua, Passes(P.LuaPasses));
   std::string value;
   std::vector<double> sl;
   for (auto _ : State) {
@@ -220,9 +224,9 @@ void BM_Program(benchmark::State& State, const TProgram& P) {
     lua.RunOnce();
   }
   const std::string name(P.Name);
-  Results[name + "/SL"] = TResult{P.Passes / Median(sl), value, {}};
-  Results[name + "/gs"] = gs.Result(gs.Answer(P.Passes));
-  Results[name + "/lua"] = lua.Result(lua.Answer(P.Passes));
+  Results[name + "/SL"] = TResult{passes / Median(sl), value, {}};
+  Results[name + "/gs"] = gs.Result(gs.Answer(passes));
+  Results[name + "/lua"] = lua.Result(lua.Answer(passes));
   State.counters["SL ops/s"] = Results[name + "/SL"].Rate;
   State.counters["gs ops/s"] = Results[name + "/gs"].Rate;
   State.counters["lua ops/s"] = Results[name + "/lua"].Rate;
