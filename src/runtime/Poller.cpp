@@ -12,7 +12,6 @@
 #include "platform/Exceptions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/RuntimeLimits.h"
-#include "runtime/SpinWait.h"
 
 namespace vt {
 
@@ -59,7 +58,7 @@ void TMxPoller::Wait(bool Block, const std::function<bool()>& StillIdle) {
   if (FClosed) return;
   FThread = std::this_thread::get_id();
   // Work that comes during the spin needs no wake: the waker sees no sleeper.
-  if (Block && SpinUntil([&] { return !StillIdle() || FClosed; })) return;
+  if (Block && FSpin.Spin([&] { return !StillIdle() || FClosed; })) return;
   if (Block) {
     FSleeping = true;
     if (!StillIdle()) {

@@ -1,7 +1,9 @@
 // A short spin before a thread goes to sleep. Work that comes within a few microseconds
 // (the answer to a request just sent, the next request of a conversation) is then taken
 // without the wake-up of a sleeping thread, which costs both sides system calls and the
-// sleeper tens of microseconds before it runs again.
+// sleeper tens of microseconds before it runs again. On a machine with no processor to
+// spare the spin takes the one the waker needs: a spin that ran out stops the spinning
+// for a while.
 #pragma once
 
 #include <chrono>
@@ -30,5 +32,24 @@ bool SpinUntil(TDue&& Due) {
     if (TClock::now() >= end) return Due();
   }
 }
+
+// The spins of one waiting thread: after a spin that ran out, the next
+// MxSleepsAfterVainSpin waits sleep at once.
+class TSpinBeforeSleep {
+ public:
+  template <class TDue>
+  bool Spin(TDue&& Due) {
+    if (FSleepsLeft > 0) {
+      --FSleepsLeft;
+      return false;
+    }
+    if (SpinUntil(Due)) return true;
+    FSleepsLeft = MxSleepsAfterVainSpin;
+    return false;
+  }
+
+ private:
+  int FSleepsLeft = 0;
+};
 
 }  // namespace vt
