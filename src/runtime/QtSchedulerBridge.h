@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "runtime/SpinWait.h"
 #include "runtime/Tasks.h"
 
 class QEvent;
@@ -57,6 +58,7 @@ class TMxPlainLoop {
   std::mutex FLock;
   std::condition_variable FCond;
   bool FWoken = false;
+  TSpinBeforeSleep FSpin;
 };
 
 // Steps Scheduler on the calling thread until MainFormExitRequest is set.
