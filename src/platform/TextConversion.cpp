@@ -119,7 +119,8 @@ std::size_t WidenPlainBlocks(char16_t* Out, std::string_view Text) {
 }  // namespace
 
 void WidenAnsi(char16_t* Out, std::string_view s) {
-  for (std::size_t i = WidenPlainBlocks(Out, s); i < s.size(); ++i) Out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+  for (std::size_t i = WidenPlainBlocks(Out, s); i < s.size(); ++i)
+    Out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
 }
 
 WideString AnsiToWide(std::string_view s) {

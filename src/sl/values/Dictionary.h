@@ -35,7 +35,8 @@ class TSLDictionary : public TSLNamedCollection {
     std::uint64_t Order;  // entries with higher numbers come later
 
    private:
-    TEntry(std::size_t Length, TSLObject* AValue, std::uint64_t AOrder) : Value(AValue), Order(AOrder), FLength(Length) {}
+    TEntry(std::size_t Length, TSLObject* AValue, std::uint64_t AOrder)
+        : Value(AValue), Order(AOrder), FLength(Length) {}
     static void* Allocate(std::size_t Length);
     char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
 
