@@ -57,8 +57,6 @@ void TMxPoller::Close() {
 void TMxPoller::Wait(bool Block, const std::function<bool()>& StillIdle) {
   if (FClosed) return;
   FThread = std::this_thread::get_id();
-  // Work that comes during the spin needs no wake: the waker sees no sleeper.
-  if (Block && FSpin.Spin([&] { return !StillIdle() || FClosed; })) return;
   if (Block) {
     FSleeping = true;
     if (!StillIdle()) {

@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/SpinWait.h"
-
 namespace vt {
 
 class TMxPoller {
@@ -63,7 +61,6 @@ class TMxPoller {
   std::condition_variable FRunEnded;
   std::vector<std::shared_ptr<TWatch>> FWatches;
   int FRunning = -1;  // the descriptor whose handler runs
-  TSpinBeforeSleep FSpin;  // the thread's
 };
 
 }  // namespace vt

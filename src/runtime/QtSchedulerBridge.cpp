@@ -81,7 +81,6 @@ TMxPlainLoop::~TMxPlainLoop() { FScheduler->SetOnWake({}); }
 
 void TMxPlainLoop::StepOrWait(std::int64_t Limit) {
   if (FScheduler->TaskCount() > 0) return FScheduler->Execute();
-  if (Limit != 0 && FSpin.Spin([this] { return FScheduler->TaskCount() > 0 || MainFormExitRequest; })) return;
   std::unique_lock lock(FLock);
   const auto due = [this] { return FWoken || FScheduler->TaskCount() > 0 || MainFormExitRequest; };
   if (Limit < 0 || Limit > MxLongestWait)

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "runtime/SpinWait.h"
 #include "runtime/Tasks.h"
 
 class QEvent;
@@ -58,7 +57,6 @@ class TMxPlainLoop {
   std::mutex FLock;
   std::condition_variable FCond;
   bool FWoken = false;
-  TSpinBeforeSleep FSpin;
 };
 
 // Steps Scheduler on the calling thread until MainFormExitRequest is set.

@@ -32,11 +32,6 @@ inline constexpr int MxBufferSegmentSize = 128;
 // that a datagram waits behind a few steps at most.
 inline constexpr int MxPollerEventsPerWait = 16;
 inline constexpr int MxStepsBetweenPolls = 16;
-// How long a scheduler's thread looks for new work before it sleeps, in microseconds:
-// longer than one step of a request and its answer takes, far shorter than a time slice;
-// and the waits that sleep at once after a look that found nothing.
-inline constexpr int MxSpinBeforeSleepUs = 10;
-inline constexpr int MxSleepsAfterVainSpin = 64;
 // Clients one thread manager serves (one wait covers them all and its own event).
 inline constexpr int MaxClientCount = 16;
 
