@@ -1,6 +1,8 @@
 // The cooperative runtime's costs: message round trips between a main-scheduler task
 // and a threaded-scheduler task beside a plain condition-variable ping-pong between two
 // threads; scheduler steps per second; and the CPU time an idle program uses.
+// Goals: the round trips at least 0.9x the ping-pong's rate, the idle program below 1 %
+// of a core.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -166,8 +168,8 @@ void BM_IdleProgramCpu(benchmark::State& state) {
     const double cpu = ProcessCpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
-    PrintSummaryLine("idle program (%s): %.3f s CPU in %.1f s = %.3f%% of one core (goal < 1%%)",
-                     qt ? "Qt event loop" : "plain loop", cpu, wall, 100.0 * cpu / wall);
+    PrintGoalLine(100.0 * cpu / wall, AtMost(1), "idle program (%s): %.3f s CPU in %.1f s = %.3f%% of one core",
+                  qt ? "Qt event loop" : "plain loop", cpu, wall, 100.0 * cpu / wall);
   }
 }
 BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -182,9 +184,10 @@ int main(int argc, char** argv) {
   const double ours = times.Seconds["BM_MessagesMainToThreadedScheduler/real_time"];
   const double plain = times.Seconds["BM_CondVarPingPong/real_time"];
   if (ours > 0 && plain > 0)
-    PrintSummaryLine("message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
-                     "ping-pong: %.3f",
-                     1 / ours, 1 / plain, plain / ours);
+    PrintGoalLine(plain / ours, AtLeast(0.9),
+                  "message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
+                  "ping-pong: %.3f",
+                  1 / ours, 1 / plain, plain / ours);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,7 @@
 // writer on it, measured in the same run in processor time (which a loaded machine
 // distorts less than wall time); and a short text whose constants make nearly a million
 // values, against a time budget; and a large dictionary set one name at a time. Goals:
-// decode at least 1.5x Python's json, encode at least as fast as RapidJSON's writer.
+// decode at least 1.5x Python's json's speed, encode at least 1.2x RapidJSON's writer's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,10 +18,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "sl/text/Decoder.h"
 #include "sl/text/Encoder.h"
@@ -33,7 +35,8 @@ using namespace vt;
 
 namespace {
 
-constexpr std::size_t kTargetBytes = 20'000'000;
+// A check-only run asks only that every part runs to its end.
+constexpr std::size_t kTargetBytes = BenchCheckOnly ? 200'000 : 20'000'000;
 
 // Drive settings: nested dictionaries, arrays, strings, integers, doubles, Booleans.
 TRef<TSLDictionary> MakeDevice(std::mt19937& rng, int index) {
@@ -218,6 +221,9 @@ const std::string& ConstantCopiesText() {
   return text;
 }
 constexpr double kConstantCopiesBudgetSeconds = 0.25;
+// The peers' time over ours.
+constexpr double kDecodeGoal = 1.5;
+constexpr double kEncodeGoal = 1.2;
 
 void BM_DecodeConstantCopies(benchmark::State& state) { DecodeEachIteration(state, ConstantCopiesText()); }
 
@@ -280,14 +286,20 @@ BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 #endif
 
-// One line of the summary: ours and the peer's speed on the same content, and the ratio.
+// One line of the summary: ours and the peer's speed on the same content, and the ratio
+// of the peer's time to ours, held to Goal where one is given.
 void PrintLine(const char* What, double Ours, std::size_t OurBytes, const char* PeerName, double Peer,
-               std::size_t PeerBytes, const char* Goal) {
+               std::size_t PeerBytes, const std::optional<TGoal>& Goal) {
   if (Ours <= 0 || Peer <= 0) return (void)std::printf("%s: %s was not measured\n", What, PeerName);
   const auto mbs = [](std::size_t Bytes, double Seconds) { return Bytes / Seconds / 1e6; };
-  PrintSummaryLine("%s: SL text %.0f MB/s (%.0f ms CPU) beside %s %.0f MB/s (%.0f ms): %.2fx the peer's time (%s)",
-                   What, mbs(OurBytes, Ours), Ours * 1e3, PeerName, mbs(PeerBytes, Peer), Peer * 1e3, Peer / Ours,
-                   Goal);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%s: SL text %.0f MB/s (%.0f ms CPU) beside %s %.0f MB/s (%.0f ms): %.2fx the peer's time", What,
+                mbs(OurBytes, Ours), Ours * 1e3, PeerName, mbs(PeerBytes, Peer), Peer * 1e3, Peer / Ours);
+  if (Goal)
+    PrintGoalLine(Peer / Ours, *Goal, "%s", text);
+  else
+    PrintSummaryLine("%s (for comparison)", text);
 }
 
 }  // namespace
@@ -302,15 +314,15 @@ int main(int argc, char** argv) {
   auto& cpu = times.CpuSeconds;
   std::printf("\nSame content: SL text %.1f MB, JSON %.1f MB\n", c.SLText.size() / 1e6, c.JsonText.size() / 1e6);
   const std::size_t sl = c.SLText.size(), json = c.JsonText.size();
-  PrintLine("decode", cpu["BM_Decode"], sl, "Python json.loads", peer.LoadSeconds, json, "goal >= 1.5");
-  PrintLine("decode", cpu["BM_Decode"], sl, "RapidJSON's DOM parse", cpu["BM_RapidJsonParse"], json, "for comparison");
-  PrintLine("encode", cpu["BM_Encode"], sl, "Python json.dumps", peer.DumpSeconds, json, "for comparison");
-  PrintLine("encode", cpu["BM_Encode"], sl, "RapidJSON's writer", cpu["BM_RapidJsonWrite"], json, "goal >= 1");
+  PrintLine("decode", cpu["BM_Decode"], sl, "Python json.loads", peer.LoadSeconds, json, AtLeast(kDecodeGoal));
+  PrintLine("decode", cpu["BM_Decode"], sl, "RapidJSON's DOM parse", cpu["BM_RapidJsonParse"], json, std::nullopt);
+  PrintLine("encode", cpu["BM_Encode"], sl, "Python json.dumps", peer.DumpSeconds, json, std::nullopt);
+  PrintLine("encode", cpu["BM_Encode"], sl, "RapidJSON's writer", cpu["BM_RapidJsonWrite"], json, AtLeast(kEncodeGoal));
   const double copies = cpu["BM_DecodeConstantCopies"];
   if (copies > 0)
-    PrintSummaryLine("a %zu-byte text of constant copies decodes in %.1f ms CPU (budget %.0f ms): %s",
-                     ConstantCopiesText().size(), copies * 1e3, kConstantCopiesBudgetSeconds * 1e3,
-                     copies <= kConstantCopiesBudgetSeconds ? "within" : "OVER");
+    PrintGoalLine(copies * 1e3, AtMost(kConstantCopiesBudgetSeconds * 1e3),
+                  "a %zu-byte text of constant copies decodes in %.1f ms CPU", ConstantCopiesText().size(),
+                  copies * 1e3);
   benchmark::Shutdown();
   return 0;
 }

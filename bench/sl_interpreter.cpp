@@ -12,6 +12,7 @@
 // concatenation: its strings program calls a procedure of 14 operators for it in every
 // pass, where SL and Lua have one operator, which favours SL there. Beside them,
 // procedure recursion at several depths, whose time must grow linearly with the depth.
+// Goal: SL at least twice Ghostscript's rate on each of the three programs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +67,9 @@ const TProgram kPrograms[] = {
      "/t t d /s get length add def } for t =",
      "t = 0 for j = 1, %N% do i = j d = {} d.k = tostring(i) d.s = \"key\" .. d.k t = t + #d.s end print(t)"},
 };
+
+// How many times Ghostscript's rate SL's must reach on each program.
+constexpr double kGhostscriptGoal = 2;
 
 std::string WithPasses(const char* Text, int Passes) {
   std::string s(Text);
@@ -200,12 +204,16 @@ class TPeer {
   std::string FValue;  // of the last run of the loop
 };
 
+// The passes a program runs: a check-only run asks only that the languages agree.
+int Passes(int Full) { return BenchCheckOnly ? Full / 1000 : Full; }
+
 // One program in the three languages, run in turns.
 void BM_Program(benchmark::State& State, const TProgram& P) {
   TSLRuntime runtime;
-  const std::string text = WithPasses(P.SL, P.Passes);
-  TPeer gs("gs", "gs -q -dNODISPLAY -dBATCH", P.PostScript, P.Passes);
-  TPeer lua("lua5.4", "lua5.4", P.Lua, P.LuaPasses);
+  const int passes = Passes(P.Passes);
+  const std::string text = WithPasses(P.SL, passes);
+  TPeer gs("gs", "gs -q -dNODISPLAY -dBATCH", P.PostScript, passes);
+  TPeer lua("lua5.4", "lua5.4", P.Lua, Passes(P.LuaPasses));
   std::string value;
   std::vector<double> sl;
   for (auto _ : State) {
@@ -216,9 +224,9 @@ void BM_Program(benchmark::State& State, const TProgram& P) {
     lua.RunOnce();
   }
   const std::string name(P.Name);
-  Results[name + "/SL"] = TResult{P.Passes / Median(sl), value, {}};
-  Results[name + "/gs"] = gs.Result(gs.Answer(P.Passes));
-  Results[name + "/lua"] = lua.Result(lua.Answer(P.Passes));
+  Results[name + "/SL"] = TResult{passes / Median(sl), value, {}};
+  Results[name + "/gs"] = gs.Result(gs.Answer(passes));
+  Results[name + "/lua"] = lua.Result(lua.Answer(passes));
   State.counters["SL ops/s"] = Results[name + "/SL"].Rate;
   State.counters["gs ops/s"] = Results[name + "/gs"].Rate;
   State.counters["lua ops/s"] = Results[name + "/lua"].Rate;
@@ -247,8 +255,9 @@ void PrintRatios() {
     auto ratio = [&](const TResult& peer) { return peer.Rate > 0 ? sl.Rate / peer.Rate : 0.0; };
     const bool agree = sl.Value == gs.Value && sl.Value == lua.Value;
     const std::string results = agree ? "all " + sl.Value : "DIFFER: " + sl.Value + " " + gs.Value + " " + lua.Value;
-    PrintSummaryLine("SL %-12s %12.0f ops/s beside gs %12.0f (%.2fx) and lua %12.0f (%.2fx), results %s", p.Name,
-                     sl.Rate, gs.Rate, ratio(gs), lua.Rate, ratio(lua), results.c_str());
+    PrintGoalLine(ratio(gs), AtLeast(kGhostscriptGoal),
+                  "SL %-12s %12.0f ops/s beside gs %12.0f (%.2fx) and lua %12.0f (%.2fx), results %s", p.Name, sl.Rate,
+                  gs.Rate, ratio(gs), lua.Rate, ratio(lua), results.c_str());
     for (const auto& [peer, result] : {std::pair{"gs", &gs}, std::pair{"lua5.4", &lua}})
       if (!result->Trouble.empty()) std::printf("  %s: %s\n", peer, result->Trouble.c_str());
   }

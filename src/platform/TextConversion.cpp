@@ -2,6 +2,9 @@
 #include "platform/TextConversion.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -115,10 +118,14 @@ std::size_t WidenPlainBlocks(char16_t* Out, std::string_view Text) {
 
 }  // namespace
 
+void WidenAnsi(char16_t* Out, std::string_view s) {
+  for (std::size_t i = WidenPlainBlocks(Out, s); i < s.size(); ++i)
+    Out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+}
+
 WideString AnsiToWide(std::string_view s) {
   WideString out(s.size(), u'\0');
-  for (std::size_t i = WidenPlainBlocks(out.data(), s); i < s.size(); ++i)
-    out[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
+  WidenAnsi(out.data(), s);
   return out;
 }
 
@@ -211,17 +218,74 @@ bool SameTextWideAnsi(std::u16string_view a, std::string_view b) {
   return true;
 }
 
-// FNV-1a over the upper-case form, so that case variants and both text kinds agree.
+namespace {
+
+// The name hash works on the upper-case form in blocks of four UTF-16 code units, the
+// first in the lowest bits of a word, so that case variants and both text kinds agree;
+// names are nearly always ASCII, whose blocks are upper-cased in one go.
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kLaneHighBits = 0xFF80FF80FF80FF80ULL;  // set in a lane at or above 0x80
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
+
+// Four ASCII code units upper-cased: a lane at 'a' or above and not above 'z' gets its
+// bit 7 from the first sum and not from the second, which no lane carries beyond.
+std::uint64_t UpCaseAsciiBlock(std::uint64_t Block) {
+  const std::uint64_t fromA = Block + 0x001F001F001F001FULL;     // 0x80 - 'a' in each lane
+  const std::uint64_t aboveZ = Block + 0x0005000500050005ULL;    // 0x80 - ('z' + 1)
+  return Block - ((fromA & ~aboveZ & 0x0080008000800080ULL) >> 2);
+}
+
+// Count code units (at most four) from Unit(i), upper-cased one by one, as a block.
+template <class TUnit>
+std::uint64_t UpCaseBlock(std::size_t Count, TUnit Unit) {
+  std::uint64_t block = 0;
+  for (std::size_t i = 0; i < Count; ++i) block |= static_cast<std::uint64_t>(UpCase(Unit(i))) << (16 * i);
+  return block;
+}
+
+std::uint64_t MixBlock(std::uint64_t Hash, std::uint64_t Block) { return (Hash ^ Block) * kHashMultiplier; }
+
+// Spreads the high bits the multiplications filled over the low ones that tables use.
+std::size_t FinishHash(std::uint64_t Hash) {
+  Hash ^= Hash >> 32;
+  Hash *= kHashMultiplier;
+  return static_cast<std::size_t>(Hash ^ (Hash >> 29));
+}
+
+}  // namespace
+
 std::size_t TWideTextHash::operator()(std::u16string_view s) const {
-  std::size_t h = 1469598103934665603ULL;
-  for (char16_t c : s) h = (h ^ UpCase(c)) * 1099511628211ULL;
-  return h;
+  std::uint64_t h = s.size();
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint64_t block;
+    std::memcpy(&block, s.data() + i, sizeof block);
+    block = (block & kLaneHighBits) == 0 ? UpCaseAsciiBlock(block)
+                                         : UpCaseBlock(4, [&](std::size_t k) { return s[i + k]; });
+    h = MixBlock(h, block);
+  }
+  if (i < s.size()) h = MixBlock(h, UpCaseBlock(s.size() - i, [&](std::size_t k) { return s[i + k]; }));
+  return FinishHash(h);
 }
 
 std::size_t TWideTextHash::operator()(std::string_view s) const {
-  std::size_t h = 1469598103934665603ULL;
-  for (char c : s) h = (h ^ UpCase(AnsiCharToWide(static_cast<unsigned char>(c)))) * 1099511628211ULL;
-  return h;
+  const auto wide = [&](std::size_t k) { return AnsiCharToWide(static_cast<unsigned char>(s[k])); };
+  std::uint64_t h = s.size();
+  std::size_t i = 0;
+  for (; i + 4 <= s.size(); i += 4) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, s.data() + i, sizeof bytes);
+    std::uint64_t block;
+    if ((bytes & 0x80808080U) == 0) {
+      const std::uint64_t b = bytes;
+      block = UpCaseAsciiBlock((b & 0xFF) | (b & 0xFF00) << 8 | (b & 0xFF0000) << 16 | (b & 0xFF000000) << 24);
+    } else {
+      block = UpCaseBlock(4, [&](std::size_t k) { return wide(i + k); });
+    }
+    h = MixBlock(h, block);
+  }
+  if (i < s.size()) h = MixBlock(h, UpCaseBlock(s.size() - i, [&](std::size_t k) { return wide(i + k); }));
+  return FinishHash(h);
 }
 
 char UpCaseAnsiChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

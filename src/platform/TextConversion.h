@@ -16,6 +16,8 @@ using WideString = std::u16string;
 // control characters of the same value, so every byte string survives a round trip;
 // characters outside the code page become '?'.
 WideString AnsiToWide(std::string_view s);
+// AnsiToWide into s.size() characters at Out.
+void WidenAnsi(char16_t* Out, std::string_view s);
 AnsiString WideToAnsi(std::u16string_view s);
 char16_t AnsiCharToWide(unsigned char c);
 // One character of WideToAnsi; the code points that are their own byte inline, since

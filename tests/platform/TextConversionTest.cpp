@@ -54,6 +54,12 @@ TEST(TextConversion, CaseInsensitiveNames) {
   EXPECT_FALSE(SameTextWide(u"Speed", u"Speeds"));
   EXPECT_LT(CompareTextWide(u"abc", u"ABD"), 0);
   EXPECT_EQ(TWideTextHash{}(u"MaxSpeed"), TWideTextHash{}(u"maxspeed"));
+  // Wide and 8-bit names agree in every case, ASCII or not, at every length.
+  for (const std::string_view name : {"a", "Axis", "maxSpeed12", "Gr\xFC\xDF" "e_\x80z", "\xE4\xF6\xFC\x9Fx"}) {
+    EXPECT_EQ(TWideTextHash{}(name), TWideTextHash{}(AnsiToWide(name))) << name;
+    EXPECT_EQ(TWideTextHash{}(name), TWideTextHash{}(UpperCaseWide(AnsiToWide(name)))) << name;
+  }
+  EXPECT_NE(TWideTextHash{}(u"Parameter12"), TWideTextHash{}(u"Parameter13"));
   EXPECT_TRUE(SameTextAnsi("NoForm", "NOFORM"));
   EXPECT_EQ(UpperCaseAnsi("a\xE4z"), "A\xE4Z");  // 8-bit text: ASCII case only
 }

@@ -255,7 +255,7 @@ bool PutIntoDictionary(TSLInternalProcedure*, TSLContextImplementation* Context)
   TSLStack* ops = Operands(Context);
   const TSLIdent* name = nullptr;
   TSLDictionary* dict = NamedDictionary(ops, 1, name);
-  if (!dict || !dict->AddIfNew(AnsiToWide(name->IdentValue()), ops->Peek(0))) return false;
+  if (!dict || !dict->AddIfNew(std::string_view(name->IdentValue()), ops->Peek(0))) return false;
   Drop(ops, 3);
   return true;
 }

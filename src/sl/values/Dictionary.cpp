@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <span>
 
 #include "platform/Format.h"
@@ -23,12 +25,34 @@ AnsiString KeyPosition(const TSLObject* key, int index) {
 
 }  // namespace
 
+void* TSLDictionary::TEntry::Allocate(std::size_t Length) {
+  // Entries come and go with the values of scripts, as SL objects do.
+  return TSLObject::operator new(sizeof(TEntry) + Length * sizeof(char16_t));
+}
+
+TSLDictionary::TEntry* TSLDictionary::TEntry::Make(std::u16string_view Name, TSLObject* Value, std::uint64_t Order) {
+  auto* entry = new (Allocate(Name.size())) TEntry(Name.size(), Value, Order);
+  std::copy(Name.begin(), Name.end(), entry->Chars());
+  return entry;
+}
+
+TSLDictionary::TEntry* TSLDictionary::TEntry::Make(std::string_view Name, TSLObject* Value, std::uint64_t Order) {
+  auto* entry = new (Allocate(Name.size())) TEntry(Name.size(), Value, Order);
+  WidenAnsi(entry->Chars(), Name);
+  return entry;
+}
+
+void TSLDictionary::TEntry::Free(TEntry* Entry) {
+  static_assert(std::is_trivially_destructible_v<TEntry>);
+  TSLObject::operator delete(Entry, sizeof(TEntry) + Entry->FLength * sizeof(char16_t));
+}
+
 template <class Name>
 TSLDictionary::TEntry* TSLDictionary::Find(Name AName) const {
   if (Dict.size() <= kLinearLookupLimit) {
     const TWideTextEqual same;
     for (TEntry* e : Dict)
-      if (same(std::u16string_view(e->Name), AName)) return e;
+      if (same(e->Name(), AName)) return e;
     return nullptr;
   }
   if (FSlots.empty()) BuildIndex(Dict.size());
@@ -41,7 +65,7 @@ TSLDictionary::TEntry*& TSLDictionary::Probe(Name AName) const {
   const std::size_t mask = FSlots.size() - 1;
   for (std::size_t s = TWideTextHash{}(AName) & mask;; s = (s + 1) & mask) {
     TEntry*& slot = FSlots[s];
-    if (!slot || same(std::u16string_view(slot->Name), AName)) return slot;
+    if (!slot || same(slot->Name(), AName)) return slot;
   }
 }
 
@@ -50,7 +74,7 @@ void TSLDictionary::BuildIndex(std::size_t Capacity) const {
   std::size_t n = 2 * kLinearLookupLimit;
   while (n < 2 * Capacity) n *= 2;
   FSlots.assign(n, nullptr);
-  for (TEntry* e : Dict) Probe(std::u16string_view(e->Name)) = e;
+  for (TEntry* e : Dict) Probe(e->Name()) = e;
 }
 
 const std::vector<TSLDictionary::TEntry*>& TSLDictionary::Ordered() const {
@@ -94,7 +118,7 @@ void TSLDictionary::ReplaceObjAtIndex(int Index, TSLObject* Obj) {
 WideString TSLDictionary::GetNameAtIndex(int Index) const {
   if (Index < 0 || Index >= GetCount())
     throw Exception(Format("%s.GetNameAtIndex: index (%d) out of bounds (%d)", ClassName(), Index, GetCount()));
-  return Ordered()[Index]->Name;
+  return WideString(Ordered()[Index]->Name());
 }
 
 int TSLDictionary::GetIndexOfObj(const TSLObject* Obj) const {
@@ -113,8 +137,9 @@ void TSLDictionary::Clear() {
   FUnordered = false;
   FSlots.clear();
   for (TEntry* e : old) {
-    std::unique_ptr<TEntry> entry(e);
-    if (entry->Value) entry->Value->Release();
+    TSLObject* value = e->Value;
+    TEntry::Free(e);
+    if (value) value->Release();
   }
 }
 
@@ -125,27 +150,28 @@ TSLObject* TSLDictionary::GetObjWithName(const WideString& AName) const {
 }
 
 void TSLDictionary::SetObjWithName(const WideString& AName, TSLObject* Obj) {
-  if (!TryAppend(AName, Obj))
+  if (!TryAppend(std::u16string_view(AName), Obj))
     throw Exception(Format("%s.SetObjWithName: object with name '%s' already exists", ClassName(), AName));
 }
 
-bool TSLDictionary::TryAppend(WideString AName, TSLObject* Obj) {
+template <class Name>
+bool TSLDictionary::TryAppend(Name AName, TSLObject* Obj) {
   TEntry** slot = nullptr;
   if (Dict.size() < kLinearLookupLimit && FSlots.empty()) {
-    if (Find(std::u16string_view(AName))) return false;
+    if (Find(AName)) return false;
   } else {
     if (2 * (Dict.size() + 1) > FSlots.size()) BuildIndex(Dict.size() + 1);
-    slot = &Probe(std::u16string_view(AName));
+    slot = &Probe(AName);
     if (*slot) return false;
   }
   // Room first, so that a failed growth leaves no entry half added; doubled, so that a
   // dictionary built one name at a time is not copied whole at each.
   if (Dict.size() == Dict.capacity()) Dict.reserve(std::max<std::size_t>(4, 2 * Dict.size()));
-  auto* entry = new TEntry{std::move(AName), Obj, ++FLastOrder};
+  TEntry* entry = TEntry::Make(AName, Obj, ++FLastOrder);
   Dict.push_back(entry);
   if (slot) *slot = entry;
   if (Obj) Obj->Retain();
-  NameScopeChangedIfScope(entry->Name);
+  NameScopeChangedIfScope(entry->Name());
   return true;
 }
 
@@ -154,9 +180,10 @@ void TSLDictionary::DelObjWithName(const WideString& AName) {
   if (!e) throw Exception(Format("%s.RemoveObject: no object found with name '%s'", ClassName(), AName));
   Dict.erase(Dict.begin() + IndexOf(e));
   FSlots.clear();  // open addressing cannot just forget one entry
-  std::unique_ptr<TEntry> entry(e);
-  NameScopeChangedIfScope(entry->Name);
-  if (entry->Value) entry->Value->Release();
+  NameScopeChangedIfScope(e->Name());
+  TSLObject* value = e->Value;
+  TEntry::Free(e);
+  if (value) value->Release();
 }
 
 void TSLDictionary::SetEntryValue(TEntry* Entry, TSLObject* Value) {
@@ -191,7 +218,7 @@ void TSLDictionary::NamesChanged() const {
     ScopeChanged();
     return;
   }
-  for (const TEntry* e : Dict) NameScopeChanged(TWideTextHash{}(std::u16string_view(e->Name)));
+  for (const TEntry* e : Dict) NameScopeChanged(TWideTextHash{}(e->Name()));
 }
 
 TSLDictionary* TSLDictionary::CopyDictionary() const {
@@ -228,27 +255,24 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   for (int i = 0; i < n / 2; ++i) {
     auto* key = static_cast<TSLIdent*>(CompData->GetNextElement());
     // AddObject's rule, with one look-up and without copying the name.
-    if (!TryAppend(AnsiToWide(key->IdentValue()), CompData->GetNextElement()))
+    if (!TryAppend(std::string_view(key->IdentValue()), CompData->GetNextElement()))
       throw Exception(Format("%s.AddObject: object with name '%s' already exists", ClassName(),
                              AnsiToUtf8(key->IdentValue())));
   }
 }
 
-// Entries, names and values lie apart in memory: a block of entries is asked for at
-// once, then their names and values, and the next value's content while one is
-// written, so that the cache misses overlap instead of following one another.
+// Entries (with their names) and values lie apart in memory: a block of entries is asked
+// for at once, then their values, and the next value's content while one is written,
+// so that the cache misses overlap instead of following one another.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
   const std::vector<TEntry*>& entries = Ordered();
   for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
     const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
     for (const TEntry* e : block) __builtin_prefetch(e);
-    for (const TEntry* e : block) {
-      __builtin_prefetch(e->Name.data());
-      __builtin_prefetch(e->Value);
-    }
+    for (const TEntry* e : block) __builtin_prefetch(e->Value);
     for (std::size_t i = 0; i < block.size(); ++i) {
       if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
-      Encoder.EncodeIdent(std::u16string_view(block[i]->Name), false);
+      Encoder.EncodeIdent(block[i]->Name(), false);
       Encoder.EncodeObject(block[i]->Value);
     }
   }

@@ -15,15 +15,32 @@ class TSLDictionary : public TSLNamedCollection {
   explicit TSLDictionary(bool AutoRelease) : TSLNamedCollection(AutoRelease) { MarkClass(kClassBit); }
   const char* ClassName() const override { return "TSLDictionary"; }
 
-  // One name and its value. Entries stay where they are in memory while they exist
-  // (even when their position in the order changes), so the name cache can hold them.
-  struct TEntry {
-    WideString Name;
+  // One name and its value, the name's characters right behind the entry: reading a
+  // name costs no further allocation and no further cache miss. Entries stay where they
+  // are in memory while they exist (even when their position in the order changes), so
+  // the name cache can hold them.
+  class TEntry {
+   public:
+    TEntry(const TEntry&) = delete;
+    TEntry& operator=(const TEntry&) = delete;
+    // A new entry (Value not retained here), its name 8-bit text widened as AnsiToWide does.
+    static TEntry* Make(std::u16string_view Name, TSLObject* Value, std::uint64_t Order);
+    static TEntry* Make(std::string_view Name, TSLObject* Value, std::uint64_t Order);
+    // Frees the entry; its value is the caller's to release.
+    static void Free(TEntry* Entry);
+
+    std::u16string_view Name() const { return {reinterpret_cast<const char16_t*>(this + 1), FLength}; }
+
     TSLObject* Value;  // retained; nil allowed
-    std::uint64_t Order = 0;  // entries with higher numbers come later
-    // Entries come and go with the values of scripts, as SL objects do.
-    static void* operator new(std::size_t Size) { return TSLObject::operator new(Size); }
-    static void operator delete(void* Block, std::size_t Size) { TSLObject::operator delete(Block, Size); }
+    std::uint64_t Order;  // entries with higher numbers come later
+
+   private:
+    TEntry(std::size_t Length, TSLObject* AValue, std::uint64_t AOrder)
+        : Value(AValue), Order(AOrder), FLength(Length) {}
+    static void* Allocate(std::size_t Length);
+    char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
+
+    std::size_t FLength;
   };
 
   int GetCount() const override { return static_cast<int>(Dict.size()); }
@@ -37,7 +54,9 @@ class TSLDictionary : public TSLNamedCollection {
   // Adds at the end; never replaces ("already exists").
   void SetObjWithName(const WideString& AName, TSLObject* Obj) override;
   // Adds at the end when the name is new; false (nothing done) when it exists.
-  bool AddIfNew(WideString AName, TSLObject* Obj) { return TryAppend(std::move(AName), Obj); }
+  bool AddIfNew(std::u16string_view AName, TSLObject* Obj) { return TryAppend(AName, Obj); }
+  // The same for an 8-bit name (an identifier), widened as AnsiToWide does.
+  bool AddIfNew(std::string_view AName, TSLObject* Obj) { return TryAppend(AName, Obj); }
   void DelObjWithName(const WideString& AName) override;
   WideString GetNameAtIndex(int Index) const override;
   bool GetNameExists(const WideString& AName) const override { return Find(std::u16string_view(AName)) != nullptr; }
@@ -91,7 +110,8 @@ class TSLDictionary : public TSLNamedCollection {
   void Redefine(TEntry* Entry, TSLObject* Value);
   void CheckKeys(TSLCompData* CompData, int Count) const;
   // Adds the entry at the end unless the name exists (false then).
-  bool TryAppend(WideString AName, TSLObject* Obj);
+  template <class Name>
+  bool TryAppend(Name AName, TSLObject* Obj);
   void BuildIndex(std::size_t Capacity) const;
   // The entries in their order. A name defined again takes the last place only by its
   // order number (scripts define the same names over and over); the list is sorted
