@@ -172,8 +172,10 @@ std::string Expanded(std::string_view Caption, const TSLArray* Values) {
     if (Values && index < Values->GetCount()) {
       const std::int64_t value = static_cast<TSLLongint*>(Values->GetObjAtIndex(index))->GetLongintValue();
       char digits[24];
-      std::snprintf(digits, sizeof digits, hex ? "$%04X" : "%lld", hex ? static_cast<long long>(value & 0xFFFFFFFF)
-                                                                      : static_cast<long long>(value));
+      if (hex)
+        std::snprintf(digits, sizeof digits, "$%04llX", static_cast<unsigned long long>(value & 0xFFFFFFFF));
+      else
+        std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
       text += digits;
     }
     Caption.remove_prefix(close + 1);
