@@ -55,8 +55,10 @@ inline constexpr std::int32_t GearMotorSideUPID = 2057;
 // The curve service: the highest curve ID (and number of download curves) until the
 // drive's curve information says otherwise; the bytes of curve memory when it does not
 // give its block's size; the user level that reads and writes curves (USER); the tree
-// image of its entry; the caption of its work task.
+// image of its entry; the caption of its work task. A drive's curve IDs are 16-bit: a
+// highest ID beyond is no drive's, and the default holds.
 inline constexpr std::int32_t DefaultMaxCurveID = 100;
+inline constexpr std::int64_t LargestCurveID = 0xFFFF;
 inline constexpr std::int32_t DefaultMaxCurveDataSize = 65280;
 inline constexpr std::int32_t CurvePermission = 3;
 inline constexpr std::int32_t CurveServiceImage = 17;

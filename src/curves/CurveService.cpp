@@ -10,6 +10,7 @@
 #include "curves/CurveLimits.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveRawData.h"
+#include "curves/CurveWizardWindow.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
@@ -115,8 +116,7 @@ void TCurveService::StartUp(bool& Wait) {
   }
   if (!GetHasReadPermission() && !GetHasWritePermission()) Hide();
   if (FUnitService->ServiceStatus() != dsStarted || FStatusService->ServiceStatus() != dsStarted) return;
-  if (TSLDictionary* info = FModuleService->CurveInfo(); info && info->NameExists(u"MaxNumberOfCurves"))
-    FMaxCurveID = static_cast<std::int32_t>(info->GetIntWithName(u"MaxNumberOfCurves"));
+  FMaxCurveID = DriveMaxCurveID();
   if (!std::exchange(FDataInterfaceRegistered, true)) FModuleService->RegisterDataInterface(FDataInterface.get());
   if (online && UpperCaseAnsi(FOwner->ProfileName()) != UpperCaseAnsi(InstallProfileName)) {
     Wait = true;
@@ -252,6 +252,18 @@ void TCurveService::Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadRespons
   WorkState = wsDownload;
   FResp = std::move(Resp);
   Wake();
+}
+
+std::int32_t TCurveService::DriveMaxCurveID() const {
+  const TSLDictionary* info = FModuleService ? FModuleService->CurveInfo() : nullptr;
+  if (!info || !info->NameExists(u"MaxNumberOfCurves")) return DefaultMaxCurveID;
+  const std::int64_t max = info->GetIntWithName(u"MaxNumberOfCurves");
+  return max >= 1 && max <= LargestCurveID ? static_cast<std::int32_t>(max) : DefaultMaxCurveID;
+}
+
+void TCurveService::OfferDriveCurveIDs(TCurveWizardWindow& Window) const {
+  const std::int32_t max = DriveMaxCurveID();
+  Window.SetCurveIDRange(max, "Curve ID (1.." + std::to_string(max) + ")");
 }
 
 void TCurveService::CancelDownload() {

@@ -63,6 +63,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // No ID from 1 to the highest is carried by two download curves (marked ones count).
   bool AreIDUnique() const;
   std::int32_t MaxCurveID() const { return FMaxCurveID; }
+  // The drive's highest curve ID ("MaxNumberOfCurves" of its curve information), the
+  // default when it gives none or one out of range.
+  std::int32_t DriveMaxCurveID() const;
   std::int32_t MaxDataSize() const { return FMaxDataSize; }
 
   // The service takes the curve over.
@@ -148,6 +151,8 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // The value file's lines as the curve's raw setpoints, in the Y unit of YUUID; the
   // number of setpoints (2 zeros for a file that is not there).
   std::int32_t ReadValueFile(TCurve& Curve, const AnsiString& FileName, std::int32_t YUUID) const;
+  // The wizard window's curve ID field goes up to the drive's highest ID.
+  void OfferDriveCurveIDs(TCurveWizardWindow& Window) const;
   // The window's name, ID, type and wizard on Curve, with Count setpoints.
   void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew, std::int32_t Count) const;
   std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets) const;

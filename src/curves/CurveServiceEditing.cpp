@@ -85,6 +85,7 @@ TCurve* TCurveService::CreateNew() {
     TCurveWizardWindow& window = Window();
     window.FIsNewCurve = true;
     window.FIsJoinCurve = false;
+    OfferDriveCurveIDs(window);
     window.InitWithCurve(nullptr, FUnitService, FModuleService, FParameterService);
     if (window.ShowModal() != mrOk) return nullptr;
     auto curve = std::make_unique<TCurve>();
@@ -117,11 +118,7 @@ void TCurveService::EditCurveProperties(TCurve* Curve) {
     TCurveWizardWindow& window = Window();
     window.FIsNewCurve = false;
     window.FIsJoinCurve = false;
-    const TSLDictionary* info = FModuleService ? FModuleService->CurveInfo() : nullptr;
-    const std::int32_t max = info && info->NameExists(u"MaxNumberOfCurves")
-                                 ? static_cast<std::int32_t>(info->GetIntWithName(u"MaxNumberOfCurves"))
-                                 : DefaultMaxCurveID;
-    window.SetCurveIDRange(max, "Curve ID (1.." + std::to_string(max) + ")");
+    OfferDriveCurveIDs(window);
     window.InitWithCurve(Curve, FUnitService, FModuleService, FParameterService);
     if (window.ShowModal() != mrOk) return;
     TakeWizardChoices(*Curve, window, false, window.GetNoOfSetPoints());
@@ -180,6 +177,7 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
     TCurveWizardWindow& window = Window();
     window.FIsNewCurve = false;
     window.FIsJoinCurve = true;
+    OfferDriveCurveIDs(window);
     window.InitWithCurve(joined.get(), FUnitService, FModuleService, FParameterService);
     if (window.ShowModal() != mrOk) return;
     TakeWizardChoices(*joined, window, true, window.GetNoOfSetPoints());

@@ -159,6 +159,22 @@ TEST_F(CurveEditingTest, PropertiesAreTakenFromTheWindowAndAManualCurveKeepsItsS
   EXPECT_EQ(curve->GetCurveName(), "Lift");
 }
 
+// A new curve's ID goes up to the drive's highest curve ID, not the default's 100, before
+// any curve was edited.
+TEST_F(CurveEditingTest, ANewCurveIsOfferedTheDrivesCurveIDs) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(Login(sim, usMetric));
+  ASSERT_NE(service->MaxCurveID(), DefaultMaxCurveID);
+  OnModal([&](QWidget&) {
+    TWizardForm& form = Wizard();
+    EXPECT_EQ(form.Label10->text(), QString("Curve ID (1..%1)").arg(service->MaxCurveID()));
+    EXPECT_EQ(form.CurveIDEdt->maximum(), service->MaxCurveID());
+    form.CancelBtn->click();
+  });
+  EXPECT_EQ(service->CreateNew(), nullptr);
+  EXPECT_TRUE(ModalCame);
+}
+
 TEST_F(CurveEditingTest, AJoinProposesThePointsOfTheFinestResolution) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService* service = Curves(Login(sim, usMetric));
