@@ -52,7 +52,8 @@ constexpr int DotLineImages[] = {201, 202, 203};
 constexpr const char* DotLineTexts[] = {"Line", "Dots", "Line and dots"};
 constexpr int DotLineStates = 3;
 
-QString GeneralNumber(double Value) { return QString::fromStdString(FloatToStr(Value)); }
+// Every number of the page: at most eight decimals, no trailing zeros.
+QString SettingNumber(double Value) { return QString::fromStdString(FormatSettingNumber(Value)); }
 
 // A label as wide as the longer of its two captions, so that switching modes cuts none.
 QLabel* RangeLabel(const QString& Text, const QString& Other, QWidget* Parent) {
@@ -186,18 +187,18 @@ void TOsciSetView::ShowYRange(int Row) {
   const TAxisDisplayInfo& axis = FDisplaySettings->GetAxisDisInfoAt(Row);
   const TChanSetView& v = ChanViewLst[static_cast<std::size_t>(Row)];
   if (FDispMinMaxFlag) {
-    v.OffsetEdt->setText(GeneralNumber(axis.FOffset - HalfDivisions * axis.FDivWidth));
-    v.ScaleEdt->setText(GeneralNumber(axis.FOffset + HalfDivisions * axis.FDivWidth));
+    v.OffsetEdt->setText(SettingNumber(axis.FOffset - HalfDivisions * axis.FDivWidth));
+    v.ScaleEdt->setText(SettingNumber(axis.FOffset + HalfDivisions * axis.FDivWidth));
   } else {
-    v.OffsetEdt->setText(GeneralNumber(axis.FOffset));
-    v.ScaleEdt->setText(GeneralNumber(axis.FDivWidth));
+    v.OffsetEdt->setText(SettingNumber(axis.FOffset));
+    v.ScaleEdt->setText(SettingNumber(axis.FDivWidth));
   }
 }
 
 void TOsciSetView::ShowTimeRange() {
   const TAxisDisplayInfo& x = FDisplaySettings->FAxisXDisInfo;
   const TDisplayUnit* unit = TimeDispUnit();
-  const auto inUnit = [unit](double Seconds) { return QString::fromStdString(FormatSettingNumber(unit ? unit->BaseToSelf(Seconds) : Seconds)); };
+  const auto inUnit = [unit](double Seconds) { return SettingNumber(unit ? unit->BaseToSelf(Seconds) : Seconds); };
   AxisXOffsetEdt->setText(inUnit(x.FOffset));
   AxisXScaleEdt->setText(inUnit(FDispMinMaxFlag ? x.FOffset + AxisDivisions * x.FDivWidth : x.FDivWidth));
 }

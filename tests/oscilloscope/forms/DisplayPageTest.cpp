@@ -118,6 +118,11 @@ TEST_F(DisplayPage, ValueAxisRangesInBothModesAndTheirRejections) {
     EXPECT_EQ(In<QLineEdit>(dialog, "Y1ScaleEdt")->text(), "4.5");
     Enter(In<QLineEdit>(dialog, "Y1OffsetEdt"), "-3");
     EXPECT_DOUBLE_EQ(axis.FOffset, -3);
+    // Shown again, a value has at most eight decimals, as every number of the page.
+    Enter(In<QLineEdit>(dialog, "Y1ScaleEdt"), "0.123456789012");
+    In<QRadioButton>(dialog, "OffDevRadioBtn")->click();
+    EXPECT_EQ(In<QLineEdit>(dialog, "Y1ScaleEdt")->text(), "0.12345679");
+    Enter(In<QLineEdit>(dialog, "Y1ScaleEdt"), "4.5");
     In<QPushButton>(dialog, "OkBtn")->click();
   });
   // Ok hands the copy to the recording, and the graph's axis follows.
