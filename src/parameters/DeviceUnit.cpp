@@ -2,6 +2,7 @@
 #include "parameters/DeviceUnit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -44,6 +45,18 @@ double SinglePow10(int E) {
 
 // Whether the caller's factor counts in System.
 bool FactorApplies(TUnitSystem System) { return System != usSI && System != usImperial && System != usRotUmin; }
+
+// A whole decimal number as typed, blanks around it aside: an optional sign and digits.
+template <class T>
+std::optional<T> WholeNumber(std::string_view Text) {
+  const AnsiString text = TrimBlanksAndTabs(Text);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  T value{};
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
 
 // A float that is no number or infinite has these texts in every unit system.
 constexpr const char* NaNText = "NaN";
@@ -247,11 +260,22 @@ std::int64_t TDeviceUnit::ValStrToInt(std::string_view Text, TUnitSystem System)
   return ValToInt(StrToFloat(Text), System);
 }
 
+bool TDeviceUnit::ScalesNothing(TUnitSystem System, double Factor) const {
+  const TUnitGroup& group = Group(System);
+  return group.Scale == 1 && group.Offset == 0 && (!FactorApplies(System) || Factor == 1);
+}
+
+// A unit that scales nothing takes a whole number as it stands: through a double the
+// largest 64-bit values would round beyond their range.
 std::int64_t TDeviceUnit::ValStrToInt_2(std::string_view Text, TUnitSystem System, double Factor) const {
+  if (ScalesNothing(System, Factor))
+    if (const auto whole = WholeNumber<std::int64_t>(Text)) return *whole;
   return ValToInt_2(StrToFloat(Text), System, Factor);
 }
 
 std::uint64_t TDeviceUnit::ValStrToUInt_2(std::string_view Text, TUnitSystem System, double Factor) const {
+  if (ScalesNothing(System, Factor))
+    if (const auto whole = WholeNumber<std::uint64_t>(Text)) return *whole;
   return ValToUInt_2(StrToFloat(Text), System, Factor);
 }
 

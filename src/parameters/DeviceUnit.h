@@ -103,7 +103,8 @@ class TDeviceUnit {
                            const TDisplayRounding& Rounding) const;
 
   // Text to raw; text that is no number raises the number parser's EConvertError. The
-  // float conversion also takes the texts "NaN", "Inf" and "-Inf" that it shows.
+  // float conversion also takes the texts "NaN", "Inf" and "-Inf" that it shows. A whole
+  // number in a unit that scales nothing is taken exactly, to the largest 64-bit values.
   std::int64_t ValStrToInt(std::string_view Text, TUnitSystem System) const;
   std::int64_t ValStrToInt_2(std::string_view Text, TUnitSystem System, double Factor) const;
   std::uint64_t ValStrToUInt_2(std::string_view Text, TUnitSystem System, double Factor) const;
@@ -113,6 +114,8 @@ class TDeviceUnit {
   // The sign a shown value has against its raw value in System: the scale's times the
   // factor's.
   double Sign(TUnitSystem System, double Factor) const;
+  // Whether raw and shown values are the same in System with Factor.
+  bool ScalesNothing(TUnitSystem System, double Factor) const;
   // The caption, factor UPID, offset and scale of one unit system.
   struct TUnitGroup {
     WideString Caption;

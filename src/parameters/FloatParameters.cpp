@@ -216,7 +216,7 @@ void TGenericFloatParameter::SetScaledNewValue(const AnsiString& Text, TUnitSyst
   else if (Mode == "DEC" || Mode == "HEX")
     raw = StrToInt64(Text);
   else if (Mode == "BIN")
-    raw = BinaryToInt(Text);
+    raw = BinaryToInt(BinaryDigits(Text));
   else if (Mode == "ASCII")
     raw = PackAscii(Text);
   else

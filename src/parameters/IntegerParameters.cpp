@@ -313,7 +313,8 @@ std::int64_t TIntParameterOf<T>::EnteredValue(const AnsiString& Text, TUnitSyste
   } else if (Mode == "HEX") {
     value = HexValue(Text);
   } else if (Mode == "BIN") {
-    value = Unsigned64 ? static_cast<std::int64_t>(BinaryToUInt(Text)) : BinaryToInt(Text);
+    const std::string digits = BinaryDigits(Text);
+    value = Unsigned64 ? static_cast<std::int64_t>(BinaryToUInt(digits)) : BinaryToInt(digits);
   } else if (Mode == "ASCII" && Info().Ascii) {
     value = AsciiValue(Text);
   } else {

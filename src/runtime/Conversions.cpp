@@ -108,6 +108,12 @@ std::string IntToBinary(std::int64_t Value, int Count) {
 std::int64_t BinaryToInt(std::string_view Text) { return static_cast<std::int64_t>(BinaryBits(Text)); }
 std::uint64_t BinaryToUInt(std::string_view Text) { return BinaryBits(Text); }
 
+std::string BinaryDigits(std::string_view Typed) {
+  const AnsiString text = TrimBlanksAndTabs(Typed);
+  if (text.empty() || text.find_first_not_of("01") != AnsiString::npos) throw Exception("Invalid Binary Value!");
+  return text;
+}
+
 // ---- Hexadecimal ----
 
 std::uint16_t HexToInt(std::string_view Text) { return static_cast<std::uint16_t>(HexValue(Text, 4)); }

@@ -25,6 +25,10 @@ std::string SwapData(std::string_view Data);
 std::string IntToBinary(std::int64_t Value, int Count);
 // Every '1' adds its power of two; other characters add nothing.
 std::int64_t BinaryToInt(std::string_view Text);
+// A binary value as typed: the digits 0 and 1, blanks and tabs around them aside. Raises
+// "Invalid Binary Value!" for anything else, which BinaryToInt would read as 0 (a letter,
+// a "2") or with its digits shifted (a blank between them).
+std::string BinaryDigits(std::string_view Typed);
 std::uint64_t BinaryToUInt(std::string_view Text);
 
 // ---- Hexadecimal text and buffers ----

@@ -258,8 +258,12 @@ TEST_F(IntegerParameters, RangeCheckBoxes) {
 TEST_F(IntegerParameters, TextEntry) {
   LoadInts({Int("UInt16", 80, 0, 65535, 7), Int("SInt16", 81, -100, 100, 7), Int("SInt8", 82, -128, 127, 7),
             Int("UInt32", 83, 0, 4294967295LL, 7), Int("UInt64", 84, 0, 9223372036854775807LL, 7),
-            Int("UInt8", 85, 0, 255, 7)});
-  for (int upid : {80, 81, 82, 83, 84, 85}) Find(upid)->SetDefaultValue(usMetric);
+            Int("UInt8", 85, 0, 255, 7),
+            // Without a unit: shown as it is held.
+            Record("SInt64", 86, 1, "P86",
+                   {{"UUID", "0"}, {"MinValue", "-9223372036854775808"}, {"MaxValue", "9223372036854775807"},
+                    {"DefValue", "7"}})});
+  for (int upid : {80, 81, 82, 83, 84, 85, 86}) Find(upid)->SetDefaultValue(usMetric);
   const struct {
     int upid;
     bool suppress;
@@ -276,6 +280,8 @@ TEST_F(IntegerParameters, TextEntry) {
       {80, false, "ABCDh", "HEX", "", 0xABCD},  // as "HEX" shows it
       {80, false, " abcd ", "HEX", "", 0xABCD},
       {80, false, "101", "BIN", "", 5},
+      {80, false, "2", "BIN", "Invalid Binary Value!", 7},  // as the view refuses it, not taken as 0
+      {80, false, "1 0", "BIN", "Invalid Binary Value!", 7},
       {80, false, "24", "SCALED", "", 4},  // (24 / 2 - 10) / 0.5
       {80, false, "x", "SCALED", "'x' is not a valid floating point value", 7},
       {80, false, "AB", "ASCII", "Values of type UInt16 can't be entered in display mode 'ASCII'!", 7},
@@ -297,6 +303,10 @@ TEST_F(IntegerParameters, TextEntry) {
       {84, false, "-1", "DEC", "'-1' is not a valid integer value", 7},
       {84, false, "AB", "ASCII", "", 0x4142000000000000LL},
       {85, false, "***", "DEC", "'***' is not a valid integer value", 7},
+      // The ends of the range, which a double would round beyond it.
+      {86, false, "9223372036854775807", "SCALED", "", INT64_MAX},
+      {86, false, "-9223372036854775808", "SCALED", "", INT64_MIN},
+      {86, false, "1.5e3", "SCALED", "", 1500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.upid) + " '" + c.text + "' " + c.mode);

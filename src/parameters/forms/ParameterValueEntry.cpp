@@ -111,14 +111,6 @@ TValueRec LimitOf(T& P, bool Above, TUnitSystem System, const AnsiString& Mode) 
 // (the class's own "DEC" text is the bit pattern, which would not read back).
 bool FloatInDec(TParameter* P) { return P->IsFloat() && P->GetDisplayModeStr() == "DEC"; }
 
-// A "BIN" entry: the digits 0 and 1, blanks around them aside; anything else would be
-// read as 0 (a letter) or shift the digits (a blank between them).
-AnsiString BinaryEntry(const AnsiString& Typed) {
-  const AnsiString text = Trim(Typed);
-  if (text.empty() || text.find_first_not_of("01") != AnsiString::npos) throw Exception("Invalid Binary Value!");
-  return text;
-}
-
 }  // namespace
 
 // ---- Showing the selected row ----
@@ -263,7 +255,7 @@ bool TParAppViewForm::CheckInteger(TGenericIntParameter* P, const AnsiString& Ty
     Written = hex;
     number = HexWidth(number, P->GetSize(), IsSignedNarrow(P), Written);
   } else if (mode == "BIN") {
-    Written = BinaryEntry(Typed);
+    Written = BinaryDigits(Typed);
     number = BinaryToInt(Written);
     unsignedNumber = BinaryToUInt(Written);
   } else {
