@@ -12,7 +12,7 @@
 // which a loaded machine distorts less) and in resident memory; idle at most 0.3 % of a
 // core and 30 wakes a second in every window on the quiet pages, 1.5 % on the control
 // panel. With VT_BENCH_IDLE_MINUTES set, the program also idles that long on the login's
-// page with the drive online while its resident memory is sampled: flat in the second half.
+// page with the drive online while its resident memory is sampled: its peaks stay flat.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -355,11 +355,13 @@ TMemorySample SampleMemory(Clock::time_point Start) {
   return sample;
 }
 
-// The long idle's first sample, taken once the login's page has settled, the one at half
-// its time and its last. The second half is what must be flat: in the first, the bounded
-// lists of recent communication lines fill to their limit.
+// The long idle's first and last sample, taken once the login's page has settled, and the
+// highest resident memory of each half. The lists of recent communication lines fill to
+// their limit and empty by turns, so resident memory rises and falls by a few MB: flat means
+// that the second half's peak is no higher than the first's.
 struct TMemoryResult {
-  TMemorySample First, Middle, Last;
+  TMemorySample First, Last;
+  std::array<TMemorySample, 2> Peak;
   bool Ran = false;
 };
 
@@ -376,7 +378,8 @@ TMemoryResult IdleMemory(Clock::time_point) {
   const double seconds = IdleMinutes() * 60;
   QObject::connect(&samples, &QTimer::timeout, [&] {
     result.Last = SampleMemory(start);
-    if (result.Last.Seconds <= seconds / 2) result.Middle = result.Last;
+    TMemorySample& peak = result.Peak[result.Last.Seconds <= seconds / 2 ? 0 : 1];
+    if (result.Last.ResidentKb > peak.ResidentKb) peak = result.Last;
     std::fprintf(stderr, "idle memory at %.0f s: resident %.0f KB, heap in use %.0f KB\n", result.Last.Seconds,
                  result.Last.ResidentKb, result.Last.HeapKb);
     if (result.Last.Seconds >= seconds) vt::MxRequestExit();
@@ -384,7 +387,7 @@ TMemoryResult IdleMemory(Clock::time_point) {
   program.Run([&](const std::string&) {
     QTimer::singleShot(BenchCheckOnly ? 0 : MemorySettleMs, [&] {
       start = Clock::now();
-      result.First = result.Middle = result.Last = SampleMemory(start);
+      result.First = result.Last = result.Peak[0] = SampleMemory(start);
       result.Ran = true;
       samples.start(BenchCheckOnly ? 0 : MemorySampleMs);
     });
@@ -474,22 +477,19 @@ void BM_IdleResidentMemory(benchmark::State& state) {
 // bytes a read.
 constexpr double MemoryGrowthGoalKbPerSecond = 0.1;
 
-// Resident memory's growth from From to To, KB a second.
-double GrowthPerSecond(const TMemorySample& From, const TMemorySample& To) {
-  return (To.ResidentKb - From.ResidentKb) / std::max(To.Seconds - From.Seconds, 1.0);
-}
-
 void PrintMemoryLine() {
   if (!GMemory.Ran) return;
   const TMemorySample& first = GMemory.First;
-  const TMemorySample& middle = GMemory.Middle;
   const TMemorySample& last = GMemory.Last;
-  const double growth = GrowthPerSecond(middle, last);
+  const auto& [peak1, peak2] = GMemory.Peak;
+  // Over half the run: the time from one peak to the other varies with where the turns fall.
+  const double growth = (peak2.ResidentKb - peak1.ResidentKb) / std::max(last.Seconds / 2, 1.0);
   PrintGoalLine(growth, AtMost(MemoryGrowthGoalKbPerSecond),
                 "resident memory idle with a drive online on the login's page for %.1f min: %.0f KB to %.0f KB "
-                "(%+.3f KB/s; heap in use %.0f KB to %.0f KB); in the second half %.0f KB to %.0f KB: %+.3f KB/s",
-                last.Seconds / 60, first.ResidentKb, last.ResidentKb, GrowthPerSecond(first, last), first.HeapKb,
-                last.HeapKb, middle.ResidentKb, last.ResidentKb, growth);
+                "(heap in use %.0f KB to %.0f KB); highest in the first half %.0f KB, in the second %.0f KB: "
+                "%+.3f KB/s",
+                last.Seconds / 60, first.ResidentKb, last.ResidentKb, first.HeapKb, last.HeapKb, peak1.ResidentKb,
+                peak2.ResidentKb, growth);
 }
 
 }  // namespace
