@@ -16,6 +16,7 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
+#include "runtime/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -62,6 +63,7 @@ struct TRig : TBenchDevice {
     Form->FVariableDirItem = Section;
     Form->FPermissionRead = 0x01;
     Form->FPermissionWrite = 0x02;
+    Form->FRawDataDispMode = ApplicationState().RawDataDispMode;  // as the view takes it when shown
     Form->resize(900, 600);
     Form->show();
     SetValues(0);
@@ -106,13 +108,17 @@ struct TPeerTable {
     View.resize(900, 600);
     View.show();
   }
-  // The value and raw data cells of every row from the values, decimal as ours shows them.
+  // The value cell (decimal) and the raw data cell (hexadecimal) of every row from the
+  // values, as ours shows them.
   void Refresh(const std::vector<std::uint32_t>& Values) {
     for (int row = 0; row < Model.rowCount(); ++row) {
-      const QString text = QString::number(Values[static_cast<std::size_t>(row)]);
-      for (int c : {1, 2})
-        if (QStandardItem* cell = Model.item(row, c); cell->text() != text) cell->setText(text);
+      const std::uint32_t value = Values[static_cast<std::size_t>(row)];
+      Set(row, 1, QString::number(value));
+      Set(row, 2, QString::number(value, 16).toUpper().rightJustified(8, '0') + 'h');
     }
+  }
+  void Set(int Row, int Column, const QString& Text) {
+    if (QStandardItem* cell = Model.item(Row, Column); cell->text() != Text) cell->setText(Text);
   }
 
   static constexpr int Columns = TVarAppViewForm::ColumnCount;
