@@ -249,10 +249,11 @@ struct TIdleMeter {
 };
 
 // The program with the automatic login's drive simulated on a pseudo-terminal, in a
-// program folder of its own that is removed at the end.
+// program folder of its own that is removed at the end; with OwnUserFolder, its per-user
+// data there too, which no other run touches.
 class TOnlineProgram {
  public:
-  TOnlineProgram() {
+  explicit TOnlineProgram(bool OwnUserFolder = false) : Folder(OwnUserFolder) {
     Form.FormCreate();
     // The end closes the commander: without the exit question, which nobody answers here.
     Form.Settings.ExitProgramWarning = 0;
@@ -278,10 +279,13 @@ class TOnlineProgram {
 
  private:
   struct TFolder {
-    TFolder() {
-      SetUserFolder();
+    explicit TFolder(bool OwnUserFolder) {
       char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
       Dir = mkdtemp(pattern);
+      if (OwnUserFolder)
+        ::setenv("XDG_DATA_HOME", (Dir / "user").c_str(), 1);
+      else
+        SetUserFolder();
     }
     ~TFolder() {
       std::error_code ec;
@@ -372,7 +376,8 @@ constexpr int MemorySettleMs = 60000;  // the login's reads and the first pages'
 
 TMemoryResult IdleMemory(Clock::time_point) {
   TMemoryResult result;
-  TOnlineProgram program;
+  // The communication log files it writes start empty and grow by its own lines alone.
+  TOnlineProgram program(true);
   QTimer samples;
   Clock::time_point start;
   const double seconds = IdleMinutes() * 60;
