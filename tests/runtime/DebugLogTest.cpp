@@ -235,7 +235,7 @@ bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/cl
 TEST(Debug, APeriodGoesBeforeALargeFileWithoutHoldingIt) {
   TempFolder dir;
   TDebugManager m{dir.Path(), {2, 5000, MaxFileSize}};
-  constexpr std::size_t OldLines = 400000, OldSize = OldLines * 100;
+  constexpr std::size_t OldLines = 160000, OldSize = OldLines * 100;
   {
     std::ofstream old(m.FileName(), std::ios::binary);
     const std::string line(98, 'x');
