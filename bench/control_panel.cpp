@@ -21,6 +21,9 @@ using namespace vt;
 
 namespace {
 
+// The share of the floor's passes the cyclic read reaches at least.
+constexpr double PassesGoal = 0.9;
+
 double GPasses = 0, GRoundTrips = 0;
 std::size_t GListLength = 0;
 
@@ -94,9 +97,10 @@ int main(int argc, char** argv) {
   if (GPasses > 0 && GRoundTrips > 0) {
     const double floor = 1.0 / (static_cast<double>(GListLength) *
                                 (static_cast<double>(CyclicReadPause) / 1000 + 1.0 / GRoundTrips));
-    PrintSummaryLine("control panel's cyclic read of %zu variables over UDP loopback, one a cycle: %.2f passes/s, "
-                     "the floor allows %.2f: %.3f of it (goal >= 0.9)",
-                     GListLength, GPasses, floor, GPasses / floor);
+    PrintGoalLine(GPasses / floor, AtLeast(PassesGoal),
+                  "control panel's cyclic read of %zu variables over UDP loopback, one a cycle: %.2f passes/s, "
+                  "the floor allows %.2f: %.3f of it",
+                  GListLength, GPasses, floor, GPasses / floor);
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // The parameter view's list of a folder of 2,000 parameters, offscreen: building it (every
-// row's cells from the parameter objects) and refreshing its values, as the view does on
-// each rebuild and each update pass. Prints both beside the 16.7 ms frame of a 60 Hz
-// display: a refresh should take at most half a frame, a build at most six frames.
+// row's cells from the parameter objects) and refreshing its values after every value
+// changed, as the view does on each rebuild and each update pass. Prints both beside the
+// 16.7 ms frame of a 60 Hz display: a refresh should take at most 0.4 frames, a build at
+// most 1.5 frames.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int Rows = 2000;
 constexpr double FrameMs = 1000.0 / 60.0;
-
+// The most frames of 60 Hz a refresh and a build may take.
+constexpr double RefreshGoalFrames = 0.4, BuildGoalFrames = 1.5;
 
 // One folder of Rows scaled integers in mm, as a description file.
 std::string FolderDescription() {
@@ -50,11 +52,7 @@ struct TRig : TBenchDevice {
     AddService<TUnitService>("UnitService");
     Service = AddService<TParameterService>("ParameterService");
     Service->LoadTree("Folder", Read("Folder.IN2"));
-    for (int i = 1; i <= Rows; ++i) {
-      TParameter* p = Service->FindParameter(i);
-      p->SetIntValue(usMetric, i * 125);
-      p->CopyTempToData();
-    }
+    SetValues(0);
     Form = std::make_unique<TParAppViewForm>();
     Form->ApplicationExecute(vaCreate);
     Form->FParameterService = Service;
@@ -68,6 +66,14 @@ struct TRig : TBenchDevice {
   ~TRig() {
     Form->ApplicationExecute(vaDestroy);
     Form.reset();
+  }
+  // Every parameter's value changed: its index in steps of 0.125 mm plus Base µm.
+  void SetValues(int Base) {
+    for (int i = 1; i <= Rows; ++i) {
+      TParameter* p = Service->FindParameter(i);
+      p->SetIntValue(usMetric, i * 125 + Base);
+      p->CopyTempToData();
+    }
   }
 
   TParameterService* Service = nullptr;
@@ -87,14 +93,17 @@ BENCHMARK(BM_BuildListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefreshListView(benchmark::State& state) {
   GRig->Form->BuildListView();
+  int base = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    GRig->SetValues(++base);
+    state.ResumeTiming();
     GRig->Form->RefreshListView();
     QApplication::processEvents();
   }
 }
 BENCHMARK(BM_RefreshListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's mean time per iteration for the summary.
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,9 +117,10 @@ int main(int argc, char** argv) {
   buildMs = summary.Seconds["BM_BuildListView/real_time"] * 1000;
   refreshMs = summary.Seconds["BM_RefreshListView/real_time"] * 1000;
   benchmark::Shutdown();
-  PrintSummaryLine("parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz (goal <= 0.5)", Rows,
-                   refreshMs, refreshMs / FrameMs);
-  PrintSummaryLine("parameter list of %d rows built in %.2f ms = %.2f frames of 60 Hz (goal <= 6)", Rows, buildMs,
-                   buildMs / FrameMs);
+  PrintGoalLine(refreshMs / FrameMs, AtMost(RefreshGoalFrames),
+                "parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz", Rows, refreshMs,
+                refreshMs / FrameMs);
+  PrintGoalLine(buildMs / FrameMs, AtMost(BuildGoalFrames),
+                "parameter list of %d rows built in %.2f ms = %.2f frames of 60 Hz", Rows, buildMs, buildMs / FrameMs);
   return 0;
 }

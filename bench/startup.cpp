@@ -8,9 +8,11 @@
 // aboutToBlock) and the context switches of the whole process. The first page, the
 // login's own "Control Panel", reads the drive back to back by design; the others read
 // nothing cyclically of their own, which is the idle the goal means.
-// Goals: the start at most 2x the bare window's, also in processor time (which a loaded
-// machine distorts less than wall time), and under 1 s; idle at most 0.3 % of a core and
-// 30 wakes a second in every window on the quiet pages, 1.5 % on the control panel.
+// Goals: the start at most 1.5x the bare window's, in time (also shown in processor time,
+// which a loaded machine distorts less) and in resident memory; idle at most 0.3 % of a
+// core and 30 wakes a second in every window on the quiet pages, 1.5 % on the control
+// panel. With VT_BENCH_IDLE_MINUTES set, the program also idles that long on the login's
+// page with the drive online while its resident memory is sampled: its peaks stay flat.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "BenchEffort.h"
@@ -79,6 +85,7 @@ using TIdleWindows = std::array<TIdleWindow, IdleWindows>;
 struct TResult {
   double StartSeconds = 0;
   double StartCpuSeconds = 0;  // of the whole process, which a loaded machine distorts less
+  double StartResidentKb = 0;
   std::array<TIdleWindows, IdlePages> Idle{};
 };
 
@@ -88,6 +95,14 @@ double CpuSeconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The resident memory of the process, in KB.
+double ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
 // Voluntary and involuntary, of every thread of the process.
 double ContextSwitches() {
   rusage usage{};
@@ -95,23 +110,33 @@ double ContextSwitches() {
   return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
 }
 
-// Runs Child in a fresh process and returns what it reports.
-template <class F>
-TResult InChild(F Child) {
+// Runs Child in a fresh process and returns what it reports; a default result when the
+// child reported nothing.
+template <class F, class R = std::invoke_result_t<F, Clock::time_point>>
+R InChild(F Child) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const TResult result = Child(Clock::now());
+    const R result = Child(Clock::now());
     [[maybe_unused]] auto n = write(fds[1], &result, sizeof result);
     _exit(0);
   }
   close(fds[1]);
-  TResult result;
-  if (read(fds[0], &result, sizeof result) != sizeof result) result.StartSeconds = -1;
+  R result;
+  if (read(fds[0], &result, sizeof result) != sizeof result) result = R{};
   close(fds[0]);
   waitpid(pid, nullptr, 0);
+  return result;
+}
+
+// The figures of a start from Start to now.
+TResult StartFigures(Clock::time_point Start) {
+  TResult result;
+  result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
+  result.StartCpuSeconds = CpuSeconds();
+  result.StartResidentKb = ResidentKb();
   return result;
 }
 
@@ -134,8 +159,7 @@ TResult BareStart(Clock::time_point Start) {
   window.show();
   TResult result;
   QTimer::singleShot(0, [&] {
-    result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
-    result.StartCpuSeconds = CpuSeconds();
+    result = StartFigures(Start);
     app.quit();
   });
   app.exec();
@@ -158,8 +182,7 @@ TResult ProgramStart(Clock::time_point Start) {
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (form.NumberOfCommander == 0) return;
     watch.stop();
-    result.StartSeconds = std::chrono::duration<double>(Clock::now() - Start).count();
-    result.StartCpuSeconds = CpuSeconds();
+    result = StartFigures(Start);
     vt::MxRequestExit();
   });
   watch.start(0);
@@ -225,61 +248,155 @@ struct TIdleMeter {
   }
 };
 
-// Measures the idle windows of each page once the automatic login has the drive online;
-// no share at all (-1) for a page never reached.
-TResult IdleWithDrive(Clock::time_point) {
-  SetUserFolder();
-  char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
-  TResult result;
-  {
-    const fs::path program = ProgramFolder(dir);
-    drivesim::TDriveSim sim({"--pty=" + (dir / "drive1.pty").string(), "--user-password=", "--log=/dev/null"});
-    vt::TGuardedApplication app(Argc, Argv);  // the program's own, whose idle checks are measured
-    vt::TMainForm form(vt::PathToWide(program), {});
-    form.FormCreate();
+// The program with the automatic login's drive simulated on a pseudo-terminal, in a
+// program folder of its own that is removed at the end; with OwnUserFolder, its per-user
+// data there too, which no other run touches.
+class TOnlineProgram {
+ public:
+  explicit TOnlineProgram(bool OwnUserFolder = false) : Folder(OwnUserFolder) {
+    Form.FormCreate();
     // The end closes the commander: without the exit question, which nobody answers here.
-    form.Settings.ExitProgramWarning = 0;
-    TIdleMeter meter;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [&meter] { ++meter.Wakes; });
-    int page = 0, window = 0;
-    std::string drive;
-    QTimer deadline, windows;
+    Form.Settings.ExitProgramWarning = 0;
+  }
+  // Runs the program until it exits; Online is called once the login has the drive
+  // online and a page of it selected, with the path of the drive's entry. The run ends
+  // when the login does not come online in time.
+  void Run(const std::function<void(const std::string&)>& Online) {
+    QTimer deadline, online;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [] { vt::MxRequestExit(); });
-    // Each page is shown, settles, and is measured in its windows; one not there is skipped.
-    const auto measurePage = [&] {
-      while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
-      if (page == IdlePages) return vt::MxRequestExit();
-      QTimer::singleShot(SettleMs, [&] {
-        window = 0;
-        meter.Start();
-        windows.start(static_cast<int>(IdleWindowSeconds * 1000));
-      });
-    };
-    QObject::connect(&windows, &QTimer::timeout, [&] {
-      result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(window)] = meter.Take();
-      if (++window < IdleWindows) return;
-      windows.stop();
-      ++page;
-      measurePage();
-    });
-    QTimer online;
     QObject::connect(&online, &QTimer::timeout, [&] {
-      // The login selects one of the drive's pages once the drive is online.
-      if (!DriveOnline(form) || (drive = DrivePath()).empty()) return;
+      std::string drive;
+      if (!DriveOnline(Form) || (drive = DrivePath()).empty()) return;
       online.stop();
       deadline.stop();
-      // The login's own page comes first: its entries and selection settle meanwhile.
-      QTimer::singleShot(SettleMs, measurePage);
+      Online(drive);
     });
     online.start(100);
     deadline.start(LoginDeadlineMs);
-    form.Run();
+    Form.Run();
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+
+ private:
+  struct TFolder {
+    explicit TFolder(bool OwnUserFolder) {
+      char pattern[] = "/tmp/vt-bench-idle-XXXXXX";
+      Dir = mkdtemp(pattern);
+      if (OwnUserFolder)
+        ::setenv("XDG_DATA_HOME", (Dir / "user").c_str(), 1);
+      else
+        SetUserFolder();
+    }
+    ~TFolder() {
+      std::error_code ec;
+      fs::remove_all(Dir, ec);
+    }
+    fs::path Dir;
+  };
+
+  TFolder Folder;
+  const fs::path Program = ProgramFolder(Folder.Dir);
+  drivesim::TDriveSim Sim{{"--pty=" + (Folder.Dir / "drive1.pty").string(), "--user-password=", "--log=/dev/null"}};
+  vt::TGuardedApplication App{Argc, Argv};  // the program's own, whose idle checks are measured
+  vt::TMainForm Form{vt::PathToWide(Program), {}};
+};
+
+// Measures the idle windows of each page once the automatic login has the drive online;
+// no share at all (-1) for a page never reached.
+TResult IdleWithDrive(Clock::time_point) {
+  TResult result;
+  TOnlineProgram program;
+  TIdleMeter meter;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   [&meter] { ++meter.Wakes; });
+  int page = 0, window = 0;
+  std::string drive;
+  QTimer windows;
+  // Each page is shown, settles, and is measured in its windows; one not there is skipped.
+  const auto measurePage = [&] {
+    while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
+    if (page == IdlePages) return vt::MxRequestExit();
+    QTimer::singleShot(SettleMs, [&] {
+      window = 0;
+      meter.Start();
+      windows.start(static_cast<int>(IdleWindowSeconds * 1000));
+    });
+  };
+  QObject::connect(&windows, &QTimer::timeout, [&] {
+    result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(window)] = meter.Take();
+    if (++window < IdleWindows) return;
+    windows.stop();
+    ++page;
+    measurePage();
+  });
+  program.Run([&](const std::string& Drive) {
+    drive = Drive;
+    // The login's own page comes first: its entries and selection settle meanwhile.
+    QTimer::singleShot(SettleMs, measurePage);
+  });
+  return result;
+}
+
+// The long idle's minutes (VT_BENCH_IDLE_MINUTES), 0 when it is not asked for.
+double IdleMinutes() {
+  const char* minutes = std::getenv("VT_BENCH_IDLE_MINUTES");
+  return minutes ? std::max(0.0, std::atof(minutes)) : 0;
+}
+
+// The resident memory of the process and the heap's bytes in use, in KB.
+struct TMemorySample {
+  double Seconds = 0;
+  double ResidentKb = 0;
+  double HeapKb = 0;
+};
+
+TMemorySample SampleMemory(Clock::time_point Start) {
+  TMemorySample sample;
+  sample.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+  sample.ResidentKb = ResidentKb();
+  const struct mallinfo2 heap = mallinfo2();
+  sample.HeapKb = static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
+  return sample;
+}
+
+// The long idle's first and last sample, taken once the login's page has settled, and the
+// highest resident memory of each half. The lists of recent communication lines fill to
+// their limit and empty by turns, so resident memory rises and falls by a few MB: flat means
+// that the second half's peak is no higher than the first's.
+struct TMemoryResult {
+  TMemorySample First, Last;
+  std::array<TMemorySample, 2> Peak;
+  bool Ran = false;
+};
+
+// The program idle on the login's page for the minutes asked, its memory sampled at
+// regular times (each also written to the error stream, so that a long run can be followed).
+constexpr int MemorySampleMs = 10000;
+constexpr int MemorySettleMs = 60000;  // the login's reads and the first pages' caches fill meanwhile
+
+TMemoryResult IdleMemory(Clock::time_point) {
+  TMemoryResult result;
+  // The communication log files it writes start empty and grow by its own lines alone.
+  TOnlineProgram program(true);
+  QTimer samples;
+  Clock::time_point start;
+  const double seconds = IdleMinutes() * 60;
+  QObject::connect(&samples, &QTimer::timeout, [&] {
+    result.Last = SampleMemory(start);
+    TMemorySample& peak = result.Peak[result.Last.Seconds <= seconds / 2 ? 0 : 1];
+    if (result.Last.ResidentKb > peak.ResidentKb) peak = result.Last;
+    std::fprintf(stderr, "idle memory at %.0f s: resident %.0f KB, heap in use %.0f KB\n", result.Last.Seconds,
+                 result.Last.ResidentKb, result.Last.HeapKb);
+    if (result.Last.Seconds >= seconds) vt::MxRequestExit();
+  });
+  program.Run([&](const std::string&) {
+    QTimer::singleShot(BenchCheckOnly ? 0 : MemorySettleMs, [&] {
+      start = Clock::now();
+      result.First = result.Last = result.Peak[0] = SampleMemory(start);
+      result.Ran = true;
+      samples.start(BenchCheckOnly ? 0 : MemorySampleMs);
+    });
+  });
   return result;
 }
 
@@ -289,16 +406,20 @@ TResult GProgram, GBare;
 TResult GIdle;
 bool GIdleRan = false;
 constexpr int StartRuns = 7;
+// The most the program's start may take of the bare window's, in time and in memory.
+constexpr double StartGoal = 1.5;
 
 TResult MedianStart(const std::vector<TResult>& Runs) {
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, resident;
   for (const TResult& r : Runs) {
     wall.push_back(r.StartSeconds);
     cpu.push_back(r.StartCpuSeconds);
+    resident.push_back(r.StartResidentKb);
   }
   TResult median;
   median.StartSeconds = Median(wall);
   median.StartCpuSeconds = Median(cpu);
+  median.StartResidentKb = Median(resident);
   return median;
 }
 
@@ -315,6 +436,8 @@ void BM_StartToFirstIdle(benchmark::State& state) {
   state.counters["program_s"] = GProgram.StartSeconds;
   state.counters["bare_qt_s"] = GBare.StartSeconds;
   state.counters["ratio"] = GProgram.StartSeconds / GBare.StartSeconds;
+  state.counters["program_kb"] = GProgram.StartResidentKb;
+  state.counters["bare_qt_kb"] = GBare.StartResidentKb;
 }
 BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(BenchRounds(StartRuns))->Unit(benchmark::kMillisecond);
 
@@ -347,17 +470,56 @@ void BM_IdleWithADriveOnline(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+TMemoryResult GMemory;
+
+void BM_IdleResidentMemory(benchmark::State& state) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (auto _ : state) GMemory = InChild(IdleMemory);
+  state.counters["resident_growth_kb"] = GMemory.Last.ResidentKb - GMemory.First.ResidentKb;
+}
+
+// Flat: what a heap's bins may still settle by in an hour, far below a leak of a few
+// bytes a read.
+constexpr double MemoryGrowthGoalKbPerSecond = 0.1;
+
+void PrintMemoryLine() {
+  if (!GMemory.Ran) return;
+  const TMemorySample& first = GMemory.First;
+  const TMemorySample& last = GMemory.Last;
+  const auto& [peak1, peak2] = GMemory.Peak;
+  // Over half the run: the time from one peak to the other varies with where the turns fall.
+  const double growth = (peak2.ResidentKb - peak1.ResidentKb) / std::max(last.Seconds / 2, 1.0);
+  PrintGoalLine(growth, AtMost(MemoryGrowthGoalKbPerSecond),
+                "resident memory idle with a drive online on the login's page for %.1f min: %.0f KB to %.0f KB "
+                "(heap in use %.0f KB to %.0f KB); highest in the first half %.0f KB, in the second %.0f KB: "
+                "%+.3f KB/s",
+                last.Seconds / 60, first.ResidentKb, last.ResidentKb, first.HeapKb, last.HeapKb, peak1.ResidentKb,
+                peak2.ResidentKb, growth);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (IdleMinutes() > 0)
+    benchmark::RegisterBenchmark("BM_IdleResidentMemory", BM_IdleResidentMemory)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (GProgram.StartSeconds > 0 && GBare.StartSeconds > 0)
-    PrintSummaryLine("start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s, "
-                     "medians of %d runs: %.2fx; in processor time %.3f s beside %.3f s: %.2fx (goal <= 2)",
-                     GProgram.StartSeconds, GBare.StartSeconds, StartRuns, GProgram.StartSeconds / GBare.StartSeconds,
-                     GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
+  if (GProgram.StartSeconds > 0 && GBare.StartSeconds > 0) {
+    PrintGoalLine(GProgram.StartSeconds / GBare.StartSeconds, AtMost(StartGoal),
+                  "start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s, "
+                  "medians of %d runs: %.2fx; in processor time %.3f s beside %.3f s: %.2fx",
+                  GProgram.StartSeconds, GBare.StartSeconds, StartRuns, GProgram.StartSeconds / GBare.StartSeconds,
+                  GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
+    PrintGoalLine(GProgram.StartResidentKb / GBare.StartResidentKb, AtMost(StartGoal),
+                  "resident memory at the first idle %.0f KB beside the bare Qt window's %.0f KB, medians of %d runs: "
+                  "%.2fx",
+                  GProgram.StartResidentKb, GBare.StartResidentKb, StartRuns,
+                  GProgram.StartResidentKb / GBare.StartResidentKb);
+  }
   for (int page = 0; GIdleRan && page < IdlePages; ++page) {
     const TIdleWindows& windows = GIdle.Idle[static_cast<std::size_t>(page)];
     if (!Reached(windows)) {
@@ -365,17 +527,16 @@ int main(int argc, char** argv) {
       continue;
     }
     const TIdleWindow worst = Worst(windows);
+    // The first page, the live view, reads the drive back to back: its own share, and no goal for its wakes.
     const bool live = page == 0;
-    char goal[96];
-    if (live)
-      std::snprintf(goal, sizeof goal, "(goal <= %.1f %%; the live view reads the drive back to back)",
-                    LiveSharePercent);
-    else
-      std::snprintf(goal, sizeof goal, "(goal <= %.1f %% and <= %.0f wakes/s)", QuietSharePercent, QuietWakesPerSecond);
-    PrintSummaryLine("idle with a drive online on \"%s\", worst of %d windows of %.0f s: %.3f %% of a core, %.1f "
-                     "event-loop wakes/s, %.1f context switches/s %s",
-                     IdlePagePaths[page], IdleWindows, IdleWindowSeconds, worst.Share * 100, worst.Wakes,
-                     worst.Switches, goal);
+    PrintGoalLine(worst.Share * 100, AtMost(live ? LiveSharePercent : QuietSharePercent),
+                  "idle with a drive online on \"%s\", worst of %d windows of %.0f s: %.3f %% of a core, %.1f "
+                  "event-loop wakes/s, %.1f context switches/s",
+                  IdlePagePaths[page], IdleWindows, IdleWindowSeconds, worst.Share * 100, worst.Wakes, worst.Switches);
+    if (!live)
+      PrintGoalLine(worst.Wakes, AtMost(QuietWakesPerSecond), "idle on \"%s\": %.1f event-loop wakes/s",
+                    IdlePagePaths[page], worst.Wakes);
   }
+  PrintMemoryLine();
   return 0;
 }

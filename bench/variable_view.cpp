@@ -1,15 +1,22 @@
 // The variable list of a section of 1,000 variables, offscreen: a refresh in which every
 // value changed, as the list follows each pass of a cyclic read. Prints it beside the
-// 16.7 ms frame of a 60 Hz display: it should take at most half a frame.
+// 16.7 ms frame of a 60 Hz display, where it should take at most half a frame, and beside
+// a QTableView over a QStandardItemModel of the same rows and cells whose refresh sets
+// the changed values' cells from the new values.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
+#include "runtime/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
@@ -23,7 +30,7 @@ namespace {
 
 constexpr int Rows = 1000;
 constexpr double FrameMs = 1000.0 / 60.0;
-
+constexpr double RefreshGoalFrames = 0.5;
 
 // One section of Rows 32-bit variables, as a module description.
 std::string SectionDescription() {
@@ -56,6 +63,7 @@ struct TRig : TBenchDevice {
     Form->FVariableDirItem = Section;
     Form->FPermissionRead = 0x01;
     Form->FPermissionWrite = 0x02;
+    Form->FRawDataDispMode = ApplicationState().RawDataDispMode;  // as the view takes it when shown
     Form->resize(900, 600);
     Form->show();
     SetValues(0);
@@ -67,20 +75,56 @@ struct TRig : TBenchDevice {
     FreeDevices();
     FreeVariableManager();
   }
-  // Every variable's value changed to its index plus Base.
+  // Every variable's value changed to its index plus Base, also in Values for the peer.
   void SetValues(std::uint32_t Base) {
+    Values.resize(static_cast<std::size_t>(Section->GetCount()));
     for (int i = 0; i < Section->GetCount(); ++i) {
       const std::uint32_t value = Base + static_cast<std::uint32_t>(i);
       Section->GetVarItem(i)->SetDataCache(std::string(reinterpret_cast<const char*>(&value), sizeof value));
+      Values[static_cast<std::size_t>(i)] = value;
     }
   }
 
   TVariableService* Service = nullptr;
   TDirItem* Section = nullptr;
   std::unique_ptr<TVarAppViewForm> Form;
+  std::vector<std::uint32_t> Values;
 };
 
 TRig* GRig = nullptr;
+
+// The peer: a table of the list's rows and cells, as our list shows them, in a window of
+// the same size.
+struct TPeerTable {
+  TPeerTable() : Model(0, Columns) {
+    const QTreeWidget& list = *GRig->Form->ListView;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+      QList<QStandardItem*> cells;
+      for (int c = 0; c < Columns; ++c) cells.append(new QStandardItem(list.topLevelItem(row)->text(c)));
+      Model.appendRow(cells);
+    }
+    View.setModel(&Model);
+    View.verticalHeader()->hide();
+    View.resize(900, 600);
+    View.show();
+  }
+  // The value cell (decimal) and the raw data cell (hexadecimal) of every row from the
+  // values, as ours shows them.
+  void Refresh(const std::vector<std::uint32_t>& Values) {
+    for (int row = 0; row < Model.rowCount(); ++row) {
+      const std::uint32_t value = Values[static_cast<std::size_t>(row)];
+      Set(row, 1, QString::number(value));
+      Set(row, 2, QString::number(value, 16).toUpper().rightJustified(8, '0') + 'h');
+    }
+  }
+  void Set(int Row, int Column, const QString& Text) {
+    if (QStandardItem* cell = Model.item(Row, Column); cell->text() != Text) cell->setText(Text);
+  }
+
+  static constexpr int Columns = TVarAppViewForm::ColumnCount;
+  QStandardItemModel Model;
+  QTableView View;
+};
 
 void BM_UpdateListView(benchmark::State& state) {
   std::uint32_t base = 0;
@@ -95,19 +139,35 @@ void BM_UpdateListView(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_PeerTableRefresh(benchmark::State& state) {
+  TPeerTable peer;
+  QApplication::processEvents();
+  std::uint32_t base = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GRig->SetValues(base += Rows);
+    state.ResumeTiming();
+    peer.Refresh(GRig->Values);
+    QApplication::processEvents();  // the table paints its rows
+  }
+  state.counters["rows"] = peer.Model.rowCount();
+}
+BENCHMARK(BM_PeerTableRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  double refreshMs = 0;
   TMeanTimes summary;
   RunWithRig(GRig, summary);
-  refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
+  const double refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
+  const double peerMs = summary.Seconds["BM_PeerTableRefresh/real_time"] * 1000;
   benchmark::Shutdown();
-  PrintSummaryLine("variable list of %d rows refreshed, every value changed, in %.2f ms = %.2f frames of 60 Hz "
-                   "(goal <= 0.5)",
-                   Rows, refreshMs, refreshMs / FrameMs);
+  PrintGoalLine(refreshMs / FrameMs, AtMost(RefreshGoalFrames),
+                "variable list of %d rows refreshed, every value changed, in %.2f ms = %.2f frames of 60 Hz; a "
+                "QTableView over a QStandardItemModel of the same rows %.2f ms: %.2fx",
+                Rows, refreshMs, refreshMs / FrameMs, peerMs, peerMs > 0 ? refreshMs / peerMs : 0);
   return 0;
 }

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <shared_mutex>
 #include <sstream>
 #include <system_error>
@@ -25,11 +24,6 @@ const auto ProgramStart = std::chrono::steady_clock::now();
 
 int NextListId(int Id) { return Id % 3 + 1; }
 int PrevListId(int Id) { return (Id + 1) % 3 + 1; }
-
-std::string ReadWholeFile(const fs::path& Name) {
-  std::ifstream in(Name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -250,13 +244,18 @@ void TDebugManager::MoveOnWhenFull() {
 
 // First (newest first), then Second, then the file's old content; written through a
 // temporary file so that a failure leaves the old file as it was. On the writer's thread.
+// The old content follows in blocks: held whole, a file near its size limit took the
+// writer's memory up by several times that limit for good.
 void TDebugManager::WriteBeforeFile(const TLineList& First, const TLineList& Second) {
-  std::string text;
+  if (First.empty() && Second.empty()) return;
+  TAtomicFile file(FFileName);
   for (const TLineList* list : {&First, &Second})
-    for (auto it = list->rbegin(); it != list->rend(); ++it) text.append(*it).append("\r\n");
-  if (text.empty()) return;
-  text += ReadWholeFile(FFileName);
-  WriteFileAtomically(FFileName, text);
+    for (auto it = list->rbegin(); it != list->rend(); ++it) file.WriteLine(*it);
+  std::ifstream old(FFileName, std::ios::binary);
+  std::string block(kAtomicFileBufferSize, '\0');
+  while (old.read(block.data(), static_cast<std::streamsize>(block.size())) || old.gcount() > 0)
+    file.Write(std::string_view(block.data(), static_cast<std::size_t>(old.gcount())));
+  file.Commit();
 }
 
 void TDebugManager::SetDebugMemo(TDebugMemo* Memo) {

@@ -220,6 +220,39 @@ TEST(Debug, TheWriterThreadStartsWithTheFirstWorkForTheFiles) {
   EXPECT_EQ(FileLines(m.FileName()), std::vector<std::string>{"kept in memory"});
 }
 
+// The process's peak resident memory since the last reset, in KB; -1 where the system
+// cannot reset it.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
+
+// A period goes before the file's old lines without the file ever held in memory whole: a
+// file near its size limit would otherwise raise the writer's memory by several times it.
+TEST(Debug, APeriodGoesBeforeALargeFileWithoutHoldingIt) {
+  TempFolder dir;
+  TDebugManager m{dir.Path(), {2, 5000, MaxFileSize}};
+  constexpr std::size_t OldLines = 160000, OldSize = OldLines * 100;
+  {
+    std::ofstream old(m.FileName(), std::ios::binary);
+    const std::string line(98, 'x');
+    for (std::size_t n = 0; n < OldLines; ++n) old << line << "\r\n";
+  }
+  if (!ResetPeakResident() || PeakResidentKb() < 0) GTEST_SKIP() << "no peak resident memory to reset here";
+  const long before = PeakResidentKb();
+  m.DebugMessage(1, 0, "newest");
+  m.SaveDebugLastPart();
+  EXPECT_LT(PeakResidentKb() - before, static_cast<long>(OldSize / 1024 / 4));
+  EXPECT_EQ(fs::file_size(m.FileName()), OldSize + 8);
+  std::ifstream written(m.FileName(), std::ios::binary);
+  std::string first;
+  std::getline(written, first);
+  EXPECT_EQ(first, "newest\r");
+}
+
 TEST(Debug, AFullFileMovesTheLogToTheOldestFileAndEmptiesIt) {
   TempFolder dir;
   { TDebugManager create{dir.Path()}; }

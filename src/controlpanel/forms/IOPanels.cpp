@@ -259,9 +259,13 @@ void TIOPanels::Panel15Resize() {
   AddVarListView->setGeometry(margin, margin, Panel15->width() - 2 * margin, buttonTop - 2 * margin);
   AddVarCP->setGeometry(margin, buttonTop, ScaleUp(VarButtonWidth, s), ScaleUp(VarButtonHeight, s));
   DeletAddVars->setGeometry(AddVarCP->geometry().right() + 1 + margin, buttonTop, AddVarCP->width(), AddVarCP->height());
-  const int width = std::min((AddVarListView->width() - 5) / 2, 300);
-  AddVarListView->setColumnWidth(0, width);
-  AddVarListView->setColumnWidth(1, width);
+  SizeAddVarColumns();
+}
+
+// The name column half the list, at most 300 pixels; the value column, the last, fills the
+// rest. Sizing the last column as well would fight its stretch on every pass of the live view.
+void TIOPanels::SizeAddVarColumns() {
+  AddVarListView->setColumnWidth(0, std::min((AddVarListView->width() - 5) / 2, 300));
 }
 
 // ---- Show and update ----
@@ -284,9 +288,7 @@ void TIOPanels::Show(TControlPanelService* AService, TDevice* ADevice, double Sc
   FScale = Scale;
   PlaceIORows();
   PaintBox2->SetLines(FFirstRows > 0 ? TreeLines : CreationLines);
-  const int width = std::min((AddVarListView->width() - 5) / 2, 300);
-  AddVarListView->setColumnWidth(0, width);
-  AddVarListView->setColumnWidth(1, width);
+  SizeAddVarColumns();
 }
 
 bool TIOPanels::Locked(int Row) const {

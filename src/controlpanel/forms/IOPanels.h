@@ -121,6 +121,7 @@ class TIOPanels {
   std::int32_t FLastBrowserUPID = 0;
 
  private:
+  void SizeAddVarColumns();
   // An IO whose clicks are ignored and whose boxes show image 138.
   bool Locked(int Row) const;
   void ShowStateRows(auto& Rows, int Count, TVarItem* (TControlPanelService::*At)(int) const, bool Live);

@@ -335,7 +335,9 @@ namespace {
 void SelectWithHint(QComboBox* Combo, int Index, int HintLength) {
   Combo->setCurrentIndex(Index < Combo->count() ? Index : -1);
   const QString text = Combo->currentText();
-  Combo->setToolTip(text.size() >= HintLength ? text : QString());
+  // Set anew on every pass of the live view: only a change may reach the window.
+  const QString hint = text.size() >= HintLength ? text : QString();
+  if (Combo->toolTip() != hint) Combo->setToolTip(hint);
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEventLogViewForm::TEventLogViewForm(const TKind& AKind) : FKind(AKind) {
   }
   StatusPanels[0]->setText(FKind.HelpKeyword);
   StatusPanels[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The drive's time, new every second while the view is open, fits its panel: of a fixed
+  // size, the panel does not lay out the whole window again at each tick.
+  StatusPanels[1]->setFixedSize(StatusPanelWidths[1], StatusPanels[1]->sizeHint().height());
   panelLayout->addWidget(StatusBar);
 
   PopupMenu1 = Named(new QMenu(this), "PopupMenu1");

@@ -95,8 +95,9 @@ void TParAppViewForm::SetupListItem(TParameter* P, QTreeWidgetItem* Item) {
   const bool cut = !P->CanWrite(FPermission);
   Item->setData(0, CutRole, cut);
   // Dimmed caption; the value cells stay black.
-  Item->setForeground(colName, cut ? QBrush(Qt::gray) : QBrush(Qt::black));
-  for (int column = colValue; column < ParameterColumns; ++column) Item->setForeground(column, QBrush(Qt::black));
+  static const QBrush black(Qt::black), gray(Qt::gray);
+  Item->setForeground(colName, cut ? gray : black);
+  for (int column = colValue; column < ParameterColumns; ++column) Item->setForeground(column, black);
   SetRowImage(Item, -1);
 }
 
@@ -194,6 +195,8 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
 }
 
 void TParAppViewForm::SetRowImage(QTreeWidgetItem* Item, int Index) {
+  // An icon is a new one to the list each time: the same image set again would repaint the row.
+  if (const QVariant shown = Item->data(0, ImageIndexRole); shown.isValid() && shown.toInt() == Index) return;
   Item->setData(0, ImageIndexRole, Index);
   const QImage image = LocalImageList ? LocalImageList->Image(Index) : QImage();
   Item->setIcon(colName, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));

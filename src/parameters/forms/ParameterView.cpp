@@ -597,9 +597,13 @@ void TParAppViewForm::BuildListView() {
   {
     const QSignalBlocker blocker(ListView);
     ListView->clear();
+    // The rows are filled before they join the list, which then takes them at once: a row
+    // in the list tells the list of each cell set.
+    QList<QTreeWidgetItem*> rows;
     for (TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) {
       if (!child->CanRead(FPermission)) continue;
-      auto* item = new QTreeWidgetItem(ListView);
+      auto* item = new QTreeWidgetItem();
+      rows.append(item);
       item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
       item->setData(0, ImageIndexRole, -1);
       if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
@@ -614,6 +618,7 @@ void TParAppViewForm::BuildListView() {
           FParameterService->FSearchedParameter = nullptr;
       }
     }
+    ListView->addTopLevelItems(rows);
     if (toSelect) {
       ListView->setCurrentItem(toSelect);
       toSelect->setSelected(true);
@@ -630,8 +635,7 @@ void TParAppViewForm::BuildListView() {
 void TParAppViewForm::RefreshListView() {
   if (!FDirectoryParameter) return;
   bool missing = false;
-  // One repaint for all rows.
-  ListView->setUpdatesEnabled(false);
+  // Only the cells whose text changed repaint: an update pass that changed nothing paints nothing.
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     TParameter* p = RowParameter(item);
@@ -645,7 +649,6 @@ void TParAppViewForm::RefreshListView() {
       missing = true;
     }
   }
-  ListView->setUpdatesEnabled(true);
   if (missing && FUpdateRetries < MaxUpdateRetries && FDevice && FDevice->DeviceType() != dtOffline) {
     AnnounceRequest(pvrUpdate);
     ++FUpdateRetries;

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 #include <QTest>
 
 #include "ControlPanelViewFixture.h"
@@ -257,6 +259,30 @@ TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
   EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
   const QWidget* vars = Form->IOPanels->Panel15;
   EXPECT_EQ(vars->geometry().right() + 1, Form->CPanel->width());
+}
+
+// The live page updates on every pass of the cyclic read: passes that change nothing the
+// page shows touch neither the command box's hint nor the variable list's columns, each
+// of which would make the window lay out or repaint again.
+TEST_F(ControlPanelViewTest, PassesThatChangeNothingLeaveHintsAndColumnsAlone) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  struct THints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      Count += Event->type() == QEvent::ToolTipChange;
+      return false;
+    }
+  } hints;
+  Form->MotionCmdPanel->CmdCombo->installEventFilter(&hints);
+  Form->MotionCmdPanel->CategoryCombo->installEventFilter(&hints);
+  int resized = 0;
+  QObject::connect(Form->IOPanels->AddVarListView->header(), &QHeaderView::sectionResized, [&] { ++resized; });
+  const std::int64_t passes = Service->PassCount();
+  ASSERT_TRUE(StepUntil([&] { return Service->PassCount() >= passes + 3; }));
+  QApplication::processEvents();
+  EXPECT_EQ(hints.Count, 0);
+  EXPECT_EQ(resized, 0);
 }
 
 // A log-out frees the drive's services while their page is still shown; the tree update

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPrinter>
 #include <QTest>
 #include <QTreeWidget>
@@ -196,6 +197,31 @@ TEST_F(LogViewsTest, MessagesAreSortedSavedAndPrinted) {
   ASSERT_NE(newest, std::string::npos) << text;
   EXPECT_LT(newest, text.find("000003:00:00.000"));
   EXPECT_NE(text.find("Homing done"), std::string::npos) << text;
+}
+
+// The drive's time in the status bar ticks every second while the view is open: a new
+// value repaints its panel and lays out nothing.
+TEST_F(LogViewsTest, TheDrivesTimeTicksWithoutLayingOutTheWindow) {
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TMsgViewForm* form = Show<TMsgViewForm>("Messages");
+  ASSERT_NE(form, nullptr);
+  QLabel* time = form->StatusPanels[1];
+  ASSERT_TRUE(StepUntil([&] { return time->text().startsWith("Actual drive Time : "); }));
+  QApplication::processEvents();
+  struct TLayouts : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      Count += Event->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } layouts;
+  form->StatusBar->installEventFilter(&layouts);
+  const QString text = time->text();
+  time->setText(text.left(text.size() - 1) + (text.endsWith('9') ? '0' : '9'));
+  QApplication::processEvents();
+  EXPECT_EQ(layouts.Count, 0);
+  EXPECT_EQ(time->width(), 300);
 }
 
 TEST_F(LogViewsTest, ErrorsAreSavedPrintedAndEmptiedWhenHidden) {

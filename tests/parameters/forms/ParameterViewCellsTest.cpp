@@ -313,6 +313,30 @@ TEST_F(ParameterViewCells, InvalidRowShowsStarsAndKeepsItsRAMCell) {
   EXPECT_EQ(Row("Position")->data(0, TParAppViewForm::ImageIndexRole).toInt(), -1);
 }
 
+// The list shown, an update pass repaints only when a cell changed: one that finds every
+// value as shown leaves an idle window asleep.
+TEST_F(ParameterViewCells, AnUpdatePassThatChangesNothingPaintsNothing) {
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      Count += Event->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  Form->resize(900, 480);
+  Form->show();
+  QApplication::processEvents();
+  Form->ListView->viewport()->installEventFilter(&paints);
+  Form->RefreshListView();
+  QApplication::processEvents();
+  EXPECT_EQ(paints.Count, 0);
+  Commit(100, 13000);
+  Form->RefreshListView();
+  QApplication::processEvents();
+  EXPECT_GT(paints.Count, 0);
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "13 mm");
+}
+
 TEST_F(ParameterViewCells, TypedValuesCheckedByModeUnitWidthAndLimits) {
   struct TCase {
     const char* row;
