@@ -42,7 +42,8 @@ bool ShowsWorkingCopy(const TParameter* Item) {
 namespace {
 
 AnsiString FailureReason(std::uint8_t Status) {
-  return Status == ParStatusNotSent ? AnsiString("the connection to the drive is lost") : Format("status %2.2Xh", Status);
+  if (Status == ParStatusNotSent) return "the connection to the drive is lost";
+  return Format("status %2.2Xh", Status);
 }
 
 }  // namespace

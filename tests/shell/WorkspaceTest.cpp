@@ -57,7 +57,8 @@ TEST_F(Workspace, EachPortKindHasItsEntriesAndOfflineDrivesAreLeftOut) {
   EXPECT_EQ(ReadText(At("login.vws")),
             "[D /Info [D /Type 'Vorlix Workspace' /Version 1 ] /Devices [A "
             "[D /PortName 'COM3' /UserName 'U_BOX1' /Password 'P_BOX1' ] "
-            "[D /PortName 'eth' /IPAddress 2130721066 /DevMACID 5 /UDPPort 20471 /UserName 'U_BOX2' /Password 'P_BOX2' ] "
+            "[D /PortName 'eth' /IPAddress 2130721066 /DevMACID 5 /UDPPort 20471 /UserName 'U_BOX2' "
+            "/Password 'P_BOX2' ] "
             "[D /PortName 'ETH_v6' /IPAddressv6 'fe80::1' /DevMACID 6 /UDPPort 20000 /UserName 'U_BOX3' "
             "/Password 'P_BOX3' ] "
             "[D /PortName 'CAN' /DevMACID 7 /UserName 'U_BOX4' /Password 'P_BOX4' ] ] ] ");
@@ -134,7 +135,8 @@ TEST_F(Workspace, AnEntryWithoutTheAddressItsPortNeedsOrOutOfRangeIsRefused) {
                             "[D /PortName 'ETH' /IPAddress 4294967296 /DevMACID 1 /UserName 'U' /Password '' ]",
                             "[D /PortName 'ETH' /IPAddress 1 /DevMACID 4294967296 /UserName 'U' /Password '' ]",
                             "[D /PortName 'ETH' /IPAddress 1 /DevMACID 1 /UDPPort 65536 /UserName 'U' /Password '' ]",
-                            "[D /PortName 'ETH_v6' /IPAddressv6 '::1' /DevMACID 1 /UDPPort 0 /UserName 'U' /Password '' ]"}) {
+                            "[D /PortName 'ETH_v6' /IPAddressv6 '::1' /DevMACID 1 /UDPPort 0 /UserName 'U' "
+                            "/Password '' ]"}) {
     SCOPED_TRACE(entry);
     const TRef<TSLObject> dict(Sl(entry));
     EXPECT_THROW(ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(dict.get())), std::exception);

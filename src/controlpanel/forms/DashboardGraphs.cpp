@@ -210,7 +210,8 @@ void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphVa
                Values.end());
   QPolygonF line;
   line.reserve(static_cast<qsizetype>(Values.size()));
-  for (const TGraphValue& v : Values) line << QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
+  for (const TGraphValue& v : Values)
+    line << QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
   Canvas.Save();
   Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
   QPen pen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

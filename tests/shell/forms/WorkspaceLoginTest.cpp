@@ -63,7 +63,8 @@ int SaveCloseAndOpen() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   // USER has no password, as the automatic login wants; SERVICE has "service".
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4=127.0.57.41:20471", "--user-password="});
+  drivesim::TDriveSim sim(
+      {"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4=127.0.57.41:20471", "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "login.vws", corrupted = dir.Path() / "other.vws";
