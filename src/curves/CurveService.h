@@ -138,6 +138,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void DownloadSucceeded();
   void TransferFailed(const AnsiString& Message);
   void CallResponse();
+  // The service idle again; a logout that waited for the transfer stops it now.
+  void TransferEnded();
+  void Stop();
   void Wake() { WorkSignal.SetReady(true); }
   void BeginProvider();
   void EndProvider();
@@ -167,6 +170,7 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   bool FOnlyRAMFlag = false;
   bool FProviderOpen = false;
   bool FModelOpen = false;
+  bool FShutDownRequest = false;  // a logout waits for the running transfer's end
   bool FDataInterfaceRegistered = false;
   TScriptTransfer FTransfer;  // before the task, which reports to it
   std::unique_ptr<TScriptTaskInterface> ScriptTask;
