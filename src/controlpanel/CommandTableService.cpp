@@ -150,8 +150,7 @@ void TCommandTableService::ShutDown(bool& Wait) {
   if (FServiceStatus == dsStopped) return;
   if (WorkState == wsCTUpload || WorkState == wsCTDownload) {
     Wait = true;
-    FShutDownRequest = true;
-    if (ScriptTask) FTransfer.Stop(*ScriptTask);
+    FTransfer.StopForLogout(ScriptTask.get());
     return;
   }
   Wait = false;
@@ -336,7 +335,7 @@ void TCommandTableService::EndTransferBracket() {
 void TCommandTableService::TransferEnded() {
   EndTransferBracket();
   Wake();
-  if (std::exchange(FShutDownRequest, false)) Stop();
+  if (FTransfer.LogoutWaits()) Stop();
 }
 
 // ---- The data interface ----

@@ -132,7 +132,6 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   TCTWorkState WorkState = wsCTDisabled;
   bool DebugMode = false;
   bool FTransferOpen = false;
-  bool FShutDownRequest = false;  // a logout waits for the running transfer's end
   TScriptTransfer FTransfer;  // before the task, which reports to it
   std::unique_ptr<TScriptTaskInterface> ScriptTask;
   TMxSignal WorkSignal;

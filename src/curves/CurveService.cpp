@@ -133,8 +133,7 @@ void TCurveService::ShutDown(bool& Wait) {
   if (FServiceStatus == dsStopped) return;
   if (WorkState != wsCurvesReady) {
     Wait = true;
-    FShutDownRequest = true;
-    if (ScriptTask) FTransfer.Stop(*ScriptTask);
+    FTransfer.StopForLogout(ScriptTask.get());
     return;
   }
   Stop();
@@ -268,7 +267,7 @@ void TCurveService::CancelDownload() {
 
 void TCurveService::TransferEnded() {
   Wake();
-  if (std::exchange(FShutDownRequest, false)) Stop();
+  if (FTransfer.LogoutWaits()) Stop();
 }
 
 void TCurveService::CallResponse() {
@@ -431,8 +430,8 @@ void TCurveService::DownloadSucceeded() {
 
 // A script that failed, or could not be opened or started: the service is idle again
 // with its lists as they were, and the user is told, so that he may try again (not of
-// a transfer he cancelled himself or logged out under); a start-up upload leaves it in error and its entry
-// hidden, and the device goes on.
+// a transfer he cancelled himself or logged out under); a start-up upload leaves it in
+// error and its entry hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
   const bool cancelled = FTransfer.Stopped();
   const AnsiString kind = WorkState == wsUpload ? "upload" : "download";

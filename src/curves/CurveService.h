@@ -170,7 +170,6 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   bool FOnlyRAMFlag = false;
   bool FProviderOpen = false;
   bool FModelOpen = false;
-  bool FShutDownRequest = false;  // a logout waits for the running transfer's end
   bool FDataInterfaceRegistered = false;
   TScriptTransfer FTransfer;  // before the task, which reports to it
   std::unique_ptr<TScriptTaskInterface> ScriptTask;
