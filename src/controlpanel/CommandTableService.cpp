@@ -143,14 +143,21 @@ void TCommandTableService::StartUp(bool& Wait) {
   SetServiceStatus(dsStarted);
 }
 
-// A transfer that runs is waited for: its script still reaches the service.
+// A transfer that runs is stopped after the chunk on its way, and its end stops the
+// service (its script still reaches the service until then): the logout waits for no
+// more, and nothing tells the device to step on but that end.
 void TCommandTableService::ShutDown(bool& Wait) {
   if (FServiceStatus == dsStopped) return;
   if (WorkState == wsCTUpload || WorkState == wsCTDownload) {
     Wait = true;
+    FTransfer.StopForLogout(ScriptTask.get());
     return;
   }
   Wait = false;
+  Stop();
+}
+
+void TCommandTableService::Stop() {
   if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
   SetServiceStatus(dsStopped);
 }
@@ -288,25 +295,23 @@ void TCommandTableService::UploadDone(TScriptTaskInterface& Sender) {
   WorkState = wsCTReady;
   if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);
   ClearMultiSelection();
-  EndTransferBracket();
-  Wake();
+  TransferEnded();
 }
 
 void TCommandTableService::DownloadDone() {
   WorkState = wsCTReady;
   SetModified(false);
   CallResponse();
-  EndTransferBracket();
-  Wake();
+  TransferEnded();
 }
 
 // A script that failed, or could not be opened or started: the table on the PC stays,
 // the service is idle again, a start-up upload leaves it in error and the device goes on.
 void TCommandTableService::TransferFailed(const AnsiString& Message) {
   const bool download = WorkState == wsCTDownload;
-  const bool cancelled = download && FTransfer.Stopped();
+  const bool cancelled = FTransfer.Stopped();
   if (cancelled)
-    LogInfo(std::string(ClassName()) + ": download cancelled");
+    LogInfo(std::string(ClassName()) + ": " + (download ? "download" : "upload") + " cancelled");
   else
     LogError(std::string(ClassName()) + ": " + (download ? "download" : "upload") + " failed: " + Message);
   WorkState = wsCTReady;
@@ -316,9 +321,8 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
   } else if (FServiceStatus == dsStarting) {
     SetServiceStatus(dsError);
   }
-  EndTransferBracket();
-  Wake();
-  if (!cancelled) ShowMessage(AnsiToWide(Message + " Script aborted!"));  // the user asked for it
+  TransferEnded();
+  if (!cancelled) ShowMessage(AnsiToWide(Message + " Script aborted!"));  // the user or the logout asked for it
 }
 
 void TCommandTableService::BeginTransferBracket() {
@@ -326,6 +330,12 @@ void TCommandTableService::BeginTransferBracket() {
 }
 void TCommandTableService::EndTransferBracket() {
   if (std::exchange(FTransferOpen, false)) EndOfUpdate();
+}
+
+void TCommandTableService::TransferEnded() {
+  EndTransferBracket();
+  Wake();
+  if (FTransfer.LogoutWaits()) Stop();
 }
 
 // ---- The data interface ----

@@ -114,6 +114,10 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   // One transfer bracket at a time, so that a failure closes only what is open.
   void BeginTransferBracket();
   void EndTransferBracket();
+  // The bracket closed, the service idle again; a logout that waited for the transfer
+  // stops it now.
+  void TransferEnded();
+  void Stop();
   void Hide();
 
   TModuleService* FModuleService = nullptr;

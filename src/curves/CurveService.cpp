@@ -126,13 +126,20 @@ void TCurveService::StartUp(bool& Wait) {
   SetServiceStatus(dsStarted);
 }
 
-// A transfer that runs is waited for: its script still reaches the service.
+// A transfer that runs is stopped after the chunk on its way, and its end stops the
+// service (its script still reaches the service until then): the logout waits for no
+// more, and nothing tells the device to step on but that end.
 void TCurveService::ShutDown(bool& Wait) {
   if (FServiceStatus == dsStopped) return;
   if (WorkState != wsCurvesReady) {
     Wait = true;
+    FTransfer.StopForLogout(ScriptTask.get());
     return;
   }
+  Stop();
+}
+
+void TCurveService::Stop() {
   if (TModelItem* parent = FModel->Parent()) parent->RemoveChild(FModel);
   SetServiceStatus(dsStopped);
 }
@@ -270,6 +277,11 @@ void TCurveService::CancelDownload() {
   if (WorkState == wsDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
 }
 
+void TCurveService::TransferEnded() {
+  Wake();
+  if (FTransfer.LogoutWaits()) Stop();
+}
+
 void TCurveService::CallResponse() {
   if (TCurveDownloadResponse resp = std::exchange(FResp, nullptr)) resp(this);
 }
@@ -340,7 +352,7 @@ void TCurveService::StartDownload() {
     ShowMessage(AnsiToWide(CurrentExceptionText()));
     WorkState = wsCurvesReady;
     CallResponse();
-    return Wake();
+    return TransferEnded();
   }
   BeginProvider();
   try {
@@ -412,7 +424,7 @@ void TCurveService::UploadDone(TScriptTaskInterface& Sender) {
   if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);
   EndModel();
   EndProvider();
-  Wake();
+  TransferEnded();
   if (!skipped.empty()) ShowMessage(AnsiToWide(skipped));
 }
 
@@ -425,18 +437,18 @@ void TCurveService::DownloadSucceeded() {
   WorkState = wsCurvesReady;
   CallResponse();
   EndProvider();
-  Wake();
+  TransferEnded();
 }
 
 // A script that failed, or could not be opened or started: the service is idle again
 // with its lists as they were, and the user is told, so that he may try again (not of
-// a download he cancelled himself); a start-up upload leaves it in error and its entry
-// hidden, and the device goes on.
+// a transfer he cancelled himself or logged out under); a start-up upload leaves it in
+// error and its entry hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
-  const bool cancelled = WorkState == wsDownload && FTransfer.Stopped();
-  const AnsiString text = cancelled ? AnsiString("the download of the curves was cancelled")
-                                    : AnsiString("the ") + (WorkState == wsUpload ? "upload" : "download") +
-                                          " of the curves failed: " + Message;
+  const bool cancelled = FTransfer.Stopped();
+  const AnsiString kind = WorkState == wsUpload ? "upload" : "download";
+  const AnsiString text = cancelled ? "the " + kind + " of the curves was cancelled"
+                                    : "the " + kind + " of the curves failed: " + Message;
   (cancelled ? LogInfo : LogError)(std::string(ClassName()) + ": " + text);
   if (WorkState == wsUpload) {
     EndModel();
@@ -450,8 +462,8 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   }
   EndProvider();
   WorkState = wsCurvesReady;
-  Wake();
-  if (!cancelled) ShowMessage(AnsiToWide(text));  // the user asked for it
+  TransferEnded();
+  if (!cancelled) ShowMessage(AnsiToWide(text));  // the user or the logout asked for it
 }
 
 }  // namespace vt

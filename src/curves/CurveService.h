@@ -141,6 +141,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void DownloadSucceeded();
   void TransferFailed(const AnsiString& Message);
   void CallResponse();
+  // The service idle again; a logout that waited for the transfer stops it now.
+  void TransferEnded();
+  void Stop();
   void Wake() { WorkSignal.SetReady(true); }
   void BeginProvider();
   void EndProvider();

@@ -6,8 +6,11 @@
 // question before a configuration is saved while the table on the PC differs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "CommandTableFixture.h"
 #include "CommandTableMemory.h"
+#include "EventLoopWatchdog.h"
 #include "runtime/ExecuteControls.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/SettingsTree.h"
@@ -83,6 +86,28 @@ TEST_F(CommandTableDrive, ADownloadTheDriveLostBeforeItsSaveIsReportedFailed) {
   EXPECT_FALSE(table->Modified());
   EXPECT_EQ(Messages.size(), 1u);
   EXPECT_EQ(DriveTable(sim, "flash"), TableLines(*table));
+}
+
+// A logout under a long download (the whole table over a serial line at 38400 baud)
+// stops it after the chunk on its way: the device goes at once, the caller hears the
+// download ended unfinished, and the user is told of no failure.
+TEST_F(CommandTableDrive, ALogoutStopsARunningDownloadAndCompletes) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TCommandTableService* table = Login(PtyLink(sim), u"GUEST");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return table->GetReady(); }));
+  Define(*table, 1, 5000, -1);
+  auto* module = table->ModuleService();
+  module->SetImportAborted(false);
+  int responses = 0;
+  table->Download(false, [&](void*) { ++responses; });
+  ASSERT_TRUE(StepUntil([&] { return table->TransferPercent() > 0; }));
+  const auto asked = std::chrono::steady_clock::now();
+  LogOut(table->Device());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, test::MaxCancelTime);
+  EXPECT_EQ(responses, 1);
+  EXPECT_TRUE(module->ImportAborted());
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 // The drive's sample table comes up at login with the bundled list's commands: a move

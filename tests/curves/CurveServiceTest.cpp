@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "CurveMemory.h"
 #include "CurveServiceFixture.h"
+#include "EventLoopWatchdog.h"
 #include "devices/services/ModuleService.h"
 #include "runtime/DebugLog.h"
 #include "sl/interpreter/ScriptTask.h"
@@ -338,6 +340,29 @@ TEST_F(CurveServiceTest, ADownloadAskedForWhileBusyAnswersAtOnce) {
   EXPECT_TRUE(module->ImportAborted());
   ASSERT_TRUE(StepUntil([&] { return service->GetReady(); }));
   EXPECT_EQ(Listed(*service), SampleListing());
+}
+
+// A logout under a long download (a curve of 4000 setpoints over a serial line at 38400
+// baud) stops it after the chunk on its way: the device goes at once, the caller hears
+// the download ended unfinished, and the user is told of no failure.
+TEST_F(CurveServiceTest, ALogoutStopsARunningDownloadAndCompletes) {
+  drivesim::TDriveSim sim({"--pty", "--baud=38400"});
+  TDevice* drive = LoginDevice(PtyLink(sim));
+  TCurveService* service = Curves(drive);
+  ASSERT_EQ(service->ServiceStatus(), dsStarted);
+  ClearDownloads(*service);
+  AddDownload(*service, Curve(*service, 1, 4000, -2000, "Long"));
+  auto* module = drive->Sibling<TModuleService>("ModuleService");
+  module->SetImportAborted(false);
+  int responses = 0;
+  service->Download(false, false, [&](void*) { ++responses; });
+  ASSERT_TRUE(StepUntil([&] { return service->TransferPercent() > 0; }));
+  const auto asked = std::chrono::steady_clock::now();
+  LogOut(drive);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, test::MaxCancelTime);
+  EXPECT_EQ(responses, 1);
+  EXPECT_TRUE(module->ImportAborted());
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // What a device service shows of its running transfer script: how far it got, as the
-// script reports it with "progress", and whether the user stopped it.
+// script reports it with "progress", and whether the user or a logout stopped it.
 //
 // Threads: the GUI thread, with the script task.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "sl/interpreter/ScriptTask.h"
 
@@ -32,10 +33,19 @@ class TScriptTransfer {
     Task.Abort();
   }
   bool Stopped() const { return FStopped; }
+  // The device logs out under the transfer: a running Task stops as with Stop, and the
+  // transfer's end, which the logout waits for, must stop the service (LogoutWaits).
+  void StopForLogout(TScriptTaskInterface* Task) {
+    FLogout = true;
+    if (Task) Stop(*Task);
+  }
+  // At the transfer's end: whether a logout waits for it; true once.
+  bool LogoutWaits() { return std::exchange(FLogout, false); }
 
  private:
   int FPercent = 0;
   bool FStopped = false;
+  bool FLogout = false;  // kept by Follow: a logout before the script started waits too
 };
 
 }  // namespace vt
