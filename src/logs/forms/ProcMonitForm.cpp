@@ -386,6 +386,9 @@ void TProcMonitForm::RequestParameterClient() {
   FTransactionOpen = false;
   FParameterClient->Connect(&parameters->Provider());
   FParameterClient->Request();
+  // A click while the window's parameters are read or written would be lost: the button
+  // waits for the transaction's end.
+  SetWinBtn->setEnabled(false);
 }
 
 void TProcMonitForm::ReadWindowDataParFunction() {
@@ -447,6 +450,7 @@ void TProcMonitForm::ParSrvNotify() {
   if (!FParameterClient) return;
   FParameterClient->Release();
   FParameterClient->Disconnect();
+  SetWinBtn->setEnabled(true);
   if (FReadParFlag) {
     FReadParFlag = false;
     ProcMonitSignal->SetReady(true);

@@ -186,6 +186,7 @@ int MonitorTheLastCurve() {
         form->MaxXEdit->setText("200");
         form->SetWinBtn->click();
         ++run.Step;
+        if (form->SetWinBtn->isEnabled()) run.Finish(run.Step);  // busy until the write has ended
         return;
       case 12: {
         bool written = false, segment = false;
@@ -194,7 +195,8 @@ int MonitorTheLastCurve() {
           written |= set && line.find(" 7D 30 14 00 00 00") != std::string::npos;
           segment |= set && line.find(" 71 30") != std::string::npos;
         }
-        if (!written) return;
+        // Written, and the write's transaction over: the button takes a click again.
+        if (!written || !form->SetWinBtn->isEnabled()) return;
         ++run.Step;
         if (segment) run.Finish(run.Step);
         sim.Set("values=1");
