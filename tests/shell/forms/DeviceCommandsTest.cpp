@@ -24,6 +24,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "SaveAllSteps.h"
 #include "Screenshots.h"
 #include "devices/services/StatusService.h"
 #include "FileText.h"
@@ -33,10 +34,8 @@
 #include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
 #include "shell/InstallValues.h"
-#include "shell/forms/CloseDialog.h"
 #include "shell/forms/PortAppDlgForm.h"
 #include "shell/forms/StartAddrSizeDialog.h"
-#include "variables/forms/SaveAllVariables.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 
@@ -521,21 +520,12 @@ int SaveAllCancelled() {
         QTimer::singleShot(0, [] { TheCommander()->close(); });
         ++run.Step;
         return;
-      case 2: {
-        auto* question = dynamic_cast<TCloseDlgForm*>(QApplication::activeModalWidget());
-        if (!question || !question->isVisible()) return;
-        question->SaveBtn->click();
-        ++run.Step;
+      case 2:
+        if (AnswerCloseWithSave()) ++run.Step;
         return;
-      }
-      case 3: {
-        TSaveAllV1* dialog = ShownModal<TSaveAllV1>();
-        if (!dialog) return;
-        dialog->readall->setChecked(true);
-        dialog->OK->click();
-        ++run.Step;
+      case 3:
+        if (SaveAllReadingEverything()) ++run.Step;
         return;
-      }
       case 4:  // the file's name proposed, cancelled: USER again, the window still there
         if (proposed.empty()) return;
         if (proposed.find(u"Config_on_Close") == std::u16string::npos || user() != u"USER" || !TheCommander())

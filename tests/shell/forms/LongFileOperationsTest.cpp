@@ -22,6 +22,7 @@
 #include "ChildProgram.h"
 #include "EventLoopWatchdog.h"
 #include "Launcher.h"
+#include "SaveAllSteps.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "curves/Curve.h"
@@ -30,9 +31,7 @@
 #include "platform/Sanitizers.h"
 #include "report/ParameterTreePrint.h"
 #include "shell/ProjectSave.h"
-#include "shell/forms/CloseDialog.h"
 #include "shell/forms/PasswordDialog.h"
-#include "variables/forms/SaveAllVariables.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -322,21 +321,12 @@ int SaveAllVariables() {
         watchdog.emplace();
         ++run.Step;
         return;
-      case 3: {
-        auto* question = ShownModal<TCloseDlgForm>();
-        if (!question) return;
-        question->SaveBtn->click();
-        ++run.Step;
+      case 3:
+        if (AnswerCloseWithSave()) ++run.Step;
         return;
-      }
-      case 4: {
-        TSaveAllV1* dialog = ShownModal<TSaveAllV1>();
-        if (!dialog) return;
-        dialog->readall->setChecked(true);
-        dialog->OK->click();
-        ++run.Step;
+      case 4:
+        if (SaveAllReadingEverything()) ++run.Step;
         return;
-      }
       case 5:
         if (ShownModal<QDialog>() || TheCommander()->ProjectSave().Running() || !fs::exists(project)) return;
         HoldStall(run, watchdog, 50);
