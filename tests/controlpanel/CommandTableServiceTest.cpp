@@ -100,13 +100,17 @@ TEST_F(CommandTableDrive, ALogoutStopsARunningDownloadAndCompletes) {
   auto* module = table->ModuleService();
   module->SetImportAborted(false);
   int responses = 0;
-  table->Download(false, [&](void*) { ++responses; });
+  bool aborted = false;  // the module service is gone with the device after the logout
+  table->Download(false, [&](void*) {
+    ++responses;
+    aborted = module->ImportAborted();
+  });
   ASSERT_TRUE(StepUntil([&] { return table->TransferPercent() > 0; }));
   const auto asked = std::chrono::steady_clock::now();
   LogOut(table->Device());
   EXPECT_LT(std::chrono::steady_clock::now() - asked, test::MaxCancelTime);
   EXPECT_EQ(responses, 1);
-  EXPECT_TRUE(module->ImportAborted());
+  EXPECT_TRUE(aborted);
   EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 

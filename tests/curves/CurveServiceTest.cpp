@@ -355,13 +355,17 @@ TEST_F(CurveServiceTest, ALogoutStopsARunningDownloadAndCompletes) {
   auto* module = drive->Sibling<TModuleService>("ModuleService");
   module->SetImportAborted(false);
   int responses = 0;
-  service->Download(false, false, [&](void*) { ++responses; });
+  bool aborted = false;  // the module service is gone with the device after the logout
+  service->Download(false, false, [&](void*) {
+    ++responses;
+    aborted = module->ImportAborted();
+  });
   ASSERT_TRUE(StepUntil([&] { return service->TransferPercent() > 0; }));
   const auto asked = std::chrono::steady_clock::now();
   LogOut(drive);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, test::MaxCancelTime);
   EXPECT_EQ(responses, 1);
-  EXPECT_TRUE(module->ImportAborted());
+  EXPECT_TRUE(aborted);
   EXPECT_TRUE(Messages.empty()) << Messages.front();
 }
 

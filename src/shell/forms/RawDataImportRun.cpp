@@ -41,7 +41,8 @@ TRawDataImportRun::~TRawDataImportRun() { delete FProgress; }
 void TRawDataImportRun::Step() {
   if (!FDone) return;
   try {
-    if (!FDevice) throw Exception("Error: Device not found");
+    // A drive logging out takes nothing more: its services are going.
+    if (!FDevice || FDevice->State() == dstStopping) throw Exception("Error: Device not found");
     const std::size_t end = std::min(FLines.size(), FNext + RawDataImportSliceLines);
     if (FCurves)
       for (; FNext < end; ++FNext) FCurves->Take(FLines[FNext]);
