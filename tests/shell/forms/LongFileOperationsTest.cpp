@@ -93,6 +93,14 @@ std::vector<std::string> SlowDrive(const TempFolder& Dir) {
   return {"--pty=" + (Dir.Path() / "drive1.pty").string(), "--baud=38400", "--user-password="};
 }
 
+// Chooses the drive's command and measures the loop's stalls from then on; false while
+// it cannot be chosen yet.
+bool TriggerWatched(const char* Action, std::optional<TEventLoopWatchdog>& Watchdog) {
+  if (!Trigger(Action, "Box1")) return false;
+  Watchdog.emplace();
+  return true;
+}
+
 // The longest stall since the operation began; the child ends with Code when it was over
 // the bound.
 void HoldStall(TChildProgram& Run, const std::optional<TEventLoopWatchdog>& Watchdog, int Code) {
@@ -125,9 +133,7 @@ int ConfigurationExportAndImport() {
         ++run.Step;
         return;
       case 2:
-        if (!Trigger("AcSave2", "Box1")) return;
-        watchdog.emplace();
-        ++run.Step;
+        if (TriggerWatched("AcSave2", watchdog)) ++run.Step;
         return;
       case 3: {
         auto* dialog = ShownModal<TSaveConfDlgForm>();
@@ -143,9 +149,7 @@ int ConfigurationExportAndImport() {
         ++run.Step;
         return;
       case 5:
-        if (!saved || !Ready(run, "Box1") || !Trigger("AcOpen2", "Box1")) return;
-        watchdog.emplace();
-        ++run.Step;
+        if (saved && Ready(run, "Box1") && TriggerWatched("AcOpen2", watchdog)) ++run.Step;
         return;
       case 6:
         if (ChooseFile(single)) ++run.Step;
@@ -214,9 +218,7 @@ int RawDataExportAndImport() {
         ++run.Step;
         return;
       case 4:
-        if (!Trigger("ExportRawDataAct", "Box1")) return;
-        watchdog.emplace();
-        ++run.Step;
+        if (TriggerWatched("ExportRawDataAct", watchdog)) ++run.Step;
         return;
       case 5: {
         TRawDataCheckForm* dialog = ShownModal<TRawDataCheckForm>();
@@ -242,9 +244,7 @@ int RawDataExportAndImport() {
       }
       case 7:
       case 11:
-        if (!Trigger("ImportRawData_Act", "Box1")) return;
-        watchdog.emplace();
-        ++run.Step;
+        if (TriggerWatched("ImportRawData_Act", watchdog)) ++run.Step;
         return;
       case 8:
       case 12:
