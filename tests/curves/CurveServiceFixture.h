@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CurveDriveFixture.h"
+#include "SampleCurve.h"
 #include "StorageFixture.h"
 #include "comm/TalkInterface.h"
 #include "curves/CurveService.h"
@@ -71,19 +72,8 @@ class CurveServiceFixture : public CurveDrive {
   // A download curve of the service's device, ID and Count setpoints from First up.
   static std::unique_ptr<vt::TCurve> Curve(vt::TCurveService& Service, std::int32_t ID, int Count, std::int32_t First = 0,
                                            const std::string& Name = "") {
-    auto curve = std::make_unique<vt::TCurve>();
-    curve->SetCurveSrv(&Service);
-    curve->SetDataOffset(70);
-    curve->SetObjType(0x0103);
-    curve->SetDataTypeSize(4);
-    curve->SetXDimUUID(2);
-    curve->SetYDimUUID(5);
-    curve->SetWizardType(0x0101);
-    curve->SetID(ID);
-    curve->SetCurveName(Name.empty() ? "Curve " + std::to_string(ID) : Name);
-    for (int i = 0; i < Count; ++i) curve->AddNewIntData(First + i);
-    curve->SetNoOfSetPoints(Count);
-    return curve;
+    return vt::test::SampleCurve(Service, ID, Name.empty() ? "Curve " + std::to_string(ID) : Name, Count,
+                                 [First](int I) { return First + I; });
   }
   static void AddDownload(vt::TCurveService& Service, std::unique_ptr<vt::TCurve> Curve) {
     Service.InsertDownload(std::move(Curve), Service.GetNumberOfDownloadCurves());

@@ -22,6 +22,7 @@
 #include "ChildProgram.h"
 #include "EventLoopWatchdog.h"
 #include "Launcher.h"
+#include "SampleCurve.h"
 #include "SaveAllSteps.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
@@ -57,21 +58,10 @@ TCurveService& CurvesOf(const char* Device) {
 // Adds Count big help curves to the drive's curve service.
 void AddBigCurves(const char* Device, int Count = BigCurves) {
   TCurveService& service = CurvesOf(Device);
-  for (int id = 1; id <= Count; ++id) {
-    auto curve = std::make_unique<TCurve>();
-    curve->SetCurveSrv(&service);
-    curve->SetDataOffset(70);
-    curve->SetObjType(0x0103);
-    curve->SetDataTypeSize(4);
-    curve->SetXDimUUID(2);
-    curve->SetYDimUUID(5);
-    curve->SetWizardType(0x0101);
-    curve->SetID(id);
-    curve->SetCurveName("Big " + std::to_string(id));
-    for (int i = 0; i < MaxSetPoints; ++i) curve->AddNewIntData(i * id);
-    curve->SetNoOfSetPoints(MaxSetPoints);
-    service.InsertEdit(std::move(curve), service.GetNumberOfHelpCurves());
-  }
+  for (int id = 1; id <= Count; ++id)
+    service.InsertEdit(
+        SampleCurve(service, id, "Big " + std::to_string(id), MaxSetPoints, [id](int I) { return I * id; }),
+        service.GetNumberOfHelpCurves());
 }
 
 // Types File's whole path into the open dialog shown and accepts it; false while none is.
