@@ -6,7 +6,8 @@ source scripts/deps.sh
 vt_install_missing
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=OFF \
+  -DVT_WARNINGS_AS_ERRORS="${VT_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # Most of a test's time waits for the simulated drive's answers and time-outs: four run
