@@ -137,14 +137,16 @@ void TPLCanvas::SelectShapedTexts() {
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
   TShapedText& shaped = (*FShaped)[TTextKey{Text}];
-  shaped.Pass = FPass;
+  shaped.Passes[FPassKind] = FPasses[FPassKind];
   return shaped;
 }
 
-void TPLCanvas::BeginPass() {
-  ++FPass;
+void TPLCanvas::BeginPass(TPassKind Kind) {
+  FPassKind = Kind;
+  ++FPasses[Kind];
+  const auto old = [this](const TShapedText& T, TPassKind K) { return !T.Passes[K] || T.Passes[K] + 1 < FPasses[K]; };
   for (auto& [font, texts] : FShapedByFont)
-    texts.removeIf([this](const TShapedTexts::iterator& T) { return T->Pass + 1 < FPass; });
+    texts.removeIf([&](const TShapedTexts::iterator& T) { return old(*T, pkLayout) && old(*T, pkDrawing); });
 }
 
 std::size_t TPLCanvas::ShapedTextCount() const {

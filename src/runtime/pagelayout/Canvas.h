@@ -90,10 +90,13 @@ class TPLCanvas {
   virtual void SetClipRect(const QRect& Rect);
   virtual void CancelClipping();
 
-  // A pass over a document (a layout or a drawing) begins: the shaped texts that neither
-  // this pass nor the one before asked for are let go, so that the cache holds what the
-  // document shows, however large, and no more.
-  void BeginPass();
+  // A pass over a document begins: the shaped texts that neither this pass nor the one
+  // before of the same kind asked for are let go, so that the cache holds what the
+  // document shows, however large, and no more. A layout measures texts a drawing may
+  // never show (other pages) and a drawing shows texts a layout never measures (plot
+  // labels): each kind keeps its own.
+  enum TPassKind { pkLayout, pkDrawing };
+  void BeginPass(TPassKind Kind);
   // The texts held shaped, over all fonts.
   std::size_t ShapedTextCount() const;
 
@@ -112,7 +115,7 @@ class TPLCanvas {
   struct TShapedText {
     int Width = -1;
     std::optional<QStaticText> Static;
-    unsigned Pass = 0;  // the last that asked for it
+    unsigned Passes[2] = {0, 0};  // the last of each kind that asked for it; 0: none
   };
   // The cache's key: a text under a plain FNV-1a hash of its UTF-16 units, a fraction of
   // the cost of QString's own for a layout's short texts, which every look-up and every
@@ -143,7 +146,8 @@ class TPLCanvas {
   QPoint FPenPos;
   std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
   TShapedTexts* FShaped = nullptr;
-  unsigned FPass = 0;
+  TPassKind FPassKind = pkLayout;
+  unsigned FPasses[2] = {1, 1};  // the current pass of each kind, 1 before the first
 };
 
 }  // namespace vt

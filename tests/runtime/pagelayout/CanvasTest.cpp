@@ -52,7 +52,7 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   canvas.SetDevice(&image);
   canvas.SetFont(PointFont(10));
   const auto pass = [&canvas](int Count) {
-    canvas.BeginPass();
+    canvas.BeginPass(TPLCanvas::pkLayout);
     for (int i = 0; i < Count; ++i) canvas.TextWidth(QString::number(i));
   };
   pass(10000);
@@ -61,6 +61,34 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
   pass(10);
   EXPECT_EQ(canvas.ShapedTextCount(), 10u);
+}
+
+// A window lays out its document and draws it in turns; the drawing shows texts no
+// layout measures (a plot's labels), the layout measures texts no drawing shows (other
+// pages): neither kind of pass lets go of what the other asked for.
+TEST(CanvasTest, LayoutsAndDrawingsInTurnsKeepEachOthersTexts) {
+  QImage image(10, 10, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.SetFont(PointFont(10));
+  const auto ask = [&canvas](int First, int Count) {
+    for (int i = First; i < First + Count; ++i) canvas.TextWidth(QString::number(i));
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    canvas.BeginPass(TPLCanvas::pkLayout);
+    ask(0, 100);
+    canvas.BeginPass(TPLCanvas::pkDrawing);
+    ask(1000, 10);
+  }
+  canvas.BeginPass(TPLCanvas::pkLayout);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
+  ask(0, 100);
+  canvas.BeginPass(TPLCanvas::pkDrawing);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
+  // The second drawing without the labels lets them go.
+  ask(2000, 10);
+  canvas.BeginPass(TPLCanvas::pkDrawing);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
 }
 
 TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
