@@ -117,16 +117,19 @@ class TPLCanvas {
     std::optional<QStaticText> Static;
     unsigned Passes[2] = {0, 0};  // the last of each kind that asked for it; 0: none
   };
-  // The cache's key: a text under a plain FNV-1a hash of its UTF-16 units, a fraction of
-  // the cost of QString's own for a layout's short texts, which every look-up and every
-  // growth of the table computes anew.
+  // The cache's key: a text with a plain FNV-1a hash of its UTF-16 units, a fraction of
+  // the cost of QString's own for a layout's short texts. The hash is kept: a growing
+  // table of a large document moves every key without hashing it again, and a look-up
+  // compares the texts of equal hashes only, without reaching into the others.
   struct TTextKey {
     QString Text;
-    bool operator==(const TTextKey&) const = default;
+    std::uint64_t Hash;
+    explicit TTextKey(const QString& AText) : Text(AText), Hash(14695981039346656037ull) {
+      for (const QChar c : Text) Hash = (Hash ^ c.unicode()) * 1099511628211ull;
+    }
+    bool operator==(const TTextKey& Other) const { return Hash == Other.Hash && Text == Other.Text; }
     friend std::size_t qHash(const TTextKey& Key, std::size_t Seed) noexcept {
-      std::uint64_t hash = 14695981039346656037ull ^ Seed;
-      for (const QChar c : Key.Text) hash = (hash ^ c.unicode()) * 1099511628211ull;
-      return static_cast<std::size_t>(hash);
+      return static_cast<std::size_t>(Key.Hash ^ Seed);
     }
   };
   using TShapedTexts = QHash<TTextKey, TShapedText>;
