@@ -136,6 +136,9 @@ void TPLCanvas::SelectShapedTexts() {
 
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
+  // A large document's texts come by the thousand: the table grows fourfold at a time,
+  // which moves a third of the keys that doubling moves.
+  if (FShaped->size() >= FShaped->capacity()) FShaped->reserve(FShaped->size() * 4);
   TShapedText& shaped = (*FShaped)[TTextKey{Text}];
   shaped.Passes[FPassKind] = FPasses[FPassKind];
   return shaped;

@@ -45,15 +45,19 @@ TEST(CanvasTest, AMeasuredTextFollowsTheSelectedFontBackAndForth) {
 }
 
 // However many texts a document has, each is shaped once for as long as passes over it
-// ask for it; those the last two passes did not ask for are let go.
+// ask for it, and keeps its own width as the table grows; those the last two passes did
+// not ask for are let go.
 TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   QImage image(10, 10, QImage::Format_RGB32);
   TPLCanvas canvas;
   canvas.SetDevice(&image);
   canvas.SetFont(PointFont(10));
-  const auto pass = [&canvas](int Count) {
+  const QFontMetrics metrics(PointFont(10), &image);
+  const auto pass = [&](int Count) {
     canvas.BeginPass(TPLCanvas::pkLayout);
     for (int i = 0; i < Count; ++i) canvas.TextWidth(QString::number(i));
+    for (int i = 0; i < Count; ++i)
+      ASSERT_EQ(canvas.TextWidth(QString::number(i)), metrics.horizontalAdvance(QString::number(i))) << i;
   };
   pass(10000);
   EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
