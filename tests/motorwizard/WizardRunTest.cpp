@@ -450,11 +450,12 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
                    "/WizardValues [A [D /Name 'Mass' /Type 'DOUBLE' /Value 1.0] [D /Name 'Label' /Type 'STRING' /Value 'a']]"
                    "/MCParameters [A [D /Name 'MDF_Name' /TreeUPID 6255 /Type 'STRING']"
                    " [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue 1"
-                   "  /ENumDef [A [D /Value 1 /OnSelect [A]] [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]]"
-                   "   [D /Value 7 /OnSelect [A]]]]"
+                   "  /ENumDef [A [D /Value 1 /OnSelect [A]]"
+                   "   [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]] [D /Value 7 /OnSelect [A]]]]"
                    " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003]"
                    " [D /Name 'Mode' /TreeUPID 4096 /Type 'ENUM' /DefValue 0"
-                   "  /ENumDef [A [D /Value 0 /OnSelect [A]] [D /Value 3 /OnSelect [A [D /Name 'Window' /Value 0.0002]]]]]]"
+                   "  /ENumDef [A [D /Value 0 /OnSelect [A]]"
+                   "   [D /Value 3 /OnSelect [A [D /Name 'Window' /Value 0.0002]]]]]]"
                    "/ExtendedMCParameters [A [D /Name 'Ignored' /TreeUPID 4132 /Type 'DOUBLE']]"));
   EXPECT_EQ(Manager->GetExtWizParCount(), 0);  // an actuator file's extended parameters are ignored
   Manager->FInitializing = false;

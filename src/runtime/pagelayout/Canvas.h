@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QPen>
 #include <QRect>
 #include <QStaticText>
@@ -107,8 +108,19 @@ class TPLCanvas {
   void SetPenStyle(TPenStyle Style);
   void ApplyPen();
   QPainter& LinePen();
+  bool DrawFromStrip(QPoint From, QPoint To);
   void ApplyBrush();
   static QRect Normalized(int X1, int Y1, int X2, int Y2);
+
+  // A dashed or dotted line of a thin pen along a row or column, drawn once into an image
+  // and copied from there: the stroker sets such a line's pixels one by one, and a plot's
+  // grid is made of them. Origin is the line's start in the image.
+  struct TLineStrip {
+    QPen Pen;
+    QPoint Delta;
+    QPoint Origin;
+    QImage Image;
+  };
 
   // A text as shaped with the selected font on the device: plot labels repeat from frame
   // to frame, and shaping them anew was most of a frame's text cost.
@@ -147,6 +159,7 @@ class TPLCanvas {
   bool FTextPen = false;  // the painter holds the text pen, not FPen
   std::optional<QFontMetrics> FMetrics;
   QPoint FPenPos;
+  std::vector<TLineStrip> FStrips;
   std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
   TShapedTexts* FShaped = nullptr;
   TPassKind FPassKind = pkLayout;

@@ -126,3 +126,44 @@ TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
   // The text's cell starts at its top: nothing of it above.
   EXPECT_EQ(PixelsOf(image, QRect(0, 0, 300, 10), qRgb(255, 0, 0)), 0);
 }
+
+// Dashed and dotted lines along rows and columns are copied from strips drawn once: each
+// gives the pixels a plain line of its pen gives, in any direction, length and place,
+// inside a clip or not, and one of another pen or length gets its own strip.
+TEST(CanvasTest, ACopiedDashedLineIsTheDrawnOne) {
+  const QRect clip(30, 25, 140, 90);
+  for (const TPenStyle style : {psDash, psDot, psDashDot, psDashDotDot})
+    for (const int width : {0, 1})
+      for (const bool clipped : {false, true}) {
+        QImage drawn(200, 150, QImage::Format_RGB32), copied(drawn.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        copied.fill(Qt::white);
+        QPainter plain(&drawn), painter(&copied);
+        TPLCanvas canvas;
+        canvas.SetDevice(&copied);
+        canvas.BeginDraw(&painter);
+        canvas.SetPen(0x204080, width, style, pmCopy);
+        plain.setPen(canvas.Pen());
+        if (clipped) {
+          plain.setClipRect(clip);
+          canvas.SetClipRect(clip);
+        }
+        int row = 3;
+        for (const int length : {1, 2, 3, 5, 8, 17, 64, 133}) {
+          const int left = 3 + row % 7;
+          const int x = row + 30;
+          const QLine lines[] = {QLine(left, row, left + length, row), QLine(190, row + 1, 190 - length, row + 1),
+                                 QLine(x, 5, x, 5 + length), QLine(x + 1, 145, x + 1, 145 - length)};
+          for (const QLine& line : lines) {
+            plain.drawLine(line);
+            canvas.MoveTo(line.x1(), line.y1());
+            canvas.LineTo(line.x2(), line.y2());
+          }
+          row += 3;
+        }
+        canvas.EndDraw();
+        plain.end();
+        painter.end();
+        EXPECT_EQ(copied, drawn) << style << " " << width << " " << clipped;
+      }
+}
