@@ -83,6 +83,8 @@ struct TGraphRig {
     View.show();
     QApplication::processEvents();
     View.ViewControl->Setup(1000, PixelsPerCm);
+    // The scale takes effect with a layout; the window's size in logical units needs it.
+    View.ViewControl->Render();
     View.ViewCtrlResize();
     for (int i = 0; i < GraphChannels; ++i) {
       Channels.push_back(MakeChannel(i));

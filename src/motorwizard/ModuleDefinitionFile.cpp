@@ -48,7 +48,16 @@ void TMotWizManager::BuildModifiedList() {
     if (value->Modified()) ModifiedWizValList.push_back(value.get());
 }
 
+void TMotWizManager::DetachDefinition() {
+  InADFDict = TRef<TSLDictionary>(InADFDict->CopyDictionary());
+  InWizValArray = DefinitionArray(u"WizardValues");
+  InWizParArray = DefinitionArray(u"MCParameters");
+  if (InExtWizParArray) InExtWizParArray = DefinitionArray(u"ExtendedMCParameters");
+}
+
 void TMotWizManager::ApplyChangesToDefinition() {
+  // The items share the file's arrays: what they read stays as loaded.
+  DetachDefinition();
   TSLDictionary& dict = *InADFDict;
   for (int i = 0; InWizValArray && i < InWizValArray->Count(); ++i) {
     auto& entry = *CheckedCast<TSLDictionary>(InWizValArray->GetObjAtIndex(i));

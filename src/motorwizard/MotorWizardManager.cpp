@@ -158,14 +158,15 @@ void TMotWizManager::LoadDefinitionFile(const WideString& Path) {
   (FModuleWizard ? FMDFName : FADFName) = WideToAnsi(DefinitionFileName(Path));
 }
 
-void TMotWizManager::BuildItems() {
+TRef<TSLArray> TMotWizManager::DefinitionArray(const char16_t* Key) const {
   const TSLDictionary& dict = *InADFDict;
-  const auto arrayOf = [&](const char16_t* Key) {
-    return dict.NameExists(Key) ? TRef<TSLArray>(CheckedCast<TSLArray>(dict.GetObjWithName(Key))) : TRef<TSLArray>();
-  };
-  InWizValArray = arrayOf(u"WizardValues");
-  InWizParArray = arrayOf(u"MCParameters");
-  InExtWizParArray = FModuleWizard ? arrayOf(u"ExtendedMCParameters") : TRef<TSLArray>();
+  return dict.NameExists(Key) ? TRef<TSLArray>(CheckedCast<TSLArray>(dict.GetObjWithName(Key))) : TRef<TSLArray>();
+}
+
+void TMotWizManager::BuildItems() {
+  InWizValArray = DefinitionArray(u"WizardValues");
+  InWizParArray = DefinitionArray(u"MCParameters");
+  InExtWizParArray = FModuleWizard ? DefinitionArray(u"ExtendedMCParameters") : TRef<TSLArray>();
   for (int i = 0; InWizValArray && i < InWizValArray->Count(); ++i) {
     const auto& entry = *CheckedCast<TSLDictionary>(InWizValArray->GetObjAtIndex(i));
     const AnsiString type = WideToAnsi(entry.GetStrWithName(u"Type"));

@@ -212,6 +212,8 @@ class TMotWizManager {
   std::optional<WideString> LocateActuatorFile(const WideString& ActuatorName);
   std::optional<WideString> OpenChecked(const WideString& Path, bool ShowMismatch);
   void LoadDefinitionFile(const WideString& Path);
+  // The array of the loaded dictionary under Key; none when it has none.
+  TRef<TSLArray> DefinitionArray(const char16_t* Key) const;
   void BuildItems();
   void BuildPages();
   void PrimeParameters();
@@ -224,6 +226,8 @@ class TMotWizManager {
   // The loaded dictionary with the modified items' values, the chosen items' assignments
   // and the extended parameters, after BuildModifiedList.
   void ApplyChangesToDefinition();
+  // Makes the loaded dictionary a copy of its own, the items keeping the file's arrays.
+  void DetachDefinition();
   void RunProcedures(const TSLArray* OnChange);
   void ParameterChangeAt(const AnsiString& ParameterName, int Depth);
   void AssignRule(const AnsiString& Name, const TSLObject& Value, bool OnSelect, int Depth);

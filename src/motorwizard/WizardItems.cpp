@@ -33,9 +33,11 @@ bool BoolOr(const TSLDictionary& Dict, const char16_t* Key, bool Default) {
 
 AnsiString StrOf(const TSLDictionary& Dict, const char16_t* Key) { return WideToAnsi(Dict.GetStrWithName(Key)); }
 
-TRef<TSLArray> ArrayCopy(const TSLDictionary& Dict, const char16_t* Key) {
+// The array of the loaded file, shared rather than copied: nothing changes the file's
+// arrays while the wizard reads them (a save writes into a copy of the file).
+TRef<TSLArray> SharedArray(const TSLDictionary& Dict, const char16_t* Key) {
   if (!Has(Dict, Key)) return {};
-  return TRef<TSLArray>(CheckedCast<TSLArray>(Dict.GetObjWithName(Key)->CopyObject()));
+  return TRef<TSLArray>(CheckedCast<TSLArray>(Dict.GetObjWithName(Key)));
 }
 
 template <class T>
@@ -119,7 +121,7 @@ AnsiString TWizardCaption::GetCaption() const {
 void TWizardValue::CreateWithDict(const TSLDictionary& Dict) {
   if (Has(Dict, u"Name")) FName = StrOf(Dict, u"Name");
   FCaption.Read(Dict);
-  FOnChangeArray = ArrayCopy(Dict, u"OnChange");
+  FOnChangeArray = SharedArray(Dict, u"OnChange");
   FErrorFlag = false;
   FInfoText.clear();
 }
@@ -185,7 +187,7 @@ void TWizardParameter::CreateWithDict(const TSLDictionary& Dict, TParameterServi
       FStartWithTreeValueIfWizExe = value;
   }
   FReadOnlyPar = BoolOr(Dict, u"ReadOnlyPar", false);
-  FOnChangeArray = ArrayCopy(Dict, u"OnChange");
+  FOnChangeArray = SharedArray(Dict, u"OnChange");
 }
 
 void TWizardParameter::StartRules(const TPrimeContext& Context, bool& FromTree, bool& NotExecuted) const {
@@ -412,7 +414,8 @@ void TWizParEnum::CreateWithDict(const TSLDictionary& Dict, TParameterService* S
     FDefaultValue = integer->GetDefaultValue();
   else
     FDefaultValue = RadioDefault(*node);
-  ENumDefArray = ArrayCopy(Dict, u"ENumDef");
+  ENumDefArray = SharedArray(Dict, u"ENumDef");
+  FOwnsItems = false;
   if (ENumDefArray && IsRadio(*node)) TakeDriveChoices(*node, Dict);
   FStartDefaultValue = FDefaultValue;
 }
@@ -423,7 +426,7 @@ void TWizParEnum::TakeDriveChoices(TParameter& Node, const TSLDictionary& Dict) 
   const bool narrow = dynamic_cast<TRadioDir8Parameter*>(&Node) || dynamic_cast<TRadioDir16Parameter*>(&Node);
   for (int i = 0; i < GetENumDefCount(); ++i) {
     if (GetHide(i)) continue;
-    TSLDictionary* item = ItemAt(i);
+    const TSLDictionary* item = ItemAt(i);
     const std::int64_t value = item->GetIntWithName(u"Value");
     TParameter* choice = nullptr;
     Node.ForEachChild([&](TParameter* Child, bool& Stop) {
@@ -434,13 +437,23 @@ void TWizParEnum::TakeDriveChoices(TParameter& Node, const TSLDictionary& Dict) 
     });
     if (choice) {
       if (!Has(*item, u"Caption") && !Has(*item, u"CaptionKeyWord"))
-        item->SetStrWithName(u"Caption", AnsiToWide(choice->Caption()));
+        OwnItemAt(i).SetStrWithName(u"Caption", AnsiToWide(choice->Caption()));
       continue;
     }
     if (narrow && value == FDefaultValue && Has(Dict, u"DefValueIfNotInTree"))
       FDefaultValue = Dict.GetIntWithName(u"DefValueIfNotInTree");
-    item->SetBoolWithName(u"Hide", true);
+    OwnItemAt(i).SetBoolWithName(u"Hide", true);
   }
+}
+
+// The drive's captions and hidden items belong to this parameter, not to the file that
+// a save writes back: the items are copied at the first change.
+TSLDictionary& TWizParEnum::OwnItemAt(int Index) {
+  if (!FOwnsItems) {
+    ENumDefArray = TRef<TSLArray>(ENumDefArray->CopyArray());
+    FOwnsItems = true;
+  }
+  return *CheckedCast<TSLDictionary>(ENumDefArray->GetObjAtIndex(Index));
 }
 
 std::int64_t TWizParEnum::FromSL(const TSLObject& Value) const { return CheckedCast<TSLNumber>(&Value)->GetLongintValue(); }
@@ -474,7 +487,7 @@ void TWizParEnum::StartAtDriveDefault(TParameter& Node) {
   SetToDefault();
 }
 
-TSLDictionary* TWizParEnum::ItemAt(int Index) const {
+const TSLDictionary* TWizParEnum::ItemAt(int Index) const {
   return CheckedCast<TSLDictionary>(ENumDefArray->GetObjAtIndex(Index));
 }
 
@@ -528,12 +541,12 @@ int TWizParEnum::GetIndexOf(const AnsiString& DefName) const {
   return -1;
 }
 
-TSLArray* TWizParEnum::GetOnSelectArrayAt(int Index) const {
+const TSLArray* TWizParEnum::GetOnSelectArrayAt(int Index) const {
   if (!GetENumDefCount()) return nullptr;
   return CheckedCast<TSLArray>(ItemAt(Index)->GetObjWithName(u"OnSelect"));
 }
 
-TSLArray* TWizParEnum::GetOnSelectCaseIntDictAt(int Index) const {
+const TSLArray* TWizParEnum::GetOnSelectCaseIntDictAt(int Index) const {
   const TSLDictionary& item = *ItemAt(Index);
   return Has(item, u"OnSelectCaseInt") ? CheckedCast<TSLArray>(item.GetObjWithName(u"OnSelectCaseInt")) : nullptr;
 }

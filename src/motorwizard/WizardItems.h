@@ -297,10 +297,11 @@ class TWizParEnum final : public TWizParOf<std::int64_t> {
   AnsiString GetSuffix(int Index) const;
   // The first shown item whose prefix and caption are DefName; -1 when none.
   int GetIndexOf(const AnsiString& DefName) const;
-  TSLArray* GetOnSelectArrayAt(int Index) const;
-  TSLArray* GetOnSelectCaseIntDictAt(int Index) const;
-  TSLDictionary* ItemAt(int Index) const;
+  const TSLArray* GetOnSelectArrayAt(int Index) const;
+  const TSLArray* GetOnSelectCaseIntDictAt(int Index) const;
+  const TSLDictionary* ItemAt(int Index) const;
 
+  // The file's items, shared with the loaded file until the drive's choices change one.
   TRef<TSLArray> ENumDefArray;
 
  protected:
@@ -310,6 +311,9 @@ class TWizParEnum final : public TWizParOf<std::int64_t> {
  private:
   AnsiString ItemText(int Index, const char16_t* KeyWordKey, const char16_t* TextKey) const;
   void TakeDriveChoices(TParameter& Node, const TSLDictionary& Dict);
+  TSLDictionary& OwnItemAt(int Index);
+
+  bool FOwnsItems = false;  // ENumDefArray is this parameter's own copy
 };
 
 // A class reference of the registries: one per class, compared by address; each makes

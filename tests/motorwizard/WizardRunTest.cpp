@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <tuple>
 
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
@@ -449,8 +450,12 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
                    "/WizardValues [A [D /Name 'Mass' /Type 'DOUBLE' /Value 1.0] [D /Name 'Label' /Type 'STRING' /Value 'a']]"
                    "/MCParameters [A [D /Name 'MDF_Name' /TreeUPID 6255 /Type 'STRING']"
                    " [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue 1"
-                   "  /ENumDef [A [D /Value 1 /OnSelect [A]] [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]]]]"
-                   " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003]]"
+                   "  /ENumDef [A [D /Value 1 /OnSelect [A]]"
+                   "   [D /Value 2 /OnSelect [A [D /Name 'Window' /Value 0.0001]]] [D /Value 7 /OnSelect [A]]]]"
+                   " [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue 0.0003]"
+                   " [D /Name 'Mode' /TreeUPID 4096 /Type 'ENUM' /DefValue 0"
+                   "  /ENumDef [A [D /Value 0 /OnSelect [A]]"
+                   "   [D /Value 3 /OnSelect [A [D /Name 'Window' /Value 0.0002]]]]]]"
                    "/ExtendedMCParameters [A [D /Name 'Ignored' /TreeUPID 4132 /Type 'DOUBLE']]"));
   EXPECT_EQ(Manager->GetExtWizParCount(), 0);  // an actuator file's extended parameters are ignored
   Manager->FInitializing = false;
@@ -458,6 +463,9 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   const TRef<TSLObject> two(new TSLLongint(false, 2));
   Manager->GetWizParWithName("Home")->AssignRuleValue(*two, false);
   Manager->ParameterChange("Home");
+  const TRef<TSLObject> three(new TSLLongint(false, 3));
+  Manager->GetWizParWithName("Mode")->AssignRuleValue(*three, false);
+  Manager->ParameterChange("Mode");
   const TRef<TSLObject> window(new TSLDouble(false, 0.0007));
   Manager->GetWizParWithName("Window")->AssignRuleValue(*window, false);
   Manager->AddExtWizPar(4132);
@@ -477,6 +485,20 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   const auto* item = CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(entry(1)->GetObjWithName(u"ENumDef"))->GetObjAtIndex(1));
   const auto* assignment = CheckedCast<TSLDictionary>(CheckedCast<TSLArray>(item->GetObjWithName(u"OnSelect"))->GetObjAtIndex(0));
   EXPECT_DOUBLE_EQ(assignment->GetFloatWithName(u"Value"), 0.0007);
+  // The drive's captions and hidden choices stay the wizard's; the wizard's choices keep
+  // the file's assignments, though the file was saved with the user's.
+  const auto* items = CheckedCast<TSLArray>(entry(1)->GetObjWithName(u"ENumDef"));
+  for (int i = 0; i < items->Count(); ++i) {
+    EXPECT_FALSE(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->NameExists(u"Caption")) << i;
+    EXPECT_FALSE(CheckedCast<TSLDictionary>(items->GetObjAtIndex(i))->NameExists(u"Hide")) << i;
+  }
+  auto* home = Par<TWizParEnum>("Home");
+  EXPECT_EQ(home->GetCaptionAt(1), "Index pulse");
+  EXPECT_TRUE(home->GetHide(2));
+  for (const auto& [name, index, value] : {std::tuple{"Home", 1, 0.0001}, std::tuple{"Mode", 1, 0.0002}}) {
+    const TSLArray* own = Par<TWizParEnum>(name)->GetOnSelectArrayAt(index);
+    EXPECT_DOUBLE_EQ(CheckedCast<TSLDictionary>(own->GetObjAtIndex(0))->GetFloatWithName(u"Value"), value) << name;
+  }
   // Loaded again as the drive's module file: the same values, the extended ones in order.
   std::vector<std::pair<std::string, std::string>> before;
   for (int i = 0; i < Manager->GetExtWizParCount(); ++i)
@@ -487,6 +509,7 @@ TEST_F(WizardRun, ModuleFileSavedAndLoadedAgain) {
   EXPECT_TRUE(Manager->FModuleWizard);
   EXPECT_DOUBLE_EQ(dynamic_cast<TWizValDouble*>(Manager->GetWizValWithName("Mass"))->FValue, 2.5);
   EXPECT_EQ(Par<TWizParEnum>("Home")->FRuleValue, 2);
+  EXPECT_EQ(Par<TWizParEnum>("Mode")->FRuleValue, 3);
   EXPECT_DOUBLE_EQ(Par<TWizParDouble>("Window")->FRuleValue, 0.0007);
   std::vector<std::pair<std::string, std::string>> after;
   for (int i = 0; i < Manager->GetExtWizParCount(); ++i)

@@ -2,6 +2,7 @@
 #include "runtime/forms/ViewControl.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include "runtime/DebugLog.h"
 #include "runtime/pagelayout/Document.h"
@@ -54,11 +55,13 @@ void TPLViewControl::SetCurrentPage(int Value) {
   update();
 }
 
-// The whole client area gets the background, then the sheet and the page. A failure
-// cannot leave a paint event: it goes to the debug log and the view stays as drawn.
+// The client area gets the background, then the sheet and the page; the opaque sheet
+// needs none beneath it, and filling a large view twice was a good part of a frame. A
+// failure cannot leave a paint event: it goes to the debug log and the view stays as drawn.
 void TPLViewControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), FBackground);
+  for (const QRect& around : QRegion(rect()).subtracted(FViewContext.SheetArea()))
+    painter.fillRect(around, FBackground);
   FCanvas.BeginDraw(&painter);
   try {
     FViewContext.Paint();

@@ -2,6 +2,7 @@
 #include "runtime/pagelayout/Canvas.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr double ScreenDotsPerInch = 96;
 
 // The fonts the shaped-text cache holds texts of: a few cover a plot's labels or a report.
 constexpr std::size_t MaxShapedFonts = 8;
+
+// The line strips kept: a grid needs one per direction.
+constexpr std::size_t MaxLineStrips = 8;
 
 // A line break or tab is drawn by drawText as it always was; a static text would lay
 // it out differently.
@@ -136,15 +140,20 @@ void TPLCanvas::SelectShapedTexts() {
 
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
+  // A large document's texts come by the thousand: the table grows fourfold at a time,
+  // which moves a third of the keys that doubling moves.
+  if (FShaped->size() >= FShaped->capacity()) FShaped->reserve(FShaped->size() * 4);
   TShapedText& shaped = (*FShaped)[TTextKey{Text}];
-  shaped.Pass = FPass;
+  shaped.Passes[FPassKind] = FPasses[FPassKind];
   return shaped;
 }
 
-void TPLCanvas::BeginPass() {
-  ++FPass;
+void TPLCanvas::BeginPass(TPassKind Kind) {
+  FPassKind = Kind;
+  ++FPasses[Kind];
+  const auto old = [this](const TShapedText& T, TPassKind K) { return !T.Passes[K] || T.Passes[K] + 1 < FPasses[K]; };
   for (auto& [font, texts] : FShapedByFont)
-    texts.removeIf([this](const TShapedTexts::iterator& T) { return T->Pass + 1 < FPass; });
+    texts.removeIf([&](const TShapedTexts::iterator& T) { return old(*T, pkLayout) && old(*T, pkDrawing); });
 }
 
 std::size_t TPLCanvas::ShapedTextCount() const {
@@ -177,8 +186,43 @@ void TPLCanvas::MoveTo(int X, int Y) { FPenPos = QPoint(X, Y); }
 
 void TPLCanvas::LineTo(int X, int Y) {
   const QPoint to(X, Y);
-  if (FPainter) LinePen().drawLine(FPenPos, to);
+  if (FPainter && !DrawFromStrip(FPenPos, to)) LinePen().drawLine(FPenPos, to);
   FPenPos = to;
+}
+
+// Only where a copy gives the very pixels the line would: a raster device at its own
+// scale, the line wholly on it, a thin pen that copies, no smoothing. Such a pen's pattern
+// starts afresh at each line's start, so a line is the same wherever it lies.
+bool TPLCanvas::DrawFromStrip(QPoint From, QPoint To) {
+  const QPoint delta = To - From;
+  const Qt::PenStyle style = FPen.style();
+  const QPaintDevice* device = FPainter->device();
+  if (style == Qt::SolidLine || style == Qt::NoPen || FPen.width() > 1 || FPenMode != pmCopy ||
+      (delta.x() != 0 && delta.y() != 0) || delta.isNull() || FPainter->paintEngine()->type() != QPaintEngine::Raster ||
+      device->devicePixelRatio() != 1 || !FPainter->worldTransform().isIdentity() ||
+      FPainter->testRenderHint(QPainter::Antialiasing))
+    return false;
+  const QRect onDevice(0, 0, device->width(), device->height());
+  if (!onDevice.contains(From) || !onDevice.contains(To)) return false;
+  auto strip = std::find_if(FStrips.begin(), FStrips.end(),
+                            [&](const TLineStrip& S) { return S.Delta == delta && S.Pen == FPen; });
+  if (strip == FStrips.end()) {
+    if (FStrips.size() >= MaxLineStrips) FStrips.clear();
+    strip = FStrips.insert(FStrips.end(), TLineStrip{FPen, delta, {}, {}});
+    // Room for the pen's caps at the ends; a thin pen's pixels keep to the line's own
+    // row or column, and a column one pixel wide copies fastest.
+    constexpr int room = 2;
+    const QPoint along(delta.x() ? room : 0, delta.y() ? room : 0);
+    strip->Origin = along + QPoint(std::max(-delta.x(), 0), std::max(-delta.y(), 0));
+    strip->Image = QImage(std::abs(delta.x()) + 1 + 2 * along.x(), std::abs(delta.y()) + 1 + 2 * along.y(),
+                          QImage::Format_ARGB32_Premultiplied);
+    strip->Image.fill(Qt::transparent);
+    QPainter painter(&strip->Image);
+    painter.setPen(FPen);
+    painter.drawLine(strip->Origin, strip->Origin + delta);
+  }
+  FPainter->drawImage(From - strip->Origin, strip->Image);
+  return true;
 }
 
 void TPLCanvas::TextOut(int X, int Y, const QString& Text) {

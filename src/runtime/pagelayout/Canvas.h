@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QPen>
 #include <QRect>
 #include <QStaticText>
@@ -90,10 +91,13 @@ class TPLCanvas {
   virtual void SetClipRect(const QRect& Rect);
   virtual void CancelClipping();
 
-  // A pass over a document (a layout or a drawing) begins: the shaped texts that neither
-  // this pass nor the one before asked for are let go, so that the cache holds what the
-  // document shows, however large, and no more.
-  void BeginPass();
+  // A pass over a document begins: the shaped texts that neither this pass nor the one
+  // before of the same kind asked for are let go, so that the cache holds what the
+  // document shows, however large, and no more. A layout measures texts a drawing may
+  // never show (other pages) and a drawing shows texts a layout never measures (plot
+  // labels): each kind keeps its own.
+  enum TPassKind { pkLayout, pkDrawing };
+  void BeginPass(TPassKind Kind);
   // The texts held shaped, over all fonts.
   std::size_t ShapedTextCount() const;
 
@@ -104,26 +108,40 @@ class TPLCanvas {
   void SetPenStyle(TPenStyle Style);
   void ApplyPen();
   QPainter& LinePen();
+  bool DrawFromStrip(QPoint From, QPoint To);
   void ApplyBrush();
   static QRect Normalized(int X1, int Y1, int X2, int Y2);
+
+  // A dashed or dotted line of a thin pen along a row or column, drawn once into an image
+  // and copied from there: the stroker sets such a line's pixels one by one, and a plot's
+  // grid is made of them. Origin is the line's start in the image.
+  struct TLineStrip {
+    QPen Pen;
+    QPoint Delta;
+    QPoint Origin;
+    QImage Image;
+  };
 
   // A text as shaped with the selected font on the device: plot labels repeat from frame
   // to frame, and shaping them anew was most of a frame's text cost.
   struct TShapedText {
     int Width = -1;
     std::optional<QStaticText> Static;
-    unsigned Pass = 0;  // the last that asked for it
+    unsigned Passes[2] = {0, 0};  // the last of each kind that asked for it; 0: none
   };
-  // The cache's key: a text under a plain FNV-1a hash of its UTF-16 units, a fraction of
-  // the cost of QString's own for a layout's short texts, which every look-up and every
-  // growth of the table computes anew.
+  // The cache's key: a text with a plain FNV-1a hash of its UTF-16 units, a fraction of
+  // the cost of QString's own for a layout's short texts. The hash is kept: a growing
+  // table of a large document moves every key without hashing it again, and a look-up
+  // compares the texts of equal hashes only, without reaching into the others.
   struct TTextKey {
     QString Text;
-    bool operator==(const TTextKey&) const = default;
+    std::uint64_t Hash;
+    explicit TTextKey(const QString& AText) : Text(AText), Hash(14695981039346656037ull) {
+      for (const QChar c : Text) Hash = (Hash ^ c.unicode()) * 1099511628211ull;
+    }
+    bool operator==(const TTextKey& Other) const { return Hash == Other.Hash && Text == Other.Text; }
     friend std::size_t qHash(const TTextKey& Key, std::size_t Seed) noexcept {
-      std::uint64_t hash = 14695981039346656037ull ^ Seed;
-      for (const QChar c : Key.Text) hash = (hash ^ c.unicode()) * 1099511628211ull;
-      return static_cast<std::size_t>(hash);
+      return static_cast<std::size_t>(Key.Hash ^ Seed);
     }
   };
   using TShapedTexts = QHash<TTextKey, TShapedText>;
@@ -141,9 +159,11 @@ class TPLCanvas {
   bool FTextPen = false;  // the painter holds the text pen, not FPen
   std::optional<QFontMetrics> FMetrics;
   QPoint FPenPos;
+  std::vector<TLineStrip> FStrips;
   std::vector<std::pair<QFont, TShapedTexts>> FShapedByFont;
   TShapedTexts* FShaped = nullptr;
-  unsigned FPass = 0;
+  TPassKind FPassKind = pkLayout;
+  unsigned FPasses[2] = {1, 1};  // the current pass of each kind, 1 before the first
 };
 
 }  // namespace vt

@@ -31,7 +31,7 @@ void TPLContext::SetDocument(TPLDocument* Document) { FDocument.Assign(Document)
 void TPLContext::Render() {
   if (!FDocument) return;
   if (ScaleChanged) ComputeScale();
-  FCanvas->BeginPass();
+  FCanvas->BeginPass(TPLCanvas::pkLayout);
   FDocument->Execute(gaRender, *this);
   FLogOffs = FInitLogOffs;
 }
@@ -39,7 +39,7 @@ void TPLContext::Render() {
 void TPLContext::Draw() {
   FLogOffs = FInitLogOffs;
   FClipStack.clear();  // a drawing that failed half-way leaves none behind
-  FCanvas->BeginPass();
+  FCanvas->BeginPass(TPLCanvas::pkDrawing);
   if (FDocument) FDocument->Execute(gaDraw, *this);
 }
 

@@ -120,13 +120,15 @@ class TPLContext {
   QPoint FDevOffs;
   bool ScaleChanged = false;
 
- private:
+ protected:
   // The device corners of a logical rectangle: the first corner mapped, the size
   // converted and laid off toward the second, so equal sizes stay equal anywhere.
   struct TDeviceCorners {
     int X1, Y1, X2, Y2;
   };
   TDeviceCorners DeviceCorners(int X1, int Y1, int X2, int Y2) const;
+
+ private:
 
   TRef<TPLDocument> FDocument;
   TPLCanvas FOwnCanvas;  // used until a canvas is set

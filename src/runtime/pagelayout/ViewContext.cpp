@@ -1,19 +1,36 @@
 // See ViewContext.h.
 #include "runtime/pagelayout/ViewContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/pagelayout/Document.h"
 
 namespace vt {
 
-// The sheet is drawn a little larger than the page (10 units) so that no seam shows.
+namespace {
+
+// The sheet is drawn a little larger than the page so that no seam shows.
+constexpr int SheetMargin = 10;
+
+}  // namespace
+
 void TPLViewContext::Paint() {
   Canvas().SetBrush(clWhite, bsSolid);
   Canvas().SetPen(clWhite, 1, psSolid, pmCopy);
   if (const TPLDocument* document = GetDocument())
-    Rectangle(0, 0, document->FWidth + 10, document->FHeight + 10);
+    Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
   Draw();
+}
+
+// The brush fills the rectangle between the corners; its one-pixel outline is left out,
+// so that where a pen puts its pixels does not matter.
+QRect TPLViewContext::SheetArea() const {
+  const TPLDocument* document = GetDocument();
+  if (!document) return {};
+  const TDeviceCorners c = DeviceCorners(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
+  return QRect(QPoint(std::min(c.X1, c.X2) + 1, std::min(c.Y1, c.Y2) + 1),
+               QPoint(std::max(c.X1, c.X2) - 2, std::max(c.Y1, c.Y2) - 2));
 }
 
 void TPLViewContext::SetupView(int LogBase, int PixBase, int Width, int Height) {

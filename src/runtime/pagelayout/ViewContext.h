@@ -10,6 +10,8 @@ class TPLViewContext : public TPLContext {
  public:
   // A white sheet under the document at the current logical offset, then the page.
   void Paint();
+  // The device area Paint's sheet covers for certain; empty without a document.
+  QRect SheetArea() const;
   // The page of a Width x Height pixel view in which PixBase pixels show LogBase units.
   void SetupView(int LogBase, int PixBase, int Width, int Height);
 };

@@ -45,15 +45,19 @@ TEST(CanvasTest, AMeasuredTextFollowsTheSelectedFontBackAndForth) {
 }
 
 // However many texts a document has, each is shaped once for as long as passes over it
-// ask for it; those the last two passes did not ask for are let go.
+// ask for it, and keeps its own width as the table grows; those the last two passes did
+// not ask for are let go.
 TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   QImage image(10, 10, QImage::Format_RGB32);
   TPLCanvas canvas;
   canvas.SetDevice(&image);
   canvas.SetFont(PointFont(10));
-  const auto pass = [&canvas](int Count) {
-    canvas.BeginPass();
+  const QFontMetrics metrics(PointFont(10), &image);
+  const auto pass = [&](int Count) {
+    canvas.BeginPass(TPLCanvas::pkLayout);
     for (int i = 0; i < Count; ++i) canvas.TextWidth(QString::number(i));
+    for (int i = 0; i < Count; ++i)
+      ASSERT_EQ(canvas.TextWidth(QString::number(i)), metrics.horizontalAdvance(QString::number(i))) << i;
   };
   pass(10000);
   EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
@@ -61,6 +65,34 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   EXPECT_EQ(canvas.ShapedTextCount(), 10000u);
   pass(10);
   EXPECT_EQ(canvas.ShapedTextCount(), 10u);
+}
+
+// A window lays out its document and draws it in turns; the drawing shows texts no
+// layout measures (a plot's labels), the layout measures texts no drawing shows (other
+// pages): neither kind of pass lets go of what the other asked for.
+TEST(CanvasTest, LayoutsAndDrawingsInTurnsKeepEachOthersTexts) {
+  QImage image(10, 10, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.SetFont(PointFont(10));
+  const auto ask = [&canvas](int First, int Count) {
+    for (int i = First; i < First + Count; ++i) canvas.TextWidth(QString::number(i));
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    canvas.BeginPass(TPLCanvas::pkLayout);
+    ask(0, 100);
+    canvas.BeginPass(TPLCanvas::pkDrawing);
+    ask(1000, 10);
+  }
+  canvas.BeginPass(TPLCanvas::pkLayout);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
+  ask(0, 100);
+  canvas.BeginPass(TPLCanvas::pkDrawing);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
+  // The second drawing without the labels lets them go.
+  ask(2000, 10);
+  canvas.BeginPass(TPLCanvas::pkDrawing);
+  EXPECT_EQ(canvas.ShapedTextCount(), 110u);
 }
 
 TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
@@ -93,4 +125,45 @@ TEST(CanvasTest, TextsAndLinesKeepTheirColoursInAnyOrder) {
   }
   // The text's cell starts at its top: nothing of it above.
   EXPECT_EQ(PixelsOf(image, QRect(0, 0, 300, 10), qRgb(255, 0, 0)), 0);
+}
+
+// Dashed and dotted lines along rows and columns are copied from strips drawn once: each
+// gives the pixels a plain line of its pen gives, in any direction, length and place,
+// inside a clip or not, and one of another pen or length gets its own strip.
+TEST(CanvasTest, ACopiedDashedLineIsTheDrawnOne) {
+  const QRect clip(30, 25, 140, 90);
+  for (const TPenStyle style : {psDash, psDot, psDashDot, psDashDotDot})
+    for (const int width : {0, 1})
+      for (const bool clipped : {false, true}) {
+        QImage drawn(200, 150, QImage::Format_RGB32), copied(drawn.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        copied.fill(Qt::white);
+        QPainter plain(&drawn), painter(&copied);
+        TPLCanvas canvas;
+        canvas.SetDevice(&copied);
+        canvas.BeginDraw(&painter);
+        canvas.SetPen(0x204080, width, style, pmCopy);
+        plain.setPen(canvas.Pen());
+        if (clipped) {
+          plain.setClipRect(clip);
+          canvas.SetClipRect(clip);
+        }
+        int row = 3;
+        for (const int length : {1, 2, 3, 5, 8, 17, 64, 133}) {
+          const int left = 3 + row % 7;
+          const int x = row + 30;
+          const QLine lines[] = {QLine(left, row, left + length, row), QLine(190, row + 1, 190 - length, row + 1),
+                                 QLine(x, 5, x, 5 + length), QLine(x + 1, 145, x + 1, 145 - length)};
+          for (const QLine& line : lines) {
+            plain.drawLine(line);
+            canvas.MoveTo(line.x1(), line.y1());
+            canvas.LineTo(line.x2(), line.y2());
+          }
+          row += 3;
+        }
+        canvas.EndDraw();
+        plain.end();
+        painter.end();
+        EXPECT_EQ(copied, drawn) << style << " " << width << " " << clipped;
+      }
 }

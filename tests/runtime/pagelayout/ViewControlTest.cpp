@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 
 #include "LayoutTestUtil.h"
 #include "RuntimeTestUtil.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
 #include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/ViewContext.h"
 
 using namespace vt;
 
@@ -104,4 +106,30 @@ TEST_F(ViewControlTest, ALogicalOffsetScrollsTheView) {
   // The footer, at 27000 to 27700 on the sheet, stands 5000 units higher.
   EXPECT_GT(InkBetween(shot, 22000, 22700), 50);
   EXPECT_EQ(InkBetween(shot, 27000, 27700), 0);
+}
+
+// The background goes only around the sheet, which covers the rest: the picture is the
+// one of a background filled whole and the sheet and page drawn over it, wherever the
+// sheet stands.
+TEST_F(ViewControlTest, TheBackgroundAroundTheSheetGivesTheWholeFillsPicture) {
+  ShowDocument();
+  for (const QPoint offset : {QPoint(0, 0), QPoint(0, 5000), QPoint(-3000, -2000), QPoint(30000, 0)}) {
+    View.SetLogicalOffset(offset.x(), offset.y());
+    QImage expected(View.size(), QImage::Format_RGB32);
+    TPLCanvas canvas;
+    canvas.SetDevice(&expected);
+    TPLViewContext context;
+    context.SetCanvas(&canvas);
+    context.SetupView(1000, 28, View.width(), View.height());
+    context.SetDocument(Doc.get());
+    context.FInitLogOffs = -offset;
+    context.Render();
+    QPainter painter(&expected);
+    painter.fillRect(expected.rect(), QColor::fromRgb(Background));
+    canvas.BeginDraw(&painter);
+    context.Paint();
+    canvas.EndDraw();
+    painter.end();
+    EXPECT_EQ(Shot().convertToFormat(QImage::Format_RGB32), expected) << offset.x() << "," << offset.y();
+  }
 }
