@@ -2,8 +2,8 @@
 // offscreen, on the automatic login's drive: "Copy to User Defined", whose pop-up offers
 // the drive's user-defined section once however often it opens, and whose entry makes
 // the selected parameter a variable of that section that reads the drive's value; the
-// File menu's save and open of a parameter class, which bring a changed drive back to
-// the saved class.
+// File menu's save and open of a parameter class, named so, which bring a changed drive
+// back to the saved class.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -166,6 +166,10 @@ int SaveAndOpenAClass() {
       case 2:
         if (!ShowParameters("Box1") || !Trigger("FileSave", "Box1")) return;
         if (!open->isVisible() || !open->isEnabled()) run.Finish(20);
+        // The entries say what they do to the drive, not "Open project...".
+        if (open->text() != "&Open Parameter Class..." ||
+            TheCommander()->Action("FileSave")->text() != "&Save Parameter Class...")
+          run.Finish(21);
         ++run.Step;
         return;
       case 3: {  // the classes the user may read; "Motion" chosen
