@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -525,12 +526,20 @@ TTreeAppForm* TMainForm::CreateTreeCommander() {
   commander->OnViewMenuRequest = [this](QAction* P, bool R) { LendMenuList(*ViewMenuList, P, R); };
   commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LendMenuList(*LanguageMenuList, P, R); };
   ApplicationState().OnUpdateInfoWindows = [this] { UpdateInfowindows(); };
+  LoadApplicationIcon();
   if (++NumberOfCommander == 1) {
     FirstCommanderSteps();
     StartUpdateChecksAtStart(*this);
   }
   commander->show();
   return commander;
+}
+
+void TMainForm::LoadApplicationIcon() const {
+  if (!ViewInfo->NameExists(u"IconFile")) return;
+  const WideString name = ViewInfo->GetStrWithName(u"IconFile");
+  const std::filesystem::path file = ResolvePath(WideToPath(name).is_absolute() ? name : WorkDir + name);
+  if (std::filesystem::is_regular_file(file)) QApplication::setWindowIcon(QIcon(QString::fromStdString(file.string())));
 }
 
 // Qt may activate the next window before it deactivates the last one: a window that asks

@@ -363,6 +363,9 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // with FailedScriptExitCode.
   void ScriptFailed(const AnsiString& Text, bool Show);
   void FirstCommanderSteps();
+  // The program's icon from the settings' "IconFile" (below the program's folder unless
+  // absolute), when that file exists.
+  void LoadApplicationIcon() const;
   // Lends List to the menu of Placeholder (Request) or takes it back.
   static void LendMenuList(TMenuList& List, QAction* Placeholder, bool Request);
   void WriteViewConfig();

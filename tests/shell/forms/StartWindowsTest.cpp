@@ -1,8 +1,11 @@
 // The start in window mode, in a child process of the test on the staged data, offscreen:
 // the feature managers exist, devices logging in show the login windows and the
-// connection-lost dialog, and oscilloscope defaults the user changed are saved at exit.
+// connection-lost dialog, oscilloscope defaults the user changed are saved at exit, and
+// the settings' icon file becomes the program's icon.
 // Without windows the non-interactive handlers stay.
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +27,7 @@
 #include "devices/LoginWindows.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
+#include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
 #include "runtime/DebugLog.h"
 #include "runtime/MD5Digests.h"
@@ -87,6 +92,21 @@ int StartWithoutWindows(const fs::path& Home) {
   return ShowConnectionLostDialog(u"Drive BOX1 does not answer.") == mrNone ? 0 : 2;
 }
 
+// Runs the program until its commander shows, then ends the process with Check's result;
+// 9 when no commander comes in time.
+[[noreturn]] void RunUntilTheCommander(TMainForm& Form, const std::function<int()>& Check) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) std::_Exit(Check());
+    if (std::chrono::steady_clock::now() > deadline) std::_Exit(9);
+  });
+  poll.start(20);
+  Form.Run();
+  std::_Exit(9);
+}
+
 // The settings offer no language at all: nothing to choose from, so the program runs in
 // English, says so in its log, and its commander comes up.
 int StartWithoutLanguages(const fs::path& Home) {
@@ -95,30 +115,39 @@ int StartWithoutLanguages(const fs::path& Home) {
   form.FormCreate();
   form.ViewInfo->DefineObject(u"InfoSystemLanguages", MakeRef<TSLArray>().get());
   form.Settings.InfoSysLang = "German";
-  int result = 9;  // no commander in time
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) {
-        bool logged = false;
-        for (int id = 1; id <= 3; ++id)
-          for (const AnsiString& line : DebugManager()->DebugInfoList(id))
-            logged = logged || line.find("InfoSystemLanguages lists no language") != AnsiString::npos;
-        result = form.Settings.InfoSysLang != "English" ? 2 : !logged ? 3 : 0;
-        std::_Exit(result);
-      }
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(result);
+  RunUntilTheCommander(form, [&] {
+    bool logged = false;
+    for (int id = 1; id <= 3; ++id)
+      for (const AnsiString& line : DebugManager()->DebugInfoList(id))
+        logged = logged || line.find("InfoSystemLanguages lists no language") != AnsiString::npos;
+    return form.Settings.InfoSysLang != "English" ? 2 : !logged ? 3 : 0;
   });
-  poll.start(20);
-  form.Run();
-  return result;
+}
+
+// The settings' "IconFile" becomes the program's icon once the commander is made.
+int StartWithAnIcon(const fs::path& Home) {
+  const TOffscreenApp app(Home);
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
+  form.FormCreate();
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  if (!image.save(QString::fromStdString((Home / "icon.png").string()))) return 2;
+  form.ViewInfo->SetStrWithName(u"IconFile", PathToWide(Home / "icon.png"));
+  RunUntilTheCommander(form, [] {
+    return QApplication::windowIcon().pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::red) ? 0 : 3;
+  });
 }
 
 TEST(StartWindows, WithoutLanguagesTheProgramRunsInEnglish) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
   EXPECT_EXIT(std::_Exit(StartWithoutLanguages(home.Path())), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartWindows, TheSettingsIconFileIsTheProgramsIcon) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(StartWithAnIcon(home.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartWindows, WindowModeInstallsTheLoginWindows) {
