@@ -84,6 +84,7 @@
 #include "shell/forms/UpdateWindowsSetup.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/DialogPlacement.h"
 #include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
 #include "curves/forms/CurveListView.h"
@@ -412,6 +413,7 @@ void TMainForm::FormCreate() {
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
+  if (!FNoForm && HaveWindows()) FDialogPlacement = std::make_unique<TDialogPlacement>();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   if (!FNoForm && HaveWindows()) CreateSelectionDialogs();

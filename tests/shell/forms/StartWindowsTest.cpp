@@ -4,6 +4,8 @@
 // the settings' icon file becomes the program's icon.
 // Without windows the non-interactive handlers stay.
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QIcon>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -136,6 +138,41 @@ int StartWithAnIcon(const fs::path& Home) {
   RunUntilTheCommander(form, [] {
     return QApplication::windowIcon().pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::red) ? 0 : 3;
   });
+}
+
+// Two monitors side by side, the commander moved to the second: a dialog without a parent
+// opens there too, inside that monitor.
+int DialogsOnTheCommandersMonitor(const fs::path& Home) {
+  const fs::path screens = Home / "screens.json";
+  std::ofstream(screens) << R"({"screens": [)"
+                            R"({"name": "left", "x": 0, "y": 0, "width": 1600, "height": 1000},)"
+                            R"({"name": "right", "x": 1600, "y": 0, "width": 1280, "height": 800}]})";
+  const std::string platform = "offscreen:configfile=" + screens.string();
+  const TOffscreenApp app(Home, platform.c_str());
+  if (QGuiApplication::screens().size() != 2) return 2;
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
+  form.FormCreate();
+  RunUntilTheCommander(form, [] {
+    TTreeAppForm* commander = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* c = dynamic_cast<TTreeAppForm*>(w); c && c->isVisible()) commander = c;
+    commander->setGeometry(1700, 60, 1000, 600);
+    commander->activateWindow();
+    QApplication::processEvents();
+    if (commander->screen()->name() != "right") return 3;
+    QDialog dialog;
+    dialog.resize(400, 300);
+    dialog.show();
+    QApplication::processEvents();
+    const QRect right(1600, 0, 1280, 800);
+    return dialog.screen()->name() != "right" ? 4 : !right.contains(dialog.frameGeometry()) ? 5 : 0;
+  });
+}
+
+TEST(StartWindows, AParentlessDialogOpensOnTheCommandersMonitor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(DialogsOnTheCommandersMonitor(home.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartWindows, WithoutLanguagesTheProgramRunsInEnglish) {
