@@ -26,10 +26,11 @@ TDialogPlacement::TDialogPlacement(QObject* Parent) : QObject(Parent) { qApp->in
 bool TDialogPlacement::eventFilter(QObject* Watched, QEvent* Event) {
   if (!Watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(Watched);
+  // Activation reaches every child of the window too: only the window itself counts.
+  if (!widget->isWindow()) return false;
   if (Event->type() == QEvent::WindowActivate && dynamic_cast<TTreeAppForm*>(widget)) FCommander = widget;
   // The show event comes before the window is mapped: a move now is where it appears.
-  if (Event->type() == QEvent::Show && widget->isWindow() && !widget->parentWidget() && qobject_cast<QDialog*>(widget))
-    Place(widget);
+  if (Event->type() == QEvent::Show && !widget->parentWidget() && qobject_cast<QDialog*>(widget)) Place(widget);
   return false;
 }
 
