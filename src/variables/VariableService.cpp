@@ -289,7 +289,8 @@ void TVariableService::ClearDirs() {
 
 void TVariableService::ReplaceMasterUPID() {
   const auto reference = [this](std::int32_t UPID) { return UPIDReference(UPID); };
-  if (auto* parameters = FOwner->Sibling<TParameterService>("ParameterService")) parameters->ReplaceMasterUPID(reference);
+  if (auto* parameters = FOwner->Sibling<TParameterService>("ParameterService"))
+    parameters->ReplaceMasterUPID(reference);
   ForEachSection([&](TDirItem& Dir) {
     for (int i = 0; i < Dir.GetCount(); ++i)
       TParameterService::ReplaceMasterUPID(Dir.GetVarItem(i)->PropList(), reference);

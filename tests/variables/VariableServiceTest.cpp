@@ -252,7 +252,9 @@ TEST_F(VariableServiceTest, TheDrivesFactorAndOffsetShiftTheTriggerTime) {
 // only the tag. A parameter's help text names variables too.
 TEST_F(VariableServiceTest, HelpTextsNameWhatTheirUPIDsReferTo) {
   Load({Record("Value", 1234, 1, "Speed",
-               {{"Value", "1"}, {"Valid", "#1"}, {"HelpTextDict", "[D /English 'Read <UPID>00610 and <UPID>04711.']"}})});
+               {{"Value", "1"},
+                {"Valid", "#1"},
+                {"HelpTextDict", "[D /English 'Read <UPID>00610 and <UPID>04711.']"}})});
   Build({Section(70000, 1, "Clock"), Variable("UInt32", 611, "High"),
          Variable("UInt32", 610, "Low",
                   {{"HelpTextDict", "[D /English 'See <UPID>00611, <UPID>01234, <UPID>abcde and <UPID>04711.' "

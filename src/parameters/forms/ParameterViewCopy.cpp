@@ -45,8 +45,8 @@ void TParAppViewForm::ParViewPopupPopup() {
 // The object inspector of the commander the view is shown in, between "Show Details" and
 // the UPID browser; a commander the view was shown in before takes its entry back.
 void TParAppViewForm::OfferObjectInspector() {
-  QAction* inspector =
-      AppView && AppView->CommanderParent ? AppView->CommanderParent->findChild<QAction*>("ObjectInspectorAct") : nullptr;
+  QWidget* commander = AppView ? AppView->CommanderParent : nullptr;
+  QAction* inspector = commander ? commander->findChild<QAction*>("ObjectInspectorAct") : nullptr;
   for (QAction* entry : ParViewPopup->actions())
     if (entry != inspector && entry->objectName() == "ObjectInspectorAct") ParViewPopup->removeAction(entry);
   if (inspector && !ParViewPopup->actions().contains(inspector)) ParViewPopup->insertAction(UPIDBrowserAct, inspector);
