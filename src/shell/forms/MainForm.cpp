@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -83,6 +84,7 @@
 #include "shell/forms/UpdateWindowsSetup.h"
 #include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/DialogPlacement.h"
 #include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
 #include "curves/forms/CurveListView.h"
@@ -411,6 +413,7 @@ void TMainForm::FormCreate() {
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
+  if (!FNoForm && HaveWindows()) FDialogPlacement = std::make_unique<TDialogPlacement>();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   if (!FNoForm && HaveWindows()) CreateSelectionDialogs();
@@ -525,12 +528,20 @@ TTreeAppForm* TMainForm::CreateTreeCommander() {
   commander->OnViewMenuRequest = [this](QAction* P, bool R) { LendMenuList(*ViewMenuList, P, R); };
   commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LendMenuList(*LanguageMenuList, P, R); };
   ApplicationState().OnUpdateInfoWindows = [this] { UpdateInfowindows(); };
+  LoadApplicationIcon();
   if (++NumberOfCommander == 1) {
     FirstCommanderSteps();
     StartUpdateChecksAtStart(*this);
   }
   commander->show();
   return commander;
+}
+
+void TMainForm::LoadApplicationIcon() const {
+  if (!ViewInfo->NameExists(u"IconFile")) return;
+  const WideString name = ViewInfo->GetStrWithName(u"IconFile");
+  const std::filesystem::path file = ResolvePath(WideToPath(name).is_absolute() ? name : WorkDir + name);
+  if (std::filesystem::is_regular_file(file)) QApplication::setWindowIcon(QIcon(QString::fromStdString(file.string())));
 }
 
 // Qt may activate the next window before it deactivates the last one: a window that asks

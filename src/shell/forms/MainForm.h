@@ -37,6 +37,7 @@ class TCheckListDialog;
 class TConfWizard;
 class TDeviceInfoFormFactory;
 class TDevice;
+class TDialogPlacement;
 class TDeviceLoginDialog;
 class TETHLoginForm;
 class TLoginInfoForm;
@@ -253,6 +254,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   TMenuList* ViewMenuList = nullptr;
   TMenuList* LanguageMenuList = nullptr;
   std::unique_ptr<TWindowRegistry> WindowList;
+  std::unique_ptr<TDialogPlacement> FDialogPlacement;  // with windows only
   std::unique_ptr<TUpdateChecks> FUpdateChecks;  // the task "UpdateTask" and its signal
 
   // One step of "MainTask" in the current state; an opening step that fails shows or
@@ -363,6 +365,9 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // with FailedScriptExitCode.
   void ScriptFailed(const AnsiString& Text, bool Show);
   void FirstCommanderSteps();
+  // The program's icon from the settings' "IconFile" (below the program's folder unless
+  // absolute), when that file exists.
+  void LoadApplicationIcon() const;
   // Lends List to the menu of Placeholder (Request) or takes it back.
   static void LendMenuList(TMenuList& List, QAction* Placeholder, bool Request);
   void WriteViewConfig();
