@@ -29,6 +29,7 @@ namespace vt {
 
 class TDirItem;
 class TVarItem;
+class TSLStorageObject;
 class TOsciService;
 
 enum TClientState : std::uint8_t { csReady, csWaitForSrv, csStart, csStop, csAbort };
@@ -95,7 +96,13 @@ class TOsciClient {
 
   virtual void AccessReady();
 
-  // ---- Recording files ----
+  // ---- Recording files (each failure shows the "Error code" box) ----
+  // The ".vxo" data: comment, date, active and display settings, the decoded samples of
+  // the channels that are on; the caller names and stores the object.
+  void ExportDataToFile(TSLStorageObject* SLObj) const;
+  // Reads them back (as the edited settings, made active); marks the data valid only
+  // when all of it was read.
+  void ImportDataFromFile(TSLStorageObject* SLObj);
   // FileName becomes the CSV table of the channels that are on, Windows-1252, CR LF, ","
   // after each field; a failure shows its message and leaves an existing file as it was.
   void ExportDataToCSVFile(const std::filesystem::path& FileName) const;

@@ -1,12 +1,76 @@
-// The recording's CSV table for spreadsheets. See Recording.h.
+// The recording's files: the ".vxo" recording file, an SL dictionary of its texts,
+// settings and decoded samples, and the CSV table for spreadsheets. See Recording.h.
 
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/SettingsValues.h"
 #include "platform/AtomicFile.h"
 #include "platform/NumberText.h"
+#include "sl/storage/StorageManager.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
 
 namespace vt {
+
+namespace {
+
+constexpr std::int64_t RecordingFileVersion = 1;
+const char* const RecordingFileType = "Oscilloscope data file";
+
+TRef<TSLDictionary> SettingsDict(const std::function<void(TSLNamedCollection&)>& Save) {
+  const TRef<TSLDictionary> dict = MakeRef<TSLDictionary>();
+  Save(*dict);
+  return dict;
+}
+
+}  // namespace
+
+void TOsciClient::ExportDataToFile(TSLStorageObject* SLObj) const {
+  OsciGuarded("TOsciClient.ExportDataToFile", [&] {
+    const TRef<TSLDictionary> root = MakeRef<TSLDictionary>();
+    const TRef<TSLDictionary> info = MakeRef<TSLDictionary>();
+    WriteValue(*info, u"Version", RecordingFileVersion);
+    WriteValue(*info, u"Type", std::string(RecordingFileType));
+    root->SetObjWithName(u"Info", info.get());
+    SLObj->SetData(root.get());
+    WriteValue(*root, u"SamplingDate", FSamplingDate);
+    WriteValue(*root, u"Comment", FComment);
+    root->SetObjWithName(u"GeneralSettings",
+                         SettingsDict([this](TSLNamedCollection& D) { FActGeneralSettings->SaveDataToDict(D); }).get());
+    root->SetObjWithName(u"DisplaySettings",
+                         SettingsDict([this](TSLNamedCollection& D) { FDisplaySettings->SaveDataToDict(D); }).get());
+    const TRef<TSLArray> channels = MakeRef<TSLArray>();
+    root->SetObjWithName(u"ChanDataArray", channels.get());
+    for (const auto& channel : ChannelLst) {
+      const TRef<TSLDictionary> entry = MakeRef<TSLDictionary>();
+      channels->AddObject(entry.get());
+      if (channel->FChannelOn) channel->ExportData(entry.get());
+    }
+  });
+}
+
+void TOsciClient::ImportDataFromFile(TSLStorageObject* SLObj) {
+  OsciGuarded("TOsciClient.ImportDataFromFile", [&] {
+    const auto& root = *CheckedCast<TSLNamedCollection>(SLObj->GetData());
+    ReadValue(root, u"SamplingDate", FSamplingDate);
+    ReadValue(root, u"Comment", FComment);
+    if (root.NameExists(u"GeneralSettings")) {
+      const TGeneralSettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"GeneralSettings")));
+      FGeneralSettings->SetProperties(read);
+    }
+    if (root.NameExists(u"DisplaySettings")) {
+      const TDisplaySettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"DisplaySettings")));
+      FDisplaySettings->SetProperties(read);
+    }
+    SaveActSetInfo();
+    if (root.NameExists(u"ChanDataArray")) {
+      const auto* entries = CheckedCast<TSLCollection>(root.GetObjWithName(u"ChanDataArray"));
+      for (int k = 0; k < std::min(entries->GetCount(), GetChanCount()); ++k)
+        ChannelLst[static_cast<std::size_t>(k)]->ImportData(CheckedCast<TSLNamedCollection>(entries->GetObjAtIndex(k)));
+    }
+    FValidData = true;
+  });
+}
 
 std::vector<int> TOsciClient::CsvChannels() const {
   std::vector<int> channels;

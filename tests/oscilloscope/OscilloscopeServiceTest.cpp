@@ -276,7 +276,89 @@ TEST_F(OsciServiceTest, WithoutDefaultsFileOneRecordingFromTheDriveModule) {
 
 namespace {
 
-using OsciFilesTest = OsciServiceTest;
+class OsciFilesTest : public OsciServiceTest {
+ protected:
+  // The first default recording with channels 0 and 2 of 4 on, each holding Raw.
+  TOsciClient& Recording(TOsciService& Service, const std::vector<std::int64_t>& Raw) {
+    TOsciClient& client = *Service.GetClient(0);
+    client.FGeneralSettings->GetChannelSettings(1).FChannelOn = false;
+    client.FGeneralSettings->GetChannelSettings(2).FChannelOn = true;
+    client.SaveActSetInfo();
+    for (const auto& channel : client.ChannelLst) {
+      channel->SetNumberOfValues(static_cast<std::int32_t>(Raw.size()));
+      for (std::size_t i = 0; i < Raw.size(); ++i) channel->SetData(static_cast<std::int32_t>(i), Raw[i]);
+    }
+    client.FComment = "two channels";
+    return client;
+  }
+  TRef<TSLStorageObject> Stored(const std::string& Name, const std::string& Text) {
+    WriteFile(Name, Text);
+    return TRef<TSLStorageObject>(StorageManager->GetObject(At(Name)));
+  }
+  static std::vector<std::int64_t> Raw(const TChanData& Channel) {
+    std::vector<std::int64_t> raw;
+    for (std::int32_t i = 0; i < Channel.GetNumberOfValues(); ++i) raw.push_back(Channel.DataArray.GetValue(i, 0));
+    return raw;
+  }
+};
+
+TEST_F(OsciFilesTest, RecordingFileRoundTrip) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& source = Recording(*service, {7, -3, 12});
+  const std::string name = At("recording.vxo");
+  {
+    const TRef<TSLStorageObject> file(StorageManager->CreateObject(name));
+    source.ExportDataToFile(file.get());
+    file->Write();
+  }
+  const TRef<TSLStorageObject> file(StorageManager->GetObject(name));
+  const auto& root = *CheckedCast<TSLDictionary>(file->GetData());
+  EXPECT_EQ(Text(root.GetObjWithName(u"Info")), "[D /Version 1 /Type 'Oscilloscope data file' ] ");
+  const auto* entries = CheckedCast<TSLArray>(root.GetObjWithName(u"ChanDataArray"));
+  ASSERT_EQ(entries->GetCount(), 4);
+  for (int k : {1, 3}) EXPECT_EQ(Text(entries->GetObjAtIndex(k)), "[D ] ");
+  EXPECT_TRUE(CheckedCast<TSLDictionary>(entries->GetObjAtIndex(2))->NameExists(u"DataArray"));
+
+  TOsciClient* read = service->AddClient("Read", nullptr, false);
+  ASSERT_NE(read, nullptr);
+  read->ImportDataFromFile(file.get());
+  EXPECT_TRUE(read->FValidData);
+  EXPECT_EQ(read->FComment, "two channels");
+  EXPECT_TRUE(read->FActGeneralSettings->GetChannelSettings(2).FChannelOn);
+  for (int k : {0, 2}) EXPECT_EQ(Raw(*read->ChannelLst[static_cast<std::size_t>(k)]), (std::vector<std::int64_t>{7, -3, 12}));
+  EXPECT_EQ(read->ChannelLst[1]->GetNumberOfValues(), 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+TEST_F(OsciFilesTest, ReadingFilesOfOtherShapes) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Recording(*service, {1, 2});
+  std::string eight = "[D /ChanDataArray [A";
+  for (int k = 0; k < 8; ++k) eight += " [D /DataArray [A " + std::to_string(k) + ".0 ] ]";
+  client.ImportDataFromFile(Stored("eight.vxo", eight + " ] ]").get());
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(client.GetChanCount(), 4);
+  EXPECT_EQ(client.ChannelLst[3]->GetData(0), 3.0);
+  // Without samples: the texts and settings, marked valid, the samples untouched.
+  client.FValidData = false;
+  client.ImportDataFromFile(Stored("none.vxo", "[D /Comment 'only text' /GeneralSettings [D /NrOfSamples 7 ] ]").get());
+  EXPECT_TRUE(client.FValidData);
+  EXPECT_EQ(client.FComment, "only text");
+  EXPECT_EQ(client.FActGeneralSettings->FNrOfSamples, 7);
+  EXPECT_EQ(client.ChannelLst[3]->GetData(0), 3.0);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  // No dictionary, or a value of another class: the import stops, unmarked.
+  int n = 0;
+  for (const char* bad : {"[A 1 2 ]", "[D /SamplingDate 'kept' /Comment 5 ]"}) {
+    client.FValidData = false;
+    client.ImportDataFromFile(Stored("bad" + std::to_string(++n) + ".vxo", bad).get());
+    EXPECT_FALSE(client.FValidData) << bad;
+  }
+  EXPECT_EQ(client.FSamplingDate, "kept");  // what was read before the failure stays
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349", "Error code 4F534349"}));
+}
 
 TEST_F(OsciFilesTest, CsvTable) {
   TOsciService* service = OpenOfflineService();

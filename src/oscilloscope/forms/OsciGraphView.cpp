@@ -167,6 +167,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   SaveDisplayAct = NewAction(this, "SaveDisplayAct", "Save Display", SaveDisplayImage);
   RecallDisplaxAct = NewAction(this, "RecallDisplaxAct", "Recall Display", RecallDisplayImage);
   ExportAct = NewAction(this, "ExportAct", "Export Data", ExportImage);
+  ImportAct = NewAction(this, "ImportAct", "Import Data", 63);
   SettingAct = NewAction(this, "SettingAct", "Oscilloscope Settings ", SettingImage);
   DisSetAct = NewAction(this, "DisSetAct", "Display Settings", 69);
   DisSetAct->setIconText("D");  // its button's caption; the hint names it
@@ -178,6 +179,8 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   FFTAction = NewAction(this, "FFTAction", "FFT", -1);
   FFTAction->setVisible(false);
+  // No window serves the import yet: it stays hidden.
+  ImportAct->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
   auto* barLayout = new QHBoxLayout(Panel1);

@@ -224,6 +224,7 @@ class TOsciGraphView : public QWidget {
   QAction* SaveDisplayAct;
   QAction* RecallDisplaxAct;
   QAction* ExportAct;
+  QAction* ImportAct;
   QAction* SettingAct;
   QAction* DisSetAct;
   QAction* EditProperties;
