@@ -84,9 +84,7 @@ AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
 
 void TMainForm::CreateLoginWindows() {
   FDialogsAllowed = true;
-  LoginInfoForm = std::make_unique<TLoginInfoForm>();
-  LoginInfoForm->OnAbort = [this] { FLoginAbortRequest = true; };
-  vt::InstallLoginWindows(*LoginInfoForm);
+  vt::InstallLoginWindows([this] { return LoginInfo(); });
   ConfWizard = std::make_unique<TConfWizard>();
   OpenOffline = [this](TSLDictionary& Container) {
     TOpenprojectconfig* dialog = OpenProjectDialog();
@@ -111,19 +109,21 @@ WideString TMainForm::ExecuteOpenDialog(const WideString& InitialDir, const Wide
 }
 
 void TMainForm::PostInfoMessage() {
-  if (LoginInfoForm) QMetaObject::invokeMethod(LoginInfoForm.get(), [this] { WM_ShowInfoForm(); }, Qt::QueuedConnection);
+  if (TLoginInfoForm* info = LoginInfo())
+    QMetaObject::invokeMethod(info, [this] { WM_ShowInfoForm(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::WM_ShowInfoForm() {
   // A login that ended before this queued call came has shown its outcome already (the
   // lines show the window); a window opened now would wait for nothing.
-  if (!LoginInfoForm || LoginInfoFormVisible || !CurrentDevice) return;
+  TLoginInfoForm* info = LoginInfo();
+  if (!info || LoginInfoFormVisible || !CurrentDevice) return;
   LoginInfoFormVisible = true;
-  LoginInfoForm->Clear();
-  LoginInfoForm->CloseBtn->setEnabled(false);
-  LoginInfoForm->AddString(GetInfoSysText(u"WaitLogin"));
-  LoginInfoForm->AddString(u" ");
-  LoginInfoForm->exec();
+  info->Clear();
+  info->CloseBtn->setEnabled(false);
+  info->AddString(GetInfoSysText(u"WaitLogin"));
+  info->AddString(u" ");
+  info->exec();
   LoginInfoFormVisible = false;
 }
 
@@ -146,6 +146,14 @@ TDeviceLoginDialog* TMainForm::LoginDialog() {
 
 TOpenprojectconfig* TMainForm::OpenProjectDialog() {
   return MadeOnFirstUse(FOpenprojectconfig, [this] { return std::make_unique<TOpenprojectconfig>(this); });
+}
+
+TLoginInfoForm* TMainForm::LoginInfo() {
+  return MadeOnFirstUse(LoginInfoForm, [this] {
+    auto window = std::make_unique<TLoginInfoForm>();
+    window->OnAbort = [this] { FLoginAbortRequest = true; };
+    return window;
+  });
 }
 
 WideString TMainForm::CommanderName() {
