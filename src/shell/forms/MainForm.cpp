@@ -81,7 +81,6 @@
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
 #include "shell/forms/UpdateWindowsSetup.h"
-#include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
@@ -190,11 +189,10 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateSelectionDialogs() {
-  // Made once: the raw-data dialog's Hex choice holds from the start, also for exports
-  // that never show it.
-  RawDataCheckForm();
+  // Both are made on first use: until then, exports take the raw-data dialog's first
+  // choice, Hex.
   SetRawDataHexChoice(RawDataExportInHex);
-  SaveConfDlgForm().AccentColor = QColor::fromRgb(FAccentColor);
+  SetSaveConfDlgAccentColor(QColor::fromRgb(FAccentColor));
 }
 
 void TMainForm::CreateStorage() {

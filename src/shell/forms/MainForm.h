@@ -33,7 +33,6 @@ namespace vt {
 
 class TAdapterForm;
 class TApplicationViewFactory;
-class TCheckListDialog;
 class TConfWizard;
 class TDeviceInfoFormFactory;
 class TDevice;
@@ -211,13 +210,11 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // The workspace being opened and the entry logged in to now.
   TRef<TSLArray> FDevArray;
   int WorkspaceDevIndex = 0;
-  // The offline-configuration dialog of the create-offline paths; its last choice names
+  // The offline-configuration dialog of the create-offline paths, made on first use; its last choice names
   // the trees and identification of the device created from it.
   std::unique_ptr<TConfWizard> ConfWizard;
   // The view of every device node, beside the shared property inspector.
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
-  // The general check-list dialog, for whoever needs one.
-  std::unique_ptr<TCheckListDialog> CheckListDialog;
   // The Ethernet scan's windows, made at the first scan (false without windows); its
   // drive lists; its servers, made at the first scan or blink. All live until exit.
   bool MakeScanWindows();

@@ -85,7 +85,6 @@ AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
 void TMainForm::CreateLoginWindows() {
   FDialogsAllowed = true;
   vt::InstallLoginWindows([this] { return LoginInfo(); });
-  ConfWizard = std::make_unique<TConfWizard>();
   OpenOffline = [this](TSLDictionary& Container) {
     TOpenprojectconfig* dialog = OpenProjectDialog();
     dialog->SetProject(Container);
@@ -572,19 +571,20 @@ void TMainForm::CreateDeviceOfflineStep(bool OldRelease) {
   const std::int64_t newest = OldRelease ? OldReleaseScriptVersion : FirmwareScriptVersion;
   auto* init = As<TSLBlock>(&CheckFirmwareScript(*script, newest));
   if (!init) throw Exception("Wrong file type!");
-  if (!ConfWizard) {
+  TConfWizard* wizard = MadeOnFirstUse(ConfWizard, [] { return std::make_unique<TConfWizard>(); });
+  if (!wizard) {
     LogWarning("MainExecute: the offline-configuration dialog needs windows");
     MainState = stReady;
     return;
   }
-  ConfWizard->ClearList();
+  wizard->ClearList();
   const auto version = CheckedCast<TSLLongint>(script->FindObjectAnsi("FirmwareScriptVer"))->GetLongintValue();
-  ConfWizard->Initialize(init, static_cast<std::int32_t>(version));
-  if (ConfWizard->ShowModal() != mrOk) {
+  wizard->Initialize(init, static_cast<std::int32_t>(version));
+  if (wizard->ShowModal() != mrOk) {
     MainState = stReady;
     return;
   }
-  SetOfflineTreeChoice(ConfWizard.get());
+  SetOfflineTreeChoice(wizard);
   TDevice* device = NewDevice(FDeviceName, OfflineProfile);
   device->SetStrVar(u"DefaultCommander", WideString());
   device->SetStrVar(u"UserName", u"USER");
