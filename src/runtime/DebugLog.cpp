@@ -259,6 +259,11 @@ void TDebugManager::WriteBeforeFile(const TLineList& First, const TLineList& Sec
   file.Commit();
 }
 
+TDebugLineBuffer::~TDebugLineBuffer() {
+  TDebugManager* manager = DebugManager();
+  if (manager && manager->DebugMemo() == this) manager->SetDebugMemo(nullptr);
+}
+
 void TDebugLineBuffer::DeleteOldestLines(int Count) {
   FLines.erase(FLines.begin(), FLines.begin() + std::min<std::ptrdiff_t>(Count, std::ssize(FLines)));
 }

@@ -81,6 +81,8 @@ class TDebugMemo {
 // then starts with them.
 class TDebugLineBuffer : public TDebugMemo {
  public:
+  // Leaves the manager, as the window does.
+  ~TDebugLineBuffer() override;
   int LineCount() const override { return static_cast<int>(FLines.size()); }
   void DeleteOldestLines(int Count) override;
   void AppendLine(const AnsiString& Line) override { FLines.push_back(Line); }

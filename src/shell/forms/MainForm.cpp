@@ -717,7 +717,7 @@ void TMainForm::FormDestroy() {
   try {
     FTaskQueue.reset();
     FDebugWindow.Window.reset();  // before its debug manager goes
-    if (DebugManager() && DebugManager()->DebugMemo() == FDebugLines.get()) DebugManager()->SetDebugMemo(nullptr);
+    FDebugLines.reset();
     FScrTaManForm.Window.reset();  // before the scheduler its task runs on
     FTestWindow.reset();  // before the talk client its actors come from
     FCommTestForm.Window.reset();  // before the serial port manager its driver comes from

@@ -187,6 +187,14 @@ TEST_F(DebugWindow, AWindowOpenedLaterStartsWithTheLinesHeldForIt) {
   EXPECT_EQ(buffer.Lines(), (std::deque<AnsiString>{"d", "e"}));
   buffer.DeleteOldestLines(5);
   EXPECT_EQ(buffer.LineCount(), 0);
+  // A buffer that goes leaves the manager, so that no line is handed to it.
+  {
+    TDebugLineBuffer gone;
+    DebugManager()->SetDebugMemo(&gone);
+  }
+  EXPECT_EQ(DebugManager()->DebugMemo(), nullptr);
+  LogInfo("after");
+  QCoreApplication::processEvents();
 }
 
 TEST_F(DebugWindow, SaveWritesExactlyTheShownLines) {
