@@ -291,6 +291,72 @@ inline TSLTokenizer::TLaneWindow LaneOf(const TSLTokenizer* Tokenizer) {
   return Tokenizer ? Tokenizer->LaneWindow() : TSLTokenizer::TLaneWindow{};
 }
 
+// The element the lane hands out next (or the one Ahead elements after it); nil where
+// the tokenizer decides. The last element of a loop's pass is handed out here too.
+inline TSLObject* NextInLane(const TSLTokenizer::TLaneWindow& Lane, int Ahead = 0) {
+  const int at = Lane.Next + Ahead;
+  return at < Lane.End || (Lane.EndsPass && at == Lane.End) ? Lane.Items[at] : nullptr;
+}
+
+// Takes Token, which NextInLane gave, from the lane of Top. Taking the last element of
+// a loop's pass does what the loop's GetNextToken does when it hands that element out.
+inline void TakeFromLane(TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane, TSLObject* Token) {
+  const bool endsPass = Lane.Next == Lane.End;
+  Top->Took(++Lane.Next, Token);
+  if (endsPass) {
+    static_cast<TSLPassTokenizer*>(Top)->EndPass();
+    Lane = {};
+  }
+}
+
+// The built-in that an element of code (nil allowed) names, when the name's cache holds
+// it: the interpreter looks ahead at names only so, so that looking ahead never fails.
+inline TSLInternalProcedure* CachedBuiltin(TSLContextImplementation* Context, TSLObject* Token) {
+  if (!Token || !(Token->ClassBits() & cbIdent) || !static_cast<TSLIdent*>(Token)->IsExecutable()) return nullptr;
+  TSLObject* named = Context->CachedResolution(static_cast<TSLIdent*>(Token));
+  return named && (named->ClassBits() & cbInternalProcedure) ? static_cast<TSLInternalProcedure*>(named) : nullptr;
+}
+
+// A value followed by names that the interpreter runs as one step, each when the fast
+// paths of the built-ins named would all have run; each takes the names from the lane.
+// False (nothing done) otherwise: the value is pushed and the names run as usual.
+
+// "Int name", the name standing for a built-in with an Int operation ("3 mul"): that
+// operation on the Int on top and Operand, which is not pushed.
+inline bool RanWithOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLLongint* Operand) {
+  TSLObject* next = NextInLane(Lane);
+  TSLInternalProcedure* builtin = CachedBuiltin(Context, next);
+  if (!builtin || !builtin->TryWithOperand(Context->OperandStackObj(), Operand->GetLongintValue())) return false;
+  TakeFromLane(Top, Lane, next);
+  return true;
+}
+
+// "/name exch def" with a value on top: defines the name with that value.
+inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLIdent* Name) {
+  TSLObject* exch = NextInLane(Lane);
+  TSLObject* def = exch ? NextInLane(Lane, 1) : nullptr;
+  const TSLInternalProcedure* first = CachedBuiltin(Context, exch);
+  const TSLInternalProcedure* second = first ? CachedBuiltin(Context, def) : nullptr;
+  if (!second || first->Role() != TSLInternalProcedure::roExchange ||
+      second->Role() != TSLInternalProcedure::roDefine || Context->OperandStackObj()->Count() == 0 ||
+      !Context->DefineTopCached(Name))
+    return false;
+  TakeFromLane(Top, Lane, exch);
+  TakeFromLane(Top, Lane, def);
+  return true;
+}
+
+// Runs a value with the names after it as one step, where they make one of the steps above.
+inline bool RanWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                        TSLObject* Value) {
+  const std::uint32_t bits = Value->ClassBits();
+  if (bits & cbLongint) return RanWithOperand(Context, Top, Lane, static_cast<TSLLongint*>(Value));
+  if (bits & cbIdent) return DefinedFromTop(Context, Top, Lane, static_cast<TSLIdent*>(Value));
+  return false;
+}
+
 }  // namespace
 
 bool TSLInterpreter::Exec(TSLContextImplementation* Context) {
@@ -334,15 +400,10 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
   for (;;) {
     // Fetch. The last element of a loop's pass is taken here too: the loop's EndPass
     // then does what its GetNextToken does when it hands that element out.
-    TSLObject* token = nullptr;
     bool executable = false;
-    const bool endsPass = lane.Next >= lane.End && lane.EndsPass && lane.Next == lane.End;
-    if ((lane.Next < lane.End || endsPass) && (token = lane.Items[lane.Next]) != nullptr) {
-      top->Took(++lane.Next, token);
-      if (endsPass) {
-        static_cast<TSLPassTokenizer*>(top)->EndPass();
-        lane = {};
-      }
+    TSLObject* token = NextInLane(lane);
+    if (token) {
+      TakeFromLane(top, lane, token);
       token = ResolveToken(Context, token, executable);
     } else {
       // The end of the lane: the tokenizer decides, and one with nothing left goes.
@@ -371,7 +432,7 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
     }
     // Exec.
     if (!executable) {
-      ops->Push(token);
+      if (!RanWithNext(Context, top, lane, token)) ops->Push(token);
       continue;
     }
     if (!IsExecutableKind(token)) continue;
