@@ -247,7 +247,7 @@ namespace {
 
 // idiv and mod. The one quotient outside the 64-bit range (the most negative value
 // divided by -1) wraps like every other integer result instead of trapping.
-std::int64_t Divide(std::int64_t A, std::int64_t B, bool Remainder) {
+inline std::int64_t Divide(std::int64_t A, std::int64_t B, bool Remainder) {
   if (B == 0) throw Exception("Division by zero");
   if (B == -1) return Remainder ? 0 : WrapNeg(A);
   return Remainder ? A % B : A / B;

@@ -405,6 +405,8 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
     if (token) {
       TakeFromLane(top, lane, token);
       token = ResolveToken(Context, token, executable);
+    } else if (top && (token = top->StartNextPass(Context)) != nullptr) {
+      lane = top->LaneWindow();
     } else {
       // The end of the lane: the tokenizer decides, and one with nothing left goes.
       token = top ? top->GetTokenSlowly(Context) : nullptr;

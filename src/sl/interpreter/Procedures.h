@@ -41,7 +41,7 @@ class TSLInternalProcedure : public TSLObject {
   // Int on top and Operand, which is not pushed, replaced by their result as if Operand
   // had been pushed and the fast path run. False (nothing done) where that would not
   // take the fast path.
-  inline bool TryWithOperand(TSLStack* Ops, std::int64_t Operand);
+  [[gnu::always_inline]] inline bool TryWithOperand(TSLStack* Ops, std::int64_t Operand);
 
   // The work of a built-in that replaces two Ints (the deeper first) by one Int; false
   // (nothing computed) for a pair that takes its ordinary path (a divisor 0).
