@@ -309,38 +309,70 @@ inline void TakeFromLane(TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane, TSL
   }
 }
 
-// The built-in that an element of code (nil allowed) names, when the name's cache holds
-// it: the interpreter looks ahead at names only so, so that looking ahead never fails.
-inline TSLInternalProcedure* CachedBuiltin(TSLContextImplementation* Context, TSLObject* Token) {
-  if (!Token || !(Token->ClassBits() & cbIdent) || !static_cast<TSLIdent*>(Token)->IsExecutable()) return nullptr;
-  TSLObject* named = Context->CachedResolution(static_cast<TSLIdent*>(Token));
-  return named && (named->ClassBits() & cbInternalProcedure) ? static_cast<TSLInternalProcedure*>(named) : nullptr;
+// What an element of code (nil allowed) stands for where the interpreter knows it
+// without resolving a name: a number itself, the value an executable name's cache
+// holds; nil otherwise. The interpreter looks ahead only so, so that looking ahead
+// never fails.
+inline TSLObject* CachedMeaning(TSLContextImplementation* Context, TSLObject* Token) {
+  if (!Token) return nullptr;
+  const std::uint32_t bits = Token->ClassBits();
+  if (bits & cbNumber) return Token;
+  if (!(bits & cbIdent) || !static_cast<TSLIdent*>(Token)->IsExecutable()) return nullptr;
+  return Context->CachedResolution(static_cast<TSLIdent*>(Token));
+}
+inline TSLInternalProcedure* AsBuiltin(TSLObject* Obj) {
+  return Obj && (Obj->ClassBits() & cbInternalProcedure) ? static_cast<TSLInternalProcedure*>(Obj) : nullptr;
 }
 
-// A value followed by names that the interpreter runs as one step, each when the fast
-// paths of the built-ins named would all have run; each takes the names from the lane.
-// False (nothing done) otherwise: the value is pushed and the names run as usual.
+// A value followed by elements that the interpreter runs as one step, each when the
+// fast paths of the built-ins named would all have run; each takes the elements from
+// the lane. False (nothing done) otherwise: the value is pushed and the elements run as
+// usual.
 
 // "Int name", the name standing for a built-in with an Int operation ("3 mul"): that
 // operation on the Int on top and Operand, which is not pushed.
 inline bool RanWithOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLLongint* Operand, TSLObject* Name, TSLInternalProcedure* Builtin) {
+  if (!Builtin->TryWithOperand(Context->OperandStackObj(), Operand->GetLongintValue())) return false;
+  TakeFromLane(Top, Lane, Name);
+  return true;
+}
+
+// "Int Int name" ("x i add"): the built-in's Int operation on both, pushed as a new Int
+// as the fast path leaves it (the two were held by the code or by names: shared).
+inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                             const TSLLongint* First, TSLObject* Second, const TSLLongint* Operand) {
+  TSLObject* name = NextInLane(Lane, 1);
+  const TSLInternalProcedure* builtin = AsBuiltin(CachedMeaning(Context, name));
+  std::int64_t result = 0;
+  if (!builtin || !builtin->TryOperation(First->GetLongintValue(), Operand->GetLongintValue(), result)) return false;
+  Context->OperandStackObj()->PushLongint(result);
+  TakeFromLane(Top, Lane, Second);
+  TakeFromLane(Top, Lane, name);
+  return true;
+}
+
+// An Int and what follows it: one of the two steps above.
+inline bool RanFromOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                            const TSLLongint* Operand) {
   TSLObject* next = NextInLane(Lane);
-  TSLInternalProcedure* builtin = CachedBuiltin(Context, next);
-  if (!builtin || !builtin->TryWithOperand(Context->OperandStackObj(), Operand->GetLongintValue())) return false;
-  TakeFromLane(Top, Lane, next);
-  return true;
+  TSLObject* meaning = CachedMeaning(Context, next);
+  if (!meaning) return false;
+  if (TSLInternalProcedure* builtin = AsBuiltin(meaning))
+    return RanWithOperand(Context, Top, Lane, Operand, next, builtin);
+  return (meaning->ClassBits() & cbLongint) &&
+         RanOnTwoOperands(Context, Top, Lane, Operand, next, static_cast<const TSLLongint*>(meaning));
 }
 
 // "/name exch def" with a value on top: defines the name with that value.
 inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                            const TSLIdent* Name) {
   TSLObject* exch = NextInLane(Lane);
-  TSLObject* def = exch ? NextInLane(Lane, 1) : nullptr;
-  const TSLInternalProcedure* first = CachedBuiltin(Context, exch);
-  const TSLInternalProcedure* second = first ? CachedBuiltin(Context, def) : nullptr;
-  if (!second || first->Role() != TSLInternalProcedure::roExchange ||
-      second->Role() != TSLInternalProcedure::roDefine || Context->OperandStackObj()->Count() == 0 ||
+  const TSLInternalProcedure* first = AsBuiltin(CachedMeaning(Context, exch));
+  if (!first || first->Role() != TSLInternalProcedure::roExchange) return false;
+  TSLObject* def = NextInLane(Lane, 1);
+  const TSLInternalProcedure* second = AsBuiltin(CachedMeaning(Context, def));
+  if (!second || second->Role() != TSLInternalProcedure::roDefine || Context->OperandStackObj()->Count() == 0 ||
       !Context->DefineTopCached(Name))
     return false;
   TakeFromLane(Top, Lane, exch);
@@ -348,12 +380,12 @@ inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top,
   return true;
 }
 
-// Runs a value with the names after it as one step, where they make one of the steps above.
+// Runs a value with the elements after it as one step, where they make one of the steps above.
 inline bool RanWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                         TSLObject* Value) {
   const std::uint32_t bits = Value->ClassBits();
-  if (bits & cbLongint) return RanWithOperand(Context, Top, Lane, static_cast<TSLLongint*>(Value));
-  if (bits & cbIdent) return DefinedFromTop(Context, Top, Lane, static_cast<TSLIdent*>(Value));
+  if (bits & cbLongint) return RanFromOperand(Context, Top, Lane, static_cast<const TSLLongint*>(Value));
+  if (bits & cbIdent) return DefinedFromTop(Context, Top, Lane, static_cast<const TSLIdent*>(Value));
   return false;
 }
 

@@ -42,6 +42,11 @@ class TSLInternalProcedure : public TSLObject {
   // had been pushed and the fast path run. False (nothing done) where that would not
   // take the fast path.
   [[gnu::always_inline]] inline bool TryWithOperand(TSLStack* Ops, std::int64_t Operand);
+  // The Int operation on two Ints (the deeper first), for "Int Int name" in code: false
+  // (nothing computed) where the fast path would not have run.
+  bool TryOperation(std::int64_t A, std::int64_t B, std::int64_t& Result) const {
+    return FLongintOperation && FLongintOperation(this, A, B, Result);
+  }
 
   // The work of a built-in that replaces two Ints (the deeper first) by one Int; false
   // (nothing computed) for a pair that takes its ordinary path (a divisor 0).
@@ -288,7 +293,7 @@ bool TSLInternalProcedure::TryWithOperand(TSLStack* Ops, std::int64_t Operand) {
   const TSLObject* top = Ops->Peek(0);
   std::int64_t result = 0;
   if (!top || !(top->ClassBits() & cbLongint) ||
-      !FLongintOperation(this, static_cast<const TSLLongint*>(top)->GetLongintValue(), Operand, result))
+      !TryOperation(static_cast<const TSLLongint*>(top)->GetLongintValue(), Operand, result))
     return false;
   // The pushed Operand would have been shared with the code: the result lands in the
   // deeper Int, or in a new one, as ReplaceTopLongints puts it.
