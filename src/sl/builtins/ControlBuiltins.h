@@ -10,7 +10,7 @@ namespace vt {
 
 // Operands
 VT_SL_FAST_BUILTIN(TSLPopProcedure);   // x →
-VT_SL_FAST_BUILTIN(TSLDupProcedure);   // x → x copy
+VT_SL_FAST_BUILTIN_WITH_ROLE(TSLDupProcedure, roDuplicate);  // x → x copy
 VT_SL_FAST_BUILTIN_WITH_ROLE(TSLExchProcedure, roExchange);  // a b → b a
 VT_SL_BUILTIN(TSLIndexProcedure);  // … n → … copy of the operand at depth n
 VT_SL_BUILTIN(TSLAssignProcedure);  // target source → target (with the source's value)

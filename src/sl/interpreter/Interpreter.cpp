@@ -352,7 +352,28 @@ inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* To
   return true;
 }
 
-// An Int and what follows it: one of the two steps above.
+// "dup Int name" with an Int on top ("dup 3 mul"): the built-in's Int operation on the
+// Int on top and the Int named, pushed as a new Int, as the copy took it in place.
+inline bool RanOnDuplicate(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane) {
+  TSLStack* ops = Context->OperandStackObj();
+  const TSLObject* top = ops->Count() > 0 ? ops->Peek(0) : nullptr;
+  if (!top || !(top->ClassBits() & cbLongint)) return false;
+  TSLObject* second = NextInLane(Lane);
+  const TSLObject* operand = CachedMeaning(Context, second);
+  if (!operand || !(operand->ClassBits() & cbLongint)) return false;
+  TSLObject* name = NextInLane(Lane, 1);
+  const TSLInternalProcedure* builtin = AsBuiltin(CachedMeaning(Context, name));
+  std::int64_t result = 0;
+  if (!builtin || !builtin->TryOperation(static_cast<const TSLLongint*>(top)->GetLongintValue(),
+                                         static_cast<const TSLLongint*>(operand)->GetLongintValue(), result))
+    return false;
+  ops->PushLongint(result);
+  TakeFromLane(Top, Lane, second);
+  TakeFromLane(Top, Lane, name);
+  return true;
+}
+
+// An Int and what follows it: "Int name" or "Int Int name".
 inline bool RanFromOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                            const TSLLongint* Operand) {
   TSLObject* next = NextInLane(Lane);
@@ -378,6 +399,14 @@ inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top,
   TakeFromLane(Top, Lane, exch);
   TakeFromLane(Top, Lane, def);
   return true;
+}
+
+// Runs a built-in (or other executable token) with the elements after it as one step,
+// where they make one of the steps above.
+inline bool RanBuiltinWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                               TSLObject* Token) {
+  const TSLInternalProcedure* builtin = AsBuiltin(Token);
+  return builtin && builtin->Role() == TSLInternalProcedure::roDuplicate && RanOnDuplicate(Context, Top, Lane);
 }
 
 // Runs a value with the elements after it as one step, where they make one of the steps above.
@@ -470,7 +499,8 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
       continue;
     }
     if (!IsExecutableKind(token)) continue;
-    if (RanFastPath(Context, token)) continue;  // it touched the operands and a dictionary at most
+    if (RanBuiltinWithNext(Context, top, lane, token) || RanFastPath(Context, token))
+      continue;  // it touched the operands and a dictionary at most
     top->FToken = token;
     top->FTokenIsExecutable = true;
     if (!IsQuietToken(token)) stepsToTick = 1;

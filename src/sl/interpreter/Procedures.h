@@ -54,8 +54,8 @@ class TSLInternalProcedure : public TSLObject {
                                      std::int64_t& Result);
   using TFastPath = bool (*)(TSLInternalProcedure* Self, TSLContextImplementation* Context);
   // Built-ins that the interpreter may run together with the tokens around them, by
-  // their fast paths: "/name exch def".
-  enum TRole : std::uint8_t { roNone, roExchange, roDefine };
+  // their fast paths: "/name exch def", "dup 3 mul".
+  enum TRole : std::uint8_t { roNone, roExchange, roDefine, roDuplicate };
   TRole Role() const { return FRole; }
   // A fast path on two Ints and the operation it does, set together.
   struct TLongintPaths {
