@@ -276,6 +276,7 @@ void TSLDivisionProcedure<Remainder>::Execute(TSLContext* Context) {
 
 template class TSLDivisionProcedure<false>;
 template class TSLDivisionProcedure<true>;
+
 void TSLPowerProcedure::Execute(TSLContext* Context) {
   LongintFunction(Context, [](std::int64_t a, std::int64_t b) { return IntIntPower(Low32(a), Low32(b)); });
 }

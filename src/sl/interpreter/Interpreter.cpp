@@ -320,9 +320,6 @@ inline TSLObject* CachedMeaning(TSLContextImplementation* Context, TSLObject* To
   if (!(bits & cbIdent) || !static_cast<TSLIdent*>(Token)->IsExecutable()) return nullptr;
   return Context->CachedResolution(static_cast<TSLIdent*>(Token));
 }
-inline TSLInternalProcedure* AsBuiltin(TSLObject* Obj) {
-  return Obj && (Obj->ClassBits() & cbInternalProcedure) ? static_cast<TSLInternalProcedure*>(Obj) : nullptr;
-}
 
 // A value followed by elements that the interpreter runs as one step, each when the
 // fast paths of the built-ins named would all have run; each takes the elements from
@@ -338,39 +335,29 @@ inline bool RanWithOperand(TSLContextImplementation* Context, TSLTokenizer* Top,
   return true;
 }
 
-// "Int Int name" ("x i add"): the built-in's Int operation on both, pushed as a new Int
-// as the fast path leaves it (the two were held by the code or by names: shared).
+// "Int Int name" ("x i add"), and "dup Int name" with an Int on top ("dup 3 mul"):
+// the built-in's Int operation on First (the first Int's value, or the copied one's)
+// and Operand (what the element Second stands for), pushed as a new Int, as the fast
+// path leaves it: both Ints of "Int Int" were held by the code or by names, the copy
+// of dup takes the result in place.
 inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
-                             const TSLLongint* First, TSLObject* Second, const TSLLongint* Operand) {
+                             std::int64_t First, TSLObject* Second, const TSLLongint* Operand) {
   TSLObject* name = NextInLane(Lane, 1);
-  const TSLInternalProcedure* builtin = AsBuiltin(CachedMeaning(Context, name));
+  const auto* builtin = As<TSLInternalProcedure>(CachedMeaning(Context, name));
   std::int64_t result = 0;
-  if (!builtin || !builtin->TryOperation(First->GetLongintValue(), Operand->GetLongintValue(), result)) return false;
+  if (!builtin || !builtin->TryOperation(First, Operand->GetLongintValue(), result)) return false;
   Context->OperandStackObj()->PushLongint(result);
   TakeFromLane(Top, Lane, Second);
   TakeFromLane(Top, Lane, name);
   return true;
 }
 
-// "dup Int name" with an Int on top ("dup 3 mul"): the built-in's Int operation on the
-// Int on top and the Int named, pushed as a new Int, as the copy took it in place.
 inline bool RanOnDuplicate(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane) {
   TSLStack* ops = Context->OperandStackObj();
-  const TSLObject* top = ops->Count() > 0 ? ops->Peek(0) : nullptr;
-  if (!top || !(top->ClassBits() & cbLongint)) return false;
-  TSLObject* second = NextInLane(Lane);
-  const TSLObject* operand = CachedMeaning(Context, second);
-  if (!operand || !(operand->ClassBits() & cbLongint)) return false;
-  TSLObject* name = NextInLane(Lane, 1);
-  const TSLInternalProcedure* builtin = AsBuiltin(CachedMeaning(Context, name));
-  std::int64_t result = 0;
-  if (!builtin || !builtin->TryOperation(static_cast<const TSLLongint*>(top)->GetLongintValue(),
-                                         static_cast<const TSLLongint*>(operand)->GetLongintValue(), result))
-    return false;
-  ops->PushLongint(result);
-  TakeFromLane(Top, Lane, second);
-  TakeFromLane(Top, Lane, name);
-  return true;
+  const auto* copied = As<TSLLongint>(ops->Count() > 0 ? ops->Peek(0) : nullptr);
+  TSLObject* second = copied ? NextInLane(Lane) : nullptr;
+  const auto* operand = As<TSLLongint>(CachedMeaning(Context, second));
+  return operand && RanOnTwoOperands(Context, Top, Lane, copied->GetLongintValue(), second, operand);
 }
 
 // An Int and what follows it: "Int name" or "Int Int name".
@@ -378,21 +365,20 @@ inline bool RanFromOperand(TSLContextImplementation* Context, TSLTokenizer* Top,
                            const TSLLongint* Operand) {
   TSLObject* next = NextInLane(Lane);
   TSLObject* meaning = CachedMeaning(Context, next);
-  if (!meaning) return false;
-  if (TSLInternalProcedure* builtin = AsBuiltin(meaning))
+  if (auto* builtin = As<TSLInternalProcedure>(meaning))
     return RanWithOperand(Context, Top, Lane, Operand, next, builtin);
-  return (meaning->ClassBits() & cbLongint) &&
-         RanOnTwoOperands(Context, Top, Lane, Operand, next, static_cast<const TSLLongint*>(meaning));
+  const auto* second = As<TSLLongint>(meaning);
+  return second && RanOnTwoOperands(Context, Top, Lane, Operand->GetLongintValue(), next, second);
 }
 
 // "/name exch def" with a value on top: defines the name with that value.
 inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                            const TSLIdent* Name) {
   TSLObject* exch = NextInLane(Lane);
-  const TSLInternalProcedure* first = AsBuiltin(CachedMeaning(Context, exch));
+  const auto* first = As<TSLInternalProcedure>(CachedMeaning(Context, exch));
   if (!first || first->Role() != TSLInternalProcedure::roExchange) return false;
   TSLObject* def = NextInLane(Lane, 1);
-  const TSLInternalProcedure* second = AsBuiltin(CachedMeaning(Context, def));
+  const auto* second = As<TSLInternalProcedure>(CachedMeaning(Context, def));
   if (!second || second->Role() != TSLInternalProcedure::roDefine || Context->OperandStackObj()->Count() == 0 ||
       !Context->DefineTopCached(Name))
     return false;
@@ -405,7 +391,7 @@ inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top,
 // where they make one of the steps above.
 inline bool RanBuiltinWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
                                TSLObject* Token) {
-  const TSLInternalProcedure* builtin = AsBuiltin(Token);
+  const auto* builtin = As<TSLInternalProcedure>(Token);
   return builtin && builtin->Role() == TSLInternalProcedure::roDuplicate && RanOnDuplicate(Context, Top, Lane);
 }
 

@@ -277,7 +277,6 @@ TSLObject* TSLPassTokenizer::StartPass(Loop* Self, TSLContextImplementation* Con
 }
 
 TSLObject* TSLForTokenizer::GetNextToken(TSLContextImplementation* Context) { return NextOfPass(this, Context); }
-
 TSLObject* TSLForTokenizer::StartNextPass(TSLContextImplementation* Context) { return StartNextPassOf(this, Context); }
 TSLObject* TSLForallTokenizer::GetNextToken(TSLContextImplementation* Context) { return NextOfPass(this, Context); }
 void TSLForTokenizer::EndPass() { EndPassOf(this); }
