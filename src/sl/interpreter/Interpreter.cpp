@@ -340,8 +340,9 @@ inline bool RanWithOperand(TSLContextImplementation* Context, TSLTokenizer* Top,
 // and Operand (what the element Second stands for), pushed as a new Int, as the fast
 // path leaves it: both Ints of "Int Int" were held by the code or by names, the copy
 // of dup takes the result in place.
-inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
-                             std::int64_t First, TSLObject* Second, const TSLLongint* Operand) {
+[[gnu::always_inline]] inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* Top,
+                                                   TSLTokenizer::TLaneWindow& Lane, std::int64_t First,
+                                                   TSLObject* Second, const TSLLongint* Operand) {
   TSLObject* name = NextInLane(Lane, 1);
   const auto* builtin = As<TSLInternalProcedure>(CachedMeaning(Context, name));
   std::int64_t result = 0;
