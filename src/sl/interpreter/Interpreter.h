@@ -92,7 +92,7 @@ class TSLContextImplementation final : public TSLContext {
   }
   // The same for a name that is not on the operand stack, which must not be empty:
   // only the value on top is taken off.
-  bool DefineTopCached(const TSLIdent* Ident) {
+  [[gnu::always_inline]] bool DefineTopCached(const TSLIdent* Ident) {
     TSLIdent::TNameCache& cache = Ident->NameCache();
     if (cache.Context != this || !ScopeStillHolds(cache.Stamp, cache.NameHash)) return false;
     if (FDictStack->Count() == 0 || cache.Dict != FDictStack->Peek(0)) return false;

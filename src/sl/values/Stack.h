@@ -123,7 +123,7 @@ class TSLStack : public TSLArray {
   // (no debug record, the stack not being run) is kept for the next new Int instead
   // of destroyed: scripts make and drop Ints all the time, and nobody can tell a kept
   // one from a new one.
-  void Discard(TSLObject* Obj) {
+  [[gnu::always_inline]] void Discard(TSLObject* Obj) {
     if (Obj && Obj->GetRefCount() == 1 && (Obj->ClassBits() & cbLongint) && FSpareCount < kSpareLongints &&
         !Obj->DbgInfo() && !IsRun()) {
       FSpares[FSpareCount++] = static_cast<TSLLongint*>(Obj);
