@@ -91,17 +91,18 @@ void LongintFunction(TSLContext* Context, F f) {
   ReplaceTop<TSLLongint>(ops, 2, f(LongintOperand(ops, 1), b));
 }
 
-// The fast path of a built-in on two Ints: replaced by Op of them (the deeper first).
+// The Int operation of a built-in that is Op of two Ints (the deeper first).
 template <std::int64_t (*Op)(std::int64_t, std::int64_t)>
-bool OnLongints(TSLInternalProcedure*, TSLContextImplementation* Context) {
-  return OnTopLongints(Operands(Context), Op);
+bool Plain(const TSLInternalProcedure*, std::int64_t A, std::int64_t B, std::int64_t& Result) {
+  Result = Op(A, B);
+  return true;
 }
 
 // The same for the logic built-ins, whose Int operation is their Combine.
 template <class T>
-bool CombineLongints(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
-  return OnTopLongints(Operands(Context),
-                       [Self](std::int64_t a, std::int64_t b) { return static_cast<T*>(Self)->T::Combine(a, b); });
+bool Combined(const TSLInternalProcedure* Self, std::int64_t A, std::int64_t B, std::int64_t& Result) {
+  Result = static_cast<const T*>(Self)->T::Combine(A, B);
+  return true;
 }
 
 // ceil (Step 1) and floor (Step -1): the truncated value's low 32 bits, stepped when
@@ -159,7 +160,7 @@ void TSLSqrtProcedure::ExecuteDouble(TSLContext* Context) { OnDouble<TSLDouble>(
 
 void TSLArithmeticProcedure::RegisterProcedures() {
   TSLNumberProcedure::RegisterProcedures();
-  SetFastPath(LongintPath());
+  SetLongintPaths(LongintPaths());
 }
 
 namespace {
@@ -184,14 +185,14 @@ bool IsAscii(std::u16string_view Text) {
 
 // The fast path of add: two Ints, or two strings of ASCII text.
 bool AddFast(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
-  return OnLongints<WrapAdd>(Self, Context) || AddStringsFast(Operands(Context));
+  return LongintFastPath<&Plain<WrapAdd>>(Self, Context) || AddStringsFast(Operands(Context));
 }
 
 }  // namespace
 
-TSLInternalProcedure::TFastPath TSLAddProcedure::LongintPath() const { return &AddFast; }
-TSLInternalProcedure::TFastPath TSLSubProcedure::LongintPath() const { return &OnLongints<WrapSub>; }
-TSLInternalProcedure::TFastPath TSLMulProcedure::LongintPath() const { return &OnLongints<WrapMul>; }
+TSLInternalProcedure::TLongintPaths TSLAddProcedure::LongintPaths() const { return {&AddFast, &Plain<WrapAdd>}; }
+TSLInternalProcedure::TLongintPaths TSLSubProcedure::LongintPaths() const { return LongintPathsOf<&Plain<WrapSub>>(); }
+TSLInternalProcedure::TLongintPaths TSLMulProcedure::LongintPaths() const { return LongintPathsOf<&Plain<WrapMul>>(); }
 
 void TSLAddProcedure::RegisterProcedures() {
   TSLArithmeticProcedure::RegisterProcedures();
@@ -246,31 +247,36 @@ namespace {
 
 // idiv and mod. The one quotient outside the 64-bit range (the most negative value
 // divided by -1) wraps like every other integer result instead of trapping.
-std::int64_t Divide(std::int64_t A, std::int64_t B, bool Remainder) {
+inline std::int64_t Divide(std::int64_t A, std::int64_t B, bool Remainder) {
   if (B == 0) throw Exception("Division by zero");
   if (B == -1) return Remainder ? 0 : WrapNeg(A);
   return Remainder ? A % B : A / B;
 }
 
-// The fast path of idiv and mod: two Ints, not a division by zero.
-bool DivideLongints(TSLContextImplementation* Context, bool Remainder) {
-  TSLStack* ops = Operands(Context);
-  std::int64_t a = 0, b = 0;
-  if (!TopLongints(ops, a, b) || b == 0) return false;
-  ReplaceTopLongints(ops, Divide(a, b, Remainder));
+// The Int operation of idiv and mod: not a division by zero, which Execute reports.
+template <bool Remainder>
+bool Divided(const TSLInternalProcedure*, std::int64_t A, std::int64_t B, std::int64_t& Result) {
+  if (B == 0) return false;
+  Result = Divide(A, B, Remainder);
   return true;
 }
 
 }  // namespace
 
-void TSLIDivProcedure::Execute(TSLContext* Context) {
-  LongintFunction(Context, [](std::int64_t a, std::int64_t b) { return Divide(a, b, false); });
+template <bool Remainder>
+TSLDivisionProcedure<Remainder>::TSLDivisionProcedure(bool AutoRelease) : TSLInternalProcedure(AutoRelease, true) {
+  SetRunFunction(&RunExecuteOf<TSLDivisionProcedure>);
+  SetLongintPaths(LongintPathsOf<&Divided<Remainder>>());
 }
-void TSLModProcedure::Execute(TSLContext* Context) {
-  LongintFunction(Context, [](std::int64_t a, std::int64_t b) { return Divide(a, b, true); });
+
+template <bool Remainder>
+void TSLDivisionProcedure<Remainder>::Execute(TSLContext* Context) {
+  LongintFunction(Context, [](std::int64_t a, std::int64_t b) { return Divide(a, b, Remainder); });
 }
-bool TSLIDivProcedure::FastPath(TSLInternalProcedure*, TSLContextImplementation* Context) { return DivideLongints(Context, false); }
-bool TSLModProcedure::FastPath(TSLInternalProcedure*, TSLContextImplementation* Context) { return DivideLongints(Context, true); }
+
+template class TSLDivisionProcedure<false>;
+template class TSLDivisionProcedure<true>;
+
 void TSLPowerProcedure::Execute(TSLContext* Context) {
   LongintFunction(Context, [](std::int64_t a, std::int64_t b) { return IntIntPower(Low32(a), Low32(b)); });
 }
@@ -308,7 +314,7 @@ void TSLAtanProcedure::Execute(TSLContext* Context) {
 void TSLLogicProcedure::RegisterProcedures() {
   RegisterProcedureForClassName<TSLLongint>(&TSLLogicProcedure::ExecuteLongint, 1);
   RegisterProcedureForClassName<TSLBoolean>(&TSLLogicProcedure::ExecuteBoolean, 1);
-  SetFastPath(LongintPath());
+  SetLongintPaths(LongintPaths());
 }
 
 void TSLLogicProcedure::ExecuteLongint(TSLContext* Context) {
@@ -329,9 +335,15 @@ std::int64_t TSLOrProcedure::Combine(std::int64_t A, std::int64_t B) const { ret
 bool TSLOrProcedure::Combine(bool A, bool B) const { return A || B; }
 std::int64_t TSLXorProcedure::Combine(std::int64_t A, std::int64_t B) const { return A ^ B; }
 bool TSLXorProcedure::Combine(bool A, bool B) const { return A != B; }
-TSLInternalProcedure::TFastPath TSLAndProcedure::LongintPath() const { return &CombineLongints<TSLAndProcedure>; }
-TSLInternalProcedure::TFastPath TSLOrProcedure::LongintPath() const { return &CombineLongints<TSLOrProcedure>; }
-TSLInternalProcedure::TFastPath TSLXorProcedure::LongintPath() const { return &CombineLongints<TSLXorProcedure>; }
+TSLInternalProcedure::TLongintPaths TSLAndProcedure::LongintPaths() const {
+  return LongintPathsOf<&Combined<TSLAndProcedure>>();
+}
+TSLInternalProcedure::TLongintPaths TSLOrProcedure::LongintPaths() const {
+  return LongintPathsOf<&Combined<TSLOrProcedure>>();
+}
+TSLInternalProcedure::TLongintPaths TSLXorProcedure::LongintPaths() const {
+  return LongintPathsOf<&Combined<TSLXorProcedure>>();
+}
 
 void TSLNotProcedure::RegisterProcedures() {
   RegisterProcedureForClassName<TSLLongint>(&TSLNotProcedure::ExecuteLongint, 0);

@@ -58,8 +58,8 @@ class TSLArithmeticProcedure : public TSLNumberProcedure {
  protected:
   int Depth() const override { return 1; }
   void RegisterProcedures() override;
-  // The fast path of two Ints; nil where they take the dispatch (div).
-  virtual TFastPath LongintPath() const { return nullptr; }
+  // The fast path of two Ints and its operation; none where they take the dispatch (div).
+  virtual TLongintPaths LongintPaths() const { return {}; }
 };
 
 #define VT_SL_ARITHMETIC_BUILTIN(Name)                        \
@@ -71,7 +71,7 @@ class TSLArithmeticProcedure : public TSLNumberProcedure {
    protected:                                                 \
     void ExecuteLongint(TSLContext* Context) override;        \
     void ExecuteDouble(TSLContext* Context) override;         \
-    TFastPath LongintPath() const override;                   \
+    TLongintPaths LongintPaths() const override;              \
   }
 
 VT_SL_ARITHMETIC_BUILTIN(TSLSubProcedure);
@@ -88,15 +88,24 @@ class TSLAddProcedure : public TSLArithmeticProcedure {
   void RegisterProcedures() override;
   void ExecuteLongint(TSLContext* Context) override;
   void ExecuteDouble(TSLContext* Context) override;
-  TFastPath LongintPath() const override;
+  TLongintPaths LongintPaths() const override;
 
  private:
   void ExecuteString(TSLContext* Context);
   void ExecuteArray(TSLContext* Context);
 };
 
-VT_SL_FAST_BUILTIN(TSLIDivProcedure);  // i j → quotient toward zero
-VT_SL_FAST_BUILTIN(TSLModProcedure);   // i j → remainder with the sign of i
+// idiv (i j → quotient toward zero) and mod (i j → remainder with the sign of i): two
+// Ints take a path of their own unless the divisor is 0.
+template <bool Remainder>
+class TSLDivisionProcedure final : public TSLInternalProcedure {
+ public:
+  explicit TSLDivisionProcedure(bool AutoRelease);
+  const char* ClassName() const override { return Remainder ? "TSLModProcedure" : "TSLIDivProcedure"; }
+  void Execute(TSLContext* Context) override;
+};
+using TSLIDivProcedure = TSLDivisionProcedure<false>;
+using TSLModProcedure = TSLDivisionProcedure<true>;
 VT_SL_BUILTIN(TSLPowerProcedure);  // i j → i to the j (low 32 bits each; j ≤ 0 gives 1)
 VT_SL_BUILTIN(TSLExpProcedure);    // x y → x to the y
 VT_SL_BUILTIN(TSLLnProcedure);
@@ -117,7 +126,7 @@ class TSLLogicProcedure : public TSLPolymorphProcedure {
 
  protected:
   void RegisterProcedures() override;
-  virtual TFastPath LongintPath() const = 0;
+  virtual TLongintPaths LongintPaths() const = 0;
 
  private:
   void ExecuteLongint(TSLContext* Context);
@@ -133,7 +142,7 @@ class TSLLogicProcedure : public TSLPolymorphProcedure {
     bool Combine(bool A, bool B) const override;                               \
                                                                                \
    protected:                                                                  \
-    TFastPath LongintPath() const override;                                    \
+    TLongintPaths LongintPaths() const override;                               \
   }
 
 VT_SL_LOGIC_BUILTIN(TSLAndProcedure);

@@ -291,6 +291,120 @@ inline TSLTokenizer::TLaneWindow LaneOf(const TSLTokenizer* Tokenizer) {
   return Tokenizer ? Tokenizer->LaneWindow() : TSLTokenizer::TLaneWindow{};
 }
 
+// The element the lane hands out next (or the one Ahead elements after it); nil where
+// the tokenizer decides. The last element of a loop's pass is handed out here too.
+inline TSLObject* NextInLane(const TSLTokenizer::TLaneWindow& Lane, int Ahead = 0) {
+  const int at = Lane.Next + Ahead;
+  return at < Lane.End || (Lane.EndsPass && at == Lane.End) ? Lane.Items[at] : nullptr;
+}
+
+// Takes Token, which NextInLane gave, from the lane of Top. Taking the last element of
+// a loop's pass does what the loop's GetNextToken does when it hands that element out.
+inline void TakeFromLane(TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane, TSLObject* Token) {
+  const bool endsPass = Lane.Next == Lane.End;
+  Top->Took(++Lane.Next, Token);
+  if (endsPass) {
+    static_cast<TSLPassTokenizer*>(Top)->EndPass();
+    Lane = {};
+  }
+}
+
+// What an element of code (nil allowed) stands for where the interpreter knows it
+// without resolving a name: a number itself, the value an executable name's cache
+// holds; nil otherwise. The interpreter looks ahead only so, so that looking ahead
+// never fails.
+inline TSLObject* CachedMeaning(TSLContextImplementation* Context, TSLObject* Token) {
+  if (!Token) return nullptr;
+  const std::uint32_t bits = Token->ClassBits();
+  if (bits & cbNumber) return Token;
+  if (!(bits & cbIdent) || !static_cast<TSLIdent*>(Token)->IsExecutable()) return nullptr;
+  return Context->CachedResolution(static_cast<TSLIdent*>(Token));
+}
+
+// A value followed by elements that the interpreter runs as one step, each when the
+// fast paths of the built-ins named would all have run; each takes the elements from
+// the lane. False (nothing done) otherwise: the value is pushed and the elements run as
+// usual.
+
+// "Int name", the name standing for a built-in with an Int operation ("3 mul"): that
+// operation on the Int on top and Operand, which is not pushed.
+inline bool RanWithOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLLongint* Operand, TSLObject* Name, TSLInternalProcedure* Builtin) {
+  if (!Builtin->TryWithOperand(Context->OperandStackObj(), Operand->GetLongintValue())) return false;
+  TakeFromLane(Top, Lane, Name);
+  return true;
+}
+
+// "Int Int name" ("x i add"), and "dup Int name" with an Int on top ("dup 3 mul"):
+// the built-in's Int operation on First (the first Int's value, or the copied one's)
+// and Operand (what the element Second stands for), pushed as a new Int, as the fast
+// path leaves it: both Ints of "Int Int" were held by the code or by names, the copy
+// of dup takes the result in place.
+[[gnu::always_inline]] inline bool RanOnTwoOperands(TSLContextImplementation* Context, TSLTokenizer* Top,
+                                                   TSLTokenizer::TLaneWindow& Lane, std::int64_t First,
+                                                   TSLObject* Second, const TSLLongint* Operand) {
+  TSLObject* name = NextInLane(Lane, 1);
+  const auto* builtin = As<TSLInternalProcedure>(CachedMeaning(Context, name));
+  std::int64_t result = 0;
+  if (!builtin || !builtin->TryOperation(First, Operand->GetLongintValue(), result)) return false;
+  Context->OperandStackObj()->PushLongint(result);
+  TakeFromLane(Top, Lane, Second);
+  TakeFromLane(Top, Lane, name);
+  return true;
+}
+
+inline bool RanOnDuplicate(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane) {
+  TSLStack* ops = Context->OperandStackObj();
+  const auto* copied = As<TSLLongint>(ops->Count() > 0 ? ops->Peek(0) : nullptr);
+  TSLObject* second = copied ? NextInLane(Lane) : nullptr;
+  const auto* operand = As<TSLLongint>(CachedMeaning(Context, second));
+  return operand && RanOnTwoOperands(Context, Top, Lane, copied->GetLongintValue(), second, operand);
+}
+
+// An Int and what follows it: "Int name" or "Int Int name".
+inline bool RanFromOperand(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLLongint* Operand) {
+  TSLObject* next = NextInLane(Lane);
+  TSLObject* meaning = CachedMeaning(Context, next);
+  if (auto* builtin = As<TSLInternalProcedure>(meaning))
+    return RanWithOperand(Context, Top, Lane, Operand, next, builtin);
+  const auto* second = As<TSLLongint>(meaning);
+  return second && RanOnTwoOperands(Context, Top, Lane, Operand->GetLongintValue(), next, second);
+}
+
+// "/name exch def" with a value on top: defines the name with that value.
+inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                           const TSLIdent* Name) {
+  TSLObject* exch = NextInLane(Lane);
+  const auto* first = As<TSLInternalProcedure>(CachedMeaning(Context, exch));
+  if (!first || first->Role() != TSLInternalProcedure::roExchange) return false;
+  TSLObject* def = NextInLane(Lane, 1);
+  const auto* second = As<TSLInternalProcedure>(CachedMeaning(Context, def));
+  if (!second || second->Role() != TSLInternalProcedure::roDefine || Context->OperandStackObj()->Count() == 0 ||
+      !Context->DefineTopCached(Name))
+    return false;
+  TakeFromLane(Top, Lane, exch);
+  TakeFromLane(Top, Lane, def);
+  return true;
+}
+
+// Runs a built-in (or other executable token) with the elements after it as one step,
+// where they make one of the steps above.
+inline bool RanBuiltinWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                               TSLObject* Token) {
+  const auto* builtin = As<TSLInternalProcedure>(Token);
+  return builtin && builtin->Role() == TSLInternalProcedure::roDuplicate && RanOnDuplicate(Context, Top, Lane);
+}
+
+// Runs a value with the elements after it as one step, where they make one of the steps above.
+inline bool RanWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                        TSLObject* Value) {
+  const std::uint32_t bits = Value->ClassBits();
+  if (bits & cbLongint) return RanFromOperand(Context, Top, Lane, static_cast<const TSLLongint*>(Value));
+  if (bits & cbIdent) return DefinedFromTop(Context, Top, Lane, static_cast<const TSLIdent*>(Value));
+  return false;
+}
+
 }  // namespace
 
 bool TSLInterpreter::Exec(TSLContextImplementation* Context) {
@@ -334,16 +448,13 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
   for (;;) {
     // Fetch. The last element of a loop's pass is taken here too: the loop's EndPass
     // then does what its GetNextToken does when it hands that element out.
-    TSLObject* token = nullptr;
     bool executable = false;
-    const bool endsPass = lane.Next >= lane.End && lane.EndsPass && lane.Next == lane.End;
-    if ((lane.Next < lane.End || endsPass) && (token = lane.Items[lane.Next]) != nullptr) {
-      top->Took(++lane.Next, token);
-      if (endsPass) {
-        static_cast<TSLPassTokenizer*>(top)->EndPass();
-        lane = {};
-      }
+    TSLObject* token = NextInLane(lane);
+    if (token) {
+      TakeFromLane(top, lane, token);
       token = ResolveToken(Context, token, executable);
+    } else if (top && (token = top->StartNextPass(Context)) != nullptr) {
+      lane = top->LaneWindow();
     } else {
       // The end of the lane: the tokenizer decides, and one with nothing left goes.
       token = top ? top->GetTokenSlowly(Context) : nullptr;
@@ -371,11 +482,12 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
     }
     // Exec.
     if (!executable) {
-      ops->Push(token);
+      if (!RanWithNext(Context, top, lane, token)) ops->Push(token);
       continue;
     }
     if (!IsExecutableKind(token)) continue;
-    if (RanFastPath(Context, token)) continue;  // it touched the operands and a dictionary at most
+    if (RanBuiltinWithNext(Context, top, lane, token) || RanFastPath(Context, token))
+      continue;  // it touched the operands and a dictionary at most
     top->FToken = token;
     top->FTokenIsExecutable = true;
     if (!IsQuietToken(token)) stepsToTick = 1;

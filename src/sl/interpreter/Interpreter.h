@@ -51,10 +51,15 @@ class TSLContextImplementation final : public TSLContext {
   TSLObject* ResolveName(const AnsiString& AName) override;
   // ResolveName for a name token, through its cache when that is still valid.
   TSLObject* ResolveIdent(const TSLIdent* Ident) {
+    if (TSLObject* value = CachedResolution(Ident)) return value;
+    return ResolveIdentAfresh(Ident);
+  }
+  // ResolveIdent where the name's cache is valid; nil (nothing resolved) elsewhere.
+  TSLObject* CachedResolution(const TSLIdent* Ident) {
     TSLIdent::TNameCache& cache = Ident->NameCache();
     if (cache.Context == this && ScopeStillHolds(cache.Stamp, cache.NameHash))
-      if (TSLObject* value = static_cast<TSLDictionary::TEntry*>(cache.Entry)->Value) return value;
-    return ResolveIdentAfresh(Ident);
+      return static_cast<TSLDictionary::TEntry*>(cache.Entry)->Value;
+    return nullptr;
   }
   void AddDict(TSLObject* Dict) override;
   void AddNamedDict(const AnsiString& Name, TSLObject* Dict) override;
@@ -81,6 +86,13 @@ class TSLContextImplementation final : public TSLContext {
   // dictionary, and unless a procedure would go (it might be the one that is
   // running); false (nothing done) otherwise.
   bool DefineCached(const TSLIdent* Ident) {
+    if (!DefineTopCached(Ident)) return false;
+    FOperandStack->Pop(false);  // the name
+    return true;
+  }
+  // The same for a name that is not on the operand stack, which must not be empty:
+  // only the value on top is taken off.
+  [[gnu::always_inline]] bool DefineTopCached(const TSLIdent* Ident) {
     TSLIdent::TNameCache& cache = Ident->NameCache();
     if (cache.Context != this || !ScopeStillHolds(cache.Stamp, cache.NameHash)) return false;
     if (FDictStack->Count() == 0 || cache.Dict != FDictStack->Peek(0)) return false;
@@ -89,7 +101,6 @@ class TSLContextImplementation final : public TSLContext {
     // The value's reference moves from the stack to the entry, the old one's back.
     TSLObject* old = static_cast<TSLDictionary*>(FDictStack->Peek(0))->RedefineEntry(entry, FOperandStack->TakeTop());
     FOperandStack->TakeBack(old);
-    FOperandStack->Pop(false);  // the name
     return true;
   }
   // Defines the plain name of Ident in the dictionary on top of the dictionary stack,

@@ -37,12 +37,41 @@ class TSLInternalProcedure : public TSLObject {
   // procedure, runs code, waits, or touches a tokenizer or an array being run, so the
   // interpreter calls it without holding the procedure or recording the token.
   bool TryFastPath(TSLContextImplementation* Context) { return FFastPath && FFastPath(this, Context); }
+  // The fast path of a built-in with an Int operation, for "Operand name" in code: the
+  // Int on top and Operand, which is not pushed, replaced by their result as if Operand
+  // had been pushed and the fast path run. False (nothing done) where that would not
+  // take the fast path.
+  [[gnu::always_inline]] inline bool TryWithOperand(TSLStack* Ops, std::int64_t Operand);
+  // The Int operation on two Ints (the deeper first), for "Int Int name" in code: false
+  // (nothing computed) where the fast path would not have run.
+  bool TryOperation(std::int64_t A, std::int64_t B, std::int64_t& Result) const {
+    return FLongintOperation && FLongintOperation(this, A, B, Result);
+  }
+
+  // The work of a built-in that replaces two Ints (the deeper first) by one Int; false
+  // (nothing computed) for a pair that takes its ordinary path (a divisor 0).
+  using TLongintOperation = bool (*)(const TSLInternalProcedure* Self, std::int64_t A, std::int64_t B,
+                                     std::int64_t& Result);
+  using TFastPath = bool (*)(TSLInternalProcedure* Self, TSLContextImplementation* Context);
+  // Built-ins that the interpreter may run together with the tokens around them, by
+  // their fast paths: "/name exch def", "dup 3 mul".
+  enum TRole : std::uint8_t { roNone, roExchange, roDefine, roDuplicate };
+  TRole Role() const { return FRole; }
+  // A fast path on two Ints and the operation it does, set together.
+  struct TLongintPaths {
+    TFastPath Fast = nullptr;
+    TLongintOperation Operation = nullptr;
+  };
 
  protected:
   using TRunFunction = void (*)(TSLInternalProcedure* Self, TSLContext* Context);
-  using TFastPath = bool (*)(TSLInternalProcedure* Self, TSLContextImplementation* Context);
   void SetRunFunction(TRunFunction Function) { FRun = Function; }
   void SetFastPath(TFastPath Function) { FFastPath = Function; }
+  void SetRole(TRole Role) { FRole = Role; }
+  void SetLongintPaths(const TLongintPaths& Paths) {
+    FFastPath = Paths.Fast;
+    FLongintOperation = Paths.Operation;
+  }
   // Execute of class T without the virtual call.
   template <class T>
   static void RunExecuteOf(TSLInternalProcedure* Self, TSLContext* Context) {
@@ -54,7 +83,9 @@ class TSLInternalProcedure : public TSLObject {
 
   TRunFunction FRun = &RunExecute;
   TFastPath FFastPath = nullptr;
+  TLongintOperation FLongintOperation = nullptr;
   bool FQuick;
+  TRole FRole = roNone;
 };
 
 // Declares a built-in with one behaviour: its own class (the name appears in
@@ -71,13 +102,15 @@ class TSLInternalProcedure : public TSLObject {
   }
 #define VT_SL_BUILTIN(Name) VT_SL_BUILTIN_CLASS(Name, true)
 #define VT_SL_SLOW_BUILTIN(Name) VT_SL_BUILTIN_CLASS(Name, false)
-// A quick built-in with a fast path of its own (see TryFastPath).
-#define VT_SL_FAST_BUILTIN(Name)                                                 \
+// A quick built-in with a fast path of its own (see TryFastPath), and one with a role.
+#define VT_SL_FAST_BUILTIN(Name) VT_SL_FAST_BUILTIN_WITH_ROLE(Name, roNone)
+#define VT_SL_FAST_BUILTIN_WITH_ROLE(Name, Role)                                 \
   class Name final : public TSLInternalProcedure {                              \
    public:                                                                      \
     explicit Name(bool AutoRelease) : TSLInternalProcedure(AutoRelease, true) { \
       SetRunFunction(&RunExecuteOf<Name>);                                      \
       SetFastPath(&FastPath);                                                   \
+      SetRole(Role);                                                            \
     }                                                                           \
     const char* ClassName() const override { return #Name; }                    \
     void Execute(TSLContext* Context) override;                                 \
@@ -229,6 +262,43 @@ void TakeResult(T* Obj, V Value) {
   } else {
     Ops->ReplaceTopTwoWithLongint(Value);
   }
+}
+
+// Puts an Int of Value in place of the Int on top, which the caller has seen: in place
+// when nothing but the stack holds it.
+[[gnu::always_inline]] inline void ReplaceTopLongint(TSLStack* Ops, std::int64_t Value) {
+  auto* top = static_cast<TSLLongint*>(Ops->Peek(0));
+  if (top->GetRefCount() == 1)
+    TakeResult(top, Value);
+  else
+    Ops->ReplaceTopWithLongint(Value);
+}
+
+// The fast path of a built-in whose two Ints on top give one Int by Operation.
+template <TSLInternalProcedure::TLongintOperation Operation>
+bool LongintFastPath(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
+  TSLStack* ops = Operands(Context);
+  std::int64_t a = 0, b = 0, result = 0;
+  if (!TopLongints(ops, a, b) || !Operation(Self, a, b, result)) return false;
+  ReplaceTopLongints(ops, result);
+  return true;
+}
+template <TSLInternalProcedure::TLongintOperation Operation>
+constexpr TSLInternalProcedure::TLongintPaths LongintPathsOf() {
+  return {&LongintFastPath<Operation>, Operation};
+}
+
+bool TSLInternalProcedure::TryWithOperand(TSLStack* Ops, std::int64_t Operand) {
+  if (!FLongintOperation || Ops->Count() < 1) return false;
+  const TSLObject* top = Ops->Peek(0);
+  std::int64_t result = 0;
+  if (!top || !(top->ClassBits() & cbLongint) ||
+      !TryOperation(static_cast<const TSLLongint*>(top)->GetLongintValue(), Operand, result))
+    return false;
+  // The pushed Operand would have been shared with the code: the result lands in the
+  // deeper Int, or in a new one, as ReplaceTopLongints puts it.
+  ReplaceTopLongint(Ops, result);
+  return true;
 }
 
 // Replaces the Count top operands, already read, with one new value of class T made

@@ -258,6 +258,16 @@ void TSLPassTokenizer::EndPassOf(Loop* Self) {
 }
 
 template <class Loop>
+TSLObject* TSLPassTokenizer::StartNextPassOf(Loop* Self, TSLContextImplementation* Context) {
+  if (FUserValue != 0 || ExecuteItem != 0 || PushDone || Self->CheckTerminate()) return nullptr;
+  TSLObject* value = StartPass(Self, Context);
+  // A number: data, as SetCurrentToken finds it.
+  FUnresolvedToken = FToken = value;
+  FTokenIsExecutable = false;
+  return value;
+}
+
+template <class Loop>
 TSLObject* TSLPassTokenizer::StartPass(Loop* Self, TSLContextImplementation* Context) {
   PushDone = true;
   // The first element may follow through the lane unless code running in between
@@ -267,6 +277,7 @@ TSLObject* TSLPassTokenizer::StartPass(Loop* Self, TSLContextImplementation* Con
 }
 
 TSLObject* TSLForTokenizer::GetNextToken(TSLContextImplementation* Context) { return NextOfPass(this, Context); }
+TSLObject* TSLForTokenizer::StartNextPass(TSLContextImplementation* Context) { return StartNextPassOf(this, Context); }
 TSLObject* TSLForallTokenizer::GetNextToken(TSLContextImplementation* Context) { return NextOfPass(this, Context); }
 void TSLForTokenizer::EndPass() { EndPassOf(this); }
 void TSLForallTokenizer::EndPass() { EndPassOf(this); }

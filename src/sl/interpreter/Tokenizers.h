@@ -25,6 +25,10 @@ class TSLTokenizer : public TSLObject {
   inline TSLObject* GetTokenExecuting(TSLContextImplementation* Context);
   // GetToken without the lane, for a caller that has seen it end.
   TSLObject* GetTokenSlowly(TSLContextImplementation* Context);
+  // GetTokenSlowly of an executing context where it only starts a loop's next pass with
+  // a value that is data: that value, made the current token. Nil (nothing done) where
+  // GetTokenSlowly must decide.
+  virtual TSLObject* StartNextPass(TSLContextImplementation*) { return nullptr; }
   void ClearToken();
   virtual TSLObject* GetNextToken(TSLContextImplementation* Context);
   // Holds the current token: it must outlive what may happen before it runs (the end
@@ -227,6 +231,9 @@ class TSLPassTokenizer : public TSLLoopTokenizer {
   TSLObject* NextOfPass(Loop* Self, TSLContextImplementation* Context);
   template <class Loop>
   void EndPassOf(Loop* Self);
+  // StartNextPass of a loop whose values are numbers.
+  template <class Loop>
+  TSLObject* StartNextPassOf(Loop* Self, TSLContextImplementation* Context);
 
   // The value of the pass: it exists only as this token and as an operand.
   TRef<TSLObject> Value;
@@ -247,6 +254,7 @@ class TSLForTokenizer : public TSLPassTokenizer {
   void InitLongint(std::int64_t Initial, std::int64_t Increment, std::int64_t Limit, TSLArray* Body);
   void InitDouble(double Initial, double Increment, double Limit, TSLArray* Body);
   TSLObject* GetNextToken(TSLContextImplementation* Context) override;
+  TSLObject* StartNextPass(TSLContextImplementation* Context) override;
   void EndPass() override;
   // Inline, as Advance: once per pass.
   bool CheckTerminate() const {

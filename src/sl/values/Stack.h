@@ -52,6 +52,12 @@ class TSLStack : public TSLArray {
   }
   // The same with a new Int (see PushLongint).
   void ReplaceTopTwoWithLongint(std::int64_t Value) { ReplaceTopTwoHeld(HeldLongint(Value)); }
+  // Puts a new Int (see PushLongint) in place of the top object, which the caller knows is there.
+  void ReplaceTopWithLongint(std::int64_t Value) {
+    TSLObject* top = std::exchange(Arr.back(), HeldLongint(Value));
+    if (IsScope()) ScopeChanged();
+    Discard(top);
+  }
   // Swaps the two top objects (the stack's index error when there are fewer).
   void Exchange() {
     const std::size_t n = Arr.size();
@@ -117,7 +123,7 @@ class TSLStack : public TSLArray {
   // (no debug record, the stack not being run) is kept for the next new Int instead
   // of destroyed: scripts make and drop Ints all the time, and nobody can tell a kept
   // one from a new one.
-  void Discard(TSLObject* Obj) {
+  [[gnu::always_inline]] void Discard(TSLObject* Obj) {
     if (Obj && Obj->GetRefCount() == 1 && (Obj->ClassBits() & cbLongint) && FSpareCount < kSpareLongints &&
         !Obj->DbgInfo() && !IsRun()) {
       FSpares[FSpareCount++] = static_cast<TSLLongint*>(Obj);

@@ -269,6 +269,49 @@ TEST_F(BuiltinSnippets, QuickPathsEndAsSteppedCode) {
   RunAllWays(cases, std::size(cases));
 }
 
+// Steps the interpreter runs as one at full speed ("3 mul", "x i add", "dup 3 mul",
+// "/i exch def") look ahead through names resolved before, so they run from the second
+// pass of a loop on. Each must see a name redefined, shadowed or uncovered since, a
+// value of another class, too few operands, an operand shared with a name or with the
+// code, and fall back to the single steps wherever those would not all take their
+// fast paths. Stepped in a debugger, which never runs steps together, each ends alike.
+TEST_F(BuiltinSnippets, StepsRunTogetherSeeEveryChange) {
+  const TSnippet cases[] = {
+      // The built-in named redefined, or shadowed by a dictionary begun and ended.
+      {"2 [B 5 3 add 5 add 2 dup 3 add /add [B mul] def] repeat", "13 2 5 75 2 6"},
+      {"/d [D /mul [B add]] def 3 [B 4 3 mul 2 mul currentdict d eq [B end] [B d begin] ifelse] repeat", "24 9 24"},
+      {"/d [D /mod [B pop pop 0]] def 3 [B 9 7 mod 9 mod currentdict d eq [B end] [B d begin] ifelse] repeat",
+       "2 0 2"},
+      // A name holding an Int redefined as another class or as code.
+      {"/i 1 def 2 [B 10 i add /i 2.5 def] repeat", "11 12.5"},
+      {"/i 1 def 2 [B 10 i add 1 i sub /i [B 100] def] repeat", "11 0 110 -99"},
+      {"/i 1 def /j 2 def 2 [B i j xor /j 'x' def] repeat", "!Invalid class typecast"},
+      // Operands of other classes, a divisor 0, too few operands.
+      {"/v 3 def 2 [B 2.5 v mul v 2.5 mul 2.5 3 mul 4 dup 2 mul /v 1.5 def] repeat",
+       "7.5 7.5 7.5 4 8 3.75 3.75 7.5 4 8"},
+      {"2 [B 'x' dup 1 2.5 dup 2 mul] repeat", "'x' 'x' 1 2.5 5.0 'x' 'x' 1 2.5 5.0"},
+      {"/i 1 def 2 [B 7 dup pop i mod 7 i idiv /i 0 def] repeat", "!Division by zero"},
+      {"/i 1 def 2 [B [B 7 i idiv] [B /Msg get] tryexcept [B 7 dup i mod] [B /Msg get] tryexcept /i 0 def] repeat",
+       "7 7 0 'Division by zero' 'Division by zero'"},
+      {"1 2 [B 3 add pop] repeat", "!TSLStack.ObjectAtIndex: no object to fetch at index -1"},
+      {"1 2 [B 3 dup 2 add pop pop pop] repeat", "!TSLStack.DelObjAtIndex: index (-1) out of bounds (0)"},
+      // A result never lands in an Int that a name or the code holds.
+      {"2 [B /a 5 def a 3 add a a 2 mul 1 a exch pop 3 mul a a dup 4 mul a] repeat",
+       "8 5 10 15 5 5 20 5 8 5 10 15 5 5 20 5"},
+      {"/p [B 10 3 add] def p p currentdict /p get 1 get 5 assign pop p", "13 13 15"},
+      // /name exch def: the name a built-in's, def or exch redefined or shadowed, nothing below.
+      {"2 [B 5 /add exch def] repeat add", "5"},
+      {"2 [B 5 /x dup def x] repeat", "5 /x 5 /x"},
+      {"2 [B 1 /x exch def x /def [B pop pop 'no'] def] repeat x", "1 'no' 1 'no' 1"},
+      {"/d [D /exch [B pop /y System:exch]] def 1 1 3 [B /x exch def x dup 2 eq [B d begin] if] for y end", "1 2 2 3"},
+      {"/d [D /def [B pop pop]] def 1 1 3 [B /x exch def x dup 2 eq [B d begin] if] for end x", "1 2 2 2"},
+      {"1 2 [B /x exch def] repeat", "!TSLStack.ObjectAtIndex: no object to fetch at index -1"},
+      // Loops whose values start their passes at once: Ints, Doubles, none.
+      {"0.5 0.5 1.5 [B 2 mul] for 1 1 0 [B 9] for 3 -1 1 [B 3 mul] for", "1.0 2.0 3.0 9 6 3"},
+  };
+  RunAllWays(cases, std::size(cases));
+}
+
 // Data nested far deeper than any text may nest, and calls nested without end: freed,
 // compared and copied without a stack overflow; recursion ends with an error.
 TEST_F(BuiltinSnippets, DeepDataAndDeepCalls) {
