@@ -408,13 +408,13 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x0083, 4, UsageRamRead | UsageRamWrite, 0x00C0FFEE),
       Number(0x0082, 4, UsageRamRead | UsageRamWrite, 7),
       // Motion control: actual and demand position (12.5 mm), velocity, following error
-      // and the developer's loop diagnostics.
+      // (MotionControl.h computes them) and the developer's loop diagnostics.
       Number(0x1600, 4, UsageRamRead, 125000),
       Number(0x1601, 4, UsageRamRead | UsageRamWrite, 125000),
       Number(0x1602, 4, UsageRamRead, 0),
       // A position signal, a sawtooth through 0 (live).
       Number(0x1605, 4, UsageRamRead, 0),
-      Number(0x1603, 4, UsageRamRead, 3),
+      Number(0x1603, 4, UsageRamRead, 0),
       Number(0x1604, 2, UsageRamRead, 0x00A5),
       // The service data, one of every type, written and read back; 0x1680 is the device
       // UPID of 0x1615.
