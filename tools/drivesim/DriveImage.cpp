@@ -213,6 +213,12 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
+      // Homing: the home position, the slider's home position on the stator and the
+      // initial position (0.1 µm: 0, 150 mm, 10 mm), the count direction (positive).
+      Number(0x1030, 4, 0x0F, 0),
+      Number(0x1031, 4, 0x0F, 1500000),
+      Number(0x1032, 4, 0x0F, 100000),
+      Number(0x1033, 1, 0x0F, 1),
       // The dashboard's temperature thresholds (degrees C): power stage warning and error.
       Number(0x1040, 2, 0x0F, 80),
       Number(0x1041, 2, 0x0F, 95),
@@ -344,13 +350,14 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x174A, 2, 0x0F, 1),
       Number(0x174B, 2, 0x0F, 1),
       Number(0x174F, 2, 0x0F, 0),
-      // The motor wizard's actuator file (whose definition data/Motors_7 holds), run
-      // flag, slider identity and module file (none); the module identity, of a drive in
-      // no module.
+      // The motor wizard's actuator file (whose definition data/Motors_7 holds), stator
+      // identity, run flag, slider identity and module file (none); the module identity,
+      // of a drive in no module.
       Text(0x184C, 32, 0x0F, "VX-LM2040"),
       // The dashboard's motor cable: type (2, Q71) and length (m).
       Number(0x1856, 2, 0x0F, 2),
       Number(0x1858, 2, 0x0F, 3),
+      Number(0x186C, 4, 0x0F, 0),
       Number(0x186D, 2, 0x0F, 0),
       Number(0x186E, 4, 0x0F, 0),
       Text(0x186F, 16, 0x0F, ""),
