@@ -214,11 +214,13 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
       // Homing: the home position, the slider's home position on the stator and the
-      // initial position (0.1 µm: 0, 150 mm, 10 mm), the count direction (positive).
+      // initial position (0.1 µm: 0, 150 mm, 10 mm), the count direction (positive), the
+      // slider's direction (regular).
       Number(0x1030, 4, 0x0F, 0),
       Number(0x1031, 4, 0x0F, 1500000),
       Number(0x1032, 4, 0x0F, 100000),
       Number(0x1033, 1, 0x0F, 1),
+      Number(0x1034, 1, 0x0F, 0),
       // The dashboard's temperature thresholds (degrees C): power stage warning and error.
       Number(0x1040, 2, 0x0F, 80),
       Number(0x1041, 2, 0x0F, 95),

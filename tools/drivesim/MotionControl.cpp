@@ -44,11 +44,11 @@ struct TMotionVariable {
 // scaled demand (the demand position's raw value, which the program scales), the control
 // panel's, the tuning recording's and the process monitor's axes.
 constexpr TMotionVariable MotionVariables[] = {
-    {0x1600, TQuantity::Actual},   {0x1601, TQuantity::Demand},     {0x1602, TQuantity::Velocity},
-    {0x1603, TQuantity::Difference}, {0x1625, TQuantity::Demand},   {6007, TQuantity::Actual},
-    {6008, TQuantity::Demand},     {6010, TQuantity::Current},      {6085, TQuantity::Velocity},
-    {7050, TQuantity::Demand},     {7053, TQuantity::Actual},       {7056, TQuantity::Difference},
-    {7063, TQuantity::Current},    {0x3600, TQuantity::Actual},     {0x3601, TQuantity::Current},
+    {0x1600, TQuantity::Actual}, {0x1601, TQuantity::Demand}, {0x1602, TQuantity::Velocity},
+    {0x1603, TQuantity::Difference}, {0x1625, TQuantity::Demand},
+    {6007, TQuantity::Actual}, {6008, TQuantity::Demand}, {6010, TQuantity::Current}, {6085, TQuantity::Velocity},
+    {7050, TQuantity::Demand}, {7053, TQuantity::Actual}, {7056, TQuantity::Difference}, {7063, TQuantity::Current},
+    {0x3600, TQuantity::Actual}, {0x3601, TQuantity::Current},
 };
 // The demand position the PC may write.
 constexpr std::uint16_t WritableDemandUPID = 0x1601;

@@ -80,6 +80,7 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
   EXPECT_EQ(Combo("StatorCbo")->currentText(), "VX-LM2040");
   ASSERT_EQ(Combo("SliderCbo")->count(), 2);
   Pick(Combo("SliderCbo"), "SL-0400");
+  Pick(Combo("SliderDirCbo"), "Reversed");
   for (int page = 1; page < Manager->GetPageCount(); ++page) {
     ASSERT_TRUE(Dialog->BtNext->isEnabled()) << page;
     Dialog->BtNext->click();
@@ -97,6 +98,7 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
   const auto held = [&](std::uint16_t UPID) { return test::DriveValue(sim, UPID); };
   EXPECT_EQ(held(0x186E), "01 00 04 00");  // the slider SL-0400: main ID 1, sub ID 4
   EXPECT_EQ(held(0x186C), "F8 07 00 00");  // the stator 2040
+  EXPECT_EQ(held(0x1034), "01");           // mounted reversed
   EXPECT_EQ(held(0x186D), "01 00");        // the wizard has run
   EXPECT_EQ(held(0x1100).substr(0, 11), "4C 69 66 74");  // "Lift"
   // The stroke range of the longer slider moved the position limits, which went to the
