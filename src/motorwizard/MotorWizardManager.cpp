@@ -111,9 +111,46 @@ bool TMotWizManager::Init(TDevice* ADevice, bool AChangeActuator) {
   ComposeSlider();
   HomingModeOfNewActuator();
   RunAllRules();
+  if (const AnsiString refusal = EmptyActuatorChoice(); !refusal.empty()) {
+    MessageDlg(AnsiToWide(refusal), mtError, MsgDlgButton(mbOK));
+    FChangeActuator = false;
+    return false;
+  }
   FLastPageVisited = !FChangeActuator;
   FChangeActuator = false;
   return true;
+}
+
+namespace {
+
+// A choice the file makes with no item left for the user to pick; a slider that the user
+// describes himself (bits 16 to 31 all set) needs none.
+bool OffersNothing(const TWizParEnum& Choice, bool Slider) {
+  if (Slider && Choice.FRuleValue >= 0xFFFF0000LL && Choice.FRuleValue <= 0xFFFFFFFFLL) return false;
+  for (int item = 0; item < Choice.GetENumDefCount(); ++item)
+    if (!Choice.GetHide(item)) return false;
+  return true;
+}
+
+}  // namespace
+
+AnsiString TMotWizManager::EmptyActuatorChoice() const {
+  // The linear and the series A actuator pages: a file that does not suit the drive would
+  // show them with empty lists that no choice can fill.
+  constexpr int ActuatorPageIDs[] = {0, 18};
+  const std::pair<const char*, const char*> choices[] = {{"StatorSubType", "stator"}, {"Slider", "slider"}};
+  for (int i = 0; i < GetPageCount(); ++i) {
+    if (std::find(std::begin(ActuatorPageIDs), std::end(ActuatorPageIDs), GetPageID(i)) == std::end(ActuatorPageIDs))
+      continue;
+    for (const auto& [name, caption] : choices) {
+      const auto* choice = dynamic_cast<const TWizParEnum*>(GetWizParWithName(name));
+      if (choice && OffersNothing(*choice, name == std::string_view("Slider")))
+        return "The actuator definition file " +
+               WideToAnsi(DefinitionFileName(FLoadedFile) + (FModuleWizard ? FMDFFileExt : FADFFileExt)) +
+               " offers no " + caption + " for this drive: the motor wizard cannot be started.";
+    }
+  }
+  return {};
 }
 
 TParameterService* TMotWizManager::ParameterService() const { return FParameterService; }

@@ -221,6 +221,9 @@ class TMotWizManager {
   void ComposeSlider();
   void HomingModeOfNewActuator();
   void RunAllRules();
+  // An actuator page shown whose stator or slider choice offers the user nothing: the
+  // refusal's text naming the file and the choice; empty when every choice has items.
+  AnsiString EmptyActuatorChoice() const;
   bool DriveHasParameter(std::int32_t UPID) const;
   AnsiString UserName() const;
 

@@ -1,6 +1,6 @@
 // The command-line tool motwiz on the staged data folder against drivesim, as a user runs
-// it: it passes over the actuator file too new for the sample firmware, lists the older
-// one's pages and values, and writes them with --finish; the bundled linear and generic
+// it: it takes the newest actuator file, which suits the sample firmware, lists its pages
+// and values, and writes them with --finish; the bundled linear and generic
 // motors' calculated values reach the drive.
 #include <gtest/gtest.h>
 
@@ -26,21 +26,20 @@ std::string RunTool(const std::string& Command, int& Status) {
 
 bool Has(const std::string& Output, const std::string& Line) { return Output.find(Line + "\n") != std::string::npos; }
 
-TEST(MotwizTool, PassesOverTheTooNewFileListsAndWrites) {
+TEST(MotwizTool, TakesTheNewestFileListsAndWrites) {
   drivesim::TDriveSim sim({"--udp4", "--user-password=", "--command-set=3", "--protocol=0x90"});
   const std::string udp = sim.Udp4Addresses().at(0) + ":" + std::to_string(sim.Udp4Ports().at(0));
   int status = 0;
   const std::string listed = RunTool(std::string(VT_MOTWIZ) + " --udp=" + udp, status);
   EXPECT_EQ(status, 0) << listed;
-  EXPECT_TRUE(Has(listed, "box: The actuator definition file needs the motion control firmware 4.5 or newer, the drive "
-                          "runs 4.1."))
-      << listed;
-  EXPECT_NE(listed.find("file: VX-LM2040_20190312 "), std::string::npos) << listed;
-  EXPECT_TRUE(Has(listed, "page 0: id 18 pos 0 Actuator_Selection 'Actuator Selection'")) << listed;
-  EXPECT_TRUE(Has(listed, "page 2: id 0 pos 2 Actuator_Selection 'Actuator Selection'")) << listed;
-  EXPECT_TRUE(Has(listed, "value Moving_Mass DOUBLE 1.25")) << listed;
+  // The newest release suits the sample firmware 4.1: no word about another one.
+  EXPECT_EQ(listed.find("box: "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("file: VX-LM2040_20210101 "), std::string::npos) << listed;
+  EXPECT_TRUE(Has(listed, "page 0: id 0 pos 0 Actuator_Selection 'Actuator Selection'")) << listed;
+  EXPECT_TRUE(Has(listed, "value Moving_Mass DOUBLE 0.8")) << listed;
   EXPECT_TRUE(Has(listed, "parameter Axis_Name STRING UPID 4352 tree Axis rule Lift default Lift")) << listed;
   EXPECT_TRUE(Has(listed, "change Axis_Name actual Axis wizard Lift")) << listed;
+  EXPECT_TRUE(Has(listed, "change HomeConf_SliderHomePosition actual 0.15 wizard 0.18")) << listed;
   // Nothing was written by the listing.
   EXPECT_EQ(vt::test::DriveValue(sim, 0x1100).substr(0, 11), "41 78 69 73");
   const std::string written = RunTool(std::string(VT_MOTWIZ) + " --udp=" + udp + " --accept --finish", status);
@@ -48,7 +47,8 @@ TEST(MotwizTool, PassesOverTheTooNewFileListsAndWrites) {
   EXPECT_TRUE(Has(written, "finished")) << written;
   EXPECT_EQ(vt::test::DriveValue(sim, 0x1100).substr(0, 11), "4C 69 66 74");  // "Lift"
   EXPECT_EQ(vt::test::DriveValue(sim, 0x186D), "01 00");                      // the wizard has run
-  EXPECT_EQ(vt::test::DriveValue(sim, 0x1234), "88 13");                      // 0.5 mm
+  EXPECT_EQ(vt::test::DriveValue(sim, 0x1234), "B8 0B");                      // 0.3 mm
+  EXPECT_EQ(vt::test::DriveValue(sim, 0x1031), "40 77 1B 00");                // slider home 180 mm
 }
 
 // The drive names a bundled motor of each family; its rules compute the motor model
@@ -84,9 +84,10 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
         {0x1802, "A0 BB 0D 00"},
         {0x1803, "10 7A 07 00"}}},  // zero position 4 mm + 90 mm / 2
       {"VX-LRM2050",
-       {"value Motor_Name STRING VX-LR90x140-S", "parameter Minimal_Position DOUBLE UPID 65124 tree -0.05 rule -0.05 "
-                                                 "default 0 not-in-drive"},
-       {{0x1803, "20 D6 13 00"}}},  // zero position 130 mm
+       {"value Motor_Name STRING VX-LR90x140-S", "parameter Minimal_Position DOUBLE UPID 5230 tree -0.05 rule -0.05 "
+                                                 "default 0"},
+       {{0x1803, "20 D6 13 00"},    // zero position 130 mm
+        {0x146E, "E0 5E F8 FF"}}},  // position limit -50 mm
       {"VX-ECB0408",
        {"value FBOnX3PeriodLength DOUBLE 0.06"},
        {{0x1800, "BD C4 07 00"},    // force constant 509.117 N/A

@@ -321,7 +321,7 @@ TEST_F(BatchedParameterRead, UnknownUPIDsAndFailedLists) {
                 {"failed list",
                  {"--fail-reads=4096:1"},
                  mrIgnore,
-                 {"Login failed: the list of 29 parameters from 'Unit system' (UPID 0800h) could not be read: "
+                 {"Login failed: the list of 30 parameters from 'Unit system' (UPID 0800h) could not be read: "
                   "status 80h"}}};
   for (const auto& c : aborts) {
     SCOPED_TRACE(c.name);

@@ -347,7 +347,8 @@ TEST_F(VariableDrive, SubsectionsAtEveryDepthTakeTheirOwnAnswers) {
   auto inner = std::make_unique<TDirItem>(variables, "Inner", "Inner", 85, true);
   TDirItem* deep = inner.get();
   loop->AddDir(std::move(inner));
-  TVarItem* copy = deep->CreateVarCopy(variables->FindVarWithDeviceUPID(5635));
+  // The loop diagnostics' value A5h shows where their answer went.
+  TVarItem* copy = deep->CreateVarCopy(variables->FindVarWithDeviceUPID(5636));
   for (const bool wholeTop : {true, false}) {
     SCOPED_TRACE(wholeTop);
     Pass(variables, [&] {
@@ -359,9 +360,10 @@ TEST_F(VariableDrive, SubsectionsAtEveryDepthTakeTheirOwnAnswers) {
       deep->RequestRead(0, 0, 1);
     });
     EXPECT_EQ(motion->GetVarItem(0)->GetValueStr(), "12.5 mm");
-    EXPECT_EQ(Hex(loop->GetVarItem(0)->GetDataCache()), "03 00 00 00");
+    // No following error at rest.
+    EXPECT_EQ(Hex(loop->GetVarItem(0)->GetDataCache()), "00 00 00 00");
     EXPECT_EQ(Hex(loop->GetVarItem(1)->GetDataCache()), "A5 00");
-    EXPECT_EQ(Hex(copy->GetDataCache()), "03 00 00 00");
+    EXPECT_EQ(Hex(copy->GetDataCache()), "A5 00");
     EXPECT_TRUE(copy->GetValid());
   }
 }

@@ -213,6 +213,14 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x102D, 1, 0x0F, 1),
       Number(0x102E, 2, 0x0F, 0),
       Number(0x102F, 4, 0x0F, 0),
+      // Homing: the home position, the slider's home position on the stator and the
+      // initial position (0.1 µm: 0, 150 mm, 10 mm), the count direction (positive), the
+      // slider's direction (regular).
+      Number(0x1030, 4, 0x0F, 0),
+      Number(0x1031, 4, 0x0F, 1500000),
+      Number(0x1032, 4, 0x0F, 100000),
+      Number(0x1033, 1, 0x0F, 1),
+      Number(0x1034, 1, 0x0F, 0),
       // The dashboard's temperature thresholds (degrees C): power stage warning and error.
       Number(0x1040, 2, 0x0F, 80),
       Number(0x1041, 2, 0x0F, 95),
@@ -344,13 +352,14 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x174A, 2, 0x0F, 1),
       Number(0x174B, 2, 0x0F, 1),
       Number(0x174F, 2, 0x0F, 0),
-      // The motor wizard's actuator file (whose definition data/Motors_7 holds), run
-      // flag, slider identity and module file (none); the module identity, of a drive in
-      // no module.
+      // The motor wizard's actuator file (whose definition data/Motors_7 holds), stator
+      // identity, run flag, slider identity and module file (none); the module identity,
+      // of a drive in no module.
       Text(0x184C, 32, 0x0F, "VX-LM2040"),
       // The dashboard's motor cable: type (2, Q71) and length (m).
       Number(0x1856, 2, 0x0F, 2),
       Number(0x1858, 2, 0x0F, 3),
+      Number(0x186C, 4, 0x0F, 0),
       Number(0x186D, 2, 0x0F, 0),
       Number(0x186E, 4, 0x0F, 0),
       Text(0x186F, 16, 0x0F, ""),
@@ -408,13 +417,13 @@ std::vector<TImageParameter> SampleVariables() {
       Number(0x0083, 4, UsageRamRead | UsageRamWrite, 0x00C0FFEE),
       Number(0x0082, 4, UsageRamRead | UsageRamWrite, 7),
       // Motion control: actual and demand position (12.5 mm), velocity, following error
-      // and the developer's loop diagnostics.
+      // (MotionControl.h computes them) and the developer's loop diagnostics.
       Number(0x1600, 4, UsageRamRead, 125000),
       Number(0x1601, 4, UsageRamRead | UsageRamWrite, 125000),
       Number(0x1602, 4, UsageRamRead, 0),
       // A position signal, a sawtooth through 0 (live).
       Number(0x1605, 4, UsageRamRead, 0),
-      Number(0x1603, 4, UsageRamRead, 3),
+      Number(0x1603, 4, UsageRamRead, 0),
       Number(0x1604, 2, UsageRamRead, 0x00A5),
       // The service data, one of every type, written and read back; 0x1680 is the device
       // UPID of 0x1615.

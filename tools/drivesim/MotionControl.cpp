@@ -17,15 +17,12 @@ namespace drivesim {
 namespace {
 
 constexpr std::uint16_t InterfaceWordUPID = 6002;  // what the command interface asks
-constexpr std::uint16_t ActualPositionUPID = 6007;
-constexpr std::uint16_t DemandPositionUPID = 6008;
-constexpr std::uint16_t CurrentUPID = 6010;
 constexpr std::uint16_t ErrorSourceUPID = 6011;
 constexpr std::uint16_t ErrorCodeUPID = 6012;
 constexpr std::uint16_t InputWordUPID = 6061, InputMaskUPID = 6062, InputValueUPID = 6063;
 constexpr std::uint16_t OutputWordUPID = 6064, OutputMaskUPID = 6065, OutputValueUPID = 6066;
 constexpr std::uint16_t CoilTempUPID = 6082, PcbTempUPID = 6083, CpuTempUPID = 6084;
-constexpr std::uint16_t VelocityUPID = 6085, ForceUPID = 6086, PowerUPID = 6087, TorqueUPID = 6094;
+constexpr std::uint16_t ForceUPID = 6086, PowerUPID = 6087, TorqueUPID = 6094;
 constexpr std::uint16_t OperatingHoursUPID = 7274;
 // The inputs X4.5 and X4.6 (bits 0 and 1 of the input word) with their function and
 // inversion parameters: a function with bit 4 set drives the control word bit its bits 0
@@ -36,9 +33,25 @@ struct TInputFunction {
 };
 constexpr TInputFunction InputFunctions[] = {{0, 4192, 4171}, {1, 4193, 4172}};
 constexpr std::int64_t FunctionDrivesControlWord = 0x10;
-// What the configuration page's tuning recording samples: demand and actual position and
-// their difference, and the current in mA.
-constexpr std::uint16_t RecDemandUPID = 7050, RecActualUPID = 7053, RecDifferenceUPID = 7056, RecCurrentUPID = 7063;
+// What a motion variable shows of the one motion: positions in 0.1 µm, the velocity in
+// µm/s, the current in mA.
+enum class TQuantity { Demand, Actual, Difference, Velocity, Current };
+struct TMotionVariable {
+  std::uint16_t UPID;
+  TQuantity Quantity;
+};
+// Every position, velocity and current variable of the firmware: the motion state's, the
+// scaled demand (the demand position's raw value, which the program scales), the control
+// panel's, the tuning recording's and the process monitor's axes.
+constexpr TMotionVariable MotionVariables[] = {
+    {0x1600, TQuantity::Actual}, {0x1601, TQuantity::Demand}, {0x1602, TQuantity::Velocity},
+    {0x1603, TQuantity::Difference}, {0x1625, TQuantity::Demand},
+    {6007, TQuantity::Actual}, {6008, TQuantity::Demand}, {6010, TQuantity::Current}, {6085, TQuantity::Velocity},
+    {7050, TQuantity::Demand}, {7053, TQuantity::Actual}, {7056, TQuantity::Difference}, {7063, TQuantity::Current},
+    {0x3600, TQuantity::Actual}, {0x3601, TQuantity::Current},
+};
+// The demand position the PC may write.
+constexpr std::uint16_t WritableDemandUPID = 0x1601;
 // The actual position trails the demand by this much time while the motor moves.
 constexpr double FollowingLagS = 0.0005;
 constexpr int TakenParWords = 8;
@@ -69,8 +82,10 @@ constexpr double Forever = std::numeric_limits<double>::infinity();
 // Motions the recorder can look back on: far more than a recording spans.
 constexpr std::size_t HistoryLength = 64;
 
-bool IsRecorderVariable(std::uint16_t UPID) {
-  return UPID == RecDemandUPID || UPID == RecActualUPID || UPID == RecDifferenceUPID || UPID == RecCurrentUPID;
+std::optional<TQuantity> QuantityOf(std::uint16_t UPID) {
+  for (const TMotionVariable& variable : MotionVariables)
+    if (variable.UPID == UPID) return variable.Quantity;
+  return std::nullopt;
 }
 
 float FloatOf(double Value) { return static_cast<float>(Value); }
@@ -91,37 +106,40 @@ TMotionControl::TMotionControl(TRead Read, TWrite Write, TBytes Bytes)
 
 bool TMotionControl::Computes(std::uint16_t UPID) {
   switch (UPID) {
-    case CtrlWordUPID: case StatusWordUPID: case StateWordUPID: case ActualPositionUPID:
-    case DemandPositionUPID: case CurrentUPID: case ErrorSourceUPID: case ErrorCodeUPID:
+    case CtrlWordUPID: case StatusWordUPID: case StateWordUPID: case ErrorSourceUPID: case ErrorCodeUPID:
     case InputWordUPID: case OutputWordUPID: case CoilTempUPID: case PcbTempUPID: case CpuTempUPID:
-    case VelocityUPID: case ForceUPID: case PowerUPID: case TorqueUPID: case OperatingHoursUPID:
-    case RecDemandUPID: case RecActualUPID: case RecDifferenceUPID: case RecCurrentUPID:
+    case ForceUPID: case PowerUPID: case TorqueUPID: case OperatingHoursUPID:
       return true;
     default:
-      return false;
+      return QuantityOf(UPID).has_value();
   }
 }
 
 std::optional<std::int64_t> TMotionControl::RecorderValue(std::uint16_t UPID, double AtS) const {
-  if (!IsRecorderVariable(UPID)) return std::nullopt;
+  if (!QuantityOf(UPID)) return std::nullopt;
   const auto after = std::upper_bound(FHistory.begin(), FHistory.end(), AtS,
                                       [](double At, const TSnapshot& S) { return At < S.AtS; });
   TMotionControl then = after == FHistory.begin() ? *this : *std::prev(after)->Motion;
   then.FHistory.clear();
   then.Advance(AtS);
-  return then.RecorderVariable(UPID);
+  return then.MotionVariable(UPID);
 }
 
-std::int64_t TMotionControl::RecorderVariable(std::uint16_t UPID) const {
-  const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
+double TMotionControl::Current() const {
+  return Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
+}
+
+std::int64_t TMotionControl::MotionVariable(std::uint16_t UPID) const {
   const std::int64_t demand = std::llround(FPosition);
   const std::int64_t actual = std::llround(FPosition - FVelocity * FollowingLagS);
-  switch (UPID) {
-    case RecDemandUPID: return demand;
-    case RecActualUPID: return actual;
-    case RecDifferenceUPID: return demand - actual;
-    default: return std::llround(current);
+  switch (*QuantityOf(UPID)) {
+    case TQuantity::Demand: return demand;
+    case TQuantity::Actual: return actual;
+    case TQuantity::Difference: return demand - actual;
+    case TQuantity::Velocity: return std::llround(FVelocity / PerVelocity);
+    case TQuantity::Current: return std::llround(Current());
   }
+  return 0;
 }
 
 void TMotionControl::Remember(double AtS) {
@@ -159,8 +177,18 @@ std::uint16_t TMotionControl::ControlWord() const {
 
 bool TMotionControl::Enabled() const { return (ControlWord() & 0x0001) != 0; }
 
-void TMotionControl::Written(std::uint16_t UPID, double) {
+void TMotionControl::Written(std::uint16_t UPID, double NowS) {
   if (UPID == PCHeaderUPID) FHeaderWritten = true;
+  if (UPID == WritableDemandUPID) TakeDemand(NowS);
+}
+
+// A demand the PC writes at rest is where the motor stands from then on; a moving drive
+// keeps to its move.
+void TMotionControl::TakeDemand(double NowS) {
+  Advance(NowS);
+  if (Moving() || FHoming) return;
+  FPosition = static_cast<double>(FRead(WritableDemandUPID));
+  Remember(NowS);
 }
 
 void TMotionControl::TakeWrittenCommand(double NowS) {
@@ -430,7 +458,7 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
   const bool moving = Moving() || FHoming;
   std::int64_t status = (Enabled() ? StatusEnabled : 0) | (error ? StatusWordError : 0) | (FHomed ? StatusHomed : 0) |
                         (moving ? StatusMotion : StatusInTarget);
-  const double current = Enabled() ? RestCurrent + std::abs(FAcceleration) * CurrentPerAcceleration : 0;
+  const double current = Current();
   const double hours = NowS / 3600;
   std::uint32_t hourBits;
   const float hoursFloat = FloatOf(hours);
@@ -439,26 +467,19 @@ void TMotionControl::Refresh(double NowS, const TDriveState& State) {
       {CtrlWordUPID, ControlWord()},
       {StatusWordUPID, status},
       {StateWordUPID, static_cast<std::int64_t>(state) << 8},
-      {ActualPositionUPID, std::llround(FPosition)},
-      {DemandPositionUPID, std::llround(FPosition)},
-      {CurrentUPID, std::llround(current)},
       {ErrorSourceUPID, error ? State.DriveErrorSource : 0},
       {ErrorCodeUPID, State.DriveErrorCode},
       {OutputWordUPID, FRead(OutputValueUPID) & FRead(OutputMaskUPID)},
       {CoilTempUPID, std::llround(30 + current / 50)},
       {PcbTempUPID, 35},
       {CpuTempUPID, 42},
-      {VelocityUPID, std::llround(FVelocity / PerVelocity)},
       {ForceUPID, std::llround(current / 10)},
       {PowerUPID, std::llround(std::abs(FVelocity / PerVelocity) * current / 1e6)},
       {TorqueUPID, std::llround(current / 20)},
       {OperatingHoursUPID, hourBits},
-      {RecDemandUPID, RecorderVariable(RecDemandUPID)},
-      {RecActualUPID, RecorderVariable(RecActualUPID)},
-      {RecDifferenceUPID, RecorderVariable(RecDifferenceUPID)},
-      {RecCurrentUPID, RecorderVariable(RecCurrentUPID)},
   };
   for (const auto& [upid, value] : values) FWrite(upid, value);
+  for (const TMotionVariable& variable : MotionVariables) FWrite(variable.UPID, MotionVariable(variable.UPID));
 }
 
 }  // namespace drivesim

@@ -4,8 +4,9 @@
 // their UPIDs in decimal, 6000 on): writes of the PC are taken when they arrive, and the
 // values the drive computes are brought up to date before each read. The model moves in
 // position increments of 0.1 µm; the commands give velocities in µm/s, accelerations in
-// 10 µm/s² and jerks in 100 µm/s³ (the raw units of the units 5, 6 and 7), and the
-// velocity variable reads in µm/s.
+// 10 µm/s² and jerks in 100 µm/s³ (the raw units of the units 5, 6 and 7). Every position,
+// velocity and current variable shows that one motion: positions in 0.1 µm (the actual one
+// trailing the demand while the motor moves), velocities in µm/s, currents in mA.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +84,9 @@ class TMotionControl {
   void Refresh(double NowS, const TDriveState& State);
   // Whether a read of the UPID is answered from the model's values.
   static bool Computes(std::uint16_t UPID);
-  // The value of a recorder variable (7050, 7053, 7056, 7063) at the drive time AtS, as
-  // the motor moved then, which the oscilloscope samples after the fact; none for
-  // another UPID.
+  // The value of a position, velocity or current variable at the drive time AtS, as the
+  // motor moved then, which the oscilloscope samples after the fact; none for another
+  // UPID.
   std::optional<std::int64_t> RecorderValue(std::uint16_t UPID, double AtS) const;
 
  private:
@@ -124,8 +125,11 @@ class TMotionControl {
   void Advance(double NowS);
   void AdvanceMove(double NowS);
   std::int32_t ParWord(int Index) const { return ParValue(static_cast<std::size_t>(Index) * 4, 4); }
-  // A recorder variable of the motion as it stands.
-  std::int64_t RecorderVariable(std::uint16_t UPID) const;
+  // A position, velocity or current variable of the motion as it stands.
+  std::int64_t MotionVariable(std::uint16_t UPID) const;
+  // The motor current in mA: a rest current while enabled, more while accelerating.
+  double Current() const;
+  void TakeDemand(double NowS);
   // Keeps the motion as it stands from AtS on, for the recorder's look back.
   void Remember(double AtS);
   // Count bytes of the running command's parameters from At, low byte first.

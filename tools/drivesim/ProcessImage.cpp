@@ -86,8 +86,9 @@ void MakeProcessMonitor(std::vector<TImageParameter>& Items) {
 
 std::vector<TImageParameter> ProcessVariables() {
   std::vector<TImageParameter> items = {
-      Value(0x3600, 4, UsageRamRead, 50000),
-      Value(0x3601, 2, UsageRamRead, 2600),
+      // The axes follow the motor (MotionControl.h): at rest at 12.5 mm.
+      Value(0x3600, 4, UsageRamRead, 125000),
+      Value(0x3601, 2, UsageRamRead, 0),
       // Window 2 failed: entered left, left through the bottom, where it may leave
       // through the top only.
       Value(0x3623, 2, UsageRamRead, 0x0002),

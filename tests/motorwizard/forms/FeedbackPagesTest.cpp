@@ -18,13 +18,6 @@ using namespace vt;
 
 namespace {
 
-std::string Choice(const char* Name, int UPID, int Default, std::initializer_list<int> Values) {
-  std::string items;
-  for (int v : Values)
-    items += " [D /Value " + std::to_string(v) + " /Caption '" + Name + " " + std::to_string(v) + "' /OnSelect [A]]";
-  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'ENUM' /DefValue " +
-         std::to_string(Default) + " /ENumDef [A" + items + "]]";
-}
 
 // The power-up modes at the indices 0 to 9 of the full list.
 constexpr int Modes[] = {0, 1, 2, 4, 6, 7, 3, 5, 8, 9};

@@ -18,16 +18,6 @@ using namespace vt;
 
 namespace {
 
-std::string Choice(const char* Name, int UPID, int Default, std::initializer_list<int> Values,
-                   const char* Description = "") {
-  std::string items;
-  for (int v : Values)
-    items += " [D /Value " + std::to_string(v) + " /Caption '" + Name + " " + std::to_string(v) +
-             "' /Description '" + (*Description ? Description + std::to_string(v) : std::string()) +
-             "' /OnSelect [A]]";
-  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'ENUM' /DefValue " +
-         std::to_string(Default) + " /ENumDef [A" + items + "]]";
-}
 
 // The choices sit on integer parameters of the sample firmware: a choice the drive lacks
 // offers no items.

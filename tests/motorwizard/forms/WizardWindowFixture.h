@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <initializer_list>
 #include <string>
 
 #include "RuntimeTestUtil.h"
@@ -17,6 +18,19 @@ inline std::string Number(const char* Name, int UPID, double Default, const char
   const std::string value = std::to_string(Default);
   return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'DOUBLE' /DefValue " +
          value + " /DefValueIfNotInTree " + value + " /MinValue -" + Bound + " /MaxValue " + Bound + "]";
+}
+
+// A choice of a definition on the tree's UPID: items Values captioned by the name and
+// value, each with Description and its value as description when one is given.
+inline std::string Choice(const char* Name, int UPID, int Default, std::initializer_list<int> Values,
+                          const char* Description = "") {
+  std::string items;
+  for (int v : Values)
+    items += " [D /Value " + std::to_string(v) + " /Caption '" + Name + " " + std::to_string(v) + "'" +
+             (*Description ? std::string(" /Description '") + Description + std::to_string(v) + "'" : std::string()) +
+             " /OnSelect [A]]";
+  return " [D /Name '" + std::string(Name) + "' /TreeUPID " + std::to_string(UPID) + " /Type 'ENUM' /DefValue " +
+         std::to_string(Default) + " /ENumDef [A" + items + "]]";
 }
 
 class WizardWindowFixture : public WizardFixture {

@@ -83,16 +83,16 @@ int WalkEnterAndFinish() {
       case 2:
         if (!wizard) return;
         ++run.Step;
-        if (!ShowsStep(*wizard, "tsSeriesAActuatorSettings", "Step 1/3: ") || wizard->BtBack->isEnabled())
+        if (!ShowsStep(*wizard, "tsActuatorSettings", "Step 1/2: ") || wizard->BtBack->isEnabled())
           run.Finish(run.Step);
-        KeepScreenshot(wizard, "MotorWizard_SeriesA");
+        KeepScreenshot(wizard, "MotorWizard_ActuatorSettings");
         wizard->BtNext->click();
         ++run.Step;
         return;
       case 4: {
         if (!wizard) return;
         ++run.Step;
-        if (!ShowsStep(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsFFSetup", "Step 2/2: ")) run.Finish(run.Step);
         auto* edit = wizard->Control<QLineEdit>("AddLoadEdit");
         if (edit->text() != "2" || !edit->isEnabled()) run.Finish(100 + run.Step);
         const std::size_t boxes = run.Errors.size();
@@ -107,14 +107,12 @@ int WalkEnterAndFinish() {
         ++run.Step;
         if (edit->text() != "12.5" || run.Errors.size() != boxes + 1) run.Finish(run.Step);
         KeepScreenshot(wizard, "MotorWizard_FeedForwardEntered");
-        wizard->BtNext->click();
+        // The last page: no Next; Back and Next again.
         ++run.Step;
-        if (!ShowsStep(*wizard, "tsActuatorSettings", "Step 3/3: ") || wizard->BtNext->isEnabled())
-          run.Finish(run.Step);
-        KeepScreenshot(wizard, "MotorWizard_ActuatorSettings");
+        if (wizard->BtNext->isEnabled()) run.Finish(run.Step);
         wizard->BtBack->click();
         ++run.Step;
-        if (!ShowsStep(*wizard, "tsFFSetup", "Step 2/3: ")) run.Finish(run.Step);
+        if (!ShowsStep(*wizard, "tsActuatorSettings", "Step 1/2: ")) run.Finish(run.Step);
         wizard->BtNext->click();
         driveMass = DriveValue(sim, AdditionalMassUPID);
         Later(wizard->BtFinish);

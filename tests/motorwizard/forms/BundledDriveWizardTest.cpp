@@ -1,0 +1,169 @@
+// The motor wizard window on the drive the run command starts (drivesim with the bundled
+// data's options) and the bundled motor data: it opens the newest actuator file without a
+// word, a user walks it to Finish by the controls' names and the drive holds what it
+// wrote; a file whose stator or slider choice offers nothing on the drive is refused; the
+// bundled files' homing and position parameters are the drive's own.
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DriveImage.h"
+#include "DriveValues.h"
+#include "EventLoopRun.h"
+#include "WizardWindowFixture.h"
+#include "motorwizard/DefinitionFiles.h"
+#include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/FinishProgressForm.h"
+#include "motorwizard/forms/MotorWizardDialog.h"
+#include "sl/values/Arrays.h"
+
+namespace {
+
+using namespace vt;
+namespace fs = std::filesystem;
+
+// scripts/run.sh's drive, on UDP.
+std::vector<std::string> RunCommandDrive() {
+  return {"--udp4", "--user-password=", "--command-set=3", "--protocol=0x90", "--firmware=procmon",
+          "--parameter=1377,2,4,36", "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0", "--parameter=6253,2,15,1",
+          std::string("--motor-memory=") + VT_DATA_DIR + "/MotorMemory/SampleMotor.txt"};
+}
+
+// The bytes of a 4-byte value as the drive's value log shows them.
+std::string LittleEndian(std::int32_t Value) {
+  std::string text;
+  char byte[4];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(byte, sizeof byte, "%s%02X", i ? " " : "", static_cast<unsigned>(Value >> (8 * i)) & 0xFF);
+    text += byte;
+  }
+  return text;
+}
+
+class BundledDriveWizard : public WizardWindowFixture {
+ protected:
+  void SetUp() override {
+    WizardWindowFixture::SetUp();
+    for (const char* folder : {"Motors_7", "Motors"})
+      fs::copy(fs::path(VT_DATA_DIR) / folder, Folder / folder,
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  // The window on the drive's run, as the commander opens it; false when Init refused.
+  bool Open(TDevice* Device) {
+    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
+    Manager->SetView(Dialog.get());
+    if (!Init(Device)) return false;
+    Dialog->show();
+    return true;
+  }
+  QComboBox* Combo(const char* Name) const { return Dialog->Control<QComboBox>(Name); }
+  // Picks the item as the user does.
+  static void Pick(QComboBox* Box, const QString& Text) {
+    const int index = Box->findText(Text);
+    ASSERT_GE(index, 0) << Text.toStdString();
+    Box->setCurrentIndex(index);
+    emit Box->activated(index);
+  }
+};
+
+TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
+  drivesim::TDriveSim sim(RunCommandDrive());
+  ASSERT_TRUE(Open(Login(sim, u"USER")));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_EQ(Manager->FADFName, "VX-LM2040_20210101");
+  EXPECT_EQ(Combo("StatorCbo")->currentText(), "VX-LM2040");
+  ASSERT_EQ(Combo("SliderCbo")->count(), 2);
+  Pick(Combo("SliderCbo"), "SL-0400");
+  Pick(Combo("SliderDirCbo"), "Reversed");
+  for (int page = 1; page < Manager->GetPageCount(); ++page) {
+    ASSERT_TRUE(Dialog->BtNext->isEnabled()) << page;
+    Dialog->BtNext->click();
+  }
+  ASSERT_TRUE(Dialog->BtFinish->isEnabled());
+  Answer = mrYes;  // stop the running drive
+  // The finish check's OK takes the wizard's values of the rows, all checked.
+  QTimer::singleShot(0, Dialog.get(), [this] {
+    if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().findChild<QPushButton*>("Button3")->click();
+  });
+  Dialog->BtFinish->click();
+  ASSERT_TRUE(
+      test::RunEventLoopUntil([&] { return !Manager->FFinishFlag && Dialog->FinishProgressForm().isHidden(); }));
+  EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  const auto held = [&](std::uint16_t UPID) { return test::DriveValue(sim, UPID); };
+  EXPECT_EQ(held(0x186E), "01 00 04 00");  // the slider SL-0400: main ID 1, sub ID 4
+  EXPECT_EQ(held(0x186C), "F8 07 00 00");  // the stator 2040
+  EXPECT_EQ(held(0x1034), "01");           // mounted reversed
+  EXPECT_EQ(held(0x186D), "01 00");        // the wizard has run
+  EXPECT_EQ(held(0x1100).substr(0, 11), "4C 69 66 74");  // "Lift"
+  // The stroke range of the longer slider moved the position limits, which went to the
+  // drive with the homing positions (0.1 um).
+  const auto wizard = [&](const char* Name) {
+    const auto& par = dynamic_cast<const TWizParDouble&>(*Manager->GetWizParWithName(Name));
+    EXPECT_TRUE(par.FFoundInTree) << Name;
+    return par.FRuleValue;
+  };
+  EXPECT_NE(wizard("Minimal_Position"), 0.0);
+  for (const auto& [upid, name] : {std::pair<std::uint16_t, const char*>{0x146E, "Minimal_Position"},
+                                   {0x146F, "Maximal_Position"},
+                                   {0x1031, "HomeConf_SliderHomePosition"},
+                                   {0x1032, "InitialPosConf_Position"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(held(upid), LittleEndian(static_cast<std::int32_t>(std::llround(wizard(name) * 1e7))));
+  }
+}
+
+// A file whose actuator page offers no slider on this drive, as a release older than the
+// drive's choices: a refusal that names the file, and no window.
+TEST_F(BundledDriveWizard, AFileThatOffersNoSliderIsRefused) {
+  WriteDefinition("Motors_7\\motor.adf",
+                  "/WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 1]]"
+                  "/MCParameters [A [D /Name 'StatorSubType' /TreeUPID 6252 /Type 'ENUM' /DefValue 1"
+                  " /ENumDef [A [D /Value 1 /Caption 'S1' /OnSelect [A]]]]"
+                  " [D /Name 'Slider' /TreeUPID 65148 /Type 'ENUM' /DefValueIfNotInTree 3]]"
+                  "/WizardPages [A [D /PageID 0 /PageInfo [A]] [D /PageID 4 /PageInfo [A]]]");
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  EXPECT_FALSE(Open(Login(sim)));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"The actuator definition file motor.adf offers no slider for this drive: "
+                                            "the motor wizard cannot be started."});
+  EXPECT_FALSE(Dialog->isVisible());
+}
+
+// Every bundled file's homing and position parameters name parameters the sample drive
+// has, so that their stroke ranges are checked against the drive's values; a service
+// user may save a module file of the run.
+TEST_F(BundledDriveWizard, HomingAndPositionParametersAreTheDrivesAndTheModuleFileIsOffered) {
+  const char* const names[] = {"HomeConf_HomePosition", "HomeConf_SliderHomePosition", "InitialPosConf_Position",
+                               "Minimal_Position",      "Maximal_Position",            "MotSen_Count_Direction",
+                               "Home_Mode",             "Zero_Position",               "Maximal_Stroke",
+                               "Shortened_Stroke"};
+  std::vector<std::uint16_t> drive;
+  for (const drivesim::TImageParameter& p : drivesim::SampleParameters(drivesim::TRelease::ProcMon))
+    drive.push_back(p.UPID);
+  for (const auto& entry : fs::recursive_directory_iterator(Folder / "Motors_7")) {
+    if (entry.path().extension() != ".adf") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const TRef<TSLDictionary> dict = ReadDefinitionFile(AnsiToWide(entry.path().string()));
+    if (!dict->NameExists(u"MCParameters")) continue;
+    const auto& parameters = *CheckedCast<TSLArray>(dict->GetObjWithName(u"MCParameters"));
+    for (int i = 0; i < parameters.Count(); ++i) {
+      const auto& parameter = *CheckedCast<TSLDictionary>(parameters.GetObjAtIndex(i));
+      const std::string name = WideToAnsi(parameter.GetStrWithName(u"Name"));
+      if (std::find(std::begin(names), std::end(names), name) == std::end(names)) continue;
+      const auto upid = static_cast<std::uint16_t>(parameter.GetIntWithName(u"TreeUPID"));
+      EXPECT_NE(std::find(drive.begin(), drive.end(), upid), drive.end()) << name << " on " << upid;
+    }
+  }
+
+  drivesim::TDriveSim sim(RunCommandDrive());
+  ASSERT_TRUE(Open(Login(sim)));
+  EXPECT_TRUE(Dialog->BtCreateMDF->isVisible());
+  EXPECT_TRUE(Manager->IsMDFEnabled());
+}
+
+}  // namespace
