@@ -9,7 +9,7 @@
 #include <QMenuBar>
 
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string>
 
 #include "ChildProgram.h"
@@ -30,10 +30,16 @@ const char* const ReadmeMenuPaths[] = {
     "File ▸ Import Configuration...",
     "File ▸ Export Configuration...",
     "File ▸ Save Workspace...",
+    "File ▸ Open Workspace...",
+    "File ▸ Save",
+    "File ▸ Open project...",
+    "File ▸ Logout",
     "File ▸ Install Firmware...",
     "Search ▸ Find UPID...",
     "Search ▸ Find Caption...",
     "Drive ▸ Reboot",
+    "Drive ▸ Stop",
+    "Drive ▸ Blink",
     "Drive ▸ Download ▸ Firmware...",
     "Drive ▸ Download ▸ Configuration (GR3)...",
     "Drive ▸ Export Raw Data...",
@@ -63,15 +69,25 @@ const char* const ReadmeMenuPaths[] = {
     "Manuals ▸ Error Documents (HTML) ▸ Operating System",
     "Manuals ▸ Motion Commands (HTML)",
     "Help ▸ Update Functions ▸ Check for Updates...",
+    "Help ▸ Update Functions ▸ Show News",
+    "Help ▸ Update Functions ▸ Portable Copy...",
     "Help ▸ Update Functions ▸ Check for new Motor Files",
     "Help ▸ Update Functions ▸ Older Releases...",
+};
+
+// The entries the README says are never offered: in the menus, but never shown.
+const char* const NeverShownPaths[] = {
+    "Options ▸ CANTalk Settings...",
+    "Drive ▸ Load Image...",
+    "Drive ▸ Save Config To SD-Card",
+    "File ▸ Install and Restore",
 };
 
 QString Plain(QString Text) { return Text.remove('&'); }
 
 // Every action of Menu and its sub-menus as "Menu ▸ Sub ▸ Action", after each menu was
 // filled as it is before it shows.
-void CollectPaths(QMenu* Menu, const QString& Path, std::set<std::string>& Paths) {
+void CollectPaths(QMenu* Menu, const QString& Path, std::map<std::string, QAction*>& Paths) {
   emit Menu->aboutToShow();
   for (QAction* action : Menu->actions()) {
     if (action->isSeparator() || action->text().isEmpty()) continue;
@@ -79,12 +95,12 @@ void CollectPaths(QMenu* Menu, const QString& Path, std::set<std::string>& Paths
     if (QMenu* sub = action->menu())
       CollectPaths(sub, path, Paths);
     else
-      Paths.insert(path.toStdString());
+      Paths[path.toStdString()] = action;
   }
 }
 
-std::set<std::string> MenuPaths(const TTreeAppForm* Commander) {
-  std::set<std::string> paths;
+std::map<std::string, QAction*> MenuPaths(const TTreeAppForm* Commander) {
+  std::map<std::string, QAction*> paths;
   for (QAction* top : Commander->menuBar()->actions())
     if (top->menu() && top->isVisible()) CollectPaths(top->menu(), Plain(top->text()), paths);
   return paths;
@@ -128,12 +144,16 @@ int ShowTheCommander() {
             !TheCommander()->isActiveWindow())
           return;
         KeepScreenshot(TheCommander(), "commander");
-        const std::set<std::string> paths = MenuPaths(TheCommander());
-        for (const std::string& path : paths) std::fprintf(stderr, "menu: %s\n", path.c_str());
+        const std::map<std::string, QAction*> paths = MenuPaths(TheCommander());
         for (const char* path : ReadmeMenuPaths)
           if (!paths.count(path)) {
             std::fprintf(stderr, "missing menu path: %s\n", path);
             run.Finish(20);
+          }
+        for (const char* path : NeverShownPaths)
+          if (!paths.count(path) || paths.at(path)->isVisible()) {
+            std::fprintf(stderr, "offered: %s\n", path);
+            run.Finish(21);
           }
         run.Finish(0);
       }
