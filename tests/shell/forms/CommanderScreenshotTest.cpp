@@ -1,8 +1,9 @@
 // The commander as the README shows it: the running program in a child process of the
-// test, offscreen at 1280 x 800 on the automatic login's drive, with the parameter folder
-// "Motion\Limits" selected and its values read from the drive. The picture is kept as
-// "commander" (scripts/screenshot.sh copies it to docs/images/); the menu paths the README
-// names are checked in the same window.
+// test, offscreen at 1280 x 800 on the automatic login's drive (with a safety module, as
+// scripts/run.sh starts it), with the parameter folder "Motion\Limits" selected and its
+// values read from the drive. The picture is kept as "commander" (scripts/screenshot.sh
+// copies it to docs/images/); the drive's tree entries and the menu paths the README names
+// are checked in the same window.
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ChildProgram.h"
@@ -83,6 +85,12 @@ const char* const NeverShownPaths[] = {
     "File ▸ Install and Restore",
 };
 
+// The drive's entries in the tree that the README names.
+const char* const ReadmeTreeEntries[] = {
+    "Control Panel", "Parameters", "Variables", "Oscilloscopes", "Messages",
+    "Errors", "Curves", "Command Table", "Safety Module",
+};
+
 QString Plain(QString Text) { return Text.remove('&'); }
 
 // Every action of Menu and its sub-menus as "Menu ▸ Sub ▸ Action", after each menu was
@@ -106,6 +114,15 @@ std::map<std::string, QAction*> MenuPaths(const TTreeAppForm* Commander) {
   return paths;
 }
 
+// The captions of the drive's entries in the commander's tree.
+std::set<QString> DriveEntries(const TTreeAppForm* Commander) {
+  std::set<QString> captions;
+  const QTreeWidgetItem* project = Commander->MainTreeView->topLevelItem(0);
+  const QTreeWidgetItem* drive = project && project->childCount() > 0 ? project->child(0) : nullptr;
+  for (int i = 0; drive && i < drive->childCount(); ++i) captions.insert(drive->child(i)->text(0));
+  return captions;
+}
+
 // The shown parameter list once every row of it shows a value; none before.
 QTreeWidget* ListWithValues() {
   for (auto* list : TheCommander()->Panel->findChildren<QTreeWidget*>("ListView")) {
@@ -120,7 +137,7 @@ QTreeWidget* ListWithValues() {
 int ShowTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--protocol=0x90"});
   TChildProgram run(home, dir, program);
 
   run.Drive([&] {
@@ -149,6 +166,12 @@ int ShowTheCommander() {
           if (!paths.count(path)) {
             std::fprintf(stderr, "missing menu path: %s\n", path);
             run.Finish(20);
+          }
+        const std::set<QString> entries = DriveEntries(TheCommander());
+        for (const char* entry : ReadmeTreeEntries)
+          if (!entries.count(entry)) {
+            std::fprintf(stderr, "missing tree entry: %s\n", entry);
+            run.Finish(22);
           }
         for (const char* path : NeverShownPaths)
           if (!paths.count(path) || paths.at(path)->isVisible()) {
