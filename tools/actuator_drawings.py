@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the motor wizard's actuator pictures, plain SVG line drawings, into
-data/PackInst/ImageLists/Images/ (or the folder given as the first argument).
+data/PackInst/ImageLists/Images/ (or the folder given as the first argument), and the
+control panel's motor-on and motor-off pictures into data/Images/. With
+--picture-lists TOOL it then has TOOL (the build's tools/picturelists/picturelists) draw
+the wizard's picture lists, data/PackInst/ImageLists/*.dat, from the drawings written.
 
 The composer places each picture by its own size (the SVG's width and height) and a
 scale of about 0.03 drawing units per screen pixel, so lines are drawn about 1.2 pixels
@@ -10,11 +13,12 @@ and the dimension, wall and block pictures are frames centred on the actuator wi
 their lines where the actuator's ends are. The arrows, marks, diagrams and the torque
 block are placed by their anchors.
 """
+import argparse
 import os
-import sys
+import subprocess
 
-OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "data", "PackInst", "ImageLists", "Images")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+OUT = os.path.join(DATA, "PackInst", "ImageLists", "Images")
 
 INK, BODY, MOVER, MARK, DIM, ARROW, CURVE, WALL, RED = (
     "#2b3440", "#c9ced6", "#8c97a8", "#d02020", "#1f4e9a", "#d05a00", "#2a8a3a", "#6b6b6b", "#d02020")
@@ -23,11 +27,11 @@ INK, BODY, MOVER, MARK, DIM, ARROW, CURVE, WALL, RED = (
 STATOR_W, STATOR_H, SLIDER_W, SLIDER_H = 3000, 500, 4200, 250
 
 
-def svg(name, w, h, body, comment):
+def svg(name, w, h, body, comment, folder=None):
     text = (f'<?xml version="1.0" encoding="UTF-8"?>\n<!-- {comment} -->\n'
             f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n'
             + "".join(f"  {part}\n" for part in body) + "</svg>\n")
-    with open(os.path.join(OUT, name.replace(".emf", ".svg")), "w", newline="\n") as f:
+    with open(os.path.join(folder or OUT, name.replace(".emf", ".svg")), "w", newline="\n") as f:
         f.write(text)
 
 
@@ -306,7 +310,37 @@ def walls():
         "torque sensor block")
 
 
+# ---- The control panel's motor state ----
+
+def motor(name, on):
+    """A linear motor seen from the side, its stator's coils lit and a green run mark
+    while it is on; grey, its coils dark and a stop mark while it is off."""
+    w, h, sw = 96, 64, 1.5
+    body, coil, coil_ink, rod = (BODY, "#f0a030", "#a05a00", MOVER) if on else ("#dcdde0", "#eeeeee", "#9a9a9a",
+                                                                               "#b4b8be")
+    ink = INK if on else "#7a7f86"
+    parts = [rect(4, 34, 88, 9, rod, sw, ink, 4.5),                          # the slider through the stator
+             rect(14, 22, 58, 33, body, sw, ink, 4),                         # the stator
+             line(18, 38.5, 68, 38.5, 1, ink, 'stroke-dasharray="4,2"')]
+    parts += [rect(19 + 10 * i, 27, 7, 23, coil, 1.2, coil_ink, 1) for i in range(5)]
+    parts += [rect(20, 55, 46, 5, "#c0c4ca" if on else "#e2e3e5", 1.2, ink, 1)]  # the cable's flange
+    if on:
+        parts += [f'<circle cx="80" cy="17" r="13" fill="#2ea043" stroke="#1a6b2b" stroke-width="{sw}"/>',
+                  poly([(76, 10), (76, 24), (87, 17)], 0, "#ffffff", "#ffffff", True)]
+    else:
+        parts += [f'<circle cx="80" cy="17" r="13" fill="#8c939c" stroke="#5d636b" stroke-width="{sw}"/>',
+                  rect(74.5, 11.5, 11, 11, "#ffffff", 0, "#ffffff", 1)]
+    svg(name, w, h, parts, "motor " + ("on: coils lit, run mark" if on else "off: coils dark, stop mark"),
+        os.path.join(DATA, "Images"))
+
+
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder", nargs="?", default=OUT, help="the folder of the actuator drawings")
+    parser.add_argument("--picture-lists", metavar="TOOL", help="draws the picture lists with TOOL afterwards")
+    args = parser.parse_args()
+    OUT = args.folder
     os.makedirs(OUT, exist_ok=True)
     group_stators()
     gears()
@@ -316,6 +350,12 @@ def main():
     diagrams()
     dimensions()
     walls()
+    motor("MotorOn.svg", True)
+    motor("MotorOff.svg", False)
+    if args.picture_lists:
+        lists = os.path.join(DATA, "PackInst", "ImageLists")
+        subprocess.run([args.picture_lists, OUT, lists], check=True,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
 
 
 if __name__ == "__main__":

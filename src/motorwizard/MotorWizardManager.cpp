@@ -212,7 +212,10 @@ void TMotWizManager::BuildPages() {
   const TSLDictionary& dict = *InADFDict;
   if (!dict.NameExists(u"WizardPages")) return;
   if (CompleteWizardPageList.empty()) InitPages();
-  for (auto& page : CompleteWizardPageList) page->FVisible = false;
+  for (auto& page : CompleteWizardPageList) {
+    page->FVisible = false;
+    page->FFilePos = -1;
+  }
   const auto& pages = *CheckedCast<TSLArray>(dict.GetObjWithName(u"WizardPages"));
   const AnsiString user = UserName();
   const bool service = user == "SERVICE" || user == "DEVELOPER";
@@ -239,7 +242,7 @@ void TMotWizManager::BuildPages() {
     }
     if (!page.FVisible) continue;
     page.FInfoArray = TRef<TSLArray>(CheckedCast<TSLArray>(entry.GetObjWithName(u"PageInfo")));
-    page.FPagePos = static_cast<std::int32_t>(ActualWizardPageList.size());
+    page.FPagePos = page.FFilePos = static_cast<std::int32_t>(ActualWizardPageList.size());
     ActualWizardPageList.push_back(&page);
   }
 }
@@ -341,19 +344,12 @@ void TMotWizManager::InitPages() {
 }
 
 void TMotWizManager::RebuildShownPages() {
-  std::vector<TWizardPage*> shown;
+  ActualWizardPageList.clear();
   for (const auto& page : CompleteWizardPageList)
-    if (page->FVisible) shown.push_back(page.get());
-  ActualWizardPageList.assign(shown.size(), nullptr);
-  for (TWizardPage* page : shown) {
-    if (page->FPagePos < 0 || page->FPagePos >= static_cast<std::int32_t>(shown.size()) ||
-        ActualWizardPageList[page->FPagePos]) {
-      LogError("motor wizard: page positions out of order; the shown pages are kept in catalogue order");
-      ActualWizardPageList = shown;
-      break;
-    }
-    ActualWizardPageList[page->FPagePos] = page;
-  }
+    if (page->FVisible) ActualWizardPageList.push_back(page.get());
+  std::ranges::sort(ActualWizardPageList, {}, &TWizardPage::FFilePos);
+  for (std::size_t i = 0; i < ActualWizardPageList.size(); ++i)
+    ActualWizardPageList[i]->FPagePos = static_cast<std::int32_t>(i);
   if (FPageIndex >= GetPageCount()) FPageIndex = std::max(0, GetPageCount() - 1);
 }
 

@@ -114,7 +114,8 @@ class TMotWizManager {
   TSLArray* GetInfoArray(int Index) const { return GetWizardPage(Index)->FInfoArray.get(); }
   TWizardPage* GetCatalogPage(int PageID) { return CompleteWizardPageList.at(PageID).get(); }
   int GetCatalogPageCount() const { return static_cast<int>(CompleteWizardPageList.size()); }
-  // The shown pages anew from the catalogue: each visible page at its FPagePos.
+  // The shown pages anew from the catalogue: the visible ones in the file's order, each
+  // FPagePos its place among them.
   void RebuildShownPages();
   void SelectNextPage();
   void SelectPreviousPage();

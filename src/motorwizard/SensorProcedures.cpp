@@ -137,13 +137,9 @@ void TSensorProcedures::EC_ChangeMotorCountDirection() {
 bool TSensorProcedures::ShowPage(int PageID, bool Show) const {
   if (PageID >= M.GetCatalogPageCount()) return false;
   TWizardPage* page = M.GetCatalogPage(PageID);
-  if (page->FVisible == Show) return false;
+  // A page the file does not show this user stays hidden.
+  if (page->FFilePos < 0 || page->FVisible == Show) return false;
   page->FVisible = Show;
-  for (int id = 0; id < M.GetCatalogPageCount(); ++id) {
-    TWizardPage* other = M.GetCatalogPage(id);
-    if (id == FirstHomingPage || id == RotaryHomingPage || other->FPagePos < page->FPagePos) continue;
-    other->FPagePos += Show ? 1 : -1;
-  }
   return true;
 }
 

@@ -29,6 +29,8 @@ class TWizardPage {
   bool LanguageDependentCaption = true;
   bool FVisible = false;
   std::int32_t FPagePos = 0;
+  // The page's place among those the file shows this user; -1: the file does not show it.
+  std::int32_t FFilePos = -1;
   AnsiString FSheetName;   // the window's tab sheet of this page kind
   TRef<TSLArray> FInfoArray;
   bool FCancelEn = true, FHelpEn = false;

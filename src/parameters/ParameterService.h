@@ -280,12 +280,13 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   void SetParameterValue_PVL(const std::vector<AnsiString>& Lines);
   // A raw-data import's write runs; cleared with the message at the next client update.
   bool PVL_Flag = false;
-  // Resolves "<UPID>" followed by five decimal digits (or "$" and four hexadecimal ones) in every node's help texts, in
-  // every language, to the parameter's UPID text, " (", its caption and ")"; a tag
-  // that names no parameter, or is not followed by digits, is removed.
-  void ReplaceMasterUPID();
-  // The same in one object's help texts, Reference naming the UPID (none: the tag goes).
+  // Names what a UPID refers to; none: the tag goes.
   using TUPIDReference = std::function<std::optional<AnsiString>(std::int32_t UPID)>;
+  // Resolves "<UPID>" followed by five decimal digits (or "$" and four hexadecimal ones) in every node's help texts, in
+  // every language, to what Reference names (the variable service's names parameters, then
+  // variables); a tag that names nothing, or is not followed by digits, is removed.
+  void ReplaceMasterUPID(const TUPIDReference& Reference);
+  // The same in one object's help texts.
   static void ReplaceMasterUPID(TPropertyList& Texts, const TUPIDReference& Reference);
   // The same in one text; the five characters after a tag are a decimal UPID or "$" and
   // a hexadecimal one.

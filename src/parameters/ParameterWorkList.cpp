@@ -357,6 +357,8 @@ bool TParameterService::StopQuestion() {
   }
   for (TParameter* item : ParameterWorkList)
     if (item && item->UPID() < FirstAddresslessUPID) item->ClrAttrFlag(AttrWritePending);
+  // A raw-data import cancelled here wrote nothing: no later update may say it finished.
+  PVL_Flag = false;
   ContinueCurrentClient();
   FState = stReady;
   return false;

@@ -82,10 +82,8 @@ bool TParameterService::AreSafetyParsActual() {
   return std::all_of(nodes.begin(), nodes.end(), [](TParameter* Node) { return Node->IsSafetyParActual(); });
 }
 
-void TParameterService::ReplaceMasterUPID() {
-  ForEachParameter([this](TParameter* Node, bool&) {
-    ReplaceMasterUPID(Node->PropList(), [this](std::int32_t UPID) { return UPIDReference(UPID); });
-  });
+void TParameterService::ReplaceMasterUPID(const TUPIDReference& Reference) {
+  ForEachParameter([&Reference](TParameter* Node, bool&) { ReplaceMasterUPID(Node->PropList(), Reference); });
 }
 
 void TParameterService::ReplaceMasterUPID(TPropertyList& Texts, const TUPIDReference& Reference) {

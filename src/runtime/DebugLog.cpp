@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <shared_mutex>
@@ -258,13 +259,30 @@ void TDebugManager::WriteBeforeFile(const TLineList& First, const TLineList& Sec
   file.Commit();
 }
 
+TDebugLineBuffer::~TDebugLineBuffer() {
+  TDebugManager* manager = DebugManager();
+  if (manager && manager->DebugMemo() == this) manager->SetDebugMemo(nullptr);
+}
+
+void TDebugLineBuffer::DeleteOldestLines(int Count) {
+  FLines.erase(FLines.begin(), FLines.begin() + std::min<std::ptrdiff_t>(Count, std::ssize(FLines)));
+}
+
 void TDebugManager::SetDebugMemo(TDebugMemo* Memo) {
   std::lock_guard lock(FMemoLock);
   FDebugMemo = Memo;
-  FPendingLines.clear();
   FFlushPosted = false;
   // Deleting the old context drops a flush still on its way.
   FMemoContext.reset(Memo ? new QObject : nullptr);
+  if (!Memo)
+    FPendingLines.clear();
+  else if (!FPendingLines.empty())
+    PostFlush();
+}
+
+void TDebugManager::PostFlush() {
+  FFlushPosted = true;
+  QMetaObject::invokeMethod(FMemoContext.get(), [this] { FlushDebugMemo(); }, Qt::QueuedConnection);
 }
 
 TDebugMemo* TDebugManager::DebugMemo() const {
@@ -276,9 +294,7 @@ void TDebugManager::PostToMemo(AnsiString Line) {
   std::lock_guard lock(FMemoLock);
   if (!FDebugMemo) return;
   FPendingLines.push_back(std::move(Line));
-  if (FFlushPosted) return;
-  FFlushPosted = true;
-  QMetaObject::invokeMethod(FMemoContext.get(), [this] { FlushDebugMemo(); }, Qt::QueuedConnection);
+  if (!FFlushPosted) PostFlush();
 }
 
 void TDebugManager::FlushDebugMemo() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -76,6 +77,21 @@ class TDebugMemo {
   virtual void AppendLine(const AnsiString& Line) = 0;
 };
 
+// The lines a debug window would show, kept until the window is first opened, which
+// then starts with them.
+class TDebugLineBuffer : public TDebugMemo {
+ public:
+  // Leaves the manager, as the window does.
+  ~TDebugLineBuffer() override;
+  int LineCount() const override { return static_cast<int>(FLines.size()); }
+  void DeleteOldestLines(int Count) override;
+  void AppendLine(const AnsiString& Line) override { FLines.push_back(Line); }
+  const std::deque<AnsiString>& Lines() const { return FLines; }
+
+ private:
+  std::deque<AnsiString> FLines;
+};
+
 // Sizes of the log periods; the defaults are the system's, tests pass small ones.
 struct TDebugLimits {
   int LinesPerPeriod = MaxNumberOfDebugLines;
@@ -126,7 +142,8 @@ class TDebugManager {
 
   // The debug window's line list; set and cleared on the GUI thread, whose event loop
   // then receives the shown lines of every thread. FlushDebugMemo hands over the lines
-  // waiting now (the posted call does the same).
+  // waiting now (the posted call does the same). Lines still waiting when one list
+  // replaces another go to the new one.
   void SetDebugMemo(TDebugMemo* Memo);
   TDebugMemo* DebugMemo() const;
   void FlushDebugMemo();
@@ -166,6 +183,8 @@ class TDebugManager {
   void WriteBeforeFile(const TLineList& First, const TLineList& Second);
   TLineList& List(int Id) { return FLists[Id - 1]; }
   void PostToMemo(AnsiString Line);
+  // Posts the flush of the waiting lines to the GUI thread; FMemoLock held.
+  void PostFlush();
 
   const TDebugLimits FLimits;
   const std::shared_ptr<TLink> FLink;

@@ -57,6 +57,8 @@ void SetConfigurationFolders() {
   MakeFolder(OpenSaveWorkspaceDir);
 }
 
+WideString RefDocDir() { return AppDataDir + u"DOC/RefDoc/"; }
+
 void ClearProgramVariables() {
   for (WideString* dir : {&WorkDir, &UserDir, &AppDataDir, &AppDataDirLocal, &OpenSaveConfigDir, &OfflineConfigDir,
                           &OpenSaveWorkspaceDir, &MDFSaveDir})

@@ -26,6 +26,8 @@ void SetAppDataDirLocal(bool InAppDataDir);
 // Creates "Configurations/VXC/" and "Configurations/VWS/" below AppDataDirLocal and
 // points the dialogs' folders there (MDFSaveDir to "Motors/").
 void SetConfigurationFolders();
+// The per-user folder of the HTML references the program writes: AppDataDir + "DOC/RefDoc/".
+WideString RefDocDir();
 // Clears every folder variable (program end).
 void ClearProgramVariables();
 

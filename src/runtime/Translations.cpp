@@ -54,10 +54,34 @@ void ReplaceText(AnsiString& Text, std::string_view Pattern, std::string_view By
     Text.replace(at, Pattern.size(), By);
 }
 
-bool ReadLine(std::istream& In, AnsiString& Line) {
-  if (!std::getline(In, Line)) return false;
-  if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+// The line up to the next line end of Rest (without a CR before it), which then starts
+// after it; false at the end of the text, as a trailing line end starts no line.
+bool NextLine(std::string_view& Rest, std::string_view& Line) {
+  if (Rest.empty()) return false;
+  const std::size_t end = Rest.find('\n');
+  Line = Rest.substr(0, end);
+  Rest.remove_prefix(end == std::string_view::npos ? Rest.size() : end + 1);
+  if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
   return true;
+}
+
+// The field up to the next ";" of Line, which then starts after it.
+std::string_view NextField(std::string_view& Line) {
+  const std::size_t sep = Line.find(';');
+  const std::string_view field = Line.substr(0, sep);
+  Line.remove_prefix(sep == std::string_view::npos ? Line.size() : sep + 1);
+  return field;
+}
+
+// The whole file, read at once: the table is read field by field from memory.
+std::string FileText(const WideString& AFileName) {
+  std::ifstream in(ResolvePath(AFileName), std::ios::binary | std::ios::ate);
+  if (!in) throw Exception(Format("Cannot open file. %s", std::strerror(errno)));
+  std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    throw Exception(Format("Read error. %s", std::strerror(errno)));
+  return text;
 }
 
 }  // namespace
@@ -68,13 +92,20 @@ const TLanguageItem* TLanguageObj::Find(std::u16string_view ALanguage) const {
   return nullptr;
 }
 
-AnsiString TLanguageManager::GetNextCSVItem(AnsiString& Line) const {
-  const std::size_t sep = Line.find(';');
-  AnsiString item = Line.substr(0, sep);
-  Line.erase(0, sep == AnsiString::npos ? AnsiString::npos : sep + 1);
+AnsiString TLanguageManager::Unescaped(std::string_view Item) const {
+  AnsiString item(Item);
+  // Most texts hold no mark at all; they are taken as they are.
+  if (Item.find_first_of("\\<") == std::string_view::npos) return item;
   ReplaceText(item, "\\c", ",", false);
   ReplaceText(item, "<BR>", "\r", true);
   ReplaceText(item, "<PRGNAME>", ProgramName, true);
+  return item;
+}
+
+AnsiString TLanguageManager::GetNextCSVItem(AnsiString& Line) const {
+  std::string_view rest = Line;
+  AnsiString item = Unescaped(NextField(rest));
+  Line.erase(0, Line.size() - rest.size());
   return item;
 }
 
@@ -87,35 +118,36 @@ void TLanguageManager::InitWithFile(const WideString& AFileName) {
 }
 
 void TLanguageManager::ReadFile(const WideString& AFileName) {
-  std::ifstream in(ResolvePath(AFileName), std::ios::binary);
-  if (!in) throw Exception(Format("Cannot open file. %s", std::strerror(errno)));
-  AnsiString line;
-  if (!ReadLine(in, line)) throw Exception("Wrong File Format");
-  const AnsiString fileType = GetNextCSVItem(line);
-  if (!SameTextAnsi(fileType, "FILETYPE") || !SameTextAnsi(GetNextCSVItem(line), "LANGUAGEDEFFILE"))
+  const std::string text = FileText(AFileName);
+  std::string_view rest = text, line;
+  const auto field = [&] { return Unescaped(NextField(line)); };
+  if (!NextLine(rest, line)) throw Exception("Wrong File Format");
+  const AnsiString fileType = field();
+  if (!SameTextAnsi(fileType, "FILETYPE") || !SameTextAnsi(field(), "LANGUAGEDEFFILE"))
     throw Exception("Wrong File Format");
-  if (!ReadLine(in, line) || !SameTextAnsi(GetNextCSVItem(line), "FORMATVERSION"))
-    throw Exception("Wrong File Format");
-  if (TryStrToInt64(GetNextCSVItem(line)) != 1) throw Exception("Incompatible File Format Version");
+  if (!NextLine(rest, line) || !SameTextAnsi(field(), "FORMATVERSION")) throw Exception("Wrong File Format");
+  if (TryStrToInt64(field()) != 1) throw Exception("Incompatible File Format Version");
 
   std::vector<WideString> languages;
-  if (!ReadLine(in, line)) throw Exception("Wrong File Format");
+  if (!NextLine(rest, line)) throw Exception("Wrong File Format");
   while (!line.empty()) {
-    const AnsiString head = GetNextCSVItem(line);
+    const AnsiString head = field();
     if (head.empty()) break;
     if (FindText(head, kLanguageHead, true) != std::string_view::npos)
       languages.push_back(AnsiToWide(head.substr(std::min(head.size(), kLanguageHead.size()))));
   }
 
-  while (ReadLine(in, line)) {
-    const WideString keyword = AnsiToWide(GetNextCSVItem(line));
+  const auto lines = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1;
+  FLanguageObjList.reserve(lines);
+  FIndex.reserve(lines);
+  while (NextLine(rest, line)) {
+    const WideString keyword = AnsiToWide(field());
     if (keyword.empty()) continue;
-    GetNextCSVItem(line);  // a field the program does not read
-    auto obj = std::make_unique<TLanguageObj>(keyword);
-    for (const WideString& language : languages) obj->AddItem({language, AnsiToWide(GetNextCSVItem(line))});
+    NextField(line);  // a field the program does not read
+    auto obj = std::make_unique<TLanguageObj>(keyword, languages.size());
+    for (const WideString& language : languages) obj->AddItem({language, AnsiToWide(field())});
     if (FIndex.emplace(keyword, obj.get()).second) FLanguageObjList.push_back(std::move(obj));
   }
-  if (in.bad()) throw Exception(Format("Read error. %s", std::strerror(errno)));
 }
 
 const TLanguageObj* TLanguageManager::Find(std::u16string_view AKeyWord) const {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct TLanguageItem {
 
 class TLanguageObj {
  public:
-  explicit TLanguageObj(WideString AName) : FName(std::move(AName)) {}
+  // Room for Languages items.
+  explicit TLanguageObj(WideString AName, std::size_t Languages = 0) : FName(std::move(AName)) {
+    FDataList.reserve(Languages);
+  }
 
   const WideString& Name() const { return FName; }
   const std::vector<TLanguageItem>& ItemList() const { return FDataList; }
@@ -59,6 +63,8 @@ class TLanguageManager {
 
  private:
   void ReadFile(const WideString& AFileName);
+  // A field with "\c", "<BR>" and "<PRGNAME>" replaced (see GetNextCSVItem).
+  AnsiString Unescaped(std::string_view Item) const;
   const TLanguageObj* Find(std::u16string_view AKeyWord) const;
 
   std::vector<std::unique_ptr<TLanguageObj>> FLanguageObjList;  // file order

@@ -1,6 +1,8 @@
 // The start-up table of script classes; see ScriptClassTable.h.
 #include "scripting/ScriptClassTable.h"
 
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "scripting/BlockTransferScripts.h"
 #include "scripting/CommScriptClass.h"
 #include "scripting/DeviceScript.h"
@@ -48,6 +50,22 @@ const struct {
     {"PCapPort", MakeScriptClass<TPCapPortScriptClass>},
 };
 
+// A window class where the program has no windows: a script written for both ways of
+// running finds the class and learns why it cannot have one, instead of "not found".
+class TWindowlessScriptClass : public TScriptClass {
+ public:
+  explicit TWindowlessScriptClass(const char* Name) : FName(Name) {}
+  std::int64_t CreateObject(TContextInterface*) override {
+    throw Exception(Format("The script class '%s' needs windows, which the program leaves out with -NoForm", FName));
+  }
+  void DestroyObject(std::int64_t) override {}
+  void ExecuteMethod(std::int64_t, std::int64_t, TContextInterface*) override {}
+  AnsiString GetMethodName(std::int32_t) override { return ""; }
+
+ private:
+  const char* FName;
+};
+
 }  // namespace
 
 void RegisterScriptClasses(TStorageManager& Manager, const TScriptClassMakers& WindowClasses) {
@@ -55,7 +73,10 @@ void RegisterScriptClasses(TStorageManager& Manager, const TScriptClassMakers& W
     auto create = entry.Create;
     if (!create) {
       const auto window = WindowClasses.find(entry.Name);
-      if (window == WindowClasses.end()) continue;
+      if (window == WindowClasses.end()) {
+        Manager.AnnounceScriptClass(entry.Name, std::make_unique<TWindowlessScriptClass>(entry.Name), 1);
+        continue;
+      }
       create = window->second;
     }
     Manager.AnnounceScriptClass(entry.Name, create(), 1);

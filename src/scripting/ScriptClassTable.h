@@ -13,7 +13,7 @@ namespace vt {
 class TStorageManager;
 
 // The classes that open windows live in a library above this one: the program hands
-// their makers in by script name, and leaves them out when it has no windows.
+// their makers in by script name; without windows their objects are refused.
 template <class TClass>
 std::unique_ptr<TScriptClass> MakeScriptClass() {
   return std::make_unique<TClass>();

@@ -34,15 +34,22 @@ constexpr TImageRow ImageRows[] = {
 };
 
 // The services the rules ask about.
-constexpr std::array<const char*, 8> RuleServices = {
-    "ParameterService", "VariableService", "ControlPanelService", "OsciService",
-    "MessagesService",  "ErrorsService",   "CurveService",        "CommandTableService"};
+constexpr std::array<const char*, 6> RuleServices = {"ParameterService", "VariableService", "ControlPanelService",
+                                                     "OsciService",      "MessagesService", "ErrorsService"};
 
 // The bit of a service the rules ask about, or 0.
 std::uint32_t ServiceBit(std::string_view Service) {
   for (std::size_t i = 0; i < RuleServices.size(); ++i)
     if (SameTextAnsi(Service, RuleServices[i])) return std::uint32_t{1} << i;
   return 0;
+}
+
+// A service whose entry the user can open: not disabled for the drive (inactive in its
+// modules or instance), and readable or writable at the user's level.
+bool ServiceOffered(const TDevice& Device, const char* Name) {
+  const auto* service = Device.Sibling<TDeviceService>(Name);
+  return service && service->ServiceStatus() != dsDisabled &&
+         (service->GetHasReadPermission() || service->GetHasWritePermission());
 }
 
 }  // namespace
@@ -140,8 +147,8 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
     case arOscilloscope: return service("OsciService");
     case arMessages: return service("MessagesService");
     case arErrors: return service("ErrorsService");
-    case arCurves: return service("CurveService");
-    case arCommandTable: return service("CommandTableService");
+    case arCurves: return selected && S.CurvesOffered;
+    case arCommandTable: return selected && S.CommandTableOffered;
     case arSafety: return selected && S.SafetyStarted;
     case arBlink: return selected && BlinkOffered(S);
     case arDefault: return selected && !S.SafetyChecking;
@@ -180,6 +187,8 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   // Parameter 1377 names the drive family as well.
   State.SwitchFamily = SwitchFamilySupported(SafetyDefaultValue(&Device));
   State.CorrectionTables = CorrectionTablesOffered(&Device);
+  State.CurvesOffered = ServiceOffered(Device, "CurveService");
+  State.CommandTableOffered = ServiceOffered(Device, "CommandTableService");
 }
 
 bool BlinkOffered(const TCommanderState& S) {

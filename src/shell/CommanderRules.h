@@ -81,6 +81,9 @@ struct TCommanderState {
   bool Beautifulview = false;
   bool ScanPossible = false;  // the main state machine can start an Ethernet scan
   bool CorrectionTables = false;  // the device's parameter 6253 is there and not 0
+  // The service is not disabled for the drive and the user may read or write it.
+  bool CurvesOffered = false;
+  bool CommandTableOffered = false;
   // The tree's selection.
   bool RootSelected = true;
   bool PreviousPath = false;
@@ -126,8 +129,8 @@ enum TActionRule : std::uint8_t {
   arOscilloscope,
   arMessages,
   arErrors,
-  arCurves,
-  arCommandTable,
+  arCurves,        // selected and the service offered to the user (CurvesOffered)
+  arCommandTable,  // the same (CommandTableOffered)
   arSafety,  // selected and the safety service started
   arBlink,    // see BlinkOffered
   arDefault,  // selected, the safety service (if any) not checking

@@ -162,7 +162,6 @@ void TVariableService::StartUp(bool& Wait) {
       if (!registered) modules->RegisterDataInterface(FDataInterface.get());
     }
     LoadVariableFromTrees();
-    if (auto* parameters = FOwner->Sibling<TParameterService>("ParameterService")) parameters->ReplaceMasterUPID();
     ReplaceMasterUPID();
     SetServiceStatus(dsStarted);
   } catch (const Exception& e) {
@@ -290,6 +289,8 @@ void TVariableService::ClearDirs() {
 
 void TVariableService::ReplaceMasterUPID() {
   const auto reference = [this](std::int32_t UPID) { return UPIDReference(UPID); };
+  if (auto* parameters = FOwner->Sibling<TParameterService>("ParameterService"))
+    parameters->ReplaceMasterUPID(reference);
   ForEachSection([&](TDirItem& Dir) {
     for (int i = 0; i < Dir.GetCount(); ++i)
       TParameterService::ReplaceMasterUPID(Dir.GetVarItem(i)->PropList(), reference);

@@ -113,7 +113,7 @@ class TVariableService : public TDeviceService,
   [[noreturn]] void RaiseDirExists(const AnsiString& AName) const;
   // The section of that name (FindDir) deleted; nothing when there is none.
   void DeleteDir(const AnsiString& AName);
-  // "<UPID>" and five digits in a variable's help texts become the UPID text and caption
+  // "<UPID>" and five digits in a parameter's or variable's help texts become the UPID text and caption
   // of the parameter of that master UPID, else of the variable of that name; a tag that
   // names neither loses the tag, one without digits too.
   void ReplaceMasterUPID();

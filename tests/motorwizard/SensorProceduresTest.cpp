@@ -144,12 +144,11 @@ TEST_F(SensorProcedures, CountDirectionMirrorsThePhaseAngle) {
   EXPECT_EQ(D("Com_PhaseAngle").FRuleValue, 0);
 }
 
+// The homing pages come and go with the mode where the file puts them, in either order;
+// a page the file does not name is never shown.
 TEST_F(SensorProcedures, HomingPagesOfThePositionRecordingMode) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);
-  ASSERT_TRUE(Load(device, {}, {Choice("PosRec_Mode", 2)}, ".adf",
-                   "/WizardPages [A [D /PageID 0 /PageInfo [A]] [D /PageID 6 /PageInfo [A]]"
-                   " [D /PageID 18 /PageInfo [A]] [D /PageID 13 /PageInfo [A]] [D /PageID 4 /PageInfo [A]]]"));
   const auto ids = [&] {
     std::vector<int> shown;
     for (int i = 0; i < Manager->GetPageCount(); ++i) {
@@ -159,18 +158,26 @@ TEST_F(SensorProcedures, HomingPagesOfThePositionRecordingMode) {
     return shown;
   };
   const struct {
-    int mode;
-    std::vector<int> pages;
-    bool refreshed;
-  } cases[] = {{2, {0, 6, 18, 13, 4}, false}, {1, {0, 18, 4}, true}, {3, {0, 18, 4}, false},
-               {2, {0, 6, 18, 13, 4}, true},  {5, {0, 18, 4}, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    Window.Calls.clear();
-    E("PosRec_Mode").FRuleValue = c.mode;
-    Run("LR_UpdatePageVisibility");
-    EXPECT_EQ(ids(), c.pages);
-    EXPECT_EQ(Window.Calls, c.refreshed ? std::vector<std::string>{"UpdateAll"} : std::vector<std::string>{});
+    std::vector<int> file;  // the pages in the file's order
+    std::vector<int> hidden;  // shown in modes 1, 3 and 5
+  } layouts[] = {{{0, 6, 18, 13, 4}, {0, 18, 4}}, {{0, 13, 18, 6, 4}, {0, 18, 4}}, {{6, 0, 4}, {0, 4}}};
+  for (const auto& layout : layouts) {
+    std::string pages = "/WizardPages [A";
+    for (int id : layout.file) pages += " [D /PageID " + std::to_string(id) + " /PageInfo [A]]";
+    ASSERT_TRUE(Load(device, {}, {Choice("PosRec_Mode", 2)}, ".adf", pages + "]"));
+    const struct {
+      int mode;
+      bool shown;
+      bool refreshed;
+    } cases[] = {{2, true, false}, {1, false, true}, {3, false, false}, {2, true, true}, {5, false, true}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(pages + " mode " + std::to_string(c.mode));
+      Window.Calls.clear();
+      E("PosRec_Mode").FRuleValue = c.mode;
+      Run("LR_UpdatePageVisibility");
+      EXPECT_EQ(ids(), c.shown ? layout.file : layout.hidden);
+      EXPECT_EQ(Window.Calls, c.refreshed ? std::vector<std::string>{"UpdateAll"} : std::vector<std::string>{});
+    }
   }
 }
 

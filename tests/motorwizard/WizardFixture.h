@@ -55,10 +55,11 @@ class WizardFixture : public ParameterDriveFixture {
     Manager = vt::CreateMotWizManager();
     Manager->SetView(&View);
     Manager->Folders = vt::TWizardFolders{Data("Motors_7/"), Data(""), Data("Motors/")};
-    // The actuator pictures the window's drawings read below the program's folder.
-    const std::filesystem::path pictures = Folder / "PackInst" / "ImageLists" / "Images";
+    // The actuator drawings and picture lists the window reads below the program's folder.
+    const std::filesystem::path pictures = Folder / "PackInst" / "ImageLists";
     std::filesystem::create_directories(pictures);
-    std::filesystem::copy(std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists" / "Images", pictures);
+    std::filesystem::copy(std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists", pictures,
+                          std::filesystem::copy_options::recursive);
     vt::SetMessageDlgHandler([this](const std::u16string& Text, vt::TMsgDlgType, vt::TMsgDlgButtons) {
       Boxes.push_back(vt::WideToUtf8(Text));
       return Answer;

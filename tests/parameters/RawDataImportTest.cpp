@@ -4,6 +4,8 @@
 
 #include "ParameterWorkListFixture.h"
 #include "TestUtil.h"
+#include "devices/ModelTree.h"
+#include "devices/services/StatusService.h"
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/RawDataImport.h"
@@ -161,6 +163,25 @@ TEST_F(RawDataImport, ATextLongerThanItsParameterIsCutAndSaid) {
   TTransactionClient client(Service->Provider());
   Reread(client, {1000});
   EXPECT_EQ(Find(1000)->GetStrValue(), "abcdefghijklmnop");
+}
+
+// On a running drive the import of a value it cannot take while it runs asks first;
+// cancelled, nothing is written, and no later update of the service (the drive's next
+// change) says the import finished.
+TEST_F(RawDataImport, CancelledAtTheStopQuestionItIsNotSaidFinished) {
+  drivesim::TDriveSim sim({"--udp4", "--running=1"});
+  TDevice* device = Login(Udp4Link(sim));
+  auto* status = static_cast<TStatusService*>(device->GetService("StatusService"));
+  ASSERT_TRUE(StepUntil([&] { return status->GetRunning(); }));
+  NewFrames(sim, "udp4-0");
+  StopAnswer = mrCancel;
+  Service->SetParameterValue_PVL({"3000h, 00000009h, ,"});
+  ASSERT_TRUE(StepUntil([&] { return Service->IsReady(); }));
+  ASSERT_EQ(Questions.size(), 1u);
+  { const TUpdateBracket<TServiceProvider> change(&Service->Provider()); }
+  Steps(20);
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
 }
 
 // A node a file names twice (its own line twice, an option and its directory) is written

@@ -10,7 +10,13 @@
 namespace vt::test {
 namespace {
 
-using SafetyParameters = ParameterTreeTest;
+class SafetyParameters : public ParameterTreeTest {
+ protected:
+  // The help texts' references to the tree's own parameters.
+  TParameterService::TUPIDReference OwnReference() const {
+    return [this](std::int32_t UPID) { return Service->UPIDReference(UPID); };
+  }
+};
 
 // The defaults as the string holds them: by the sort keys as texts (00, 02, 04, 05, 09,
 // 0A, 100, 10, 11, 12, EF), numbers highest byte first, the texts filled to their size;
@@ -91,7 +97,7 @@ TEST_F(SafetyParameters, HelpTextReferences) {
                  "[D /English 'See <UPID>01000, <UPID>0100x, <UPID>09999 and <UPID>01000.' "
                  "/German '<UPID>01000' /French 'ends <UPID>1000' /Dutch 'no tag']"}})});
   ApplicationState().UPIDDispMode = "HEX";
-  Service->ReplaceMasterUPID();
+  Service->ReplaceMasterUPID(OwnReference());
   const std::pair<const char*, const char*> texts[] = {
       {"English", "See 0384h (Drive name), 0100x, 09999 and 0384h (Drive name)."},
       {"German", "0384h (Drive name)"},
@@ -101,7 +107,7 @@ TEST_F(SafetyParameters, HelpTextReferences) {
   // Decimal UPIDs where the program shows them so.
   Find(1001)->PropList().ReplaceInfoStr("German", "<UPID>01000");
   ApplicationState().UPIDDispMode = "DEC";
-  Service->ReplaceMasterUPID();
+  Service->ReplaceMasterUPID(OwnReference());
   EXPECT_EQ(Find(1001)->PropList().GetInfoStr("German"), "900 (Drive name)");
   ApplicationState().UPIDDispMode = "HEX";
 }
@@ -110,7 +116,7 @@ TEST_F(SafetyParameters, HelpTextReferences) {
 TEST_F(SafetyParameters, BundledHelpTextsResolve) {
   for (const char* name : {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0", "VXAPSERVO_VX2_V3S2_0"})
     LoadBundled(name);
-  Service->ReplaceMasterUPID();
+  Service->ReplaceMasterUPID(OwnReference());
   int texts = 0;
   Service->ForEachParameter([&](TParameter* Node, bool&) {
     for (int i = 0; i < Node->PropList().GetNoOfInfoStr(); ++i) {

@@ -97,6 +97,14 @@ TEST_F(ProgramTest, AFailingScriptSaysWhyAndEndsWith255) {
     EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(c.text)), 255) << Output;
     EXPECT_NE(Output.find(c.said), std::string::npos) << Output;
   }
+  // The window classes are there without windows and say why they give no object.
+  for (const char* name : {"Form", "FileDialog", "LogMemo"}) {
+    EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(std::string("[B /w ") + name + " def 0 ]\r\n")), 255) << Output;
+    EXPECT_NE(Output.find(std::string("The script class '") + name +
+                          "' needs windows, which the program leaves out with -NoForm"),
+              std::string::npos)
+        << Output;
+  }
   // A script file that is not there: the program does not wait for it, and says so.
   const std::string missing = (Home.Path() / "none.sct").string();
   EXPECT_EQ(Run("-NoForm -script:" + missing), 255) << Output;

@@ -249,9 +249,12 @@ TEST_F(VariableServiceTest, TheDrivesFactorAndOffsetShiftTheTriggerTime) {
 }
 
 // "<UPID>" and five digits name a parameter, else a variable; a tag naming neither loses
-// only the tag.
+// only the tag. A parameter's help text names variables too.
 TEST_F(VariableServiceTest, HelpTextsNameWhatTheirUPIDsReferTo) {
-  Load({Record("Value", 1234, 1, "Speed", {{"Value", "1"}, {"Valid", "#1"}})});
+  Load({Record("Value", 1234, 1, "Speed",
+               {{"Value", "1"},
+                {"Valid", "#1"},
+                {"HelpTextDict", "[D /English 'Read <UPID>00610 and <UPID>04711.']"}})});
   Build({Section(70000, 1, "Clock"), Variable("UInt32", 611, "High"),
          Variable("UInt32", 610, "Low",
                   {{"HelpTextDict", "[D /English 'See <UPID>00611, <UPID>01234, <UPID>abcde and <UPID>04711.' "
@@ -262,6 +265,7 @@ TEST_F(VariableServiceTest, HelpTextsNameWhatTheirUPIDsReferTo) {
   EXPECT_EQ(ByDevice(610)->PropList().GetInfoStr("English"),
             "See 0263h (High), " + speed->GetStrVarProp(speed, 2) + " (Speed), abcde and 04711.");
   EXPECT_EQ(ByDevice(610)->PropList().GetNoOfInfoStr(), 1);  // the empty text left out
+  EXPECT_EQ(speed->PropList().GetInfoStr("English"), "Read 0262h (Low) and 04711.");
 }
 
 // A device that is online but cannot be reached keeps its requests without stepping the

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -388,8 +389,28 @@ void TSaveConfDlgForm::NextBtnClick() {
   accept();
 }
 
+namespace {
+
+// Set before the dialog is made: it is made on first use.
+std::optional<QColor>& AccentOfDialog() {
+  static std::optional<QColor> accent;
+  return accent;
+}
+
+}  // namespace
+
 TSaveConfDlgForm& SaveConfDlgForm() {
-  return MadeSoleInstance<TSaveConfDlgForm>();
+  std::unique_ptr<TSaveConfDlgForm>& form = SoleInstance<TSaveConfDlgForm>();
+  if (!form) {
+    form = std::make_unique<TSaveConfDlgForm>();
+    if (AccentOfDialog()) form->AccentColor = *AccentOfDialog();
+  }
+  return *form;
+}
+
+void SetSaveConfDlgAccentColor(const QColor& Color) {
+  AccentOfDialog() = Color;
+  if (const auto& form = SoleInstance<TSaveConfDlgForm>()) form->AccentColor = Color;
 }
 
 void FreeSaveConfDlgForm() { SoleInstance<TSaveConfDlgForm>().reset(); }

@@ -130,8 +130,10 @@ class TSaveConfDlgForm : public QDialog {
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
 };
 
-// The program's one, made at start-up (and at first use).
+// The program's one, made at first use.
 TSaveConfDlgForm& SaveConfDlgForm();
 void FreeSaveConfDlgForm();
+// The accent colour of the dialog, made now or later (the program's button colour).
+void SetSaveConfDlgAccentColor(const QColor& Color);
 
 }  // namespace vt

@@ -28,6 +28,7 @@
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
 #include "runtime/SoleInstance.h"
+#include "runtime/forms/DataImages.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/DesignLayout.h"
 #include "ui/forms/NamedControl.h"
@@ -49,6 +50,8 @@ constexpr int MinVarsWidth = 200, CtrlRowWidth = 215, RowsTop = TitleHeight + 11
 constexpr int BoxSize = 12, SizeButtonWidth = 26, StatusPanelWidth = 185;
 // Added to the vertical scroll range below the safety panel.
 constexpr int BottomMargin = 60;
+// The motor-on and motor-off pictures, drawn 3:2.
+constexpr QSize MotorPictureSize(96, 64);
 const char* const DottedLeader =
     " . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ";
 constexpr int InvalidFirmwareUPID = 1584;
@@ -408,16 +411,16 @@ void TControlPanelForm::BuildStatus(QWidget* Parent) {
   FirmwareStatusInfoLbl =
       ValueRow(Parent, "Firmware Status: ", "FirmwareStatusInfoLbl", {8, 51}, {125, 51, 180, RowHeight});
   for (QLabel* label : {ConnectionStatusInfoLbl, FirmwareStatusInfoLbl}) label->setText("xxx");
-  const auto picture = [&](const char* Name, QStyle::StandardPixmap Which) {
+  const auto picture = [&](const char* Name, std::u16string_view File) {
     QLabel* label = NewLabel(Parent, Name);
-    label->setPixmap(IconPixmap(Which, 64));
+    label->setPixmap(DataImage(File).pixmap(MotorPictureSize));
     label->setAlignment(Qt::AlignCenter);
     label->hide();
     FLayout->Add(label, {192, 72, 108, 78});
     return label;
   };
-  MotorOnPic = picture("MotorOnPic", QStyle::SP_MediaPlay);
-  MotorOffPic = picture("MotorOffPic", QStyle::SP_MediaStop);
+  MotorOnPic = picture("MotorOnPic", u"MotorOn.svg");
+  MotorOffPic = picture("MotorOffPic", u"MotorOff.svg");
   MotorStatusLbl = ValueRow(Parent, "Motor Status:", "MotorStatusLbl", {8, 80}, {90, 80, 100, RowHeight});
   MotorStatusLbl->setText("xxx");
 }

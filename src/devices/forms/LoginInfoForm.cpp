@@ -66,15 +66,19 @@ void TLoginInfoForm::AppendText(const WideString& Text) {
 
 void TLoginInfoForm::Clear() { Memo1->clear(); }
 
-void InstallLoginWindows(TLoginInfoForm& InfoWindow) {
+void InstallLoginWindows(std::function<TLoginInfoForm*()> InfoWindow) {
   SetTreeDialogHandler([](const TTreeDialogRequest& Request) {
     TLoginMsgForm form;
     form.Setup(Request);
     const TModalResult result = form.ShowModal();
     return TTreeDialogResult{result, form.FNewOldReleasesFlag};
   });
-  SetLoginInfoHandler([&InfoWindow](const WideString& Line) { InfoWindow.AddString(Line); });
-  SetLoginInfoAppendHandler([&InfoWindow](const WideString& Text) { InfoWindow.AppendText(Text); });
+  SetLoginInfoHandler([InfoWindow](const WideString& Line) {
+    if (TLoginInfoForm* window = InfoWindow()) window->AddString(Line);
+  });
+  SetLoginInfoAppendHandler([InfoWindow](const WideString& Text) {
+    if (TLoginInfoForm* window = InfoWindow()) window->AppendText(Text);
+  });
 }
 
 }  // namespace vt

@@ -44,8 +44,9 @@ class TLoginInfoForm : public QDialog {
 };
 
 // Installs the handlers of devices/LoginWindows.h that show Qt windows: a tree dialog
-// (TLoginMsgForm) for each question, and InfoWindow for the lines; the caller keeps
-// InfoWindow while the handlers are installed.
-void InstallLoginWindows(TLoginInfoForm& InfoWindow);
+// (TLoginMsgForm) for each question, and the window InfoWindow gives for the lines (made
+// by the first line; none drops it); the caller keeps that window while the handlers
+// are installed.
+void InstallLoginWindows(std::function<TLoginInfoForm*()> InfoWindow);
 
 }  // namespace vt

@@ -58,15 +58,6 @@ namespace vt {
 
 namespace {
 
-
-// The picture lists and the size of their pictures.
-struct TPictureListFile {
-  const char* Name;
-  int Width, Height;
-};
-constexpr TPictureListFile PictureListFiles[] = {
-    {"ActSelImgList", 256, 85}, {"FFSetupImgList", 200, 200}, {"Home2ImgList", 200, 60}, {"Home3ImgList", 220, 60}};
-
 // The gearbox page is skipped on a drive without its motor-side ratio.
 constexpr std::int32_t GearMotorSideUPID = 2057;
 constexpr std::int32_t UnitDisplayValueRotary = 4;

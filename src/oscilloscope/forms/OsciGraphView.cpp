@@ -1377,19 +1377,12 @@ void TOsciGraphView::ToggleCursorVisibility(int N) {
   cursor.Enable = !cursor.Enable;
   cursor.Grid.FShow = cursor.Enable;
   cursor.Grid.FXPosition = cursor.Time;
-  const TPLPlotGrid& grid = Plotbox->Grid();
-  if (grid.CursorVisible(cursor.Grid)) {
-    cursor.Edit->setText(CursorTimeText(cursor.Time));
-  } else if (cursor.Grid.FShow) {
+  if (cursor.Grid.FShow && !Plotbox->Grid().CursorVisible(cursor.Grid)) {
     // Out of view: onto the sample nearest the third division line.
     const TPLPlotAxis& time = *Plotbox->DefaultHorzAxis();
     cursor.Time = cursor.Grid.FXPosition = NextOsciTime(time.FDivOrigin + 2 * time.FDivWidth);
-    cursor.Edit->setText(CursorTimeText(cursor.Time));
-  } else {
-    cursor.Edit->clear();
   }
-  cursor.Button->setChecked(cursor.Grid.FShow);
-  cursor.Hide = cursor.Grid.FShow;
+  // The button, the edit box's time (none when off) and the grid follow.
   CursorsChanged();
   ShowStatisticsWarning();
 }
@@ -1412,7 +1405,6 @@ void TOsciGraphView::NoteCursorMoves() {
 void TOsciGraphView::SetYCursorPos(int N, bool ShowError) {
   if (!FOsciClient) return;
   TCursor cursor = Cursor(N);
-  const double old = cursor.Time;
   try {
     cursor.Time = NextOsciTime(StrToFloat(cursor.Edit->text().toStdString()));
     cursor.Enable = true;
@@ -1425,8 +1417,6 @@ void TOsciGraphView::SetYCursorPos(int N, bool ShowError) {
       return cursor.Edit->selectAll();
     }
     cursor.Enable = false;
-    const bool visible = Plotbox->Grid().CursorVisible(cursor.Grid);
-    cursor.Edit->setText(visible ? QString::fromStdString(FormatSettingNumber(old, 3)) : QString());
   }
   CursorsChanged();
 }
@@ -1440,6 +1430,8 @@ void TOsciGraphView::UpdateCursorPosition() {
     cursor.Grid.FShow = cursor.Enable;
     cursor.Button->setChecked(cursor.Enable);
     cursor.Hide = cursor.Enable;
+    // A cursor that is off shows no time; one out of view keeps its own.
+    if (!cursor.Enable) cursor.Edit->clear();
     if (!grid.CursorVisible(cursor.Grid)) continue;
     cursor.Edit->setText(CursorTimeText(cursor.Time));
     cursor.Grid.FIndex = cursor.Grid.FXPosition;

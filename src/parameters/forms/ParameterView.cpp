@@ -412,6 +412,10 @@ void TParAppViewForm::ActionUpdate(QAction* Action, bool& Handled) {
     Action->setVisible(true);
     Handled = true;
   }
+  // Shown only here, where they write a class into the drive or save one: the entries say
+  // so rather than the commander's "Open project...".
+  if (tag == OpenActionTag) Action->setText("&Open Parameter Class...");
+  if (tag == SaveActionTag) Action->setText("&Save Parameter Class...");
   StatusBarParameterPart();
 }
 

@@ -158,6 +158,7 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // per user-defined variable section of the device; a click makes the selected
   // parameter a variable of every such section of that caption.
   void ParViewPopupPopup();
+  void OfferObjectInspector();
   void TestClick(QAction* Entry);
   void StartWizardExecute();
   // Defaults need a drive whose motion-control tree knows them (tree ID 80h, 90h or 91h).

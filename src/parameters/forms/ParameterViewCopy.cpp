@@ -21,6 +21,7 @@ QString SectionEntryText(const TDirItem& Section) { return "&" + AnsiToQString(S
 }  // namespace
 
 void TParAppViewForm::ParViewPopupPopup() {
+  OfferObjectInspector();
   auto* menu = ParViewPopup->findChild<QMenu*>("CopytoUserDefined1");
   menu->setTitle(TranslatedText(u"MenuCap_CopietoUserDefined", menu->title()));
   const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
@@ -39,6 +40,16 @@ void TParAppViewForm::ParViewPopupPopup() {
     }
     entry->setVisible(true);
   }
+}
+
+// The object inspector of the commander the view is shown in, between "Show Details" and
+// the UPID browser; a commander the view was shown in before takes its entry back.
+void TParAppViewForm::OfferObjectInspector() {
+  QWidget* commander = AppView ? AppView->CommanderParent : nullptr;
+  QAction* inspector = commander ? commander->findChild<QAction*>("ObjectInspectorAct") : nullptr;
+  for (QAction* entry : ParViewPopup->actions())
+    if (entry != inspector && entry->objectName() == "ObjectInspectorAct") ParViewPopup->removeAction(entry);
+  if (inspector && !ParViewPopup->actions().contains(inspector)) ParViewPopup->insertAction(UPIDBrowserAct, inspector);
 }
 
 void TParAppViewForm::TestClick(QAction* Entry) {

@@ -35,7 +35,7 @@ Control* AddControl(QHBoxLayout* Row, const char* Name, const char* Caption) {
 
 }  // namespace
 
-TDebugWindow::TDebugWindow() : QWidget(nullptr, Qt::Window) {
+TDebugWindow::TDebugWindow(const TDebugLineBuffer* Earlier) : QWidget(nullptr, Qt::Window) {
   setObjectName("DebugWindow");
   setWindowTitle("Debug Window");
   setProperty("HelpKeyword", QStringLiteral("Debug Window"));
@@ -63,6 +63,8 @@ TDebugWindow::TDebugWindow() : QWidget(nullptr, Qt::Window) {
   FDebugOutput1->setReadOnly(true);
   FDebugOutput1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FDebugOutput1->setPlainText("Debug Window");
+  if (Earlier)
+    for (const AnsiString& line : Earlier->Lines()) AppendLine(line);
 
   QHBoxLayout* bottom = NewPanel(this, "BottomPanel");
   FStayOnTopChkBox = AddControl<QCheckBox>(bottom, "StayOnTopChkBox", "Stay on Top");

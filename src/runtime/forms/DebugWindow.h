@@ -15,8 +15,9 @@ namespace vt {
 
 class TDebugWindow : public QWidget, public TDebugMemo {
  public:
-  // Becomes the debug manager's memo, when there is a manager.
-  TDebugWindow();
+  // Becomes the debug manager's memo, when there is a manager; starts with the lines of
+  // Earlier, the memo that held them until the window was opened.
+  explicit TDebugWindow(const TDebugLineBuffer* Earlier = nullptr);
   // Leaves the manager, so that no line is handed to a freed window.
   ~TDebugWindow() override;
 

@@ -10,9 +10,9 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
+#include "runtime/forms/DataImages.h"
 #include "scripting/ScriptTaskManager.h"
 #include "scripting/ScriptingLimits.h"
-#include "scripting/forms/DataImages.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "ui/forms/NamedControl.h"

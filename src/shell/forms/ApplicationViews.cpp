@@ -8,7 +8,6 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
 #include "logs/forms/EventLogView.h"
-#include "shell/forms/CheckListDialog.h"
 #include "shell/forms/MainForm.h"
 #include "shell/forms/ProjectInfoForm.h"
 
@@ -23,7 +22,6 @@ void TMainForm::InstallApplicationViews() {
   InstallControlPanelView();
   InstallConfigView();
   InstallCommandTableView();
-  CheckListDialog = std::make_unique<TCheckListDialog>();
 }
 
 // The root must not keep the factory that goes with this form.

@@ -869,7 +869,6 @@ void TTreeAppForm::UpdateMenuLanguage() {
   CaptionTreeButton();
   Action("AboutMenuItem")
       ->setText(Text("MenuCap_About") + " " + QString::fromStdString(MainForm->GetProductInfoStr("ProgramName")));
-  FillAllDocuments();
   ActionListUpdate();  // its captions, and settings another window may have changed
 }
 

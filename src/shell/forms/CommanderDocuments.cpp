@@ -93,8 +93,7 @@ void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUP
   }
   auto* service = dynamic_cast<TParameterService*>(device->GetService("ParameterService"));
   const AnsiString name = TextValueOrEmpty(service, NameUPID);
-  const WideString file =
-      AppDataDirLocal + u"DOC/RefDoc/" + (name.empty() ? WideString(FileName) : AnsiToWide(name) + u".htm");
+  const WideString file = RefDocDir() + (name.empty() ? WideString(FileName) : AnsiToWide(name) + u".htm");
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;

@@ -36,16 +36,14 @@ const TErrorDocument ErrorDocuments[] = {
     {"CreateHtmlSafetyErrorDoc", 1458, u"SafetyErrors.htm", 16},
 };
 
-const char16_t* const DocumentsFolder = u"DOC/RefDoc/";
-
 // The tree's name when the drive names the layer's tree, else the layer's own name, as the
 // parameter documents fall back (a drive without the tree would otherwise get no document
 // and no word why).
 WideString ErrorDocumentName(const TErrorDocument& Doc, const TParameterService* Parameters) {
   const AnsiString tree = Parameters && Parameters->FindParameter(Doc.NameUPID)
                               ? TextValueOrEmpty(Parameters, Doc.NameUPID) : AnsiString();
-  if (tree.empty()) return AppDataDir + DocumentsFolder + Doc.OwnName;
-  return AppDataDir + DocumentsFolder + u"Errors_" + AnsiToWide(tree) + u".htm";
+  if (tree.empty()) return RefDocDir() + Doc.OwnName;
+  return RefDocDir() + u"Errors_" + AnsiToWide(tree) + u".htm";
 }
 
 void CreateHtmlErrorDoc(TDevice* Device, const TErrorDocument& Doc) {
@@ -68,7 +66,7 @@ void CreateHtmlMotionCmdListDoc(TDevice* Device) {
   auto* panel = Device->Sibling<TMotionCmdListDocument>("ControlPanelService");
   if (!panel) return ShowMessage(u"Control Panel Service does not exist!");
   try {
-    const std::filesystem::path file = ResolvePath(AppDataDir + DocumentsFolder + u"MotionCmdList.htm");
+    const std::filesystem::path file = ResolvePath(RefDocDir() + u"MotionCmdList.htm");
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);  // a failure shows at the write
     panel->CreateHtmlMotionCmdListDoc(PathToWide(file), *units);

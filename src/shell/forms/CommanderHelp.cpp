@@ -52,7 +52,9 @@ void ClearMenu(QMenu* Menu) {
 
 void TTreeAppForm::ConnectHelpMenus() {
   connect(findChild<QMenu*>("DocItem"), &QMenu::aboutToShow, this, [this] { DocItemClick(); });
-  FillAllDocuments();
+  // Filled from the folders as it opens: a walk through them at every activation of the
+  // window cost the start and each switch between windows.
+  connect(findChild<QMenu*>("AllDocuments"), &QMenu::aboutToShow, this, [this] { FillAllDocuments(); });
 }
 
 QAction* TTreeAppForm::AddDocumentItem(QMenu* Menu, const WideString& FileName) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -81,8 +82,8 @@
 #include "shell/StartOptions.h"
 #include "shell/UpdateChecks.h"
 #include "shell/forms/UpdateWindowsSetup.h"
-#include "shell/forms/CheckListDialog.h"
 #include "shell/forms/CommanderWindow.h"
+#include "shell/forms/DialogPlacement.h"
 #include "shell/forms/CompareParametersForm.h"
 #include "config/forms/SafetyView.h"
 #include "curves/forms/CurveListView.h"
@@ -190,11 +191,10 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateSelectionDialogs() {
-  // Made once: the raw-data dialog's Hex choice holds from the start, also for exports
-  // that never show it.
-  RawDataCheckForm();
+  // Both are made on first use: until then, exports take the raw-data dialog's first
+  // choice, Hex.
   SetRawDataHexChoice(RawDataExportInHex);
-  SaveConfDlgForm().AccentColor = QColor::fromRgb(FAccentColor);
+  SetSaveConfDlgAccentColor(QColor::fromRgb(FAccentColor));
 }
 
 void TMainForm::CreateStorage() {
@@ -357,7 +357,8 @@ void TMainForm::CreateMenuLists() {
   ViewMenuList = new TMenuList(FMenuOwner.get());
   // Shift held on any entry opens the telegram test window instead.
   ViewMenuList->OnMenuClick = [this, show = WindowMenuList->OnMenuClick](void* Object) {
-    show(QApplication::keyboardModifiers() & Qt::ShiftModifier ? TestWindow() : Object);
+    show(QApplication::keyboardModifiers() & Qt::ShiftModifier ? TestWindow()
+                                                                : ViewWindow(*static_cast<TViewWindow*>(Object)));
   };
   LanguageMenuList = new TMenuList(FMenuOwner.get());
   LanguageMenuList->OnMenuClick = [this](void* Object) {
@@ -411,6 +412,7 @@ void TMainForm::FormCreate() {
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
+  if (!FNoForm && HaveWindows()) FDialogPlacement = std::make_unique<TDialogPlacement>();
   if (!FNoForm && HaveWindows()) CreateObjectViews();
   if (!FNoForm && HaveWindows()) InstallApplicationViews();
   if (!FNoForm && HaveWindows()) CreateSelectionDialogs();
@@ -492,13 +494,22 @@ void TMainForm::CreateStartProgramTasks() {
 
 void TMainForm::CreateViewMenuList() {
   if (!ViewMenuList) return;  // no windows, no menus
-  FDebugWindow = std::make_unique<TDebugWindow>();
-  ViewMenuList->Add("&RORudi Debug Window", {}, FDebugWindow.get());
-  FCommTestForm = std::make_unique<TCommTestForm>(*TalkServer());
-  ViewMenuList->Add("&QelRS Test Tool", {}, FCommTestForm.get());
-  FScrTaManForm = std::make_unique<TScrTaManForm>();
-  ViewMenuList->Add("&Script task manager", {}, FScrTaManForm.get());
+  FDebugLines = std::make_unique<TDebugLineBuffer>();
+  if (DebugManager()) DebugManager()->SetDebugMemo(FDebugLines.get());
+  FDebugWindow.Make = [this] {
+    if (DebugManager()) DebugManager()->FlushDebugMemo();
+    auto window = std::make_unique<TDebugWindow>(FDebugLines.get());
+    FDebugLines.reset();
+    return window;
+  };
+  ViewMenuList->Add("&RORudi Debug Window", {}, &FDebugWindow);
+  FCommTestForm.Make = [] { return std::make_unique<TCommTestForm>(*TalkServer()); };
+  ViewMenuList->Add("&QelRS Test Tool", {}, &FCommTestForm);
+  FScrTaManForm.Make = [] { return std::make_unique<TScrTaManForm>(); };
+  ViewMenuList->Add("&Script task manager", {}, &FScrTaManForm);
 }
+
+QWidget* TMainForm::ViewWindow(TViewWindow& Window) { return MadeOnFirstUse(Window.Window, Window.Make); }
 
 // Made on its first Shift click: it takes a talk actor and starts a task, which a start
 // without it need not pay for.
@@ -525,12 +536,20 @@ TTreeAppForm* TMainForm::CreateTreeCommander() {
   commander->OnViewMenuRequest = [this](QAction* P, bool R) { LendMenuList(*ViewMenuList, P, R); };
   commander->OnLanguageMenuRequest = [this](QAction* P, bool R) { LendMenuList(*LanguageMenuList, P, R); };
   ApplicationState().OnUpdateInfoWindows = [this] { UpdateInfowindows(); };
+  LoadApplicationIcon();
   if (++NumberOfCommander == 1) {
     FirstCommanderSteps();
     StartUpdateChecksAtStart(*this);
   }
   commander->show();
   return commander;
+}
+
+void TMainForm::LoadApplicationIcon() const {
+  if (!ViewInfo->NameExists(u"IconFile")) return;
+  const WideString name = ViewInfo->GetStrWithName(u"IconFile");
+  const std::filesystem::path file = ResolvePath(WideToPath(name).is_absolute() ? name : WorkDir + name);
+  if (std::filesystem::is_regular_file(file)) QApplication::setWindowIcon(QIcon(QString::fromStdString(file.string())));
 }
 
 // Qt may activate the next window before it deactivates the last one: a window that asks
@@ -708,13 +727,15 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() {
   try {
     FTaskQueue.reset();
-    FDebugWindow.reset();  // before its debug manager goes
-    FScrTaManForm.reset();  // before the scheduler its task runs on
+    FDebugWindow.Window.reset();  // before its debug manager goes
+    FDebugLines.reset();
+    FScrTaManForm.Window.reset();  // before the scheduler its task runs on
     FTestWindow.reset();  // before the talk client its actors come from
-    FCommTestForm.reset();  // before the serial port manager its driver comes from
-    if (LoginInfoForm) {
+    FCommTestForm.Window.reset();  // before the serial port manager its driver comes from
+    if (FDialogsAllowed) {
       // The handlers must not outlive the window they write to.
       SetLoginInfoHandler(nullptr);
+      SetLoginInfoAppendHandler(nullptr);
       SetTreeDialogHandler(nullptr);
       LoginInfoForm.reset();
     }

@@ -33,10 +33,11 @@ namespace vt {
 
 class TAdapterForm;
 class TApplicationViewFactory;
-class TCheckListDialog;
 class TConfWizard;
 class TDeviceInfoFormFactory;
 class TDevice;
+class TDebugLineBuffer;
+class TDialogPlacement;
 class TDeviceLoginDialog;
 class TETHLoginForm;
 class TLoginInfoForm;
@@ -105,6 +106,8 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // without windows. The device login dialog is set from the stored login choices.
   TDeviceLoginDialog* LoginDialog();
   TOpenprojectconfig* OpenProjectDialog();
+  // The window of the login's lines, made by the first line.
+  TLoginInfoForm* LoginInfo();
   // Asks user and password of a workspace drive that brought none (WorkspaceLoginStates.cpp).
   TPWDialogForm* WorkspaceLoginWindow();
   // The workspace's prompt ends: the logins that follow are not the workspace's.
@@ -208,13 +211,11 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // The workspace being opened and the entry logged in to now.
   TRef<TSLArray> FDevArray;
   int WorkspaceDevIndex = 0;
-  // The offline-configuration dialog of the create-offline paths; its last choice names
+  // The offline-configuration dialog of the create-offline paths, made on first use; its last choice names
   // the trees and identification of the device created from it.
   std::unique_ptr<TConfWizard> ConfWizard;
   // The view of every device node, beside the shared property inspector.
   std::unique_ptr<TDeviceInfoFormFactory> DeviceInfoFactory;
-  // The general check-list dialog, for whoever needs one.
-  std::unique_ptr<TCheckListDialog> CheckListDialog;
   // The Ethernet scan's windows, made at the first scan (false without windows); its
   // drive lists; its servers, made at the first scan or blink. All live until exit.
   bool MakeScanWindows();
@@ -253,6 +254,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   TMenuList* ViewMenuList = nullptr;
   TMenuList* LanguageMenuList = nullptr;
   std::unique_ptr<TWindowRegistry> WindowList;
+  std::unique_ptr<TDialogPlacement> FDialogPlacement;  // with windows only
   std::unique_ptr<TUpdateChecks> FUpdateChecks;  // the task "UpdateTask" and its signal
 
   // One step of "MainTask" in the current state; an opening step that fails shows or
@@ -363,6 +365,9 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   // with FailedScriptExitCode.
   void ScriptFailed(const AnsiString& Text, bool Show);
   void FirstCommanderSteps();
+  // The program's icon from the settings' "IconFile" (below the program's folder unless
+  // absolute), when that file exists.
+  void LoadApplicationIcon() const;
   // Lends List to the menu of Placeholder (Request) or takes it back.
   static void LendMenuList(TMenuList& List, QAction* Placeholder, bool Request);
   void WriteViewConfig();
@@ -380,10 +385,18 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   std::unique_ptr<TMxTask> MainTask;
   std::unique_ptr<TAutoReleasePurger> AutoreleaseTask;
   std::unique_ptr<QObject> FMenuOwner;  // owns the three menu lists; the missing-UPID window goes with it
-  std::unique_ptr<QWidget> FDebugWindow;
-  std::unique_ptr<QWidget> FScrTaManForm;  // its task runs from start-up to the end
-  std::unique_ptr<QWidget> FTestWindow;    // the telegram test window, by Shift on a view entry
-  std::unique_ptr<QWidget> FCommTestForm;  // the serial protocol test window
+  // A window of the View menu, made when its entry is first chosen: few runs open one.
+  struct TViewWindow {
+    std::function<std::unique_ptr<QWidget>()> Make;
+    std::unique_ptr<QWidget> Window;
+  };
+  TViewWindow FDebugWindow;
+  // The debug lines until the debug window is opened, which then starts with them.
+  std::unique_ptr<TDebugLineBuffer> FDebugLines;
+  TViewWindow FScrTaManForm;
+  std::unique_ptr<QWidget> FTestWindow;  // the telegram test window, by Shift on a view entry
+  TViewWindow FCommTestForm;             // the serial protocol test window
+  QWidget* ViewWindow(TViewWindow& Window);
   // The dialogs made on first use, while windows are there and the program is not ending.
   std::unique_ptr<TDeviceLoginDialog> FDeviceLoginDialog;
   std::unique_ptr<TOpenprojectconfig> FOpenprojectconfig;

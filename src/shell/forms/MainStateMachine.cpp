@@ -84,10 +84,7 @@ AnsiString TextEntry(const TSLDictionary& Dict, const char* Name) {
 
 void TMainForm::CreateLoginWindows() {
   FDialogsAllowed = true;
-  LoginInfoForm = std::make_unique<TLoginInfoForm>();
-  LoginInfoForm->OnAbort = [this] { FLoginAbortRequest = true; };
-  vt::InstallLoginWindows(*LoginInfoForm);
-  ConfWizard = std::make_unique<TConfWizard>();
+  vt::InstallLoginWindows([this] { return LoginInfo(); });
   OpenOffline = [this](TSLDictionary& Container) {
     TOpenprojectconfig* dialog = OpenProjectDialog();
     dialog->SetProject(Container);
@@ -111,19 +108,21 @@ WideString TMainForm::ExecuteOpenDialog(const WideString& InitialDir, const Wide
 }
 
 void TMainForm::PostInfoMessage() {
-  if (LoginInfoForm) QMetaObject::invokeMethod(LoginInfoForm.get(), [this] { WM_ShowInfoForm(); }, Qt::QueuedConnection);
+  if (TLoginInfoForm* info = LoginInfo())
+    QMetaObject::invokeMethod(info, [this] { WM_ShowInfoForm(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::WM_ShowInfoForm() {
   // A login that ended before this queued call came has shown its outcome already (the
   // lines show the window); a window opened now would wait for nothing.
-  if (!LoginInfoForm || LoginInfoFormVisible || !CurrentDevice) return;
+  TLoginInfoForm* info = LoginInfo();
+  if (!info || LoginInfoFormVisible || !CurrentDevice) return;
   LoginInfoFormVisible = true;
-  LoginInfoForm->Clear();
-  LoginInfoForm->CloseBtn->setEnabled(false);
-  LoginInfoForm->AddString(GetInfoSysText(u"WaitLogin"));
-  LoginInfoForm->AddString(u" ");
-  LoginInfoForm->exec();
+  info->Clear();
+  info->CloseBtn->setEnabled(false);
+  info->AddString(GetInfoSysText(u"WaitLogin"));
+  info->AddString(u" ");
+  info->exec();
   LoginInfoFormVisible = false;
 }
 
@@ -146,6 +145,14 @@ TDeviceLoginDialog* TMainForm::LoginDialog() {
 
 TOpenprojectconfig* TMainForm::OpenProjectDialog() {
   return MadeOnFirstUse(FOpenprojectconfig, [this] { return std::make_unique<TOpenprojectconfig>(this); });
+}
+
+TLoginInfoForm* TMainForm::LoginInfo() {
+  return MadeOnFirstUse(LoginInfoForm, [this] {
+    auto window = std::make_unique<TLoginInfoForm>();
+    window->OnAbort = [this] { FLoginAbortRequest = true; };
+    return window;
+  });
 }
 
 WideString TMainForm::CommanderName() {
@@ -564,19 +571,20 @@ void TMainForm::CreateDeviceOfflineStep(bool OldRelease) {
   const std::int64_t newest = OldRelease ? OldReleaseScriptVersion : FirmwareScriptVersion;
   auto* init = As<TSLBlock>(&CheckFirmwareScript(*script, newest));
   if (!init) throw Exception("Wrong file type!");
-  if (!ConfWizard) {
+  TConfWizard* wizard = MadeOnFirstUse(ConfWizard, [] { return std::make_unique<TConfWizard>(); });
+  if (!wizard) {
     LogWarning("MainExecute: the offline-configuration dialog needs windows");
     MainState = stReady;
     return;
   }
-  ConfWizard->ClearList();
+  wizard->ClearList();
   const auto version = CheckedCast<TSLLongint>(script->FindObjectAnsi("FirmwareScriptVer"))->GetLongintValue();
-  ConfWizard->Initialize(init, static_cast<std::int32_t>(version));
-  if (ConfWizard->ShowModal() != mrOk) {
+  wizard->Initialize(init, static_cast<std::int32_t>(version));
+  if (wizard->ShowModal() != mrOk) {
     MainState = stReady;
     return;
   }
-  SetOfflineTreeChoice(ConfWizard.get());
+  SetOfflineTreeChoice(wizard);
   TDevice* device = NewDevice(FDeviceName, OfflineProfile);
   device->SetStrVar(u"DefaultCommander", WideString());
   device->SetStrVar(u"UserName", u"USER");

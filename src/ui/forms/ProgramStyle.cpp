@@ -34,13 +34,17 @@ TProgramStyle::TProgramStyle(const QString& Key) : QProxyStyle(Key) {}
 QIcon TProgramStyle::standardIcon(StandardPixmap Pixmap, const QStyleOption* Option, const QWidget* Widget) const {
   // As Qt's common style tells the directions apart.
   const bool rtl = Option ? Option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+  const auto arrow = [this](std::size_t Index, std::initializer_list<const char*> Names) {
+    if (FArrows[Index].isNull()) FArrows[Index] = PngIcon(Names);
+    return FArrows[Index];
+  };
   QIcon icon;
   if (Pixmap == SP_ToolBarHorizontalExtensionButton && rtl)
-    icon = PngIcon({"toolbar-ext-h-rtl-8.png", "toolbar-ext-h-rtl-16.png", "toolbar-ext-h-rtl-32.png"});
+    icon = arrow(1, {"toolbar-ext-h-rtl-8.png", "toolbar-ext-h-rtl-16.png", "toolbar-ext-h-rtl-32.png"});
   else if (Pixmap == SP_ToolBarHorizontalExtensionButton)
-    icon = PngIcon({"toolbar-ext-h-8.png", "toolbar-ext-h-16.png", "toolbar-ext-h-32.png"});
+    icon = arrow(0, {"toolbar-ext-h-8.png", "toolbar-ext-h-16.png", "toolbar-ext-h-32.png"});
   else if (Pixmap == SP_ToolBarVerticalExtensionButton)
-    icon = PngIcon({"toolbar-ext-v-5.png", "toolbar-ext-v-10.png", "toolbar-ext-v-20.png"});
+    icon = arrow(2, {"toolbar-ext-v-5.png", "toolbar-ext-v-10.png", "toolbar-ext-v-20.png"});
   return icon.isNull() ? QProxyStyle::standardIcon(Pixmap, Option, Widget) : icon;
 }
 

@@ -2,10 +2,14 @@
 // of the tool bars' and menu bars' extension buttons. Qt reads those from its own PNG
 // images in a way that asks every image-format plug-in whether it can read a PNG, and so
 // loads them all (with the JPEG library) as the first menu bar is made; here they are
-// read as PNG alone, the same images at the same sizes.
+// read as PNG alone, the same images at the same sizes, once for the style: every tool
+// bar asks for its arrow as it is made.
 #pragma once
 
+#include <QIcon>
 #include <QProxyStyle>
+
+#include <array>
 
 namespace vt {
 
@@ -16,6 +20,10 @@ class TProgramStyle final : public QProxyStyle {
 
   QIcon standardIcon(StandardPixmap Pixmap, const QStyleOption* Option = nullptr,
                      const QWidget* Widget = nullptr) const override;
+
+ private:
+  // The arrows read so far: horizontal, horizontal right to left, vertical.
+  mutable std::array<QIcon, 3> FArrows;
 };
 
 }  // namespace vt

@@ -230,6 +230,16 @@ TEST_F(SelectionDialogs, ScrollBarForManyLines) {
 // Without a parameter service "Parameters" has no box: a press says so and changes
 // nothing. The getters read the tree; Hex holds until the user picks Dec, which the
 // program's raw-data texts then follow.
+// The program sets the accent colour at its start, before the dialog is made on first use.
+TEST_F(SelectionDialogs, TheAccentColourHoldsForTheDialogMadeLater) {
+  SetSaveConfDlgAccentColor(QColor(0x11, 0x22, 0x33));
+  EXPECT_EQ(SaveConfDlgForm().AccentColor, QColor(0x11, 0x22, 0x33));
+  SetSaveConfDlgAccentColor(QColor(0x44, 0x55, 0x66));
+  EXPECT_EQ(SaveConfDlgForm().AccentColor, QColor(0x44, 0x55, 0x66));
+  FreeSaveConfDlgForm();
+  EXPECT_EQ(SaveConfDlgForm().AccentColor, QColor(0x44, 0x55, 0x66));
+}
+
 TEST_F(SelectionDialogs, RawDataDialog) {
   TMessageCatcher shown;
   TRawDataCheckForm& dialog = RawDataCheckForm();

@@ -8,6 +8,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "ControlPanelFixture.h"
 #include "Launcher.h"
 #include "ViewHostWindow.h"
@@ -24,6 +29,11 @@ class ControlPanelViewFixture : public ControlPanelFixture {
   void SetUp() override {
     TestApp();
     ControlPanelFixture::SetUp();
+    // The pictures the page takes from the program's data folder.
+    for (const char* name : {"MotorOn.svg", "MotorOff.svg"}) {
+      std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Images" / name, std::ios::binary);
+      WriteFile(std::string("Images\\") + name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     InstallControlPanelView();
     // The row images the program loads at its start.
     LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), std::filesystem::path(VT_DATA_DIR) / "Images", 16);

@@ -9,12 +9,19 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QSvgRenderer>
 #include <QTreeWidget>
 #include <QTest>
 
+#include <filesystem>
+#include <tuple>
+
 #include "ControlPanelViewFixture.h"
+#include "ImageDifference.h"
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
@@ -31,6 +38,16 @@ using namespace vt;
 namespace {
 
 class ControlPanelViewTest : public ControlPanelViewFixture {};
+
+// The SVG file drawn at Size on transparent.
+QImage SvgPicture(const std::filesystem::path& File, QSize Size) {
+  QSvgRenderer renderer(QString::fromStdString(File.string()));
+  QImage picture(Size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  renderer.render(&painter);
+  return picture;
+}
 
 TEST_F(ControlPanelViewTest, ShowsTheLiveDriveAndForcesBitZeroByClicks) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
@@ -142,6 +159,16 @@ TEST_F(ControlPanelViewTest, StoppedFirmwareShowsTheDisabledLook) {
   EXPECT_EQ(Text("ConnectionStatusInfoLbl"), "Online");
   EXPECT_EQ(Text("MotorStatusLbl"), "Switched Off");
   EXPECT_TRUE(Shown("MotorOffPic"));
+  // The motor's pictures are the program's own drawings, not the style's media keys.
+  for (const auto& [label, file, stock] : {std::tuple("MotorOnPic", "MotorOn.svg", QStyle::SP_MediaPlay),
+                                           std::tuple("MotorOffPic", "MotorOff.svg", QStyle::SP_MediaStop)}) {
+    const QImage shown = Form->CPanel->findChild<QLabel*>(label)->pixmap().toImage();
+    const QImage drawn = SvgPicture(std::filesystem::path(VT_DATA_DIR) / "Images" / file, shown.size());
+    EXPECT_LT(ImageDifference(shown, drawn), 2) << label;
+    const QPixmap media = QApplication::style()->standardIcon(stock).pixmap(shown.size());
+    EXPECT_GT(ImageDifference(shown, media.toImage()), 10) << label;
+    KeepScreenshot(shown, std::string("ControlPanel_") + label);
+  }
   EXPECT_EQ(Text("ActCtrlValueLbl"), "$xxxx");
   EXPECT_EQ(Text("ActOpSubStateValueLbl"), "$xx");
   EXPECT_EQ(Text("DemPosValueLbl"), "xxx");

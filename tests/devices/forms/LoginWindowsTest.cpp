@@ -30,7 +30,7 @@ class LoginWindows : public ::testing::Test {
   void SetUp() override {
     TestApp();
     Info = std::make_unique<TLoginInfoForm>();
-    InstallLoginWindows(*Info);
+    InstallLoginWindows([this] { return Info.get(); });
   }
   void TearDown() override {
     SetTreeDialogHandler(nullptr);

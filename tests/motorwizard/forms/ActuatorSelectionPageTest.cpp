@@ -8,10 +8,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "ImageDifference.h"
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
+#include "motorwizard/forms/ActuatorDrawing.h"
 #include "motorwizard/forms/ActuatorSelectionPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/PictureLists.h"
 #include "runtime/Translations.h"
 
 using namespace vt;
@@ -125,6 +128,9 @@ TEST_F(ActuatorSelectionPageTest, ShowsThePictureOfTheChosenActuator) {
   EXPECT_EQ(PictureNumber(), 15);
   EXPECT_EQ(DrawingId(), 15);
   EXPECT_EQ(Dialog->FPictureIndex, 15);
+  // The picture is the actuator's drawing from the list, not a stand-in.
+  const QImage drawn = DrawListPicture(PictureListFiles[0], 15, ActuatorPictureFolder());
+  EXPECT_LT(ImageDifference(Sheet()->findChild<QLabel*>("ActSelImg")->pixmap().toImage(), drawn), 1.5);
   EXPECT_TRUE(Shown("NotchReverseText"));
   EXPECT_FALSE(Shown("NotchRegularText"));
   EXPECT_TRUE(Shown("StrokeAxisText"));

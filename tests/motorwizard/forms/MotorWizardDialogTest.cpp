@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <vector>
 
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
+#include "ImageDifference.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/FinishProgressForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
@@ -95,8 +97,8 @@ TEST_F(MotorWizardDialogTest, EntriesAreCheckedByKindAndRefusalsKeepTheValue) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   Open(sim, Pages);
   KeepScreenshot(Dialog.get(), "MotorWizard_FeedForward");
-  // The test's data folder has no picture lists: the window goes without their pictures.
-  EXPECT_TRUE(Dialog->PictureList("FFSetupImgList").Image(0).isNull());
+  // The window reads the picture lists of its data folder.
+  EXPECT_EQ(Dialog->PictureList("FFSetupImgList").Image(0).size(), QSize(200, 200));
   auto* mass = Par<TWizParDouble>("Additional_Mass");
   QLineEdit* edit = Edit("AddLoadEdit");
   ASSERT_TRUE(edit->isEnabled());
@@ -445,22 +447,35 @@ TEST(MotorWizardPictures, ListsAreStripsOfTheirPictureSize) {
   TestApp();
   const std::filesystem::path folder = std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists";
   // Each list holds a picture for every number the pages' tables choose.
-  const struct {
-    const char* file;
-    int width, height, pictures;
-  } lists[] = {{"ActSelImgList.dat", 256, 85, 54},
-               {"FFSetupImgList.dat", 200, 200, 220},
-               {"Home2ImgList.dat", 200, 60, 110},
-               {"Home3ImgList.dat", 220, 60, 110}};
-  for (const auto& c : lists) {
+  for (const TPictureListFile& c : PictureListFiles) {
+    const std::string file = std::string(c.Name) + ".dat";
     TImageList list;
-    ASSERT_TRUE(LoadPictureList(list, folder / c.file, c.width, c.height)) << c.file;
-    EXPECT_EQ(list.Image(c.pictures - 1).size(), QSize(c.width, c.height)) << c.file;
+    ASSERT_TRUE(LoadPictureList(list, folder / file, c.Width, c.Height)) << file;
+    EXPECT_EQ(list.Image(c.Count - 1).size(), QSize(c.Width, c.Height)) << file;
+    EXPECT_TRUE(list.Image(c.Count).isNull()) << file;
     // Another list's size, or no list at all, leaves the list empty.
     TImageList wrong;
-    EXPECT_FALSE(LoadPictureList(wrong, folder / c.file, c.width + 1, c.height)) << c.file;
-    EXPECT_FALSE(LoadPictureList(wrong, folder / "missing.dat", c.width, c.height));
+    EXPECT_FALSE(LoadPictureList(wrong, folder / file, c.Width + 1, c.Height)) << file;
+    EXPECT_FALSE(LoadPictureList(wrong, folder / "missing.dat", c.Width, c.Height));
     EXPECT_TRUE(wrong.Image(0).isNull());
+  }
+}
+
+// Picture n of a list is the actuator drawing of its id, as the wizard draws it: no
+// stand-in. Every seventh picture and the last, to keep the test short.
+TEST(MotorWizardPictures, EachPictureIsTheDrawingOfItsId) {
+  TestApp();
+  const std::filesystem::path folder = std::filesystem::path(VT_DATA_DIR) / "PackInst" / "ImageLists";
+  for (const TPictureListFile& c : PictureListFiles) {
+    TImageList list;
+    ASSERT_TRUE(LoadPictureList(list, folder / (std::string(c.Name) + ".dat"), c.Width, c.Height)) << c.Name;
+    std::vector<int> sample;
+    for (int n = 0; n < c.Count; n += 7) sample.push_back(n);
+    if (sample.back() != c.Count - 1) sample.push_back(c.Count - 1);
+    for (int n : sample) {
+      const QImage drawn = DrawListPicture(c, n, (folder / "Images").string() + "/");
+      EXPECT_LT(ImageDifference(list.Image(n), drawn), 1.5) << c.Name << " " << n;
+    }
   }
 }
 

@@ -101,8 +101,10 @@ TEST_F(GraphCursors, ACursorSwitchedOnOutOfViewGoesToTheThirdDivision) {
 }
 
 // A typed time snaps to a sample and switches the cursor on; a text that is no number
-// shows its message on Enter and switches the cursor off when left.
+// shows its message on Enter and switches the cursor off when left. A cursor that is off
+// shows no time.
 TEST_F(GraphCursors, ATypedTimeSnapsToASample) {
+  EXPECT_TRUE(Find<QLineEdit>("SetCursor2Pos")->text().isEmpty());
   Type("SetCursor2Pos", "12.34", true);
   EXPECT_TRUE(Client->FCursor2Enable);
   EXPECT_DOUBLE_EQ(Client->FCursor2TimePosition, View->NextOsciTime(12.34));
@@ -114,6 +116,7 @@ TEST_F(GraphCursors, ATypedTimeSnapsToASample) {
   EXPECT_TRUE(Client->FCursor2Enable);
   Type("SetCursor2Pos", "12,x", false);
   EXPECT_FALSE(Client->FCursor2Enable);
+  EXPECT_TRUE(Find<QLineEdit>("SetCursor2Pos")->text().isEmpty());
 }
 
 // One cursor: its value in its own column; two: both values, their difference and the

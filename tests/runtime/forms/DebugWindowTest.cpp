@@ -165,6 +165,38 @@ TEST_F(DebugWindow, TheMemoDropsItsOldestLines) {
   EXPECT_EQ(Shown(), (QStringList{"d", "e", "f"}));
 }
 
+// The program opens the window on first use; the lines before it wait in a buffer, and the
+// window starts with them and with those still on their way to the buffer.
+TEST_F(DebugWindow, AWindowOpenedLaterStartsWithTheLinesHeldForIt) {
+  Window.reset();
+  DebugManager()->SetDebugingEnabled(true);
+  TDebugLineBuffer earlier;
+  DebugManager()->SetDebugMemo(&earlier);
+  LogInfo("held");
+  ASSERT_TRUE(WaitUntil([&] { return earlier.LineCount() == 1; }));
+  LogInfo("on its way");  // posted to the buffer, not yet handed over
+  Window = std::make_unique<TDebugWindow>(&earlier);
+  Output = Window->findChild<QPlainTextEdit*>("DebugOutput1");
+  ASSERT_TRUE(ShownCountIs(3));
+  EXPECT_EQ(Shown(), (QStringList{"Debug Window", "[0000] ***INFO: held", "[0000] ***INFO: on its way"}));
+  EXPECT_EQ(earlier.LineCount(), 1);
+
+  TDebugLineBuffer buffer;
+  for (const char* line : {"a", "b", "c", "d", "e"}) buffer.AppendLine(line);
+  buffer.DeleteOldestLines(3);
+  EXPECT_EQ(buffer.Lines(), (std::deque<AnsiString>{"d", "e"}));
+  buffer.DeleteOldestLines(5);
+  EXPECT_EQ(buffer.LineCount(), 0);
+  // A buffer that goes leaves the manager, so that no line is handed to it.
+  {
+    TDebugLineBuffer gone;
+    DebugManager()->SetDebugMemo(&gone);
+  }
+  EXPECT_EQ(DebugManager()->DebugMemo(), nullptr);
+  LogInfo("after");
+  QCoreApplication::processEvents();
+}
+
 TEST_F(DebugWindow, SaveWritesExactlyTheShownLines) {
   TempFolder dir;
   Control<QCheckBox>("CheckBox1")->click();

@@ -146,8 +146,9 @@ inline bool Trigger(const char* Name, const char* Device) {
   return true;
 }
 
+// The login's window shows Text; no window, made by the login's first line, shows none.
 inline bool Shows(const TMainForm& Form, const char* Text) {
-  return Form.LoginInfoForm->Memo1->toPlainText().contains(QString::fromUtf8(Text));
+  return Form.LoginInfoForm && Form.LoginInfoForm->Memo1->toPlainText().contains(QString::fromUtf8(Text));
 }
 
 // The first row of the list with that caption; none without one or without a list.
@@ -188,7 +189,8 @@ class TChildProgram {
 
   // Ends the child: 0 when every step was seen, else the number of the step that was not.
   [[noreturn]] void Finish(int Code) {
-    std::fprintf(stderr, "step %d, memo: %s\n", Step, Form.LoginInfoForm->Memo1->toPlainText().toUtf8().constData());
+    const QString memo = Form.LoginInfoForm ? Form.LoginInfoForm->Memo1->toPlainText() : QString("(no window)");
+    std::fprintf(stderr, "step %d, memo: %s\n", Step, memo.toUtf8().constData());
     for (const std::string& error : Errors) std::fprintf(stderr, "error box: %s\n", error.c_str());
     const TModelItem* root = DeviceManager()->ModelManager().Root();
     for (int i = 0; i < root->GetChildCount(); ++i)

@@ -79,6 +79,12 @@ QStringList Entries(const QMenu* Menu) {
   return entries;
 }
 
+// The entries of Menu as it opens, when it fills itself.
+QStringList OpenedEntries(QMenu* Menu) {
+  emit Menu->aboutToShow();
+  return Entries(Menu);
+}
+
 QMenu* SubMenu(const QMenu* Menu, const QString& Title) {
   for (const QAction* action : Menu->actions())
     if (action->menu() && action->text() == Title) return action->menu();
@@ -107,7 +113,7 @@ struct TOpened {
 // missing, "Relevant Documents" lists the drive's manual, and the home page opens.
 int DocumentMenus(TTreeAppForm* Commander, TMainForm& Form, const fs::path& Dir, TOpened& Opened) {
   auto* all = Commander->findChild<QMenu*>("AllDocuments");
-  if (Entries(all) != QStringList{">English", ">Deutsch"}) return 10;
+  if (OpenedEntries(all) != QStringList{">English", ">Deutsch"}) return 10;
   const QMenu* english = SubMenu(all, "English");
   SubMenu(english, "General")->popup({0, 0});
   Screenshot(SubMenu(english, "General"), "documents-menu.png");
@@ -129,7 +135,7 @@ int DocumentMenus(TTreeAppForm* Commander, TMainForm& Form, const fs::path& Dir,
   // A language change fills the menu again from the folders.
   Touch(Dir / "DOC/Italiano/Manuale.pdf");
   Form.SetInfoSysLang("German");
-  if (Entries(all) != QStringList{">English", ">Italiano"} || all->title() != "Alle Dokumente") return 17;
+  if (OpenedEntries(all) != QStringList{">English", ">Italiano"} || all->title() != "Alle Dokumente") return 17;
 
   // The drive's module names "\Interface\VX2_Interface*.pdf": none in the German folder, so the English one.
   auto* relevant = Commander->findChild<QMenu*>("RelevantDocs");

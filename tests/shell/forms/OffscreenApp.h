@@ -8,12 +8,14 @@
 #include <filesystem>
 
 struct TOffscreenApp {
-  explicit TOffscreenApp(const std::filesystem::path& Home) : Env(Home), App(Argc, Argv) {}
+  // Platform may name the offscreen screens ("offscreen:configfile=...").
+  explicit TOffscreenApp(const std::filesystem::path& Home, const char* Platform = "offscreen")
+      : Env(Home, Platform), App(Argc, Argv) {}
 
   struct TEnvironment {
-    explicit TEnvironment(const std::filesystem::path& Home) {
+    TEnvironment(const std::filesystem::path& Home, const char* Platform) {
       ::setenv("XDG_DATA_HOME", Home.c_str(), 1);
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("QT_QPA_PLATFORM", Platform, 1);
     }
   } Env;
   int Argc = 1;

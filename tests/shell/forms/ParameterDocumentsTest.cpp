@@ -20,7 +20,9 @@
 #include "SampleDocument.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "platform/OpenDocument.h"
+#include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
+#include "runtime/ProgramFolders.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;
@@ -88,13 +90,16 @@ int MakeTheDocuments() {
         if (list.rfind("@FileType,UPID_LIST\r\n@FormatVersion,1\r\n\r\n@StartObject,Parameter\r\n", 0) != 0 ||
             list.find("\r\n\r\n@StartObject,Variable\r\n@StartData\r\n") == std::string::npos)
           run.Finish(21);
+        // A copy whose data live beside the program still writes its documents for the user.
+        SetAppDataDirLocal(false);
         if (!trigger("CreateHtmlOSTreeDoc")) run.Finish(22);
         ++run.Step;
         return;
       }
       case 3: {
         if (opened.empty()) return;
-        if (!opened.string().ends_with("DOC/RefDoc/VXOS_VX2_V4S1_0.htm")) run.Finish(30);
+        // In the per-user folder, whichever data folder is in use.
+        if (opened != ResolvePath(AppDataDir + u"DOC/RefDoc/VXOS_VX2_V4S1_0.htm")) run.Finish(30);
         const std::string html = FileText(opened);
         if (html.find("<p><h2>Parameters of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
             html.find("<p><h2>Variables of VXOS_VX2_V4S1_0:</h2></p>\r\n") == std::string::npos ||
@@ -103,7 +108,7 @@ int MakeTheDocuments() {
         // The drive's control panel documents its catalogue.
         opened.clear();
         if (!trigger("CreateHtmlMotionCmdListDoc") || !shown.empty() ||
-            !opened.string().ends_with("DOC/RefDoc/MotionCmdList.htm"))
+            opened != ResolvePath(AppDataDir + u"DOC/RefDoc/MotionCmdList.htm"))
           run.Finish(33);
         if (FileText(opened).find("Relative Move") == std::string::npos) run.Finish(34);
         shown.clear();

@@ -1,9 +1,10 @@
 // The parameter view's commands in the running program, in a child process of the test,
-// offscreen, on the automatic login's drive: "Copy to User Defined", whose pop-up offers
+// offscreen, on the automatic login's drive: the list's pop-up with the commander's object
+// inspector after "Show Details"; "Copy to User Defined", whose pop-up offers
 // the drive's user-defined section once however often it opens, and whose entry makes
 // the selected parameter a variable of that section that reads the drive's value; the
-// File menu's save and open of a parameter class, which bring a changed drive back to
-// the saved class.
+// File menu's save and open of a parameter class, named so, which bring a changed drive
+// back to the saved class.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -81,6 +82,10 @@ int CopyThroughTheView() {
         shownValue = row->text(1);
         QMenu* copy = CopyMenu(list, row);
         if (!copy || !CopyMenu(list, row)) return;
+        // The commander's object inspector between "Show Details" and the UPID browser.
+        QStringList entries;
+        for (QAction* entry : copy->parentWidget()->actions()) entries << entry->objectName();
+        if (entries.mid(0, 3) != QStringList{"ShowDetails1", "ObjectInspectorAct", "UPIDBrowserAct"}) run.Finish(23);
         if (copy->title() != "Copy to User Defined" || copy->actions().size() != 1 ||
             copy->actions().front()->text() != "&User Defined" || !copy->actions().front()->isVisible())
           run.Finish(20);
@@ -166,6 +171,10 @@ int SaveAndOpenAClass() {
       case 2:
         if (!ShowParameters("Box1") || !Trigger("FileSave", "Box1")) return;
         if (!open->isVisible() || !open->isEnabled()) run.Finish(20);
+        // The entries say what they do to the drive, not "Open project...".
+        if (open->text() != "&Open Parameter Class..." ||
+            TheCommander()->Action("FileSave")->text() != "&Save Parameter Class...")
+          run.Finish(21);
         ++run.Step;
         return;
       case 3: {  // the classes the user may read; "Motion" chosen

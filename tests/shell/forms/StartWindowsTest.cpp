@@ -1,8 +1,13 @@
 // The start in window mode, in a child process of the test on the staged data, offscreen:
 // the feature managers exist, devices logging in show the login windows and the
-// connection-lost dialog, and oscilloscope defaults the user changed are saved at exit.
+// connection-lost dialog, oscilloscope defaults the user changed are saved at exit, and
+// the settings' icon file becomes the program's icon.
 // Without windows the non-interactive handlers stay.
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
+#include <QIcon>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +29,7 @@
 #include "devices/LoginWindows.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "oscilloscope/OscilloscopeManager.h"
+#include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
 #include "runtime/DebugLog.h"
 #include "runtime/MD5Digests.h"
@@ -87,6 +94,21 @@ int StartWithoutWindows(const fs::path& Home) {
   return ShowConnectionLostDialog(u"Drive BOX1 does not answer.") == mrNone ? 0 : 2;
 }
 
+// Runs the program until its commander shows, then ends the process with Check's result;
+// 9 when no commander comes in time.
+[[noreturn]] void RunUntilTheCommander(TMainForm& Form, const std::function<int()>& Check) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) std::_Exit(Check());
+    if (std::chrono::steady_clock::now() > deadline) std::_Exit(9);
+  });
+  poll.start(20);
+  Form.Run();
+  std::_Exit(9);
+}
+
 // The settings offer no language at all: nothing to choose from, so the program runs in
 // English, says so in its log, and its commander comes up.
 int StartWithoutLanguages(const fs::path& Home) {
@@ -95,30 +117,74 @@ int StartWithoutLanguages(const fs::path& Home) {
   form.FormCreate();
   form.ViewInfo->DefineObject(u"InfoSystemLanguages", MakeRef<TSLArray>().get());
   form.Settings.InfoSysLang = "German";
-  int result = 9;  // no commander in time
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) {
-        bool logged = false;
-        for (int id = 1; id <= 3; ++id)
-          for (const AnsiString& line : DebugManager()->DebugInfoList(id))
-            logged = logged || line.find("InfoSystemLanguages lists no language") != AnsiString::npos;
-        result = form.Settings.InfoSysLang != "English" ? 2 : !logged ? 3 : 0;
-        std::_Exit(result);
-      }
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(result);
+  RunUntilTheCommander(form, [&] {
+    bool logged = false;
+    for (int id = 1; id <= 3; ++id)
+      for (const AnsiString& line : DebugManager()->DebugInfoList(id))
+        logged = logged || line.find("InfoSystemLanguages lists no language") != AnsiString::npos;
+    return form.Settings.InfoSysLang != "English" ? 2 : !logged ? 3 : 0;
   });
-  poll.start(20);
-  form.Run();
-  return result;
+}
+
+// The settings' "IconFile" becomes the program's icon once the commander is made.
+int StartWithAnIcon(const fs::path& Home) {
+  const TOffscreenApp app(Home);
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
+  form.FormCreate();
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  if (!image.save(QString::fromStdString((Home / "icon.png").string()))) return 2;
+  form.ViewInfo->SetStrWithName(u"IconFile", PathToWide(Home / "icon.png"));
+  RunUntilTheCommander(form, [] {
+    return QApplication::windowIcon().pixmap(16).toImage().pixelColor(8, 8) == QColor(Qt::red) ? 0 : 3;
+  });
+}
+
+// Two monitors side by side, the commander moved to the second: a dialog without a parent
+// opens there too, inside that monitor.
+int DialogsOnTheCommandersMonitor(const fs::path& Home) {
+  const fs::path screens = Home / "screens.json";
+  std::ofstream(screens) << R"({"screens": [)"
+                            R"({"name": "left", "x": 0, "y": 0, "width": 1600, "height": 1000},)"
+                            R"({"name": "right", "x": 1600, "y": 0, "width": 1280, "height": 800}]})";
+  const std::string platform = "offscreen:configfile=" + screens.string();
+  const TOffscreenApp app(Home, platform.c_str());
+  if (QGuiApplication::screens().size() != 2) return 2;
+  TMainForm form(Utf8ToWide(VT_PROGRAM), {"-NoAuto"});
+  form.FormCreate();
+  RunUntilTheCommander(form, [] {
+    TTreeAppForm* commander = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* c = dynamic_cast<TTreeAppForm*>(w); c && c->isVisible()) commander = c;
+    commander->setGeometry(1700, 60, 1000, 600);
+    commander->activateWindow();
+    QApplication::processEvents();
+    if (commander->screen()->name() != "right") return 3;
+    QDialog dialog;
+    dialog.resize(400, 300);
+    dialog.show();
+    QApplication::processEvents();
+    const QRect right(1600, 0, 1280, 800);
+    return dialog.screen()->name() != "right" ? 4 : !right.contains(dialog.frameGeometry()) ? 5 : 0;
+  });
+}
+
+TEST(StartWindows, AParentlessDialogOpensOnTheCommandersMonitor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(DialogsOnTheCommandersMonitor(home.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartWindows, WithoutLanguagesTheProgramRunsInEnglish) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
   EXPECT_EXIT(std::_Exit(StartWithoutLanguages(home.Path())), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartWindows, TheSettingsIconFileIsTheProgramsIcon) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder home;
+  EXPECT_EXIT(std::_Exit(StartWithAnIcon(home.Path())), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartWindows, WindowModeInstallsTheLoginWindows) {

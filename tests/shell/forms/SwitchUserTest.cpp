@@ -4,7 +4,8 @@
 // password!" and the dialog again, and cancels it. The device caption is renamed before
 // each row, so a row that refreshes shows the drive's own name again and one that does
 // not keeps the new one. Without the password parameters in the drive's descriptions
-// neither USER nor SERVICE can be switched to.
+// neither USER nor SERVICE can be switched to. Services > Curves and Command Table are
+// enabled for a level that may read or write them, not for GUEST.
 #include <QAction>
 #include <QComboBox>
 
@@ -32,6 +33,7 @@ struct TSwitchRow {
   const char* StoredUser;      // none: refused, the user stays
   const char* StoredPassword;  // after the row
   bool Refreshed;              // the caption is the drive's name again
+  bool Curves;                 // Services > Curves and Command Table are enabled after it
 };
 
 TPasswordDlg* ShownDialog() {
@@ -72,6 +74,9 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
     if (device()->GetStrVar(u"UserName") != user || device()->GetStrVar(u"Password") != Utf8ToWide(r.StoredPassword))
       run.Finish(40 + static_cast<int>(row));
     if ((device()->Caption() != "Renamed") != r.Refreshed) run.Finish(60 + static_cast<int>(row));
+    TheCommander()->ActionListUpdate();
+    for (const char* show : {"ShowCurveSector", "ShowCommandTableService"})
+      if (TheCommander()->Action(show)->isEnabled() != r.Curves) run.Finish(80 + static_cast<int>(row));
     ++row;
     run.Step = 1;
   };
@@ -133,13 +138,13 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
 TEST(SwitchUser, LevelsByTheDrivesPasswords) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<TSwitchRow> rows = {
-      {"USER", "service", nullptr, "", false},        // SERVICE's password for USER
-      {"USER", "", "USER", "", false},                // the same user: stored, nothing refreshed
-      {"guest", "anything", "GUEST", "", true},       // no password, none kept
-      {"Service", "Service", nullptr, "", false},     // the password's case counts
-      {"Service", "service", "SERVICE", "service", true},
-      {"DEVELOPER", "service", nullptr, "service", false},
-      {"ADMIN", "", nullptr, "service", false},
+      {"USER", "service", nullptr, "", false, true},  // SERVICE's password for USER
+      {"USER", "", "USER", "", false, true},          // the same user: stored, nothing refreshed
+      {"guest", "anything", "GUEST", "", true, false},  // no password, none kept; no curves, no table
+      {"Service", "Service", nullptr, "", false, false},  // the password's case counts
+      {"Service", "service", "SERVICE", "service", true, true},
+      {"DEVELOPER", "service", nullptr, "service", false, true},
+      {"ADMIN", "", nullptr, "service", false, true},
   };
   EXPECT_EXIT(std::_Exit(SwitchUsers(rows)), ::testing::ExitedWithCode(0), "");
 }
@@ -147,10 +152,10 @@ TEST(SwitchUser, LevelsByTheDrivesPasswords) {
 TEST(SwitchUser, WithoutPasswordParametersOnlyGuestOrDeveloper) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<TSwitchRow> rows = {
-      {"SERVICE", "service", nullptr, "", false},
-      {"SERVICE", "", nullptr, "", false},
-      {"USER", "", nullptr, "", false},
-      {"GUEST", "", "GUEST", "", true},
+      {"SERVICE", "service", nullptr, "", false, true},
+      {"SERVICE", "", nullptr, "", false, true},
+      {"USER", "", nullptr, "", false, true},
+      {"GUEST", "", "GUEST", "", true, false},
   };
   EXPECT_EXIT(std::_Exit(SwitchUsers(rows, true)), ::testing::ExitedWithCode(0), "");
 }

@@ -60,7 +60,10 @@ int KeysOfTheList() {
         TheCommander()->ActionListUpdate();
         for (const char* action : {"ExportRawDataAct", "MotorWizardAct"})
           if (!TheCommander()->Action(action)->isEnabled()) run.Finish(run.Step);
-        list->ListView->setCurrentItem(list->ListView->topLevelItem(0));
+        // The new variable is the selected row.
+        if (list->ListView->currentItem() != list->ListView->topLevelItem(0) ||
+            !list->ListView->topLevelItem(0)->isSelected())
+          run.Finish(59);
         reads = RequestsOfUpid(sim, "88");
         key(Qt::Key_R, Qt::ControlModifier);
         ++run.Step;

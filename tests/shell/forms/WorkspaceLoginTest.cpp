@@ -229,7 +229,7 @@ int ThreeDrivesTheSecondSilent() {
         ++run.Step;
         return;
       case 5:  // Abort while the silent drive is waited for
-        if (!waitsForSilent() || !form.LoginInfoForm->isVisible()) return;
+        if (!waitsForSilent() || !form.LoginInfoForm || !form.LoginInfoForm->isVisible()) return;
         form.LoginInfoForm->AbortBtn->click();
         ++run.Step;
         return;

@@ -35,13 +35,15 @@ TEST(ProgramStyle, ExtensionArrowsAndOtherIconsAreTheFollowedStyles) {
                {QStyle::SP_ToolBarHorizontalExtensionButton, &rtl},
                {QStyle::SP_ToolBarVerticalExtensionButton, nullptr},
                {QStyle::SP_MessageBoxWarning, nullptr}};
-  for (const auto& c : cases) {
-    const QIcon expected = qt->standardIcon(c.Pixmap, c.Option);
-    const QIcon icon = ours.standardIcon(c.Pixmap, c.Option);
-    ASSERT_FALSE(expected.availableSizes().isEmpty()) << c.Pixmap;
-    EXPECT_EQ(icon.availableSizes(), expected.availableSizes()) << c.Pixmap;
-    EXPECT_TRUE(Images(icon) == Images(expected)) << c.Pixmap;
-  }
+  // The second time the arrows are the ones the style read the first time.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& c : cases) {
+      const QIcon expected = qt->standardIcon(c.Pixmap, c.Option);
+      const QIcon icon = ours.standardIcon(c.Pixmap, c.Option);
+      ASSERT_FALSE(expected.availableSizes().isEmpty()) << c.Pixmap;
+      EXPECT_EQ(icon.availableSizes(), expected.availableSizes()) << c.Pixmap << " " << pass;
+      EXPECT_TRUE(Images(icon) == Images(expected)) << c.Pixmap << " " << pass;
+    }
   // The two directions point differently.
   EXPECT_FALSE(Images(ours.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rtl)) ==
                Images(ours.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)));

@@ -167,9 +167,11 @@ TEST_F(VariableListCommands, VariablesFromAUPID) {
     EXPECT_EQ(User_->GetCount(), before + (c.caption ? 1 : 0));
     if (c.caption) {
       EXPECT_EQ(User_->GetVarItem(before)->FCaption, c.caption);
-    }
-    if (c.caption) {
       EXPECT_FALSE(User_->GetVarItem(before)->GetValid());
+      // The new variable is the selected row once the list is built again.
+      Steps(10);
+      ASSERT_NE(form->ListView->currentItem(), nullptr);
+      EXPECT_EQ(form->ListView->indexOfTopLevelItem(form->ListView->currentItem()), before);
     }
     EXPECT_EQ(Shown.empty() ? "" : Shown.back(), c.message);
   }

@@ -1,4 +1,5 @@
-// The pictures of the script windows' keys, SVG files in the data folder's "Images".
+// The pictures of windows' keys and states that are no numbered images: SVG files in the
+// data folder's "Images".
 #pragma once
 
 #include <QIcon>

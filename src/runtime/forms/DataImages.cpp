@@ -1,5 +1,5 @@
-// The script windows' pictures; see DataImages.h.
-#include "scripting/forms/DataImages.h"
+// The windows' pictures; see DataImages.h.
+#include "runtime/forms/DataImages.h"
 
 #include <filesystem>
 
