@@ -35,7 +35,7 @@ constexpr const char* LogOutScript =
     "  /D Create:Device def 'Box1' D.AssignDevice D.DestroyDevice 0\r\n"
     "]\r\n";
 
-int LogOutWhileTheWizardIsOpen() {
+int LogOutWhileTheCurveWizardIsOpen() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
@@ -80,7 +80,7 @@ int LogOutWhileTheWizardIsOpen() {
 
 TEST(LoggedOutCurveWizard, TheLogOutWaitsUntilTheWizardIsFinished) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutWhileTheWizardIsOpen()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(LogOutWhileTheCurveWizardIsOpen()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
