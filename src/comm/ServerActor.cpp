@@ -8,6 +8,7 @@
 #include "comm/TalkDevices.h"
 #include "comm/TalkMessages.h"
 #include "comm/TalkServer.h"
+#include "comm/UdpDriver.h"
 #include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProcessGlobal.h"
@@ -187,7 +188,8 @@ void TServerActor::Send(TMxTask* Sender) {
   }
   ++FSends;
   Sender->WaitFor(&InputQueue, Service == LoginCommand ? loginTimeout.load() : shortTimeout.load());
-  AwaitAnswer(true);
+  // A UDP drive's answer mostly comes within the spin; a serial line's takes milliseconds.
+  AwaitAnswer(dynamic_cast<const TUdpPortDriver*>(CurrentDevice->PortDriver()) != nullptr);
   State = stEvaluate;
 }
 
