@@ -27,7 +27,9 @@ TTalkActorImplementation::TTalkActorImplementation(TTalkClient* ATalkClient)
   Task.Start();
 }
 
-TTalkActorImplementation::~TTalkActorImplementation() = default;
+TTalkActorImplementation::~TTalkActorImplementation() {
+  if (FBusy) Task.Scheduler()->AwaitSoon(false);
+}
 
 // ---- Records ----
 
@@ -161,6 +163,7 @@ void TTalkActorImplementation::Execute() {
     throw;
   }
   FBusy = true;
+  Task.Scheduler()->AwaitSoon(true);
   FInfo = astExecuting;
   FSignal.SetReady(false);
 }
@@ -185,6 +188,7 @@ void TTalkActorImplementation::Receive() {
   Decode(reply);
   First();
   FBusy = false;
+  Task.Scheduler()->AwaitSoon(false);
   FInfo = astDone;
   FSignal.SetReady(true);
   Respond();

@@ -1,6 +1,8 @@
 // Frame fields and message parameters; see TalkMessages.h.
 #include "comm/TalkMessages.h"
 
+#include <algorithm>
+
 #include "comm/CommLimits.h"
 #include "runtime/Conversions.h"
 #include "runtime/MessageCoding.h"
@@ -36,19 +38,26 @@ void MsgPutInt(std::int32_t Value, TMessageWriter& Writer) { Writer.PutParameter
 
 std::int32_t MsgGetInt(TMessageReader& Reader) { return static_cast<std::int32_t>(Hex32ToInt(Reader.GetParameter())); }
 
+// Each byte a parameter of its own, spelt as MsgPutInt spells it; all in one append, as
+// a frame of 255 bytes would otherwise cost 510 appends on the talk thread.
 void MsgPutStr(const std::string& Str, TMessageWriter& Writer) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
   MsgPutInt(static_cast<std::int32_t>(Str.size()), Writer);
-  for (unsigned char c : Str) MsgPutInt(c, Writer);
+  std::string coded;
+  coded.reserve(3 * Str.size());
+  for (const unsigned char c : Str) {
+    coded += '\t';
+    if (c >= 0x10) coded += Digits[c >> 4];
+    coded += Digits[c & 0x0F];
+  }
+  if (!coded.empty()) Writer.PutParameters(coded);
 }
 
 std::string MsgGetStr(TMessageReader& Reader) {
   const auto count = static_cast<std::uint32_t>(MsgGetInt(Reader));
   std::string s;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const AnsiString p = Reader.GetParameter();
-    if (p.empty()) break;
-    s += static_cast<char>(Hex32ToInt(p));
-  }
+  s.reserve(std::min<std::uint32_t>(count, MaxActorRecordSize));
+  Reader.GetParameters(count, [&](std::string_view p) { s += static_cast<char>(Hex32ToInt(p)); });
   return s;
 }
 

@@ -121,8 +121,14 @@ void TMxBufferPointer::SetByte(std::uint8_t B) {
 }
 
 std::string TMxBufferPointer::TakeUntil(std::uint8_t Stop, std::uint8_t Other) {
-  CheckBuffer("TakeUntil");
   std::string taken;
+  TakeUntil(Stop, Other, taken);
+  return taken;
+}
+
+void TMxBufferPointer::TakeUntil(std::uint8_t Stop, std::uint8_t Other, std::string& Into) {
+  CheckBuffer("TakeUntil");
+  Into.clear();
   const std::int32_t size = FBuffer->Size();
   while (FPosition < size) {
     const std::uint8_t* data = CurrentSegment()->Data();
@@ -130,13 +136,12 @@ std::string TMxBufferPointer::TakeUntil(std::uint8_t Stop, std::uint8_t Other) {
     const int to = static_cast<int>(std::min<std::int32_t>(MxBufferSegmentSize, from + size - FPosition));
     int i = from;
     while (i < to && data[i] != Stop && data[i] != Other) ++i;
-    taken.append(reinterpret_cast<const char*>(data + from), static_cast<std::size_t>(i - from));
+    Into.append(reinterpret_cast<const char*>(data + from), static_cast<std::size_t>(i - from));
     FPosition += i - from;
     if (i < to) break;
     // The segment is read to its end: the next one is found lazily, as Increment does.
     if (FPosition % MxBufferSegmentSize == 0) SegmentValid = false;
   }
-  return taken;
 }
 
 void TMxBufferPointer::Increment() {

@@ -134,6 +134,8 @@ class TMxBufferPointer {
   // The bytes from the position up to the first Stop or Other or the end, which the
   // position moves to; taken a segment's part at a time.
   std::string TakeUntil(std::uint8_t Stop, std::uint8_t Other);
+  // The same into Into, which is cleared first: its storage serves again.
+  void TakeUntil(std::uint8_t Stop, std::uint8_t Other, std::string& Into);
   std::int32_t Position() const { return FPosition; }
 
  private:

@@ -34,6 +34,11 @@ void TMessageWriter::PutParameter(std::string_view Data) {
   Append(Data);
 }
 
+void TMessageWriter::PutParameters(std::string_view Coded) {
+  if (FMessage->GetSize() == 0) throw Exception("TMessageWriter.PutParameter: need a PutCommand first");
+  Append(Coded);
+}
+
 void TMessageReader::SetItem(TMxMessage* Msg) {
   FMessage = Msg;
   BufferPointer.AssignBuffer(Msg ? &Msg->Buffer() : nullptr);
@@ -53,6 +58,17 @@ AnsiString TMessageReader::GetParameter() {
   if (BufferPointer.EndOfBuffer() || BufferPointer.Position() == 0 || BufferPointer.GetByte() != Tab) return {};
   BufferPointer.Increment();
   return GetData();
+}
+
+void TMessageReader::GetParameters(std::uint32_t Max, const std::function<void(std::string_view)>& Each) {
+  std::string parameter;
+  for (std::uint32_t i = 0; i < Max; ++i) {
+    if (BufferPointer.EndOfBuffer() || BufferPointer.Position() == 0 || BufferPointer.GetByte() != Tab) return;
+    BufferPointer.Increment();
+    BufferPointer.TakeUntil(Tab, Cr, parameter);
+    if (parameter.empty()) return;
+    Each(parameter);
+  }
 }
 
 AnsiString TMessageReader::GetData() { return BufferPointer.TakeUntil(Tab, Cr); }

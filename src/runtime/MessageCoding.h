@@ -3,6 +3,9 @@
 // escaped and nothing ends a message; how numbers are spelled is up to the users.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "runtime/Messages.h"
@@ -21,6 +24,9 @@ class TMessageWriter {
   // Raises "TMessageWriter.PutParameter: Empty Data" and, on an empty message,
   // "TMessageWriter.PutParameter: need a PutCommand first".
   void PutParameter(std::string_view Data);
+  // Parameters already coded, each with its TAB before it, in one append: many small
+  // ones cost far less so. Raises as PutParameter does on an empty message.
+  void PutParameters(std::string_view Coded);
 
  private:
   void Append(std::string_view Data);
@@ -38,6 +44,9 @@ class TMessageReader {
   AnsiString GetCommand();
   // The next parameter of the current command.
   AnsiString GetParameter();
+  // Up to Max next parameters, each handed to Each as GetParameter reads it; an empty one
+  // (read as GetParameter reads it) ends them. No string is made per parameter.
+  void GetParameters(std::uint32_t Max, const std::function<void(std::string_view Parameter)>& Each);
   // The bytes up to the next TAB, CR or the end; the position stays on that TAB or CR.
   AnsiString GetData();
   // Gives the attached message back to the pool and detaches it.

@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/RuntimeLimits.h"
+#include "runtime/SpinWait.h"
 
 namespace vt {
 
@@ -54,9 +55,14 @@ void TMxPoller::Close() {
   Wake();
 }
 
-void TMxPoller::Wait(bool Block, const std::function<bool()>& StillIdle) {
+void TMxPoller::Wait(bool Block, bool Spin, const std::function<bool()>& StillIdle) {
   if (FClosed) return;
   FThread = std::this_thread::get_id();
+  epoll_event events[MxPollerEventsPerWait];
+  int n = 0;
+  // The waker of a spinning thread need not write the eventfd: the spin sees the task.
+  const auto look = [&] { return (n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, 0)) != 0 || !StillIdle(); };
+  if (Block && Spin && SpinUntil(MxSpinBeforeSleepNs, look)) Block = false;
   if (Block) {
     FSleeping = true;
     if (!StillIdle()) {
@@ -64,8 +70,7 @@ void TMxPoller::Wait(bool Block, const std::function<bool()>& StillIdle) {
       Block = false;
     }
   }
-  epoll_event events[MxPollerEventsPerWait];
-  const int n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, Block ? -1 : 0);
+  if (Block || n == 0) n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, Block ? -1 : 0);
   FSleeping = false;
   if (n < 0) {
     if (errno != EINTR) LogError(AnsiString("TMxPoller: epoll_wait: ") + std::strerror(errno));

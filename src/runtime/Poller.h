@@ -34,8 +34,9 @@ class TMxPoller {
   // On the thread: waits until woken, closed or a watched descriptor is readable, and
   // runs the handlers of the readable ones. Block false only looks. A blocking wait
   // sleeps only when StillIdle holds once the sleep is announced: a waker that came
-  // just before then is seen there, one that comes later writes the eventfd.
-  void Wait(bool Block, const std::function<bool()>& StillIdle);
+  // just before then is seen there, one that comes later writes the eventfd. With Spin
+  // it first looks for a while (MxSpinBeforeSleepNs) without sleeping.
+  void Wait(bool Block, bool Spin, const std::function<bool()>& StillIdle);
 
   // OnReadable runs on the thread while Fd is readable (level-triggered: a handler that
   // leaves data is called again after the next steps).

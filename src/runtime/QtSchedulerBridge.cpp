@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "runtime/ProcessGlobal.h"
+#include "runtime/RuntimeLimits.h"
+#include "runtime/SpinWait.h"
 
 namespace vt {
 
@@ -81,6 +83,9 @@ TMxPlainLoop::~TMxPlainLoop() { FScheduler->SetOnWake({}); }
 
 void TMxPlainLoop::StepOrWait(std::int64_t Limit) {
   if (FScheduler->TaskCount() > 0) return FScheduler->Execute();
+  // A reply on its way mostly comes before a sleep and its wake would be over.
+  const std::int64_t spin = Limit == 0 || !FScheduler->AwaitingSoon() ? 0 : MxSpinBeforeSleepNs;
+  if (SpinUntil(spin, [this] { return FScheduler->TaskCount() > 0 || MainFormExitRequest; })) return;
   std::unique_lock lock(FLock);
   const auto due = [this] { return FWoken || FScheduler->TaskCount() > 0 || MainFormExitRequest; };
   if (Limit < 0 || Limit > MxLongestWait)

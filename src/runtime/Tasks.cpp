@@ -571,7 +571,7 @@ void TMxScheduler::Execute() {
 void TMxScheduler::Poll(bool Idle) {
   if (!Idle && ++FStepsSincePoll < MxStepsBetweenPolls) return;
   FStepsSincePoll = 0;
-  FPoller->Wait(Idle, [this] { return FTaskCount == 0; });
+  FPoller->Wait(Idle, AwaitingSoon(), [this] { return FTaskCount == 0; });
 }
 
 bool TMxScheduler::AppIdleExecute() {
@@ -590,6 +590,8 @@ void TMxScheduler::RemoveTask(TMxTask* Task) {
   TMxTask::RingRemove(ReadyTasks[Task->FPriority], Task);
   --FTaskCount;
 }
+
+void TMxScheduler::AwaitSoon(bool Begin) { FAwaitingSoon += Begin ? 1 : -1; }
 
 void TMxScheduler::SetOnWake(std::function<void()> OnWake) { FWake->Set(std::move(OnWake)); }
 

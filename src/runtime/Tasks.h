@@ -328,6 +328,13 @@ class TMxScheduler {
   // has been replaced, the former one is not called any more.
   void SetOnWake(std::function<void()> OnWake);
   void Wake();
+  // A task of this scheduler begins or ends a wait for something that mostly comes
+  // within microseconds (an answer on loopback): while any such wait lasts, a threaded
+  // scheduler's thread (or the plain loop of the main one) that runs out of ready tasks
+  // spins a while before it sleeps, and so mostly meets the answer awake. Each Begin is
+  // ended once, from any thread.
+  void AwaitSoon(bool Begin);
+  bool AwaitingSoon() const { return FAwaitingSoon > 0; }
   // Threaded schedulers only: OnReadable runs on the scheduler's thread, between steps,
   // while Fd is readable; UnwatchDescriptor returns once none runs or will run.
   void WatchDescriptor(int Fd, std::function<void()> OnReadable);
@@ -346,6 +353,7 @@ class TMxScheduler {
   std::atomic<int> FTaskCount{0};
   const bool FThreaded;
   int FStepsSincePoll = 0;
+  std::atomic<int> FAwaitingSoon{0};
   const std::shared_ptr<TMxWakeTarget> FWake = std::make_shared<TMxWakeTarget>();
   std::unique_ptr<TMxPoller> FPoller;  // threaded only; outlives the thread
   std::unique_ptr<TMxSchedulerThread> FTaskThread;

@@ -12,6 +12,7 @@
 #include "TestUtil.h"
 #include "comm/TalkActor.h"
 #include "comm/TalkMessages.h"
+#include "runtime/Conversions.h"
 
 using namespace vt;
 
@@ -113,6 +114,66 @@ TEST_F(TalkClientTest, MessageParametersAreHexadecimal) {
   reader.GetCommand();
   EXPECT_EQ(MsgGetStr(reader), "A");
   reader.DestroyMessage();
+}
+
+// A frame goes as one parameter per byte, written and read in one pass: the same text and
+// the same bytes as parameter by parameter, and the reader stops where that would, also on
+// texts that break the coding.
+TEST_F(TalkClientTest, FramesCodeAsOneParameterPerByte) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  TMessageWriter writer;
+  writer.CreateMessage();
+  writer.PutCommand("C");
+  MsgPutStr(every, writer);
+  TMessageWriter byByte;
+  byByte.CreateMessage();
+  byByte.PutCommand("C");
+  MsgPutInt(256, byByte);
+  for (const unsigned char c : every) MsgPutInt(c, byByte);
+  EXPECT_EQ(writer.GetItem()->GetText(), byByte.GetItem()->GetText());
+  TMxMessage::Free(byByte.GetItem());
+  TMessageReader reader;
+  reader.SetItem(writer.GetItem());
+  reader.GetCommand();
+  EXPECT_EQ(Hex(MsgGetStr(reader)), Hex(every));
+  reader.DestroyMessage();
+  // Read parameter by parameter: the count, then bytes up to a missing or empty one.
+  const auto byParameter = [](TMessageReader& Reader) {
+    const auto count = static_cast<std::uint32_t>(MsgGetInt(Reader));
+    std::string s;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const AnsiString p = Reader.GetParameter();
+      if (p.empty()) break;
+      s += static_cast<char>(Hex32ToInt(p));
+    }
+    return s;
+  };
+  const std::string texts[] = {
+      "C\t3\t41\t\t42\t43",         // an empty parameter
+      "C\t5\t41\t42\r\t43",         // fewer than the count before the next command
+      "C\t2\t141\t4G\t43",           // a value beyond a byte, no hexadecimal number
+      "C\t1\t41\t42",                 // more than the count
+      "C\t0\t41",                      // none
+      "C\t2\t 4 1\t123456789\t44",   // blanks, more than eight digits
+      std::string("C\t90\t") + std::string(300, '7'),  // one parameter across segments
+  };
+  for (const std::string& text : texts) {
+    TMessageReader fast, slow;
+    TMxMessage* one = TMxMessage::Create();
+    TMxMessage* two = TMxMessage::Create();
+    one->SetText(text);
+    two->SetText(text);
+    fast.SetItem(one);
+    slow.SetItem(two);
+    fast.GetCommand();
+    slow.GetCommand();
+    EXPECT_EQ(Hex(MsgGetStr(fast)), Hex(byParameter(slow))) << text;
+    EXPECT_EQ(fast.GetParameter(), slow.GetParameter()) << text << ": where the reading stopped";
+    EXPECT_EQ(fast.GetCommand(), slow.GetCommand()) << text;
+    fast.DestroyMessage();
+    slow.DestroyMessage();
+  }
 }
 
 TEST_F(TalkClientTest, PatternIdsAreRegistrationPositions) {

@@ -773,6 +773,37 @@ TEST_F(TalkServerTest, RepliesToAGoneRequesterAreDropped) {
   EXPECT_EQ(actor->GetResult(), 0);
 }
 
+// A thread with a request in flight looks a while for its answer before it sleeps; once
+// every request has its reply, however it ended, or its actor went, it sleeps at once,
+// so an idle program never spins.
+TEST_F(TalkServerTest, OnlyRequestsInFlightKeepTheirRequesterLookingBeforeItSleeps) {
+  shortTimeout = 200;
+  drivesim::TDriveSim answering({"--udp4", "--delay=50"}), silent({"--udp4", "--silent=1"});
+  TTalkServiceInterface* links[] = {OpenUdp4(answering), OpenUdp4(silent)};
+  std::vector<std::unique_ptr<TTalkActor>> actors;
+  int responses = 0;
+  for (TTalkServiceInterface* link : links) {
+    actors.push_back(Client->GetActor());
+    actors.back()->OnResponse = [&](TTalkActor*) { ++responses; };
+    Raw.Put(*actors.back(), link, ReadWord);
+  }
+  EXPECT_FALSE(MxScheduler()->AwaitingSoon());
+  for (auto& a : actors) a->Execute();
+  EXPECT_TRUE(MxScheduler()->AwaitingSoon());
+  ASSERT_TRUE(StepUntil([&] { return responses == 1; }));
+  EXPECT_EQ(actors[0]->GetResult(), 0) << "the answered drive first";
+  EXPECT_TRUE(MxScheduler()->AwaitingSoon()) << "the silent drive's request is still out";
+  ASSERT_TRUE(StepUntil([&] { return responses == 2; }));
+  EXPECT_EQ(actors[1]->GetResult(), StatusNoAnswer);
+  EXPECT_FALSE(MxScheduler()->AwaitingSoon());
+  // An actor dropped while busy (its owner went) waits no more.
+  actors[1]->Execute();
+  EXPECT_TRUE(MxScheduler()->AwaitingSoon());
+  actors[1].reset();
+  EXPECT_FALSE(MxScheduler()->AwaitingSoon());
+  Client->PutActor(actors[0]);
+}
+
 // While the program ends the executors send nothing; they idle, and would go on.
 TEST_F(TalkServerTest, NothingIsSentWhileTheProgramEnds) {
   drivesim::TDriveSim sim({"--udp4"});
