@@ -391,6 +391,8 @@ void TMainForm::FormCreate() {
   }
   InstallDebugManager(std::make_unique<TDebugManager>(WideToPath(AppDataDir)));
   ObjectRegistryManager().RegisterObject(DebugManager(), "DebugManager", "DebugManager", 1, 0);
+  DebugManager()->Assign(2, [this](TDebugHandler Handler) { SetDebugHandler(std::move(Handler)); });
+  DebugManager()->Enable(2);
   ReadViewConfig();
   MxCreateMainScheduler();
   ObjectRegistryManager().RegisterObject(MxScheduler(), "MainScheduler", "MxScheduler", 1, 0);

@@ -18,6 +18,7 @@
 #include "comm/LoginShell.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "platform/TextConversion.h"
+#include "runtime/DebugLog.h"
 #include "runtime/FreedNotice.h"
 #include "runtime/TaskQueue.h"
 #include "runtime/Tasks.h"
@@ -94,6 +95,8 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void SetInfoSysLang(const AnsiString& Language);
   // Every commander refreshes its information window; a failure shows "Error code 4D41494E".
   void UpdateInfowindows();
+  // Debug channel 2's callback: keeps the writer the debug manager hands out.
+  void SetDebugHandler(TDebugHandler Handler) { DebugHandler = std::move(Handler); }
   // The open commanders.
   std::vector<TTreeAppForm*> Commanders() const;
 
@@ -235,6 +238,9 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   AnsiString FIpv6String;
 
   TViewSettings Settings;
+  // The main form's writer on debug channel 2, handed out by the debug manager while that
+  // channel is on; empty while it is off.
+  TDebugHandler DebugHandler;
   TMainState MainState = stStartup;
   std::int32_t FScriptResult = 0;
   bool FScriptFailed = false;

@@ -57,6 +57,14 @@ int StartWithWindows(const fs::path& Home) {
   if (!CompareMD5(pswDeveloper, DeveloperPasswordDigest())) return 8;
   if (!OsciManager || !ObjLoaderManager || !ObjLoaderManager->GetObjLdrInfo() || !MotWizardManager) return 2;
   if (!CurveManager || CurveManager->GetWizardCount() != 14 || !CurveManager->GetCurveTypeArray()) return 3;
+  // Debug channel 2 is on, and its writer is the main form's.
+  if (!form.DebugHandler) return 10;
+  form.DebugHandler(0x0200, "main form on channel 2");
+  bool onChannel2 = false;
+  for (int id = 1; id <= 3; ++id)
+    for (const AnsiString& line : DebugManager()->DebugInfoList(id))
+      onChannel2 = onChannel2 || line == "main form on channel 2";
+  if (!onChannel2) return 11;
 
   AddLoginInfoLine(u"Tree VXOS_VX2_V4S1_0 found");
   QWidget* info = TopLevel("LoginInfoForm");
