@@ -15,20 +15,16 @@ inline constexpr int kAutoReleasePoolCapacity = 2000;
 // TRefObj::Destroy); after freeing a large value the list keeps room for this many.
 inline constexpr std::size_t kDestroyListKept = 4096;
 
-// SL objects up to this size are recycled through per-thread free lists (scripts
-// create and drop a value per operation; malloc and free would cost more than the
-// operation), in size classes of kPooledObjectGranule bytes. Each list keeps up to
-// kPooledBytesKept of free blocks, at least kPooledObjectsKept blocks, and gives the rest
-// back to the heap. That holds the 16,001 integers (32 bytes each) of a 16 s motion curve
-// at one setpoint per millisecond, so that a curve computed after another was dropped
-// takes its integers from the list rather than from malloc one by one; a thread keeps
-// under 3 MB of free blocks. Twice as many bytes left so many free blocks spread over the
-// heap after a large text was decoded and freed that malloc served the next requests up
-// to a tenth more slowly.
+// SL objects up to this size come from per-thread slabs of kSlabSize bytes (see
+// sl/values/ObjectPool.h), in size classes of kPooledObjectGranule bytes. A thread keeps
+// up to kEmptySlabsKept slabs that have become empty for its next ones (2 MB): that
+// holds the 16,001 integers (32 bytes each) of a 16 s motion curve at one setpoint per
+// millisecond, so that a curve computed after another was dropped takes the same
+// memory again; larger amounts go back to the heap.
 inline constexpr std::size_t kPooledObjectSize = 160;
 inline constexpr std::size_t kPooledObjectGranule = 32;
-inline constexpr std::size_t kPooledObjectsKept = 4096;
-inline constexpr std::size_t kPooledBytesKept = 512 * 1024;
+inline constexpr std::size_t kSlabSize = 64 * 1024;
+inline constexpr std::size_t kEmptySlabsKept = 32;
 
 // Name resolution keeps its results while no scope changes them, each name as long as
 // its own scope stays unchanged; names share this many stamps (by hash). A dictionary
