@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <span>
 
 #include "platform/Format.h"
 #include "sl/SLLimits.h"
@@ -261,21 +260,11 @@ void TSLDictionary::InitComposite(TSLCompData* CompData) {
   }
 }
 
-// Entries (with their names) and values lie apart in memory: a block of entries is asked
-// for at once, then their values, and the next value's content while one is written,
-// so that the cache misses overlap instead of following one another.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  const std::vector<TEntry*>& entries = Ordered();
-  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
-    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
-    for (const TEntry* e : block) __builtin_prefetch(e);
-    for (const TEntry* e : block) __builtin_prefetch(e->Value);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
-      Encoder.EncodeIdent(block[i]->Name(), false);
-      Encoder.EncodeObject(block[i]->Value);
-    }
-  }
+  VisitEntries([&Encoder](std::u16string_view Name, TSLObject* Value) {
+    Encoder.EncodeIdent(Name, false);
+    Encoder.EncodeObject(Value);
+  });
 }
 
 }  // namespace vt

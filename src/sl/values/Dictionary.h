@@ -3,6 +3,8 @@
 // case and keep the case they were added with; entries keep insertion order.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "sl/values/Collections.h"
@@ -92,8 +94,12 @@ class TSLDictionary : public TSLNamedCollection {
   TSLObject* CopyObject() const override { return CopyDictionary(); }
   TSLDictionary* CopyDictionary() const;
   void InitComposite(TSLCompData* CompData) override;
-  void EncodeCompositeContent(TEncoderInterface& Encoder) override;
+  // Final: the text encoder walks a dictionary with VisitEntries itself.
+  void EncodeCompositeContent(TEncoderInterface& Encoder) final;
   void PrefetchContent() const override { __builtin_prefetch(Dict.data()); }
+  // Visit(Name, Value) for every entry in order, as the encoder walks them.
+  template <class Visit>
+  void VisitEntries(Visit&& visit) const;
   char GetCompositeType() const override { return 'D'; }
 
  protected:
@@ -128,5 +134,22 @@ class TSLDictionary : public TSLNamedCollection {
   // dictionaries and dropped when an entry goes. It holds no copies of the names.
   mutable std::vector<TEntry*> FSlots;
 };
+
+// Entries (with their names) and values lie apart in memory: a block of entries is asked
+// for at once, then their values, and the next value's content while one is visited,
+// so that the cache misses overlap instead of following one another.
+template <class Visit>
+void TSLDictionary::VisitEntries(Visit&& visit) const {
+  const std::vector<TEntry*>& entries = Ordered();
+  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
+    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
+    for (const TEntry* e : block) __builtin_prefetch(e);
+    for (const TEntry* e : block) __builtin_prefetch(e->Value);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
+      visit(block[i]->Name(), block[i]->Value);
+    }
+  }
+}
 
 }  // namespace vt
