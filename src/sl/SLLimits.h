@@ -16,13 +16,15 @@ inline constexpr int kAutoReleasePoolCapacity = 2000;
 inline constexpr std::size_t kDestroyListKept = 4096;
 
 // SL objects up to this size come from per-thread slabs of kSlabSize bytes (see
-// sl/values/ObjectPool.h), in size classes of kPooledObjectGranule bytes. A thread keeps
+// sl/values/ObjectPool.h), in size classes of kPooledObjectGranule bytes: fine enough
+// that a dictionary entry with a name of up to twelve characters takes 48 bytes, not 64,
+// and an encoder's walk over many of them reads a quarter less memory. A thread keeps
 // up to kEmptySlabsKept slabs that have become empty for its next ones (2 MB): that
 // holds the 16,001 integers (32 bytes each) of a 16 s motion curve at one setpoint per
 // millisecond, so that a curve computed after another was dropped takes the same
 // memory again; larger amounts go back to the heap.
 inline constexpr std::size_t kPooledObjectSize = 160;
-inline constexpr std::size_t kPooledObjectGranule = 32;
+inline constexpr std::size_t kPooledObjectGranule = 16;
 inline constexpr std::size_t kSlabSize = 64 * 1024;
 inline constexpr std::size_t kEmptySlabsKept = 32;
 
