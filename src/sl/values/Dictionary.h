@@ -118,6 +118,9 @@ class TSLDictionary : public TSLNamedCollection {
   // Adds the entry at the end unless the name exists (false then).
   template <class Name>
   bool TryAppend(Name AName, TSLObject* Obj);
+  // Adds the entry at the end, where the caller knows the name is new.
+  template <class Name>
+  TEntry* Append(Name AName, TSLObject* Obj);
   void BuildIndex(std::size_t Capacity) const;
   // The entries in their order. A name defined again takes the last place only by its
   // order number (scripts define the same names over and over); the list is sorted
