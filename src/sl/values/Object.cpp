@@ -7,10 +7,6 @@
 #include "sl/SLLimits.h"
 #include "sl/values/ObjectPool.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 namespace vt {
 
 namespace {

@@ -119,7 +119,7 @@ class TSLObject : public TRefObj {
   using TRefObj::TRefObj;
   const char* ClassName() const override { return "TSLObject"; }
 
-  // Small SL objects are recycled (see kPooledObjectSize).
+  // Small SL objects come from per-thread slabs (see sl/values/ObjectPool.h).
   static void* operator new(std::size_t Size);
   static void operator delete(void* Block, std::size_t Size);
 
