@@ -48,7 +48,7 @@ struct THeap {
   std::size_t Slabs;
   bool Owned;  // its end is tied to the thread's
 };
-thread_local THeap Heap __attribute__((tls_model("initial-exec")));
+constinit thread_local THeap Heap __attribute__((tls_model("initial-exec"))) = {};
 
 TSlab* SlabOf(void* Block) {
   return reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(Block) & ~(std::uintptr_t{kSlabSize} - 1));
