@@ -65,10 +65,11 @@ inline constexpr int kMaxCompositeDepth = 1000;
 // Values that "*NAME" constants may copy into one text in all: a few nested references
 // to a shared composite in a constant would otherwise multiply into millions of copies.
 inline constexpr int kMaxConstantCopyValues = 1000000;
-// The encoder's walk over a collection asks memory for this many elements at once, and
-// then for what they point to, so that their cache misses overlap: the elements of a
-// collection and their parts lie apart in memory.
-inline constexpr std::size_t kEncodePrefetchBlock = 64;
+// The encoder's walk over a collection asks memory for an element this many places
+// before it comes to it (and for a dictionary's value half as far ahead), so that their
+// cache misses overlap: the elements of a collection and their parts lie apart in
+// memory. Farther ahead, the requests queue up behind each other.
+inline constexpr std::size_t kEncodePrefetchAhead = 8;
 // The encoder collects its output in chunks of this size before handing them on.
 inline constexpr int kEncoderChunkSize = 64 * 1024;
 

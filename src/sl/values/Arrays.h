@@ -106,21 +106,19 @@ void TSLArray::AddObjects(int Count, F&& Make) {
 }
 
 // In the order of GetObjAtIndex, as InitComposite fills through AddObject: a stack is
-// written top first and so reads back in the same order. The elements of a block are
-// asked for at once, and the next one's content while one is visited, so that their
-// cache misses overlap.
+// written top first and so reads back in the same order. Each element is asked for
+// some places ahead of its visit, and the next one's content while one is visited, so
+// that their cache misses overlap.
 template <class Visit>
 void TSLArray::VisitElements(Visit&& visit) const {
-  const std::size_t count = Arr.size();
+  const std::size_t n = Arr.size();
   const bool fromTop = ClassBits() & cbStack;
-  const auto at = [&](std::size_t Index) { return Arr[fromTop ? count - 1 - Index : Index]; };
-  for (std::size_t start = 0; start < count; start += kEncodePrefetchBlock) {
-    const std::size_t end = std::min(count, start + kEncodePrefetchBlock);
-    for (std::size_t i = start; i < end; ++i) __builtin_prefetch(at(i));
-    for (std::size_t i = start; i < end; ++i) {
-      if (i + 1 < end) PrefetchContentOf(at(i + 1));
-      visit(at(i));
-    }
+  const auto at = [&](std::size_t Index) { return Arr[fromTop ? n - 1 - Index : Index]; };
+  for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(at(i));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kEncodePrefetchAhead < n) __builtin_prefetch(at(i + kEncodePrefetchAhead));
+    if (i + 1 < n) PrefetchContentOf(at(i + 1));
+    visit(at(i));
   }
 }
 

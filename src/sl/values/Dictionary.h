@@ -138,20 +138,22 @@ class TSLDictionary : public TSLNamedCollection {
   mutable std::vector<TEntry*> FSlots;
 };
 
-// Entries (with their names) and values lie apart in memory: a block of entries is asked
-// for at once, then their values, and the next value's content while one is visited,
-// so that the cache misses overlap instead of following one another.
+// Entries (with their names) and values lie apart in memory: each entry is asked for
+// some places ahead of its visit, its value half as far ahead, and the next value's
+// content while one is visited, so that the cache misses overlap instead of following
+// one another.
 template <class Visit>
 void TSLDictionary::VisitEntries(Visit&& visit) const {
   const std::vector<TEntry*>& entries = Ordered();
-  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
-    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
-    for (const TEntry* e : block) __builtin_prefetch(e);
-    for (const TEntry* e : block) __builtin_prefetch(e->Value);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
-      visit(block[i]->Name(), block[i]->Value);
-    }
+  const std::size_t n = entries.size();
+  constexpr std::size_t kValuesAhead = kEncodePrefetchAhead / 2;
+  for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(entries[i]);
+  for (std::size_t i = 0; i < std::min(n, kValuesAhead); ++i) __builtin_prefetch(entries[i]->Value);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kEncodePrefetchAhead < n) __builtin_prefetch(entries[i + kEncodePrefetchAhead]);
+    if (i + kValuesAhead < n) __builtin_prefetch(entries[i + kValuesAhead]->Value);
+    if (i + 1 < n) PrefetchContentOf(entries[i + 1]->Value);
+    visit(entries[i]->Name(), entries[i]->Value);
   }
 }
 
