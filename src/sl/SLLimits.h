@@ -15,20 +15,18 @@ inline constexpr int kAutoReleasePoolCapacity = 2000;
 // TRefObj::Destroy); after freeing a large value the list keeps room for this many.
 inline constexpr std::size_t kDestroyListKept = 4096;
 
-// SL objects up to this size are recycled through per-thread free lists (scripts
-// create and drop a value per operation; malloc and free would cost more than the
-// operation), in size classes of kPooledObjectGranule bytes. Each list keeps up to
-// kPooledBytesKept of free blocks, at least kPooledObjectsKept blocks, and gives the rest
-// back to the heap. That holds the 16,001 integers (32 bytes each) of a 16 s motion curve
-// at one setpoint per millisecond, so that a curve computed after another was dropped
-// takes its integers from the list rather than from malloc one by one; a thread keeps
-// under 3 MB of free blocks. Twice as many bytes left so many free blocks spread over the
-// heap after a large text was decoded and freed that malloc served the next requests up
-// to a tenth more slowly.
+// SL objects up to this size come from per-thread slabs of kSlabSize bytes (see
+// sl/values/ObjectPool.h), in size classes of kPooledObjectGranule bytes: fine enough
+// that a dictionary entry with a name of up to twelve characters takes 48 bytes, not 64,
+// and an encoder's walk over many of them reads a quarter less memory. A thread keeps
+// up to kEmptySlabsKept slabs that have become empty for its next ones (2 MB): that
+// holds the 16,001 integers (32 bytes each) of a 16 s motion curve at one setpoint per
+// millisecond, so that a curve computed after another was dropped takes the same
+// memory again; larger amounts go back to the heap.
 inline constexpr std::size_t kPooledObjectSize = 160;
-inline constexpr std::size_t kPooledObjectGranule = 32;
-inline constexpr std::size_t kPooledObjectsKept = 4096;
-inline constexpr std::size_t kPooledBytesKept = 512 * 1024;
+inline constexpr std::size_t kPooledObjectGranule = 16;
+inline constexpr std::size_t kSlabSize = 64 * 1024;
+inline constexpr std::size_t kEmptySlabsKept = 32;
 
 // Name resolution keeps its results while no scope changes them, each name as long as
 // its own scope stays unchanged; names share this many stamps (by hash). A dictionary
@@ -67,10 +65,11 @@ inline constexpr int kMaxCompositeDepth = 1000;
 // Values that "*NAME" constants may copy into one text in all: a few nested references
 // to a shared composite in a constant would otherwise multiply into millions of copies.
 inline constexpr int kMaxConstantCopyValues = 1000000;
-// The encoder's walk over a collection asks memory for this many elements at once, and
-// then for what they point to, so that their cache misses overlap: the elements of a
-// collection and their parts lie apart in memory.
-inline constexpr std::size_t kEncodePrefetchBlock = 64;
+// The encoder's walk over a collection asks memory for an element this many places
+// before it comes to it (and for a dictionary's value half as far ahead), so that their
+// cache misses overlap: the elements of a collection and their parts lie apart in
+// memory. Farther ahead, the requests queue up behind each other.
+inline constexpr std::size_t kEncodePrefetchAhead = 8;
 // The encoder collects its output in chunks of this size before handing them on.
 inline constexpr int kEncoderChunkSize = 64 * 1024;
 

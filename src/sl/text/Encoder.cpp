@@ -15,6 +15,8 @@
 #include "platform/NumberText.h"
 #include "sl/SLLimits.h"
 #include "sl/text/Scanners.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -340,9 +342,24 @@ void TSLStreamEncoder::EncodeComposite(TSLComposite* Composite) {
   CompList.push_back(Composite);
   EncodeBeginOfComposite(Composite->GetCompositeType(), Composite->Ident());
   ++FDepth;
-  Composite->EncodeCompositeContent(EncoderInterface);
+  EncodeContent(Composite);
   --FDepth;
   EncodeEndOfComposite();
+}
+
+// Dictionaries and arrays, by far the most, are walked here: through the encoder
+// interface every element would cost two virtual calls more.
+void TSLStreamEncoder::EncodeContent(TSLComposite* Composite) {
+  if (const auto* d = As<TSLDictionary>(Composite)) {
+    d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) {
+      WriteIdent(Name, false);
+      EncodeObject(Value);
+    });
+  } else if (const auto* a = As<TSLArray>(Composite)) {
+    a->VisitElements([this](TSLObject* Value) { EncodeObject(Value); });
+  } else {
+    Composite->EncodeCompositeContent(EncoderInterface);
+  }
 }
 
 void TSLStreamEncoder::CheckIdent(std::string_view Ident) const {

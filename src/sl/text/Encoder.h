@@ -37,6 +37,8 @@ class TSLStreamEncoder : public TSLObject {
 
   void EncodeObject(TSLObject* Obj);
   void EncodeComposite(TSLComposite* Composite);
+  // The elements of Composite, without its brackets.
+  void EncodeContent(TSLComposite* Composite);
   // Raises "<class>.CheckIdent: illegal ident '<Ident>'" unless Ident is an identifier
   // (segments separated by "." or ":"; a separator at the end passes).
   void CheckIdent(std::string_view Ident) const;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <optional>
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -94,6 +95,25 @@ double FloatTokenValue(const AnsiString& Token) {
   return Token[0] != '+' && stop == end && error == std::errc() ? value : StrToFloat(Token);
 }
 
+// The most common number, a decimal integer of up to 18 digits (which cannot overflow)
+// that ends inside the read window, read there at once: its value, once First and its
+// digits are taken; nothing is taken otherwise.
+std::optional<std::int64_t> PlainInteger(char First, TSLLookaheadStream& S) {
+  constexpr std::size_t kSafeDigits = 18;
+  const std::string_view ahead = S.Ahead();
+  const bool digit = IsDigitChar(First);
+  if (!digit && First != '-' && First != '+') return std::nullopt;
+  std::size_t n = 0;
+  while (n < ahead.size() && IsDigitChar(ahead[n])) ++n;
+  const std::size_t digits = n + digit;
+  if (n == ahead.size() || digits == 0 || digits > kSafeDigits) return std::nullopt;
+  if (ahead[n] == '.' || ahead[n] == 'E' || ahead[n] == 'e') return std::nullopt;
+  std::int64_t value = digit ? First - '0' : 0;
+  for (std::size_t i = 0; i < n; ++i) value = value * 10 + (ahead[i] - '0');
+  S.Skip(n);
+  return First == '-' ? -value : value;
+}
+
 // Reads the next character if a token of the scanner's kind starts with it; otherwise
 // gives it back, so that the scanner declines having consumed nothing.
 template <class Accept>
@@ -140,6 +160,10 @@ bool TSLNumberScanner::ScanStream(TDecoderInterface& D, bool Debug) {
   if (!sl_chars::Is(c, sl_chars::kNumberStart)) {
     s.UnreadChar();
     return false;
+  }
+  if (const std::optional<std::int64_t> value = PlainInteger(c, s)) {
+    Report(D, new TSLLongint(false, *value), Debug, start);
+    return true;
   }
   FToken.assign(1, c);
   auto run = [&](auto accept) {

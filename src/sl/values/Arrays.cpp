@@ -120,20 +120,8 @@ void TSLArray::InitComposite(TSLCompData* CompData) {
   for (int i = 0; i < n; ++i) AddObject(CompData->GetNextElement());
 }
 
-// Through GetObjAtIndex, as InitComposite fills through AddObject: a stack is written top
-// first and so reads back in the same order. The elements of a block are asked for at
-// once, and the next one's content while one is written, so that their cache misses
-// overlap.
 void TSLArray::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  const int count = GetCount();
-  for (int start = 0; start < count; start += kEncodePrefetchBlock) {
-    const int end = std::min(count, start + static_cast<int>(kEncodePrefetchBlock));
-    for (int i = start; i < end; ++i) __builtin_prefetch(GetObjAtIndex(i));
-    for (int i = start; i < end; ++i) {
-      if (i + 1 < end) PrefetchContentOf(GetObjAtIndex(i + 1));
-      Encoder.EncodeObject(GetObjAtIndex(i));
-    }
-  }
+  VisitElements([&Encoder](TSLObject* Value) { Encoder.EncodeObject(Value); });
 }
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 // tokens the interpreter runs) and procedures (blocks with parameters and results).
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "sl/values/Collections.h"
@@ -58,8 +59,13 @@ class TSLArray : public TSLCollection {
   TSLObject* CopyObject() const override { return CopyArray(); }
   TSLArray* CopyArray() const;
   void InitComposite(TSLCompData* CompData) override;
-  void EncodeCompositeContent(TEncoderInterface& Encoder) override;
+  // Final: the text encoder walks an array with VisitElements itself.
+  void EncodeCompositeContent(TEncoderInterface& Encoder) final;
   void PrefetchContent() const override { __builtin_prefetch(Arr.data()); }
+  // Visit(Value) for every element in the order of GetObjAtIndex, as the encoder walks
+  // them.
+  template <class Visit>
+  void VisitElements(Visit&& visit) const;
   char GetCompositeType() const override { return 'A'; }
 
  protected:
@@ -96,6 +102,23 @@ void TSLArray::AddObjects(int Count, F&& Make) {
     TSLObject* value = Make(i);
     Arr.push_back(value);  // first, so that a failed allocation retains nothing
     if (value) value->Retain();
+  }
+}
+
+// In the order of GetObjAtIndex, as InitComposite fills through AddObject: a stack is
+// written top first and so reads back in the same order. Each element is asked for
+// some places ahead of its visit, and the next one's content while one is visited, so
+// that their cache misses overlap.
+template <class Visit>
+void TSLArray::VisitElements(Visit&& visit) const {
+  const std::size_t n = Arr.size();
+  const bool fromTop = ClassBits() & cbStack;
+  const auto at = [&](std::size_t Index) { return Arr[fromTop ? n - 1 - Index : Index]; };
+  for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(at(i));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kEncodePrefetchAhead < n) __builtin_prefetch(at(i + kEncodePrefetchAhead));
+    if (i + 1 < n) PrefetchContentOf(at(i + 1));
+    visit(at(i));
   }
 }
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
-#include <span>
 
 #include "platform/Format.h"
 #include "sl/SLLimits.h"
@@ -164,15 +164,21 @@ bool TSLDictionary::TryAppend(Name AName, TSLObject* Obj) {
     slot = &Probe(AName);
     if (*slot) return false;
   }
+  TEntry* entry = Append(AName, Obj);
+  if (slot) *slot = entry;
+  return true;
+}
+
+template <class Name>
+TSLDictionary::TEntry* TSLDictionary::Append(Name AName, TSLObject* Obj) {
   // Room first, so that a failed growth leaves no entry half added; doubled, so that a
   // dictionary built one name at a time is not copied whole at each.
   if (Dict.size() == Dict.capacity()) Dict.reserve(std::max<std::size_t>(4, 2 * Dict.size()));
   TEntry* entry = TEntry::Make(AName, Obj, ++FLastOrder);
   Dict.push_back(entry);
-  if (slot) *slot = entry;
   if (Obj) Obj->Retain();
   NameScopeChangedIfScope(entry->Name());
-  return true;
+  return entry;
 }
 
 void TSLDictionary::DelObjWithName(const WideString& AName) {
@@ -246,36 +252,76 @@ void TSLDictionary::CheckKeys(TSLCompData* CompData, int Count) const {
   }
 }
 
+namespace {
+
+// The names of a larger dictionary being filled from decoded text, by hash: how a name
+// given twice is found without the dictionary's own index, which only a look-up by name
+// needs and builds then (many decoded dictionaries are only read in order or written
+// again). Reused from dictionary to dictionary: a slot is taken while it carries the
+// current stamp, so nothing needs clearing.
+class TDecodedNames {
+ public:
+  explicit TDecodedNames(std::size_t Count) {
+    std::size_t n = 2 * kLinearLookupLimit;
+    while (n < 2 * Count) n *= 2;
+    if (FSlots.size() < n) FSlots.resize(n);
+    FMask = n - 1;
+    if (++FStamp == 0) {  // wrapped: the old stamps could pass for new ones
+      std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+      FStamp = 1;
+    }
+  }
+  // False when Entries (all noted here) hold Name already; otherwise notes it as the
+  // one entry to come.
+  bool Add(std::string_view Name, const std::vector<TSLDictionary::TEntry*>& Entries) {
+    const TWideTextEqual same;
+    for (std::size_t s = TWideTextHash{}(Name) & FMask;; s = (s + 1) & FMask) {
+      TSlot& slot = FSlots[s];
+      if (slot.Stamp != FStamp) {
+        slot = TSlot{FStamp, static_cast<std::uint32_t>(Entries.size())};
+        return true;
+      }
+      if (same(Entries[slot.Index]->Name(), Name)) return false;
+    }
+  }
+
+ private:
+  struct TSlot {
+    std::uint32_t Stamp = 0;
+    std::uint32_t Index = 0;
+  };
+  static thread_local std::vector<TSlot> FSlots;
+  static thread_local std::uint32_t FStamp;
+  std::size_t FMask;
+};
+thread_local std::vector<TDecodedNames::TSlot> TDecodedNames::FSlots;
+thread_local std::uint32_t TDecodedNames::FStamp = 0;
+
+}  // namespace
+
 void TSLDictionary::InitComposite(TSLCompData* CompData) {
   const int n = CompData->GetElementCount();
   CheckKeys(CompData, n);
-  Dict.reserve(n / 2);
-  // The index of a larger dictionary is built once at its final size, not grown.
-  if (static_cast<std::size_t>(n / 2) > kLinearLookupLimit) BuildIndex(n / 2);
-  for (int i = 0; i < n / 2; ++i) {
-    auto* key = static_cast<TSLIdent*>(CompData->GetNextElement());
+  const auto count = static_cast<std::size_t>(n / 2);
+  Dict.reserve(Dict.size() + count);
+  // A fresh dictionary, as the decoder makes them, is filled without its index.
+  std::optional<TDecodedNames> names;
+  if (Dict.empty() && count > kLinearLookupLimit) names.emplace(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = static_cast<TSLIdent*>(CompData->GetNextElement())->IdentValue();
+    TSLObject* value = CompData->GetNextElement();
     // AddObject's rule, with one look-up and without copying the name.
-    if (!TryAppend(std::string_view(key->IdentValue()), CompData->GetNextElement()))
-      throw Exception(Format("%s.AddObject: object with name '%s' already exists", ClassName(),
-                             AnsiToUtf8(key->IdentValue())));
+    if (names ? !names->Add(name, Dict) : !TryAppend(name, value))
+      throw Exception(Format("%s.AddObject: object with name '%s' already exists", ClassName(), AnsiToUtf8(name)));
+    if (names) Append(name, value);
   }
 }
 
-// Entries (with their names) and values lie apart in memory: a block of entries is asked
-// for at once, then their values, and the next value's content while one is written,
-// so that the cache misses overlap instead of following one another.
 void TSLDictionary::EncodeCompositeContent(TEncoderInterface& Encoder) {
-  const std::vector<TEntry*>& entries = Ordered();
-  for (std::size_t start = 0; start < entries.size(); start += kEncodePrefetchBlock) {
-    const std::span<TEntry* const> block(entries.data() + start, std::min(kEncodePrefetchBlock, entries.size() - start));
-    for (const TEntry* e : block) __builtin_prefetch(e);
-    for (const TEntry* e : block) __builtin_prefetch(e->Value);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      if (i + 1 < block.size()) PrefetchContentOf(block[i + 1]->Value);
-      Encoder.EncodeIdent(block[i]->Name(), false);
-      Encoder.EncodeObject(block[i]->Value);
-    }
-  }
+  VisitEntries([&Encoder](std::u16string_view Name, TSLObject* Value) {
+    Encoder.EncodeIdent(Name, false);
+    Encoder.EncodeObject(Value);
+  });
 }
 
 }  // namespace vt

@@ -3,6 +3,8 @@
 // case and keep the case they were added with; entries keep insertion order.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "sl/values/Collections.h"
@@ -92,8 +94,12 @@ class TSLDictionary : public TSLNamedCollection {
   TSLObject* CopyObject() const override { return CopyDictionary(); }
   TSLDictionary* CopyDictionary() const;
   void InitComposite(TSLCompData* CompData) override;
-  void EncodeCompositeContent(TEncoderInterface& Encoder) override;
+  // Final: the text encoder walks a dictionary with VisitEntries itself.
+  void EncodeCompositeContent(TEncoderInterface& Encoder) final;
   void PrefetchContent() const override { __builtin_prefetch(Dict.data()); }
+  // Visit(Name, Value) for every entry in order, as the encoder walks them.
+  template <class Visit>
+  void VisitEntries(Visit&& visit) const;
   char GetCompositeType() const override { return 'D'; }
 
  protected:
@@ -112,6 +118,9 @@ class TSLDictionary : public TSLNamedCollection {
   // Adds the entry at the end unless the name exists (false then).
   template <class Name>
   bool TryAppend(Name AName, TSLObject* Obj);
+  // Adds the entry at the end, where the caller knows the name is new.
+  template <class Name>
+  TEntry* Append(Name AName, TSLObject* Obj);
   void BuildIndex(std::size_t Capacity) const;
   // The entries in their order. A name defined again takes the last place only by its
   // order number (scripts define the same names over and over); the list is sorted
@@ -128,5 +137,24 @@ class TSLDictionary : public TSLNamedCollection {
   // dictionaries and dropped when an entry goes. It holds no copies of the names.
   mutable std::vector<TEntry*> FSlots;
 };
+
+// Entries (with their names) and values lie apart in memory: each entry is asked for
+// some places ahead of its visit, its value half as far ahead, and the next value's
+// content while one is visited, so that the cache misses overlap instead of following
+// one another.
+template <class Visit>
+void TSLDictionary::VisitEntries(Visit&& visit) const {
+  const std::vector<TEntry*>& entries = Ordered();
+  const std::size_t n = entries.size();
+  constexpr std::size_t kValuesAhead = kEncodePrefetchAhead / 2;
+  for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(entries[i]);
+  for (std::size_t i = 0; i < std::min(n, kValuesAhead); ++i) __builtin_prefetch(entries[i]->Value);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kEncodePrefetchAhead < n) __builtin_prefetch(entries[i + kEncodePrefetchAhead]);
+    if (i + kValuesAhead < n) __builtin_prefetch(entries[i + kValuesAhead]->Value);
+    if (i + 1 < n) PrefetchContentOf(entries[i + 1]->Value);
+    visit(entries[i]->Name(), entries[i]->Value);
+  }
+}
 
 }  // namespace vt

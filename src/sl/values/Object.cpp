@@ -5,21 +5,11 @@
 #include "platform/Format.h"
 #include "platform/Sanitizers.h"
 #include "sl/SLLimits.h"
-
-#include <algorithm>
-#include <array>
-#include <utility>
+#include "sl/values/ObjectPool.h"
 
 namespace vt {
 
 namespace {
-
-// Free blocks of one size class, linked through their first bytes. A plain value, so
-// that reaching it costs no check whether it was set up yet.
-struct TFreeList {
-  void* Head;
-  std::size_t Count;
-};
 
 // The address sanitizer must see every block freed, or it would miss use after free.
 #ifdef VT_ADDRESS_SANITIZER
@@ -28,54 +18,16 @@ constexpr bool kPooling = false;
 constexpr bool kPooling = true;
 #endif
 
-constexpr std::size_t kSizeClasses = kPooledObjectSize / kPooledObjectGranule;
-// The blocks each list keeps, by size class.
-constexpr auto kBlocksKept = [] {
-  std::array<std::size_t, kSizeClasses> kept{};
-  for (std::size_t c = 0; c < kSizeClasses; ++c)
-    kept[c] = std::max(kPooledObjectsKept, kPooledBytesKept / ((c + 1) * kPooledObjectGranule));
-  return kept;
-}();
-thread_local TFreeList FreeLists[kSizeClasses] __attribute__((tls_model("initial-exec")));
-
-// Gives the blocks of the thread's lists back when the thread ends; set up with the
-// first block a list keeps.
-struct TFreeListsOwner {
-  ~TFreeListsOwner() {
-    for (TFreeList& list : FreeLists)
-      while (list.Head) ::operator delete(std::exchange(list.Head, *static_cast<void**>(list.Head)));
-  }
-};
-thread_local bool FreeListsOwned __attribute__((tls_model("initial-exec"))) = false;
-
-[[gnu::noinline]] void OwnFreeLists() {
-  static thread_local TFreeListsOwner owner;
-  (void)owner;
-  FreeListsOwned = true;
-}
-
-std::size_t SizeClass(std::size_t Size) { return (Size + kPooledObjectGranule - 1) / kPooledObjectGranule - 1; }
-
 }  // namespace
 
 void* TSLObject::operator new(std::size_t Size) {
   if (!kPooling || Size > kPooledObjectSize) return ::operator new(Size);
-  const std::size_t c = SizeClass(Size);
-  TFreeList& list = FreeLists[c];
-  if (!list.Head) return ::operator new((c + 1) * kPooledObjectGranule);
-  --list.Count;
-  return std::exchange(list.Head, *static_cast<void**>(list.Head));
+  return sl_pool::Allocate(Size);
 }
 
 void TSLObject::operator delete(void* Block, std::size_t Size) {
   if (!kPooling || Size > kPooledObjectSize) return ::operator delete(Block);
-  const std::size_t c = SizeClass(Size);
-  TFreeList& list = FreeLists[c];
-  if (list.Count >= kBlocksKept[c]) return ::operator delete(Block);
-  if (!FreeListsOwned) OwnFreeLists();
-  *static_cast<void**>(Block) = list.Head;
-  list.Head = Block;
-  ++list.Count;
+  sl_pool::Free(Block);
 }
 
 void RaiseInvalidCast() { throw EInvalidCast(); }

@@ -119,7 +119,7 @@ class TSLObject : public TRefObj {
   using TRefObj::TRefObj;
   const char* ClassName() const override { return "TSLObject"; }
 
-  // Small SL objects are recycled (see kPooledObjectSize).
+  // Small SL objects come from per-thread slabs (see sl/values/ObjectPool.h).
   static void* operator new(std::size_t Size);
   static void operator delete(void* Block, std::size_t Size);
 
@@ -351,6 +351,15 @@ class TSLLookaheadStream : public TSLObject {
     if (CharBuffer == '\r') --LineCount;
   }
   bool IsEndOfStream() { return !CharIsBuffered && FCharStream->AtEnd(); }
+  // The characters ready to be read after the last one, without taking them: the
+  // stream's read window, empty while a character is unread.
+  std::string_view Ahead() const { return CharIsBuffered ? std::string_view() : FCharStream->ReadWindow(); }
+  // Reads the first Count characters of Ahead(), which hold no CR, at once.
+  void Skip(std::size_t Count) {
+    if (Count == 0) return;
+    CharBuffer = Ahead()[Count - 1];
+    FCharStream->TakeFromWindow(Count);
+  }
   // Reads on while Accept(character) holds, appending to Out (unless nil), and leaves the
   // first other character unread: the same as ReadChar one by one, but a run inside the
   // stream's read window is taken at once.

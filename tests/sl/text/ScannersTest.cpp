@@ -65,7 +65,8 @@ TEST_F(Scanners, FloatTextsReadAsTheGeneralConversion) {
   }
 }
 
-// Integers of every length up to the ends of the 64-bit range, and one past them.
+// Integers of every length up to the ends of the 64-bit range, and one past them, at the
+// end of the text and inside an array (where the usual ones are read at once).
 TEST_F(Scanners, IntegerTexts) {
   const struct {
     const char* text;
@@ -80,9 +81,19 @@ TEST_F(Scanners, IntegerTexts) {
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
       {"00000000000000000000000000042", 42},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckedCast<TSLLongint>(Decode(c.text))->GetLongintValue(), c.value) << c.text;
-  EXPECT_THROW_MSG(Decode("9223372036854775808"), "[, 1] Syntax error: '9223372036854775808' is not a valid integer value");
-  EXPECT_THROW_MSG(Decode("-9223372036854775809"), "[, 1] Syntax error: '-9223372036854775809' is not a valid integer value");
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckedCast<TSLLongint>(Decode(c.text))->GetLongintValue(), c.value) << c.text;
+    auto* inArray = CheckedCast<TSLArray>(Decode(std::string("[A ") + c.text + "]"));
+    ASSERT_EQ(inArray->GetCount(), 1) << c.text;
+    EXPECT_EQ(CheckedCast<TSLLongint>(inArray->GetObjAtIndex(0))->GetLongintValue(), c.value) << c.text;
+  }
+  for (const std::string text : {"9223372036854775808", "-9223372036854775809"}) {
+    const std::string message = "[, 1] Syntax error: '" + text + "' is not a valid integer value";
+    EXPECT_THROW_MSG(Decode(text), message);
+    EXPECT_THROW_MSG(Decode("[A " + text + " 1]"), message);
+  }
+  // Digits followed by a point or an exponent make a double, also where they are read at once.
+  EXPECT_EQ(Encode(Decode("[A 12.5 3e2 -4E1 -7 +8 0]")), "[A 12.5 300.0 -40.0 -7 8 0 ] ");
 }
 
 // Tokens that end where the grammar ends them, without blanks between.
