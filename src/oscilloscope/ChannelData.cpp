@@ -206,8 +206,9 @@ void TChanData::ImportData(const TSLNamedCollection* Dict) {
   const auto* values = CheckedCast<TSLCollection>(Dict->GetObjWithName(kDataArrayKey));
   if (values->GetCount() == 0) return;
   // All samples are checked before the first is taken: a bad one leaves the channel as it was.
-  std::vector<std::int64_t> raw(static_cast<std::size_t>(values->GetCount()));
-  for (std::int32_t i = 0; i < values->GetCount(); ++i) raw[static_cast<std::size_t>(i)] = CheckedEncode(values->GetFloatAtIndex(i));
+  std::vector<std::int64_t> raw;
+  raw.reserve(static_cast<std::size_t>(values->GetCount()));
+  for (std::int32_t i = 0; i < values->GetCount(); ++i) raw.push_back(CheckedEncode(values->GetFloatAtIndex(i)));
   SetNumberOfValues(values->GetCount());
   for (std::int32_t i = 0; i < values->GetCount(); ++i) DataArray.SetValue(i, 0, raw[static_cast<std::size_t>(i)]);
 }

@@ -360,9 +360,10 @@ TEST_F(OsciFilesTest, AFileThatCannotBeReadWholeLeavesTheRecordingAsItWas) {
   client.FValidData = true;
   const auto state = [&] {
     std::ostringstream text;
+    const TGeneralSettings& active = *client.FActGeneralSettings;
     text << client.FSamplingDate << "|" << client.FComment << "|" << client.FGeneralSettings->FNrOfSamples << "|"
-         << client.FActGeneralSettings->FNrOfSamples << "|" << client.FActGeneralSettings->GetChannelSettings(2).FChannelOn
-         << "|" << client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth << "|" << client.FValidData;
+         << active.FNrOfSamples << "|" << active.GetChannelSettings(2).FChannelOn << "|"
+         << client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth << "|" << client.FValidData;
     for (const auto& channel : client.ChannelLst)
       for (const std::int64_t raw : Raw(*channel)) text << "|" << raw;
     return text.str();

@@ -44,8 +44,10 @@ class GraphImport : public GraphViewFixture {
   std::string Export(const std::string& Name, int Entries = 0) {
     const TRef<TSLStorageObject> file(StorageManager->CreateObject(At(Name)));
     Client->ExportDataToFile(file.get());
-    auto* channels = CheckedCast<TSLArray>(CheckedCast<TSLDictionary>(file->GetData())->GetObjWithName(u"ChanDataArray"));
-    for (int k = channels->GetCount(); k < Entries; ++k) channels->AddObject(channels->GetObjAtIndex(k % Client->GetChanCount()));
+    const auto* root = CheckedCast<TSLDictionary>(file->GetData());
+    auto* channels = CheckedCast<TSLArray>(root->GetObjWithName(u"ChanDataArray"));
+    for (int k = channels->GetCount(); k < Entries; ++k)
+      channels->AddObject(channels->GetObjAtIndex(k % Client->GetChanCount()));
     file->Write();
     return At(Name);
   }
@@ -107,9 +109,10 @@ TEST_F(GraphImport, TheActionReadsTheChosenFileIntoTheGraph) {
   EXPECT_NE(shown.find("15.12.2026 10:00:00"), std::string::npos) << shown;
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 
-  // A file that cannot be read whole: the box, and the recording and graph as they were.
-  for (const std::string& bad : {std::string("[D /Comment 'broken' /ChanDataArray [A [D /DataArray [A 1.0 "),
-                                 std::string("[D /Comment 'broken' /ChanDataArray [A [D /DataArray [A 1.0E300 ] ] ] ]")}) {
+  // A file cut short, or with a sample beyond its variable's range: the box, and the
+  // recording and graph as they were.
+  const std::string start = "[D /Comment 'broken' /ChanDataArray [A [D /DataArray [A ";
+  for (const std::string& bad : {start + "1.0 ", start + "1.0E300 ] ] ] ]"}) {
     WriteFile("broken.vxo", bad);
     Boxes.clear();
     Import(At("broken.vxo"));
