@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "oscilloscope/SettingsValues.h"
+#include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/Rounding.h"
 #include "sl/values/Arrays.h"
@@ -31,6 +35,35 @@ std::int64_t UInt64Pattern(double Raw) {
   constexpr double Two63 = 9223372036854775808.0;
   if (Raw < Two63 || !(Raw < 2 * Two63)) return RoundToInteger(Raw);
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(std::nearbyint(Raw)));
+}
+
+// The unscaled values [low, high) that a variable of Type holds once rounded (half to even);
+// NaN lies outside every range.
+std::pair<double, double> RawRange(std::int32_t Type) {
+  const auto integers = [](int Bits, bool Signed) {
+    const double top = std::ldexp(1.0, Signed ? Bits - 1 : Bits);
+    return std::pair<double, double>(Signed ? -top - 0.5 : -0.5, top - 0.5);
+  };
+  const auto floating = [](double Max) {
+    return std::pair<double, double>(-Max, std::nextafter(Max, std::numeric_limits<double>::infinity()));
+  };
+  switch (Type) {
+    case ovtSInt8: return integers(8, true);
+    case ovtUInt8:
+    case ovtUInt8Enum: return integers(8, false);
+    case ovtSInt16: return integers(16, true);
+    case ovtUInt16:
+    case ovtUInt16Enum: return integers(16, false);
+    case ovtSInt32: return integers(32, true);
+    case ovtUInt32:
+    case ovtUInt32Enum: return integers(32, false);
+    case ovtSInt48: return integers(48, true);
+    case ovtUInt48: return integers(48, false);
+    case ovtUInt64: return integers(64, false);
+    case ovtFloat: return floating(std::numeric_limits<float>::max());
+    case ovtDouble: return floating(std::numeric_limits<double>::max());
+    default: return integers(64, true);
+  }
 }
 
 }  // namespace
@@ -172,8 +205,24 @@ void TChanData::ImportData(const TSLNamedCollection* Dict) {
   if (!Dict || !Dict->NameExists(kDataArrayKey)) return;
   const auto* values = CheckedCast<TSLCollection>(Dict->GetObjWithName(kDataArrayKey));
   if (values->GetCount() == 0) return;
+  // All samples are checked before the first is taken: a bad one leaves the channel as it was.
+  std::vector<std::int64_t> raw;
+  raw.reserve(static_cast<std::size_t>(values->GetCount()));
+  for (std::int32_t i = 0; i < values->GetCount(); ++i) raw.push_back(CheckedEncode(values->GetFloatAtIndex(i)));
   SetNumberOfValues(values->GetCount());
-  for (std::int32_t i = 0; i < values->GetCount(); ++i) DataArray.SetValue(i, 0, EncodeValue(values->GetFloatAtIndex(i)));
+  for (std::int32_t i = 0; i < values->GetCount(); ++i) DataArray.SetValue(i, 0, raw[static_cast<std::size_t>(i)]);
+}
+
+std::int64_t TChanData::CheckedEncode(double Value) const {
+  const bool fits = [&] {
+    // These take any value without narrowing it (see EncodeValue).
+    if (FVarType == ovtBool16 || FVarType == ovtBool || FVarScale == 0.0) return true;
+    const double raw = (Value - FVarOffset) / FVarScale;
+    const auto [low, high] = RawRange(FVarType);
+    return raw >= low && raw < high;
+  }();
+  if (!fits) throw Exception("TChanData.ImportData: sample " + FloatToStr(Value) + " out of the variable's range.");
+  return EncodeValue(Value);
 }
 
 }  // namespace vt

@@ -50,7 +50,8 @@ class TChanData {
   // Appends one raw sample; with Flag the channel first keeps only its first sample and
   // starts at time 0, one second a sample.
   void SetOneValue(bool Flag, std::int64_t Value);
-  // The decoded samples as doubles under "DataArray", and back into raw samples.
+  // The decoded samples as doubles under "DataArray", and back into raw samples; a value
+  // outside the variable's range raises and leaves the channel as it was.
   void ExportData(TSLNamedCollection* Dict) const;
   void ImportData(const TSLNamedCollection* Dict);
   // The raw sample whose decoded value is Value: the inverse of GetData.
@@ -72,6 +73,8 @@ class TChanData {
   double FStartTime = 0.0;     // seconds of sample 0 after the trigger
 
  private:
+  // EncodeValue of a value whose raw sample the variable can hold; raises for any other.
+  std::int64_t CheckedEncode(double Value) const;
   // The decoded value of raw sample R; false for a type this class does not know.
   bool Decode(std::int64_t R, double& Value) const;
   // Calls Use with the decoder of the channel's type, a callable from raw sample to

@@ -100,8 +100,8 @@ class TOsciClient {
   // The ".vxo" data: comment, date, active and display settings, the decoded samples of
   // the channels that are on; the caller names and stores the object.
   void ExportDataToFile(TSLStorageObject* SLObj) const;
-  // Reads them back (as the edited settings, made active); marks the data valid only
-  // when all of it was read.
+  // Reads them back (as the edited settings, made active) and marks the data valid; a
+  // file that cannot be read whole leaves the recording as it was.
   void ImportDataFromFile(TSLStorageObject* SLObj);
   // FileName becomes the CSV table of the channels that are on, Windows-1252, CR LF, ","
   // after each field; a failure shows its message and leaves an existing file as it was.
@@ -151,6 +151,8 @@ class TOsciClient {
   // The channels a CSV table shows: on in the active settings, within the drive's
   // channels; the header and the rows take the same ones.
   std::vector<int> CsvChannels() const;
+  // ImportDataFromFile's steps; raises at the first failure, leaving what it read so far.
+  void ReadRecordingFile(TSLStorageObject& SLObj);
 
   // The recording's task "OsciClient": starts the recording when the service grants it,
   // or ends a request that was aborted before.

@@ -23,6 +23,52 @@ TRef<TSLDictionary> SettingsDict(const std::function<void(TSLNamedCollection&)>&
   return dict;
 }
 
+// What a recording file's import changes, kept to be put back when the import fails: a
+// file is taken whole or not at all. SetProperties copies all of a settings object that
+// the import changes.
+class TImportRollback {
+ public:
+  explicit TImportRollback(TOsciClient& Client)
+      : FClient(Client),
+        FSamplingDate(Client.FSamplingDate),
+        FComment(Client.FComment),
+        FGeneral(CopyOf(*Client.FGeneralSettings)),
+        FActive(CopyOf(*Client.FActGeneralSettings)),
+        FValidData(Client.FValidData) {
+    FDisplay.SetProperties(*Client.FDisplaySettings);
+    for (const auto& channel : Client.ChannelLst) FChannels.push_back(*channel);
+  }
+  void Restore() {
+    FClient.FSamplingDate = FSamplingDate;
+    FClient.FComment = FComment;
+    FClient.FGeneralSettings->SetProperties(*FGeneral);
+    FClient.FActGeneralSettings->SetProperties(*FActive);
+    FClient.FDisplaySettings->SetProperties(FDisplay);
+    // In place: comparisons share these channels.
+    for (std::size_t k = 0; k < FChannels.size(); ++k) *FClient.ChannelLst[k] = FChannels[k];
+    FClient.FValidData = FValidData;
+  }
+
+ private:
+  // Lists as long as Settings' at least, so that SetProperties copies each element.
+  static std::unique_ptr<TGeneralSettings> CopyOf(const TGeneralSettings& Settings) {
+    auto copy = std::make_unique<TGeneralSettings>();
+    while (copy->GetChanSetCount() < Settings.GetChanSetCount())
+      copy->AddChannelSettings(std::make_unique<TChannelSettings>());
+    while (copy->GetTrigSetCount() < Settings.GetTrigSetCount())
+      copy->AddTriggerSettings(std::make_unique<TTriggerSettings>());
+    copy->SetProperties(Settings);
+    return copy;
+  }
+
+  TOsciClient& FClient;
+  std::string FSamplingDate, FComment;
+  std::unique_ptr<TGeneralSettings> FGeneral, FActive;
+  TDisplaySettings FDisplay;
+  std::vector<TChanData> FChannels;
+  bool FValidData;
+};
+
 }  // namespace
 
 void TOsciClient::ExportDataToFile(TSLStorageObject* SLObj) const {
@@ -51,25 +97,35 @@ void TOsciClient::ExportDataToFile(TSLStorageObject* SLObj) const {
 
 void TOsciClient::ImportDataFromFile(TSLStorageObject* SLObj) {
   OsciGuarded("TOsciClient.ImportDataFromFile", [&] {
-    const auto& root = *CheckedCast<TSLNamedCollection>(SLObj->GetData());
-    ReadValue(root, u"SamplingDate", FSamplingDate);
-    ReadValue(root, u"Comment", FComment);
-    if (root.NameExists(u"GeneralSettings")) {
-      const TGeneralSettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"GeneralSettings")));
-      FGeneralSettings->SetProperties(read);
+    TImportRollback rollback(*this);
+    try {
+      ReadRecordingFile(*SLObj);
+    } catch (...) {
+      rollback.Restore();
+      throw;
     }
-    if (root.NameExists(u"DisplaySettings")) {
-      const TDisplaySettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"DisplaySettings")));
-      FDisplaySettings->SetProperties(read);
-    }
-    SaveActSetInfo();
-    if (root.NameExists(u"ChanDataArray")) {
-      const auto* entries = CheckedCast<TSLCollection>(root.GetObjWithName(u"ChanDataArray"));
-      for (int k = 0; k < std::min(entries->GetCount(), GetChanCount()); ++k)
-        ChannelLst[static_cast<std::size_t>(k)]->ImportData(CheckedCast<TSLNamedCollection>(entries->GetObjAtIndex(k)));
-    }
-    FValidData = true;
   });
+}
+
+void TOsciClient::ReadRecordingFile(TSLStorageObject& SLObj) {
+  const auto& root = *CheckedCast<TSLNamedCollection>(SLObj.GetData());
+  ReadValue(root, u"SamplingDate", FSamplingDate);
+  ReadValue(root, u"Comment", FComment);
+  if (root.NameExists(u"GeneralSettings")) {
+    FGeneralSettings->SetProperties(
+        TGeneralSettings::ReadWhole(*CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"GeneralSettings"))));
+  }
+  if (root.NameExists(u"DisplaySettings")) {
+    const TDisplaySettings read(CheckedCast<TSLNamedCollection>(root.GetObjWithName(u"DisplaySettings")));
+    FDisplaySettings->SetProperties(read);
+  }
+  SaveActSetInfo();
+  if (root.NameExists(u"ChanDataArray")) {
+    const auto* entries = CheckedCast<TSLCollection>(root.GetObjWithName(u"ChanDataArray"));
+    for (int k = 0; k < std::min(entries->GetCount(), GetChanCount()); ++k)
+      ChannelLst[static_cast<std::size_t>(k)]->ImportData(CheckedCast<TSLNamedCollection>(entries->GetObjAtIndex(k)));
+  }
+  FValidData = true;
 }
 
 std::vector<int> TOsciClient::CsvChannels() const {

@@ -217,6 +217,12 @@ TGeneralSettings::TGeneralSettings(const TSLNamedCollection* Dict) {
   }
 }
 
+TGeneralSettings TGeneralSettings::ReadWhole(const TSLNamedCollection& Dict) {
+  TGeneralSettings settings{TEmptyLists{}};
+  settings.ReadFromDict(Dict);
+  return settings;
+}
+
 void TGeneralSettings::ReadFromDict(const TSLNamedCollection& Dict) {
   ReadValue(Dict, u"RecTimeDispUnit", FRecTimeDispUnit);
   ReadValue(Dict, u"RecTime", FRecordingTime);

@@ -93,6 +93,9 @@ class TGeneralSettings {
   // of the wrong class is shown in a box and the defaults come back (the settings read
   // into the lists so far stay).
   explicit TGeneralSettings(const TSLNamedCollection* Dict = nullptr);
+  // The settings of a file that is taken whole or not at all: a value of the wrong class
+  // or range raises.
+  static TGeneralSettings ReadWhole(const TSLNamedCollection& Dict);
   void SaveDataToDict(TSLNamedCollection& Dict) const;
   void SetDefaults();
   void AddChannelSettings(std::unique_ptr<TChannelSettings> ChanSet);
@@ -129,6 +132,8 @@ class TGeneralSettings {
   std::vector<std::unique_ptr<TTriggerSettings>> TrigSetLst;
 
  private:
+  struct TEmptyLists {};
+  explicit TGeneralSettings(TEmptyLists) { SetDefaults(); }
   void ReadFromDict(const TSLNamedCollection& Dict);
 };
 

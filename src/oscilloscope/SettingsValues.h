@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "sl/values/Collections.h"
 
@@ -17,10 +18,15 @@ void PutObject(TSLNamedCollection& Dict, const WideString& Name, TSLObject* Obj)
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, bool& Field);
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, double& Field);
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, std::string& Field);  // Windows-1252
+// Raises "<Name>: value out of range." for a number Field cannot hold.
+[[noreturn]] void RaiseOutOfRange(const WideString& Name);
 template <class Int>
   requires std::is_integral_v<Int>
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, Int& Field) {
-  if (Dict.NameExists(Name)) Field = static_cast<Int>(Dict.GetIntWithName(Name));
+  if (!Dict.NameExists(Name)) return;
+  const std::int64_t value = Dict.GetIntWithName(Name);
+  if (!std::in_range<Int>(value)) RaiseOutOfRange(Name);
+  Field = static_cast<Int>(value);
 }
 // The same for a unit text, cut to the units' length.
 void ReadUnit(const TSLNamedCollection& Dict, const WideString& Name, std::string& Field);

@@ -210,4 +210,41 @@ TEST_F(ChannelDataTest, ImportWithoutScaleOrValuesTakesNothingItCannotMean) {
   EXPECT_THROW_MSG(channel.ImportData(dict.get()), "Invalid class typecast");
 }
 
+// Each sample comes back raw only when the variable's type holds it, rounding included.
+TEST_F(ChannelDataTest, SamplesOutsideTheVariablesRangeAreRefused) {
+  struct TCase {
+    std::int32_t Type;
+    double Scale, Value;
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {ovtSInt16, 1.0, 32767.4, true},       {ovtSInt16, 1.0, 32767.5, false},  {ovtSInt16, 1.0, -32768.5, true},
+      {ovtSInt16, 1.0, -32769.0, false},     {ovtUInt16, 1.0, -0.5, true},      {ovtUInt16, 1.0, -1.0, false},
+      {ovtUInt16, 0.5, 32767.5, true},       {ovtUInt16, 0.5, 32768.0, false},  {ovtUInt8, 1.0, 256.0, false},
+      {ovtSInt32, 1.0, 2147483648.0, false}, {ovtUInt32, 1.0, 4294967295.0, true},
+      {ovtSInt64, 1.0, 9.3e18, false},       {ovtUInt64, 1.0, 1.8e19, true},    {ovtUInt64, 1.0, 1.9e19, false},
+      {ovtFloat, 1.0, 1e38, true},           {ovtFloat, 1.0, 1e39, false},      {ovtDouble, 1.0, 1e300, true},
+      {ovtBool, 1.0, 1e300, true},
+  };
+  for (const TCase& c : cases) {
+    TChanData channel;
+    channel.FVarType = c.Type;
+    channel.FVarScale = c.Scale;
+    const TRef<TSLDictionary> entry = MakeRef<TSLDictionary>();
+    const TRef<TSLArray> values = MakeRef<TSLArray>();
+    values->AddObject(MakeRef<TSLDouble>(1.0).get());
+    values->AddObject(MakeRef<TSLDouble>(c.Value).get());
+    entry->SetObjWithName(u"DataArray", values.get());
+    bool raised = false;
+    try {
+      channel.ImportData(entry.get());
+    } catch (const Exception&) {
+      raised = true;
+    }
+    EXPECT_EQ(!raised, c.Taken) << c.Type << " " << c.Value;
+    // Refused: the channel keeps its one sample.
+    EXPECT_EQ(channel.GetNumberOfValues(), c.Taken ? 2 : 1) << c.Type << " " << c.Value;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "DriveImage.h"
 #include "FileText.h"
@@ -349,16 +350,55 @@ TEST_F(OsciFilesTest, ReadingFilesOfOtherShapes) {
   EXPECT_EQ(client.FActGeneralSettings->FNrOfSamples, 7);
   EXPECT_EQ(client.ChannelLst[3]->GetData(0), 3.0);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
-  // No dictionary, or a value of another class: the import stops, unmarked.
-  int n = 0;
-  for (const char* bad : {"[A 1 2 ]", "[D /SamplingDate 'kept' /Comment 5 ]"}) {
-    client.FValidData = false;
-    client.ImportDataFromFile(Stored("bad" + std::to_string(++n) + ".vxo", bad).get());
-    EXPECT_FALSE(client.FValidData) << bad;
-  }
-  EXPECT_EQ(client.FSamplingDate, "kept");  // what was read before the failure stays
-  EXPECT_EQ(Boxes, (std::vector<std::string>{"Error code 4F534349", "Error code 4F534349"}));
 }
+
+TEST_F(OsciFilesTest, AFileThatCannotBeReadWholeLeavesTheRecordingAsItWas) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& client = Recording(*service, {1, 2});
+  client.FSamplingDate = "before";
+  client.FValidData = true;
+  const auto state = [&] {
+    std::ostringstream text;
+    const TGeneralSettings& active = *client.FActGeneralSettings;
+    text << client.FSamplingDate << "|" << client.FComment << "|" << client.FGeneralSettings->FNrOfSamples << "|"
+         << active.FNrOfSamples << "|" << active.GetChannelSettings(2).FChannelOn << "|"
+         << client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth << "|" << client.FValidData;
+    for (const auto& channel : client.ChannelLst)
+      for (const std::int64_t raw : Raw(*channel)) text << "|" << raw;
+    return text.str();
+  };
+  const std::string before = state();
+  // Each fails after some of it was taken: the date, the settings, channel 0's samples.
+  const std::string taken = "[D /SamplingDate 'new' /Comment 'new' /DisplaySettings [D /DisplayInfoArr [A [D "
+                            "/DivWidth 9.0 ] ] ] /GeneralSettings [D /NrOfSamples 5 ";
+  const std::string samples = " ] /ChanDataArray [A [D /DataArray [A 5.0 6.0 ] ] [D ] [D /DataArray [A ";
+  int n = 0;
+  for (const std::string bad : {
+           std::string("[A 1 2 ]"),
+           std::string("[D /SamplingDate 'new' /Comment 5 ]"),
+           taken + "/Pretrigger 3 ] ]",           // a value of another class inside the settings
+           taken + "/PretValue 4294967296 ] ]",   // an integer beyond its field
+           taken + samples + "1.0E300 ] ] ] ]",   // a sample beyond the variable's range
+           taken + samples + "'x' ] ] ] ]",       // a sample that is no number
+           taken + samples + "1.0 ] ] 7 ] ]",     // an entry that is no dictionary
+       }) {
+    Boxes.clear();
+    client.ImportDataFromFile(Stored("bad" + std::to_string(++n) + ".vxo", bad).get());
+    EXPECT_EQ(state(), before) << bad;
+    EXPECT_EQ(Boxes, std::vector<std::string>{"Error code 4F534349"}) << bad;
+  }
+  // The same file with a good sample is taken whole.
+  Boxes.clear();
+  client.ImportDataFromFile(Stored("good.vxo", taken + samples + "1.0 ] ] ] ]").get());
+  EXPECT_EQ(client.FSamplingDate, "new");
+  EXPECT_EQ(client.FActGeneralSettings->FNrOfSamples, 5);
+  EXPECT_EQ(client.FDisplaySettings->GetAxisDisInfoAt(0).FDivWidth, 9.0);
+  EXPECT_EQ(client.ChannelLst[0]->GetData(1), 6.0);
+  EXPECT_EQ(client.ChannelLst[2]->GetData(0), 1.0);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 
 TEST_F(OsciFilesTest, CsvTable) {
   TOsciService* service = OpenOfflineService();

@@ -44,6 +44,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
+#include "platform/OpenDialog.h"
 #include "platform/PathResolver.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "oscilloscope/VariableChoices.h"
@@ -56,6 +57,7 @@
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/forms/ViewControl.h"
 #include "runtime/pagelayout/Table.h"
+#include "sl/storage/StorageManager.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
 #include "runtime/DebugLog.h"
@@ -179,8 +181,6 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   OpenInfoWindow = NewAction(this, "OpenInfoWindow", "Statistcs values", StatisticImage);
   FFTAction = NewAction(this, "FFTAction", "FFT", -1);
   FFTAction->setVisible(false);
-  // No window serves the import yet: it stays hidden.
-  ImportAct->setEnabled(false);
 
   Panel1 = Named(new QWidget(Panel), "Panel1");
   auto* barLayout = new QHBoxLayout(Panel1);
@@ -196,6 +196,9 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
   ToolButton(StandardTlb, "ToolButton5", RecallDisplaxAct);
   StandardTlb->addSeparator();
   ToolButton(StandardTlb, "ExportTtb", ExportAct);
+  // The import's button stays hidden: the action alone reaches it.
+  ToolButton(StandardTlb, "ToolButton2", ImportAct);
+  StandardTlb->actions().constLast()->setVisible(false);
   StandardTlb->addSeparator();
   ToolButton(StandardTlb, "SetTtb", SettingAct);
   ToolButton(StandardTlb, "DispSetTtb", DisSetAct);
@@ -286,6 +289,7 @@ TOsciGraphView::TOsciGraphView(const TUnitManager* Units) : FUnits(Units) {
       ShowMessage(Utf8ToWide(e.what()));
     }
   });
+  connect(ImportAct, &QAction::triggered, this, [this] { ImportActExecute(); });
   connect(OpenInfoWindow, &QAction::triggered, this, [this] {
     // With Shift held the spectra instead.
     if (QApplication::keyboardModifiers() & Qt::ShiftModifier) return FFTAction->trigger();
@@ -817,6 +821,18 @@ void TOsciGraphView::ExportActExecute() {
     case mrOk: FDevice->SaveRequest = true; break;
     default: break;
   }
+}
+
+void TOsciGraphView::ImportActExecute() {
+  OsciGuarded("ImportActExecute", [this] {
+    if (!FOsciClient) return;
+    const std::u16string name = ExecuteOpenDialog(u"Osci data files(*.vxo)|*.vxo");
+    // The dialog is modal: the recording may have gone meanwhile.
+    if (name.empty() || !FOsciClient) return;
+    const TRef<TSLStorageObject> file(TheStorageManager().GetObject(WideToAnsi(name)));
+    FOsciClient->ImportDataFromFile(file.get());
+  });
+  OsciGuarded("ImportActExecute", [this] { UpdateDisplayInfo(); });
 }
 
 void TOsciGraphView::FFT_ActionExecute() {

@@ -193,6 +193,9 @@ class TOsciGraphView : public QWidget {
   void EditPropertiesExecute();
   // The export question: the recording as a CSV file, or the drive's configuration.
   void ExportActExecute();
+  // A recording file chosen in the open dialog read into the recording, then the display
+  // updated, whatever came of it.
+  void ImportActExecute();
   // The spectra of the channels that are on in the FFT window.
   void FFT_ActionExecute();
   // The statistics window on this recording.
