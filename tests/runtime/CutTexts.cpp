@@ -5,12 +5,14 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QToolButton>
@@ -48,8 +50,12 @@ int Advance(const QFontMetrics& Metrics, const QString& Text) {
   return widest;
 }
 
-// A button's or label's text as drawn: mnemonic marks shown as they are drawn.
-QString Drawn(QString Text) { return Text.replace("&&", "\x01").remove('&').replace('\x01', '&'); }
+// A button's or label's text as drawn: mnemonic marks shown as they are drawn, and a
+// leader of dots, which is meant to run out at the label's end, left out.
+QString Drawn(QString Text) {
+  static const QRegularExpression leader(R"((\s*\.){3,}\s*$)");
+  return Text.replace("&&", "\x01").remove('&').replace('\x01', '&').remove(leader);
+}
 
 class TCutFinder {
  public:
@@ -63,6 +69,7 @@ class TCutFinder {
       else if (auto* button = qobject_cast<QAbstractButton*>(w)) Button(button);
       else if (auto* edit = qobject_cast<QLineEdit*>(w)) Edit(edit);
       else if (auto* box = qobject_cast<QGroupBox*>(w)) GroupTitle(box);
+      else if (auto* combo = qobject_cast<QComboBox*>(w)) Combo(combo);
       if (auto* header = qobject_cast<QHeaderView*>(w)) Header(header);
       else if (auto* view = qobject_cast<QAbstractItemView*>(w)) Items(view);
     }
@@ -91,10 +98,12 @@ class TCutFinder {
     return shown.height() < W->fontMetrics().height() / 2 ? 0 : shown.width();
   }
 
-  // Text needing Needs px within Has px of W, and W clipped to fewer by its ancestors.
+  // Text needing Needs px within Has px of W, and W clipped to fewer by its ancestors (a
+  // widget clipped away whole is put away, as a folded column's, not cut).
   void CheckShown(const QWidget* W, const QString& Text, int Needs, int Has) {
     Check(W, Text, Needs, Has);
-    if (Needs <= Has) Check(W, Text + " (clipped by its window)", std::min(Needs, W->width()), ShownWidth(W));
+    if (const int shown = ShownWidth(W); Needs <= Has && shown > 0)
+      Check(W, Text + " (clipped by its window)", std::min(Needs, W->width()), shown);
   }
 
   void Title() {
@@ -177,6 +186,16 @@ class TCutFinder {
     CheckShown(E, text, E->fontMetrics().horizontalAdvance(text), room);
   }
 
+  void Combo(QComboBox* C) {
+    if (C->isEditable() || C->currentText().isEmpty()) return;
+    QStyleOptionComboBox option;
+    option.initFrom(C);
+    option.currentText = C->currentText();
+    const QRect room = C->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, C);
+    const int icon = C->itemIcon(C->currentIndex()).isNull() ? 0 : C->iconSize().width() + 4;
+    CheckShown(C, C->currentText(), C->fontMetrics().horizontalAdvance(C->currentText()) + icon, room.width());
+  }
+
   void GroupTitle(QGroupBox* G) {
     if (G->title().isEmpty()) return;
     const int indicator = G->isCheckable() ? G->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, G) + 4 : 0;
@@ -216,9 +235,15 @@ class TCutFinder {
       else option.font = V->font();
       option.fontMetrics = QFontMetrics(option.font);
       option.decorationSize = V->iconSize().isValid() ? V->iconSize() : QSize(16, 16);
+      // The decoration as the standard item painter sizes it: an empty icon takes no room.
       if (const QVariant icon = Index.data(Qt::DecorationRole); icon.isValid() && !icon.isNull()) {
         option.features |= QStyleOptionViewItem::HasDecoration;
-        option.icon = icon.value<QIcon>();
+        if (icon.userType() == QMetaType::QPixmap) {
+          option.decorationSize = icon.value<QPixmap>().deviceIndependentSize().toSize();
+        } else if (icon.userType() == QMetaType::QIcon) {
+          option.icon = icon.value<QIcon>();
+          option.decorationSize = option.icon.actualSize(option.decorationSize);
+        }
       }
       if (Index.data(Qt::CheckStateRole).isValid()) option.features |= QStyleOptionViewItem::HasCheckIndicator;
       const QRect room = V->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, V);

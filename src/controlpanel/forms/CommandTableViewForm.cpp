@@ -33,6 +33,7 @@
 #include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/ImageList.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/VariableViewParts.h"
 
@@ -200,7 +201,7 @@ void TCommandTableViewForm::BuildListPanel() {
   const auto button = [this](const char* Name, int Width, QAction* Action) {
     auto* b = Named(new QToolButton(Panel1), Name);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setFixedWidth(Width);
+    b->setMinimumWidth(Width);  // wider when its caption needs it
     if (Action) b->setDefaultAction(Action);
     return b;
   };
@@ -221,6 +222,7 @@ void TCommandTableViewForm::BuildListPanel() {
     return labels;
   }());
   for (int i = 0; i < Columns; ++i) ListView->setColumnWidth(i, ColumnWidths[i]);
+  KeepColumnsFittingTexts(ListView);
   ListView->setRootIsDecorated(false);
   ListView->setUniformRowHeights(true);
   ListView->setAllColumnsShowFocus(true);

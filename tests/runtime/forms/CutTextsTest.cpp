@@ -1,7 +1,8 @@
 // The cut-text finder of the window tests: a text too wide for its label, button, line
 // edit, header section or list cell is named with its object; fitting, hidden and
-// scrolled-in texts are not; a label pushed past its window's edge is.
+// scrolled-in texts and dot leaders are not; a label pushed past its window's edge is.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,11 +50,16 @@ TEST_F(CutTextsTest, NamesEachTooNarrowControlAndLeavesFittingOnesAlone) {
   Add<QCheckBox>("CutChk", "Monitoring", {0, 100, 40, 20});
   Add<QLineEdit>("CutEdt", "X-Value 123456", {0, 120, 40, 22});
   Add<QLabel>("HiddenLbl", long_text, {0, 150, 10, 20})->hide();
+  Add<QLabel>("LeaderLbl", "0: Switch On . . . . . . . . . . . . . . . . . . . . . . . .", {0, 170, 120, 20});
+  auto* combo = new QComboBox(Window.get());
+  combo->setObjectName("DeviceCbo");
+  combo->addItem("Axis 1, ID 0 on drive1.pty (USER)");
+  combo->setGeometry(0, 190, 120, 24);
   Window->show();
   const std::string report = CutTextsReport(Window.get());
-  for (const char* cut : {"CutLbl: 'Application", "CutBtn: 'Del Var'", "CutChk:", "CutEdt:"})
+  for (const char* cut : {"CutLbl: 'Application", "CutBtn: 'Del Var'", "CutChk:", "CutEdt:", "DeviceCbo:"})
     EXPECT_NE(report.find(cut), std::string::npos) << cut << " missing in:\n" << report;
-  for (const char* fits : {"FitLbl", "FitBtn", "HiddenLbl"}) EXPECT_EQ(report.find(fits), std::string::npos) << report;
+  for (const char* fits : {"FitLbl", "FitBtn", "HiddenLbl", "LeaderLbl"}) EXPECT_EQ(report.find(fits), std::string::npos) << report;
 }
 
 TEST_F(CutTextsTest, FindsCutCellsHeadersWrappedLabelsAndTheTitle) {
