@@ -33,7 +33,16 @@ struct TStop {
   std::string Name;
   std::function<bool()> Open;  // true once it is on its way
   QSize Size{1280, 800};       // of the commander, for a page
+  // What else is wrong with a window it opened, empty when nothing.
+  std::function<std::string(QWidget*)> Fault = [](QWidget*) { return std::string(); };
 };
+
+// A tool window opens over the commander, below its menu bar.
+std::string OverTheMenuBar(QWidget* Window) {
+  const TTreeAppForm* commander = TheCommander();
+  const int menusEnd = commander->geometry().top() + commander->menuWidget()->height();
+  return Window->geometry().top() < menusEnd ? "opens over the commander's menu bar" : "";
+}
 
 // The entries of the drive's tree, depth first, as paths below the project.
 void Entries(const TModelItem* Item, const AnsiString& Path, int Depth, std::vector<AnsiString>& Paths) {
@@ -98,11 +107,13 @@ std::vector<TStop> WindowStops(TMainForm& Form) {
                              "ProcMonAct", "ObjectInspectorAct", "AboutMenuItem", "ShowSwitchIntf"})
     stops.push_back({action, [action] { return Trigger(action, "Box1"); }});
   for (const char* entry : {"&RORudi Debug Window", "&QelRS Test Tool", "&Script task manager"})
-    stops.push_back({entry, [&Form, entry] {
+    stops.push_back({entry,
+                     [&Form, entry] {
                        QAction* item = ViewEntry(Form, entry);
                        if (item) QTimer::singleShot(0, item, &QAction::trigger);
                        return item != nullptr;
-                     }});
+                     },
+                     QSize(1280, 800), OverTheMenuBar});
   return stops;
 }
 
@@ -127,7 +138,9 @@ int TourEveryWindow() {
   int cuts = 0;
   const auto look = [&](QWidget* Window, const std::string& Name) {
     Screenshot(Window, ("Tour_" + FileName(Name) + ".png").c_str());
-    for (const std::string& line : CutTexts(Window)) {
+    std::vector<std::string> faults = CutTexts(Window);
+    if (const std::string fault = stops[next].Fault(Window); !fault.empty()) faults.push_back(fault);
+    for (const std::string& line : faults) {
       std::fprintf(stderr, "%s: %s\n", Name.c_str(), line.c_str());
       ++cuts;
     }
