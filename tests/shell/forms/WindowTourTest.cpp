@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "ChildProgram.h"
-#include "CutTexts.h"
 #include "Launcher.h"
 #include "ShownWindows.h"
 #include "devices/EntryTree.h"
@@ -137,8 +136,7 @@ int TourEveryWindow() {
   std::set<QWidget*> before;
   int cuts = 0;
   const auto look = [&](QWidget* Window, const std::string& Name) {
-    Screenshot(Window, ("Tour_" + FileName(Name) + ".png").c_str());
-    std::vector<std::string> faults = CutTexts(Window);
+    std::vector<std::string> faults = Screenshot(Window, ("Tour_" + FileName(Name) + ".png").c_str());
     if (const std::string fault = stops[next].Fault(Window); !fault.empty()) faults.push_back(fault);
     for (const std::string& line : faults) {
       std::fprintf(stderr, "%s: %s\n", Name.c_str(), line.c_str());
