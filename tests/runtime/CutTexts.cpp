@@ -148,7 +148,8 @@ class TCutFinder {
     QStyle* style = B->style();
     if (auto* tool = qobject_cast<QToolButton*>(B)) {
       if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
-      const int icon = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? tool->iconSize().width() + 4 : 0;
+      const bool beside = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull();
+      const int icon = beside ? tool->iconSize().width() + 4 : 0;
       CheckShown(B, text, needs + icon, B->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, B));
       return;
     }

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/MotionCmdCatalogue.h"
@@ -201,8 +203,10 @@ void TCommandTableViewForm::BuildListPanel() {
   const auto button = [this](const char* Name, int Width, QAction* Action) {
     auto* b = Named(new QToolButton(Panel1), Name);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setMinimumWidth(Width);  // wider when its caption needs it
     if (Action) b->setDefaultAction(Action);
+    // The design width, wider when the caption needs it (a minimum set replaces the
+    // button's own, which would keep its caption whole).
+    b->setMinimumWidth(std::max(Width, b->sizeHint().width()));
     return b;
   };
   SpeedButton1 = button("SpeedButton1", 150, Download);
