@@ -190,6 +190,9 @@ TEST_F(ControlPanelViewTest, ANarrowPageFoldsTheControlColumnSoTheValuesStayInSi
     EXPECT_EQ(Form->PanelLeft->width(), 232);
     EXPECT_EQ(Form->LeftPanelSizeBtn->text(), ">>");
     EXPECT_TRUE(valuesInSight()) << height;
+    // The variable panel at its narrowest keeps its buttons whole.
+    const QWidget* vars = Form->IOPanels->Panel15;
+    EXPECT_LE(Form->IOPanels->DeletAddVars->geometry().right(), vars->width()) << height;
   }
   commanderWidth(1600, 1000);
   EXPECT_EQ(Form->PanelLeft->width(), 433);
@@ -221,7 +224,7 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
     EXPECT_EQ(control("PanelMiddle"), scaled(433, 0, 461, 408));
     EXPECT_EQ(control("PanelRight").width(), up(308));
     EXPECT_EQ(control("PanelRight").x(), up(433) + up(461));
-    EXPECT_GE(control("Panel15").width(), up(200));
+    EXPECT_GE(control("Panel15").width(), up(244));  // its two buttons whole
     // Control word row 3: 11 + 17 * 3 below the title bar, its boxes and labels inside.
     EXPECT_EQ(control("PanelCtrl3"), scaled(0, 25 + 11 + 51, 232, 16));
     EXPECT_EQ(control("CtrlFixCopyMaskUnChecked3"), scaled(14, 2, 12, 12));
@@ -257,14 +260,14 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
 }
 
 // The scroll ranges come from the columns: the top columns' widths (the variable list at
-// least 200) or the bottom band's panels, whichever is wider, and the top band, the bottom
+// least 244, its two buttons' room) or the bottom band's panels, whichever is wider, and the top band, the bottom
 // titles and the safety panel plus 60 high; a box larger than that shows the page whole.
 TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
   QScrollArea* box = Form->MainScrollBox;
   const auto expectRanges = [&] {
-    const int top = Form->PanelLeft->width() + Form->PanelMiddle->width() + Form->PanelRight->width() + 200;
+    const int top = Form->PanelLeft->width() + Form->PanelMiddle->width() + Form->PanelRight->width() + 244;
     const QWidget *io = Form->IOPanels->IOForcePnl, *safety = Form->IOPanels->SafetyPnl;
     const int bottom = (io->isHidden() ? 0 : io->width()) + (safety->isHidden() ? 0 : safety->width()) + 720;
     const int width = std::max({top, bottom, box->viewport()->width()});
