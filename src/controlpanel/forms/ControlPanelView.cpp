@@ -45,7 +45,8 @@ const QColor TitleGrey(0xD4, 0xD4, 0xD4);
 const QColor TitleSilver(0xC0, 0xC0, 0xC0);
 // The page's design sizes in pixels at scale 1.
 constexpr int TopHeight = 408, TitleHeight = 25, LeftWidth = 433, MiddleWidth = 461, RightWidth = 308;
-constexpr int MinVarsWidth = TIOPanels::MinVarsWidth, CtrlRowWidth = 232, RowsTop = TitleHeight + 11, RowStep = 17, RowHeight = 16;
+constexpr int MinVarsWidth = TIOPanels::MinVarsWidth, CtrlRowWidth = 232;
+constexpr int RowsTop = TitleHeight + 11, RowStep = 17, RowHeight = 16;
 constexpr int BoxSize = 12, SizeButtonWidth = 26, StatusPanelWidth = 185;
 // Added to the vertical scroll range below the safety panel.
 constexpr int BottomMargin = 60;

@@ -71,7 +71,8 @@ std::string Definition(int Page, const std::string& MoreValues, const std::strin
       {"GearPIDonLoadSide", Boolean("GearPIDonLoadSide", 65214)},
       {"TempModelPar_EnvironmentTemp", Double("TempModelPar_EnvironmentTemp", 65215, 40.0)},
       // As the bundled files have it: no caption of its own.
-      {"TempModelPar_RWOutHousing", " [D /Name 'TempModelPar_RWOutHousing' /TreeUPID 65300 /Type 'DOUBLE' /DefValue 0.0]"},
+      {"TempModelPar_RWOutHousing",
+       " [D /Name 'TempModelPar_RWOutHousing' /TreeUPID 65300 /Type 'DOUBLE' /DefValue 0.0]"},
       {"DriveName", " [D /Name 'DriveName' /TreeUPID 65216 /Type 'STRING' /DefValue 'Axis' /MaxSize 16]"},
       {"PlugAndPlay", Enum("PlugAndPlay", 65217, {0, 1}, 0)},
       {"Motor_Power_Supply", Enum("Motor_Power_Supply", 65218, {24, 48}, 48)},
@@ -329,7 +330,8 @@ TEST_F(PageKindsTest, RowsWithoutACaptionShowTheDriveParametersOrNone) {
   Sim.reset();
   Open(24);
   EXPECT_EQ(Find<QLabel>("R_Sensor_Housing_EdtLabel")->text(), "");
-  for (QLabel* label : Sheet()->findChildren<QLabel*>()) EXPECT_NE(label->text(), ":") << label->objectName().toStdString();
+  for (QLabel* label : Sheet()->findChildren<QLabel*>())
+    EXPECT_NE(label->text(), ":") << label->objectName().toStdString();
 }
 
 // ---- Drive settings and position controller ----

@@ -59,7 +59,8 @@ TEST_F(CutTextsTest, NamesEachTooNarrowControlAndLeavesFittingOnesAlone) {
   const std::string report = CutTextsReport(Window.get());
   for (const char* cut : {"CutLbl: 'Application", "CutBtn: 'Del Var'", "CutChk:", "CutEdt:", "DeviceCbo:"})
     EXPECT_NE(report.find(cut), std::string::npos) << cut << " missing in:\n" << report;
-  for (const char* fits : {"FitLbl", "FitBtn", "HiddenLbl", "LeaderLbl"}) EXPECT_EQ(report.find(fits), std::string::npos) << report;
+  for (const char* fits : {"FitLbl", "FitBtn", "HiddenLbl", "LeaderLbl"})
+    EXPECT_EQ(report.find(fits), std::string::npos) << report;
 }
 
 TEST_F(CutTextsTest, FindsCutCellsHeadersWrappedLabelsAndTheTitle) {
