@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "CutTexts.h"
+
 namespace vt {
 
 namespace {
@@ -22,7 +24,14 @@ void KeepScreenshot(const QImage& Image, const std::string& Name) {
 }
 
 void KeepScreenshot(QWidget* Widget, const std::string& Name) {
-  if (const QString path = KeptPath(Name + ".png"); !path.isEmpty()) Widget->grab().save(path);
+  const QString path = KeptPath(Name + ".png");
+  if (path.isEmpty()) return;
+  Widget->grab().save(path);
+  // Its cut texts beside it, for the person who looks at it.
+  QFile cuts(path + ".cuts.txt");
+  cuts.remove();
+  const std::string report = CutTextsReport(Widget);
+  if (!report.empty() && cuts.open(QIODevice::WriteOnly)) cuts.write(report.c_str());
 }
 
 void KeepFile(const std::string& File, const std::string& Name) {

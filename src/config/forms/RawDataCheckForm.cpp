@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
+#include "ui/forms/TitleRoom.h"
 
 namespace vt {
 
@@ -52,6 +53,7 @@ TRawDataCheckForm::TRawDataCheckForm(QWidget* Parent) : QDialog(Parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TreeView);
   layout->addLayout(bottom);
+  KeepTitleRoom(this);
   resize(330, 360);
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

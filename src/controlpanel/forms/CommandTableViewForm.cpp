@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/MotionCmdCatalogue.h"
@@ -33,6 +35,7 @@
 #include "runtime/SoleInstance.h"
 #include "runtime/Translations.h"
 #include "ui/ImageList.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/VariableViewParts.h"
 
@@ -200,8 +203,10 @@ void TCommandTableViewForm::BuildListPanel() {
   const auto button = [this](const char* Name, int Width, QAction* Action) {
     auto* b = Named(new QToolButton(Panel1), Name);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setFixedWidth(Width);
     if (Action) b->setDefaultAction(Action);
+    // The design width, wider when the caption needs it (a minimum set replaces the
+    // button's own, which would keep its caption whole).
+    b->setMinimumWidth(std::max(Width, b->sizeHint().width()));
     return b;
   };
   SpeedButton1 = button("SpeedButton1", 150, Download);
@@ -221,6 +226,7 @@ void TCommandTableViewForm::BuildListPanel() {
     return labels;
   }());
   for (int i = 0; i < Columns; ++i) ListView->setColumnWidth(i, ColumnWidths[i]);
+  KeepColumnsFittingTexts(ListView);
   ListView->setRootIsDecorated(false);
   ListView->setUniformRowHeights(true);
   ListView->setAllColumnsShowFocus(true);

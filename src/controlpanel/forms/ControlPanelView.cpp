@@ -45,8 +45,9 @@ const QColor ConnectorColor(0x85, 0x85, 0x85);
 const QColor TitleGrey(0xD4, 0xD4, 0xD4);
 const QColor TitleSilver(0xC0, 0xC0, 0xC0);
 // The page's design sizes in pixels at scale 1.
-constexpr int TopHeight = 408, TitleHeight = 25, LeftWidth = 433, MiddleWidth = 441, RightWidth = 308;
-constexpr int MinVarsWidth = 200, CtrlRowWidth = 215, RowsTop = TitleHeight + 11, RowStep = 17, RowHeight = 16;
+constexpr int TopHeight = 408, TitleHeight = 25, LeftWidth = 433, MiddleWidth = 461, RightWidth = 308;
+constexpr int MinVarsWidth = TIOPanels::MinVarsWidth, CtrlRowWidth = 232;
+constexpr int RowsTop = TitleHeight + 11, RowStep = 17, RowHeight = 16;
 constexpr int BoxSize = 12, SizeButtonWidth = 26, StatusPanelWidth = 185;
 // Added to the vertical scroll range below the safety panel.
 constexpr int BottomMargin = 60;
@@ -316,11 +317,11 @@ QWidget* TControlPanelForm::BuildControlWord() {
     CtrlFixChecked[i] = box("CtrlFixChecked", true, false, 34);
     CtrlFixUnChecked[i] = box("CtrlFixUnChecked", false, false, 34);
     CtrlFlagCaption[i] = NewLabel(row, QString("CtrlFlagCaption%1Lbl").arg(i));
-    FLayout->Add(CtrlFlagCaption[i], {54, 0, 141, RowHeight});
+    FLayout->Add(CtrlFlagCaption[i], {54, 0, 158, RowHeight});
     CtrlFlag[i] = Bold(NewLabel(row, QString("CtrlFlag%1").arg(i)));
-    FLayout->Add(CtrlFlag[i], {198, 0, 14, RowHeight});
+    FLayout->Add(CtrlFlag[i], {215, 0, 14, RowHeight});
     CtrlSource[i] = NewLabel(panel, QString("Ctrl%1SourceLbl").arg(i));
-    FLayout->Add(CtrlSource[i], {214, top, LeftWidth - 214, RowHeight});
+    FLayout->Add(CtrlSource[i], {CtrlRowWidth, top, LeftWidth - CtrlRowWidth, RowHeight});
   }
   ActCtrlValueLbl = ValueRow(panel, "Control Word:", "ActCtrlValueLbl", {8, 386}, {100, 386, 80, RowHeight});
   return panel;
@@ -341,9 +342,9 @@ QWidget* TControlPanelForm::BuildStatusWords() {
     StatFlag[i] = Bold(NewLabel(panel, QString("StatFlag%1").arg(i)));
     FLayout->Add(StatFlag[i], {191, top, 20, RowHeight});
     WarnFlagCaption[i] = NewLabel(panel, QString("WarnFlagCaption%1Lbl").arg(i));
-    FLayout->Add(WarnFlagCaption[i], {231, top, 175, RowHeight});
+    FLayout->Add(WarnFlagCaption[i], {231, top, 205, RowHeight});
     WarnFlag[i] = Bold(NewLabel(panel, QString("WarnFlag%1").arg(i)));
-    FLayout->Add(WarnFlag[i], {409, top, 20, RowHeight});
+    FLayout->Add(WarnFlag[i], {439, top, 20, RowHeight});
   }
   // The status values in the left half, the warn word and the error in the right half,
   // which the size button hides.
@@ -767,26 +768,49 @@ void TControlPanelForm::HelpIcoClick() {
   ShowPropertyInspector();
 }
 
-void TControlPanelForm::TogglePanel(QPushButton* Button, QWidget* APanel, const char* ShowHint, const char* HideHint) {
-  const int w = APanel->width();
-  if (Button->text() == "<<") {
-    Button->setText(">>");
-    Button->setToolTip(ShowHint);
-    APanel->resize(w - w / 2, APanel->height());
-  } else {
-    Button->setText("<<");
-    Button->setToolTip(HideHint);
-    APanel->resize(2 * w, APanel->height());
-  }
-  UpdateScrollBars();
+// A column's design widths unfolded and folded, and its size button's hints.
+struct TColumnFold {
+  int Full, Folded;
+  const char* ShowHint;
+  const char* HideHint;
+};
+
+namespace {
+
+// The control column folds to its rows, the status column to its status half.
+const TColumnFold LeftFold{LeftWidth, CtrlRowWidth, "Show Control Word Flag Source Info",
+                                        "Hide Control Word Flag Source Info"};
+const TColumnFold MiddleFold{MiddleWidth, MiddleWidth - MiddleWidth / 2,
+                                          "Show Warn Word and Error Code", "Hide Warn Word and Error Code"};
+
+bool Folded(const QPushButton* Button) { return Button->text() != "<<"; }
+
+}  // namespace
+
+void TControlPanelForm::Fold(QPushButton* Button, QWidget* APanel, const TColumnFold& How, bool AFolded) {
+  Button->setText(AFolded ? ">>" : "<<");
+  Button->setToolTip(AFolded ? How.ShowHint : How.HideHint);
+  APanel->resize(ScaleUp(AFolded ? How.Folded : How.Full, FScale), APanel->height());
 }
 
 void TControlPanelForm::LeftPanelSizeBtnClick() {
-  TogglePanel(LeftPanelSizeBtn, PanelLeft, "Show Control Word Flag Source Info", "Hide Control Word Flag Source Info");
+  FLeftFoldChosen = true;
+  Fold(LeftPanelSizeBtn, PanelLeft, LeftFold, !Folded(LeftPanelSizeBtn));
+  UpdateScrollBars();
 }
 
 void TControlPanelForm::MiddlePanelSizeBtnClick() {
-  TogglePanel(MiddlePanelSizeBtn, PanelMiddle, "Show Warn Word and Error Code", "Hide Warn Word and Error Code");
+  Fold(MiddlePanelSizeBtn, PanelMiddle, MiddleFold, !Folded(MiddlePanelSizeBtn));
+  UpdateScrollBars();
+}
+
+// Until the user folds or unfolds it, the control column folds its flag sources while the
+// page is narrower than the three columns, so that the monitoring column stays in sight.
+void TControlPanelForm::FitControlColumn() {
+  if (FLeftFoldChosen) return;
+  const int full = ScaleUp(LeftWidth, FScale) + PanelMiddle->width() + PanelRight->width();
+  const bool fold = full > MainScrollBox->viewport()->width();
+  if (fold != Folded(LeftPanelSizeBtn)) Fold(LeftPanelSizeBtn, PanelLeft, LeftFold, fold);
 }
 
 void TControlPanelForm::SetScale(double Scale) {
@@ -798,7 +822,7 @@ void TControlPanelForm::SetScale(double Scale) {
 
 void TControlPanelForm::LayoutPage() {
   // The halved columns stay halved at the new scale.
-  const bool leftHalved = LeftPanelSizeBtn->text() != "<<", middleHalved = MiddlePanelSizeBtn->text() != "<<";
+  const bool leftHalved = Folded(LeftPanelSizeBtn), middleHalved = Folded(MiddlePanelSizeBtn);
   FLayout->Apply(FScale);
   PaintBox1->SetScale(FScale);
   MotionCmdPanel->SetScale(FScale);
@@ -808,12 +832,13 @@ void TControlPanelForm::LayoutPage() {
     button->resize(ScaleUp(SizeButtonWidth, FScale), buttonHeight);
   for (QLabel* panel : StatusPanels) panel->setFixedWidth(ScaleUp(StatusPanelWidth, FScale));
   for (QLabel* title : {IOForceTitleLbl, SafetyTitleLbl, MCIntfTitleLbl}) title->adjustSize();
-  if (leftHalved) PanelLeft->resize(PanelLeft->width() - PanelLeft->width() / 2, PanelLeft->height());
-  if (middleHalved) PanelMiddle->resize(PanelMiddle->width() - PanelMiddle->width() / 2, PanelMiddle->height());
+  Fold(LeftPanelSizeBtn, PanelLeft, LeftFold, leftHalved);
+  Fold(MiddlePanelSizeBtn, PanelMiddle, MiddleFold, middleHalved);
   UpdateScrollBars();
 }
 
 void TControlPanelForm::UpdateScrollBars() {
+  FitControlColumn();
   const double s = FScale;
   const QSize box = MainScrollBox->viewport()->size();
   const int columns = PanelLeft->width() + PanelMiddle->width() + PanelRight->width();

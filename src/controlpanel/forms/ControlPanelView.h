@@ -33,6 +33,8 @@ class TDesignLayout;
 class TDevice;
 class TStatusService;
 class TParameterService;
+struct TColumnFold;
+
 class TControlPanelForm;
 class TMotionCmdPanel;
 class TIOPanels;
@@ -203,7 +205,9 @@ class TControlPanelForm : public QWidget {
   void SetGearLabels();
   void SetHidden(int Bit);
   void CheckClick(int Bit, bool CopyMask, bool Checked);
-  void TogglePanel(QPushButton* Button, QWidget* APanel, const char* ShowHint, const char* HideHint);
+  // Folds a column to its narrow width or unfolds it, as its size button then shows.
+  void Fold(QPushButton* Button, QWidget* APanel, const TColumnFold& How, bool Folded);
+  void FitControlColumn();
 
   TServicePtr<TControlPanelService> FControlPanelService;
   TDevice* FDevice = nullptr;
@@ -212,6 +216,8 @@ class TControlPanelForm : public QWidget {
   std::unique_ptr<TServiceClient> FServiceClient;
   double FScale;
   std::unique_ptr<TDesignLayout> FLayout;
+  // The user folded or unfolded the control column: it no longer follows the page's width.
+  bool FLeftFoldChosen = false;
 };
 
 }  // namespace vt

@@ -61,7 +61,8 @@ QWidget* WhitePanel(QWidget* Parent, const char* Name) {
 // The design sizes of the panels at scale 1.
 constexpr int IOPanelWidth = 433, IOPanelHeight = 480, SafetyWidth = 441, SafetyStatesHeight = 90;
 constexpr int SafetyIOHeight = 199, SafetyFunctionsHeight = 45 + 15 * TIOPanels::SafetyStateRows;
-constexpr int VarsHeight = 408, VarButtonWidth = 110, VarButtonHeight = 30, Margin = 8;
+constexpr int VarsHeight = 408, VarButtonWidth = TIOPanels::VarButtonWidth, VarButtonHeight = 30;
+constexpr int Margin = TIOPanels::VarGap;
 // Rows from creation: 15 pixels apart below the legend.
 constexpr int IORowsTop = 40, IORowStep = 15, RowsLeft = 3;
 // The connector lines from the legend to the first row's images: to the rows where the

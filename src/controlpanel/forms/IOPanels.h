@@ -78,6 +78,9 @@ class TStateLine {
 class TIOPanels {
  public:
   static constexpr int IORows = 20, SafetyIORows = 10, SafetyStateRows = 26;
+  // The variable panel's buttons and the gaps beside them at scale 1; the panel is never
+  // narrower than they need, so neither is cut.
+  static constexpr int VarButtonWidth = 110, VarGap = 8, MinVarsWidth = 2 * VarButtonWidth + 3 * VarGap;
 
   // Builds the three panels as children of Parent, laid out for the scale.
   TIOPanels(QWidget* Parent, double Scale);

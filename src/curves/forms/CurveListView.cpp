@@ -43,6 +43,7 @@
 #include "runtime/forms/GuardedApplication.h"
 #include "sl/values/Dictionary.h"
 #include "ui/ImageList.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -87,6 +88,7 @@ class TCurveList : public QTreeWidget {
     setHeaderLabels({"Name", "ID", "Type", "Setpoint Wizard", "Length", "No. of Setpoints"});
     const int widths[] = {100, 25, 140, 140, 70, 90};
     for (int i = 0; i < 6; ++i) setColumnWidth(i, widths[i]);
+    KeepColumnsFittingTexts(this);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "ui/forms/ColumnsFitTexts.h"
 
 namespace vt {
 
@@ -165,6 +166,7 @@ QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList&
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setHeaderLabels(Columns);
+  KeepColumnsFittingTexts(list);
   return list;
 }
 

@@ -85,6 +85,9 @@ TModelTreeWidgetNode* NodeOf(QTreeWidgetItem* Item) { return dynamic_cast<TModel
 TModelTreeWidget::TModelTreeWidget(QWidget* Parent) : QTreeWidget(Parent) {
   setColumnCount(1);
   setHeaderHidden(true);
+  // A long caption widens the column and the tree scrolls sideways: no caption is cut.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   setEditTriggers(SelectedClicked | EditKeyPressed);
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current) {
     if (TTreeNode* node = NodeOf(Current); node && OnChange) Guarded([&] { OnChange(node); });

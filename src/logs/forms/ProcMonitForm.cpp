@@ -510,11 +510,15 @@ void TProcMonitForm::UpdateEditorVisibility() {
     EqualLabel[i]->setVisible(scaled);
     UnitLabel[i]->setVisible(scaled);
   }
+  FitRightPanel();
 }
 
-void TProcMonitForm::ShowScaledChanged() {
-  RightPanel->setFixedWidth(ShowScaledCheckBox->isChecked() ? WideRightPanelWidth : RightPanelWidth);
-  UpdateEditorVisibility();
+void TProcMonitForm::ShowScaledChanged() { UpdateEditorVisibility(); }
+
+// The panel keeps its design width, wider where its captions need more.
+void TProcMonitForm::FitRightPanel() {
+  const int design = ShowScaledCheckBox->isChecked() ? WideRightPanelWidth : RightPanelWidth;
+  RightPanel->setFixedWidth(std::max(design, RightPanel->layout()->minimumSize().width()));
 }
 
 void TProcMonitForm::WindowSelected(int Index) {

@@ -166,6 +166,7 @@ class TProcMonitForm : public QWidget {
   void FunctionChanged();
   void UpdateEditorVisibility();
   void ShowScaledChanged();
+  void FitRightPanel();
   void WindowSelected(int Index);
   void FillEdits(std::int32_t MinX, std::int32_t MaxX, std::int32_t MinY, std::int32_t MaxY);
   // Leaving a limit edit; false when its text was refused (and the edits reset).

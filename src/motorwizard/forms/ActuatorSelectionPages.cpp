@@ -253,10 +253,7 @@ void TMotorWizardDialog::InitPageActuatorSettings() {
   QWidget* sheet = Sheet("tsActuatorSettings");
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
   const auto combo = [sheet](const char* Name) { return sheet->findChild<QComboBox*>(Name); };
-  const auto captionOf = [this](const char* Name) {
-    const TWizardParameter* par = FManager.GetWizParWithName(Name);
-    return par ? AnsiToQString(par->GetCaption()) + ":" : QString();
-  };
+  const auto captionOf = [this](const char* Name) { return LabelCaption(Name); };
   sheet->findChild<QLineEdit*>("ADFFileMemo")->setText(AnsiToQString(DefinitionFileName()));
   sheet->findChild<QPushButton*>("ChangeBtn")->setText(KeyText(u"Change_Actuator") + " ...");
   label("StatorSubTypeLabel")->setText(KeyCaption(u"Stator"));

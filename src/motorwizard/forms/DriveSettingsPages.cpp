@@ -158,12 +158,7 @@ void TMotorWizardDialog::InitPageControllerSettings() {
     UpdateEditBox(sheet->findChild<QLineEdit*>(Edit), WithUnit ? sheet->findChild<QLabel*>(QString(Edit) + "Unit") : nullptr,
                   Name);
   };
-  // A parameter the file gives no caption is named as the file names it.
-  const auto caption = [this](const char* Name) {
-    const TWizardParameter* par = FManager.GetWizParWithName(Name);
-    if (!par) return QString();
-    return par->GetCaption().empty() ? QString(Name) : AnsiToQString(par->GetCaption());
-  };
+  const auto caption = [this](const char* Name) { return ItemCaption(Name); };
   edit("DriveNameEdit", "DriveName", false);
   sheet->findChild<QLabel*>("DriveNameEditLabel")->setText(caption("DriveName"));
   UpdateComboBox(sheet->findChild<QComboBox*>("PlugAndPlayCbo"), "PlugAndPlay");

@@ -165,8 +165,7 @@ void TMotorWizardDialog::InitPageExtSensor() {
   light->clear();
   for (int entry : ReducedModeEntries)
     if (entry < full->count()) light->addItem(full->itemText(entry));
-  const TWizardParameter* mode = FManager.GetWizParWithName("PosRec_Mode");
-  sheet->findChild<QLabel*>("AbsSensorModeLabel")->setText(mode ? AnsiToQString(mode->GetCaption()) + ":" : QString());
+  sheet->findChild<QLabel*>("AbsSensorModeLabel")->setText(LabelCaption("PosRec_Mode"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityExtSensor() {

@@ -21,6 +21,7 @@
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -91,6 +92,7 @@ TFinishChkForm::TFinishChkForm(QWidget* Parent) : QDialog(Parent) {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   const int widths[] = {200, 80, 100, 100};
   for (int i = 0; i < 4; ++i) ListView1->setColumnWidth(i, widths[i]);
+  KeepColumnsFittingTexts(ListView1);
   ListView1->header()->setStretchLastSection(true);
 
   SelectAllBtn = Named(new QPushButton("Select All", this), "SelectAllBtn");

@@ -500,8 +500,7 @@ void TMotorWizardDialog::InitPageHoming3() {
                                   std::pair{"HomePosLabel", "HomeConf_HomePosition"},
                                   std::pair{"HomingSettings3_MinPosLbl", "Minimal_Position"},
                                   std::pair{"HomingSettings3_MaxPosLbl", "Maximal_Position"}}) {
-    const TWizardParameter* p = FManager.GetWizParWithName(par);
-    label(name)->setText(p ? AnsiToQString(p->GetCaption()) + ":" : QString());
+    label(name)->setText(LabelCaption(par));
   }
   label("HomingSettings3_MinMaxRangeLbl")->setText("(" + AnsiToQString(UpdateRangeValues()) + ")");
 }
@@ -693,14 +692,11 @@ void TMotorWizardDialog::InitPageRotMotHoming2() {
   for (const auto& [edit, name] : {std::pair{"RotMotMinPosEdt", "Minimal_Position"},
                                    std::pair{"RotMotMaxPosEdt", "Maximal_Position"}}) {
     UpdateEditBox(Control<QLineEdit>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
-    const TWizardParameter* par = FManager.GetWizParWithName(name);
-    sheet->findChild<QLabel*>(QString(edit).chopped(3) + "Label")
-        ->setText(par ? AnsiToQString(par->GetCaption()) + ":" : QString());
+    sheet->findChild<QLabel*>(QString(edit).chopped(3) + "Label")->setText(LabelCaption(name));
   }
   for (const auto& [box, name] : {std::pair{"MinPosErrorDetectionChk", "ErrMask_MinimalPosition"},
                                   std::pair{"MaxPosErrorDetectionChk", "ErrMask_MaximalPosition"}}) {
-    const TWizardParameter* par = FManager.GetWizParWithName(name);
-    Control<QCheckBox>(box)->setText(par ? AnsiToQString(par->GetCaption()) : QString());
+    Control<QCheckBox>(box)->setText(ItemCaption(name));
   }
 }
 

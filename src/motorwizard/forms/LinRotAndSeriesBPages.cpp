@@ -158,8 +158,7 @@ void TMotorWizardDialog::LinRotInitPageActuatorSettings() {
   UpdateEditBox(sheet->findChild<QLineEdit*>("LinRotSliderLengthEdit"), label("LinRotSliderLengthEditUnit"),
                 "MovedPart_Length");
   label("LinRotSliderLengthImageLabel")->setText(AnsiToQString(ShownNumber(NumberOf("MovedPart_Length"), "MovedPart_Length")));
-  const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
-  label("RotaryModule_MovingDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
+  label("RotaryModule_MovingDirLbl")->setText(LabelCaption("MotSen_Count_Direction"));
   UpdateComboBox(sheet->findChild<QComboBox*>("RotaryModule_MovingDirCbo"), "MotSen_Count_Direction");
   label("RotaryModule_PosDirLbl")->setText(KeyText(u"PosDirSymbol"));
 }
@@ -174,6 +173,11 @@ void TMotorWizardDialog::LinRotUpdateVisibilityActuatorSettings() {
   auto* picture = sheet->findChild<QLabel*>("RotaryModule_ActSelImg");
   auto* drawing = sheet->findChild<QLabel*>("RotaryModule_ActSelPaintBox");
   auto* length = sheet->findChild<QLabel*>("LinRotSliderLengthImageLabel");
+  // The axis labels name a drawing's axes: without one they would pile up in its corner.
+  QWidget* force = sheet->findChild<QWidget*>("ForceLbl");
+  QWidget* stroke = sheet->findChild<QWidget*>("StrokeLblHD");
+  force->hide();
+  stroke->hide();
   if (type == LinRotOwnType) {
     ChangeImageBitmap("ActSelImgList", usual ? LinRotPicture : LinRotOtherPicture, picture);
     VGraficFunction(drawing, usual ? LinRotPicture : LinRotOtherPicture);
@@ -185,10 +189,10 @@ void TMotorWizardDialog::LinRotUpdateVisibilityActuatorSettings() {
     const int id = row.Indexed && own != -1 ? own + (usual ? 0 : 1) : usual ? row.Usual : row.Other;
     if (row.LengthShown) StrokeVisFlag = false;
     VGraficFunction(drawing, id);
-    PlaceAtAnchor(sheet->findChild<QWidget*>("ForceLbl"), sheet->findChild<QWidget*>("ForceAnChor"), ForceLeft,
-                  ForceTop);
-    PlaceAtAnchor(sheet->findChild<QWidget*>("StrokeLblHD"), sheet->findChild<QWidget*>("StrokeAnchor"), StrokeLeft,
-                  StrokeTop);
+    PlaceAtAnchor(force, sheet->findChild<QWidget*>("ForceAnChor"), ForceLeft, ForceTop);
+    PlaceAtAnchor(stroke, sheet->findChild<QWidget*>("StrokeAnchor"), StrokeLeft, StrokeTop);
+    force->show();
+    stroke->show();
     length->setVisible(row.LengthShown && StrokeVisFlag);
     if (row.HideStator) ShowControls(sheet, LinRotStator, false);
   }
@@ -216,8 +220,7 @@ void TMotorWizardDialog::InitPageSeriesBActuatorSettings() {
   sheet->findChild<QLabel*>("StrokeLbl")
       ->setText(home ? AnsiToQString(ShownNumber(home->FMaxValue - home->FMinValue, "HomeConf_SliderHomePosition"))
                      : QString());
-  const TWizardParameter* count = FManager.GetWizParWithName("MotSen_Count_Direction");
-  sheet->findChild<QLabel*>("SeriesBDirLbl")->setText(count ? AnsiToQString(count->GetCaption()) + ":" : QString());
+  sheet->findChild<QLabel*>("SeriesBDirLbl")->setText(LabelCaption("MotSen_Count_Direction"));
   UpdateComboBox(sheet->findChild<QComboBox*>("SeriesBDirComboBox"), "MotSen_Count_Direction");
   sheet->findChild<QLabel*>("SeriesBPosSymbolLbl")->setText(KeyText(u"PosDirSymbol"));
 }

@@ -183,10 +183,7 @@ void TMotorWizardDialog::InitPageFFSetup() {
   QWidget* sheet = Sheet("tsFFSetup");
   CaptionBoundLabels(sheet);
   const auto label = [sheet](const char* Name) { return sheet->findChild<QLabel*>(Name); };
-  const auto captionOf = [this](const char* Name) {
-    const TWizardParameter* par = FManager.GetWizParWithName(Name);
-    return par ? AnsiToQString(par->GetCaption()) + ":" : QString();
-  };
+  const auto captionOf = [this](const char* Name) { return LabelCaption(Name); };
   label("MechanicalLayoutLbl")->setText(KeyText(u"Mechanical_Layout"));
   label("MovePartCboLabel")->setText(KeyCaption(u"Moving_Motor_Part"));
   label("OrientationEditLabel")->setText(KeyText(u"Orientation") + " (-90°..+90°):");

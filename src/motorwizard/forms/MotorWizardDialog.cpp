@@ -345,11 +345,23 @@ void TMotorWizardDialog::CaptionBoundLabels(QWidget* Sheet) {
   for (auto* label : Sheet->findChildren<QLabel*>()) {
     const AnsiString name = QStringToAnsi(label->property("WizardName").toString());
     if (name.empty()) continue;
-    const TWizardParameter* par = FManager.GetWizParWithName(name);
-    const TWizardValue* value = FManager.GetWizValWithName(name);
-    const AnsiString caption = par ? par->GetCaption() : value ? value->GetCaption() : AnsiString();
-    label->setText(AnsiToQString(caption.empty() ? name : caption));
+    label->setText(ItemCaption(name));
   }
+}
+
+QString TMotorWizardDialog::ItemCaption(const AnsiString& Name) const {
+  const TWizardParameter* par = FManager.GetWizParWithName(Name);
+  const TWizardValue* value = FManager.GetWizValWithName(Name);
+  AnsiString caption = par ? par->GetCaption() : value ? value->GetCaption() : AnsiString();
+  const TParameterService* service = FManager.ParameterService();
+  if (caption.empty() && par && par->FTreeUPID != 0 && service)
+    if (const TParameter* node = service->FindParameter(par->FTreeUPID)) caption = node->Caption();
+  return AnsiToQString(caption);
+}
+
+QString TMotorWizardDialog::LabelCaption(const AnsiString& Name) const {
+  const QString caption = ItemCaption(Name);
+  return caption.isEmpty() ? caption : caption + ":";
 }
 
 void TMotorWizardDialog::Guarded(const std::function<void()>& Handler) {

@@ -378,6 +378,11 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void InitPageControls(QWidget* Sheet);
   // The labels of the sheet's bound controls captioned by their wizard items.
   void CaptionBoundLabels(QWidget* Sheet);
+  // A wizard item's caption: its own, else that of the drive parameter it stands for;
+  // empty without either, never the item's internal name.
+  QString ItemCaption(const AnsiString& Name) const;
+  // The caption with a colon, for a row's label; empty without one, not a lone colon.
+  QString LabelCaption(const AnsiString& Name) const;
   // The exit handler of a bound edit: the full-turn length and the positive-only
   // resolutions have their own.
   void EditExit(QLineEdit* Edit);

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
+#include "ui/forms/TitleRoom.h"
 
 namespace vt {
 
@@ -77,6 +78,7 @@ TSelPartForm::TSelPartForm(QWidget* Parent) : QDialog(Parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ComboBox1);
   layout->addLayout(Footer({ResultButton(this, "OKBtn", "&OK", mrOk), ResultButton(this, "CancelBtn", "&Cancel", mrCancel)}));
+  KeepTitleRoom(this);
   resize(360, 100);
 }
 

@@ -39,6 +39,7 @@
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -257,6 +258,7 @@ TParAppViewForm::TParAppViewForm() {
   ListView->setColumnWidth(colName, 160);
   ListView->setColumnWidth(colValue, 100);
   ListView->setColumnWidth(colRAMValue, 100);
+  KeepColumnsFittingTexts(ListView);
   panelLayout->addWidget(ListView);
 
   StatusBar = Named<QStatusBar>(new TParStatusBar(this, this), "StatusBar");

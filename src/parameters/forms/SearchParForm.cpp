@@ -17,6 +17,7 @@
 #include "runtime/ApplicationState.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
+#include "ui/forms/TitleRoom.h"
 
 namespace vt {
 
@@ -82,6 +83,7 @@ TSearchParForm::TSearchParForm(QWidget* Parent)
   buttons->addWidget(Button2);
   layout->addLayout(buttons, 2, 0, 1, 3);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  KeepTitleRoom(this);
 }
 
 void TSearchParForm::showEvent(QShowEvent* Event) {

@@ -8,6 +8,7 @@
 
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
+#include "ui/forms/TitleRoom.h"
 
 namespace vt {
 
@@ -34,6 +35,7 @@ TSelectListDlg::TSelectListDlg(QWidget* Parent)
   layout->addWidget(ListBox, 1);
   layout->addLayout(buttons);
   buttons->setContentsMargins(8, 0, 8, 0);
+  KeepTitleRoom(this);  // the callers' titles are longer than the list
 }
 
 bool TSelectListDlg::Execute() { return exec() == mrOk; }

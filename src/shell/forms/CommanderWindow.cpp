@@ -145,7 +145,9 @@ void TTreeAppForm::BuildLayout() {
   top->addWidget(ToolBar1);
   DeviceCbo = new QComboBox(TopPanel);
   DeviceCbo->setObjectName("DeviceCbo");
-  DeviceCbo->setFixedWidth(DeviceSelectorWidth);
+  // As wide as its longest device name, at least the design width.
+  DeviceCbo->setMinimumWidth(DeviceSelectorWidth);
+  DeviceCbo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   // Only the user's choice moves the tree; a rebuilt list does not.
   connect(DeviceCbo, &QComboBox::activated, this, [this] { DeviceCboChange(); });
 
@@ -385,7 +387,6 @@ void TTreeAppForm::InfoWindowUpdate() {
     return;
   }
   act->setProperty("ImageIndex", InfoLineImage);
-  HelpWindow->setVisible(device->InfWinVisible());
   const auto shown = [this](const AnsiString& Text) {
     const QString text = QString::fromStdString(Text);
     for (int i = 0; i < InfoListView->topLevelItemCount(); ++i)
@@ -407,6 +408,8 @@ void TTreeAppForm::InfoWindowUpdate() {
     if (std::none_of(list.begin(), list.end(), [&](const TInfoObject& info) { return info.InfoText == text; }))
       delete InfoListView->takeTopLevelItem(i);
   }
+  // An empty window would only take the page's room.
+  HelpWindow->setVisible(device->InfWinVisible() && InfoListView->topLevelItemCount() > 0);
 }
 
 // ---- Window events ----

@@ -342,14 +342,30 @@ void TMainForm::CreateObjectViews() {
   DeviceManager()->DeviceInfoView = DeviceInfoFactory.get();
 }
 
+// A tool window opens the first time centred over the commander the user works in, below
+// its menu bar: left to itself it would open at the screen's corner, over the menus.
+void TMainForm::PlaceOverCommander(QWidget* Window) const {
+  const std::vector<TTreeAppForm*> commanders = Commanders();
+  auto* active = dynamic_cast<TTreeAppForm*>(QApplication::activeWindow());
+  const TTreeAppForm* commander = active ? active : commanders.empty() ? nullptr : commanders.front();
+  if (!commander) return;
+  const QRect over = commander->geometry();
+  QRect place(QPoint(), Window->size().expandedTo(Window->minimumSizeHint()));
+  place.moveCenter(over.center());
+  place.moveTop(std::max(place.top(), over.top() + commander->menuWidget()->height()));
+  Window->move(place.topLeft());
+  Window->setProperty(PlacedProperty, true);
+}
+
 void TMainForm::CreateMenuLists() {
   FMenuOwner = std::make_unique<QObject>();
   WindowMenuList = new TMenuList(FMenuOwner.get());
   WindowMenuList->SetSorted(true);
   WindowMenuList->SetAutoShortcut(true);
-  WindowMenuList->OnMenuClick = [](void* Object) {
+  WindowMenuList->OnMenuClick = [this](void* Object) {
     if (!Object) return;
     auto* window = static_cast<QWidget*>(Object);
+    if (!window->property(PlacedProperty).toBool()) PlaceOverCommander(window);
     window->show();
     window->raise();
     window->activateWindow();

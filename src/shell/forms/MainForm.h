@@ -269,6 +269,8 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   void MainExecute(TMxTask* Task);
 
  private:
+  static constexpr const char* PlacedProperty = "PlacedOverCommander";
+  void PlaceOverCommander(QWidget* Window) const;
   void MainStep(TMxTask* Task);
   // The script that handed the machine its device goes on when the machine is ready again.
   std::function<void()> FScriptDeviceFiled;

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,7 +55,16 @@ TCorTblGraphForm::TCorTblGraphForm() {
   YValueEdt = Named(new QLineEdit(this), "YValueEdt");
   DrawBtn = Named(new QPushButton("Draw", this), "DrawBtn");
   CloseGraphBtn = Named(new QPushButton("Close", this), "CloseGraphBtn");
-  for (QLineEdit* edit : {XValueEdt, YValueEdt}) edit->setReadOnly(true);
+  for (QLineEdit* edit : {XValueEdt, YValueEdt}) {
+    edit->setReadOnly(true);
+    // The read-outs grow to their values (15 digits and a unit): none is cut.
+    connect(edit, &QLineEdit::textChanged, edit, [edit] {
+      // A line edit's own width is 17 'x' and its frame and margins.
+      const QFontMetrics metrics = edit->fontMetrics();
+      const int frame = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+      edit->setMinimumWidth(std::max(edit->minimumWidth(), metrics.horizontalAdvance(edit->text()) + frame));
+    });
+  }
   bottom->addWidget(ContinousChckBox);
   bottom->addSpacing(20);
   bottom->addWidget(XValueLbl);

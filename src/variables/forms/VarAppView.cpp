@@ -31,6 +31,7 @@
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableManager.h"
@@ -244,6 +245,7 @@ TVarAppViewForm::TVarAppViewForm() {
   ListView->header()->setStretchLastSection(false);
   ListView->setColumnWidth(colName, 160);
   ListView->setColumnWidth(colValue, 100);
+  KeepColumnsFittingTexts(ListView);
   panelLayout->addWidget(ListView);
 
   ValueEditor = Named<QLineEdit>(new TValueEditor(this, ListView), "ValueEditor");

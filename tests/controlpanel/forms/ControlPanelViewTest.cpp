@@ -178,19 +178,55 @@ TEST_F(ControlPanelViewTest, StoppedFirmwareShowsTheDisabledLook) {
   KeepScreenshot(Host.get(), "ControlPanelViewStopped");
 }
 
-TEST_F(ControlPanelViewTest, SizeButtonsHalveAndDoubleTheirColumn) {
+TEST_F(ControlPanelViewTest, SizeButtonsFoldAndUnfoldTheirColumn) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  Host->resize(1900, 900);
+  QApplication::processEvents();
   ASSERT_EQ(Form->PanelLeft->width(), 433);
   QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
-  EXPECT_EQ(Form->PanelLeft->width(), 217);
+  EXPECT_EQ(Form->PanelLeft->width(), 232);  // the rows with their flags
   EXPECT_EQ(Form->LeftPanelSizeBtn->text(), ">>");
   EXPECT_EQ(Form->LeftPanelSizeBtn->toolTip(), "Show Control Word Flag Source Info");
   QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
-  EXPECT_EQ(Form->PanelLeft->width(), 434);
+  EXPECT_EQ(Form->PanelLeft->width(), 433);
   EXPECT_EQ(Form->LeftPanelSizeBtn->toolTip(), "Hide Control Word Flag Source Info");
   QTest::mouseClick(Form->MiddlePanelSizeBtn, Qt::LeftButton);
+  EXPECT_EQ(Form->PanelMiddle->width(), 231);  // the status half
   EXPECT_EQ(Form->MiddlePanelSizeBtn->toolTip(), "Show Warn Word and Error Code");
+}
+
+// A page narrower than its three columns folds the control column's flag sources, so the
+// monitoring column's values stay in sight (at 1280×800, and in the 1280×720 of a
+// 1920×1080 monitor at scale 1.5), and unfolds it once there is room; after the user's
+// own choice the column keeps it.
+TEST_F(ControlPanelViewTest, ANarrowPageFoldsTheControlColumnSoTheValuesStayInSight) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  const auto valuesInSight = [&] {
+    const QRect values = Form->PanelRight->geometry();
+    return values.right() < Form->MainScrollBox->viewport()->width() && Form->ActPosValueLbl->isVisibleTo(Form->CPanel);
+  };
+  // The page's box as wide as a commander of that width leaves it beside its tree.
+  const auto commanderWidth = [&](int Width, int Height) {
+    Host->resize(Host->width() + Width - 235 - Form->MainScrollBox->viewport()->width(), Height - 130);
+    QApplication::processEvents();
+  };
+  for (const int height : {800, 720}) {
+    commanderWidth(1280, height);
+    EXPECT_EQ(Form->PanelLeft->width(), 232);
+    EXPECT_EQ(Form->LeftPanelSizeBtn->text(), ">>");
+    EXPECT_TRUE(valuesInSight()) << height;
+    // The variable panel at its narrowest keeps its buttons whole.
+    const QWidget* vars = Form->IOPanels->Panel15;
+    EXPECT_LE(Form->IOPanels->DeletAddVars->geometry().right(), vars->width()) << height;
+  }
+  commanderWidth(1600, 1000);
+  EXPECT_EQ(Form->PanelLeft->width(), 433);
+  EXPECT_TRUE(valuesInSight());
+  QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
+  commanderWidth(1900, 1000);
+  EXPECT_EQ(Form->PanelLeft->width(), 232);
 }
 
 // The commander's scale factor sizes the page as designed: every place and size times the
@@ -200,6 +236,7 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
   const double designPoints = Form->CPanel->font().pointSizeF();
   TMotionCmdPanel* panel = Form->MotionCmdPanel;
+  Host->resize(2400, 1600);  // room for the columns unfolded at both scales
   const auto control = [&](const char* Name) {
     auto* widget = Form->CPanel->findChild<QWidget*>(Name);
     EXPECT_NE(widget, nullptr) << Name;
@@ -211,17 +248,17 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
     const auto up = [s](int Pixels) { return ScaleUp(Pixels, s); };
     const auto scaled = [&](int X, int Y, int W, int H) { return QRect(up(X), up(Y), up(W), up(H)); };
     EXPECT_EQ(control("PanelLeft"), scaled(0, 0, 433, 408));
-    EXPECT_EQ(control("PanelMiddle"), scaled(433, 0, 441, 408));
+    EXPECT_EQ(control("PanelMiddle"), scaled(433, 0, 461, 408));
     EXPECT_EQ(control("PanelRight").width(), up(308));
-    EXPECT_EQ(control("PanelRight").x(), up(433) + up(441));
-    EXPECT_GE(control("Panel15").width(), up(200));
+    EXPECT_EQ(control("PanelRight").x(), up(433) + up(461));
+    EXPECT_GE(control("Panel15").width(), up(244));  // its two buttons whole
     // Control word row 3: 11 + 17 * 3 below the title bar, its boxes and labels inside.
-    EXPECT_EQ(control("PanelCtrl3"), scaled(0, 25 + 11 + 51, 215, 16));
+    EXPECT_EQ(control("PanelCtrl3"), scaled(0, 25 + 11 + 51, 232, 16));
     EXPECT_EQ(control("CtrlFixCopyMaskUnChecked3"), scaled(14, 2, 12, 12));
     EXPECT_EQ(control("CtrlFixUnChecked3"), scaled(34, 2, 12, 12));
-    EXPECT_EQ(control("CtrlFlagCaption3Lbl"), scaled(54, 0, 141, 16));
-    EXPECT_EQ(control("CtrlFlag3").x(), up(198));
-    EXPECT_EQ(control("Ctrl3SourceLbl").x(), up(214));
+    EXPECT_EQ(control("CtrlFlagCaption3Lbl"), scaled(54, 0, 158, 16));
+    EXPECT_EQ(control("CtrlFlag3").x(), up(215));
+    EXPECT_EQ(control("Ctrl3SourceLbl").x(), up(232));
     EXPECT_EQ(control("StatFlag3").x(), up(191));
     EXPECT_EQ(control("WarnFlagCaption3Lbl").x(), up(231));
     EXPECT_EQ(control("WarnErrorLbl").size(), QSize(up(190), up(41)));
@@ -250,14 +287,14 @@ TEST_F(ControlPanelViewTest, PageGeometryAndFontsFollowTheScale) {
 }
 
 // The scroll ranges come from the columns: the top columns' widths (the variable list at
-// least 200) or the bottom band's panels, whichever is wider, and the top band, the bottom
+// least 244, its two buttons' room) or the bottom band's panels, whichever is wider, and the top band, the bottom
 // titles and the safety panel plus 60 high; a box larger than that shows the page whole.
 TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   ASSERT_NE(Open(sim, u"GUEST"), nullptr);
   QScrollArea* box = Form->MainScrollBox;
   const auto expectRanges = [&] {
-    const int top = Form->PanelLeft->width() + Form->PanelMiddle->width() + Form->PanelRight->width() + 200;
+    const int top = Form->PanelLeft->width() + Form->PanelMiddle->width() + Form->PanelRight->width() + 244;
     const QWidget *io = Form->IOPanels->IOForcePnl, *safety = Form->IOPanels->SafetyPnl;
     const int bottom = (io->isHidden() ? 0 : io->width()) + (safety->isHidden() ? 0 : safety->width()) + 720;
     const int width = std::max({top, bottom, box->viewport()->width()});
@@ -271,13 +308,12 @@ TEST_F(ControlPanelViewTest, ScrollRangesFollowTheColumnsAndTheBox) {
   QApplication::processEvents();
   expectRanges();
   EXPECT_GT(box->horizontalScrollBar()->maximum(), 0);
-  // The halved column narrows the range.
+  // The column folded for the narrow box widens the range once unfolded.
   const int before = Form->CPanel->width();
   QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
   expectRanges();
-  EXPECT_LT(Form->CPanel->width(), before);
+  EXPECT_GT(Form->CPanel->width(), before);
   EXPECT_EQ(Form->IOPanels->IOForcePnl->width(), Form->PanelLeft->width());
-  QTest::mouseClick(Form->LeftPanelSizeBtn, Qt::LeftButton);
   // Larger than the page: no scrolling, the variable list takes the rest of the width.
   Host->resize(2400, 1600);
   QApplication::processEvents();

@@ -70,6 +70,9 @@ std::string Definition(int Page, const std::string& MoreValues, const std::strin
       {"GearMotorFactor", Double("GearMotorFactor", 65213, 1.0)},
       {"GearPIDonLoadSide", Boolean("GearPIDonLoadSide", 65214)},
       {"TempModelPar_EnvironmentTemp", Double("TempModelPar_EnvironmentTemp", 65215, 40.0)},
+      // As the bundled files have it: no caption of its own.
+      {"TempModelPar_RWOutHousing",
+       " [D /Name 'TempModelPar_RWOutHousing' /TreeUPID 65300 /Type 'DOUBLE' /DefValue 0.0]"},
       {"DriveName", " [D /Name 'DriveName' /TreeUPID 65216 /Type 'STRING' /DefValue 'Axis' /MaxSize 16]"},
       {"PlugAndPlay", Enum("PlugAndPlay", 65217, {0, 1}, 0)},
       {"Motor_Power_Supply", Enum("Motor_Power_Supply", 65218, {24, 48}, 48)},
@@ -317,6 +320,20 @@ TEST_F(PageKindsTest, ThermalModelAndEnDatPages) {
   KeepScreenshot(Dialog.get(), "MotorWizard_EnDat");
 }
 
+// A row whose item the file gives no caption is named by the drive parameter it stands
+// for; without that either its label stays empty: never the item's internal name, never
+// a lone colon.
+TEST_F(PageKindsTest, RowsWithoutACaptionShowTheDriveParametersOrNone) {
+  Open(24, "", "", {{65300, 85}});
+  EXPECT_EQ(Find<QLabel>("R_Sensor_Housing_EdtLabel")->text(), "Added");
+  Dialog.reset();
+  Sim.reset();
+  Open(24);
+  EXPECT_EQ(Find<QLabel>("R_Sensor_Housing_EdtLabel")->text(), "");
+  for (QLabel* label : Sheet()->findChildren<QLabel*>())
+    EXPECT_NE(label->text(), ":") << label->objectName().toStdString();
+}
+
 // ---- Drive settings and position controller ----
 
 TEST_F(PageKindsTest, DriveSettingsShowWhatTheFileAndDriveHave) {
@@ -518,7 +535,16 @@ TEST_F(PageKindsTest, LinearRotaryDrawingByFamily) {
     Set("MotSen_Count_Direction", c.direction);
     Show();
     EXPECT_EQ(Property("RotaryModule_ActSelPaintBox", "PictureId"), c.drawing) << c.type;
+    // The family drawings name their force and stroke axes, each at its own end; the
+    // user's own drawing has no such axes.
+    EXPECT_EQ(Shown("ForceLbl") && Shown("StrokeLblHD"), c.type != 2) << c.type;
+    if (c.type != 2)
+      EXPECT_NE(Find<QLabel>("ForceLbl")->geometry().topLeft(), Find<QLabel>("StrokeLblHD")->geometry().topLeft());
   }
+  // A family without a drawing: no axis labels piled up in the empty drawing's corner.
+  Set("Actuator_Type", 3);
+  Show();
+  EXPECT_FALSE(Shown("ForceLbl") || Shown("StrokeLblHD"));
   Set("Actuator_Type", 31);
   Show();
   EXPECT_FALSE(Shown("LinRotStatorCbo"));

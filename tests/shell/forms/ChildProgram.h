@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "CutTexts.h"
 #include "Launcher.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
@@ -164,10 +165,22 @@ inline bool Logged(const drivesim::TDriveSim& Sim, const std::string& Text) {
   return false;
 }
 
-// Saves the window as it is drawn now as Name in the build's screenshot folder.
-inline void Screenshot(QWidget* Window, const char* Name) {
+// Saves the window as it is drawn now as Name in the build's screenshot folder, with the
+// texts of it that are cut beside it (Name.cuts.txt) and on the error output; returns them.
+inline std::vector<std::string> Screenshot(QWidget* Window, const char* Name) {
   fs::create_directories(VT_SCREENSHOT_DIR);
   Window->grab().save(QString(VT_SCREENSHOT_DIR) + "/" + Name);
+  const std::vector<std::string> cuts = CutTexts(Window);
+  const fs::path report = fs::path(VT_SCREENSHOT_DIR) / (std::string(Name) + ".cuts.txt");
+  fs::remove(report);
+  if (cuts.empty()) return cuts;
+  std::FILE* file = std::fopen(report.c_str(), "w");
+  for (const std::string& cut : cuts) {
+    std::fprintf(stderr, "%s: %s\n", Name, cut.c_str());
+    if (file) std::fprintf(file, "%s\n", cut.c_str());
+  }
+  if (file) std::fclose(file);
+  return cuts;
 }
 
 // The password the program knows for DEVELOPER (it keeps only its digest).

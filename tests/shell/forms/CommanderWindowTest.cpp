@@ -113,7 +113,7 @@ bool ControlPanelShowsTheDrive(TTreeAppForm* Commander) {
 }
 
 // The information strip lists the device's messages once each, drops those that went,
-// and hides when switched off.
+// and hides when switched off or empty.
 bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   TDevice* device = DeviceManager()->GetDevice("Box1");
   const auto lines = [&] {
@@ -140,6 +140,13 @@ bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   device->DelfromInfoList("Second");
   device->UpdateInfoListWindow();  // the device's visibility follows its list
   const bool emptied = lines().isEmpty();
+  // A notice gone after the device counted its window visible (the oscilloscope's, once
+  // its data was read) leaves no empty window taking the page's room.
+  device->AddtoInfoList({"Passing", "Test", "Info"});
+  device->UpdateInfoListWindow();
+  device->DelfromInfoList("Passing");
+  Form.UpdateInfowindows();
+  const bool noEmptyWindow = device->InfWinVisible() && Commander->HelpWindow->isHidden();
   // Left to the commander once the motor wizard's check is done: a new notice starts the
   // refresh, which stops when nothing is left to count or show. The event loop must
   // block in between, as it does when idle.
@@ -155,7 +162,7 @@ bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   const bool stopped = idleUntil([&] { return !refresh->isActive(); });
   device->DelfromInfoList("Third");
   device->UpdateInfoListWindow();
-  return listed && dropped && off && emptied && idle && shown && stopped;
+  return listed && dropped && off && emptied && noEmptyWindow && idle && shown && stopped;
 }
 
 // The root shows the project's view with both drives, a drive's node its device view.

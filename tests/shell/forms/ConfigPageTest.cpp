@@ -176,7 +176,9 @@ int StayLocked() {
   TOpenConfig open{run, sim.Udp4Ports().at(0)};
   run.Drive([&] {
     if (!open() || !Shown<QLabel>("WizardLbl") || Shown<QLabel>("ActualPLbl")->text() != "150") return;
-    Screenshot(TheCommander(), "ConfigPageLocked.png");
+    TheCommander()->resize(1280, 800);
+    QApplication::processEvents();
+    if (!Screenshot(TheCommander(), "ConfigPageLocked.png").empty()) run.Finish(4);
     for (const char* name : {"TakeControlChkBox", "SwitchOnChkBox", "HomeChkBox"})
       if (Shown<QCheckBox>(name)->isEnabled()) run.Finish(1);
     for (const char* name : {"SendMoveBtn", "SetValuesBtn"})

@@ -178,7 +178,8 @@ int ScaleThePages() {
         QApplication::processEvents();
         const double s = ScaleResult();
         auto* box = dynamic_cast<QScrollArea*>(PageControl("CPanel")->parentWidget()->parentWidget());
-        check(PageControl("PanelLeft")->width() == ScaleUp(433, s), "left column at the window's scale");
+        // Too narrow for the three columns: the control column folds to its rows.
+        check(PageControl("PanelLeft")->width() == ScaleUp(232, s), "left column at the window's scale");
         check(box && box->horizontalScrollBar()->maximum() > 0 &&
                   box->horizontalScrollBar()->maximum() == PageControl("CPanel")->width() - box->viewport()->width(),
               "horizontal range after the resize");
@@ -186,7 +187,7 @@ int ScaleThePages() {
               "vertical range after the resize");
         keep("ControlPanelProgramScale100");
         commander->FormAfterMonitorDpiChanged(1.5);
-        check(PageControl("PanelLeft")->width() == ScaleUp(433, 1.5), "left column at 150 %");
+        check(PageControl("PanelLeft")->width() == ScaleUp(232, 1.5), "left column at 150 %");
         check(PageControl("SendCmdBtn")->width() == ScaleUp(139, 1.5), "send button at 150 %");
         check(PageControl("CPanel")->font().pointSizeF() == designPoints * 1.5, "page font at 150 %");
         keep("ControlPanelProgramScale150");

@@ -92,7 +92,7 @@ int MeasureAndReadTheTables() {
         if (reader.StartAddress() != 0x80818000) run.Finish(60);
         reader.DriveReadDrawBtn->click();
         if (!CorTblGraphForm().isVisible() || CorTblGraphForm().Values().size() != 64) run.Finish(61);
-        Screenshot(&CorTblGraphForm(), "ReadDriveGraph.png");
+        if (!Screenshot(&CorTblGraphForm(), "ReadDriveGraph.png").empty()) run.Finish(62);
         CorTblGraphForm().close();
         reader.CloseBtn->click();
         ++run.Step;

@@ -182,7 +182,7 @@ int MonitorTheLastCurve() {
         form->SetWinBtn->click();
         ++run.Step;
         if (run.Errors != std::vector<std::string>{"Min X >= Max X this setup is not possible."}) run.Finish(run.Step);
-        Screenshot(form, "ProcessMonitorEditor.png");
+        if (!Screenshot(form, "ProcessMonitorEditor.png").empty()) run.Finish(70);
         form->MaxXEdit->setText("200");
         form->SetWinBtn->click();
         ++run.Step;

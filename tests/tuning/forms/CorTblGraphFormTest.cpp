@@ -1,5 +1,6 @@
 // The graph window offscreen: where value mode places its points, the XY mode's scale,
 // and the read-out that follows the mouse.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 
+#include "CutTexts.h"
 #include "RuntimeTestUtil.h"
 #include "tuning/forms/CorTblGraphForm.h"
 
@@ -82,6 +84,10 @@ TEST(CorTblGraphForm, ReadOutTakesTheNearestPointAndRepairsTheOldOne) {
   // Far from every point nothing changes.
   g.Form.PaintBox1MouseMove(700);
   EXPECT_EQ(g.Form.OldValue().FIndex, 222);
+  // The read-out edits show their values whole, also the longest of 15 digits.
+  g.Form.PaintBox1MouseMove(126);
+  QApplication::processEvents();
+  EXPECT_EQ(CutTextsReport(&g.Form), "");
   Screenshot(g.Form, "CorrectionTableGraph.png");
 }
 
