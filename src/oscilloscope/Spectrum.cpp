@@ -22,7 +22,7 @@ TPair Load(const TComplex* P) {
   return v;
 }
 
-void Store(TComplex* P, TPair V) { std::memcpy(P, &V, sizeof V); }
+void Store(TComplex* P, TPair V) { std::memcpy(static_cast<void*>(P), &V, sizeof V); }
 
 TPair Swapped(TPair V) { return TPair{V[1], V[0]}; }
 

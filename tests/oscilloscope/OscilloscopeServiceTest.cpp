@@ -374,7 +374,7 @@ TEST_F(OsciFilesTest, AFileThatCannotBeReadWholeLeavesTheRecordingAsItWas) {
                             "/DivWidth 9.0 ] ] ] /GeneralSettings [D /NrOfSamples 5 ";
   const std::string samples = " ] /ChanDataArray [A [D /DataArray [A 5.0 6.0 ] ] [D ] [D /DataArray [A ";
   int n = 0;
-  for (const std::string bad : {
+  for (const std::string& bad : {
            std::string("[A 1 2 ]"),
            std::string("[D /SamplingDate 'new' /Comment 5 ]"),
            taken + "/Pretrigger 3 ] ]",           // a value of another class inside the settings

@@ -143,7 +143,9 @@ TEST_F(ParameterWorkList, FailedReadsDuringTheLogin) {
     EXPECT_EQ(Service->ServiceStatus(), c.state == dstStarted ? dsStarted : dsError);
     EXPECT_EQ(Questions, std::vector<std::string>(c.questions, "UPID = 300Ch does not exist!"));
     EXPECT_EQ(Messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-    if (c.message) EXPECT_TRUE(Logged(c.message));
+    if (c.message) {
+      EXPECT_TRUE(Logged(c.message));
+    }
     const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "88 00 00 10"), c.reads);
     if (c.state == dstStarted) {
