@@ -39,7 +39,7 @@ Firmware:
   --firmware=older|current|procmon
                      the older release of the sample firmware (its servo application
                      3.1, bundled in Firmware/OlderReleases), the current one, or the
-                     process-monitor application ("ApplSwProcMon 1.0", tree
+                     process-monitor application ("ApplSwProcMon1.0", tree
                      VXAPPROCMON_VX2_V1S0_0) in place of the servo application, with
                      its last press curve at 2003C000 (16000 bytes) and 88060000
                      (64000 bytes); change=UPID:VALUE sets its window results (3623,

@@ -70,7 +70,7 @@ std::pair<std::int32_t, std::int32_t> CurvePoint(std::size_t I) {
 void MakeProcessMonitor(std::vector<TImageParameter>& Items) {
   std::erase_if(Items, [](const TImageParameter& p) { return p.UPID >= 0x3000 && p.UPID < 0x4000; });
   for (TImageParameter& p : Items) {
-    if (p.UPID == 0x04D8) p = TextValue(0x04D8, 16, "ApplSwProcMon 1.0");
+    if (p.UPID == 0x04D8) p = TextValue(0x04D8, 16, "ApplSwProcMon1.0");
     if (p.UPID == 0x058C) p = TextValue(0x058C, 32, "VXAPPROCMON_VX2_V1S0_0");
     if (p.UPID == 0x05A0) p = TextValue(0x05A0, 16, "VXAPPROCMON");
     if (p.UPID == 0x05AA) p = Value(0x05AA, 2, UsageRomRead, 1);
