@@ -2,6 +2,7 @@
 // ControlPanelService.h.
 #include "controlpanel/ControlPanelService.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controlpanel/ControlPanelLimits.h"
@@ -184,7 +185,7 @@ void TControlPanelService::ShutDown(bool&) {
   for (auto* client : {FParameterClient.get(), FVariableClient.get(), FStatusClient.get()})
     if (client && client->GetConnected()) client->Disconnect();
   // A sequence cut off here would keep the work task waiting for its answer.
-  PendingRequest = 0;
+  PendingRequest.clear();
   FRequested.Clear();
   FAwaitingAnswer = false;
   EndSequence();
@@ -225,47 +226,60 @@ void TControlPanelService::StatusClientUpdate() { RequestViewUpdate(); }
 
 void TControlPanelService::RequestViewUpdate() {
   if (FServiceStatus != dsStarted) return;
-  if (WorkState_ != wsReady) {
-    PendingRequest |= 1 << prStatusUpdate;
-    return;
-  }
+  if (WorkState_ != wsReady) return Park(prStatusUpdate);
   WorkState_ = wsStatusUpdate;
   Wake();
 }
 
 // ---- Requests ----
 
+TPendingReqFlagSet TControlPanelService::PendingRequests() const {
+  TPendingReqFlagSet set = 0;
+  for (TPendingReqFlag flag : PendingRequest) set |= static_cast<TPendingReqFlagSet>(1 << flag);
+  return set;
+}
+
+// A request parked again keeps its place.
+void TControlPanelService::Park(TPendingReqFlag Flag) {
+  if (std::find(PendingRequest.begin(), PendingRequest.end(), Flag) == PendingRequest.end())
+    PendingRequest.push_back(Flag);
+}
+
+bool TControlPanelService::Unpark(TPendingReqFlag Flag) {
+  const auto it = std::find(PendingRequest.begin(), PendingRequest.end(), Flag);
+  if (it == PendingRequest.end()) return false;
+  PendingRequest.erase(it);
+  return true;
+}
+
 void TControlPanelService::Request(TCPWorkState Step, TPendingReqFlag Flag, bool WakeNow) {
-  if (WorkState_ != wsReady) {
-    PendingRequest |= static_cast<TPendingReqFlagSet>(1 << Flag);
-    return;
-  }
+  if (!Idle()) return Park(Flag);
   WorkState_ = Step;
   // A task waiting for a first client has no pause that would end.
   if (WakeNow || FAwaitingClient) Wake();
 }
 
 void TControlPanelService::SetCtrlFixFlag(int Bit) {
-  if (WorkState_ == wsReady) FModifyFlag = Bit;
+  if (Idle()) FModifyFlag = Bit;
   else FprCtrlFixFlagToBeSet = Bit;
   Request(wsReqSetCtrlFix, prSetCtrlFixFlag);
 }
 
 void TControlPanelService::ClearCtrlFixFlag(int Bit) {
-  if (WorkState_ == wsReady) FModifyFlag = Bit;
+  if (Idle()) FModifyFlag = Bit;
   else FprCtrlFixFlagToBeCleared = Bit;
   Request(wsReqClearCtrlFix, prClearCtrlFixFlag);
 }
 
 // These two start when the work task's pause ends.
 void TControlPanelService::SetCtrlFixCopyMaskFlag(int Bit) {
-  if (WorkState_ == wsReady) FModifyFlag = Bit;
+  if (Idle()) FModifyFlag = Bit;
   else FprCtrlFixCopyMaskFlagToBeSet = Bit;
   Request(wsReqSetCtrlFixCopyMask, prSetCtrlFixCopyMaskFlag, false);
 }
 
 void TControlPanelService::ClearCtrlFixCopyMaskFlag(int Bit) {
-  if (WorkState_ == wsReady) FModifyFlag = Bit;
+  if (Idle()) FModifyFlag = Bit;
   else FprCtrlFixCopyMaskFlagToBeCleared = Bit;
   Request(wsReqClearCtrlFixCopyMask, prClearCtrlFixCopyMaskFlag, false);
 }
@@ -363,18 +377,19 @@ void TControlPanelService::TakePendingRequest(TMxTask* Sender) {
   };
   // A sequence owns the variable client until it ends: nothing else starts meanwhile.
   if (WorkState_ != wsReady) return Sender->WaitFor(&WorkSignal, MxNoTimeout);
-  if (PendingRequest & 1 << prStatusUpdate) {
-    PendingRequest &= ~(1 << prStatusUpdate);
+  // A view update asks nothing of the drive: it goes first.
+  if (Unpark(prStatusUpdate)) {
     WorkState_ = wsStatusUpdate;
     return;
   }
+  if (PendingRequest.empty()) return ReadyStep(Sender);
+  const TPendingReqFlag flag = PendingRequest.front();
+  PendingRequest.erase(PendingRequest.begin());
   for (const TParked& p : parked) {
-    if (!(PendingRequest & 1 << p.Flag)) continue;
-    PendingRequest &= static_cast<TPendingReqFlagSet>(~(1 << p.Flag));
+    if (p.Flag != flag) continue;
     if (p.Bit) FModifyFlag = *p.Bit;
     return StartStep(Sender, p.Step);
   }
-  if (WorkState_ == wsReady) ReadyStep(Sender);
 }
 
 void TControlPanelService::ReadyStep(TMxTask* Sender) {

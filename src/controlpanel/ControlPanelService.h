@@ -206,7 +206,7 @@ class TControlPanelService : public TDeviceService,
   // ---- State ----
   TServiceProvider& Provider() { return FServiceProvider; }
   TCPWorkState WorkState() const { return WorkState_; }
-  TPendingReqFlagSet PendingRequests() const { return PendingRequest; }
+  TPendingReqFlagSet PendingRequests() const;
   const TMotionCmdCatalogue* Catalogue() const { return FCatalogue.get(); }
   const std::vector<TVarItem*>& CyclicReadVarItemList() const { return FCyclicReadVarItemList; }
   // Complete passes over the cyclic read list so far.
@@ -264,8 +264,11 @@ class TControlPanelService : public TDeviceService,
   void TakePendingRequest(TMxTask* Sender);
   void ReadyStep(TMxTask* Sender);
   void Wake() { WorkSignal.SetReady(true); }
-  // A request of a view: started now when ready, else parked.
+  // A request of a view: started now when ready and nothing is parked, else parked.
   void Request(TCPWorkState Step, TPendingReqFlag Flag, bool WakeNow = true);
+  bool Idle() const { return WorkState_ == wsReady && PendingRequest.empty(); }
+  void Park(TPendingReqFlag Flag);
+  bool Unpark(TPendingReqFlag Flag);
   void StartStep(TMxTask* Sender, TCPWorkState Step);
   // Ends a sequence: bracket closed, the pause before the next cyclic read, ready.
   void EndSequence(bool ResetReady = true);
@@ -350,7 +353,9 @@ class TControlPanelService : public TDeviceService,
   std::int32_t MCSWTreeIDValue = 0;
   std::unique_ptr<TServiceClient> FParameterClient, FVariableClient, FStatusClient;
   TCPWorkState WorkState_ = wsReady;
-  TPendingReqFlagSet PendingRequest = 0;
+  // The parked requests in the order they were made: a bit sequence depends on what the
+  // one before it left in the drive's words.
+  std::vector<TPendingReqFlag> PendingRequest;
   std::int32_t ReadyCounter = 0;
   std::int32_t CyclicReadIndex = 0;
   std::array<bool, WordBits> FCtrlWordParForceMaskRom{};

@@ -264,6 +264,37 @@ TEST_F(ControlPanelDrive, RequestsMadeDuringASequenceAreParked) {
   EXPECT_EQ(panel->FRunModeRamValue, 1);
 }
 
+// Parked requests run in the order they were made, and one made while others still wait
+// queues behind them: the copy mask's sequence takes the bit's present value into the
+// forced word, so forcing the bit before taking it over would be undone.
+TEST_F(ControlPanelDrive, ParkedRequestsRunInTheOrderMade) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Pass(panel));
+  const auto settled = [&] {
+    return StepUntil([&] { return panel->WorkState() == Panel::wsReady && panel->PendingRequests() == 0; }) &&
+           Pass(panel);
+  };
+  panel->SetMotionCmdOverrideFlag();
+  ASSERT_NE(panel->WorkState(), Panel::wsReady);
+  panel->SetCtrlFixCopyMaskFlag(0);
+  panel->SetCtrlFixFlag(0);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(panel->FOPStateWord >> 8, 8);
+  EXPECT_TRUE(panel->GetCtrlFixRamFlag(0));
+
+  // Cleared, then set again once the running sequence has ended but before the cleared
+  // one was taken up: the drive stays enabled.
+  panel->ClearMotionCmdOverrideFlag();
+  panel->ClearCtrlFixFlag(0);
+  ASSERT_TRUE(StepUntil([&] { return panel->WorkState() == Panel::wsReady && panel->PendingRequests() != 0; }));
+  panel->SetCtrlFixFlag(0);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(panel->FOPStateWord >> 8, 8);
+  EXPECT_TRUE(panel->GetCtrlFixRamFlag(0));
+}
+
 // With the override on, a relative move sent with automatic counting is taken (the drive
 // reports its header) and runs its trapezoid: 100000 raw of 0.1 µm are 10 mm, at 20 mm/s
 // (20000 µm/s) and 0.1 m/s² (10000 of 10 µm/s²) S/v + v/a = 0.7 s long.

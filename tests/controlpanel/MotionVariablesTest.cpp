@@ -206,4 +206,22 @@ TEST_F(MotionVariables, EveryPositionVelocityAndCurrentVariableFollowsTheMove) {
   ExpectAtRest(vars, 0.0325);
 }
 
+// Variables read right after login keep the panel busy with its first passes when it is
+// asked to switch the drive on: both requests wait, and run as made, so the drive is
+// enabled rather than left with the bit taken over but not set.
+TEST_F(MotionVariables, ReadRightAfterLoginLeavesThePanelsSwitchOnWorking) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  auto* variables = panel->Device()->Sibling<TVariableService>("VariableService");
+  ASSERT_NE(variables, nullptr);
+  ASSERT_TRUE(ReadAll(*variables, Collect(*variables)));
+  panel->SetCtrlFixCopyMaskFlag(0);
+  panel->SetCtrlFixFlag(0);
+  ASSERT_TRUE(StepUntil([&] { return (panel->FOPStateWord >> 8) == 8 && panel->WorkState() == Panel::wsReady; }))
+      << "state word " << std::hex << panel->FOPStateWord;
+  EXPECT_TRUE(panel->GetCtrlFixCopyMaskRamFlag(0));
+  EXPECT_TRUE(panel->GetCtrlFixRamFlag(0));
+}
+
 }  // namespace
