@@ -146,7 +146,10 @@ int LogOutWhileShown() {
         inspector->show();
         if (opened != 0) run.Finish(70);
         if (inspector->MoreLbl->isVisibleTo(inspector)) run.Finish(72);
-        if (inspector->PropertyList()) run.Finish(73);
+        // The commander that showed BOX2 may have moved on to Box1's device view already,
+        // which shows Box1 in the inspector; nothing of BOX2 may stay.
+        if (inspector->PropertyList() && inspector->EditObject() != DeviceManager()->GetDevice("Box1"))
+          run.Finish(73);
         testWindow->findChild<QPushButton*>("BasReadBtn")->click();
         if (devices->findText(box2Row) >= 0 || devices->count() != 1) run.Finish(71);
         for (TTreeAppForm* commander : {first, second}) {
