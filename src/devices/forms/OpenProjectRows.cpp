@@ -13,7 +13,6 @@
 #include "devices/SiblingServices.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/StatusService.h"
-#include "parameters/StringParameters.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "ui/forms/NamedControl.h"
