@@ -1,5 +1,5 @@
 // The device info view and the object list viewer; see DeviceInfoForm.h.
-#include "devices/forms/DeviceInfoForm.h"
+#include "parameters/forms/DeviceInfoForm.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
