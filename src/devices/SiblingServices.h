@@ -98,14 +98,6 @@ class TParameterRefresh {
   virtual void RefreshParameters() = 0;
 };
 
-// Master UPIDs of string parameters with a meaning beyond their text; the device reads
-// them through the parameter service.
-inline constexpr std::int32_t DriveNameUPID = 1000;
-inline constexpr std::int32_t DeviceTypeUPID = 1020;
-inline constexpr std::int32_t SerialNumberUPID = 1040;
-inline constexpr std::int32_t ActuatorFileUPID = 6220;
-inline constexpr std::int32_t ModuleFileUPID = 6255;
-
 // "ParameterService": what the device reads of the drive's parameters.
 class TParameterValues {
  public:

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "devices/SiblingServices.h"
+#include "devices/MasterUPIDs.h"
 #include "parameters/Parameter.h"
 #include "parameters/TextValueParameter.h"
 

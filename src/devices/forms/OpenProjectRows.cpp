@@ -10,6 +10,7 @@
 
 #include "devices/DataInterface.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/SiblingServices.h"
 #include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/StatusService.h"

@@ -7,6 +7,7 @@
 #include "comm/SharedLinkState.h"
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
