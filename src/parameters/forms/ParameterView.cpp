@@ -31,6 +31,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterDialogs.h"
+#include "parameters/forms/ParameterHelp.h"
 #include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -343,7 +344,7 @@ void TParAppViewForm::Show() {
   FPermission = UserLevelMask(AnsiToWide(FUserName));
   if (TPropertyInspector* inspector = PropertyInspector()) {
     if (FDirectoryParameter && FDirectoryParameter->PropList().GetCount() > 0)
-      inspector->EditObjectProperties(FDirectoryParameter, &FDirectoryParameter->PropList());
+      InspectParameter(*inspector, FDirectoryParameter);
     else if (FParameterService)
       inspector->EditObjectProperties(FParameterService, &FParameterService->PropertyList());
   }
@@ -755,7 +756,7 @@ void TParAppViewForm::ControlPropertyInspector() {
   if (!inspector) return;
   TParameter* p = SelectedParameter();
   if (p && p->PropList().GetCount() > 0)
-    inspector->EditObjectProperties(p, &p->PropList());
+    InspectParameter(*inspector, p);
   else
     inspector->Clear();
 }
