@@ -409,6 +409,7 @@ void TMainForm::FormCreate() {
   // window: one made in the default font would lay out again in the settings' font.
   ApplyViewSettings();
   InstallParameterView();
+  SetParameterFolderPrint(PrintParameterFolder);
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();
