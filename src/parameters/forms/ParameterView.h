@@ -86,6 +86,11 @@ void RemoveParameterView();
 using TParameterFolderPrint =
     std::function<void(TDevice& Device, TGenericDirParameter& Folder, bool Root, std::uint8_t Permission)>;
 void SetParameterFolderPrint(TParameterFolderPrint Print);
+// The view's "UPID Browser...": the UPID the user picks among Device's parameters and
+// variables, starting at Initial; 0 or less when none. The browser sits above this folder,
+// so the start-up sets it; without it the entry does nothing.
+using TParameterUPIDChoice = std::function<std::int32_t(TDevice& Device, std::int32_t Initial)>;
+void SetParameterUPIDChoice(TParameterUPIDChoice Choice);
 
 class TParAppViewForm : public QWidget, public TParWizardView {
  public:

@@ -58,7 +58,7 @@ void TParAppViewForm::TestClick(QAction* Entry) {
   // Sections that share the caption each take a copy, once.
   const std::vector<AnsiString> captions = variables->UserSectionCaptions();
   const auto chosen = std::find_if(captions.begin(), captions.end(),
-                                   [&](const AnsiString& Caption) { return SectionEntryText(Caption) == Entry->text(); });
+                                   [&](const AnsiString& C) { return SectionEntryText(C) == Entry->text(); });
   if (chosen == captions.end()) return;
   try {
     variables->CopyParameterToSections(*chosen, parameter);

@@ -104,6 +104,7 @@
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/ProgramStyle.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VariableViews.h"
 
 namespace vt {
@@ -410,6 +411,7 @@ void TMainForm::FormCreate() {
   ApplyViewSettings();
   InstallParameterView();
   SetParameterFolderPrint(PrintParameterFolder);
+  SetParameterUPIDChoice(BrowseParameterUPID);
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();

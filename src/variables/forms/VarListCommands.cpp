@@ -11,7 +11,6 @@
 
 #include "devices/Device.h"
 #include "parameters/ParameterService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -26,6 +25,7 @@
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VariableViewParts.h"
 
