@@ -12,7 +12,7 @@
 #include <span>
 
 #include "curves/CurveLimits.h"
-#include "curves/objects/DataObject.h"
+#include "devices/objects/DataObject.h"
 #include "parameters/UnitSystems.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"

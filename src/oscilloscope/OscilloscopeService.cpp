@@ -28,6 +28,8 @@
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
+#include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
 namespace vt {
@@ -234,6 +236,38 @@ int TOsciService::GetClientIndex(const std::string& Name) const {
 
 TOsciClient* TOsciService::GetClient(int Index) const {
   return Index >= 0 && Index < GetClientsCount() ? ClientList[static_cast<std::size_t>(Index)].Client : nullptr;
+}
+
+std::vector<TRecordingTargets::TRecordingChannels> TOsciService::RecordingChannels() const {
+  std::vector<TRecordingChannels> recordings;
+  for (const TClientEntry& e : ClientList) {
+    TRecordingChannels& recording = recordings.emplace_back(TRecordingChannels{e.Client->FName, {}});
+    const TGeneralSettings& settings = *e.Client->FGeneralSettings;
+    for (int j = 0; j < settings.GetChanSetCount(); ++j)
+      recording.VarCaptions.push_back(settings.GetChannelSettings(j).FVarCaption);
+  }
+  return recordings;
+}
+
+void TOsciService::PutOnChannel(const std::string& Recording, int Channel, const TVarItem& Var) {
+  TOsciClient* recording = GetClient(GetClientIndex(Recording));
+  if (!recording) return;
+  TChannelSettings& channel = recording->FGeneralSettings->GetChannelSettings(Channel);
+  channel.FChannelOn = true;
+  channel.FEnabled = true;
+  channel.FDirName = Var.Parent()->FName;
+  channel.FDirCaption = Var.Parent()->FCaption;
+  channel.FVarSourceType = Var.FVarSourceType;
+  channel.FVarName = Var.GetVarName();
+  channel.FVarCaption = Var.FCaption;
+  channel.FVarRamAddr = Var.FAddress;
+  channel.FVarUPID = Var.FDeviceUPID;
+  channel.FVarScale = Var.GetScale();
+  channel.FVarOffset = Var.GetOffset();
+  channel.FVarUnit = Var.GetUnitStr().substr(0, kVarUnitLength);
+  channel.FVarType = Var.GetVarType();
+  channel.FVarSize = Var.GetDataSize();
+  channel.FVarDisplayModeStr = Var.FDisplayMode;
 }
 
 void TOsciService::ReadClientSettings(TOsciClient& Client, const TSLNamedCollection* Dict) {

@@ -22,6 +22,7 @@
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"
 #include "sl/values/Dictionary.h"
+#include "variables/RecordingTargets.h"
 
 namespace vt {
 
@@ -54,7 +55,7 @@ enum TOsciChangeInfo : std::uint8_t { osiAdded, osiRemoved, osiChanged };
 // The descriptor of an offline device, which has no drive to ask.
 TOsciDescription OfflineOsciDescription();
 
-class TOsciService : public TDeviceService {
+class TOsciService : public TDeviceService, public TRecordingTargets {
  public:
   enum TWorkState : std::uint8_t {
     wsReady, wsReset, wsStarting, wsServiceVersion, wsReadOsciDescr, wsGetChSampleUPID, wsGetNumOfSamples,
@@ -128,6 +129,10 @@ class TOsciService : public TDeviceService {
   int GetClientsCount() const { return static_cast<int>(ClientList.size()); }
   int GetClientIndex(const std::string& Name) const;  // -1 when absent
   TOsciClient* GetClient(int Index) const;            // none outside the list
+  // The recordings by name, each channel by its variable's caption.
+  std::vector<TRecordingChannels> RecordingChannels() const override;
+  // Puts Var on a channel of a recording, switched on, as the variable list hands it over.
+  void PutOnChannel(const std::string& Recording, int Channel, const TVarItem& Var) override;
   // A connected recording's node below the service's, and the list's news; its
   // disconnection removes the node.
   void Publish(TOsciClient* Client);

@@ -9,17 +9,11 @@
 
 #include <cstdint>
 
+#include "devices/MasterUPIDs.h"
 #include "parameters/Parameter.h"
 #include "parameters/TextValueParameter.h"
 
 namespace vt {
-
-// Master UPIDs with a meaning beyond their text.
-inline constexpr std::int32_t DriveNameUPID = 1000;
-inline constexpr std::int32_t DeviceTypeUPID = 1020;
-inline constexpr std::int32_t SerialNumberUPID = 1040;
-inline constexpr std::int32_t ActuatorFileUPID = 6220;
-inline constexpr std::int32_t ModuleFileUPID = 6255;
 
 // What an import says of a text longer than its parameter, which is cut to fit.
 inline constexpr const char* TextTruncatedWarning = "String size too big! The AnsiString has been truncated!";

@@ -21,6 +21,7 @@
 #include "devices/SiblingServices.h"
 #include "devices/services/VariableSections.h"
 #include "parameters/ParameterTreeData.h"
+#include "parameters/ParameterVariables.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
 #include "runtime/Services.h"
@@ -61,7 +62,8 @@ class TVariableService : public TDeviceService,
                          public TVariableUPIDs,
                          public TVariableReadService,
                          public TConfigurationVariables,
-                         public TMultiValueReaderOwner {
+                         public TMultiValueReaderOwner,
+                         public TParameterVariables {
  public:
   enum TStatus : std::uint8_t { stReady, stUpdValResp };
 
@@ -173,6 +175,12 @@ class TVariableService : public TDeviceService,
   // ---- What the UPID-valued parameters ask ----
   bool MasterOfDeviceUPID(std::int32_t DeviceUPID, std::int32_t& MasterUPID) const override;
   bool DeviceOfMasterUPID(std::int32_t MasterUPID, std::int32_t& DeviceUPID) const override;
+
+  // ---- What the parameter view asks (VariablesForParameters.cpp) ----
+  std::optional<TNamedVariable> ReadableVariable(std::int32_t DeviceUPID, std::uint8_t Permission) const override;
+  std::optional<TVariableScale> IntegerVariableScale(std::int32_t DeviceUPID, TUnitSystem System) const override;
+  std::vector<AnsiString> UserSectionCaptions() const override;
+  void CopyParameterToSections(const AnsiString& Caption, TParameter* Parameter) override;
 
   // The drive's time stamp (variables 611 and 610) as the device manager's trigger time,
   // scaled and shifted by the parameters 2062, 2061 and 2060. Nothing changes while 611

@@ -9,7 +9,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/SetpointWizards.h"
-#include "curves/objects/DataObjectTypes.h"
+#include "devices/objects/DataObjectTypes.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -25,7 +25,6 @@
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
@@ -36,6 +35,7 @@
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt {
 

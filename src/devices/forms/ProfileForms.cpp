@@ -13,10 +13,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "curves/objects/DataObjectTypes.h"
 #include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/MainImage.h"
+#include "devices/objects/DataObjectTypes.h"
 #include "devices/services/ProfileService.h"
 #include "runtime/Services.h"
 #include "ui/forms/ResultButton.h"

@@ -20,8 +20,6 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/MainImage.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
@@ -72,11 +70,6 @@ QString HelpParagraph(const AnsiString& Text) {
 }
 
 }  // namespace
-
-TObjectHelp ParameterHelp(TParameter* AParameter) {
-  return {AParameter->HelpKeyWord(), AParameter->GetTree(), AParameter->Owner()->Device(), &AParameter->PropList(),
-          false};
-}
 
 TPropertyInspector::TPropertyInspector(QWidget* Parent) : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   FormCreate();
@@ -225,10 +218,6 @@ void TPropertyInspector::EditObjectProperties(TPropertyObject AObject, TProperty
   FillHelp(true);
   PlaceDescription(shown);
   FormResize();
-}
-
-void TPropertyInspector::EditObjectProperties(TParameter* AParameter, TPropertyList* AList) {
-  EditObjectProperties(AParameter, AList, ParameterHelp(AParameter));
 }
 
 void TPropertyInspector::FillHelp(bool AlwaysAddParameterText) {

@@ -33,7 +33,6 @@ class QTextEdit;
 namespace vt {
 
 class TDevice;
-class TParameter;
 
 // What "More..." needs of a parameter or a drive variable.
 struct TObjectHelp {
@@ -49,9 +48,6 @@ struct TObjectHelp {
   bool Variable = false;
 };
 
-// The help of a parameter node: its keyword, tree, device and own property list.
-TObjectHelp ParameterHelp(TParameter* AParameter);
-
 class TPropertyInspector : public QWidget {
  public:
   static constexpr int RowCount = 10;
@@ -62,7 +58,6 @@ class TPropertyInspector : public QWidget {
   // variable, none for any other object. Errors of the getters pass to the caller.
   void EditObjectProperties(TPropertyObject AObject, TPropertyList* AList,
                             const std::optional<TObjectHelp>& AHelp = std::nullopt);
-  void EditObjectProperties(TParameter* AParameter, TPropertyList* AList);
   // The help text of the object shown and every caption, again from the translation
   // table in the current language.
   void UpdateInfoText();

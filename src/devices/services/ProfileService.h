@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "curves/objects/DataObject.h"
 #include "devices/DeviceService.h"
+#include "devices/objects/DataObject.h"
 #include "platform/Dialogs.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"

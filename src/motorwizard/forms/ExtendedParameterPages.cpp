@@ -28,10 +28,10 @@
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/UnitService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "ui/forms/NamedControl.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt {
 

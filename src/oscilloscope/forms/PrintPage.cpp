@@ -15,9 +15,9 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciSetView.h"
 #include "parameters/ParameterService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "devices/Device.h"
 #include "ui/forms/NamedControl.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt {
 

@@ -18,6 +18,7 @@
 #include "parameters/IntegerParameterBase.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/ParameterService.h"
+#include "parameters/ParameterVariables.h"
 #include "parameters/StringParameters.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterView.h"
@@ -25,9 +26,6 @@
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "ui/ImageList.h"
-#include "variables/IntegerVariables.h"
-#include "variables/VariableSection.h"
-#include "variables/VariableService.h"
 
 namespace vt {
 
@@ -68,16 +66,16 @@ TGenericIntParameter* IntegerParameter(TParameterService& Service, std::int32_t 
   return dynamic_cast<TGenericIntParameter*>(Service.FindParameterWithDeviceUPID(UPID));
 }
 
-// The integer variable of Device with that device UPID, none without the service.
-TIntVarItem* IntegerVariable(const TDevice* Device, std::int32_t UPID) {
-  const auto* variables = Device ? Device->Sibling<TVariableService>("VariableService") : nullptr;
-  return variables ? dynamic_cast<TIntVarItem*>(variables->FindVarWithDeviceUPID(UPID)) : nullptr;
+// Device's variables as the view asks them; none without the service.
+const TParameterVariables* Variables(const TDevice* Device) {
+  return Device ? Device->Sibling<TParameterVariables>("VariableService") : nullptr;
 }
 
-// A variable without a unit of its own converts as a plain number.
-const TDeviceUnit& UnitOf(const TVarItem& Variable) {
-  const TDeviceUnit* unit = Variable.GetDevUnit();
-  return unit ? *unit : TDeviceUnit::Neutral();
+// The integer variable of Device with that device UPID, none without the service.
+std::optional<TParameterVariables::TVariableScale> IntegerVariable(const TDevice* Device, std::int32_t UPID,
+                                                                   TUnitSystem System) {
+  const TParameterVariables* variables = Variables(Device);
+  return variables ? variables->IntegerVariableScale(UPID, System) : std::nullopt;
 }
 
 }  // namespace
@@ -155,10 +153,9 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       if (targetUPID) {
         if (auto* target = IntegerParameter(*FParameterService, *targetUPID)) {
           info = target->DeviceUnit().GetUnitInfo(system);
-        } else if (TIntVarItem* variable = IntegerVariable(FDevice, *targetUPID)) {
-          const TDeviceUnit& unit = UnitOf(*variable);
-          info = unit.GetUnitInfo(system);
-          factor = variable->GetUPIDFactor(info, unit.UUID());
+        } else if (const auto variable = IntegerVariable(FDevice, *targetUPID, system)) {
+          info = variable->Unit->GetUnitInfo(system);
+          factor = variable->Factor;
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
@@ -325,10 +322,10 @@ AnsiString TParAppViewForm::GetUPIDInfo(std::int64_t UPID, bool WriteCheck) {
   };
   TParameter* parameter = FParameterService->FindParameterWithDeviceUPID(static_cast<std::int32_t>(UPID));
   if (parameter && parameter->CanRead(FPermission)) return named(parameter->Caption(), parameter->AddrUsage());
-  const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
-  const TVarItem* variable = variables ? variables->FindVarWithDeviceUPID(static_cast<std::int32_t>(UPID)) : nullptr;
-  if (variable && variable->CanRead(FPermission & VariableReadBits))
-    return named(variable->FCaption, variable->FAddrUsage);
+  const TParameterVariables* variables = Variables(FDevice);
+  const auto variable =
+      variables ? variables->ReadableVariable(static_cast<std::int32_t>(UPID), FPermission) : std::nullopt;
+  if (variable) return named(variable->Caption, variable->AddrUsage);
   return text;
 }
 
@@ -349,10 +346,9 @@ AnsiString TParAppViewForm::GetUPIDScaledValueInfo(TGenericIntParameter* P, bool
     const TDeviceUnit& unit = units ? units->GetUnitWithUUID(target->UUID()) : TDeviceUnit::Neutral();
     return scaled(target->DeviceUnit(), target->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
   }
-  TIntVarItem* variable = IntegerVariable(FDevice, *targetUPID);
-  if (!variable || variable->GetStrVarProp(VarPropDisplayMode) != "SCALED") return {};
-  const TDeviceUnit& unit = UnitOf(*variable);
-  return scaled(unit, variable->GetUPIDFactor(unit.GetUnitInfo(system), unit.UUID()));
+  const auto variable = IntegerVariable(FDevice, *targetUPID, system);
+  if (!variable || !variable->Scaled) return {};
+  return scaled(*variable->Unit, variable->Factor);
 }
 
 }  // namespace vt

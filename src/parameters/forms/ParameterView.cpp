@@ -29,9 +29,10 @@
 #include "parameters/ParameterKinds.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/ParameterService.h"
+#include "parameters/UPIDTexts.h"
 #include "parameters/UnitService.h"
 #include "parameters/forms/ParameterDialogs.h"
-#include "parameters/forms/UPIDBrowserForm.h"
+#include "parameters/forms/ParameterHelp.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
@@ -55,6 +56,11 @@ const char* const ColumnCaptions[ParameterColumns] = {"Name", "Value", "Raw Data
 
 WideString LanguageText(std::u16string_view KeyWord) {
   return LanguageManager ? LanguageManager->Get(KeyWord, AnsiToWide(ApplicationState().InfoSysLang)) : WideString();
+}
+
+TParameterUPIDChoice& UPIDChoice() {
+  static TParameterUPIDChoice choice;
+  return choice;
 }
 
 // The report list: key presses, double clicks and presses go to the form.
@@ -345,7 +351,7 @@ void TParAppViewForm::Show() {
   FPermission = UserLevelMask(AnsiToWide(FUserName));
   if (TPropertyInspector* inspector = PropertyInspector()) {
     if (FDirectoryParameter && FDirectoryParameter->PropList().GetCount() > 0)
-      inspector->EditObjectProperties(FDirectoryParameter, &FDirectoryParameter->PropList());
+      InspectParameter(*inspector, FDirectoryParameter);
     else if (FParameterService)
       inspector->EditObjectProperties(FParameterService, &FParameterService->PropertyList());
   }
@@ -705,11 +711,13 @@ void TParAppViewForm::ActUpdateUpdate() {
 
 void TParAppViewForm::StartWizardUpdate() { StartWizard->setEnabled(CanStartParameterWizard(SelectedParameter())); }
 
+void SetParameterUPIDChoice(TParameterUPIDChoice Choice) { UPIDChoice() = std::move(Choice); }
+
 void TParAppViewForm::UPIDBrowserExecute() {
   auto* integer = dynamic_cast<TGenericIntParameter*>(SelectedParameter());
-  if (!integer || !integer->IsUPID() || !FDevice) return;
+  if (!integer || !integer->IsUPID() || !FDevice || !UPIDChoice()) return;
   const auto initial = static_cast<std::int32_t>(integer->GetIntValue() & 0xFFFF);
-  const std::int32_t upid = UPIDBrowserForm().GetUPID(FDevice, initial, ubParametersAndVariables, nullptr);
+  const std::int32_t upid = UPIDChoice()(*FDevice, initial);
   if (upid <= 0) return;
   // In the program's UPID mode, which the value entry reads back.
   ModifyParameterValue(integer, IntToUPIDStr(upid));
@@ -757,7 +765,7 @@ void TParAppViewForm::ControlPropertyInspector() {
   if (!inspector) return;
   TParameter* p = SelectedParameter();
   if (p && p->PropList().GetCount() > 0)
-    inspector->EditObjectProperties(p, &p->PropList());
+    InspectParameter(*inspector, p);
   else
     inspector->Clear();
 }

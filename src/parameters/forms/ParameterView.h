@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,6 +79,18 @@ class TParAppViewFactory : public TApplicationViewFactory {
 // away again, after the commander windows have cleared their pools.
 void InstallParameterView();
 void RemoveParameterView();
+
+// The view's "Print": Folder's parameters as the printed report, Root when it is the
+// tree's root, for a user of Permission. The report's printer sits above this folder, so
+// the start-up sets it; without it the view prints nothing.
+using TParameterFolderPrint =
+    std::function<void(TDevice& Device, TGenericDirParameter& Folder, bool Root, std::uint8_t Permission)>;
+void SetParameterFolderPrint(TParameterFolderPrint Print);
+// The view's "UPID Browser...": the UPID the user picks among Device's parameters and
+// variables, starting at Initial; 0 or less when none. The browser sits above this folder,
+// so the start-up sets it; without it the entry does nothing.
+using TParameterUPIDChoice = std::function<std::int32_t(TDevice& Device, std::int32_t Initial)>;
+void SetParameterUPIDChoice(TParameterUPIDChoice Choice);
 
 class TParAppViewForm : public QWidget, public TParWizardView {
  public:

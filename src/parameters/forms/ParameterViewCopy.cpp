@@ -4,19 +4,20 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+
 #include "devices/Device.h"
+#include "parameters/ParameterVariables.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/TranslatedText.h"
 #include "platform/Dialogs.h"
-#include "variables/VariableSection.h"
-#include "variables/VariableService.h"
 
 namespace vt {
 
 namespace {
 
 // The entry's text: the caption with the accelerator mark in front, as the click compares it.
-QString SectionEntryText(const TDirItem& Section) { return "&" + AnsiToQString(Section.FCaption); }
+QString SectionEntryText(const AnsiString& Caption) { return "&" + AnsiToQString(Caption); }
 
 }  // namespace
 
@@ -24,13 +25,11 @@ void TParAppViewForm::ParViewPopupPopup() {
   OfferObjectInspector();
   auto* menu = ParViewPopup->findChild<QMenu*>("CopytoUserDefined1");
   menu->setTitle(TranslatedText(u"MenuCap_CopietoUserDefined", menu->title()));
-  const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
+  const auto* variables = FDevice ? FDevice->Sibling<TParameterVariables>("VariableService") : nullptr;
   if (!variables) return;
   for (QAction* entry : menu->actions()) entry->setVisible(false);
-  for (int i = 0; i < variables->DirCount(); ++i) {
-    const TDirItem& section = *variables->GetDirItem(i);
-    if (!section.FUserDefined) continue;
-    const QString text = SectionEntryText(section);
+  for (const AnsiString& caption : variables->UserSectionCaptions()) {
+    const QString text = SectionEntryText(caption);
     QAction* entry = nullptr;
     for (QAction* existing : menu->actions())
       if (existing->text() == text) entry = existing;
@@ -54,13 +53,15 @@ void TParAppViewForm::OfferObjectInspector() {
 
 void TParAppViewForm::TestClick(QAction* Entry) {
   TParameter* parameter = SelectedParameter();
-  const auto* variables = FDevice ? FDevice->Sibling<TVariableService>("VariableService") : nullptr;
+  auto* variables = FDevice ? FDevice->Sibling<TParameterVariables>("VariableService") : nullptr;
   if (!parameter || !variables) return;
+  // Sections that share the caption each take a copy, once.
+  const std::vector<AnsiString> captions = variables->UserSectionCaptions();
+  const auto chosen = std::find_if(captions.begin(), captions.end(),
+                                   [&](const AnsiString& C) { return SectionEntryText(C) == Entry->text(); });
+  if (chosen == captions.end()) return;
   try {
-    for (int i = 0; i < variables->DirCount(); ++i) {
-      TDirItem* section = variables->GetDirItem(i);
-      if (section->FUserDefined && SectionEntryText(*section) == Entry->text()) section->CreateVarFromPar(parameter, vstDrive);
-    }
+    variables->CopyParameterToSections(*chosen, parameter);
   } catch (const std::exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
   }

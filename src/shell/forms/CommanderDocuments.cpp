@@ -6,6 +6,7 @@
 // it was; see CommanderWindow.h and report/ParameterTreePrint.h. The raw-data file of
 // "Import Raw Data" is read back into the parameter service here too.
 #include <QAction>
+#include <QPrinter>
 
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveService.h"
 #include "devices/Device.h"
+#include "parameters/DirectoryParameters.h"
 #include "parameters/ParameterService.h"
 #include "parameters/RawDataImport.h"
 #include "platform/AtomicFile.h"
@@ -25,6 +27,7 @@
 #include "runtime/ProgramFolders.h"
 #include "runtime/TextLinesFile.h"
 #include "runtime/Translations.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/RawDataImportRun.h"
 
@@ -75,6 +78,25 @@ std::optional<std::filesystem::path> AskDocumentFile(const TFreedPtr<TDevice>& D
 }
 
 }  // namespace
+
+void PrintParameterFolder(TDevice& Device, TGenericDirParameter& Folder, bool Root, std::uint8_t Permission) {
+  if (ParameterTreePrint().Busy()) {
+    ShowMessage(TreePrintBusyText);
+    return;
+  }
+  auto paper = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  if (!ExecutePrintDialog(*paper)) return;
+  if (MessageDlg(GetInfoSysText(Root ? u"Msg_ParameterAllPrint" : u"Msg_ParameterSelPrint"), mtConfirmation,
+                 MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) != mrYes)
+    return;
+  RunTreePrintCommand([&](TParameterTreePrint& Printer) {
+    Printer.Printer = paper;
+    Printer.DeviceName = Device.Name();
+    Printer.IncludeRoot = false;
+    Printer.Permission = Permission;
+    Printer.Execute(TParameterTreePrint::ActPrint, &Folder);
+  });
+}
 
 void TTreeAppForm::ConnectDocumentCommands() {
   Wire("SaveParameterAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveAll); });

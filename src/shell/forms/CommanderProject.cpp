@@ -7,7 +7,6 @@
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/Device.h"
 #include "devices/forms/ModCheckForm.h"
-#include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/FileOperations.h"
@@ -16,6 +15,7 @@
 #include "runtime/ProgramFolders.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
+#include "shell/forms/OpenProjectDialog.h"
 
 namespace vt {
 

@@ -53,6 +53,7 @@ class TDevice;
 class TDeviceService;
 class TEntryItem;
 class TEntryManager;
+class TGenericDirParameter;
 class TRawDataImportRun;
 class TModelManager;
 class TModelTreeWidget;
@@ -428,5 +429,8 @@ void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines);
 // checks of the device and the whole file, then the lines taken with their curve blocks.
 void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines);
 void TakeRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines, TCurveBlocks CurveBlocks);
+// The parameter view's "Print" of a folder through the shared tree printer: refused while
+// it is busy, after the print dialog and the user's yes; set at start-up.
+void PrintParameterFolder(TDevice& Device, TGenericDirParameter& Folder, bool Root, std::uint8_t Permission);
 
 }  // namespace vt

@@ -21,7 +21,6 @@
 #include "comm/forms/CommTestForm.h"
 #include "comm/forms/DeviceLoginDialog.h"
 #include "comm/forms/ETHLoginForm.h"
-#include "comm/forms/TestWindow.h"
 #include "config/forms/ConfWizard.h"
 #include "config/forms/ConfigAppView.h"
 #include "config/forms/RawDataCheckForm.h"
@@ -32,13 +31,14 @@
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/forms/ConnectionLostForm.h"
-#include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/LoginInfoForm.h"
 #include "devices/forms/ProfileForms.h"
 #include "devices/forms/PropertyInspector.h"
+#include "devices/forms/TestWindow.h"
 #include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/forms/OsciGraphView.h"
+#include "parameters/forms/DeviceInfoForm.h"
 #include "parameters/forms/MissingUPIDForm.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterView.h"
@@ -104,6 +104,7 @@
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/ProgramStyle.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VariableViews.h"
 
 namespace vt {
@@ -427,6 +428,8 @@ void TMainForm::FormCreate() {
   // window: one made in the default font would lay out again in the settings' font.
   ApplyViewSettings();
   InstallParameterView();
+  SetParameterFolderPrint(PrintParameterFolder);
+  SetParameterUPIDChoice(BrowseParameterUPID);
   InstallVariableViews();
   InstallOscilloscopeViews(UnitManager());
   if (!FNoForm && HaveWindows()) InstallLoginWindows();

@@ -16,7 +16,6 @@
 
 #include "comm/AdapterList.h"
 #include "comm/LoginShell.h"
-#include "devices/forms/OpenProjectDialog.h"
 #include "platform/TextConversion.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FreedNotice.h"
@@ -25,6 +24,7 @@
 #include "shell/AutoReleasePurger.h"
 #include "shell/ETHScan.h"
 #include "shell/ViewSettings.h"
+#include "shell/forms/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 

@@ -37,8 +37,8 @@ namespace vt {
 class TDevice;
 class TDirItem;
 class TExpListView;
-class TOsciService;
 class TImageList;
+class TRecordingTargets;
 class TVarItem;
 class TVariableClient;
 class TVariableService;
@@ -133,7 +133,7 @@ class TVarAppViewForm : public QWidget {
   TVarItem* CreateVarFromUPID(std::int32_t UPID);
   void AcCopyVarExecute();
   // "Variable to Oscilloscope": a sub-menu per recording of the device with its channels.
-  TOsciService* OsciService() const;
+  TRecordingTargets* RecordingTargets() const;
   void PopupMenu1Popup();
   // The recording by name: one removed since the menu was built is left alone.
   void OsciChannelChoice(const std::string& Recording, int Channel);

@@ -10,11 +10,7 @@
 #include <cstdio>
 
 #include "devices/Device.h"
-#include "oscilloscope/OscilloscopeService.h"
-#include "oscilloscope/Recording.h"
-#include "oscilloscope/RecordingSettings.h"
 #include "parameters/ParameterService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -24,10 +20,12 @@
 #include "variables/BoolVariables.h"
 #include "variables/EnumVariables.h"
 #include "variables/IntegerVariables.h"
+#include "variables/RecordingTargets.h"
 #include "variables/VariableListPrintout.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VariableViewParts.h"
 
@@ -76,9 +74,6 @@ std::string NextAddress(const std::string& Address, int Size) {
   if (bit < "F") return segment + ":" + offset + "." + Hex4(std::stoul(bit.empty() ? "0" : bit, nullptr, 16) + 1).substr(3);
   return segment + ":" + advanced(offset) + ".0";
 }
-
-// The oscilloscope's unit texts hold at most 31 characters.
-constexpr std::size_t MaxOsciUnitLength = 31;
 
 // Whether an oscilloscope channel can take the variable: integers (floats among them),
 // Booleans and enumerations of 8 or 16 bits.
@@ -137,9 +132,9 @@ void TVarAppViewForm::CreateListCommands() {
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
 }
 
-TOsciService* TVarAppViewForm::OsciService() const {
+TRecordingTargets* TVarAppViewForm::RecordingTargets() const {
   TDevice* device = Device();
-  return device ? device->Sibling<TOsciService>("OsciService") : nullptr;
+  return device ? device->Sibling<TRecordingTargets>("OsciService") : nullptr;
 }
 
 void TVarAppViewForm::PopupMenu1Popup() {
@@ -148,42 +143,22 @@ void TVarAppViewForm::PopupMenu1Popup() {
   recordings->clear();
   const TVarItem* var = SelectedVar();
   V_to_Osci->setEnabled(var && VarTest(var));
-  TOsciService* service = OsciService();
-  if (!V_to_Osci->isEnabled() || !service) return;
-  for (int i = 0; i < service->GetClientsCount(); ++i) {
-    const TOsciClient* recording = service->GetClient(i);
-    QMenu* channels = recordings->addMenu(AnsiToQString(recording->FName));
-    const TGeneralSettings& settings = *recording->FGeneralSettings;
-    for (int j = 0; j < settings.GetChanSetCount(); ++j) {
-      const AnsiString caption =
-          "Channel: " + std::to_string(j + 1) + " (" + settings.GetChannelSettings(j).FVarCaption + ")";
+  TRecordingTargets* targets = RecordingTargets();
+  if (!V_to_Osci->isEnabled() || !targets) return;
+  for (const TRecordingTargets::TRecordingChannels& recording : targets->RecordingChannels()) {
+    QMenu* channels = recordings->addMenu(AnsiToQString(recording.Name));
+    for (int j = 0; j < static_cast<int>(recording.VarCaptions.size()); ++j) {
+      const AnsiString caption = "Channel: " + std::to_string(j + 1) + " (" + recording.VarCaptions[j] + ")";
       connect(channels->addAction(AnsiToQString(caption)), &QAction::triggered, this,
-              [this, name = recording->FName, j] { OsciChannelChoice(name, j); });
+              [this, name = recording.Name, j] { OsciChannelChoice(name, j); });
     }
   }
 }
 
 void TVarAppViewForm::OsciChannelChoice(const std::string& Recording, int Channel) {
   const TVarItem* var = SelectedVar();
-  TOsciService* service = OsciService();
-  TOsciClient* recording = service ? service->GetClient(service->GetClientIndex(Recording)) : nullptr;
-  if (!var || !recording) return;
-  TChannelSettings& channel = recording->FGeneralSettings->GetChannelSettings(Channel);
-  channel.FChannelOn = true;
-  channel.FEnabled = true;
-  channel.FDirName = var->Parent()->FName;
-  channel.FDirCaption = var->Parent()->FCaption;
-  channel.FVarSourceType = var->FVarSourceType;
-  channel.FVarName = var->GetVarName();
-  channel.FVarCaption = var->FCaption;
-  channel.FVarRamAddr = var->FAddress;
-  channel.FVarUPID = var->FDeviceUPID;
-  channel.FVarScale = var->GetScale();
-  channel.FVarOffset = var->GetOffset();
-  channel.FVarUnit = var->GetUnitStr().substr(0, MaxOsciUnitLength);
-  channel.FVarType = var->GetVarType();
-  channel.FVarSize = var->GetDataSize();
-  channel.FVarDisplayModeStr = var->FDisplayMode;
+  TRecordingTargets* targets = RecordingTargets();
+  if (var && targets) targets->PutOnChannel(Recording, Channel, *var);
 }
 
 void TVarAppViewForm::AcNewVarUpdate() {

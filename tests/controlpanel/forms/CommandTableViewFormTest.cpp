@@ -35,10 +35,10 @@
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/ParameterService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 

@@ -19,8 +19,8 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "ui/ImageList.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 

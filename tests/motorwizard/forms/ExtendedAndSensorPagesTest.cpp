@@ -27,8 +27,8 @@
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"
 #include "parameters/UnitService.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/Translations.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 

@@ -30,9 +30,9 @@
 #include "oscilloscope/PrintSettings.h"
 #include "runtime/ApplicationState.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace {
 

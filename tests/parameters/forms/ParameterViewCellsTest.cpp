@@ -18,12 +18,12 @@
 #include "parameters/EnumParameters.h"
 #include "parameters/ParameterManager.h"
 #include "parameters/forms/ParameterView.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
 #include "ui/ImageList.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
 namespace {
@@ -595,6 +595,7 @@ TEST_F(ParameterViewCells, UPIDBrowserWritesTheChosenUPID) {
   Form->ListView->setCurrentItem(Row("Pointer"));
   Form->UpdateValueEdit();
   ASSERT_TRUE(Form->UPIDBrowserAct->isVisible());
+  SetParameterUPIDChoice(BrowseParameterUPID);
   for (const char* button : {"Button2", "OkBtn"}) {
     SCOPED_TRACE(button);
     Form->FModifyParameter = nullptr;
@@ -611,6 +612,7 @@ TEST_F(ParameterViewCells, UPIDBrowserWritesTheChosenUPID) {
     EXPECT_EQ(path, "Path: Parameters\\Folder\\Mask");
     EXPECT_EQ(Form->FModifyValue, std::string(button) == "OkBtn" ? "0065h" : "");
   }
+  SetParameterUPIDChoice(nullptr);
   FreeUPIDBrowserForm();
 }
 

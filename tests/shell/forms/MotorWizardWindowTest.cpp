@@ -35,10 +35,10 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/Translations.h"
 #include "platform/OpenDialog.h"
 #include "runtime/FreedNotice.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -10,7 +10,7 @@
 
 #include "ChildProgram.h"
 #include "devices/EntryTree.h"
-#include "parameters/forms/UPIDBrowserForm.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
 

@@ -25,8 +25,8 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "platform/PathResolver.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
 namespace {

@@ -35,10 +35,10 @@
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
 #include "variables/forms/VariableViews.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 
 using namespace vt;
 

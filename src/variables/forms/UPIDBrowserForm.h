@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "parameters/UPIDTexts.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
 
@@ -44,11 +45,9 @@ using TUPIDList = std::vector<TUPIDListEntry>;
 // What GetUPID offers (VarEnable).
 enum TUPIDBrowseMode : int { ubParametersOnly = 0, ubParametersAndVariables = 1, ubVariablesOnly = 2 };
 
-// The UPID's text: empty outside 1..0xFFFF, "%4.4x" + "h" (upper case) in the "HEX" UPID
-// display mode, else decimal.
-AnsiString IntToUPIDStr(std::int32_t UPID);
-// "ROM RW, RAM RW (Live)" and its parts from an address-usage word; empty for 0 or less.
-AnsiString IntToAccessStr(std::int32_t AddrUsage);
+// The browser on Device's parameters and variables at Initial, as the parameter view's
+// "UPID Browser..." offers it (SetParameterUPIDChoice); -1 when cancelled.
+std::int32_t BrowseParameterUPID(TDevice& Device, std::int32_t Initial);
 
 // The browsed tree and its manager; the manager goes with it.
 class TBrAppModItem {

@@ -1,7 +1,7 @@
 // The telegram test window offscreen with a drive logged in at drivesim on a
 // pseudo-terminal: word reads, block reads, raw frames, the device lists, drives that are no
 // longer online or were freed, and bad fields.
-#include "comm/forms/TestWindow.h"
+#include "devices/forms/TestWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -10,10 +10,10 @@
 
 #include "devices/DataInterface.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/SiblingServices.h"
-#include "devices/forms/OpenProjectDialog.h"
 #include "devices/services/StatusService.h"
-#include "parameters/StringParameters.h"
+#include "shell/forms/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "ui/forms/NamedControl.h"

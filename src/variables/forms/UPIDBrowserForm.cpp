@@ -1,5 +1,5 @@
 // The UPID browser; see UPIDBrowserForm.h.
-#include "parameters/forms/UPIDBrowserForm.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -25,6 +24,7 @@
 #include "parameters/ParameterService.h"
 #include "parameters/RadioParameters.h"
 #include "parameters/StringParameters.h"
+#include "parameters/UPIDTexts.h"
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"
 #include "ui/ImageList.h"
@@ -43,12 +43,6 @@ constexpr int RowVariableRole = Qt::UserRole + 2;
 constexpr int RowNodeRole = Qt::UserRole + 3;
 enum TListColumn : int { colName, colUPID, colType, colAccess };
 
-
-AnsiString HexUPID(std::int32_t UPID) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04Xh", static_cast<unsigned>(UPID));
-  return text;
-}
 
 template <class T>
 T* RowObject(const QTreeWidgetItem* Item, int Role) {
@@ -84,27 +78,8 @@ std::uint8_t PermissionOfLevel(std::int32_t Level) {
 
 }  // namespace
 
-AnsiString IntToUPIDStr(std::int32_t UPID) {
-  if (UPID < 1 || UPID > MaxUPID) return {};
-  return UPIDsInHex() ? HexUPID(UPID) : std::to_string(UPID);
-}
-
-AnsiString IntToAccessStr(std::int32_t AddrUsage) {
-  AnsiString text;
-  if (AddrUsage <= 0) return text;
-  if (AddrUsage & 0x0C) {
-    text = "ROM ";
-    if (AddrUsage & 0x04) text += "R";
-    if (AddrUsage & 0x08) text += "W";
-  }
-  if (AddrUsage & 0x03) {
-    if (!text.empty()) text += ", ";
-    text += "RAM ";
-    if (AddrUsage & 0x01) text += "R";
-    if (AddrUsage & 0x02) text += "W";
-  }
-  if (AddrUsage & 0x100) text += " (Live)";
-  return text;
+std::int32_t BrowseParameterUPID(TDevice& Device, std::int32_t Initial) {
+  return UPIDBrowserForm().GetUPID(&Device, Initial, ubParametersAndVariables, nullptr);
 }
 
 TBrAppModItem::TBrAppModItem(TModelTreeWidget* ATreeView, std::unique_ptr<TModelManager> AModelManager)

@@ -1,8 +1,8 @@
 // The drive data object; see DataObject.h.
-#include "curves/objects/DataObject.h"
+#include "devices/objects/DataObject.h"
 
-#include "curves/objects/DataObjectTypes.h"
 #include "devices/ModelTree.h"
+#include "devices/objects/DataObjectTypes.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // The device info view and the object list viewer; see DeviceInfoForm.h.
-#include "devices/forms/DeviceInfoForm.h"
+#include "parameters/forms/DeviceInfoForm.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -9,6 +9,7 @@
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/EnumParameters.h"
 #include "parameters/ParameterService.h"
+#include "parameters/forms/ParameterHelp.h"
 #include "platform/Exceptions.h"
 #include "runtime/ObjectRegistry.h"
 #include "runtime/Services.h"
@@ -131,7 +132,7 @@ void TDeviceInfoForm::ControlPropertyInspector() {
   TParameter* parameter =
       selected.isEmpty() ? nullptr : RowParameter(ListView->indexOfTopLevelItem(selected.front()));
   if (parameter)
-    inspector->EditObjectProperties(parameter, &parameter->PropList());
+    InspectParameter(*inspector, parameter);
   else
     inspector->Clear();
 }

@@ -1,5 +1,5 @@
 // The telegram test window; see TestWindow.h.
-#include "comm/forms/TestWindow.h"
+#include "devices/forms/TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,8 +12,8 @@
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
-#include "devices/forms/DeviceInfoForm.h"
 #include "devices/forms/PropertyInspector.h"
+#include "parameters/forms/DeviceInfoForm.h"
 #include "runtime/ObjectRegistry.h"
 
 using namespace vt;

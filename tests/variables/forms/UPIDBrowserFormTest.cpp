@@ -15,8 +15,8 @@
 #include "Screenshots.h"
 #include "VariableServiceFixture.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "parameters/forms/UPIDBrowserForm.h"
 #include "runtime/ApplicationState.h"
+#include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
 namespace {

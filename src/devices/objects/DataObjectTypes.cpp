@@ -1,5 +1,5 @@
 // The drive data type registry; see DataObjectTypes.h.
-#include "curves/objects/DataObjectTypes.h"
+#include "devices/objects/DataObjectTypes.h"
 
 #include <algorithm>
 

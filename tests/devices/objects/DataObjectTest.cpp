@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "RuntimeTestUtil.h"
-#include "curves/objects/DataObject.h"
-#include "curves/objects/DataObjectTypes.h"
 #include "devices/ModelTree.h"
+#include "devices/objects/DataObject.h"
+#include "devices/objects/DataObjectTypes.h"
 #include "sl/values/Dictionary.h"
 #include "ui/ImageList.h"
 

@@ -1,0 +1,16 @@
+// The object inspector showing a parameter node; see ParameterHelp.h.
+#include "parameters/forms/ParameterHelp.h"
+
+#include "devices/forms/PropertyInspector.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterService.h"
+
+namespace vt {
+
+void InspectParameter(TPropertyInspector& Inspector, TParameter* AParameter) {
+  TObjectHelp help{AParameter->HelpKeyWord(), AParameter->GetTree(), AParameter->Owner()->Device(),
+                   &AParameter->PropList(), false};
+  Inspector.EditObjectProperties(AParameter, &AParameter->PropList(), help);
+}
+
+}  // namespace vt
