@@ -16,7 +16,7 @@ ALLOWED_PAIRS = {
     ("controlpanel", "logs"): "the control panel shows the drive's errors as the logs decode them",
 }
 
-# Upward includes that remain, by including file and header; docs/layers-remaining.md says why.
+# Upward includes that remain, by including file and header; docs/architecture.md says why.
 ALLOWED_INCLUDES = {
     ("comm/LoginObjects.h", "devices/DeviceTypes.h"),
     ("comm/TalkInterface.cpp", "devices/DeviceManager.h"),
