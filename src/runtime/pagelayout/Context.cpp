@@ -1,8 +1,11 @@
 // See Context.h.
 #include "runtime/pagelayout/Context.h"
 
+#include <QPaintEngine>
+
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/FontsAndPens.h"
@@ -39,8 +42,84 @@ void TPLContext::Render() {
 void TPLContext::Draw() {
   FLogOffs = FInitLogOffs;
   FClipStack.clear();  // a drawing that failed half-way leaves none behind
+  FLayerAreas.clear();
   FCanvas->BeginPass(TPLCanvas::pkDrawing);
   if (FDocument) FDocument->Execute(gaDraw, *this);
+}
+
+std::optional<TColor> TPLContext::SheetColor(const QRect&) const { return std::nullopt; }
+
+namespace {
+
+bool Whole(double Value) { return Value == std::round(Value); }
+
+// The painter's own pixels: a layer in their format draws its texts as the painter would.
+QImage::Format TargetFormat(const QPainter& Painter) {
+  const QPaintDevice* target = Painter.paintEngine() ? Painter.paintEngine()->paintDevice() : nullptr;
+  if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->format();
+  return QImage::Format_ARGB32_Premultiplied;
+}
+
+// The device pixels of Area when Painter's transform moves it by whole pixels at the
+// device's own scale; none otherwise, as a copy would be resampled.
+std::optional<QSize> WholePixels(const QPainter& Painter, const QRect& Area) {
+  const double ratio = Painter.device()->devicePixelRatio();
+  const QTransform device = Painter.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
+      !Whole(device.dy()))
+    return std::nullopt;
+  if (!Whole(Area.left() * ratio) || !Whole(Area.top() * ratio) || !Whole(Area.width() * ratio) ||
+      !Whole(Area.height() * ratio))
+    return std::nullopt;
+  return QSize(static_cast<int>(Area.width() * ratio), static_cast<int>(Area.height() * ratio));
+}
+
+}  // namespace
+
+bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw) {
+  QPainter* painter = FCanvas->Painter();
+  if (!painter || FClipStack.empty() || FClipStack.back().isEmpty()) return false;
+  const QRect area = FClipStack.back();
+  const std::optional<TColor> sheet = SheetColor(area);
+  const std::optional<QSize> pixels = WholePixels(*painter, area);
+  if (!sheet || !pixels) return false;
+  const double ratio = painter->device()->devicePixelRatio();
+  const QImage::Format format = TargetFormat(*painter);
+  if (Stale || Layer.Image.size() != *pixels || Layer.Image.devicePixelRatio() != ratio ||
+      Layer.Image.format() != format || Layer.Area != area || Layer.X != MappingX() || Layer.Y != MappingY() ||
+      Layer.Device != painter->device() || Layer.Hints != painter->renderHints() || Layer.Sheet != *sheet) {
+    Layer = TPLLayer{QImage(*pixels, format), area, MappingX(), MappingY(), painter->device(),
+                     painter->renderHints(), *sheet};
+    Layer.Image.setDevicePixelRatio(ratio);
+    Layer.Image.fill(ColorToQColor(*sheet));
+    QPainter layer(&Layer.Image);
+    layer.setRenderHints(Layer.Hints);
+    // The drawing lands in the image by moving the device offset, so that the painter
+    // keeps the plain transform the canvas's fast paths ask for.
+    struct TRestore {
+      TPLContext& Context;
+      QPainter* Painter;
+      QPoint DevOffs;
+      TPLLayer& Layer;
+      bool Done = false;
+      ~TRestore() {
+        Context.FDevOffs = DevOffs;
+        Context.FCanvas->BeginDraw(Painter);
+        if (!Done) Layer.Image = QImage();  // half drawn: never copied
+      }
+    } restore{*this, painter, FDevOffs, Layer};
+    FDevOffs -= area.topLeft();
+    FCanvas->BeginDraw(&layer);
+    Draw();
+    restore.Done = true;
+  }
+  // The layer is opaque: a plain copy, no blending.
+  const QPainter::CompositionMode mode = painter->compositionMode();
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->drawImage(area.topLeft(), Layer.Image);
+  painter->setCompositionMode(mode);
+  FLayerAreas.push_back(area);
+  return true;
 }
 
 int TPLContext::PixelsPerInch() const { return ScreenPixelsPerInch > 0 ? ScreenPixelsPerInch : 96; }

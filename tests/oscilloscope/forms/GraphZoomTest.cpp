@@ -15,6 +15,7 @@
 #include "Screenshots.h"
 #include "oscilloscope/ChannelData.h"
 #include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/Document.h"
 
 namespace {
 
@@ -184,6 +185,61 @@ TEST_F(GraphZoom, ChannelButtonsAndTheSavedDisplay) {
   EXPECT_NEAR(Time().FSpaceValue, span, span * 1e-9);
   EXPECT_NEAR(Value(0).FStartValue, start, std::abs(start) * 1e-9 + 1e-12);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// The grid and the axes are kept as an image and copied each frame, the sheet left out
+// beneath; after each change of what they show, in the change's frame and the next, the
+// window's pixels are those of a frame drawn without.
+TEST_F(GraphZoom, FramesOverTheKeptGridAndAxesAreThoseDrawnAfresh) {
+  TPLPlotBox& box = *View->Plotbox;
+  TPLViewControl& control = *View->ViewControl;
+  const auto frame = [&] {
+    control.Render();
+    return control.grab().toImage();
+  };
+  const auto check = [&](const char* What) {
+    const QImage changed = frame();
+    EXPECT_FALSE(control.ViewContext().LayerAreas().empty()) << What;
+    const QImage next = frame();
+    box.FStaticLayer = false;
+    const QImage fresh = frame();
+    box.FStaticLayer = true;
+    frame();  // copied again: the next change's frame leaves out the sheet beneath
+    EXPECT_TRUE(changed == fresh) << What;
+    EXPECT_TRUE(next == fresh) << What;
+  };
+  TPLPlotGrid& grid = box.Grid();
+  check("fitted");
+  Drag(GridPixels().topLeft() + QPoint(40, 30), GridPixels().center());
+  check("zoomed");
+  Drag(GridPixels().center(), GridPixels().center() + QPoint(37, -21), Qt::ShiftModifier);
+  check("panned");
+  for (int i = 0; i < 7; ++i) Wheel(GridPixels().center(), -120);
+  check("wheel");
+  grid.FYCursor1.FShow = true;
+  grid.FYCursor1.FXPosition = grid.FYCursor1.FIndex = Time().FStartValue + Time().FSpaceValue / 3;
+  check("cursor shown");
+  grid.FYCursor1.FXPosition = grid.FYCursor1.FIndex = Time().FStartValue + Time().FSpaceValue / 2;
+  check("cursor moved");
+  grid.FYCursor1.FColor = 0x00FF00;
+  check("cursor colour");
+  Value(0).FColor = 0x808000;
+  check("axis colour");
+  Value(0).FCaption = "km";
+  check("axis caption");
+  Value(0).FDivWidth /= 2;
+  check("axis divisions");
+  Value(0).FStartValue += Value(0).FSpaceValue / 7;
+  check("axis start");
+  Value(0).FVisible = false;
+  check("axis hidden");
+  box.SetGridGridPenColor(0x0000C0);
+  check("grid pen");
+  View->Document->GetFont(Time().FFontIndex)->FFont.setItalic(true);
+  check("font");
+  Host->resize(1200, 700);
+  QApplication::processEvents();
+  check("resized");
 }
 
 }  // namespace
