@@ -56,20 +56,15 @@ void TPLViewControl::SetCurrentPage(int Value) {
 }
 
 // The client area gets the background, then the sheet and the page; the opaque sheet
-// needs none beneath it, and filling a large view twice was a good part of a frame. The
-// sheet leaves out where the last frame copied layers; should one of them not be copied
-// again, every pixel is painted anew without. A failure cannot leave a paint event: it
-// goes to the debug log and the view stays as drawn.
+// needs none beneath it, and filling a large view twice was a good part of a frame. A
+// failure cannot leave a paint event: it goes to the debug log and the view stays as drawn.
 void TPLViewControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const auto paint = [&](bool SkipLayerAreas) {
-    for (const QRect& around : QRegion(rect()).subtracted(FViewContext.SheetArea()))
-      painter.fillRect(around, FBackground);
-    return FViewContext.Paint(SkipLayerAreas);
-  };
+  for (const QRect& around : QRegion(rect()).subtracted(FViewContext.SheetArea()))
+    painter.fillRect(around, FBackground);
   FCanvas.BeginDraw(&painter);
   try {
-    if (!paint(true)) paint(false);
+    FViewContext.Paint();
   } catch (const std::exception& e) {
     LogError(e.what());
   }

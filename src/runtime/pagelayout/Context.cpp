@@ -74,6 +74,81 @@ std::optional<QSize> WholePixels(const QPainter& Painter, const QRect& Area) {
   return QSize(static_cast<int>(Area.width() * ratio), static_cast<int>(Area.height() * ratio));
 }
 
+// A column or row of pixels that differ from the background in at least this share of
+// its length is a line: copied whole, it spares the search for pieces along it.
+constexpr int LineShare = 4;
+// Pieces of a row of text closer than this (pixels) are copied as one.
+constexpr int PieceGap = 96;
+
+// Rectangles that cover every pixel of Image that differs from Background: the lines
+// (whole columns and rows), then per band of rows with other pixels, the runs of columns
+// that hold them. Copying these is far cheaper than copying the whole image, which is
+// mostly background, or drawing it anew (texts). An image of another depth is one piece.
+std::vector<QRect> Pieces(const QImage& Image, quint32 Background) {
+  const int w = Image.width(), h = Image.height();
+  if (Image.depth() != 32) return {Image.rect()};
+  const auto line = [&](int Y) { return reinterpret_cast<const quint32*>(Image.constScanLine(Y)); };
+  std::vector<int> columns(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (line(y)[x] != Background) ++columns[static_cast<std::size_t>(x)], ++rows[static_cast<std::size_t>(y)];
+  const auto lineColumn = [&](int X) { return columns[static_cast<std::size_t>(X)] * LineShare >= h; };
+  const auto lineRow = [&](int Y) { return rows[static_cast<std::size_t>(Y)] * LineShare >= w; };
+  std::vector<QRect> pieces;
+  // Runs of N indexes from 0 on where Take holds, each handed to Add as its start and end.
+  const auto runs = [](int N, const auto& Take, const auto& Add) {
+    for (int i = 0; i < N;) {
+      if (!Take(i)) {
+        ++i;
+        continue;
+      }
+      int end = i;
+      while (end < N && Take(end)) ++end;
+      Add(i, end);
+      i = end;
+    }
+  };
+  runs(w, lineColumn, [&](int X0, int X1) { pieces.emplace_back(X0, 0, X1 - X0, h); });
+  runs(h, lineRow, [&](int Y0, int Y1) { pieces.emplace_back(0, Y0, w, Y1 - Y0); });
+  const auto rest = [&](int Y) {
+    if (rows[static_cast<std::size_t>(Y)] == 0 || lineRow(Y)) return false;
+    for (int x = 0; x < w; ++x)
+      if (line(Y)[x] != Background && !lineColumn(x)) return true;
+    return false;
+  };
+  std::vector<int> used(static_cast<std::size_t>(w));
+  runs(h, rest, [&](int Y0, int Y1) {
+    std::fill(used.begin(), used.end(), 0);
+    for (int y = Y0; y < Y1; ++y)
+      for (int x = 0; x < w; ++x)
+        if (line(y)[x] != Background && !lineColumn(x)) used[static_cast<std::size_t>(x)] = 1;
+    int from = -1, to = -1;
+    for (int x = 0; x <= w; ++x) {
+      if (x < w && !used[static_cast<std::size_t>(x)]) continue;
+      if (from >= 0 && (x == w || x - to > PieceGap)) pieces.emplace_back(from, Y0, to - from, Y1 - Y0), from = -1;
+      if (x < w) {
+        if (from < 0) from = x;
+        to = x + 1;
+      }
+    }
+  });
+  return pieces;
+}
+
+// Pieces widened to whole logical pixels of an image at a whole Ratio; at another ratio,
+// the whole image.
+std::vector<QRect> LogicalPieces(std::vector<QRect> Pieces, const QImage& Image, double Ratio) {
+  if (Ratio == 1) return Pieces;
+  if (!Whole(Ratio)) return {Image.rect()};
+  const int r = static_cast<int>(Ratio);
+  for (QRect& piece : Pieces) {
+    const int x0 = piece.left() - piece.left() % r, y0 = piece.top() - piece.top() % r;
+    const int x1 = (piece.right() + r) / r * r, y1 = (piece.bottom() + r) / r * r;
+    piece = QRect(x0, y0, x1 - x0, y1 - y0);
+  }
+  return Pieces;
+}
+
 }  // namespace
 
 bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw) {
@@ -83,43 +158,52 @@ bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void
   const std::optional<TColor> sheet = SheetColor(area);
   const std::optional<QSize> pixels = WholePixels(*painter, area);
   if (!sheet || !pixels) return false;
-  const double ratio = painter->device()->devicePixelRatio();
-  const QImage::Format format = TargetFormat(*painter);
-  if (Stale || Layer.Image.size() != *pixels || Layer.Image.devicePixelRatio() != ratio ||
-      Layer.Image.format() != format || Layer.Area != area || Layer.X != MappingX() || Layer.Y != MappingY() ||
-      Layer.Device != painter->device() || Layer.Hints != painter->renderHints() || Layer.Sheet != *sheet) {
-    Layer = TPLLayer{QImage(*pixels, format), area, MappingX(), MappingY(), painter->device(),
-                     painter->renderHints(), *sheet};
-    Layer.Image.setDevicePixelRatio(ratio);
-    Layer.Image.fill(ColorToQColor(*sheet));
-    QPainter layer(&Layer.Image);
-    layer.setRenderHints(Layer.Hints);
-    // The drawing lands in the image by moving the device offset, so that the painter
-    // keeps the plain transform the canvas's fast paths ask for.
-    struct TRestore {
-      TPLContext& Context;
-      QPainter* Painter;
-      QPoint DevOffs;
-      TPLLayer& Layer;
-      bool Done = false;
-      ~TRestore() {
-        Context.FDevOffs = DevOffs;
-        Context.FCanvas->BeginDraw(Painter);
-        if (!Done) Layer.Image = QImage();  // half drawn: never copied
-      }
-    } restore{*this, painter, FDevOffs, Layer};
-    FDevOffs -= area.topLeft();
-    FCanvas->BeginDraw(&layer);
-    Draw();
-    restore.Done = true;
-  }
-  // The layer is opaque: a plain copy, no blending.
+  TPLLayer::TSetting setting{area,   MappingX(), MappingY(), painter->device(), painter->renderHints(),
+                             *sheet, painter->device()->devicePixelRatio(), TargetFormat(*painter)};
+  if (Stale || !Layer.Made || Layer.Setting != setting) MakeLayer(Layer, std::move(setting), *pixels, Draw);
+  // The pieces are opaque: plain copies, no blending.
   const QPainter::CompositionMode mode = painter->compositionMode();
   painter->setCompositionMode(QPainter::CompositionMode_Source);
-  painter->drawImage(area.topLeft(), Layer.Image);
+  for (const TPLLayer::TPiece& piece : Layer.Pieces) painter->drawImage(piece.At, piece.Image);
   painter->setCompositionMode(mode);
   FLayerAreas.push_back(area);
   return true;
+}
+
+// The drawing lands in an image by moving the device offset, so that the painter keeps
+// the plain transform the canvas's fast paths ask for. Each piece is kept as an image of
+// its own: copied out of one large image, the rows of a line far apart in memory made
+// its copy wait on the memory at each.
+void TPLContext::MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pixels,
+                           const std::function<void()>& Draw) {
+  Layer.Made = false;
+  Layer.Pieces.clear();
+  QImage image(Pixels, Setting.Format);
+  image.setDevicePixelRatio(Setting.Ratio);
+  image.fill(ColorToQColor(Setting.Sheet));
+  const quint32 background = image.depth() == 32 ? *reinterpret_cast<const quint32*>(image.constBits()) : 0;
+  QPainter* target = FCanvas->Painter();
+  {
+    QPainter painter(&image);
+    painter.setRenderHints(Setting.Hints);
+    struct TRestore {
+      TPLContext& Context;
+      QPainter* Target;
+      QPoint DevOffs;
+      ~TRestore() {
+        Context.FDevOffs = DevOffs;
+        Context.FCanvas->BeginDraw(Target);
+      }
+    } restore{*this, target, FDevOffs};
+    FDevOffs -= Setting.Area.topLeft();
+    FCanvas->BeginDraw(&painter);
+    Draw();
+  }
+  const QPointF origin(Setting.Area.topLeft());
+  for (const QRect& piece : LogicalPieces(Pieces(image, background), image, Setting.Ratio))
+    Layer.Pieces.push_back({origin + QPointF(piece.topLeft()) / Setting.Ratio, image.copy(piece)});
+  Layer.Setting = std::move(Setting);
+  Layer.Made = true;
 }
 
 int TPLContext::PixelsPerInch() const { return ScreenPixelsPerInch > 0 ? ScreenPixelsPerInch : 96; }

@@ -36,8 +36,8 @@ void TPLPlotAxis::SelectFont(TPLContext& Context) const {
 }
 
 TPLPlotAxis::TLook TPLPlotAxis::Look(const TPLContext& Context) const {
-  return {FStyle,   FStartValue, FSpaceValue, FDivOrigin, FDivWidth, FOrigin,       FVector,      FVisible,
-          FCaption, Context.GetFont(FFontIndex)->FFont,     FColor,    FSpacing, FLabelSize, FFirstDivIndex, FLastDivIndex};
+  return {FStyle,   FStartValue, FSpaceValue, FDivOrigin, FDivWidth, FOrigin,    FVector,       FVisible,
+          FCaption, Context.GetFont(FFontIndex)->FFont, FColor, FSpacing, FLabelSize, FFirstDivIndex, FLastDivIndex};
 }
 
 void TPLPlotAxis::CalcBorder1(TBorderWidth& Needed, TBorderWidth& Minimum, TPLContext& Context) {

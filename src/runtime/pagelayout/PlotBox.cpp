@@ -61,23 +61,28 @@ void TPLPlotBox::DrawStatic(TPLContext& Context) {
   FAxisList->Execute(gaDraw, Context);
 }
 
-// A copy leaves the canvas as the drawing would: the border's pen at its last corner,
-// the last shown axis's font.
+// A look that changed since the last frame (a pan, a zoom) is drawn directly: a layer
+// pays only from the frame after it is made. A copy leaves the canvas as the drawing
+// would: the border's pen at its last corner, the last shown axis's font.
 bool TPLPlotBox::CopyStatic(TPLContext& Context) {
   TLook look{FGrid->Look(Context), {}};
   const int count = FAxisList->GetCount();
   look.Axes.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) look.Axes.push_back(static_cast<TPLPlotAxis*>(FAxisList->Item(i))->Look(Context));
-  const bool stale = !FLayerLook || *FLayerLook != look;
-  if (!Context.DrawLayer(FLayer, stale, [&] { DrawStatic(Context); })) return false;
+  if (!FLook || *FLook != look) {
+    FLook = std::move(look);
+    FLayerHolds = false;
+    return false;
+  }
+  if (!Context.DrawLayer(FLayer, !FLayerHolds, [&] { DrawStatic(Context); })) return false;
+  FLayerHolds = true;
   Context.SetPenDef(FGrid->FBorderPen);
   Context.MoveTo(FGrid->FLeft, FGrid->FTop);
-  const auto shown = std::find_if(look.Axes.rbegin(), look.Axes.rend(), [](const auto& A) { return A.Visible; });
-  if (shown != look.Axes.rend()) {
+  const auto shown = std::find_if(FLook->Axes.rbegin(), FLook->Axes.rend(), [](const auto& A) { return A.Visible; });
+  if (shown != FLook->Axes.rend()) {
     Context.Canvas().SetFont(shown->Font);
     Context.Canvas().SetFontColor(shown->Color);
   }
-  FLayerLook = std::move(look);
   return true;
 }
 

@@ -56,7 +56,8 @@ class TPLPlotBox : public TPLClipBox {
   bool CopyStatic(TPLContext& Context);
 
   TPLLayer FLayer;
-  std::optional<TLook> FLayerLook;
+  std::optional<TLook> FLook;  // the last frame's
+  bool FLayerHolds = false;    // FLayer holds FLook
 };
 
 }  // namespace vt

@@ -32,7 +32,7 @@ bool TPLPlotGrid::CursorVisible(const TPLYCursor& Cursor) const {
 TPLPlotGrid::TLook TPLPlotGrid::Look(const TPLContext& Context) const {
   TPenDef cursorPen = FCursorPen;
   cursorPen.Color = clBlack;
-  return {FLeft,     FTop,      FWidth,     FHeight, FYCursor1, FYCursor2, FGridPen, cursorPen, FBorderPen,
+  return {FLeft,     FTop,      FWidth,    FHeight,    FYCursor1, FYCursor2, FGridPen, cursorPen, FBorderPen,
           FHorzAxis->Look(Context), FVertAxis->Look(Context)};
 }
 

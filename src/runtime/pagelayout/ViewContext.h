@@ -8,11 +8,8 @@ namespace vt {
 
 class TPLViewContext : public TPLContext {
  public:
-  // A white sheet under the document at the current logical offset, then the page. With
-  // SkipLayerAreas the sheet leaves out the areas the last drawing copied layers to, as
-  // the copies cover them again; it answers false when one was not covered this time,
-  // and the frame is to be painted anew without.
-  bool Paint(bool SkipLayerAreas = false);
+  // A white sheet under the document at the current logical offset, then the page.
+  void Paint();
   // The device area Paint's sheet covers, less its outline; empty without a document.
   QRect SheetArea() const;
   // White within the rectangle the sheet's brush fills.

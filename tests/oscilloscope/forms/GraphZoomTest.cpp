@@ -187,8 +187,8 @@ TEST_F(GraphZoom, ChannelButtonsAndTheSavedDisplay) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
-// The grid and the axes are kept as an image and copied each frame, the sheet left out
-// beneath; after each change of what they show, in the change's frame and the next, the
+// The grid and the axes are kept as an image and copied each frame once they held for
+// one; after each change of what they show, in the change's frame and the next two, the
 // window's pixels are those of a frame drawn without.
 TEST_F(GraphZoom, FramesOverTheKeptGridAndAxesAreThoseDrawnAfresh) {
   TPLPlotBox& box = *View->Plotbox;
@@ -198,15 +198,14 @@ TEST_F(GraphZoom, FramesOverTheKeptGridAndAxesAreThoseDrawnAfresh) {
     return control.grab().toImage();
   };
   const auto check = [&](const char* What) {
-    const QImage changed = frame();
+    const QImage changed = frame(), made = frame(), copied = frame();
     EXPECT_FALSE(control.ViewContext().LayerAreas().empty()) << What;
-    const QImage next = frame();
     box.FStaticLayer = false;
     const QImage fresh = frame();
     box.FStaticLayer = true;
-    frame();  // copied again: the next change's frame leaves out the sheet beneath
     EXPECT_TRUE(changed == fresh) << What;
-    EXPECT_TRUE(next == fresh) << What;
+    EXPECT_TRUE(made == fresh) << What;
+    EXPECT_TRUE(copied == fresh) << What;
   };
   TPLPlotGrid& grid = box.Grid();
   check("fitted");
