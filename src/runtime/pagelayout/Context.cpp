@@ -135,20 +135,6 @@ std::vector<QRect> Pieces(const QImage& Image, quint32 Background) {
   return pieces;
 }
 
-// Pieces widened to whole logical pixels of an image at a whole Ratio; at another ratio,
-// the whole image.
-std::vector<QRect> LogicalPieces(std::vector<QRect> Pieces, const QImage& Image, double Ratio) {
-  if (Ratio == 1) return Pieces;
-  if (!Whole(Ratio)) return {Image.rect()};
-  const int r = static_cast<int>(Ratio);
-  for (QRect& piece : Pieces) {
-    const int x0 = piece.left() - piece.left() % r, y0 = piece.top() - piece.top() % r;
-    const int x1 = (piece.right() + r) / r * r, y1 = (piece.bottom() + r) / r * r;
-    piece = QRect(x0, y0, x1 - x0, y1 - y0);
-  }
-  return Pieces;
-}
-
 }  // namespace
 
 bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw) {
@@ -200,7 +186,9 @@ void TPLContext::MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pi
     Draw();
   }
   const QPointF origin(Setting.Area.topLeft());
-  for (const QRect& piece : LogicalPieces(Pieces(image, background), image, Setting.Ratio))
+  // At a whole ratio a piece lands on whole device pixels wherever it starts.
+  const std::vector<QRect> pieces = Whole(Setting.Ratio) ? Pieces(image, background) : std::vector{image.rect()};
+  for (const QRect& piece : pieces)
     Layer.Pieces.push_back({origin + QPointF(piece.topLeft()) / Setting.Ratio, image.copy(piece)});
   Layer.Setting = std::move(Setting);
   Layer.Made = true;

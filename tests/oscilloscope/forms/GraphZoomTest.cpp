@@ -1,6 +1,7 @@
 // The graph window's pointer and keys on a recording of drivesim, offscreen: the zoom
 // rectangle dragged with the mouse, the pan with Shift, the wheel with held keys, the
-// snapping of a time to a sample, the channel buttons and the saved display.
+// snapping of a time to a sample, the channel buttons and the saved display; the frames
+// over the kept grid and axes after each of them.
 #include <gtest/gtest.h>
 
 #include <QAction>
