@@ -364,6 +364,7 @@ void TOsciGraphView::Create() {
   Plotbox->SetGridBorderPenColor(clBlack);
   Plotbox->SetGridGridPenColor(clBlack);
   Plotbox->GetBorder()->SetLines(0, 0, 0, 0);
+  Plotbox->FStaticLayer = true;  // nothing else is drawn where it lies
   Document->GetBodyTextBox()->AddFrame(Plotbox);
   Settingsbox = new TPLTextBox;
   Document->GetBodyTextBox()->AddFrame(Settingsbox);

@@ -1,8 +1,11 @@
 // See Context.h.
 #include "runtime/pagelayout/Context.h"
 
+#include <QPaintEngine>
+
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/FontsAndPens.h"
@@ -39,8 +42,156 @@ void TPLContext::Render() {
 void TPLContext::Draw() {
   FLogOffs = FInitLogOffs;
   FClipStack.clear();  // a drawing that failed half-way leaves none behind
+  FLayerAreas.clear();
   FCanvas->BeginPass(TPLCanvas::pkDrawing);
   if (FDocument) FDocument->Execute(gaDraw, *this);
+}
+
+std::optional<TColor> TPLContext::SheetColor(const QRect&) const { return std::nullopt; }
+
+namespace {
+
+bool Whole(double Value) { return Value == std::round(Value); }
+
+// The painter's own pixels: a layer in their format draws its texts as the painter would.
+QImage::Format TargetFormat(const QPainter& Painter) {
+  const QPaintDevice* target = Painter.paintEngine() ? Painter.paintEngine()->paintDevice() : nullptr;
+  if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->format();
+  return QImage::Format_ARGB32_Premultiplied;
+}
+
+// The device pixels of Area when Painter's transform moves it by whole pixels at the
+// device's own scale; none otherwise, as a copy would be resampled.
+std::optional<QSize> WholePixels(const QPainter& Painter, const QRect& Area) {
+  const double ratio = Painter.device()->devicePixelRatio();
+  const QTransform device = Painter.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
+      !Whole(device.dy()))
+    return std::nullopt;
+  if (!Whole(Area.left() * ratio) || !Whole(Area.top() * ratio) || !Whole(Area.width() * ratio) ||
+      !Whole(Area.height() * ratio))
+    return std::nullopt;
+  return QSize(static_cast<int>(Area.width() * ratio), static_cast<int>(Area.height() * ratio));
+}
+
+// A column or row of pixels that differ from the background in at least this share of
+// its length is a line: copied whole, it spares the search for pieces along it.
+constexpr int LineShare = 4;
+// Pieces of a row of text closer than this (pixels) are copied as one.
+constexpr int PieceGap = 96;
+
+// Rectangles that cover every pixel of Image that differs from Background: the lines
+// (whole columns and rows), then per band of rows with other pixels, the runs of columns
+// that hold them. Copying these is far cheaper than copying the whole image, which is
+// mostly background, or drawing it anew (texts). An image of another depth is one piece.
+std::vector<QRect> Pieces(const QImage& Image, quint32 Background) {
+  const int w = Image.width(), h = Image.height();
+  if (Image.depth() != 32) return {Image.rect()};
+  const auto line = [&](int Y) { return reinterpret_cast<const quint32*>(Image.constScanLine(Y)); };
+  std::vector<int> columns(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (line(y)[x] != Background) ++columns[static_cast<std::size_t>(x)], ++rows[static_cast<std::size_t>(y)];
+  const auto lineColumn = [&](int X) { return columns[static_cast<std::size_t>(X)] * LineShare >= h; };
+  const auto lineRow = [&](int Y) { return rows[static_cast<std::size_t>(Y)] * LineShare >= w; };
+  std::vector<QRect> pieces;
+  // Runs of N indexes from 0 on where Take holds, each handed to Add as its start and end.
+  const auto runs = [](int N, const auto& Take, const auto& Add) {
+    for (int i = 0; i < N;) {
+      if (!Take(i)) {
+        ++i;
+        continue;
+      }
+      int end = i;
+      while (end < N && Take(end)) ++end;
+      Add(i, end);
+      i = end;
+    }
+  };
+  runs(w, lineColumn, [&](int X0, int X1) { pieces.emplace_back(X0, 0, X1 - X0, h); });
+  runs(h, lineRow, [&](int Y0, int Y1) { pieces.emplace_back(0, Y0, w, Y1 - Y0); });
+  const auto rest = [&](int Y) {
+    if (rows[static_cast<std::size_t>(Y)] == 0 || lineRow(Y)) return false;
+    for (int x = 0; x < w; ++x)
+      if (line(Y)[x] != Background && !lineColumn(x)) return true;
+    return false;
+  };
+  std::vector<int> used(static_cast<std::size_t>(w));
+  runs(h, rest, [&](int Y0, int Y1) {
+    std::fill(used.begin(), used.end(), 0);
+    for (int y = Y0; y < Y1; ++y)
+      for (int x = 0; x < w; ++x)
+        if (line(y)[x] != Background && !lineColumn(x)) used[static_cast<std::size_t>(x)] = 1;
+    int from = -1, to = -1;
+    for (int x = 0; x <= w; ++x) {
+      if (x < w && !used[static_cast<std::size_t>(x)]) continue;
+      if (from >= 0 && (x == w || x - to > PieceGap)) pieces.emplace_back(from, Y0, to - from, Y1 - Y0), from = -1;
+      if (x < w) {
+        if (from < 0) from = x;
+        to = x + 1;
+      }
+    }
+  });
+  return pieces;
+}
+
+}  // namespace
+
+bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw) {
+  QPainter* painter = FCanvas->Painter();
+  if (!painter || FClipStack.empty() || FClipStack.back().isEmpty()) return false;
+  const QRect area = FClipStack.back();
+  const std::optional<TColor> sheet = SheetColor(area);
+  const std::optional<QSize> pixels = WholePixels(*painter, area);
+  if (!sheet || !pixels) return false;
+  TPLLayer::TSetting setting{area,   MappingX(), MappingY(), painter->device(), painter->renderHints(),
+                             *sheet, painter->device()->devicePixelRatio(), TargetFormat(*painter)};
+  if (Stale || !Layer.Made || Layer.Setting != setting) MakeLayer(Layer, std::move(setting), *pixels, Draw);
+  // The pieces are opaque: plain copies, no blending.
+  const QPainter::CompositionMode mode = painter->compositionMode();
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  for (const TPLLayer::TPiece& piece : Layer.Pieces) painter->drawImage(piece.At, piece.Image);
+  painter->setCompositionMode(mode);
+  FLayerAreas.push_back(area);
+  return true;
+}
+
+// The drawing lands in an image by moving the device offset, so that the painter keeps
+// the plain transform the canvas's fast paths ask for. Each piece is kept as an image of
+// its own: copied out of one large image, the rows of a line far apart in memory made
+// its copy wait on the memory at each.
+void TPLContext::MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pixels,
+                           const std::function<void()>& Draw) {
+  Layer.Made = false;
+  Layer.Pieces.clear();
+  QImage image(Pixels, Setting.Format);
+  image.setDevicePixelRatio(Setting.Ratio);
+  image.fill(ColorToQColor(Setting.Sheet));
+  const quint32 background = image.depth() == 32 ? *reinterpret_cast<const quint32*>(image.constBits()) : 0;
+  QPainter* target = FCanvas->Painter();
+  {
+    QPainter painter(&image);
+    painter.setRenderHints(Setting.Hints);
+    struct TRestore {
+      TPLContext& Context;
+      QPainter* Target;
+      QPoint DevOffs;
+      ~TRestore() {
+        Context.FDevOffs = DevOffs;
+        Context.FCanvas->BeginDraw(Target);
+      }
+    } restore{*this, target, FDevOffs};
+    FDevOffs -= Setting.Area.topLeft();
+    FCanvas->BeginDraw(&painter);
+    Draw();
+  }
+  const QPointF origin(Setting.Area.topLeft());
+  // At a whole ratio a piece lands on whole device pixels wherever it starts.
+  const std::vector<QRect> pieces = Whole(Setting.Ratio) ? Pieces(image, background) : std::vector{image.rect()};
+  for (const QRect& piece : pieces)
+    Layer.Pieces.push_back({origin + QPointF(piece.topLeft()) / Setting.Ratio, image.copy(piece)});
+  Layer.Setting = std::move(Setting);
+  Layer.Made = true;
 }
 
 int TPLContext::PixelsPerInch() const { return ScreenPixelsPerInch > 0 ? ScreenPixelsPerInch : 96; }

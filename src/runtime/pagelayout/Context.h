@@ -3,10 +3,14 @@
 // and offers the drawing primitives in logical units.
 #pragma once
 
+#include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "runtime/pagelayout/Canvas.h"
@@ -46,6 +50,30 @@ struct TPLAxisMapping {
   int DevOffs = 0;
 
   int Map(int V) const { return static_cast<int>(RoundHalfEven(static_cast<double>(V + LogOffs) * Scale)) + DevOffs; }
+  bool operator==(const TPLAxisMapping&) const = default;
+};
+
+// A part of a drawing that seldom changes, drawn over the bare sheet and kept as the
+// pieces of it that differ from the sheet, with what the drawing depended on besides its
+// owner's state.
+struct TPLLayer {
+  struct TSetting {
+    QRect Area;  // device units
+    TPLAxisMapping X, Y;
+    const QPaintDevice* Device;
+    QPainter::RenderHints Hints;
+    TColor Sheet;
+    double Ratio;
+    QImage::Format Format;
+    bool operator==(const TSetting&) const = default;
+  };
+  struct TPiece {
+    QPointF At;  // device units
+    QImage Image;
+  };
+  TSetting Setting{};
+  std::vector<TPiece> Pieces;
+  bool Made = false;
 };
 
 // The fraction Num/Den with the smallest power-of-two Den whose relative error against
@@ -66,6 +94,18 @@ class TPLContext {
   virtual void Render();
   // Draws the document's current page (gaDraw).
   void Draw();
+  // The colour of the bare sheet under a device area, where the context draws one that
+  // covers it; none where it does not (a printer's paper is not drawn).
+  virtual std::optional<TColor> SheetColor(const QRect& Area) const;
+  // What Draw draws in the innermost clipping area, which holds nothing but the bare
+  // sheet: drawn into Layer when Stale or when the area, the mapping or the device
+  // changed, then its pieces that differ from the sheet copied. Answers false, drawing
+  // nothing, where a copy would not give the pixels a drawing would: no sheet or no
+  // clipping area there, or a device transform that is not a move by whole pixels at the
+  // device's own scale. A copy leaves the canvas as it was; a drawing, as Draw left it.
+  bool DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw);
+  // The device areas layers were copied to since the drawing began.
+  const std::vector<QRect>& LayerAreas() const { return FLayerAreas; }
   // The resolution fonts are sized for.
   virtual int PixelsPerInch() const;
 
@@ -129,6 +169,7 @@ class TPLContext {
   TDeviceCorners DeviceCorners(int X1, int Y1, int X2, int Y2) const;
 
  private:
+  void MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pixels, const std::function<void()>& Draw);
 
   TRef<TPLDocument> FDocument;
   TPLCanvas FOwnCanvas;  // used until a canvas is set
@@ -136,6 +177,7 @@ class TPLContext {
   TPLFraction FScaleX;
   TPLFraction FScaleY;
   std::vector<QRect> FClipStack;  // device rectangles, the innermost last
+  std::vector<QRect> FLayerAreas;
 };
 
 }  // namespace vt

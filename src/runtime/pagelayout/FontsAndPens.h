@@ -55,6 +55,7 @@ struct TPenDef {
   TColor Color = clBlack;
   TPenStyle Style = psSolid;
   TPenMode Mode = pmCopy;
+  bool operator==(const TPenDef&) const = default;
 };
 
 }  // namespace vt

@@ -35,6 +35,11 @@ void TPLPlotAxis::SelectFont(TPLContext& Context) const {
   Context.Canvas().SetFontColor(FColor);
 }
 
+TPLPlotAxis::TLook TPLPlotAxis::Look(const TPLContext& Context) const {
+  return {FStyle,   FStartValue, FSpaceValue, FDivOrigin, FDivWidth, FOrigin,    FVector,       FVisible,
+          FCaption, Context.GetFont(FFontIndex)->FFont, FColor, FSpacing, FLabelSize, FFirstDivIndex, FLastDivIndex};
+}
+
 void TPLPlotAxis::CalcBorder1(TBorderWidth& Needed, TBorderWidth& Minimum, TPLContext& Context) {
   SelectFont(Context);
   const int h = Context.GetFont(FFontIndex)->GetHeight() / 2;

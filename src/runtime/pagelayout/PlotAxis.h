@@ -2,6 +2,7 @@
 // labels need, and draws its division labels and caption.
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QSize>
 
@@ -58,6 +59,22 @@ class TPLPlotAxis : public TPLObject {
   // Places the axis: Offset grows by what this axis takes on its side.
   void CalcBorder2(TBorderWidth& Offset, const TBorderWidth& Total);
   void DrawCaption(TPLContext& Context);
+
+  // What its drawing (labels, caption) and the grid's lines along it depend on.
+  struct TLook {
+    TPlotAxisStyle Style;
+    double StartValue, SpaceValue, DivOrigin, DivWidth;
+    QPoint Origin, Vector;
+    bool Visible;
+    std::string Caption;
+    QFont Font;
+    TColor Color;
+    int Spacing;
+    QSize LabelSize;
+    int FirstDivIndex, LastDivIndex;
+    bool operator==(const TLook&) const = default;
+  };
+  TLook Look(const TPLContext& Context) const;
 
   TPLPlotBox* FOwner;
   TPlotAxisStyle FStyle;

@@ -50,11 +50,40 @@ void TPLPlotBox::ArrangeItems(TPLContext& Context) {
 
 void TPLPlotBox::DrawItems(TPLContext& Context) {
   Context.SetPen(1);
-  FGrid->Execute(gaDraw, Context);
-  FAxisList->Execute(gaDraw, Context);
+  if (!FStaticLayer || !CopyStatic(Context)) DrawStatic(Context);
   Context.SetClipRect(FGrid->FLeft, FGrid->FTop, FGrid->FLeft + FGrid->FWidth, FGrid->FTop + FGrid->FHeight);
   FGraphList->Execute(gaDraw, Context);
   Context.CancelClipping();
+}
+
+void TPLPlotBox::DrawStatic(TPLContext& Context) {
+  FGrid->Execute(gaDraw, Context);
+  FAxisList->Execute(gaDraw, Context);
+}
+
+// A look that changed since the last frame (a pan, a zoom) is drawn directly: a layer
+// pays only from the frame after it is made. A copy leaves the canvas as the drawing
+// would: the border's pen at its last corner, the last shown axis's font.
+bool TPLPlotBox::CopyStatic(TPLContext& Context) {
+  TLook look{FGrid->Look(Context), {}};
+  const int count = FAxisList->GetCount();
+  look.Axes.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) look.Axes.push_back(static_cast<TPLPlotAxis*>(FAxisList->Item(i))->Look(Context));
+  if (!FLook || *FLook != look) {
+    FLook = std::move(look);
+    FLayerHolds = false;
+    return false;
+  }
+  if (!Context.DrawLayer(FLayer, !FLayerHolds, [&] { DrawStatic(Context); })) return false;
+  FLayerHolds = true;
+  Context.SetPenDef(FGrid->FBorderPen);
+  Context.MoveTo(FGrid->FLeft, FGrid->FTop);
+  const auto shown = std::find_if(FLook->Axes.rbegin(), FLook->Axes.rend(), [](const auto& A) { return A.Visible; });
+  if (shown != FLook->Axes.rend()) {
+    Context.Canvas().SetFont(shown->Font);
+    Context.Canvas().SetFontColor(shown->Color);
+  }
+  return true;
 }
 
 }  // namespace vt

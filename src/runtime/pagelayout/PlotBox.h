@@ -2,6 +2,9 @@
 // graphs. It can stand on its own in a window or as a frame inside a text box.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "runtime/pagelayout/ClipBox.h"
 #include "runtime/pagelayout/PlotAxis.h"
 #include "runtime/pagelayout/PlotGraph.h"
@@ -38,6 +41,23 @@ class TPLPlotBox : public TPLClipBox {
   int FLeftAxisSpace = 0;
   int FRightAxisSpace = 0;
   double FIncrTime = 0;  // time between two samples; points within 1/100 of it meet a cursor
+  // Set by an owner that draws nothing beneath the box but a window's sheet: the grid and
+  // the axes, which change far less often than the graphs, are kept as an image there and
+  // copied while nothing they show changed.
+  bool FStaticLayer = false;
+
+ private:
+  struct TLook {
+    TPLPlotGrid::TLook Grid;
+    std::vector<TPLPlotAxis::TLook> Axes;
+    bool operator==(const TLook&) const = default;
+  };
+  void DrawStatic(TPLContext& Context);
+  bool CopyStatic(TPLContext& Context);
+
+  TPLLayer FLayer;
+  std::optional<TLook> FLook;  // the last frame's
+  bool FLayerHolds = false;    // FLayer holds FLook
 };
 
 }  // namespace vt

@@ -28,6 +28,14 @@ bool TPLPlotGrid::CursorVisible(const TPLYCursor& Cursor) const {
   return Cursor.FXPosition >= low - slack && Cursor.FXPosition <= high + slack;
 }
 
+// The cursor pen's colour is each cursor's own.
+TPLPlotGrid::TLook TPLPlotGrid::Look(const TPLContext& Context) const {
+  TPenDef cursorPen = FCursorPen;
+  cursorPen.Color = clBlack;
+  return {FLeft,     FTop,      FWidth,    FHeight,    FYCursor1, FYCursor2, FGridPen, cursorPen, FBorderPen,
+          FHorzAxis->Look(Context), FVertAxis->Look(Context)};
+}
+
 void TPLPlotGrid::Execute(TGraphicAction Action, TPLContext& Context) {
   if (Action != gaDraw) return;
   const int right = FLeft + FWidth;

@@ -14,6 +14,7 @@ struct TPLYCursor {
   bool FShow = false;
   TColor FColor = clBlack;
   double FIndex = 0;
+  bool operator==(const TPLYCursor&) const = default;
 };
 
 class TPLPlotGrid : public TPLObject {
@@ -24,6 +25,15 @@ class TPLPlotGrid : public TPLObject {
   void Execute(TGraphicAction Action, TPLContext& Context) override;
   // Shown, and within the span of the horizontal axis, ends included.
   bool CursorVisible(const TPLYCursor& Cursor) const;
+  // What its drawing depends on.
+  struct TLook {
+    int Left, Top, Width, Height;
+    TPLYCursor Cursor1, Cursor2;
+    TPenDef GridPen, CursorPen, BorderPen;
+    TPLPlotAxis::TLook Horz, Vert;
+    bool operator==(const TLook&) const = default;
+  };
+  TLook Look(const TPLContext& Context) const;
   double GetHorzDivOrigin() const { return FHorzAxis->FDivOrigin + FHorzAxis->FDivWidth * FHorzDivCount; }
 
   int FLeft = 0;

@@ -12,25 +12,37 @@ namespace {
 
 // The sheet is drawn a little larger than the page so that no seam shows.
 constexpr int SheetMargin = 10;
+constexpr TColor Sheet = clWhite;
 
 }  // namespace
 
 void TPLViewContext::Paint() {
-  Canvas().SetBrush(clWhite, bsSolid);
-  Canvas().SetPen(clWhite, 1, psSolid, pmCopy);
+  Canvas().SetBrush(Sheet, bsSolid);
+  Canvas().SetPen(Sheet, 1, psSolid, pmCopy);
   if (const TPLDocument* document = GetDocument())
     Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
   Draw();
 }
 
-// The brush fills the rectangle between the corners; its one-pixel outline is left out,
-// so that where a pen puts its pixels does not matter.
-QRect TPLViewContext::SheetArea() const {
+// The rectangle the sheet's brush fills for certain: its far corner is the one left out.
+std::optional<QRect> TPLViewContext::SheetRect() const {
   const TPLDocument* document = GetDocument();
-  if (!document) return {};
+  if (!document) return std::nullopt;
   const TDeviceCorners c = DeviceCorners(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
-  return QRect(QPoint(std::min(c.X1, c.X2) + 1, std::min(c.Y1, c.Y2) + 1),
-               QPoint(std::max(c.X1, c.X2) - 2, std::max(c.Y1, c.Y2) - 2));
+  return QRect(QPoint(std::min(c.X1, c.X2), std::min(c.Y1, c.Y2)),
+               QPoint(std::max(c.X1, c.X2) - 1, std::max(c.Y1, c.Y2) - 1));
+}
+
+// Its one-pixel outline is left out, so that where a pen puts its pixels does not matter.
+QRect TPLViewContext::SheetArea() const {
+  const std::optional<QRect> sheet = SheetRect();
+  return sheet ? sheet->adjusted(1, 1, -1, -1) : QRect();
+}
+
+std::optional<TColor> TPLViewContext::SheetColor(const QRect& Area) const {
+  const std::optional<QRect> sheet = SheetRect();
+  if (!sheet || !sheet->contains(Area)) return std::nullopt;
+  return Sheet;
 }
 
 void TPLViewContext::SetupView(int LogBase, int PixBase, int Width, int Height) {

@@ -10,10 +10,15 @@ class TPLViewContext : public TPLContext {
  public:
   // A white sheet under the document at the current logical offset, then the page.
   void Paint();
-  // The device area Paint's sheet covers for certain; empty without a document.
+  // The device area Paint's sheet covers, less its outline; empty without a document.
   QRect SheetArea() const;
+  // White within the rectangle the sheet's brush fills.
+  std::optional<TColor> SheetColor(const QRect& Area) const override;
   // The page of a Width x Height pixel view in which PixBase pixels show LogBase units.
   void SetupView(int LogBase, int PixBase, int Width, int Height);
+
+ private:
+  std::optional<QRect> SheetRect() const;
 };
 
 }  // namespace vt

@@ -1,6 +1,7 @@
 // The graph window's pointer and keys on a recording of drivesim, offscreen: the zoom
 // rectangle dragged with the mouse, the pan with Shift, the wheel with held keys, the
-// snapping of a time to a sample, the channel buttons and the saved display.
+// snapping of a time to a sample, the channel buttons and the saved display; the frames
+// over the kept grid and axes after each of them.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include "Screenshots.h"
 #include "oscilloscope/ChannelData.h"
 #include "runtime/forms/ViewControl.h"
+#include "runtime/pagelayout/Document.h"
 
 namespace {
 
@@ -184,6 +186,60 @@ TEST_F(GraphZoom, ChannelButtonsAndTheSavedDisplay) {
   EXPECT_NEAR(Time().FSpaceValue, span, span * 1e-9);
   EXPECT_NEAR(Value(0).FStartValue, start, std::abs(start) * 1e-9 + 1e-12);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// The grid and the axes are kept as an image and copied each frame once they held for
+// one; after each change of what they show, in the change's frame and the next two, the
+// window's pixels are those of a frame drawn without.
+TEST_F(GraphZoom, FramesOverTheKeptGridAndAxesAreThoseDrawnAfresh) {
+  TPLPlotBox& box = *View->Plotbox;
+  TPLViewControl& control = *View->ViewControl;
+  const auto frame = [&] {
+    control.Render();
+    return control.grab().toImage();
+  };
+  const auto check = [&](const char* What) {
+    const QImage changed = frame(), made = frame(), copied = frame();
+    EXPECT_FALSE(control.ViewContext().LayerAreas().empty()) << What;
+    box.FStaticLayer = false;
+    const QImage fresh = frame();
+    box.FStaticLayer = true;
+    EXPECT_TRUE(changed == fresh) << What;
+    EXPECT_TRUE(made == fresh) << What;
+    EXPECT_TRUE(copied == fresh) << What;
+  };
+  TPLPlotGrid& grid = box.Grid();
+  check("fitted");
+  Drag(GridPixels().topLeft() + QPoint(40, 30), GridPixels().center());
+  check("zoomed");
+  Drag(GridPixels().center(), GridPixels().center() + QPoint(37, -21), Qt::ShiftModifier);
+  check("panned");
+  for (int i = 0; i < 7; ++i) Wheel(GridPixels().center(), -120);
+  check("wheel");
+  grid.FYCursor1.FShow = true;
+  grid.FYCursor1.FXPosition = grid.FYCursor1.FIndex = Time().FStartValue + Time().FSpaceValue / 3;
+  check("cursor shown");
+  grid.FYCursor1.FXPosition = grid.FYCursor1.FIndex = Time().FStartValue + Time().FSpaceValue / 2;
+  check("cursor moved");
+  grid.FYCursor1.FColor = 0x00FF00;
+  check("cursor colour");
+  Value(0).FColor = 0x808000;
+  check("axis colour");
+  Value(0).FCaption = "km";
+  check("axis caption");
+  Value(0).FDivWidth /= 2;
+  check("axis divisions");
+  Value(0).FStartValue += Value(0).FSpaceValue / 7;
+  check("axis start");
+  Value(0).FVisible = false;
+  check("axis hidden");
+  box.SetGridGridPenColor(0x0000C0);
+  check("grid pen");
+  View->Document->GetFont(Time().FFontIndex)->FFont.setItalic(true);
+  check("font");
+  Host->resize(1200, 700);
+  QApplication::processEvents();
+  check("resized");
 }
 
 }  // namespace
