@@ -168,6 +168,10 @@ bool TSLDictionary::TryAppend(Name AName, TSLObject* Obj) {
   if (slot) *slot = entry;
   return true;
 }
+// AddIfNew calls these from other units: an optimiser that inlines every use here would
+// otherwise leave them without an out-of-line copy.
+template bool TSLDictionary::TryAppend(std::u16string_view AName, TSLObject* Obj);
+template bool TSLDictionary::TryAppend(std::string_view AName, TSLObject* Obj);
 
 template <class Name>
 TSLDictionary::TEntry* TSLDictionary::Append(Name AName, TSLObject* Obj) {
