@@ -538,8 +538,9 @@ TEST_F(PageKindsTest, LinearRotaryDrawingByFamily) {
     // The family drawings name their force and stroke axes, each at its own end; the
     // user's own drawing has no such axes.
     EXPECT_EQ(Shown("ForceLbl") && Shown("StrokeLblHD"), c.type != 2) << c.type;
-    if (c.type != 2)
+    if (c.type != 2) {
       EXPECT_NE(Find<QLabel>("ForceLbl")->geometry().topLeft(), Find<QLabel>("StrokeLblHD")->geometry().topLeft());
+    }
   }
   // A family without a drawing: no axis labels piled up in the empty drawing's corner.
   Set("Actuator_Type", 3);
