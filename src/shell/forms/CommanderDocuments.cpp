@@ -84,14 +84,17 @@ void PrintParameterFolder(TDevice& Device, TGenericDirParameter& Folder, bool Ro
     ShowMessage(TreePrintBusyText);
     return;
   }
+  // The dialogs let events run: a logout meanwhile frees the device with its tree.
+  const TFreedPtr<TDevice> device(&Device);
   auto paper = std::make_shared<QPrinter>(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(*paper)) return;
+  if (!ExecutePrintDialog(*paper) || !device) return;
   if (MessageDlg(GetInfoSysText(Root ? u"Msg_ParameterAllPrint" : u"Msg_ParameterSelPrint"), mtConfirmation,
-                 MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) != mrYes)
+                 MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) != mrYes ||
+      !device)
     return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     Printer.Printer = paper;
-    Printer.DeviceName = Device.Name();
+    Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;
     Printer.Permission = Permission;
     Printer.Execute(TParameterTreePrint::ActPrint, &Folder);

@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPrinter>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -143,7 +145,34 @@ int MakeTheDocuments() {
         if (!trigger("CreateHtmlMotionCmdListDoc") ||
             shown != std::vector<std::string>{"This document is not available for the selected drive."})
           run.Finish(71);
+        ++run.Step;
+        return;
+      case 8:
+        if (!Trigger("ShowParameterService", "Box1")) return;
+        ++run.Step;
+        return;
+      case 9: {  // the drive is logged out while the print dialog is open: nothing of it is used after
+        TheCommander()->ActionListUpdate();
+        if (ParameterTreePrint().Busy() || !TheCommander()->Action("FilePrint")->isEnabled()) return;
+        fs::remove(pdf);
+        questions.clear();
+        bool loggedOut = false;
+        SetPrintDialogHandler([&](QPrinter& Printer) {
+          Printer.setOutputFormat(QPrinter::PdfFormat);
+          Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+          if (!trigger("LogoutAct")) return true;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (DeviceManager()->DeviceExists("Box1") && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          loggedOut = !DeviceManager()->DeviceExists("Box1");
+          return true;
+        });
+        if (!trigger("FilePrint")) run.Finish(80);
+        if (!loggedOut) run.Finish(81);
+        if (!questions.empty() && questions.back() == "Do you want to print all parameters?") run.Finish(82);
+        if (ParameterTreePrint().Busy() || fs::exists(pdf)) run.Finish(83);
         run.Finish(0);
+      }
     }
   });
 }
