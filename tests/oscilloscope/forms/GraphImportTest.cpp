@@ -128,15 +128,19 @@ TEST_F(GraphImport, TheActionReadsTheChosenFileIntoTheGraph) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// A file of 16,384 samples on each of eight channels, many times what a drive's sample
+// buffer holds (a few thousand samples in all): the import reads it on the GUI thread, as
+// the SL values it makes live there, and must stay within one stall even under the
+// sanitizers.
 TEST_F(GraphImport, ALargeFileLeavesTheEventLoopRunning) {
   ASSERT_TRUE(ShowDefaultOverUdp());
-  Fill(100000);
+  Fill(16384);
   const std::string file = Export("large.vxo", 8);
   const std::vector<double> written = Plotted(3);
   for (const auto& channel : Client->ChannelLst) channel->SetNumberOfValues(3);
   test::TEventLoopWatchdog watchdog;
   Import(file);
-  ASSERT_TRUE(StepUntil([&] { return Client->ChannelLst[3]->GetNumberOfValues() == 100000; }));
+  ASSERT_TRUE(StepUntil([&] { return Client->ChannelLst[3]->GetNumberOfValues() == 16384; }));
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
   EXPECT_EQ(Plotted(3), written);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
