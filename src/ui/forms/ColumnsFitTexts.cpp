@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -44,6 +45,11 @@ class TColumnFitter : public QObject {
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Schedule(); });
     // A stretched last column narrows as the others widen or the list shrinks.
     QHeaderView* header = List->header();
+    // The rows in sight are measured, not the first thousand: lists of thousands of rows
+    // refresh their values several times a second. Rows scrolled into sight are measured
+    // then.
+    header->setResizeContentsPrecision(0);
+    connect(List->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Schedule(); });
     connect(header, &QHeaderView::sectionResized, this, [this, header](int Section) {
       if (header->stretchLastSection() && Section == header->count() - 1) Schedule();
     });
