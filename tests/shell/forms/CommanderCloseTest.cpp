@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,14 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
       }
   });
   watch.start(10);
+  // The automatic login's drive may still be trying its port as the commander closes, and
+  // then the close asks first: the user agrees.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog->objectName() == "CloseDlgForm")
+      dialog->findChild<QPushButton*>("YesBtn")->click();
+  });
+  answer.start(10);
   form.Run();
   form.FormClose();
   if (title != "Vorlix-Talk") return 2;
