@@ -32,21 +32,62 @@ bool Exceeds(double Value, double Limit) {
 
 }  // namespace
 
-// ---- Position over time ----
+// ---- The shapes on both axes ----
 
-void TSineWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
-  const double t = ParValue(0), s = ParValue(2) - ParValue(1);
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TSineShapeWizard<TypeCode, Axis>::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
+  const double t = this->Duration(), s = this->ShapePar(1) - this->ShapePar(0);
   const double velocity = s * std::numbers::pi / (2 * t);
-  SetInfo(0, s);
-  SetInfo(1, velocity);
-  SetInfo(2, std::fabs(velocity) * std::numbers::pi / t);
-  SetResult(t, t, MaxNumOfPoints);
+  const int info = this->SetDurationInfo();
+  this->SetInfo(info, s);
+  this->SetInfo(info + 1, velocity);
+  this->SetInfo(info + 2, std::fabs(velocity) * std::numbers::pi / t);
+  this->SetResult(this->XLength(), t, MaxNumOfPoints);
 }
 
-void TSineWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const double start = ParValue(1), end = ParValue(2);
-  FillCurve(Curve, NoOfSetPoints, [&](double f) { return HalfCosine(start, end, f); });
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TSineShapeWizard<TypeCode, Axis>::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
+  const double start = this->ShapePar(0), end = this->ShapePar(1);
+  this->FillCurve(Curve, NoOfSetPoints, [&](double f) { return HalfCosine(start, end, f); });
 }
+
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TMinJerkShapeWizard<TypeCode, Axis>::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
+  const double t = this->Duration(), s = this->ShapePar(1) - this->ShapePar(0);
+  const int info = this->SetDurationInfo();
+  this->SetInfo(info, s);
+  this->SetInfo(info + 1, 2 * s / t);
+  this->SetInfo(info + 2, 8 * std::fabs(s) / (t * t));
+  this->SetInfo(info + 3, 32 * std::fabs(s) / (t * t * t));
+  this->SetResult(this->XLength(), t, MaxNumOfPoints);
+}
+
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TMinJerkShapeWizard<TypeCode, Axis>::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
+  const TMinJerkProfile p{this->ShapePar(0), this->ShapePar(1), this->XLength()};
+  this->FillCurve(Curve, NoOfSetPoints, [&](double f) { return p.At(f * p.Length); });
+}
+
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TStandstillShapeWizard<TypeCode, Axis>::CheckValues(const TUnitService&, std::int32_t) {
+  this->SetDurationInfo();
+  this->SetFixedResult(this->XLength());
+}
+
+template <std::int32_t TypeCode, TShapeAxis Axis>
+void TStandstillShapeWizard<TypeCode, Axis>::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
+  const double point = this->ShapePar(0);
+  this->FillCurve(Curve, NoOfSetPoints, [&](double) { return point; });
+}
+
+template class TSineShapeWizard<0x0301, TShapeAxis::Time>;
+template class TMinJerkShapeWizard<0x0501, TShapeAxis::Time>;
+template class TStandstillShapeWizard<0x0201, TShapeAxis::Time>;
+template class TSineShapeWizard<0x1301, TShapeAxis::Increments>;
+template class TMinJerkShapeWizard<0x1501, TShapeAxis::Increments>;
+template class TStandstillShapeWizard<0x1201, TShapeAxis::Increments>;
+
+// ---- Position over time ----
 
 void TPToPWizard::CheckValues(const TUnitService& UnitService, std::int32_t MaxNumOfPoints) {
   CheckStroke(ParValue(0), ParValue(1));
@@ -70,20 +111,6 @@ void TPToPWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
   FillCurve(Curve, NoOfSetPoints, [&](double f) { return p.At(f * p.Duration); });
 }
 
-void TMinJerkWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
-  const double t = ParValue(0);
-  SetInfo(0, ParValue(2) - ParValue(1));
-  SetInfo(1, 2 * (ParValue(2) - ParValue(1)) / t);
-  SetInfo(2, 8 * std::fabs(ParValue(2) - ParValue(1)) / (t * t));
-  SetInfo(3, 32 * std::fabs(ParValue(2) - ParValue(1)) / (t * t * t));
-  SetResult(t, t, MaxNumOfPoints);
-}
-
-void TMinJerkWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const TMinJerkProfile p{ParValue(1), ParValue(2), ParValue(0)};
-  FillCurve(Curve, NoOfSetPoints, [&](double f) { return p.At(f * p.Length); });
-}
-
 void TLimitJerkWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
   CheckStroke(ParValue(0), ParValue(1));
   const TLimitJerkProfile& p =
@@ -101,54 +128,7 @@ void TLimitJerkWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) 
   FillCurve(Curve, NoOfSetPoints, [&](double f) { return p.At(f * p.t7); });
 }
 
-void TStandstillWizard::CheckValues(const TUnitService&, std::int32_t) { SetFixedResult(ParValue(0)); }
-
-void TStandstillWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const double point = ParValue(1);
-  FillCurve(Curve, NoOfSetPoints, [&](double) { return point; });
-}
-
 // ---- Position over master increments ----
-
-void TSinPosIncWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
-  const double t = ParValue(1) / ParValue(0), s = ParValue(3) - ParValue(2);
-  const double velocity = s * std::numbers::pi / (2 * t);
-  SetInfo(0, t);
-  SetInfo(1, s);
-  SetInfo(2, velocity);
-  SetInfo(3, std::fabs(velocity) * std::numbers::pi / t);
-  SetResult(ParValue(1), t, MaxNumOfPoints);
-}
-
-void TSinPosIncWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const double start = ParValue(2), end = ParValue(3);
-  FillCurve(Curve, NoOfSetPoints, [&](double f) { return HalfCosine(start, end, f); });
-}
-
-void TMinJerkPosIncWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
-  const double t = ParValue(1) / ParValue(0), s = ParValue(3) - ParValue(2);
-  SetInfo(0, t);
-  SetInfo(1, s);
-  SetInfo(2, 2 * s / t);
-  SetInfo(3, 8 * std::fabs(s) / (t * t));
-  SetInfo(4, 32 * std::fabs(s) / (t * t * t));
-  SetResult(ParValue(1), t, MaxNumOfPoints);
-}
-
-void TMinJerkPosIncWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const TMinJerkProfile p{ParValue(2), ParValue(3), ParValue(1)};
-  FillCurve(Curve, NoOfSetPoints, [&](double f) { return p.At(f * p.Length); });
-}
-
-void TStandstillPosIncWizard::CheckValues(const TUnitService&, std::int32_t) {
-  SetInfo(0, ParValue(1) / ParValue(0));
-  SetFixedResult(ParValue(1));
-}
-
-void TStandstillPosIncWizard::CalcSetpoints(std::int32_t NoOfSetPoints, TCurve& Curve) {
-  const double point = ParValue(2);
-  FillCurve(Curve, NoOfSetPoints, [&](double) { return point; });
-}
 
 void TVALengthPosIncWizard::CheckValues(const TUnitService&, std::int32_t MaxNumOfPoints) {
   const double e = ParValue(0);
