@@ -1,6 +1,7 @@
 // The actuator picture catalogue, generated from one row per actuator group (its
 // pictures and its ids in each family) and the placement rules of each family; the rows
-// the drawings were laid out around are given whole. See ActuatorCatalogue.h.
+// the drawings were laid out around are given whole where the rules do not make them.
+// See ActuatorCatalogue.h.
 #include "motorwizard/ActuatorCatalogue.h"
 
 #include <algorithm>
@@ -240,17 +241,6 @@ void HomingRow(TCompositionEntry& E, const TGroup& G, std::int32_t Id, bool Stat
 
 // ---- The rows the drawings were laid out around ----
 
-TCompositionEntry Row0() {
-  TCompositionEntry e;
-  e.StatorPath = "Stator_G01.emf";
-  e.SliderPath = "Slider_G01.emf";
-  e.ZP_Path = "OriginMark.emf";
-  e.TempyEndPosition = 60;
-  e.SliderMirror = false;
-  e.PosDirMirror = false;
-  return e;
-}
-
 TCompositionEntry Row93(const char* Stator, const char* Slider, bool PosDirMirror, TStrokeLabel Label) {
   TCompositionEntry e;
   e.StatorPath = Stator;
@@ -289,37 +279,6 @@ TCompositionEntry Row101(const char* Stator, const char* Slider, const char* Arr
   e.PosDirScale = 0.0175;
   e.PosDirX = 0;
   e.PosDirY = -1.5;
-  e.ForceVisible = false;
-  return e;
-}
-
-TCompositionEntry Row10000() {
-  TCompositionEntry e;
-  e.StatorPath = "Stator_G01.emf";
-  e.TempxEndPosition = 110;
-  e.TempyEndPosition = 100;
-  e.TempGroupAngle = 270;
-  e.SliderMirror = false;
-  e.PosDirMirror = false;
-  e.ForceVisible = false;
-  return e;
-}
-
-TCompositionEntry Row20000() {
-  TCompositionEntry e;
-  e.StatorPath = "Stator_G01.emf";
-  e.APosPath = "Distance_A.emf";
-  e.BPosPath = "Distance_B.emf";
-  e.LengthPath = "SliderLength01.emf";
-  e.StatorLengthPath = "StatorLength.emf";
-  e.TempxEndPosition = 100;
-  e.TempyEndPosition = 30;
-  e.MainScale = 0.03;
-  e.PosDirScale = 0.01;
-  e.PosDirX = -3;
-  e.PosDirY = 1;
-  e.SliderMirror = false;
-  e.PosDirMirror = false;
   e.ForceVisible = false;
   return e;
 }
@@ -383,10 +342,6 @@ void AddGivenRows(std::map<std::int32_t, TCompositionEntry>& Rows) {
   blank.KSystemPath.clear();
   blank.ForcePath.clear();
   Rows[-1] = blank;
-  Rows[0] = Row0();
-  Rows[1] = Row0();
-  Rows[1].xSlider = -0.022;
-  Rows[1].SliderMirror = true;
 
   TCompositionEntry& r9 = Rows[9] = TCompositionEntry();
   r9.StatorPath = "Stator_G07.emf";
@@ -429,27 +384,10 @@ void AddGivenRows(std::map<std::int32_t, TCompositionEntry>& Rows) {
   Rows[105] = Row101("Stator_G25.emf", "Slider_G25_minmax.emf", "PosDirection_G25_01.emf");
   Rows[106] = Row101("Stator_G25.emf", "Slider_G25_minmax.emf", "PosDirection_G25_02.emf");
 
-  Rows[10000] = Row10000();
-  Rows[10005] = Row10000();
-  Rows[10005].WallPath = "Wall01.emf";
-  Rows[10005].PosDirX = Rows[10005].PosDirY = 0;
-  Rows[10005].StatorMirror = true;
-  Rows[10010] = Row10000();
-  Rows[10010].TempGroupAngle = 90;
-  Rows[10010].PosDirMirror = true;
-
-  Rows[20000] = Row20000();
-  TCompositionEntry& r30000 = Rows[30000] = Rows[20000];
-  r30000.LengthPath.clear();
-  r30000.KSystemPath = "Koordinatensystem_rot(150x70).emf";
-  r30000.KoordSysX = -1.19;
-  r30000.KoordSysY = -0.6;
-  r30000.KoordsysVisible = true;
-  TCompositionEntry& r30001 = Rows[30001] = Rows[30000];
-  r30001.PosDirectionPath.clear();
-  r30001.KSystemPath = "Koordinatensystem_wall(400x200).emf";
-  r30001.PosDirX = r30001.PosDirY = r30001.KoordSysX = r30001.KoordSysY = 0;
-  r30001.StatorMirror = true;
+  // Group 1's first set-up blocks draw the slider unmirrored, and its first homing 3 row
+  // of a moving stator the (absent) arrow at the centre; the rules make the rest of them.
+  for (std::int32_t id : {10000, 10005, 10010}) Rows[id].SliderMirror = false;
+  Rows[30001].PosDirX = Rows[30001].PosDirY = 0;
 
   Rows[40023] = Row40023(true);
   Rows[40024] = Row40023(false);
