@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "LittleEndian.h"
 #include "ProcessImage.h"
 
 namespace drivesim {
@@ -32,26 +33,51 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   return parts;
 }
 
-// "<base>_<series>_V<major>S<minor>_<beta>": missing parts stay empty or 0.
-void PutTree(std::string& Bytes, const std::string& Name) {
+// A tree's complete name "<base>_<series>_V<major>S<minor>_<beta>" in its parts;
+// missing parts stay empty or 0.
+struct TTreeName {
+  std::string Base, Series, Beta;
+  unsigned Major = 0, Minor = 0;
+};
+
+TTreeName SplitTree(const std::string& Name) {
   std::vector<std::string> parts = Split(Name, '_');
   parts.resize(4);
-  unsigned major = 0, minor = 0;
-  std::sscanf(parts[2].c_str(), "V%uS%u", &major, &minor);
-  PutInt(Bytes, 6, major << 8 | minor, 2);
-  PutText(Bytes, 12, parts[0], 16);
-  PutText(Bytes, 28, parts[1], 16);
-  PutInt(Bytes, 44, major, 2);
-  PutInt(Bytes, 46, minor, 2);
-  PutText(Bytes, 48, parts[3], 16);
+  TTreeName tree{parts[0], parts[1], parts[3]};
+  std::sscanf(parts[2].c_str(), "V%uS%u", &tree.Major, &tree.Minor);
+  return tree;
+}
+
+void PutTree(std::string& Bytes, const std::string& Name) {
+  const TTreeName tree = SplitTree(Name);
+  PutInt(Bytes, 6, tree.Major << 8 | tree.Minor, 2);
+  PutText(Bytes, 12, tree.Base, 16);
+  PutText(Bytes, 28, tree.Series, 16);
+  PutInt(Bytes, 44, tree.Major, 2);
+  PutInt(Bytes, 46, tree.Minor, 2);
+  PutText(Bytes, 48, tree.Beta, 16);
   PutText(Bytes, 76, Name, 62);
 }
 
 std::string LittleEndian(std::int64_t Value, std::uint8_t Size) {
   std::string bytes;
-  for (int i = 0; i < Size; ++i) bytes += static_cast<char>(static_cast<std::uint64_t>(Value) >> (8 * i) & 0xFF);
+  PutLittleEndian(bytes, static_cast<std::uint64_t>(Value), Size);
   return bytes;
 }
+
+// The firmware modules, the application last; a module's tree ID is its place in the
+// list from 1, as its tree node's sub type.
+struct TModule {
+  std::uint16_t FirstUPID;
+  const char* Tree;
+};
+constexpr TModule Modules[] = {{0x0514, "VXOS_VX2_V4S1_0"},
+                               {0x053C, "VXMC_VX2_V4S1_0"},
+                               {0x0564, "VXIFETH_VX2_V2S0_0"},
+                               {ApplicationModuleUPID, "VXAPSERVO_VX2_V3S2_0"}};
+static_assert(std::size(Modules) == ApplicationTreeID);
+
+}  // namespace
 
 TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, std::int64_t Stored,
                        std::int64_t Working) {
@@ -68,7 +94,23 @@ TImageParameter Text(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUs
   return {UPID, Size, AddrUsage, true, text, text, std::nullopt};
 }
 
-}  // namespace
+std::vector<TImageParameter> ModuleParameters(std::uint16_t FirstUPID, const std::string& Tree,
+                                              std::uint16_t TreeID) {
+  const TTreeName tree = SplitTree(Tree);
+  const auto upid = [FirstUPID](int Offset) { return static_cast<std::uint16_t>(FirstUPID + Offset); };
+  return {Text(FirstUPID, 32, UsageRomRead, Tree),
+          Text(upid(0x14), 16, UsageRomRead, tree.Base),
+          Text(upid(0x19), 16, UsageRomRead, tree.Series),
+          Number(upid(0x1E), 2, UsageRomRead, tree.Major),
+          Number(upid(0x1F), 2, UsageRomRead, tree.Minor),
+          Text(upid(0x20), 16, UsageRomRead, tree.Beta),
+          Number(upid(0x25), 2, UsageRomRead, TreeID)};
+}
+
+void Replace(std::vector<TImageParameter>& Items, const TImageParameter& Parameter) {
+  for (TImageParameter& p : Items)
+    if (p.UPID == Parameter.UPID) p = Parameter;
+}
 
 namespace {
 
@@ -77,11 +119,9 @@ std::vector<TImageParameter> CurrentParameters();
 // The older servo application in place of the current one's parameters.
 void MakeOlder(std::vector<TImageParameter>& Items) {
   std::erase_if(Items, [](const TImageParameter& p) { return p.UPID == 0x3017; });
-  for (TImageParameter& p : Items) {
-    if (p.UPID == 0x3000) p = Number(0x3000, 2, 0x0F, 300);
-    if (p.UPID == 0x04D8) p = Text(0x04D8, 16, 0x04, "VX2 Servo 3.1");
-    if (p.UPID == 0x058C) p = Text(0x058C, 32, 0x04, "VXAPSERVO_VX2_V3S1_0");
-  }
+  Replace(Items, Number(0x3000, 2, 0x0F, 300));
+  Replace(Items, Text(0x04D8, 16, 0x04, "VX2 Servo 3.1"));
+  Replace(Items, Text(ApplicationModuleUPID, 32, 0x04, OlderServoTree));
   const auto at = std::find_if(Items.begin(), Items.end(), [](const TImageParameter& p) { return p.UPID > 0x300B; });
   Items.insert(at, Number(0x300B, 2, 0x0F, 100));
 }
@@ -116,11 +156,11 @@ namespace {
 // The UPIDs after a text, one for each four of its bytes, carry its characters in
 // raw-data files: neither this list nor the variables put another entry there.
 std::vector<TImageParameter> CurrentParameters() {
-  return {
+  std::vector<TImageParameter> items = {
       // The operating system: identification and release numbers, the serial number as the
       // safety report names it, a text folder, the fan's bit option, the project file, the
-      // drive's name and identification texts, each firmware module's tree, names,
-      // versions and tree ID, the unit system, the rotary factors of position, time,
+      // drive's name and identification texts, each firmware module's (below) and the
+      // safety module's tree, the unit system, the rotary factors of position, time,
       // velocity and acceleration (doubles in two halves) and the gear, the developer's
       // switches.
       Number(0x0001, 2, 0x04, 1025),
@@ -150,34 +190,14 @@ std::vector<TImageParameter> CurrentParameters() {
       Text(0x0460, 16, 0x04, "VX2 MC 4.1"),
       Text(0x049C, 16, 0x04, "VX2 ETH 2.0"),
       Text(0x04D8, 16, 0x04, "VX2 Servo 3.2"),
-      Text(0x0514, 32, 0x04, "VXOS_VX2_V4S1_0"),
-      Text(0x0528, 16, 0x04, "VXOS"),
-      Text(0x052D, 16, 0x04, "VX2"),
-      Number(0x0532, 2, 0x04, 4),
-      Number(0x0533, 2, 0x04, 1),
-      Text(0x0534, 16, 0x04, "0"),
-      Number(0x0539, 2, 0x04, 1),
-      Text(0x053C, 32, 0x04, "VXMC_VX2_V4S1_0"),
-      Text(0x0550, 16, 0x04, "VXMC"),
-      Text(0x0555, 16, 0x04, "VX2"),
-      Number(0x055A, 2, 0x04, 4),
-      Number(0x055B, 2, 0x04, 1),
-      Text(0x055C, 16, 0x04, "0"),
-      Number(0x0561, 2, 0x04, 2),
-      Text(0x0564, 32, 0x04, "VXIFETH_VX2_V2S0_0"),
-      Text(0x0578, 16, 0x04, "VXIFETH"),
-      Text(0x057D, 16, 0x04, "VX2"),
-      Number(0x0582, 2, 0x04, 2),
-      Number(0x0583, 2, 0x04, 0),
-      Text(0x0584, 16, 0x04, "0"),
-      Number(0x0589, 2, 0x04, 3),
-      Text(0x058C, 32, 0x04, "VXAPSERVO_VX2_V3S2_0"),
-      Text(0x05A0, 16, 0x04, "VXAPSERVO"),
-      Text(0x05A5, 16, 0x04, "VX2"),
-      Number(0x05AA, 2, 0x04, 3),
-      Number(0x05AB, 2, 0x04, 2),
-      Text(0x05AC, 16, 0x04, "0"),
-      Number(0x05B1, 2, 0x04, 4),
+  };
+  // Each firmware module's tree, names, versions and tree ID.
+  for (std::uint16_t id = 1; id <= ApplicationTreeID; ++id) {
+    const TModule& module = Modules[id - 1];
+    const std::vector<TImageParameter> parameters = ModuleParameters(module.FirstUPID, module.Tree, id);
+    items.insert(items.end(), parameters.begin(), parameters.end());
+  }
+  items.insert(items.end(), {
       Text(0x05B2, 32, 0x04, "VXSAFETY_VX2_V1S0_0"),
       Number(0x0800, 2, 0x0F, 2),
       Number(0x0801, 4, 0x0F, 0),
@@ -394,7 +414,8 @@ std::vector<TImageParameter> CurrentParameters() {
       // The safety module's type, which names its report files with the serial number
       // 0x0086; the module's own parameters are not drive parameters (SafetyParameters).
       Text(0x4780, 16, 0x04, "VX2-SAFE-1"),
-  };
+  });
+  return items;
 }
 
 }  // namespace
@@ -605,24 +626,18 @@ std::vector<TSafetyParameter> SafetyParameters() {
 }
 
 std::vector<TInfoNode> SampleFirmware(TRelease Release) {
-  const bool older = Release == TRelease::Older;
-  if (Release == TRelease::ProcMon)
-    return {
-        {FileTypeProgram, 0x10, "VX2 ProcMon App", 0x00104000, "Process monitor application 1.0", 0},
-        {FileTypeTree, 1, "VXOS_VX2_V4S1_0", 0, "", 0},
-        {FileTypeTree, 2, "VXMC_VX2_V4S1_0", 0, "", 0},
-        {FileTypeTree, 3, "VXIFETH_VX2_V2S0_0", 0, "", 0},
-        {FileTypeTree, 4, "VXAPPROCMON_VX2_V1S0_0", 0, "", 0},
-        {FileTypeOperatingSystem, 0, "VX2 OS", 0x00100000, "Operating system 4.1.0", 0},
-    };
-  return {
-      {FileTypeProgram, 0x10, "VX2 Servo App", 0x00104000, older ? "Servo application 3.1" : "Servo application 3.2", 0},
-      {FileTypeTree, 1, "VXOS_VX2_V4S1_0", 0, "", 0},
-      {FileTypeTree, 2, "VXMC_VX2_V4S1_0", 0, "", 0},
-      {FileTypeTree, 3, "VXIFETH_VX2_V2S0_0", 0, "", 0},
-      {FileTypeTree, 4, older ? "VXAPSERVO_VX2_V3S1_0" : "VXAPSERVO_VX2_V3S2_0", 0, "", 0},
-      {FileTypeOperatingSystem, 0, "VX2 OS", 0x00100000, "Operating system 4.1.0", 0},
-  };
+  const bool older = Release == TRelease::Older, procMon = Release == TRelease::ProcMon;
+  const char* program = procMon ? "VX2 ProcMon App" : "VX2 Servo App";
+  const char* info = procMon ? "Process monitor application 1.0"
+                     : older ? "Servo application 3.1"
+                             : "Servo application 3.2";
+  std::vector<TInfoNode> nodes = {{FileTypeProgram, 0x10, program, 0x00104000, info, 0}};
+  for (std::uint16_t id = 1; id < ApplicationTreeID; ++id)
+    nodes.push_back({FileTypeTree, id, Modules[id - 1].Tree, 0, "", 0});
+  const char* application = procMon ? ProcessMonitorTree : older ? OlderServoTree : Modules[ApplicationTreeID - 1].Tree;
+  nodes.push_back({FileTypeTree, ApplicationTreeID, application, 0, "", 0});
+  nodes.push_back({FileTypeOperatingSystem, 0, "VX2 OS", 0x00100000, "Operating system 4.1.0", 0});
+  return nodes;
 }
 
 std::string NodeBytes(const TInfoNode& Node) {

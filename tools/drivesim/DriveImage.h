@@ -39,6 +39,9 @@ struct TInfoNode {
 // coefficient, a brake delay, commutation without auto phasing; or the process-monitor
 // application in place of the servo application (ProcessImage.h).
 enum class TRelease { Current, Older, ProcMon };
+// The application's tree in the older release and in the process monitor's.
+inline constexpr const char* OlderServoTree = "VXAPSERVO_VX2_V3S1_0";
+inline constexpr const char* ProcessMonitorTree = "VXAPPROCMON_VX2_V1S0_0";
 
 // The sample firmware's nodes in their order in memory: the program first, the trees,
 // the operating system last (the walker sorts by sub type).
@@ -64,6 +67,21 @@ inline constexpr std::uint16_t UsageRamRead = 0x01;
 inline constexpr std::uint16_t UsageRamWrite = 0x02;
 inline constexpr std::uint16_t UsageRomRead = 0x04;
 inline constexpr std::uint16_t UsageRomWrite = 0x08;
+
+// A number parameter stored and worked with as Value (or Stored and Working), and a text
+// parameter filled with zero bytes to Size.
+TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, std::int64_t Stored,
+                       std::int64_t Working);
+TImageParameter Number(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, std::int64_t Value);
+TImageParameter Text(std::uint16_t UPID, std::uint8_t Size, std::uint16_t AddrUsage, const std::string& Value);
+// Parameter in place of the item of its UPID, where Items has one.
+void Replace(std::vector<TImageParameter>& Items, const TImageParameter& Parameter);
+
+// A firmware module's parameters from FirstUPID on, read-only: its complete tree name,
+// the name's base, series, version, sub version and beta text, and its tree ID.
+inline constexpr std::uint16_t ApplicationModuleUPID = 0x058C, ApplicationTreeID = 4;
+std::vector<TImageParameter> ModuleParameters(std::uint16_t FirstUPID, const std::string& Tree,
+                                              std::uint16_t TreeID);
 
 // The sample firmware's parameters, in UPID order.
 std::vector<TImageParameter> SampleParameters(TRelease Release = TRelease::Current);

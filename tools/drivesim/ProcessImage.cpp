@@ -3,25 +3,11 @@
 
 #include <algorithm>
 
+#include "LittleEndian.h"
+
 namespace drivesim {
 
 namespace {
-
-std::string Bytes(std::int64_t Value, std::uint8_t Size) {
-  std::string bytes;
-  for (int i = 0; i < Size; ++i) bytes += static_cast<char>(static_cast<std::uint64_t>(Value) >> (8 * i) & 0xFF);
-  return bytes;
-}
-
-TImageParameter Value(std::uint16_t UPID, std::uint8_t Size, std::uint16_t Usage, std::int64_t V) {
-  return {UPID, Size, Usage, false, Bytes(V, Size), Bytes(V, Size), std::nullopt};
-}
-
-TImageParameter TextValue(std::uint16_t UPID, std::uint8_t Size, const std::string& Text) {
-  std::string text = Text;
-  text.resize(Size, '\0');
-  return {UPID, Size, UsageRomRead, true, text, text, std::nullopt};
-}
 
 // The windows live in the working memory and may be written while the drive runs.
 constexpr std::uint16_t WindowUsage = UsageRamRead | UsageRamWrite | 0x100;
@@ -42,14 +28,14 @@ constexpr TWindow Windows[] = {
 
 void AddWindow(std::vector<TImageParameter>& Items, int N, const TWindow& W) {
   const auto upid = [&](int K) { return static_cast<std::uint16_t>(FirstWindowUPID + 16 * (N - 1) + K); };
-  Items.push_back(Value(upid(0), 2, WindowUsage, W.Active));
-  Items.push_back(Value(upid(1), 2, WindowUsage, 4));
+  Items.push_back(Number(upid(0), 2, WindowUsage, W.Active));
+  Items.push_back(Number(upid(1), 2, WindowUsage, 4));
   for (int side = 0; side < 4; ++side) {
-    Items.push_back(Value(upid(2 + side), 2, WindowUsage, W.Entry >> side & 1));
-    Items.push_back(Value(upid(6 + side), 2, WindowUsage, W.Exit >> side & 1));
+    Items.push_back(Number(upid(2 + side), 2, WindowUsage, W.Entry >> side & 1));
+    Items.push_back(Number(upid(6 + side), 2, WindowUsage, W.Exit >> side & 1));
   }
   const std::int32_t limits[] = {W.MinX, W.MaxX, W.MinY, W.MaxY};
-  for (int k = 0; k < 4; ++k) Items.push_back(Value(upid(10 + k), 4, WindowUsage, limits[k]));
+  for (int k = 0; k < 4; ++k) Items.push_back(Number(upid(10 + k), 4, WindowUsage, limits[k]));
 }
 
 // The press stroke: position up to 50 000, the current flat until contact at 30 000,
@@ -69,16 +55,12 @@ std::pair<std::int32_t, std::int32_t> CurvePoint(std::size_t I) {
 
 void MakeProcessMonitor(std::vector<TImageParameter>& Items) {
   std::erase_if(Items, [](const TImageParameter& p) { return p.UPID >= 0x3000 && p.UPID < 0x4000; });
-  for (TImageParameter& p : Items) {
-    if (p.UPID == 0x04D8) p = TextValue(0x04D8, 16, "ApplSwProcMon1.0");
-    if (p.UPID == 0x058C) p = TextValue(0x058C, 32, "VXAPPROCMON_VX2_V1S0_0");
-    if (p.UPID == 0x05A0) p = TextValue(0x05A0, 16, "VXAPPROCMON");
-    if (p.UPID == 0x05AA) p = Value(0x05AA, 2, UsageRomRead, 1);
-    if (p.UPID == 0x05AB) p = Value(0x05AB, 2, UsageRomRead, 0);
-  }
+  Replace(Items, Text(0x04D8, 16, UsageRomRead, "ApplSwProcMon1.0"));
+  for (const TImageParameter& p : ModuleParameters(ApplicationModuleUPID, ProcessMonitorTree, ApplicationTreeID))
+    Replace(Items, p);
   // The axes: the variables of position and current.
-  Items.push_back(Value(0x3001, 2, 0x0F, 0x3600));
-  Items.push_back(Value(0x3002, 2, 0x0F, 0x3601));
+  Items.push_back(Number(0x3001, 2, 0x0F, 0x3600));
+  Items.push_back(Number(0x3002, 2, 0x0F, 0x3601));
   for (int n = 1; n <= 16; ++n) AddWindow(Items, n, n <= 3 ? Windows[n - 1] : TWindow{0, 0, 0, 0, 0, 0, 0});
   std::stable_sort(Items.begin(), Items.end(),
                    [](const TImageParameter& a, const TImageParameter& b) { return a.UPID < b.UPID; });
@@ -87,26 +69,31 @@ void MakeProcessMonitor(std::vector<TImageParameter>& Items) {
 std::vector<TImageParameter> ProcessVariables() {
   std::vector<TImageParameter> items = {
       // The axes follow the motor (MotionControl.h): at rest at 12.5 mm.
-      Value(0x3600, 4, UsageRamRead, 125000),
-      Value(0x3601, 2, UsageRamRead, 0),
+      Number(0x3600, 4, UsageRamRead, 125000),
+      Number(0x3601, 2, UsageRamRead, 0),
       // Window 2 failed: entered left, left through the bottom, where it may leave
       // through the top only.
-      Value(0x3623, 2, UsageRamRead, 0x0002),
+      Number(0x3623, 2, UsageRamRead, 0x0002),
   };
   for (int n = 1; n <= 16; ++n)
-    items.push_back(Value(static_cast<std::uint16_t>(0x3700 + 16 * (n - 1)), 1, UsageRamRead,
+    items.push_back(Number(static_cast<std::uint16_t>(0x3700 + 16 * (n - 1)), 1, UsageRamRead,
                           n == 1 ? 0x21 : n == 2 ? 0x41 : 0));
-  items.push_back(Value(0x3810, 4, UsageRamRead, ProcessCurveLength));
+  items.push_back(Number(0x3810, 4, UsageRamRead, ProcessCurveLength));
   return items;
 }
 
 std::string ProcessCurveBlock(std::size_t Size) {
   std::string block(Size, '\0');
   const std::size_t half = Size / 2;
+  const auto word = [](std::int32_t Value) {
+    std::string bytes;
+    PutLittleEndian(bytes, static_cast<std::uint32_t>(Value), 4);
+    return bytes;
+  };
   for (std::size_t i = 0; 4 * i + 3 < half; ++i) {
     const auto [x, y] = CurvePoint(i);
-    block.replace(4 * i, 4, Bytes(x, 4));
-    block.replace(half + 4 * i, 4, Bytes(y, 4));
+    block.replace(4 * i, 4, word(x));
+    block.replace(half + 4 * i, 4, word(y));
   }
   return block;
 }
