@@ -2,25 +2,13 @@
 #include "controlpanel/forms/DashCanvas.h"
 
 #include <QFontMetricsF>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
 
+#include "runtime/pagelayout/PixelCopy.h"
+
 namespace vt {
-
-namespace {
-
-bool Whole(double Value) { return Value == std::round(Value); }
-
-// The painter's own pixels: a layer in their format draws its texts as the painter would.
-QImage::Format TargetFormat(QPainter& Painter) {
-  const QPaintDevice* target = Painter.paintEngine() ? Painter.paintEngine()->paintDevice() : nullptr;
-  if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->format();
-  return QImage::Format_ARGB32_Premultiplied;
-}
-
-}  // namespace
 
 void TPainterCanvas::Save() { FPainter.save(); }
 void TPainterCanvas::Restore() { FPainter.restore(); }
@@ -67,14 +55,11 @@ void TPainterCanvas::FillRoundRect(const QRectF& Rect, double Radius, const QCol
 }
 
 void TPainterCanvas::DrawLayer(TDashLayer& Layer, QSizeF Dest, const QColor& Background, const TDashDraw& Draw) {
-  const double ratio = FPainter.device()->devicePixelRatio();
-  const QTransform device = FPainter.deviceTransform();
-  // Anything but a move by whole pixels at the device's own scale would resample the copy.
-  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
-      !Whole(device.dy())) {
+  if (!MovesByWholePixels(FPainter)) {
     FPainter.fillRect(QRectF(QPointF(), Dest), Background);
     return Draw(*this);
   }
+  const double ratio = FPainter.device()->devicePixelRatio();
   const QSizeF scaled = Dest * ratio;
   const QSize pixels(static_cast<int>(std::ceil(scaled.width())), static_cast<int>(std::ceil(scaled.height())));
   const QImage::Format format = TargetFormat(FPainter);

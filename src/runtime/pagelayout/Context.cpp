@@ -1,8 +1,6 @@
 // See Context.h.
 #include "runtime/pagelayout/Context.h"
 
-#include <QPaintEngine>
-
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/FontsAndPens.h"
 #include "runtime/pagelayout/LayoutLimits.h"
+#include "runtime/pagelayout/PixelCopy.h"
 
 namespace vt {
 
@@ -51,25 +50,12 @@ std::optional<TColor> TPLContext::SheetColor(const QRect&) const { return std::n
 
 namespace {
 
-bool Whole(double Value) { return Value == std::round(Value); }
-
-// The painter's own pixels: a layer in their format draws its texts as the painter would.
-QImage::Format TargetFormat(const QPainter& Painter) {
-  const QPaintDevice* target = Painter.paintEngine() ? Painter.paintEngine()->paintDevice() : nullptr;
-  if (target && target->devType() == QInternal::Image) return static_cast<const QImage*>(target)->format();
-  return QImage::Format_ARGB32_Premultiplied;
-}
-
 // The device pixels of Area when Painter's transform moves it by whole pixels at the
 // device's own scale; none otherwise, as a copy would be resampled.
 std::optional<QSize> WholePixels(const QPainter& Painter, const QRect& Area) {
   const double ratio = Painter.device()->devicePixelRatio();
-  const QTransform device = Painter.deviceTransform();
-  if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio || !Whole(device.dx()) ||
-      !Whole(device.dy()))
-    return std::nullopt;
-  if (!Whole(Area.left() * ratio) || !Whole(Area.top() * ratio) || !Whole(Area.width() * ratio) ||
-      !Whole(Area.height() * ratio))
+  if (!MovesByWholePixels(Painter) || !IsWhole(Area.left() * ratio) || !IsWhole(Area.top() * ratio) ||
+      !IsWhole(Area.width() * ratio) || !IsWhole(Area.height() * ratio))
     return std::nullopt;
   return QSize(static_cast<int>(Area.width() * ratio), static_cast<int>(Area.height() * ratio));
 }
@@ -187,7 +173,7 @@ void TPLContext::MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pi
   }
   const QPointF origin(Setting.Area.topLeft());
   // At a whole ratio a piece lands on whole device pixels wherever it starts.
-  const std::vector<QRect> pieces = Whole(Setting.Ratio) ? Pieces(image, background) : std::vector{image.rect()};
+  const std::vector<QRect> pieces = IsWhole(Setting.Ratio) ? Pieces(image, background) : std::vector{image.rect()};
   for (const QRect& piece : pieces)
     Layer.Pieces.push_back({origin + QPointF(piece.topLeft()) / Setting.Ratio, image.copy(piece)});
   Layer.Setting = std::move(Setting);
