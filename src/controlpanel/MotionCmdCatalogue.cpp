@@ -1,9 +1,6 @@
 // The motion command catalogue reader; see MotionCmdCatalogue.h.
 #include "controlpanel/MotionCmdCatalogue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/FileLocks.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "platform/PathResolver.h"
@@ -22,18 +20,6 @@ namespace {
 constexpr char CategoryTag[] = "Category:";
 constexpr char DescriptionTag[] = "Description:";
 constexpr int CustomParameters = 8;
-
-// Whether another program holds a write lock on the file (it is being written).
-bool LockedByOther(const std::filesystem::path& Path) {
-  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return locked;
-}
 
 std::vector<AnsiString> SplitCells(const AnsiString& Line) {
   std::vector<AnsiString> cells;

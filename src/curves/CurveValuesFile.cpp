@@ -1,15 +1,13 @@
 // The curve values files; see CurveValuesFile.h.
 #include "curves/CurveValuesFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <limits>
 
 #include "platform/Exceptions.h"
+#include "platform/FileLocks.h"
 #include "platform/NumberText.h"
 #include "runtime/TextLinesFile.h"
 
@@ -18,18 +16,6 @@ namespace vt {
 namespace {
 
 constexpr char FileInUse[] = "I/O Error 32";
-
-// A write lock of another open file description: the file is being written.
-bool WriteLockedByOther(const AnsiString& FileName) {
-  const int fd = open(std::filesystem::path(FileName).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return locked;
-}
 
 // Why Value, on line Line, has no raw setpoint: the limit it passes, in the file's unit.
 [[noreturn]] void RefuseValue(std::size_t Line, double Value, const TDeviceUnit& Unit, TUnitSystem System) {
@@ -62,7 +48,7 @@ std::vector<std::int32_t> CurveValuesToRaw(const std::vector<AnsiString>& Lines,
 }
 
 std::vector<AnsiString> ReadCurveValueLines(const AnsiString& FileName) {
-  if (WriteLockedByOther(FileName)) throw Exception(FileInUse);
+  if (LockedByOther(std::filesystem::path(FileName))) throw Exception(FileInUse);
   return ReadTextLines(AnsiToWide(FileName));
 }
 

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLocks.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 
@@ -32,18 +33,6 @@ bool LockFile(int fd, TStreamAccess Mode) {
   lock.l_type = Mode == saRead ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Whether another open stream holds a lock on the file (and so keeps it from deletion).
-bool IsLockedByOther(const fs::path& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  const bool locked = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-  close(fd);
-  return locked;
 }
 
 std::uint8_t ClockSeededRandomByte() {
@@ -119,7 +108,8 @@ void TSLCharFile::Rewrite() {
   if (FFileName.empty()) throw Exception("File couldn't be created");
   const fs::path path = ResolvePath(FFileName);
   std::error_code ec;
-  if (fs::exists(path, ec) && (IsLockedByOther(path) || !fs::remove(path, ec)))
+  // Another open stream's lock, a reader's too, keeps the file from deletion.
+  if (fs::exists(path, ec) && (LockedByOther(path, true) || !fs::remove(path, ec)))
     throw Exception("File couldn't be created");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw Exception("File couldn't be created");
