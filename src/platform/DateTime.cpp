@@ -149,61 +149,61 @@ constexpr char16_t SecondsMark = u'\uE000';
 // formatting it whole each time took a fifth of decoding a log.
 class TTimeFormat {
  public:
-  explicit TTimeFormat(const QLocale& ALocale) : Locale(ALocale) {
+  explicit TTimeFormat(const QLocale& ALocale) : FLocale(ALocale) {
     bool quoted = false;
-    for (QChar c : Locale.timeFormat(QLocale::LongFormat)) {
+    for (QChar c : FLocale.timeFormat(QLocale::LongFormat)) {
       if (c == u'\'') quoted = !quoted;
-      if (quoted || c != u't') Format += c;
+      if (quoted || c != u't') FFormat += c;
     }
-    Format = Format.trimmed();
+    FFormat = FFormat.trimmed();
     MarkSeconds();
   }
-  const QLocale& GetLocale() const { return Locale; }
+  const QLocale& Locale() const { return FLocale; }
   std::u16string Text(const QTime& Time) {
-    if (Marked.isEmpty() || !Time.isValid()) return FromQString(Locale.toString(Time, Format));
-    if (Time.hour() != Hour || Time.minute() != Minute) {
-      const QString text = Locale.toString(Time, Marked);
+    if (FMarked.isEmpty() || !Time.isValid()) return FromQString(FLocale.toString(Time, FFormat));
+    if (Time.hour() != FHour || Time.minute() != FMinute) {
+      const QString text = FLocale.toString(Time, FMarked);
       const qsizetype at = text.indexOf(SecondsMark);
-      if (at < 0 || text.indexOf(SecondsMark, at + 1) >= 0) return FromQString(Locale.toString(Time, Format));
-      Before = FromQString(text.left(at));
-      After = FromQString(text.mid(at + 1));
-      Hour = Time.hour();
-      Minute = Time.minute();
+      if (at < 0 || text.indexOf(SecondsMark, at + 1) >= 0) return FromQString(FLocale.toString(Time, FFormat));
+      FBefore = FromQString(text.left(at));
+      FAfter = FromQString(text.mid(at + 1));
+      FHour = Time.hour();
+      FMinute = Time.minute();
     }
-    return Before + Seconds[static_cast<std::size_t>(Time.second())] + After;
+    return FBefore + FSeconds[static_cast<std::size_t>(Time.second())] + FAfter;
   }
 
  private:
-  // Marked: the format with its one seconds field ("s" or "ss") replaced by the mark, and
+  // FMarked: the format with its one seconds field ("s" or "ss") replaced by the mark, and
   // the field's texts; left empty for a format with another number of them, or with
   // milliseconds, which change within a second.
   void MarkSeconds() {
     qsizetype field = -1, length = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i < Format.size(); ++i) {
-      const QChar c = Format[i];
+    for (qsizetype i = 0; i < FFormat.size(); ++i) {
+      const QChar c = FFormat[i];
       if (c == u'\'') quoted = !quoted;
       if (quoted) continue;
       if (c == u'z' || c == u'Z' || c == SecondsMark) return;
       if (c != u's') continue;
       if (field >= 0) return;
       field = i;
-      while (i + 1 < Format.size() && Format[i + 1] == u's') ++i;
+      while (i + 1 < FFormat.size() && FFormat[i + 1] == u's') ++i;
       length = i + 1 - field;
     }
     if (field < 0 || length > 2) return;
-    const QString seconds = Format.mid(field, length);
+    const QString seconds = FFormat.mid(field, length);
     for (int s = 0; s < 60; ++s)
-      Seconds[static_cast<std::size_t>(s)] = FromQString(Locale.toString(QTime(0, 0, s), seconds));
-    Marked = Format.left(field) + SecondsMark + Format.mid(field + length);
+      FSeconds[static_cast<std::size_t>(s)] = FromQString(FLocale.toString(QTime(0, 0, s), seconds));
+    FMarked = FFormat.left(field) + SecondsMark + FFormat.mid(field + length);
   }
 
-  QLocale Locale;
-  QString Format, Marked;
-  std::array<std::u16string, 60> Seconds;
+  QLocale FLocale;
+  QString FFormat, FMarked;
+  std::array<std::u16string, 60> FSeconds;
   // The texts before and after the seconds in the minute last asked for.
-  int Hour = -1, Minute = -1;
-  std::u16string Before, After;
+  int FHour = -1, FMinute = -1;
+  std::u16string FBefore, FAfter;
 };
 
 }  // namespace
@@ -211,7 +211,7 @@ class TTimeFormat {
 std::u16string TimeText(const QTime& Time) {
   const QLocale locale;
   thread_local std::optional<TTimeFormat> format;
-  if (!format || format->GetLocale() != locale) format.emplace(locale);
+  if (!format || format->Locale() != locale) format.emplace(locale);
   return format->Text(Time);
 }
 
