@@ -94,7 +94,15 @@ TPropertyItem* TPropertyList::GetItemWithName(const AnsiString& AName) const {
 }
 
 void TPropertyList::AddInfoStringListItem(const AnsiString& ALanguage, const AnsiString& AText) {
-  FInfoStringList.push_back({ALanguage, ReplaceAllNoCase(AText, "<BR>", "\r")});
+  FInfoStringList.push_back(InfoItem(ALanguage, AText));
+}
+
+TInfoStringListItem TPropertyList::InfoItem(const AnsiString& ALanguage, const AnsiString& AText) {
+  return {ALanguage, ReplaceAllNoCase(AText, "<BR>", "\r")};
+}
+
+void TPropertyList::AddInfoItems(const std::vector<TInfoStringListItem>& Items) {
+  FInfoStringList.insert(FInfoStringList.end(), Items.begin(), Items.end());
 }
 
 void TPropertyList::SetInfoStr(const TPropertyList& AOther) {

@@ -165,6 +165,9 @@ class TPropertyList {
   // Every "<BR>", in any letter case, becomes one carriage return. A second text for a
   // language is appended too; look-ups find the first.
   void AddInfoStringListItem(const AnsiString& ALanguage, const AnsiString& AText);
+  // The item AddInfoStringListItem adds, for adding it later, unchanged, with AddInfoItems.
+  static TInfoStringListItem InfoItem(const AnsiString& ALanguage, const AnsiString& AText);
+  void AddInfoItems(const std::vector<TInfoStringListItem>& Items);
   void ClearInfoStringList() { FInfoStringList.clear(); }
   // This list's texts become copies of AOther's, in its order.
   void SetInfoStr(const TPropertyList& AOther);

@@ -191,10 +191,16 @@ void TMessage::SetInfoStrings(const TSLRecord* Record, const TUPIDTagReference& 
 }
 
 void TMessage::SetInfoStrings(const THelpTexts& Texts, const TUPIDTagReference& Reference) {
+  FPropList.AddInfoItems(MessageInfoItems(Texts, Reference));
+}
+
+std::vector<TInfoStringListItem> MessageInfoItems(const THelpTexts& Texts, const TUPIDTagReference& Reference) {
+  std::vector<TInfoStringListItem> items;
   for (auto [language, text] : Texts) {
     TParameterService::ReplaceUPIDTags(text, Reference);
-    FPropList.AddInfoStringListItem(language, text);
+    items.push_back(TPropertyList::InfoItem(language, text));
   }
+  return items;
 }
 
 TError::TError() {
@@ -267,16 +273,26 @@ AnsiString ExpandPlaceholders(const AnsiString& Caption, const TSLArray* ExtArra
 std::unique_ptr<TMessage> DecodeMessage(const TEventEntry& Entry,
                                         const std::vector<std::unique_ptr<TMessageSource>>& Sources,
                                         const TUPIDTagReference& Reference) {
+  return TMessageDecoder(Sources, Reference).Decode(Entry);
+}
+
+const std::vector<TInfoStringListItem>& TMessageDecoder::InfoItems(const TMessageSource::TRecordTexts& Record) {
+  const auto [at, added] = FInfoItems.try_emplace(&Record);
+  if (added) at->second = MessageInfoItems(Record.HelpTexts, FReference);
+  return at->second;
+}
+
+std::unique_ptr<TMessage> TMessageDecoder::Decode(const TEventEntry& Entry) {
   const auto source =
-      std::find_if(Sources.begin(), Sources.end(), [&](const auto& S) { return S->SourceID() == Entry.ID; });
-  if (source == Sources.end()) return nullptr;
+      std::find_if(FSources.begin(), FSources.end(), [&](const auto& S) { return S->SourceID() == Entry.ID; });
+  if (source == FSources.end()) return nullptr;
   auto message = std::make_unique<TMessage>();
   message->FSourceCaption = (*source)->Caption();
   message->FMsgTime = ConvertTimeToStr(Entry.Milliseconds);
   if (Entry.RealTimeLow && Entry.RealTimeHigh)
     message->FMsgRealTime = RealTimeText(*Entry.RealTimeLow, *Entry.RealTimeHigh, Entry.UTCTimeOffset.value_or(0));
   for (const TMessageSource::TRecordTexts& record : (*source)->RecordsOfValue(Entry.MsgValue)) {
-    message->SetInfoStrings(record.HelpTexts, Reference);
+    message->FPropList.AddInfoItems(InfoItems(record));
     if (!message->FMsgCaption.empty()) message->FMsgCaption += ", ";
     message->FMsgCaption += ExpandPlaceholders(record.Caption, Entry.ExtArray.get());
   }

@@ -165,7 +165,28 @@ AnsiString RealTimeText(std::uint16_t Low, std::uint16_t High, std::int64_t UTCO
 // array or a placeholder without its closing "#".
 AnsiString ExpandPlaceholders(const AnsiString& Caption, const TSLArray* ExtArray);
 
-// A message entry decoded with the sources; none when no source has its id.
+// The help texts as a message keeps them: UPID tags replaced, lines ended.
+std::vector<TInfoStringListItem> MessageInfoItems(const THelpTexts& HelpTexts, const TUPIDTagReference& Reference);
+
+// Decodes the message entries of one read with the sources. All messages of a record get
+// the same help texts, and a full log holds thousands of messages: each record's are
+// worked out once. Sources and Reference must outlast the decoder.
+class TMessageDecoder {
+ public:
+  TMessageDecoder(const std::vector<std::unique_ptr<TMessageSource>>& Sources, const TUPIDTagReference& Reference)
+      : FSources(Sources), FReference(Reference) {}
+  // None when no source has the entry's id.
+  std::unique_ptr<TMessage> Decode(const TEventEntry& Entry);
+
+ private:
+  const std::vector<TInfoStringListItem>& InfoItems(const TMessageSource::TRecordTexts& Record);
+
+  const std::vector<std::unique_ptr<TMessageSource>>& FSources;
+  const TUPIDTagReference& FReference;
+  std::unordered_map<const TMessageSource::TRecordTexts*, std::vector<TInfoStringListItem>> FInfoItems;
+};
+
+// One message entry decoded with the sources; none when no source has its id.
 std::unique_ptr<TMessage> DecodeMessage(const TEventEntry& Entry,
                                         const std::vector<std::unique_ptr<TMessageSource>>& Sources,
                                         const TUPIDTagReference& Reference);

@@ -118,11 +118,11 @@ void TMessagesService::AddMessages(TMsgList Added) {
 
 void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   const TUPIDTagReference reference = UPIDReference();
+  TMessageDecoder decoder(MsgSourceList, reference);
   TMsgList added;
   try {
     for (int i = Entries.GetCount() - 1; i >= Skip; --i)
-      if (auto message = DecodeMessage(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i))),
-                                       MsgSourceList, reference))
+      if (auto message = decoder.Decode(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)))))
         added.push_back(std::move(message));
   } catch (...) {
     AddMessages(std::move(added));

@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <tuple>
@@ -137,21 +138,81 @@ std::u16string DateText(const QDate& Date) {
 
 std::u16string ShortTimeText(const QTime& Time) { return FromQString(QLocale().toString(Time, QLocale::ShortFormat)); }
 
+namespace {
+
+// A character no time format holds, put where the seconds go.
+constexpr char16_t SecondsMark = u'\uE000';
+
+// The locale's long time format without the time zone ("t"), which the time of day leaves
+// out. A message log asks for thousands of times, so the text is put together from the
+// part around the seconds, formatted once a minute, and the seconds' text from a table:
+// formatting it whole each time took a fifth of decoding a log.
+class TTimeFormat {
+ public:
+  explicit TTimeFormat(const QLocale& ALocale) : FLocale(ALocale) {
+    bool quoted = false;
+    for (QChar c : FLocale.timeFormat(QLocale::LongFormat)) {
+      if (c == u'\'') quoted = !quoted;
+      if (quoted || c != u't') FFormat += c;
+    }
+    FFormat = FFormat.trimmed();
+    MarkSeconds();
+  }
+  const QLocale& Locale() const { return FLocale; }
+  std::u16string Text(const QTime& Time) {
+    if (FMarked.isEmpty() || !Time.isValid()) return FromQString(FLocale.toString(Time, FFormat));
+    if (Time.hour() != FHour || Time.minute() != FMinute) {
+      const QString text = FLocale.toString(Time, FMarked);
+      const qsizetype at = text.indexOf(SecondsMark);
+      if (at < 0 || text.indexOf(SecondsMark, at + 1) >= 0) return FromQString(FLocale.toString(Time, FFormat));
+      FBefore = FromQString(text.left(at));
+      FAfter = FromQString(text.mid(at + 1));
+      FHour = Time.hour();
+      FMinute = Time.minute();
+    }
+    return FBefore + FSeconds[static_cast<std::size_t>(Time.second())] + FAfter;
+  }
+
+ private:
+  // FMarked: the format with its one seconds field ("s" or "ss") replaced by the mark, and
+  // the field's texts; left empty for a format with another number of them, or with
+  // milliseconds, which change within a second.
+  void MarkSeconds() {
+    qsizetype field = -1, length = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < FFormat.size(); ++i) {
+      const QChar c = FFormat[i];
+      if (c == u'\'') quoted = !quoted;
+      if (quoted) continue;
+      if (c == u'z' || c == u'Z' || c == SecondsMark) return;
+      if (c != u's') continue;
+      if (field >= 0) return;
+      field = i;
+      while (i + 1 < FFormat.size() && FFormat[i + 1] == u's') ++i;
+      length = i + 1 - field;
+    }
+    if (field < 0 || length > 2) return;
+    const QString seconds = FFormat.mid(field, length);
+    for (int s = 0; s < 60; ++s)
+      FSeconds[static_cast<std::size_t>(s)] = FromQString(FLocale.toString(QTime(0, 0, s), seconds));
+    FMarked = FFormat.left(field) + SecondsMark + FFormat.mid(field + length);
+  }
+
+  QLocale FLocale;
+  QString FFormat, FMarked;
+  std::array<std::u16string, 60> FSeconds;
+  // The texts before and after the seconds in the minute last asked for.
+  int FHour = -1, FMinute = -1;
+  std::u16string FBefore, FAfter;
+};
+
+}  // namespace
+
 std::u16string TimeText(const QTime& Time) {
   const QLocale locale;
-  // The long format names the time zone ("t"), which the time of day leaves out. Worked
-  // out once per locale: a message log asks for thousands of times.
-  thread_local std::optional<std::pair<QLocale, QString>> withoutZone;
-  if (!withoutZone || withoutZone->first != locale) {
-    QString format;
-    bool quoted = false;
-    for (QChar c : locale.timeFormat(QLocale::LongFormat)) {
-      if (c == u'\'') quoted = !quoted;
-      if (quoted || c != u't') format += c;
-    }
-    withoutZone.emplace(locale, format.trimmed());
-  }
-  return FromQString(locale.toString(Time, withoutZone->second));
+  thread_local std::optional<TTimeFormat> format;
+  if (!format || format->Locale() != locale) format.emplace(locale);
+  return format->Text(Time);
 }
 
 std::uint32_t DateTimeToFileDate(const QDateTime& Time) {

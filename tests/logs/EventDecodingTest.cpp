@@ -15,14 +15,16 @@ namespace {
 
 using namespace vt;
 
-// Two sources: 1001h with an enumeration entry of three records (code 2 twice), a
+// Two sources: 1001h with an enumeration entry of four records (code 2 twice), a
 // non-enumeration entry after it, and 0201h without any.
 const char* const Sources =
     "[A [D /Name 'OS' /Caption 'Operating System' /SourceID 4097 /MsgArr [A"
     " [D /MSGType 13 /EnumChildArray [A"
     "  [R [D:H /Value 0 /Caption '' /HelpTextDict [D ]] [A 1 'Started' [D /English 'See <UPID>01300.' /German '']]]"
     "  [R [D:C /Value 0 /Caption '' /Classification ''] [A 2 'Axis #0,0,DEC,0,0# limit #1,0,HEX,0,0# now' 'ERROR']]"
-    "  [R [D:T /Value 0 /Caption ''] [A 2 'twice']]]]"
+    "  [R [D:T /Value 0 /Caption ''] [A 2 'twice']]"
+    "  [R [D:H /Value 0 /Caption '' /HelpTextDict [D ]]"
+    "   [A 4 'Stopped' [D /English 'Stop <UPID>00027.<BR>Then' /German 'Halt']]]]]"
     " [D /MSGType 7 /EnumChildArray [A [R [D:T /Value 0 /Caption ''] [A 3 'never']]]]"
     " [D /MSGType 13 /EnumChildArray [A [R [D:T /Value 0 /Caption ''] [A 3 'after']]]]]]"
     " [D /Name 'MC' /Caption 'Motion' /SourceID 513 /MsgArr [A [D /MSGType 13]]]]";
@@ -153,6 +155,24 @@ TEST_F(EventDecodingTest, MessagesFromTheirSources) {
     failure = e.what();
   }
   EXPECT_EQ(failure, "TMessageSource.Messages: Index out of bound.");
+}
+
+// A read's decoder works each record's help texts out once: every message still gets
+// those of its own records, as decoding it alone gives them.
+TEST_F(EventDecodingTest, EachMessageOfAReadGetsTheHelpTextsOfItsRecords) {
+  TMessageDecoder decoder(Messages, Reference);
+  for (int value : {1, 4, 2, 1, 4}) {
+    const TEventEntry entry = Entry("/MsgValue " + std::to_string(value) + " /ExtArray [A 7 300]");
+    const auto message = decoder.Decode(entry), alone = DecodeMessage(entry, Messages, Reference);
+    ASSERT_EQ(message->FPropList.GetNoOfInfoStr(), alone->FPropList.GetNoOfInfoStr()) << value;
+    for (const char* language : {"English", "German"})
+      EXPECT_EQ(message->FPropList.GetInfoStr(language), alone->FPropList.GetInfoStr(language)) << value;
+    EXPECT_EQ(message->FMsgCaption, alone->FMsgCaption);
+  }
+  const auto stopped = decoder.Decode(Entry("/MsgValue 4"));
+  ASSERT_EQ(stopped->FPropList.GetNoOfInfoStr(), 2);
+  EXPECT_EQ(stopped->FPropList.GetInfoStr("English"), "Stop 001Bh (Operating hours <UPID>00027).\rThen");
+  EXPECT_EQ(stopped->FPropList.GetInfoStr("German"), "Halt");
 }
 
 }  // namespace

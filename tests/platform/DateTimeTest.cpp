@@ -62,6 +62,23 @@ TEST_F(DateTimeTexts, ShortDateAndLongTimeOfTheLocale) {
   EXPECT_EQ(WideToUtf8(TimeText(Moment.time())).substr(0, 7), "2:03:07");  // the AM/PM spacing varies by Qt
 }
 
+// The time is put together from the parts around the seconds and a table of the seconds:
+// it must read as the locale's long time format (without its zone) formats it, across
+// minutes, hours, the 12-hour clock and other digits and orders.
+TEST_F(DateTimeTexts, LongTimeReadsAsTheLocaleFormatsIt) {
+  for (const QLocale& locale :
+       {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Korean, QLocale::SouthKorea),
+        QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::French, QLocale::Canada), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    const QString format = locale.timeFormat(QLocale::LongFormat).remove(u't').trimmed();
+    for (int s = 0; s < 86400; s += 7) {
+      const QTime time = QTime(0, 0).addSecs(s).addMSecs(s % 1000);
+      ASSERT_EQ(TimeText(time), FromQString(locale.toString(time, format))) << locale.name().toStdString() << " " << s;
+    }
+  }
+}
+
 TEST_F(DateTimeTexts, TheClockIsReplaceable) {
   SetClock([this] { return Moment; });
   EXPECT_EQ(CurrentDateTime(), Moment);

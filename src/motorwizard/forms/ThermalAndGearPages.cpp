@@ -80,31 +80,38 @@ constexpr std::pair<const char*, const char*> ThermalEdits[] = {
 std::optional<TGearFactors> FindGearRatio(double I) {
   if (!std::isfinite(I) || std::fabs(I) * LastGearLoadFactor >= LargestWholeNumber) return std::nullopt;
   const auto fitting = [I](std::uint64_t N) -> std::optional<TGearFactors> {
-    const double product = static_cast<double>(N) * I;
+    // N is at most the last load factor: the signed conversion is one instruction.
+    const double n = static_cast<double>(static_cast<std::int64_t>(N));
+    const double product = n * I;
     const double whole = std::nearbyint(product);
     // The typed decimal i and n·i are rounded in binary: a factor exactly at the tolerance
     // otherwise fits or not by that rounding alone, and a larger one may fit in its place.
     const double slack = 2 * std::numeric_limits<double>::epsilon() * std::fabs(product);
-    if (std::fabs(whole - product) <= GearTolerance + slack) return TGearFactors{whole, static_cast<double>(N)};
+    if (std::fabs(whole - product) <= GearTolerance + slack) return TGearFactors{whole, n};
     return std::nullopt;
   };
   if (const auto one = fitting(1)) return one;
   // Past n = 1 the fractional part is above the tolerance, a normal double: its mantissa
-  // over a power of two below 2^71.
+  // over a power of two below 2^71. Only that power needs 128 bits: every later remainder
+  // is below the mantissa, so the expansion goes on in 64-bit integers.
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(I - std::floor(I));
-  unsigned __int128 num = (bits & MantissaBits) | (MantissaBits + 1);
-  unsigned __int128 den = static_cast<unsigned __int128>(1) << (ExponentBias - static_cast<int>(bits >> 52));
+  const std::uint64_t mantissa = (bits & MantissaBits) | (MantissaBits + 1);
+  const unsigned __int128 power = static_cast<unsigned __int128>(1) << (ExponentBias - static_cast<int>(bits >> 52));
+  const unsigned __int128 first = power / mantissa;
+  if (first > LastGearLoadFactor) return std::nullopt;
+  std::uint64_t quotient = static_cast<std::uint64_t>(first);
+  std::uint64_t den = mantissa, num = static_cast<std::uint64_t>(power - first * mantissa);
   std::uint64_t before = 0, q = 1;  // the last two convergents' denominators
-  while (num != 0) {
-    const unsigned __int128 quotient = den / num;
-    if (quotient > LastGearLoadFactor) return std::nullopt;
-    const std::uint64_t next = static_cast<std::uint64_t>(quotient) * q + before;
+  for (;;) {
+    const std::uint64_t next = quotient * q + before;
     if (next > LastGearLoadFactor) return std::nullopt;
     if (const auto found = fitting(next)) return found;
+    if (num == 0) return std::nullopt;
     before = std::exchange(q, next);
+    quotient = den / num;
+    if (quotient > LastGearLoadFactor) return std::nullopt;
     den = std::exchange(num, den - quotient * num);
   }
-  return std::nullopt;
 }
 
 int GearDrawingId(double Motor, double Load) {

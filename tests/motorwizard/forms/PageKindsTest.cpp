@@ -198,7 +198,9 @@ TEST(GearRatio, TheSmallestFactorsOfTheTypedDecimals) {
     }
     return std::nullopt;
   };
-  std::vector<std::pair<std::int64_t, int>> ratios{{-8181801, 5}, {1, 5}, {99999, 5}, {3333333, 7}};
+  // Fractions below 2^-12 (and above the tolerance) begin with a quotient beyond 64 bits.
+  std::vector<std::pair<std::int64_t, int>> ratios{{-8181801, 5}, {1, 5}, {99999, 5}, {3333333, 7}, {2, 5},
+                                                   {-17, 5}, {123, 6}, {2441, 7}, {1, 4}, {-3, 4}};
   unsigned seed = 7;
   for (int k = 0; k < 300; ++k) {
     seed = seed * 1103515245 + 12345;
