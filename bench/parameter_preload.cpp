@@ -16,10 +16,10 @@
 #include "comm/ListReads.h"
 #include "comm/SerialFrames.h"
 #include "comm/TalkService.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTelegrams.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/ApplicationState.h"
 
 using namespace vt;

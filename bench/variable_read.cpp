@@ -14,7 +14,7 @@
 #include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "comm/SerialFrames.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"

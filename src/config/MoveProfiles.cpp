@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "parameters/ValueCoding.h"
+#include "parameters/values/ValueCoding.h"
 #include "runtime/Rounding.h"
 
 namespace vt {

@@ -3,7 +3,7 @@
 
 #include <QPrinter>
 
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/TextLinesFile.h"

@@ -14,7 +14,7 @@
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
-#include "parameters/SafetyService.h"
+#include "parameters/service/SafetyService.h"
 #include "platform/TextConversion.h"
 #include "runtime/Services.h"
 #include "runtime/Tasks.h"

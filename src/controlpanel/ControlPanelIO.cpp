@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/ExecuteControls.h"

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "runtime/Rounding.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 
 namespace vt {

@@ -3,7 +3,7 @@
 
 #include "devices/Device.h"
 #include "logs/ErrorsService.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
 #include "runtime/ApplicationState.h"

@@ -9,7 +9,7 @@
 #include "logs/ErrorReference.h"
 #include "logs/LogLimits.h"
 #include "logs/LogManagers.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

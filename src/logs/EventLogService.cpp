@@ -8,7 +8,7 @@
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"

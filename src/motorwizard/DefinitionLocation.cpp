@@ -7,7 +7,7 @@
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"

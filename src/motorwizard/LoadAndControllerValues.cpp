@@ -7,8 +7,8 @@
 #include "comm/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
 
 namespace vt {
 

@@ -5,8 +5,8 @@
 
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardCalculators.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "runtime/Translations.h"
 
 namespace vt {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/Rounding.h"
 #include "runtime/Translations.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "oscilloscope/ChannelData.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "runtime/Rounding.h"
 #include "runtime/pagelayout/PlotGraph.h"
 

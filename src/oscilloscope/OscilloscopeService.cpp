@@ -21,7 +21,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/ScopeTelegrams.h"
 #include "oscilloscope/SettingsValues.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/TextConversion.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProgramFolders.h"

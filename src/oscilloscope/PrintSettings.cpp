@@ -8,9 +8,9 @@
 
 #include "devices/Device.h"
 #include "oscilloscope/SettingsValues.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/ParameterKinds.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ApplicationState.h"

@@ -7,9 +7,9 @@
 
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/StringParameters.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"

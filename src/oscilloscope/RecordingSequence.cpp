@@ -18,7 +18,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/ScopeTelegrams.h"
 #include "oscilloscope/SettingsValues.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"

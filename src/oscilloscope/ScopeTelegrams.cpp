@@ -9,7 +9,7 @@
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "parameters/ParameterTelegrams.h"
+#include "parameters/service/ParameterTelegrams.h"
 #include "runtime/Conversions.h"
 #include "runtime/Rounding.h"
 

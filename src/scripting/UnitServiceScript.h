@@ -5,7 +5,7 @@
 #pragma once
 
 #include "devices/services/ModuleService.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/Services.h"

@@ -12,8 +12,8 @@
 #include "devices/services/StatusService.h"
 #include "logs/ProcessMonitor.h"
 #include "shell/SwitchInterface.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/NumberText.h"
 #include "shell/ShellLimits.h"
 

@@ -3,7 +3,7 @@
 
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "runtime/Conversions.h"
 

@@ -7,8 +7,8 @@
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/ParameterService.h"
-#include "parameters/StringParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/StringParameters.h"
 
 namespace vt {
 

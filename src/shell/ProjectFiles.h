@@ -12,7 +12,7 @@
 
 #include "devices/DataInterface.h"
 #include "devices/ProjectFileName.h"
-#include "parameters/ParameterTextWrite.h"
+#include "parameters/service/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"

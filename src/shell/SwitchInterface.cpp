@@ -6,8 +6,8 @@
 
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "runtime/ProgramFolders.h"
 #include "sl/values/Scalars.h"

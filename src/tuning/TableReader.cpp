@@ -4,7 +4,7 @@
 #include "comm/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/BlockTransfer.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Tasks.h"

@@ -1,7 +1,7 @@
 // The enumeration variables; see EnumVariables.h.
 #include "variables/EnumVariables.h"
 
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

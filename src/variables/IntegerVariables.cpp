@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

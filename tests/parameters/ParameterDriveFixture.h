@@ -22,9 +22,9 @@
 #include "devices/LoginWindows.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/ParameterManager.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/ProgramFolders.h"
 #include "runtime/SettingsTree.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "parameters/ParameterManager.h"
+#include "parameters/values/ParameterManager.h"
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
 #include "sl/values/Scalars.h"

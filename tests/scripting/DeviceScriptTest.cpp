@@ -7,7 +7,7 @@
 
 #include "DeviceScriptFixture.h"
 #include "comm/SerialDriver.h"
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "scripting/DeviceScript.h"
 
 namespace vt::test {

@@ -11,7 +11,7 @@
 
 #include "devices/Device.h"
 #include "devices/forms/MainImage.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/SoleInstance.h"
 #include "ui/forms/NamedControl.h"

@@ -15,7 +15,7 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"

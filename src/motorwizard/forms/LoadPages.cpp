@@ -21,7 +21,7 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/Translations.h"
 #include "ui/forms/NamedControl.h"
 

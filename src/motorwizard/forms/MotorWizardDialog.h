@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "motorwizard/MotorWizardView.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
 #include "ui/ImageList.h"

@@ -22,7 +22,7 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "runtime/Translations.h"

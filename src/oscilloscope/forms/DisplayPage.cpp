@@ -27,7 +27,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

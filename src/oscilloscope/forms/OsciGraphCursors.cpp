@@ -19,7 +19,7 @@
 #include "oscilloscope/forms/HeldKeys.h"
 #include "oscilloscope/forms/OsciGraphViewParts.h"
 #include "oscilloscope/forms/OsciInfoWindow.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

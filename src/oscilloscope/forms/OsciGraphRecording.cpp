@@ -17,7 +17,7 @@
 #include "oscilloscope/forms/OsciActions.h"
 #include "oscilloscope/forms/OsciGraphViewParts.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Translations.h"

@@ -24,7 +24,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciActions.h"
 #include "oscilloscope/forms/SetNameDialog.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/Services.h"
 #include "runtime/Translations.h"

@@ -22,7 +22,7 @@
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingTiming.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "runtime/DebugLog.h"

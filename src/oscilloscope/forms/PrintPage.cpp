@@ -14,7 +14,7 @@
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "devices/Device.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/UPIDBrowserForm.h"

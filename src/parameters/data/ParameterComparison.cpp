@@ -1,14 +1,14 @@
 // The comparison of two devices' parameters; see ParameterComparison.h.
-#include "parameters/ParameterComparison.h"
+#include "parameters/data/ParameterComparison.h"
 
 #include <cmath>
 
 #include "devices/Device.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/values/ParameterKinds.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 

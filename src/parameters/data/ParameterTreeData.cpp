@@ -1,11 +1,11 @@
 // Parameter data sets: collecting and reading a class, the dictionary form and files;
 // see ParameterTreeData.h. Writing a set into a drive is in ParameterTreeWrite.cpp.
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 
 #include "devices/Device.h"
-#include "parameters/ChoiceParameters.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/ChoiceParameters.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

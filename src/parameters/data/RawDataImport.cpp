@@ -1,17 +1,17 @@
 // The parameter service's raw-data import: the lines of a ".pvl" file into the nodes
 // they name, then one write of those nodes, and the check that a file is whole; see
 // ParameterService.h and RawDataImport.h.
-#include "parameters/RawDataImport.h"
+#include "parameters/data/RawDataImport.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "devices/Device.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/StringParameters.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

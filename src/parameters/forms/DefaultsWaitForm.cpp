@@ -10,7 +10,7 @@
 
 #include "devices/Device.h"
 #include "parameters/ParameterLimits.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/forms/TranslatedText.h"
 #include "ui/forms/NamedControl.h"
 

@@ -7,8 +7,8 @@
 
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterHelp.h"
 #include "platform/Exceptions.h"
 #include "runtime/ObjectRegistry.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/forms/ParameterWizardForm.h"

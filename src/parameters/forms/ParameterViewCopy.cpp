@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "devices/Device.h"
-#include "parameters/ParameterVariables.h"
+#include "parameters/service/ParameterVariables.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/TranslatedText.h"
 #include "platform/Dialogs.h"

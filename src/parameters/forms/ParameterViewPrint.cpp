@@ -1,5 +1,5 @@
 // The parameter view's print, handed to the printer the start-up set; see ParameterView.h.
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterView.h"
 
 namespace vt {

@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "devices/Device.h"
-#include "parameters/BoolParameters.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/ParameterKinds.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"

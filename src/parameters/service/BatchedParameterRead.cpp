@@ -1,5 +1,5 @@
 // The batched parameter read; see BatchedParameterRead.h.
-#include "parameters/BatchedParameterRead.h"
+#include "parameters/service/BatchedParameterRead.h"
 
 #include <algorithm>
 
@@ -7,13 +7,13 @@
 #include "comm/TalkActor.h"
 #include "comm/TalkService.h"
 #include "devices/Device.h"
-#include "parameters/FloatParameters.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/values/FloatParameters.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 #include "parameters/ParameterLimits.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTelegrams.h"
-#include "parameters/RadioParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
+#include "parameters/values/RadioParameters.h"
 #include "platform/Format.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/DebugLog.h"

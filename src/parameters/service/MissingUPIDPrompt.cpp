@@ -1,5 +1,5 @@
 // The missing-UPID question; see MissingUPIDPrompt.h.
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 
 #include "platform/Format.h"
 

@@ -1,5 +1,5 @@
 // The parameter index; see ParameterIndex.h.
-#include "parameters/ParameterIndex.h"
+#include "parameters/service/ParameterIndex.h"
 
 namespace vt {
 

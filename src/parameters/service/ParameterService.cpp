@@ -1,6 +1,6 @@
 // The parameter service's tree: building, look-ups and visibility; see
 // ParameterService.h.
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/BatchedParameterRead.h"
+#include "parameters/service/BatchedParameterRead.h"
 #include "parameters/ParameterLimits.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterTreeData.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/ParameterManager.h"
+#include "parameters/data/ParameterTreeData.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -1,7 +1,7 @@
 // The parameter telegrams; see ParameterTelegrams.h.
-#include "parameters/ParameterTelegrams.h"
+#include "parameters/service/ParameterTelegrams.h"
 
-#include "parameters/Parameter.h"
+#include "parameters/values/Parameter.h"
 
 namespace vt {
 

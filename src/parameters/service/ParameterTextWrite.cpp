@@ -1,10 +1,10 @@
 // See ParameterTextWrite.h.
-#include "parameters/ParameterTextWrite.h"
+#include "parameters/service/ParameterTextWrite.h"
 
 #include "devices/Device.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Services.h"

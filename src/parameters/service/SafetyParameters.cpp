@@ -3,7 +3,7 @@
 // ParameterService.h.
 #include <algorithm>
 
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 

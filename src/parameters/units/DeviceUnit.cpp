@@ -1,5 +1,5 @@
 // Device units and their conversions; see DeviceUnit.h.
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 
 #include <algorithm>
 #include <charconv>

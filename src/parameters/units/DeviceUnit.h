@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
 
 namespace vt {

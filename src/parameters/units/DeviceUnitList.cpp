@@ -1,5 +1,5 @@
 // The units of one device; see DeviceUnitList.h.
-#include "parameters/DeviceUnitList.h"
+#include "parameters/units/DeviceUnitList.h"
 
 #include "sl/values/Arrays.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <map>
 
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitSystems.h"
 
 namespace vt {
 

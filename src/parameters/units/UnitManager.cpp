@@ -1,9 +1,9 @@
 // Base units and display units of the units file; see UnitManager.h.
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 
 #include <cmath>
 
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

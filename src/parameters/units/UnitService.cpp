@@ -1,5 +1,5 @@
 // The unit service; see UnitService.h.
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 
 #include "devices/Device.h"
 #include "devices/ModelTree.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "devices/DeviceService.h"
-#include "parameters/DeviceUnitList.h"
+#include "parameters/units/DeviceUnitList.h"
 #include "runtime/Services.h"
 
 namespace vt {

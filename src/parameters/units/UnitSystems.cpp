@@ -1,5 +1,5 @@
 // Unit systems by name; see UnitSystems.h.
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -1,8 +1,8 @@
 // Boolean parameters; see BoolParameters.h.
-#include "parameters/BoolParameters.h"
+#include "parameters/values/BoolParameters.h"
 
-#include "parameters/ParameterService.h"
-#include "parameters/ValueCoding.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Exceptions.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Collections.h"

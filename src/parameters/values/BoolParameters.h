@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parameters/Parameter.h"
+#include "parameters/values/Parameter.h"
 
 namespace vt {
 

@@ -1,9 +1,9 @@
 // What radio and enumeration directories share; see ChoiceParameters.h.
-#include "parameters/ChoiceParameters.h"
+#include "parameters/values/ChoiceParameters.h"
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "sl/values/Collections.h"
 
 namespace vt {

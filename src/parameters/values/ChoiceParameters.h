@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "parameters/Parameter.h"
-#include "parameters/ValueCoding.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

@@ -1,12 +1,12 @@
 // Parameter folders; see DirectoryParameters.h.
-#include "parameters/DirectoryParameters.h"
+#include "parameters/values/DirectoryParameters.h"
 
 #include <utility>
 
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
+#include "parameters/values/ParameterManager.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 
 namespace vt {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "parameters/Parameter.h"
-#include "parameters/TextValueParameter.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/TextValueParameter.h"
 
 namespace vt {
 

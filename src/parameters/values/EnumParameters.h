@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "parameters/ChoiceParameters.h"
+#include "parameters/values/ChoiceParameters.h"
 
 namespace vt {
 

@@ -1,14 +1,14 @@
 // Floating-point parameters; see FloatParameters.h.
-#include "parameters/FloatParameters.h"
+#include "parameters/values/FloatParameters.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "parameters/ValueCoding.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "parameters/Parameter.h"
-#include "parameters/UnitValueRecord.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/UnitValueRecord.h"
 
 namespace vt {
 

@@ -1,9 +1,9 @@
 // The integer parameters' common part; see IntegerParameterBase.h.
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/ApplicationState.h"

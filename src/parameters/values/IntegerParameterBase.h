@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "parameters/DeviceUnit.h"
-#include "parameters/Parameter.h"
-#include "parameters/UnitValueRecord.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/UnitValueRecord.h"
 
 namespace vt {
 

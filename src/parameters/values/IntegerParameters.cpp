@@ -1,13 +1,13 @@
 // The integer parameter classes; see IntegerParameters.h.
-#include "parameters/IntegerParameters.h"
+#include "parameters/values/IntegerParameters.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "devices/Device.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ValueCoding.h"
+#include "parameters/values/ParameterManager.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

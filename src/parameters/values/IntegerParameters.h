@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Parameter nodes; see Parameter.h.
-#include "parameters/Parameter.h"
+#include "parameters/values/Parameter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include "devices/Device.h"
 #include "devices/SiblingServices.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTelegrams.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -18,9 +18,9 @@
 #include "comm/TalkActor.h"
 #include "devices/DeviceTypes.h"
 #include "devices/PropertyList.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/ShortString.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/ShortString.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
 
 namespace vt {

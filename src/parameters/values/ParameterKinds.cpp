@@ -1,8 +1,8 @@
 // Kinds of parameter node across the choice widths; see ParameterKinds.h.
-#include "parameters/ParameterKinds.h"
+#include "parameters/values/ParameterKinds.h"
 
-#include "parameters/EnumParameters.h"
-#include "parameters/RadioParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
 
 namespace vt {
 

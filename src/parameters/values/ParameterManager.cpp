@@ -1,15 +1,15 @@
 // The parameter class registry and the parameter client; see ParameterManager.h.
-#include "parameters/ParameterManager.h"
+#include "parameters/values/ParameterManager.h"
 
 #include <utility>
 
-#include "parameters/BoolParameters.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/FloatParameters.h"
-#include "parameters/IntegerParameters.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/StringParameters.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/FloatParameters.h"
+#include "parameters/values/IntegerParameters.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "sl/values/Arrays.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "parameters/Parameter.h"
+#include "parameters/values/Parameter.h"
 #include "parameters/ParameterLimits.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"

@@ -1,5 +1,5 @@
 // Radio parameters; see RadioParameters.h.
-#include "parameters/RadioParameters.h"
+#include "parameters/values/RadioParameters.h"
 
 namespace vt {
 

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "parameters/BoolParameters.h"
-#include "parameters/ChoiceParameters.h"
-#include "parameters/DirectoryParameters.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/ChoiceParameters.h"
+#include "parameters/values/DirectoryParameters.h"
 
 namespace vt {
 

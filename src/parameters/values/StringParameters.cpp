@@ -1,9 +1,9 @@
 // String parameters; see StringParameters.h.
-#include "parameters/StringParameters.h"
+#include "parameters/values/StringParameters.h"
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 
 namespace vt {

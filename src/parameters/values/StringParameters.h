@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "devices/MasterUPIDs.h"
-#include "parameters/Parameter.h"
-#include "parameters/TextValueParameter.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/TextValueParameter.h"
 
 namespace vt {
 

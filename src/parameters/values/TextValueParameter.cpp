@@ -1,5 +1,5 @@
 // What text parameters and text folders share; see TextValueParameter.h.
-#include "parameters/TextValueParameter.h"
+#include "parameters/values/TextValueParameter.h"
 
 #include "sl/values/Collections.h"
 

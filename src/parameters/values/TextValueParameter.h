@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "parameters/Parameter.h"
-#include "parameters/ValueCoding.h"
+#include "parameters/values/Parameter.h"
+#include "parameters/values/ValueCoding.h"
 
 namespace vt {
 

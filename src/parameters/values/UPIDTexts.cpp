@@ -1,10 +1,10 @@
 // How the windows show a UPID; see UPIDTexts.h.
-#include "parameters/UPIDTexts.h"
+#include "parameters/values/UPIDTexts.h"
 
 #include <cstdio>
 #include <string>
 
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "runtime/ApplicationState.h"
 
 namespace vt {

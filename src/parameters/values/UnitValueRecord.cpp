@@ -1,11 +1,11 @@
 // A number parameter's value markers and unit; see UnitValueRecord.h.
-#include "parameters/UnitValueRecord.h"
+#include "parameters/values/UnitValueRecord.h"
 
 #include <string_view>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "sl/values/Dictionary.h"

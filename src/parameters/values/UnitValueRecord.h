@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Value bytes and raw texts; see ValueCoding.h.
-#include "parameters/ValueCoding.h"
+#include "parameters/values/ValueCoding.h"
 
 #include <string>
 

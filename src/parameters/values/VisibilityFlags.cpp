@@ -1,5 +1,5 @@
 // Visibility flags, their equations and the controller; see VisibilityFlags.h.
-#include "parameters/VisibilityFlags.h"
+#include "parameters/values/VisibilityFlags.h"
 
 #include <algorithm>
 

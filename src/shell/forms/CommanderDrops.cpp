@@ -10,7 +10,7 @@
 #include "devices/EntryTree.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterView.h"
 #include "shell/forms/CommanderWindow.h"
 #include "variables/VariableItem.h"

@@ -16,7 +16,7 @@
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/SoleInstance.h"

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "parameters/ParameterComparison.h"
+#include "parameters/data/ParameterComparison.h"
 
 class QCheckBox;
 class QComboBox;

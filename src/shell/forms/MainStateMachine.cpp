@@ -22,7 +22,7 @@
 #include "devices/forms/LoginInfoForm.h"
 #include "devices/forms/PropertyInspector.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"

@@ -17,7 +17,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/ProjectFileName.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/ParameterTextWrite.h"
+#include "parameters/service/ParameterTextWrite.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"

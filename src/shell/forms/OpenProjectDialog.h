@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "parameters/ParameterTextWrite.h"
+#include "parameters/service/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
 #include "runtime/DummyTree.h"
 #include "sl/values/Dictionary.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "parameters/UPIDTexts.h"
+#include "parameters/values/UPIDTexts.h"
 #include "platform/TextConversion.h"
 #include "runtime/FreedNotice.h"
 

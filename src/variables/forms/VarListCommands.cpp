@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"

@@ -27,8 +27,8 @@
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
 #include "motorwizard/forms/WizardDialogs.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"
 

@@ -25,7 +25,7 @@
 #include "motorwizard/forms/LoadPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/ThermalAndGearPages.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
 #include "runtime/Translations.h"
 

@@ -16,7 +16,7 @@
 #include "ParameterDriveFixture.h"
 #include "TestUtil.h"
 #include "devices/ImportWarnings.h"
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "platform/DateTime.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Conversions.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parameters/ParameterComparison.h"
+#include "parameters/data/ParameterComparison.h"
 
 using namespace vt;
 

@@ -11,7 +11,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 #include "parameters/forms/MissingUPIDForm.h"
 
 using namespace vt;

@@ -15,8 +15,8 @@
 
 #include "ParameterTreeFixture.h"
 #include "Screenshots.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterManager.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/ParameterManager.h"
 #include "parameters/forms/ParameterView.h"
 #include "runtime/ApplicationState.h"
 #include "runtime/Translations.h"

@@ -15,8 +15,8 @@
 
 #include "ParameterTreeFixture.h"
 #include "Screenshots.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/RadioParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterWizardForm.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "ParameterWorkListFixture.h"
-#include "parameters/BatchedParameterRead.h"
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/service/BatchedParameterRead.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ParameterFixture.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/DeviceUnitList.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/DeviceUnitList.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "ParameterFixture.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "runtime/DebugLog.h"
 
 namespace vt::test {

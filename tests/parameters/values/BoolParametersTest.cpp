@@ -5,7 +5,7 @@
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "parameters/BoolParameters.h"
+#include "parameters/values/BoolParameters.h"
 
 namespace vt::test {
 namespace {

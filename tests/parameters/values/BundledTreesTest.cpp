@@ -6,8 +6,8 @@
 #include <set>
 
 #include "ParameterTreeFixture.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/UnitValueRecord.h"
+#include "parameters/values/ParameterKinds.h"
+#include "parameters/values/UnitValueRecord.h"
 
 namespace vt::test {
 namespace {

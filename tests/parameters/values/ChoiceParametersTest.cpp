@@ -5,8 +5,8 @@
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/RadioParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
 
 namespace vt::test {
 namespace {

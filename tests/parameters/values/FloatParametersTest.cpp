@@ -8,8 +8,8 @@
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "parameters/BoolParameters.h"
-#include "parameters/FloatParameters.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/FloatParameters.h"
 #include "runtime/ApplicationState.h"
 
 namespace vt::test {

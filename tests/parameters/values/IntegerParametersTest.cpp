@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "ParameterTreeFixture.h"
-#include "parameters/IntegerParameters.h"
+#include "parameters/values/IntegerParameters.h"
 #include "platform/Exceptions.h"
 #include "runtime/ApplicationState.h"
 

@@ -4,9 +4,9 @@
 
 #include "ParameterFixture.h"
 #include "TestUtil.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/IntegerParameters.h"
-#include "parameters/ParameterManager.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/IntegerParameters.h"
+#include "parameters/values/ParameterManager.h"
 
 namespace vt::test {
 namespace {

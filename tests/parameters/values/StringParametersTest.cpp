@@ -7,7 +7,7 @@
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
 #include "devices/ModelTree.h"
-#include "parameters/StringParameters.h"
+#include "parameters/values/StringParameters.h"
 
 namespace vt::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "ParameterFixture.h"
-#include "parameters/VisibilityFlags.h"
+#include "parameters/values/VisibilityFlags.h"
 #include "platform/Format.h"
 
 namespace vt::test {

@@ -34,7 +34,7 @@
 #include "curves/CurveService.h"
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 #include "runtime/ProgramFolders.h"
