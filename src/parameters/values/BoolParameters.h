@@ -91,8 +91,6 @@ class TBoolParameter : public TTelegramParameter<TGenericBoolParameter> {
   static AnsiString RawText(bool Value, const AnsiString& Mode);
 
   bool FDefaultValue = false;
-  std::int32_t FRomAddress = 0;
-  std::int32_t FRomBitAddr = 0;
   std::int32_t FRamAddress = 0;
   std::int32_t FRamBitAddr = 0;
   bool FTempCache = false;
