@@ -13,7 +13,7 @@
 #include "BenchDevices.h"
 #include "BenchEffort.h"
 #include "BenchSummary.h"
-#include "comm/SerialFrames.h"
+#include "comm/ports/SerialFrames.h"
 #include "parameters/units/UnitService.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <utility>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "config/ConfigLimits.h"
 #include "config/ConfigManagers.h"
 #include "config/SafetyDialogs.h"

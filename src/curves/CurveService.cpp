@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "curves/Curve.h"
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveLimits.h"

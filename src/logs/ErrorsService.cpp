@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
 #include "logs/ErrorReference.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "parameters/values/Parameter.h"

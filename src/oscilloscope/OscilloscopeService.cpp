@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "devices/Device.h"
 #include "devices/services/BlockTransfer.h"
 #include "devices/ImportWarnings.h"

@@ -6,10 +6,10 @@
 #include <exception>
 #include <limits>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TelegramPatterns.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "comm/CommLimits.h"
-#include "comm/UdpDriver.h"
+#include "comm/ports/UdpDriver.h"
 #include "runtime/Tasks.h"
 
 namespace vt {

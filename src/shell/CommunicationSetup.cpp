@@ -3,14 +3,14 @@
 
 #include <memory>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "comm/SharedLinkState.h"
-#include "comm/SerialPortList.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkInterface.h"
-#include "comm/TalkServer.h"
-#include "comm/TelegramPatterns.h"
-#include "comm/UdpDriver.h"
+#include "comm/ports/SerialPortList.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TalkInterface.h"
+#include "comm/server/TalkServer.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/ports/UdpDriver.h"
 #include "config/ConfigManagers.h"
 #include "config/ConfigService.h"
 #include "config/SafetyService.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "comm/ETHDeviceInfo.h"
+#include "comm/login/ETHDeviceInfo.h"
 
 namespace vt {
 

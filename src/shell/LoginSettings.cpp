@@ -1,7 +1,7 @@
 // The login settings written back at exit; see LoginSettings.h.
 #include "shell/LoginSettings.h"
 
-#include "comm/LoginObjects.h"
+#include "comm/login/LoginObjects.h"
 #include "runtime/SettingsTree.h"
 #include "shell/ViewSettings.h"
 #include "sl/values/Scalars.h"

@@ -1,7 +1,7 @@
 // The block-by-block read of a correction table; see TableReader.h.
 #include "tuning/TableReader.h"
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/BlockTransfer.h"
 #include "parameters/units/UnitService.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

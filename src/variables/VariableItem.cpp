@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"

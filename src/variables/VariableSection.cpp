@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "parameters/values/IntegerParameterBase.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"

@@ -17,9 +17,9 @@
 #include "PseudoTerminal.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "comm/DeviceDriver.h"
-#include "comm/PortDriver.h"
-#include "comm/SerialDriver.h"
+#include "comm/server/DeviceDriver.h"
+#include "comm/ports/PortDriver.h"
+#include "comm/ports/SerialDriver.h"
 #include "runtime/Messages.h"
 #include "runtime/Threads.h"
 

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "CommTestUtil.h"
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
-#include "comm/TelegramPatterns.h"
-#include "comm/UdpDriver.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/ports/UdpDriver.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
 #include "runtime/Conversions.h"

@@ -14,7 +14,7 @@
 #include "CurveDriveFixture.h"
 #include "SampleCurve.h"
 #include "StorageFixture.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "curves/CurveService.h"
 #include "runtime/Translations.h"
 #include "scripting/ScriptClassTable.h"

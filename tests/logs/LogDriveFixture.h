@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ParameterDriveFixture.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "logs/ErrorsService.h"
 #include "logs/MessagesService.h"
 #include "runtime/ApplicationState.h"

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "TestUtil.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "runtime/Conversions.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceScriptFixture.h"
-#include "comm/SerialDriver.h"
+#include "comm/ports/SerialDriver.h"
 #include "parameters/data/ParameterTreeData.h"
 #include "scripting/DeviceScript.h"
 

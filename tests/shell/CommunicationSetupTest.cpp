@@ -5,7 +5,7 @@
 
 #include "PseudoTerminal.h"
 #include "ShellFixture.h"
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "runtime/CommandLine.h"
 #include "runtime/SettingsTree.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ParameterDriveFixture.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "runtime/Tasks.h"
 #include "tuning/TableReader.h"
 #include "tuning/TuningLimits.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "motorwizard/MotorWizardManager.h"

@@ -1,5 +1,5 @@
 // The talk service with the standard patterns; see BasicTalkService.h.
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 
 #include <type_traits>
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "comm/TalkService.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TalkService.h"
+#include "comm/client/TelegramPatterns.h"
 
 namespace vt {
 

@@ -1,10 +1,10 @@
 // Talk actors; see TalkActor.h.
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 
 #include <cstring>
 
 #include "comm/CommLimits.h"
-#include "comm/TalkMessages.h"
+#include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "comm/TalkClient.h"
+#include "comm/client/TalkClient.h"
 #include "platform/TextConversion.h"
 #include "runtime/MessageCoding.h"
 #include "runtime/Messages.h"

@@ -1,12 +1,12 @@
 // The talk client; see TalkClient.h.
-#include "comm/TalkClient.h"
+#include "comm/client/TalkClient.h"
 
 #include <algorithm>
 #include <map>
 
 #include "comm/CommLimits.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/TalkActor.h"
+#include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/Conversions.h"

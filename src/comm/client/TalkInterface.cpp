@@ -1,10 +1,10 @@
 // The talk interface and its factory; see TalkInterface.h.
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
 #include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

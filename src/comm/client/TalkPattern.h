@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
 
 namespace vt {
 

@@ -1,15 +1,15 @@
 // The talk service; see TalkService.h.
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkMessages.h"
-#include "comm/TalkServer.h"
-#include "comm/TelegramPatterns.h"
-#include "comm/WorkspaceLoginPrompt.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/server/TalkServer.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/login/WorkspaceLoginPrompt.h"
 #include "devices/Device.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/TalkClient.h"
-#include "comm/TalkPattern.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TalkPattern.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "platform/TextConversion.h"

@@ -1,5 +1,5 @@
 // The telegram patterns; see TelegramPatterns.h and TalkPattern.h.
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 
 #include <algorithm>
 

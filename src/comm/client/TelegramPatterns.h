@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "comm/TalkPattern.h"
+#include "comm/client/TalkPattern.h"
 
 namespace vt {
 

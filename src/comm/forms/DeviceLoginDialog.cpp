@@ -15,13 +15,13 @@
 
 #include <algorithm>
 
-#include "comm/BaudRateTool.h"
+#include "comm/login/BaudRateTool.h"
 #include "comm/CommLimits.h"
-#include "comm/LoginObjects.h"
-#include "comm/LoginShell.h"
-#include "comm/SerialPortList.h"
+#include "comm/login/LoginObjects.h"
+#include "comm/login/LoginShell.h"
+#include "comm/ports/SerialPortList.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

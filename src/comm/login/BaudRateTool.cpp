@@ -1,13 +1,13 @@
 // The login dialog's baud-rate tool; see BaudRateTool.h.
-#include "comm/BaudRateTool.h"
+#include "comm/login/BaudRateTool.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-#include "comm/CommDriver.h"
-#include "comm/CommPortManager.h"
-#include "comm/LoginShell.h"
+#include "comm/ports/CommDriver.h"
+#include "comm/ports/CommPortManager.h"
+#include "comm/login/LoginShell.h"
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

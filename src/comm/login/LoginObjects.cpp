@@ -1,5 +1,5 @@
 // The login objects; see LoginObjects.h.
-#include "comm/LoginObjects.h"
+#include "comm/login/LoginObjects.h"
 
 #include "sl/values/Collections.h"
 

@@ -1,5 +1,5 @@
 // The workspace login window's handler; see WorkspaceLoginPrompt.h.
-#include "comm/WorkspaceLoginPrompt.h"
+#include "comm/login/WorkspaceLoginPrompt.h"
 
 namespace vt {
 

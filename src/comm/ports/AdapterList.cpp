@@ -1,5 +1,5 @@
 // The network adapters; see AdapterList.h.
-#include "comm/AdapterList.h"
+#include "comm/ports/AdapterList.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

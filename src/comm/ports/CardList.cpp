@@ -1,5 +1,5 @@
 // The network cards; see CardList.h.
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,12 +1,12 @@
 // The generic serial driver; see CommDriver.h.
-#include "comm/CommDriver.h"
+#include "comm/ports/CommDriver.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "comm/CommPort.h"
+#include "comm/ports/CommPort.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"

@@ -1,5 +1,5 @@
 // The serial port object; see CommPort.h.
-#include "comm/CommPort.h"
+#include "comm/ports/CommPort.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The serial port manager; see CommPortManager.h.
-#include "comm/CommPortManager.h"
+#include "comm/ports/CommPortManager.h"
 
 #include "runtime/ProcessGlobal.h"
 #include "runtime/Threads.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "comm/CommDriver.h"
+#include "comm/ports/CommDriver.h"
 
 namespace vt {
 

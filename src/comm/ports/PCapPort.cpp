@@ -1,5 +1,5 @@
 // The packet-capture port; see PCapPort.h.
-#include "comm/PCapPort.h"
+#include "comm/ports/PCapPort.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>

@@ -1,5 +1,5 @@
 // The port driver base; see PortDriver.h.
-#include "comm/PortDriver.h"
+#include "comm/ports/PortDriver.h"
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"

@@ -1,12 +1,12 @@
 // The serial port driver; see SerialDriver.h.
-#include "comm/SerialDriver.h"
+#include "comm/ports/SerialDriver.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "comm/CommLimits.h"
-#include "comm/CommPort.h"
+#include "comm/ports/CommPort.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/DebugLog.h"

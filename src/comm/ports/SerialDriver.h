@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "comm/PortDriver.h"
-#include "comm/SerialFrames.h"
+#include "comm/ports/PortDriver.h"
+#include "comm/ports/SerialFrames.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Serial frames and their assembler; see SerialFrames.h.
-#include "comm/SerialFrames.h"
+#include "comm/ports/SerialFrames.h"
 
 #include <algorithm>
 #include <utility>

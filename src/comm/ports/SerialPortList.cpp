@@ -1,7 +1,7 @@
 // The serial ports the program offers; see SerialPortList.h.
-#include "comm/SerialPortList.h"
+#include "comm/ports/SerialPortList.h"
 
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "platform/Exceptions.h"
 #include "platform/SerialPort.h"
 #include "runtime/ProgramFolders.h"

@@ -1,5 +1,5 @@
 // The serial test window's frames and checksums; see SerialTestTool.h.
-#include "comm/SerialTestTool.h"
+#include "comm/ports/SerialTestTool.h"
 
 #include <algorithm>
 #include <array>

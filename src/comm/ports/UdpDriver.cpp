@@ -1,5 +1,5 @@
 // The UDP port drivers; see UdpDriver.h.
-#include "comm/UdpDriver.h"
+#include "comm/ports/UdpDriver.h"
 
 #include <algorithm>
 

@@ -26,8 +26,8 @@
 
 #include "comm/CommLimits.h"
 #include "comm/MainThreadCalls.h"
-#include "comm/PortDriver.h"
-#include "comm/UdpServer.h"
+#include "comm/ports/PortDriver.h"
+#include "comm/ports/UdpServer.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // The UDP server of a port driver; see UdpServer.h.
-#include "comm/UdpServer.h"
+#include "comm/ports/UdpServer.h"
 
 #include <cstring>
 #include <utility>

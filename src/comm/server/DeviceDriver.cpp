@@ -1,5 +1,5 @@
 // The device link; see DeviceDriver.h.
-#include "comm/DeviceDriver.h"
+#include "comm/server/DeviceDriver.h"
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-#include "comm/PortDriver.h"
+#include "comm/ports/PortDriver.h"
 #include "runtime/DebugLog.h"
 #include "runtime/Tasks.h"
 

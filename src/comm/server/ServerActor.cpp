@@ -1,14 +1,14 @@
 // A request executor of the talk server; see ServerActor.h.
-#include "comm/ServerActor.h"
+#include "comm/server/ServerActor.h"
 
 #include <algorithm>
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkDevices.h"
-#include "comm/TalkMessages.h"
-#include "comm/TalkServer.h"
-#include "comm/UdpDriver.h"
+#include "comm/server/TalkDevices.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/server/TalkServer.h"
+#include "comm/ports/UdpDriver.h"
 #include "runtime/Conversions.h"
 #include "runtime/DebugLog.h"
 #include "runtime/ProcessGlobal.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 #include "runtime/MessageCoding.h"
 #include "runtime/Messages.h"
 #include "runtime/Tasks.h"

@@ -1,5 +1,5 @@
 // The talk server's device links; see TalkDevices.h.
-#include "comm/TalkDevices.h"
+#include "comm/server/TalkDevices.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "comm/DeviceDriver.h"
+#include "comm/server/DeviceDriver.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Frame fields and message parameters; see TalkMessages.h.
-#include "comm/TalkMessages.h"
+#include "comm/server/TalkMessages.h"
 
 #include <algorithm>
 

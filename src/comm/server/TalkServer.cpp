@@ -1,16 +1,16 @@
 // The talk server; see TalkServer.h.
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "comm/CommLimits.h"
-#include "comm/SerialDriver.h"
-#include "comm/ServerActor.h"
+#include "comm/ports/SerialDriver.h"
+#include "comm/server/ServerActor.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkMessages.h"
-#include "comm/UdpDriver.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/ports/UdpDriver.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/Conversions.h"

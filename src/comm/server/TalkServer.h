@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "comm/PortDriver.h"
-#include "comm/TalkDevices.h"
+#include "comm/ports/PortDriver.h"
+#include "comm/server/TalkDevices.h"
 #include "platform/TextConversion.h"
 #include "runtime/MessageCoding.h"
 #include "runtime/Messages.h"

@@ -13,10 +13,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/client/TelegramPatterns.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"

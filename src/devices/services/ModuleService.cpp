@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/LoginWindows.h"
 #include "devices/services/InfoNodes.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "comm/ListReads.h"
-#include "comm/TalkService.h"
+#include "comm/client/ListReads.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/SiblingServices.h"

@@ -1,9 +1,9 @@
 // The real-time clock service; see RealTimeClock.h.
 #include "devices/services/RealTimeClock.h"
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/services/StatusService.h"

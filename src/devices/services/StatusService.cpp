@@ -5,9 +5,9 @@
 // wsReady, and looks again 500 ms after the request (a late answer: every 2000 ms).
 #include "devices/services/StatusService.h"
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "devices/ConnectionLostDialog.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"

@@ -23,7 +23,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"
 #include "devices/services/StatusService.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "comm/ListReads.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkService.h"
+#include "comm/client/ListReads.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "parameters/values/FloatParameters.h"
 #include "parameters/values/IntegerParameterBase.h"

@@ -1,7 +1,7 @@
 // The parameter service's defaults: the default procedure of an online drive (the
 // archive's script, the reread, the rotary operating-system defaults), the check whether
 // all values are defaults and the default of an offline device; see ParameterService.h.
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "parameters/values/BoolParameters.h"
 #include "parameters/values/DirectoryParameters.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"

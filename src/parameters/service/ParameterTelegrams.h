@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 
 namespace vt {
 

@@ -6,9 +6,9 @@
 // next item. Items that send nothing are passed over in a loop, never by recursion.
 #include <unordered_set>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "comm/CommLimits.h"
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"

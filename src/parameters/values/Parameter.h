@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 #include "devices/DeviceTypes.h"
 #include "devices/PropertyList.h"
 #include "parameters/units/DeviceUnit.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/DeviceLoginDialog.h"
 #include "comm/forms/ETHLoginForm.h"

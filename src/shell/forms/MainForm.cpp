@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "comm/CommPortManager.h"
+#include "comm/ports/CommPortManager.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/CommTestForm.h"
 #include "comm/forms/DeviceLoginDialog.h"

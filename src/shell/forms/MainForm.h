@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "comm/AdapterList.h"
-#include "comm/LoginShell.h"
+#include "comm/ports/AdapterList.h"
+#include "comm/login/LoginShell.h"
 #include "platform/TextConversion.h"
 #include "runtime/DebugLog.h"
 #include "runtime/FreedNotice.h"

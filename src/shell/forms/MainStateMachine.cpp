@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "comm/SerialPortList.h"
+#include "comm/ports/SerialPortList.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "comm/forms/DeviceLoginDialog.h"
 #include "config/forms/ConfWizard.h"
 #include "devices/DeviceManager.h"

@@ -2,7 +2,7 @@
 // other, each from the profile "VorlixOnline" with the port, address and login its entry
 // holds; a drive that fails is shut down and gone before the next one starts, and the
 // Abort of the login information window ends the workspace there. GUI thread only.
-#include "comm/WorkspaceLoginPrompt.h"
+#include "comm/login/WorkspaceLoginPrompt.h"
 #include "devices/Device.h"
 #include "devices/forms/LoginInfoForm.h"
 #include "shell/Workspace.h"

@@ -20,7 +20,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"

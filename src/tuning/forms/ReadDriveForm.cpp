@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"

@@ -10,7 +10,7 @@
 
 #include "devices/Device.h"
 #include "devices/services/StatusService.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 // Talk actors: the record buffer, the one request and the one reply, and what the
 // actor refuses. The test plays the talk server with a queue of its own at ident 0.
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "comm/CommLimits.h"
-#include "comm/TalkMessages.h"
+#include "comm/server/TalkMessages.h"
 
 using namespace vt;
 

@@ -1,6 +1,6 @@
 // The talk client: frame fields, message parameters, the pattern registry, the actor
 // pool, and records to request entries and reply entries back to records.
-#include "comm/TalkClient.h"
+#include "comm/client/TalkClient.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "RawFramePattern.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/TalkActor.h"
+#include "comm/server/TalkMessages.h"
 #include "runtime/Conversions.h"
 
 using namespace vt;

@@ -2,7 +2,7 @@
 // kind of link, words and parameters read and written; the frame of every command; one
 // command at a time; results kept when an answer carries none; the login values; the
 // factory and its registry entry.
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 
 #include <gtest/gtest.h>
 

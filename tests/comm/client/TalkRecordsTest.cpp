@@ -15,8 +15,8 @@
 #include "TalkServiceFixture.h"
 #include "TestUtil.h"
 #include "comm/CommLimits.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

@@ -2,7 +2,7 @@
 // of link, the login answer's values, the users and their passwords, every error with
 // its text and what becomes of the link, fixed login data, going offline, logging out,
 // and the frames a drive sends unasked.
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "TalkServiceFixture.h"
 #include "TestUtil.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkClient.h"
+#include "comm/client/TalkClient.h"
 #include "devices/DeviceManager.h"
 #include "runtime/Translations.h"
 

@@ -1,7 +1,7 @@
 // The telegram patterns: golden request frames and answer decoding of every kind, with
 // the field sizes of two drives (A 3 / D 4 and A 4 / D 2), through the talk client's
 // encoding and decoding as the actors use them; the header check, the block sizes.
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "comm/CommLimits.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
 
 using namespace vt;
 

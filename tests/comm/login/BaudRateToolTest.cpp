@@ -1,4 +1,4 @@
-#include "comm/BaudRateTool.h"
+#include "comm/login/BaudRateTool.h"
 
 #include <gtest/gtest.h>
 

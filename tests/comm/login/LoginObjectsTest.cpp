@@ -1,4 +1,4 @@
-#include "comm/LoginObjects.h"
+#include "comm/login/LoginObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The network cards from the system, and the fixed list tests use instead.
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/CommDriver.h"
+#include "comm/ports/CommDriver.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include "CommTestUtil.h"
 #include "TempFolder.h"
 #include "TestUtil.h"
-#include "comm/CommPortManager.h"
+#include "comm/ports/CommPortManager.h"
 #include "platform/PathResolver.h"
 #include "sl/values/Dictionary.h"
 

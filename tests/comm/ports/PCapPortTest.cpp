@@ -1,6 +1,6 @@
 // The raw Ethernet port: frames built from the caller's hex text, the frame filter over
 // a savefile, and on loopback the live port when capture is permitted.
-#include "comm/PCapPort.h"
+#include "comm/ports/PCapPort.h"
 
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm/AdapterList.h"
+#include "comm/ports/AdapterList.h"
 #include "platform/Exceptions.h"
 
 using namespace vt;

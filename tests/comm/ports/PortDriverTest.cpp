@@ -1,4 +1,4 @@
-#include "comm/PortDriver.h"
+#include "comm/ports/PortDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/SerialDriver.h"
+#include "comm/ports/SerialDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "CommTestUtil.h"
 #include "TestUtil.h"
 #include "comm/CommLimits.h"
-#include "comm/CommPort.h"
+#include "comm/ports/CommPort.h"
 
 using namespace vt;
 

@@ -1,4 +1,4 @@
-#include "comm/SerialFrames.h"
+#include "comm/ports/SerialFrames.h"
 
 #include <gtest/gtest.h>
 

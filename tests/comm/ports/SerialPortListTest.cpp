@@ -1,4 +1,4 @@
-#include "comm/SerialPortList.h"
+#include "comm/ports/SerialPortList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The serial test window's QelRS frames and checksums.
-#include "comm/SerialTestTool.h"
+#include "comm/ports/SerialTestTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/UdpDriver.h"
+#include "comm/ports/UdpDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "CommTestUtil.h"
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkDevices.h"
+#include "comm/server/TalkDevices.h"
 #include "runtime/Conversions.h"
 
 using namespace vt;

@@ -1,4 +1,4 @@
-#include "comm/TalkDevices.h"
+#include "comm/server/TalkDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "CommTestUtil.h"
 #include "TestUtil.h"
 #include "comm/CommLimits.h"
-#include "comm/SerialDriver.h"
+#include "comm/ports/SerialDriver.h"
 #include "comm/SharedLinkState.h"
-#include "comm/UdpDriver.h"
+#include "comm/ports/UdpDriver.h"
 #include "runtime/Conversions.h"
 #include "runtime/ProcessGlobal.h"
 

@@ -1,7 +1,7 @@
 // The talk server and its request executors end to end: links opened by command over a
 // pseudo-terminal and loopback UDP, actors of the main scheduler, drivesim on the far
 // side playing the faults, a fixed list of network cards.
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include "RawFramePattern.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 #include "comm/CommLimits.h"
-#include "comm/SerialDriver.h"
+#include "comm/ports/SerialDriver.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkMessages.h"
-#include "comm/UdpDriver.h"
+#include "comm/client/TalkActor.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/ports/UdpDriver.h"
 #include "runtime/Conversions.h"
 #include "runtime/ProcessGlobal.h"
 

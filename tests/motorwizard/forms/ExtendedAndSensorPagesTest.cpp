@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "Screenshots.h"
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "WizardWindowFixture.h"
 #include "motorwizard/forms/GenericMotorPages.h"

@@ -5,7 +5,7 @@
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/ModelTree.h"
 #include "sl/values/Scalars.h"
 

@@ -14,7 +14,7 @@
 #include "StandInService.h"
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
-#include "comm/TalkActor.h"
+#include "comm/client/TalkActor.h"
 #include "devices/DeviceManager.h"
 #include "parameters/values/BoolParameters.h"
 #include "parameters/values/DirectoryParameters.h"

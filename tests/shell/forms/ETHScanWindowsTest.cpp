@@ -26,7 +26,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "Screenshots.h"
-#include "comm/CardList.h"
+#include "comm/ports/CardList.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
 #include "devices/forms/ModelTreeWidget.h"

@@ -25,7 +25,7 @@
 
 #include "FileText.h"
 #include "MotorMemory.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/services/BlockTransfer.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
