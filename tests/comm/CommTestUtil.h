@@ -27,6 +27,8 @@
 std::int32_t Loopback();
 // "A5 02 ..." for messages.
 std::string Hex(const std::string& Bytes);
+// The info byte the tests' default receivers get with a frame no request asked for.
+constexpr std::uint8_t UnsolicitedInfo = 5;
 
 // Payloads delivered to a port's slot, with the slot numbers they came with, from any
 // thread.

@@ -19,8 +19,6 @@ using namespace vt;
 
 namespace {
 
-constexpr std::uint8_t UnsolicitedInfo = 5;
-
 // The drives' ports and a link per drive, as the talk server opens them: registered
 // on the port, listed, traced, with a default receiver.
 class DeviceLinkTest : public CommTest {

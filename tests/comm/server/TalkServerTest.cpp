@@ -30,7 +30,7 @@ using namespace vt;
 
 namespace {
 
-constexpr std::uint8_t OpenInfo = 1, CloseInfo = 2, UnsolicitedInfo = 5;
+constexpr std::uint8_t OpenInfo = 1, CloseInfo = 2;
 // A read of the word at 0 and its answer from a drive whose RAM is clear.
 const std::string ReadWord = Bytes({0x10, 0x00, 0x00, 0x00, 0x00});
 const std::string WordZero = Bytes({0x10, 0x00, 0x00, 0x00, 0x00, 0x00});
