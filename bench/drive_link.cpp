@@ -24,9 +24,9 @@
 #include "comm/ports/SerialFrames.h"
 #include "comm/server/TalkDevices.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/Messages.h"
-#include "runtime/Threads.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Threads.h"
 
 using namespace vt;
 

@@ -19,7 +19,7 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

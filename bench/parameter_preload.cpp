@@ -20,7 +20,7 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -47,7 +47,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "platform/PathResolver.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/CommanderWindow.h"

@@ -32,9 +32,9 @@
 #include "comm/server/TalkMessages.h"
 #include "comm/server/TalkServer.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 using namespace vt;
 

@@ -16,7 +16,7 @@
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 

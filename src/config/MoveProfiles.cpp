@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "parameters/values/ValueCoding.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -5,8 +5,8 @@
 
 #include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/files/TextLinesFile.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"

@@ -18,8 +18,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Checksums.h"
-#include "runtime/DebugLog.h"
+#include "runtime/coding/Checksums.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -21,8 +21,8 @@
 #include "devices/DeviceService.h"
 #include "parameters/service/SafetyService.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -8,7 +8,7 @@
 #include "config/ConfigLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Checksums.h"
+#include "runtime/coding/Checksums.h"
 
 namespace vt {
 

@@ -15,7 +15,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/EnumVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"

@@ -9,7 +9,7 @@
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "variables/FloatVariables.h"

@@ -11,7 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

@@ -15,8 +15,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
-#include "runtime/Rounding.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -11,7 +11,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace vt {
 

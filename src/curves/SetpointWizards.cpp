@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"

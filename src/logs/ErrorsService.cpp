@@ -13,7 +13,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"

@@ -13,7 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

@@ -17,9 +17,9 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/tasks/Services.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

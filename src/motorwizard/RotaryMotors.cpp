@@ -7,7 +7,7 @@
 #include "motorwizard/WizardCalculators.h"
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/values/IntegerParameterBase.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -7,8 +7,8 @@
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/Rounding.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -10,8 +10,8 @@
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

@@ -16,7 +16,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

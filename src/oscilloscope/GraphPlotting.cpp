@@ -6,7 +6,7 @@
 
 #include "oscilloscope/ChannelData.h"
 #include "parameters/units/UnitManager.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "runtime/pagelayout/PlotGraph.h"
 
 namespace vt {

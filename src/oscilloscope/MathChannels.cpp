@@ -13,8 +13,8 @@
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Rounding.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -12,8 +12,8 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

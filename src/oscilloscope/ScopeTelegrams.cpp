@@ -10,8 +10,8 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "parameters/service/ParameterTelegrams.h"
-#include "runtime/Conversions.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -14,7 +14,7 @@
 #include "platform/NumberText.h"
 #include "report/ParameterTreePrint.h"
 #include "report/ReportLimits.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "variables/EnumVariables.h"
 #include "variables/FloatVariables.h"
 #include "variables/IntegerVariables.h"

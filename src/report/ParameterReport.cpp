@@ -12,7 +12,7 @@
 #include "parameters/values/StringParameters.h"
 #include "parameters/units/UnitService.h"
 #include "platform/DateTime.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
 #include "runtime/pagelayout/Table.h"

@@ -17,8 +17,8 @@
 #include "report/ParameterReport.h"
 #include "report/ParameterTextExport.h"
 #include "report/UPIDList.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "variables/VariableService.h"
 
 namespace vt {

@@ -5,7 +5,7 @@
 
 #include "comm/CommLimits.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -8,7 +8,7 @@
 
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "scripting/ScriptObject.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/interpreter/NativeScriptClass.h"
 
 namespace vt {

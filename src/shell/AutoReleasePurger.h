@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

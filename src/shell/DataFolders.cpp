@@ -13,8 +13,8 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/FileFunctions.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/FileFunctions.h"
+#include "runtime/files/ProgramFolders.h"
 
 namespace vt {
 

@@ -3,7 +3,7 @@
 
 #include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/MD5Digests.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "shell/ShellLimits.h"
 
 namespace vt {

@@ -7,7 +7,7 @@
 
 #include "devices/HelpFiles.h"
 #include "platform/FileOperations.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/ShellLimits.h"
 
 namespace vt {

@@ -1,7 +1,7 @@
 // The install settings of firmware-install scripts; see InstallValues.h.
 #include "shell/InstallValues.h"
 
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "shell/ViewSettings.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

@@ -2,7 +2,7 @@
 #include "shell/LoginSettings.h"
 
 #include "comm/login/LoginObjects.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "shell/ViewSettings.h"
 #include "sl/values/Scalars.h"
 

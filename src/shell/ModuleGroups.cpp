@@ -5,7 +5,7 @@
 #include "devices/ModelTree.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

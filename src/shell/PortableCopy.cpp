@@ -6,7 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/FileFunctions.h"
+#include "runtime/files/FileFunctions.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include "devices/services/ModuleService.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "shell/ProjectFiles.h"
 #include "sl/storage/StorageManager.h"
 

@@ -17,7 +17,7 @@
 #include "devices/ConfigurationWindows.h"
 #include "devices/DataInterface.h"
 #include "platform/TextConversion.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"

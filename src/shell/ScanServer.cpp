@@ -11,7 +11,7 @@
 
 #include "comm/MainThreadCalls.h"
 #include "platform/Exceptions.h"
-#include "runtime/Threads.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/PathResolver.h"
-#include "runtime/CommandLine.h"
+#include "runtime/settings/CommandLine.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

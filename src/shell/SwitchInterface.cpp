@@ -9,7 +9,7 @@
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

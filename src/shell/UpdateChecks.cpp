@@ -11,9 +11,9 @@
 #include "platform/NumberText.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/files/TextLinesFile.h"
 #include "shell/ShellLimits.h"
 
 namespace vt {

@@ -19,7 +19,7 @@
 
 #include "platform/TextConversion.h"
 #include "platform/UrlDownload.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "update/NewsList.h"
 #include "update/UpdateLimits.h"
 

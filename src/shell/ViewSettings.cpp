@@ -15,8 +15,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/SettingsTree.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Scalars.h"
 

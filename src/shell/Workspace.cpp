@@ -12,7 +12,7 @@
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

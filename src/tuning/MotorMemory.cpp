@@ -9,7 +9,7 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

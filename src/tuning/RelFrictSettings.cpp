@@ -9,7 +9,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

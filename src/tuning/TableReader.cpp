@@ -6,8 +6,8 @@
 #include "devices/services/BlockTransfer.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Tasks.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TuningLimits.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "update/UpdateLimits.h"
 
 namespace vt {

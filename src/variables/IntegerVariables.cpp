@@ -7,7 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 #include "devices/services/MultiValueReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableSection.h"

@@ -14,7 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "variables/EnumVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"

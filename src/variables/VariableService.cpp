@@ -19,7 +19,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Record.h"
 #include "variables/EnumVariables.h"

@@ -23,9 +23,9 @@
 #include "parameters/data/ParameterTreeData.h"
 #include "parameters/service/ParameterVariables.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

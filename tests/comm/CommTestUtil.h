@@ -20,8 +20,8 @@
 #include "comm/server/DeviceDriver.h"
 #include "comm/ports/PortDriver.h"
 #include "comm/ports/SerialDriver.h"
-#include "runtime/Messages.h"
-#include "runtime/Threads.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Threads.h"
 
 // 127.0.0.1 as the IPv4 driver takes addresses.
 std::int32_t Loopback();

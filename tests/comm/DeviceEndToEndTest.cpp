@@ -15,7 +15,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 
 using namespace vt;
 

@@ -20,8 +20,8 @@
 #include "comm/server/TalkDevices.h"
 #include "comm/ports/UdpDriver.h"
 #include "platform/SerialPort.h"
-#include "runtime/Checksums.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Checksums.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

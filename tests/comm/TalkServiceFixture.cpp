@@ -15,10 +15,10 @@
 #include "comm/ports/UdpDriver.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
-#include "runtime/Conversions.h"
-#include "runtime/MD5Digests.h"
-#include "runtime/SettingsTree.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/coding/MD5Digests.h"
+#include "runtime/settings/SettingsTree.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

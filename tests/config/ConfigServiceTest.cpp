@@ -16,7 +16,7 @@
 #include "TempFolder.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 

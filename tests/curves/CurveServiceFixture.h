@@ -16,7 +16,7 @@
 #include "StorageFixture.h"
 #include "comm/client/TalkInterface.h"
 #include "curves/CurveService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"

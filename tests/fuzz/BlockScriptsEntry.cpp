@@ -19,8 +19,8 @@
 #include "comm/client/TelegramPatterns.h"
 #include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"
-#include "runtime/Messages.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Tasks.h"
 #include "scripting/BlockTransferScripts.h"
 #include "sl/values/Scalars.h"
 

@@ -13,7 +13,7 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

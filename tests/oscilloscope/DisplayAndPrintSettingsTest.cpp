@@ -3,7 +3,7 @@
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
 #include "VariableServiceFixture.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

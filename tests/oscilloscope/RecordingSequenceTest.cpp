@@ -23,7 +23,7 @@
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 

@@ -8,7 +8,7 @@
 #include "comm/client/TelegramPatterns.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

@@ -25,8 +25,8 @@
 #include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
 
 class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStorageEnvironment {
  protected:

@@ -5,7 +5,7 @@
 
 #include "parameters/values/ParameterManager.h"
 #include "platform/Dialogs.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Scalars.h"
 
 namespace vt::test {

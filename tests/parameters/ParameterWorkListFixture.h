@@ -21,9 +21,9 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
 
 
 namespace vt::test {

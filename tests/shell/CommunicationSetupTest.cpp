@@ -6,8 +6,8 @@
 #include "PseudoTerminal.h"
 #include "ShellFixture.h"
 #include "comm/server/TalkServer.h"
-#include "runtime/CommandLine.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/CommandLine.h"
+#include "runtime/settings/SettingsTree.h"
 
 using namespace vt;
 

@@ -6,7 +6,7 @@
 #include "ShellFixture.h"
 #include "TestUtil.h"
 #include "devices/DeviceManager.h"
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/MD5Digests.h"
 #include "shell/DeviceOpening.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Dictionary.h"

@@ -13,7 +13,7 @@
 #include "Launcher.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "shell/ETHScan.h"
 #include "shell/ScanServer.h"
 #include "shell/ShellLimits.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "ShellFixture.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 
 using namespace vt;
 

@@ -3,7 +3,7 @@
 #include "shell/StartOptions.h"
 
 #include "ShellFixture.h"
-#include "runtime/CommandLine.h"
+#include "runtime/settings/CommandLine.h"
 
 using namespace vt;
 

@@ -11,7 +11,7 @@
 
 #include "StorageFixture.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

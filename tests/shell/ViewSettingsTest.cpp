@@ -15,7 +15,7 @@
 #include "KilledProcess.h"
 #include "ShellFixture.h"
 #include "comm/SharedLinkState.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 
 using namespace vt;
 

@@ -7,7 +7,7 @@
 
 #include "ParameterDriveFixture.h"
 #include "comm/client/BasicTalkService.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TableReader.h"
 #include "tuning/TuningLimits.h"
 

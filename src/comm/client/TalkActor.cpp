@@ -7,7 +7,7 @@
 #include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -14,9 +14,9 @@
 
 #include "comm/client/TalkClient.h"
 #include "platform/TextConversion.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

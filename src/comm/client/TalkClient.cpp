@@ -9,9 +9,9 @@
 #include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

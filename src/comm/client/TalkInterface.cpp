@@ -8,9 +8,9 @@
 #include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ObjectRegistry.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/ObjectRegistry.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

@@ -14,10 +14,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/MD5Digests.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/coding/MD5Digests.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -22,9 +22,9 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "platform/TextConversion.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -20,8 +20,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/Conversions.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/SettingsTree.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

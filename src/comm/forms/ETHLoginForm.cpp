@@ -19,9 +19,9 @@
 #include <filesystem>
 
 #include "platform/PathResolver.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "sl/values/Collections.h"
 #include "ui/ScaleResult.h"

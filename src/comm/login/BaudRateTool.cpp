@@ -12,9 +12,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 namespace vt {
 

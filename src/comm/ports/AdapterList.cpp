@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

@@ -12,7 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

@@ -9,8 +9,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Threads.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

@@ -1,8 +1,8 @@
 // The serial port manager; see CommPortManager.h.
 #include "comm/ports/CommPortManager.h"
 
-#include "runtime/ProcessGlobal.h"
-#include "runtime/Threads.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

@@ -9,9 +9,9 @@
 #include "comm/ports/CommPort.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Messages.h"
-#include "runtime/TickTimer.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/TickTimer.h"
 
 namespace vt {
 

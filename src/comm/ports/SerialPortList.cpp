@@ -4,8 +4,8 @@
 #include "comm/server/TalkServer.h"
 #include "platform/Exceptions.h"
 #include "platform/SerialPort.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

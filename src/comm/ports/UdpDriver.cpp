@@ -6,9 +6,9 @@
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Tasks.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

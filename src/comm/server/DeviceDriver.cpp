@@ -5,9 +5,9 @@
 #include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/Messages.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

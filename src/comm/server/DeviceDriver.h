@@ -20,8 +20,8 @@
 #include <string>
 
 #include "comm/ports/PortDriver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Tasks.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -9,9 +9,9 @@
 #include "comm/server/TalkMessages.h"
 #include "comm/server/TalkServer.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "comm/ports/CardList.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "comm/CommLimits.h"
-#include "runtime/Conversions.h"
-#include "runtime/MessageCoding.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/MessageCoding.h"
 
 namespace vt {
 

@@ -13,8 +13,8 @@
 #include "comm/ports/UdpDriver.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -24,10 +24,10 @@
 #include "comm/ports/PortDriver.h"
 #include "comm/server/TalkDevices.h"
 #include "platform/TextConversion.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/Tasks.h"
-#include "runtime/Threads.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Tasks.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

@@ -13,7 +13,7 @@
 #include "devices/forms/MainImage.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/TitleRoom.h"
 

@@ -6,7 +6,7 @@
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "devices/Device.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/pagelayout/ReportPage.h"

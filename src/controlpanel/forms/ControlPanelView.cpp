@@ -27,7 +27,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "runtime/forms/DataImages.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/DesignLayout.h"

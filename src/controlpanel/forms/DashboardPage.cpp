@@ -25,7 +25,7 @@
 #include "parameters/service/ParameterService.h"
 #include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "ui/forms/DesignLayout.h"
 #include "ui/forms/NamedControl.h"
 

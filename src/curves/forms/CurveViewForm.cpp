@@ -13,9 +13,9 @@
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/units/UnitService.h"
 #include "platform/TextConversion.h"
-#include "runtime/Rounding.h"
-#include "runtime/SoleInstance.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

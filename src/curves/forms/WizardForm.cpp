@@ -34,9 +34,9 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDialog.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Rounding.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -24,8 +24,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/coding/Conversions.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

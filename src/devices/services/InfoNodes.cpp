@@ -8,7 +8,7 @@
 #include "comm/client/TalkActor.h"
 #include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -5,9 +5,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "devices/services/InfoNodes.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

@@ -19,9 +19,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ErrorCodeGuard.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "runtime/files/ProgramFolders.h"
 
 namespace vt {
 

@@ -25,7 +25,7 @@
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -22,7 +22,7 @@
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -19,8 +19,8 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 

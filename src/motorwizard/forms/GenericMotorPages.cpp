@@ -21,7 +21,7 @@
 #include "parameters/forms/ParameterDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -28,7 +28,7 @@
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -17,7 +17,7 @@
 #include "motorwizard/forms/SheetRows.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

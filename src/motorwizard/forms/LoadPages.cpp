@@ -22,7 +22,7 @@
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -22,7 +22,7 @@
 #include "motorwizard/MotorWizardView.h"
 #include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/ImageList.h"
 
 class QAction;

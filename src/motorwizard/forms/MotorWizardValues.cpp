@@ -21,7 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -25,7 +25,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -31,7 +31,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/pagelayout/Canvas.h"
 #include "sl/values/Dictionary.h"
 #include "ui/ImageList.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "runtime/forms/Captions.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"

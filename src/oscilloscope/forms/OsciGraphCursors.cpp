@@ -23,7 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/ViewControl.h"
 #include "variables/EnumVariables.h"

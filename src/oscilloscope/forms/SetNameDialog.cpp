@@ -13,9 +13,9 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "devices/ModelTree.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Services.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 

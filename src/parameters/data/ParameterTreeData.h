@@ -18,7 +18,7 @@
 
 #include "devices/DataInterface.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

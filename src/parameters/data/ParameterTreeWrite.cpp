@@ -17,9 +17,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/Compatibility.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/settings/Compatibility.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

@@ -11,8 +11,8 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterHelp.h"
 #include "platform/Exceptions.h"
-#include "runtime/ObjectRegistry.h"
-#include "runtime/Services.h"
+#include "runtime/objects/ObjectRegistry.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

@@ -24,7 +24,7 @@
 #include "parameters/forms/ParameterView.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "ui/ImageList.h"
 
 namespace vt {

@@ -21,7 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

@@ -21,8 +21,8 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

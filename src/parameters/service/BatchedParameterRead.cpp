@@ -15,8 +15,8 @@
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/values/RadioParameters.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

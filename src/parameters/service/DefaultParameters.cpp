@@ -15,7 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"

@@ -27,7 +27,7 @@
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/values/VisibilityFlags.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/RefCounting.h"
 

@@ -9,7 +9,7 @@
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"

@@ -6,8 +6,8 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

@@ -21,9 +21,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

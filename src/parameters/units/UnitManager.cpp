@@ -7,7 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 

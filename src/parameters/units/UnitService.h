@@ -10,7 +10,7 @@
 
 #include "devices/DeviceService.h"
 #include "parameters/units/DeviceUnitList.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

@@ -17,7 +17,7 @@
 #include "parameters/ParameterLimits.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

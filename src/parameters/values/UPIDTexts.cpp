@@ -5,7 +5,7 @@
 #include <string>
 
 #include "parameters/data/ParameterTreeData.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Package and telegram checksums; see Checksums.h.
-#include "runtime/Checksums.h"
+#include "runtime/coding/Checksums.h"
 
 
 namespace vt {

@@ -1,5 +1,5 @@
 // Telegram, number and address conversions; see Conversions.h.
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 #include <arpa/inet.h>
 

@@ -1,5 +1,5 @@
 // MD5 digests; see MD5Digests.h.
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/MD5Digests.h"
 
 #include <openssl/evp.h>
 

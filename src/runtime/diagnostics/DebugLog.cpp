@@ -1,5 +1,5 @@
 // The debug manager; see DebugLog.h.
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 #include <QMetaObject>
 
@@ -12,8 +12,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

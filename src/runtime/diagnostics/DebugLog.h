@@ -20,7 +20,7 @@
 
 #include "platform/TextConversion.h"
 #include "runtime/RuntimeLimits.h"
-#include "runtime/Threads.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

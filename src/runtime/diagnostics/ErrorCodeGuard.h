@@ -8,7 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

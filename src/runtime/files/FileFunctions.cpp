@@ -1,5 +1,5 @@
 // Folder helpers; see FileFunctions.h.
-#include "runtime/FileFunctions.h"
+#include "runtime/files/FileFunctions.h"
 
 #include <fcntl.h>
 #include <unistd.h>

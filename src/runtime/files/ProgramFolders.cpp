@@ -1,5 +1,5 @@
 // The folder variables; see ProgramFolders.h.
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 #include <QStandardPaths>
 #include <filesystem>

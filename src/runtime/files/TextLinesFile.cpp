@@ -1,5 +1,5 @@
 // Text files of CR LF lines; see TextLinesFile.h.
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 #include <QFile>
 

@@ -1,13 +1,13 @@
 // Message buffers and the segment pool; see MessageBuffers.h.
-#include "runtime/MessageBuffers.h"
+#include "runtime/messages/MessageBuffers.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

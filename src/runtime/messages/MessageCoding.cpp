@@ -1,5 +1,5 @@
 // Message text coding; see MessageCoding.h.
-#include "runtime/MessageCoding.h"
+#include "runtime/messages/MessageCoding.h"
 
 #include "platform/Exceptions.h"
 

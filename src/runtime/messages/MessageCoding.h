@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/Messages.h"
+#include "runtime/messages/Messages.h"
 
 namespace vt {
 

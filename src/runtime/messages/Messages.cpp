@@ -1,10 +1,10 @@
 // Messages, the message pool, the dispatcher and message queues; see Messages.h.
-#include "runtime/Messages.h"
+#include "runtime/messages/Messages.h"
 
 #include <algorithm>
 
 #include "platform/Exceptions.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

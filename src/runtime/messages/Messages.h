@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/MessageBuffers.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageBuffers.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

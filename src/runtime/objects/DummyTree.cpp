@@ -1,5 +1,5 @@
 // The placeholder tree; see DummyTree.h.
-#include "runtime/DummyTree.h"
+#include "runtime/objects/DummyTree.h"
 
 
 namespace vt {

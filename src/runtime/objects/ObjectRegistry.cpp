@@ -1,5 +1,5 @@
 // The object registry; see ObjectRegistry.h.
-#include "runtime/ObjectRegistry.h"
+#include "runtime/objects/ObjectRegistry.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -1,5 +1,5 @@
 // The program's end flag; see ProcessGlobal.h.
-#include "runtime/ProcessGlobal.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // The application's state; see ApplicationState.h.
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Command-line parsing; see CommandLine.h.
-#include "runtime/CommandLine.h"
+#include "runtime/settings/CommandLine.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Format.h"

@@ -1,5 +1,5 @@
 // Drive families, permissions, tree compatibility and renamed documents; see Compatibility.h.
-#include "runtime/Compatibility.h"
+#include "runtime/settings/Compatibility.h"
 
 #include <optional>
 #include <string>

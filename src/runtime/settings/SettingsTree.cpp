@@ -1,8 +1,8 @@
 // Settings trees; see SettingsTree.h.
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

@@ -1,5 +1,5 @@
 // The translation table; see Translations.h.
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 #include <algorithm>
 #include <cerrno>

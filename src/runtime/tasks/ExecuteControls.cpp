@@ -1,5 +1,5 @@
 // Execute controls and execute stacks; see ExecuteControls.h.
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

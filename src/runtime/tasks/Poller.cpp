@@ -1,5 +1,5 @@
 // The wait of a threaded scheduler's thread; see Poller.h.
-#include "runtime/Poller.h"
+#include "runtime/tasks/Poller.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/RuntimeLimits.h"
-#include "runtime/SpinWait.h"
+#include "runtime/tasks/SpinWait.h"
 
 namespace vt {
 

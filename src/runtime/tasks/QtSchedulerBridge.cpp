@@ -1,5 +1,5 @@
 // The main scheduler's bridge to the Qt event loop, and the plain loop; see QtSchedulerBridge.h.
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/ProcessGlobal.h"
+#include "runtime/objects/ProcessGlobal.h"
 #include "runtime/RuntimeLimits.h"
-#include "runtime/SpinWait.h"
+#include "runtime/tasks/SpinWait.h"
 
 namespace vt {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 class QEvent;
 

@@ -1,13 +1,13 @@
 // Service providers, clients, jobs and the client pool; see Services.h.
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 #include <algorithm>
 
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 namespace vt {
 

@@ -1,7 +1,7 @@
 // The task queue; see TaskQueue.h.
-#include "runtime/TaskQueue.h"
+#include "runtime/tasks/TaskQueue.h"
 
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

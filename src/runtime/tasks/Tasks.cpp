@@ -1,14 +1,14 @@
 // Timers, tasks, task controls and schedulers; see Tasks.h.
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProcessGlobal.h"
-#include "runtime/TickTimer.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/tasks/TickTimer.h"
 
 namespace vt {
 

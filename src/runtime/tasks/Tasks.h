@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/Poller.h"
+#include "runtime/tasks/Poller.h"
 #include "runtime/RuntimeLimits.h"
-#include "runtime/Threads.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

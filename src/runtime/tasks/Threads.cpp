@@ -1,5 +1,5 @@
 // Worker threads, the thread list and the thread manager; see Threads.h.
-#include "runtime/Threads.h"
+#include "runtime/tasks/Threads.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // See TickTimer.h.
-#include "runtime/TickTimer.h"
+#include "runtime/tasks/TickTimer.h"
 
 #include <chrono>
 #include <limits>

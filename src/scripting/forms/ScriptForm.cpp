@@ -22,7 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "scripting/EventDispatcher.h"
 #include "scripting/ScriptingLimits.h"

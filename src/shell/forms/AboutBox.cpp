@@ -17,7 +17,7 @@
 
 #include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

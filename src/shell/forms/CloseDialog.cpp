@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -15,8 +15,8 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Translations.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/Translations.h"
 #include "shell/forms/CommanderWindow.h"
 
 namespace vt {

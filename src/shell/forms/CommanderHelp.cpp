@@ -9,7 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/HelpDocuments.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"

@@ -12,7 +12,7 @@
 #include "controlpanel/forms/DashboardForm.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 #include "ui/ScaleResult.h"

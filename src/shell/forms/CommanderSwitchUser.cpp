@@ -13,7 +13,7 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/MD5Digests.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/PasswordDialog.h"

@@ -5,8 +5,8 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/DataFolderChecks.h"
 #include "shell/forms/MainForm.h"
 

@@ -17,7 +17,7 @@
 
 #include "parameters/service/ParameterTextWrite.h"
 #include "platform/TextConversion.h"
-#include "runtime/DummyTree.h"
+#include "runtime/objects/DummyTree.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

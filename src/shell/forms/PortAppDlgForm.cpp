@@ -16,9 +16,9 @@
 
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/FileFunctions.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Translations.h"
+#include "runtime/files/FileFunctions.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/Translations.h"
 #include "shell/PortableCopy.h"
 #include "shell/forms/MainForm.h"
 

@@ -7,7 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/SiblingServices.h"
 #include "devices/forms/MainImage.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

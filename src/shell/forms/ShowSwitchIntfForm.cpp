@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
 
 namespace vt {

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 #include "shell/UpdateChecks.h"
 #include "shell/forms/MainForm.h"

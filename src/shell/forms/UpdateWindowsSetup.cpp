@@ -6,8 +6,8 @@
 #include <QLabel>
 
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/DataFolders.h"
 #include "shell/UpdateChecks.h"
 #include "shell/forms/MainForm.h"

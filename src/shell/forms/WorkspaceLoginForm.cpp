@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "devices/Device.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QCheckBox;
 class QLabel;

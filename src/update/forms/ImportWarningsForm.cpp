@@ -14,7 +14,7 @@
 #include <iterator>
 
 #include "platform/Dialogs.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/forms/ImportLogDialog.h"
 #include "ui/forms/NamedControl.h"
 

@@ -26,7 +26,7 @@
 #include "parameters/values/StringParameters.h"
 #include "parameters/values/UPIDTexts.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "ui/ImageList.h"
 #include "ui/forms/ResultButton.h"
 #include "variables/VariableSection.h"

@@ -14,7 +14,7 @@
 
 #include "parameters/values/UPIDTexts.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QLabel;
 class QLineEdit;

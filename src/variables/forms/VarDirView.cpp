@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "devices/forms/PropertyInspector.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "ui/ImageList.h"

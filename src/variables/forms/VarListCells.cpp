@@ -10,7 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/IntegerVariables.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"

@@ -14,7 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "sl/values/Collections.h"
 #include "variables/BoolVariables.h"

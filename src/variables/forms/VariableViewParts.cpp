@@ -14,8 +14,8 @@
 #include "devices/forms/ApplicationView.h"
 #include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

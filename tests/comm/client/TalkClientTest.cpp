@@ -12,7 +12,7 @@
 #include "TestUtil.h"
 #include "comm/client/TalkActor.h"
 #include "comm/server/TalkMessages.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

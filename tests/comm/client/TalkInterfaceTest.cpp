@@ -13,7 +13,7 @@
 #include "TestUtil.h"
 #include "comm/SharedLinkState.h"
 #include "devices/DeviceManager.h"
-#include "runtime/ObjectRegistry.h"
+#include "runtime/objects/ObjectRegistry.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -12,7 +12,7 @@
 #include "comm/SharedLinkState.h"
 #include "comm/client/TalkClient.h"
 #include "devices/DeviceManager.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

@@ -22,7 +22,7 @@
 #include "comm/ports/SerialPortList.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

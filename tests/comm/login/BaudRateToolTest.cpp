@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

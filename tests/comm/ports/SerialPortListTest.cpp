@@ -6,7 +6,7 @@
 
 #include "PseudoTerminal.h"
 #include "RefCountedTest.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

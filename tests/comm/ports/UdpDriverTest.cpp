@@ -10,7 +10,7 @@
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "comm/server/TalkDevices.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

@@ -12,8 +12,8 @@
 #include "comm/ports/SerialDriver.h"
 #include "comm/SharedLinkState.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 using namespace vt;
 

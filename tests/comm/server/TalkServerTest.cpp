@@ -23,8 +23,8 @@
 #include "comm/client/TalkActor.h"
 #include "comm/server/TalkMessages.h"
 #include "comm/ports/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 using namespace vt;
 

@@ -25,8 +25,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
 #include "platform/AtomicFile.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/files/TextLinesFile.h"
 #include "ui/ImageList.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "devices/services/MultiValueReader.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -27,7 +27,7 @@
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;

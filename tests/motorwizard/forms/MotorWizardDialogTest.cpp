@@ -29,8 +29,8 @@
 #include "motorwizard/forms/WizardDialogs.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

@@ -27,7 +27,7 @@
 #include "motorwizard/forms/ThermalAndGearPages.h"
 #include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

@@ -28,7 +28,7 @@
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/PrintSettings.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "oscilloscope/forms/OsciSetView.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"

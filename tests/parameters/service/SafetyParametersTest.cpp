@@ -5,7 +5,7 @@
 #include "DriveImage.h"
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

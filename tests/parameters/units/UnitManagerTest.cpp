@@ -5,7 +5,7 @@
 
 #include "ParameterFixture.h"
 #include "parameters/units/UnitManager.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt::test {
 namespace {

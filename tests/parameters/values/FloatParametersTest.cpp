@@ -10,7 +10,7 @@
 #include "TestUtil.h"
 #include "parameters/values/BoolParameters.h"
 #include "parameters/values/FloatParameters.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

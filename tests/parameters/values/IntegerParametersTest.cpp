@@ -10,7 +10,7 @@
 #include "ParameterTreeFixture.h"
 #include "parameters/values/IntegerParameters.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/Cipher.h"
 #include "platform/TextConversion.h"
-#include "runtime/Checksums.h"
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/Checksums.h"
+#include "runtime/coding/MD5Digests.h"
 
 using namespace vt;
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "TestUtil.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

@@ -1,4 +1,4 @@
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/Format.h"
-#include "runtime/ProcessGlobal.h"
-#include "runtime/Threads.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/tasks/Threads.h"
 
 using namespace vt;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/FileFunctions.h"
+#include "runtime/files/FileFunctions.h"
 
 using namespace vt;
 namespace fs = std::filesystem;

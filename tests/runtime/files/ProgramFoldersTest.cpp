@@ -5,7 +5,7 @@
 
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 namespace fs = std::filesystem;

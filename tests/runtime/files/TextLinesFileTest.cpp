@@ -1,6 +1,6 @@
 // Text files of lines: what is written is read back line for line, whatever the line
 // ends, 8-bit characters as they are; a file that cannot be read raises with its name.
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 #include <gtest/gtest.h>
 

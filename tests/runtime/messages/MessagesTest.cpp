@@ -9,9 +9,9 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/MessageBuffers.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
+#include "runtime/messages/MessageBuffers.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
 
 using namespace vt;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "runtime/DummyTree.h"
+#include "runtime/objects/DummyTree.h"
 
 using namespace vt;
 

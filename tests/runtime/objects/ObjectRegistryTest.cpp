@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
-#include "runtime/ObjectRegistry.h"
+#include "runtime/objects/ObjectRegistry.h"
 
 using namespace vt;
 

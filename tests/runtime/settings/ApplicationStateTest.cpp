@@ -1,5 +1,5 @@
 // The application state's list of lost ports.
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 #include <gtest/gtest.h>
 

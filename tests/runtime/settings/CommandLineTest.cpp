@@ -3,7 +3,7 @@
 #include "RefCountedTest.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/CommandLine.h"
+#include "runtime/settings/CommandLine.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

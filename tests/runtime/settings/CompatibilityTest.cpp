@@ -2,7 +2,7 @@
 
 #include "RefCountedTest.h"
 #include "TestUtil.h"
-#include "runtime/Compatibility.h"
+#include "runtime/settings/Compatibility.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

@@ -4,7 +4,7 @@
 #include "StorageFixture.h"
 #include "TestUtil.h"
 #include "platform/PathResolver.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

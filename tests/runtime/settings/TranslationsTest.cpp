@@ -16,7 +16,7 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/UserSettingsForm.h"
 #include "sl/values/Scalars.h"

@@ -1,4 +1,4 @@
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/TaskQueue.h"
+#include "runtime/tasks/TaskQueue.h"
 
 using namespace vt;
 

@@ -1,4 +1,4 @@
-#include "runtime/Poller.h"
+#include "runtime/tasks/Poller.h"
 
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
@@ -12,7 +12,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 using namespace vt;
 

@@ -1,4 +1,4 @@
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "RuntimeTestUtil.h"
-#include "runtime/ProcessGlobal.h"
+#include "runtime/objects/ProcessGlobal.h"
 
 using namespace vt;
 

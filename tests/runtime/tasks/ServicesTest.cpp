@@ -1,4 +1,4 @@
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/TickTimer.h"
+#include "runtime/tasks/TickTimer.h"
 
 using namespace vt;
 

@@ -1,4 +1,4 @@
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/Messages.h"
+#include "runtime/messages/Messages.h"
 
 using namespace vt;
 

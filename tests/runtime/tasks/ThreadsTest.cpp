@@ -14,9 +14,9 @@
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "runtime/Tasks.h"
-#include "runtime/Threads.h"
-#include "runtime/TickTimer.h"
+#include "runtime/tasks/Tasks.h"
+#include "runtime/tasks/Threads.h"
+#include "runtime/tasks/TickTimer.h"
 
 using namespace vt;
 

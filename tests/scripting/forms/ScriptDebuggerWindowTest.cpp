@@ -21,7 +21,7 @@
 #include "scripting/forms/ScriptDebugger.h"
 #include "scripting/forms/ScriptDebuggerWindow.h"
 #include "platform/TextConversion.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/RefCounting.h"
 

@@ -14,7 +14,7 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

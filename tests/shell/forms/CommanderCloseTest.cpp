@@ -26,7 +26,7 @@
 #include "comm/forms/DeviceLoginDialog.h"
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MainForm.h"
 #include "sl/values/Dictionary.h"

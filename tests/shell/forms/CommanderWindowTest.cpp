@@ -28,7 +28,7 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 #include "shell/forms/CloseDialog.h"
 #include "shell/forms/CommanderWindow.h"
 #include "shell/forms/MenuList.h"

@@ -24,7 +24,7 @@
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/ReadDriveForm.h"
 #include "tuning/forms/RelFrictWizardForm.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "variables/VariableService.h"
 
 using namespace vt;

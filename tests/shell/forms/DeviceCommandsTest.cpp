@@ -30,7 +30,7 @@
 #include "FileText.h"
 #include "platform/Format.h"
 #include "platform/forms/QtDialogs.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
 #include "shell/InstallValues.h"

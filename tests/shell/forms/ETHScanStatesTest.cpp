@@ -10,7 +10,7 @@
 #include "OnlineDevicesFixture.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "shell/forms/MainForm.h"
 
 using namespace vt;

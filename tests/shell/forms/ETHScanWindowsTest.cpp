@@ -30,8 +30,8 @@
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/Conversions.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/Translations.h"
 #include "shell/ScanServer.h"
 #include "shell/ShellLimits.h"
 

@@ -16,7 +16,7 @@
 #include "OnlineDevicesFixture.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/forms/MainForm.h"
 
 using namespace vt;

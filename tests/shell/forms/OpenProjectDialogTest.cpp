@@ -18,7 +18,7 @@
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "shell/forms/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 

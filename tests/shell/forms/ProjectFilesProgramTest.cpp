@@ -21,7 +21,7 @@
 #include "TestUtil.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/ImportWarnings.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "shell/ProjectFiles.h"
 #include "shell/forms/OpenProjectDialog.h"
 #include "sl/storage/StorageManager.h"

@@ -22,7 +22,7 @@
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "platform/Format.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/forms/ShowSwitchIntfForm.h"
 
 using namespace vt;

@@ -21,7 +21,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "shell/Workspace.h"
 #include "shell/forms/WorkspaceLoginForm.h"
 

@@ -32,7 +32,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 #include "runtime/forms/Captions.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/MotorReadForm.h"

@@ -20,7 +20,7 @@
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Dialogs.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/forms/ExpListView.h"
 #include "variables/forms/InputDialog.h"
 #include "variables/forms/UserdefvarDialog.h"

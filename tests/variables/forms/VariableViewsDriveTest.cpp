@@ -30,7 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "runtime/pagelayout/PrintDialog.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
