@@ -50,8 +50,8 @@
 #include "runtime/tasks/QtSchedulerBridge.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace {
 

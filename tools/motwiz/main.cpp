@@ -26,7 +26,7 @@
 #include "runtime/tasks/Services.h"
 #include "runtime/settings/SettingsTree.h"
 #include "runtime/tasks/Tasks.h"
-#include "shell/CommunicationSetup.h"
+#include "shell/startup/CommunicationSetup.h"
 #include "sl/storage/Archive.h"
 #include "sl/storage/ClipboardStorage.h"
 #include "sl/storage/FileStorage.h"

@@ -1,5 +1,5 @@
 // The commander window's decisions; see CommanderRules.h.
-#include "shell/CommanderRules.h"
+#include "shell/commander/CommanderRules.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
 #include "logs/ProcessMonitor.h"
-#include "shell/SwitchInterface.h"
+#include "shell/devices/SwitchInterface.h"
 #include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/NumberText.h"

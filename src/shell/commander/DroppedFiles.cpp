@@ -1,5 +1,5 @@
 // Dropped files; see DroppedFiles.h.
-#include "shell/DroppedFiles.h"
+#include "shell/commander/DroppedFiles.h"
 
 #include <QFileInfo>
 

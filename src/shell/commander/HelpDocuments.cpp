@@ -1,5 +1,5 @@
 // Manuals, help files and the firmware-folder comparison; see HelpDocuments.h.
-#include "shell/HelpDocuments.h"
+#include "shell/commander/HelpDocuments.h"
 
 #include <algorithm>
 #include <functional>

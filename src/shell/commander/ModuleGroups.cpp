@@ -1,5 +1,5 @@
 // The module groups of the project tree; see ModuleGroups.h.
-#include "shell/ModuleGroups.h"
+#include "shell/commander/ModuleGroups.h"
 
 #include "devices/Device.h"
 #include "devices/ModelTree.h"

@@ -1,5 +1,5 @@
 // The checks of opening a device; see DeviceOpening.h.
-#include "shell/DeviceOpening.h"
+#include "shell/devices/DeviceOpening.h"
 
 #include "devices/DeviceManager.h"
 #include "platform/Exceptions.h"

@@ -1,5 +1,5 @@
 // The Ethernet scan's datagrams and found drives; see ETHScan.h.
-#include "shell/ETHScan.h"
+#include "shell/devices/ETHScan.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The identification parameters of a configuration created offline; see OfflineCreation.h.
-#include "shell/OfflineCreation.h"
+#include "shell/devices/OfflineCreation.h"
 
 #include <string>
 #include <utility>

@@ -1,5 +1,5 @@
 // The Ethernet scan's UDP servers; see ScanServer.h.
-#include "shell/ScanServer.h"
+#include "shell/devices/ScanServer.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,5 +1,5 @@
 // The interface switch's decisions; see SwitchInterface.h.
-#include "shell/SwitchInterface.h"
+#include "shell/devices/SwitchInterface.h"
 
 #include <algorithm>
 #include <iterator>

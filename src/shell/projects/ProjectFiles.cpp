@@ -1,5 +1,5 @@
 // See ProjectFiles.h.
-#include "shell/ProjectFiles.h"
+#include "shell/projects/ProjectFiles.h"
 
 #include <QTimer>
 

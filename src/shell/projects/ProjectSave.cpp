@@ -1,5 +1,5 @@
 // See ProjectSave.h.
-#include "shell/ProjectSave.h"
+#include "shell/projects/ProjectSave.h"
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -7,7 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
-#include "shell/ProjectFiles.h"
+#include "shell/projects/ProjectFiles.h"
 #include "sl/storage/StorageManager.h"
 
 namespace vt {

@@ -1,5 +1,5 @@
 // Workspace files; see Workspace.h.
-#include "shell/Workspace.h"
+#include "shell/projects/Workspace.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,5 +1,5 @@
 // The autorelease pool's purging task; see AutoReleasePurger.h.
-#include "shell/AutoReleasePurger.h"
+#include "shell/startup/AutoReleasePurger.h"
 
 #include <utility>
 

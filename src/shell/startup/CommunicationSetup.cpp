@@ -1,5 +1,5 @@
 // The start-up of the drive link and the device world; see CommunicationSetup.h.
-#include "shell/CommunicationSetup.h"
+#include "shell/startup/CommunicationSetup.h"
 
 #include <memory>
 

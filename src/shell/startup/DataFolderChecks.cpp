@@ -1,5 +1,5 @@
 // The data-folder checks; see DataFolderChecks.h.
-#include "shell/DataFolderChecks.h"
+#include "shell/startup/DataFolderChecks.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // The data folders and the first start's copy; see DataFolders.h.
-#include "shell/DataFolders.h"
+#include "shell/startup/DataFolders.h"
 
 #include <fcntl.h>
 #include <stdio.h>

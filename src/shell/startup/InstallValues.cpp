@@ -1,8 +1,8 @@
 // The install settings of firmware-install scripts; see InstallValues.h.
-#include "shell/InstallValues.h"
+#include "shell/startup/InstallValues.h"
 
 #include "runtime/settings/SettingsTree.h"
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

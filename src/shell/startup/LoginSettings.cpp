@@ -1,9 +1,9 @@
 // The login settings written back at exit; see LoginSettings.h.
-#include "shell/LoginSettings.h"
+#include "shell/startup/LoginSettings.h"
 
 #include "comm/login/LoginObjects.h"
 #include "runtime/settings/SettingsTree.h"
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

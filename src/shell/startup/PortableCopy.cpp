@@ -1,5 +1,5 @@
 // The portable copy; see PortableCopy.h.
-#include "shell/PortableCopy.h"
+#include "shell/startup/PortableCopy.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The start's command-line options; see StartOptions.h.
-#include "shell/StartOptions.h"
+#include "shell/startup/StartOptions.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 // The view settings of ViewConfig.ini; see ViewSettings.h.
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The update task; see UpdateChecks.h.
-#include "shell/UpdateChecks.h"
+#include "shell/updates/UpdateChecks.h"
 
 #include <exception>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The commander window's decisions without a window: selector, close question, enabling
 // rules, decimal-places hints, image sizes and the option window's edit ranges.
-#include "shell/CommanderRules.h"
+#include "shell/commander/CommanderRules.h"
 
 #include <gtest/gtest.h>
 

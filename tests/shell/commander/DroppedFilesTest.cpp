@@ -1,6 +1,6 @@
 // Which files dropped on a commander open: one configuration file, in any case of its
 // extension; several files or another kind do nothing.
-#include "shell/DroppedFiles.h"
+#include "shell/commander/DroppedFiles.h"
 
 #include <gtest/gtest.h>
 

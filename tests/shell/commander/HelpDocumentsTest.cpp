@@ -8,7 +8,7 @@
 
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "shell/HelpDocuments.h"
+#include "shell/commander/HelpDocuments.h"
 
 using namespace vt;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "ParameterTreeFixture.h"
 #include "devices/ModelTree.h"
-#include "shell/ModuleGroups.h"
+#include "shell/commander/ModuleGroups.h"
 
 namespace vt::test {
 namespace {

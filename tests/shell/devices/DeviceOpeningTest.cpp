@@ -7,7 +7,7 @@
 #include "TestUtil.h"
 #include "devices/DeviceManager.h"
 #include "runtime/coding/MD5Digests.h"
-#include "shell/DeviceOpening.h"
+#include "shell/devices/DeviceOpening.h"
 #include "shell/ShellLimits.h"
 #include "sl/values/Dictionary.h"
 

@@ -14,8 +14,8 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "runtime/coding/Conversions.h"
-#include "shell/ETHScan.h"
-#include "shell/ScanServer.h"
+#include "shell/devices/ETHScan.h"
+#include "shell/devices/ScanServer.h"
 #include "shell/ShellLimits.h"
 
 using namespace vt;

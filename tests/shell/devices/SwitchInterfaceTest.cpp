@@ -3,7 +3,7 @@
 // any case, the installed entry (none when nothing matches), the expected motion-control
 // tree, the no-change test, the script's parameter and the temporary workspace's name;
 // and the sample release of data/ against the sample drive's names.
-#include "shell/SwitchInterface.h"
+#include "shell/devices/SwitchInterface.h"
 
 #include <gtest/gtest.h>
 

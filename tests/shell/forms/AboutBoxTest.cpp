@@ -1,6 +1,6 @@
 // The About window on vendor information of the test's own, and the release-info window
 // on a program folder with and without its release notes.
-#include "shell/forms/AboutBox.h"
+#include "shell/forms/commander/AboutBox.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -27,8 +27,8 @@
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
 #include "runtime/settings/SettingsTree.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "sl/values/Dictionary.h"
 #include "ui/forms/IpAddressEdit.h"
 

@@ -33,7 +33,7 @@
 #include "devices/services/MultiValueReader.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
-#include "shell/forms/SearchNextForm.h"
+#include "shell/forms/commander/SearchNextForm.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"

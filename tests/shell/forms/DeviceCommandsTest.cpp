@@ -33,9 +33,9 @@
 #include "runtime/settings/Translations.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
-#include "shell/InstallValues.h"
-#include "shell/forms/PortAppDlgForm.h"
-#include "shell/forms/StartAddrSizeDialog.h"
+#include "shell/startup/InstallValues.h"
+#include "shell/forms/startup/PortAppDlgForm.h"
+#include "shell/forms/devices/StartAddrSizeDialog.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

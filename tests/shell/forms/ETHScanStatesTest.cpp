@@ -11,7 +11,7 @@
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
 #include "runtime/settings/SettingsTree.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 

@@ -32,7 +32,7 @@
 #include "devices/forms/ModelTreeWidget.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/settings/Translations.h"
-#include "shell/ScanServer.h"
+#include "shell/devices/ScanServer.h"
 #include "shell/ShellLimits.h"
 
 using namespace vt;

@@ -19,7 +19,7 @@
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "runtime/settings/ApplicationState.h"
-#include "shell/forms/OpenProjectDialog.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

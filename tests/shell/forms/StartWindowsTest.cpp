@@ -33,8 +33,8 @@
 #include "platform/TextConversion.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/coding/MD5Digests.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

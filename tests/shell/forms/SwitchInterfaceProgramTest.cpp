@@ -23,7 +23,7 @@
 #include "Screenshots.h"
 #include "platform/Format.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/forms/ShowSwitchIntfForm.h"
+#include "shell/forms/devices/ShowSwitchIntfForm.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 #include "TestUtil.h"
 #include "devices/DeviceManager.h"
-#include "shell/ProjectFiles.h"
+#include "shell/projects/ProjectFiles.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 

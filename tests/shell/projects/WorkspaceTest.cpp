@@ -9,7 +9,7 @@
 #include "ShellFixture.h"
 #include "comm/SharedLinkState.h"
 #include "devices/DeviceManager.h"
-#include "shell/Workspace.h"
+#include "shell/projects/Workspace.h"
 
 using namespace vt;
 

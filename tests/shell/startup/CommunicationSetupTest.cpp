@@ -1,5 +1,5 @@
 // The drive link's set-up: the serial baud rate's sources and the order of the port drivers.
-#include "shell/CommunicationSetup.h"
+#include "shell/startup/CommunicationSetup.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // named for each, an unknown interface is named once, the trees' documents are checked),
 // a firmware script that is none says why, and the parameter-tree files found again below
 // "Firmware".
-#include "shell/DataFolderChecks.h"
+#include "shell/startup/DataFolderChecks.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
 // The first start's copy of the bundled data folders and the two-column CSV reader.
-#include "shell/DataFolders.h"
+#include "shell/startup/DataFolders.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The install settings a firmware-install script gets and gives back: the five entries in
 // their order, the scanned address once in place of the stored one, and only real
 // changes stored (strings without regard to case).
-#include "shell/InstallValues.h"
+#include "shell/startup/InstallValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The login settings written back at exit: the dialog's choices and the login time-out
 // into "LoginConfig", the IPv6 addresses as a fresh history, and no write when nothing
 // changed.
-#include "shell/LoginSettings.h"
+#include "shell/startup/LoginSettings.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // The portable copy: the target's separator, the refusal of the program's own folder and
 // of any folder below it, and a copy that takes the user's data folders and keeps its
 // data beside itself.
-#include "shell/PortableCopy.h"
+#include "shell/startup/PortableCopy.h"
 
 #include <gtest/gtest.h>
 

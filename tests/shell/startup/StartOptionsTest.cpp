@@ -1,6 +1,6 @@
 // What the command line asks of the start: the configuration opened at start and the
 // scripts the program waits for.
-#include "shell/StartOptions.h"
+#include "shell/startup/StartOptions.h"
 
 #include "ShellFixture.h"
 #include "runtime/settings/CommandLine.h"

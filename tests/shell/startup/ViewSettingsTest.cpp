@@ -1,7 +1,7 @@
 // The view settings of ViewConfig.ini: defaults added and in force, letter case of
 // names, values of the wrong type or out of range, the login time-out, and the
 // write-back at exit with its failures and kills.
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

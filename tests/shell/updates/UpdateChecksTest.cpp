@@ -2,7 +2,7 @@
 // servers on loopback with the update windows, the setup download with its progress and
 // cancel, the news with their pictures, refused certificates, a check that reaches no
 // server or one that never answers, and the copy of a motor data file.
-#include "shell/UpdateChecks.h"
+#include "shell/updates/UpdateChecks.h"
 
 #include <QImage>
 #include <QLabel>
@@ -21,7 +21,7 @@
 #include "ShellFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDocument.h"
-#include "shell/forms/UpdateWindowsSetup.h"
+#include "shell/forms/updates/UpdateWindowsSetup.h"
 #include "update/MotorCopyList.h"
 #include "update/UpdateHost.h"
 #include "update/forms/NewsForm.h"

@@ -1,5 +1,5 @@
 // The About and release-info windows; see AboutBox.h.
-#include "shell/forms/AboutBox.h"
+#include "shell/forms/commander/AboutBox.h"
 
 #include <QDesktopServices>
 #include <QEvent>

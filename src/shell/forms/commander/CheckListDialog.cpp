@@ -1,5 +1,5 @@
 // The check-list dialog; see CheckListDialog.h.
-#include "shell/forms/CheckListDialog.h"
+#include "shell/forms/commander/CheckListDialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // The close question; see CloseDialog.h.
-#include "shell/forms/CloseDialog.h"
+#include "shell/forms/commander/CloseDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

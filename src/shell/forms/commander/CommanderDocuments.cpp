@@ -28,8 +28,8 @@
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/pagelayout/PrintDialog.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/RawDataImportRun.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/projects/RawDataImportRun.h"
 
 namespace vt {
 

@@ -12,7 +12,7 @@
 #include "devices/forms/ModelTreeWidget.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterView.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"

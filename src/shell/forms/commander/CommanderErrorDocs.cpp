@@ -17,7 +17,7 @@
 #include "platform/PathResolver.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/Translations.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 namespace vt {
 

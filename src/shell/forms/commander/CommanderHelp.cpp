@@ -10,9 +10,9 @@
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/HelpDocuments.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/commander/HelpDocuments.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace vt {
 

@@ -13,9 +13,9 @@
 #include "platform/Format.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/OpenProjectDialog.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
 
 namespace vt {
 

@@ -13,8 +13,8 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "runtime/settings/ApplicationState.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
 

@@ -22,9 +22,9 @@
 #include "runtime/tasks/Tasks.h"
 #include "runtime/settings/Translations.h"
 #include "shell/ShellLimits.h"
-#include "shell/SwitchInterface.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/ShowSwitchIntfForm.h"
+#include "shell/devices/SwitchInterface.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/devices/ShowSwitchIntfForm.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
 

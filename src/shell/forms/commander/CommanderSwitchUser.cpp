@@ -15,8 +15,8 @@
 #include "platform/Dialogs.h"
 #include "runtime/coding/MD5Digests.h"
 #include "shell/ShellLimits.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/devices/PasswordDialog.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 

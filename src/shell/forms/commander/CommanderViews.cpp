@@ -8,7 +8,7 @@
 
 #include "controlpanel/forms/DashboardForm.h"
 #include "devices/EntryTree.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 namespace vt {
 

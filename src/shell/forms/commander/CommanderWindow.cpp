@@ -1,6 +1,6 @@
 // The commander window's layout, tree mirror, device selector, information strip and
 // closing; see CommanderWindow.h. Its actions and menus are in CommanderActions.cpp.
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,9 +37,9 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "shell/ShellLimits.h"
-#include "shell/forms/CloseDialog.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/RawDataImportRun.h"
+#include "shell/forms/commander/CloseDialog.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/forms/projects/RawDataImportRun.h"
 #include "sl/values/Scalars.h"
 #include "ui/ScaleResult.h"
 

@@ -10,10 +10,10 @@
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/Workspace.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/WorkspaceLoginForm.h"
+#include "shell/projects/Workspace.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/forms/projects/WorkspaceLoginForm.h"
 
 namespace vt {
 

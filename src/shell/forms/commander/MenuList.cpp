@@ -1,5 +1,5 @@
 // The lent menu lists; see MenuList.h.
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
 
 #include <QMenu>
 

@@ -1,5 +1,5 @@
 // The project's information view; see ProjectInfoForm.h.
-#include "shell/forms/ProjectInfoForm.h"
+#include "shell/forms/commander/ProjectInfoForm.h"
 
 #include <QTreeWidget>
 

@@ -1,5 +1,5 @@
 // The caption search's result dialog; see SearchNextForm.h.
-#include "shell/forms/SearchNextForm.h"
+#include "shell/forms/commander/SearchNextForm.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // The registry of open windows; see WindowRegistry.h.
-#include "shell/forms/WindowRegistry.h"
+#include "shell/forms/commander/WindowRegistry.h"
 
 #include <QWidget>
 
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
 
 namespace vt {
 

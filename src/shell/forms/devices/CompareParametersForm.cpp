@@ -1,5 +1,5 @@
 // The parameter comparison window; see CompareParametersForm.h.
-#include "shell/forms/CompareParametersForm.h"
+#include "shell/forms/devices/CompareParametersForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The user and password window; see PasswordDialog.h.
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/devices/PasswordDialog.h"
 #include "ui/forms/DialogButtons.h"
 
 #include <QFormLayout>

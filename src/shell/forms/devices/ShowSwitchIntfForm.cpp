@@ -1,5 +1,5 @@
 // The interface switch's choice window; see ShowSwitchIntfForm.h.
-#include "shell/forms/ShowSwitchIntfForm.h"
+#include "shell/forms/devices/ShowSwitchIntfForm.h"
 
 #include <QComboBox>
 #include <QGridLayout>

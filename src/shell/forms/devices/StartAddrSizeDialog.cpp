@@ -1,5 +1,5 @@
 // The dialog of "Save Image..."; see StartAddrSizeDialog.h.
-#include "shell/forms/StartAddrSizeDialog.h"
+#include "shell/forms/devices/StartAddrSizeDialog.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,5 +1,5 @@
 // The login time-out window; see TimeoutSettingsForm.h.
-#include "shell/forms/TimeoutSettingsForm.h"
+#include "shell/forms/devices/TimeoutSettingsForm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // The open-project dialog's window, its selection tree and its state machine; the rows
 // are in OpenProjectRows.cpp. See OpenProjectDialog.h.
-#include "shell/forms/OpenProjectDialog.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include "devices/MasterUPIDs.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
-#include "shell/forms/OpenProjectDialog.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "ui/forms/NamedControl.h"

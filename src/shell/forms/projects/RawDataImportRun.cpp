@@ -1,5 +1,5 @@
 // The raw-data import in slices; see RawDataImportRun.h.
-#include "shell/forms/RawDataImportRun.h"
+#include "shell/forms/projects/RawDataImportRun.h"
 
 #include <QProgressDialog>
 #include <QTimer>
@@ -14,7 +14,7 @@
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
 #include "shell/ShellLimits.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 namespace vt {
 

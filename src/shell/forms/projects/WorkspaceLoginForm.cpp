@@ -1,5 +1,5 @@
 // The workspace login window; see WorkspaceLoginForm.h.
-#include "shell/forms/WorkspaceLoginForm.h"
+#include "shell/forms/projects/WorkspaceLoginForm.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

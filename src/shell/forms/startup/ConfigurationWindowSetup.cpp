@@ -1,6 +1,6 @@
 // The program's windows behind the configuration handlers of the device model and the
 // safety service's dialogs.
-#include "shell/forms/ConfigurationWindowSetup.h"
+#include "shell/forms/startup/ConfigurationWindowSetup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +12,7 @@
 #include "devices/forms/ModCheckForm.h"
 #include "devices/services/ModuleService.h"
 #include "runtime/forms/LogWindows.h"
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/devices/PasswordDialog.h"
 #include "update/forms/ImportWarningsForm.h"
 
 namespace vt {

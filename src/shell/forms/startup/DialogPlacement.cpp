@@ -1,5 +1,5 @@
 // Parentless dialogs on the commander's monitor; see DialogPlacement.h.
-#include "shell/forms/DialogPlacement.h"
+#include "shell/forms/startup/DialogPlacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 namespace vt {
 

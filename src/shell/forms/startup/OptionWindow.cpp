@@ -1,5 +1,5 @@
 // The option window; see OptionWindow.h.
-#include "shell/forms/OptionWindow.h"
+#include "shell/forms/startup/OptionWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,9 +20,9 @@
 #include "platform/NumberText.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
-#include "shell/CommanderRules.h"
+#include "shell/commander/CommanderRules.h"
 #include "shell/ShellLimits.h"
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

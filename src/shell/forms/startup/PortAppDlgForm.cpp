@@ -1,5 +1,5 @@
 // The portable-copy dialog; see PortAppDlgForm.h.
-#include "shell/forms/PortAppDlgForm.h"
+#include "shell/forms/startup/PortAppDlgForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +19,8 @@
 #include "runtime/files/FileFunctions.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/Translations.h"
-#include "shell/PortableCopy.h"
-#include "shell/forms/MainForm.h"
+#include "shell/startup/PortableCopy.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // The update windows' commands; see UpdateWindowActions.h.
-#include "shell/forms/UpdateWindowActions.h"
+#include "shell/forms/updates/UpdateWindowActions.h"
 
 #include <QWidget>
 
@@ -8,9 +8,9 @@
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 
-#include "shell/UpdateChecks.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/UpdateWindowsSetup.h"
+#include "shell/updates/UpdateChecks.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/forms/updates/UpdateWindowsSetup.h"
 #include "ui/forms/NamedControl.h"
 #include "update/forms/HandlerGuard.h"
 #include "update/forms/NewsForm.h"

@@ -1,5 +1,5 @@
 // The update windows' host; see UpdateWindowsSetup.h.
-#include "shell/forms/UpdateWindowsSetup.h"
+#include "shell/forms/updates/UpdateWindowsSetup.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -8,9 +8,9 @@
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/DataFolders.h"
-#include "shell/UpdateChecks.h"
-#include "shell/forms/MainForm.h"
+#include "shell/startup/DataFolders.h"
+#include "shell/updates/UpdateChecks.h"
+#include "shell/forms/startup/MainForm.h"
 #include "update/UpdateHost.h"
 #include "update/forms/NewsForm.h"
 #include "update/forms/OldReleaseWindow.h"
