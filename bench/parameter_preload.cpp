@@ -14,12 +14,12 @@
 #include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "comm/client/ListReads.h"
-#include "comm/ports/SerialFrames.h"
 #include "comm/client/TalkService.h"
-#include "parameters/values/DirectoryParameters.h"
+#include "comm/ports/SerialFrames.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
 #include "runtime/settings/ApplicationState.h"
 
 using namespace vt;

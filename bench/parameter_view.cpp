@@ -13,10 +13,10 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
-#include "parameters/values/DirectoryParameters.h"
+#include "parameters/forms/ParameterView.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "parameters/forms/ParameterView.h"
+#include "parameters/values/DirectoryParameters.h"
 
 using namespace vt;
 

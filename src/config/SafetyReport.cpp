@@ -5,11 +5,11 @@
 
 #include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/tasks/ExecuteControls.h"

@@ -8,9 +8,9 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
 #include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/Parameter.h"
-#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 

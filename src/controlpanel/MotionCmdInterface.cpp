@@ -4,9 +4,9 @@
 #include "controlpanel/ControlPanelService.h"
 
 #include "controlpanel/ControlPanelManagers.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "parameters/units/DeviceUnit.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/units/DeviceUnit.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -6,15 +6,15 @@
 #include "curves/CurveLimits.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveWizard.h"
-#include "runtime/objects/FreedNotice.h"
-#include "runtime/coding/Rounding.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/objects/FreedNotice.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

@@ -6,10 +6,10 @@
 #include <limits>
 #include <numbers>
 
-#include "runtime/coding/Rounding.h"
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

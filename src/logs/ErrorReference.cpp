@@ -6,8 +6,8 @@
 #include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/files/TextLinesFile.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -7,8 +7,8 @@
 #include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 
 namespace vt {
 

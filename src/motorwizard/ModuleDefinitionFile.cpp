@@ -8,8 +8,8 @@
 
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"

@@ -5,8 +5,8 @@
 
 #include "motorwizard/MotorWizardManager.h"
 #include "parameters/units/DeviceUnit.h"
-#include "parameters/values/IntegerParameterBase.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "runtime/coding/Rounding.h"
 #include "runtime/settings/Translations.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Dialogs.h"
 #include "oscilloscope/SettingsValues.h"
+#include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"

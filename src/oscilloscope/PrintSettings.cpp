@@ -8,9 +8,9 @@
 
 #include "devices/Device.h"
 #include "oscilloscope/SettingsValues.h"
-#include "parameters/values/ParameterKinds.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/ParameterKinds.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"

@@ -5,19 +5,19 @@
 #include <exception>
 #include <utility>
 
+#include "devices/services/ModuleService.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/OscilloscopeService.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "parameters/values/StringParameters.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
-#include "platform/TextConversion.h"
 #include "platform/NumberText.h"
+#include "platform/TextConversion.h"
+#include "runtime/coding/Rounding.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/FreedNotice.h"
-#include "runtime/coding/Rounding.h"
-#include "devices/services/ModuleService.h"
 #include "sl/values/Dictionary.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"

@@ -4,10 +4,10 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/values/DirectoryParameters.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/data/RawDataImport.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -17,8 +17,8 @@
 #include "report/ParameterReport.h"
 #include "report/ParameterTextExport.h"
 #include "report/UPIDList.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableService.h"
 
 namespace vt {

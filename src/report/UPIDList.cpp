@@ -3,11 +3,11 @@
 
 #include <optional>
 
+#include "parameters/service/ParameterService.h"
 #include "parameters/values/BoolParameters.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/IntegerParameterBase.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/values/RadioParameters.h"
 #include "parameters/values/StringParameters.h"
 #include "platform/AtomicFile.h"

@@ -6,8 +6,8 @@
 // its device, the object is let go as by Disconnect.
 #pragma once
 
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "runtime/tasks/Services.h"
 #include "scripting/ScriptObject.h"
 

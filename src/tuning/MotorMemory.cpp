@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "devices/Device.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
 #include "variables/VariableItem.h"

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <limits>
 
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/tasks/Services.h"

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "devices/CompatibleRelease.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
@@ -16,7 +17,6 @@
 #include "runtime/files/FileFunctions.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/settings/Translations.h"
-#include "devices/CompatibleRelease.h"
 #include "update/PackageDownload.h"
 #include "update/Repositories.h"
 #include "update/UpdateHost.h"

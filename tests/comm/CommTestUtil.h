@@ -17,9 +17,9 @@
 #include "PseudoTerminal.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "comm/server/DeviceDriver.h"
 #include "comm/ports/PortDriver.h"
 #include "comm/ports/SerialDriver.h"
+#include "comm/server/DeviceDriver.h"
 #include "runtime/messages/Messages.h"
 #include "runtime/tasks/Threads.h"
 

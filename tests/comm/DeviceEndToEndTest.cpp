@@ -10,8 +10,8 @@
 
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
-#include "comm/ports/SerialDriver.h"
 #include "comm/client/TalkInterface.h"
+#include "comm/ports/SerialDriver.h"
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "CommTestUtil.h"
-#include "comm/ports/CardList.h"
 #include "comm/SharedLinkState.h"
 #include "comm/client/TalkClient.h"
-#include "comm/server/TalkMessages.h"
 #include "comm/client/TelegramPatterns.h"
+#include "comm/ports/CardList.h"
 #include "comm/ports/UdpDriver.h"
+#include "comm/server/TalkMessages.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
 #include "runtime/coding/Conversions.h"

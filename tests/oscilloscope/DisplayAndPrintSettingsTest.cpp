@@ -1,8 +1,8 @@
 // The display settings' axes and the print list: its default items from the drive's
 // parameters and variables, its numbered keys and the UPID texts of the printout.
+#include "VariableServiceFixture.h"
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
-#include "VariableServiceFixture.h"
 #include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 

@@ -22,9 +22,9 @@
 #include "devices/LoginWindows.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/ParameterManager.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/SettingsTree.h"
 

@@ -16,13 +16,13 @@
 #include "devices/LoginWindows.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/values/DirectoryParameters.h"
-#include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
 #include "parameters/units/UnitService.h"
-#include "runtime/settings/ApplicationState.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/ParameterManager.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/SettingsTree.h"
 
 

@@ -6,17 +6,17 @@
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
-#include "comm/server/TalkMessages.h"
-#include "comm/server/TalkServer.h"
 #include "comm/client/TelegramPatterns.h"
 #include "comm/login/WorkspaceLoginPrompt.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/server/TalkServer.h"
 #include "devices/Device.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/coding/Conversions.h"
-#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/coding/MD5Digests.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {

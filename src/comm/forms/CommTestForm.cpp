@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "comm/ports/CommDriver.h"
 #include "comm/CommLimits.h"
+#include "comm/ports/CommDriver.h"
 #include "comm/ports/CommPortManager.h"
 #include "comm/ports/SerialPortList.h"
 #include "comm/ports/SerialTestTool.h"

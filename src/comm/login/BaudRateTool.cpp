@@ -5,10 +5,10 @@
 #include <iterator>
 #include <utility>
 
+#include "comm/SharedLinkState.h"
+#include "comm/login/LoginShell.h"
 #include "comm/ports/CommDriver.h"
 #include "comm/ports/CommPortManager.h"
-#include "comm/login/LoginShell.h"
-#include "comm/SharedLinkState.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

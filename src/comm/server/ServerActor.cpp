@@ -5,10 +5,10 @@
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
+#include "comm/ports/UdpDriver.h"
 #include "comm/server/TalkDevices.h"
 #include "comm/server/TalkMessages.h"
 #include "comm/server/TalkServer.h"
-#include "comm/ports/UdpDriver.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/ProcessGlobal.h"

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "comm/CommLimits.h"
-#include "comm/ports/SerialDriver.h"
-#include "comm/server/ServerActor.h"
 #include "comm/SharedLinkState.h"
-#include "comm/server/TalkMessages.h"
+#include "comm/ports/SerialDriver.h"
 #include "comm/ports/UdpDriver.h"
+#include "comm/server/ServerActor.h"
+#include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/coding/Conversions.h"

@@ -22,8 +22,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/OpenDialog.h"
-#include "runtime/tasks/Services.h"
 #include "runtime/files/TextLinesFile.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -24,8 +24,8 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {

@@ -14,9 +14,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/settings/Compatibility.h"
-#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/coding/MD5Digests.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Compatibility.h"
 #include "runtime/settings/Translations.h"
 #include "sl/storage/StorageManager.h"
 

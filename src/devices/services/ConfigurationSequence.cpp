@@ -12,8 +12,8 @@
 #include "devices/services/StatusService.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Format.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "comm/client/BasicTalkService.h"
 #include "comm/CommLimits.h"
+#include "comm/client/BasicTalkService.h"
 #include "comm/client/TalkActor.h"
 #include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"

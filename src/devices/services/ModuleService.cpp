@@ -11,8 +11,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/settings/Compatibility.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Compatibility.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

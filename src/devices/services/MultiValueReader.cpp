@@ -11,8 +11,8 @@
 #include "devices/services/StatusService.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Exceptions.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

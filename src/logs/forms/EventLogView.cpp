@@ -22,11 +22,11 @@
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/tasks/Services.h"
-#include "runtime/objects/SoleInstance.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/SoleInstance.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/VariableViewParts.h"
 

@@ -19,22 +19,22 @@
 #include <cmath>
 #include <limits>
 
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"
 #include "devices/services/StatusService.h"
-#include "comm/client/BasicTalkService.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/coding/Rounding.h"
-#include "runtime/tasks/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/SoleInstance.h"
-#include "runtime/tasks/Tasks.h"
 #include "runtime/settings/Translations.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "variables/VariableService.h"
 #include "variables/forms/SaveAllVariables.h"
 

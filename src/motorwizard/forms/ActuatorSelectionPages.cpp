@@ -22,9 +22,9 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/values/Parameter.h"
-#include "parameters/service/ParameterService.h"
 #include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 

@@ -15,8 +15,8 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/values/IntegerParameterBase.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 

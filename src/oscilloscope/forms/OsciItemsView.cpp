@@ -26,10 +26,10 @@
 #include "oscilloscope/forms/SetNameDialog.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
-#include "runtime/tasks/Services.h"
-#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/settings/Translations.h"
+#include "runtime/tasks/Services.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "devices/Device.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/ParameterKinds.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/values/RadioParameters.h"
-#include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 

@@ -3,9 +3,9 @@
 #include "parameters/data/ParameterTreeData.h"
 
 #include "devices/Device.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/values/ChoiceParameters.h"
 #include "parameters/values/IntegerParameterBase.h"
-#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -6,19 +6,19 @@
 
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
+#include "parameters/data/ParameterTreeData.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/ChoiceParameters.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/IntegerParameterBase.h"
-#include "parameters/service/ParameterService.h"
-#include "parameters/data/ParameterTreeData.h"
 #include "parameters/values/RadioParameters.h"
 #include "parameters/values/StringParameters.h"
-#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/settings/Compatibility.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Compatibility.h"
 #include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "devices/Device.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/EnumParameters.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/values/RadioParameters.h"
 #include "parameters/values/StringParameters.h"
 #include "platform/Dialogs.h"

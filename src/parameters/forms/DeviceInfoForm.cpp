@@ -7,9 +7,9 @@
 
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/values/EnumParameters.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/forms/ParameterHelp.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/EnumParameters.h"
 #include "platform/Exceptions.h"
 #include "runtime/objects/ObjectRegistry.h"
 #include "runtime/tasks/Services.h"

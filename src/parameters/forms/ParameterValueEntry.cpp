@@ -12,12 +12,12 @@
 #include <cstdio>
 
 #include "devices/Device.h"
+#include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/FloatParameters.h"
 #include "parameters/values/IntegerParameters.h"
-#include "parameters/service/ParameterService.h"
-#include "parameters/units/UnitService.h"
-#include "parameters/forms/ParameterView.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"

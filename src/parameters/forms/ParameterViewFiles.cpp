@@ -2,12 +2,12 @@
 // one of the drive's classes into a file, through the program's one parameter data set;
 // see ParameterView.h and parameters/data/ParameterTreeData.h.
 #include "devices/Device.h"
-#include "parameters/values/DirectoryParameters.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/data/ParameterTreeData.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/DirectoryParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 

@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "devices/Device.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/BoolParameters.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/ParameterKinds.h"
-#include "parameters/service/ParameterService.h"
 #include "parameters/values/RadioParameters.h"
-#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"

@@ -7,16 +7,16 @@
 #include "comm/client/TalkActor.h"
 #include "comm/client/TalkService.h"
 #include "devices/Device.h"
-#include "parameters/values/FloatParameters.h"
-#include "parameters/values/IntegerParameterBase.h"
-#include "parameters/service/MissingUPIDPrompt.h"
 #include "parameters/ParameterLimits.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
+#include "parameters/values/FloatParameters.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/RadioParameters.h"
 #include "platform/Format.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

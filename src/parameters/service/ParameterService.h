@@ -22,9 +22,9 @@
 
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
-#include "parameters/values/DirectoryParameters.h"
 #include "parameters/service/ParameterIndex.h"
 #include "parameters/service/ParameterTelegrams.h"
+#include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/VisibilityFlags.h"
 #include "platform/TextConversion.h"
 #include "runtime/tasks/Services.h"

@@ -2,9 +2,9 @@
 #include "parameters/service/ParameterTextWrite.h"
 
 #include "devices/Device.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/tasks/Services.h"

@@ -6,23 +6,23 @@
 // next item. Items that send nothing are passed over in a loop, never by recursion.
 #include <unordered_set>
 
-#include "comm/client/BasicTalkService.h"
 #include "comm/CommLimits.h"
+#include "comm/client/BasicTalkService.h"
 #include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
 #include "devices/services/StatusService.h"
-#include "parameters/service/BatchedParameterRead.h"
 #include "parameters/ParameterLimits.h"
+#include "parameters/service/BatchedParameterRead.h"
 #include "parameters/service/ParameterService.h"
-#include "parameters/values/StringParameters.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {

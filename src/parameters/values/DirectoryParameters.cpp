@@ -5,8 +5,8 @@
 
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
-#include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/ParameterManager.h"
 #include "platform/Exceptions.h"
 
 namespace vt {

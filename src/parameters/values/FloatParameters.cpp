@@ -13,8 +13,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Collections.h"
 
 namespace vt {

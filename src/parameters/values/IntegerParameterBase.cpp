@@ -6,8 +6,8 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Dictionary.h"
 
 namespace vt {

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "devices/Device.h"
-#include "parameters/values/ParameterManager.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/ParameterManager.h"
 #include "parameters/values/ValueCoding.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"

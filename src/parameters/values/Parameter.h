@@ -19,8 +19,8 @@
 #include "devices/DeviceTypes.h"
 #include "devices/PropertyList.h"
 #include "parameters/units/DeviceUnit.h"
-#include "parameters/values/ShortString.h"
 #include "parameters/units/UnitSystems.h"
+#include "parameters/values/ShortString.h"
 #include "platform/TextConversion.h"
 
 namespace vt {

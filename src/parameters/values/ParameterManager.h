@@ -13,8 +13,8 @@
 #include <map>
 #include <memory>
 
-#include "parameters/values/Parameter.h"
 #include "parameters/ParameterLimits.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 #include "runtime/tasks/Services.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/Exceptions.h"
-#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/RuntimeLimits.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/tasks/SpinWait.h"
 
 namespace vt {

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/objects/ProcessGlobal.h"
 #include "runtime/RuntimeLimits.h"
+#include "runtime/objects/ProcessGlobal.h"
 #include "runtime/tasks/SpinWait.h"
 
 namespace vt {

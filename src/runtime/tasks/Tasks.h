@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/tasks/Poller.h"
 #include "runtime/RuntimeLimits.h"
+#include "runtime/tasks/Poller.h"
 #include "runtime/tasks/Threads.h"
 
 namespace vt {

@@ -5,17 +5,17 @@
 #include <array>
 #include <cmath>
 
+#include "config/SafetyService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
-#include "config/SafetyService.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
 #include "logs/ProcessMonitor.h"
-#include "shell/devices/SwitchInterface.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/NumberText.h"
 #include "shell/ShellLimits.h"
+#include "shell/devices/SwitchInterface.h"
 
 namespace vt {
 

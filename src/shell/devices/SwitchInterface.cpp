@@ -6,8 +6,8 @@
 
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
-#include "parameters/values/Parameter.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Format.h"
 #include "runtime/files/ProgramFolders.h"
 #include "sl/values/Scalars.h"

@@ -9,9 +9,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
-#include "runtime/settings/Compatibility.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/files/TextLinesFile.h"
+#include "runtime/settings/Compatibility.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

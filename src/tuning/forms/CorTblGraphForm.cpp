@@ -16,8 +16,8 @@
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/coding/Rounding.h"
-#include "tuning/TuningLimits.h"
 #include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "tuning/TuningLimits.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

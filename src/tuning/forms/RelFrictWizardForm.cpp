@@ -23,14 +23,14 @@
 #include "devices/services/StatusService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/tasks/Services.h"
 #include "runtime/tasks/Tasks.h"
-#include "runtime/settings/Translations.h"
-#include "variables/VariableService.h"
 #include "tuning/MoveVariables.h"
 #include "tuning/TableReader.h"
 #include "tuning/forms/PlotCanvas.h"
 #include "ui/forms/NamedControl.h"
+#include "variables/VariableService.h"
 
 namespace vt {
 

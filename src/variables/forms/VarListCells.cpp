@@ -4,9 +4,9 @@
 
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/values/IntegerParameterBase.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"

@@ -35,9 +35,9 @@
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/service/ParameterService.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
-#include "runtime/pagelayout/PrintDialog.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;

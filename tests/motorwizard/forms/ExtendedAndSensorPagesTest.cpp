@@ -15,18 +15,18 @@
 #include <QTreeWidget>
 
 #include "Screenshots.h"
+#include "WizardWindowFixture.h"
 #include "comm/client/TalkService.h"
 #include "devices/Device.h"
-#include "WizardWindowFixture.h"
 #include "motorwizard/forms/GenericMotorPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SensorPages.h"
 #include "motorwizard/forms/SheetRows.h"
+#include "parameters/service/ParameterService.h"
 #include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/Parameter.h"
-#include "parameters/service/ParameterService.h"
-#include "parameters/units/UnitService.h"
 #include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 

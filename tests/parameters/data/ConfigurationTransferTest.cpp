@@ -18,8 +18,8 @@
 #include "devices/ImportWarnings.h"
 #include "parameters/data/ParameterTreeData.h"
 #include "platform/DateTime.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

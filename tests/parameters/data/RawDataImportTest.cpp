@@ -6,9 +6,9 @@
 #include "TestUtil.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
+#include "parameters/data/RawDataImport.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/RadioParameters.h"
-#include "parameters/data/RawDataImport.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -15,9 +15,9 @@
 
 #include "ParameterTreeFixture.h"
 #include "Screenshots.h"
+#include "parameters/forms/ParameterView.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/ParameterManager.h"
-#include "parameters/forms/ParameterView.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "ui/ImageList.h"

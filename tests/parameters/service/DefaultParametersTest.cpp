@@ -10,9 +10,9 @@
 
 #include "ParameterWorkListFixture.h"
 #include "StandInService.h"
+#include "parameters/service/SafetyService.h"
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/RadioParameters.h"
-#include "parameters/service/SafetyService.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
 

@@ -16,9 +16,9 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/UserSettingsForm.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

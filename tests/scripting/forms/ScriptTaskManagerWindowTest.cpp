@@ -11,10 +11,10 @@
 #include "platform/TextConversion.h"
 #include "runtime/files/ProgramFolders.h"
 #include "scripting/ScriptTaskManager.h"
-#include "sl/interpreter/Interpreter.h"
 #include "scripting/forms/ScriptTaskManagerWindow.h"
 #include "sl/SLLimits.h"
 #include "sl/interpreter/ContextInterface.h"
+#include "sl/interpreter/Interpreter.h"
 
 namespace vt::test {
 

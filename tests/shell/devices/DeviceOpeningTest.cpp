@@ -7,8 +7,8 @@
 #include "TestUtil.h"
 #include "devices/DeviceManager.h"
 #include "runtime/coding/MD5Digests.h"
-#include "shell/devices/DeviceOpening.h"
 #include "shell/ShellLimits.h"
+#include "shell/devices/DeviceOpening.h"
 #include "sl/values/Dictionary.h"
 
 using namespace vt;

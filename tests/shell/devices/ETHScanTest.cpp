@@ -14,9 +14,9 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "runtime/coding/Conversions.h"
+#include "shell/ShellLimits.h"
 #include "shell/devices/ETHScan.h"
 #include "shell/devices/ScanServer.h"
-#include "shell/ShellLimits.h"
 
 using namespace vt;
 

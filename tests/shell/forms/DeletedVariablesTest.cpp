@@ -25,8 +25,8 @@
 #include <string>
 
 #include "ChildProgram.h"
-#include "VariableSteps.h"
 #include "Launcher.h"
+#include "VariableSteps.h"
 #include "controlpanel/ControlPanelService.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/forms/ModelTreeWidget.h"

@@ -23,19 +23,19 @@
 #include <vector>
 
 #include "ChildProgram.h"
+#include "FileText.h"
 #include "Launcher.h"
 #include "SaveAllSteps.h"
 #include "Screenshots.h"
 #include "devices/services/StatusService.h"
-#include "FileText.h"
+#include "parameters/forms/DefaultParametersForm.h"
 #include "platform/Format.h"
 #include "platform/forms/QtDialogs.h"
 #include "runtime/settings/Translations.h"
-#include "parameters/forms/DefaultParametersForm.h"
 #include "scripting/forms/ScriptFileDialog.h"
-#include "shell/startup/InstallValues.h"
-#include "shell/forms/startup/PortAppDlgForm.h"
 #include "shell/forms/devices/StartAddrSizeDialog.h"
+#include "shell/forms/startup/PortAppDlgForm.h"
+#include "shell/startup/InstallValues.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

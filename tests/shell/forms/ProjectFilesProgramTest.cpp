@@ -22,8 +22,8 @@
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/ImportWarnings.h"
 #include "runtime/settings/Translations.h"
-#include "shell/projects/ProjectFiles.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
+#include "shell/projects/ProjectFiles.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 

@@ -22,8 +22,8 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/projects/Workspace.h"
 #include "shell/forms/projects/WorkspaceLoginForm.h"
+#include "shell/projects/Workspace.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -14,9 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "Screenshots.h"
 #include "StandInService.h"
 #include "VariableViewsFixture.h"
-#include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Dialogs.h"

@@ -8,8 +8,8 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/DeviceManager.h"
 #include "logs/forms/EventLogView.h"
-#include "shell/forms/startup/MainForm.h"
 #include "shell/forms/commander/ProjectInfoForm.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace vt {
 

@@ -11,11 +11,11 @@
 #include "platform/Dialogs.h"
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
-#include "runtime/settings/ApplicationState.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
 #include "shell/forms/commander/CommanderWindow.h"
-#include "shell/forms/startup/MainForm.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace vt {
 

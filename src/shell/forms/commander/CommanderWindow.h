@@ -25,9 +25,9 @@
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/tasks/Services.h"
 #include "shell/commander/CommanderRules.h"
-#include "shell/startup/InstallValues.h"
 #include "shell/projects/ProjectFiles.h"
 #include "shell/projects/ProjectSave.h"
+#include "shell/startup/InstallValues.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

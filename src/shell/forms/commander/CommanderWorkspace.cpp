@@ -10,10 +10,10 @@
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/projects/Workspace.h"
 #include "shell/forms/commander/CommanderWindow.h"
-#include "shell/forms/startup/MainForm.h"
 #include "shell/forms/projects/WorkspaceLoginForm.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/projects/Workspace.h"
 
 namespace vt {
 

@@ -18,9 +18,9 @@
 #include "devices/DeviceManager.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
-#include "runtime/settings/ApplicationState.h"
-#include "runtime/objects/SoleInstance.h"
 #include "runtime/files/TextLinesFile.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/forms/ExpListView.h"
 
 namespace vt {

@@ -9,8 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "runtime/settings/Translations.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -7,8 +7,8 @@
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
-#include "shell/startup/DataFolderChecks.h"
 #include "shell/forms/startup/MainForm.h"
+#include "shell/startup/DataFolderChecks.h"
 
 namespace vt {
 

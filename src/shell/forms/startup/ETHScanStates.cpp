@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/ports/CardList.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/DeviceLoginDialog.h"
 #include "comm/forms/ETHLoginForm.h"
+#include "comm/ports/CardList.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
@@ -19,11 +19,11 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/SettingsTree.h"
 #include "runtime/settings/Translations.h"
-#include "shell/devices/ScanServer.h"
-#include "shell/startup/InstallValues.h"
 #include "shell/ShellLimits.h"
+#include "shell/devices/ScanServer.h"
 #include "shell/forms/commander/CommanderWindow.h"
 #include "shell/forms/startup/MainForm.h"
+#include "shell/startup/InstallValues.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 

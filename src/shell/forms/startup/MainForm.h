@@ -14,17 +14,17 @@
 #include <memory>
 #include <vector>
 
-#include "comm/ports/AdapterList.h"
 #include "comm/login/LoginShell.h"
+#include "comm/ports/AdapterList.h"
 #include "platform/TextConversion.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/tasks/TaskQueue.h"
 #include "runtime/tasks/Tasks.h"
-#include "shell/startup/AutoReleasePurger.h"
 #include "shell/devices/ETHScan.h"
-#include "shell/startup/ViewSettings.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
+#include "shell/startup/AutoReleasePurger.h"
+#include "shell/startup/ViewSettings.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 

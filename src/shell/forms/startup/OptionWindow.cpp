@@ -20,8 +20,8 @@
 #include "platform/NumberText.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
-#include "shell/commander/CommanderRules.h"
 #include "shell/ShellLimits.h"
+#include "shell/commander/CommanderRules.h"
 #include "shell/startup/ViewSettings.h"
 #include "ui/forms/NamedControl.h"
 

@@ -19,8 +19,8 @@
 #include "runtime/files/FileFunctions.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/Translations.h"
-#include "shell/startup/PortableCopy.h"
 #include "shell/forms/startup/MainForm.h"
+#include "shell/startup/PortableCopy.h"
 
 namespace vt {
 

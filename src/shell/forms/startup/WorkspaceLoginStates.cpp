@@ -5,9 +5,9 @@
 #include "comm/login/WorkspaceLoginPrompt.h"
 #include "devices/Device.h"
 #include "devices/forms/LoginInfoForm.h"
-#include "shell/projects/Workspace.h"
-#include "shell/forms/startup/MainForm.h"
 #include "shell/forms/projects/WorkspaceLoginForm.h"
+#include "shell/forms/startup/MainForm.h"
+#include "shell/projects/Workspace.h"
 
 namespace vt {
 

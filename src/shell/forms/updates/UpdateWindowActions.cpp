@@ -8,9 +8,9 @@
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 
-#include "shell/updates/UpdateChecks.h"
 #include "shell/forms/startup/MainForm.h"
 #include "shell/forms/updates/UpdateWindowsSetup.h"
+#include "shell/updates/UpdateChecks.h"
 #include "ui/forms/NamedControl.h"
 #include "update/forms/HandlerGuard.h"
 #include "update/forms/NewsForm.h"
