@@ -2,10 +2,10 @@
 // their order: a benchmark's rig derives from it, so its own parts go first.
 #pragma once
 
-#include "runtime/MessageBuffers.h"
-#include "runtime/Messages.h"
-#include "runtime/ProcessGlobal.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageBuffers.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/tasks/Tasks.h"
 
 struct TBenchRuntime {
   TBenchRuntime() {

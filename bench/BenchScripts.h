@@ -16,7 +16,7 @@
 
 #include "BenchDevices.h"
 #include "BlockLineLimit.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/SerialFrames.h"
+#include "comm/ports/SerialFrames.h"
 
 // Size bytes at Baud; the data travels in the request (a write) or in the answer (a read).
 inline double BlockLineLimit(std::uint32_t Baud, std::uint32_t Size, int BlockSize, bool DataInRequest) {

@@ -14,8 +14,8 @@
 #include "controlpanel/ControlPanelLimits.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -15,7 +15,7 @@
 #include "BenchEffort.h"
 #include "BenchSummary.h"
 #include "devices/services/BlockTransfer.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TableReader.h"
 #include "tuning/TuningLimits.h"
 

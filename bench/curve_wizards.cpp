@@ -21,8 +21,8 @@
 #include "curves/CurveManager.h"
 #include "curves/SetpointFormulas.h"
 #include "curves/SetpointWizards.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 

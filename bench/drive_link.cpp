@@ -20,13 +20,13 @@
 #include "BenchSummary.h"
 #include "Launcher.h"
 #include "PlainSocketLoop.h"
-#include "comm/SerialDriver.h"
-#include "comm/SerialFrames.h"
-#include "comm/TalkDevices.h"
-#include "comm/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/Messages.h"
-#include "runtime/Threads.h"
+#include "comm/ports/SerialDriver.h"
+#include "comm/ports/SerialFrames.h"
+#include "comm/ports/UdpDriver.h"
+#include "comm/server/TalkDevices.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Threads.h"
 
 using namespace vt;
 

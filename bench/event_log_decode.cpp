@@ -23,7 +23,7 @@
 #include "devices/services/ModuleService.h"
 #include "logs/EventDecoding.h"
 #include "logs/MessagesService.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

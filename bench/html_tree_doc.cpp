@@ -12,8 +12,8 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "report/HtmlTreeDoc.h"
 
 using namespace vt;

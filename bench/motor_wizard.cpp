@@ -17,9 +17,9 @@
 #include "BenchSummary.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "runtime/ProgramFolders.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

@@ -12,9 +12,9 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
-#include "parameters/ParameterComparison.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/data/ParameterComparison.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 
 using namespace vt;
 

@@ -13,14 +13,14 @@
 #include "BenchDevices.h"
 #include "BenchEffort.h"
 #include "BenchSummary.h"
-#include "comm/ListReads.h"
-#include "comm/SerialFrames.h"
-#include "comm/TalkService.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTelegrams.h"
-#include "parameters/UnitService.h"
-#include "runtime/ApplicationState.h"
+#include "comm/client/ListReads.h"
+#include "comm/client/TalkService.h"
+#include "comm/ports/SerialFrames.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -13,10 +13,10 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
 #include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
 
 using namespace vt;
 

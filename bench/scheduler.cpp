@@ -17,11 +17,11 @@
 
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
-#include "runtime/Messages.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "runtime/Services.h"
-#include "runtime/TaskQueue.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/TaskQueue.h"
+#include "runtime/tasks/Tasks.h"
 
 using namespace vt;
 

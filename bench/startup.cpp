@@ -47,11 +47,11 @@
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "platform/PathResolver.h"
-#include "runtime/QtSchedulerBridge.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 #include "shell/ShellLimits.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace {
 

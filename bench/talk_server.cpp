@@ -27,14 +27,14 @@
 #include "RawFramePattern.h"
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
-#include "comm/TalkServer.h"
-#include "comm/UdpDriver.h"
-#include "runtime/Conversions.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/ports/UdpDriver.h"
+#include "comm/server/TalkMessages.h"
+#include "comm/server/TalkServer.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 using namespace vt;
 

@@ -16,7 +16,7 @@
 
 #include "BenchDevices.h"
 #include "BenchSummary.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"

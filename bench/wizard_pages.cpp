@@ -14,9 +14,9 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "runtime/ProgramFolders.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 

@@ -1,5 +1,6 @@
-# Build helpers shared by every subsystem folder: one static library per folder
-# (logic at the top, windows in forms/) and one GoogleTest executable per test folder.
+# Build helpers shared by every subsystem folder: one static library per folder (logic at
+# the top or in layer sub-folders, windows in forms/ and its sub-folders) and one
+# GoogleTest executable per test folder.
 include(GoogleTest)
 
 # vt_subsystem(<folder> [DEPS <libs>...] [FORMS_DEPS <libs>...] [OWN_LIBRARY <sub-folders>...])
@@ -24,7 +25,8 @@ function(vt_subsystem name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
-  file(GLOB form_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.cpp)
+  # Windows may sit in sub-folders of forms/ by what they serve, as the logic does in layers.
+  file(GLOB_RECURSE form_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/forms/*.cpp)
   if(form_sources)
     add_library(${name}_forms STATIC ${form_sources})
     target_link_libraries(${name}_forms PUBLIC ${name} ${ARG_FORMS_DEPS})

@@ -18,12 +18,12 @@ ALLOWED_PAIRS = {
 
 # Upward includes that remain, by including file and header; docs/architecture.md says why.
 ALLOWED_INCLUDES = {
-    ("comm/LoginObjects.h", "devices/DeviceTypes.h"),
-    ("comm/TalkInterface.cpp", "devices/DeviceManager.h"),
-    ("comm/TalkInterface.h", "devices/DeviceService.h"),
-    ("comm/TalkService.cpp", "devices/Device.h"),
-    ("comm/TalkService.h", "devices/DeviceService.h"),
-    ("comm/TalkService.h", "devices/SiblingServices.h"),
+    ("comm/login/LoginObjects.h", "devices/DeviceTypes.h"),
+    ("comm/client/TalkInterface.cpp", "devices/DeviceManager.h"),
+    ("comm/client/TalkInterface.h", "devices/DeviceService.h"),
+    ("comm/client/TalkService.cpp", "devices/Device.h"),
+    ("comm/client/TalkService.h", "devices/DeviceService.h"),
+    ("comm/client/TalkService.h", "devices/SiblingServices.h"),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s*"(([a-z]+)/[^"]+)"')

@@ -17,7 +17,7 @@
 #include "platform/forms/QtDialogs.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/forms/QtPrintDialog.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "platform/TextConversion.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

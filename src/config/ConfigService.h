@@ -20,8 +20,8 @@
 
 #include "config/MoveProfiles.h"
 #include "devices/DeviceService.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "variables/RequestedVariables.h"
 
 namespace vt {

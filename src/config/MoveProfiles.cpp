@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "parameters/ValueCoding.h"
-#include "runtime/Rounding.h"
+#include "parameters/values/ValueCoding.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -3,13 +3,13 @@
 
 #include <QPrinter>
 
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

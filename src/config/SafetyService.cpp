@@ -4,9 +4,9 @@
 #include <ctime>
 #include <utility>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "config/ConfigLimits.h"
 #include "config/ConfigManagers.h"
 #include "config/SafetyDialogs.h"
@@ -14,12 +14,12 @@
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Checksums.h"
-#include "runtime/DebugLog.h"
+#include "runtime/coding/Checksums.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
-#include "parameters/SafetyService.h"
+#include "parameters/service/SafetyService.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -3,12 +3,12 @@
 
 #include <utility>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TelegramPatterns.h"
 #include "config/ConfigLimits.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Checksums.h"
+#include "runtime/coding/Checksums.h"
 
 namespace vt {
 

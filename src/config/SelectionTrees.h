@@ -13,7 +13,7 @@
 #include "devices/DataInterface.h"
 #include "devices/DeviceTypes.h"
 #include "platform/TextConversion.h"
-#include "runtime/DummyTree.h"
+#include "runtime/objects/DummyTree.h"
 
 namespace vt {
 

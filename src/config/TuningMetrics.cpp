@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -19,7 +19,7 @@
 #include "oscilloscope/Recording.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

@@ -8,7 +8,7 @@
 #include "controlpanel/MotionCmdCatalogue.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controlpanel/MotionCommand.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Record.h"
 

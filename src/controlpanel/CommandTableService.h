@@ -20,7 +20,7 @@
 #include "devices/DataInterface.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/interpreter/ScriptTransfer.h"
 
 namespace vt {

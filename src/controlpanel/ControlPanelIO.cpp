@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 #include "variables/FloatVariables.h"

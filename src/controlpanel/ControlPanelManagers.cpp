@@ -1,7 +1,7 @@
 // The control panel's and the command table's managers; see ControlPanelManagers.h.
 #include "controlpanel/ControlPanelManagers.h"
 
-#include "parameters/ValueCoding.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "sl/values/Arrays.h"

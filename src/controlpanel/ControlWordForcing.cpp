@@ -3,8 +3,8 @@
 // ControlPanelService.h.
 #include "controlpanel/ControlPanelService.h"
 
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

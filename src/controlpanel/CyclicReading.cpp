@@ -8,7 +8,7 @@
 #include "devices/services/MultiValueReader.h"
 #include "logs/ErrorsService.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/IntegerVariables.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"

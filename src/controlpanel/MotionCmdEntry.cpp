@@ -7,10 +7,10 @@
 
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/Parameter.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 

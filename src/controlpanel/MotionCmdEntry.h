@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "controlpanel/MotionCommand.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 
 namespace vt {
 

@@ -3,7 +3,7 @@
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace vt {
 

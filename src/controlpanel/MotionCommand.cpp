@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "parameters/DeviceUnit.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

@@ -13,7 +13,7 @@
 
 #include "curves/CurveLimits.h"
 #include "devices/objects/DataObject.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 

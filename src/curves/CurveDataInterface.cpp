@@ -7,7 +7,7 @@
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
 #include "platform/Dialogs.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

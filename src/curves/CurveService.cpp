@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "curves/Curve.h"
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveLimits.h"
@@ -16,12 +16,12 @@
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"

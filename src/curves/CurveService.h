@@ -18,8 +18,8 @@
 #include "curves/CurveRawData.h"
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/interpreter/ScriptTransfer.h"
 #include "sl/values/Arrays.h"
 

@@ -10,13 +10,13 @@
 #include "curves/CurveValuesFile.h"
 #include "curves/CurveWizardWindow.h"
 #include "devices/services/ModuleService.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
-#include "runtime/Rounding.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

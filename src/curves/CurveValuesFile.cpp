@@ -9,7 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileLocks.h"
 #include "platform/NumberText.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/TextConversion.h"
 
 namespace vt {

@@ -4,7 +4,7 @@
 #include "curves/ObjectLoaderManager.h"
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/values/Arrays.h"

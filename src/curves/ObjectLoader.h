@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Dictionary.h"
 

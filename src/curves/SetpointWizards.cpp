@@ -6,10 +6,10 @@
 #include <limits>
 #include <numbers>
 
-#include "runtime/Rounding.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

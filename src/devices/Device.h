@@ -19,7 +19,7 @@
 #include "devices/ModelTree.h"
 #include "devices/PropertyList.h"
 #include "platform/TextConversion.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

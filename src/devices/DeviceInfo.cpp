@@ -8,8 +8,8 @@
 #include "devices/DeviceLimits.h"
 #include "devices/HelpFiles.h"
 #include "devices/SiblingServices.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/text/FileStreams.h"
 
 namespace vt {

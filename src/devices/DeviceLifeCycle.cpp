@@ -14,8 +14,8 @@
 #include "devices/SiblingServices.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -16,7 +16,7 @@
 #include "devices/DeviceService.h"
 #include "devices/ModelTree.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

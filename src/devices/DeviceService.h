@@ -13,7 +13,7 @@
 
 #include "devices/PropertyList.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/FileOperations.h"
 #include "platform/NumberText.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/text/FileStreams.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 #include "devices/ListIndex.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "ui/ImageList.h"
 
 namespace vt {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -7,7 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 namespace vt {
 

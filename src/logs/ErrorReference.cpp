@@ -3,11 +3,11 @@
 
 #include "devices/Device.h"
 #include "logs/ErrorsService.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 #include "platform/TextConversion.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Dictionary.h"
 
 namespace vt {

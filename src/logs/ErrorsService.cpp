@@ -3,17 +3,17 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
 #include "logs/ErrorReference.h"
 #include "logs/LogLimits.h"
 #include "logs/LogManagers.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"

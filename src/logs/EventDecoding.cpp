@@ -7,7 +7,7 @@
 
 #include "devices/services/ModuleService.h"
 #include "logs/LogLimits.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -22,8 +22,8 @@
 #include "devices/DeviceService.h"
 #include "logs/EventDecoding.h"
 #include "platform/Exceptions.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

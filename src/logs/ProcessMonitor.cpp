@@ -9,9 +9,9 @@
 #include "devices/Device.h"
 #include "devices/services/StatusService.h"
 #include "logs/LogLimits.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/Parameter.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

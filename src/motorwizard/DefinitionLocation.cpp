@@ -7,11 +7,11 @@
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

@@ -6,8 +6,8 @@
 
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardCalculators.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/IntegerParameterBase.h"
 
 namespace vt {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 
 namespace vt {
 

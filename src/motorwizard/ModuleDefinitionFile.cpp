@@ -8,12 +8,12 @@
 
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "parameters/StringParameters.h"
+#include "parameters/values/StringParameters.h"
 
 namespace vt {
 
@@ -12,7 +12,7 @@ namespace vt {
 inline constexpr int MaxRuleNesting = 64;
 
 // The firmware-version UPIDs and the drive parameters the wizard gives a fixed meaning
-// (the actuator and module file names are in parameters/StringParameters.h).
+// (the actuator and module file names are in parameters/values/StringParameters.h).
 inline constexpr std::int32_t FirmwareMainUPID = 1370;
 inline constexpr std::int32_t FirmwareSubUPID = 1371;
 inline constexpr std::int32_t HomingModeUPID = 1377;

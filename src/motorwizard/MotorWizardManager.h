@@ -28,7 +28,7 @@
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/WizardPages.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 

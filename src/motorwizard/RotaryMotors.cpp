@@ -5,9 +5,9 @@
 
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardCalculators.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
-#include "runtime/Translations.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -6,8 +6,8 @@
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardCalculators.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/NumberText.h"
 
 namespace vt {

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/UnitService.h"
-#include "runtime/Rounding.h"
-#include "runtime/Translations.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

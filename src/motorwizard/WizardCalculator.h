@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "motorwizard/WizardItems.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
 

@@ -2,7 +2,7 @@
 #include "motorwizard/WizardCalculators.h"
 
 #include "motorwizard/MotorWizardManager.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

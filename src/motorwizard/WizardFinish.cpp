@@ -7,11 +7,11 @@
 #include "devices/services/StatusService.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

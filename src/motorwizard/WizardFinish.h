@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/TextConversion.h"
-#include "runtime/TickTimer.h"
+#include "runtime/tasks/TickTimer.h"
 
 namespace vt {
 

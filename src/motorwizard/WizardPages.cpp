@@ -1,7 +1,7 @@
 // The wizard's page catalogue; see WizardPages.h.
 #include "motorwizard/WizardPages.h"
 
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

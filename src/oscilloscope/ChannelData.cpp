@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Dialogs.h"
 #include "oscilloscope/SettingsValues.h"
+#include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Collections.h"
 #include "sl/values/Scalars.h"

@@ -8,8 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

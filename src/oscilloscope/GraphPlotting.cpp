@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "oscilloscope/ChannelData.h"
-#include "parameters/UnitManager.h"
-#include "runtime/Rounding.h"
+#include "parameters/units/UnitManager.h"
+#include "runtime/coding/Rounding.h"
 #include "runtime/pagelayout/PlotGraph.h"
 
 namespace vt {

@@ -10,11 +10,11 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/ScopeTelegrams.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/SettingsValues.h"
 #include "platform/Exceptions.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

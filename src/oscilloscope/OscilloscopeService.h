@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/values/Dictionary.h"
 #include "variables/RecordingTargets.h"
 

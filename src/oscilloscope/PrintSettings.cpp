@@ -8,12 +8,12 @@
 
 #include "devices/Device.h"
 #include "oscilloscope/SettingsValues.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/ParameterKinds.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

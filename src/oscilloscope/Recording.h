@@ -20,8 +20,8 @@
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Tasks.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Tasks.h"
 
 class QDateTime;
 

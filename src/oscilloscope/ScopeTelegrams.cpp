@@ -5,13 +5,13 @@
 #include <bit>
 #include <cmath>
 
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "parameters/ParameterTelegrams.h"
-#include "runtime/Conversions.h"
-#include "runtime/Rounding.h"
+#include "parameters/service/ParameterTelegrams.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

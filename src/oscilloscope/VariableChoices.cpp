@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "oscilloscope/OscilloscopeLimits.h"
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"

@@ -6,16 +6,16 @@
 #include <optional>
 
 #include "devices/Device.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/StringParameters.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/DateTime.h"
-#include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
 #include "runtime/pagelayout/Table.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
 
 class QPrinter;

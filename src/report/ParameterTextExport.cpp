@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "parameters/BoolParameters.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/StringParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/values/RadioParameters.h"
+#include "parameters/values/StringParameters.h"
 #include "platform/AtomicFile.h"
 #include "platform/Format.h"
 #include "report/ParameterTreePrint.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
 
 namespace vt {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 class QPrinter;
 

@@ -1,12 +1,12 @@
 // The block transfer script classes; see BlockTransferScripts.h.
 #include "scripting/BlockTransferScripts.h"
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkInterface.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "scripting/ScriptingLimits.h"
 
 namespace vt {

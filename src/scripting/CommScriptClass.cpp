@@ -1,8 +1,8 @@
 // The "Comm" script class; see CommScriptClass.h.
 #include "scripting/CommScriptClass.h"
 
-#include "comm/CommDriver.h"
-#include "comm/CommPortManager.h"
+#include "comm/ports/CommDriver.h"
+#include "comm/ports/CommPortManager.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "scripting/ScriptingLimits.h"

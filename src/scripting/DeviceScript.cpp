@@ -1,7 +1,7 @@
 // The "Device" script class; see DeviceScript.h.
 #include "scripting/DeviceScript.h"
 
-#include "comm/TalkServer.h"
+#include "comm/server/TalkServer.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
 #include "platform/Exceptions.h"

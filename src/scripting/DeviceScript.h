@@ -12,7 +12,7 @@
 
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "scripting/ScriptObject.h"
 
 namespace vt {

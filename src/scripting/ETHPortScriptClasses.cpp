@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "comm/CommLimits.h"
-#include "comm/UdpDriver.h"
-#include "runtime/Tasks.h"
+#include "comm/ports/UdpDriver.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

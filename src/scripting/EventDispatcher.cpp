@@ -2,7 +2,7 @@
 #include "scripting/EventDispatcher.h"
 
 #include "platform/Format.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

@@ -4,7 +4,7 @@
 // for a drive or a window.
 #pragma once
 
-#include "runtime/TickTimer.h"
+#include "runtime/tasks/TickTimer.h"
 #include "sl/interpreter/NativeScriptClass.h"
 #include "sl/text/FileStreams.h"
 

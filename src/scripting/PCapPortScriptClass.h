@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "comm/PCapPort.h"
+#include "comm/ports/PCapPort.h"
 #include "scripting/ScriptObject.h"
 
 namespace vt {

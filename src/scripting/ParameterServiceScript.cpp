@@ -2,7 +2,7 @@
 #include "scripting/ParameterServiceScript.h"
 
 #include "devices/Device.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "scripting/ScriptingLimits.h"
 #include "scripting/UnitServiceScript.h"
 #include "sl/SLLimits.h"

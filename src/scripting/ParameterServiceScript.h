@@ -6,9 +6,9 @@
 // its device, the object is let go as by Disconnect.
 #pragma once
 
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "runtime/Services.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
+#include "runtime/tasks/Services.h"
 #include "scripting/ScriptObject.h"
 
 namespace vt {

@@ -6,7 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "scripting/ScriptTaskManager.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/storage/StorageManager.h"

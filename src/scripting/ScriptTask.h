@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/interpreter/Procedures.h"
 #include "sl/interpreter/ScriptTask.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "sl/interpreter/ScriptTask.h"
 
 namespace vt {

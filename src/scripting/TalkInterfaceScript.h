@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "scripting/ScriptObject.h"
 #include "sl/SLLimits.h"
 #include "sl/interpreter/NativeScriptClass.h"

@@ -2,7 +2,7 @@
 #include "scripting/UnitServiceScript.h"
 
 #include "devices/DeviceManager.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "sl/interpreter/ContextInterface.h"
 
 namespace vt {

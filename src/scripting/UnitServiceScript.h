@@ -5,10 +5,10 @@
 #pragma once
 
 #include "devices/services/ModuleService.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/interpreter/NativeScriptClass.h"
 
 namespace vt {

@@ -2,7 +2,7 @@
 #include "tuning/CorrectionTable.h"
 
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "tuning/TuningLimits.h"
 
 namespace vt {

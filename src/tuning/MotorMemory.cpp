@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "devices/Device.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 

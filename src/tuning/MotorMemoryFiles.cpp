@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

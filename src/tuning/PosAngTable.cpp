@@ -2,7 +2,7 @@
 #include "tuning/PosAngTable.h"
 
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

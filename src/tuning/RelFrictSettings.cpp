@@ -4,12 +4,12 @@
 #include <initializer_list>
 #include <limits>
 
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

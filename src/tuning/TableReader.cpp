@@ -1,13 +1,13 @@
 // The block-by-block read of a correction table; see TableReader.h.
 #include "tuning/TableReader.h"
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/services/BlockTransfer.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Tasks.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TuningLimits.h"
 
 namespace vt {

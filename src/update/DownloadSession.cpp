@@ -8,7 +8,7 @@
 #include <chrono>
 #include <utility>
 
-#include "runtime/Threads.h"
+#include "runtime/tasks/Threads.h"
 
 namespace vt {
 

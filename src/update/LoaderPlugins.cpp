@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"
 #include "update/UpdateLimits.h"
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "update/UpdateLimits.h"
 
 namespace vt {

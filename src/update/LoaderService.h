@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 #include "update/LoaderPlugins.h"
 
 namespace vt {

@@ -9,8 +9,8 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/PathResolver.h"
-#include "runtime/Conversions.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/files/TextLinesFile.h"
 #include "update/MotorLog.h"
 
 namespace vt {

@@ -10,8 +10,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/PathResolver.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace vt {
 

@@ -8,15 +8,15 @@
 #include <exception>
 #include <filesystem>
 
+#include "devices/CompatibleRelease.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ErrorCodeGuard.h"
-#include "runtime/FileFunctions.h"
-#include "runtime/TextLinesFile.h"
-#include "runtime/Translations.h"
-#include "devices/CompatibleRelease.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "runtime/files/FileFunctions.h"
+#include "runtime/files/TextLinesFile.h"
+#include "runtime/settings/Translations.h"
 #include "update/PackageDownload.h"
 #include "update/Repositories.h"
 #include "update/UpdateHost.h"

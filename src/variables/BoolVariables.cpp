@@ -3,7 +3,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "devices/DeviceManager.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
 #include "variables/IntegerVariables.h"

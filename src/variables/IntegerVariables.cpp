@@ -3,11 +3,11 @@
 
 #include <limits>
 
-#include "parameters/IntegerParameterBase.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 namespace vt {
 

@@ -6,9 +6,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Services.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/tasks/Services.h"
 #include "variables/VariableService.h"
 
 namespace vt {

@@ -5,9 +5,9 @@
 
 #include "devices/ModelTree.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ExecuteControls.h"
-#include "runtime/Services.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/tasks/ExecuteControls.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Arrays.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"

@@ -15,7 +15,7 @@
 
 #include "devices/PropertyList.h"
 #include "devices/services/VariableSections.h"
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/TextConversion.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"

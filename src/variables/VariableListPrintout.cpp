@@ -2,8 +2,8 @@
 #include "variables/VariableListPrintout.h"
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
-#include "parameters/StringParameters.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/StringParameters.h"
 #include "runtime/pagelayout/ListReport.h"
 #include "variables/VariableSection.h"
 

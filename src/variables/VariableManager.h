@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
 

@@ -1,14 +1,14 @@
 // The variable service's value requests and passes; see VariableService.h. A pass walks
 // the sections with requests depth first, every section at every depth, once to put the
 // requests into the actor and once, in the same order, to take the answers.
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/MultiValueReader.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableSection.h"

@@ -20,12 +20,12 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/VariableSections.h"
-#include "parameters/ParameterTreeData.h"
-#include "parameters/ParameterVariables.h"
+#include "parameters/data/ParameterTreeData.h"
+#include "parameters/service/ParameterVariables.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

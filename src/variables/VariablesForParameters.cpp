@@ -1,5 +1,5 @@
-// What the parameter view asks of the variable service; see parameters/ParameterVariables.h.
-#include "parameters/DeviceUnit.h"
+// What the parameter view asks of the variable service; see parameters/service/ParameterVariables.h.
+#include "parameters/units/DeviceUnit.h"
 #include "variables/IntegerVariables.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"

@@ -4,8 +4,8 @@
 #include "comm/SharedLinkState.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/Conversions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 using namespace vt;
 

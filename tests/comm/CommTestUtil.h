@@ -17,16 +17,18 @@
 #include "PseudoTerminal.h"
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
-#include "comm/DeviceDriver.h"
-#include "comm/PortDriver.h"
-#include "comm/SerialDriver.h"
-#include "runtime/Messages.h"
-#include "runtime/Threads.h"
+#include "comm/ports/PortDriver.h"
+#include "comm/ports/SerialDriver.h"
+#include "comm/server/DeviceDriver.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/tasks/Threads.h"
 
 // 127.0.0.1 as the IPv4 driver takes addresses.
 std::int32_t Loopback();
 // "A5 02 ..." for messages.
 std::string Hex(const std::string& Bytes);
+// The info byte the tests' default receivers get with a frame no request asked for.
+constexpr std::uint8_t UnsolicitedInfo = 5;
 
 // Payloads delivered to a port's slot, with the slot numbers they came with, from any
 // thread.

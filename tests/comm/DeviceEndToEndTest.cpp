@@ -10,12 +10,12 @@
 
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
-#include "comm/SerialDriver.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
+#include "comm/ports/SerialDriver.h"
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 
 using namespace vt;
 

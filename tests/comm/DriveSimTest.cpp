@@ -16,12 +16,12 @@
 #include "DriveImage.h"
 #include "KilledProcess.h"
 #include "TempFolder.h"
-#include "comm/SerialDriver.h"
-#include "comm/TalkDevices.h"
-#include "comm/UdpDriver.h"
+#include "comm/ports/SerialDriver.h"
+#include "comm/ports/UdpDriver.h"
+#include "comm/server/TalkDevices.h"
 #include "platform/SerialPort.h"
-#include "runtime/Checksums.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Checksums.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
+#include "comm/server/TalkMessages.h"
 #include "platform/Exceptions.h"
 
 class TTestTalkService : public vt::TTalkServiceInterface {

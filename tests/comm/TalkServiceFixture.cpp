@@ -7,18 +7,18 @@
 #include <stdexcept>
 
 #include "CommTestUtil.h"
-#include "comm/CardList.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
-#include "comm/TelegramPatterns.h"
-#include "comm/UdpDriver.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/ports/CardList.h"
+#include "comm/ports/UdpDriver.h"
+#include "comm/server/TalkMessages.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
-#include "runtime/Conversions.h"
-#include "runtime/MD5Digests.h"
-#include "runtime/SettingsTree.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/coding/MD5Digests.h"
+#include "runtime/settings/SettingsTree.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

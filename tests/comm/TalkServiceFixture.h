@@ -16,9 +16,9 @@
 #include "Launcher.h"
 #include "RuntimeTestUtil.h"
 #include "StorageFixture.h"
-#include "comm/BasicTalkService.h"
-#include "comm/TalkInterface.h"
-#include "comm/TalkServer.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkInterface.h"
+#include "comm/server/TalkServer.h"
 #include "devices/Device.h"
 
 class TalkServiceFixture : public RuntimeTest {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 namespace vt::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 // A byte string from a list of bytes (frames, blocks).
 inline std::string Bytes(std::initializer_list<int> List) {

@@ -13,7 +13,7 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "devices/ModelTree.h"
 #include "platform/Dialogs.h"
-#include "runtime/MD5Digests.h"
+#include "runtime/coding/MD5Digests.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 

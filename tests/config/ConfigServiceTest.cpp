@@ -14,9 +14,9 @@
 #include "ConfigServiceFixture.h"
 #include "DriveValues.h"
 #include "TempFolder.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 

@@ -18,7 +18,7 @@
 #include "config/SafetyDialogs.h"
 #include "config/SafetyService.h"
 #include "devices/ModelTree.h"
-#include "runtime/Checksums.h"
+#include "runtime/coding/Checksums.h"
 
 using namespace vt;
 

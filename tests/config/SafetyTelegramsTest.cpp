@@ -9,7 +9,7 @@
 #include "TestUtil.h"
 #include "config/SafetyTelegrams.h"
 #include "platform/Exceptions.h"
-#include "runtime/Checksums.h"
+#include "runtime/coding/Checksums.h"
 
 using namespace vt;
 

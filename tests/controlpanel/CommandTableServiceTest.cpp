@@ -11,9 +11,9 @@
 #include "CommandTableFixture.h"
 #include "CommandTableMemory.h"
 #include "EventLoopWatchdog.h"
-#include "runtime/ExecuteControls.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "sl/values/Arrays.h"
 
 namespace {

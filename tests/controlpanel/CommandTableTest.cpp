@@ -16,7 +16,7 @@
 #include "controlpanel/MotionCmdCatalogue.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 #include "sl/values/Arrays.h"
 
 namespace vt::test {

@@ -14,7 +14,7 @@
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
 #include "platform/Dialogs.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 class ControlPanelFixture : public LogDriveFixture {
  protected:

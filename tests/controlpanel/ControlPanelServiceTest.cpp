@@ -19,9 +19,9 @@
 #include "controlpanel/ControlPanelService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ExecuteControls.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "variables/VariableItem.h"
 
 namespace {

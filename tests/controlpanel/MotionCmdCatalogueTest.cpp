@@ -14,8 +14,8 @@
 #include "controlpanel/MotionCmdCatalogue.h"
 #include "controlpanel/MotionCmdListDoc.h"
 #include "platform/PathResolver.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

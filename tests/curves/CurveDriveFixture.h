@@ -15,7 +15,7 @@
 #include "ParameterDriveFixture.h"
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 
 class CurveDrive : public ParameterDriveFixture {

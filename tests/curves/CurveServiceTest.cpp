@@ -11,7 +11,7 @@
 #include "CurveServiceFixture.h"
 #include "EventLoopWatchdog.h"
 #include "devices/services/ModuleService.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"

@@ -13,7 +13,7 @@
 #include "curves/CurveRawData.h"
 #include "devices/services/ModuleService.h"
 #include "platform/AtomicFile.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "curves/CurveWizard.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -13,7 +13,7 @@
 #include "CurveDriveFixture.h"
 #include "RuntimeTestUtil.h"
 #include "curves/SetpointWizards.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Format.h"
 
 using namespace vt;

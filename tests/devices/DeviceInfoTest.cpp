@@ -9,8 +9,8 @@
 #include "TempFolder.h"
 #include "devices/HelpFiles.h"
 #include "platform/PathResolver.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

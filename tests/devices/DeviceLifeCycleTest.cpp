@@ -8,7 +8,7 @@
 
 #include "DeviceModelTest.h"
 #include "TestUtil.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -7,7 +7,7 @@
 
 #include "DeviceModelTest.h"
 #include "TestUtil.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

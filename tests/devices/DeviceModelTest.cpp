@@ -1,7 +1,7 @@
 // See DeviceModelTest.h.
 #include "DeviceModelTest.h"
 
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceModelTest.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzEntries.h"
-#include "comm/PCapPort.h"
+#include "comm/ports/PCapPort.h"
 
 namespace vt {
 

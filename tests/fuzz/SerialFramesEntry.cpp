@@ -9,7 +9,7 @@
 
 #include "FuzzEntries.h"
 #include "comm/CommLimits.h"
-#include "comm/SerialFrames.h"
+#include "comm/ports/SerialFrames.h"
 
 namespace vt {
 

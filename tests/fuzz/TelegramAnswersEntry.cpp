@@ -11,8 +11,8 @@
 
 #include "FuzzEntries.h"
 #include "FuzzSupport.h"
-#include "comm/TalkMessages.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/server/TalkMessages.h"
 
 namespace vt {
 

@@ -8,7 +8,7 @@
 #include "StorageFixture.h"
 #include "logs/EventDecoding.h"
 #include "logs/EventLogService.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ParameterDriveFixture.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "logs/ErrorsService.h"
 #include "logs/MessagesService.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"

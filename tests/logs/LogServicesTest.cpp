@@ -8,8 +8,8 @@
 #include "logs/ErrorReference.h"
 #include "logs/ErrorsService.h"
 #include "logs/MessagesService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 

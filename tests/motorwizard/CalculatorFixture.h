@@ -12,8 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 
 // The redraws as the window receives them.
 class TCalculatorView : public TRecordingWizardView {

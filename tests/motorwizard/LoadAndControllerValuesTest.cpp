@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "CalculatorFixture.h"
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 
 using namespace vt;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "CalculatorFixture.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

@@ -8,7 +8,7 @@
 
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 
 using namespace vt;
 

@@ -1,9 +1,9 @@
 // The display settings' axes and the print list: its default items from the drive's
 // parameters and variables, its numbered keys and the UPID texts of the printout.
+#include "VariableServiceFixture.h"
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
-#include "VariableServiceFixture.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

@@ -21,7 +21,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "platform/Dialogs.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"

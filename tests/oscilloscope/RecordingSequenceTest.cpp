@@ -20,10 +20,10 @@
 #include "oscilloscope/DisplaySettings.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 #include "platform/DateTime.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
 

@@ -5,10 +5,10 @@
 #include <bit>
 
 #include "TestUtil.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TelegramPatterns.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/RecordingSettings.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 

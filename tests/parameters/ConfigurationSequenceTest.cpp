@@ -14,8 +14,8 @@
 #include "RecordingInterface.h"
 #include "devices/ConfigurationWindows.h"
 #include "devices/ImportWarnings.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

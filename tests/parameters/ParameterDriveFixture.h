@@ -22,11 +22,11 @@
 #include "devices/LoginWindows.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/ParameterManager.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
 
 class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStorageEnvironment {
  protected:

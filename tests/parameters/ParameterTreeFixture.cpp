@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "parameters/ParameterManager.h"
+#include "parameters/values/ParameterManager.h"
 #include "platform/Dialogs.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Scalars.h"
 
 namespace vt::test {

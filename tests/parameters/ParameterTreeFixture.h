@@ -13,8 +13,8 @@
 #include "StorageFixture.h"
 #include "devices/DeviceManager.h"
 #include "devices/SiblingServices.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
 
 namespace vt::test {
 

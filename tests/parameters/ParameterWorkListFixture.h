@@ -16,14 +16,14 @@
 #include "devices/LoginWindows.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTelegrams.h"
-#include "parameters/UnitService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/ParameterManager.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/SettingsTree.h"
 
 
 namespace vt::test {

@@ -13,8 +13,8 @@
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "TempFolder.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/StringParameters.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/StringParameters.h"
 #include "report/ParameterTreePrint.h"
 
 namespace {

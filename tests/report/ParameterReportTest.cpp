@@ -8,8 +8,8 @@
 #include "ParameterTreeFixture.h"
 #include "SampleDocument.h"
 #include "TempFolder.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/RadioParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
 #include "platform/DateTime.h"
 #include "report/ParameterReport.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "RuntimeTestUtil.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/ProcessGlobal.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 using namespace vt;
 

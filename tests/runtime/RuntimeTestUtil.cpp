@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <new>
 
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Messages.h"
-#include "runtime/ProcessGlobal.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/objects/ProcessGlobal.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 using namespace vt;
 

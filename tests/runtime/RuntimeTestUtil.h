@@ -16,7 +16,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 // Created on first use, kept for the whole test program.
 QCoreApplication& TestApp();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "DeviceScriptFixture.h"
-#include "comm/SerialDriver.h"
-#include "parameters/ParameterTreeData.h"
+#include "comm/ports/SerialDriver.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "scripting/DeviceScript.h"
 
 namespace vt::test {

@@ -1,6 +1,6 @@
 #include "RawPortScriptFixture.h"
 
-#include "comm/CommPortManager.h"
+#include "comm/ports/CommPortManager.h"
 #include "scripting/ScriptClassTable.h"
 #include "sl/interpreter/ContextInterface.h"
 

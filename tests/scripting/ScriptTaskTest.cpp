@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ScriptingFixture.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "scripting/ScriptTaskManager.h"
 #include "sl/interpreter/ContextInterface.h"
 #include "sl/values/Scalars.h"

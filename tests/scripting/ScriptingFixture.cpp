@@ -5,7 +5,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "scripting/ScriptTaskManager.h"
 
 namespace vt::test {

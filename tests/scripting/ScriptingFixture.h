@@ -15,7 +15,7 @@
 
 #include "LambdaProcedure.h"
 #include "StorageFixture.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 #include "scripting/ScriptTask.h"
 
 namespace vt::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceScriptFixture.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "ScriptingFixture.h"
 #include "comm/SharedLinkState.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTaskManager.h"
 

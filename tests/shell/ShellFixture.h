@@ -11,7 +11,7 @@
 #include "StorageFixture.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 class ShellTest : public RuntimeTest, public vt::test::TStorageEnvironment {
  protected:

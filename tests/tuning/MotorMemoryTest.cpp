@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "tuning/MotorMemory.h"
 #include "tuning/MotorMemoryFiles.h"
 #include "tuning/PosAngTable.h"

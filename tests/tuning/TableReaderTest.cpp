@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ParameterDriveFixture.h"
-#include "comm/BasicTalkService.h"
-#include "runtime/Tasks.h"
+#include "comm/client/BasicTalkService.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TableReader.h"
 #include "tuning/TuningLimits.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "devices/DeviceManager.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;

@@ -9,7 +9,7 @@
 #include "TestUtil.h"
 #include "VariableServiceFixture.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/EnumVariables.h"
 #include "variables/FloatVariables.h"
 #include "variables/IntegerVariables.h"

@@ -25,7 +25,7 @@
 #include "devices/services/MultiValueReader.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 #include "variables/IntegerVariables.h"

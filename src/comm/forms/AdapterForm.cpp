@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "runtime/SettingsTree.h"
+#include "runtime/settings/SettingsTree.h"
 #include "sl/values/Dictionary.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/TextColour.h"

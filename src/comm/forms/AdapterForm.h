@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "comm/AdapterList.h"
+#include "comm/ports/AdapterList.h"
 
 class QComboBox;
 class QLabel;

@@ -11,17 +11,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "comm/CommDriver.h"
 #include "comm/CommLimits.h"
-#include "comm/CommPortManager.h"
-#include "comm/SerialPortList.h"
-#include "comm/SerialTestTool.h"
-#include "comm/TalkServer.h"
+#include "comm/ports/CommDriver.h"
+#include "comm/ports/CommPortManager.h"
+#include "comm/ports/SerialPortList.h"
+#include "comm/ports/SerialTestTool.h"
+#include "comm/server/TalkServer.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/Conversions.h"
-#include "runtime/SettingsTree.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/SettingsTree.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/LoginObjects.h"
+#include "comm/login/LoginObjects.h"
 #include "platform/TextConversion.h"
 
 class QAction;

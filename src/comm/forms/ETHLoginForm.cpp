@@ -19,10 +19,10 @@
 #include <filesystem>
 
 #include "platform/PathResolver.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/files/ProgramFolders.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/settings/Translations.h"
 #include "sl/values/Collections.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"

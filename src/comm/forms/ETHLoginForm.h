@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "comm/ETHDeviceInfo.h"
+#include "comm/login/ETHDeviceInfo.h"
 
 class QCheckBox;
 class QFrame;

@@ -29,8 +29,8 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -11,9 +11,9 @@
 
 #include "devices/Device.h"
 #include "devices/forms/MainImage.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/TitleRoom.h"
 

@@ -20,9 +20,9 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/MainImage.h"
-#include "runtime/SoleInstance.h"
-#include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/SaveAllVariables.h"
 

@@ -24,8 +24,8 @@
 
 #include "config/SelectionTrees.h"
 #include "devices/DataInterface.h"
-#include "runtime/DummyTree.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/DummyTree.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,11 +6,11 @@
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "devices/Device.h"
-#include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/pagelayout/ReportPage.h"
 #include "runtime/pagelayout/Table.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

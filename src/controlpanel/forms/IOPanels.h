@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "devices/DeviceService.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/forms/DesignLayout.h"
 
 class QLabel;

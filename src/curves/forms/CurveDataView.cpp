@@ -17,13 +17,13 @@
 #include "curves/CurveService.h"
 #include "curves/CurveValuesFile.h"
 #include "curves/forms/WizardForm.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/OpenDialog.h"
-#include "runtime/Services.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -17,7 +17,7 @@
 
 #include "curves/CurveManager.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QAction;
 class QTableWidget;

@@ -18,7 +18,7 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/forms/TransferProgress.h"
 
 class QAction;

@@ -10,12 +10,12 @@
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
 #include "platform/TextConversion.h"
-#include "runtime/Rounding.h"
-#include "runtime/SoleInstance.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

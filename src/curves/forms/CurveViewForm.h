@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "curves/forms/Graph10.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QAction;
 class QToolBar;

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "platform/Exceptions.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 
 namespace vt {
 

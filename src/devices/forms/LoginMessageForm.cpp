@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/Dialogs.h"
-#include "runtime/ErrorCodeGuard.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "ui/ImageList.h"
 
 namespace vt {

@@ -18,7 +18,7 @@
 #include "devices/forms/MainImage.h"
 #include "devices/objects/DataObjectTypes.h"
 #include "devices/services/ProfileService.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/ResultButton.h"
 
 namespace vt {

@@ -24,9 +24,9 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

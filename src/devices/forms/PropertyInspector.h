@@ -20,7 +20,7 @@
 
 #include "devices/PropertyList.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QCheckBox;
 class QComboBox;

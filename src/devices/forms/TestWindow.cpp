@@ -13,10 +13,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkClient.h"
-#include "comm/TalkMessages.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TelegramPatterns.h"
+#include "comm/server/TalkMessages.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"
@@ -24,8 +24,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

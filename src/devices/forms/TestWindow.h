@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "platform/TextConversion.h"
-#include "runtime/MessageCoding.h"
-#include "runtime/Messages.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Tasks.h"
+#include "runtime/messages/MessageCoding.h"
+#include "runtime/messages/Messages.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Tasks.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

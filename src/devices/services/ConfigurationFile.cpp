@@ -14,10 +14,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Compatibility.h"
-#include "runtime/DebugLog.h"
-#include "runtime/MD5Digests.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/MD5Digests.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Compatibility.h"
+#include "runtime/settings/Translations.h"
 #include "sl/storage/StorageManager.h"
 
 namespace vt {

@@ -12,9 +12,9 @@
 #include "devices/services/StatusService.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Format.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

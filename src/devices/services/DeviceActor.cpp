@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "comm/BasicTalkService.h"
 #include "comm/CommLimits.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"
 
 namespace vt {

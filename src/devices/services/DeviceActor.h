@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 namespace vt {
 

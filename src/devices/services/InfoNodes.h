@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

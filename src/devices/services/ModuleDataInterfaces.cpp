@@ -2,12 +2,12 @@
 // on an interface or on the interface of one data item; see ModuleService.h.
 #include "devices/services/ModuleService.h"
 
+#include "devices/services/InfoNodes.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "devices/services/InfoNodes.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt {
 

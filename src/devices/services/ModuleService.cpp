@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/LoginWindows.h"
 #include "devices/services/InfoNodes.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/Compatibility.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Compatibility.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 

@@ -20,7 +20,7 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
+#include "runtime/tasks/Services.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"

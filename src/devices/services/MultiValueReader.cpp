@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "comm/ListReads.h"
-#include "comm/TalkService.h"
+#include "comm/client/ListReads.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/StatusService.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

@@ -6,7 +6,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/ModelTree.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
 
 namespace vt {

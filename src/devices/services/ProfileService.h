@@ -14,8 +14,8 @@
 #include "devices/DeviceService.h"
 #include "devices/objects/DataObject.h"
 #include "platform/Dialogs.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "sl/values/RefCounting.h"
 
 namespace vt {

@@ -1,16 +1,16 @@
 // The real-time clock service; see RealTimeClock.h.
 #include "devices/services/RealTimeClock.h"
 
-#include "comm/BasicTalkService.h"
-#include "comm/TalkActor.h"
-#include "comm/TalkClient.h"
+#include "comm/client/BasicTalkService.h"
+#include "comm/client/TalkActor.h"
+#include "comm/client/TalkClient.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/services/StatusService.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

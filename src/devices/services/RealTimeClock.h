@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "devices/DeviceService.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

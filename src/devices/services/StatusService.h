@@ -16,8 +16,8 @@
 #include "devices/DeviceService.h"
 #include "devices/SiblingServices.h"
 #include "platform/TextConversion.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 
 namespace vt {
 

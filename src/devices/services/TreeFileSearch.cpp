@@ -6,7 +6,7 @@
 #include "devices/services/DriveFamily.h"
 #include "platform/FileOperations.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

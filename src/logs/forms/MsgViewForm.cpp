@@ -3,7 +3,7 @@
 
 #include "logs/EventLogExport.h"
 #include "logs/MessagesService.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

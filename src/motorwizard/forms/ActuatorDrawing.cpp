@@ -15,13 +15,13 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/DebugLog.h"
-#include "runtime/ErrorCodeGuard.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "runtime/files/ProgramFolders.h"
 
 namespace vt {
 

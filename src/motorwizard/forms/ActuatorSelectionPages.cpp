@@ -22,10 +22,10 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "runtime/Translations.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/values/Parameter.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

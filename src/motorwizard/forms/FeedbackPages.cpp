@@ -16,7 +16,7 @@
 #include "motorwizard/WizardPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/DeviceUnit.h"
+#include "parameters/units/DeviceUnit.h"
 #include "platform/NumberText.h"
 #include "ui/forms/NamedControl.h"
 

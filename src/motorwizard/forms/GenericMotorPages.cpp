@@ -10,18 +10,18 @@
 
 #include <cmath>
 
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "parameters/FloatParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
 #include "parameters/forms/ParameterDialogs.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/FloatParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

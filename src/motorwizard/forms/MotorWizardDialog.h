@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "motorwizard/MotorWizardView.h"
-#include "parameters/UnitSystems.h"
+#include "parameters/units/UnitSystems.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/ImageList.h"
 
 class QAction;

@@ -16,12 +16,12 @@
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "comm/TalkService.h"
+#include "comm/client/TalkService.h"
 #include "devices/Device.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/WizardItems.h"

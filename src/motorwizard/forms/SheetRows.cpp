@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/TitleRoom.h"
 

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

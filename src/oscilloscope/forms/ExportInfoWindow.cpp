@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "runtime/SoleInstance.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"

@@ -18,7 +18,7 @@
 #include "oscilloscope/Spectrum.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberText.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

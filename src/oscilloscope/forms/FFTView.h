@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,7 +12,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingTiming.h"
 #include "oscilloscope/forms/OsciGraphView.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
 #include "runtime/pagelayout/PrintContext.h"

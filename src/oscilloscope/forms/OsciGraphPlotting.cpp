@@ -15,8 +15,8 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/HeldKeys.h"
 #include "oscilloscope/forms/OsciGraphViewParts.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitManager.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitManager.h"
 #include "runtime/forms/ViewControl.h"
 #include "runtime/pagelayout/Table.h"
 

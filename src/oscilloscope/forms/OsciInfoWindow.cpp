@@ -14,8 +14,8 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "platform/Format.h"
-#include "runtime/SoleInstance.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/objects/SoleInstance.h"
 #include "runtime/pagelayout/Canvas.h"
 #include "ui/forms/NamedControl.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QLabel;
 class QPushButton;

@@ -20,7 +20,7 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "oscilloscope/VariableChoices.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QCheckBox;
 class QComboBox;

@@ -10,12 +10,12 @@
 
 #include <tuple>
 
+#include "devices/Device.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/PrintSettings.h"
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/ParameterService.h"
-#include "devices/Device.h"
+#include "parameters/service/ParameterService.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/UPIDBrowserForm.h"
 

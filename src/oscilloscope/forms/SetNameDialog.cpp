@@ -10,12 +10,12 @@
 
 #include <memory>
 
+#include "devices/ModelTree.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
-#include "devices/ModelTree.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Services.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/objects/SoleInstance.h"
+#include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/Dialogs.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 

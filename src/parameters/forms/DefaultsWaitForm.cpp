@@ -10,8 +10,8 @@
 
 #include "devices/Device.h"
 #include "parameters/ParameterLimits.h"
-#include "parameters/ParameterService.h"
 #include "parameters/forms/TranslatedText.h"
+#include "parameters/service/ParameterService.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/ImageList.h"
 
 class QLabel;

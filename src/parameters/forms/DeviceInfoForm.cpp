@@ -7,12 +7,12 @@
 
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterService.h"
 #include "parameters/forms/ParameterHelp.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/EnumParameters.h"
 #include "platform/Exceptions.h"
-#include "runtime/ObjectRegistry.h"
-#include "runtime/Services.h"
+#include "runtime/objects/ObjectRegistry.h"
+#include "runtime/tasks/Services.h"
 
 namespace vt {
 

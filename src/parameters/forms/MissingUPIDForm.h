@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "parameters/MissingUPIDPrompt.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 
 class QCheckBox;
 class QLabel;

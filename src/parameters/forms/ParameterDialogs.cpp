@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/forms/ParameterWizardForm.h"
 #include "parameters/forms/SearchParForm.h"
 #include "parameters/forms/SelectListDialog.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 
 namespace vt {

@@ -2,8 +2,8 @@
 #include "parameters/forms/ParameterHelp.h"
 
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/Parameter.h"
 
 namespace vt {
 

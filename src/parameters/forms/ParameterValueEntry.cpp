@@ -12,16 +12,16 @@
 #include <cstdio>
 
 #include "devices/Device.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/FloatParameters.h"
-#include "parameters/IntegerParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
 #include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/FloatParameters.h"
+#include "parameters/values/IntegerParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 
 namespace vt {
 

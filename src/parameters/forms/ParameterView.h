@@ -18,9 +18,9 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
-#include "parameters/ShortString.h"
-#include "parameters/UnitSystems.h"
 #include "parameters/forms/ParameterWizardForm.h"
+#include "parameters/units/UnitSystems.h"
+#include "parameters/values/ShortString.h"
 #include "platform/TextConversion.h"
 
 class QAction;

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "devices/Device.h"
-#include "parameters/ParameterVariables.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/TranslatedText.h"
+#include "parameters/service/ParameterVariables.h"
 #include "platform/Dialogs.h"
 
 namespace vt {

@@ -1,13 +1,13 @@
 // The parameter view's open and save: a parameter class from a file into the drive and
 // one of the drive's classes into a file, through the program's one parameter data set;
-// see ParameterView.h and parameters/ParameterTreeData.h.
+// see ParameterView.h and parameters/data/ParameterTreeData.h.
 #include "devices/Device.h"
-#include "parameters/DirectoryParameters.h"
-#include "parameters/ParameterService.h"
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SelectListDialog.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/DirectoryParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 

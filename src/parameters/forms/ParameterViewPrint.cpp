@@ -1,6 +1,6 @@
 // The parameter view's print, handed to the printer the start-up set; see ParameterView.h.
-#include "parameters/ParameterService.h"
 #include "parameters/forms/ParameterView.h"
+#include "parameters/service/ParameterService.h"
 
 namespace vt {
 

@@ -13,16 +13,16 @@
 #include <QVBoxLayout>
 
 #include "devices/Device.h"
-#include "parameters/BoolParameters.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/ParameterKinds.h"
-#include "parameters/ParameterService.h"
-#include "parameters/RadioParameters.h"
-#include "parameters/UnitService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/BoolParameters.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/ParameterKinds.h"
+#include "parameters/values/RadioParameters.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "runtime/DebugLog.h"
-#include "runtime/Translations.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

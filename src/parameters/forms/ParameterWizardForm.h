@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QAction;
 class QComboBox;

@@ -14,7 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ResultButton.h"
 #include "ui/forms/TitleRoom.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string_view>
 
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

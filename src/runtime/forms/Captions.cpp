@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "runtime/Conversions.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/Translations.h"
 
 namespace vt {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 namespace vt {
 

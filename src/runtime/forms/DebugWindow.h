@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 class QCheckBox;
 class QPlainTextEdit;

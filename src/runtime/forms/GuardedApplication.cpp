@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/Dialogs.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 namespace vt {
 

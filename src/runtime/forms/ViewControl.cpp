@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 #include "runtime/pagelayout/Document.h"
 
 namespace vt {

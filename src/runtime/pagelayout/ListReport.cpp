@@ -4,10 +4,10 @@
 #include <QPrinter>
 
 #include "platform/DateTime.h"
-#include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/ReportPage.h"
 #include "runtime/pagelayout/Table.h"
+#include "runtime/settings/ApplicationState.h"
 
 namespace vt {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/Tasks.h"
+#include "runtime/tasks/Tasks.h"
 
 class QPushButton;
 class QTreeWidget;

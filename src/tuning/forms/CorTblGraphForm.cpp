@@ -14,10 +14,10 @@
 #include <limits>
 
 #include "platform/NumberText.h"
-#include "runtime/Conversions.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/coding/Rounding.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
 #include "tuning/TuningLimits.h"
-#include "runtime/ErrorCodeGuard.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

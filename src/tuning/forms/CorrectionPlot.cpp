@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/NumberText.h"
-#include "runtime/Rounding.h"
+#include "runtime/coding/Rounding.h"
 #include "tuning/TuningLimits.h"
 #include "tuning/forms/PlotCanvas.h"
 

@@ -1,7 +1,7 @@
 // The program's correction-table windows; see CorrectionWindows.h.
 #include "tuning/forms/CorrectionWindows.h"
 
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/MotorReadForm.h"
 #include "tuning/forms/ReadDriveForm.h"

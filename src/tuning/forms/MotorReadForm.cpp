@@ -20,7 +20,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/BlockTransfer.h"
@@ -28,10 +28,10 @@
 #include "devices/services/StatusService.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
-#include "runtime/ErrorCodeGuard.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "runtime/files/TextLinesFile.h"
 #include "runtime/forms/Captions.h"
-#include "runtime/Tasks.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/MotorMemoryFiles.h"
 #include "tuning/TuningLimits.h"
 #include "tuning/forms/CorTblGraphForm.h"

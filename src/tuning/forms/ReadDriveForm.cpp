@@ -10,15 +10,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
-#include "runtime/Tasks.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/TuningLimits.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
-#include "runtime/ErrorCodeGuard.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/ToggleSwitch.h"
 

@@ -21,16 +21,16 @@
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "runtime/Services.h"
-#include "runtime/Tasks.h"
-#include "runtime/Translations.h"
-#include "variables/VariableService.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/UnitService.h"
+#include "runtime/settings/Translations.h"
+#include "runtime/tasks/Services.h"
+#include "runtime/tasks/Tasks.h"
 #include "tuning/MoveVariables.h"
 #include "tuning/TableReader.h"
 #include "tuning/forms/PlotCanvas.h"
 #include "ui/forms/NamedControl.h"
+#include "variables/VariableService.h"
 
 namespace vt {
 

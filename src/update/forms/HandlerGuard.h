@@ -2,7 +2,7 @@
 // "Error code" text, and the window goes on.
 #pragma once
 
-#include "runtime/ErrorCodeGuard.h"
+#include "runtime/diagnostics/ErrorCodeGuard.h"
 
 namespace vt {
 

@@ -14,8 +14,8 @@
 #include <iterator>
 
 #include "platform/Dialogs.h"
-#include "runtime/Translations.h"
 #include "runtime/forms/ImportLogDialog.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

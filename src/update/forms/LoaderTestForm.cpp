@@ -15,7 +15,7 @@
 #include "platform/Format.h"
 #include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
-#include "runtime/SoleInstance.h"
+#include "runtime/objects/SoleInstance.h"
 
 namespace vt {
 

@@ -19,7 +19,7 @@
 
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "update/UpdateHost.h"
 #include "update/forms/UpdateDialogs.h"

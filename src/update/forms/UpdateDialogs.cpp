@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/PathResolver.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 #include "update/UpdateHost.h"
 

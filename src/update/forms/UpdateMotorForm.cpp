@@ -19,8 +19,8 @@
 
 #include "platform/Exceptions.h"
 #include "platform/PathResolver.h"
-#include "runtime/FileFunctions.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/FileFunctions.h"
+#include "runtime/files/TextLinesFile.h"
 #include "ui/forms/NamedControl.h"
 #include "update/PackageDownload.h"
 #include "update/UpdateHost.h"

@@ -21,7 +21,7 @@
 
 #include "devices/DeviceService.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 #include "variables/VariableService.h"
 
 class QLabel;

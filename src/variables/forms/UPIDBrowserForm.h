@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "parameters/UPIDTexts.h"
+#include "parameters/values/UPIDTexts.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QLabel;
 class QLineEdit;

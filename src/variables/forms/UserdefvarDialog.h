@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
 
 class QComboBox;
 class QLabel;

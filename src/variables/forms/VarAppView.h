@@ -20,8 +20,8 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "platform/TextConversion.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/Tasks.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/tasks/Tasks.h"
 
 class QAction;
 class QLabel;

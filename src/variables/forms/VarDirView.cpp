@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "devices/forms/PropertyInspector.h"
-#include "runtime/Services.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/tasks/Services.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableSection.h"

@@ -10,12 +10,12 @@
 #include <cstdio>
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "runtime/settings/ApplicationState.h"
 #include "sl/values/Collections.h"
 #include "variables/BoolVariables.h"
 #include "variables/EnumVariables.h"

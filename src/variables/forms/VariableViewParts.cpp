@@ -12,10 +12,10 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/forms/ApplicationView.h"
-#include "parameters/ParameterManager.h"
-#include "parameters/ParameterService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Translations.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/values/ParameterManager.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {

@@ -18,10 +18,10 @@
 #include "Screenshots.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
-#include "runtime/Conversions.h"
-#include "runtime/ProgramFolders.h"
-#include "runtime/SettingsTree.h"
-#include "runtime/Translations.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/SettingsTree.h"
+#include "runtime/settings/Translations.h"
 #include "ui/forms/ToggleSwitch.h"
 
 using namespace vt;

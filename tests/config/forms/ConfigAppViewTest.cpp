@@ -28,7 +28,7 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 
 using namespace vt;
 

@@ -34,10 +34,10 @@
 #include "curves/forms/CurveListView.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/PropertyInspector.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
+#include "runtime/pagelayout/PrintDialog.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
-#include "runtime/pagelayout/PrintDialog.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;

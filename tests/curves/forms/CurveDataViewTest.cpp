@@ -14,7 +14,7 @@
 #include "Screenshots.h"
 #include "curves/forms/CurveDataView.h"
 #include "platform/Dialogs.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "EventLoopWatchdog.h"
 #include "Screenshots.h"
 #include "curves/forms/CurveListView.h"
-#include "devices/services/ModuleService.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
+#include "devices/services/ModuleService.h"
 #include "platform/AtomicFile.h"
-#include "runtime/FreedNotice.h"
-#include "runtime/TextLinesFile.h"
+#include "runtime/files/TextLinesFile.h"
+#include "runtime/objects/FreedNotice.h"
 #include "ui/ImageList.h"
 
 namespace {

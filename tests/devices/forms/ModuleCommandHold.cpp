@@ -2,7 +2,7 @@
 #include "ModuleCommandHold.h"
 
 #include "devices/services/ModuleService.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 TModuleCommandHold::TModuleCommandHold(vt::TModuleService& Module) : FModule(Module) {
   vt::TExecuteControl& control = Module.ExecuteControl();

@@ -26,8 +26,8 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

@@ -15,7 +15,7 @@
 
 #include "Screenshots.h"
 #include "TalkServiceFixture.h"
-#include "comm/BasicTalkService.h"
+#include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 

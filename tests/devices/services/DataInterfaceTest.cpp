@@ -9,7 +9,7 @@
 #include "StandInService.h"
 #include "devices/DataInterface.h"
 #include "devices/services/ModuleService.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 

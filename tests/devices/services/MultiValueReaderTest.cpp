@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "TalkServiceFixture.h"
-#include "comm/TalkClient.h"
-#include "comm/TelegramPatterns.h"
+#include "comm/client/TalkClient.h"
+#include "comm/client/TelegramPatterns.h"
 #include "devices/services/MultiValueReader.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Exceptions.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

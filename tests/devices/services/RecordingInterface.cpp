@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
-#include "runtime/ExecuteControls.h"
+#include "runtime/tasks/ExecuteControls.h"
 
 namespace vt::test {
 

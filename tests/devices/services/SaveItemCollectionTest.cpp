@@ -15,8 +15,8 @@
 #include "devices/services/ModuleService.h"
 #include "devices/services/VariableSections.h"
 #include "platform/Dialogs.h"
-#include "runtime/ExecuteControls.h"
-#include "runtime/Tasks.h"
+#include "runtime/tasks/ExecuteControls.h"
+#include "runtime/tasks/Tasks.h"
 
 using namespace vt;
 

@@ -17,7 +17,7 @@
 #include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/StatusService.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "scripting/ScriptTask.h"
 #include "scripting/ScriptTaskManager.h"
 #include "sl/SLLimits.h"

@@ -15,7 +15,7 @@
 #include "motorwizard/forms/ActuatorSelectionPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

@@ -15,19 +15,19 @@
 #include <QTreeWidget>
 
 #include "Screenshots.h"
-#include "comm/TalkService.h"
-#include "devices/Device.h"
 #include "WizardWindowFixture.h"
+#include "comm/client/TalkService.h"
+#include "devices/Device.h"
 #include "motorwizard/forms/GenericMotorPages.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/SensorPages.h"
 #include "motorwizard/forms/SheetRows.h"
-#include "parameters/DeviceUnit.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/Parameter.h"
-#include "parameters/ParameterService.h"
-#include "parameters/UnitService.h"
-#include "runtime/Translations.h"
+#include "parameters/service/ParameterService.h"
+#include "parameters/units/DeviceUnit.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "parameters/values/Parameter.h"
+#include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;

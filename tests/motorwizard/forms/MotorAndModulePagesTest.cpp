@@ -12,7 +12,7 @@
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

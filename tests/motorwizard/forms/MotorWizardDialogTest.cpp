@@ -17,20 +17,20 @@
 #include <chrono>
 #include <vector>
 
-#include "Screenshots.h"
-#include "WizardWindowFixture.h"
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
 #include "ImageDifference.h"
+#include "Screenshots.h"
+#include "WizardWindowFixture.h"
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/FinishProgressForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/PictureLists.h"
 #include "motorwizard/forms/WizardDialogs.h"
-#include "parameters/IntegerParameterBase.h"
-#include "parameters/UnitService.h"
-#include "runtime/ApplicationState.h"
-#include "runtime/Translations.h"
+#include "parameters/units/UnitService.h"
+#include "parameters/values/IntegerParameterBase.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 

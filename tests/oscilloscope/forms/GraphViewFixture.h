@@ -21,7 +21,7 @@
 #include "ViewHostWindow.h"
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "oscilloscope/forms/OsciSetView.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "runtime/pagelayout/TextBox.h"
 #include "ui/ImageList.h"

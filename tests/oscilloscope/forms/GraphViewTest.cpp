@@ -26,7 +26,7 @@
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/GraphPlotting.h"
 #include "oscilloscope/forms/OsciGraphView.h"
-#include "parameters/UnitManager.h"
+#include "parameters/units/UnitManager.h"
 #include "runtime/forms/ViewControl.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "ui/ImageList.h"

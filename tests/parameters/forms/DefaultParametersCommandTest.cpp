@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "ParameterWorkListFixture.h"
-#include "comm/TalkInterface.h"
+#include "comm/client/TalkInterface.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTask.h"

@@ -17,7 +17,7 @@
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/DefaultsWaitForm.h"
 #include "parameters/forms/ParameterDialogs.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 using namespace vt::test;

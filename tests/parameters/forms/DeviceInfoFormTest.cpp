@@ -14,7 +14,7 @@
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/DeviceInfoForm.h"
-#include "runtime/ObjectRegistry.h"
+#include "runtime/objects/ObjectRegistry.h"
 
 using namespace vt;
 

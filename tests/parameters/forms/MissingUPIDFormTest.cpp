@@ -11,8 +11,8 @@
 
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
-#include "parameters/MissingUPIDPrompt.h"
 #include "parameters/forms/MissingUPIDForm.h"
+#include "parameters/service/MissingUPIDPrompt.h"
 
 using namespace vt;
 

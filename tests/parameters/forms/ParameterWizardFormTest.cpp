@@ -15,10 +15,10 @@
 
 #include "ParameterTreeFixture.h"
 #include "Screenshots.h"
-#include "parameters/EnumParameters.h"
-#include "parameters/RadioParameters.h"
 #include "parameters/forms/ParameterDialogs.h"
 #include "parameters/forms/ParameterWizardForm.h"
+#include "parameters/values/EnumParameters.h"
+#include "parameters/values/RadioParameters.h"
 
 using namespace vt;
 using namespace vt::test;

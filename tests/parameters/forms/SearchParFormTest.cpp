@@ -17,7 +17,7 @@
 #include "Screenshots.h"
 #include "parameters/forms/SearchParForm.h"
 #include "platform/Dialogs.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
 

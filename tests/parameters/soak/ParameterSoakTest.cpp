@@ -14,7 +14,7 @@
 
 #include "ParameterWorkListFixture.h"
 #include "comm/SharedLinkState.h"
-#include "runtime/DebugLog.h"
+#include "runtime/diagnostics/DebugLog.h"
 
 using namespace vt;
 using namespace vt::test;

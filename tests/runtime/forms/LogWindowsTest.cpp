@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "RuntimeTestUtil.h"
-#include "runtime/QtSchedulerBridge.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 using namespace vt;
 

@@ -18,10 +18,10 @@
 #include "Screenshots.h"
 #include "ScriptingFixture.h"
 #include "TestUtil.h"
+#include "platform/TextConversion.h"
+#include "runtime/files/ProgramFolders.h"
 #include "scripting/forms/ScriptDebugger.h"
 #include "scripting/forms/ScriptDebuggerWindow.h"
-#include "platform/TextConversion.h"
-#include "runtime/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/RefCounting.h"
 

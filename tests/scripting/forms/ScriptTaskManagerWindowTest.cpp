@@ -9,12 +9,12 @@
 #include "ScriptingFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "scripting/ScriptTaskManager.h"
-#include "sl/interpreter/Interpreter.h"
 #include "scripting/forms/ScriptTaskManagerWindow.h"
 #include "sl/SLLimits.h"
 #include "sl/interpreter/ContextInterface.h"
+#include "sl/interpreter/Interpreter.h"
 
 namespace vt::test {
 

@@ -1,6 +1,6 @@
 // The About window on vendor information of the test's own, and the release-info window
 // on a program folder with and without its release notes.
-#include "shell/forms/AboutBox.h"
+#include "shell/forms/commander/AboutBox.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,7 +14,7 @@
 #include "RuntimeTestUtil.h"
 #include "TempFolder.h"
 #include "platform/PathResolver.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"

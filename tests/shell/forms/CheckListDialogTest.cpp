@@ -1,6 +1,6 @@
 // The check-list dialog, offscreen: the lines its user gives it, their ticks as the user
 // sets them, and its two answers.
-#include "shell/forms/CheckListDialog.h"
+#include "shell/forms/commander/CheckListDialog.h"
 
 #include <QLabel>
 #include <QListWidget>

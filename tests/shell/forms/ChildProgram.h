@@ -33,8 +33,8 @@
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "platform/Sanitizers.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "ui/forms/IpAddressEdit.h"
 #include "ui/forms/ToggleSwitch.h"
 

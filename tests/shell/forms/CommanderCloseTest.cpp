@@ -26,9 +26,9 @@
 #include "comm/forms/DeviceLoginDialog.h"
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
-#include "runtime/SettingsTree.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "runtime/settings/SettingsTree.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "sl/values/Dictionary.h"
 #include "ui/forms/IpAddressEdit.h"
 

@@ -23,7 +23,7 @@
 #include "devices/ModelTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "platform/OpenDocument.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 #include "ui/ScaleResult.h"
 
 using namespace vt;

@@ -19,11 +19,11 @@
 #include "StandInService.h"
 #include "devices/Device.h"
 #include "devices/EntryTree.h"
-#include "devices/forms/ModelTreeWidget.h"
 #include "devices/SiblingServices.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/ProjectInfoForm.h"
+#include "devices/forms/ModelTreeWidget.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/commander/ProjectInfoForm.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 using namespace vt::test;

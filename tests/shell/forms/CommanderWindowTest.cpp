@@ -28,11 +28,11 @@
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/forms/PropertyInspector.h"
-#include "runtime/QtSchedulerBridge.h"
-#include "shell/forms/CloseDialog.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MenuList.h"
-#include "shell/forms/OptionWindow.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
+#include "shell/forms/commander/CloseDialog.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/commander/MenuList.h"
+#include "shell/forms/startup/OptionWindow.h"
 #include "ui/forms/NamedControl.h"
 
 using namespace vt;

@@ -20,7 +20,7 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "Screenshots.h"
-#include "shell/forms/CompareParametersForm.h"
+#include "shell/forms/devices/CompareParametersForm.h"
 #include "variables/forms/ExpListView.h"
 
 using namespace vt;

@@ -11,7 +11,7 @@
 
 #include "OnlineDevicesFixture.h"
 #include "devices/Device.h"
-#include "shell/forms/CompareParametersForm.h"
+#include "shell/forms/devices/CompareParametersForm.h"
 #include "variables/forms/ExpListView.h"
 
 using namespace vt;

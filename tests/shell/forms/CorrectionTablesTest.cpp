@@ -20,11 +20,11 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
+#include "runtime/tasks/Services.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/ReadDriveForm.h"
 #include "tuning/forms/RelFrictWizardForm.h"
-#include "runtime/Services.h"
 #include "variables/VariableService.h"
 
 using namespace vt;

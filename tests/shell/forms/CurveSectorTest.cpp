@@ -22,7 +22,7 @@
 #include "curves/forms/CurveViewForm.h"
 #include "curves/forms/WizardForm.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "parameters/UnitService.h"
+#include "parameters/units/UnitService.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -25,15 +25,15 @@
 #include <string>
 
 #include "ChildProgram.h"
-#include "VariableSteps.h"
 #include "Launcher.h"
+#include "VariableSteps.h"
 #include "controlpanel/ControlPanelService.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/services/MultiValueReader.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
-#include "shell/forms/SearchNextForm.h"
+#include "shell/forms/commander/SearchNextForm.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"

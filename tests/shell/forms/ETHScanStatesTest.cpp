@@ -10,8 +10,8 @@
 #include "OnlineDevicesFixture.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
-#include "runtime/SettingsTree.h"
-#include "shell/forms/MainForm.h"
+#include "runtime/settings/SettingsTree.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 

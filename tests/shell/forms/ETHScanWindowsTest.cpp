@@ -26,14 +26,14 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "Screenshots.h"
-#include "comm/CardList.h"
 #include "comm/forms/AdapterForm.h"
 #include "comm/forms/ETHLoginForm.h"
+#include "comm/ports/CardList.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/Conversions.h"
-#include "runtime/Translations.h"
-#include "shell/ScanServer.h"
+#include "runtime/coding/Conversions.h"
+#include "runtime/settings/Translations.h"
 #include "shell/ShellLimits.h"
+#include "shell/devices/ScanServer.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -19,7 +19,7 @@
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "parameters/forms/SearchParForm.h"
-#include "shell/forms/SearchNextForm.h"
+#include "shell/forms/commander/SearchNextForm.h"
 
 using namespace vt;
 using namespace vt::test;

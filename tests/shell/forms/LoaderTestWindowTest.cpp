@@ -15,7 +15,7 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "update/LoaderService.h"
 #include "update/forms/LoaderDialog.h"
 #include "update/forms/LoaderTestForm.h"

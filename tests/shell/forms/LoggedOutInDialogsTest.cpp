@@ -21,8 +21,8 @@
 #include "Launcher.h"
 #include "parameters/forms/DefaultParametersForm.h"
 #include "parameters/forms/SearchParForm.h"
-#include "shell/forms/SearchNextForm.h"
-#include "shell/forms/StartAddrSizeDialog.h"
+#include "shell/forms/commander/SearchNextForm.h"
+#include "shell/forms/devices/StartAddrSizeDialog.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -13,9 +13,9 @@
 
 #include "OnlineDevicesFixture.h"
 #include "comm/SharedLinkState.h"
-#include "shell/forms/PasswordDialog.h"
-#include "shell/forms/TimeoutSettingsForm.h"
-#include "shell/forms/WorkspaceLoginForm.h"
+#include "shell/forms/devices/PasswordDialog.h"
+#include "shell/forms/devices/TimeoutSettingsForm.h"
+#include "shell/forms/projects/WorkspaceLoginForm.h"
 
 using namespace vt;
 

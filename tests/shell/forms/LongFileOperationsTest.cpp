@@ -31,8 +31,8 @@
 #include "curves/CurveService.h"
 #include "platform/Sanitizers.h"
 #include "report/ParameterTreePrint.h"
-#include "shell/ProjectSave.h"
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/devices/PasswordDialog.h"
+#include "shell/projects/ProjectSave.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -16,8 +16,8 @@
 #include "OnlineDevicesFixture.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
-#include "runtime/ProgramFolders.h"
-#include "shell/forms/MainForm.h"
+#include "runtime/files/ProgramFolders.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 

@@ -1,12 +1,12 @@
 // The lent menu lists: sorting and accelerators, lending to one menu at a time, the
 // window registry's captions.
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
 
 #include <QMenu>
 
 #include "RuntimeTestUtil.h"
 #include "platform/Exceptions.h"
-#include "shell/forms/WindowRegistry.h"
+#include "shell/forms/commander/WindowRegistry.h"
 
 using namespace vt;
 

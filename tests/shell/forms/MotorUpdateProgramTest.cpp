@@ -22,7 +22,7 @@
 #include "Launcher.h"
 #include "LocalHttpServer.h"
 #include "PackageServer.h"
-#include "shell/forms/UpdateWindowActions.h"
+#include "shell/forms/updates/UpdateWindowActions.h"
 #include "update/Repositories.h"
 #include "update/UpdateHost.h"
 #include "update/forms/UpdateMotorForm.h"

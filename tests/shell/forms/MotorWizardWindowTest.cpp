@@ -35,9 +35,9 @@
 #include "motorwizard/forms/FinishCheckForm.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "motorwizard/forms/WizardDialogs.h"
-#include "runtime/Translations.h"
 #include "platform/OpenDialog.h"
-#include "runtime/FreedNotice.h"
+#include "runtime/objects/FreedNotice.h"
+#include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 using namespace vt;

@@ -20,7 +20,7 @@
 #include "ReleaseRepository.h"
 #include "Screenshots.h"
 #include "devices/forms/LoginMessageForm.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "ui/forms/NamedControl.h"
 #include "update/UpdateHost.h"
 #include "update/forms/OldReleaseWindow.h"

@@ -18,8 +18,8 @@
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
 #include "ViewHostWindow.h"
-#include "runtime/ApplicationState.h"
-#include "shell/forms/OpenProjectDialog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

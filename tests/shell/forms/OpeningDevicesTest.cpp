@@ -40,7 +40,7 @@
 #include "parameters/forms/MissingUPIDForm.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/startup/MainForm.h"
 #include "ui/forms/IpAddressEdit.h"
 #include "ui/forms/ToggleSwitch.h"
 

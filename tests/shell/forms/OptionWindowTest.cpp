@@ -1,6 +1,6 @@
 // The option window on its own settings: what it shows, the edits' ranges, "Close and
 // Save" in its order with a field that is not a number, and "Close".
-#include "shell/forms/OptionWindow.h"
+#include "shell/forms/startup/OptionWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include "comm/SharedLinkState.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
-#include "shell/ViewSettings.h"
+#include "shell/startup/ViewSettings.h"
 
 using namespace vt;
 

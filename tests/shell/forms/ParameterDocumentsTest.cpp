@@ -24,7 +24,7 @@
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "report/ParameterTreePrint.h"
-#include "runtime/ProgramFolders.h"
+#include "runtime/files/ProgramFolders.h"
 #include "runtime/pagelayout/PrintDialog.h"
 
 using namespace vt;

@@ -2,7 +2,7 @@
 #include "ParameterValues.h"
 
 #include "devices/Device.h"
-#include "parameters/ParameterService.h"
+#include "parameters/service/ParameterService.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "devices/EntryTree.h"
-#include "parameters/ParameterTreeData.h"
+#include "parameters/data/ParameterTreeData.h"
 #include "parameters/forms/SelectListDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"

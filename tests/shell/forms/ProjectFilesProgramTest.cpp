@@ -21,9 +21,9 @@
 #include "TestUtil.h"
 #include "config/forms/SaveConfigDialog.h"
 #include "devices/ImportWarnings.h"
-#include "runtime/Translations.h"
-#include "shell/ProjectFiles.h"
-#include "shell/forms/OpenProjectDialog.h"
+#include "runtime/settings/Translations.h"
+#include "shell/forms/projects/OpenProjectDialog.h"
+#include "shell/projects/ProjectFiles.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 

@@ -15,7 +15,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "devices/EntryTree.h"
-#include "shell/forms/CommanderWindow.h"
+#include "shell/forms/commander/CommanderWindow.h"
 
 using namespace vt;
 using namespace vt::test;

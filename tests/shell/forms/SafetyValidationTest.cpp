@@ -23,8 +23,8 @@
 #include "devices/EntryTree.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/devices/PasswordDialog.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "ChildProgram.h"
-#include "shell/forms/CloseDialog.h"
+#include "shell/forms/commander/CloseDialog.h"
 #include "variables/forms/SaveAllVariables.h"
 
 namespace vt::test {

@@ -21,7 +21,7 @@
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
 #include "runtime/pagelayout/PrintDialog.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/startup/MainForm.h"
 #include "ui/ScriptFormWait.h"
 
 using namespace vt;

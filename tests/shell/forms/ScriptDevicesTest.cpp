@@ -17,7 +17,7 @@
 #include "TempFolder.h"
 #include "devices/DeviceManager.h"
 #include "platform/Dialogs.h"
-#include "shell/forms/MainForm.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 

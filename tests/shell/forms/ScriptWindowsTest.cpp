@@ -20,8 +20,8 @@
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
 #include "scripting/forms/ScriptDebuggerWindow.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 using vt::test::Shown;

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "shell/forms/MainForm.h"
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
+#include "shell/forms/startup/MainForm.h"
 
 namespace vt::test {
 

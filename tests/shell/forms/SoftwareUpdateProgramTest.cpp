@@ -16,7 +16,7 @@
 #include "Launcher.h"
 #include "PackageServer.h"
 #include "platform/Dialogs.h"
-#include "shell/forms/UpdateWindowsSetup.h"
+#include "shell/forms/updates/UpdateWindowsSetup.h"
 #include "update/forms/NewsForm.h"
 #include "update/forms/SoftwareUpdateForms.h"
 

@@ -31,10 +31,10 @@
 #include "oscilloscope/OscilloscopeManager.h"
 #include "platform/PathResolver.h"
 #include "platform/TextConversion.h"
-#include "runtime/DebugLog.h"
-#include "runtime/MD5Digests.h"
-#include "shell/forms/CommanderWindow.h"
-#include "shell/forms/MainForm.h"
+#include "runtime/coding/MD5Digests.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/startup/MainForm.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;

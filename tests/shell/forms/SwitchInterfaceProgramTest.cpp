@@ -22,8 +22,8 @@
 #include "Launcher.h"
 #include "Screenshots.h"
 #include "platform/Format.h"
-#include "runtime/ProgramFolders.h"
-#include "shell/forms/ShowSwitchIntfForm.h"
+#include "runtime/files/ProgramFolders.h"
+#include "shell/forms/devices/ShowSwitchIntfForm.h"
 
 using namespace vt;
 using namespace vt::test;

@@ -19,7 +19,7 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "Screenshots.h"
-#include "shell/forms/PasswordDialog.h"
+#include "shell/forms/devices/PasswordDialog.h"
 
 using namespace vt;
 using namespace vt::test;

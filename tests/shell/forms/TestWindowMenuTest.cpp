@@ -15,8 +15,8 @@
 #include "ShownWindows.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"
-#include "shell/forms/MainForm.h"
-#include "shell/forms/MenuList.h"
+#include "shell/forms/commander/MenuList.h"
+#include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
 using vt::test::Shown;

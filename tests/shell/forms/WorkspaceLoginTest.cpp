@@ -21,9 +21,9 @@
 
 #include "ChildProgram.h"
 #include "Launcher.h"
-#include "runtime/ProgramFolders.h"
-#include "shell/Workspace.h"
-#include "shell/forms/WorkspaceLoginForm.h"
+#include "runtime/files/ProgramFolders.h"
+#include "shell/forms/projects/WorkspaceLoginForm.h"
+#include "shell/projects/Workspace.h"
 
 using namespace vt;
 using namespace vt::test;

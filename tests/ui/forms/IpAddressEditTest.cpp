@@ -13,7 +13,7 @@
 #include "RefCountedTest.h"
 #include "RuntimeTestUtil.h"
 #include "platform/Dialogs.h"
-#include "runtime/Conversions.h"
+#include "runtime/coding/Conversions.h"
 #include "sl/interpreter/Interpreter.h"
 #include "sl/values/Scalars.h"
 #include "ui/ScaleResult.h"

@@ -23,7 +23,7 @@
 #include "WhenShown.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 
 using namespace vt;
 namespace fs = std::filesystem;

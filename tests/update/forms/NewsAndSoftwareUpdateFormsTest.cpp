@@ -19,7 +19,7 @@
 #include "RuntimeTestUtil.h"
 #include "Screenshots.h"
 #include "platform/PathResolver.h"
-#include "runtime/Translations.h"
+#include "runtime/settings/Translations.h"
 #include "update/UpdateHost.h"
 
 using namespace vt;

@@ -15,7 +15,7 @@
 #include "Screenshots.h"
 #include "VariableServiceFixture.h"
 #include "devices/forms/ModelTreeWidget.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ParameterDriveFixture.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 #include "variables/forms/VariableViews.h"

@@ -14,13 +14,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "Screenshots.h"
 #include "StandInService.h"
 #include "VariableViewsFixture.h"
-#include "Screenshots.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "platform/Dialogs.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/forms/ExpListView.h"
 #include "variables/forms/InputDialog.h"
 #include "variables/forms/UserdefvarDialog.h"

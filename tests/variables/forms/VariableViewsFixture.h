@@ -10,7 +10,7 @@
 
 #include "VariableServiceFixture.h"
 #include "ViewHostWindow.h"
-#include "runtime/ApplicationState.h"
+#include "runtime/settings/ApplicationState.h"
 #include "variables/forms/VarAppView.h"
 #include "variables/forms/VarDirView.h"
 

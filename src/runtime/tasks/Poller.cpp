@@ -1,0 +1,134 @@
+// The wait of a threaded scheduler's thread; see Poller.h.
+#include "runtime/tasks/Poller.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+#include "runtime/RuntimeLimits.h"
+#include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/SpinWait.h"
+
+namespace vt {
+
+namespace {
+
+int Checked(int Result, const char* What) {
+  if (Result < 0) throw Exception(AnsiString(What) + ": " + std::strerror(errno));
+  return Result;
+}
+
+void AddToSet(int Epoll, int Fd) {
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.fd = Fd;
+  Checked(epoll_ctl(Epoll, EPOLL_CTL_ADD, Fd, &e), "epoll_ctl");
+}
+
+}  // namespace
+
+TMxPoller::TMxPoller()
+    : FEpoll(Checked(epoll_create1(EPOLL_CLOEXEC), "epoll_create1")),
+      FEvent(Checked(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd")) {
+  AddToSet(FEpoll, FEvent);
+}
+
+TMxPoller::~TMxPoller() {
+  close(FEvent);
+  close(FEpoll);
+}
+
+void TMxPoller::Wake() {
+  if (!FSleeping.exchange(false)) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto n = write(FEvent, &one, sizeof one);
+}
+
+void TMxPoller::Close() {
+  FClosed = true;
+  FSleeping = true;  // so that this wake writes whatever the thread is doing
+  Wake();
+}
+
+void TMxPoller::Wait(bool Block, bool Spin, const std::function<bool()>& StillIdle) {
+  if (FClosed) return;
+  FThread = std::this_thread::get_id();
+  epoll_event events[MxPollerEventsPerWait];
+  int n = 0;
+  // The waker of a spinning thread need not write the eventfd: the spin sees the task.
+  const auto look = [&] { return (n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, 0)) != 0 || !StillIdle(); };
+  if (Block && Spin && SpinUntil(MxSpinBeforeSleepNs, look)) Block = false;
+  if (Block) {
+    FSleeping = true;
+    if (!StillIdle()) {
+      FSleeping = false;
+      Block = false;
+    }
+  }
+  if (Block || n == 0) n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, Block ? -1 : 0);
+  FSleeping = false;
+  if (n < 0) {
+    if (errno != EINTR) LogError(AnsiString("TMxPoller: epoll_wait: ") + std::strerror(errno));
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (events[i].data.fd != FEvent) {
+      Dispatch(events[i].data.fd);
+      continue;
+    }
+    // A wake after Close stays set: every later wait returns at once.
+    if (FClosed) continue;
+    std::uint64_t count;
+    [[maybe_unused]] auto r = read(FEvent, &count, sizeof count);
+  }
+}
+
+void TMxPoller::Watch(int Fd, std::function<void()> OnReadable) {
+  std::lock_guard lock(FLock);
+  FWatches.push_back(std::make_shared<TWatch>(TWatch{Fd, std::move(OnReadable)}));
+  try {
+    AddToSet(FEpoll, Fd);
+  } catch (...) {
+    FWatches.pop_back();
+    throw;
+  }
+}
+
+void TMxPoller::Unwatch(int Fd) {
+  std::unique_lock lock(FLock);
+  const auto it = std::find_if(FWatches.begin(), FWatches.end(), [&](const auto& w) { return w->Fd == Fd; });
+  if (it == FWatches.end()) return;
+  FWatches.erase(it);
+  epoll_ctl(FEpoll, EPOLL_CTL_DEL, Fd, nullptr);
+  if (!OnThread()) FRunEnded.wait(lock, [&] { return FRunning != Fd; });
+}
+
+// The watch is looked up again: it may have gone between the wait and now.
+void TMxPoller::Dispatch(int Fd) {
+  std::shared_ptr<TWatch> watch;
+  {
+    std::lock_guard lock(FLock);
+    const auto it = std::find_if(FWatches.begin(), FWatches.end(), [&](const auto& w) { return w->Fd == Fd; });
+    if (it == FWatches.end()) return;
+    watch = *it;
+    FRunning = Fd;
+  }
+  // One descriptor's failure must not end the thread's service of the others.
+  try {
+    watch->OnReadable();
+  } catch (...) {
+    LogError("TMxPoller: " + CurrentExceptionText());
+  }
+  {
+    std::lock_guard lock(FLock);
+    FRunning = -1;
+  }
+  FRunEnded.notify_all();
+}
+
+}  // namespace vt

@@ -1,0 +1,116 @@
+#include "runtime/tasks/Poller.h"
+
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
+#include "RuntimeTestUtil.h"
+#include "TestUtil.h"
+#include "runtime/tasks/Tasks.h"
+
+using namespace vt;
+
+namespace {
+
+// An eventfd that the test makes readable and a handler drains.
+struct TReadable {
+  TReadable() : Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~TReadable() { close(Fd); }
+  void Signal() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = write(Fd, &one, sizeof one);
+  }
+  void Drain() const {
+    std::uint64_t value;
+    [[maybe_unused]] auto n = read(Fd, &value, sizeof value);
+  }
+  const int Fd;
+};
+
+using Poller = RuntimeTest;
+
+// A task that is always ready does not keep a datagram waiting: the scheduler's thread
+// looks at its descriptors between steps, and the handler runs there.
+TEST_F(Poller, DescriptorsAreServedOnTheThreadBetweenBusySteps) {
+  TMxScheduler threaded("Busy");
+  TReadable readable;
+  std::atomic<int> served{0};
+  std::atomic<bool> onItsThread{false};
+  TMxTask busy(&threaded, "Busy");
+  busy.OnExecute = [](TMxTask*) {};  // never waits
+  TStopOnExit stop{threaded};
+  threaded.WatchDescriptor(readable.Fd, [&] {
+    readable.Drain();
+    onItsThread = threaded.TaskThread()->IsCurrentThread();
+    ++served;
+  });
+  busy.Start();
+  for (int round = 1; round <= 3; ++round) {
+    readable.Signal();
+    ASSERT_TRUE(WaitUntil([&] { return served == round; })) << round;
+  }
+  EXPECT_TRUE(onItsThread);
+  threaded.UnwatchDescriptor(readable.Fd);
+}
+
+TEST_F(Poller, AfterUnwatchNoHandlerRunsAndAFailingOneEndsNothing) {
+  TMxScheduler threaded("Watch");
+  TStopOnExit stop{threaded};
+  // Unwatch from another thread returns only after the handler in progress.
+  TReadable slow;
+  std::atomic<bool> inside{false}, letGo{false}, finished{false}, unwatched{false};
+  threaded.WatchDescriptor(slow.Fd, [&] {
+    inside = true;
+    while (!letGo) std::this_thread::yield();
+    finished = true;
+  });
+  slow.Signal();
+  ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+  std::thread unwatcher([&] {
+    threaded.UnwatchDescriptor(slow.Fd);
+    unwatched = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(unwatched);
+  letGo = true;
+  unwatcher.join();
+  EXPECT_TRUE(finished);
+
+  // The slow one stays readable but is no longer served; a failing handler is logged
+  // and the thread goes on serving the others.
+  TReadable failing, other;
+  std::atomic<int> failures{0}, served{0};
+  threaded.WatchDescriptor(failing.Fd, [&] {
+    failing.Drain();
+    ++failures;
+    throw std::runtime_error("socket failed");
+  });
+  threaded.WatchDescriptor(other.Fd, [&] {
+    other.Drain();
+    ++served;
+  });
+  inside = false;
+  failing.Signal();
+  ASSERT_TRUE(WaitUntil([&] { return failures == 1; }));
+  other.Signal();
+  ASSERT_TRUE(WaitUntil([&] { return served == 1; }));
+  EXPECT_FALSE(inside);
+  EXPECT_TRUE(Logged("TMxPoller: socket failed"));
+  threaded.UnwatchDescriptor(failing.Fd);
+  threaded.UnwatchDescriptor(other.Fd);
+}
+
+TEST_F(Poller, OnlyAThreadedSchedulerWatches) {
+  TMxScheduler stepped;
+  TReadable readable;
+  EXPECT_THROW_MSG(stepped.WatchDescriptor(readable.Fd, [] {}),
+                   "TMxScheduler.WatchDescriptor: the scheduler has no thread of its own");
+}
+
+}  // namespace

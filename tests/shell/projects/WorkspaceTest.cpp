@@ -1,0 +1,184 @@
+// Workspace files: the entries each kind of port gets (offline drives left out), the
+// links a read entry gives a device, what a file that is no workspace raises, and the
+// time string of proposed file names.
+#include <QDateTime>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "comm/SharedLinkState.h"
+#include "devices/DeviceManager.h"
+#include "shell/projects/Workspace.h"
+
+using namespace vt;
+
+namespace {
+
+class Workspace : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const TRef<TSLObject> profiles(
+        Sl("[D /Profiles [D /VorlixOnline [D /DeviceType 'Online' ] /VorlixOffline [D /DeviceType 'Offline' ] ] ]"));
+    CreateDeviceManager(CheckedCast<TSLDictionary>(profiles.get()));
+  }
+  void TearDown() override {
+    FreeDeviceManager();
+    ShellTest::TearDown();
+  }
+  TDevice* Drive(const char* Name, const char16_t* Port, const char* Profile = "VorlixOnline") {
+    TDevice* device = DeviceManager()->CreateDevice(Name, Profile);
+    device->SetStrVar(u"PortName", Port);
+    device->SetStrVar(u"UserName", Utf8ToWide(std::string("U_") + Name));
+    device->SetStrVar(u"Password", Utf8ToWide(std::string("P_") + Name));
+    return device;
+  }
+  // Every device of the manager, in its order.
+  static std::vector<TDevice*> All() {
+    std::vector<TDevice*> devices;
+    for (int i = 0; i < DeviceManager()->GetDeviceCount(); ++i) devices.push_back(DeviceManager()->GetDeviceAtIndex(i));
+    return devices;
+  }
+};
+
+TEST_F(Workspace, EachPortKindHasItsEntriesAndOfflineDrivesAreLeftOut) {
+  Drive("BOX1", u"COM3");
+  TDevice* eth = Drive("BOX2", u"eth");  // the port name in any letter case
+  eth->DeviceIP = 0x7F00392A;
+  eth->DeviceMACID = 5;
+  eth->DevicePort = 20471;
+  TDevice* v6 = Drive("BOX3", u"ETH_v6");
+  v6->DeviceIPv6 = u"fe80::1";
+  v6->DeviceMACID = 6;
+  Drive("BOX4", u"CAN")->DeviceMACID = 7;
+  Drive("BOX5", u"", "VorlixOffline");
+  WriteWorkspace(AnsiToWide(At("login.vws")), All());
+  EXPECT_EQ(ReadText(At("login.vws")),
+            "[D /Info [D /Type 'Vorlix Workspace' /Version 1 ] /Devices [A "
+            "[D /PortName 'COM3' /UserName 'U_BOX1' /Password 'P_BOX1' ] "
+            "[D /PortName 'eth' /IPAddress 2130721066 /DevMACID 5 /UDPPort 20471 /UserName 'U_BOX2' "
+            "/Password 'P_BOX2' ] "
+            "[D /PortName 'ETH_v6' /IPAddressv6 'fe80::1' /DevMACID 6 /UDPPort 20000 /UserName 'U_BOX3' "
+            "/Password 'P_BOX3' ] "
+            "[D /PortName 'CAN' /DevMACID 7 /UserName 'U_BOX4' /Password 'P_BOX4' ] ] ] ");
+  // The next dialog opens where this file went.
+  EXPECT_EQ(OpenSaveWorkspaceDir, PathToWide(Folder) + u"/");
+  // Saved again, the file is replaced.
+  WriteWorkspace(AnsiToWide(At("login.vws")), {DeviceManager()->GetDevice("BOX4")});
+  EXPECT_EQ(ReadWorkspaceDevices(AnsiToWide(At("login.vws")))->Count(), 1);
+}
+
+TEST_F(Workspace, ARereadEntryGivesTheDeviceItsLinkAndLogin) {
+  Drive("BOX1", u"COM3");
+  TDevice* eth = Drive("BOX2", u"eth");
+  eth->DeviceIP = 0x7F00392A;
+  eth->DeviceMACID = 5;
+  eth->DevicePort = 20471;
+  TDevice* v6 = Drive("BOX3", u"ETH_v6");
+  v6->DeviceIPv6 = u"fe80::1";
+  v6->DeviceMACID = 6;
+  WriteWorkspace(AnsiToWide(At("login.vws")), All());
+  LostList().Add("COM3");
+  LostList().Add("COM3");
+  const TRef<TSLArray> entries = ReadWorkspaceDevices(AnsiToWide(At("login.vws")));
+  ASSERT_EQ(entries->Count(), 3);
+  const struct {
+    TInterfaceType Interface;
+    std::uint32_t EthVersion;
+    std::int32_t IP;
+    const char16_t* IPv6;
+    std::int32_t MACID;
+    std::uint32_t Port;
+  } expected[] = {{ifRS232, 4, 0, u"", 0, 20000},
+                  {ifEthernet, 4, 0x7F00392A, u"", 5, 20471},
+                  {ifEthernet, 6, 0, u"fe80::1", 6, 20000}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TDevice& device = *DeviceManager()->CreateDevice("NEW" + std::to_string(i), "VorlixOnline");
+    ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(entries->ItemAt(i)));
+    const TDevice& old = *DeviceManager()->GetDeviceAtIndex(i);
+    EXPECT_EQ(device.GetStrVar(u"PortName"), old.GetStrVar(u"PortName"));
+    EXPECT_EQ(device.GetStrVar(u"UserName"), old.GetStrVar(u"UserName"));
+    EXPECT_EQ(device.GetStrVar(u"Password"), old.GetStrVar(u"Password"));
+    EXPECT_EQ(device.GetStrVar(u"DeviceType"), u"Online");
+    EXPECT_EQ(device.InterfaceType, expected[i].Interface);
+    EXPECT_EQ(device.EthVersion, expected[i].EthVersion);
+    EXPECT_EQ(device.DeviceIP, expected[i].IP);
+    EXPECT_EQ(device.DeviceIPv6, expected[i].IPv6);
+    EXPECT_EQ(device.DeviceMACID, expected[i].MACID);
+    EXPECT_EQ(device.DevicePort, expected[i].Port);
+  }
+  // A new device on the port starts afresh.
+  EXPECT_FALSE(LostList().Contains("COM3"));
+}
+
+TEST_F(Workspace, AnEntryOfAnOlderFileGoesToTheDefaultPortAndAnAddressIsTakenEitherWay) {
+  TDevice& device = *DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+  device.DevicePort = 20471;
+  for (const char* entry : {"[D /PortName 'ETH' /IPAddress -1062731775 /DevMACID 1 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 3232235521 /DevMACID 1 /UserName 'U' /Password '' ]"}) {
+    SCOPED_TRACE(entry);
+    const TRef<TSLObject> dict(Sl(entry));
+    ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(dict.get()));
+    EXPECT_EQ(static_cast<std::uint32_t>(device.DeviceIP), 0xC0A80001u);  // 192.168.0.1
+    EXPECT_EQ(device.DevicePort, 20000u);
+  }
+}
+
+TEST_F(Workspace, AnEntryWithoutTheAddressItsPortNeedsOrOutOfRangeIsRefused) {
+  TDevice& device = *DeviceManager()->CreateDevice("BOX1", "VorlixOnline");
+  for (const char* entry : {"[D /PortName 'ETH' /DevMACID 1 /UserName 'USER' /Password '' ]",
+                            "[D /PortName 'ETH_V6' /IPAddressv6 7 /DevMACID 1 /UserName 'USER' /Password '' ]",
+                            "[D /PortName 'COM1' /Password '' ]",
+                            // Out of range: they would be cut to another address, MAC id or port.
+                            "[D /PortName 'ETH' /IPAddress 4294967296 /DevMACID 1 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 1 /DevMACID 4294967296 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH' /IPAddress 1 /DevMACID 1 /UDPPort 65536 /UserName 'U' /Password '' ]",
+                            "[D /PortName 'ETH_v6' /IPAddressv6 '::1' /DevMACID 1 /UDPPort 0 /UserName 'U' "
+                            "/Password '' ]"}) {
+    SCOPED_TRACE(entry);
+    const TRef<TSLObject> dict(Sl(entry));
+    EXPECT_THROW(ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(dict.get())), std::exception);
+  }
+}
+
+TEST_F(Workspace, AFileThatIsNoWorkspaceIsNamedCorrupted) {
+  const char* const files[] = {
+      "[A ]",
+      "[D /Info [D ] ]",
+      "[D /Devices [A ] ]",
+      "[D /Info 'Vorlix Workspace' /Devices [A ] ]",
+      "[D /Info [D ] /Devices [D ] ]",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    WriteFile("bad.vws", std::string(text) + "\r\n");
+    try {
+      ReadWorkspaceDevices(AnsiToWide(At("bad.vws")));
+      ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), "File corrupted!");
+    }
+  }
+  // Type and version are not checked; an empty list is a workspace of no drive.
+  WriteFile("empty.vws", "[D /Info [D /Type 'other' ] /Devices [A ] ]\r\n");
+  EXPECT_EQ(ReadWorkspaceDevices(AnsiToWide(At("empty.vws")))->Count(), 0);
+  // A missing file raises the storage manager's own error.
+  EXPECT_THROW(ReadWorkspaceDevices(AnsiToWide(At("none.vws"))), std::exception);
+}
+
+TEST(WorkspaceTime, TheTimeStringFitsAFileName) {
+  const QDateTime when(QDate(2026, 12, 9), QTime(14, 5, 9));
+  EXPECT_EQ(TimeString(when, QLocale(QLocale::German, QLocale::Germany)), "09_12_26_140509");
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Japanese), QLocale::system()}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    const AnsiString text = TimeString(when, locale);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of(". :/"), AnsiString::npos) << text;
+  }
+  EXPECT_EQ(GetTimeString().find_first_of(". :/"), AnsiString::npos);
+}
+
+}  // namespace
