@@ -146,14 +146,14 @@ void TLanguageManager::ReadFile(const WideString& AFileName) {
   FLanguageObjList.reserve(lines);
   FIndex.reserve(lines);
   while (NextLine(rest, line)) {
-    const WideString keyword = AnsiToWide(field());
+    WideString keyword = AnsiToWide(field());
     if (keyword.empty()) continue;
     NextField(line);  // a field the program does not read
     auto obj = std::make_unique<TLanguageObj>();
-    obj->Name = keyword;
+    obj->Name = std::move(keyword);
     obj->File = &file;
     obj->Fields = line;
-    if (FIndex.emplace(keyword, obj.get()).second) FLanguageObjList.push_back(std::move(obj));
+    if (FIndex.emplace(obj->Name, obj.get()).second) FLanguageObjList.push_back(std::move(obj));
   }
 }
 

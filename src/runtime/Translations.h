@@ -72,7 +72,8 @@ class TLanguageManager {
 
   std::deque<TLanguageFile> FFiles;  // which the lines point into: never moved
   std::vector<std::unique_ptr<TLanguageObj>> FLanguageObjList;  // file order
-  std::unordered_map<WideString, const TLanguageObj*, TWideTextHash, TWideTextEqual> FIndex;  // first line wins
+  // By the lines' own names; the first line of a keyword wins.
+  std::unordered_map<std::u16string_view, const TLanguageObj*, TWideTextHash, TWideTextEqual> FIndex;
 };
 
 // Created by the start-up of the device world right before InitWithFile.
