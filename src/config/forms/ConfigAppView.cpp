@@ -98,15 +98,26 @@ std::unique_ptr<TApplicationView> TConfigAppViewFactory::CreateApplicationView(Q
   return MakePanelAndStatusView(this, A_CommanderParent, FFormList, std::make_unique<TConfigAppViewForm>());
 }
 
+namespace {
+
+// The dialog, made on first use once the view is installed: a start need not build it.
+template <class T>
+T* MadeWhileInstalled() {
+  std::unique_ptr<T>& dialog = SoleInstance<T>();
+  if (!dialog && SoleInstance<TConfigAppViewFactory>()) dialog = std::make_unique<T>();
+  return dialog.get();
+}
+
+}  // namespace
+
 void InstallConfigView() {
   SoleInstance<TConfigAppViewFactory>() = std::make_unique<TConfigAppViewFactory>();
-  SoleInstance<TConfigPageCloseWindow>() = std::make_unique<TConfigPageCloseWindow>();
-  SoleInstance<TMoveWarningForm>() = std::make_unique<TMoveWarningForm>();
   if (!ConfigManager) return;
   ConfigManager->RegisterViewFactory(SoleInstance<TConfigAppViewFactory>().get());
   ConfigManager->OnShowLeavePage = [](TConfigService* Service) {
-    if (SoleInstance<TConfigPageCloseWindow>()) SoleInstance<TConfigPageCloseWindow>()->ShowFor(Service);
+    if (TConfigPageCloseWindow* dialog = ConfigPageCloseWindow()) dialog->ShowFor(Service);
   };
+  // A dialog never made shows no page to close.
   ConfigManager->OnCloseLeavePage = [](TConfigService* Service) {
     if (SoleInstance<TConfigPageCloseWindow>()) SoleInstance<TConfigPageCloseWindow>()->CloseFor(Service);
   };
@@ -123,8 +134,8 @@ void RemoveConfigView() {
   SoleInstance<TConfigAppViewFactory>().reset();
 }
 
-TConfigPageCloseWindow* ConfigPageCloseWindow() { return SoleInstance<TConfigPageCloseWindow>().get(); }
-TMoveWarningForm* MoveWarningForm() { return SoleInstance<TMoveWarningForm>().get(); }
+TConfigPageCloseWindow* ConfigPageCloseWindow() { return MadeWhileInstalled<TConfigPageCloseWindow>(); }
+TMoveWarningForm* MoveWarningForm() { return MadeWhileInstalled<TMoveWarningForm>(); }
 
 // ---- The form ----
 

@@ -42,10 +42,11 @@ class TConfigAppViewFactory : public TApplicationViewFactory {
 };
 
 // Registers the factory and the leave-page dialog's hooks with the configuration
-// manager and makes the two dialogs; RemoveConfigView undoes that.
+// manager; RemoveConfigView undoes that and frees the two dialogs.
 void InstallConfigView();
 void RemoveConfigView();
-// The program's one leave-page dialog and move warning, none before InstallConfigView.
+// The program's one leave-page dialog and move warning, made on first use; none before
+// InstallConfigView.
 TConfigPageCloseWindow* ConfigPageCloseWindow();
 TMoveWarningForm* MoveWarningForm();
 

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "ui/forms/ResultButton.h"
 
 namespace vt {
@@ -46,14 +48,37 @@ void TMissing_UPID::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
 }
 
+namespace {
+
+TMissing_UPID* GWindow = nullptr;  // once made
+
+// Stands in for the window until a UPID is first missing: a start need not build it.
+class TWindowOnFirstUse final : public TMissingUPIDPrompt {
+ public:
+  // Nothing can be ticked in a window not made yet.
+  bool IgnoreAll() const override { return false; }
+  void ClearIgnoreAll() override {}
+  TModalResult Show(const AnsiString& Message) override { return MissingUPIDWindow()->Show(Message); }
+};
+TWindowOnFirstUse GStandIn;
+
+}  // namespace
+
 // Without a parent, so that Qt centres it on the screen; it goes with its owner.
 void InstallMissingUPIDWindow(QObject* Owner) {
-  auto* window = new TMissing_UPID;
-  SetMissingUPIDPrompt(window);
-  QObject::connect(Owner, &QObject::destroyed, [window] {
+  SetMissingUPIDPrompt(&GStandIn);
+  QObject::connect(Owner, &QObject::destroyed, [] {
     SetMissingUPIDPrompt(nullptr);
-    delete window;
+    delete std::exchange(GWindow, nullptr);
   });
+}
+
+TMissing_UPID* MissingUPIDWindow() {
+  if (!GWindow && &MissingUPIDPrompt() == &GStandIn) {
+    GWindow = new TMissing_UPID;
+    SetMissingUPIDPrompt(GWindow);
+  }
+  return GWindow;
 }
 
 }  // namespace vt

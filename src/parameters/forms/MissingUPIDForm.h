@@ -36,7 +36,10 @@ class TMissing_UPID : public QDialog, public TMissingUPIDPrompt {
   QCheckBox* CB_all;
 };
 
-// Makes a window the missing-UPID prompt until Owner is destroyed.
+// Makes the window the missing-UPID prompt until Owner is destroyed; the window itself is
+// made when first needed.
 void InstallMissingUPIDWindow(QObject* Owner);
+// The window, made now if it is installed and not made yet; none when not installed.
+TMissing_UPID* MissingUPIDWindow();
 
 }  // namespace vt

@@ -86,25 +86,30 @@ std::string FileText(const WideString& AFileName) {
 
 }  // namespace
 
-const TLanguageItem* TLanguageObj::Find(std::u16string_view ALanguage) const {
-  for (const auto& item : FDataList)
+namespace {
+
+// The item of that language (any letter case), nil when there is none.
+const TLanguageItem* ItemOf(const std::vector<TLanguageItem>& Items, std::u16string_view ALanguage) {
+  for (const auto& item : Items)
     if (SameTextWide(item.LanguageName, ALanguage)) return &item;
   return nullptr;
 }
 
-AnsiString TLanguageManager::Unescaped(std::string_view Item) const {
+}  // namespace
+
+AnsiString TLanguageManager::Unescaped(std::string_view Item, const AnsiString& Name) const {
   AnsiString item(Item);
   // Most texts hold no mark at all; they are taken as they are.
   if (Item.find_first_of("\\<") == std::string_view::npos) return item;
   ReplaceText(item, "\\c", ",", false);
   ReplaceText(item, "<BR>", "\r", true);
-  ReplaceText(item, "<PRGNAME>", ProgramName, true);
+  ReplaceText(item, "<PRGNAME>", Name, true);
   return item;
 }
 
 AnsiString TLanguageManager::GetNextCSVItem(AnsiString& Line) const {
   std::string_view rest = Line;
-  AnsiString item = Unescaped(NextField(rest));
+  AnsiString item = Unescaped(NextField(rest), ProgramName);
   Line.erase(0, Line.size() - rest.size());
   return item;
 }
@@ -118,9 +123,9 @@ void TLanguageManager::InitWithFile(const WideString& AFileName) {
 }
 
 void TLanguageManager::ReadFile(const WideString& AFileName) {
-  const std::string text = FileText(AFileName);
-  std::string_view rest = text, line;
-  const auto field = [&] { return Unescaped(NextField(line)); };
+  TLanguageFile& file = FFiles.emplace_back(TLanguageFile{FileText(AFileName), {}, ProgramName});
+  std::string_view rest = file.Text, line;
+  const auto field = [&] { return Unescaped(NextField(line), ProgramName); };
   if (!NextLine(rest, line)) throw Exception("Wrong File Format");
   const AnsiString fileType = field();
   if (!SameTextAnsi(fileType, "FILETYPE") || !SameTextAnsi(field(), "LANGUAGEDEFFILE"))
@@ -128,7 +133,7 @@ void TLanguageManager::ReadFile(const WideString& AFileName) {
   if (!NextLine(rest, line) || !SameTextAnsi(field(), "FORMATVERSION")) throw Exception("Wrong File Format");
   if (TryStrToInt64(field()) != 1) throw Exception("Incompatible File Format Version");
 
-  std::vector<WideString> languages;
+  std::vector<WideString>& languages = file.Languages;
   if (!NextLine(rest, line)) throw Exception("Wrong File Format");
   while (!line.empty()) {
     const AnsiString head = field();
@@ -141,12 +146,14 @@ void TLanguageManager::ReadFile(const WideString& AFileName) {
   FLanguageObjList.reserve(lines);
   FIndex.reserve(lines);
   while (NextLine(rest, line)) {
-    const WideString keyword = AnsiToWide(field());
+    WideString keyword = AnsiToWide(field());
     if (keyword.empty()) continue;
     NextField(line);  // a field the program does not read
-    auto obj = std::make_unique<TLanguageObj>(keyword, languages.size());
-    for (const WideString& language : languages) obj->AddItem({language, AnsiToWide(field())});
-    if (FIndex.emplace(keyword, obj.get()).second) FLanguageObjList.push_back(std::move(obj));
+    auto obj = std::make_unique<TLanguageObj>();
+    obj->Name = std::move(keyword);
+    obj->File = &file;
+    obj->Fields = line;
+    if (FIndex.emplace(obj->Name, obj.get()).second) FLanguageObjList.push_back(std::move(obj));
   }
 }
 
@@ -155,11 +162,23 @@ const TLanguageObj* TLanguageManager::Find(std::u16string_view AKeyWord) const {
   return it == FIndex.end() ? nullptr : it->second;
 }
 
+const std::vector<TLanguageItem>& TLanguageManager::Items(const TLanguageObj& Obj) const {
+  // Once, also when two threads ask at the same time.
+  std::call_once(Obj.Read, [&] {
+    std::string_view line = Obj.Fields;
+    Obj.Items.reserve(Obj.File->Languages.size());
+    for (const WideString& language : Obj.File->Languages)
+      Obj.Items.push_back({language, AnsiToWide(Unescaped(NextField(line), Obj.File->ProgramName))});
+  });
+  return Obj.Items;
+}
+
 WideString TLanguageManager::Get(std::u16string_view AKeyWord, std::u16string_view ALanguage) const {
   const TLanguageObj* obj = Find(AKeyWord);
   if (!obj) return {};
-  if (const TLanguageItem* item = obj->Find(ALanguage); item && !item->Text.empty()) return item->Text;
-  const TLanguageItem* english = obj->Find(u"English");
+  const std::vector<TLanguageItem>& items = Items(*obj);
+  if (const TLanguageItem* item = ItemOf(items, ALanguage); item && !item->Text.empty()) return item->Text;
+  const TLanguageItem* english = ItemOf(items, u"English");
   return english ? english->Text : WideString();
 }
 
@@ -170,8 +189,9 @@ WideString TLanguageManager::GetFmt(std::u16string_view AKeyWord, std::initializ
   auto format = [&](const TLanguageItem* item) {
     return item ? Utf8ToWide(FormatArgsStrict(WideToUtf8(item->Text), Args.begin(), Args.size())) : WideString();
   };
-  WideString text = format(obj->Find(ALanguage));
-  if (text.empty()) text = format(obj->Find(u"English"));
+  const std::vector<TLanguageItem>& items = Items(*obj);
+  WideString text = format(ItemOf(items, ALanguage));
+  if (text.empty()) text = format(ItemOf(items, u"English"));
   return text;
 }
 

@@ -1,11 +1,14 @@
 // The translation table: user-visible texts looked up by keyword and language from
-// LanguageDef.csv, falling back to English. Filled once at start-up, then only read;
-// GUI thread only.
+// LanguageDef.csv, falling back to English. Filled once at start-up, then only read (a
+// line's texts are converted when first looked up, which a start need not pay for every
+// line); GUI thread only.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,22 +24,20 @@ struct TLanguageItem {
   WideString Text;
 };
 
-class TLanguageObj {
- public:
-  // Room for Languages items.
-  explicit TLanguageObj(WideString AName, std::size_t Languages = 0) : FName(std::move(AName)) {
-    FDataList.reserve(Languages);
-  }
+// A file read, kept for the lines whose texts are not read yet.
+struct TLanguageFile {
+  std::string Text;
+  std::vector<WideString> Languages;  // of its columns
+  AnsiString ProgramName;             // for "<PRGNAME>", as it was when the file was read
+};
 
-  const WideString& Name() const { return FName; }
-  const std::vector<TLanguageItem>& ItemList() const { return FDataList; }
-  void AddItem(TLanguageItem AItem) { FDataList.push_back(std::move(AItem)); }
-  // The item of that language (any letter case), nil when there is none.
-  const TLanguageItem* Find(std::u16string_view ALanguage) const;
-
- private:
-  WideString FName;
-  std::vector<TLanguageItem> FDataList;  // column order of the file
+// A keyword's line of the table; its texts are read from the line when first asked for.
+struct TLanguageObj {
+  WideString Name;
+  const TLanguageFile* File = nullptr;
+  std::string_view Fields;  // the texts' fields, in File's text
+  mutable std::once_flag Read;
+  mutable std::vector<TLanguageItem> Items;  // column order of the file, once read
 };
 
 class TLanguageManager {
@@ -63,12 +64,16 @@ class TLanguageManager {
 
  private:
   void ReadFile(const WideString& AFileName);
-  // A field with "\c", "<BR>" and "<PRGNAME>" replaced (see GetNextCSVItem).
-  AnsiString Unescaped(std::string_view Item) const;
+  // A field with "\c", "<BR>" and "<PRGNAME>" (as Name) replaced (see GetNextCSVItem).
+  AnsiString Unescaped(std::string_view Item, const AnsiString& Name) const;
   const TLanguageObj* Find(std::u16string_view AKeyWord) const;
+  // The keyword's texts, read from its line the first time.
+  const std::vector<TLanguageItem>& Items(const TLanguageObj& Obj) const;
 
+  std::deque<TLanguageFile> FFiles;  // which the lines point into: never moved
   std::vector<std::unique_ptr<TLanguageObj>> FLanguageObjList;  // file order
-  std::unordered_map<WideString, const TLanguageObj*, TWideTextHash, TWideTextEqual> FIndex;  // first line wins
+  // By the lines' own names; the first line of a keyword wins.
+  std::unordered_map<std::u16string_view, const TLanguageObj*, TWideTextHash, TWideTextEqual> FIndex;
 };
 
 // Created by the start-up of the device world right before InitWithFile.

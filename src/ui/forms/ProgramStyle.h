@@ -2,8 +2,8 @@
 // of the tool bars' and menu bars' extension buttons. Qt reads those from its own PNG
 // images in a way that asks every image-format plug-in whether it can read a PNG, and so
 // loads them all (with the JPEG library) as the first menu bar is made; here they are
-// read as PNG alone, the same images at the same sizes, once for the style: every tool
-// bar asks for its arrow as it is made.
+// read as PNG alone, the same images at the same sizes, once for the style and when first
+// drawn: every tool bar asks for its arrow as it is made.
 #pragma once
 
 #include <QIcon>
@@ -22,8 +22,10 @@ class TProgramStyle final : public QProxyStyle {
                      const QWidget* Widget = nullptr) const override;
 
  private:
-  // The arrows read so far: horizontal, horizontal right to left, vertical.
+  // The arrows made so far, each read when first drawn: horizontal, horizontal right to
+  // left, vertical.
   mutable std::array<QIcon, 3> FArrows;
+  mutable std::array<bool, 3> FMade{};
 };
 
 }  // namespace vt

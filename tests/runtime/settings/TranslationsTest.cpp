@@ -87,6 +87,27 @@ TEST_F(LanguageTable, Replacements) {
   EXPECT_EQ(line, "");
 }
 
+// A line's texts are read when first asked for: from its own file, with the program name
+// as it was when that file was read.
+TEST_F(LanguageTable, LinesReadLaterKeepTheirFileAndName) {
+  Load("Name;;<PRGNAME> one;<PRGNAME> eins\r\n"
+       "Late;;late;spaet\r\n");
+  const fs::path second = FTmp.Path() / "second.csv";
+  std::ofstream(second, std::ios::binary) << "FILETYPE;LANGUAGEDEFFILE\r\nFORMATVERSION;1\r\n"
+                                             "KEYWORD;COMMENT;LANGUAGE:German;LANGUAGE:English\r\n"
+                                             "Late;;doppelt;twice\r\n"
+                                             "Other;;<prgname> zwei;<prgname> two\r\n";
+  Manager->ProgramName = "Renamed";
+  Manager->InitWithFile(PathToWide(second));
+  EXPECT_TRUE(Messages.Messages.empty());
+  EXPECT_EQ(Manager->Count(), 3);
+  EXPECT_EQ(Manager->Get(u"Name", u"German"), u"Vorlix Talk 2.4 eins");
+  EXPECT_EQ(Manager->Get(u"Late", u"German"), u"spaet");  // the first file's line wins
+  EXPECT_EQ(Manager->Get(u"Other", u"English"), u"Renamed two");
+  EXPECT_EQ(Manager->Get(u"Other", u"German"), u"Renamed zwei");
+  EXPECT_EQ(Manager->Get(u"Name", u"English"), u"Vorlix Talk 2.4 one");
+}
+
 TEST_F(LanguageTable, FormattedTexts) {
   Load("Fmt;;File %s has %d lines;Datei %s hat %d Zeilen\r\n"
        "FmtEnglishOnly;;Value %s;\r\n");

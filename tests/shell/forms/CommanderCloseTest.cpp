@@ -74,8 +74,10 @@ int CloseTheCommander(const std::filesystem::path& Home, const std::function<boo
 
 // Whether a dialog made on first use has been made: each is a window of its own once it is.
 bool DialogsMade() {
-  static const QStringList madeOnFirstUse{"DeviceLoginDialog", "Openprojectconfig", "PWDialogForm", "AdapterForm",
-                                          "ScanForm",          "ETHLoginForm",      "WizardForm"};
+  static const QStringList madeOnFirstUse{"DeviceLoginDialog", "Openprojectconfig",     "PWDialogForm",
+                                          "AdapterForm",       "ScanForm",              "ETHLoginForm",
+                                          "WizardForm",        "ConfigPageCloseWindow", "MoveWarningForm",
+                                          "Missing_UPID"};
   for (QWidget* w : QApplication::topLevelWidgets())
     if (madeOnFirstUse.contains(w->objectName())) return true;
   return false;

@@ -99,7 +99,7 @@ int OpenDevices() {
         PropertyInspector()->ShowCheckBox->click();
         PropertyInspector()->close();
         // "Ignore all missing UPIDs" holds until the next device is created.
-        dynamic_cast<TMissing_UPID&>(MissingUPIDPrompt()).findChild<QCheckBox*>("CB_all")->setChecked(true);
+        MissingUPIDWindow()->findChild<QCheckBox*>("CB_all")->setChecked(true);
         run.Login();
         ++step;
         return;

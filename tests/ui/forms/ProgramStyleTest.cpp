@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <gtest/gtest.h>
@@ -14,6 +15,16 @@
 using namespace vt;
 
 namespace {
+
+// The icon painted into a square of Side at twice the pixels.
+QImage Painted(const QIcon& Icon, int Side) {
+  QImage image(2 * Side, 2 * Side, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(2);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  Icon.paint(&painter, QRect(0, 0, Side, Side));
+  return image;
+}
 
 // The icon's images, smallest first.
 std::vector<QImage> Images(const QIcon& Icon) {
@@ -43,6 +54,15 @@ TEST(ProgramStyle, ExtensionArrowsAndOtherIconsAreTheFollowedStyles) {
       ASSERT_FALSE(expected.availableSizes().isEmpty()) << c.Pixmap;
       EXPECT_EQ(icon.availableSizes(), expected.availableSizes()) << c.Pixmap << " " << pass;
       EXPECT_TRUE(Images(icon) == Images(expected)) << c.Pixmap << " " << pass;
+      // Read on first use, they answer every size as the style's do.
+      for (const int side : {4, 8, 12, 16, 24, 40}) {
+        const QSize size(side, side);
+        EXPECT_EQ(icon.actualSize(size), expected.actualSize(size)) << c.Pixmap << " " << side;
+        EXPECT_EQ(icon.pixmap(size).toImage(), expected.pixmap(size).toImage()) << c.Pixmap << " " << side;
+        EXPECT_EQ(icon.pixmap(size, QIcon::Disabled).toImage(), expected.pixmap(size, QIcon::Disabled).toImage())
+            << c.Pixmap << " " << side;
+        EXPECT_EQ(Painted(icon, side), Painted(expected, side)) << c.Pixmap << " " << side;
+      }
     }
   // The two directions point differently.
   EXPECT_FALSE(Images(ours.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rtl)) ==

@@ -386,7 +386,6 @@ void TTreeAppForm::CreateActions() {
   SetActionTag(Action("FileOpen"), OpenActionTag);
   SetActionTag(Action("FileSave"), SaveActionTag);
   SetActionTag(Action("FilePrint"), PrintActionTag);
-  CaptionTreeButton();
 }
 
 void TTreeAppForm::CreateMenus() {

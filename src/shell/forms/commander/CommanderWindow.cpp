@@ -88,9 +88,12 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   setMinimumWidth(CommanderMinimumWidth);
   resize(CommanderNormalWidth, CommanderNormalHeight);  // its size when not maximised
   setWindowState(Qt::WindowMaximized);
-  BuildLayout();
+  // The actions and the menus lay out no text: made first, while the fonts may still be
+  // loading for the controls.
   CreateActions();
   CreateMenus();
+  BuildLayout();
+  CaptionTreeButton();
   CreateToolBar();
   CreateTreePopup();
   ConnectCommands();

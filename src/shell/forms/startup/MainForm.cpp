@@ -101,6 +101,7 @@
 #include "tuning/forms/CorrectionWindows.h"
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
+#include "ui/forms/FontWarmUp.h"
 #include "ui/forms/ProgramStyle.h"
 #include "update/forms/LoaderDialog.h"
 #include "update/forms/LoaderTestForm.h"
@@ -290,6 +291,7 @@ void TMainForm::ApplyViewSettings() {
   SetRepeatChecksum(Settings.RepeatChecksum);
   SetManualBufferSize(Settings.ManualBufferSize);
   if (HaveWindows()) QApplication::setFont(QFont(QString::fromStdString(Settings.MainFont), 9));
+  if (FFontWarmUp) FFontWarmUp->Resolve(QApplication::font());
   if (HaveWindows() && !dynamic_cast<TProgramStyle*>(QApplication::style()))
     QApplication::setStyle(new TProgramStyle(QApplication::style()->name()));
   static const std::uint32_t accents[] = {0x2FC5B5, 0xC9AEF0, 0x00D7FF};
@@ -384,6 +386,8 @@ void TMainForm::CreateMenuLists() {
 }
 
 void TMainForm::FormCreate() {
+  // The fonts load meanwhile, for the first window.
+  if (HaveWindows()) FFontWarmUp = std::make_unique<TFontWarmUp>();
   if (HaveWindows()) SetScaleResult(QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0);
   MainFormExitRequest = false;
   pswDeveloper = DeveloperPasswordDigest();
@@ -509,6 +513,7 @@ void TMainForm::CreateStartProgramTasks() {
   // The end of the program is judged only once the start-up tasks have run.
   AddProgramTask([this](void*) {
     FStartTasksDone = true;
+    FFontWarmUp.reset();
     MainSignal.SetReady(true);
   }, nullptr);
 }

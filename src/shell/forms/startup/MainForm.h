@@ -39,6 +39,7 @@ class TDeviceInfoFormFactory;
 class TDevice;
 class TDebugLineBuffer;
 class TDialogPlacement;
+class TFontWarmUp;
 class TDeviceLoginDialog;
 class TETHLoginForm;
 class TLoginInfoForm;
@@ -261,6 +262,7 @@ class TMainForm : public TLoginShell, public TOfflineDeviceOpener {
   TMenuList* LanguageMenuList = nullptr;
   std::unique_ptr<TWindowRegistry> WindowList;
   std::unique_ptr<TDialogPlacement> FDialogPlacement;  // with windows only
+  std::unique_ptr<TFontWarmUp> FFontWarmUp;            // with windows, until the start-up tasks have run
   std::unique_ptr<TUpdateChecks> FUpdateChecks;  // the task "UpdateTask" and its signal
 
   // One step of "MainTask" in the current state; an opening step that fails shows or
