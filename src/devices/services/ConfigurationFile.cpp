@@ -4,6 +4,7 @@
 // ModuleService.h.
 #include <algorithm>
 
+#include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr std::uint16_t UPIDControllerVersion = 1;
 constexpr std::uint16_t UPIDControllerType = 8;
 constexpr std::uint16_t UPIDFirmwareRelease = 1060;
-constexpr std::uint16_t UPIDUserPassword = 3264;
-constexpr std::uint16_t UPIDServicePassword = 3269;
 
 // "Software": per software instance its name's and its tree name's parameter.
 struct TSoftwareEntry {
@@ -153,8 +152,8 @@ void TModuleService::SaveToFile() {
     auto items = MakeRef<TSLArray>();
     for (const auto& item : FDataItemList) items->AddObject(item->DataDict());
     dict->SetObjWithName(u"Items", items.get());
-    info->SetStrWithName(u"L1PW", AnsiToWide(ParameterText(UPIDUserPassword)));
-    info->SetStrWithName(u"L2PW", AnsiToWide(ParameterText(UPIDServicePassword)));
+    info->SetStrWithName(u"L1PW", AnsiToWide(ParameterText(UserPasswordUPID)));
+    info->SetStrWithName(u"L2PW", AnsiToWide(ParameterText(ServicePasswordUPID)));
     info->SetStrWithName(u"FirmwareRelease", AnsiToWide(TrimRight(ParameterText(UPIDFirmwareRelease))));
     if (FAdvSaveFlag) {
       // The file storage writes a temporary file that replaces the old one only when
@@ -254,11 +253,11 @@ bool TModuleService::CheckPassword(const TSLDictionary& Info) {
   WideString user;
   switch (FOwner->GetUserPermission()) {
     case LevelUser:
-      if (!l1.empty() && l1 != ParameterText(UPIDUserPassword) && AnsiToWide(l1) != FOwner->GetStrVar(u"Password"))
+      if (!l1.empty() && l1 != ParameterText(UserPasswordUPID) && AnsiToWide(l1) != FOwner->GetStrVar(u"Password"))
         user = u"USER";
       break;
     case LevelService:
-      if (!l2.empty() && l2 != ParameterText(UPIDServicePassword)) user = u"SERVICE";
+      if (!l2.empty() && l2 != ParameterText(ServicePasswordUPID)) user = u"SERVICE";
       break;
     default:
       break;
