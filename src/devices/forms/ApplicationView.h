@@ -194,4 +194,12 @@ std::unique_ptr<TApplicationView> MakePanelAndStatusView(TApplicationViewFactory
   return view;
 }
 
+// Offers the commander window's actions to the form before the commander handles them:
+// the form's ActionUpdate and ActionExecute set Handled for those it takes.
+template <class TForm>
+void OfferCommanderActions(TApplicationView& View, TForm* Form) {
+  View.OnActionUpdate = [Form](QAction* Action, bool& Handled) { Form->ActionUpdate(Action, Handled); };
+  View.OnActionExecute = [Form](QAction* Action, bool& Handled) { Form->ActionExecute(Action, Handled); };
+}
+
 }  // namespace vt

@@ -180,16 +180,9 @@ void RemoveParameterView() {
 std::unique_ptr<TApplicationView> TParAppViewFactory::CreateApplicationView(QWidget* A_CommanderParent,
                                                                            TFormList& FFormList) {
   auto form = std::make_unique<TParAppViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->Panel);
-  view->SetStatusBar(form->StatusBar);
   TParAppViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
-  view->CommanderParent = A_CommanderParent;
-  f->AppView = view.get();
-  FFormList.push_back(std::move(form));
+  auto view = MakePanelAndStatusView(this, A_CommanderParent, FFormList, std::move(form));
+  OfferCommanderActions(*view, f);
   return view;
 }
 

@@ -173,8 +173,7 @@ std::unique_ptr<TApplicationView> TVarAppViewFactory::CreateApplicationView(QWid
                                                                             TFormList& AFormList) {
   TVarAppViewForm* f = nullptr;
   auto view = MakeVariableView(this, ACommander, AFormList, f);
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  OfferCommanderActions(*view, f);
   f->TreeAppParent = ACommander;
   return view;
 }
