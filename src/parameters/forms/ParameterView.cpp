@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +39,6 @@
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
-#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -243,21 +241,10 @@ TParAppViewForm::TParAppViewForm() {
 
   auto* list = new TParListView(this, Panel);
   ListView = Named<QTreeWidget>(list, "ListView");
-  ListView->setRootIsDecorated(false);
-  ListView->setUniformRowHeights(true);
-  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView->setWhatsThis("Parameters");
   QStringList captions;
   for (const char* caption : ColumnCaptions) captions << caption;
-  ListView->setHeaderLabels(captions);
-  ListView->header()->setStretchLastSection(false);
-  ListView->setColumnWidth(colName, 160);
-  ListView->setColumnWidth(colValue, 100);
+  SetUpValueList(ListView, "Parameters", captions);
   ListView->setColumnWidth(colRAMValue, 100);
-  KeepColumnsFittingTexts(ListView);
   panelLayout->addWidget(ListView);
 
   StatusBar = Named<QStatusBar>(new TParStatusBar(this, this), "StatusBar");

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +30,6 @@
 #include "runtime/Translations.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
-#include "ui/forms/ColumnsFitTexts.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableManager.h"
@@ -233,18 +231,7 @@ TVarAppViewForm::TVarAppViewForm() {
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton9", AcRemoveVar, QStyle::SP_TrashIcon));
 
   ListView = Named<TExpListView>(new TVarListView(this, MainPanel), "ListView");
-  ListView->setRootIsDecorated(false);
-  ListView->setUniformRowHeights(true);
-  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView->setWhatsThis("Variables");
-  ListView->setHeaderLabels({"Name", "Value", "RawData", "UPID2", "Type", "Scale", "Offset", "Attr"});
-  ListView->header()->setStretchLastSection(false);
-  ListView->setColumnWidth(colName, 160);
-  ListView->setColumnWidth(colValue, 100);
-  KeepColumnsFittingTexts(ListView);
+  SetUpValueList(ListView, "Variables", {"Name", "Value", "RawData", "UPID2", "Type", "Scale", "Offset", "Attr"});
   panelLayout->addWidget(ListView);
 
   ValueEditor = Named<QLineEdit>(new TValueEditor(this, ListView), "ValueEditor");
