@@ -40,7 +40,8 @@ class TParameterManager {
 
   // Reads "DisplayInfo" of the program settings' "Parameter" dictionary: "ShowDetails"
   // and the "Width" of each element of "WidthsArray" (the first ParameterColumns only).
-  // Without the dictionary or the key the defaults stay.
+  // Without the dictionary or the key the defaults stay; settings it cannot read raise
+  // and change nothing (ListDisplayInfo.h).
   void Initialize(const TSLDictionary* Settings);
 
   // Names compare without regard to case. Raises "%s.RegisterParameterClass: parameter

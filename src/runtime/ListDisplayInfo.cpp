@@ -1,0 +1,31 @@
+// See ListDisplayInfo.h.
+#include "runtime/ListDisplayInfo.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
+
+namespace vt {
+
+void ReadListDisplayInfo(const TSLDictionary* Settings, bool& ShowDetails, std::span<std::int32_t> Widths) {
+  if (!Settings || !Settings->NameExists(u"DisplayInfo")) return;
+  const auto* info = CheckedCast<TSLNamedCollection>(Settings->GetObjWithName(u"DisplayInfo"));
+  const bool showDetails = info->GetBoolWithName(u"ShowDetails");
+  std::vector<std::int32_t> widths(Widths.begin(), Widths.end());
+  const auto* records = CheckedCast<TSLArray>(info->GetObjWithName(u"WidthsArray"));
+  for (std::size_t i = 0; i < widths.size() && std::cmp_less(i, records->GetCount()); ++i) {
+    const std::int64_t width =
+        CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(static_cast<int>(i)))->GetIntWithName(u"Width");
+    if (!std::in_range<std::int32_t>(width)) throw Exception(Format("Column width %d out of range", width));
+    widths[i] = static_cast<std::int32_t>(width);
+  }
+  ShowDetails = showDetails;
+  std::ranges::copy(widths, Widths.begin());
+}
+
+}  // namespace vt
