@@ -17,6 +17,7 @@
 #include "parameters/ParameterLimits.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
+#include "runtime/ListDisplayInfo.h"
 #include "runtime/Services.h"
 
 namespace vt {
@@ -86,17 +87,9 @@ void FreeParameterManager();
 // "Directory", "Bool", "String", "ClassDir", "CapDir" and the floats.
 void RegisterParameterClasses(TParameterManager& Manager);
 
-class TParameterClient : public TServiceClient {
+class TParameterClient : public TListViewClient<ParameterColumns> {
  public:
   const char* ClassName() const override { return "TParameterClient"; }
-
-  std::int32_t GetColWidth(int Index) const { return FColsWidth.at(static_cast<std::size_t>(Index)); }
-  void SetColWidth(int Index, std::int32_t Width) { FColsWidth.at(static_cast<std::size_t>(Index)) = Width; }
-
-  bool FShowDetails = false;
-
- private:
-  std::array<std::int32_t, ParameterColumns> FColsWidth{};
 };
 
 }  // namespace vt

@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -310,12 +309,8 @@ void TParAppViewForm::Create() {
   FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
   FServiceClient->OnNotify = [this](void*) { ServiceClientNotify(); };
-  if (TParameterManager* manager = ParameterManager()) {
-    FServiceClient->FShowDetails = manager->ShowDetails();
-    for (int i = 0; i < ParameterColumns; ++i)
-      FServiceClient->SetColWidth(
-          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
-  }
+  if (TParameterManager* manager = ParameterManager())
+    FServiceClient->TakeDisplayInfo(manager->ShowDetails(), manager->ColsWidth, ApplicationState().ScaleFactor);
 }
 
 void TParAppViewForm::Destroy() {

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <span>
 
 #include "devices/Device.h"
 #include "devices/services/MultiValueReader.h"
@@ -293,12 +293,9 @@ void TVarAppViewForm::Create() {
   FServiceClient = std::make_unique<TVariableClient>();
   FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
-  if (const TVariableManager* manager = VariableManager()) {
-    FServiceClient->FShowDetails = manager->ShowDetails();
-    for (int i = 0; i < VarDefaultWidthColumns; ++i)
-      FServiceClient->SetColWidth(
-          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
-  }
+  if (const TVariableManager* manager = VariableManager())
+    FServiceClient->TakeDisplayInfo(manager->ShowDetails(), std::span(manager->ColsWidth).first(VarDefaultWidthColumns),
+                                    ApplicationState().ScaleFactor);
   FServiceClient->SetColWidth(colAttr, 0);
   WorkTask = std::make_unique<TMxTask>("VarViewer");
   WorkTask->OnExecute = [this](TMxTask* Task) { Work(Task); };
