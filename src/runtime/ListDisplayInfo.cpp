@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 
 namespace vt {
@@ -19,10 +18,8 @@ void ReadListDisplayInfo(const TSLDictionary* Settings, bool& ShowDetails, std::
   std::vector<std::int32_t> widths(Widths.begin(), Widths.end());
   const auto* records = CheckedCast<TSLArray>(info->GetObjWithName(u"WidthsArray"));
   for (std::size_t i = 0; i < widths.size() && std::cmp_less(i, records->GetCount()); ++i) {
-    const std::int64_t width =
-        CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(static_cast<int>(i)))->GetIntWithName(u"Width");
-    if (!std::in_range<std::int32_t>(width)) throw Exception(Format("Column width %d out of range", width));
-    widths[i] = static_cast<std::int32_t>(width);
+    const auto* record = CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(static_cast<int>(i)));
+    widths[i] = CheckedInt<std::int32_t>(record->GetIntWithName(u"Width"), u"Width");
   }
   ShowDetails = showDetails;
   std::ranges::copy(widths, Widths.begin());

@@ -21,7 +21,8 @@ class TSLDictionary;
 
 // Reads Settings' "DisplayInfo" into ShowDetails and the first Widths (records past them
 // are passed over). Without the dictionary or the key nothing changes; settings it cannot
-// read, or a width that no 32-bit number holds, raise and change nothing.
+// read, or a width that no 32-bit number holds ("Width: value out of range."), raise and
+// change nothing.
 void ReadListDisplayInfo(const TSLDictionary* Settings, bool& ShowDetails, std::span<std::int32_t> Widths);
 
 // The client of a list view with Columns columns: the view's own column widths and
