@@ -6,6 +6,7 @@
 
 #include "curves/CurveLimits.h"
 #include "curves/ObjectLoaderManager.h"
+#include "devices/MasterUPIDs.h"
 #include "runtime/Rounding.h"
 #include "parameters/Parameter.h"
 #include "parameters/ParameterService.h"

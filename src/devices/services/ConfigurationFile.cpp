@@ -25,11 +25,6 @@ namespace vt {
 
 namespace {
 
-// Parameters the configuration's "Info" is written from.
-constexpr std::uint16_t UPIDControllerVersion = 1;
-constexpr std::uint16_t UPIDControllerType = 8;
-constexpr std::uint16_t UPIDFirmwareRelease = 1060;
-
 // "Software": per software instance its name's and its tree name's parameter.
 struct TSoftwareEntry {
   const char16_t* Key;
@@ -126,8 +121,8 @@ TRef<TSLDictionary> TModuleService::BuildInfo() const {
   info->SetObjWithName(u"Trees", trees.get());
   // These three are required: a drive without them raises out of the save.
   info->SetStrWithName(u"DeviceType", AnsiToWide(values->GetTextValue(DeviceTypeUPID)));
-  info->SetIntWithName(u"ControllerType", values->GetIntValue(UPIDControllerType));
-  info->SetIntWithName(u"ControllerVersion", values->GetIntValue(UPIDControllerVersion));
+  info->SetIntWithName(u"ControllerType", values->GetIntValue(ControllerTypeUPID));
+  info->SetIntWithName(u"ControllerVersion", values->GetIntValue(ControllerVersionUPID));
   auto software = MakeRef<TSLDictionary>();
   for (const TSoftwareEntry& entry : SoftwareEntries) {
     auto instance = MakeRef<TSLDictionary>();
@@ -154,7 +149,7 @@ void TModuleService::SaveToFile() {
     dict->SetObjWithName(u"Items", items.get());
     info->SetStrWithName(u"L1PW", AnsiToWide(ParameterText(UserPasswordUPID)));
     info->SetStrWithName(u"L2PW", AnsiToWide(ParameterText(ServicePasswordUPID)));
-    info->SetStrWithName(u"FirmwareRelease", AnsiToWide(TrimRight(ParameterText(UPIDFirmwareRelease))));
+    info->SetStrWithName(u"FirmwareRelease", AnsiToWide(TrimRight(ParameterText(FirmwareReleaseUPID))));
     if (FAdvSaveFlag) {
       // The file storage writes a temporary file that replaces the old one only when
       // complete: a failed save leaves the previous configuration as it was.
@@ -201,12 +196,12 @@ void TModuleService::LoadFromDict(TSLDictionary* DataDict) {
   try {
     const TSLDictionary& info = *CheckedCast<TSLDictionary>(DataDict->GetObjWithName(u"Info"));
     FImportDeviceType = TRef<TSLString>(CheckedCast<TSLString>(info.GetObjWithName(u"DeviceType")));
-    const AnsiString driveRelease = TrimRight(ParameterText(UPIDFirmwareRelease));
+    const AnsiString driveRelease = TrimRight(ParameterText(FirmwareReleaseUPID));
     const AnsiString configRelease = OptionalText(info, u"FirmwareRelease");
     if (!CheckVersion(info, configRelease)) return;
     bool sameController = true;
     if (info.NameExists(u"ControllerType") && FOwner->ServiceExists("ParameterService")) {
-      const std::int64_t drive = ParameterInt(UPIDControllerType);
+      const std::int64_t drive = ParameterInt(ControllerTypeUPID);
       sameController = drive == 0 || drive == info.GetIntWithName(u"ControllerType");
     }
     if (!CheckPassword(info)) return;
