@@ -80,6 +80,10 @@ inline constexpr int MaxActorRecordSize = 65535;
 inline constexpr int MinManualBufferSize = 2;
 inline constexpr int MaxManualBufferSize = 255;
 
+// The drive parameters that hold the passwords of the users USER and SERVICE.
+inline constexpr std::uint16_t UserPasswordUPID = 0x0CC0;
+inline constexpr std::uint16_t ServicePasswordUPID = 0x0CC5;
+
 // The drives' defaults: the serial rate of a new serial port and the UDP port.
 inline constexpr std::uint32_t DriveDefaultBaud = 38400;
 inline constexpr int DriveDefaultUdpPort = 20000;

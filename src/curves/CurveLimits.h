@@ -45,12 +45,11 @@ inline constexpr double ProposalStepSeconds = 0.001;
 inline constexpr std::int32_t MinSetPointsProposal = 2;
 
 // The drive parameters the wizards' unit factors name: the double factors of the
-// position, velocity and acceleration units (their high halves 4 UPIDs above), and the
-// gear's motor side.
+// position, velocity and acceleration units (their high halves 4 UPIDs above); the
+// gear's motor side is GearMotorSideUPID (MasterUPIDs.h).
 inline constexpr std::int32_t PositionFactorUPID = 2049;
 inline constexpr std::int32_t VelocityFactorUPID = 2051;
 inline constexpr std::int32_t AccelerationFactorUPID = 2052;
-inline constexpr std::int32_t GearMotorSideUPID = 2057;
 
 // The curve service: the highest curve ID (and number of download curves) until the
 // drive's curve information says otherwise; the bytes of curve memory when it does not

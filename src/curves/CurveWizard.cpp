@@ -6,6 +6,7 @@
 
 #include "curves/CurveLimits.h"
 #include "curves/ObjectLoaderManager.h"
+#include "devices/MasterUPIDs.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/Parameter.h"

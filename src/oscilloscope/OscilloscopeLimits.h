@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "variables/VariableLimits.h"
+
 namespace vt {
 
 // A data array's element block grows and shrinks in steps of this many bytes.
@@ -11,8 +13,8 @@ inline constexpr std::int32_t kDataArrayBlockBytes = 1024;
 inline constexpr std::int64_t kDataArrayMaxElements = (std::int64_t{1} << 28) - kDataArrayBlockBytes / 8;
 // Lines of a data array's text are read up to this length; the rest is cut.
 inline constexpr std::size_t kDataArrayLineLength = 255;
-// A unit text keeps at most this many characters.
-inline constexpr std::size_t kVarUnitLength = 31;
+// A channel's unit text keeps what its variable's keeps.
+inline constexpr std::size_t kVarUnitLength = MaxVarUnitText;
 // The scope versions (the drive's answer to get 22h) that decide the telegrams' field
 // widths; the Parts' texts name them in hex and decimal alike (0x32 = 50, 0x40 = 64).
 inline constexpr std::uint16_t ScopeVersionWideTiming = 0x32;    // 32-bit period and delay from here to 0x37

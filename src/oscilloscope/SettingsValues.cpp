@@ -26,8 +26,6 @@ void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, std::stri
   if (Dict.NameExists(Name)) Field = WideToAnsi(Dict.GetStrWithName(Name));
 }
 
-void RaiseOutOfRange(const WideString& Name) { throw Exception(WideToUtf8(Name) + ": value out of range."); }
-
 void ReadUnit(const TSLNamedCollection& Dict, const WideString& Name, std::string& Field) {
   ReadValue(Dict, Name, Field);
   if (Field.size() > kVarUnitLength) Field.resize(kVarUnitLength);

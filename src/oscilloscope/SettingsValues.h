@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
 
 namespace vt {
@@ -19,14 +20,10 @@ void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, bool& Fie
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, double& Field);
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, std::string& Field);  // Windows-1252
 // Raises "<Name>: value out of range." for a number Field cannot hold.
-[[noreturn]] void RaiseOutOfRange(const WideString& Name);
 template <class Int>
   requires std::is_integral_v<Int>
 void ReadValue(const TSLNamedCollection& Dict, const WideString& Name, Int& Field) {
-  if (!Dict.NameExists(Name)) return;
-  const std::int64_t value = Dict.GetIntWithName(Name);
-  if (!std::in_range<Int>(value)) RaiseOutOfRange(Name);
-  Field = static_cast<Int>(value);
+  if (Dict.NameExists(Name)) Field = CheckedInt<Int>(Dict.GetIntWithName(Name), Name);
 }
 // The same for a unit text, cut to the units' length.
 void ReadUnit(const TSLNamedCollection& Dict, const WideString& Name, std::string& Field);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "comm/CommLimits.h"
+#include "parameters/ParameterLimits.h"
 #include "update/UpdateLimits.h"
 
 namespace vt {
@@ -14,14 +15,12 @@ namespace vt {
 inline constexpr std::int64_t AutoReleasePeriodMs = 1000;
 inline constexpr int AutoReleasePriority = 3;
 // Serial links run at this rate unless the command line or the settings name another.
-inline constexpr std::uint32_t DefaultSerialBaudRate = 38400;
+inline constexpr std::uint32_t DefaultSerialBaudRate = DriveDefaultBaud;
 // The numbered images of the tree and its views are drawn this large once; the views
 // scale them to their icon size.
 inline constexpr int TreeImageRenderSize = 32;
 // The least login time-out the view settings may give (the link's default stands when they give none).
 inline constexpr std::int32_t MinLoginTimeout = 1;
-// The drive parameter that holds the service password.
-inline constexpr std::int32_t ServicePasswordUPID = 3269;
 // The most tries per drive request the view settings may give.
 inline constexpr std::int32_t MaxNumberOfTriesSetting = 100;
 
@@ -65,8 +64,6 @@ inline constexpr int CommanderMinimumWidth = 755;
 inline constexpr int CommanderNormalWidth = 1024, CommanderNormalHeight = 720;
 inline constexpr int DeviceSelectorWidth = 205;
 inline constexpr int OptionWindowWidth = 460;
-// Decimal places of the rounded value display.
-inline constexpr std::int32_t MaxBeautifulviewZeros = 10;
 // The option window's range of the batched-read size (the manual buffer size's is the link's).
 inline constexpr std::int32_t MinMultiReadSize = 64, MaxMultiReadSize = 250;
 // Folder levels searched below a document or firmware folder: far more than the data's

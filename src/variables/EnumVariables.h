@@ -58,22 +58,14 @@ class TEnumDirVarItem : public TVarItem {
   std::unique_ptr<TEnumChildVarItem> FChild;
 };
 
-template <int ByteWidth, const char* Name, const char* ObjType>
-class TEnumDirVarItemOf final : public TEnumDirVarItem {
- public:
-  TEnumDirVarItemOf(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType)
-      : TEnumDirVarItem(AOwner, AParent, ASourceType, ByteWidth, ObjType) {}
-  const char* ClassName() const override { return Name; }
-};
-
 inline constexpr char EnumDir8VarItemName[] = "TEnumDir8VarItem";
 inline constexpr char EnumDir16VarItemName[] = "TEnumDir16VarItem";
 inline constexpr char EnumDir32VarItemName[] = "TEnumDir32VarItem";
 inline constexpr char EnumDir8VarObj[] = "EnumDir8 Variable";
 inline constexpr char EnumDir16VarObj[] = "EnumDir16 Variable";
 inline constexpr char EnumDir32VarObj[] = "EnumDir32 Variable";
-using TEnumDir8VarItem = TEnumDirVarItemOf<1, EnumDir8VarItemName, EnumDir8VarObj>;
-using TEnumDir16VarItem = TEnumDirVarItemOf<2, EnumDir16VarItemName, EnumDir16VarObj>;
-using TEnumDir32VarItem = TEnumDirVarItemOf<4, EnumDir32VarItemName, EnumDir32VarObj>;
+using TEnumDir8VarItem = TVarItemClass<TEnumDirVarItem, EnumDir8VarItemName, EnumDir8VarObj, 1>;
+using TEnumDir16VarItem = TVarItemClass<TEnumDirVarItem, EnumDir16VarItemName, EnumDir16VarObj, 2>;
+using TEnumDir32VarItem = TVarItemClass<TEnumDirVarItem, EnumDir32VarItemName, EnumDir32VarObj, 4>;
 
 }  // namespace vt

@@ -34,19 +34,11 @@ class TFloatVarItem : public TIntVarItem {
   std::int64_t Pattern(const std::string& Raw) const;
 };
 
-template <int ByteWidth, const char* Name, const char* ObjType>
-class TFloatVarItemOf final : public TFloatVarItem {
- public:
-  TFloatVarItemOf(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType)
-      : TFloatVarItem(AOwner, AParent, ASourceType, ByteWidth, ObjType) {}
-  const char* ClassName() const override { return Name; }
-};
-
 inline constexpr char Float32VarItemName[] = "TFloat32VarItem";
 inline constexpr char Double64VarItemName[] = "TDouble64VarItem";
 inline constexpr char Float32VarObj[] = "Float_IEEE_754 Variable";
 inline constexpr char Double64VarObj[] = "Double_IEEE_754 Variable";
-using TFloat32VarItem = TFloatVarItemOf<4, Float32VarItemName, Float32VarObj>;
-using TDouble64VarItem = TFloatVarItemOf<8, Double64VarItemName, Double64VarObj>;
+using TFloat32VarItem = TVarItemClass<TFloatVarItem, Float32VarItemName, Float32VarObj, 4>;
+using TDouble64VarItem = TVarItemClass<TFloatVarItem, Double64VarItemName, Double64VarObj, 8>;
 
 }  // namespace vt

@@ -73,14 +73,6 @@ class TIntVarItem : public TVarItem {
 };
 
 // The integer classes by width and signedness; Name is the class name.
-template <int ByteWidth, bool IsSignedValue, const char* Name, const char* ObjType>
-class TIntVarItemOf final : public TIntVarItem {
- public:
-  TIntVarItemOf(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType)
-      : TIntVarItem(AOwner, AParent, ASourceType, ByteWidth, IsSignedValue, ObjType) {}
-  const char* ClassName() const override { return Name; }
-};
-
 inline constexpr char UInt8VarItemName[] = "TUInt8VarItem";
 inline constexpr char SInt8VarItemName[] = "TSInt8VarItem";
 inline constexpr char UInt16VarItemName[] = "TUInt16VarItem";
@@ -101,15 +93,15 @@ inline constexpr char UInt48VarObj[] = "UInt48 Variable";
 inline constexpr char SInt48VarObj[] = "SInt48 Variable";
 inline constexpr char UInt64VarObj[] = "UInt64 Variable";
 inline constexpr char SInt64VarObj[] = "SInt64 Variable";
-using TUInt8VarItem = TIntVarItemOf<1, false, UInt8VarItemName, UInt8VarObj>;
-using TSInt8VarItem = TIntVarItemOf<1, true, SInt8VarItemName, SInt8VarObj>;
-using TUInt16VarItem = TIntVarItemOf<2, false, UInt16VarItemName, UInt16VarObj>;
-using TSInt16VarItem = TIntVarItemOf<2, true, SInt16VarItemName, SInt16VarObj>;
-using TUInt32VarItem = TIntVarItemOf<4, false, UInt32VarItemName, UInt32VarObj>;
-using TSInt32VarItem = TIntVarItemOf<4, true, SInt32VarItemName, SInt32VarObj>;
-using TUInt48VarItem = TIntVarItemOf<6, false, UInt48VarItemName, UInt48VarObj>;
-using TSInt48VarItem = TIntVarItemOf<6, true, SInt48VarItemName, SInt48VarObj>;
-using TUInt64VarItem = TIntVarItemOf<8, false, UInt64VarItemName, UInt64VarObj>;
-using TSInt64VarItem = TIntVarItemOf<8, true, SInt64VarItemName, SInt64VarObj>;
+using TUInt8VarItem = TVarItemClass<TIntVarItem, UInt8VarItemName, UInt8VarObj, 1, false>;
+using TSInt8VarItem = TVarItemClass<TIntVarItem, SInt8VarItemName, SInt8VarObj, 1, true>;
+using TUInt16VarItem = TVarItemClass<TIntVarItem, UInt16VarItemName, UInt16VarObj, 2, false>;
+using TSInt16VarItem = TVarItemClass<TIntVarItem, SInt16VarItemName, SInt16VarObj, 2, true>;
+using TUInt32VarItem = TVarItemClass<TIntVarItem, UInt32VarItemName, UInt32VarObj, 4, false>;
+using TSInt32VarItem = TVarItemClass<TIntVarItem, SInt32VarItemName, SInt32VarObj, 4, true>;
+using TUInt48VarItem = TVarItemClass<TIntVarItem, UInt48VarItemName, UInt48VarObj, 6, false>;
+using TSInt48VarItem = TVarItemClass<TIntVarItem, SInt48VarItemName, SInt48VarObj, 6, true>;
+using TUInt64VarItem = TVarItemClass<TIntVarItem, UInt64VarItemName, UInt64VarObj, 8, false>;
+using TSInt64VarItem = TVarItemClass<TIntVarItem, SInt64VarItemName, SInt64VarObj, 8, true>;
 
 }  // namespace vt

@@ -302,4 +302,14 @@ AnsiString AsciiText(const std::string& Raw);
 // The record's "HelpTextDict" (language -> text) as List's help texts, empty ones left out.
 void AddHelpTexts(TPropertyList& List, const TSLNamedCollection& Record);
 
+// The variable class of one width: Base built with the width's arguments Args (the byte
+// width, and for integers whether the value is signed), named Name, of object type ObjType.
+template <class Base, const char* Name, const char* ObjType, auto... Args>
+class TVarItemClass final : public Base {
+ public:
+  TVarItemClass(TVariableService* AOwner, TDirItem* AParent, std::uint8_t ASourceType)
+      : Base(AOwner, AParent, ASourceType, Args..., ObjType) {}
+  const char* ClassName() const override { return Name; }
+};
+
 }  // namespace vt

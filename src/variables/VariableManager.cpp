@@ -6,8 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "sl/values/Arrays.h"
-#include "sl/values/Dictionary.h"
+#include "runtime/settings/ListDisplayInfo.h"
 #include "variables/BoolVariables.h"
 #include "variables/EnumVariables.h"
 #include "variables/FloatVariables.h"
@@ -21,16 +20,7 @@ TVariableManager::TVariableManager() {
 }
 
 void TVariableManager::Initialize(const TSLDictionary* Settings) {
-  if (!Settings || !Settings->NameExists(u"DisplayInfo")) return;
-  const auto* info = CheckedCast<TSLNamedCollection>(Settings->GetObjWithName(u"DisplayInfo"));
-  const bool showDetails = info->GetBoolWithName(u"ShowDetails");
-  std::array<std::int32_t, VarColumnCount> widths = ColsWidth;
-  const auto* records = CheckedCast<TSLArray>(info->GetObjWithName(u"WidthsArray"));
-  for (int i = 0; i < records->GetCount() && i < VarColumnCount; ++i)
-    widths[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-        CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(i))->GetIntWithName(u"Width"));
-  FShowDetails = showDetails;
-  ColsWidth = widths;
+  ReadListDisplayInfo(Settings, FShowDetails, ColsWidth);
 }
 
 void TVariableManager::RegisterVariableClass(TVariableClass AClass, const AnsiString& AName) {

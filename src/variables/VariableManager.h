@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "runtime/settings/ListDisplayInfo.h"
 #include "runtime/tasks/Services.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
@@ -70,18 +71,9 @@ void FreeVariableManager();
 void RegisterVariableClasses(TVariableManager& Manager);
 
 // The client of the variable service a view holds, with the view's own columns.
-class TVariableClient : public TServiceClient {
+class TVariableClient : public TListViewClient<VarColumnCount> {
  public:
   const char* ClassName() const override { return "TVariableClient"; }
-
-  std::int32_t GetColWidth(int Index) const { return FColsWidth.at(static_cast<std::size_t>(Index)); }
-  void SetColWidth(int Index, std::int32_t Width) { FColsWidth.at(static_cast<std::size_t>(Index)) = Width; }
-
-  bool FShowDetails = false;
-
- private:
-  // As many as the list has columns: the view writes every one of them back.
-  std::array<std::int32_t, VarColumnCount> FColsWidth{};
 };
 
 }  // namespace vt

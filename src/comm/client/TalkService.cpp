@@ -39,10 +39,8 @@ enum TRequestInfo : std::uint8_t {
 constexpr std::uint32_t ReleaseInfoAddress = 0xA2001F48;
 constexpr std::uint8_t ReleaseInfoSize = 0x20;
 constexpr std::size_t PasswordSize = 16;
-// The password parameters of the users USER and SERVICE, read with get parameter, mode 0.
+// The password parameters (CommLimits.h) are read with get parameter, mode 0.
 constexpr std::uint8_t GetParameterCommand = 0x88;
-constexpr std::uint16_t UserPasswordUPID = 0x0CC0;
-constexpr std::uint16_t ServicePasswordUPID = 0x0CC5;
 // Devices of this profile admit only the users DEVELOPER and SERVICE.
 constexpr const char* ServiceOnlyProfile = "ZIZADUVUREZEDAVE";
 constexpr const char* WrongPassword = "Wrong password!";

@@ -97,8 +97,7 @@ std::unique_ptr<TApplicationView> TCommandTableViewFactory::CreateApplicationVie
   view->SetPanel(f->CommandTablePanel);
   view->SetStatusBar(f->StatusBar);
   view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  OfferCommanderActions(*view, f);
   view->CommanderParent = A_CommanderParent;
   f->AppView = view.get();
   FFormList.push_back(std::move(form));

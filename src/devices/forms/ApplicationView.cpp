@@ -2,6 +2,7 @@
 #include "devices/forms/ApplicationView.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLayout>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -161,13 +162,27 @@ TViewContext* TApplicationView::Release(QWidget* ACommander) {
 QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns) {
   auto* list = new QTreeWidget(Parent);
   list->setObjectName(Name);
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setHeaderLabels(Columns);
-  KeepColumnsFittingTexts(list);
+  SetUpReportList(list, Columns);
   return list;
+}
+
+void SetUpReportList(QTreeWidget* List, const QStringList& Columns) {
+  List->setRootIsDecorated(false);
+  List->setUniformRowHeights(true);
+  List->setSelectionMode(QAbstractItemView::SingleSelection);
+  List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  List->setHeaderLabels(Columns);
+  KeepColumnsFittingTexts(List);
+}
+
+void SetUpValueList(QTreeWidget* List, const QString& WhatsThis, const QStringList& Columns) {
+  SetUpReportList(List, Columns);
+  List->setSelectionBehavior(QAbstractItemView::SelectRows);
+  List->setContextMenuPolicy(Qt::CustomContextMenu);
+  List->setWhatsThis(WhatsThis);
+  List->header()->setStretchLastSection(false);
+  List->setColumnWidth(0, 160);
+  List->setColumnWidth(1, 100);
 }
 
 QVBoxLayout* NewLentPanel(QWidget* Form, QWidget*& Panel) {

@@ -155,6 +155,12 @@ class TApplicationView {
 QVBoxLayout* NewLentPanel(QWidget* Form, QWidget*& Panel);
 // A read-only report list of one selectable row at a time.
 QTreeWidget* NewReportList(QWidget* Parent, const char* Name, const QStringList& Columns);
+// Sets List up as such a report list, its columns fitting their texts.
+void SetUpReportList(QTreeWidget* List, const QStringList& Columns);
+// The parameter and variable views' value list: a report list selected by whole rows,
+// with a context menu and unstretched columns, the first (name) 160 wide and the second
+// (value) 100 until the settings give widths.
+void SetUpValueList(QTreeWidget* List, const QString& WhatsThis, const QStringList& Columns);
 // The body of a form that lends only its MainPanel: the panel filling Form, holding a
 // read-only report list "ListView" with the columns, which is returned.
 QTreeWidget* NewPanelReportList(QWidget* Form, QWidget*& MainPanel, const QStringList& Columns);
@@ -192,6 +198,14 @@ std::unique_ptr<TApplicationView> MakePanelAndStatusView(TApplicationViewFactory
   f->AppView = view.get();
   AFormList.push_back(std::move(Form));
   return view;
+}
+
+// Offers the commander window's actions to the form before the commander handles them:
+// the form's ActionUpdate and ActionExecute set Handled for those it takes.
+template <class TForm>
+void OfferCommanderActions(TApplicationView& View, TForm* Form) {
+  View.OnActionUpdate = [Form](QAction* Action, bool& Handled) { Form->ActionUpdate(Action, Handled); };
+  View.OnActionExecute = [Form](QAction* Action, bool& Handled) { Form->ActionExecute(Action, Handled); };
 }
 
 }  // namespace vt

@@ -4,6 +4,7 @@
 // ModuleService.h.
 #include <algorithm>
 
+#include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
@@ -23,13 +24,6 @@
 namespace vt {
 
 namespace {
-
-// Parameters the configuration's "Info" is written from.
-constexpr std::uint16_t UPIDControllerVersion = 1;
-constexpr std::uint16_t UPIDControllerType = 8;
-constexpr std::uint16_t UPIDFirmwareRelease = 1060;
-constexpr std::uint16_t UPIDUserPassword = 3264;
-constexpr std::uint16_t UPIDServicePassword = 3269;
 
 // "Software": per software instance its name's and its tree name's parameter.
 struct TSoftwareEntry {
@@ -127,8 +121,8 @@ TRef<TSLDictionary> TModuleService::BuildInfo() const {
   info->SetObjWithName(u"Trees", trees.get());
   // These three are required: a drive without them raises out of the save.
   info->SetStrWithName(u"DeviceType", AnsiToWide(values->GetTextValue(DeviceTypeUPID)));
-  info->SetIntWithName(u"ControllerType", values->GetIntValue(UPIDControllerType));
-  info->SetIntWithName(u"ControllerVersion", values->GetIntValue(UPIDControllerVersion));
+  info->SetIntWithName(u"ControllerType", values->GetIntValue(ControllerTypeUPID));
+  info->SetIntWithName(u"ControllerVersion", values->GetIntValue(ControllerVersionUPID));
   auto software = MakeRef<TSLDictionary>();
   for (const TSoftwareEntry& entry : SoftwareEntries) {
     auto instance = MakeRef<TSLDictionary>();
@@ -153,9 +147,9 @@ void TModuleService::SaveToFile() {
     auto items = MakeRef<TSLArray>();
     for (const auto& item : FDataItemList) items->AddObject(item->DataDict());
     dict->SetObjWithName(u"Items", items.get());
-    info->SetStrWithName(u"L1PW", AnsiToWide(ParameterText(UPIDUserPassword)));
-    info->SetStrWithName(u"L2PW", AnsiToWide(ParameterText(UPIDServicePassword)));
-    info->SetStrWithName(u"FirmwareRelease", AnsiToWide(TrimRight(ParameterText(UPIDFirmwareRelease))));
+    info->SetStrWithName(u"L1PW", AnsiToWide(ParameterText(UserPasswordUPID)));
+    info->SetStrWithName(u"L2PW", AnsiToWide(ParameterText(ServicePasswordUPID)));
+    info->SetStrWithName(u"FirmwareRelease", AnsiToWide(TrimRight(ParameterText(FirmwareReleaseUPID))));
     if (FAdvSaveFlag) {
       // The file storage writes a temporary file that replaces the old one only when
       // complete: a failed save leaves the previous configuration as it was.
@@ -202,12 +196,12 @@ void TModuleService::LoadFromDict(TSLDictionary* DataDict) {
   try {
     const TSLDictionary& info = *CheckedCast<TSLDictionary>(DataDict->GetObjWithName(u"Info"));
     FImportDeviceType = TRef<TSLString>(CheckedCast<TSLString>(info.GetObjWithName(u"DeviceType")));
-    const AnsiString driveRelease = TrimRight(ParameterText(UPIDFirmwareRelease));
+    const AnsiString driveRelease = TrimRight(ParameterText(FirmwareReleaseUPID));
     const AnsiString configRelease = OptionalText(info, u"FirmwareRelease");
     if (!CheckVersion(info, configRelease)) return;
     bool sameController = true;
     if (info.NameExists(u"ControllerType") && FOwner->ServiceExists("ParameterService")) {
-      const std::int64_t drive = ParameterInt(UPIDControllerType);
+      const std::int64_t drive = ParameterInt(ControllerTypeUPID);
       sameController = drive == 0 || drive == info.GetIntWithName(u"ControllerType");
     }
     if (!CheckPassword(info)) return;
@@ -254,11 +248,11 @@ bool TModuleService::CheckPassword(const TSLDictionary& Info) {
   WideString user;
   switch (FOwner->GetUserPermission()) {
     case LevelUser:
-      if (!l1.empty() && l1 != ParameterText(UPIDUserPassword) && AnsiToWide(l1) != FOwner->GetStrVar(u"Password"))
+      if (!l1.empty() && l1 != ParameterText(UserPasswordUPID) && AnsiToWide(l1) != FOwner->GetStrVar(u"Password"))
         user = u"USER";
       break;
     case LevelService:
-      if (!l2.empty() && l2 != ParameterText(UPIDServicePassword)) user = u"SERVICE";
+      if (!l2.empty() && l2 != ParameterText(ServicePasswordUPID)) user = u"SERVICE";
       break;
     default:
       break;

@@ -45,8 +45,7 @@ std::unique_ptr<TApplicationView> MakeLogView(TApplicationViewFactory* AOwner, Q
   auto form = std::make_unique<TForm>();
   TForm* f = form.get();
   auto view = MakePanelAndStatusView(AOwner, ACommander, AFormList, std::move(form));
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  OfferCommanderActions(*view, f);
   return view;
 }
 

@@ -1,7 +1,6 @@
 // The process monitor window and its task; see ProcMonitForm.h.
 #include "logs/forms/ProcMonitForm.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -65,7 +64,6 @@ TProcMonitForm::TProcMonitForm() {
 }
 
 TProcMonitForm::~TProcMonitForm() {
-  if (FCursorBusy) QApplication::restoreOverrideCursor();
   // The task leaves the scheduler before the signal it waits on goes.
   ProcMonitTask.reset();
   ProcMonitSignal.reset();
@@ -144,7 +142,7 @@ void TProcMonitForm::FormShow() {
 void TProcMonitForm::FormHide() {
   ++FGeneration;
   FProcMonitState = stTerminate;
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
   FParameterClient.reset();
   FCurve.reset();
   FWindowList.reset();
@@ -217,7 +215,7 @@ void TProcMonitForm::Step() {
       return;
     case stStart:
       SetProgress(0);
-      SetBusyCursor(true);
+      FWaitCursor.Show(true);
       EnableButtons(false);
       FProcMonitState = stGetCurve;
       Wait(1000);
@@ -291,12 +289,12 @@ void TProcMonitForm::Step() {
     case stEnableBtns:
       EnableButtons(true);
       SetProgress(100);
-      SetBusyCursor(false);
+      FWaitCursor.Show(false);
       FProcMonitState = stIdle;
       Wait(10);
       return;
     case stTerminate:
-      SetBusyCursor(false);  // also when a drive without variables ends the task
+      FWaitCursor.Show(false);  // also when a drive without variables ends the task
       FTaskRunning = false;
       ProcMonitTask->Terminate();
       return;
@@ -306,15 +304,6 @@ void TProcMonitForm::Step() {
 void TProcMonitForm::SetProgress(int Value) {
   FProgress = Value;
   LoadDataProgBar->setValue(Value);
-}
-
-void TProcMonitForm::SetBusyCursor(bool Busy) {
-  if (Busy == FCursorBusy) return;
-  FCursorBusy = Busy;
-  if (Busy)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
-    QApplication::restoreOverrideCursor();
 }
 
 void TProcMonitForm::EnableButtons(bool Enable) {
@@ -349,7 +338,7 @@ void TProcMonitForm::CurveReadFailed() {
   // Idle with the buttons and the cursor back, so that the window can be used and closed.
   FProcMonitState = stIdle;
   EnableButtons(true);
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
   MessageDlg(u"Error by reading Curvedata", mtError, MsgDlgButton(mbOK));
 }
 

@@ -23,6 +23,7 @@
 #include "logs/ProcessMonitor.h"
 #include "logs/ProcessMonitorGraph.h"
 #include "platform/TextConversion.h"
+#include "ui/forms/WaitCursor.h"
 
 class QCheckBox;
 class QComboBox;
@@ -143,7 +144,6 @@ class TProcMonitForm : public QWidget {
   void Step();
   void Wait(std::int64_t Timeout, bool ClearSignal = true);
   void SetProgress(int Value);
-  void SetBusyCursor(bool Busy);
   void EnableButtons(bool Enable);
   void StartCurveRead();
   void CurveReadFailed();
@@ -219,7 +219,7 @@ class TProcMonitForm : public QWidget {
   bool RePaintFlag = false;
   bool FWindowOpenFlag = false;
   bool FTaskRunning = false;
-  bool FCursorBusy = false;
+  TWaitCursor FWaitCursor;
   int FProgress = 0;
   int FDrawCount = 0;
   // The write of the window editor: the combo box index it was asked for.

@@ -28,6 +28,7 @@
 #include <filesystem>
 
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/services/StatusService.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
@@ -58,8 +59,6 @@ namespace vt {
 
 namespace {
 
-// The gearbox page is skipped on a drive without its motor-side ratio.
-constexpr std::int32_t GearMotorSideUPID = 2057;
 constexpr std::int32_t UnitDisplayValueRotary = 4;
 constexpr std::int32_t DriveVariable1 = 1700, DriveVariable2 = 1702;
 
@@ -465,6 +464,7 @@ void TMotorWizardDialog::UpdatePageControl() {
                            AnsiToQString(page.GetPageCaption()));
   SetHelpKeyword(index);
   TParameterService* service = FManager.ParameterService();
+  // The gearbox page is skipped on a drive without its motor-side ratio.
   if (page.FPageCaptionKeyWord == "Gearbox_Config" && !(service && service->FindParameter(GearMotorSideUPID)))
     Repeat_Operation = true;
   BtCancel->setEnabled(page.FCancelEn);

@@ -109,8 +109,7 @@ std::unique_ptr<TApplicationView> TOsciGraphViewFactory::CreateApplicationView(Q
     form->TreeAppParent = ACommander;
     form->LocalToolBarImageList = DeviceManager() ? DeviceManager()->ModelManager().ImageList() : nullptr;
     view = MakePanelAndStatusView(this, ACommander, AFormList, std::move(form));
-    view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-    view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+    OfferCommanderActions(*view, f);
   });
   return view;
 }

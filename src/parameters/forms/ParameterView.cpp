@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +18,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -180,16 +178,9 @@ void RemoveParameterView() {
 std::unique_ptr<TApplicationView> TParAppViewFactory::CreateApplicationView(QWidget* A_CommanderParent,
                                                                            TFormList& FFormList) {
   auto form = std::make_unique<TParAppViewForm>();
-  auto view = std::make_unique<TApplicationView>(this);
-  view->SetPanel(form->Panel);
-  view->SetStatusBar(form->StatusBar);
   TParAppViewForm* f = form.get();
-  view->OnExecute = [f](TAppViewAction Action) { f->ApplicationExecute(Action); };
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
-  view->CommanderParent = A_CommanderParent;
-  f->AppView = view.get();
-  FFormList.push_back(std::move(form));
+  auto view = MakePanelAndStatusView(this, A_CommanderParent, FFormList, std::move(form));
+  OfferCommanderActions(*view, f);
   return view;
 }
 
@@ -250,21 +241,10 @@ TParAppViewForm::TParAppViewForm() {
 
   auto* list = new TParListView(this, Panel);
   ListView = Named<QTreeWidget>(list, "ListView");
-  ListView->setRootIsDecorated(false);
-  ListView->setUniformRowHeights(true);
-  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView->setWhatsThis("Parameters");
   QStringList captions;
   for (const char* caption : ColumnCaptions) captions << caption;
-  ListView->setHeaderLabels(captions);
-  ListView->header()->setStretchLastSection(false);
-  ListView->setColumnWidth(colName, 160);
-  ListView->setColumnWidth(colValue, 100);
+  SetUpValueList(ListView, "Parameters", captions);
   ListView->setColumnWidth(colRAMValue, 100);
-  KeepColumnsFittingTexts(ListView);
   panelLayout->addWidget(ListView);
 
   StatusBar = Named<QStatusBar>(new TParStatusBar(this, this), "StatusBar");
@@ -330,12 +310,8 @@ void TParAppViewForm::Create() {
   FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
   FServiceClient->OnNotify = [this](void*) { ServiceClientNotify(); };
-  if (TParameterManager* manager = ParameterManager()) {
-    FServiceClient->FShowDetails = manager->ShowDetails();
-    for (int i = 0; i < ParameterColumns; ++i)
-      FServiceClient->SetColWidth(
-          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
-  }
+  if (TParameterManager* manager = ParameterManager())
+    FServiceClient->TakeDisplayInfo(manager->ShowDetails(), manager->ColsWidth, ApplicationState().ScaleFactor);
 }
 
 void TParAppViewForm::Destroy() {

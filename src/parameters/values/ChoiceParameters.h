@@ -2,8 +2,10 @@
 // fixed set of options, each option a child node carrying its own value. The directory
 // holds the value copies of its width (default, pending, committed, new, RAM), commits
 // and defaults them, codes them on the wire, shows them as decimal and raw texts and
-// finds the option of a value. Base is the node class the directory derives from (a
-// folder for radio directories, the plain node for enumerations); Traits give the width.
+// finds the option of a value; the option keeps its own value and passes the rest on to
+// its directory. Base is the node class the directory or option derives from (a folder
+// for radio directories, the plain node for enumerations); Traits give the width and
+// the class names.
 //
 // Threads: the GUI thread only.
 #pragma once
@@ -45,6 +47,15 @@ inline constexpr std::int32_t UnitSystemUPID = 2048;
 // Sets the unit system of the device's unit service from its code.
 void SetUnitSystemOf(TParameterService* Owner, std::uint16_t Code);
 
+// What the traits of most widths share: a required default, an empty entry that changes
+// nothing, and a batched value taken whole that leaves the unit system alone.
+struct TChoiceTraits {
+  static constexpr bool DefaultRequired = true;
+  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::Nothing;
+  static constexpr bool SetsUnitSystem = false;
+  static constexpr bool SignExtendLowByte = false;
+};
+
 // Child: the option class of the width, whose GetChildValue is compared.
 template <class Base, class Traits, class Child>
 class TChoiceDirParameter : public TTelegramParameter<Base> {
@@ -59,6 +70,7 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
     this->AddStringProperty("UPID", 2);
     FDefaultValue = static_cast<TValue>(ReadChoiceDefault(*ARecord, Traits::DefaultRequired));
   }
+  const char* ClassName() const override { return Traits::DirClassName; }
 
   // ---- The value copies ----
   // The typed copies sit beside the parameter's value in a unit system.
@@ -199,6 +211,50 @@ class TChoiceDirParameter : public TTelegramParameter<Base> {
   TValue FNewDataCache{};
   TValue FRAMValue{};
   bool FRAMValueRead = false;
+};
+
+// What radio and enumeration options share: the option's own value, cut to ChildValue,
+// read and written through the directory of class Dir that holds the value. Base is the
+// node class of the option.
+template <class Base, class Traits, class Dir, class ChildValue = typename Traits::Value>
+class TChoiceChildParameter : public Base {
+ public:
+  using TDirectory = Dir;
+
+  // Reads "ChildValue" (required).
+  TChoiceChildParameter(TParameterService* AOwner, const TSLNamedCollection* ARecord) : Base(AOwner, ARecord) {
+    this->FTypeStr = Traits::ChildTypeStr;
+    FChildValue = static_cast<ChildValue>(ReadChildValue(*ARecord));
+    this->FPropList.FObjType = Traits::ChildObjType;
+    this->AddStringProperty("Child Name", 1);
+    this->AddStringProperty("Child Value", 4);
+    this->AddStringProperty("Parent Name", 5);
+    this->AddStringProperty("Parent UPID", 3);
+  }
+  const char* ClassName() const override { return Traits::ChildClassName; }
+  bool IsChild() const override { return true; }
+
+  // The directory; a parent of another class raises "Invalid class typecast".
+  TDirectory* Directory() const {
+    auto* directory = dynamic_cast<TDirectory*>(this->FParent);
+    if (!directory) throw EInvalidCast();
+    return directory;
+  }
+
+  AnsiString GetChildValueStr(const AnsiString& Mode) override {
+    return ChildValueText(FChildValue, TDirectory::Pattern(FChildValue), Traits::HexDigits, Mode, this->FCaption);
+  }
+  // The directory carries the default.
+  void SetDefaultValue(TUnitSystem System) override {}
+  // An online option that sets visibility flags makes its directory one that does.
+  void Initialize(bool Online) override {
+    if (Online && this->GetAttrFlag(AttrSetsFlags)) Directory()->SetAttrFlag(AttrSetsFlags);
+  }
+  bool GetValid() const override { return Directory()->GetValid(); }
+  std::int32_t GetChildValue() override { return static_cast<std::int32_t>(FChildValue); }
+
+ protected:
+  ChildValue FChildValue{};
 };
 
 }  // namespace vt

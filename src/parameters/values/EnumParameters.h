@@ -13,7 +13,7 @@
 
 namespace vt {
 
-struct TEnum8Traits {
+struct TEnum8Traits : TChoiceTraits {
   using Value = std::uint8_t;
   static constexpr int Size = 1;
   static constexpr int HexDigits = 2;
@@ -21,12 +21,10 @@ struct TEnum8Traits {
   static constexpr const char* ObjType = "UInt8 Enumerator Parameter";
   static constexpr const char* ChildTypeStr = "UInt8";
   static constexpr const char* ChildObjType = "UInt8 EnumChild";
-  static constexpr bool DefaultRequired = true;
+  static constexpr const char* DirClassName = "TEnumDir8Parameter";
+  static constexpr const char* ChildClassName = "TEnumChild8Parameter";
   static constexpr TInvalidText ValueInvalid = TInvalidText::WithName;
   static constexpr TInvalidText RAMInvalid = TInvalidText::WithName;
-  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::Nothing;
-  static constexpr bool SetsUnitSystem = false;
-  static constexpr bool SignExtendLowByte = false;
 };
 
 struct TEnum16Traits : TEnum8Traits {
@@ -37,6 +35,8 @@ struct TEnum16Traits : TEnum8Traits {
   static constexpr const char* ObjType = "UInt16 Enumerator Parameter";
   static constexpr const char* ChildTypeStr = "UInt16";
   static constexpr const char* ChildObjType = "EnumChild16";
+  static constexpr const char* DirClassName = "TEnumDir16Parameter";
+  static constexpr const char* ChildClassName = "TEnumChild16Parameter";
   static constexpr TInvalidText ValueInvalid = TInvalidText::NotValid;
   static constexpr TInvalidText RAMInvalid = TInvalidText::NotValid;
 };
@@ -49,6 +49,8 @@ struct TEnum32Traits : TEnum8Traits {
   static constexpr const char* ObjType = "UInt32 Enumerator Parameter";
   static constexpr const char* ChildTypeStr = "UInt32";
   static constexpr const char* ChildObjType = "EnumChild32";
+  static constexpr const char* DirClassName = "TEnumDir32Parameter";
+  static constexpr const char* ChildClassName = "TEnumChild32Parameter";
   // Without "DefValue" the default is 0.
   static constexpr bool DefaultRequired = false;
 };
@@ -60,75 +62,16 @@ template <class Traits>
 using TEnumDirParameterOf = TChoiceDirParameter<TParameter, Traits, TEnumChildParameterOf<Traits>>;
 
 template <class Traits>
-class TEnumChildParameterOf : public TParameter {
+class TEnumChildParameterOf : public TChoiceChildParameter<TParameter, Traits, TEnumDirParameterOf<Traits>> {
  public:
-  using TDirectory = TEnumDirParameterOf<Traits>;
-
-  // Reads "ChildValue" (required).
-  TEnumChildParameterOf(TParameterService* AOwner, const TSLNamedCollection* ARecord) : TParameter(AOwner, ARecord) {
-    FTypeStr = Traits::ChildTypeStr;
-    FChildValue = static_cast<typename Traits::Value>(ReadChildValue(*ARecord));
-    FPropList.FObjType = Traits::ChildObjType;
-    AddStringProperty("Child Name", 1);
-    AddStringProperty("Child Value", 4);
-    AddStringProperty("Parent Name", 5);
-    AddStringProperty("Parent UPID", 3);
-  }
-  bool IsChild() const override { return true; }
-
-  // The directory; a parent of another class raises "Invalid class typecast".
-  TDirectory* Directory() const {
-    auto* directory = dynamic_cast<TDirectory*>(FParent);
-    if (!directory) throw EInvalidCast();
-    return directory;
-  }
-
-  AnsiString GetChildValueStr(const AnsiString& Mode) override {
-    return ChildValueText(FChildValue, FChildValue, Traits::HexDigits, Mode, FCaption);
-  }
-  // The directory carries the default.
-  void SetDefaultValue(TUnitSystem System) override {}
-  // An online child that sets visibility flags makes its directory one that does.
-  void Initialize(bool Online) override {
-    if (Online && GetAttrFlag(AttrSetsFlags)) Directory()->SetAttrFlag(AttrSetsFlags);
-  }
-  bool GetValid() const override { return Directory()->GetValid(); }
-  std::int32_t GetChildValue() override { return static_cast<std::int32_t>(FChildValue); }
-
- private:
-  typename Traits::Value FChildValue{};
+  using TChoiceChildParameter<TParameter, Traits, TEnumDirParameterOf<Traits>>::TChoiceChildParameter;
 };
 
-class TEnumDir8Parameter final : public TEnumDirParameterOf<TEnum8Traits> {
- public:
-  using TChoiceDirParameter::TChoiceDirParameter;
-  const char* ClassName() const override { return "TEnumDir8Parameter"; }
-};
-class TEnumDir16Parameter final : public TEnumDirParameterOf<TEnum16Traits> {
- public:
-  using TChoiceDirParameter::TChoiceDirParameter;
-  const char* ClassName() const override { return "TEnumDir16Parameter"; }
-};
-class TEnumDir32Parameter final : public TEnumDirParameterOf<TEnum32Traits> {
- public:
-  using TChoiceDirParameter::TChoiceDirParameter;
-  const char* ClassName() const override { return "TEnumDir32Parameter"; }
-};
-
-class TEnumChild8Parameter final : public TEnumChildParameterOf<TEnum8Traits> {
- public:
-  using TEnumChildParameterOf::TEnumChildParameterOf;
-  const char* ClassName() const override { return "TEnumChild8Parameter"; }
-};
-class TEnumChild16Parameter final : public TEnumChildParameterOf<TEnum16Traits> {
- public:
-  using TEnumChildParameterOf::TEnumChildParameterOf;
-  const char* ClassName() const override { return "TEnumChild16Parameter"; }
-};
-class TEnumChild32Parameter final : public TEnumChildParameterOf<TEnum32Traits> {
- public:
-  using TEnumChildParameterOf::TEnumChildParameterOf;
-  const char* ClassName() const override { return "TEnumChild32Parameter"; }
-};
+using TEnumDir8Parameter = TEnumDirParameterOf<TEnum8Traits>;
+using TEnumDir16Parameter = TEnumDirParameterOf<TEnum16Traits>;
+using TEnumDir32Parameter = TEnumDirParameterOf<TEnum32Traits>;
+using TEnumChild8Parameter = TEnumChildParameterOf<TEnum8Traits>;
+using TEnumChild16Parameter = TEnumChildParameterOf<TEnum16Traits>;
+using TEnumChild32Parameter = TEnumChildParameterOf<TEnum32Traits>;
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/SiblingServices.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/ParameterTelegrams.h"
@@ -24,9 +25,6 @@ namespace vt {
 namespace {
 
 // Parameters the unit factor reads.
-constexpr std::int32_t GearOnUPID = 2059;
-constexpr std::int32_t GearNumeratorUPID = 2058;
-constexpr std::int32_t GearDenominatorUPID = 2057;
 constexpr std::int32_t RotaryOnUPID = 4504;
 constexpr std::int32_t RotaryValueUPID = 4505;
 constexpr std::int32_t RotaryPartnerUPID = 4506;
@@ -269,7 +267,7 @@ bool GearRatio(const TParameterService& Service, bool FollowsGearSwitch, bool Ge
   GearUsed = false;
   if (!gear && !GearScaled) return false;
   TParameter* numerator = Service.FindParameter(GearNumeratorUPID);
-  TParameter* denominator = Service.FindParameter(GearDenominatorUPID);
+  TParameter* denominator = Service.FindParameter(GearMotorSideUPID);
   if (!numerator || !denominator) return false;
   const auto divisor = static_cast<double>(denominator->GetIntValue());
   if (divisor == 0) return false;

@@ -12,8 +12,7 @@
 #include "parameters/values/StringParameters.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "sl/values/Arrays.h"
-#include "sl/values/Dictionary.h"
+#include "runtime/settings/ListDisplayInfo.h"
 #include "ui/ImageList.h"
 
 namespace vt {
@@ -23,13 +22,7 @@ TParameterManager::TParameterManager() { ColsWidth.fill(DefaultColumnWidth); }
 TParameterManager::~TParameterManager() = default;
 
 void TParameterManager::Initialize(const TSLDictionary* Settings) {
-  if (!Settings || !Settings->NameExists(u"DisplayInfo")) return;
-  const auto* info = CheckedCast<TSLNamedCollection>(Settings->GetObjWithName(u"DisplayInfo"));
-  FShowDetails = info->GetBoolWithName(u"ShowDetails");
-  const auto* widths = CheckedCast<TSLArray>(info->GetObjWithName(u"WidthsArray"));
-  for (int i = 0; i < widths->GetCount() && i < ParameterColumns; ++i)
-    ColsWidth[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(
-        CheckedCast<TSLNamedCollection>(widths->GetObjAtIndex(i))->GetIntWithName(u"Width"));
+  ReadListDisplayInfo(Settings, FShowDetails, ColsWidth);
 }
 
 void TParameterManager::RegisterParameterClass(TParameterClass AClass, const AnsiString& AName) {

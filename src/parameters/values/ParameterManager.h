@@ -17,6 +17,7 @@
 #include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
+#include "runtime/settings/ListDisplayInfo.h"
 #include "runtime/tasks/Services.h"
 
 namespace vt {
@@ -40,7 +41,8 @@ class TParameterManager {
 
   // Reads "DisplayInfo" of the program settings' "Parameter" dictionary: "ShowDetails"
   // and the "Width" of each element of "WidthsArray" (the first ParameterColumns only).
-  // Without the dictionary or the key the defaults stay.
+  // Without the dictionary or the key the defaults stay; settings it cannot read raise
+  // and change nothing (ListDisplayInfo.h).
   void Initialize(const TSLDictionary* Settings);
 
   // Names compare without regard to case. Raises "%s.RegisterParameterClass: parameter
@@ -85,17 +87,9 @@ void FreeParameterManager();
 // "Directory", "Bool", "String", "ClassDir", "CapDir" and the floats.
 void RegisterParameterClasses(TParameterManager& Manager);
 
-class TParameterClient : public TServiceClient {
+class TParameterClient : public TListViewClient<ParameterColumns> {
  public:
   const char* ClassName() const override { return "TParameterClient"; }
-
-  std::int32_t GetColWidth(int Index) const { return FColsWidth.at(static_cast<std::size_t>(Index)); }
-  void SetColWidth(int Index, std::int32_t Width) { FColsWidth.at(static_cast<std::size_t>(Index)) = Width; }
-
-  bool FShowDetails = false;
-
- private:
-  std::array<std::int32_t, ParameterColumns> FColsWidth{};
 };
 
 }  // namespace vt

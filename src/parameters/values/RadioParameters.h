@@ -22,19 +22,18 @@ namespace vt {
 inline constexpr std::int32_t RadioImage = 23;
 inline constexpr std::int32_t SafetyRadioImage = 180;
 
-struct TRadio8Traits {
+struct TRadio8Traits : TChoiceTraits {
   using Value = std::uint8_t;
   static constexpr int Size = 1;
   static constexpr int HexDigits = 2;
   static constexpr const char* TypeStr = "UInt8";
   static constexpr const char* ObjType = "UInt8 RadioDir Parameter";
+  static constexpr const char* ChildTypeStr = TypeStr;
   static constexpr const char* ChildObjType = "UInt8 RadioChild";
-  static constexpr bool DefaultRequired = true;
+  static constexpr const char* DirClassName = "TRadioDir8Parameter";
+  static constexpr const char* ChildClassName = "TRadioChild8Parameter";
   static constexpr TInvalidText ValueInvalid = TInvalidText::NotValid;
   static constexpr TInvalidText RAMInvalid = TInvalidText::NotValidJoined;
-  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::Nothing;
-  static constexpr bool SetsUnitSystem = false;
-  static constexpr bool SignExtendLowByte = false;
   static constexpr bool SafetyImage = true;
   static constexpr bool Bit = false;
 };
@@ -45,7 +44,10 @@ struct TRadio16Traits : TRadio8Traits {
   static constexpr int HexDigits = 4;
   static constexpr const char* TypeStr = "UInt16";
   static constexpr const char* ObjType = "UInt16 RadioDir Parameter";
+  static constexpr const char* ChildTypeStr = TypeStr;
   static constexpr const char* ChildObjType = "UInt16 RadioChild";
+  static constexpr const char* DirClassName = "TRadioDir16Parameter";
+  static constexpr const char* ChildClassName = "TRadioChild16Parameter";
   static constexpr TInvalidText RAMInvalid = TInvalidText::NotValid;
   static constexpr bool SetsUnitSystem = true;
   static constexpr bool SafetyImage = false;
@@ -56,10 +58,12 @@ struct TRadio32Traits : TRadio16Traits {
   static constexpr int Size = 4;
   static constexpr const char* TypeStr = "UInt32";
   static constexpr const char* ObjType = "UInt32 RadioDir Parameter";
+  static constexpr const char* ChildTypeStr = TypeStr;
   static constexpr const char* ChildObjType = "UInt32 RadioChild";
+  static constexpr const char* DirClassName = "TRadioDir32Parameter";
+  static constexpr const char* ChildClassName = "TRadioChild32Parameter";
   static constexpr TInvalidText ValueInvalid = TInvalidText::WithName;
   static constexpr TInvalidText RAMInvalid = TInvalidText::WithName;
-  static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::Nothing;
   static constexpr bool SetsUnitSystem = false;
 };
 
@@ -68,7 +72,10 @@ struct TRadioBitTraits : TRadio16Traits {
   static constexpr int HexDigits = 1;
   static constexpr const char* TypeStr = "Bit";
   static constexpr const char* ObjType = "Bit RadioDir Parameter";
+  static constexpr const char* ChildTypeStr = TypeStr;
   static constexpr const char* ChildObjType = "Bit RadioChild";
+  static constexpr const char* DirClassName = "TRadioDirBitParameter";
+  static constexpr const char* ChildClassName = "TRadioChildBitParameter";
   static constexpr TEmptyEntry EmptyEntry = TEmptyEntry::ParseError;
   static constexpr bool SetsUnitSystem = false;
   static constexpr bool SignExtendLowByte = true;
@@ -79,6 +86,14 @@ template <class Traits>
 class TRadioChildParameterOf;
 
 template <class Traits>
+class TRadioDirParameterOf;
+
+// The bit directory's texts of its two states: "SCALED" the caption of the last option
+// of value 1 (0), "HEX" "1h" ("0h"), any other mode "1" ("0"). Without an option of
+// value 0 the cleared text is "Bit Cleared"; without one of value 1 the set text is empty.
+AnsiString BitStateText(const TRadioDirParameterOf<TRadioBitTraits>& Directory, bool Set, const AnsiString& Mode);
+
+template <class Traits>
 class TRadioDirParameterOf : public TChoiceDirParameter<TGenericDirParameter, Traits, TRadioChildParameterOf<Traits>> {
   using Inherited = TChoiceDirParameter<TGenericDirParameter, Traits, TRadioChildParameterOf<Traits>>;
 
@@ -87,32 +102,32 @@ class TRadioDirParameterOf : public TChoiceDirParameter<TGenericDirParameter, Tr
   TRadioDirParameterOf(TParameterService* AOwner, const TSLNamedCollection* ARecord) : Inherited(AOwner, ARecord) {
     this->SetImage(Traits::SafetyImage && this->IsSafetyParameter() ? SafetyRadioImage : RadioImage);
   }
+
+  // The bit directory's texts of its two states.
+  AnsiString GetBitSetValueStr(const AnsiString& Mode) const requires Traits::Bit {
+    return BitStateText(*this, true, Mode);
+  }
+  AnsiString GetBitClearedValueStr(const AnsiString& Mode) const requires Traits::Bit {
+    return BitStateText(*this, false, Mode);
+  }
 };
 
+// The bit variant's options carry a byte.
 template <class Traits>
-class TRadioChildParameterOf : public TGenericBoolParameter {
+using TRadioChildValue = std::conditional_t<Traits::Bit, std::uint8_t, typename Traits::Value>;
+
+template <class Traits>
+class TRadioChildParameterOf
+    : public TChoiceChildParameter<TGenericBoolParameter, Traits, TRadioDirParameterOf<Traits>,
+                                   TRadioChildValue<Traits>> {
+  using Inherited =
+      TChoiceChildParameter<TGenericBoolParameter, Traits, TRadioDirParameterOf<Traits>, TRadioChildValue<Traits>>;
+  using Inherited::FChildValue;
+
  public:
-  using TDirectory = TRadioDirParameterOf<Traits>;
-
-  // Reads "ChildValue" (required).
-  TRadioChildParameterOf(TParameterService* AOwner, const TSLNamedCollection* ARecord)
-      : TGenericBoolParameter(AOwner, ARecord) {
-    FTypeStr = Traits::TypeStr;
-    FChildValue = static_cast<TChildValue>(ReadChildValue(*ARecord));
-    FPropList.FObjType = Traits::ChildObjType;
-    AddStringProperty("Child Name", 1);
-    AddStringProperty("Child Value", 4);
-    AddStringProperty("Parent Name", 5);
-    AddStringProperty("Parent UPID", 3);
-  }
-  bool IsChild() const override { return true; }
-
-  // The directory; a parent of another class raises "Invalid class typecast".
-  TDirectory* Directory() const {
-    auto* directory = dynamic_cast<TDirectory*>(FParent);
-    if (!directory) throw EInvalidCast();
-    return directory;
-  }
+  using typename Inherited::TDirectory;
+  using Inherited::Directory;
+  using Inherited::Inherited;
 
   // Selected: the directory's value is this option's.
   bool GetBoolValue() override { return Directory()->GetValue() == FChildValue; }
@@ -128,82 +143,25 @@ class TRadioChildParameterOf : public TGenericBoolParameter {
   void SetNewBoolValue(bool Value) override {
     if (Value) Directory()->SetNewValue(FChildValue);
   }
-  // The directory carries the default.
-  void SetDefaultValue(TUnitSystem System) override {}
 
   // The option's value text; a bit option shows nothing while not selected.
   void GetScaledValue(TValueRec& Value, TUnitSystem System, const AnsiString& Mode) override {
-    Value.ValueStr = Traits::Bit && !GetBoolValue() ? AnsiString() : GetChildValueStr(Mode);
+    Value.ValueStr = Traits::Bit && !GetBoolValue() ? AnsiString() : this->GetChildValueStr(Mode);
     Value.UnitStr = TUnitStr();
   }
   void GetScaledNewValue(TValueRec& Value, TUnitSystem System, const AnsiString& Mode) override {
-    Value.ValueStr = GetChildValueStr(Mode);
+    Value.ValueStr = this->GetChildValueStr(Mode);
     Value.UnitStr = TUnitStr();
   }
-  AnsiString GetChildValueStr(const AnsiString& Mode) override {
-    return ChildValueText(FChildValue, TDirectory::Pattern(FChildValue), Traits::HexDigits, Mode, FCaption);
-  }
-  // An online option that sets visibility flags makes its directory one that does.
-  void Initialize(bool Online) override {
-    if (Online && GetAttrFlag(AttrSetsFlags)) Directory()->SetAttrFlag(AttrSetsFlags);
-  }
-  bool GetValid() const override { return Directory()->GetValid(); }
-  std::int32_t GetChildValue() override { return FChildValue; }
-
- private:
-  // The bit variant's options carry a byte.
-  using TChildValue = std::conditional_t<Traits::Bit, std::uint8_t, typename Traits::Value>;
-
-  TChildValue FChildValue{};
 };
 
-// The bit directory's texts of its two states: "SCALED" the caption of the last option
-// of value 1 (0), "HEX" "1h" ("0h"), any other mode "1" ("0"). Without an option of
-// value 0 the cleared text is "Bit Cleared"; without one of value 1 the set text is empty.
-AnsiString BitStateText(const TRadioDirParameterOf<TRadioBitTraits>& Directory, bool Set, const AnsiString& Mode);
-
-class TRadioDir8Parameter final : public TRadioDirParameterOf<TRadio8Traits> {
- public:
-  using TRadioDirParameterOf::TRadioDirParameterOf;
-  const char* ClassName() const override { return "TRadioDir8Parameter"; }
-};
-class TRadioDir16Parameter final : public TRadioDirParameterOf<TRadio16Traits> {
- public:
-  using TRadioDirParameterOf::TRadioDirParameterOf;
-  const char* ClassName() const override { return "TRadioDir16Parameter"; }
-};
-class TRadioDir32Parameter final : public TRadioDirParameterOf<TRadio32Traits> {
- public:
-  using TRadioDirParameterOf::TRadioDirParameterOf;
-  const char* ClassName() const override { return "TRadioDir32Parameter"; }
-};
-class TRadioDirBitParameter final : public TRadioDirParameterOf<TRadioBitTraits> {
- public:
-  using TRadioDirParameterOf::TRadioDirParameterOf;
-  const char* ClassName() const override { return "TRadioDirBitParameter"; }
-  AnsiString GetBitSetValueStr(const AnsiString& Mode) const { return BitStateText(*this, true, Mode); }
-  AnsiString GetBitClearedValueStr(const AnsiString& Mode) const { return BitStateText(*this, false, Mode); }
-};
-
-class TRadioChild8Parameter final : public TRadioChildParameterOf<TRadio8Traits> {
- public:
-  using TRadioChildParameterOf::TRadioChildParameterOf;
-  const char* ClassName() const override { return "TRadioChild8Parameter"; }
-};
-class TRadioChild16Parameter final : public TRadioChildParameterOf<TRadio16Traits> {
- public:
-  using TRadioChildParameterOf::TRadioChildParameterOf;
-  const char* ClassName() const override { return "TRadioChild16Parameter"; }
-};
-class TRadioChild32Parameter final : public TRadioChildParameterOf<TRadio32Traits> {
- public:
-  using TRadioChildParameterOf::TRadioChildParameterOf;
-  const char* ClassName() const override { return "TRadioChild32Parameter"; }
-};
-class TRadioChildBitParameter final : public TRadioChildParameterOf<TRadioBitTraits> {
- public:
-  using TRadioChildParameterOf::TRadioChildParameterOf;
-  const char* ClassName() const override { return "TRadioChildBitParameter"; }
-};
+using TRadioDir8Parameter = TRadioDirParameterOf<TRadio8Traits>;
+using TRadioDir16Parameter = TRadioDirParameterOf<TRadio16Traits>;
+using TRadioDir32Parameter = TRadioDirParameterOf<TRadio32Traits>;
+using TRadioDirBitParameter = TRadioDirParameterOf<TRadioBitTraits>;
+using TRadioChild8Parameter = TRadioChildParameterOf<TRadio8Traits>;
+using TRadioChild16Parameter = TRadioChildParameterOf<TRadio16Traits>;
+using TRadioChild32Parameter = TRadioChildParameterOf<TRadio32Traits>;
+using TRadioChildBitParameter = TRadioChildParameterOf<TRadioBitTraits>;
 
 }  // namespace vt

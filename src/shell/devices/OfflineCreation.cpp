@@ -6,6 +6,7 @@
 
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/services/ModuleService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/StringParameters.h"
@@ -25,7 +26,6 @@ constexpr TModuleUPIDs IntfUPIDs{1380, 1400, 1405, 1412, 1417, 1410, 1411};
 constexpr TModuleUPIDs ApplUPIDs{1420, 1440, 1445, 1452, 1457, 1450, 1451};
 constexpr TModuleUPIDs SafetyUPIDs{1458, 1482, 1487, 1494, 1499, 1492, 1493};
 
-constexpr std::int32_t ReleaseTextUPID = 1060;
 constexpr std::int32_t ReleaseVersionUPID = 52;
 constexpr std::int32_t ReleaseSubVersionUPID = 53;
 
@@ -86,7 +86,7 @@ void SetParameterForCreateOffline(TDevice& Device, const TReleaseCatalogue& Choi
   if (modules->MCModuleInfo()) write.Versions(MCUPIDs, Choice.MCMainVersion(), Choice.MCSubVersion());
   write.Versions(IntfUPIDs, Choice.IntfMainVersion(), Choice.IntfSubVersion());
   write.Versions(ApplUPIDs, Choice.ApplMainVersion(), Choice.ApplSubVersion());
-  write.Text(ReleaseTextUPID, std::to_string(Choice.ReleaseVersion()) + "." +
+  write.Text(FirmwareReleaseUPID, std::to_string(Choice.ReleaseVersion()) + "." +
                                   std::to_string(Choice.ReleaseSubVersion()) + " " + Choice.ReleaseBuildInfo());
   write.Number(ReleaseVersionUPID, Choice.ReleaseVersion());
   write.Number(ReleaseSubVersionUPID, Choice.ReleaseSubVersion());

@@ -6,6 +6,7 @@
 
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/Parameter.h"
 #include "platform/Format.h"
@@ -16,8 +17,8 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t ReleaseUPID = 1060, IntfSWUPID = 1180, IntfTreeUPID = 1380, ApplSWUPID = 1240,
-                       ApplTreeUPID = 1420, MCTreeUPID = 1340, DriveTypeUPID = 8;
+constexpr std::int32_t IntfSWUPID = 1180, IntfTreeUPID = 1380, ApplSWUPID = 1240, ApplTreeUPID = 1420,
+                       MCTreeUPID = 1340;
 constexpr char NoneName[] = "None";
 
 AnsiString Str(const TSLDictionary& Dict, const char16_t* Name) { return WideToAnsi(Dict.GetStrWithName(Name)); }
@@ -77,7 +78,7 @@ bool SwitchFamilySupported(std::int64_t Value) {
 
 TDriveSoftware DriveSoftware(TDevice& Device) {
   TDriveSoftware drive;
-  drive.Release = TextOf(Device, ReleaseUPID);
+  drive.Release = TextOf(Device, FirmwareReleaseUPID);
   drive.Release.erase(drive.Release.find_last_not_of(' ') + 1);
   drive.IntfSW = TextOf(Device, IntfSWUPID);
   drive.IntfTree = TextOf(Device, IntfTreeUPID);
@@ -85,7 +86,7 @@ TDriveSoftware DriveSoftware(TDevice& Device) {
   drive.ApplTree = TextOf(Device, ApplTreeUPID);
   drive.MCTree = TextOf(Device, MCTreeUPID);
   auto* parameters = Device.Sibling<TParameterService>("ParameterService");
-  if (TParameter* type = parameters ? parameters->FindParameterWithDeviceUPID(DriveTypeUPID) : nullptr)
+  if (TParameter* type = parameters ? parameters->FindParameterWithDeviceUPID(ControllerTypeUPID) : nullptr)
     drive.TypeID = type->GetIntValue();
   return drive;
 }

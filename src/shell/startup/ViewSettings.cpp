@@ -91,7 +91,7 @@ struct TKeyRange {
   std::int64_t Min, Max;
 };
 const TKeyRange Ranges[] = {
-    {"BeautifulViewZeros", 0, MaxBeautifulviewZeros},
+    {"BeautifulViewZeros", MinBeautifulViewZeros, MaxBeautifulViewZeros},
     {"MaxNumberOfTries", 1, MaxNumberOfTriesSetting},
     {"UDPPort", 1, 65535},
     {"ManualBufferSize", MinManualBufferSize, MaxManualBufferSize},

@@ -2,7 +2,6 @@
 // RelFrictWizardTask.cpp. See RelFrictWizardForm.h.
 #include "tuning/forms/RelFrictWizardForm.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -394,7 +393,7 @@ void TRelFrictWizardForm::FormClose() {
   // A task closing its own window is freed once its step has returned.
   if (LinearizationTask) MxFreeTask(std::move(LinearizationTask));
   LinearizationSignal.reset();
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
 }
 
 void TRelFrictWizardForm::resizeEvent(QResizeEvent* Event) {
@@ -573,15 +572,6 @@ void TRelFrictWizardForm::MoveBtnClick() {
   ShowIndicator(FirmwareIndicator, false);
   StopBtn->setFocus();
   ShowIndicator(MoveIndicator, true);
-}
-
-void TRelFrictWizardForm::SetBusyCursor(bool Busy) {
-  if (Busy == FCursorBusy) return;
-  FCursorBusy = Busy;
-  if (Busy)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  else
-    QApplication::restoreOverrideCursor();
 }
 
 }  // namespace vt

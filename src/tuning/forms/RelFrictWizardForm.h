@@ -20,6 +20,7 @@
 #include "tuning/CorrectionTable.h"
 #include "tuning/MeasurementMove.h"
 #include "tuning/RelFrictSettings.h"
+#include "ui/forms/WaitCursor.h"
 
 class QCheckBox;
 class QLabel;
@@ -120,7 +121,6 @@ class TRelFrictWizardForm : public QWidget {
   std::int64_t StartReadTable();
   void TableComplete();
   void Failed(const std::string& Message);
-  void SetBusyCursor(bool Busy);
   void ShowIndicator(QProgressBar* Indicator, bool Shown);
 
   // ---- Clients ----
@@ -149,7 +149,7 @@ class TRelFrictWizardForm : public QWidget {
   bool FreadOnceFlag = false;
   bool FStopFwDelay = false;
   bool FMoveDone = false;  // the measurement move has finished since the page was set up
-  bool FCursorBusy = false;
+  TWaitCursor FWaitCursor;
   bool FClosing = false;
   TRelFrictSettings FShown;
   std::int32_t FStartAddrOfRel = 0, FStartAddrOfRelRom = 0, FStartAddrOfFrict = 0, FStartAddrOfFrictRom = 0;

@@ -1,6 +1,5 @@
 // The correction-table wizard's task "Linearization" and its clients: the settings'
 // download, the wait for the restarted drive, the measurement move and the table reads.
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,7 +55,7 @@ void TRelFrictWizardForm::Failed(const std::string& Message) {
   LogError("TRelFrictWizardForm: " + Message);
   if (FReader) FReader->Cancel();
   FLinearizationState = stError;
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
   ShowIndicator(FirmwareIndicator, false);
   ShowIndicator(MoveIndicator, false);
   if (LinearizationSignal) LinearizationSignal->SetReady(true);
@@ -130,7 +129,7 @@ void TRelFrictWizardForm::Step() {
     }
     case stError:
       LinearizationSignal->SetReady(false);
-      SetBusyCursor(false);
+      FWaitCursor.Show(false);
       Wait(TableErrorWait);
       return;
     case stStopFw: DownloadParameters(); return;
@@ -161,7 +160,7 @@ void TRelFrictWizardForm::DownloadParameters() {
   StopFWBtn->setEnabled(false);
   FirmwareStatusLbl->setText(TaskText(u"RelFrictWizFirmwareStopped"));
   MeasurmentStatusLbl->setText("");
-  SetBusyCursor(true);
+  FWaitCursor.Show(true);
   FShown = ReadControls();
   FServiceClient->OnUpdate = nullptr;
   FServiceClient->OnExecute = [this](TServiceClient*) { ParameterExecute(); };
@@ -202,7 +201,7 @@ void TRelFrictWizardForm::ReleaseParameterClient() {
     FServiceClient->Release();
     FServiceClient->Disconnect();
   }
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
 }
 
 void TRelFrictWizardForm::WaitForRestart() {
@@ -290,7 +289,7 @@ void TRelFrictWizardForm::MoveFinished() {
 std::int64_t TRelFrictWizardForm::StartReadTable() {
   const bool rom = SaveROMRBtn->isChecked();
   const bool friction = FTableCounter != 0;
-  if (!friction) SetBusyCursor(true);
+  if (!friction) FWaitCursor.Show(true);
   const std::uint32_t address =
       friction ? TableAddress(rom ? FStartAddrOfFrictRom : FStartAddrOfFrict, rom ? FrictTableRom : FrictTableRam)
                : TableAddress(rom ? FStartAddrOfRelRom : FStartAddrOfRel, rom ? RelTableRom : RelTableRam);
@@ -327,7 +326,7 @@ void TRelFrictWizardForm::TableComplete() {
   plot(RelPaintBox, RelResultLbl, FRelGrid, u"RelFrictWizRelTable");
   plot(FrictPaintBox, FrictResultLbl, FFrictGrid, u"RelFrictWizFrictTable");
   FinishBtn->setEnabled(true);
-  SetBusyCursor(false);
+  FWaitCursor.Show(false);
   LinearizationSignal->SetReady(false);
   Wait(TableAnswerWait);
 }

@@ -1,11 +1,11 @@
 // The one-line text prompt; see InputDialog.h.
 #include "variables/forms/InputDialog.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/forms/DialogButtons.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -17,14 +17,7 @@ TInputDialog::TInputDialog(QWidget* Parent) : QDialog(Parent) {
   EdInpStr = Named(new QLineEdit(this), "EdInpStr");
   EdInpStr->setMinimumWidth(260);
   layout->addWidget(EdInpStr);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  OKBtn = Named(new QPushButton("OK", this), "OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = Named(new QPushButton("Cancel", this), "CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

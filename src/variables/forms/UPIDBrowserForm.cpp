@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "devices/Device.h"
+#include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
 #include "devices/EntryTree.h"
 #include "devices/forms/ModelTreeWidget.h"
@@ -37,7 +38,6 @@ namespace vt {
 namespace {
 
 constexpr std::int32_t MaxUPID = 0xFFFF;
-constexpr int DeviceImage = 87;
 constexpr int RowParameterRole = Qt::UserRole + 1;
 constexpr int RowVariableRole = Qt::UserRole + 2;
 constexpr int RowNodeRole = Qt::UserRole + 3;

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
+#include <span>
 
 #include "devices/Device.h"
 #include "devices/forms/PropertyInspector.h"
@@ -173,8 +172,7 @@ std::unique_ptr<TApplicationView> TVarAppViewFactory::CreateApplicationView(QWid
                                                                             TFormList& AFormList) {
   TVarAppViewForm* f = nullptr;
   auto view = MakeVariableView(this, ACommander, AFormList, f);
-  view->OnActionUpdate = [f](QAction* Action, bool& Handled) { f->ActionUpdate(Action, Handled); };
-  view->OnActionExecute = [f](QAction* Action, bool& Handled) { f->ActionExecute(Action, Handled); };
+  OfferCommanderActions(*view, f);
   f->TreeAppParent = ACommander;
   return view;
 }
@@ -234,18 +232,7 @@ TVarAppViewForm::TVarAppViewForm() {
   FUserButtons.push_back(AddToolButton(ToolBar1, "ToolButton9", AcRemoveVar, QStyle::SP_TrashIcon));
 
   ListView = Named<TExpListView>(new TVarListView(this, MainPanel), "ListView");
-  ListView->setRootIsDecorated(false);
-  ListView->setUniformRowHeights(true);
-  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView->setWhatsThis("Variables");
-  ListView->setHeaderLabels({"Name", "Value", "RawData", "UPID2", "Type", "Scale", "Offset", "Attr"});
-  ListView->header()->setStretchLastSection(false);
-  ListView->setColumnWidth(colName, 160);
-  ListView->setColumnWidth(colValue, 100);
-  KeepColumnsFittingTexts(ListView);
+  SetUpValueList(ListView, "Variables", {"Name", "Value", "RawData", "UPID2", "Type", "Scale", "Offset", "Attr"});
   panelLayout->addWidget(ListView);
 
   ValueEditor = Named<QLineEdit>(new TValueEditor(this, ListView), "ValueEditor");
@@ -307,12 +294,9 @@ void TVarAppViewForm::Create() {
   FServiceClient = std::make_unique<TVariableClient>();
   FServiceClient->OnUpdate = [this](TServiceClient*) { ServiceClientUpdate(); };
   FServiceClient->OnExecute = [this](TServiceClient*) { ServiceClientExecute(); };
-  if (const TVariableManager* manager = VariableManager()) {
-    FServiceClient->FShowDetails = manager->ShowDetails();
-    for (int i = 0; i < VarDefaultWidthColumns; ++i)
-      FServiceClient->SetColWidth(
-          i, static_cast<std::int32_t>(std::ceil(manager->GetColWidth(i) * ApplicationState().ScaleFactor)));
-  }
+  if (const TVariableManager* manager = VariableManager())
+    FServiceClient->TakeDisplayInfo(manager->ShowDetails(), std::span(manager->ColsWidth).first(VarDefaultWidthColumns),
+                                    ApplicationState().ScaleFactor);
   FServiceClient->SetColWidth(colAttr, 0);
   WorkTask = std::make_unique<TMxTask>("VarViewer");
   WorkTask->OnExecute = [this](TMxTask* Task) { Work(Task); };

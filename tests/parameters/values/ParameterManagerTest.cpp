@@ -65,5 +65,21 @@ TEST_F(ParameterManagerTest, ColumnWidthsFromTheSettings) {
   EXPECT_THROW(Manager.GetColWidth(ParameterColumns), std::out_of_range);
 }
 
+// Settings it cannot read change nothing: not the details flag, nor the widths before the
+// record that fails, nor a width cut to 32 bits.
+TEST_F(ParameterManagerTest, UnreadableColumnSettingsChangeNothing) {
+  for (const char* last : {"[D /Width 'wide']", "[D /Width 4294967396]", "[D /Width -2147483649]"}) {
+    SCOPED_TRACE(last);
+    const TSLDictionary& settings =
+        Dict(std::string("[D /DisplayInfo [D /ShowDetails #1 /WidthsArray [A [D /Width 120] ") + last + "]]]");
+    EXPECT_ANY_THROW(Manager.Initialize(&settings));
+    EXPECT_FALSE(Manager.ShowDetails());
+    EXPECT_EQ(Manager.GetColWidth(0), DefaultColumnWidth);
+    EXPECT_EQ(Manager.GetColWidth(1), DefaultColumnWidth);
+  }
+  Manager.Initialize(&Dict("[D /DisplayInfo [D /ShowDetails #1 /WidthsArray [A [D /Width 2147483647]]]]"));
+  EXPECT_EQ(Manager.GetColWidth(0), 2147483647);
+}
+
 }  // namespace
 }  // namespace vt::test

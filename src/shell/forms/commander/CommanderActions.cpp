@@ -693,7 +693,7 @@ void TTreeAppForm::ConnectCommands() {
   });
   const auto zeros = [this](int Step) {
     const std::int32_t next = Settings().BeautifulviewZeros + Step;
-    if (next < 0 || next > MaxBeautifulviewZeros) return;
+    if (next < MinBeautifulViewZeros || next > MaxBeautifulViewZeros) return;
     Settings().BeautifulviewZeros = next;
     ApplicationState().BeautifulviewZeros = next;
     AddZeroHint();

@@ -7,6 +7,7 @@
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/DeviceService.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/ModelTree.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "devices/services/ModuleService.h"
@@ -23,8 +24,6 @@
 namespace vt {
 
 namespace {
-
-constexpr std::int32_t UserPasswordUPID = 3264, DriveCaptionUPID = 1000;
 
 // The value a level's password parameter shows, in its display mode and the device's
 // unit system; none when the drive has no such parameter or did not give its value (an
@@ -98,7 +97,7 @@ void TTreeAppForm::SwitchUserExecute() {
   parameters->UpdateVisibility();
   TModelUpdate bracket(device->Model()->Owner());
   // A drive without its name parameter keeps the caption it has.
-  if (const AnsiString caption = TextValueOrEmpty(parameters, DriveCaptionUPID); !caption.empty())
+  if (const AnsiString caption = TextValueOrEmpty(parameters, DriveNameUPID); !caption.empty())
     DeviceManager()->SetDeviceCaption(device->Name(), caption);
   ShowServiceEntries(*device);
   UpdateDisplayModeMenus();

@@ -31,9 +31,6 @@ const struct {
 } PortBox{10, 200}, NameBox{220, 115}, TypeBox{340, 115}, BowBox{460, 55}, DestBox{520, 195}, DevTypeBox{725, 115},
     BlinkBox{845, 50};
 
-// The identification parameters the rows compare and show.
-constexpr std::uint16_t UPIDControllerVersion = 1;
-constexpr std::uint16_t UPIDControllerType = 8;
 
 // Orange (0x0088FF as blue-green-red): the target is a drive of another type.
 const QColor OtherTypeColour(0xFF, 0x88, 0x00);
@@ -191,9 +188,9 @@ void TOpenConfig::ClearTarget(TTargetImage AImage) {
 
 bool TOpenConfig::SameType(TDevice* ADevice) const {
   const auto* values = ADevice->Sibling<TParameterValues>("ParameterService");
-  return values && values->ParameterExists(UPIDControllerVersion) && values->ParameterExists(UPIDControllerType) &&
-         values->GetIntValue(UPIDControllerVersion) == ConfigVersion &&
-         values->GetIntValue(UPIDControllerType) == ConfigCtrType;
+  return values && values->ParameterExists(ControllerVersionUPID) && values->ParameterExists(ControllerTypeUPID) &&
+         values->GetIntValue(ControllerVersionUPID) == ConfigVersion &&
+         values->GetIntValue(ControllerTypeUPID) == ConfigCtrType;
 }
 
 void TOpenConfig::ShowDevice(TDevice* ADevice) {
