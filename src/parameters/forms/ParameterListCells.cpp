@@ -78,14 +78,16 @@ std::optional<TParameterVariables::TVariableScale> IntegerVariable(const TDevice
   return variables ? variables->IntegerVariableScale(UPID, System) : std::nullopt;
 }
 
-// A row with its caption dimmed (Cut: the user may not write it) or black, its value cells
-// black and no image; copied from one of two kept rows, which share their colours, rather
-// than coloured cell by cell: a list of thousands of rows is built in a frame.
+// A row with empty cells, its caption dimmed (Cut: the user may not write it) or black, its
+// value cells black and no image; copied from one of two kept rows, which share their
+// colours, rather than coloured cell by cell: a list of thousands of rows is built in a frame.
 QTreeWidgetItem ColouredRow(bool Cut) {
   QTreeWidgetItem row;
   const QBrush black(Qt::black);
-  row.setForeground(TParAppViewForm::colName, Cut ? QBrush(Qt::gray) : black);
-  for (int column = TParAppViewForm::colValue; column < ParameterColumns; ++column) row.setForeground(column, black);
+  for (int column = 0; column < ParameterColumns; ++column) {
+    row.setText(column, QString());
+    row.setForeground(column, column == TParAppViewForm::colName && Cut ? QBrush(Qt::gray) : black);
+  }
   row.setData(0, TParAppViewForm::CutRole, Cut);
   row.setData(0, TParAppViewForm::ImageIndexRole, -1);
   return row;
