@@ -22,9 +22,11 @@
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "runtime/ApplicationState.h"
 #include "runtime/Services.h"
 #include "runtime/SoleInstance.h"
 #include "runtime/TextLinesFile.h"
+#include "runtime/Translations.h"
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "ui/forms/NamedControl.h"
@@ -217,8 +219,15 @@ void TEventLogViewForm::SortList() {
 }
 
 void TEventLogViewForm::UpdateActions() {
-  Caption(ReadAct, FKind.ReadKey, FKind.ReadHint);
-  Caption(SaveAct, FKind.SaveKey, FKind.SaveAct);
+  // The captions follow the language table and the information language: looked up again
+  // only when either changed, not at each of the many idle checks a second.
+  const TCaptionSource source{LanguageManager.get(), LanguageManager ? LanguageManager->Count() : 0,
+                              ApplicationState().InfoSysLang};
+  if (source != FCaptionSource) {
+    FCaptionSource = source;
+    Caption(ReadAct, FKind.ReadKey, FKind.ReadHint);
+    Caption(SaveAct, FKind.SaveKey, FKind.SaveAct);
+  }
   ReadAct->setEnabled(FService && ReadEnabled());
   SaveAct->setEnabled(FService && !ListEmpty());
 }
