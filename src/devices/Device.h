@@ -138,10 +138,14 @@ class TDevice {
   void DelfromInfoList(const AnsiString& InfoText);
   // On every idle update of the info window: the motor-wizard check once it is due, the
   // oscilloscope notice, then the shell's info windows when the list or its visibility changed.
-  void UpdateInfoListWindow();
+  // Skipped: the updates left out just before, which count towards the check as if made.
+  void UpdateInfoListWindow(int Skipped = 0);
   // Whether UpdateInfoListWindow has something to count or show: the commander runs its
   // update only then, so that an idle program wakes for nothing.
   bool InfoListUpdateDue() const;
+  // The updates to come that would do nothing but count towards the motor-wizard check,
+  // while nothing else is due; 0 otherwise. The commander leaves them out and waits.
+  int InfoListIdleUpdates() const;
   // One "HTMLDocument" value of a module description: four help files of its area.
   void SetHTMLHelp(const AnsiString& HelpFile);
   // Instance 0 motion control, 1 interface, 2 application; the language's file, else
@@ -214,6 +218,9 @@ class TDevice {
   const TServiceEntry* FindService(const AnsiString& AName) const;
   TDeviceService* FindServiceObject(const AnsiString& AName) const;
   bool IsDeveloper() const;
+  // Whether the next info-list update shows something: a changed list or visibility, or
+  // the oscilloscope notice to add or drop.
+  bool InfoListChangeDue() const;
 
   // ---- The task ----
   void Work(TMxTask* Sender);

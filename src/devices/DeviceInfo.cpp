@@ -113,11 +113,12 @@ void TDevice::DelfromInfoList(const AnsiString& InfoText) {
 
 void TDevice::ShowNotice(const AnsiString& Text, const AnsiString& Source) { AddtoInfoList({Text, Source, "Info"}); }
 
-void TDevice::UpdateInfoListWindow() {
+void TDevice::UpdateInfoListWindow(int Skipped) {
   const bool visible = !FInfoList.empty();
   if (visible != FInfWinVisible) ++FInfoRevision;
   FInfWinVisible = visible;
   if (FUpdateWizardInfoFlag) {
+    FInfoWindowCounter += std::max(Skipped, 0);
     if (FInfoWindowCounter <= MotorWizardCheckDelay) {
       ++FInfoWindowCounter;
     } else {
@@ -135,9 +136,16 @@ void TDevice::UpdateInfoListWindow() {
   if (ApplicationState().OnUpdateInfoWindows) ApplicationState().OnUpdateInfoWindows();
 }
 
-bool TDevice::InfoListUpdateDue() const {
+bool TDevice::InfoListUpdateDue() const { return FUpdateWizardInfoFlag || InfoListChangeDue(); }
+
+int TDevice::InfoListIdleUpdates() const {
+  if (!FUpdateWizardInfoFlag || InfoListChangeDue()) return 0;
+  return std::max(MotorWizardCheckDelay + 1 - FInfoWindowCounter, 0);
+}
+
+bool TDevice::InfoListChangeDue() const {
   const auto noticed = [](const TInfoObject& o) { return SameTextAnsi(o.InfoText, OsciNewDataNotice); };
-  return FUpdateWizardInfoFlag || FInfoRevision != FInfoRevisionShown || FInfoList.empty() == FInfWinVisible ||
+  return FInfoRevision != FInfoRevisionShown || FInfoList.empty() == FInfWinVisible ||
          OsciDataFlag != std::any_of(FInfoList.begin(), FInfoList.end(), noticed);
 }
 

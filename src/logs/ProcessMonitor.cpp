@@ -18,10 +18,13 @@
 namespace vt {
 
 bool ProcessMonitorApplies(const TDevice& Device) {
-  auto* status = Device.Sibling<TStatusService>("StatusService");
-  auto* parameters = Device.Sibling<TParameterService>("ParameterService");
-  if (!status || !status->GetOnline() || !parameters || parameters->ReadFlag) return false;
-  TParameter* software = parameters->FindParameterWithDeviceUPID(ProcMonApplicationUPID);
+  return ProcessMonitorApplies(Device.Sibling<TStatusService>("StatusService"),
+                               Device.Sibling<TParameterService>("ParameterService"));
+}
+
+bool ProcessMonitorApplies(TStatusService* Status, TParameterService* Parameters) {
+  if (!Status || !Status->GetOnline() || !Parameters || Parameters->ReadFlag) return false;
+  TParameter* software = Parameters->FindParameterWithDeviceUPID(ProcMonApplicationUPID);
   try {
     return software && software->GetStrValue().rfind("ApplSwProcMon", 0) == 0;
   } catch (const std::exception&) {

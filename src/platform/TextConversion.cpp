@@ -170,7 +170,12 @@ WideString FromQString(const QString& s) {
   return WideString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
 }
 
-QString AnsiToQString(std::string_view s) { return ToQString(AnsiToWide(s)); }
+QString AnsiToQString(std::string_view s) {
+  // Widened straight into the string: lists of thousands of cells convert every text.
+  QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
+  WidenAnsi(reinterpret_cast<char16_t*>(out.data()), s);
+  return out;
+}
 
 AnsiString QStringToAnsi(const QString& s) { return WideToAnsi(FromQString(s)); }
 

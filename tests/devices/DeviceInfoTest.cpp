@@ -7,6 +7,7 @@
 
 #include "DeviceModelTest.h"
 #include "TempFolder.h"
+#include "devices/DeviceLimits.h"
 #include "devices/HelpFiles.h"
 #include "platform/PathResolver.h"
 #include "runtime/files/ProgramFolders.h"
@@ -179,6 +180,27 @@ TEST_F(DeviceInfo, MotorWizardNotice) {
     for (int i = 0; i < 200; ++i) box->UpdateInfoListWindow();
     EXPECT_TRUE(box->InfoList().empty());  // checked once only
   }
+}
+
+// Updates the commander leaves out while only the motor-wizard check counts bring the check
+// as the same number of updates made would; a notice due makes none idle.
+TEST_F(DeviceInfo, UpdatesLeftOutCountTowardsTheMotorWizardCheck) {
+  TDevice* box = NewDevice({{"ParameterService"}});
+  Scripted(box, "ParameterService")->Parameters = {{6253, "0"}};
+  box->UpdateInfoListWindow();
+  const int idle = box->InfoListIdleUpdates();
+  EXPECT_EQ(idle, MotorWizardCheckDelay);
+  box->AddtoInfoList({"Note", "Test", "Info"});
+  EXPECT_EQ(box->InfoListIdleUpdates(), 0);
+  box->UpdateInfoListWindow();
+  EXPECT_EQ(box->InfoListIdleUpdates(), idle - 1);
+  box->UpdateInfoListWindow(idle - 2);
+  EXPECT_EQ(box->InfoList().size(), 1u);  // one update short of the check
+  EXPECT_EQ(box->InfoListIdleUpdates(), 0);
+  box->UpdateInfoListWindow();
+  ASSERT_EQ(box->InfoList().size(), 2u);
+  EXPECT_EQ(box->InfoList()[1].InfoText, "The MotorWizard was not used, the Motor is only defined by PnP.");
+  EXPECT_EQ(box->InfoListIdleUpdates(), 0);  // checked: nothing left to count
 }
 
 class HelpDocuments : public DeviceTest {

@@ -11,8 +11,10 @@ TEST(TextConversion, AnsiRoundTripsEveryByte) {
 }
 
 // Every byte at every place of texts around the lengths at which whole blocks of eight
-// are widened at once, beside plain bytes, against the conversion of single bytes.
+// are widened at once, beside plain bytes, against the conversion of single bytes; into
+// wide text and into a QString alike.
 TEST(TextConversion, AnsiToWideEveryByteAtEveryPlace) {
+  EXPECT_TRUE(AnsiToQString("").isEmpty());
   for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24}) {
     for (std::size_t place = 0; place < length; ++place) {
       for (int b = 0; b < 256; ++b) {
@@ -21,6 +23,7 @@ TEST(TextConversion, AnsiToWideEveryByteAtEveryPlace) {
         std::u16string expected(length, u'a');
         expected[place] = AnsiCharToWide(static_cast<unsigned char>(b));
         ASSERT_EQ(AnsiToWide(text), expected) << "length " << length << ", byte " << b << " at " << place;
+        ASSERT_EQ(AnsiToQString(text), ToQString(expected)) << "length " << length << ", byte " << b << " at " << place;
       }
     }
   }

@@ -26,6 +26,8 @@
 #include "runtime/forms/GuardedApplication.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/VariableViewParts.h"
@@ -217,8 +219,15 @@ void TEventLogViewForm::SortList() {
 }
 
 void TEventLogViewForm::UpdateActions() {
-  Caption(ReadAct, FKind.ReadKey, FKind.ReadHint);
-  Caption(SaveAct, FKind.SaveKey, FKind.SaveAct);
+  // The captions follow the language table and the information language: looked up again
+  // only when either changed, not at each of the many idle checks a second.
+  const TCaptionSource source{LanguageManager.get(), LanguageManager ? LanguageManager->Count() : 0,
+                              ApplicationState().InfoSysLang};
+  if (source != FCaptionSource) {
+    FCaptionSource = source;
+    Caption(ReadAct, FKind.ReadKey, FKind.ReadHint);
+    Caption(SaveAct, FKind.SaveKey, FKind.SaveAct);
+  }
   ReadAct->setEnabled(FService && ReadEnabled());
   SaveAct->setEnabled(FService && !ListEmpty());
 }

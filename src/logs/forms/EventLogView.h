@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "devices/DeviceService.h"
@@ -145,6 +147,9 @@ class TEventLogViewForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   const TKind FKind;
+  // The language table, its size and the information language the captions were taken from.
+  using TCaptionSource = std::tuple<const void*, int, AnsiString>;
+  std::optional<TCaptionSource> FCaptionSource;
   TServicePtr<TEventLogService> FService;
   // Its property list's address, kept while it lived: a freed service is never called.
   const TPropertyList* FServicePropertyList = nullptr;

@@ -78,25 +78,40 @@ std::optional<TParameterVariables::TVariableScale> IntegerVariable(const TDevice
   return variables ? variables->IntegerVariableScale(UPID, System) : std::nullopt;
 }
 
+// A row with empty cells, its caption dimmed (Cut: the user may not write it) or black, its
+// value cells black and no image; copied from one of two kept rows, which share their
+// colours, rather than coloured cell by cell: a list of thousands of rows is built in a frame.
+QTreeWidgetItem ColouredRow(bool Cut) {
+  QTreeWidgetItem row;
+  const QBrush black(Qt::black);
+  for (int column = 0; column < ParameterColumns; ++column) {
+    row.setText(column, QString());
+    row.setForeground(column, column == TParAppViewForm::colName && Cut ? QBrush(Qt::gray) : black);
+  }
+  row.setData(0, TParAppViewForm::CutRole, Cut);
+  row.setData(0, TParAppViewForm::ImageIndexRole, -1);
+  return row;
+}
+
+QTreeWidgetItem* NewParameterRow(bool Cut) {
+  static const QTreeWidgetItem rows[] = {ColouredRow(false), ColouredRow(true)};
+  return new QTreeWidgetItem(rows[Cut ? 1 : 0]);
+}
+
 }  // namespace
 
 // ---- Setup: the cells that do not change with the value ----
 
-void TParAppViewForm::SetupListItem(TParameter* P, QTreeWidgetItem* Item) {
+QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P) {
+  QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission));
+  item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(P)));
   // The limits first: the unit factor they ask for also tells whether a gear applies.
-  SetupLimitCells(P, Item);
-  Item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
-  for (const int column : {colValue, colRawData, colRAMValue}) Item->setText(column, QString());
-  Item->setText(colUPID, AnsiToQString(UPIDCell(P)));
-  Item->setText(colType, AnsiToQString(P->TypeStr()));
-  Item->setText(colAttr, AnsiToQString(AttrCell(P)));
-  const bool cut = !P->CanWrite(FPermission);
-  Item->setData(0, CutRole, cut);
-  // Dimmed caption; the value cells stay black.
-  static const QBrush black(Qt::black), gray(Qt::gray);
-  Item->setForeground(colName, cut ? gray : black);
-  for (int column = colValue; column < ParameterColumns; ++column) Item->setForeground(column, black);
-  SetRowImage(Item, -1);
+  SetupLimitCells(P, item);
+  item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
+  item->setText(colUPID, AnsiToQString(UPIDCell(P)));
+  item->setText(colType, AnsiToQString(P->TypeStr()));
+  item->setText(colAttr, AnsiToQString(AttrCell(P)));
+  return item;
 }
 
 AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
@@ -136,7 +151,6 @@ AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
 }
 
 void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
-  for (int column = colScale; column <= colDefault; ++column) Item->setText(column, QString());
   const TUnitSystem system = UnitSystem();
   const AnsiString mode = P->GetDisplayModeStr();
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
@@ -201,7 +215,7 @@ void TParAppViewForm::SetRowImage(QTreeWidgetItem* Item, int Index) {
 
 // ---- Update: the cells of the current value ----
 
-void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
+void TParAppViewForm::FillValueCells(TParameter* P, QTreeWidgetItem* Item) {
   try {
     if (!P->GetValid()) {
       if (P->IsDirectory() && !IsRadioDir(P)) return;
@@ -217,6 +231,11 @@ void TParAppViewForm::UpdateListItem(TParameter* P, QTreeWidgetItem* Item) {
     Item->setText(colValue, InvalidCell);
     Item->setText(colRawData, InvalidCell);
   }
+}
+
+void TParAppViewForm::MarkListItem(TParameter* P, QTreeWidgetItem* Item) {
+  if (P->GetValid() && !IsRadioDir(P) && !IsRadioChild(P) && P->IsBoolean())
+    ListView->selectionModel()->setCurrentIndex(ListView->indexFromItem(Item), QItemSelectionModel::NoUpdate);
   if (Item->isSelected()) UpdateValueEdit();
 }
 
@@ -241,8 +260,6 @@ void TParAppViewForm::UpdateRowImage(TParameter* P, QTreeWidgetItem* Item) {
       SetRowImage(Item, P->GetBoolValue() ? ImageBoolLiveOn : ImageBoolLiveOff);
     else
       SetRowImage(Item, P->GetBoolValue() ? ImageBoolOn : ImageBoolOff);
-    // A Boolean row takes the list's focus mark; the selection stays.
-    ListView->selectionModel()->setCurrentIndex(ListView->indexFromItem(Item), QItemSelectionModel::NoUpdate);
   } else if (!safety && (P->AddrUsage() & AddrWriteWhileRunning)) {
     SetRowImage(Item, ImageLiveValue);
   }

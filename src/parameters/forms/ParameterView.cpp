@@ -588,18 +588,23 @@ void TParAppViewForm::BuildListView() {
     // The rows are filled before they join the list, which then takes them at once: a row
     // in the list tells the list of each cell set.
     QList<QTreeWidgetItem*> rows;
+    qsizetype children = 0;
+    for (const TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) ++children;
+    rows.reserve(children);
     for (TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) {
       if (!child->CanRead(FPermission)) continue;
-      auto* item = new QTreeWidgetItem();
-      rows.append(item);
-      item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
-      item->setData(0, ImageIndexRole, -1);
       if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
+        auto* item = new QTreeWidgetItem();
+        rows.append(item);
+        item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
+        item->setData(0, ImageIndexRole, -1);
         item->setText(colName, AnsiToQString(child->Caption()));
         SetRowImage(item, dir->Model() ? dir->Model()->ImageIndex() : -1);
         continue;
       }
-      SetupListItem(child, item);
+      QTreeWidgetItem* item = NewListItem(child);
+      rows.append(item);
+      FillValueCells(child, item);
       if (child->UPID() == selectUPID && !child->IsDirectory()) {
         toSelect = item;
         if (FParameterService->FSearchedParameter && FParameterService->FSearchedParameter->UPID() == selectUPID)
@@ -616,11 +621,13 @@ void TParAppViewForm::BuildListView() {
   ++FRowsBuilt;
   FRequests &= ~pvrRebuild;
   FUpdateRetries = 0;
-  RefreshListView();
+  RefreshRows(false);
   if (toSelect) ListView->scrollToItem(toSelect);
 }
 
-void TParAppViewForm::RefreshListView() {
+void TParAppViewForm::RefreshListView() { RefreshRows(true); }
+
+void TParAppViewForm::RefreshRows(bool FillCells) {
   if (!FDirectoryParameter) return;
   bool missing = false;
   // Only the cells whose text changed repaint: an update pass that changed nothing paints nothing.
@@ -628,7 +635,8 @@ void TParAppViewForm::RefreshListView() {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     TParameter* p = RowParameter(item);
     if (!p || (p->IsDirectory() && !IsRadioDir(p))) continue;
-    UpdateListItem(p, item);
+    if (FillCells) FillValueCells(p, item);
+    MarkListItem(p, item);
     if (p->GetValid()) continue;
     if (p->IsSafetyParameter()) {
       p->UpdateFlag = true;

@@ -146,8 +146,13 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // ---- The list ----
   void BuildListView();
   void RefreshListView();
-  void SetupListItem(TParameter* P, QTreeWidgetItem* Item);
-  void UpdateListItem(TParameter* P, QTreeWidgetItem* Item);
+  // A new row of P, not yet in the list, with the cells that do not change with the value.
+  QTreeWidgetItem* NewListItem(TParameter* P);
+  // The value cells and image of P's row, in the list or not yet.
+  void FillValueCells(TParameter* P, QTreeWidgetItem* Item);
+  // What P's value shows beyond its row's cells: a Boolean row takes the list's focus
+  // mark (the selection stays), and the selected row's value goes to the entry line.
+  void MarkListItem(TParameter* P, QTreeWidgetItem* Item);
   // "(caption)" of the readable parameter with that device UPID, else of the device's
   // variable with it when the view's read bits (0x15) meet both the variable's and its
   // section's permission; with "=> Not writable! " in front when WriteCheck finds it not
@@ -243,6 +248,9 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   void Create();
   void Destroy();
   void SetColumnWidths(int First);
+  // Each row's value cells (unless the build filled them before the rows joined the list)
+  // and marks; the rows still unread are asked again, a few times.
+  void RefreshRows(bool FillCells);
   TUnitSystem UnitSystem() const;
   TUnitService* UnitService() const;
   // The Value, Raw Data and Value (RAM) cells and the image of a valid row.

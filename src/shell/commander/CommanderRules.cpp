@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "config/SafetyService.h"
 #include "devices/Device.h"
@@ -46,10 +47,38 @@ std::uint32_t ServiceBit(std::string_view Service) {
 
 // A service whose entry the user can open: not disabled for the drive (inactive in its
 // modules or instance), and readable or writable at the user's level.
-bool ServiceOffered(const TDevice& Device, const char* Name) {
-  const auto* service = Device.Sibling<TDeviceService>(Name);
-  return service && service->ServiceStatus() != dsDisabled &&
-         (service->GetHasReadPermission() || service->GetHasWritePermission());
+bool ServiceOffered(const TDeviceService* Service) {
+  return Service && Service->ServiceStatus() != dsDisabled &&
+         (Service->GetHasReadPermission() || Service->GetHasWritePermission());
+}
+
+// The device's services its facts read, each found in one pass over its services: the
+// facts are taken whenever the events are served.
+struct TFactServices {
+  TDeviceService* Safety = nullptr;
+  TDeviceService* Status = nullptr;
+  TDeviceService* Talk = nullptr;
+  TDeviceService* Parameters = nullptr;
+  TDeviceService* Curves = nullptr;
+  TDeviceService* CommandTable = nullptr;
+
+  // Remembers Service when its name is one of those.
+  void Take(TDeviceService* Service) {
+    const std::pair<const char*, TDeviceService**> kept[] = {
+        {"SafetyService", &Safety},         {"StatusService", &Status}, {"TalkService", &Talk},
+        {"ParameterService", &Parameters}, {"CurveService", &Curves}, {"CommandTableService", &CommandTable}};
+    for (const auto& [name, slot] : kept)
+      if (!*slot && SameTextAnsi(Service->ServiceName(), name)) *slot = Service;
+  }
+};
+
+std::int64_t SafetyDefaultOf(const TParameterService* Parameters) {
+  return Parameters && Parameters->ParameterExists(SafetyDefaultUPID) ? Parameters->GetIntValue(SafetyDefaultUPID) : 0;
+}
+
+bool CorrectionTablesIn(const TParameterService* Parameters) {
+  TParameter* flag = Parameters ? Parameters->FindParameterWithDeviceUPID(CorrectionTablesUPID) : nullptr;
+  return flag && flag->GetIntValue() != 0;
 }
 
 }  // namespace
@@ -165,30 +194,35 @@ void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
   State.Level = Device.GetUserPermission();
   State.Type = Device.DeviceType();
   State.State = Device.State();
-  for (int i = 0; i < Device.GetServiceCount(); ++i)
-    State.AddService(Device.GetServiceWithIndex(i)->ServiceName());
+  TFactServices services;
+  for (int i = 0; i < Device.GetServiceCount(); ++i) {
+    TDeviceService* service = Device.GetServiceWithIndex(i);
+    State.AddService(service->ServiceName());
+    services.Take(service);
+  }
   // A drive without the module keeps the service, stopped.
-  if (const auto* safety = Device.Sibling<TDeviceService>("SafetyService"))
-    State.SafetyStarted = safety->ServiceStatus() == dsStarted;
-  if (const auto* safety = Device.Sibling<TSafetyService>("SafetyService"))
+  if (services.Safety) State.SafetyStarted = services.Safety->ServiceStatus() == dsStarted;
+  if (const auto* safety = dynamic_cast<const TSafetyService*>(services.Safety))
     State.SafetyChecking = safety->ReadyForVerification() || safety->ReadyForValidation();
-  if (auto* status = Device.Sibling<TStatusService>("StatusService")) {
+  auto* status = dynamic_cast<TStatusService*>(services.Status);
+  if (status) {
     State.Online = status->GetOnline();
     State.Running = status->GetRunning();
     State.PnPRunning = status->GetPnPRunning();
   }
-  if (const auto* talk = Device.Sibling<TTalkServiceLink>("TalkService")) {
+  if (const auto* talk = dynamic_cast<const TTalkServiceLink*>(services.Talk)) {
     State.ProtocolVersion = talk->ProtocolVersion();
     State.CommandSetVersion = talk->CommandSetVersion();
   }
   State.BlinkPort = BlinkPortName(WideToAnsi(Device.GetStrVar(u"PortName")));
-  if (auto* parameters = Device.Sibling<TParameterService>("ParameterService")) State.Reading = parameters->ReadFlag;
-  State.ProcessMonitor = ProcessMonitorApplies(Device);
+  auto* parameters = dynamic_cast<TParameterService*>(services.Parameters);
+  if (parameters) State.Reading = parameters->ReadFlag;
+  State.ProcessMonitor = ProcessMonitorApplies(status, parameters);
   // Parameter 1377 names the drive family as well.
-  State.SwitchFamily = SwitchFamilySupported(SafetyDefaultValue(&Device));
-  State.CorrectionTables = CorrectionTablesOffered(&Device);
-  State.CurvesOffered = ServiceOffered(Device, "CurveService");
-  State.CommandTableOffered = ServiceOffered(Device, "CommandTableService");
+  State.SwitchFamily = SwitchFamilySupported(SafetyDefaultOf(parameters));
+  State.CorrectionTables = CorrectionTablesIn(parameters);
+  State.CurvesOffered = ServiceOffered(services.Curves);
+  State.CommandTableOffered = ServiceOffered(services.CommandTable);
 }
 
 bool BlinkOffered(const TCommanderState& S) {
@@ -220,15 +254,11 @@ bool SafetyDefaultOffered(std::int64_t Value) {
 }
 
 std::int64_t SafetyDefaultValue(const TDevice* Device) {
-  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
-  if (!parameters || !parameters->ParameterExists(SafetyDefaultUPID)) return 0;
-  return parameters->GetIntValue(SafetyDefaultUPID);
+  return SafetyDefaultOf(Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr);
 }
 
 bool CorrectionTablesOffered(const TDevice* Device) {
-  const auto* parameters = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
-  TParameter* flag = parameters ? parameters->FindParameterWithDeviceUPID(CorrectionTablesUPID) : nullptr;
-  return flag && flag->GetIntValue() != 0;
+  return CorrectionTablesIn(Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr);
 }
 
 bool RangeCheckSuppressed(const TDevice* Device) {

@@ -9,19 +9,21 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vt {
 
 namespace {
 
-void WidenColumns(QTreeView* List) {
+// Widens the columns First to Last.
+void WidenColumns(QTreeView* List, int First, int Last) {
   QHeaderView* header = List->header();
   const QAbstractItemView* view = List;  // the tree's own measure, public only there
   // The item painter's text margins once more: item borders of a style sheet take from
   // the room the measure gives the text.
   const int air = 2 * (List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 1);
-  for (int i = 0; i < header->count(); ++i) {
+  for (int i = std::max(First, 0); i <= std::min(Last, header->count() - 1); ++i) {
     if (header->isSectionHidden(i) || List->columnWidth(i) == 0) continue;
     const int headerWidth = List->isHeaderHidden() ? 0 : header->sectionSizeHint(i);
     const int needs = std::max(view->sizeHintForColumn(i) + air, headerWidth);
@@ -33,40 +35,49 @@ void WidenColumns(QTreeView* List) {
   }
 }
 
-// Rows that come or change widen the columns once, after the whole change. A child of
-// the list, it goes with it.
+// Rows that come or change widen the columns once, after the whole change; a change of
+// cells measures only their columns: a list refreshing its values several times a second
+// measures the values, not the names beside them. A child of the list, it goes with it.
 class TColumnFitter : public QObject {
  public:
   explicit TColumnFitter(QTreeView* List) : QObject(List), FList(List) {
     QAbstractItemModel* model = List->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Schedule(); });
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { Schedule(); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { Schedule(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Schedule(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleAll(); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& TopLeft, const QModelIndex& BottomRight) {
+              Schedule(TopLeft.column(), BottomRight.column());
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { ScheduleAll(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ScheduleAll(); });
     // A stretched last column narrows as the others widen or the list shrinks.
     QHeaderView* header = List->header();
     // The rows in sight are measured, not the first thousand: lists of thousands of rows
     // refresh their values several times a second. Rows scrolled into sight are measured
     // then.
     header->setResizeContentsPrecision(0);
-    connect(List->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Schedule(); });
+    connect(List->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ScheduleAll(); });
     connect(header, &QHeaderView::sectionResized, this, [this, header](int Section) {
-      if (header->stretchLastSection() && Section == header->count() - 1) Schedule();
+      if (header->stretchLastSection() && Section == header->count() - 1) Schedule(Section, Section);
     });
-    Schedule();
+    ScheduleAll();
   }
 
  private:
-  void Schedule() {
-    if (std::exchange(FDue, true)) return;
+  void ScheduleAll() { Schedule(0, std::numeric_limits<int>::max()); }
+  // Columns First to Last join the ones due at the next turn.
+  void Schedule(int First, int Last) {
+    const bool due = FFirst <= FLast;
+    FFirst = std::min(FFirst, First);
+    FLast = std::max(FLast, Last);
+    if (due) return;
     QTimer::singleShot(0, this, [this] {
-      FDue = false;
-      WidenColumns(FList);
+      WidenColumns(FList, std::exchange(FFirst, NoneDue), std::exchange(FLast, -1));
     });
   }
 
+  static constexpr int NoneDue = std::numeric_limits<int>::max();
   QTreeView* const FList;
-  bool FDue = false;
+  int FFirst = NoneDue, FLast = -1;  // the columns due; none while First > Last
 };
 
 }  // namespace

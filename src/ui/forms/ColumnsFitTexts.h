@@ -6,9 +6,10 @@ class QTreeView;
 namespace vt {
 
 // From now on each shown column of List is widened (never narrowed) to the widest text of
-// the rows in sight and its header once rows come, change or scroll into sight, at the next
-// turn of the event loop; the list then scrolls sideways when its columns need more room
-// than it has. A column of width 0 is hidden and stays so.
+// the rows in sight and its header once rows come or scroll into sight, and each column of
+// changed cells once they change, at the next turn of the event loop; the list then scrolls
+// sideways when its columns need more room than it has. A column of width 0 is hidden and
+// stays so.
 void KeepColumnsFittingTexts(QTreeView* List);
 
 }  // namespace vt

@@ -17,7 +17,10 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "FileText.h"
 #include "LogDriveFixture.h"
@@ -30,7 +33,11 @@
 #include "logs/forms/ErrViewForm.h"
 #include "logs/forms/MsgViewForm.h"
 #include "platform/Dialogs.h"
+#include "platform/PathResolver.h"
 #include "runtime/pagelayout/PrintDialog.h"
+#include "runtime/settings/ApplicationState.h"
+#include "runtime/settings/Translations.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 using namespace vt;
 
@@ -222,6 +229,33 @@ TEST_F(LogViewsTest, TheDrivesTimeTicksWithoutLayingOutTheWindow) {
   QApplication::processEvents();
   EXPECT_EQ(layouts.Count, 0);
   EXPECT_EQ(time->width(), 300);
+}
+
+// The actions' captions are taken from the language table only when it or the information
+// language changed, and then at the next idle check.
+TEST_F(LogViewsTest, CaptionsFollowTheInformationLanguage) {
+  TempFolder files;
+  const std::filesystem::path table = files.Path() / "LanguageDef.csv";
+  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
+                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
+                          "ActCap_MsgRead;;&Read Messages;Meldungen &lesen\n";
+  std::unique_ptr<TLanguageManager> kept = std::exchange(LanguageManager, std::make_unique<TLanguageManager>());
+  LanguageManager->InitWithFile(PathToWide(table));
+  const AnsiString language = ApplicationState().InfoSysLang;
+  drivesim::TDriveSim sim({"--udp4"});
+  Open(sim);
+  TMsgViewForm* form = Show<TMsgViewForm>("Messages");
+  ASSERT_NE(form, nullptr);
+  // The event loop sleeps in between, as when idle: the checks run before it does.
+  const auto captionAfterIdle = [&](const char* Language, const QString& Caption) {
+    ApplicationState().InfoSysLang = Language;
+    for (int i = 0; i < 100 && form->ReadAct->text() != Caption; ++i) Delay(10);
+    return form->ReadAct->text();
+  };
+  EXPECT_EQ(captionAfterIdle("German", "Meldungen &lesen"), "Meldungen &lesen");
+  EXPECT_EQ(captionAfterIdle("English", "&Read Messages"), "&Read Messages");
+  ApplicationState().InfoSysLang = language;
+  LanguageManager = std::move(kept);
 }
 
 TEST_F(LogViewsTest, ErrorsAreSavedPrintedAndEmptiedWhenHidden) {

@@ -216,9 +216,13 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
       {"Pointer", F::colValue, "0000h "},  // UPID 0: the value and one blank
   };
   for (const TCase& c : cases) EXPECT_EQ(Cell(c.row, c.column), c.text) << c.row << " column " << c.column;
-  // Not writable: dimmed; a parameter the user may not read is not listed.
+  // Not writable: dimmed, the caption only; a parameter the user may not read is not listed.
   EXPECT_TRUE(Row("Watched")->data(0, F::CutRole).toBool());
   EXPECT_FALSE(Row("Position")->data(0, F::CutRole).toBool());
+  EXPECT_EQ(Row("Watched")->foreground(F::colName).color(), QColor(Qt::gray));
+  EXPECT_EQ(Row("Position")->foreground(F::colName).color(), QColor(Qt::black));
+  for (int column = F::colValue; column < ParameterColumns; ++column)
+    EXPECT_EQ(Row("Watched")->foreground(column).color(), QColor(Qt::black)) << "column " << column;
   EXPECT_EQ(Row("Hidden"), nullptr);
   // Images: a Boolean not writable while running, drawn from the commander's list; the
   // Boolean row has the list's focus mark, the selection stays where it was.

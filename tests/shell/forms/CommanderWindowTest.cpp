@@ -162,7 +162,10 @@ bool InfoWindowFollowsTheDevice(TTreeAppForm* Commander, TMainForm& Form) {
   const bool stopped = idleUntil([&] { return !refresh->isActive(); });
   device->DelfromInfoList("Third");
   device->UpdateInfoListWindow();
-  return listed && dropped && off && emptied && noEmptyWindow && idle && shown && stopped;
+  // Only the motor wizard's check to come: one wait until it, not a refresh five times a second.
+  device->SetUpdateWizardInfoFlag();
+  const bool waits = idleUntil([&] { return refresh->isActive() && refresh->interval() > 10000; });
+  return listed && dropped && off && emptied && noEmptyWindow && idle && shown && stopped && waits;
 }
 
 // The root shows the project's view with both drives, a drive's node its device view.

@@ -41,6 +41,25 @@ TEST(ColumnsFitTexts, RowsThatComeOrChangeWidenOnlyNarrowerShownColumns) {
   EXPECT_EQ(list.columnWidth(0), wide);  // never narrowed under the user's eyes
 }
 
+// Changed cells measure their own columns only: a column narrowed by hand stays so while
+// the values beside it change.
+TEST(ColumnsFitTexts, ChangedCellsWidenOnlyTheirColumns) {
+  TestApp();
+  QTreeWidget list;
+  list.setHeaderLabels({"Name", "Value"});
+  list.header()->setStretchLastSection(false);
+  list.resize(400, 200);
+  list.show();
+  KeepColumnsFittingTexts(&list);
+  auto* row = new QTreeWidgetItem(&list, {"A rather long parameter name", "1"});
+  QApplication::processEvents();
+  list.setColumnWidth(0, 30);
+  row->setText(1, "A value far wider than the one before");
+  QApplication::processEvents();
+  EXPECT_EQ(list.columnWidth(0), 30);
+  EXPECT_GT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(row->text(1)));
+}
+
 TEST(ColumnsFitTexts, AStretchedLastColumnSqueezedByTheOthersTakesItsRoom) {
   TestApp();
   QTreeWidget list;

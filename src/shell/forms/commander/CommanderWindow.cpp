@@ -112,12 +112,7 @@ TTreeAppForm::TTreeAppForm(QWidget* Parent) : QMainWindow(Parent), AppVarDict(Ma
   FUpdateTimer = new QTimer(this);
   FUpdateTimer->setObjectName("InfoUpdateTimer");
   FUpdateTimer->setInterval(InfoListUpdateMs);
-  connect(FUpdateTimer, &QTimer::timeout, this, [this] {
-    // Which refreshes every commander's strip when the list changed.
-    TDevice* device = CurrentDevice();
-    if (device) device->UpdateInfoListWindow();
-    if (!device || !device->InfoListUpdateDue()) FUpdateTimer->stop();
-  });
+  connect(FUpdateTimer, &QTimer::timeout, this, [this] { UpdateInfoList(); });
   // Whatever changes the facts the actions and the strip follow comes as an event: they
   // are checked once the events are served, and touched only when they changed.
   FIdleCheck = ConnectIdleCheck(this, [this] { CheckFacts(); });
@@ -127,7 +122,27 @@ void TTreeAppForm::CheckFacts() {
   TDevice* device = CurrentDevice();
   if (std::exchange(FInfoDevice, device) != std::optional(device)) InfoWindowUpdate();
   if (CurrentState() != FStateShown || FCurrentView != FViewShown) ActionListUpdate();
-  if (device && !FClosing && !FUpdateTimer->isActive() && device->InfoListUpdateDue()) FUpdateTimer->start();
+  if (!device || FClosing) return;
+  if (!FUpdateTimer->isActive())
+    PlanInfoListUpdate(device);
+  else if (FInfoUpdatesLeftOut > 0 && device->InfoListIdleUpdates() == 0)
+    UpdateInfoList();  // a notice came during the wait
+}
+
+void TTreeAppForm::PlanInfoListUpdate(TDevice* Device) {
+  if (!Device || FClosing || !Device->InfoListUpdateDue()) return FUpdateTimer->stop();
+  FInfoUpdatesLeftOut = Device->InfoListIdleUpdates();
+  FInfoWait.start();
+  FUpdateTimer->start((FInfoUpdatesLeftOut + 1) * InfoListUpdateMs);
+}
+
+void TTreeAppForm::UpdateInfoList() {
+  // Which refreshes every commander's strip when the list changed.
+  TDevice* device = CurrentDevice();
+  const auto passed = static_cast<int>(std::min<qint64>(FInfoUpdatesLeftOut, FInfoWait.elapsed() / InfoListUpdateMs));
+  FInfoUpdatesLeftOut = 0;
+  if (device) device->UpdateInfoListWindow(passed);
+  PlanInfoListUpdate(device);
 }
 
 TTreeAppForm::~TTreeAppForm() {

@@ -9,6 +9,7 @@
 // the tree's update, which another log-out still under way may hold back. GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <cstdint>
@@ -272,6 +273,12 @@ class TTreeAppForm : public QMainWindow {
  private:
   // Brings the actions and the strip up to date where their facts changed.
   void CheckFacts();
+  // The strip's refresh: every InfoListUpdateMs while a notice may change; while only the
+  // motor-wizard check is to come, one wait until it, the updates in between left out, so
+  // that an idle program does not wake five times a second for twenty seconds. Plan starts
+  // the next wait, or stops when nothing is due.
+  void PlanInfoListUpdate(TDevice* Device);
+  void UpdateInfoList();
   void BuildLayout();
   // CommanderActions.cpp
   void CreateActions();
@@ -404,6 +411,8 @@ class TTreeAppForm : public QMainWindow {
   QAction* FLanguagePlaceholder = nullptr;
   QMenu* FLanguageMenu = nullptr;
   QTimer* FUpdateTimer = nullptr;
+  int FInfoUpdatesLeftOut = 0;  // those of the wait running
+  QElapsedTimer FInfoWait;
   QMetaObject::Connection FIdleCheck;
   // What the actions and the strip were last brought up to date for.
   std::optional<TCommanderState> FStateShown;
