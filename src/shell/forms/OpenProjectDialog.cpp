@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -54,6 +56,16 @@ const char* const StateImageNames[] = {"209_unchecked_box_with_spacing_180", "20
                                        "210_unchecked_box_with_spacing_180"};
 constexpr int StateChecked = 1;
 constexpr int StateUnchecked = 2;
+
+// The width a combo box needs to show its longest item whole.
+int WholeItemsWidth(const QComboBox* Box) {
+  int widest = 0;
+  for (int i = 0; i < Box->count(); ++i)
+    widest = std::max(widest, Box->fontMetrics().horizontalAdvance(Box->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(Box);
+  return Box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, Box->height()), Box).width();
+}
 
 // The image files lie in the data folder's "Images"; a missing one shows nothing.
 QPixmap LoadImage(const char* Name, int Width, int Height) {
@@ -175,6 +187,9 @@ void TOpenprojectconfig::CreateControls() {
   OpenTreeView = Named(new QTreeWidget(this), "OpenTreeView");
   OpenTreeView->setGeometry(box(TreeLeft, TopHeight, ClientWidth - TreeLeft - 10, ButtonTop - TopHeight - 6));
   OpenTreeView->setHeaderHidden(true);
+  // A name deeper in the tree than the column is wide scrolls rather than being cut.
+  OpenTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  OpenTreeView->header()->setStretchLastSection(false);
   OpenTreeView->setItemsExpandable(false);
   // Nothing to fold: no branch signs.
   OpenTreeView->setRootIsDecorated(false);
@@ -302,7 +317,8 @@ void TOpenprojectconfig::FormShow() {
   Translate();
   InstallLoadFinished();
   for (int i = 0; i < static_cast<int>(ConfigList.size()); ++i) AddConfig(i);
-  RowsHost->setGeometry(0, 0, RowsPanel->width(), static_cast<int>(ItemList.size()) * RowHeight());
+  FRowsDestWidened = 0;
+  FitDestinationColumn();
   LastScrollPos = 0;
   if (!ItemList.empty()) ItemList.front()->Select();
   DefaultComboBoxes();
@@ -339,6 +355,32 @@ void TOpenprojectconfig::DefaultComboBoxes() {
 
 void TOpenprojectconfig::LockSelectedDevice() {
   for (auto& row : ItemList) row->LockSelectedDevice();
+  FitDestinationColumn();
+}
+
+void TOpenprojectconfig::FitDestinationColumn() {
+  // The column's last pixel: what covers it widens, what lies beyond moves.
+  const int end = TOpenConfig::DestinationEnd(*this) - 1;
+  int extra = 0;
+  for (const auto& row : ItemList)
+    extra = std::max(extra, WholeItemsWidth(row->DestComboBox) - (end + 1 - row->DestComboBox->x()));
+  // The window's own controls right of the column, the rows' panel among them, move with it.
+  const int edge = Scaled(10) + end;
+  if (const int delta = extra - FDestWidened; delta != 0) {
+    ShiftRightOf(this, edge, delta);
+    for (QWidget* panel : {TopPanel, HelpPanel}) ShiftRightOf(panel, edge - panel->x(), delta);
+    setFixedSize(width() + delta, height());
+    FDestWidened = extra;
+  }
+  if (const int delta = extra - FRowsDestWidened; delta != 0) {
+    for (const auto& row : ItemList) {
+      ShiftRightOf(row->Panel, end, delta);
+      row->Panel->resize(row->Panel->width() + delta, row->Panel->height());
+    }
+    FRowsDestWidened = extra;
+  }
+  RowsHost->setGeometry(RowsHost->x(), RowsHost->y(), RowsPanel->width(),
+                        static_cast<int>(ItemList.size()) * RowHeight());
 }
 
 void TOpenprojectconfig::AllDevicesSelect(int AEntry) {

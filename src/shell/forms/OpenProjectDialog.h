@@ -80,6 +80,9 @@ inline constexpr int TargetOffline = 1;
 enum TTargetImage : std::uint8_t { tiOffline = 0, tiSameType = 1, tiNotUsed = 2, tiOtherType = 3 };
 
 // One row of the dialog.
+// Moves the controls of Parent at or right of Edge by Delta and widens those across it.
+void ShiftRightOf(QWidget* Parent, int Edge, int Delta);
+
 class TOpenConfig {
  public:
   TOpenConfig(TOpenprojectconfig* AOwner, QWidget* AParent, int AIndex, const TConfigObject& AConfig);
@@ -103,6 +106,8 @@ class TOpenConfig {
   // Adds the devices no row has chosen; removes those another row has chosen or that
   // are gone; keeps this row's own choice.
   void LockSelectedDevice();
+  // Where the destination port's column ends in a row.
+  static int DestinationEnd(const TOpenprojectconfig& Dialog);
   // Chooses entry AIndex and shows what it means (type text, image, "Blink").
   void ShowTarget(int AIndex);
   // Index of the chosen entry.
@@ -240,6 +245,10 @@ class TOpenprojectconfig : public QDialog {
   bool FParWritenFinishedFlag = false;
   bool FShown = false;
   TParameterTextWrite FNameWrite;
+  // How much wider than designed the destination column is, in the window's controls and
+  // in the rows: as wide as its longest port.
+  int FDestWidened = 0, FRowsDestWidened = 0;
+  void FitDestinationColumn();
 };
 
 }  // namespace vt

@@ -120,6 +120,18 @@ TDevice* EntryDevice(const QComboBox* Box, int AIndex) {
 
 }  // namespace
 
+int TOpenConfig::DestinationEnd(const TOpenprojectconfig& Dialog) {
+  return Dialog.Scaled(DestBox.Left + DestBox.Width);
+}
+
+void ShiftRightOf(QWidget* Parent, int Edge, int Delta) {
+  for (QWidget* child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    if (child->x() >= Edge) child->move(child->x() + Delta, child->y());
+    else if (child->x() + child->width() > Edge) child->resize(child->width() + Delta, child->height());
+  }
+}
+
 // ---- The configuration ----
 
 TConfigObject::TConfigObject(TSLDictionary* AConfig) : DataDict(AConfig) {
