@@ -204,6 +204,17 @@ void TMotorWizardDialog::InitPageFFSetup() {
                                    std::pair{"DryFrictionEdit", "Dry_Friction"},
                                    std::pair{"ConstForceEdit", "Constant_Force"}})
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
+  // A row of an item the file does not have would be an empty box without a caption: it
+  // is left out, and so is a section left without rows.
+  const auto has = [this](const char* Name) { return FManager.GetWizParWithName(Name) != nullptr; };
+  for (const auto& [control, name] : {std::pair{"AddLoadEdit", "Additional_Mass"},
+                                      std::pair{"DryFrictionEdit", "Dry_Friction"},
+                                      std::pair{"ViscousFrictionEdit", "Viscous_Friction"},
+                                      std::pair{"ConstForceEdit", "Constant_Force"},
+                                      std::pair{"ForceDirectionCbo", "Force_Direction"}})
+    ShowRow(sheet, control, has(name));
+  ShowRow(sheet, "FrictionForcesLbl", has("Dry_Friction") || has("Viscous_Friction"));
+  ShowRow(sheet, "TensovarForceLbl", has("Constant_Force") || has("Force_Direction"));
 }
 
 double TMotorWizardDialog::OrientationDegrees() const {

@@ -488,6 +488,15 @@ TEST_F(PageKindsTest, LoadPagePictureAndDrawing) {
   KeepScreenshot(Dialog.get(), "MotorWizard_Load");
 }
 
+// An item the file does not have leaves out its row, not an empty box without a caption.
+TEST_F(PageKindsTest, LoadPageLeavesOutTheRowsOfItemsTheFileLacks) {
+  Open(4, "", "Constant_Force");
+  ASSERT_EQ(Dialog->PageControl->currentWidget(), Sheet());
+  for (const char* name : {"ConstForceEdit", "ConstForceEditLabel"}) EXPECT_FALSE(Find(name)->isVisibleTo(Sheet()));
+  for (const char* name : {"ForceDirectionCbo", "TensovarForceLbl", "AddLoadEdit", "DryFrictionEdit"})
+    EXPECT_TRUE(Find(name)->isVisibleTo(Sheet())) << name;
+}
+
 TEST_F(PageKindsTest, LoadPageWithoutPictureAndTheFixedLoadFamily) {
   Open(4);
   Set("Actuator_Type", 17);
