@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -56,16 +55,6 @@ const char* const StateImageNames[] = {"209_unchecked_box_with_spacing_180", "20
                                        "210_unchecked_box_with_spacing_180"};
 constexpr int StateChecked = 1;
 constexpr int StateUnchecked = 2;
-
-// The width a combo box needs to show its longest item whole.
-int WholeItemsWidth(const QComboBox* Box) {
-  int widest = 0;
-  for (int i = 0; i < Box->count(); ++i)
-    widest = std::max(widest, Box->fontMetrics().horizontalAdvance(Box->itemText(i)));
-  QStyleOptionComboBox option;
-  option.initFrom(Box);
-  return Box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, Box->height()), Box).width();
-}
 
 // The image files lie in the data folder's "Images"; a missing one shows nothing.
 QPixmap LoadImage(const char* Name, int Width, int Height) {
@@ -317,8 +306,8 @@ void TOpenprojectconfig::FormShow() {
   Translate();
   InstallLoadFinished();
   for (int i = 0; i < static_cast<int>(ConfigList.size()); ++i) AddConfig(i);
-  FRowsDestWidened = 0;
-  FitDestinationColumn();
+  FRowsWidened = {};
+  FitColumns();
   LastScrollPos = 0;
   if (!ItemList.empty()) ItemList.front()->Select();
   DefaultComboBoxes();
@@ -355,30 +344,32 @@ void TOpenprojectconfig::DefaultComboBoxes() {
 
 void TOpenprojectconfig::LockSelectedDevice() {
   for (auto& row : ItemList) row->LockSelectedDevice();
-  FitDestinationColumn();
+  FitColumns();
 }
 
-void TOpenprojectconfig::FitDestinationColumn() {
-  // The column's last pixel: what covers it widens, what lies beyond moves.
-  const int end = TOpenConfig::DestinationEnd(*this) - 1;
-  int extra = 0;
-  for (const auto& row : ItemList)
-    extra = std::max(extra, WholeItemsWidth(row->DestComboBox) - (end + 1 - row->DestComboBox->x()));
-  // The window's own controls right of the column, the rows' panel among them, move with it.
-  const int edge = Scaled(10) + end;
-  if (const int delta = extra - FDestWidened; delta != 0) {
-    ShiftRightOf(this, edge, delta);
-    for (QWidget* panel : {TopPanel, HelpPanel}) ShiftRightOf(panel, edge - panel->x(), delta);
-    setFixedSize(width() + delta, height());
-    FDestWidened = extra;
-  }
-  if (const int delta = extra - FRowsDestWidened; delta != 0) {
+void TOpenprojectconfig::FitColumns() {
+  // What lies right of a column moves as far as it widens, what covers its last pixel
+  // widens: in each row, and in the headings, which lie as the rows do but for the rows'
+  // left margin.
+  const int rowsLeft = Scaled(10);
+  int moved = 0;
+  for (int column = 0; column < TOpenConfig::FittedColumns; ++column) {
+    int extra = 0;
+    for (const auto& row : ItemList)
+      extra = std::max(extra, row->ColumnNeeds(column) - TOpenConfig::ColumnWidth(*this, column));
+    const int end = TOpenConfig::ColumnEnd(*this, column) - 1;
+    ShiftRightOf(TopPanel, rowsLeft + end + moved, extra - FWidened[column]);
     for (const auto& row : ItemList) {
-      ShiftRightOf(row->Panel, end, delta);
-      row->Panel->resize(row->Panel->width() + delta, row->Panel->height());
+      ShiftRightOf(row->Panel, end + moved, extra - FRowsWidened[column]);
+      row->Panel->resize(row->Panel->width() + extra - FRowsWidened[column], row->Panel->height());
     }
-    FRowsDestWidened = extra;
+    moved += extra;
+    FWidened[column] = FRowsWidened[column] = extra;
   }
+  // The window grows by as much: its controls right of the rows move, the rows' panels widen.
+  const int grown = moved - (width() - Scaled(ClientWidth));
+  ShiftRightOf(this, Scaled(RowsWidth) - 1, grown);
+  setFixedSize(width() + grown, height());
   RowsHost->setGeometry(RowsHost->x(), RowsHost->y(), RowsPanel->width(),
                         static_cast<int>(ItemList.size()) * RowHeight());
 }

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -106,8 +107,14 @@ class TOpenConfig {
   // Adds the devices no row has chosen; removes those another row has chosen or that
   // are gone; keeps this row's own choice.
   void LockSelectedDevice();
-  // Where the destination port's column ends in a row.
-  static int DestinationEnd(const TOpenprojectconfig& Dialog);
+  // The columns that widen to their longest text, left to right: port, name, type,
+  // destination port and destination type.
+  static constexpr int FittedColumns = 5;
+  // Where column Column ends in a row as designed, and its designed width.
+  static int ColumnEnd(const TOpenprojectconfig& Dialog, int Column);
+  static int ColumnWidth(const TOpenprojectconfig& Dialog, int Column);
+  // The width the row's control in column Column needs to show its text whole.
+  int ColumnNeeds(int Column) const;
   // Chooses entry AIndex and shows what it means (type text, image, "Blink").
   void ShowTarget(int AIndex);
   // Index of the chosen entry.
@@ -245,10 +252,10 @@ class TOpenprojectconfig : public QDialog {
   bool FParWritenFinishedFlag = false;
   bool FShown = false;
   TParameterTextWrite FNameWrite;
-  // How much wider than designed the destination column is, in the window's controls and
-  // in the rows: as wide as its longest port.
-  int FDestWidened = 0, FRowsDestWidened = 0;
-  void FitDestinationColumn();
+  // How much wider than designed each fitted column is, in the window's headings and in
+  // the rows: as wide as its longest text.
+  std::array<int, TOpenConfig::FittedColumns> FWidened{}, FRowsWidened{};
+  void FitColumns();
 };
 
 }  // namespace vt
