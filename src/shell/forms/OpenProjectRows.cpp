@@ -30,8 +30,8 @@ constexpr int ControlHeight = 21;
 struct TBox {
   int Left, Width;
 };
-const TBox PortBox{10, 200}, NameBox{220, 115}, TypeBox{340, 115}, BowBox{460, 55}, DestBox{520, 195}, DevTypeBox{725, 115},
-    BlinkBox{845, 50};
+const TBox PortBox{10, 200}, NameBox{220, 115}, TypeBox{340, 115}, BowBox{460, 55}, DestBox{520, 195},
+    DevTypeBox{725, 115}, BlinkBox{845, 50};
 
 // The identification parameters the rows compare and show.
 constexpr std::uint16_t UPIDControllerVersion = 1;

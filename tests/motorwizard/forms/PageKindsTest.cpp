@@ -497,6 +497,15 @@ TEST_F(PageKindsTest, LoadPageLeavesOutTheRowsOfItemsTheFileLacks) {
     EXPECT_TRUE(Find(name)->isVisibleTo(Sheet())) << name;
 }
 
+// Without a moving part to choose, the moved mass is the motor's, not a lone ":".
+TEST_F(PageKindsTest, LoadPageWithoutAMovingPartNamesTheMotorMass) {
+  Open(4, "", "Move_Part");
+  ASSERT_EQ(Dialog->PageControl->currentWidget(), Sheet());
+  EXPECT_FALSE(Find("MovePartCbo")->isVisibleTo(Sheet()));
+  EXPECT_EQ(Find<QLabel>("MotorMassLabel")->text(), "Motor mass:");
+  EXPECT_TRUE(Find("OrientationEdit")->isVisibleTo(Sheet()));
+}
+
 TEST_F(PageKindsTest, LoadPageWithoutPictureAndTheFixedLoadFamily) {
   Open(4);
   Set("Actuator_Type", 17);
