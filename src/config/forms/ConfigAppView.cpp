@@ -57,7 +57,6 @@ constexpr const char* PushedSvg =
     R"(<circle cx="42.5" cy="42.5" r="24" fill="#b00000"/>)"
     R"(<text x="42.5" y="80" font-size="6" text-anchor="middle" fill="#333">STOP</text></svg>)";
 constexpr QSize StopButtonSize(154, 122);
-constexpr QSize OsciBoxSize(625, 295);
 
 QPixmap SvgPixmap(const char* Svg) {
   QSvgRenderer renderer{QByteArray(Svg)};
@@ -408,7 +407,6 @@ QWidget* TConfigAppViewForm::BuildOscilloscope() {
   layout->addWidget(DetailViewChkBox, 0, 1);
   layout->addWidget(OsciActivityIndicator, 0, 2);
   OsciPaintBox = Named(new TOsciPaintBox(box), "OsciPaintBox");
-  OsciPaintBox->setFixedSize(OsciBoxSize);
   layout->addWidget(OsciPaintBox, 1, 0, 1, 4);
   TimeEdt = Named(new QLineEdit("---", box), "TimeEdt");
   layout->addWidget(TimeEdt, 2, 0);
@@ -449,6 +447,7 @@ QWidget* TConfigAppViewForm::BuildOscilloscope() {
   connect(OsciActiveChkBox, &QCheckBox::clicked, this, [this] { OsciActiveClick(); });
   connect(DetailViewChkBox, &QCheckBox::clicked, this, [this] { DrawOsci(); });
   connect(TimeEdt, &QLineEdit::editingFinished, this, [this] { TimeEdtExit(); });
+  OsciPaintBox->OnResize = [this] { DrawOsci(); };
   OsciPaintBox->OnMouseMove = [this](Qt::KeyboardModifiers Modifiers, int X, int Y) {
     OsciPaintBoxMouseMove(Modifiers, X, Y);
   };

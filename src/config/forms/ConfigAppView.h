@@ -50,17 +50,21 @@ void RemoveConfigView();
 TConfigPageCloseWindow* ConfigPageCloseWindow();
 TMoveWarningForm* MoveWarningForm();
 
-// The oscilloscope box: paints the last drawn picture of the tuning recording and tells
-// the page where the mouse moves.
+// The oscilloscope box: paints the last drawn picture of the tuning recording, tells the
+// page where the mouse moves, and asks for a new picture when its size changes (it takes
+// the room its column leaves, so that the page fits a smaller window).
 class TOsciPaintBox : public QWidget {
  public:
   explicit TOsciPaintBox(QWidget* Parent);
+  QSize sizeHint() const override;
   QPixmap Picture;
   std::function<void(Qt::KeyboardModifiers Modifiers, int X, int Y)> OnMouseMove;
+  std::function<void()> OnResize;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
+  void resizeEvent(QResizeEvent*) override;
 };
 
 class TConfigAppViewForm : public QWidget {

@@ -28,6 +28,9 @@ const QColor ActualColor(0xFF, 0x00, 0x00);
 const QColor DemandColor(0x00, 0x00, 0xFF);
 const QColor CurrentColor(0x80, 0x00, 0x00);
 const QColor DiffColor(0x00, 0xFF, 0x00);
+// The recording's box as drawn on a wide page, and the least it shrinks to on a small one.
+constexpr QSize OsciBoxSize(625, 295);
+constexpr QSize OsciBoxMinimumSize(400, 190);
 constexpr int MessageLineHeight = 14;
 
 QString DrawingNumber(double Value) { return QString::fromStdString(FloatToStr(Value)); }
@@ -46,7 +49,17 @@ std::vector<double> FirstValues(const TChanData& Channel, int N) {
 
 }  // namespace
 
-TOsciPaintBox::TOsciPaintBox(QWidget* Parent) : QWidget(Parent) { setMouseTracking(true); }
+TOsciPaintBox::TOsciPaintBox(QWidget* Parent) : QWidget(Parent) {
+  setMouseTracking(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMinimumSize(OsciBoxMinimumSize);
+}
+
+QSize TOsciPaintBox::sizeHint() const { return OsciBoxSize; }
+
+void TOsciPaintBox::resizeEvent(QResizeEvent*) {
+  if (OnResize) OnResize();
+}
 
 void TOsciPaintBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -503,6 +503,7 @@ void TMotorWizardDialog::InitPageHoming3() {
     label(name)->setText(LabelCaption(par));
   }
   label("HomingSettings3_MinMaxRangeLbl")->setText("(" + AnsiToQString(UpdateRangeValues()) + ")");
+  CaptionErrorMasks("MinPosErrorEnableChk", "MaxPosErrorEnableChk");
 }
 
 void TMotorWizardDialog::UpdateVisibilityHoming3() {
@@ -694,10 +695,12 @@ void TMotorWizardDialog::InitPageRotMotHoming2() {
     UpdateEditBox(Control<QLineEdit>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
     sheet->findChild<QLabel*>(QString(edit).chopped(3) + "Label")->setText(LabelCaption(name));
   }
-  for (const auto& [box, name] : {std::pair{"MinPosErrorDetectionChk", "ErrMask_MinimalPosition"},
-                                  std::pair{"MaxPosErrorDetectionChk", "ErrMask_MaximalPosition"}}) {
-    Control<QCheckBox>(box)->setText(ItemCaption(name));
-  }
+  CaptionErrorMasks("MinPosErrorDetectionChk", "MaxPosErrorDetectionChk");
+}
+
+void TMotorWizardDialog::CaptionErrorMasks(const char* MinimalBox, const char* MaximalBox) {
+  Control<QCheckBox>(MinimalBox)->setText(ItemCaption("ErrMask_MinimalPosition"));
+  Control<QCheckBox>(MaximalBox)->setText(ItemCaption("ErrMask_MaximalPosition"));
 }
 
 void TMotorWizardDialog::UpdateVisibilityRotMotHoming2() {

@@ -204,6 +204,20 @@ void TMotorWizardDialog::InitPageFFSetup() {
                                    std::pair{"DryFrictionEdit", "Dry_Friction"},
                                    std::pair{"ConstForceEdit", "Constant_Force"}})
     UpdateEditBox(sheet->findChild<QLineEdit*>(edit), sheet->findChild<QLabel*>(QString(edit) + "Unit"), name);
+  // A row of an item the file does not have would be an empty box without a caption: it
+  // is left out, and so is a section left without rows.
+  const auto has = [this](const char* Name) { return FManager.GetWizParWithName(Name) != nullptr; };
+  ShowRow(sheet, "MotorMassEdit", FManager.GetWizValWithName("TotalMoved_Motor_Mass") != nullptr);
+  for (const auto& [control, name] : {std::pair{"MovePartCbo", "Move_Part"},
+                                      std::pair{"OrientationEdit", "Orientation"},
+                                      std::pair{"AddLoadEdit", "Additional_Mass"},
+                                      std::pair{"DryFrictionEdit", "Dry_Friction"},
+                                      std::pair{"ViscousFrictionEdit", "Viscous_Friction"},
+                                      std::pair{"ConstForceEdit", "Constant_Force"},
+                                      std::pair{"ForceDirectionCbo", "Force_Direction"}})
+    ShowRow(sheet, control, has(name));
+  ShowRow(sheet, "FrictionForcesLbl", has("Dry_Friction") || has("Viscous_Friction"));
+  ShowRow(sheet, "TensovarForceLbl", has("Constant_Force") || has("Force_Direction"));
 }
 
 double TMotorWizardDialog::OrientationDegrees() const {
@@ -224,8 +238,10 @@ void TMotorWizardDialog::UpdateMovedMotorMass() {
 void TMotorWizardDialog::UpdateVisibilityFFSetup() {
   QWidget* sheet = Sheet("tsFFSetup");
   UpdateMovedMotorMass();
-  auto* movingPart = sheet->findChild<QComboBox*>("MovePartCbo");
-  sheet->findChild<QLabel*>("MotorMassLabel")->setText(movingPart->currentText() + ":");
+  // The moved mass is named by the moving part, when the file names one.
+  const QString movingPart = sheet->findChild<QComboBox*>("MovePartCbo")->currentText();
+  sheet->findChild<QLabel*>("MotorMassLabel")
+      ->setText(movingPart.isEmpty() ? KeyCaption(u"Motor_Mass") : movingPart + ":");
   const int type = static_cast<int>(NumberOf("Actuator_Type"));
   const bool partZero = NumberOf("Move_Part") == 0;
   const bool usual = NumberOf("MotSen_Count_Direction") == (type == 21 ? 0 : 1);

@@ -160,6 +160,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void UpdateVisibilityHoming3();
   void InitPageRotMotHoming2();
   void UpdateVisibilityRotMotHoming2();
+  // The error mask boxes of the homing pages, named by the file's items.
+  void CaptionErrorMasks(const char* MinimalBox, const char* MaximalBox);
   void GripperDistanceAEdtExit();
   void HomSettings3_MinPos_GripperExit();
   void HomSettings3_MaxPos_GripperExit();

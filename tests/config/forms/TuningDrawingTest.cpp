@@ -79,6 +79,8 @@ TEST_F(TuningDrawingTest, DrawsTheRecordedMoveWithCursorAndMetrics) {
   auto* osci = service->Device()->Sibling<TOsciService>("OsciService");
   ASSERT_TRUE(StepUntil([&] { return osci->ServiceStatus() == dsStarted; }));
   Form = std::make_unique<TConfigAppViewForm>();
+  // The recording's box as a page wide enough lays it out; a smaller one shrinks it.
+  Form->OsciPaintBox->setFixedSize(625, 295);
   Form->Bind(service);
   // Take control, switch on and home, as the user does before the first move.
   ASSERT_TRUE(StepUntil([&] { return Form->TakeControlChkBox->isEnabled(); }));
@@ -159,6 +161,11 @@ TEST_F(TuningDrawingTest, DrawsTheRecordedMoveWithCursorAndMetrics) {
   Form->DetailViewChkBox->click();
   Form->CurrentRow.Check->click();
   EXPECT_EQ(Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(128, 0, 0)), 0);
+  // The box shrunk by a smaller page draws the recording anew at its size.
+  Form->show();
+  Form->OsciPaintBox->setFixedSize(400, 190);
+  EXPECT_EQ(Form->OsciPaintBox->Picture.size(), QSize(400, 190));
+  EXPECT_GT(Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(255, 0, 0)), 0);
 }
 
 }  // namespace

@@ -253,6 +253,9 @@ TEST_F(HomingPagesTest, LimitsOutsideTheRangeAreBroughtIn) {
   EXPECT_TRUE(Shown("HomingSettings3_MinPosEdt"));
   EXPECT_FALSE(Shown("GripperIPEdt"));
   EXPECT_EQ(TextOf("Label7"), "Home Position (HP):");
+  // The error mask boxes say what they check.
+  EXPECT_EQ(Find<QCheckBox>("MinPosErrorEnableChk")->text(), "Minimal check");
+  EXPECT_EQ(Find<QCheckBox>("MaxPosErrorEnableChk")->text(), "Maximal check");
   KeepScreenshot(Dialog.get(), "MotorWizard_Homing3");
 }
 

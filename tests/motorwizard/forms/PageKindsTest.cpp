@@ -490,6 +490,24 @@ TEST_F(PageKindsTest, LoadPagePictureAndDrawing) {
   KeepScreenshot(Dialog.get(), "MotorWizard_Load");
 }
 
+// An item the file does not have leaves out its row, not an empty box without a caption.
+TEST_F(PageKindsTest, LoadPageLeavesOutTheRowsOfItemsTheFileLacks) {
+  Open(4, "", "Constant_Force");
+  ASSERT_EQ(Dialog->PageControl->currentWidget(), Sheet());
+  for (const char* name : {"ConstForceEdit", "ConstForceEditLabel"}) EXPECT_FALSE(Find(name)->isVisibleTo(Sheet()));
+  for (const char* name : {"ForceDirectionCbo", "TensovarForceLbl", "AddLoadEdit", "DryFrictionEdit"})
+    EXPECT_TRUE(Find(name)->isVisibleTo(Sheet())) << name;
+}
+
+// Without a moving part to choose, the moved mass is the motor's, not a lone ":".
+TEST_F(PageKindsTest, LoadPageWithoutAMovingPartNamesTheMotorMass) {
+  Open(4, "", "Move_Part");
+  ASSERT_EQ(Dialog->PageControl->currentWidget(), Sheet());
+  EXPECT_FALSE(Find("MovePartCbo")->isVisibleTo(Sheet()));
+  EXPECT_EQ(Find<QLabel>("MotorMassLabel")->text(), "Motor mass:");
+  EXPECT_TRUE(Find("OrientationEdit")->isVisibleTo(Sheet()));
+}
+
 TEST_F(PageKindsTest, LoadPageWithoutPictureAndTheFixedLoadFamily) {
   Open(4);
   Set("Actuator_Type", 17);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -144,6 +145,16 @@ inline bool Trigger(const char* Name, const char* Device) {
   QAction* action = commander->Action(Name);
   if (!action->isEnabled()) return false;
   QTimer::singleShot(0, action, &QAction::trigger);
+  return true;
+}
+
+// Chooses File in the open dialog shown, typed into its name box (the folder's model
+// loads on its own time); false while none is shown.
+inline bool ChooseFile(const fs::path& File) {
+  auto* files = ShownModal<QFileDialog>();
+  if (!files) return false;
+  files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File.string()));
+  static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
   return true;
 }
 

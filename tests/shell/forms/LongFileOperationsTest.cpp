@@ -64,15 +64,6 @@ void AddBigCurves(const char* Device, int Count = BigCurves) {
         service.GetNumberOfHelpCurves());
 }
 
-// Types File's whole path into the open dialog shown and accepts it; false while none is.
-bool ChooseFile(const fs::path& File) {
-  auto* files = ShownModal<QFileDialog>();
-  if (!files) return false;
-  files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File.string()));
-  static_cast<QDialog*>(files)->accept();
-  return true;
-}
-
 bool Ready(TChildProgram& Run, const char* Device) {
   return Started(Device) && Run.Form.MainState == TMainForm::stReady &&
          ModuleServiceOf(Device)->ExecuteCommand() == ecIdle;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "CutTexts.h"
 #include "ModuleCommandHold.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
@@ -266,6 +267,28 @@ TEST_F(OpenProjectDialog, TargetsAreExclusiveAndShowTheDrivesType) {
   EXPECT_TRUE(Dialog->ItemList.empty());
   EXPECT_TRUE(Boxes.empty());
   StopDevice(drive);
+}
+
+// A configuration saved from a drive on a long path shows its port and drive name whole:
+// their columns widen, what lies right of them moves, and the window grows.
+TEST_F(OpenProjectDialog, LongPortsAndNamesShowWhole) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  ASSERT_EQ(drive->State(), dstStarted);
+  const auto [artNr, version] = TypeOf(drive);
+  Show({Configuration(u"/home/operator/commissioning/line-4/build/bin/drive1.pty", artNr, version, ParametersOnly)});
+  EXPECT_EQ(CutTextsReport(Dialog.get()), "");
+  EXPECT_GT(Dialog->width(), 1192);
+  const QWidget* blink = Row(0).Blink;
+  EXPECT_GT(blink->x(), Row(0).DeviceTypeLabel->geometry().right());
+  EXPECT_LE(blink->geometry().right(), Row(0).Panel->width());
+  KeepScreenshot(Dialog.get(), "OpenProjectDialogLongNames");
+  // Shown again, the rows made anew take the same widths.
+  const int width = Dialog->width();
+  Dialog->reject();
+  Dialog->show();
+  EXPECT_EQ(Dialog->width(), width);
+  EXPECT_EQ(CutTextsReport(Dialog.get()), "");
 }
 
 TEST_F(OpenProjectDialog, OneConfigurationPreselectsTheDriveItWasOpenedFrom) {

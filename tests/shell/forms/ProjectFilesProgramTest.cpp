@@ -49,16 +49,6 @@ bool ContainerOfTheDrive(const fs::path& File) {
          configInfo->GetStrWithName(u"Type") == u"Vorlix configuration";
 }
 
-// Chooses File in the open dialog shown, typed into its name box (the folder's model
-// loads on its own time); false while none is shown.
-bool ChooseFile(const fs::path& File) {
-  auto* files = ShownModal<QFileDialog>();
-  if (!files) return false;
-  files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File.string()));
-  static_cast<QDialog*>(files)->accept();  // as the dialog's Open button does
-  return true;
-}
-
 int ExportAndImportAProject() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
@@ -175,6 +176,9 @@ void TOpenprojectconfig::CreateControls() {
   OpenTreeView = Named(new QTreeWidget(this), "OpenTreeView");
   OpenTreeView->setGeometry(box(TreeLeft, TopHeight, ClientWidth - TreeLeft - 10, ButtonTop - TopHeight - 6));
   OpenTreeView->setHeaderHidden(true);
+  // A name deeper in the tree than the column is wide scrolls rather than being cut.
+  OpenTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  OpenTreeView->header()->setStretchLastSection(false);
   OpenTreeView->setItemsExpandable(false);
   // Nothing to fold: no branch signs.
   OpenTreeView->setRootIsDecorated(false);
@@ -302,7 +306,8 @@ void TOpenprojectconfig::FormShow() {
   Translate();
   InstallLoadFinished();
   for (int i = 0; i < static_cast<int>(ConfigList.size()); ++i) AddConfig(i);
-  RowsHost->setGeometry(0, 0, RowsPanel->width(), static_cast<int>(ItemList.size()) * RowHeight());
+  FRowsWidened = {};
+  FitColumns();
   LastScrollPos = 0;
   if (!ItemList.empty()) ItemList.front()->Select();
   DefaultComboBoxes();
@@ -339,6 +344,34 @@ void TOpenprojectconfig::DefaultComboBoxes() {
 
 void TOpenprojectconfig::LockSelectedDevice() {
   for (auto& row : ItemList) row->LockSelectedDevice();
+  FitColumns();
+}
+
+void TOpenprojectconfig::FitColumns() {
+  // What lies right of a column moves as far as it widens, what covers its last pixel
+  // widens: in each row, and in the headings, which lie as the rows do but for the rows'
+  // left margin.
+  const int rowsLeft = Scaled(10);
+  int moved = 0;
+  for (int column = 0; column < TOpenConfig::FittedColumns; ++column) {
+    int extra = 0;
+    for (const auto& row : ItemList)
+      extra = std::max(extra, row->ColumnNeeds(column) - TOpenConfig::ColumnWidth(*this, column));
+    const int end = TOpenConfig::ColumnEnd(*this, column) - 1;
+    ShiftRightOf(TopPanel, rowsLeft + end + moved, extra - FWidened[column]);
+    for (const auto& row : ItemList) {
+      ShiftRightOf(row->Panel, end + moved, extra - FRowsWidened[column]);
+      row->Panel->resize(row->Panel->width() + extra - FRowsWidened[column], row->Panel->height());
+    }
+    moved += extra;
+    FWidened[column] = FRowsWidened[column] = extra;
+  }
+  // The window grows by as much: its controls right of the rows move, the rows' panels widen.
+  const int grown = moved - (width() - Scaled(ClientWidth));
+  ShiftRightOf(this, Scaled(RowsWidth) - 1, grown);
+  setFixedSize(width() + grown, height());
+  RowsHost->setGeometry(RowsHost->x(), RowsHost->y(), RowsPanel->width(),
+                        static_cast<int>(ItemList.size()) * RowHeight());
 }
 
 void TOpenprojectconfig::AllDevicesSelect(int AEntry) {

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +81,9 @@ inline constexpr int TargetOffline = 1;
 enum TTargetImage : std::uint8_t { tiOffline = 0, tiSameType = 1, tiNotUsed = 2, tiOtherType = 3 };
 
 // One row of the dialog.
+// Moves the controls of Parent at or right of Edge by Delta and widens those across it.
+void ShiftRightOf(QWidget* Parent, int Edge, int Delta);
+
 class TOpenConfig {
  public:
   TOpenConfig(TOpenprojectconfig* AOwner, QWidget* AParent, int AIndex, const TConfigObject& AConfig);
@@ -103,6 +107,14 @@ class TOpenConfig {
   // Adds the devices no row has chosen; removes those another row has chosen or that
   // are gone; keeps this row's own choice.
   void LockSelectedDevice();
+  // The columns that widen to their longest text, left to right: port, name, type,
+  // destination port and destination type.
+  static constexpr int FittedColumns = 5;
+  // Where column Column ends in a row as designed, and its designed width.
+  static int ColumnEnd(const TOpenprojectconfig& Dialog, int Column);
+  static int ColumnWidth(const TOpenprojectconfig& Dialog, int Column);
+  // The width the row's control in column Column needs to show its text whole.
+  int ColumnNeeds(int Column) const;
   // Chooses entry AIndex and shows what it means (type text, image, "Blink").
   void ShowTarget(int AIndex);
   // Index of the chosen entry.
@@ -240,6 +252,10 @@ class TOpenprojectconfig : public QDialog {
   bool FParWritenFinishedFlag = false;
   bool FShown = false;
   TParameterTextWrite FNameWrite;
+  // How much wider than designed each fitted column is, in the window's headings and in
+  // the rows: as wide as its longest text.
+  std::array<int, TOpenConfig::FittedColumns> FWidened{}, FRowsWidened{};
+  void FitColumns();
 };
 
 }  // namespace vt

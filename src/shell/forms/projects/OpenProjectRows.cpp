@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 #include <functional>
 
@@ -26,10 +27,11 @@ namespace {
 constexpr int RowWidth = 900;
 constexpr int ControlTop = 2;
 constexpr int ControlHeight = 21;
-const struct {
+struct TBox {
   int Left, Width;
-} PortBox{10, 200}, NameBox{220, 115}, TypeBox{340, 115}, BowBox{460, 55}, DestBox{520, 195}, DevTypeBox{725, 115},
-    BlinkBox{845, 50};
+};
+const TBox PortBox{10, 200}, NameBox{220, 115}, TypeBox{340, 115}, BowBox{460, 55}, DestBox{520, 195},
+    DevTypeBox{725, 115}, BlinkBox{845, 50};
 
 
 // Orange (0x0088FF as blue-green-red): the target is a drive of another type.
@@ -116,6 +118,46 @@ TDevice* EntryDevice(const QComboBox* Box, int AIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+const TBox FittedBoxes[TOpenConfig::FittedColumns] = {PortBox, NameBox, TypeBox, DestBox, DevTypeBox};
+
+int TextWidth(const QLabel* Label) { return Label->fontMetrics().horizontalAdvance(Label->text()); }
+
+// The width a combo box needs to show its longest item whole.
+int WholeItemsWidth(const QComboBox* Box) {
+  int widest = 0;
+  for (int i = 0; i < Box->count(); ++i)
+    widest = std::max(widest, Box->fontMetrics().horizontalAdvance(Box->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(Box);
+  return Box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, Box->height()), Box).width();
+}
+
+}  // namespace
+
+int TOpenConfig::ColumnEnd(const TOpenprojectconfig& Dialog, int Column) {
+  const TBox& box = FittedBoxes[Column];
+  return Dialog.Scaled(box.Left + box.Width);
+}
+
+int TOpenConfig::ColumnWidth(const TOpenprojectconfig& Dialog, int Column) {
+  return Dialog.Scaled(FittedBoxes[Column].Width);
+}
+
+int TOpenConfig::ColumnNeeds(int Column) const {
+  const QLabel* labels[] = {ConfigPortLabel, ConfigNameLabel, ConfigTypeLabel, nullptr, DeviceTypeLabel};
+  return labels[Column] ? TextWidth(labels[Column]) : WholeItemsWidth(DestComboBox);
+}
+
+void ShiftRightOf(QWidget* Parent, int Edge, int Delta) {
+  for (QWidget* child : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow()) continue;
+    if (child->x() >= Edge) child->move(child->x() + Delta, child->y());
+    else if (child->x() + child->width() > Edge) child->resize(child->width() + Delta, child->height());
+  }
+}
 
 // ---- The configuration ----
 
