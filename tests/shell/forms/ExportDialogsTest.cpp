@@ -311,7 +311,7 @@ bool AnswerPassword(const QString& Text) {
 // Types File's whole path into the open dialog and accepts it; Gone removes the file as
 // the dialog closes, as a file that another program deletes meanwhile. (A chosen file
 // would be named relative to the folder the dialog lists, which it reads later.)
-bool ChooseFile(TChildProgram& Run, const fs::path& File, bool Gone) {
+bool ChooseCheckedFile(TChildProgram& Run, const fs::path& File, bool Gone) {
   auto* dialog = ShownModal<QFileDialog>();
   if (!dialog) return false;
   if (Gone) QObject::connect(dialog, &QDialog::accepted, [File] { fs::remove(File); });
@@ -360,7 +360,7 @@ int ImportThroughTheCommander() {
         run.Step = ++tried <= std::size(refused) ? 3 : 5;
         return;
       case 5:  // a file gone before it is read
-        if (ChooseFile(run, gone, true)) ++run.Step;
+        if (ChooseCheckedFile(run, gone, true)) ++run.Step;
         return;
       case 6:
         if (ShownModal<QDialog>()) return;
@@ -372,7 +372,7 @@ int ImportThroughTheCommander() {
         if (AnswerPassword("KwQ")) ++run.Step;
         return;
       case 8:
-        if (ChooseFile(run, file, false)) ++run.Step;
+        if (ChooseCheckedFile(run, file, false)) ++run.Step;
         return;
       case 9:  // the drive holds the file's port; the folder is remembered
         if (std::chrono::steady_clock::now() - lastPoll < std::chrono::milliseconds(500)) return;
@@ -486,7 +486,7 @@ int CutExportsChangeNothing() {
         if (AnswerPassword("KwQ")) ++run.Step;
         return;
       case 7:
-        if (ChooseFile(run, cut, false)) ++run.Step;
+        if (ChooseCheckedFile(run, cut, false)) ++run.Step;
         return;
       case 8:
         if (ShownModal<QDialog>()) return;
@@ -556,7 +556,7 @@ int ExportedParametersComeBack() {
         if (AnswerPassword("KwQ")) ++run.Step;
         return;
       case 7:
-        if (ChooseFile(run, port, false)) ++run.Step;
+        if (ChooseCheckedFile(run, port, false)) ++run.Step;
         return;
       case 8:  // once the first import has ended, or the second would find the service busy
         if (ShownModal<QDialog>() || Finished() < 1 || !portIs("45 23") || !Trigger("ImportRawData_Act", "Box1"))
@@ -567,7 +567,7 @@ int ExportedParametersComeBack() {
         if (AnswerPassword("KwQ")) ++run.Step;
         return;
       case 10:
-        if (ChooseFile(run, all, false)) ++run.Step;
+        if (ChooseCheckedFile(run, all, false)) ++run.Step;
         return;
       case 11: {  // the export taken back: the port as before, every other value too, and no box
         // The port alone may be back before the rest is written.
