@@ -67,11 +67,7 @@ class GraphViewFixture : public ::OsciDriveFixture {
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1461, 860);
     Host->show();
-    {
-      TModelUpdate bracket(&DeviceManager()->ModelManager());
-      device->Model()->SetCaption(device->GetModelCaption());
-      DeviceManager()->ModelManager().Root()->AddChild(device->Model());
-    }
+    AddToProjectTree(*device);
     Steps(6);
     Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Oscilloscopes\\" + Name);
     for (const auto& form : Host->FormList)

@@ -66,13 +66,8 @@ class VariableViewsOnDrive : public VariableDriveViewsFixture {
     ASSERT_EQ(Device->State(), dstStarted);
     Variables = Device->Sibling<TVariableService>("VariableService");
     ASSERT_NE(Variables, nullptr);
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*Device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1000, 420);
     Host->show();
     Host->activateWindow();
