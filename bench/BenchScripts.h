@@ -57,12 +57,6 @@ inline double TransferLineLimit(std::uint32_t Baud, std::uint32_t Bytes, std::in
   return Bytes / seconds;
 }
 
-// A transfer's rate beside the rate its line allows.
-struct TTransferFigure {
-  double BytesPerSecond = 0;
-  double LineLimit = 0;
-};
-
 // Runs Transfer (true when it went through) for the benchmark's iterations: Figure's rate
 // counts Bytes for each one that went through.
 template <class F>

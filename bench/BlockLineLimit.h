@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BenchSummary.h"
 #include "comm/ports/SerialFrames.h"
 
 // Size bytes at Baud; the data travels in the request (a write) or in the answer (a read).
@@ -21,4 +22,19 @@ inline double BlockLineLimit(std::uint32_t Baud, std::uint32_t Size, int BlockSi
     done += n;
   }
   return static_cast<double>(Size) * Baud / (10.0 * static_cast<double>(bytes));
+}
+
+// A transfer's rate beside the rate its line allows.
+struct TTransferFigure {
+  double BytesPerSecond = 0;
+  double LineLimit = 0;
+};
+
+// The goal line of What sent over a serial line at Baud: its rate at least Goal of the limit.
+inline void PrintLineShare(const std::string& What, std::uint32_t Baud, const TTransferFigure& Figure, double Goal) {
+  if (Figure.BytesPerSecond > 0 && Figure.LineLimit > 0)
+    PrintGoalLine(Figure.BytesPerSecond / Figure.LineLimit, AtLeast(Goal),
+                  "%s over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: %.3f of the limit",
+                  What.c_str(), Baud, Figure.BytesPerSecond, Figure.LineLimit,
+                  Figure.BytesPerSecond / Figure.LineLimit);
 }

@@ -45,11 +45,7 @@ constexpr int BlocksPerActor = 16;
 constexpr std::uint32_t TransferSize = 64 * 1024;
 
 // Each benchmark's data bytes per second and what the line allows them.
-struct TFigure {
-  double BytesPerSecond = 0;
-  double LineLimit = 0;
-};
-TFigure GRawRead, GReader, GWriter, GFlashReader, GScript;
+TTransferFigure GRawRead, GReader, GWriter, GFlashReader, GScript;
 int GBlockSize = 0;
 
 // The runtime's globals, the talk server (first) with the drive's terminal, the talk
@@ -111,7 +107,7 @@ void RunTransfer(TRig& Rig, TBlockTransfer& Transfer, std::int64_t& Bytes, std::
     ++Failed;
 }
 
-void Report(benchmark::State& State, TFigure& Figure, std::int64_t Bytes, std::int64_t Failed, double Seconds) {
+void Report(benchmark::State& State, TTransferFigure& Figure, std::int64_t Bytes, std::int64_t Failed, double Seconds) {
   Figure.BytesPerSecond = Bytes / Seconds;
   State.SetBytesProcessed(Bytes);
   State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
@@ -154,7 +150,7 @@ BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
 
 // 64 KiB read by a reader of class TReader, whose requests Pattern of the service makes.
 template <class TReader>
-void ReadOverSerial(benchmark::State& state, TFigure& Figure,
+void ReadOverSerial(benchmark::State& state, TTransferFigure& Figure,
                     std::unique_ptr<TGetBlockPattern> TBasicTalkService::*Pattern) {
   TRig rig;
   TReader reader;
@@ -259,17 +255,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const auto print = [](const char* What, const TFigure& F) {
-    if (F.BytesPerSecond > 0)
-      PrintGoalLine(F.BytesPerSecond / F.LineLimit, AtLeast(0.9),
-                    "%s over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: %.3f of the limit", What,
-                    Baud, F.BytesPerSecond, F.LineLimit, F.BytesPerSecond / F.LineLimit);
-  };
-  const std::string raw = "raw actor, " + std::to_string(GBlockSize) + "-byte block reads";
-  print(raw.c_str(), GRawRead);
-  print("64 KiB read by the block reader", GReader);
-  print("64 KiB written by the block writer", GWriter);
-  print("64 KiB of flash read by the flash reader", GFlashReader);
+  PrintLineShare("raw actor, " + std::to_string(GBlockSize) + "-byte block reads", Baud, GRawRead, 0.9);
+  PrintLineShare("64 KiB read by the block reader", Baud, GReader, 0.9);
+  PrintLineShare("64 KiB written by the block writer", Baud, GWriter, 0.9);
+  PrintLineShare("64 KiB of flash read by the flash reader", Baud, GFlashReader, 0.9);
   if (GScript.BytesPerSecond > 0 && GFlashReader.BytesPerSecond > 0)
     PrintGoalLine(GScript.BytesPerSecond / GFlashReader.BytesPerSecond, AtLeast(0.95),
                   "64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "

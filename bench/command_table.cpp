@@ -104,12 +104,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
-    if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
-                    "command table %s of %d entries (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                    "the line allows %.0f: %.3f of the limit",
-                    what, Entries, TableBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                    figure.BytesPerSecond / figure.LineLimit);
+  const std::string table = " of " + std::to_string(Entries) + " entries (" + std::to_string(TableBytes) + " bytes)";
+  PrintLineShare("command table download" + table, Baud, GDownload, 0.8);
+  PrintLineShare("command table upload" + table, Baud, GUpload, 0.8);
   return 0;
 }

@@ -111,12 +111,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const auto& [what, figure] : {std::pair{"download", GDownload}, std::pair{"upload", GUpload}})
-    if (figure.BytesPerSecond > 0 && figure.LineLimit > 0)
-      PrintGoalLine(figure.BytesPerSecond / figure.LineLimit, AtLeast(0.8),
-                    "curve %s of %d curves of %d points (%u bytes) over a serial line at %u baud: %.0f bytes/s, "
-                    "the line allows %.0f: %.3f of the limit",
-                    what, Curves, Points, CurveBytes, Baud, figure.BytesPerSecond, figure.LineLimit,
-                    figure.BytesPerSecond / figure.LineLimit);
+  const std::string curves = " of " + std::to_string(Curves) + " curves of " + std::to_string(Points) + " points (" +
+                             std::to_string(CurveBytes) + " bytes)";
+  PrintLineShare("curve download" + curves, Baud, GDownload, 0.8);
+  PrintLineShare("curve upload" + curves, Baud, GUpload, 0.8);
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "PackageServer.h"
+#include "platform/PathResolver.h"
 #include "update/Repositories.h"
+#include "update/UpdateHost.h"
 
 namespace vt::test {
 
@@ -46,6 +48,19 @@ inline std::string MatrixRow(const TTestRelease& Release, const TPackageServer& 
 inline void WriteMatrixRepo(const fs::path& RepoFolder, const std::string& MatrixURL) {
   WriteFile(RepoFolder / "MatrixRepo.txt",
             EncryptString("Older releases;" + MatrixURL + ";user;password;", GetKey()) + "\r\n");
+}
+
+// The update host made anew for a program 6.11 whose motor files, repository and firmware
+// folders lie in Home (the motor files' folder made); set further by the caller.
+inline TUpdateHost& OlderReleasesHost(const fs::path& Home) {
+  TUpdateHost& host = UpdateHost();
+  host = TUpdateHost{};
+  fs::create_directories(Home / "Motors_7");
+  host.MotorFilesFolder = PathToWide(Home / "Motors_7") + u"/";
+  host.RepositoryFolder = PathToWide(Home / "RepoData") + u"/";
+  host.FirmwareFolder = PathToWide(Home / "Firmware") + u"/";
+  host.ProgramVersion = "6.11";
+  return host;
 }
 
 }  // namespace vt::test

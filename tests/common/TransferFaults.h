@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Launcher.h"
+#include "comm/SharedLinkState.h"
 
 namespace vt::test {
 
@@ -25,6 +26,12 @@ inline int SoakTransfers(int Brief) {
 // of a transfer falls inside it.
 inline std::vector<std::string> SoakDriveArgs() {
   return {"--pty", "--delay=1", "--silent-every=97", "--bad-sum-every=89"};
+}
+
+// Short time-outs, so that a fault costs little; still far above an answer's time.
+inline void UseSoakTimeOuts() {
+  shortTimeout = 50;
+  SetMaxNumberOfTries(3);
 }
 
 class TTransferFaults {

@@ -8,6 +8,7 @@
 
 #include "DriveValues.h"
 #include "ParameterDriveFixture.h"
+#include "VariableServiceClass.h"
 #include "config/ConfigManagers.h"
 #include "config/ConfigService.h"
 #include "controlpanel/ControlPanelManagers.h"
@@ -23,9 +24,7 @@ class ConfigServiceFixture : public ParameterDriveFixture {
  protected:
   void SetUp() override {
     ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     DeviceManager()->RegisterServiceClass("ConfigService", DeviceServiceClassOf<TConfigService>());
     ControlPanelManager = std::make_unique<TControlPanelManager>();
     ConfigManager = std::make_unique<TConfigManager>();

@@ -6,11 +6,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "Launcher.h"
 #include "LogDriveFixture.h"
 #include "controlpanel/CommandTableService.h"
@@ -23,10 +22,7 @@
 namespace vt {
 
 inline std::string Bundled(const std::filesystem::path& Name) {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / Name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return FileText(std::filesystem::path(VT_DATA_DIR) / Name);
 }
 
 class CommandTableDrive : public ::LogDriveFixture {

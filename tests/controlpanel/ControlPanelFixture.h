@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "LogDriveFixture.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
@@ -23,10 +22,8 @@ class ControlPanelFixture : public LogDriveFixture {
     LogDriveFixture::SetUp();
     ControlPanelManager = std::make_unique<TControlPanelManager>();
     DeviceManager()->RegisterServiceClass("ControlPanelService", DeviceServiceClassOf<TControlPanelService>());
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "MCData" / "MotionCmdList.csv", std::ios::binary);
-    std::stringstream list;
-    list << in.rdbuf();
-    WriteFile("MCData\\MotionCmdList.csv", list.str());
+    WriteFile("MCData\\MotionCmdList.csv",
+              FileText(std::filesystem::path(VT_DATA_DIR) / "MCData" / "MotionCmdList.csv"));
     AppDataDirLocal = WorkDir;
     SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
       Dialogs.push_back(WideToUtf8(Text));

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "curves/Curve.h"
@@ -24,10 +23,7 @@ class CurveDrive : public ParameterDriveFixture {
     using namespace vt;
     ParameterDriveFixture::SetUp();
     for (const char* name : {"CurveTypes.stx", "CurveInfo.stx"}) {
-      std::ifstream in(std::string(VT_DATA_DIR) + "/Archives/CurveCreator/" + name, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      WriteFile(name, text.str());
+      WriteFile(name, FileText(std::string(VT_DATA_DIR) + "/Archives/CurveCreator/" + name));
     }
     CurveManager = CreateCurveManager(At("CurveTypes.stx"), At("CurveInfo.stx"));
     // The wizards' error dialogs, with their one OK button, apart from what the login

@@ -1,8 +1,7 @@
 // The setpoint wizards read from their definitions, the curve manager's registry of them,
 // the drive data type registry, and the bundled curve data.
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "RuntimeTestUtil.h"
 #include "StorageFixture.h"
 #include "TestUtil.h"
@@ -166,10 +165,7 @@ TEST_F(CurveRegistriesTest, QueriesByTypeTakeTheLastRecordAndGiveDefaultsForNone
 // class, and curve types whose wizards all exist.
 TEST_F(CurveRegistriesTest, BundledCurveDataFitTheWizards) {
   for (const char* name : {"CurveTypes.stx", "CurveInfo.stx"}) {
-    std::ifstream in(std::string(VT_DATA_DIR) + "/Archives/CurveCreator/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    WriteFile(name, text.str());
+    WriteFile(name, FileText(std::string(VT_DATA_DIR) + "/Archives/CurveCreator/" + name));
   }
   const auto manager = CreateCurveManager(At("CurveTypes.stx"), At("CurveInfo.stx"));
   EXPECT_TRUE(Catcher->Messages.empty()) << Catcher->Messages.front();

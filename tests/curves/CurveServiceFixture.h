@@ -5,13 +5,12 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CurveDriveFixture.h"
+#include "FileText.h"
 #include "SampleCurve.h"
 #include "StorageFixture.h"
 #include "comm/client/TalkInterface.h"
@@ -53,10 +52,7 @@ class CurveServiceFixture : public CurveDrive {
   }
 
   static std::string Bundled(const std::string& Name) {
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CurveCreator" / Name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return FileText(std::filesystem::path(VT_DATA_DIR) / "Archives" / "CurveCreator" / Name);
   }
   // The bundled scripts in the archive the service opens them from; a name left out is
   // missing.

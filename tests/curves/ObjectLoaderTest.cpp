@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "CurveServiceFixture.h"
+#include "FileText.h"
 #include "curves/ObjectLoader.h"
 #include "curves/ObjectLoaderManager.h"
 #include "sl/values/Scalars.h"
@@ -43,15 +42,12 @@ const char* const Catalogue =
     " /ActualVersion [D /FILE [A [D /Type 'CurveObject' /Ver 3 ] [D /Type 'MTInputs' /Ver 6 ] ] ]\r\n"
     "]\r\n";
 
-class ObjectLoaderTest : public CurveServiceFixture {
+// A loader of a catalogue, and what its callbacks report.
+class LoaderFixture : public CurveServiceFixture {
  protected:
-  void SetUp() override {
-    CurveServiceFixture::SetUp();
-    std::string archive;
-    for (const auto& [name, text] : Scripts) archive += test::ArchiveEntryBytes(name, text);
-    WriteFile("Archives\\Loader.sla", archive);
-    WriteFile("Catalogue.stx", Catalogue);
-    Manager.Initialize(At("Catalogue.stx"));
+  // The catalogue at Path, and a loader of it.
+  void Open(const AnsiString& Path) {
+    Manager.Initialize(Path);
     Loader = Manager.CreateObjectLoader();
   }
   void TearDown() override {
@@ -76,6 +72,18 @@ class ObjectLoaderTest : public CurveServiceFixture {
   std::unique_ptr<TObjectLoader> Loader;
   std::vector<TObjLdrState> States;
   std::vector<std::string> Texts;  // the loader's message at each callback
+};
+
+class ObjectLoaderTest : public LoaderFixture {
+ protected:
+  void SetUp() override {
+    CurveServiceFixture::SetUp();
+    std::string archive;
+    for (const auto& [name, text] : Scripts) archive += test::ArchiveEntryBytes(name, text);
+    WriteFile("Archives\\Loader.sla", archive);
+    WriteFile("Catalogue.stx", Catalogue);
+    Open(At("Catalogue.stx"));
+  }
 };
 
 TEST_F(ObjectLoaderTest, TheCatalogueChoosesTheScripts) {
@@ -179,45 +187,37 @@ namespace {
 using namespace vt;
 
 // The bundled catalogue on drivesim: its curves are the drive's objects.
-class BundledObjectLoaderTest : public CurveServiceFixture {
+class BundledObjectLoaderTest : public LoaderFixture {
  protected:
   void SetUp() override {
     CurveServiceFixture::SetUp();
     std::string archive;
     for (const char* name : {"ObjectLoaderManagerInfo.stx", "CurveDirVer.sct", "CurveDir.sct", "CurveRaw.sct",
-                             "CurveConv.sct", "CurveObjWriter.sct"}) {
-      std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "ObjectLoader" / name, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      archive += test::ArchiveEntryBytes(name, text.str());
-    }
+                             "CurveConv.sct", "CurveObjWriter.sct"})
+      archive += test::ArchiveEntryBytes(
+          name, FileText(std::filesystem::path(VT_DATA_DIR) / "Archives" / "ObjectLoader" / name));
     WriteFile("Archives\\ObjectLoader.sla", archive);
-    Manager.Initialize("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
+    Open("archive://Archives\\ObjectLoader\\ObjectLoaderManagerInfo.stx");
   }
-
-  TObjLoaderManager Manager;
+  // The curve of the object the loader read last.
+  TCurve ReadCurve() const {
+    TRef<TSLDictionary> object(Loader->ObjDict());
+    return TCurve(*CheckedCast<TSLDictionary>(object->GetObjWithName(u"Info")),
+                  *CheckedCast<TSLDictionary>(object->GetObjWithName(u"Data")));
+  }
 };
 
 TEST_F(BundledObjectLoaderTest, TheDrivesCurvesAreItsObjects) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
-  std::unique_ptr<TObjectLoader> loader = Manager.CreateObjectLoader();
-  std::vector<TObjLdrState> states;
-  const auto record = [&](TObjectLoader* Sender) { states.push_back(Sender->LoadState()); };
-  loader->OpenDevice("Curve", *drive, false, record);
-  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
-  ASSERT_EQ(states, std::vector{lsReadDirDone}) << loader->Msg();
-  ASSERT_EQ(loader->GetObjInfoCount(), 2);
-  EXPECT_EQ(loader->GetObjInfoAt(1).FObjName, "Sample Cam");
-  EXPECT_EQ(loader->GetObjInfoAt(1).FObjType, "Curve");
+  ASSERT_EQ(Await([&] { Loader->OpenDevice("Curve", *drive, false, Record()); }), std::vector{lsReadDirDone})
+      << Loader->Msg();
+  ASSERT_EQ(Loader->GetObjInfoCount(), 2);
+  EXPECT_EQ(Loader->GetObjInfoAt(1).FObjName, "Sample Cam");
+  EXPECT_EQ(Loader->GetObjInfoAt(1).FObjType, "Curve");
   // Read and converted: a curve the program opens.
-  states.clear();
-  loader->GetObjectAtIndex(1);
-  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
-  ASSERT_EQ(states, std::vector{lsReadObjDone}) << loader->Msg();
-  TRef<TSLDictionary> object(loader->ObjDict());
-  TCurve curve(*CheckedCast<TSLDictionary>(object->GetObjWithName(u"Info")),
-               *CheckedCast<TSLDictionary>(object->GetObjWithName(u"Data")));
+  ASSERT_EQ(Await([&] { Loader->GetObjectAtIndex(1); }), std::vector{lsReadObjDone}) << Loader->Msg();
+  TCurve curve = ReadCurve();
   EXPECT_EQ(curve.GetCurveName(), "Sample Cam");
   EXPECT_EQ(curve.GetDataInt(3), -4500);
   // Written back as the only curve, with ID 4.
@@ -233,10 +233,9 @@ TEST_F(BundledObjectLoaderTest, TheDrivesCurvesAreItsObjects) {
   list->AddObject(entry.get());
   auto objects = MakeRef<TSLDictionary>();
   objects->AddObject(u"Curves", list.get());
-  states.clear();
-  loader->SaveDevice("Curve", objects.get(), *drive, false, record);
-  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
-  ASSERT_EQ(states, std::vector{lsWriteObjs}) << loader->Msg();
+  ASSERT_EQ(Await([&] { Loader->SaveDevice("Curve", objects.get(), *drive, false, Record()); }),
+            std::vector{lsWriteObjs})
+      << Loader->Msg();
   EXPECT_EQ(DriveCurves(sim, "flash"), std::vector<std::string>{"ID 4 'Sample Cam' type 515 points 5 size 4 sum 6000"});
 }
 
@@ -246,23 +245,12 @@ TEST_F(BundledObjectLoaderTest, ACurveOutsideTheBlockIsNoObject) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
   sim.Set("poke=0x120000:FFFFFFFF");
-  std::unique_ptr<TObjectLoader> loader = Manager.CreateObjectLoader();
-  std::vector<TObjLdrState> states;
-  const auto record = [&](TObjectLoader* Sender) { states.push_back(Sender->LoadState()); };
-  loader->OpenDevice("Curve", *drive, false, record);
-  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
-  ASSERT_EQ(states, std::vector{lsReadDirDone}) << loader->Msg();
-  ASSERT_EQ(loader->GetObjInfoCount(), 1);
-  EXPECT_EQ(loader->GetObjInfoAt(0).FObjName, "Sample Cam");
-  states.clear();
-  loader->GetObjectAtIndex(0);
-  ASSERT_TRUE(StepUntil([&] { return !states.empty(); }));
-  ASSERT_EQ(states, std::vector{lsReadObjDone}) << loader->Msg();
-  TRef<TSLDictionary> object(loader->ObjDict());
-  EXPECT_EQ(TCurve(*CheckedCast<TSLDictionary>(object->GetObjWithName(u"Info")),
-                   *CheckedCast<TSLDictionary>(object->GetObjWithName(u"Data")))
-                .GetCurveName(),
-            "Sample Cam");
+  ASSERT_EQ(Await([&] { Loader->OpenDevice("Curve", *drive, false, Record()); }), std::vector{lsReadDirDone})
+      << Loader->Msg();
+  ASSERT_EQ(Loader->GetObjInfoCount(), 1);
+  EXPECT_EQ(Loader->GetObjInfoAt(0).FObjName, "Sample Cam");
+  ASSERT_EQ(Await([&] { Loader->GetObjectAtIndex(0); }), std::vector{lsReadObjDone}) << Loader->Msg();
+  EXPECT_EQ(ReadCurve().GetCurveName(), "Sample Cam");
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "ParameterDriveFixture.h"
+#include "VariableServiceClass.h"
 #include "comm/client/TalkInterface.h"
 #include "logs/ErrorsService.h"
 #include "logs/MessagesService.h"
@@ -25,9 +25,7 @@ class LogDriveFixture : public ParameterDriveFixture {
   void SetUp() override {
     using namespace vt;
     ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     DeviceManager()->RegisterServiceClass("MessagesService", DeviceServiceClassOf<TMessagesService>());
     DeviceManager()->RegisterServiceClass("ErrorsService", DeviceServiceClassOf<TErrorsService>());
     InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
@@ -44,10 +42,7 @@ class LogDriveFixture : public ParameterDriveFixture {
   }
 
   static std::string BundledReader() {
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "Messages" / "MsgReader.sct", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return FileText(std::filesystem::path(VT_DATA_DIR) / "Archives" / "Messages" / "MsgReader.sct");
   }
   static vt::TMessagesService* Messages(vt::TDevice* Device) {
     return Device->Sibling<vt::TMessagesService>("MessagesService");

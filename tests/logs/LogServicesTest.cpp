@@ -4,6 +4,7 @@
 // lists saved into a configuration and opened offline.
 #include <gtest/gtest.h>
 
+#include "FileText.h"
 #include "LogDriveFixture.h"
 #include "logs/ErrorReference.h"
 #include "logs/ErrorsService.h"
@@ -260,12 +261,10 @@ TEST_F(LogServicesTest, TheHtmlErrorReference) {
   // The file: CR LF lines; a folder that does not exist raises.
   const std::u16string file = AnsiToWide((Folder / "errors.html").string());
   service->CreateHtmlErrorListDoc(file, parameters, 5);
-  std::ifstream in((Folder / "errors.html").string(), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  const std::string bytes = FileText((Folder / "errors.html").string());
   std::string expected;
   for (const std::string& line : golden) expected += line + "\r\n";
-  EXPECT_EQ(bytes.str(), expected);
+  EXPECT_EQ(bytes, expected);
   EXPECT_THROW(service->CreateHtmlErrorListDoc(AnsiToWide((Folder / "none" / "e.html").string()), parameters, 5),
                Exception);
 }

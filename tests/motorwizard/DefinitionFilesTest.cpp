@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "DriveImage.h"
+#include "FileText.h"
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
 
@@ -50,13 +49,6 @@ TEST(DefinitionFiles, SearchesIgnoreCaseSkipDotFoldersAndListSorted) {
   SearchAllFileWithExt(root, u".mdf", found);
   EXPECT_EQ(found, (std::vector<WideString>{root + u"/x.mdf", root + u"/sub/y.MDF"}));
   storage.Stop();
-}
-
-std::string FileText(const std::filesystem::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The bundled definition files bind the sample firmware's parameters: each UPID they

@@ -1,6 +1,7 @@
 // The two drive variables the wizard window shows, read through the variable service.
 #include <gtest/gtest.h>
 
+#include "VariableServiceClass.h"
 #include "WizardFixture.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
@@ -14,9 +15,7 @@ class WizardVariables : public WizardFixture {
  protected:
   void SetUp() override {
     WizardFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
   }
   void TearDown() override {
     WizardFixture::TearDown();

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "ParameterDriveFixture.h"
+#include "VariableServiceClass.h"
 #include "oscilloscope/OscilloscopeManager.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
@@ -21,10 +21,7 @@
 #include "variables/VariableService.h"
 
 inline std::string BundledDefaults() {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Configurations" / "VXC" / "Default.vxc2", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return FileText(std::filesystem::path(VT_DATA_DIR) / "Configurations" / "VXC" / "Default.vxc2");
 }
 
 class OsciDriveFixture : public ParameterDriveFixture {
@@ -32,9 +29,7 @@ class OsciDriveFixture : public ParameterDriveFixture {
   void SetUp() override {
     using namespace vt;
     ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     DeviceManager()->RegisterServiceClass("OsciService", DeviceServiceClassOf<TOsciService>());
     OsciManager = std::make_unique<TOsciManager>();
     AppDataDirLocal = WorkDir;

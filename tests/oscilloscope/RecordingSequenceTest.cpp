@@ -39,10 +39,15 @@ class RecordingSequence : public OsciDriveFixture {
     EXPECT_NE(service, nullptr);
     return service;
   }
-  // Starts the recording and steps until it has ended; the notices it gave.
-  std::vector<std::int32_t> Record(TOsciClient& Client, const std::function<void()>& While = {}) {
+  // Starts the recording, runs While, and steps until it has ended; the notices it gave.
+  // OnNotice sees them as each comes.
+  std::vector<std::int32_t> Record(TOsciClient& Client, const std::function<void()>& While = {},
+                                   const std::function<void(const std::vector<std::int32_t>&)>& OnNotice = {}) {
     std::vector<std::int32_t> notices;
-    Client.FOnNotifyAction = [&](std::int32_t Value) { notices.push_back(Value); };
+    Client.FOnNotifyAction = [&](std::int32_t Value) {
+      notices.push_back(Value);
+      if (OnNotice) OnNotice(notices);
+    };
     Client.Start();
     if (While) While();
     EXPECT_TRUE(StepUntil([&] { return Client.ClientState == csReady && !Client.IsCurrentClient(); }));
@@ -79,6 +84,17 @@ class RecordingSequence : public OsciDriveFixture {
         "/Level 0.0 ] ] ] ]";
     const TRef<TSLObject> dict(StorageManager->DecodeStringToObject(text));
     return Service.AddClient("Signals", CheckedCast<TSLNamedCollection>(dict.get()), false);
+  }
+  // The signal recording on the service of Sim's drive, logged in over UDP; none while
+  // either is missing.
+  TOsciClient* SignalRecordingOn(const drivesim::TDriveSim& Sim, int Samples, int Period) {
+    TOsciService* service = Login(Sim);
+    return service ? SignalRecording(*service, Samples, Period) : nullptr;
+  }
+  // A trigger that never comes: the position signal's bit field is never all ones.
+  static void NeverTrigger(TOsciClient& Client) {
+    Client.FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
+    Client.FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
   }
   static std::int64_t Saw(std::int64_t Tick) { return ((Tick % 2000) - 1000) * 25; }
 };
@@ -140,9 +156,7 @@ TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
 // sawtooth at that tick, and it rose through 0 at the trigger, the eleventh sample.
 TEST_F(RecordingSequence, SamplesAreTheSignalsAtTheirSampleTimes) {
   drivesim::TDriveSim sim({"--udp4"});
-  TOsciService* service = Login(sim);
-  ASSERT_NE(service, nullptr);
-  TOsciClient* client = SignalRecording(*service, 100, 2);
+  TOsciClient* client = SignalRecordingOn(sim, 100, 2);
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 2}));
   const TChanData& clock = *client->ChannelLst[0];
@@ -309,9 +323,7 @@ TEST_F(RecordingSequence, AbortIdleAndRunning) {
 
   TOsciClient* client = SignalRecording(*service, 100, 2);
   ASSERT_NE(client, nullptr);
-  // A trigger that never comes: the position signal's bit field is never all ones.
-  client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
-  client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+  NeverTrigger(*client);
   const std::vector<std::int32_t> notices = Record(*client, [&] {
     EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
     client->Abort();
@@ -327,19 +339,13 @@ TEST_F(RecordingSequence, AbortIdleAndRunning) {
 // reset, descriptor and sample set-up; Stop ends it after its next upload.
 TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
   drivesim::TDriveSim sim({"--udp4"});
-  TOsciService* service = Login(sim);
-  ASSERT_NE(service, nullptr);
-  TOsciClient* client = SignalRecording(*service, 100, 2);
+  TOsciClient* client = SignalRecordingOn(sim, 100, 2);
   ASSERT_NE(client, nullptr);
   client->FGeneralSettings->FAcqMode = amContinuous;
   int uploads = 0;
-  std::vector<std::int32_t> notices;
-  client->FOnNotifyAction = [&](std::int32_t Value) {
-    notices.push_back(Value);
-    if (Value == 2 && ++uploads == 2) client->Stop();
-  };
-  client->Start();
-  EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+  const std::vector<std::int32_t> notices = Record(*client, {}, [&](const std::vector<std::int32_t>& Notices) {
+    if (Notices.back() == 2 && ++uploads == 2) client->Stop();
+  });
   EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2, 2}));
   const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
   EXPECT_EQ(std::count(frames.begin(), frames.end(), "86 01"), 1);
@@ -357,19 +363,12 @@ TEST_F(RecordingSequence, AContinuousRecordingStoppedBeforeItsFirstRoundRecordsO
   for (const bool granted : {false, true}) {
     SCOPED_TRACE(granted ? "granted" : "waiting");
     drivesim::TDriveSim sim({"--udp4"});
-    TOsciService* service = Login(sim);
-    ASSERT_NE(service, nullptr);
-    TOsciClient* client = SignalRecording(*service, 100, 2);
+    TOsciClient* client = SignalRecordingOn(sim, 100, 2);
     ASSERT_NE(client, nullptr);
     client->FGeneralSettings->FAcqMode = amContinuous;
-    std::vector<std::int32_t> notices;
-    client->FOnNotifyAction = [&](std::int32_t Value) {
-      notices.push_back(Value);
-      if (granted && Value == 0) client->Stop();
-    };
-    client->Start();
-    if (!granted) client->Stop();
-    EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
+    const std::vector<std::int32_t> notices = Record(
+        *client, [&] { if (!granted) client->Stop(); },
+        [&](const std::vector<std::int32_t>& Notices) { if (granted && Notices.back() == 0) client->Stop(); });
     EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2}));
     EXPECT_TRUE(client->FValidData);
   }
@@ -412,20 +411,13 @@ TEST_F(RecordingSequence, AnAbortDuringTheUploadDropsTheHalfReadRound) {
 // of the round before is not uploaded again as a new recording.
 TEST_F(RecordingSequence, ARefusedNextRoundEndsAContinuousRecording) {
   drivesim::TDriveSim sim({"--udp4"});
-  TOsciService* service = Login(sim);
-  ASSERT_NE(service, nullptr);
-  TOsciClient* client = SignalRecording(*service, 100, 2);
+  TOsciClient* client = SignalRecordingOn(sim, 100, 2);
   ASSERT_NE(client, nullptr);
   client->FGeneralSettings->FAcqMode = amContinuous;
-  std::vector<std::int32_t> notices;
-  client->FOnNotifyAction = [&](std::int32_t Value) {
-    notices.push_back(Value);
-    if (Value == 2) sim.Set("scope-error-next=0x90");
-    if (notices.size() > 3) client->Stop();  // a fault would upload again and again
-  };
-  client->Start();
-  EXPECT_TRUE(StepUntil([&] { return client->ClientState == csReady && !client->IsCurrentClient(); }));
-  client->FOnNotifyAction = nullptr;
+  const std::vector<std::int32_t> notices = Record(*client, {}, [&](const std::vector<std::int32_t>& Notices) {
+    if (Notices.back() == 2) sim.Set("scope-error-next=0x90");
+    if (Notices.size() > 3) client->Stop();  // a fault would upload again and again
+  });
   EXPECT_EQ(notices, (std::vector<std::int32_t>{0, 2, 1}));
 }
 
@@ -436,8 +428,7 @@ TEST_F(RecordingSequence, AShutDownMidRecordingWaitsForTheAnswer) {
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   TOsciClient& client = *service->GetClient(0);
-  client.FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
-  client.FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+  NeverTrigger(client);
   client.Start();
   EXPECT_TRUE(StepUntil([&] { return ScopeFrames(sim, "udp4-0").back() == "84 20"; }));
   bool wait = false;
@@ -710,9 +701,7 @@ TEST_F(RecordingSequence, ALongRecordingShowsAPreviewWhileItWaits) {
     client->FPreviewActiveCheckBox = true;
     client->FGeneralSettings->GetChannelSettings(0).FVarMasterUPID = 6304;
     client->FGeneralSettings->GetChannelSettings(1).FVarMasterUPID = c.SecondUPID;
-    // A trigger that never comes.
-    client->FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
-    client->FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
+    NeverTrigger(*client);
     const bool preview = !c.Read.empty();
     const auto polls = [&] {
       const std::vector<std::string> frames = FramesIn(sim, "udp4-0");

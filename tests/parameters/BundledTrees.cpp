@@ -1,18 +1,15 @@
 // The tree fixture's bundled description files; see ParameterTreeFixture.h.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "ParameterTreeFixture.h"
 
 namespace vt::test {
 
 void ParameterTreeTest::LoadBundled(const std::string& Name) {
-  std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Firmware" / (Name + ".IN2"), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_FALSE(text.str().empty()) << Name;
-  Service->LoadTree(Name.c_str(), Dict(text.str()));
+  const std::string text = FileText(std::filesystem::path(VT_DATA_DIR) / "Firmware" / (Name + ".IN2"));
+  ASSERT_FALSE(text.empty()) << Name;
+  Service->LoadTree(Name.c_str(), Dict(text));
   ASSERT_TRUE(Shown.empty()) << Shown.front();
 }
 

@@ -8,14 +8,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "DriveValues.h"
+#include "FileText.h"
 #include "StorageFixture.h"
 #include "TalkServiceFixture.h"
 #include "devices/DeviceManager.h"
@@ -62,10 +61,7 @@ class ParameterDriveFixture : public TalkServiceFixture, public vt::test::TStora
   void CopyFirmware(const std::function<void(const std::string& Name, std::string& Contents)>& Edit = {}) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VT_DATA_DIR) / "Firmware")) {
       if (!entry.is_regular_file()) continue;  // older releases lie in folders of their own
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string contents = text.str();
+      std::string contents = FileText(entry.path());
       const std::string name = entry.path().filename().string();
       if (Edit) Edit(name, contents);
       WriteFile("Firmware\\" + name, contents);

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
+#include "DriveValues.h"
 #include "ScriptingFixture.h"
 #include "comm/SharedLinkState.h"
 #include "comm/client/TalkInterface.h"
@@ -95,15 +94,7 @@ std::vector<std::string> WireScriptTest::NewFrames() {
 }
 
 std::string WireScriptTest::Memory(const char* Kind, std::uint32_t Address, std::size_t Count) {
-  char line[64];
-  std::snprintf(line, sizeof line, "memory=%s,0x%X,%zu", Kind, Address, Count);
-  Sim->Set(line);
-  char mark[48];
-  std::snprintf(mark, sizeof mark, " %s memory %08X: ", Drive.c_str(), Address);
-  std::string found;
-  for (const std::string& l : Sim->LogLines())
-    if (const auto at = l.find(mark); at != std::string::npos) found = l.substr(at + std::strlen(mark));
-  return found;
+  return DriveMemory(*Sim, Drive, Kind, Address, Count);
 }
 
 }  // namespace vt::test

@@ -1,9 +1,7 @@
 // See LoaderFixture.h.
 #include "LoaderFixture.h"
 
-#include <cstdio>
-#include <cstring>
-
+#include "DriveValues.h"
 #include "devices/DeviceManager.h"
 #include "runtime/coding/Conversions.h"
 #include "sl/values/Scalars.h"
@@ -38,15 +36,7 @@ TLoaderService* LoaderFixture::StartLoader(const TLink& Link, bool Offline) {
 }
 
 std::string LoaderFixture::Flash(const std::string& Drive, std::uint32_t Address, std::size_t Count) {
-  char line[64];
-  std::snprintf(line, sizeof line, "memory=flash,0x%X,%zu", Address, Count);
-  Sim->Set(line);
-  char mark[48];
-  std::snprintf(mark, sizeof mark, " %s memory %08X: ", Drive.c_str(), Address);
-  std::string found;
-  for (const std::string& l : Sim->LogLines())
-    if (const auto at = l.find(mark); at != std::string::npos) found = l.substr(at + std::strlen(mark));
-  return found;
+  return test::DriveMemory(*Sim, Drive, "flash", Address, Count);
 }
 
 std::string ImageBytes(std::size_t Size, int Seed) {

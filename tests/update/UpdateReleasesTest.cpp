@@ -23,13 +23,7 @@ class UpdateReleases : public ::testing::Test {
   void SetUp() override {
     TestApp();
     SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
-    TUpdateHost& host = UpdateHost();
-    host = TUpdateHost{};
-    fs::create_directories(Home.Path() / "Motors_7");
-    host.MotorFilesFolder = PathToWide(Home.Path() / "Motors_7") + u"/";
-    host.RepositoryFolder = PathToWide(Home.Path() / "RepoData") + u"/";
-    host.FirmwareFolder = PathToWide(Home.Path() / "Firmware") + u"/";
-    host.ProgramVersion = "6.11";
+    TUpdateHost& host = OlderReleasesHost(Home.Path());
     host.LocalUpdate = &LocalUpdate;
     host.LocalUpdatePath = &LocalUpdatePath;
     LocalUpdatePath = (Home.Path() / "local").string() + "/";

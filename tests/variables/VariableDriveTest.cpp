@@ -20,6 +20,7 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
+#include "VariableServiceClass.h"
 #include "devices/DeviceManager.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/MultiValueReader.h"
@@ -43,9 +44,7 @@ class VariableDrive : public ParameterDriveFixture {
  protected:
   void SetUp() override {
     ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     MultiReadSize = ApplicationState().MultiReadSize;
   }
   void TearDown() override {

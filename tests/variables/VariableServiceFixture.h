@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ParameterTreeFixture.h"
+#include "VariableServiceClass.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -16,9 +17,7 @@ class VariableServiceTest : public ParameterTreeTest {
  protected:
   void SetUp() override {
     ParameterTreeTest::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     auto settings = MakeRef<TSLDictionary>();
     settings->SetStrWithName(u"Name", u"VariableService");
     settings->SetStrWithName(u"Caption", u"Variables");

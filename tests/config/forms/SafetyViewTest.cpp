@@ -17,9 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "ParameterDriveFixture.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
@@ -221,9 +220,7 @@ TEST_F(SafetyViewTest, ValidationReportFileAndPrintout) {
   SetClock([] { return QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58)); });
   form.SaveASCIIReportAct->trigger();
   EXPECT_EQ(proposed, u"VX2-SAFE-1_00011234");
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  const std::string bytes = FileText(file);
   std::string memo = WideToAnsi(FromQString(report));
   std::string body;
   for (std::size_t at = 0, nl; at <= memo.size(); at = nl + 1) {
@@ -231,7 +228,7 @@ TEST_F(SafetyViewTest, ValidationReportFileAndPrintout) {
     if (nl == std::string::npos) nl = memo.size();
     body += memo.substr(at, nl - at) + "\r\n";
   }
-  EXPECT_EQ(bytes.str(), "ASCII Report\r\n\r\nDrive Name:    Axis J\xF6rg\r\nSerial Number: 00011234\r\n"
+  EXPECT_EQ(bytes, "ASCII Report\r\n\r\nDrive Name:    Axis J\xF6rg\r\nSerial Number: 00011234\r\n"
                          "Date:          31/12/2025\r\nTime:          23:59\r\n\r\n" +
                              body);
   KeepFile(file, "safety_report.asc");

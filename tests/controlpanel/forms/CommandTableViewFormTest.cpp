@@ -66,13 +66,8 @@ class CommandTableViewTest : public CommandTableDrive {
     Service = Login(Link, u"USER");
     if (!Service) return nullptr;
     TDevice* device = Service->Device();
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      device->Model()->SetCaption(device->GetModelCaption());
-      model.Root()->AddChild(device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1350, 720);
     Host->show();
     QApplication::processEvents();

@@ -52,13 +52,8 @@ class ControlPanelViewFixture : public ControlPanelFixture {
     Device = LoginDevice(Udp4Link(Sim), User, Password);
     Service = Device->Sibling<TControlPanelService>("ControlPanelService");
     if (!Service) return nullptr;
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*Device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1350, 720);
     Host->show();
     QApplication::processEvents();

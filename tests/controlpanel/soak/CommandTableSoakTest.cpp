@@ -9,7 +9,6 @@
 
 #include "CommandTableFixture.h"
 #include "TransferFaults.h"
-#include "comm/SharedLinkState.h"
 
 namespace {
 
@@ -21,9 +20,7 @@ TEST_F(CommandTableDrive, DownloadsUnderLinkFaultsAreWhatTheyAreReportedToBe) {
   TDevice* device = LoginDevice(PtyLink(sim));
   auto* table = device->Sibling<TCommandTableService>("CommandTableService");
   ASSERT_EQ(table->ServiceStatus(), dsStarted);
-  // Short time-outs, so that a fault costs little; still far above an answer's time.
-  shortTimeout = 50;
-  SetMaxNumberOfTries(3);
+  UseSoakTimeOuts();
   TTransferFaults faults(sim);
   const int downloads = SoakTransfers(20);
   int done = 0;

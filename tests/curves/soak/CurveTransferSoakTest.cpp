@@ -9,7 +9,6 @@
 
 #include "CurveServiceFixture.h"
 #include "TransferFaults.h"
-#include "comm/SharedLinkState.h"
 
 namespace {
 
@@ -39,9 +38,7 @@ TEST_F(CurveTransferSoak, DownloadsUnderLinkFaultsAreWhatTheyAreReportedToBe) {
   TDevice* drive = LoginDevice(PtyLink(sim));
   TCurveService* service = Curves(drive);
   ASSERT_EQ(service->ServiceStatus(), dsStarted);
-  // Short time-outs, so that a fault costs little; still far above an answer's time.
-  shortTimeout = 50;
-  SetMaxNumberOfTries(3);
+  UseSoakTimeOuts();
   TTransferFaults faults(sim);
   const int downloads = SoakTransfers(20);
   int done = 0;

@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "devices/Device.h"
+#include "devices/DeviceManager.h"
+
 using namespace vt;
 
 namespace {
@@ -17,6 +20,13 @@ QWidget* NewPanel(QWidget* Parent, const char* Name) {
 }
 
 }  // namespace
+
+void AddToProjectTree(TDevice& Device) {
+  TModelManager& model = DeviceManager()->ModelManager();
+  TModelUpdate bracket(&model);
+  Device.Model()->SetCaption(Device.GetModelCaption());
+  model.Root()->AddChild(Device.Model());
+}
 
 TViewHostWindow::TViewHostWindow(TModelManager* AModel) {
   setObjectName("ViewHostWindow");

@@ -17,6 +17,13 @@
 #include "devices/forms/ApplicationView.h"
 #include "devices/forms/ModelTreeWidget.h"
 
+namespace vt {
+class TDevice;
+}
+
+// Files Device's node below the project's root, captioned as a commander captions it.
+void AddToProjectTree(vt::TDevice& Device);
+
 class TViewHostWindow : public QWidget {
  public:
   explicit TViewHostWindow(vt::TModelManager* AModel);

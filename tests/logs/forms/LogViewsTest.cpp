@@ -72,13 +72,8 @@ class LogViewsTest : public LogDriveFixture {
     ShowTree();
   }
   void ShowTree() {
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*Device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1000, 420);
     Host->show();
     QApplication::processEvents();

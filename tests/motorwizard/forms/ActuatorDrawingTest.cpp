@@ -213,12 +213,7 @@ const std::string HomeNumber =
 class ActuatorDrawingTest : public WizardWindowFixture {
  protected:
   void Open(const std::string& HomePosition = HomeNumber) {
-    Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
-    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
-    Manager->SetView(Dialog.get());
-    WriteDefinition("Motors_7\\motor.adf", Definition(HomePosition), 33, 0, 5);
-    ASSERT_TRUE(Init(Login(*Sim)));
-    Dialog->show();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(Definition(HomePosition)));
     Boxes.clear();
   }
   QLabel* Box(const char* Name) const { return Dialog->Control<QLabel>(Name); }
@@ -236,7 +231,6 @@ class ActuatorDrawingTest : public WizardWindowFixture {
   }
   std::filesystem::path Pictures() const { return Folder / "PackInst" / "ImageLists" / "Images"; }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(ActuatorDrawingTest, IdsWithoutAnEntryDrawTheStartValuesAndMinusOneClears) {

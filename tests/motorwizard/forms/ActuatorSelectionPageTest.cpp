@@ -57,25 +57,12 @@ class ActuatorSelectionPageTest : public WizardWindowFixture {
   // The window on the drive's file; Firmware: the drive's version parameters 1330/1331.
   void Open(const std::string& MoreValues = "", int Major = 7, int Minor = 0,
             const std::string& Pages = "[D /PageID 0 /PageInfo [A]]") {
-    Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions(
-        "motor", {"--parameter=1330,2,4," + std::to_string(Major), "--parameter=1331,2,4," + std::to_string(Minor)}));
-    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
-    Manager->SetView(Dialog.get());
-    WriteDefinition("Motors_7\\motor.adf", Definition(MoreValues, Pages), 33, 0, 5);
-    ASSERT_TRUE(Init(Login(*Sim)));
-    Dialog->show();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(
+        Definition(MoreValues, Pages),
+        {"--parameter=1330,2,4," + std::to_string(Major), "--parameter=1331,2,4," + std::to_string(Minor)}));
     // The drive's values are its own: the page starts from a complete choice.
     Choose({{"StatorSubType", 1}, {"Slider", 7}, {"Slider_Direction", 0}, {"MotSen_Count_Direction", 1},
             {"BearingType", 1}});
-  }
-  // Rule values of the page's choices, then the window shown anew.
-  void Choose(std::initializer_list<std::pair<const char*, std::int64_t>> Choices) {
-    for (const auto& [name, value] : Choices) {
-      auto* par = dynamic_cast<TWizParOf<std::int64_t>*>(Manager->GetWizParWithName(name));
-      ASSERT_TRUE(par) << name;
-      par->FRuleValue = par->FTreeValue = value;
-    }
-    Dialog->UpdateAll();
   }
   void SetNumber(const char* Name, double Value) {
     if (auto* par = dynamic_cast<TWizParDouble*>(Manager->GetWizParWithName(Name)))
@@ -94,7 +81,6 @@ class ActuatorSelectionPageTest : public WizardWindowFixture {
   int DrawingId() const { return Sheet()->findChild<QLabel*>("ActSelPaintBox")->property("PictureId").toInt(); }
   const TWizardValue& Value(const char* Name) const { return *Manager->GetWizValWithName(Name); }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST(ActuatorPictures, ByFamilyDirectionsAndBearing) {

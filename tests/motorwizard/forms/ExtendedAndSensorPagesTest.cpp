@@ -165,7 +165,6 @@ class ExtendedAndSensorPagesTest : public WizardWindowFixture {
     dynamic_cast<TWizValInteger&>(*Manager->GetWizValWithName(Name)).FValue = Value;
   }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(ExtendedAndSensorPagesTest, TheBrowserAddsParametersAndRemoveTakesThemAway) {

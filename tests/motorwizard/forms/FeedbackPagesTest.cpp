@@ -45,21 +45,6 @@ const std::string SensorPages = "[D /PageID 3 /PageInfo [A]] [D /PageID 12 /Page
 
 class FeedbackPagesTest : public WizardWindowFixture {
  protected:
-  void Open(const std::string& Definition) {
-    Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
-    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
-    Manager->SetView(Dialog.get());
-    WriteDefinition("Motors_7\\motor.adf", Definition, 33, 0, 5);
-    ASSERT_TRUE(Init(Login(*Sim)));
-    Dialog->show();
-  }
-  void Choose(std::initializer_list<std::pair<const char*, std::int64_t>> Choices) {
-    for (const auto& [name, value] : Choices) {
-      auto& par = dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName(name));
-      par.FRuleValue = par.FTreeValue = value;
-    }
-    Dialog->UpdateAll();
-  }
   std::int64_t Rule(const char* Name) const {
     return dynamic_cast<const TWizParEnum&>(*Manager->GetWizParWithName(Name)).FRuleValue;
   }
@@ -79,11 +64,10 @@ class FeedbackPagesTest : public WizardWindowFixture {
     return pages->isVisibleTo(Current()) ? pages->currentWidget()->objectName() : QString();
   }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(FeedbackPagesTest, TheSensorTypeChoosesItsSheet) {
-  Open(FeedbackDefinition(SensorPages));
+  OpenWindow(FeedbackDefinition(SensorPages));
   ASSERT_EQ(Current(), Dialog->Sheet("tsExtSensor"));
   EXPECT_EQ(Find<QLabel>("ExtPosSensorLabel")->text(), "External position sensor");
   const struct {
@@ -116,7 +100,7 @@ TEST_F(FeedbackPagesTest, TheSensorTypeChoosesItsSheet) {
 }
 
 TEST_F(FeedbackPagesTest, ModesTheReducedListLacksFallBackToNone) {
-  Open(FeedbackDefinition(SensorPages));
+  OpenWindow(FeedbackDefinition(SensorPages));
   auto* light = Find<QComboBox>("AbsSensorModelightCbo");
   EXPECT_EQ(light->count(), 4);
   EXPECT_EQ(light->itemText(3), "PosRec_Mode 8");
@@ -150,7 +134,7 @@ TEST_F(FeedbackPagesTest, ModesTheReducedListLacksFallBackToNone) {
 }
 
 TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {
-  Open(FeedbackDefinition(SensorPages));
+  OpenWindow(FeedbackDefinition(SensorPages));
   const struct {
     int type, typeCode;
     bool resolution, countDirection, decoding, endat, crcCombo;
@@ -182,7 +166,7 @@ TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {
 }
 
 TEST_F(FeedbackPagesTest, NumericCRCBitsShowTheirEdit) {
-  Open(FeedbackDefinition(SensorPages, true));
+  OpenWindow(FeedbackDefinition(SensorPages, true));
   Choose({{"ExtSensor_Type", 10}, {"PosRec_SSITypeCode", 2}});
   EXPECT_TRUE(Shown("CRCBitsEdt"));
   EXPECT_FALSE(Shown("CRCPolynomComBox"));
@@ -193,7 +177,7 @@ TEST_F(FeedbackPagesTest, NumericCRCBitsShowTheirEdit) {
 TEST_F(FeedbackPagesTest, RotaryTypeBShowsItsPowerUpChoiceOnlyWhenThereIsOne) {
   for (const bool single : {false, true}) {
     SCOPED_TRACE(single);
-    Open(FeedbackDefinition("[D /PageID 12 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]", false,
+    OpenWindow(FeedbackDefinition("[D /PageID 12 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]", false,
                     single ? std::initializer_list<int>{3} : std::initializer_list<int>{0, 3, 5}));
     ASSERT_EQ(Current(), Dialog->Sheet("tsRotMotTypeBPosFeedBack"));
     Choose({{"PosRec_Mode", 3}, {"ExtSensor_Type", 7}});
@@ -209,7 +193,7 @@ TEST_F(FeedbackPagesTest, RotaryTypeBShowsItsPowerUpChoiceOnlyWhenThereIsOne) {
 }
 
 TEST_F(FeedbackPagesTest, GenericFeedbackNumbersAboveZero) {
-  Open(FeedbackDefinition("[D /PageID 22 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]"));
+  OpenWindow(FeedbackDefinition("[D /PageID 22 /PageInfo [A]] [D /PageID 3 /PageInfo [A]]"));
   Choose({{"ExtSensor_Type", 1}});
   EXPECT_TRUE(Shown("GM_ABZ_X13_Pnl"));
   EXPECT_TRUE(Shown("GM_PosFeedX3_RevEdt"));
@@ -228,7 +212,7 @@ TEST_F(FeedbackPagesTest, GenericFeedbackNumbersAboveZero) {
 namespace {
 
 TEST_F(FeedbackPagesTest, RotaryResolutionsInTicksOrUnits) {
-  Open(FeedbackDefinition("[D /PageID 11 /PageInfo [A]] [D /PageID 27 /PageInfo [A]]"));
+  OpenWindow(FeedbackDefinition("[D /PageID 11 /PageInfo [A]] [D /PageID 27 /PageInfo [A]]"));
   for (const bool ticks : {false, true}) {
     SCOPED_TRACE(ticks);
     Dialog->LocalUnitSystem = ticks ? usRotDegree : usSI;

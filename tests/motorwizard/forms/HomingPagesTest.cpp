@@ -69,13 +69,7 @@ class HomingPagesTest : public WizardWindowFixture {
  protected:
   // The window on the drive's file; Tree: the drive's motion-control tree id (1377).
   void Open(const std::string& MoreValues = "", const std::string& Pages = LinearPages, int Tree = 0) {
-    Sim = std::make_unique<drivesim::TDriveSim>(
-        DriveOptions("motor", {"--parameter=1377,2,4," + std::to_string(Tree)}));
-    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
-    Manager->SetView(Dialog.get());
-    WriteDefinition("Motors_7\\motor.adf", Definition(MoreValues, Pages), 33, 0, 5);
-    ASSERT_TRUE(Init(Login(*Sim)));
-    Dialog->show();
+    OpenWindow(Definition(MoreValues, Pages), {"--parameter=1377,2,4," + std::to_string(Tree)});
   }
   // Page Index of the file's list shown anew.
   void Show(int Index) {
@@ -109,7 +103,6 @@ class HomingPagesTest : public WizardWindowFixture {
     emit Edit->editingFinished();
   }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(HomingPagesTest, TheHomeModeShowsItsProcedureByDirectionAndFamily) {

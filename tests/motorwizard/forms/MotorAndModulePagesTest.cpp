@@ -58,19 +58,7 @@ class MotorAndModulePagesTest : public WizardWindowFixture {
   void Open(std::initializer_list<int> PageIDs) {
     std::string pages;
     for (int id : PageIDs) pages += "[D /PageID " + std::to_string(id) + " /PageInfo [A]] ";
-    Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor"));
-    Dialog = std::make_unique<TMotorWizardDialog>(*Manager);
-    Manager->SetView(Dialog.get());
-    WriteDefinition("Motors_7\\motor.adf", Definition(pages), 33, 0, 5);
-    ASSERT_TRUE(Init(Login(*Sim)));
-    Dialog->show();
-  }
-  void Choose(std::initializer_list<std::pair<const char*, std::int64_t>> Choices) {
-    for (const auto& [name, value] : Choices) {
-      auto& par = dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName(name));
-      par.FRuleValue = par.FTreeValue = value;
-    }
-    Dialog->UpdateAll();
+    OpenWindow(Definition(pages));
   }
   TWizParDouble& NumberPar(const char* Name) {
     return dynamic_cast<TWizParDouble&>(*Manager->GetWizParWithName(Name));
@@ -90,7 +78,6 @@ class MotorAndModulePagesTest : public WizardWindowFixture {
   }
   QString TextOf(const char* Name) const { return Current()->findChild<QLabel*>(Name)->text(); }
 
-  std::unique_ptr<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(MotorAndModulePagesTest, CoolingAndCablesShowWhatTheirTypeNeeds) {

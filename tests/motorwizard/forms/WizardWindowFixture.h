@@ -2,12 +2,17 @@
 // pages show kept beside the dialogs' texts, and the window gone before the drive.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Launcher.h"
 #include "RuntimeTestUtil.h"
 #include "WizardFixture.h"
+#include "motorwizard/WizardItems.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
@@ -46,5 +51,26 @@ class WizardWindowFixture : public WizardFixture {
     WizardFixture::TearDown();
   }
 
+  // The window on a drive of the motor file (more drivesim Options) whose wizard file is
+  // Definition, shown.
+  void OpenWindow(const std::string& Definition, std::vector<std::string> Options = {}) {
+    Sim = std::make_unique<drivesim::TDriveSim>(DriveOptions("motor", std::move(Options)));
+    Dialog = std::make_unique<vt::TMotorWizardDialog>(*Manager);
+    Manager->SetView(Dialog.get());
+    WriteDefinition("Motors_7\\motor.adf", Definition, 33, 0, 5);
+    ASSERT_TRUE(Init(Login(*Sim)));
+    Dialog->show();
+  }
+  // Rule values of the page's choices, then the window shown anew.
+  void Choose(std::initializer_list<std::pair<const char*, std::int64_t>> Choices) {
+    for (const auto& [name, value] : Choices) {
+      auto* par = dynamic_cast<vt::TWizParOf<std::int64_t>*>(Manager->GetWizParWithName(name));
+      ASSERT_TRUE(par) << name;
+      par->FRuleValue = par->FTreeValue = value;
+    }
+    Dialog->UpdateAll();
+  }
+
+  std::unique_ptr<drivesim::TDriveSim> Sim;
   std::unique_ptr<vt::TMotorWizardDialog> Dialog;
 };

@@ -8,13 +8,12 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "Launcher.h"
 #include "OsciDriveFixture.h"
 #include "StorageFixture.h"
@@ -33,10 +32,8 @@ class GraphViewFixture : public ::OsciDriveFixture {
   // The bundled units (the time axis in "ms") and tool bar images, as the program has them.
   void SetUp() override {
     OsciDriveFixture::SetUp();
-    std::ifstream in(std::filesystem::path(VT_DATA_DIR) / "Archives" / "UnitService" / "Units.stx", std::ios::binary);
-    std::stringstream units;
-    units << in.rdbuf();
-    WriteFile("Archives\\UnitService.sla", vt::test::ArchiveEntryBytes("Units.stx", units.str()));
+    const std::string units = FileText(std::filesystem::path(VT_DATA_DIR) / "Archives" / "UnitService" / "Units.stx");
+    WriteFile("Archives\\UnitService.sla", vt::test::ArchiveEntryBytes("Units.stx", units));
     Units.Initialize("archive://Archives\\UnitService\\Units.stx");
     LoadNumberedImages(*DeviceManager()->ModelManager().ImageList(), std::filesystem::path(VT_DATA_DIR) / "Images", 32);
     InstallOscilloscopeViews(&Units);
@@ -67,11 +64,7 @@ class GraphViewFixture : public ::OsciDriveFixture {
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1461, 860);
     Host->show();
-    {
-      TModelUpdate bracket(&DeviceManager()->ModelManager());
-      device->Model()->SetCaption(device->GetModelCaption());
-      DeviceManager()->ModelManager().Root()->AddChild(device->Model());
-    }
+    AddToProjectTree(*device);
     Steps(6);
     Host->Select("Project:\\\\" + device->GetDevicePath() + "\\Oscilloscopes\\" + Name);
     for (const auto& form : Host->FormList)

@@ -10,9 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "ParameterWorkListFixture.h"
 #include "comm/client/TalkInterface.h"
 #include "parameters/forms/ParameterDialogs.h"
@@ -88,11 +87,9 @@ TEST_F(DefaultParametersCommand, TheChoiceReachesTheDrive) {
 // The program's own script, with the program's script classes: the chosen instance's
 // values go back to their defaults on the drive, the other instances keep theirs.
 TEST_F(DefaultParametersCommand, TheBundledScriptDefaultsTheInstance) {
-  std::ifstream in(std::string(VT_DATA_DIR) + "/Archives/ParameterService/DefaultParameters.sct", std::ios::binary);
-  std::stringstream script;
-  script << in.rdbuf();
-  ASSERT_FALSE(script.str().empty());
-  WriteFile("Archives\\ParameterService.sla", ArchiveEntryBytes("DefaultParameters.sct", script.str()));
+  const std::string script = FileText(std::string(VT_DATA_DIR) + "/Archives/ParameterService/DefaultParameters.sct");
+  ASSERT_FALSE(script.empty());
+  WriteFile("Archives\\ParameterService.sla", ArchiveEntryBytes("DefaultParameters.sct", script));
   RegisterScriptClasses(*StorageManager);
   if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
   drivesim::TDriveSim sim({"--udp4", "--running=0"});

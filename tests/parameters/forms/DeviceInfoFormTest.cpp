@@ -64,14 +64,8 @@ class DeviceInfoView : public ParameterDriveFixture {
   // root as the shell files it.
   TDevice* Login(const TLink& Link) {
     TDevice* device = LoginDevice(Link);
-    File(device);
+    AddToProjectTree(*device);
     return device;
-  }
-  void File(TDevice* Device) {
-    TModelManager& model = DeviceManager()->ModelManager();
-    TModelUpdate bracket(&model);
-    Device->Model()->SetCaption(Device->GetModelCaption());
-    model.Root()->AddChild(Device->Model());
   }
   // The host, its tree built; selects APath.
   void SelectInHost(const AnsiString& APath) {
@@ -143,7 +137,7 @@ TEST_F(DeviceInfoView, ListsTheDrivesIdentificationAndFollowsTheSelection) {
   EXPECT_EQ(service->Provider().GetClientCount(), clients - 1);
   // The view goes on to a device without a parameter service: none of the drive's rows stay.
   TDevice* offline = DeviceManager()->CreateDevice("BOX7", "VorlixOffline");
-  File(offline);
+  AddToProjectTree(*offline);
   SelectInHost("Project:\\\\" + offline->GetModelCaption());
   ASSERT_NE(Host->CurrentView, nullptr);
   EXPECT_TRUE(Rows().empty());
@@ -152,7 +146,7 @@ TEST_F(DeviceInfoView, ListsTheDrivesIdentificationAndFollowsTheSelection) {
 
 TEST_F(DeviceInfoView, DeviceWithoutParametersAndNodeWithoutDevice) {
   TDevice* device = DeviceManager()->CreateDevice("BOX7", "VorlixOffline");
-  File(device);
+  AddToProjectTree(*device);
   TModelItem* bare = DeviceManager()->ModelManager().NewItem();
   {
     TModelUpdate bracket(&DeviceManager()->ModelManager());

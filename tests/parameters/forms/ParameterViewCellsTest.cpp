@@ -15,6 +15,7 @@
 
 #include "ParameterTreeFixture.h"
 #include "Screenshots.h"
+#include "VariableServiceClass.h"
 #include "parameters/forms/ParameterView.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/ParameterManager.h"
@@ -125,9 +126,7 @@ class ParameterViewCells : public ParameterTreeTest {
   // counter the drive's working memory does not take (301) and a developer's variable
   // (302); a developers' section holding an open variable (303).
   void AddVariables() {
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
+    InstallVariableServiceClass();
     auto settings = MakeRef<TSLDictionary>();
     settings->SetStrWithName(u"Name", u"VariableService");
     auto* variables = static_cast<TVariableService*>(Device->CreateService("VariableService", settings.get()));

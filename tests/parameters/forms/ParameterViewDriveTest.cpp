@@ -53,13 +53,8 @@ class ParameterViewOnDrive : public ParameterDriveFixture {
   void Open(drivesim::TDriveSim& Sim) {
     Device = LoginDevice(Udp4Link(Sim), u"USER", u"user");
     ASSERT_EQ(Device->State(), dstStarted);
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*Device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(900, 420);
     Host->show();
     Steps(6);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ParameterWorkListFixture.h"
+#include "TransferFaults.h"
 #include "comm/SharedLinkState.h"
 #include "runtime/diagnostics/DebugLog.h"
 
@@ -109,9 +110,7 @@ TEST_F(ParameterSoak, WritesUnderLinkFaultsAreWhatTheyAreReportedToBe) {
   drivesim::TDriveSim sim(args);
   TDevice* device = Login(PtyLink(sim));
   ASSERT_EQ(device->State(), dstStarted);
-  // Short time-outs, so that a fault costs little; still far above an answer's time.
-  shortTimeout = 50;
-  SetMaxNumberOfTries(3);
+  UseSoakTimeOuts();
   TTransactionClient client(Service->Provider());
   int done = 0;
   for (int round = 0; round < SoakRounds; ++round) {

@@ -248,11 +248,11 @@ class TChildProgram {
     return true;
   }
 
-  // Steps 1 and 2 of a run that logs in over UDP: once Box1 is up, the login dialog
-  // opened, then filled as a user fills it; true from step 3 on.
+  // Steps 1 and 2 of a run that logs in over UDP: once Box1 is up and the commander
+  // shown, the login dialog opened, then filled as a user fills it; true from step 3 on.
   bool LoggedIn(std::uint16_t Port, const char* User, const char* Password = "") {
     if (Step > 2) return true;
-    if (Step == 1 && Started("Box1") && Form.MainState == TMainForm::stReady) {
+    if (Step == 1 && Started("Box1") && Form.MainState == TMainForm::stReady && TheCommander()) {
       Login();
       ++Step;
     } else if (Step == 2 && FillDialog(Port, User, Password)) {

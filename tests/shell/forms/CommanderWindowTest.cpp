@@ -18,10 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "ChildProgram.h"
+#include "FileText.h"
 #include "Launcher.h"
 #include "controlpanel/forms/ControlPanelView.h"
 #include "devices/DeviceLimits.h"
@@ -245,10 +244,7 @@ void TriggerListEntry(QMenu* Menu, const QString& Caption) {
 bool DebugLogHolds(const fs::path& Home, const std::string& Text) {
   for (const auto& entry : fs::recursive_directory_iterator(Home)) {
     if (entry.path().filename().string().rfind("DbWinLog_", 0) != 0) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().find(Text) != std::string::npos) return true;
+    if (FileText(entry.path()).find(Text) != std::string::npos) return true;
   }
   return false;
 }

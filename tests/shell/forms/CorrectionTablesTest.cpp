@@ -53,15 +53,8 @@ int MeasureAndReadTheTables() {
   TRelFrictWizardForm& wizard = RelFrictWizardForm();
   bool valuesAsked = false;
   run.Drive([&] {
+    if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(sim.Udp4Ports().at(0), "USER")) ++run.Step;
-        return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("ReadDriveAct", "BOX2")) return;
         ++run.Step;

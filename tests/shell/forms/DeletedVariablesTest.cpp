@@ -62,6 +62,25 @@ TTreeAppForm* OtherThan(const TTreeAppForm* Commander) {
   return nullptr;
 }
 
+// Steps 1 and 2: once Box1 is up in the one window, First, Variables ▸ Add Section named
+// Name; true from step 3 on.
+bool AddedSection(TChildProgram& Run, TTreeAppForm*& First, const char* Name) {
+  if (Run.Step > 2) return true;
+  if (Run.Step == 1) {
+    if (!Started("Box1") || Run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return false;
+    First = Commanders().front();
+    if (auto* list = OpenView<TVarDirViewForm>(First, DriveEntry("Box1", "Variables"))) {
+      QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
+      ++Run.Step;
+    }
+  } else if (auto* input = ShownModal<TInputDialog>()) {
+    input->EdInpStr->setText(Name);
+    input->OKBtn->click();
+    ++Run.Step;
+  }
+  return false;
+}
+
 // A user going on with a variable list: a click and a double click into it, Enter, F2, a
 // digit and an arrow, and its commands.
 void UseTheList(TVarAppViewForm& List) {
@@ -83,22 +102,8 @@ int DeleteASectionShownInTheOtherWindow() {
   TVarDirViewForm* sections = nullptr;  // the second window's section list
   int ticks = 0;
   run.Drive([&] {
+    if (!AddedSection(run, first, "Tmp2")) return;
     switch (run.Step) {
-      case 1:  // Variables ▸ Add Section
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
-        first = Commanders().front();
-        if (auto* list = OpenView<TVarDirViewForm>(first, DriveEntry("Box1", "Variables"))) {
-          QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
-          ++run.Step;
-        }
-        return;
-      case 2:
-        if (auto* input = ShownModal<TInputDialog>()) {
-          input->EdInpStr->setText("Tmp2");
-          input->OKBtn->click();
-          ++run.Step;
-        }
-        return;
       case 3:  // open it; "UPID" 0263h puts a drive variable into it
         if (!(section = OpenView<TVarAppViewForm>(first, DriveEntry("Box1", "Variables\\Tmp2")))) return;
         QTimer::singleShot(0, section->AcNewWithUPID, &QAction::trigger);
@@ -212,22 +217,8 @@ int UseTheTreeOfADeletedSection() {
   TVarDirViewForm* sections = nullptr;  // the second window's section list
   TModelManager* model = nullptr;
   run.Drive([&] {
+    if (!AddedSection(run, first, "Tmp3")) return;
     switch (run.Step) {
-      case 1:  // Variables ▸ Add Section
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
-        first = Commanders().front();
-        if (auto* list = OpenView<TVarDirViewForm>(first, DriveEntry("Box1", "Variables"))) {
-          QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
-          ++run.Step;
-        }
-        return;
-      case 2:
-        if (auto* input = ShownModal<TInputDialog>()) {
-          input->EdInpStr->setText("Tmp3");
-          input->OKBtn->click();
-          ++run.Step;
-        }
-        return;
       case 3:  // the first window shows the section, Ctrl+N opens the second
         if (!OpenView<TVarAppViewForm>(first, DriveEntry("Box1", "Variables\\Tmp3"))) return;
         QTimer::singleShot(0, first->Action("NewCommanderAct"), &QAction::trigger);

@@ -270,15 +270,8 @@ int Defaults() {
   TChildProgram run(home, dir, program);
 
   run.Drive([&] {
+    if (!run.LoggedIn(udp.Udp4Ports().at(0), "GUEST")) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
-        return;
       case 3:
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         if (Trigger("Default", "BOX2")) ++run.Step;

@@ -181,15 +181,8 @@ int FindAsGuest() {
   });
 
   run.Drive([&] {
+    if (!run.LoggedIn(guest.Udp4Ports().at(0), "GUEST")) return;
     switch (run.Step) {
-      case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
-        run.Login();
-        ++run.Step;
-        return;
-      case 2:
-        if (run.FillDialog(guest.Udp4Ports().at(0))) ++run.Step;
-        return;
       case 3: {  // the new drive is the selector's current one
         if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
         const int index = TheCommander()->DeviceCbo->findText(

@@ -69,9 +69,19 @@ bool Ready(TChildProgram& Run, const char* Device) {
          ModuleServiceOf(Device)->ExecuteCommand() == ecIdle;
 }
 
-// A drive on a pseudo-terminal at 38400 baud that logs in as USER without a password.
-std::vector<std::string> SlowDrive(const TempFolder& Dir) {
-  return {"--pty=" + (Dir.Path() / "drive1.pty").string(), "--baud=38400", "--user-password="};
+// A drive on a pseudo-terminal at 38400 baud that logs in as USER without a password;
+// one Standing does not run, so that a load asks nothing.
+std::vector<std::string> SlowDrive(const TempFolder& Dir, bool Standing = false) {
+  std::vector<std::string> args{"--pty=" + (Dir.Path() / "drive1.pty").string(), "--baud=38400", "--user-password="};
+  if (Standing) args.push_back("--running=0");
+  return args;
+}
+
+// Every save dialog answered with File.
+void SaveInto(const fs::path& File) {
+  SetSaveDialogHandler([File](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return PathToWide(File);
+  });
 }
 
 // Chooses the drive's command and measures the loop's stalls from then on; false while
@@ -94,15 +104,10 @@ void HoldStall(TChildProgram& Run, const std::optional<TEventLoopWatchdog>& Watc
 int ConfigurationExportAndImport() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  // A drive that stands: a load asks nothing.
-  std::vector<std::string> drive = SlowDrive(dir);
-  drive.push_back("--running=0");
-  drivesim::TDriveSim pty(drive);
+  drivesim::TDriveSim pty(SlowDrive(dir, true));
   TChildProgram run(home, dir, program);
   const fs::path project = dir.Path() / "project.vxc2", single = dir.Path() / "single.vxc2";
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
-    return PathToWide(project);
-  });
+  SaveInto(project);
   std::optional<TEventLoopWatchdog> watchdog;
   bool saved = false;
 
@@ -172,15 +177,11 @@ bool AnswerPassword() {
 int RawDataExportAndImport() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  std::vector<std::string> drive = SlowDrive(dir);
-  drive.push_back("--running=0");
-  drivesim::TDriveSim pty(drive);
+  drivesim::TDriveSim pty(SlowDrive(dir, true));
   TChildProgram run(home, dir, program);
   SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
   const fs::path file = dir.Path() / "raw.pvl";
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
-    return PathToWide(file);
-  });
+  SaveInto(file);
   std::optional<TEventLoopWatchdog> watchdog;
   const auto imported = [&] { return std::count(run.Errors.begin(), run.Errors.end(), "finish with import RawData"); };
 
@@ -225,14 +226,17 @@ int RawDataExportAndImport() {
       }
       case 7:
       case 11:
+      case 15:
         if (TriggerWatched("ImportRawData_Act", watchdog)) ++run.Step;
         return;
       case 8:
       case 12:
+      case 16:
         if (AnswerPassword()) ++run.Step;
         return;
       case 9:
       case 13:
+      case 17:
         if (ChooseFile(file)) ++run.Step;
         return;
       case 10: {  // a second one refused meanwhile; the first cancelled: nothing taken
@@ -251,16 +255,6 @@ int RawDataExportAndImport() {
         HoldStall(run, watchdog, 140);
         if (CurvesOf("Box1").GetNumberOfHelpCurves() != RawDataCurves) run.Finish(141);
         ++run.Step;
-        return;
-      case 15:
-        if (!Trigger("ImportRawData_Act", "Box1")) return;
-        ++run.Step;
-        return;
-      case 16:
-        if (AnswerPassword()) ++run.Step;
-        return;
-      case 17:
-        if (ChooseFile(file)) ++run.Step;
         return;
       case 18:  // the drive logged out under a third one: it ends saying so
         if (ShownWindow<QProgressDialog>() && Trigger("LogoutAct", "Box1")) ++run.Step;
@@ -284,9 +278,7 @@ int SaveAllVariables() {
   drivesim::TDriveSim pty(SlowDrive(dir));
   TChildProgram run(home, dir, program);
   const fs::path project = dir.Path() / "all.vxc2";
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
-    return PathToWide(project);
-  });
+  SaveInto(project);
   std::optional<TEventLoopWatchdog> watchdog;
 
   run.Drive([&] {

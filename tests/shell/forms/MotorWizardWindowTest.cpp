@@ -54,17 +54,55 @@ bool ShowsStep(const TMotorWizardDialog& Dialog, const char* Sheet, const char* 
 
 void Later(QPushButton* Button) { QTimer::singleShot(0, Button, &QPushButton::click); }
 
+// The program in the child on the simulated drive of the run command (with Extra options
+// of it), every message shown kept in the run's errors.
+struct TWizardRun {
+  explicit TWizardRun(const std::vector<std::string>& Extra = {}) : Sim(SimArgs(Extra)), Run(Home, Dir, Program) {
+    SetShowMessageHandler([this](const std::u16string& Text) { Run.Errors.push_back(WideToUtf8(Text)); });
+  }
+  std::vector<std::string> SimArgs(const std::vector<std::string>& Extra) const {
+    std::vector<std::string> args{"--pty=" + (Dir.Path() / "drive1.pty").string()};
+    args.insert(args.end(), Extra.begin(), Extra.end());
+    args.push_back("--user-password=");
+    return args;
+  }
+
+  TempFolder Home, Dir;
+  const fs::path Program = ProgramFolder(Dir.Path());
+  drivesim::TDriveSim Sim;
+  TChildProgram Run;
+};
+
+// Change Actuator pressed on the wizard shown, its file dialog answered with File of the
+// motor data folder; false while no wizard shows.
+bool ChangeActuatorTo(TMotorWizardDialog* Wizard, const char16_t* File) {
+  if (!Wizard) return false;
+  SetOpenDialogHandler([File](const std::u16string&, const std::u16string&) {
+    return MotWizardManager->CurrentFolders().MotorData + File;
+  });
+  Later(Wizard->NewMotBtn);
+  return true;
+}
+
+// The question for the actuator files' folder, asked only while there is a choice of
+// folders, answered with the program's own; false while it is not asked.
+bool AnsweredFolderQuestion() {
+  auto* folder = ShownModal<TADFSourceDir>();
+  if (!folder) return false;
+  folder->NativeADFRadio->setChecked(true);
+  Later(folder->findChild<QPushButton*>("OKBtn"));
+  return true;
+}
+
 bool Opened(TChildProgram& Run) {
   return TheCommander() && Started("Box1") && Run.Form.MainState == TMainForm::stReady
       && Trigger("MotorWizardAct", "Box1");
 }
 
 int WalkEnterAndFinish() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child;
+  drivesim::TDriveSim& sim = child.Sim;
+  TChildProgram& run = child.Run;
   TModalResult stopAnswer = mrNo;
   int stopQuestions = 0;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
@@ -148,23 +186,13 @@ int WalkEnterAndFinish() {
         return;
       // A second run changes the actuator to the composite one's linear part.
       case 30:
-        if (!Opened(run)) return;
-        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
-          return MotWizardManager->CurrentFolders().MotorData + u"VX-LR.adf";
-        });
-        ++run.Step;
+        if (Opened(run)) ++run.Step;
         return;
       case 31:
-        if (!wizard) return;
-        Later(wizard->NewMotBtn);
-        ++run.Step;
+        if (ChangeActuatorTo(wizard, u"VX-LR.adf")) ++run.Step;
         return;
       case 32:
-        if (auto* folder = ShownModal<TADFSourceDir>()) {
-          folder->NativeADFRadio->setChecked(true);
-          Later(folder->findChild<QPushButton*>("OKBtn"));
-          return;
-        }
+        if (AnsweredFolderQuestion()) return;
         if (auto* parts = ShownModal<TSelPartForm>()) {
           ++run.Step;
           if (parts->ComboBox1->count() != 2 || parts->ComboBox1->currentText() != "Linear part") run.Finish(run.Step);
@@ -196,11 +224,8 @@ TEST(MotorWizardWindow, WalksThePagesChecksAnEntryAndWritesOnFinish) {
 // A second actuator's file lists the thermal, unit, drive settings, controller, load,
 // inertia and gearbox pages: Change Actuator loads it and Next walks each of them.
 int WalkThePageKinds() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child;
+  TChildProgram& run = child.Run;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
     return mrNo;
@@ -212,24 +237,13 @@ int WalkThePageKinds() {
     auto* wizard = ShownModal<TMotorWizardDialog>();
     switch (run.Step) {
       case 1:
-        if (!Opened(run)) return;
-        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
-          return MotWizardManager->CurrentFolders().MotorData + u"VX-SS1020.adf";
-        });
-        ++run.Step;
+        if (Opened(run)) ++run.Step;
         return;
       case 2:
-        if (!wizard) return;
-        Later(wizard->NewMotBtn);
-        ++run.Step;
+        if (ChangeActuatorTo(wizard, u"VX-SS1020.adf")) ++run.Step;
         return;
       case 3: {
-        // The folder is asked for only while there is a choice of folders.
-        if (auto* folder = ShownModal<TADFSourceDir>()) {
-          folder->NativeADFRadio->setChecked(true);
-          Later(folder->findChild<QPushButton*>("OKBtn"));
-          return;
-        }
+        if (AnsweredFolderQuestion()) return;
         if (!wizard || MotWizardManager->FADFName != "VX-SS1020") return;
         // Next past the actuator pages to each page kind in the file's order.
         for (int i = 0; i < 12 && next < std::size(sheets); ++i) {
@@ -258,11 +272,9 @@ TEST(MotorWizardWindow, ChangeActuatorWalksThePageKindsOfTheOtherFile) {
 // The linear fixture's second slider, chosen on the actuator selection page: the slider's
 // values computed anew and written on Finish.
 int ChooseASliderAndFinish() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child;
+  drivesim::TDriveSim& sim = child.Sim;
+  TChildProgram& run = child.Run;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
     return WideToUtf8(Text).rfind("The drive is running.", 0) == 0 ? mrYes : mrOk;
@@ -277,23 +289,13 @@ int ChooseASliderAndFinish() {
     auto* wizard = ShownModal<TMotorWizardDialog>();
     switch (run.Step) {
       case 1:
-        if (!Opened(run)) return;
-        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
-          return MotWizardManager->CurrentFolders().MotorData + u"VX-SS1020.adf";
-        });
-        ++run.Step;
+        if (Opened(run)) ++run.Step;
         return;
       case 2:
-        if (!wizard) return;
-        Later(wizard->NewMotBtn);
-        ++run.Step;
+        if (ChangeActuatorTo(wizard, u"VX-SS1020.adf")) ++run.Step;
         return;
       case 3: {
-        if (auto* folder = ShownModal<TADFSourceDir>()) {
-          folder->NativeADFRadio->setChecked(true);
-          Later(folder->findChild<QPushButton*>("OKBtn"));
-          return;
-        }
+        if (AnsweredFolderQuestion()) return;
         // The pages are filled anew once the file has loaded.
         if (!wizard || MotWizardManager->FADFName != "VX-SS1020" || wizard->Control<QComboBox>("SliderCbo")->count() == 0)
           return;
@@ -343,11 +345,9 @@ TEST(MotorWizardWindow, ASliderChosenSetsStrokesForceConstantAndMotorName) {
 // The file that lists every page kind: Change Actuator loads it, Next walks the pages in
 // the file's order to the last, and Finish writes its values to the drive.
 int WalkEveryPageKindAndFinish() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child;
+  drivesim::TDriveSim& sim = child.Sim;
+  TChildProgram& run = child.Run;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
     // Stop the running drive for the download; keep its parameters at the new actuator.
@@ -360,23 +360,13 @@ int WalkEveryPageKindAndFinish() {
     auto* wizard = ShownModal<TMotorWizardDialog>();
     switch (run.Step) {
       case 1:
-        if (!Opened(run)) return;
-        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
-          return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
-        });
-        ++run.Step;
+        if (Opened(run)) ++run.Step;
         return;
       case 2:
-        if (!wizard) return;
-        Later(wizard->NewMotBtn);
-        ++run.Step;
+        if (ChangeActuatorTo(wizard, u"VX-AP3200.adf")) ++run.Step;
         return;
       case 3: {
-        if (auto* folder = ShownModal<TADFSourceDir>()) {
-          folder->NativeADFRadio->setChecked(true);
-          Later(folder->findChild<QPushButton*>("OKBtn"));
-          return;
-        }
+        if (AnsweredFolderQuestion()) return;
         if (!wizard || MotWizardManager->FADFName != "VX-AP3200") return;
         ++run.Step;
         const int pages = MotWizardManager->GetPageCount();
@@ -437,11 +427,9 @@ TEST(MotorWizardWindow, WalksEveryPageKindToTheEndAndFinishWrites) {
 // parameter by UPID through the browser on the extended-parameter page, gives it a value,
 // and Finish writes it to the drive.
 int AddAnExtendedParameterAndFinish() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child({"--udp4"});
+  drivesim::TDriveSim& sim = child.Sim;
+  TChildProgram& run = child.Run;
   int defaultQuestions = 0;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
@@ -457,23 +445,13 @@ int AddAnExtendedParameterAndFinish() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("MotorWizardAct", "BOX2")) return;
-        SetOpenDialogHandler([](const std::u16string&, const std::u16string&) {
-          return MotWizardManager->CurrentFolders().MotorData + u"VX-AP3200.adf";
-        });
-        ++run.Step;
+        if (Started("BOX2") && run.Form.MainState == TMainForm::stReady && Trigger("MotorWizardAct", "BOX2")) ++run.Step;
         return;
       case 4:
-        if (!wizard) return;
-        Later(wizard->NewMotBtn);
-        ++run.Step;
+        if (ChangeActuatorTo(wizard, u"VX-AP3200.adf")) ++run.Step;
         return;
       case 5: {
-        if (auto* folder = ShownModal<TADFSourceDir>()) {
-          folder->NativeADFRadio->setChecked(true);
-          Later(folder->findChild<QPushButton*>("OKBtn"));
-          return;
-        }
+        if (AnsweredFolderQuestion()) return;
         if (!wizard || MotWizardManager->FADFName != "VX-AP3200") return;
         ++run.Step;
         for (int i = 0; i < WizardPageCount && wizard->PageControl->currentWidget()->objectName() != "tsUserMCPar"; ++i)
@@ -540,11 +518,8 @@ TEST(MotorWizardWindow, AddsAParameterByUPIDOverUDPAndFinishWritesIt) {
 // it reaches neither the freed drive nor its services and writes nothing, and the
 // commander's idle check finds no final write under way.
 int LogOutWhileTheWizardIsOpen() {
-  TempFolder home, dir;
-  const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
-  TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  TWizardRun child;
+  TChildProgram& run = child.Run;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     run.Errors.push_back(WideToUtf8(Text));
     return mrYes;

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
 #include "curves/CurveManager.h"
@@ -84,10 +84,7 @@ int StartWithWindows(const fs::path& Home) {
   OsciManager->FActiveSettings->SetStrWithName(u"Comment", u"user defaults");
   OsciManager->FDefaultSettingsModifiedByUser = true;
   form.FormClose();
-  std::ifstream in(Home / "Vorlix/Vorlix-Talk/ViewConfig.ini");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string saved = text.str();
+  const std::string saved = FileText(Home / "Vorlix/Vorlix-Talk/ViewConfig.ini");
   const auto defaults = saved.find("/DefaultSettings");
   if (defaults == std::string::npos || saved.find("'user defaults'", defaults) == std::string::npos) return 7;
   form.FormDestroy();

@@ -18,8 +18,8 @@
 #include "PackageServer.h"
 #include "ReleaseRepository.h"
 #include "RuntimeTestUtil.h"
-#include "devices/CompatibleRelease.h"
 #include "Screenshots.h"
+#include "devices/CompatibleRelease.h"
 #include "platform/Dialogs.h"
 #include "platform/PathResolver.h"
 #include "update/UpdateHost.h"
@@ -49,13 +49,7 @@ class OldReleaseWindow : public ::testing::Test {
   void SetUp() override {
     TestApp();
     SetShowMessageHandler([this](const std::u16string& Text) { Messages.push_back(WideToUtf8(Text)); });
-    TUpdateHost& host = UpdateHost();
-    host = TUpdateHost{};
-    fs::create_directories(Home.Path() / "Motors_7");
-    host.MotorFilesFolder = PathToWide(Home.Path() / "Motors_7") + u"/";
-    host.RepositoryFolder = PathToWide(Home.Path() / "RepoData") + u"/";
-    host.FirmwareFolder = PathToWide(Home.Path() / "Firmware") + u"/";
-    host.ProgramVersion = "6.11";
+    TUpdateHost& host = OlderReleasesHost(Home.Path());
     host.CAFile = CA.CAFile();
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ParameterDriveFixture.h"
+#include "VariableServiceClass.h"
 #include "runtime/settings/ApplicationState.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
@@ -15,11 +16,9 @@ class VariableDriveViewsFixture : public ParameterDriveFixture {
     using namespace vt;
     TestApp();
     ParameterDriveFixture::SetUp();
-    CreateVariableManager();
-    RegisterVariableClasses(*VariableManager());
+    InstallVariableServiceClass();
     // The bundled settings' column widths.
     VariableManager()->Initialize(ProgramRegistry->GetDictKey("Variable"));
-    DeviceManager()->RegisterServiceClass("VariableService", DeviceServiceClassOf<TVariableService>());
     InstallVariableViews();
     SetLoginInfoHandler([](const WideString&) {});
     SetLoginInfoAppendHandler([](const WideString&) {});

@@ -18,9 +18,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "FileText.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
 #include "VariableDriveViewsFixture.h"
@@ -66,13 +65,8 @@ class VariableViewsOnDrive : public VariableDriveViewsFixture {
     ASSERT_EQ(Device->State(), dstStarted);
     Variables = Device->Sibling<TVariableService>("VariableService");
     ASSERT_NE(Variables, nullptr);
-    TModelManager& model = DeviceManager()->ModelManager();
-    {
-      TModelUpdate bracket(&model);
-      Device->Model()->SetCaption(Device->GetModelCaption());
-      model.Root()->AddChild(Device->Model());
-    }
-    Host = std::make_unique<TViewHostWindow>(&model);
+    AddToProjectTree(*Device);
+    Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
     Host->resize(1000, 420);
     Host->show();
     Host->activateWindow();
@@ -115,12 +109,6 @@ class VariableViewsOnDrive : public VariableDriveViewsFixture {
     std::string text;
     for (const unsigned char c : Raw) text += (text.empty() ? "" : " ") + Format("%.2x", c);
     return text;
-  }
-  static std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   std::unique_ptr<TViewHostWindow> Host;
@@ -284,7 +272,7 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   answer = Utf8ToWide(file);
   config->Request(TVarAppViewForm::stReadAllAndSave);
   ASSERT_TRUE(StepUntil([&] { return asked == 2; }));
-  EXPECT_EQ(ReadFile(file),
+  EXPECT_EQ(FileText(file),
             "Caption;UPID;Value;RAWData\r\n"
             "Configuration ID;131;00C0FFEEh;00C0FFEEh\r\n"
             "Configuration revision;130;7;00000007h\r\n");
