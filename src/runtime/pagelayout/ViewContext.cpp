@@ -1,6 +1,9 @@
 // See ViewContext.h.
 #include "runtime/pagelayout/ViewContext.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,12 +19,36 @@ constexpr TColor Sheet = clWhite;
 
 }  // namespace
 
+// The sheet is left unfilled where layers were copied the frame before, for them to fill;
+// a layer not copied there this time (its box gone or moved) has the frame drawn again
+// over a whole sheet.
 void TPLViewContext::Paint() {
+  FUnfilled.clear();
+  if (Canvas().Painter())
+    for (const QRect& area : LayerAreas())
+      if (SheetColor(area)) FUnfilled.push_back(area);
+  FillSheet();
+  Draw();
+  if (FUnfilled.empty()) return;
+  FUnfilled.clear();
+  FillSheet();
+  Draw();
+}
+
+// Outlined with the sheet's pen and filled; where areas are left unfilled, the rest of
+// what the outlined rectangle covers (its outline lies right of and below its fill) is
+// filled as a region.
+void TPLViewContext::FillSheet() {
   Canvas().SetBrush(Sheet, bsSolid);
   Canvas().SetPen(Sheet, 1, psSolid, pmCopy);
-  if (const TPLDocument* document = GetDocument())
-    Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
-  Draw();
+  const TPLDocument* document = GetDocument();
+  if (FUnfilled.empty()) {
+    if (document) Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
+    return;
+  }
+  QRegion rest(SheetRect()->adjusted(0, 0, 1, 1));
+  for (const QRect& area : FUnfilled) rest -= area;
+  for (const QRect& part : rest) Canvas().Painter()->fillRect(part, ColorToQColor(Sheet));
 }
 
 // The rectangle the sheet's brush fills for certain: its far corner is the one left out.

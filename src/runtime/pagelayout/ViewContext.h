@@ -19,6 +19,7 @@ class TPLViewContext : public TPLContext {
 
  private:
   std::optional<QRect> SheetRect() const;
+  void FillSheet();
 };
 
 }  // namespace vt
