@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "runtime/pagelayout/Document.h"
+#include "runtime/pagelayout/PixelCopy.h"
 
 namespace vt {
 
@@ -35,9 +36,9 @@ void TPLViewContext::Paint() {
   Draw();
 }
 
-// Outlined with the sheet's pen and filled; where areas are left unfilled, the rest of
-// what the outlined rectangle covers (its outline lies right of and below its fill) is
-// filled as a region.
+// Outlined with the sheet's pen and filled; where areas are left unfilled, the rest is
+// filled as a region. At one device pixel to a unit, unscaled, the outline's pixels are
+// known: right of and below the fill, filled along with it. Otherwise it is stroked.
 void TPLViewContext::FillSheet() {
   Canvas().SetBrush(Sheet, bsSolid);
   Canvas().SetPen(Sheet, 1, psSolid, pmCopy);
@@ -46,9 +47,16 @@ void TPLViewContext::FillSheet() {
     if (document) Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
     return;
   }
-  QRegion rest(SheetRect()->adjusted(0, 0, 1, 1));
+  QPainter& painter = *Canvas().Painter();
+  const bool plain = painter.device()->devicePixelRatio() == 1 && MovesByWholePixels(painter);
+  const int outline = plain ? 1 : 0;
+  QRegion rest(SheetRect()->adjusted(0, 0, outline, outline));
   for (const QRect& area : FUnfilled) rest -= area;
-  for (const QRect& part : rest) Canvas().Painter()->fillRect(part, ColorToQColor(Sheet));
+  for (const QRect& part : rest) painter.fillRect(part, ColorToQColor(Sheet));
+  if (plain) return;
+  Canvas().SetBrush(Sheet, bsClear);
+  Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
+  Canvas().SetBrush(Sheet, bsSolid);
 }
 
 // The rectangle the sheet's brush fills for certain: its far corner is the one left out.

@@ -102,7 +102,7 @@ TEST_F(PlotLayer, WhereTheBoxNoLongerLiesTheSheetIsWhole) {
 // right of and below a filled rectangle.
 TEST_F(PlotLayer, ASheetEndingOnTheViewKeepsItsOutline) {
   for (int* size : {&Doc->FWidth, &Doc->FHeight, &Box->FWidth, &Box->FHeight}) *size -= 600;
-  EXPECT_TRUE(Paint(1, false, true).Image == Paint(1, false, false).Image);
+  for (const double ratio : {1.0, 2.0}) EXPECT_TRUE(Paint(ratio, false, true).Image == Paint(ratio, false, false).Image);
 }
 
 TEST_F(PlotLayer, AScalingPainterDrawsTheBoxDirectly) {
