@@ -37,8 +37,7 @@ void TPLViewContext::Paint() {
 }
 
 // Outlined with the sheet's pen and filled; where areas are left unfilled, the rest is
-// filled as a region. At one device pixel to a unit, unscaled, the outline's pixels are
-// known: right of and below the fill, filled along with it. Otherwise it is stroked.
+// filled as a region, with the outline where its pixels are known, else stroked.
 void TPLViewContext::FillSheet() {
   Canvas().SetBrush(Sheet, bsSolid);
   Canvas().SetPen(Sheet, 1, psSolid, pmCopy);
@@ -48,7 +47,7 @@ void TPLViewContext::FillSheet() {
     return;
   }
   QPainter& painter = *Canvas().Painter();
-  const bool plain = painter.device()->devicePixelRatio() == 1 && MovesByWholePixels(painter);
+  const bool plain = HasPlainOutline(painter);
   const int outline = plain ? 1 : 0;
   QRegion rest(SheetRect()->adjusted(0, 0, outline, outline));
   for (const QRect& area : FUnfilled) rest -= area;
@@ -68,10 +67,18 @@ std::optional<QRect> TPLViewContext::SheetRect() const {
                QPoint(std::max(c.X1, c.X2) - 1, std::max(c.Y1, c.Y2) - 1));
 }
 
-// Its one-pixel outline is left out, so that where a pen puts its pixels does not matter.
-QRect TPLViewContext::SheetArea() const {
+// With its outline where the outline's pixels are known; elsewhere without it, so that
+// where a pen puts its pixels does not matter.
+QRect TPLViewContext::SheetArea(const QPainter& Painter) const {
   const std::optional<QRect> sheet = SheetRect();
-  return sheet ? sheet->adjusted(1, 1, -1, -1) : QRect();
+  if (!sheet) return QRect();
+  return HasPlainOutline(Painter) ? sheet->adjusted(0, 0, 1, 1) : sheet->adjusted(1, 1, -1, -1);
+}
+
+// At one device pixel to a unit, unscaled, the sheet's outline lies right of and below
+// its fill.
+bool TPLViewContext::HasPlainOutline(const QPainter& Painter) {
+  return Painter.device()->devicePixelRatio() == 1 && MovesByWholePixels(Painter);
 }
 
 std::optional<TColor> TPLViewContext::SheetColor(const QRect& Area) const {
