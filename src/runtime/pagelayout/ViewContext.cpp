@@ -42,10 +42,9 @@ void TPLViewContext::FillSheet() {
   Canvas().SetBrush(Sheet, bsSolid);
   Canvas().SetPen(Sheet, 1, psSolid, pmCopy);
   const TPLDocument* document = GetDocument();
-  if (FUnfilled.empty()) {
-    if (document) Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
-    return;
-  }
+  if (!document) return;
+  const auto outlined = [&] { Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin); };
+  if (FUnfilled.empty()) return outlined();
   QPainter& painter = *Canvas().Painter();
   const bool plain = HasPlainOutline(painter);
   const int outline = plain ? 1 : 0;
@@ -54,7 +53,7 @@ void TPLViewContext::FillSheet() {
   for (const QRect& part : rest) painter.fillRect(part, ColorToQColor(Sheet));
   if (plain) return;
   Canvas().SetBrush(Sheet, bsClear);
-  Rectangle(0, 0, document->FWidth + SheetMargin, document->FHeight + SheetMargin);
+  outlined();
   Canvas().SetBrush(Sheet, bsSolid);
 }
 
