@@ -60,7 +60,7 @@ void TPLViewControl::SetCurrentPage(int Value) {
 // failure cannot leave a paint event: it goes to the debug log and the view stays as drawn.
 void TPLViewControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  for (const QRect& around : QRegion(rect()).subtracted(FViewContext.SheetArea()))
+  for (const QRect& around : QRegion(rect()).subtracted(FViewContext.SheetArea(painter)))
     painter.fillRect(around, FBackground);
   FCanvas.BeginDraw(&painter);
   try {

@@ -1,6 +1,7 @@
 // See Context.h.
 #include "runtime/pagelayout/Context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -129,17 +130,64 @@ bool TPLContext::DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void
   const QRect area = FClipStack.back();
   const std::optional<TColor> sheet = SheetColor(area);
   const std::optional<QSize> pixels = WholePixels(*painter, area);
-  if (!sheet || !pixels) return false;
+  if (!sheet || !pixels) {
+    FillSheetUnderLayer();
+    return false;
+  }
   TPLLayer::TSetting setting{area,   MappingX(), MappingY(), painter->device(), painter->renderHints(),
                              *sheet, painter->device()->devicePixelRatio(), TargetFormat(*painter)};
   if (Stale || !Layer.Made || Layer.Setting != setting) MakeLayer(Layer, std::move(setting), *pixels, Draw);
   // The pieces are opaque: plain copies, no blending.
   const QPainter::CompositionMode mode = painter->compositionMode();
   painter->setCompositionMode(QPainter::CompositionMode_Source);
-  for (const TPLLayer::TPiece& piece : Layer.Pieces) painter->drawImage(piece.At, piece.Image);
+  if (TakeUnfilled(area))
+    FillBands(Layer, *sheet);
+  else
+    for (const TPLLayer::TPiece& piece : Layer.Pieces) painter->drawImage(piece.At, piece.Image);
   painter->setCompositionMode(mode);
   FLayerAreas.push_back(area);
   return true;
+}
+
+void TPLContext::FillSheetUnderLayer() {
+  if (FClipStack.empty() || !TakeUnfilled(FClipStack.back())) return;
+  if (const std::optional<TColor> sheet = SheetColor(FClipStack.back()))
+    FCanvas->Painter()->fillRect(FClipStack.back(), ColorToQColor(*sheet));
+}
+
+bool TPLContext::TakeUnfilled(const QRect& Area) {
+  const auto found = std::find(FUnfilled.begin(), FUnfilled.end(), Area);
+  if (found == FUnfilled.end() || !FCanvas->Painter()) return false;
+  FUnfilled.erase(found);
+  return true;
+}
+
+// Rows of a band stay in the cache between its fill and its pieces' copies.
+constexpr int BandBytes = 512 * 1024;
+
+// The sheet and the pieces over it a band of rows at a time: what a fill of the area and
+// then a copy of each piece would leave. A band's rows are whole device pixels at a whole
+// pixel ratio; at another, the area is one band.
+void TPLContext::FillBands(const TPLLayer& Layer, TColor Sheet) {
+  QPainter& painter = *FCanvas->Painter();
+  const QRect area = Layer.Setting.Area;
+  const double ratio = Layer.Setting.Ratio;
+  const int rowBytes = std::max(1, static_cast<int>(area.width() * ratio) * 4);
+  const int rows = IsWhole(ratio) ? std::max(1, BandBytes / rowBytes) : area.height();
+  const QColor sheet = ColorToQColor(Sheet);
+  for (int top = area.top(); top <= area.bottom(); top += rows) {
+    const QRectF band(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top));
+    painter.fillRect(band, sheet);
+    for (const TPLLayer::TPiece& piece : Layer.Pieces) {
+      const QRectF whole(piece.At, QSizeF(piece.Image.size()) / ratio);
+      const QRectF part = whole.intersected(band);
+      if (part.isEmpty()) continue;
+      if (part == whole)
+        painter.drawImage(piece.At, piece.Image);
+      else
+        painter.drawImage(part, piece.Image, QRectF((part.topLeft() - whole.topLeft()) * ratio, part.size() * ratio));
+    }
+  }
 }
 
 // The drawing lands in an image by moving the device offset, so that the painter keeps

@@ -100,12 +100,16 @@ class TPLContext {
   // What Draw draws in the innermost clipping area, which holds nothing but the bare
   // sheet: drawn into Layer when Stale or when the area, the mapping or the device
   // changed, then its pieces that differ from the sheet copied. Answers false, drawing
-  // nothing, where a copy would not give the pixels a drawing would: no sheet or no
-  // clipping area there, or a device transform that is not a move by whole pixels at the
-  // device's own scale. A copy leaves the canvas as it was; a drawing, as Draw left it.
+  // nothing but the sheet left for it (FillSheetUnderLayer), where a copy would not give
+  // the pixels a drawing would: no sheet or no clipping area there, or a device transform
+  // that is not a move by whole pixels at the device's own scale. A copy leaves the canvas
+  // as it was; a drawing, as Draw left it.
   bool DrawLayer(TPLLayer& Layer, bool Stale, const std::function<void()>& Draw);
   // The device areas layers were copied to since the drawing began.
   const std::vector<QRect>& LayerAreas() const { return FLayerAreas; }
+  // Where the sheet under the innermost clipping area was left for a layer to fill, it is
+  // filled now, for a drawing made directly there.
+  void FillSheetUnderLayer();
   // The resolution fonts are sized for.
   virtual int PixelsPerInch() const;
 
@@ -167,9 +171,15 @@ class TPLContext {
     int X1, Y1, X2, Y2;
   };
   TDeviceCorners DeviceCorners(int X1, int Y1, int X2, int Y2) const;
+  // Device areas of the sheet left unfilled: a layer copied to one fills it along with its
+  // pieces, band by band, so that its thin lines are written while the band's rows are
+  // still in the cache, not after a fill of the whole sheet has pushed them out.
+  std::vector<QRect> FUnfilled;
 
  private:
   void MakeLayer(TPLLayer& Layer, TPLLayer::TSetting Setting, QSize Pixels, const std::function<void()>& Draw);
+  bool TakeUnfilled(const QRect& Area);
+  void FillBands(const TPLLayer& Layer, TColor Sheet);
 
   TRef<TPLDocument> FDocument;
   TPLCanvas FOwnCanvas;  // used until a canvas is set

@@ -50,7 +50,10 @@ void TPLPlotBox::ArrangeItems(TPLContext& Context) {
 
 void TPLPlotBox::DrawItems(TPLContext& Context) {
   Context.SetPen(1);
-  if (!FStaticLayer || !CopyStatic(Context)) DrawStatic(Context);
+  if (!FStaticLayer || !CopyStatic(Context)) {
+    Context.FillSheetUnderLayer();
+    DrawStatic(Context);
+  }
   Context.SetClipRect(FGrid->FLeft, FGrid->FTop, FGrid->FLeft + FGrid->FWidth, FGrid->FTop + FGrid->FHeight);
   FGraphList->Execute(gaDraw, Context);
   Context.CancelClipping();

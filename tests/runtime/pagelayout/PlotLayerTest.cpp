@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include <functional>
+#include <utility>
+
 #include "RuntimeTestUtil.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/TextBox.h"
@@ -41,8 +44,8 @@ class PlotLayer : public ::testing::Test {
     Doc->GetBodyTextBox()->AddFrame(Box);
   }
   // Three frames (the look held, the layer made, then copied); the last, and whether the
-  // box copied a layer in it.
-  TFrame Paint(double Ratio, bool Scaled, bool Layer) {
+  // box copied a layer in it. Change, if any, comes before the last, laid out.
+  TFrame Paint(double Ratio, bool Scaled, bool Layer, const std::function<void()>& Change = {}) {
     QImage image(ViewSize * Ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(Ratio);
     TPLCanvas canvas;
@@ -57,6 +60,10 @@ class PlotLayer : public ::testing::Test {
     canvas.BeginDraw(&painter);
     Box->FStaticLayer = Layer;
     for (int i = 0; i < 3; ++i) {
+      if (i == 2 && Change) {
+        Change();
+        context.Render();
+      }
       painter.fillRect(QRect(QPoint(), ViewSize), Qt::gray);
       context.Paint();
     }
@@ -75,6 +82,27 @@ TEST_F(PlotLayer, FramesAreThoseDrawnWithoutAtEachPixelRatio) {
     EXPECT_TRUE(kept.Copied) << ratio;
     EXPECT_TRUE(kept.Image == Paint(ratio, false, false).Image) << ratio;
   }
+}
+
+// The sheet under a copied layer is filled along with it: where the box no longer lies
+// a frame later, the sheet is whole all the same.
+TEST_F(PlotLayer, WhereTheBoxNoLongerLiesTheSheetIsWhole) {
+  const int height = Box->FHeight;
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"shrunk", [&] { Box->FHeight = height / 2; }}, {"hidden", [&] { Box->SetVisible(false); }}};
+  for (const auto& [what, change] : changes) {
+    Box->FHeight = height;
+    Box->SetVisible(true);
+    const TFrame changed = Paint(1, false, true, change);
+    EXPECT_TRUE(changed.Image == Paint(1, false, false).Image) << what;
+  }
+}
+
+// The rest of the sheet, filled apart from the layer's area, keeps the outline that lies
+// right of and below a filled rectangle.
+TEST_F(PlotLayer, ASheetEndingOnTheViewKeepsItsOutline) {
+  for (int* size : {&Doc->FWidth, &Doc->FHeight, &Box->FWidth, &Box->FHeight}) *size -= 600;
+  for (const double ratio : {1.0, 2.0}) EXPECT_TRUE(Paint(ratio, false, true).Image == Paint(ratio, false, false).Image);
 }
 
 TEST_F(PlotLayer, AScalingPainterDrawsTheBoxDirectly) {
