@@ -33,9 +33,8 @@ inline constexpr int MxBufferSegmentSize = 128;
 inline constexpr int MxPollerEventsPerWait = 16;
 inline constexpr int MxStepsBetweenPolls = 16;
 // A thread that runs out of work while an answer is due looks this long for it before it
-// sleeps (TMxScheduler::AwaitSoon), and so does a talk thread for the next request once
-// it has sent a reply (TMxScheduler::ExpectSoon): an answer on loopback mostly comes
-// within it, and a wake from sleep costs tens of microseconds on an idle machine.
+// sleeps (TMxScheduler::AwaitSoon): an answer on loopback mostly comes within it, and a
+// wake from sleep costs tens of microseconds on an idle machine.
 inline constexpr std::int64_t MxSpinBeforeSleepNs = 50'000;
 // Clients one thread manager serves (one wait covers them all and its own event).
 inline constexpr int MaxClientCount = 16;
