@@ -96,8 +96,6 @@ void TServerActor::SendReply() {
   Server->ExecutorIdle(Lane);
   try {
     ReplyQueue->SendMessage(MessageWriter.GetItem());
-    // A requester that reads a recording block by block sends its next batch at once.
-    Task.Scheduler()->ExpectSoon();
   } catch (...) {
     // The requester went away; the dispatcher has dropped the reply.
     LogInfo(CurrentExceptionText() + " - ServerActor.Create");

@@ -571,8 +571,7 @@ void TMxScheduler::Execute() {
 void TMxScheduler::Poll(bool Idle) {
   if (!Idle && ++FStepsSincePoll < MxStepsBetweenPolls) return;
   FStepsSincePoll = 0;
-  const bool look = AwaitingSoon() || (Idle && FExpectingSoon.exchange(false));
-  FPoller->Wait(Idle, look, [this] { return FTaskCount == 0; });
+  FPoller->Wait(Idle, AwaitingSoon(), [this] { return FTaskCount == 0; });
 }
 
 bool TMxScheduler::AppIdleExecute() {

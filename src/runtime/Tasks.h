@@ -335,10 +335,6 @@ class TMxScheduler {
   // ended once, from any thread.
   void AwaitSoon(bool Begin);
   bool AwaitingSoon() const { return FAwaitingSoon > 0; }
-  // A task of this threaded scheduler has just answered a request from another thread,
-  // whose next request mostly follows within microseconds: the thread's next sleep, and
-  // only that one, is preceded by the same look as an awaited answer's.
-  void ExpectSoon() { FExpectingSoon = true; }
   // Threaded schedulers only: OnReadable runs on the scheduler's thread, between steps,
   // while Fd is readable; UnwatchDescriptor returns once none runs or will run.
   void WatchDescriptor(int Fd, std::function<void()> OnReadable);
@@ -358,7 +354,6 @@ class TMxScheduler {
   const bool FThreaded;
   int FStepsSincePoll = 0;
   std::atomic<int> FAwaitingSoon{0};
-  std::atomic<bool> FExpectingSoon{false};
   const std::shared_ptr<TMxWakeTarget> FWake = std::make_shared<TMxWakeTarget>();
   std::unique_ptr<TMxPoller> FPoller;  // threaded only; outlives the thread
   std::unique_ptr<TMxSchedulerThread> FTaskThread;
