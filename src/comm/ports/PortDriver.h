@@ -62,6 +62,9 @@ class TPortDriver {
   // the port, so that the request cannot take one of them (a copy of the last answer,
   // right behind it) for its own answer. Nothing on drivers without a receive queue.
   virtual void Settle() {}
+  // Whether a drive's answer mostly comes within microseconds (loopback or a local
+  // network), so that the thread waiting for it had better look a while before it sleeps.
+  virtual bool AnswersSoon() const { return false; }
 
   // The number of sends per network card that a request to the link at PortIndex (the
   // IPv6 address) and UDPPort gets: the user's setting, unless the driver has reasons of

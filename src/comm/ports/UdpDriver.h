@@ -82,6 +82,7 @@ class TUdpPortDriver : public TPortDriver {
   void Close() override;
   // The calling lane's socket is read first: its answers come back there.
   void Settle() override;
+  bool AnswersSoon() const override { return true; }
 
   int NoOfSlaves() const;
   // The position of a key in the peer list (without regard to case), or -1.

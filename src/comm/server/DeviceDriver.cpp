@@ -26,6 +26,10 @@ void TDeviceDriver::Register(TPortDriver* PortDriver) {
 }
 
 TDeviceDriver::~TDeviceDriver() {
+  {
+    std::lock_guard lock(FRouteLock);
+    AwaitAnswerOn(nullptr);
+  }
   try {
     Release(FIpv6Form);
   } catch (...) {
@@ -88,6 +92,14 @@ void TDeviceDriver::ReleaseCurrentService(TMxQueue* Queue) {
     throw Exception(Format("%s.ReleaseCurrentService: wrong current service queue", ClassName()));
   FCurrentServiceIdent = -1;
   CurrentServiceQueue = nullptr;
+  AwaitAnswerOn(nullptr);
+}
+
+void TDeviceDriver::AwaitAnswerOn(TMxScheduler* Scheduler) {
+  if (Scheduler == FAwaitingOn) return;
+  if (FAwaitingOn) FAwaitingOn->AwaitSoon(false);
+  FAwaitingOn = Scheduler;
+  if (FAwaitingOn) FAwaitingOn->AwaitSoon(true);
 }
 
 std::uint8_t TDeviceDriver::Output(TMxTask* Sender, const std::string& Msg, const AnsiString& CardName) {
@@ -99,6 +111,10 @@ std::uint8_t TDeviceDriver::Output(TMxTask* Sender, const std::string& Msg, cons
   std::uint8_t status = ModifyOutput(frame, handled);
   if (handled) return status;
   NoteSend(frame);
+  if (FPortDriver->AnswersSoon()) {
+    std::lock_guard lock(FRouteLock);
+    if (FCurrentServiceIdent >= 0) AwaitAnswerOn(Sender->Scheduler());
+  }
   if (FPortDriver->PortType() == "ETH_v6")
     status = FPortDriver->Output_v6(FPortIndexStr, frame, FUDPPort, CardName);
   else
@@ -180,6 +196,7 @@ void TDeviceDriver::Route(const std::string& Inp) {
     const std::uint64_t login = command == LoginCommand ? LoginAnswered(Inp) : 0;
     if (command == FCurrentServiceIdent) {
       if (!CurrentServiceQueue) return;
+      AwaitAnswerOn(nullptr);
       Resynchronise(command == LoginCommand ? login : FFirstSend);
       TMxMessage* msg = TMxMessage::Create();
       msg->SetText(Inp);

@@ -88,6 +88,9 @@ class TDeviceDriver {
   // 0 (also while the program ends: nothing is sent), 0x90 without a port, 0x91 when
   // Sender does not own the link, else the port's status. CardName is the local card
   // of an IPv6 link. A failed serial write (0x8F) puts the port into the lost list.
+  // On a port whose answers come within microseconds, a send with a command byte
+  // assigned keeps Sender's scheduler looking for the answer before it sleeps
+  // (TMxScheduler::AwaitSoon) until a frame of that command comes or it is released.
   std::uint8_t Output(TMxTask* Sender, const std::string& Msg, const AnsiString& CardName);
   // The port's input handler: routes and traces one frame.
   void Input(std::int32_t PortIndex, const std::string& Inp);
@@ -131,6 +134,8 @@ class TDeviceDriver {
   // With FRouteLock held: the drive has answered the send numbered Send, so no answer to
   // an earlier send is still on its way.
   void Resynchronise(std::uint64_t Send);
+  // With FRouteLock held: the answer wait of the last send begins or ends.
+  void AwaitAnswerOn(TMxScheduler* Scheduler);
   void Trace(std::uint16_t Base, const char* Direction, const std::string& Msg);
   void Release(bool Ipv6Form);
 
@@ -155,6 +160,7 @@ class TDeviceDriver {
   // By command byte but the login's: the last send whose answers may still come.
   std::map<std::uint8_t, std::uint64_t> FOwed;
   std::deque<std::uint64_t> FLogins;  // the login sends unanswered, oldest first
+  TMxScheduler* FAwaitingOn = nullptr;  // the scheduler told of the answer wait
 };
 
 }  // namespace vt

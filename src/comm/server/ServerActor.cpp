@@ -42,7 +42,6 @@ TServerActor::TServerActor(TMxQueue* ARequestQueue, TMxQueue* AReplyQueue, TTalk
 // The server has stopped its scheduler first, so no step runs here. A request still in
 // hand (a drive that never answered) and its unsent reply go back to the pool.
 TServerActor::~TServerActor() {
-  AwaitAnswer(false);
   if (State == stWaitForRequest) return;
   MessageReader.DestroyMessage();
   TMxMessage::Free(MessageWriter.GetItem());
@@ -50,7 +49,6 @@ TServerActor::~TServerActor() {
 
 // One state per step. A step runs once a wait is over.
 void TServerActor::Execute(TMxTask* Sender) {
-  AwaitAnswer(false);
   // Nothing more is sent while the program ends; the executor idles without spinning.
   if (MainFormExitRequest) return Sender->Sleep(ExitIdleSleep);
   try {
@@ -188,15 +186,7 @@ void TServerActor::Send(TMxTask* Sender) {
   }
   ++FSends;
   Sender->WaitFor(&InputQueue, Service == LoginCommand ? loginTimeout.load() : shortTimeout.load());
-  // A UDP drive's answer mostly comes within the spin; a serial line's takes milliseconds.
-  AwaitAnswer(dynamic_cast<const TUdpPortDriver*>(CurrentDevice->PortDriver()) != nullptr);
   State = stEvaluate;
-}
-
-void TServerActor::AwaitAnswer(bool Value) {
-  if (Value == FAwaitingAnswer) return;
-  FAwaitingAnswer = Value;
-  Task.Scheduler()->AwaitSoon(Value);
 }
 
 // While the drive may still owe answers to earlier sends of the entry's command, the

@@ -54,8 +54,6 @@ class TServerActor {
   // Reads this entry's card list once; false for an IPv6 link when the computer has none.
   bool ReadCards();
   void Send(TMxTask* Sender);
-  // Whether the executor waits for an answer, told to its scheduler (see AwaitSoon).
-  void AwaitAnswer(bool Value);
   // Assigns the command byte of this entry's next sends on the link.
   void AssignCommandByte();
   // The command byte of the frame this entry sends now.
@@ -91,7 +89,6 @@ class TServerActor {
   std::string SendBuffer;
   std::string ReceiveBuffer;
   int NumberOfTries = 0;
-  bool FAwaitingAnswer = false;
   // The sends with the command byte now assigned and the answers to them so far (busy
   // answers not counted).
   int FSends = 0;

@@ -23,9 +23,9 @@ int Checked(int Result, const char* What) {
   return Result;
 }
 
-void AddToSet(int Epoll, int Fd) {
+void AddToSet(int Epoll, int Fd, std::uint32_t Events = EPOLLIN) {
   epoll_event e{};
-  e.events = EPOLLIN;
+  e.events = Events;
   e.data.fd = Fd;
   Checked(epoll_ctl(Epoll, EPOLL_CTL_ADD, Fd, &e), "epoll_ctl");
 }
@@ -35,7 +35,9 @@ void AddToSet(int Epoll, int Fd) {
 TMxPoller::TMxPoller()
     : FEpoll(Checked(epoll_create1(EPOLL_CLOEXEC), "epoll_create1")),
       FEvent(Checked(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd")) {
-  AddToSet(FEpoll, FEvent);
+  // Edge-triggered: each write is one event, and the woken thread need not read the
+  // count back (a syscall less per wake); the count cannot reach its limit.
+  AddToSet(FEpoll, FEvent, EPOLLIN | EPOLLET);
 }
 
 TMxPoller::~TMxPoller() {
@@ -76,16 +78,8 @@ void TMxPoller::Wait(bool Block, bool Spin, const std::function<bool()>& StillId
     if (errno != EINTR) LogError(AnsiString("TMxPoller: epoll_wait: ") + std::strerror(errno));
     return;
   }
-  for (int i = 0; i < n; ++i) {
-    if (events[i].data.fd != FEvent) {
-      Dispatch(events[i].data.fd);
-      continue;
-    }
-    // A wake after Close stays set: every later wait returns at once.
-    if (FClosed) continue;
-    std::uint64_t count;
-    [[maybe_unused]] auto r = read(FEvent, &count, sizeof count);
-  }
+  for (int i = 0; i < n; ++i)
+    if (events[i].data.fd != FEvent) Dispatch(events[i].data.fd);
 }
 
 void TMxPoller::Watch(int Fd, std::function<void()> OnReadable) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "CommTestUtil.h"
 #include "TestUtil.h"
@@ -234,6 +235,39 @@ TEST_F(DeviceLinkTest, NothingIsSentWhileTheProgramEnds) {
   EXPECT_EQ(r.Status, 0);
   EXPECT_TRUE(r.Answer.empty());
   EXPECT_EQ(Count(sim.LogLines(), " in:"), 0);
+}
+
+// A request on a UDP link keeps its thread looking for the answer before it sleeps,
+// from the send until its command byte is released, whether the answer came or not; a
+// serial answer takes milliseconds, so its thread sleeps at once.
+TEST_F(DeviceLinkTest, OnlyAUdpRequestInFlightKeepsItsThreadLooking) {
+  drivesim::TDriveSim sim({"--pty", "--udp4", "--delay=300"}), silent({"--udp4", "--silent=1"});
+  const std::string pty = sim.Ptys()[0];
+  TTalkDevice* serial = Link(pty, OpenSerialPort(pty), 0, 0);
+  auto* udp = OpenUdpPort<TETHDriver>();
+  TTalkDevice* answering = Link("ETH", udp, Loopback(), sim.Udp4Ports()[0]);
+  TTalkDevice* mute = Link("ETH", udp, Loopback(), silent.Udp4Ports()[0]);
+  const std::string read = Bytes({0x10, 0x00, 0x00, 0x00, 0x00});
+  struct TCase {
+    TTalkDevice* Link;
+    bool Looks;
+    bool Answered;
+  };
+  for (const TCase& c : {TCase{serial, false, true}, TCase{answering, true, true}, TCase{mute, true, false}}) {
+    EXPECT_FALSE(Talk->AwaitingSoon());
+    TTestExecutor::TResult r;
+    std::thread request([&] { r = Executor->Request(*c.Link, read, 600); });
+    // Looked at while the answer is on its way: the drive answers 300 ms late.
+    bool looked = false;
+    for (int i = 0; i < 200 && !looked; ++i) {
+      looked = Talk->AwaitingSoon();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(looked, c.Looks);
+    request.join();
+    EXPECT_EQ(r.Answer.empty(), !c.Answered);
+    EXPECT_FALSE(Talk->AwaitingSoon());
+  }
 }
 
 }  // namespace

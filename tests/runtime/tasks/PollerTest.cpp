@@ -59,6 +59,35 @@ TEST_F(Poller, DescriptorsAreServedOnTheThreadBetweenBusySteps) {
   threaded.UnwatchDescriptor(readable.Fd);
 }
 
+// Each wake ends one sleep: the next wait sleeps again until the next wake, so that an
+// idle thread that has been woken once does not go on looking; after Close no wait
+// sleeps.
+TEST_F(Poller, AWakeEndsOneSleepAndCloseEndsThemAll) {
+  TMxPoller poller;
+  std::atomic<int> waits{0};
+  std::atomic<bool> closing{false};
+  std::thread waiter([&] {
+    while (!closing) {
+      poller.Wait(true, false, [] { return true; });
+      ++waits;
+    }
+    for (int i = 0; i < 3; ++i) poller.Wait(true, false, [] { return true; });
+    ++waits;
+  });
+  for (int round = 1; round <= 3; ++round) {
+    // Woken only once it sleeps: a wake meant for a thread that is awake writes nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    poller.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return waits >= round; })) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(waits, round) << "a wait after the wake did not sleep";
+  }
+  closing = true;
+  poller.Close();
+  EXPECT_TRUE(WaitUntil([&] { return waits == 5; }));
+  waiter.join();
+}
+
 TEST_F(Poller, AfterUnwatchNoHandlerRunsAndAFailingOneEndsNothing) {
   TMxScheduler threaded("Watch");
   TStopOnExit stop{threaded};
