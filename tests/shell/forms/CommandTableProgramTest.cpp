@@ -85,8 +85,7 @@ int BuildDownloadAndPrintATable() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
       case 3:
-        if (!run.Ready("BOX2")
-            || !Trigger("ShowCommandTableService", "BOX2")) return;
+        if (!run.Ready("BOX2") || !Trigger("ShowCommandTableService", "BOX2")) return;
         ++run.Step;
         return;
       case 4: {

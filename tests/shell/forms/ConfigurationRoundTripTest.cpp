@@ -107,8 +107,7 @@ int CarryAConfiguration() {
         ++run.Step;
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended
-        if (!run.Ready("BOX2")
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX2");
         const TDevice* drive = DeviceManager()->GetDevice("Box1");
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);

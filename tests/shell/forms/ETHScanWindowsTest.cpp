@@ -109,8 +109,7 @@ int ScanBlinkAndLogIn() {
     }
     switch (step) {
       case 1:  // the automatic login is done: the scan is offered
-        if (!run.Ready("Box1") || !TheCommander()
-            || !scanAction()->isEnabled()) return;
+        if (!run.Ready("Box1") || !TheCommander() || !scanAction()->isEnabled()) return;
         if (scanAction()->shortcut() != QKeySequence("Ctrl+E")) run.Finish(step);
         scanAction()->trigger();
         ++step;

@@ -105,8 +105,7 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       case 4: {
-        if (!run.Ready("BOX2")
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         // The online drive has variables nobody read yet.
         if (UnreadVariables("Box1") <= 0) run.Finish(40);
         offlineUnread = UnreadVariables("BOX2");

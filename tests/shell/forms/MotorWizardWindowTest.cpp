@@ -95,8 +95,7 @@ bool AnsweredFolderQuestion() {
 }
 
 bool Opened(TChildProgram& Run) {
-  return TheCommander() && Run.Ready("Box1")
-      && Trigger("MotorWizardAct", "Box1");
+  return TheCommander() && Run.Ready("Box1") && Trigger("MotorWizardAct", "Box1");
 }
 
 int WalkEnterAndFinish() {

@@ -108,8 +108,7 @@ int OpenDevices() {
         if (run.FillDialog(sim.Udp4Ports().at(step == 2 ? 0 : 1))) ++step;
         return;
       case 3:  // BOX2 started; the window showed the wait text and the success, and closed
-        if (!run.Ready("BOX2")
-            || !Shows(form, "Login process successfull completed!"))
+        if (!run.Ready("BOX2") || !Shows(form, "Login process successfull completed!"))
           return;
         if (!Shows(form, "Please wait, the login is in progress...") || form.LoginInfoForm->isVisible())
           run.Finish(step);

@@ -75,8 +75,7 @@ int ExportAndImportAProject() {
         if (run.FillDialog(udp.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!run.Ready("BOX2")
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcSave2", "BOX2")) ++run.Step;
         return;
       case 4: {  // only the UDP drive ticked
@@ -238,8 +237,7 @@ int ImportASingleConfiguration() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 8:
-        if (!run.Ready("BOX2")
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcOpen2", "BOX2")) ++run.Step;
         return;
       case 9:
