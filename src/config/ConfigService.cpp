@@ -8,6 +8,7 @@
 #include "config/ConfigManagers.h"
 #include "controlpanel/ControlPanelManagers.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
 #include "motorwizard/DefinitionFiles.h"
@@ -30,7 +31,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t CtrlMaskUPID = 6001, CtrlWordUPID = 6004, StatusWordUPID = 6005, StateVarUPID = 6006,
+constexpr std::int32_t CtrlWordUPID = 6004, StatusWordUPID = 6005, StateVarUPID = 6006,
                        ActPosUPID = 6007, DemPosUPID = 6008, RunModeVarUPID = 6020, PCHeaderUPID = 6048,
                        ActHeaderUPID = 6049, MotionDataUPID = 6100, ErrorTextUPID = 7579;
 constexpr std::int32_t GainPUPID = 5026, GainDUPID = 5027, GainIUPID = 5028, RunModeParUPID = 5200,
@@ -395,14 +396,14 @@ void TConfigService::VarStep() {
       FVarState = vstRControlWordUpd;
       return ValueRequest({Variable(CtrlWordUPID)});
     case vstWControlMaskReq: {
-      TVarItem* mask = Variable(CtrlMaskUPID);
+      TVarItem* mask = Variable(ControlMaskUPID);
       mask->SetValueStr(Format("$%.8x", static_cast<std::uint32_t>(FControlMask)));
       FVarState = vstWControlMaskUpd;
       return ValueRequest({}, {mask});
     }
     case vstRControlMaskReq:
       FVarState = vstRControlMaskUpd;
-      return ValueRequest({Variable(CtrlMaskUPID)});
+      return ValueRequest({Variable(ControlMaskUPID)});
     case vstCyclicReadReq:
       FVarState = vstCyclicReadUpd;
       return ValueRequest({Variable(StatusWordUPID), Variable(StateVarUPID), Variable(ActPosUPID),
@@ -456,7 +457,7 @@ void TConfigService::VarAnswer() {
       FControlWord = TuningControlWord(RawValue(Variable(CtrlWordUPID)) & 0xFFFF, TuningParameter);
       break;
     case vstRControlMaskUpd: {
-      const std::int32_t value = RawValue(Variable(CtrlMaskUPID)) & 0xFFFF;
+      const std::int32_t value = RawValue(Variable(ControlMaskUPID)) & 0xFFFF;
       if (TuningParameter.TakeControl) {
         FControlMask_Old = value;
         FControlMask = value | ControlTakeMask;

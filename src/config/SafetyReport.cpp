@@ -3,6 +3,7 @@
 
 #include <QPrinter>
 
+#include "devices/MasterUPIDs.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/DateTime.h"
 #include "runtime/files/TextLinesFile.h"
@@ -15,20 +16,20 @@ namespace vt {
 
 namespace {
 
-// The parameters the report names.
-constexpr std::int32_t DriveNameUPID = 1000;
-constexpr std::int32_t SerialNumberUPID = 134;
+// The safety module's type, which names the report files.
 constexpr std::int32_t ModuleTypeUPID = 18304;
 
 }  // namespace
 
 TSafetyReportHead SafetyReportHead(TParameterService* Service, const QDateTime& When) {
-  return {AnsiToWide(TextValueOrEmpty(Service, DriveNameUPID)), AnsiToWide(TextValueOrEmpty(Service, SerialNumberUPID)),
+  return {AnsiToWide(TextValueOrEmpty(Service, DriveNameUPID)),
+          AnsiToWide(TextValueOrEmpty(Service, ControllerSerialNumberUPID)),
           FormatDateTime(u"dd/mm/yyyy", When), ShortTimeText(When.time())};
 }
 
 WideString SafetyReportFileName(TParameterService* Service) {
-  return AnsiToWide(TextValueOrEmpty(Service, ModuleTypeUPID) + "_" + TextValueOrEmpty(Service, SerialNumberUPID));
+  return AnsiToWide(TextValueOrEmpty(Service, ModuleTypeUPID) + "_" +
+                    TextValueOrEmpty(Service, ControllerSerialNumberUPID));
 }
 
 std::vector<WideString> SafetyReportFileLines(const TSafetyReportHead& Head, const std::vector<WideString>& Report) {

@@ -3,6 +3,7 @@
 // ControlPanelService.h.
 #include "controlpanel/ControlPanelService.h"
 
+#include "devices/MasterUPIDs.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/Parameter.h"
 #include "variables/VariableItem.h"
@@ -41,7 +42,7 @@ void TControlPanelService::InitCtrlWordIntfCopyMaskParArr() {
 
 bool TControlPanelService::InitCtrlVars() {
   FCtrlFixVarItem = Variable(6004);
-  FCtrlFixCopyMaskVarItem = Variable(6001);
+  FCtrlFixCopyMaskVarItem = Variable(ControlMaskUPID);
   FActCtrlVarItem = Variable(6000);
   return FCtrlFixVarItem && FCtrlFixCopyMaskVarItem && FActCtrlVarItem;
 }

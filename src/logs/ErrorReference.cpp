@@ -81,9 +81,8 @@ void AddTable(std::vector<std::string>& Lines, const TErrorsService& Service, co
 
 }  // namespace
 
-const TErrorLayer ErrorLayers[5] = {
-    {1300, 0xA8, 0xBF, false}, {1340, 0x00, 0xA5, true},     {1380, 0xC0, 0xDF, false},
-    {1420, 0xE0, 0xFF, false}, {1458, 0x1A6, 0xFFA7, false},
+const TErrorLayer ErrorLayers[std::size(SoftwareInstances)] = {
+    {0xA8, 0xBF, false}, {0x00, 0xA5, true}, {0xC0, 0xDF, false}, {0xE0, 0xFF, false}, {0x1A6, 0xFFA7, false},
 };
 
 bool LayerListsCode(const TErrorLayer& Layer, std::int64_t Code) {
@@ -104,12 +103,11 @@ std::vector<std::string> HtmlErrorListLines(const TErrorsService& Service, TPara
                                  "",
                                  "<p><h1>Error Object Reference Documentation</h1></p>",
                                  ""};
-  for (int bit = 0; Parameters && bit < static_cast<int>(std::size(ErrorLayers)); ++bit) {
-    if ((FirmwareLayers & (1 << bit)) == 0) continue;
-    const TErrorLayer& layer = ErrorLayers[bit];
-    lines.insert(lines.end(),
-                 {"", "<p><h2>Errors of " + Html(TextValueOrEmpty(Parameters, layer.NameUPID)) + ":</h2></p>", ""});
-    AddTable(lines, Service, layer);
+  for (std::size_t i = 0; Parameters && i < std::size(ErrorLayers); ++i) {
+    if ((FirmwareLayers & SoftwareInstances[i].Bit) == 0) continue;
+    const AnsiString name = TextValueOrEmpty(Parameters, SoftwareInstances[i].TreeUPID);
+    lines.insert(lines.end(), {"", "<p><h2>Errors of " + Html(name) + ":</h2></p>", ""});
+    AddTable(lines, Service, ErrorLayers[i]);
   }
   lines.insert(lines.end(), {"</body>", "</html>"});
   return lines;

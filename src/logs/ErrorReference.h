@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "devices/SoftwareInstances.h"
 #include "runtime/tasks/Services.h"
 #include "sl/values/Dictionary.h"
 
@@ -17,14 +19,14 @@ namespace vt {
 class TErrorsService;
 class TParameterService;
 
-// One firmware layer: its bit of the layer mask, the parameter whose value names it, its
-// code range, and whether a user below DEVELOPER sees only sources from 1000h on.
+// One firmware layer, a software instance in the order of SoftwareInstances (which gives its
+// bit of the layer mask and the parameter whose value names it): its code range, and
+// whether a user below DEVELOPER sees only sources from 1000h on.
 struct TErrorLayer {
-  std::int32_t NameUPID;
   std::int64_t Lower, Upper;
   bool OwnSourcesOnly;
 };
-extern const TErrorLayer ErrorLayers[5];
+extern const TErrorLayer ErrorLayers[std::size(SoftwareInstances)];
 
 // A code below 255 by the range, one of 255 or more by the low bytes of the range.
 bool LayerListsCode(const TErrorLayer& Layer, std::int64_t Code);

@@ -25,8 +25,6 @@ inline constexpr const char* MsgReaderScriptName = "MSGR";
 
 // ---- The process monitor ----
 // The last process curve in drive RAM: protocols 0xA0 to 0xAF keep a short block.
-// The application software text parameter whose "ApplSwProcMon..." offers the monitor.
-inline constexpr std::uint16_t ProcMonApplicationUPID = 1240;
 inline constexpr std::uint32_t ProcMonShortCurveAddress = 0x2003C000;
 inline constexpr std::uint32_t ProcMonShortCurveSize = 16000;
 inline constexpr std::uint32_t ProcMonCurveAddress = 0x88060000;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "devices/Device.h"
+#include "devices/SoftwareInstances.h"
 #include "devices/services/StatusService.h"
 #include "logs/LogLimits.h"
 #include "parameters/service/ParameterService.h"
@@ -24,7 +25,7 @@ bool ProcessMonitorApplies(const TDevice& Device) {
 
 bool ProcessMonitorApplies(TStatusService* Status, TParameterService* Parameters) {
   if (!Status || !Status->GetOnline() || !Parameters || Parameters->ReadFlag) return false;
-  TParameter* software = Parameters->FindParameterWithDeviceUPID(ProcMonApplicationUPID);
+  TParameter* software = Parameters->FindParameterWithDeviceUPID(SoftwareInstances[siAppl].SoftwareUPID);
   try {
     return software && software->GetStrValue().rfind("ApplSwProcMon", 0) == 0;
   } catch (const std::exception&) {

@@ -23,7 +23,7 @@ class TStatusService;
 class TVariableService;
 
 // Whether the commander offers the process monitor for the device: online, its
-// application software (parameter 1240) "ApplSwProcMon..." and its tree not being read.
+// application software's name "ApplSwProcMon..." and its tree not being read.
 bool ProcessMonitorApplies(const TDevice& Device);
 // The same from the device's status and parameter services (none: not offered).
 bool ProcessMonitorApplies(TStatusService* Status, TParameterService* Parameters);

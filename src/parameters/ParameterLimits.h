@@ -44,13 +44,9 @@ inline constexpr int DefaultsSignalHeight = 128;
 // the work list passes them over.
 inline constexpr std::int32_t FirstAddresslessUPID = 0xFFFF;
 
-// Instance mask bits of the default procedure: one per software instance, and safety.
-inline constexpr std::uint8_t DefaultOSInstance = 0x01;
-inline constexpr std::uint8_t DefaultMCInstance = 0x02;
-inline constexpr std::uint8_t DefaultIntfInstance = 0x04;
-inline constexpr std::uint8_t DefaultAppInstance = 0x08;
+// Instance masks of the default procedure, of the bits of SoftwareInstances: every
+// instance but the safety module's, and all.
 inline constexpr std::uint8_t DefaultSoftwareInstances = 0x0F;
-inline constexpr std::uint8_t DefaultSafetyInstance = 0x10;
 inline constexpr std::uint8_t DefaultAllInstances = 0x1F;
 
 // The motion-control tree's ID; its low byte tells whether the drive can default its

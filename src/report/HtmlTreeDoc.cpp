@@ -2,6 +2,7 @@
 #include "report/HtmlTreeDoc.h"
 
 #include "devices/Device.h"
+#include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/BoolParameters.h"
@@ -26,15 +27,8 @@ namespace vt {
 
 namespace {
 
-struct TLayer {
-  std::int32_t Bit;
-  std::int32_t NameUPID;
-  std::int32_t First;  // of the layer's UPIDs and variable names
-};
-constexpr TLayer Layers[] = {
-    {1, 1300, 0x0000}, {2, 1340, 0x1000}, {4, 1380, 0x2000}, {8, 1420, 0x3000}, {16, 1458, 0x4000}};
-constexpr std::int32_t LayerSize = 0x1000;
-constexpr std::int32_t SafetyLayer = 16;  // has no variables
+// The first of a software instance's UPIDs and variable names.
+std::int32_t FirstOf(std::size_t Instance) { return static_cast<std::int32_t>(Instance) * SoftwareInstanceSpan; }
 
 constexpr const char* Blank = "&#160";
 // What the writer hands its sink at a time.
@@ -361,32 +355,33 @@ std::optional<std::int32_t> WriteHtmlTreeDoc(TParameterService& Parameters, cons
             "<p><h1>Parameter and Variable Object Reference Documentation</h1></p>"});
   std::optional<std::int32_t> missing;
   // The layer's name; none stops the document.
-  const auto layerName = [&](const TLayer& Layer) -> std::optional<AnsiString> {
-    TParameter* name = Parameters.FindParameter(Layer.NameUPID);
+  const auto layerName = [&](const TSoftwareInstance& Layer) -> std::optional<AnsiString> {
+    TParameter* name = Parameters.FindParameter(Layer.TreeUPID);
     if (!name) return std::nullopt;
-    return TextValueOrEmpty(&Parameters, Layer.NameUPID);
+    return TextValueOrEmpty(&Parameters, Layer.TreeUPID);
   };
-  const auto section = [&](bool Variables, const TLayer& Layer) {
+  const auto section = [&](bool Variables, const TSoftwareInstance& Layer) {
     const auto name = layerName(Layer);
     if (!name) {
-      missing = Layer.NameUPID;
+      missing = Layer.TreeUPID;
       return false;
     }
     html.Add({"", "<p><h2>" + AnsiString(Variables ? "Variables" : "Parameters") + " of " + *name + ":</h2></p>", ""});
     return true;
   };
   [&] {
-    for (const TLayer& layer : Layers) {
-      if (!(FirmwareLayers & layer.Bit)) continue;
-      if (!section(false, layer)) return;
-      for (std::int32_t upid = layer.First; upid < layer.First + LayerSize; ++upid)
+    for (std::size_t i = 0; i < std::size(SoftwareInstances); ++i) {
+      if (!(FirmwareLayers & SoftwareInstances[i].Bit)) continue;
+      if (!section(false, SoftwareInstances[i])) return;
+      for (std::int32_t upid = FirstOf(i); upid < FirstOf(i) + SoftwareInstanceSpan; ++upid)
         if (TParameter* p = Parameters.FindParameter(upid)) html.Parameter(*p);
     }
     if (!Variables) return;
-    for (const TLayer& layer : Layers) {
-      if (!(FirmwareLayers & layer.Bit) || layer.Bit == SafetyLayer) continue;
-      if (!section(true, layer)) return;
-      for (std::int32_t upid = layer.First; upid < layer.First + LayerSize; ++upid)
+    // The safety module has no variables.
+    for (std::size_t i = 0; i < siSafety; ++i) {
+      if (!(FirmwareLayers & SoftwareInstances[i].Bit)) continue;
+      if (!section(true, SoftwareInstances[i])) return;
+      for (std::int32_t upid = FirstOf(i); upid < FirstOf(i) + SoftwareInstanceSpan; ++upid)
         if (const TVarItem* v = Variables->FindVariable(std::to_string(upid))) html.Variable(*v);
     }
   }();

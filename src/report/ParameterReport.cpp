@@ -130,8 +130,8 @@ TParameterReport ParameterReportOf(TParameterService& Service, TParameter& Start
   TParameterReport report{device.Caption() + "/Parameters", {{"Device Name:", device.Caption()}}, {}, When};
   if (Service.FindParameter(DeviceTypeUPID))
     report.Head.emplace_back("Device Type:", TextValueOrEmpty(&Service, DeviceTypeUPID));
-  if (Service.FindParameter(SerialNumberUPID))
-    report.Head.emplace_back("Serial Number:", TextValueOrEmpty(&Service, SerialNumberUPID));
+  if (Service.FindParameter(DeviceSerialNumberUPID))
+    report.Head.emplace_back("Serial Number:", TextValueOrEmpty(&Service, DeviceSerialNumberUPID));
   if (&Start != Service.TreeRoot()) report.Head.emplace_back("Parameter Name:", Start.Caption());
   const auto* units = device.Sibling<TUnitService>("UnitService");
   TReportBody body(Start, Permission, units ? units->GetUnitSystem() : usMetric);

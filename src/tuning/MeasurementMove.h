@@ -14,13 +14,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/MasterUPIDs.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
 
 inline constexpr std::int32_t ControlWordReadUPID = 7500;
 inline constexpr std::int32_t ControlWordUPID = 6004;
-inline constexpr std::int32_t ControlMaskUPID = 6001;
 inline constexpr std::int32_t StatusWordUPID = 7505;
 
 // What the move reads and writes: the wizard's variable client on the variable service.

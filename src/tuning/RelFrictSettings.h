@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "devices/MasterUPIDs.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
@@ -20,7 +21,7 @@ inline constexpr std::int32_t LinModeUPID = 5950, CompTypeUPID = 5967, CtrlSetUP
 inline constexpr std::int32_t RelLoadUPID = 122, FrictLoadUPID = 123, EnRelUPID = 4992, EnFrictUPID = 4993;
 inline constexpr std::int32_t FrictModeUPID = 4994, FrictDecUPID = 5014, MeasFrictUPID = 5962, MeasRelUPID = 5963;
 inline constexpr std::int32_t WizardFlagUPID = 5200;
-inline constexpr std::int32_t MotionKindUPID = 4501, RotRangeUPID = 4572, LinMinUPID = 5230, LinMaxUPID = 5231;
+inline constexpr std::int32_t RotRangeUPID = 4572, LinMinUPID = 5230, LinMaxUPID = 5231;
 
 // The codes of the choices.
 enum TLinMode : std::int32_t { lmNone = 0, lmMotorHall = 4, lmSystem = 6 };

@@ -14,8 +14,8 @@ TVariableListPrintout VariableListPrintoutHead(const TDevice& Device, const TPar
   TVariableListPrintout printout{Device.Caption(), {{"Device Name:", Device.Caption()}}, {}, When};
   if (Parameters && Parameters->FindParameter(DeviceTypeUPID))
     printout.Head.emplace_back("Device Type:", TextValueOrEmpty(Parameters, DeviceTypeUPID));
-  if (Parameters && Parameters->FindParameter(SerialNumberUPID))
-    printout.Head.emplace_back("Serial Number:", TextValueOrEmpty(Parameters, SerialNumberUPID));
+  if (Parameters && Parameters->FindParameter(DeviceSerialNumberUPID))
+    printout.Head.emplace_back("Serial Number:", TextValueOrEmpty(Parameters, DeviceSerialNumberUPID));
   if (Section) printout.Head.emplace_back("Variable Directory Name:", Section->FCaption);
   return printout;
 }

@@ -20,6 +20,7 @@
 #include "controlpanel/forms/DashCanvas.h"
 #include "controlpanel/forms/DashboardSettings.h"
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/services/StatusService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/Parameter.h"
@@ -36,9 +37,7 @@ namespace {
 const QColor Snow = QColor::fromRgba(TDrawDashGraph::Snow);
 const QColor LinkColour(0x1a, 0x5f, 0xb4);
 const char* const Unknown = "---------";
-constexpr int DriveTypeUPID = 1020, DriveArticleUPID = 125, DriveSerialUPID = 134;
 constexpr int ActuatorArticleUPID = 6286, ActuatorVariantUPID = 6276, CableTypeUPID = 6230, CableLengthUPID = 6232;
-constexpr int MotionKindUPID = 4501;
 constexpr int FrameMs = 40;
 const char* const RotaryMotionKind = "2";
 
@@ -484,9 +483,9 @@ void TDashboardPage::UpdateHeader(TControlPanelService* S) {
       SetText(Label, Unknowable ? OrUnknown(value) : value);
     });
   };
-  text(DriveTypeUPID, DriveTypeLbl, false);
-  text(DriveArticleUPID, DriveArticleLbl, true);
-  text(DriveSerialUPID, DriveSerialLbl, true);
+  text(DeviceTypeUPID, DriveTypeLbl, false);
+  text(ControllerArticleNumberUPID, DriveArticleLbl, true);
+  text(ControllerSerialNumberUPID, DriveSerialLbl, true);
   std::int64_t article = 0, variant = 0;
   if (ReadParameter(S, ActuatorArticleUPID, [&](TParameter& P) { article = P.GetIntValue(); }) &&
       ReadParameter(S, ActuatorVariantUPID, [&](TParameter& P) { variant = P.GetIntValue(); })) {

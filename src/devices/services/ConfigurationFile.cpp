@@ -3,12 +3,14 @@
 // (format version, password, permissions, parameter trees, a running drive); see
 // ModuleService.h.
 #include <algorithm>
+#include <iterator>
 
 #include "comm/CommLimits.h"
 #include "comm/SharedLinkState.h"
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
 #include "devices/MasterUPIDs.h"
+#include "devices/SoftwareInstances.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
@@ -25,18 +27,9 @@ namespace vt {
 
 namespace {
 
-// "Software": per software instance its name's and its tree name's parameter.
-struct TSoftwareEntry {
-  const char16_t* Key;
-  std::uint16_t NameUPID;
-  std::uint16_t TreeUPID;
-};
-constexpr TSoftwareEntry SoftwareEntries[] = {
-    {u"OS_Info", 1070, 1300},
-    {u"MC_Info", 1120, 1340},
-    {u"INTF_Info", 1180, 1380},
-    {u"APP_Info", 1240, 1420},
-};
+// "Software": the key of each software instance but the safety module's.
+constexpr const char16_t* SoftwareKeys[] = {u"OS_Info", u"MC_Info", u"INTF_Info", u"APP_Info"};
+static_assert(std::size(SoftwareKeys) == siSafety);
 
 // User levels.
 constexpr std::int32_t LevelUser = 3;
@@ -124,13 +117,14 @@ TRef<TSLDictionary> TModuleService::BuildInfo() const {
   info->SetIntWithName(u"ControllerType", values->GetIntValue(ControllerTypeUPID));
   info->SetIntWithName(u"ControllerVersion", values->GetIntValue(ControllerVersionUPID));
   auto software = MakeRef<TSLDictionary>();
-  for (const TSoftwareEntry& entry : SoftwareEntries) {
+  for (std::size_t i = 0; i < std::size(SoftwareKeys); ++i) {
+    const TSoftwareInstance& entry = SoftwareInstances[i];
     auto instance = MakeRef<TSLDictionary>();
-    if (values->ParameterExists(entry.NameUPID))
-      instance->SetStrWithName(u"SoftwareName", AnsiToWide(values->GetTextValue(entry.NameUPID)));
+    if (values->ParameterExists(entry.SoftwareUPID))
+      instance->SetStrWithName(u"SoftwareName", AnsiToWide(values->GetTextValue(entry.SoftwareUPID)));
     if (values->ParameterExists(entry.TreeUPID))
       instance->SetStrWithName(u"TreeName", AnsiToWide(values->GetTextValue(entry.TreeUPID)));
-    software->SetObjWithName(entry.Key, instance.get());
+    software->SetObjWithName(SoftwareKeys[i], instance.get());
   }
   info->SetObjWithName(u"Software", software.get());
   info->SetStrWithName(u"Port", AnsiToWide(FOwner->GetPortText()));

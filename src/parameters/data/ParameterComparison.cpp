@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/Device.h"
+#include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/IntegerParameterBase.h"
@@ -16,13 +17,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t OSTreeUPID = 1300;
-constexpr std::int32_t MCTreeUPID = 1340;
-constexpr std::int32_t InterfaceTreeUPID = 1380;
-constexpr std::int32_t ApplicationTreeUPID = 1420;
 constexpr std::int32_t SafetyTreeUPID = 0xFFFF;
-// Each range of 1000h UPIDs is one software instance; from 5000h on nothing is compared.
-constexpr std::int32_t RangeSpan = 0x1000;
 constexpr std::int32_t DeveloperLevel = 15;
 constexpr std::int32_t LowestComparisonLevel = 7;
 // Read and write bits of the permission byte.
@@ -93,7 +88,7 @@ void FillUnit(TGenericIntParameter& P, TUnitSystem System, TParaObject& O) {
 
 bool InRange(std::int32_t UPID, const TCompareOptions& Options) {
   const bool boxes[] = {Options.OS, Options.MC, Options.Interface, Options.Application, Options.Safety};
-  const std::int32_t range = UPID / RangeSpan;
+  const std::int32_t range = UPID / SoftwareInstanceSpan;  // from 5000h on nothing is compared
   return UPID >= 0 && range < static_cast<std::int32_t>(std::size(boxes)) && boxes[range];
 }
 
@@ -138,10 +133,10 @@ bool TDifferenceList::Add(std::int32_t UPID, TDParaObject Difference) {
 
 TTreeNames Trees(const TParameterService& Service) {
   TTreeNames names;
-  names.OS = TreeName(Service, OSTreeUPID, "");
-  names.MC = TreeName(Service, MCTreeUPID, "None");
-  names.Interface = TreeName(Service, InterfaceTreeUPID, "None");
-  names.Application = TreeName(Service, ApplicationTreeUPID, "None");
+  names.OS = TreeName(Service, SoftwareInstances[siOS].TreeUPID, "");
+  names.MC = TreeName(Service, SoftwareInstances[siMC].TreeUPID, "None");
+  names.Interface = TreeName(Service, SoftwareInstances[siIntf].TreeUPID, "None");
+  names.Application = TreeName(Service, SoftwareInstances[siAppl].TreeUPID, "None");
   names.Safety = TreeName(Service, SafetyTreeUPID, "");
   return names;
 }

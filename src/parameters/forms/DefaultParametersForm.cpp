@@ -10,6 +10,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <iterator>
+
+#include "devices/SoftwareInstances.h"
 #include "platform/Dialogs.h"
 #include "parameters/forms/TranslatedText.h"
 #include "ui/forms/NamedControl.h"
@@ -110,14 +113,12 @@ void TDefParsForm::OfferInstances(bool OfferSafety) {
 std::uint8_t TDefParsForm::InstanceMask() const {
   if (AllInstancesRB->isChecked()) return DefaultAllInstances;
   if (!SelectedInstRB->isChecked()) return 0;
-  const std::pair<const QCheckBox*, std::uint8_t> bits[] = {{OSSoftwareCB, DefaultOSInstance},
-                                                            {MCSoftwareCB, DefaultMCInstance},
-                                                            {IntfSoftwareCB, DefaultIntfInstance},
-                                                            {AppSoftwareCB, DefaultAppInstance},
-                                                            {SafetyCB, DefaultSafetyInstance}};
+  // In the order of SoftwareInstances.
+  const QCheckBox* boxes[] = {OSSoftwareCB, MCSoftwareCB, IntfSoftwareCB, AppSoftwareCB, SafetyCB};
+  static_assert(std::size(boxes) == std::size(SoftwareInstances));
   std::uint8_t mask = 0;
-  for (const auto& [box, bit] : bits)
-    if (box->isChecked()) mask |= bit;
+  for (std::size_t i = 0; i < std::size(boxes); ++i)
+    if (boxes[i]->isChecked()) mask |= SoftwareInstances[i].Bit;
   return mask;
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "devices/MasterUPIDs.h"
+#include "devices/SoftwareInstances.h"
 #include "devices/forms/ApplicationView.h"
 
 class QTreeWidget;
@@ -31,7 +33,15 @@ class TDeviceInfoFormFactory : public TApplicationViewFactory {
 class TDeviceInfoForm : public QWidget {
  public:
   // The identification parameters listed, in this order (master UPIDs).
-  static constexpr std::array<std::int32_t, 9> InfoUPIDs = {1020, 1000, 1010, 1040, 1050, 1060, 1120, 1180, 1240};
+  static constexpr std::array<std::int32_t, 9> InfoUPIDs = {DeviceTypeUPID,
+                                                            DriveNameUPID,
+                                                            1010,
+                                                            DeviceSerialNumberUPID,
+                                                            1050,
+                                                            FirmwareReleaseUPID,
+                                                            SoftwareInstances[siMC].SoftwareUPID,
+                                                            SoftwareInstances[siIntf].SoftwareUPID,
+                                                            SoftwareInstances[siAppl].SoftwareUPID};
 
   TDeviceInfoForm();
   ~TDeviceInfoForm() override;

@@ -3,6 +3,7 @@
 // all values are defaults and the default of an offline device; see ParameterService.h.
 #include "comm/client/TalkActor.h"
 #include "devices/Device.h"
+#include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/service/SafetyService.h"
 #include "parameters/units/UnitService.h"
@@ -34,18 +35,17 @@ constexpr const char16_t* DefaultFailedText = u"An error occured during the defa
 constexpr std::int32_t FirstRotaryUPID = 0x0800;
 constexpr int LastRotaryCounter = 8;
 
-constexpr std::int32_t InstanceSpan = 0x1000;
-constexpr std::int32_t FirstSafetyUPID = 0x4000;
+constexpr std::int32_t FirstSafetyUPID = siSafety * SoftwareInstanceSpan;
 
-// Whether the master UPID lies in an instance of bits 0x01 to 0x08 of the mask.
+// Whether the master UPID lies in a software instance, but the safety module, that the mask picks.
 bool InSoftwareInstance(std::int32_t MasterUPID, std::uint8_t Mask) {
   if (MasterUPID < 0) return false;
-  const std::int32_t instance = MasterUPID / InstanceSpan;
-  return instance < 4 && (Mask & (1u << instance)) != 0;
+  const std::size_t instance = static_cast<std::size_t>(MasterUPID / SoftwareInstanceSpan);
+  return instance < siSafety && (Mask & SoftwareInstances[instance].Bit) != 0;
 }
 
 bool InSafetyInstance(std::int32_t MasterUPID) {
-  return MasterUPID >= FirstSafetyUPID && MasterUPID < FirstSafetyUPID + InstanceSpan;
+  return MasterUPID >= FirstSafetyUPID && MasterUPID < FirstSafetyUPID + SoftwareInstanceSpan;
 }
 
 // Whether a node that has its value in the stored memory holds its default; classes
@@ -93,7 +93,7 @@ void TParameterService::DefaultParameters(std::uint8_t Mask, bool Debug) {
     MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK));
     return;
   }
-  if ((Mask & DefaultMCInstance) && !(Mask & DefaultOSInstance)) DefRotFlag = true;
+  if ((Mask & SoftwareInstances[siMC].Bit) && !(Mask & SoftwareInstances[siOS].Bit)) DefRotFlag = true;
 }
 
 void TParameterService::StartDefaultScript(bool Debug) {
@@ -139,7 +139,7 @@ void TParameterService::RereadDefaults() {
     ParameterDefaulted = ReadFlag = true;
     LoadPreloadParameters();
   }
-  if (!(SelInstancesToBeDefaulted & DefaultSafetyInstance)) return;
+  if (!(SelInstancesToBeDefaulted & SoftwareInstances[siSafety].Bit)) return;
   auto* service = FOwner->Sibling<TDeviceService>("SafetyService");
   auto* safety = dynamic_cast<TSafetyServiceInterface*>(service);
   if (safety && service->ServiceStatus() == dsStarted) safety->RequestData();
@@ -197,7 +197,7 @@ void TParameterService::DefaultParameterOffline(std::uint8_t Mask) {
     TParameter* node = FParameterList.At(i).Node;
     const std::int32_t upid = node->MasterUPID();
     const bool software = (node->AddrUsage() & AddrRomWrite) && InSoftwareInstance(upid, Mask);
-    if (software || (InSafetyInstance(upid) && (Mask & DefaultSafetyInstance))) node->SetDefaultValue(system);
+    if (software || (InSafetyInstance(upid) && (Mask & SoftwareInstances[siSafety].Bit))) node->SetDefaultValue(system);
   }
 }
 

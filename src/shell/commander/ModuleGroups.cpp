@@ -2,6 +2,7 @@
 #include "shell/commander/ModuleGroups.h"
 
 #include "devices/Device.h"
+#include "devices/MasterUPIDs.h"
 #include "devices/ModelTree.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
@@ -12,7 +13,7 @@ namespace vt {
 namespace {
 
 constexpr std::int32_t UpidModuleFirst = 6338, UpidModuleSecond = 6339, UpidModuleThird = 6340;
-constexpr std::int32_t UpidDriveName = 1000, UpidModuleKind = 6341;
+constexpr std::int32_t UpidModuleKind = 6341;
 constexpr std::size_t ThirdPartDigits = 3;
 
 TParameterService* Parameters(const TDevice& Device) {
@@ -66,17 +67,17 @@ void ModulCheck(TDevice& Device, TModelManager& Model, bool ModulFunction) {
     TModelItem* item = Device.ModulItem();
     item->SetCaption(caption);
     const TParameterService& service = *Parameters(Device);
-    const bool named = service.FindParameter(UpidDriveName) != nullptr;
+    const bool named = service.FindParameter(DriveNameUPID) != nullptr;
     if (TModelItem* group = FindGroup(*Model.Root(), caption)) {
       if (named) {
-        group->SetCaption(group->Caption() + " / " + ShownText(service, UpidDriveName));
+        group->SetCaption(group->Caption() + " / " + ShownText(service, DriveNameUPID));
         item->SetCaption(group->Caption());
       }
       group->AddChild(Device.Model());
       group->EvaluateImage();
       return;
     }
-    if (named) item->SetCaption(caption + ": " + ShownText(service, UpidDriveName));
+    if (named) item->SetCaption(caption + ": " + ShownText(service, DriveNameUPID));
     item->ModulCode = service.FindParameter(UpidModuleKind) && ShownText(service, UpidModuleKind).starts_with("A") ? 1 : 2;
     item->AddChild(Device.Model());
     Model.Root()->AddChild(item);

@@ -7,6 +7,7 @@
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
 #include "devices/MasterUPIDs.h"
+#include "devices/SoftwareInstances.h"
 #include "devices/services/ModuleService.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/StringParameters.h"
@@ -20,11 +21,12 @@ struct TModuleUPIDs {
   std::int32_t FileName, BaseName, SubName, BetaInfo, TreeID, MainVersion, SubVersion;
 };
 
-constexpr TModuleUPIDs OSUPIDs{1300, 1320, 1325, 1332, 1337, 1330, 1331};
-constexpr TModuleUPIDs MCUPIDs{1340, 1360, 1365, 1372, 1377, 1370, 1371};
-constexpr TModuleUPIDs IntfUPIDs{1380, 1400, 1405, 1412, 1417, 1410, 1411};
-constexpr TModuleUPIDs ApplUPIDs{1420, 1440, 1445, 1452, 1457, 1450, 1451};
-constexpr TModuleUPIDs SafetyUPIDs{1458, 1482, 1487, 1494, 1499, 1492, 1493};
+// The file name is the tree's name.
+constexpr TModuleUPIDs OSUPIDs{SoftwareInstances[siOS].TreeUPID, 1320, 1325, 1332, 1337, 1330, 1331};
+constexpr TModuleUPIDs MCUPIDs{SoftwareInstances[siMC].TreeUPID, 1360, 1365, 1372, 1377, 1370, 1371};
+constexpr TModuleUPIDs IntfUPIDs{SoftwareInstances[siIntf].TreeUPID, 1400, 1405, 1412, 1417, 1410, 1411};
+constexpr TModuleUPIDs ApplUPIDs{SoftwareInstances[siAppl].TreeUPID, 1440, 1445, 1452, 1457, 1450, 1451};
+constexpr TModuleUPIDs SafetyUPIDs{SoftwareInstances[siSafety].TreeUPID, 1482, 1487, 1494, 1499, 1492, 1493};
 
 constexpr std::int32_t ReleaseVersionUPID = 52;
 constexpr std::int32_t ReleaseSubVersionUPID = 53;

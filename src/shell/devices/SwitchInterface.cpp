@@ -7,6 +7,7 @@
 #include "config/ReleaseCatalogue.h"
 #include "devices/Device.h"
 #include "devices/MasterUPIDs.h"
+#include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/Parameter.h"
 #include "platform/Format.h"
@@ -17,8 +18,6 @@ namespace vt {
 
 namespace {
 
-constexpr std::int32_t IntfSWUPID = 1180, IntfTreeUPID = 1380, ApplSWUPID = 1240, ApplTreeUPID = 1420,
-                       MCTreeUPID = 1340;
 constexpr char NoneName[] = "None";
 
 AnsiString Str(const TSLDictionary& Dict, const char16_t* Name) { return WideToAnsi(Dict.GetStrWithName(Name)); }
@@ -80,11 +79,11 @@ TDriveSoftware DriveSoftware(TDevice& Device) {
   TDriveSoftware drive;
   drive.Release = TextOf(Device, FirmwareReleaseUPID);
   drive.Release.erase(drive.Release.find_last_not_of(' ') + 1);
-  drive.IntfSW = TextOf(Device, IntfSWUPID);
-  drive.IntfTree = TextOf(Device, IntfTreeUPID);
-  drive.ApplSW = TextOf(Device, ApplSWUPID);
-  drive.ApplTree = TextOf(Device, ApplTreeUPID);
-  drive.MCTree = TextOf(Device, MCTreeUPID);
+  drive.IntfSW = TextOf(Device, SoftwareInstances[siIntf].SoftwareUPID);
+  drive.IntfTree = TextOf(Device, SoftwareInstances[siIntf].TreeUPID);
+  drive.ApplSW = TextOf(Device, SoftwareInstances[siAppl].SoftwareUPID);
+  drive.ApplTree = TextOf(Device, SoftwareInstances[siAppl].TreeUPID);
+  drive.MCTree = TextOf(Device, SoftwareInstances[siMC].TreeUPID);
   auto* parameters = Device.Sibling<TParameterService>("ParameterService");
   if (TParameter* type = parameters ? parameters->FindParameterWithDeviceUPID(ControllerTypeUPID) : nullptr)
     drive.TypeID = type->GetIntValue();

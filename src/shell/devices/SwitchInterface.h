@@ -26,7 +26,7 @@ bool SwitchFamilySupported(std::int64_t Value);
 // The drive's software as its parameters name it.
 struct TDriveSoftware {
   AnsiString Release;  // 1060, trailing blanks removed
-  AnsiString IntfSW, IntfTree, ApplSW, ApplTree, MCTree;  // 1180, 1380, 1240, 1420, 1340
+  AnsiString IntfSW, IntfTree, ApplSW, ApplTree, MCTree;  // the software instances' names
   std::int64_t TypeID = 0;  // 8
 };
 // From the device's parameter service; a parameter it lacks leaves its entry empty.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CutTexts.h"
+#include "InChild.h"
 #include "Launcher.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
@@ -43,13 +44,20 @@ namespace vt::test {
 
 namespace fs = std::filesystem;
 
+// The serial port of the staged settings' automatic login: drivesim's pseudo-terminal in
+// the program folder.
+inline constexpr const char* DrivePtyName = "drive1.pty";
+
+// drivesim's option that serves the drive on that port of the program folder Dir.
+inline std::string DrivePty(const TempFolder& Dir) { return "--pty=" + (Dir.Path() / DrivePtyName).string(); }
+
 // The staged data linked into Dir; the program's path there. The program finds its folder
 // through its own file, so it is linked hard (copied across file systems) when it is to run.
 inline fs::path ProgramFolder(const fs::path& Dir, bool WithProgram = false) {
   const fs::path staged = fs::path(VT_PROGRAM).parent_path();
   for (const auto& entry : fs::directory_iterator(staged)) {
     const std::string name = entry.path().filename().string();
-    if (name != "vorlixtalk" && name != "drive1.pty") fs::create_symlink(entry.path(), Dir / name);
+    if (name != "vorlixtalk" && name != DrivePtyName) fs::create_symlink(entry.path(), Dir / name);
   }
   if (WithProgram) {
     std::error_code ec;
@@ -205,10 +213,20 @@ class TChildProgram {
                 std::vector<std::string> Args = {})
       : FHome(Home.Path()), FDir(Dir.Path()), App(Home.Path()), Form(PathToWide(Program), std::move(Args)) {
     Form.FormCreate();
-    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
+    AnswerMessages(mrOk);
+  }
+
+  // Every message box from now on is answered with Answer, its text kept in Errors.
+  void AnswerMessages(TModalResult Answer) {
+    SetMessageDlgHandler([this, Answer](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
       Errors.push_back(WideToUtf8(Text));
-      return mrOk;
+      return Answer;
     });
+  }
+
+  // The texts of the plain messages shown are kept in Errors too.
+  void KeepShownMessages() {
+    SetShowMessageHandler([this](const std::u16string& Text) { Errors.push_back(WideToUtf8(Text)); });
   }
 
   // Ends the child: 0 when every step was seen, else the number of the step that was not.
@@ -226,6 +244,9 @@ class TChildProgram {
     std::fflush(stderr);
     std::_Exit(Code);
   }
+
+  // The program is ready and the drive of that name started.
+  bool Ready(const char* Device) const { return Started(Device) && Form.MainState == TMainForm::stReady; }
 
   void Login() {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });
@@ -252,7 +273,7 @@ class TChildProgram {
   // shown, the login dialog opened, then filled as a user fills it; true from step 3 on.
   bool LoggedIn(std::uint16_t Port, const char* User, const char* Password = "") {
     if (Step > 2) return true;
-    if (Step == 1 && Started("Box1") && Form.MainState == TMainForm::stReady && TheCommander()) {
+    if (Step == 1 && Ready("Box1") && TheCommander()) {
       Login();
       ++Step;
     } else if (Step == 2 && FillDialog(Port, User, Password)) {
@@ -271,14 +292,7 @@ class TChildProgram {
   // deadline (generous: sanitizer builds on a loaded machine run many times slower) or the
   // program's end does (with EndCode, or what AtEnd says then).
   [[noreturn]] void Drive(const std::function<void()>& Tick) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(DeadlineSeconds);
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-      if (std::chrono::steady_clock::now() > deadline) Finish(Step);
-      Tick();
-    });
-    driver.start(20);
-    Form.Run();
+    RunPolled(Form, std::chrono::seconds(DeadlineSeconds), [this] { Finish(Step); }, Tick);
     Finish(AtEnd ? AtEnd() : EndCode);
   }
 

@@ -64,7 +64,7 @@ void Build(TCommandTableViewForm& Window, int N, const char* Name, const char* T
 int BuildDownloadAndPrintATable() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim first({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim first({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
   TChildProgram run(home, dir, program);
   const std::string pdf = (dir.Path() / "table.pdf").string();
@@ -78,18 +78,14 @@ int BuildDownloadAndPrintATable() {
     return true;
   });
   TransferKeyState() = [] { return Qt::KeyboardModifiers(); };
-  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-    run.Errors.push_back(WideToUtf8(Text));
-    return mrYes;
-  });
+  run.AnswerMessages(mrYes);
   TCommandTableViewForm* window = nullptr;
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady
-            || !Trigger("ShowCommandTableService", "BOX2")) return;
+        if (!run.Ready("BOX2") || !Trigger("ShowCommandTableService", "BOX2")) return;
         ++run.Step;
         return;
       case 4: {
@@ -191,8 +187,7 @@ int BuildDownloadAndPrintATable() {
 }
 
 TEST(CommandTableProgram, ThreeChainedEntriesAreBuiltDownloadedAndPrinted) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(BuildDownloadAndPrintATable()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(BuildDownloadAndPrintATable);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "InChild.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
 #include "comm/SharedLinkState.h"
@@ -33,6 +34,7 @@
 #include "ui/forms/IpAddressEdit.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
 
 namespace {
 
@@ -96,7 +98,6 @@ bool FindsTheChoices(TMainForm& Form, std::int32_t Timeout) {
 class CommanderClose : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (const char* home = std::getenv("VT_CLOSE_TEST_HOME")) {
       FHome = home;
       return;
@@ -109,7 +110,7 @@ class CommanderClose : public ::testing::Test {
 
   // One run of the program in a child process: it must end by the close, AtCommander agreeing.
   void ExpectAClose(const std::function<bool(TMainForm&)>& AtCommander) {
-    EXPECT_EXIT(std::_Exit(CloseTheCommander(FHome, AtCommander)), ::testing::ExitedWithCode(0), "");
+    ExpectChildPasses([&] { return CloseTheCommander(FHome, AtCommander); });
   }
 
  private:

@@ -74,7 +74,7 @@ TDirItem* Section(const char* Device, const QString& Caption) {
 int DropOnTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "DRIVE.VXC2", other = dir.Path() / "other.vxc2", login = dir.Path() / "login.vws";
@@ -86,7 +86,7 @@ int DropOnTheCommander() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
+        if (!run.Ready("Box1") || !commander) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved.string(), feedback);
         ++run.Step;
         return;
@@ -116,7 +116,7 @@ int DropOnTheCommander() {
         ++run.Step;
         return;
       case 5: {  // the online drive's variables shown, as its Variables command does
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         const int index =
             commander->DeviceCbo->findText(QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
         if (commander->CurrentDevice() != DeviceManager()->GetDevice("Box1")) {
@@ -161,8 +161,7 @@ int DropOnTheCommander() {
 }
 
 TEST(CommanderDrops, FilesOnTheWindowAndItemsOnTheTree) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DropOnTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DropOnTheCommander);
 }
 
 }  // namespace

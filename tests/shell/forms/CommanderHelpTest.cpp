@@ -262,7 +262,7 @@ int DriveTheCommanderHelp() {
                            "English/General/Older/Old.pdf", "English/Interface/VX2_Interface_E.pdf",
                            "Deutsch/Handbuch.pdf"})
     Touch(dir.Path() / "DOC" / file);
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TOpened opened;
   SetOpenDocumentHandler([&](const fs::path& Path) {
@@ -275,7 +275,7 @@ int DriveTheCommanderHelp() {
     TTreeAppForm* commander = TheCommander();
     if (!commander) return;
     if (run.Step == 1) {
-      if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !commander->StatusClientConnected()) return;
+      if (!run.Ready("Box1") || !commander->StatusClientConnected()) return;
       int code = DocumentMenus(commander, run.Form, dir.Path(), opened);
       if (code == 0) code = DpiChange(commander);
       if (code == 0) code = WheelAndTree(commander, run.Form);
@@ -293,8 +293,7 @@ int DriveTheCommanderHelp() {
 }
 
 TEST(CommanderHelp, DocumentMenusSizingWheelAndTreePopup) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DriveTheCommanderHelp()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DriveTheCommanderHelp);
 }
 
 }  // namespace

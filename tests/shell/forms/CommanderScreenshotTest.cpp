@@ -137,13 +137,13 @@ QTreeWidget* ListWithValues() {
 int ShowTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--protocol=0x90"});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password=", "--protocol=0x90"});
   TChildProgram run(home, dir, program);
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!run.Ready("Box1") || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->resize(1280, 800);
         TheCommander()->activateWindow();  // an active commander holds the lent lists of the Tools menu
         ++run.Step;
@@ -187,6 +187,5 @@ int ShowTheCommander() {
 }  // namespace
 
 TEST(CommanderScreenshot, ShowsAParameterFolderWithItsValuesAndTheMenusTheReadmeNames) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ShowTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ShowTheCommander);
 }

@@ -252,7 +252,7 @@ bool DebugLogHolds(const fs::path& Home, const std::string& Text) {
 int DriveTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   int& step = run.Step;
@@ -263,7 +263,7 @@ int DriveTheCommander() {
   run.Drive([&] {
     switch (step) {
       case 1:  // the automatic login: the selector lists the drive and the tree shows its parameters
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        if (!run.Ready("Box1") || Commanders().size() != 1) return;
         first = Commanders().front();
         if (!AtParameters(first, "Box1")) return;
         if (!HasControls(first) || first->DeviceCbo->count() != 1 || !first->StatusClientConnected()) run.Finish(step);
@@ -308,7 +308,7 @@ int DriveTheCommander() {
         ++step;
         return;
       case 3:  // the new drive is the selector's last item and the tree shows its parameters
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady || !AtParameters(first, "BOX2")) return;
+        if (!run.Ready("BOX2") || !AtParameters(first, "BOX2")) return;
         if (first->DeviceCbo->count() != 2 || first->DeviceCbo->currentIndex() != 1) run.Finish(step);
         {
           // A sub-entry of the parameters stays chosen when the selector goes to the other drive.
@@ -403,8 +403,7 @@ int DriveTheCommander() {
 }
 
 TEST(CommanderWindow, SelectorTreeActionsAndTheExitQuestionWithTwoDrives) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DriveTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DriveTheCommander);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ const std::string ExpectedFile =
 int CompareThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim first({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim first({DrivePty(dir), "--user-password="});
   // Maximum acceleration changed, the status mask missing, the developer's energy balance
   // changed; the older servo application lacks 3017h and has 300Bh, and names the
   // current limit's unit otherwise.
@@ -80,7 +80,6 @@ int CompareThroughTheCommander() {
   drivesim::TDriveSim current(
       {"--udp4", "--running=0", "--parameter=12303,8,15,99", "--command-set=3", "--parameter=2048,2,15,1"});
   TChildProgram run(home, dir, program);
-  TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "differences.pvl";
   SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string& DefaultExt, const std::u16string&) {
     return Filter == u"Raw Data File (*.pvl)|*.pvl" && DefaultExt == u"pvl" ? PathToWide(saved) : std::u16string();
@@ -95,7 +94,7 @@ int CompareThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         run.Login();
         ++run.Step;
         return;
@@ -103,7 +102,7 @@ int CompareThroughTheCommander() {
         if (run.FillDialog(older.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         run.Login();
         ++run.Step;
         return;
@@ -111,7 +110,7 @@ int CompareThroughTheCommander() {
         if (run.FillDialog(current.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++run.Step;
         return;
       case 5: {
-        if (!Started("BOX3") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX3")) return;
         TTreeAppForm* commander = TheCommander();
         QAction* action = commander ? commander->Action("Compare_Parameter1") : nullptr;
         if (!action || !action->isEnabled()) return;
@@ -181,8 +180,7 @@ int CompareThroughTheCommander() {
 }
 
 TEST(CompareParameters, TwoDrivesComparedAndTheDifferencesSavedFromTheCommander) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CompareThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CompareThroughTheCommander);
 }
 
 }  // namespace

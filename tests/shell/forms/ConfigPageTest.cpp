@@ -46,7 +46,7 @@ struct TOpenConfig {
   bool operator()() {
     switch (Stage) {
       case 0:
-        if (!Started("Box1") || Run.Form.MainState != TMainForm::stReady) return false;
+        if (!Run.Ready("Box1")) return false;
         Run.Login();
         ++Stage;
         return false;
@@ -54,7 +54,7 @@ struct TOpenConfig {
         if (Run.FillDialog(Port, "DEVELOPER", DeveloperPassword)) ++Stage;
         return false;
       case 2:
-        if (!Started("BOX2") || Run.Form.MainState != TMainForm::stReady || !ChooseDevice("BOX2")) return false;
+        if (!Run.Ready("BOX2") || !ChooseDevice("BOX2")) return false;
         ++Stage;
         [[fallthrough]];
       default:
@@ -69,7 +69,7 @@ struct TOpenConfig {
 int CommissionTheMotor() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   // The motor wizard has run on this drive (6253 = 1).
   drivesim::TDriveSim sim({"--udp4", "--parameter=6253,2,15,1"});
   TChildProgram run(home, dir, program);
@@ -163,14 +163,13 @@ int CommissionTheMotor() {
 }
 
 TEST(ConfigPage, TheDeveloperMovesTheMotorAndTunesItsGains) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CommissionTheMotor()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CommissionTheMotor);
 }
 
 int StayLocked() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim sim({"--udp4"});
   TChildProgram run(home, dir, program);
   TOpenConfig open{run, sim.Udp4Ports().at(0)};
@@ -188,8 +187,7 @@ int StayLocked() {
 }
 
 TEST(ConfigPage, BeforeTheMotorWizardThePageStaysLocked) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(StayLocked()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(StayLocked);
 }
 
 }  // namespace

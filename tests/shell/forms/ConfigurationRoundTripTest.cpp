@@ -63,7 +63,7 @@ int CarryAConfiguration() {
   // The automatic login's drive (USER without a password) with a velocity gain of its
   // own; a drive of the older release that stands, so nothing asks to stop it.
   drivesim::TDriveSim source(
-      {"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--parameter=0x3001,4,0x0F,2500"});
+      {DrivePty(dir), "--user-password=", "--parameter=0x3001,4,0x0F,2500"});
   drivesim::TDriveSim older({"--udp4", "--running=0", "--firmware=older"});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
@@ -88,7 +88,7 @@ int CarryAConfiguration() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
@@ -107,8 +107,7 @@ int CarryAConfiguration() {
         ++run.Step;
         return;
       case 4: {  // the offline device holds the drive's values once its load has ended
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX2");
         const TDevice* drive = DeviceManager()->GetDevice("Box1");
         if (offline->DeviceType() != dtOffline || ScaledText(offline, 12289) != "2500") run.Finish(run.Step);
@@ -132,7 +131,7 @@ int CarryAConfiguration() {
         if (run.FillDialog(older.Udp4Ports().at(0))) ++run.Step;
         return;
       case 7:
-        if (!Started("BOX3") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX3")) return;
         ImportWarnings().Clear();
         ModuleServiceOf("BOX3")->LoadAllWithFeedback(again, feedback);
         ++run.Step;
@@ -172,8 +171,7 @@ int CarryAConfiguration() {
 }
 
 TEST(ConfigurationRoundTrip, FromADriveThroughAnOfflineDeviceIntoTheOlderRelease) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CarryAConfiguration()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CarryAConfiguration);
 }
 
 }  // namespace

@@ -57,14 +57,14 @@ bool ShowControlPanel() { return Visible("CPanel") || Trigger("ShowCtrlPnl", "Bo
 int MoveTenMillimetres() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--command-set=3", "--user-password="});
   TChildProgram run(home, dir, program);
   int& step = run.Step;
   std::int64_t start = -1;
   run.Drive([&] {
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
+        if (run.Ready("Box1") && ShowControlPanel()) ++step;
         return;
       case 2:
         if (ClickWhenShown("CtrlFixCopyMaskUnChecked0")) ++step;
@@ -111,14 +111,14 @@ std::string HeaderText(const char* Name) {
 int ToggleTheDashboard() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--command-set=3", "--user-password="});
   TChildProgram run(home, dir, program);
   int& step = run.Step;
   run.Drive([&] {
     TDashboardPage* page = Dashboard();
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
+        if (run.Ready("Box1") && ShowControlPanel()) ++step;
         return;
       case 2:
         if (Visible("CPanel") && Trigger("ShowCtrlPnl", "Box1")) ++step;
@@ -155,7 +155,7 @@ int ToggleTheDashboard() {
 int ScaleThePages() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--command-set=3", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--command-set=3", "--user-password="});
   TChildProgram run(home, dir, program);
   int& step = run.Step;
   const double designPoints = QApplication::font().pointSizeF();
@@ -170,7 +170,7 @@ int ScaleThePages() {
     TTreeAppForm* commander = TheCommander();
     switch (step) {
       case 1:
-        if (Started("Box1") && run.Form.MainState == TMainForm::stReady && ShowControlPanel()) ++step;
+        if (run.Ready("Box1") && ShowControlPanel()) ++step;
         return;
       case 2: {
         if (!Visible("CPanel") || PageControl("ActCtrlValueLbl") == nullptr) return;
@@ -212,18 +212,15 @@ int ScaleThePages() {
 }
 
 TEST(ControlPanelProgram, ScaleChangesSizeThePagesAndTheirFonts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ScaleThePages()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ScaleThePages);
 }
 
 TEST(ControlPanelProgram, F3TogglesTheDashboard) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ToggleTheDashboard()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ToggleTheDashboard);
 }
 
 TEST(ControlPanelProgram, TenMillimetresMoveTheDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MoveTenMillimetres()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MoveTenMillimetres);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ int MeasureAndReadTheTables() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   // The wizard's command needs parameter 6253 set; a short measurement of 16 blocks.
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--user-password=",
                            "--command-set=3", "--parameter=0x186D,2,0x0F,1", "--linear-seconds=1",
                            "--linear-blocks=16"});
   TChildProgram run(home, dir, program);
@@ -56,7 +56,7 @@ int MeasureAndReadTheTables() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Trigger("ReadDriveAct", "BOX2")) return;
+        if (!run.Ready("BOX2") || !Trigger("ReadDriveAct", "BOX2")) return;
         ++run.Step;
         return;
       case 4:  // the window for the drive whose module names its tables
@@ -193,15 +193,15 @@ int MeasureAndReadTheTables() {
 int RotativeDefaultsAndARefusedText() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--command-set=3",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--command-set=3",
                            "--parameter=0x186D,2,0x0F,1", "--parameter=0x1195,2,0x0F,2"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   TRelFrictWizardForm& wizard = RelFrictWizardForm();
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("RelFrictAct", "Box1")) return;
+        if (!run.Ready("Box1") || !Trigger("RelFrictAct", "Box1")) return;
         ++run.Step;
         return;
       case 2:
@@ -234,10 +234,10 @@ int RotativeDefaultsAndARefusedText() {
 int AFailedReadAndAnEmergencyStop() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--command-set=3",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--command-set=3",
                            "--parameter=0x186D,2,0x0F,1", "--linear-seconds=60"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   TReadDriveForm& reader = ReadDriveForm();
   TRelFrictWizardForm& wizard = RelFrictWizardForm();
   // Holds the variable service while the wizard polls, so that its poll is still queued
@@ -248,7 +248,7 @@ int AFailedReadAndAnEmergencyStop() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("ReadDriveAct", "Box1")) return;
+        if (!run.Ready("Box1") || !Trigger("ReadDriveAct", "Box1")) return;
         ++run.Step;
         return;
       case 2:  // the table's first block is refused once
@@ -322,18 +322,15 @@ int AFailedReadAndAnEmergencyStop() {
 }
 
 TEST(CorrectionTables, AFailedReadAndAnEmergencyStop) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(AFailedReadAndAnEmergencyStop()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(AFailedReadAndAnEmergencyStop);
 }
 
 TEST(CorrectionTables, RotativeDefaultsAndARefusedText) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RotativeDefaultsAndARefusedText()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RotativeDefaultsAndARefusedText);
 }
 
 TEST(CorrectionTables, ReadDriveAndTheWizardOverUdp) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MeasureAndReadTheTables()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MeasureAndReadTheTables);
 }
 
 }  // namespace

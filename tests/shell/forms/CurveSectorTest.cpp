@@ -32,11 +32,11 @@ namespace {
 int ShowTheDrivesCurves() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+    if (!commander || !run.Ready("Box1")) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (run.Step == 1) {
       const int index = commander->DeviceCbo->findText(QString::fromStdString(drive->GetModelCaption()));
@@ -103,10 +103,7 @@ int ShowTheDrivesCurves() {
       auto* send = commander->findChild<QAction*>("Download");
       if (download->topLevelItemCount() != 3 || !send->isEnabled()) return;
       TransferKeyState() = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
-      SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-        run.Errors.push_back(WideToUtf8(Text));
-        return mrYes;
-      });
+      run.AnswerMessages(mrYes);
       ++run.Step;
       send->trigger();
     } else if (run.Step == 10) {
@@ -135,8 +132,7 @@ int ShowTheDrivesCurves() {
 }
 
 TEST(CurveSector, TheCommanderGoesToTheDrivesCurves) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ShowTheDrivesCurves()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ShowTheDrivesCurves);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void CreateOfflineHolding(const std::vector<Qt::Key>& Keys) {
 int DataFolderChecks() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   std::vector<std::string> messages;
   SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(WideToUtf8(Text)); });
@@ -47,7 +47,7 @@ int DataFolderChecks() {
   });
 
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+    if (!run.Ready("Box1") || !TheCommander()) return;
     CreateOfflineHolding({Qt::Key_Control});
     const std::string text = FileText(report);
     if (filter != u"Missing files(*.txt)|*.txt" || opened != report || !messages.empty()) run.Finish(10);
@@ -67,8 +67,7 @@ int DataFolderChecks() {
 }
 
 TEST(DataFolderChecksProgram, CtrlOnCreateOfflineReportsMissingFilesAndWithOneTheDuplicateTrees) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DataFolderChecks()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DataFolderChecks);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TTreeAppForm* OtherThan(const TTreeAppForm* Commander) {
 bool AddedSection(TChildProgram& Run, TTreeAppForm*& First, const char* Name) {
   if (Run.Step > 2) return true;
   if (Run.Step == 1) {
-    if (!Started("Box1") || Run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return false;
+    if (!Run.Ready("Box1") || Commanders().size() != 1) return false;
     First = Commanders().front();
     if (auto* list = OpenView<TVarDirViewForm>(First, DriveEntry("Box1", "Variables"))) {
       QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
@@ -94,7 +94,7 @@ void UseTheList(TVarAppViewForm& List) {
 int DeleteASectionShownInTheOtherWindow() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TTreeAppForm* first = nullptr;
   TTreeAppForm* second = nullptr;
@@ -210,7 +210,7 @@ bool UseTheNode(TTreeAppForm& Commander, QTreeWidgetItem* Node) {
 int UseTheTreeOfADeletedSection() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TTreeAppForm* first = nullptr;
   TTreeAppForm* second = nullptr;
@@ -282,7 +282,7 @@ T* PanelControl(TTreeAppForm* Commander, const char* Name) {
 int RemoveAVariableTheControlPanelReads() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4"});
   TChildProgram run(home, dir, program);
   TTreeAppForm* first = nullptr;
   TVarAppViewForm* mine = nullptr;   // "User Defined" in the second window
@@ -297,7 +297,7 @@ int RemoveAVariableTheControlPanelReads() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3: {  // User Defined ▸ "UPID" 0263h
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        if (!run.Ready("BOX2") || Commanders().size() != 1) return;
         first = Commanders().front();
         auto* list = OpenView<TVarAppViewForm>(first, userDefined());
         if (!list) return;
@@ -379,12 +379,9 @@ int RemoveAVariableTheControlPanelReads() {
 int RemoveTheVariableASearchShows() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4"});
   TChildProgram run(home, dir, program);
-  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-    run.Errors.push_back(WideToUtf8(Text));
-    return mrNo;
-  });
+  run.AnswerMessages(mrNo);
   TVarAppViewForm* list = nullptr;
   AnsiString caption;
   const auto userDefined = [] { return DriveEntry("BOX2", "Variables\\User Defined"); };
@@ -393,7 +390,7 @@ int RemoveTheVariableASearchShows() {
     switch (run.Step) {
       case 3:  // User Defined ▸ "UPID" 0263h, then 0262h
       case 5:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || Commanders().size() != 1) return;
+        if (!run.Ready("BOX2") || Commanders().size() != 1) return;
         if (!(list = OpenView<TVarAppViewForm>(Commanders().front(), userDefined()))) return;
         if (list->ListView->topLevelItemCount() != (run.Step - 3) / 2) return;
         QTimer::singleShot(0, list->AcNewWithUPID, &QAction::trigger);
@@ -442,21 +439,17 @@ int RemoveTheVariableASearchShows() {
 }  // namespace
 
 TEST(DeletedSection, EveryViewOfBothWindowsLetsGoOfASectionDeletedInTheOther) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DeleteASectionShownInTheOtherWindow()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DeleteASectionShownInTheOtherWindow);
 }
 
 TEST(DeletedSection, TheTreesLetGoOfItsNodeBeforeTheyFollow) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(UseTheTreeOfADeletedSection()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(UseTheTreeOfADeletedSection);
 }
 
 TEST(RemovedVariable, ASearchShowingItEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RemoveTheVariableASearchShows()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RemoveTheVariableASearchShows);
 }
 
 TEST(RemovedVariable, TheListsAndTheControlPanelLetGoOfAVariableRemovedInTheOtherWindow) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RemoveAVariableTheControlPanelReads()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RemoveAVariableTheControlPanelReads);
 }

@@ -72,7 +72,7 @@ bool ShowsItsPortShort(const char* Device) {
 int DriveControl() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--pnp-ms=1500"});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password=", "--pnp-ms=1500"});
   drivesim::TDriveSim udp({"--udp4"});
   TChildProgram run(home, dir, program);
   std::vector<std::string> questions;
@@ -93,7 +93,7 @@ int DriveControl() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         if (!ShowsItsPortShort("Box1")) return;  // once the tree has followed
         run.Login();
         ++run.Step;
@@ -102,7 +102,7 @@ int DriveControl() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:  // Stop while running asks; Cancel leaves the drive alone
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !Status("Box1")->GetRunning()) return;
+        if (!run.Ready("BOX2") || !Status("Box1")->GetRunning()) return;
         if (Trigger("AcStop", "Box1")) ++run.Step;
         return;
       case 4:
@@ -153,8 +153,7 @@ int DriveControl() {
 }
 
 TEST(DeviceCommands, StopRebootBlinkGoOfflineAndLogout) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(DriveControl()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(DriveControl);
 }
 
 // The visible windows named Name.
@@ -186,7 +185,7 @@ void Burst(const char* Action) {
 int Bursts() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   InstallQtDialogs();
   const auto click = [](QWidget* Dialog, const char* Button) { Dialog->findChild<QPushButton*>(Button)->click(); };
@@ -195,8 +194,7 @@ int Bursts() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Status("Box1")->GetRunning() ||
-            !ChooseDevice("Box1"))
+        if (!run.Ready("Box1") || !Status("Box1")->GetRunning() || !ChooseDevice("Box1"))
           return;
         // Closes asked for in every way at once: the window's close and close events of their own.
         for (int i = 0; i < 3; ++i) {
@@ -256,8 +254,7 @@ int Bursts() {
 }
 
 TEST(DeviceCommands, BurstsOfRequestsAskOnce) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(Bursts()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(Bursts);
 }
 
 // The default-parameters dialog of each drive: the safety box by parameter 1377's low
@@ -265,7 +262,7 @@ TEST(DeviceCommands, BurstsOfRequestsAskOnce) {
 int Defaults() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim udp({"--udp4", "--parameter=1377,2,15,345"});  // 0x159: low byte 0x59
   TChildProgram run(home, dir, program);
 
@@ -273,7 +270,7 @@ int Defaults() {
     if (!run.LoggedIn(udp.Udp4Ports().at(0), "GUEST")) return;
     switch (run.Step) {
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         if (Trigger("Default", "BOX2")) ++run.Step;
         return;
       case 4: {
@@ -308,8 +305,7 @@ int Defaults() {
 }
 
 TEST(DeviceCommands, DefaultsOfferTheSafetyInstanceByTheDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(Defaults()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(Defaults);
 }
 
 // "Save Image..." in the whole program: hidden from USER, offered to SERVICE; a start
@@ -321,10 +317,10 @@ int SaveImage() {
   std::string flash, hex;
   for (int i = 0; i < 512; ++i) flash += static_cast<char>(i * 7 + 3);
   for (unsigned char c : flash) hex += Format("%2.2X", c);
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim udp({"--udp4", "--flash=0x1000," + hex});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path image = dir.Path() / "image.hx2";
   std::string expected = "Start 4096\r\nSize 512\r\n";
   for (std::size_t at = 0; at < hex.size(); at += 32) expected += hex.substr(at, 32) + "\r\n";
@@ -341,7 +337,7 @@ int SaveImage() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!run.Ready("Box1") || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("Backup")->isVisible()) run.Finish(10);
         run.Login();
@@ -351,7 +347,7 @@ int SaveImage() {
         if (run.FillDialog(udp.Udp4Ports().at(0), "SERVICE", "service")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         if (TheCommander()->Action("Backup")->text() != "Save Image...") run.Finish(30);
         if (Trigger("Backup", "BOX2")) ++run.Step;
         return;
@@ -386,8 +382,7 @@ int SaveImage() {
 }
 
 TEST(DeviceCommands, SaveImageWritesTheDrivesFlash) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveImage()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveImage);
 }
 
 // "Install Firmware" in the whole program: the script the user picks in the data
@@ -397,7 +392,7 @@ TEST(DeviceCommands, SaveImageWritesTheDrivesFlash) {
 int InstallFirmware() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   const std::string script =
       "[B\r\n"
       "  InstPortName 'ETH' eq [B /InstPortName 'eth' def] if\r\n"
@@ -405,17 +400,14 @@ int InstallFirmware() {
       "]\r\n";
   TChildProgram run(home, dir, program);
   // The data folder may differ from the program's: the user installs all the same.
-  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-    run.Errors.push_back(WideToUtf8(Text));
-    return mrYes;
-  });
+  run.AnswerMessages(mrYes);
   std::int64_t address = 0;
   const auto setting = [](const char* Name) { return InstallSection().FindObjectAnsi(Name); };
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         address = dynamic_cast<TSLLongint*>(setting("InstIPAddress"))->GetLongintValue();
         if (Trigger("AcRunScript", "Box1")) ++run.Step;
         return;
@@ -438,8 +430,7 @@ int InstallFirmware() {
 }
 
 TEST(DeviceCommands, InstallFirmwareTakesBackTheChangedInstallSettings) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(InstallFirmware()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(InstallFirmware);
 }
 
 // "Get data to program folder" in the whole program: a folder that is not there is only
@@ -447,15 +438,15 @@ TEST(DeviceCommands, InstallFirmwareTakesBackTheChangedInstallSettings) {
 int PortableCopy() {
   TempFolder home, dir, target;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path copy = target.Path() / "Stick" / "Vorlix";
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         if (Trigger("GetDataToPrgmAct", "Box1")) ++run.Step;
         return;
       case 2: {
@@ -486,8 +477,7 @@ int PortableCopy() {
 }
 
 TEST(DeviceCommands, PortableCopyMakesTheFolderOnlyWhenAsked) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(PortableCopy()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(PortableCopy);
 }
 
 // "Save All" in the whole program, as the close question's Save: the variables are read
@@ -496,7 +486,7 @@ TEST(DeviceCommands, PortableCopyMakesTheFolderOnlyWhenAsked) {
 int SaveAllCancelled() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   std::u16string proposed;
   SetSaveDialogHandler([&](const std::u16string& Filter, const std::u16string&, const std::u16string& FileName) {
@@ -509,7 +499,7 @@ int SaveAllCancelled() {
     switch (run.Step) {
       case 1:
         // Save All saves from the current drive.
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
+        if (!run.Ready("Box1") || !ChooseDevice("Box1")) return;
         QTimer::singleShot(0, [] { TheCommander()->close(); });
         ++run.Step;
         return;
@@ -529,8 +519,7 @@ int SaveAllCancelled() {
 }
 
 TEST(DeviceCommands, SaveAllCancelledGivesTheDrivesTheirUsersBack) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveAllCancelled()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveAllCancelled);
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ int ShowTheDriveClock() {
   tzset();
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=",
                            "--rtc=2024-03-31T23:30:00"});
   TChildProgram run(home, dir, program);
   std::vector<std::string> shown;
   SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
   const std::string expected = WideToUtf8(DateText(QDate(2024, 4, 1)) + u" " + TimeText(QTime(1, 30, 0)));
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+    if (!run.Ready("Box1")) return;
     auto* clock = dynamic_cast<TRTCService*>(DeviceManager()->GetDevice("Box1")->GetService("RTCService"));
     switch (run.Step) {
       case 1:
@@ -45,8 +45,7 @@ int ShowTheDriveClock() {
 }
 
 TEST(DriveClock, TheLoggedInDrivesClockShowsInLocalTime) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ShowTheDriveClock()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ShowTheDriveClock);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ int ScanBlinkAndLogIn() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   const std::string port = ":" + std::to_string(ScanPort);
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), std::string("--udp4=") + DriveAddresses[0] + port,
+  drivesim::TDriveSim sim({DrivePty(dir), std::string("--udp4=") + DriveAddresses[0] + port,
                            std::string("--udp4=") + DriveAddresses[1] + port,
                            std::string("--udp4=") + DriveAddresses[2] + port, "--udp6", "--user-password=",
                            "--service-password="});
@@ -109,8 +109,7 @@ int ScanBlinkAndLogIn() {
     }
     switch (step) {
       case 1:  // the automatic login is done: the scan is offered
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || !TheCommander()
-            || !scanAction()->isEnabled()) return;
+        if (!run.Ready("Box1") || !TheCommander() || !scanAction()->isEnabled()) return;
         if (scanAction()->shortcut() != QKeySequence("Ctrl+E")) run.Finish(step);
         scanAction()->trigger();
         ++step;
@@ -285,8 +284,7 @@ int ScanBlinkAndLogIn() {
 }
 
 TEST(ETHScanWindows, ScanBlinkScanAgainAndLogInToEveryDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ScanBlinkAndLogIn()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ScanBlinkAndLogIn);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ int ListAndDocumentTheDrivesEvents() {
   const fs::path program = ProgramFolder(dir.Path());
   // The entries given on the command line, as scripts/run.sh gives its drive's; the safety
   // module names no tree.
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=",
                            "--msg=0x0201,0x10,3:0", "--err=0x1001,0xA8,1:0", "--text-parameter=1458,16,4,"});
   TChildProgram run(home, dir, program);
   std::vector<fs::path> opened;
@@ -49,7 +49,7 @@ int ListAndDocumentTheDrivesEvents() {
   });
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+    if (!commander || !run.Ready("Box1")) return;
     if (run.Step == 1) {
       const int index = commander->DeviceCbo->findText(
           QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
@@ -103,8 +103,7 @@ int ListAndDocumentTheDrivesEvents() {
 }
 
 TEST(EventLogWindows, TheCommanderListsAndDocumentsTheDrivesEvents) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ListAndDocumentTheDrivesEvents()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ListAndDocumentTheDrivesEvents);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ int UnreadVariables(const char* Device) {
 int ExportThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const std::string saved = (dir.Path() / "drive.vxc2").string();
@@ -87,7 +87,7 @@ int ExportThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(saved, feedback);
         ++run.Step;
         return;
@@ -105,8 +105,7 @@ int ExportThroughTheCommander() {
         ++run.Step;
         return;
       case 4: {
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         // The online drive has variables nobody read yet.
         if (UnreadVariables("Box1") <= 0) run.Finish(40);
         offlineUnread = UnreadVariables("BOX2");
@@ -157,8 +156,7 @@ int ExportThroughTheCommander() {
 }
 
 TEST(ExportDialogs, ExportAndRawDataExportFromTheCommander) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ExportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ExportThroughTheCommander);
 }
 
 // Drives logged out while their export is chosen: "Export Raw Data" of one UDP drive,
@@ -169,10 +167,10 @@ TEST(ExportDialogs, ExportAndRawDataExportFromTheCommander) {
 int LogOutWhileExporting() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4", "--udp4",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4", "--udp4",
                            "--udp4"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path file = dir.Path() / "export.pvl";
   int asked = 0;
   const char* goneWhileAsked = nullptr;  // the drive logged out while its file is chosen
@@ -223,7 +221,7 @@ int LogOutWhileExporting() {
         if (run.FillDialog(sim.Udp4Ports().at(run.Step / 2 - 1), "USER")) ++run.Step;
         return;
       case 7:
-        if (Started("BOX4") && run.Form.MainState == TMainForm::stReady && Trigger("ExportRawDataAct", "BOX2"))
+        if (run.Ready("BOX4") && Trigger("ExportRawDataAct", "BOX2"))
           ++run.Step;
         return;
       case 8:
@@ -273,8 +271,7 @@ int LogOutWhileExporting() {
 }
 
 TEST(ExportDialogs, NothingOfADriveLoggedOutWhileItsExportIsChosen) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutWhileExporting()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LogOutWhileExporting);
 }
 
 // The UDP port, which USER and SERVICE may write, to 9029 (2345h) in the import's hex lines.
@@ -326,9 +323,9 @@ bool ChooseCheckedFile(TChildProgram& Run, const fs::path& File, bool Gone) {
 int ImportThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--running=0"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   fs::create_directory(dir.Path() / "import");
   const fs::path file = dir.Path() / "import" / "port.pvl", gone = dir.Path() / "import" / "gone.pvl";
   std::ofstream(file, std::ios::binary) << ImportedPort;
@@ -341,7 +338,7 @@ int ImportThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:  // a USER sees no import
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("SwitchUser", "Box1")) return;
+        if (!run.Ready("Box1") || !Trigger("SwitchUser", "Box1")) return;
         if (TheCommander()->Action("ImportRawData_Act")->isVisible() || DriveValue(sim, 0x2001) == "45 23")
           run.Finish(10);
         ++run.Step;
@@ -389,8 +386,7 @@ int ImportThroughTheCommander() {
 }
 
 TEST(ExportDialogs, ImportRawDataWithItsPassword) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ImportThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ImportThroughTheCommander);
 }
 
 // The drive's curves and lists as text: what a refused import must leave as it was.
@@ -417,9 +413,9 @@ std::string CurvesAndTable(TDevice& Device) {
 int CutExportsChangeNothing() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--running=0"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path whole = dir.Path() / "whole.pvl", cut = dir.Path() / "cut.pvl";
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
     return PathToWide(whole);
@@ -435,8 +431,7 @@ int CutExportsChangeNothing() {
     TDevice* box = DeviceManager()->DeviceExists("Box1") ? DeviceManager()->GetDevice("Box1") : nullptr;
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !idle(*box) ||
-            !Trigger("SwitchUser", "Box1"))
+        if (!run.Ready("Box1") || !idle(*box) || !Trigger("SwitchUser", "Box1"))
           return;
         ++run.Step;
         return;
@@ -499,8 +494,7 @@ int CutExportsChangeNothing() {
 }
 
 TEST(ExportDialogs, ACutRawDataExportChangesNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CutExportsChangeNothing()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CutExportsChangeNothing);
 }
 
 // Every parameter of a drive exported by "Export Raw Data", the drive changed by another
@@ -509,9 +503,9 @@ TEST(ExportDialogs, ACutRawDataExportChangesNothing) {
 int ExportedParametersComeBack() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--running=0"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path all = dir.Path() / "all.pvl", port = dir.Path() / "port.pvl";
   std::ofstream(port, std::ios::binary) << ImportedPort;
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(all); });
@@ -529,7 +523,7 @@ int ExportedParametersComeBack() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !Trigger("SwitchUser", "Box1")) return;
+        if (!run.Ready("Box1") || !Trigger("SwitchUser", "Box1")) return;
         ++run.Step;
         return;
       case 2:
@@ -582,8 +576,7 @@ int ExportedParametersComeBack() {
 }
 
 TEST(ExportDialogs, ExportedParametersComeBackThroughTheImport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ExportedParametersComeBack()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ExportedParametersComeBack);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string Caption(const TSearchNextForm& Form) { return Form.CaptionEdit->text
 int FindThroughTheCommander() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   std::vector<std::string> shown, questions;
   SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
@@ -68,7 +68,7 @@ int FindThroughTheCommander() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         if (!SelectInDeviceCbo("Box1")) return;
         devicePath = DeviceManager()->GetDevice("Box1")->GetDevicePath();
         // The search starts at the top: again until it has held for a while, as the
@@ -170,7 +170,7 @@ int FindThroughTheCommander() {
 int FindAsGuest() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim guest({"--udp4", "--user-password="});
   TChildProgram run(home, dir, program);
   std::vector<std::string> shown, questions;
@@ -184,7 +184,7 @@ int FindAsGuest() {
     if (!run.LoggedIn(guest.Udp4Ports().at(0), "GUEST")) return;
     switch (run.Step) {
       case 3: {  // the new drive is the selector's current one
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         const int index = TheCommander()->DeviceCbo->findText(
             QString::fromStdString(DeviceManager()->GetDevice("BOX2")->GetModelCaption()));
         if (index < 0 || TheCommander()->DeviceCbo->currentIndex() != index) return;
@@ -218,8 +218,7 @@ int FindAsGuest() {
 }
 
 TEST(FindInTheDeviceTree, CaptionAndUPIDFromTheCommander) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(FindThroughTheCommander()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(FindThroughTheCommander);
 }
 
 }  // namespace
@@ -227,8 +226,7 @@ TEST(FindInTheDeviceTree, CaptionAndUPIDFromTheCommander) {
 namespace {
 
 TEST(FindInTheDeviceTree, AGuestFindsAVariableOnlyByItsCaption) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(FindAsGuest()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(FindAsGuest);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void Serve(int Ms) {
 int IdleOnEveryPage() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   int wakes = 0;
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++wakes; });
@@ -82,7 +82,7 @@ int IdleOnEveryPage() {
   qApp->installEventFilter(&changes);
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !commander) return;
+    if (!run.Ready("Box1") || !commander) return;
     // The login has selected one of the drive's pages.
     const std::string shown = commander->EntryManager()->GetPathStr();
     const std::size_t drive = shown.rfind('\\');
@@ -110,8 +110,7 @@ int IdleOnEveryPage() {
 }
 
 TEST(IdlePages, EveryPageOfAnOnlineDriveSleepsWhileNothingHappens) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(IdleOnEveryPage()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(IdleOnEveryPage);
 }
 
 }  // namespace

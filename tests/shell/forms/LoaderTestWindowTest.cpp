@@ -56,7 +56,7 @@ TLoaderTestForm* ShownLoaderTest() {
 int LoadThroughTheToolsMenu() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4"});
   std::string image(1024, '\0');
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 11 + 3);
   const fs::path file = dir.Path() / "image.h86";
@@ -66,7 +66,7 @@ int LoadThroughTheToolsMenu() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3: {  // USER's drive: no such command
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
+        if (!run.Ready("BOX2") || !ChooseDevice("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("LoaderTestAct")->isVisible()) run.Finish(run.Step);
         ++run.Step;
@@ -108,8 +108,7 @@ int LoadThroughTheToolsMenu() {
 }
 
 TEST(LoaderTestWindow, ToolsLoaderTestLoadsAHexFileIntoTheFlash) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LoadThroughTheToolsMenu()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LoadThroughTheToolsMenu);
 }
 
 }  // namespace

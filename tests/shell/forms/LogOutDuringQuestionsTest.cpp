@@ -30,7 +30,7 @@ void DestroyDeviceAsAScript(const char* Name) {
 int LogOutDuringTheDialogs() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim udp({"--udp4", "--msg=0x0201,0x10,3:0"});
   TChildProgram run(home, dir, program);
   const fs::path file = home.Path() / "messages.txt";
@@ -43,7 +43,7 @@ int LogOutDuringTheDialogs() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+        if (!commander || !run.Ready("Box1")) return;
         run.Login();
         ++run.Step;
         return;
@@ -51,7 +51,7 @@ int LogOutDuringTheDialogs() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
+        if (!run.Ready("BOX2") || !ChooseDevice("Box1")) return;
         show("Box1", "Curves");
         ++run.Step;
         return;
@@ -94,8 +94,7 @@ int LogOutDuringTheDialogs() {
 }
 
 TEST(LogOutDuringQuestions, TheViewsDoNothingForTheDriveThatWent) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutDuringTheDialogs()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LogOutDuringTheDialogs);
 }
 
 }  // namespace

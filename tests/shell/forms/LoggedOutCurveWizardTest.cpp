@@ -38,7 +38,7 @@ constexpr const char* LogOutScript =
 int LogOutWhileTheCurveWizardIsOpen() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   const fs::path script = home.Path() / "out.sct";
   std::ofstream(script, std::ios::binary) << LogOutScript;
   TChildProgram run(home, dir, program, {"-script:" + script.string()});
@@ -49,7 +49,7 @@ int LogOutWhileTheCurveWizardIsOpen() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:  // the drive's curves, as Curves (F9) shows them
-        if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady || !ShownButton("Out")) return;
+        if (!commander || !run.Ready("Box1") || !ShownButton("Out")) return;
         if (Trigger("ShowCurveSector", "Box1")) ++run.Step;
         return;
       case 2: {  // the wizard for a new curve
@@ -79,8 +79,7 @@ int LogOutWhileTheCurveWizardIsOpen() {
 }
 
 TEST(LoggedOutCurveWizard, TheLogOutWaitsUntilTheWizardIsFinished) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutWhileTheCurveWizardIsOpen()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LogOutWhileTheCurveWizardIsOpen);
 }
 
 }  // namespace

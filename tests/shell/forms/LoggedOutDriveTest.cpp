@@ -63,7 +63,7 @@ QTreeWidget* DeviceInfoList(TTreeAppForm* Commander) {
 int LogOutWhileShown() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   drivesim::TDriveSim udp({"--udp4"});
   const fs::path script = home.Path() / "hold.sct";
   std::ofstream(script, std::ios::binary) << HoldingScript;
@@ -87,7 +87,7 @@ int LogOutWhileShown() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         first = TheCommander();
         run.Login();
         ++run.Step;
@@ -96,7 +96,7 @@ int LogOutWhileShown() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:  // the script takes the drive
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ShownButton("Take")) return;
+        if (!run.Ready("BOX2") || !ShownButton("Take")) return;
         ShownButton("Take")->click();
         ++run.Step;
         return;
@@ -174,8 +174,7 @@ int LogOutWhileShown() {
 }
 
 TEST(LoggedOutDrive, EveryViewThatShowedItLetsGo) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutWhileShown()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LogOutWhileShown);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::vector<TTreeAppForm*> LoggedOutDriveCommanders() {
 int ShowEveryViewAndLogOut() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=",
                            "--msg=0x0201,0x10,3:0", "--err=0x1001,0xA8,1:0"});
   TChildProgram run(home, dir, program);
   std::vector<AnsiString> entries;
@@ -52,7 +52,7 @@ int ShowEveryViewAndLogOut() {
     const std::vector<TTreeAppForm*> commanders = LoggedOutDriveCommanders();
     switch (run.Step) {
       case 1:
-        if (!commander || !Started("Box1") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
+        if (!commander || !run.Ready("Box1") || !ChooseDevice("Box1")) return;
         entries = LoggedOutDriveEntries(*DeviceManager()->GetDevice("Box1"));
         drive = "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath();
         if (entries.size() < 8) run.Finish(10);  // the bundled profile's views
@@ -89,8 +89,7 @@ int ShowEveryViewAndLogOut() {
 }
 
 TEST(LoggedOutDriveViews, NoViewReachesTheServicesTheLogOutFreed) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ShowEveryViewAndLogOut()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ShowEveryViewAndLogOut);
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ struct TDialogCase {
 class TLoggedOutInDialogs {
  public:
   TLoggedOutInDialogs()
-      : FSerial({"--pty=" + (FDir.Path() / "drive1.pty").string(), "--user-password="}),
+      : FSerial({DrivePty(FDir), "--user-password="}),
         FUdp({"--udp4"}),
         Run(FHome, FDir, FProgram) {
-    SetShowMessageHandler([this](const std::u16string& Text) { Run.Errors.push_back(WideToUtf8(Text)); });
+    Run.KeepShownMessages();
   }
 
   // Starts the log-out from inside the open dialog, once; whether the drive has gone.
@@ -88,7 +88,7 @@ class TLoggedOutInDialogs {
       const int code = (FCase + 1) * 10 + Run.Step;
       switch (Run.Step) {
         case 1:
-          if (!Started("Box1") || Run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+          if (!Run.Ready("Box1") || !TheCommander()) return;
           Run.Login();
           ++Run.Step;
           return;
@@ -96,7 +96,7 @@ class TLoggedOutInDialogs {
           if (Run.FillDialog(FUdp.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++Run.Step;
           return;
         case 3:
-          if (!Started(LoggedIn) || Run.Form.MainState != TMainForm::stReady) return;
+          if (!Run.Ready(LoggedIn)) return;
           Answered = FLogOutStarted = false;
           if (Trigger(Cases[FCase].Command, LoggedIn)) ++Run.Step;
           return;
@@ -186,13 +186,11 @@ int SearchAfterItsDialogs() {
 }
 
 TEST(LoggedOutInDialogs, CommandsActOnNothingOnceTheDriveWent) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CommandsAfterTheirDialog()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CommandsAfterTheirDialog);
 }
 
 TEST(LoggedOutInDialogs, TheSearchEndsOnceTheDriveWent) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SearchAfterItsDialogs()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SearchAfterItsDialogs);
 }
 
 }  // namespace

@@ -65,14 +65,13 @@ void AddBigCurves(const char* Device, int Count = BigCurves) {
 }
 
 bool Ready(TChildProgram& Run, const char* Device) {
-  return Started(Device) && Run.Form.MainState == TMainForm::stReady &&
-         ModuleServiceOf(Device)->ExecuteCommand() == ecIdle;
+  return Run.Ready(Device) && ModuleServiceOf(Device)->ExecuteCommand() == ecIdle;
 }
 
 // A drive on a pseudo-terminal at 38400 baud that logs in as USER without a password;
 // one Standing does not run, so that a load asks nothing.
 std::vector<std::string> SlowDrive(const TempFolder& Dir, bool Standing = false) {
-  std::vector<std::string> args{"--pty=" + (Dir.Path() / "drive1.pty").string(), "--baud=38400", "--user-password="};
+  std::vector<std::string> args{DrivePty(Dir), "--baud=38400", "--user-password="};
   if (Standing) args.push_back("--running=0");
   return args;
 }
@@ -150,8 +149,7 @@ int ConfigurationExportAndImport() {
 }
 
 TEST(LongFileOperations, ConfigurationExportAndImportKeepTheWindowAnswering) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ConfigurationExportAndImport()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ConfigurationExportAndImport);
 }
 
 // Answers "Switch User" with SERVICE; false while it is not shown.
@@ -179,7 +177,7 @@ int RawDataExportAndImport() {
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim pty(SlowDrive(dir, true));
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path file = dir.Path() / "raw.pvl";
   SaveInto(file);
   std::optional<TEventLoopWatchdog> watchdog;
@@ -267,8 +265,7 @@ int RawDataExportAndImport() {
 }
 
 TEST(LongFileOperations, RawDataExportAndImportKeepTheWindowAnswering) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RawDataExportAndImport()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RawDataExportAndImport);
 }
 
 // "Save All" with every variable read again, into a project file.
@@ -309,8 +306,7 @@ int SaveAllVariables() {
 }
 
 TEST(LongFileOperations, SaveAllKeepsTheWindowAnswering) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveAllVariables()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveAllVariables);
 }
 
 }  // namespace

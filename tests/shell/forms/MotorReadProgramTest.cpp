@@ -52,7 +52,7 @@ bool Idle(const TMotorReadForm& Form) {
 int ReadSaveImportAndWriteBack() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4",
                            "--running=0", "--motor-memory=" + std::string(VT_SOURCE_DATA) + "/MotorMemory/SampleMotor.txt"});
   const std::vector<std::string> before = MotorDump(sim);
   const std::string blocks = (dir.Path() / "blocks.csv").string();
@@ -68,7 +68,7 @@ int ReadSaveImportAndWriteBack() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3: {  // USER's drive: no such command
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !ChooseDevice("Box1")) return;
+        if (!run.Ready("BOX2") || !ChooseDevice("Box1")) return;
         TheCommander()->ActionListUpdate();
         const QAction* action = TheCommander()->Action("ReadMotorAct");
         if (action->isVisible() && action->isEnabled()) run.Finish(run.Step);
@@ -114,8 +114,7 @@ int ReadSaveImportAndWriteBack() {
 }
 
 TEST(MotorReadProgram, ToolsReadMotorReadsSavesImportsAndWritesBack) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ReadSaveImportAndWriteBack()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ReadSaveImportAndWriteBack);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int MotorUpdate() {
   PackFolder(served.Path() / "src", served.Path() / "Motoren_7.tgz");
   TPackageServer server(served.Path());
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   std::vector<std::string> messages;
   SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(WideToUtf8(Text)); });
@@ -79,8 +79,7 @@ int MotorUpdate() {
 }
 
 TEST(MotorUpdateProgram, CheckForNewMotorFilesListsAndCopiesThePackagesFiles) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MotorUpdate()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MotorUpdate);
 }
 
 // The frames the drive received so far.
@@ -104,7 +103,7 @@ int SilentRepository() {
   TLocalHttpServer silent;
   silent.SetSilent();
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   std::vector<std::string> messages;
   SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(WideToUtf8(Text)); });
@@ -112,7 +111,7 @@ int SilentRepository() {
   run.Drive([&] {
     const TUpdateHost& host = UpdateHost();
     if (run.Step == 1) {  // the program logs in to the drive by itself
-      if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+      if (!run.Ready("Box1") || !TheCommander()) return;
       offered = EnabledUpdateCommands();
       if (!offered.contains("CheckMotorUpdateAct")) return;
       SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Silent", "", silent.URL() + "/Motoren_7.tgz", "", 0},
@@ -147,8 +146,7 @@ int SilentRepository() {
 }
 
 TEST(MotorUpdateProgram, ARepositoryThatNeverAnswersLeavesTheProgramRunning) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SilentRepository()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SilentRepository);
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ void Later(QPushButton* Button) { QTimer::singleShot(0, Button, &QPushButton::cl
 // of it), every message shown kept in the run's errors.
 struct TWizardRun {
   explicit TWizardRun(const std::vector<std::string>& Extra = {}) : Sim(SimArgs(Extra)), Run(Home, Dir, Program) {
-    SetShowMessageHandler([this](const std::u16string& Text) { Run.Errors.push_back(WideToUtf8(Text)); });
+    Run.KeepShownMessages();
   }
   std::vector<std::string> SimArgs(const std::vector<std::string>& Extra) const {
-    std::vector<std::string> args{"--pty=" + (Dir.Path() / "drive1.pty").string()};
+    std::vector<std::string> args{DrivePty(Dir)};
     args.insert(args.end(), Extra.begin(), Extra.end());
     args.push_back("--user-password=");
     return args;
@@ -95,8 +95,7 @@ bool AnsweredFolderQuestion() {
 }
 
 bool Opened(TChildProgram& Run) {
-  return TheCommander() && Started("Box1") && Run.Form.MainState == TMainForm::stReady
-      && Trigger("MotorWizardAct", "Box1");
+  return TheCommander() && Run.Ready("Box1") && Trigger("MotorWizardAct", "Box1");
 }
 
 int WalkEnterAndFinish() {
@@ -217,8 +216,7 @@ int WalkEnterAndFinish() {
 }
 
 TEST(MotorWizardWindow, WalksThePagesChecksAnEntryAndWritesOnFinish) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(WalkEnterAndFinish()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(WalkEnterAndFinish);
 }
 
 // A second actuator's file lists the thermal, unit, drive settings, controller, load,
@@ -226,10 +224,7 @@ TEST(MotorWizardWindow, WalksThePagesChecksAnEntryAndWritesOnFinish) {
 int WalkThePageKinds() {
   TWizardRun child;
   TChildProgram& run = child.Run;
-  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-    run.Errors.push_back(WideToUtf8(Text));
-    return mrNo;
-  });
+  run.AnswerMessages(mrNo);
   const char* const sheets[] = {"tsThermalParameters", "tsUnits", "tsControllerSettings", "tsControlParameter",
                                 "tsFFSetup", "tsFFRotSetup"};
   std::size_t next = 0;
@@ -265,8 +260,7 @@ int WalkThePageKinds() {
 }
 
 TEST(MotorWizardWindow, ChangeActuatorWalksThePageKindsOfTheOtherFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(WalkThePageKinds()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(WalkThePageKinds);
 }
 
 // The linear fixture's second slider, chosen on the actuator selection page: the slider's
@@ -338,8 +332,7 @@ int ChooseASliderAndFinish() {
 }
 
 TEST(MotorWizardWindow, ASliderChosenSetsStrokesForceConstantAndMotorName) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ChooseASliderAndFinish()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ChooseASliderAndFinish);
 }
 
 // The file that lists every page kind: Change Actuator loads it, Next walks the pages in
@@ -419,8 +412,7 @@ int WalkEveryPageKindAndFinish() {
 }
 
 TEST(MotorWizardWindow, WalksEveryPageKindToTheEndAndFinishWrites) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(WalkEveryPageKindAndFinish()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(WalkEveryPageKindAndFinish);
 }
 
 // A drive logged in over UDP: its wizard, on the file that lists every page, adds a drive
@@ -445,7 +437,7 @@ int AddAnExtendedParameterAndFinish() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "USER")) return;
     switch (run.Step) {
       case 3:
-        if (Started("BOX2") && run.Form.MainState == TMainForm::stReady && Trigger("MotorWizardAct", "BOX2")) ++run.Step;
+        if (run.Ready("BOX2") && Trigger("MotorWizardAct", "BOX2")) ++run.Step;
         return;
       case 4:
         if (ChangeActuatorTo(wizard, u"VX-AP3200.adf")) ++run.Step;
@@ -509,8 +501,7 @@ int AddAnExtendedParameterAndFinish() {
 }
 
 TEST(MotorWizardWindow, AddsAParameterByUPIDOverUDPAndFinishWritesIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(AddAnExtendedParameterAndFinish()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(AddAnExtendedParameterAndFinish);
 }
 
 // The drive logged out while its wizard is open: the window closes by itself and says why.
@@ -520,10 +511,7 @@ TEST(MotorWizardWindow, AddsAParameterByUPIDOverUDPAndFinishWritesIt) {
 int LogOutWhileTheWizardIsOpen() {
   TWizardRun child;
   TChildProgram& run = child.Run;
-  SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
-    run.Errors.push_back(WideToUtf8(Text));
-    return mrYes;
-  });
+  run.AnswerMessages(mrYes);
   TFreedPtr<TDevice> drive;
   TMotorWizardDialog* window = nullptr;
   run.Drive([&] {
@@ -563,8 +551,7 @@ int LogOutWhileTheWizardIsOpen() {
 }
 
 TEST(MotorWizardWindow, ALogOutWhileOpenClosesTheWizardWhichLetsGoOfTheDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LogOutWhileTheWizardIsOpen()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LogOutWhileTheWizardIsOpen);
 }
 
 }  // namespace

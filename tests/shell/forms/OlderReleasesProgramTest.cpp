@@ -67,14 +67,14 @@ int OlderReleases() {
   TPackageServer server(served.Path(), &ca);
   const fs::path program = ProgramFolder(dir.Path());
   StageFolders(dir.Path(), server.URL("Matrix.tgz"));
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--firmware=older"});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password=", "--firmware=older"});
   TChildProgram run(home, dir, program);
   std::vector<std::string> questions;
   SetMessageDlgHandler([&](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons) {
     questions.push_back(WideToUtf8(Text));
     return mrYes;
   });
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const auto installed = [] { return ResolvePath(UpdateHost().FirmwareFolder + u"OlderReleases"); };
   TOldReleaseWindow* window = nullptr;
 
@@ -146,8 +146,7 @@ int OlderReleases() {
 }
 
 TEST(OlderReleasesProgram, TheLoginDownloadsTheCompatibleReleaseAndTheWindowInstallsOlderOnes) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(OlderReleases()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(OlderReleases);
 }
 
 }  // namespace

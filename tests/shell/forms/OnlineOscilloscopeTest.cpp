@@ -27,10 +27,10 @@ bool DefaultRecordingsListed(const TOsciService* Service) {
 int SelectTheDrivesDefaultRecording() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   run.Drive([&] {
-    if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+    if (!run.Ready("Box1")) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (!DefaultRecordingsListed(drive->Sibling<TOsciService>("OsciService"))) return;
     TTreeAppForm* commander = TheCommander();
@@ -54,8 +54,7 @@ int SelectTheDrivesDefaultRecording() {
 }
 
 TEST(OnlineOscilloscope, F6SelectsTheDrivesDefaultRecording) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SelectTheDrivesDefaultRecording()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SelectTheDrivesDefaultRecording);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ int OpenDevices() {
   const fs::path program = ProgramFolder(dir.Path());
   // The second UDP drive falls silent before it is logged in to.
   // The automatic login is USER without a password: the drive has none for USER.
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--udp4", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--udp4", "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   int& step = run.Step;
@@ -88,7 +88,7 @@ int OpenDevices() {
     const TModelItem* root = DeviceManager()->ModelManager().Root();
     switch (step) {
       case 1:  // the automatic login started "Box1" and filed it under the root
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         if (DeviceManager()->GetDevice("Box1")->Model()->Parent() != root) run.Finish(step);
         // Its node is shown by the device info view.
         if (!dynamic_cast<TDeviceInfoFormFactory*>(DeviceManager()->GetDevice("Box1")->Model()->View))
@@ -108,8 +108,7 @@ int OpenDevices() {
         if (run.FillDialog(sim.Udp4Ports().at(step == 2 ? 0 : 1))) ++step;
         return;
       case 3:  // BOX2 started; the window showed the wait text and the success, and closed
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady
-            || !Shows(form, "Login process successfull completed!"))
+        if (!run.Ready("BOX2") || !Shows(form, "Login process successfull completed!"))
           return;
         if (!Shows(form, "Please wait, the login is in progress...") || form.LoginInfoForm->isVisible())
           run.Finish(step);
@@ -169,7 +168,7 @@ int OpenModuleAxes() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   drivesim::TDriveSim first(
-      ModuleAxis("AXIS1", {"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="}));
+      ModuleAxis("AXIS1", {DrivePty(dir), "--user-password="}));
   drivesim::TDriveSim second(ModuleAxis("AXIS2", {"--udp4", "--udp4"}));
   TChildProgram run(home, dir, program);
   const TModelItem* group = nullptr;
@@ -186,7 +185,7 @@ int OpenModuleAxes() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         group = DeviceManager()->GetDevice("Box1")->Model()->Parent();
         run.Login();
         ++run.Step;
@@ -196,7 +195,7 @@ int OpenModuleAxes() {
         if (run.FillDialog(second.Udp4Ports().at(run.Step == 2 ? 0 : 1))) ++run.Step;
         return;
       case 3:  // AXIS2 joined AXIS1's entry; the next drive of the module fails its reads
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         if (!group || !filed("Module: 12.3.007: AXIS1 / AXIS2")) run.Finish(run.Step);
         second.Set("1 fail-reads=4096:3");
         SetShowMessageHandler([&](const std::u16string& Text) { shown.push_back(WideToUtf8(Text)); });
@@ -261,7 +260,7 @@ int CreateOffline() {
   fs::create_directory(firmware);
   for (const auto& entry : fs::directory_iterator(bundled))
     fs::create_symlink(entry.path(), firmware / entry.path().filename());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   std::vector<std::string>& errors = run.Errors;
@@ -291,7 +290,7 @@ int CreateOffline() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         createOffline("VorlixCreateOffline");
         ++run.Step;
         return;
@@ -371,9 +370,9 @@ int LoginWithADamagedDescription() {
   for (int line = 1; line < 37; ++line) at = text.find("\r\n", at) + 2;  // the start of line 37
   text.insert(at, "?");
   std::ofstream(damaged, std::ios::binary | std::ios::trunc) << text;
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const auto said = [&](const std::string& Error) {
     return Error.starts_with("The parameter tree description '") &&
            Error.ends_with("/Firmware/VXMC_VX2_V4S1_0.IN2' is damaged: [VXMC_VX2_V4S1_0.IN2, 37] Syntax error: "
@@ -390,23 +389,19 @@ int LoginWithADamagedDescription() {
 }
 
 TEST(OpeningDevices, ADamagedDescriptionEndsTheLoginNamingFileAndLine) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LoginWithADamagedDescription()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LoginWithADamagedDescription);
 }
 
 TEST(OpeningDevices, AutomaticLoginThenTheDialogOverUdpThenASilentDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(OpenDevices()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(OpenDevices);
 }
 
 TEST(OpeningDevices, TwoAxesOfOneModuleThenAFailedStart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(OpenModuleAxes()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(OpenModuleAxes);
 }
 
 TEST(OpeningDevices, CreatedOfflineFromTheInstalledAndAChosenFirmwareScript) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CreateOffline()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CreateOffline);
 }
 
 // Without windows the program logs in at once and ends with the script's result when the
@@ -414,7 +409,7 @@ TEST(OpeningDevices, CreatedOfflineFromTheInstalledAndAChosenFirmwareScript) {
 TEST(OpeningDevices, WithoutWindowsTheAutomaticLoginRunsBeforeTheEnd) {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path(), true);
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   const fs::path script = dir.Path() / "result.sct";
   std::ofstream(script) << "[B 7 ]\r\n";
   const std::string command = "XDG_DATA_HOME=" + home.Path().string() + " QT_QPA_PLATFORM= DISPLAY= " +

@@ -28,15 +28,14 @@ namespace {
 int RecordFromTheGraph() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
-  TMainForm& form = run.Form;
   TOsciClient* recording = nullptr;
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: F6 opens its "Default" recording
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
+        if (!run.Ready("Box1") || !commander) return;
         const auto* service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         recording = service->GetClient(0);
@@ -79,8 +78,7 @@ int RecordFromTheGraph() {
 }
 
 TEST(OscilloscopeGraph, F6OpensTheDrivesRecordingAndItsStartButtonRecords) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RecordFromTheGraph()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RecordFromTheGraph);
 }
 
 }  // namespace

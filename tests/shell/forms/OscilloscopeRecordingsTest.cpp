@@ -32,15 +32,14 @@ namespace {
 int WorkWithRecordings() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
-  TMainForm& form = run.Form;
   TOsciService* service = nullptr;
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: its "Oscilloscopes" entry shows the list
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || !commander) return;
+        if (!run.Ready("Box1") || !commander) return;
         service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         // Again until the tree has the entry.
@@ -90,8 +89,7 @@ int WorkWithRecordings() {
 }
 
 TEST(OscilloscopeRecordings, TheCommanderListsRenamesAndExports) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(WorkWithRecordings()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(WorkWithRecordings);
 }
 
 }  // namespace

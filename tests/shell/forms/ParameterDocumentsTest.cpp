@@ -36,7 +36,7 @@ namespace {
 int MakeTheDocuments() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   const fs::path pvl = dir.Path() / "all.pvl", csv = dir.Path() / "upids.csv", pdf = dir.Path() / "report.pdf";
   fs::path asked;
@@ -71,7 +71,7 @@ int MakeTheDocuments() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         // The drive chosen in the commander's device selector, as a user does.
         if (!SelectInDeviceCbo("Box1")) return;
         asked = pvl;
@@ -178,8 +178,7 @@ int MakeTheDocuments() {
 }
 
 TEST(ParameterDocuments, FromTheCommanderOfTheRunningProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MakeTheDocuments()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MakeTheDocuments);
 }
 
 }  // namespace

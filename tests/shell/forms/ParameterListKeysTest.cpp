@@ -44,7 +44,7 @@ const struct {
 int MoveWithTheKeys() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4",
                            "--command-set=3"});
   TChildProgram run(home, dir, program);
   TParAppViewForm* view = nullptr;
@@ -54,7 +54,7 @@ int MoveWithTheKeys() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:  // Parameters ▸ System ▸ Identification, read
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         view = OpenView<TParAppViewForm>(TheCommander(), DriveEntry("Box1", "Parameters\\System\\Identification"));
         if (!view || view->ListView->topLevelItemCount() < 5 || !view->ListView->isVisible()) return;
         TheCommander()->activateWindow();
@@ -78,8 +78,7 @@ int MoveWithTheKeys() {
 }
 
 TEST(ParameterListKeys, DownAndUpMoveAVisibleSelectionAndTheListKeepsTheFocus) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MoveWithTheKeys()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MoveWithTheKeys);
 }
 
 }  // namespace

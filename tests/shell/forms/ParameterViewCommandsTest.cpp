@@ -56,7 +56,7 @@ QMenu* CopyMenu(QTreeWidget* List, QTreeWidgetItem* Row) {
 int CopyThroughTheView() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TVarItem* made = nullptr;
   QString shownValue;
@@ -64,7 +64,7 @@ int CopyThroughTheView() {
   run.Drive([&] {
     switch (run.Step) {
       case 1: {
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         if (!SelectInDeviceCbo("Box1")) return;
         ++run.Step;
         return;
@@ -111,8 +111,7 @@ int CopyThroughTheView() {
 }
 
 TEST(ParameterViewCommands, CopyToUserDefinedMakesAVariableThatReadsTheDrive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(CopyThroughTheView()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(CopyThroughTheView);
 }
 
 // Shows the drive's parameter root in the commander; false until its view lists it.
@@ -130,9 +129,9 @@ bool ShowParameters(const char* Device) {
 int SaveAndOpenAClass() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password=", "--running=0"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   int beeps = 0;
   SetBeepHandler([&] { ++beeps; });
   const fs::path file = dir.Path() / "motion.cfg";
@@ -160,7 +159,7 @@ int SaveAndOpenAClass() {
     QAction* open = TheCommander() ? TheCommander()->Action("FileOpen") : nullptr;
     switch (run.Step) {
       case 1:  // neither entry on the device's own view (a view shown before the selection settles may claim them)
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!run.Ready("Box1") || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (open->isVisible() || TheCommander()->Action("FileSave")->isVisible()) {
           TheCommander()->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath());
@@ -212,8 +211,7 @@ int SaveAndOpenAClass() {
 }
 
 TEST(ParameterViewCommands, SaveAndOpenOfAClassFromTheFileMenu) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveAndOpenAClass()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveAndOpenAClass);
 }
 
 }  // namespace

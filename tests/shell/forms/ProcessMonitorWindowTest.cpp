@@ -56,7 +56,7 @@ void Mouse(TProcMonitForm& Form, QEvent::Type Type, int X, int Y) {
 
 bool MonitorOpened(TChildProgram& Run) {
   TTreeAppForm* commander = TheCommander();
-  if (!commander || !Started("Box1") || Run.Form.MainState != TMainForm::stReady) return false;
+  if (!commander || !Run.Ready("Box1")) return false;
   TDevice* box = DeviceManager()->GetDevice("Box1");
   return ProcessMonitorApplies(*box) && Trigger("ProcMonAct", "Box1");
 }
@@ -67,7 +67,7 @@ bool MonitorOpened(TChildProgram& Run) {
 int MonitorTheLastCurve() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=",
                            "--firmware=procmon", "--protocol=0xA0", "--command-set=3"});
   TChildProgram run(home, dir, program);
   int draws = 0;
@@ -230,8 +230,7 @@ int MonitorTheLastCurve() {
 }
 
 TEST(ProcessMonitorWindow, MonitorsTheLastCurveAndWritesAWindow) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(MonitorTheLastCurve()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(MonitorTheLastCurve);
 }
 
 // Protocol 90h: the long block of 8000 points; a window hidden while the block is read
@@ -241,7 +240,7 @@ TEST(ProcessMonitorWindow, MonitorsTheLastCurveAndWritesAWindow) {
 int ReadTheLongBlock() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=",
                            "--firmware=procmon", "--protocol=0x90", "--command-set=3", "--baud=115200"});
   TChildProgram run(home, dir, program);
   bool resized = false;
@@ -311,8 +310,7 @@ int ReadTheLongBlock() {
 }
 
 TEST(ProcessMonitorWindow, ReadsTheLongBlockAndDropsAHiddenWindowsAnswer) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ReadTheLongBlock()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ReadTheLongBlock);
 }
 
 }  // namespace

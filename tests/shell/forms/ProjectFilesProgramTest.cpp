@@ -52,7 +52,7 @@ bool ContainerOfTheDrive(const fs::path& File) {
 int ExportAndImportAProject() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim pty({DrivePty(dir), "--user-password="});
   // A drive that stands: the project's name is written without the question to stop it.
   drivesim::TDriveSim udp({"--udp4", "--running=0", "--user-password=", "--parameter=0x3001,4,0x0F,2500"});
   TChildProgram run(home, dir, program);
@@ -67,7 +67,7 @@ int ExportAndImportAProject() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         run.Login();
         ++run.Step;
         return;
@@ -75,8 +75,7 @@ int ExportAndImportAProject() {
         if (run.FillDialog(udp.Udp4Ports().at(0), "USER")) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcSave2", "BOX2")) ++run.Step;
         return;
       case 4: {  // only the UDP drive ticked
@@ -124,7 +123,7 @@ int ExportAndImportAProject() {
         return;
       }
       case 10: {  // an offline device in the tree with the drive's values
-        if (form.OpenProjectDialog()->isVisible() || !Started("BOX3") || form.MainState != TMainForm::stReady ||
+        if (form.OpenProjectDialog()->isVisible() || !run.Ready("BOX3") ||
             ModuleServiceOf("BOX3")->ExecuteCommand() != ecIdle)
           return;
         const TDevice* offline = DeviceManager()->GetDevice("BOX3");
@@ -146,11 +145,10 @@ int ExportAndImportAProject() {
 int SaveAllOfASilentDrive() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim pty({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
-  TMainForm& form = run.Form;
   const fs::path project = dir.Path() / "all.vxc2";
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const auto has = [&](const std::string& Text) {
     return std::any_of(run.Errors.begin(), run.Errors.end(),
                        [&](const std::string& Error) { return Error.find(Text) != std::string::npos; });
@@ -160,8 +158,7 @@ int SaveAllOfASilentDrive() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1:
-        if (!commander || !Started("Box1") || form.MainState != TMainForm::stReady ||
-            ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle)
+        if (!commander || !run.Ready("Box1") || ModuleServiceOf("Box1")->ExecuteCommand() != ecIdle)
           return;
         pty.Set("silent=1");
         commander->ProjectSave().TimeoutMs = 1500;
@@ -188,7 +185,7 @@ int ImportASingleConfiguration() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   // Drives that stand: a load asks nothing.
-  drivesim::TDriveSim pty({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--running=0"});
+  drivesim::TDriveSim pty({DrivePty(dir), "--user-password=", "--running=0"});
   drivesim::TDriveSim udp({"--udp4", "--running=0"});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
@@ -207,7 +204,7 @@ int ImportASingleConfiguration() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         ModuleServiceOf("Box1")->SaveAllWithFeedback(single.string(), [&](TDevice*, bool) { ++saved; });
         ++run.Step;
         return;
@@ -240,8 +237,7 @@ int ImportASingleConfiguration() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 8:
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady
-            || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
+        if (!run.Ready("BOX2") || ModuleServiceOf("BOX2")->ExecuteCommand() != ecIdle) return;
         if (Trigger("AcOpen2", "BOX2")) ++run.Step;
         return;
       case 9:
@@ -267,18 +263,15 @@ int ImportASingleConfiguration() {
 }
 
 TEST(ProjectFiles, ExportedFromADriveAndImportedOffline) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ExportAndImportAProject()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ExportAndImportAProject);
 }
 
 TEST(ProjectFiles, SaveAllOfADriveThatStopsAnsweringWritesNothing) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveAllOfASilentDrive()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveAllOfASilentDrive);
 }
 
 }  // namespace
 
 TEST(ProjectFiles, ImportsASingleConfigurationByTheUsersLevel) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ImportASingleConfiguration()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ImportASingleConfiguration);
 }

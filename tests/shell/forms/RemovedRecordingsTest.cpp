@@ -74,7 +74,7 @@ bool ClickOnRecordingRow(TTreeAppForm* Commander, const char* Row, const char* B
 int LetGoOfRemovedRecordings() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim drive({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim drive({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   TOsciService* service = nullptr;
   std::array<TTreeAppForm*, 3> commanders{};
@@ -117,7 +117,7 @@ int LetGoOfRemovedRecordings() {
     switch (run.Step) {
       case 1: {  // the drive logged in: F6 opens its "Default" recording
         first = TheCommander();
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !first) return;
+        if (!run.Ready("Box1") || !first) return;
         service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted || !SelectInDeviceCbo("Box1")) return;
         recordings = "Project:\\\\" + service->Device()->GetDevicePath() + "\\Oscilloscopes";
@@ -196,8 +196,7 @@ int LetGoOfRemovedRecordings() {
 }
 
 TEST(RemovedRecordings, EveryWindowLetsGoOfARecordingRemovedOrLoggedOut) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(LetGoOfRemovedRecordings()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(LetGoOfRemovedRecordings);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ bool FillIPv6Dialog(TDeviceLoginDialog* Dialog, std::uint16_t Port) {
 int RunTheProgram() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp6", "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp6", "--user-password="});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   TMainForm& form = run.Form;
   int& step = run.Step;
   TTreeAppForm* commander = nullptr;
@@ -61,7 +61,7 @@ int RunTheProgram() {
   run.Drive([&] {
     switch (step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady || !(commander = TheCommander())) return;
+        if (!run.Ready("Box1") || !(commander = TheCommander())) return;
         ++step;
         return;
       case 2: {  // the folder's values are read; its reads fail from now on, and it is read again
@@ -97,15 +97,14 @@ int RunTheProgram() {
         if (FillIPv6Dialog(form.LoginDialog(), sim.Udp6Ports().at(0))) ++step;
         return;
       case 6:  // the address field left empty mattered to no one
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         run.Finish(0);
     }
   });
 }
 
 TEST(RunningProgram, AnUnreadValueIsNotEnteredAndAnEmptiedIPv4FieldStopsNoOtherLogin) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(RunTheProgram()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(RunTheProgram);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ bool AnswerPasswordDialog() {
 int ValidateThroughTheWindows() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--command-set=3",
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--command-set=3",
                            "--protocol=0x90"});
   TChildProgram run(home, dir, program);
   std::vector<std::string> questions, shown;
@@ -71,7 +71,7 @@ int ValidateThroughTheWindows() {
   run.Drive([&] {
     switch (step) {
       case 1:  // the node shows that the module's parameters are not validated
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !(commander = TheCommander())) return;
+        if (!run.Ready("Box1") || !(commander = TheCommander())) return;
         showSafety = commander->Action("ShowSafetyParameters");
         safety = DeviceManager()->GetDevice("Box1")->Sibling<TSafetyService>("SafetyService");
         if (!safety || safety->ServiceStatus() != dsStarted || safety->Model()->ImageIndex() != 192) return;
@@ -174,8 +174,7 @@ int ValidateThroughTheWindows() {
 }
 
 TEST(SafetyValidation, ThroughTheCommandersSafetyEntryAndTheParameterView) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ValidateThroughTheWindows()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ValidateThroughTheWindows);
 }
 
 }  // namespace

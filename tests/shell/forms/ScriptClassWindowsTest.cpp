@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "InChild.h"
 #include "OffscreenApp.h"
 #include "SampleDocument.h"
 #include "ShownWindows.h"
@@ -25,6 +25,8 @@
 #include "ui/ScriptFormWait.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
+using vt::test::RunPolled;
 using vt::test::Shown;
 
 namespace {
@@ -54,10 +56,7 @@ int RunTheFixtureScript(const std::filesystem::path& Home) {
     return true;
   });
   int step = 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(step);
+  RunPolled(form, std::chrono::seconds(60), [&] { std::_Exit(step); }, [&] {
     QWidget* window = nullptr;
     switch (step) {
       case 1:  // the form waits for its OK
@@ -79,15 +78,12 @@ int RunTheFixtureScript(const std::filesystem::path& Home) {
         std::_Exit(CheckPrintout(pdf));
     }
   });
-  poll.start(20);
-  form.Run();
   return 9;
 }
 
 TEST(ScriptClassWindows, TheFixtureScriptShowsAFormLogsAsksAndPrintsTwoPages) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(RunTheFixtureScript(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return RunTheFixtureScript(home.Path()); });
 }
 
 }  // namespace

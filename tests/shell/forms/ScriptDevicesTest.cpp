@@ -1,7 +1,6 @@
 // A script's device in the running program with its windows, in a child process offscreen:
 // created on a UDP drive, handed to the main state machine, which files it, and destroyed;
 // the machine is ready again and holds no device.
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "InChild.h"
 #include "Launcher.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
@@ -20,6 +20,8 @@
 #include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
+using vt::test::RunPolled;
 
 namespace {
 
@@ -37,29 +39,23 @@ int OpenAndDestroy(const std::filesystem::path& Home) {
   std::u16string result;
   SetShowMessageHandler([&](const std::u16string& Text) { result = Text; });
   form.FormCreate();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   // The child ends here, without destructors: the drive's folder goes first.
   const auto end = [](int Code) {
     drivesim::TDriveSim::RemoveEveryFolder();
     std::_Exit(Code);
   };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::chrono::steady_clock::now() > deadline) end(9);
+  RunPolled(form, std::chrono::seconds(60), [&] { end(9); }, [&] {
     if (result != u"0") return;
     if (DeviceManager()->DeviceExists("SCRIPTBOX")) end(10);
     if (form.CurrentDevice) end(11);
     end(form.MainState == TMainForm::stReady ? 0 : 12);
   });
-  poll.start(20);
-  form.Run();
   return 8;
 }
 
 TEST(ScriptDevices, AnOpenedDeviceDestroyedLeavesTheMachineReadyAndEmpty) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(OpenAndDestroy(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return OpenAndDestroy(home.Path()); });
 }
 
 }  // namespace

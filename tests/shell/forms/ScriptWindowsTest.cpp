@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "InChild.h"
 #include "OffscreenApp.h"
 #include "ShownWindows.h"
 #include "TempFolder.h"
@@ -24,6 +24,8 @@
 #include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
+using vt::test::RunPolled;
 using vt::test::Shown;
 using vt::test::ViewEntry;
 
@@ -38,10 +40,7 @@ int DebugAndAbortALoop(const std::filesystem::path& Home) {
   SetMessageDlgHandler([](const std::u16string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
   form.FormCreate();
   int step = 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(step);
+  RunPolled(form, std::chrono::seconds(60), [&] { std::_Exit(step); }, [&] {
     auto* debugger = dynamic_cast<TScrView*>(Shown("ScrView"));
     QTreeWidget* list = nullptr;
     switch (step) {
@@ -69,15 +68,12 @@ int DebugAndAbortALoop(const std::filesystem::path& Home) {
         return;
     }
   });
-  poll.start(20);
-  form.Run();
   return 9;
 }
 
 TEST(ScriptWindows, DebuggedLoopIsListedAndAbortedFromTheTaskManager) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(DebugAndAbortALoop(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return DebugAndAbortALoop(home.Path()); });
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ int SoftwareUpdate() {
   const fs::path program = ProgramFolder(dir.Path());
   const std::string url = server.URL("");
   UseUpdateServer(dir.Path(), url.substr(0, url.size() - 1), ca.CAFile());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   TChildProgram run(home, dir, program);
   const fs::path saved = home.Path() / "VorlixTalkSetup.run";
   SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
@@ -121,8 +121,7 @@ int SoftwareUpdate() {
 }
 
 TEST(SoftwareUpdateProgram, CheckForUpdatesDownloadsTheSetupAndShowNewsShowsThePictures) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SoftwareUpdate()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SoftwareUpdate);
 }
 
 }  // namespace

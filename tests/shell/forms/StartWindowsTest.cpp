@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "FileText.h"
+#include "InChild.h"
 #include "OffscreenApp.h"
 #include "TempFolder.h"
 #include "curves/CurveManager.h"
@@ -38,6 +39,8 @@
 #include "sl/values/Arrays.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
+using vt::test::RunPolled;
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,15 +105,10 @@ int StartWithoutWindows(const fs::path& Home) {
 // Runs the program until its commander shows, then ends the process with Check's result;
 // 9 when no commander comes in time.
 [[noreturn]] void RunUntilTheCommander(TMainForm& Form, const std::function<int()>& Check) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
+  RunPolled(Form, std::chrono::seconds(60), [] { std::_Exit(9); }, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* commander = dynamic_cast<TTreeAppForm*>(w); commander && commander->isVisible()) std::_Exit(Check());
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(9);
   });
-  poll.start(20);
-  Form.Run();
   std::_Exit(9);
 }
 
@@ -175,33 +173,28 @@ int DialogsOnTheCommandersMonitor(const fs::path& Home) {
 }
 
 TEST(StartWindows, AParentlessDialogOpensOnTheCommandersMonitor) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(DialogsOnTheCommandersMonitor(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return DialogsOnTheCommandersMonitor(home.Path()); });
 }
 
 TEST(StartWindows, WithoutLanguagesTheProgramRunsInEnglish) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(StartWithoutLanguages(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return StartWithoutLanguages(home.Path()); });
 }
 
 TEST(StartWindows, TheSettingsIconFileIsTheProgramsIcon) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(StartWithAnIcon(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return StartWithAnIcon(home.Path()); });
 }
 
 TEST(StartWindows, WindowModeInstallsTheLoginWindows) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(StartWithWindows(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return StartWithWindows(home.Path()); });
 }
 
 TEST(StartWindows, WithoutFormsTheHandlersStayNonInteractive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(StartWithoutWindows(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return StartWithoutWindows(home.Path()); });
 }
 
 }  // namespace

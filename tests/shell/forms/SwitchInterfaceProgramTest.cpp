@@ -47,7 +47,7 @@ int StartedDevices() {
 int SwitchInterface() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim serial({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim serial({DrivePty(dir), "--user-password="});
   // A workspace keeps no port: the drive is on the drives' port, at a loopback address of its own.
   std::random_device random;
   const std::uint32_t address = 0x7F000000u | (std::uniform_int_distribution<std::uint32_t>(0x010000, 0xFEFFFE)(random));
@@ -62,7 +62,7 @@ int SwitchInterface() {
     questions.push_back(WideToUtf8(Text));
     return answer;
   });
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   const fs::path record = dir.Path() / "switch.txt";
   const auto workspaces = [] {
     std::error_code ec;
@@ -85,7 +85,7 @@ int SwitchInterface() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !SelectInDeviceCbo("Box1")) return;
+        if (!run.Ready("Box1") || !SelectInDeviceCbo("Box1")) return;
         TheCommander()->ActionListUpdate();
         if (TheCommander()->Action("ShowSwitchIntf")->isVisible()) run.Finish(10);
         run.Login();
@@ -95,7 +95,7 @@ int SwitchInterface() {
         if (run.FillDialog(20000, "SERVICE", "service", address)) ++run.Step;
         return;
       case 3:
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         list = ResolvePath(AppDataDirLocal + u"Firmware\\ReleaseInfoList.stx");
         if (Trigger("ShowSwitchIntf", "BOX2")) ++run.Step;
         return;
@@ -184,8 +184,7 @@ int SwitchInterface() {
 }
 
 TEST(SwitchInterfaceProgram, SwitchesThroughTheReleaseListAndLogsInAgain) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SwitchInterface()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SwitchInterface);
 }
 
 }  // namespace

@@ -60,10 +60,10 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
   if (WithoutPasswords) WithoutPasswordParameters(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password="});
   const char* name = "Box1";
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   std::size_t row = 0, shownBefore = 0;
   WideString storedBefore;
   const auto device = [name] { return DeviceManager()->GetDevice(name); };
@@ -84,7 +84,7 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
   run.Drive([&] {
     switch (run.Step) {
       case 1: {  // the row's switch asked for, the device chosen as a user does
-        if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("Box1") || !TheCommander()) return;
         if (row == Rows.size()) run.Finish(0);
         TTreeAppForm* commander = TheCommander();
         const int index = commander->DeviceCbo->findText(QString::fromStdString(device()->GetModelCaption()));
@@ -136,7 +136,6 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
 }
 
 TEST(SwitchUser, LevelsByTheDrivesPasswords) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<TSwitchRow> rows = {
       {"USER", "service", nullptr, "", false, true},  // SERVICE's password for USER
       {"USER", "", "USER", "", false, true},          // the same user: stored, nothing refreshed
@@ -146,18 +145,17 @@ TEST(SwitchUser, LevelsByTheDrivesPasswords) {
       {"DEVELOPER", "service", nullptr, "service", false, true},
       {"ADMIN", "", nullptr, "service", false, true},
   };
-  EXPECT_EXIT(std::_Exit(SwitchUsers(rows)), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return SwitchUsers(rows); });
 }
 
 TEST(SwitchUser, WithoutPasswordParametersOnlyGuestOrDeveloper) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<TSwitchRow> rows = {
       {"SERVICE", "service", nullptr, "", false, true},
       {"SERVICE", "", nullptr, "", false, true},
       {"USER", "", nullptr, "", false, true},
       {"GUEST", "", "GUEST", "", true, false},
   };
-  EXPECT_EXIT(std::_Exit(SwitchUsers(rows, true)), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return SwitchUsers(rows, true); });
 }
 
 }  // namespace

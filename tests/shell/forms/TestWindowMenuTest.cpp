@@ -4,13 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "InChild.h"
 #include "OffscreenApp.h"
 #include "ShownWindows.h"
 #include "TempFolder.h"
@@ -19,6 +19,8 @@
 #include "shell/forms/startup/MainForm.h"
 
 using namespace vt;
+using vt::test::ExpectChildPasses;
+using vt::test::RunPolled;
 using vt::test::Shown;
 using vt::test::ViewEntry;
 
@@ -31,10 +33,7 @@ int ShiftOnAViewEntry(const std::filesystem::path& Home) {
   SetMessageDlgHandler([](const std::u16string&, TMsgDlgType, TMsgDlgButtons) { return mrOk; });
   form.FormCreate();
   int step = 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(step);
+  RunPolled(form, std::chrono::seconds(60), [&] { std::_Exit(step); }, [&] {
     QAction* entry = ViewEntry(form, "&Script task manager");
     if (!entry) return;
     switch (step) {
@@ -55,15 +54,12 @@ int ShiftOnAViewEntry(const std::filesystem::path& Home) {
         return;
     }
   });
-  poll.start(20);
-  form.Run();
   return 9;
 }
 
 TEST(TestWindowMenu, ShiftOnAViewEntryShowsTheTestWindow) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder home;
-  EXPECT_EXIT(std::_Exit(ShiftOnAViewEntry(home.Path())), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return ShiftOnAViewEntry(home.Path()); });
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ long RequestsOfUpid(const drivesim::TDriveSim& Sim, const std::string& Command) 
 int KeysOfTheList() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password=", "--udp4"});
+  drivesim::TDriveSim sim({DrivePty(dir), "--user-password=", "--udp4"});
   TChildProgram run(home, dir, program);
   TVarAppViewForm* list = nullptr;
   long reads = 0;
@@ -45,7 +45,7 @@ int KeysOfTheList() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3:  // User Defined ▸ "UPID" 1000h
-        if (!Started("BOX2") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+        if (!run.Ready("BOX2") || !TheCommander()) return;
         if (!(list = OpenView<TVarAppViewForm>(TheCommander(), DriveEntry("BOX2", "Variables\\User Defined")))) return;
         for (const char* action : {"ExportRawDataAct", "MotorWizardAct"})
           QObject::connect(TheCommander()->Action(action), &QAction::triggered, [&] { ++commanderKeys; });
@@ -88,8 +88,7 @@ int KeysOfTheList() {
 }
 
 TEST(VariableListKeys, ReadWriteAndRemoveGoToTheListNotToTheCommander) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(KeysOfTheList()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(KeysOfTheList);
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ TStop DeveloperConfigPage(TChildProgram& Run) {
                 if (Run.FillDialog(drive->Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++*stage;
                 return false;
               case 2:
-                if (!Started("BOX2") || Run.Form.MainState != TMainForm::stReady || !ChooseDevice("BOX2"))
+                if (!Run.Ready("BOX2") || !ChooseDevice("BOX2"))
                   return false;
                 ++*stage;
                 [[fallthrough]];
@@ -387,12 +387,12 @@ using TStops = std::function<std::vector<TStop>(TChildProgram& Run, const fs::pa
 int Tour(const TStops& Make) {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  drivesim::TDriveSim sim({"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4", "--user-password=",
+  drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--user-password=",
                            "--command-set=3", "--protocol=0x90", "--firmware=procmon", "--parameter=1377,2,4,36",
                            "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0", "--parameter=6253,2,15,1",
                            "--msg=0x1001,1,0:1200", "--err=0x1001,0xA8,2:190000,1765000400,1"});
   TChildProgram run(home, dir, program);
-  SetShowMessageHandler([&](const std::u16string& Text) { run.Errors.push_back(WideToUtf8(Text)); });
+  run.KeepShownMessages();
   std::vector<TStop> stops;
   std::size_t next = 0;
   int wait = 0, tries = 0;
@@ -410,7 +410,7 @@ int Tour(const TStops& Make) {
   std::string part;
   run.Drive([&] {
     if (run.Step == 1) {
-      if (!Started("Box1") || run.Form.MainState != TMainForm::stReady || !TheCommander()) return;
+      if (!run.Ready("Box1") || !TheCommander()) return;
       stops = Make(run, dir.Path());
       ++run.Step;
     }
@@ -466,15 +466,12 @@ std::vector<TStop> EveryWindow(TChildProgram& Run, const fs::path& Dir) {
 }
 
 TEST(WindowTour, NoTextOfAnyWindowIsCutAt1280x800) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(Tour(EveryWindow)), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([&] { return Tour(EveryWindow); });
 }
 
 // Each page of the motor wizard on each bundled actuator file.
 TEST(WindowTour, NoTextOfAnyMotorWizardPageIsCutAt1280x800) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(Tour([](TChildProgram&, const fs::path&) { return WizardFileStops(); })),
-              ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses([] { return Tour([](TChildProgram&, const fs::path&) { return WizardFileStops(); }); });
 }
 
 }  // namespace

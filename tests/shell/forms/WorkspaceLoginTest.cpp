@@ -64,7 +64,7 @@ int SaveCloseAndOpen() {
   const fs::path program = ProgramFolder(dir.Path());
   // USER has no password, as the automatic login wants; SERVICE has "service".
   drivesim::TDriveSim sim(
-      {"--pty=" + (dir.Path() / "drive1.pty").string(), "--udp4=127.0.57.41:20471", "--user-password="});
+      {DrivePty(dir), "--udp4=127.0.57.41:20471", "--user-password="});
   TChildProgram run(home, dir, program);
   TMainForm& form = run.Form;
   const fs::path saved = dir.Path() / "login.vws", corrupted = dir.Path() / "other.vws";
@@ -74,12 +74,12 @@ int SaveCloseAndOpen() {
     proposed = FileName;
     return Filter == u"Vorlix Workspace (*.vws)|*.vws" ? PathToWide(saved) : std::u16string();
   });
-  const auto bothStarted = [&] { return Started("BOX1") && Started("BOX2") && form.MainState == TMainForm::stReady; };
+  const auto bothStarted = [&] { return Started("BOX1") && run.Ready("BOX2"); };
 
   run.Drive([&] {
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         run.Login();
         ++run.Step;
         return;
@@ -98,7 +98,7 @@ int SaveCloseAndOpen() {
         return;
       }
       case 3:
-        if (!Started("BOX2") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("BOX2")) return;
         TheCommander()->ActionListUpdate();
         if (!TheCommander()->Action("SaveWorkSpace")->isEnabled()) run.Finish(run.Step);
         perUserFolder = OpenSaveWorkspaceDir;
@@ -180,7 +180,7 @@ std::string WorkspaceDevices() {
 int ThreeDrivesTheSecondSilent() {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
-  std::vector<std::string> args{"--pty=" + (dir.Path() / "drive1.pty").string(), "--user-password="};
+  std::vector<std::string> args{DrivePty(dir), "--user-password="};
   for (const char* address : WorkspaceDrives) args.push_back(std::string("--udp4=") + address + ":20000");
   drivesim::TDriveSim sim(args);
   sim.Set("2 silent=1");  // the second workspace drive (drive 0 is the pseudo-terminal's)
@@ -202,7 +202,7 @@ int ThreeDrivesTheSecondSilent() {
     if (answering && AnswerOpenDialog(file)) answering = false;
     switch (run.Step) {
       case 1:
-        if (!Started("Box1") || form.MainState != TMainForm::stReady) return;
+        if (!run.Ready("Box1")) return;
         open();
         ++run.Step;
         return;
@@ -241,13 +241,11 @@ int ThreeDrivesTheSecondSilent() {
 }
 
 TEST(WorkspaceLogin, SavedClosedAndOpenedAgainBothDrivesLogIn) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SaveCloseAndOpen()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(SaveCloseAndOpen);
 }
 
 TEST(WorkspaceLogin, ASilentDriveIsSkippedUnlessAbortWasPressed) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(ThreeDrivesTheSecondSilent()), ::testing::ExitedWithCode(0), "");
+  ExpectChildPasses(ThreeDrivesTheSecondSilent);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@
 #include "shell/commander/DroppedFiles.h"
 #include "shell/forms/commander/AboutBox.h"
 #include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/commander/InstanceDocuments.h"
 #include "shell/forms/devices/CompareParametersForm.h"
 #include "shell/forms/devices/TimeoutSettingsForm.h"
 #include "shell/forms/projects/WorkspaceLoginForm.h"
@@ -181,17 +182,7 @@ const TActionSpec ActionSpecs[] = {
     {"MultiReadEnable", "Enable", nullptr, "", arAlways, arAlways, true},
     {"MultiReadDisable", "Disable", nullptr, "", arAlways, arAlways, true},
     {"OpenOptionWindowMenu", "Option Window", nullptr, ""},
-    // Manuals
-    {"CreateHtmlOSTreeDoc", "OS", "MenuCap_OSTreeDoc", ""},
-    {"CreateHtmlMCTreeDoc", "MC", "MenuCap_MCTreeDoc", ""},
-    {"CreateHtmlIntfTreeDoc", "Interface", "MenuCap_IntfTreeDoc", ""},
-    {"CreateHtmlApplTreeDoc", "Application", "MenuCap_ApplTreeDoc", ""},
-    {"CreateHtmlSafetyTreeDoc", "Safety", "MenuCap_SafetyTreeDoc", ""},
-    {"CreateHtmlOSErrorDoc", "OS", "MenuCap_OSTreeDoc", ""},
-    {"CreateHtmlMCErrorDoc", "MC", "MenuCap_MCTreeDoc", ""},
-    {"CreateHtmlIntfErrorDoc", "Interface", "MenuCap_IntfTreeDoc", ""},
-    {"CreateHtmlApplErrorDoc", "Application", "MenuCap_ApplTreeDoc", ""},
-    {"CreateHtmlSafetyErrorDoc", "Safety", "MenuCap_SafetyTreeDoc", ""},
+    // Manuals; the instances' documents are in InstanceDocuments
     {"CreateHtmlMotionCmdListDoc", "Motion Commands", "MenuCap_MotionCmdList", ""},
     // Help
     {"ObjectInspectorAct", "Show Object Inspector", "MenuCap_Show_Object_Inspector", "F1", arDeviceSelected},
@@ -257,11 +248,9 @@ const TMenuSpec SubMenus[] = {
     {"MotorDataFolder1", "Motor Data Folder", "MenuCap_MotorDataFolder", {"LocalAppData1", "ExeFolder1"}},
     {"MultiReadMenuBtn", "Multi Read Option", nullptr, {"MultiReadEnable", "MultiReadDisable"}},
     {"CreateHtmlDoc1", "HTML Parameter Documents", "MenuCap_CreateHtmlDoc",
-     {"CreateHtmlOSTreeDoc", "CreateHtmlMCTreeDoc", "CreateHtmlIntfTreeDoc", "CreateHtmlApplTreeDoc",
-      "CreateHtmlSafetyTreeDoc"}},
+     InstanceDocumentActions(&TInstanceDocuments::TreeAction)},
     {"Errors2", "HTML Error Documents", "MenuCap_Errors",
-     {"CreateHtmlOSErrorDoc", "CreateHtmlMCErrorDoc", "CreateHtmlIntfErrorDoc", "CreateHtmlApplErrorDoc",
-      "CreateHtmlSafetyErrorDoc"}},
+     InstanceDocumentActions(&TInstanceDocuments::ErrorAction)},
     {"RelevantDocs", "Relevant Documents", "MenuCap_RelevantDocs", {}},
     {"AllDocuments", "All Documents", "MenuCap_AllDocs", {}},
     {"UpdateOptMenu", "Update Option", nullptr, {"LocalOpt", "ServerOpt"}},
@@ -360,6 +349,17 @@ void EditCommand(QKeySequence::StandardKey Key) {
   QApplication::sendEvent(focus, &press);
 }
 
+// The table's actions, then each software instance's two document actions under its caption.
+std::vector<TActionSpec> AllActionSpecs() {
+  std::vector<TActionSpec> specs(std::begin(ActionSpecs), std::end(ActionSpecs));
+  for (const auto Action : {&TInstanceDocuments::TreeAction, &TInstanceDocuments::ErrorAction})
+    for (std::size_t i = 0; i < std::size(InstanceDocuments); ++i) {
+      const TInstanceDocuments& documents = InstanceDocuments[i];
+      specs.push_back({documents.*Action, SoftwareInstances[i].Caption, documents.CaptionKey, ""});
+    }
+  return specs;
+}
+
 }  // namespace
 
 QAction* TTreeAppForm::Action(const char* Name) const {
@@ -369,7 +369,7 @@ QAction* TTreeAppForm::Action(const char* Name) const {
 }
 
 void TTreeAppForm::CreateActions() {
-  for (const TActionSpec& spec : ActionSpecs) {
+  for (const TActionSpec& spec : AllActionSpecs()) {
     auto* action = new QAction(spec.Caption, this);
     action->setObjectName(spec.Name);
     if (*spec.Shortcut) action->setShortcut(QKeySequence(spec.Shortcut));

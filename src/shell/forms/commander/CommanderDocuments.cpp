@@ -29,24 +29,12 @@
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/Translations.h"
 #include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/commander/InstanceDocuments.h"
 #include "shell/forms/projects/RawDataImportRun.h"
 
 namespace vt {
 
 namespace {
-
-// A layer's document is named by the layer's name parameter, else by a name of its own.
-struct THtmlLayerCommand {
-  const char* Action;
-  std::int32_t Layer;
-  std::int32_t NameUPID;
-  const char16_t* FileName;
-};
-const THtmlLayerCommand HtmlLayerCommands[] = {
-    {"CreateHtmlOSTreeDoc", 1, 1300, u"OSTree.htm"},          {"CreateHtmlMCTreeDoc", 2, 1340, u"MCTree.htm"},
-    {"CreateHtmlIntfTreeDoc", 4, 1380, u"IntfTree.htm"},      {"CreateHtmlApplTreeDoc", 8, 1420, u"ApplTree.htm"},
-    {"CreateHtmlSafetyTreeDoc", 16, 1458, u"SafetyTree.htm"},
-};
 
 // The device of the current entry's parameter service; none (nothing to do) without one.
 TDevice* ParameterDevice(TDevice* Device) {
@@ -105,9 +93,10 @@ void TTreeAppForm::ConnectDocumentCommands() {
   Wire("SaveParameterAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveAll); });
   Wire("SaveParameterChangesAct", [this] { SaveParameterFile(TParameterTreePrint::ActSaveDiffs); });
   Wire("CreateUPIDList", [this] { CreateUPIDListFile(); });
-  for (const THtmlLayerCommand& command : HtmlLayerCommands)
-    Wire(command.Action,
-         [this, &command] { CreateHtmlTreeDocFile(command.Layer, command.NameUPID, command.FileName); });
+  for (std::size_t i = 0; i < std::size(InstanceDocuments); ++i)
+    Wire(InstanceDocuments[i].TreeAction, [this, i] {
+      CreateHtmlTreeDocFile(SoftwareInstances[i].Bit, SoftwareInstances[i].TreeUPID, InstanceDocuments[i].TreeFile);
+    });
 }
 
 void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName) {

@@ -18,41 +18,30 @@
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/Translations.h"
 #include "shell/forms/commander/CommanderWindow.h"
+#include "shell/forms/commander/InstanceDocuments.h"
 
 namespace vt {
 
 namespace {
 
-struct TErrorDocument {
-  const char* Action;
-  std::int32_t NameUPID;   // the layer's tree name
-  const char16_t* OwnName;  // without a parameter service
-  std::int32_t Layer;       // the layer's bit
-};
-
-const TErrorDocument ErrorDocuments[] = {
-    {"CreateHtmlOSErrorDoc", 1300, u"OSErrors.htm", 1},     {"CreateHtmlMCErrorDoc", 1340, u"MCErrors.htm", 2},
-    {"CreateHtmlIntfErrorDoc", 1380, u"IntfErrors.htm", 4}, {"CreateHtmlApplErrorDoc", 1420, u"ApplErrors.htm", 8},
-    {"CreateHtmlSafetyErrorDoc", 1458, u"SafetyErrors.htm", 16},
-};
-
 // The tree's name when the drive names the layer's tree, else the layer's own name, as the
 // parameter documents fall back (a drive without the tree would otherwise get no document
 // and no word why).
-WideString ErrorDocumentName(const TErrorDocument& Doc, const TParameterService* Parameters) {
-  const AnsiString tree = Parameters && Parameters->FindParameter(Doc.NameUPID)
-                              ? TextValueOrEmpty(Parameters, Doc.NameUPID) : AnsiString();
-  if (tree.empty()) return RefDocDir() + Doc.OwnName;
+WideString ErrorDocumentName(std::size_t Instance, const TParameterService* Parameters) {
+  const std::int32_t name = SoftwareInstances[Instance].TreeUPID;
+  const AnsiString tree =
+      Parameters && Parameters->FindParameter(name) ? TextValueOrEmpty(Parameters, name) : AnsiString();
+  if (tree.empty()) return RefDocDir() + InstanceDocuments[Instance].ErrorFile;
   return RefDocDir() + u"Errors_" + AnsiToWide(tree) + u".htm";
 }
 
-void CreateHtmlErrorDoc(TDevice* Device, const TErrorDocument& Doc) {
+void CreateHtmlErrorDoc(TDevice* Device, std::size_t Instance) {
   auto* errors = Device ? Device->Sibling<TErrorsService>("ErrorsService") : nullptr;
   if (!errors) return ShowMessage(GetInfoSysText(u"HTML_Not_Available"));
   auto* parameters = Device->Sibling<TParameterService>("ParameterService");
   try {
-    const std::filesystem::path file = ResolvePath(ErrorDocumentName(Doc, parameters));
-    errors->CreateHtmlErrorListDoc(file.u16string(), parameters, Doc.Layer);
+    const std::filesystem::path file = ResolvePath(ErrorDocumentName(Instance, parameters));
+    errors->CreateHtmlErrorListDoc(file.u16string(), parameters, SoftwareInstances[Instance].Bit);
     OpenDocument(file);
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.Message()));
@@ -79,11 +68,8 @@ void CreateHtmlMotionCmdListDoc(TDevice* Device) {
 }  // namespace
 
 void TTreeAppForm::ConnectErrorDocuments() {
-  for (const TErrorDocument& doc : ErrorDocuments) {
-    QAction* action = Action(doc.Action);
-    FWired.insert(action);
-    FCommands[action] = [this, &doc] { CreateHtmlErrorDoc(CurrentDevice(), doc); };
-  }
+  for (std::size_t i = 0; i < std::size(InstanceDocuments); ++i)
+    Wire(InstanceDocuments[i].ErrorAction, [this, i] { CreateHtmlErrorDoc(CurrentDevice(), i); });
   Wire("CreateHtmlMotionCmdListDoc", [this] { CreateHtmlMotionCmdListDoc(CurrentDevice()); });
 }
 
