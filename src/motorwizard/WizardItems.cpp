@@ -247,6 +247,8 @@ void TWizParDouble::CreateWithDict(const TSLDictionary& Dict, TParameterService*
     FMaxValue = Has(Dict, u"MaxValue") ? SLNumber(Dict.GetObjWithName(u"MaxValue")) : integer.GetMaxValueDouble(usSI);
     return;
   }
+  // Without the drive's parameter the file may name the unit, as it does for its values.
+  if (Has(Dict, u"UUID")) FUUID = static_cast<std::int32_t>(Dict.GetIntWithName(u"UUID"));
   if (Has(Dict, u"DefValue")) FDefaultValue = SLNumber(Dict.GetObjWithName(u"DefValue"));
   if (Has(Dict, u"MinValue")) FMinValue = SLNumber(Dict.GetObjWithName(u"MinValue"));
   if (Has(Dict, u"MaxValue")) FMaxValue = SLNumber(Dict.GetObjWithName(u"MaxValue"));

@@ -47,7 +47,6 @@ constexpr int UploadImage = 106, DownloadImage = 105, DeleteAllImage = 131, Tabl
 constexpr int Columns = 12;
 const char* const ColumnCaptions[Columns] = {"ID",    "Name",  "Type",  "Par 1", "Par 2", "Par 3",
                                              "Par 4", "Par 5", "Par 6", "Par 7", "Par 8", "Sequenced Entry"};
-constexpr int ColumnWidths[Columns] = {55, 96, 202, 100, 100, 100, 100, 40, 40, 40, 40, 100};
 constexpr int SequencedColumn = 11;
 
 QString Text(std::u16string_view Key) { return ToQString(GetInfoSysText(Key)); }
@@ -224,7 +223,10 @@ void TCommandTableViewForm::BuildListPanel() {
     for (const char* caption : ColumnCaptions) labels << caption;
     return labels;
   }());
-  for (int i = 0; i < Columns; ++i) ListView->setColumnWidth(i, ColumnWidths[i]);
+  // Each column starts as wide as its caption and grows to its cells; the last one takes
+  // the room left, so that all of them show beside each other at once.
+  for (int i = 0; i < Columns; ++i) ListView->setColumnWidth(i, ListView->header()->sectionSizeHint(i));
+  ListView->header()->setStretchLastSection(true);
   KeepColumnsFittingTexts(ListView);
   ListView->setRootIsDecorated(false);
   ListView->setUniformRowHeights(true);

@@ -25,6 +25,13 @@ namespace vt {
 namespace {
 
 
+// True when the combo offers at least one choice with a caption.
+bool HasChoices(const QComboBox* Combo) {
+  for (int i = 0; i < Combo->count(); ++i)
+    if (!Combo->itemText(i).trimmed().isEmpty()) return true;
+  return false;
+}
+
 bool Selected(QWidget* Sheet, const char* Combo) { return Sheet->findChild<QComboBox*>(Combo)->currentIndex() >= 0; }
 
 QPushButton* ChangeButton(QWidget* Sheet, const char* Name, QAction* Action) {
@@ -118,7 +125,8 @@ void TMotorWizardDialog::CreateMotorAndModuleSheets() {
     int row = 0;
     SheetForm(sheet)->getWidgetPosition(FieldOf(sheet, "GM_BEMF_Edt"), &row, nullptr);
     SheetForm(sheet)->insertRow(row, constant);
-    RowPanel(sheet, "GM_SensorTemp_Pnl", {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"});
+    // The sensor's temperatures last, in the sheet's own form so that they line up with the rest.
+    OrderRows(sheet, {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"});
   }
   {
     QWidget* sheet = Sheet("tsGM_Commutation");
@@ -293,11 +301,14 @@ void TMotorWizardDialog::GMSettings_Init() {
     case 3: set("BEMFConstant", base * std::sqrt(3.0)); break;
     default: break;
   }
-  const double sensor = NumberOf("Temp_Sensor_Type");
-  sheet->findChild<QWidget*>("GM_SensorTemp_Pnl")->setVisible(sensor == 3 || sensor == 6);
   set("PhasePhase_Resistance", 2 * NumberOf("Coil_Resistance"));
   set("PhasePhase_Inductance", 2 * NumberOf("Coil_Inductivity"));
   InitPageControls(sheet);
+  const double sensor = NumberOf("Temp_Sensor_Type");
+  ShowRows(sheet, {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"}, sensor == 3 || sensor == 6);
+  // A choice the file and the drive name no item of would only offer an empty list.
+  for (const char* combo : {"GM_BEMF_UnitCbo", "GM_TempSensCbo", "GM_WindingType"})
+    ShowRow(sheet, combo, HasChoices(sheet->findChild<QComboBox*>(combo)));
   const bool torque = sheet->findChild<QComboBox*>("ConstDropBox")->currentIndex() == 1;
   UpdateValueBox(sheet->findChild<QLineEdit*>("GM_BEMF_Edt"), sheet->findChild<QLabel*>("GM_BEMF_EdtUnit"),
                  torque ? "Torque_Constant" : "BEMFConstant");

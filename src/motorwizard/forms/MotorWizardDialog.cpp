@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "devices/Device.h"
@@ -379,11 +380,6 @@ void TMotorWizardDialog::showEvent(QShowEvent* Event) {
 }
 
 void TMotorWizardDialog::FormShow() {
-  if (const QScreen* screen = this->screen()) {
-    const QRect area = screen->availableGeometry();
-    if (area.height() < height()) resize(width(), area.height());
-    if (screen->geometry().width() < width()) resize(screen->geometry().width(), height());
-  }
   BtHelp->setText(KeyText(u"Help"));
   BtBack->setText("< &" + KeyText(u"Back"));
   BtNext->setText("&" + KeyText(u"Next") + " >");
@@ -407,6 +403,8 @@ void TMotorWizardDialog::FormShow() {
     if (const TUnitService* units = FManager.UnitService()) LocalUnitSystem = units->GetUnitSystem();
   }
   UpdateAll();
+  // Once the window's layout has placed the page box, whose height the fit starts from.
+  QTimer::singleShot(0, this, [this] { Guarded([this] { FitToPages(); }); });
   FManager.FInitializing = false;
   if (!service) return;
   const bool module = FManager.FModuleWizard;
@@ -469,6 +467,7 @@ void TMotorWizardDialog::UpdatePageControl() {
     Repeat_Operation = true;
   BtCancel->setEnabled(page.FCancelEn);
   if (page.UpdateVisibility) page.UpdateVisibility();
+  ScheduleGrowToPage();
 }
 
 void TMotorWizardDialog::UpdateNavigationBtns() {
@@ -486,11 +485,50 @@ void TMotorWizardDialog::ScrollToTop() {
   ScrollBox1->horizontalScrollBar()->setValue(0);
 }
 
+void TMotorWizardDialog::FitToPages() {
+  // The tallest of the run's pages as they open decides the height, so that no page needs
+  // to scroll where the screen has room.
+  int tallest = 0;
+  for (int i = 0; i < FManager.GetPageCount(); ++i)
+    if (const QWidget* sheet = Sheet(FManager.GetWizardPage(i)->FSheetName))
+      tallest = std::max(tallest, sheet->sizeHint().height());
+  FitHeight(tallest);
+}
+
+void TMotorWizardDialog::GrowToPage() {
+  // A page may show more once its visibility is set than its first look promised; one
+  // that shows less no longer scrolls over the room it had.
+  const QWidget* sheet = PageControl->currentWidget();
+  if (!sheet) return;
+  const int needs = sheet->sizeHint().height(), room = ScrollBox1->viewport()->height();
+  if (needs > room) FitHeight(needs);
+  else if (PageControl->height() > room) ScrollBox1Resize();
+}
+
+void TMotorWizardDialog::FitHeight(int PageHeight) {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  // The window stays inside the screen's available area.
+  const QRect area = screen->availableGeometry();
+  const int frame = frameGeometry().height() - height();
+  // It only grows: a page shown before keeps its room.
+  const int wanted = std::max(height(), height() + PageHeight - ScrollBox1->viewport()->height());
+  resize(std::min(width(), area.width()), std::min(wanted, area.height() - frame));
+  const QRect placed = frameGeometry();
+  move(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)),
+       std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+}
+
 void TMotorWizardDialog::ScrollBox1Resize() {
   // The sheet takes the box's width; the box scrolls over its height.
   const int height = std::max(PageControl->currentWidget() ? PageControl->currentWidget()->sizeHint().height() : 0,
                               ScrollBox1->viewport()->height());
   PageControl->resize(ScrollBox1->viewport()->width(), height);
+  ScheduleGrowToPage();
+}
+
+void TMotorWizardDialog::ScheduleGrowToPage() {
+  if (isVisible()) QTimer::singleShot(0, this, [this] { Guarded([this] { GrowToPage(); }); });
 }
 
 bool TMotorWizardDialog::eventFilter(QObject* Watched, QEvent* Event) {

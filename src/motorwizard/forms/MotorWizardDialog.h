@@ -68,6 +68,12 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void BtFinishClick();
   void EnableComponents(bool Enable);
   void ScrollBox1Resize();
+  // The window's height fitted to its tallest page, or grown to the shown page's, inside
+  // the screen's available area.
+  void FitToPages();
+  void GrowToPage();
+  void ScheduleGrowToPage();
+  void FitHeight(int PageHeight);
   // The logged-in user's read and write rights on a drive parameter.
   std::pair<bool, bool> ParPermission(std::int32_t UPID) const;
   // Asks whether to default the drive's MC parameters before a new actuator; online the

@@ -12,6 +12,7 @@
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "parameters/units/UnitService.h"
 #include "runtime/settings/Translations.h"
 
 using namespace vt;
@@ -41,7 +42,10 @@ std::string Definition(const std::string& Pages) {
          Choice("Com_AngleInfoSource", 1457, 1, {1, 5, 6}) + Choice("Com_PhaseSearchMode", 2062, 1, {0, 1}) +
          Number("Force_Constant", 65403, 20) + Number("Coil_Resistance", 65404, 1.5) +
          Number("Coil_Inductivity", 65405, 0.002) + Number("Coil_Resistance_Definition_Temp", 65406, 20) +
-         Number("Maximal_Current", 65407, 3) + Number("Nominal_Current", 65408, 1) +
+         // A current the drive lacks names its unit in the file.
+         " [D /Name 'Maximal_Current' /TreeUPID 65407 /Type 'DOUBLE' /UUID 3 /DefValue 3.0 /MinValue 0.0"
+         " /MaxValue 100.0]" +
+         Number("Nominal_Current", 65408, 1) +
          Number("Maximal_Motor_Supply_Voltage", 65409, 48) + Number("NoOfPolePairs", 65410, 4) +
          Number("Motor_Mass", 65411, 1) + Number("TempModelPar_MaxWindingTemp", 65412, 120) +
          Number("TempModelPar_EnvironmentTemp", 65413, 25) + Number("Temp_Sens_Warning_Temp", 65414, 80) +
@@ -185,11 +189,24 @@ TEST_F(MotorAndModulePagesTest, GenericMotorBEMFByUnitAndItsNumbersAboveZero) {
   EXPECT_NEAR(Value("BEMFConstant"), base, 1e-9);
   EXPECT_DOUBLE_EQ(Value("PhasePhase_Resistance"), 3.0);
   EXPECT_DOUBLE_EQ(Value("PhasePhase_Inductance"), 0.004);
-  EXPECT_TRUE(Shown("GM_SensorTemp_Pnl"));
+  EXPECT_TRUE(Shown("GM_SensWarnTemp_Edt"));
+  EXPECT_TRUE(Shown("GM_SensErrorTemp_Edt"));
   EXPECT_TRUE(Dialog->BtNext->isEnabled());
   KeepScreenshot(Dialog.get(), "MotorWizard_GenericMotor");
+  // The sensor's temperatures show their values and line up with the other rows; the
+  // current shows the unit the file names; the winding type, which the file lacks, offers
+  // no empty list.
+  const auto edit = [this](const char* Name) { return Current()->findChild<QLineEdit*>(Name); };
+  EXPECT_EQ(edit("GM_SensWarnTemp_Edt")->text(), "80");
+  EXPECT_EQ(edit("GM_SensWarnTemp_Edt")->mapTo(Current(), QPoint()).x(),
+            edit("GM_MaxI_Edt")->mapTo(Current(), QPoint()).x());
+  EXPECT_EQ(Current()->findChild<QLabel*>("GM_MaxI_EdtUnit")->text().toStdString(),
+            WideToUtf8(Manager->UnitService()->GetUnitWithUUID(3).GetUnitCaption(Dialog->LocalUnitSystem)));
+  EXPECT_FALSE(Current()->findChild<QLabel*>("GM_MaxI_EdtUnit")->text().isEmpty());
+  EXPECT_TRUE(Shown("GM_BEMF_UnitCbo"));
+  EXPECT_FALSE(Shown("GM_WindingType"));
   Choose({{"Temp_Sensor_Type", 0}});
-  EXPECT_FALSE(Shown("GM_SensorTemp_Pnl"));
+  EXPECT_FALSE(Shown("GM_SensWarnTemp_Edt"));
   // The torque constant in place of the BEMF constant.
   auto* constant = Current()->findChild<QComboBox*>("ConstDropBox");
   constant->setCurrentIndex(1);

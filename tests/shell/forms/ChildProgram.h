@@ -209,9 +209,10 @@ constexpr const char* DeveloperPassword = "Vorlix-Develop!2026";
 // with every message box's text kept in Errors, and the steps that drive it.
 class TChildProgram {
  public:
+  // Platform may name the offscreen screens, as TOffscreenApp's does.
   TChildProgram(const TempFolder& Home, const TempFolder& Dir, const fs::path& Program,
-                std::vector<std::string> Args = {})
-      : FHome(Home.Path()), FDir(Dir.Path()), App(Home.Path()), Form(PathToWide(Program), std::move(Args)) {
+                std::vector<std::string> Args = {}, const char* Platform = "offscreen")
+      : FHome(Home.Path()), FDir(Dir.Path()), App(Home.Path(), Platform), Form(PathToWide(Program), std::move(Args)) {
     Form.FormCreate();
     AnswerMessages(mrOk);
   }

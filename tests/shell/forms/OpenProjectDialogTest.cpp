@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CutTexts.h"
@@ -271,14 +273,23 @@ TEST_F(OpenProjectDialog, TargetsAreExclusiveAndShowTheDrivesType) {
 
 // A configuration saved from a drive on a long path shows its port and drive name whole:
 // their columns widen, what lies right of them moves, and the window grows.
-TEST_F(OpenProjectDialog, LongPortsAndNamesShowWhole) {
+// A port longer than the screen leaves room for elides in the middle, its tool tip holding
+// it whole: the window grows no wider than the screen's available area.
+TEST_F(OpenProjectDialog, LongPortsAndNamesElideInsideTheScreen) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
   ASSERT_EQ(drive->State(), dstStarted);
   const auto [artNr, version] = TypeOf(drive);
-  Show({Configuration(u"/home/operator/commissioning/line-4/build/bin/drive1.pty", artNr, version, ParametersOnly)});
+  const QString port = "/home/operator/commissioning/line-4/build/bin/" + QString(40, 'x') + "/drive1.pty";
+  Show({Configuration(port.toStdU16String().c_str(), artNr, version, ParametersOnly)});
   EXPECT_EQ(CutTextsReport(Dialog.get()), "");
-  EXPECT_GT(Dialog->width(), 1192);
+  const int screenWidth = Dialog->screen()->availableGeometry().width();
+  ASSERT_LT(screenWidth, Dialog->fontMetrics().horizontalAdvance(port) + 1192);
+  EXPECT_LE(Dialog->width(), std::max(screenWidth, 1192));
+  const QLabel* label = Row(0).ConfigPortLabel;
+  EXPECT_EQ(label->toolTip(), port);
+  EXPECT_TRUE(label->text().contains(QChar(0x2026))) << label->text().toStdString();
+  EXPECT_TRUE(label->text().endsWith("drive1.pty"));
   const QWidget* blink = Row(0).Blink;
   EXPECT_GT(blink->x(), Row(0).DeviceTypeLabel->geometry().right());
   EXPECT_LE(blink->geometry().right(), Row(0).Panel->width());

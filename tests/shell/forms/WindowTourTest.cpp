@@ -8,7 +8,10 @@
 // and no text of it may be cut.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QScreen>
+#include <QTreeView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -85,6 +89,38 @@ std::string SidewaysScrolled(QWidget* Window) {
   for (const QScrollArea* area : Window->findChildren<QScrollArea*>())
     if (area->isVisible() && area->horizontalScrollBar()->isVisible())
       return area->objectName().toStdString() + " scrolls sideways";
+  return "";
+}
+
+// The command table scrolled sideways hides its last columns: they all fit its width.
+std::string TableScrollsSideways(QWidget* Window) {
+  for (const QTreeView* list : Window->findChildren<QTreeView*>("ListView"))
+    if (list->isVisible() && list->horizontalScrollBar()->isVisible())
+      return list->objectName().toStdString() + " scrolls sideways";
+  return "";
+}
+
+// A window stays inside the screen's available area.
+std::string WiderThanTheScreen(QWidget* Window) {
+  const QRect area = Window->screen()->availableGeometry();
+  return Window->frameGeometry().width() > area.width() ? "is wider than the screen" : "";
+}
+
+// A shown choice of the generic motor's page offers choices; a wizard's page scrolls only
+// when the window could not grow any taller on its screen.
+std::string EmptyChoiceOrNeedlessScroll(QWidget* Window) {
+  const auto* pages = Window->findChild<QStackedWidget*>("PageControl");
+  const QWidget* page = pages ? pages->currentWidget() : nullptr;
+  for (const QComboBox* box : page && page->objectName() == "tsGM_MotorSettings" ? page->findChildren<QComboBox*>()
+                                                                                 : QList<QComboBox*>()) {
+    bool named = false;
+    for (int i = 0; i < box->count(); ++i) named = named || !box->itemText(i).trimmed().isEmpty();
+    if (box->isVisible() && !named) return box->objectName().toStdString() + " offers no choice";
+  }
+  const auto* scroll = Window->findChild<QScrollArea*>("ScrollBox1");
+  const QRect area = Window->screen()->availableGeometry();
+  if (scroll && scroll->verticalScrollBar()->isVisible() && Window->frameGeometry().height() < area.height())
+    return "its page scrolls while the screen has room below it";
   return "";
 }
 
@@ -188,11 +224,13 @@ std::vector<TStop> PageStops() {
     std::vector<AnsiString> paths;
     Entries(root->GetChild(i), "Project:\\\\" + device, 2, paths);
     paths.push_back("Project:\\\\" + device + "\\Parameters\\System\\Identification");
-    for (const AnsiString& path : paths)
+    for (const AnsiString& path : paths) {
       stops.push_back({"Page " + path.substr(path.find('\\', 10) + 1), [path] {
                          TheCommander()->EntryManager()->SetPathStr(path);
                          return true;
                        }});
+      if (path.ends_with("\\Command Table")) stops.back().Fault = TableScrollsSideways;
+    }
   }
   // The variable list with its details shown: UPIDs, raw data, attributes.
   stops.push_back({"Page Variables\\Motion state with details",
@@ -220,6 +258,7 @@ std::vector<TStop> WindowStops(TMainForm& Form) {
     stops.push_back({action, [action] { return Trigger(action, "Box1"); }});
   TStop wizard{"MotorWizardAct", [] { return Trigger("MotorWizardAct", "Box1"); }};
   wizard.Then = EveryPage("BtNext");
+  wizard.Fault = EmptyChoiceOrNeedlessScroll;
   stops.push_back(wizard);
   for (const char* entry : {"&RORudi Debug Window", "&QelRS Test Tool", "&Script task manager"})
     stops.push_back({entry,
@@ -292,6 +331,7 @@ std::vector<TStop> ProjectStops(const fs::path& Project) {
                *chosen = Trigger("AcOpen2", "Box1");
                return false;
              }};
+  open.Fault = WiderThanTheScreen;
   return {save, open};
 }
 
@@ -359,6 +399,7 @@ TStop WizardOnFile(const std::string& File) {
                }
              }};
   stop.Then = EveryPage("BtNext");
+  stop.Fault = EmptyChoiceOrNeedlessScroll;
   stop.Window = [] { return ShownModal<TMotorWizardDialog>(); };
   return stop;
 }
@@ -387,11 +428,15 @@ using TStops = std::function<std::vector<TStop>(TChildProgram& Run, const fs::pa
 int Tour(const TStops& Make) {
   TempFolder home, dir;
   const fs::path program = ProgramFolder(dir.Path());
+  // One screen of 1280×800, as the user's.
+  const fs::path screens = home.Path() / "screens.json";
+  std::ofstream(screens) << R"({"screens": [{"name": "main", "x": 0, "y": 0, "width": 1280, "height": 800}]})";
+  const std::string platform = "offscreen:configfile=" + screens.string();
   drivesim::TDriveSim sim({DrivePty(dir), "--udp4", "--user-password=",
                            "--command-set=3", "--protocol=0x90", "--firmware=procmon", "--parameter=1377,2,4,36",
                            "--text-parameter=1180,16,4,IFSW_ETH_V2S0_0", "--parameter=6253,2,15,1",
                            "--msg=0x1001,1,0:1200", "--err=0x1001,0xA8,2:190000,1765000400,1"});
-  TChildProgram run(home, dir, program);
+  TChildProgram run(home, dir, program, {}, platform.c_str());
   run.KeepShownMessages();
   std::vector<TStop> stops;
   std::size_t next = 0;

@@ -8,11 +8,13 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -352,11 +354,10 @@ void TOpenprojectconfig::FitColumns() {
   // widens: in each row, and in the headings, which lie as the rows do but for the rows'
   // left margin.
   const int rowsLeft = Scaled(10);
+  const std::array<int, TOpenConfig::FittedColumns> extras = ColumnExtras();
   int moved = 0;
   for (int column = 0; column < TOpenConfig::FittedColumns; ++column) {
-    int extra = 0;
-    for (const auto& row : ItemList)
-      extra = std::max(extra, row->ColumnNeeds(column) - TOpenConfig::ColumnWidth(*this, column));
+    const int extra = extras[column];
     const int end = TOpenConfig::ColumnEnd(*this, column) - 1;
     ShiftRightOf(TopPanel, rowsLeft + end + moved, extra - FWidened[column]);
     for (const auto& row : ItemList) {
@@ -372,6 +373,24 @@ void TOpenprojectconfig::FitColumns() {
   setFixedSize(width() + grown, height());
   RowsHost->setGeometry(RowsHost->x(), RowsHost->y(), RowsPanel->width(),
                         static_cast<int>(ItemList.size()) * RowHeight());
+  for (const auto& row : ItemList) row->ElideTexts();
+}
+
+std::array<int, TOpenConfig::FittedColumns> TOpenprojectconfig::ColumnExtras() const {
+  std::array<int, TOpenConfig::FittedColumns> extras{};
+  for (int column = 0; column < TOpenConfig::FittedColumns; ++column)
+    for (const auto& row : ItemList)
+      extras[column] = std::max(extras[column], row->ColumnNeeds(column) - TOpenConfig::ColumnWidth(*this, column));
+  // The window grows no wider than the screen leaves: past that each column gets its
+  // share of the room, and its texts elide.
+  const QScreen* screen = this->screen();
+  if (!screen) return extras;
+  const int frame = frameGeometry().width() - width();
+  const int room = std::max(0, screen->availableGeometry().width() - frame - Scaled(ClientWidth));
+  const int wanted = std::accumulate(extras.begin(), extras.end(), 0);
+  if (wanted > room)
+    for (int& extra : extras) extra = static_cast<int>(static_cast<long long>(extra) * room / wanted);
+  return extras;
 }
 
 void TOpenprojectconfig::AllDevicesSelect(int AEntry) {

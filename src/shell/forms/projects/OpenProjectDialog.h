@@ -115,6 +115,9 @@ class TOpenConfig {
   static int ColumnWidth(const TOpenprojectconfig& Dialog, int Column);
   // The width the row's control in column Column needs to show its text whole.
   int ColumnNeeds(int Column) const;
+  // The row's texts shown in the widths their columns got, elided where narrower (the
+  // tool tip keeps the whole text).
+  void ElideTexts();
   // Chooses entry AIndex and shows what it means (type text, image, "Blink").
   void ShowTarget(int AIndex);
   // Index of the chosen entry.
@@ -256,6 +259,8 @@ class TOpenprojectconfig : public QDialog {
   // the rows: as wide as its longest text.
   std::array<int, TOpenConfig::FittedColumns> FWidened{}, FRowsWidened{};
   void FitColumns();
+  // How much each fitted column widens: to its longest text, inside the screen's width.
+  std::array<int, TOpenConfig::FittedColumns> ColumnExtras() const;
 };
 
 }  // namespace vt

@@ -123,7 +123,8 @@ namespace {
 
 const TBox FittedBoxes[TOpenConfig::FittedColumns] = {PortBox, NameBox, TypeBox, DestBox, DevTypeBox};
 
-int TextWidth(const QLabel* Label) { return Label->fontMetrics().horizontalAdvance(Label->text()); }
+// A label's whole text is its tool tip: the label itself may show it elided.
+int TextWidth(const QLabel* Label) { return Label->fontMetrics().horizontalAdvance(Label->toolTip()); }
 
 // The width a combo box needs to show its longest item whole.
 int WholeItemsWidth(const QComboBox* Box) {
@@ -149,6 +150,11 @@ int TOpenConfig::ColumnWidth(const TOpenprojectconfig& Dialog, int Column) {
 int TOpenConfig::ColumnNeeds(int Column) const {
   const QLabel* labels[] = {ConfigPortLabel, ConfigNameLabel, ConfigTypeLabel, nullptr, DeviceTypeLabel};
   return labels[Column] ? TextWidth(labels[Column]) : WholeItemsWidth(DestComboBox);
+}
+
+void TOpenConfig::ElideTexts() {
+  for (QLabel* label : {ConfigPortLabel, ConfigNameLabel, ConfigTypeLabel, DeviceTypeLabel})
+    label->setText(label->fontMetrics().elidedText(label->toolTip(), Qt::ElideMiddle, label->width()));
 }
 
 void ShiftRightOf(QWidget* Parent, int Edge, int Delta) {
@@ -223,6 +229,7 @@ void TOpenConfig::SetImage(TTargetImage AImage) {
 
 void TOpenConfig::ClearTarget(TTargetImage AImage) {
   DeviceTypeLabel->clear();
+  DeviceTypeLabel->setToolTip({});
   Blink->hide();
   DestComboBox->setToolTip({});
   SetImage(AImage);
