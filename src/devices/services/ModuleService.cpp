@@ -56,7 +56,7 @@ void ReadStr(const TSLDictionary& Dict, const char16_t* Key, WideString& Field) 
 }
 
 void ReadInt(const TSLDictionary& Dict, const char16_t* Key, std::int32_t& Field) {
-  if (Dict.NameExists(Key)) Field = CheckedIntWithName<std::int32_t>(Dict, Key);
+  if (Dict.NameExists(Key)) Field = CheckedBitsWithName<std::int32_t>(Dict, Key);
 }
 
 WideString Numbered(const char16_t* Prefix, int Number, const char16_t* Suffix = u"") {
