@@ -140,8 +140,7 @@ TEST_F(IntegerParameters, NumbersTheirFieldsCannotHoldAreRefused) {
     Shown.clear();
     Load({Int(c.type, ++upid, 0, 9, 0, {c.field})});
     if (*c.error) {
-      ASSERT_EQ(Shown.size(), 1u);
-      EXPECT_EQ(Shown[0], c.error);
+      EXPECT_EQ(Shown, std::vector<std::string>{c.error});
       EXPECT_EQ(Find(upid), nullptr);
     } else {
       EXPECT_TRUE(Shown.empty()) << Shown.front();
