@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -19,7 +20,7 @@ const char* const WrongFileType = "Wrong file type!";
 AnsiString Str(const TSLDictionary& Dict, const char16_t* Key) { return WideToAnsi(Dict.GetStrWithName(Key)); }
 AnsiString Num(const TSLDictionary& Dict, const char16_t* Key) { return std::to_string(Dict.GetIntWithName(Key)); }
 std::int32_t Int(const TSLDictionary& Dict, const char16_t* Key) {
-  return static_cast<std::int32_t>(Dict.GetIntWithName(Key));
+  return CheckedIntWithName<std::int32_t>(Dict, Key);
 }
 
 // A text entry, empty when the dictionary does not hold it.
@@ -72,7 +73,8 @@ AnsiString BlockStr(const TSLBlock& Block, const char* Name) {
   return WideToAnsi(CheckedCast<TSLString>(&BlockValue(Block, Name))->StringValue());
 }
 std::int32_t BlockInt(const TSLBlock& Block, const char* Name) {
-  return static_cast<std::int32_t>(CheckedCast<TSLLongint>(&BlockValue(Block, Name))->GetLongintValue());
+  const std::int64_t value = CheckedCast<TSLLongint>(&BlockValue(Block, Name))->GetLongintValue();
+  return CheckedInt<std::int32_t>(value, AnsiToWide(Name));
 }
 
 // The first three characters of a drive type's name stand for its family.
@@ -221,9 +223,9 @@ void TReleaseCatalogue::ComputeVersion2(const TSLDictionary& Drive, const TSLDic
             Versioned(*Application, u"TreeVersion", u"TreeSubVersion", u"TreeBetaInfo"));
   }
   if (const auto* n = As<TSLLongint>(GetObjectFromBlock(block, "ReleaseVersion")))
-    FReleaseVersion = static_cast<std::int32_t>(n->GetLongintValue());
+    FReleaseVersion = CheckedInt<std::int32_t>(n->GetLongintValue(), u"ReleaseVersion");
   if (const auto* n = As<TSLLongint>(GetObjectFromBlock(block, "ReleaseSubVersion")))
-    FReleaseSubVersion = static_cast<std::int32_t>(n->GetLongintValue());
+    FReleaseSubVersion = CheckedInt<std::int32_t>(n->GetLongintValue(), u"ReleaseSubVersion");
   if (const auto* s = As<TSLString>(GetObjectFromBlock(block, "ReleaseBuildInfo")))
     FReleaseBuildInfo = WideToAnsi(s->StringValue());
 }

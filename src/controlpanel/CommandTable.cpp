@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -291,8 +292,8 @@ void TCommandTable::LoadRecord(int N, const TSLNamedCollection& Record) {
   if (!Record.GetBoolWithName(u"EntryDefined")) return;
   const std::string prefix = Format("Entry with ID %d could not be imported! ", N);
   if (Record.GetIntWithName(u"EntryVersionID") != EntryVersionID) return ShowError(prefix + "Unknown Entry Version ID!");
-  const auto master = static_cast<std::int32_t>(Record.GetIntWithName(u"MotionCmdMasterID"));
-  const auto sub = static_cast<std::int32_t>(Record.GetIntWithName(u"MotionCmdSubID"));
+  const auto master = CheckedIntWithName<std::int32_t>(Record, u"MotionCmdMasterID");
+  const auto sub = CheckedIntWithName<std::int32_t>(Record, u"MotionCmdSubID");
   const TMotionCmd* cmd = GetCTMotionCmdWithID(master, sub);
   if (!cmd) return ShowError(prefix + "Unknown Motion Command!");
   TCommandTableEntry& entry = GetCommandTableEntry(N);
@@ -311,7 +312,7 @@ void TCommandTable::LoadRecord(int N, const TSLNamedCollection& Record) {
     image[2 * j + 1] = static_cast<char>((word >> 8) & 0xFF);
   }
   entry.FMotionCmdParValueList = ValuesFromImage(*cmd, image);
-  entry.FNextSeqCmdID = static_cast<std::int32_t>(Record.GetIntWithName(u"NextSeqCmdID"));
+  entry.FNextSeqCmdID = CheckedIntWithName<std::int32_t>(Record, u"NextSeqCmdID");
 }
 
 void TCommandTable::LoadTableFromDict(const TSLDictionary& Dict) {

@@ -9,6 +9,7 @@
 #include "curves/SetpointWizards.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -93,7 +94,7 @@ AnsiString TCurveManager::TextAt(int Index, const char16_t* Key) const {
 }
 
 std::int32_t TCurveManager::IntAt(int Index, const char16_t* Key) const {
-  return static_cast<std::int32_t>(TypeAt(Index).GetIntWithName(Key));
+  return CheckedIntWithName<std::int32_t>(TypeAt(Index), Key);
 }
 
 std::int32_t TCurveManager::ManualWizardTypeOf(const TSLDictionary& Type) const {
@@ -139,7 +140,7 @@ std::int32_t TCurveManager::GetManualWizardTypeOfCurve(std::int32_t ID) const {
 std::int32_t TCurveManager::GetDataTypeSizeOfCurve(std::int32_t ID) const {
   std::int32_t size = 0;
   ForEachTypeWithID(ID, [&](const TSLDictionary& Type) {
-    size = static_cast<std::int32_t>(Type.GetIntWithName(u"DataTypeSize"));
+    size = CheckedIntWithName<std::int32_t>(Type, u"DataTypeSize");
   });
   return size;
 }

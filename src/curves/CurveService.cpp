@@ -24,6 +24,7 @@
 #include "runtime/settings/Translations.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/storage/StorageManager.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -336,8 +337,9 @@ TRef<TSLArray> TCurveService::DownloadArray() {
       end = WordAligned(end) + CurveBytes(*curve);
     }
   }
-  FMaxDataSize = blockKnown ? static_cast<std::int32_t>(block->GetIntWithName(u"CurvesBlockSize") - tableSize)
-                            : DefaultMaxCurveDataSize;
+  FMaxDataSize =
+      blockKnown ? CheckedInt<std::int32_t>(block->GetIntWithName(u"CurvesBlockSize") - tableSize, u"CurvesBlockSize")
+                 : DefaultMaxCurveDataSize;
   if (const std::int64_t total = WordAligned(end) - tableSize; total > FMaxDataSize)
     throw Exception(Text(u"Msg_CurvesDnlAbortMemory") + std::to_string(FMaxDataSize) + "\r" +
                     Text(u"Msg_CurvesNeededMemory") + std::to_string(total) + "\r");

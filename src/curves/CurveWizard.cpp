@@ -16,6 +16,7 @@
 #include "runtime/coding/Rounding.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 
@@ -70,17 +71,17 @@ TCurveWizard::TCurveWizard(const TSLDictionary* Definitions, const AnsiString& W
 
 void TCurveWizard::ReadDefinition(const TSLDictionary& Entry) {
   FWizardCaption = TextOf(Entry, u"Caption");
-  FWizardType = static_cast<std::int32_t>(Entry.GetIntWithName(u"ID") * 256 + WizardTypeKind);
+  FWizardType = CheckedIntWithName<std::uint8_t>(Entry, u"ID") * 256 + WizardTypeKind;
   FWizardParameters.emplace();
   ForEachEntry(Entry, u"Parameters", [this](const TSLDictionary& P) {
     FWizardParameters->push_back({TextOf(P, u"Name"), TextOf(P, u"Caption"),
-                                  static_cast<std::int32_t>(P.GetIntWithName(u"ParUUID")), 0.0,
+                                  CheckedIntWithName<std::int32_t>(P, u"ParUUID"), 0.0,
                                   NumberOf(P, u"DefaultValue"), NumberOf(P, u"MinValue"), NumberOf(P, u"MaxValue")});
   });
   FInfoValues.emplace();
   ForEachEntry(Entry, u"UserInfo", [this](const TSLDictionary& I) {
     FInfoValues->push_back({TextOf(I, u"Name"), TextOf(I, u"Caption"),
-                            static_cast<std::int32_t>(I.GetIntWithName(u"ParUUID")), 0.0});
+                            CheckedIntWithName<std::int32_t>(I, u"ParUUID"), 0.0});
   });
 }
 

@@ -8,6 +8,7 @@
 #include "sl/interpreter/Interpreter.h"
 #include "sl/interpreter/ScriptTask.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -25,7 +26,7 @@ bool TakesMTCmdsInfo(const AnsiString& ObjType) { return ObjType == "MTInputs" |
 
 TObjInfo::TObjInfo(const TSLDictionary& Dict) {
   if (Dict.NameExists(u"ObjType")) FObjType = WideToAnsi(Dict.GetStrWithName(u"ObjType"));
-  if (Dict.NameExists(u"ObjVersion")) FObjVersion = static_cast<std::int32_t>(Dict.GetIntWithName(u"ObjVersion"));
+  if (Dict.NameExists(u"ObjVersion")) FObjVersion = CheckedIntWithName<std::int32_t>(Dict, u"ObjVersion");
   if (Dict.NameExists(u"ObjName")) FObjName = WideToAnsi(Dict.GetStrWithName(u"ObjName"));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
 
@@ -48,7 +49,7 @@ class TDataItem {
 
   WideString GetTypeName() const { return GetInfoDict()->GetStrWithName(u"Type"); }
   void SetTypeName(const WideString& Value) { GetInfoDict()->SetStrWithName(u"Type", Value); }
-  std::int32_t GetVersion() const { return static_cast<std::int32_t>(GetInfoDict()->GetIntWithName(u"Version")); }
+  std::int32_t GetVersion() const { return CheckedIntWithName<std::int32_t>(*GetInfoDict(), u"Version"); }
   void SetVersion(std::uint16_t Value) { GetInfoDict()->SetIntWithName(u"Version", Value); }
   WideString GetDataName() const { return GetInfoDict()->GetStrWithName(u"Name"); }
   void SetDataName(const WideString& Value) { GetInfoDict()->SetStrWithName(u"Name", Value); }

@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
@@ -144,8 +145,8 @@ void TErrorsService::ImportFromDict(const TSLNamedCollection& ItemDict) {
     for (int i = 0; i < list.GetCount(); ++i) {
       const auto& stored = *CheckedCast<TSLNamedCollection>(list.GetObjAtIndex(i));
       auto error = std::make_unique<TError>();
-      Init(*error, static_cast<std::int32_t>(stored.GetIntWithName(u"ErrorCode")),
-           static_cast<std::int32_t>(stored.GetIntWithName(u"SourceID")), WideToAnsi(stored.GetStrWithName(u"Time")));
+      Init(*error, CheckedIntWithName<std::int32_t>(stored, u"ErrorCode"),
+           CheckedIntWithName<std::int32_t>(stored, u"SourceID"), WideToAnsi(stored.GetStrWithName(u"Time")));
       ErrList.push_back(std::move(error));
     }
   });

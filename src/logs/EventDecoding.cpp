@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableService.h"
@@ -43,7 +44,17 @@ std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const c
   return value->GetLongintValue();
 }
 
-std::uint16_t Word(std::int64_t Value) { return static_cast<std::uint16_t>(Value); }
+// The integer Key of Entry as Int; raises "<Key>: value out of range." for one it cannot hold.
+template <class Int>
+Int RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
+  return CheckedInt<Int>(RequiredInt(Entry, Key), Key);
+}
+
+std::optional<std::uint16_t> OptionalWord(const TSLNamedCollection& Entry, const char16_t* Key) {
+  const auto value = OptionalInt(Entry, Key);
+  if (!value) return std::nullopt;
+  return CheckedInt<std::uint16_t>(*value, Key);
+}
 
 std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
   const auto value = TryParseWhole<std::int64_t>(Text);
@@ -89,7 +100,7 @@ TEventSource::TEventSource(const TSLNamedCollection& Source) {
   if (const auto* name = As<TSLString>(Field(Source, u"Name"))) FName = WideToAnsi(name->StringValue());
   if (const auto* caption = As<TSLString>(Field(Source, u"Caption"))) FCaption = WideToAnsi(caption->StringValue());
   if (const auto* id = As<TSLLongint>(Field(Source, u"SourceID")))
-    FSourceID = static_cast<std::int32_t>(id->GetLongintValue());
+    FSourceID = CheckedInt<std::int32_t>(id->GetLongintValue(), u"SourceID");
   if (auto* entries = As<TSLCollection>(Field(Source, u"MsgArr")))
     FMsgArr = TRef<TSLCollection>(CheckedCast<TSLCollection>(TRef<TSLObject>(entries->CopyObject()).get()));
 }
@@ -228,14 +239,14 @@ void TError::ReplaceMasterUPID(const TUPIDTagReference& Reference) {
 // ---- Entries and texts ----
 
 TEventEntry::TEventEntry(const TSLNamedCollection& Entry)
-    : ID(static_cast<std::int32_t>(RequiredInt(Entry, u"ID"))),
-      MsgValue(static_cast<std::int32_t>(RequiredInt(Entry, u"MsgValue"))) {
+    : ID(RequiredInt<std::int32_t>(Entry, u"ID")), MsgValue(RequiredInt<std::int32_t>(Entry, u"MsgValue")) {
   const std::int64_t withinHour =
-      Word(RequiredInt(Entry, u"TimeLow")) + Word(RequiredInt(Entry, u"TimeMidLow")) * 65536LL;
-  const std::int64_t hours = Word(RequiredInt(Entry, u"TimeMidHigh")) + Word(RequiredInt(Entry, u"TimeHigh")) * 65536LL;
+      RequiredInt<std::uint16_t>(Entry, u"TimeLow") + RequiredInt<std::uint16_t>(Entry, u"TimeMidLow") * 65536LL;
+  const std::int64_t hours =
+      RequiredInt<std::uint16_t>(Entry, u"TimeMidHigh") + RequiredInt<std::uint16_t>(Entry, u"TimeHigh") * 65536LL;
   Milliseconds = withinHour + hours * MsPerHour;
-  if (const auto low = OptionalInt(Entry, u"RealTimeLow")) RealTimeLow = Word(*low);
-  if (const auto high = OptionalInt(Entry, u"RealTimeHigh")) RealTimeHigh = Word(*high);
+  RealTimeLow = OptionalWord(Entry, u"RealTimeLow");
+  RealTimeHigh = OptionalWord(Entry, u"RealTimeHigh");
   UTCTimeOffset = OptionalInt(Entry, u"UTCTimeOffset");
   if (auto* ext = As<TSLArray>(Field(Entry, u"ExtArray"))) ExtArray = TRef<TSLArray>(ext);
 }

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/coding/Rounding.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -87,7 +88,7 @@ void TMotWizManager::ParameterChangeAt(const AnsiString& ParameterName, int Dept
           if (const auto* d = dynamic_cast<const TWizParDouble*>(source)) caseValue = RoundedCase(d->FRuleValue);
           if (const auto* e = dynamic_cast<const TWizParEnum*>(source)) caseValue = static_cast<std::int32_t>(e->FRuleValue);
         }
-        const auto mask = entry.NameExists(u"CaseAND") ? static_cast<std::int32_t>(entry.GetIntWithName(u"CaseAND"))
+        const auto mask = entry.NameExists(u"CaseAND") ? CheckedBitsWithName<std::int32_t>(entry, u"CaseAND")
                                                        : DefaultCaseMask;
         caseValue &= mask;
         const auto& caseArr = *CheckedCast<TSLArray>(entry.GetObjWithName(u"CaseArr"));

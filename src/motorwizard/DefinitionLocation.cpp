@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/Translations.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -213,7 +214,7 @@ bool TMotWizManager::CheckForFirmwareCompatibility(const TSLDictionary& Dict, TP
         ErrorBox(u"ADF file not compatible with Firmware Release " + AnsiToWide(std::to_string(main)) + u".x");
         return false;
       }
-      const auto required = static_cast<std::int32_t>(Dict.GetIntWithName(key));
+      const auto required = CheckedIntWithName<std::int32_t>(Dict, key);
       if (sub >= required) return true;
       if (main == 6) {
         FMotFileMCMainVersion = main;

@@ -17,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/settings/Translations.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -130,7 +131,7 @@ void TWizValDouble::CreateWithDict(const TSLDictionary& Dict) {
   TWizardValue::CreateWithDict(Dict);
   FType = "DOUBLE";
   FValue = FStartValue = SLNumber(Dict.GetObjWithName(u"Value"));
-  if (Has(Dict, u"UUID")) FUUID = static_cast<std::int32_t>(Dict.GetIntWithName(u"UUID"));
+  if (Has(Dict, u"UUID")) FUUID = CheckedIntWithName<std::int32_t>(Dict, u"UUID");
 }
 
 void TWizValDouble::AssignRuleValue(const TSLObject& Value, bool OnSelect) {
@@ -144,7 +145,7 @@ TSLObject* TWizValDouble::ValueObject() const { return new TSLDouble(false, FVal
 void TWizValInteger::CreateWithDict(const TSLDictionary& Dict) {
   TWizardValue::CreateWithDict(Dict);
   FType = "INTEGER";
-  FValue = FStartValue = static_cast<std::int32_t>(Dict.GetIntWithName(u"Value"));
+  FValue = FStartValue = CheckedIntWithName<std::int32_t>(Dict, u"Value");
 }
 
 AnsiString TWizValInteger::ValueText() const { return std::to_string(FValue); }
@@ -168,7 +169,7 @@ TSLObject* TWizValString::ValueObject() const { return new TSLString(false, Ansi
 
 void TWizardParameter::CreateWithDict(const TSLDictionary& Dict, TParameterService* Service) {
   FName = StrOf(Dict, u"Name");
-  FTreeUPID = static_cast<std::int32_t>(Dict.GetIntWithName(u"TreeUPID"));
+  FTreeUPID = CheckedIntWithName<std::int32_t>(Dict, u"TreeUPID");
   FErrorFlag = FWarnFlag = false;
   FInfoText.clear();
   if (!FCaption.Read(Dict))
@@ -523,7 +524,7 @@ bool TWizParEnum::GetHide(int Index) const {
   const auto* rule = CheckedCast<TSLDictionary>(item.GetObjWithName(u"HideIfENumParValueNotEqual"));
   const auto* other = FOwner->GetWizParWithName(StrOf(*rule, u"Name"));
   const auto* otherEnum = dynamic_cast<const TWizParEnum*>(other);
-  const auto wanted = static_cast<std::int32_t>(rule->GetIntWithName(u"Value"));
+  const auto wanted = CheckedIntWithName<std::int32_t>(*rule, u"Value");
   return otherEnum && otherEnum->FRuleValue != wanted;
 }
 

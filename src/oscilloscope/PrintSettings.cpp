@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
+#include "sl/values/CheckedInt.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableService.h"
 
@@ -156,7 +157,7 @@ void TPrintSettings::SetPropertiesWithDict(const TSLNamedCollection& Dict, const
     CommentDataList.push_back(WideToAnsi(Dict.GetStrWithName(NumberedKey(u'C', static_cast<int>(i)))));
   for (std::int64_t b = DefaultLength + 1; b <= last; ++b) {
     const int index = static_cast<int>(b);
-    const auto upid = static_cast<std::int32_t>(Dict.GetIntWithName(NumberedKey(u'A', index)));
+    const auto upid = CheckedIntWithName<std::int32_t>(Dict, NumberedKey(u'A', index));
     const WideString caption = Dict.GetStrWithName(NumberedKey(u'B', index));
     const WideString value = Dict.GetStrWithName(NumberedKey(u'C', index));
     if (ParameterOf(ParSrv, upid)) Append(upid, WideToAnsi(caption), WideToAnsi(value));

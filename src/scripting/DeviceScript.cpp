@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "scripting/ScriptingLimits.h"
+#include "sl/values/CheckedInt.h"
 
 namespace vt {
 
@@ -122,7 +123,7 @@ void TDeviceScriptObject::ApplyPair(const AnsiString& Name, const AnsiString& Va
 void TDeviceScriptObject::SetPortBaudRate() const {
   const AnsiString rate = StrVar(*FDevice, u"BaudRate");
   if (rate.empty()) return;
-  Server().SetPortBaudRate(StrVar(*FDevice, u"PortName"), static_cast<std::uint32_t>(StrToInt64(rate)));
+  Server().SetPortBaudRate(StrVar(*FDevice, u"PortName"), CheckedInt<std::uint32_t>(StrToInt64(rate), u"BaudRate"));
 }
 
 void TDeviceScriptObject::DestroyDevice(TContextInterface* Ci) {

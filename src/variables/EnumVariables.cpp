@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "sl/values/CheckedInt.h"
 
 namespace vt {
 
@@ -87,7 +88,7 @@ void TEnumDirVarItem::SetConfig(const TSLNamedCollection& Record) {
   ReadCommonConfig(Record);
   if (Record.NameExists(u"DisplayMode")) FDisplayMode = TextOf(Record, u"DisplayMode");
   if (!IsMemory()) {
-    if (Record.NameExists(u"DefValue")) FDefaultValue = static_cast<std::int32_t>(Record.GetIntWithName(u"DefValue"));
+    if (Record.NameExists(u"DefValue")) FDefaultValue = CheckedIntWithName<std::int32_t>(Record, u"DefValue");
     return;
   }
   ReadAddress(Record);

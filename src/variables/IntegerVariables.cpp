@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -270,7 +271,7 @@ void TIntVarItem::SetConfig(const TSLNamedCollection& Record) {
   if (Record.NameExists(u"AdditionalFunction")) {
     const AnsiString text = TextOf(Record, u"AdditionalFunction");
     if (UpperCaseAnsi(text.substr(0, UPIDScalePrefix.size())) == UPIDScalePrefix) {
-      FUPIDScaleUPID = static_cast<std::int32_t>(StrToInt64(text.substr(UPIDScalePrefix.size())));
+      FUPIDScaleUPID = StrToInt32(text.substr(UPIDScalePrefix.size()));
       FIsUPIDScaled = true;
     }
   }
@@ -283,7 +284,7 @@ void TIntVarItem::SetConfig(const TSLNamedCollection& Record) {
   }
   for (const auto& [name, field] : {std::pair{u"DefValue", &FDefaultValue}, std::pair{u"MinValue", &FMinValue},
                                     std::pair{u"MaxValue", &FMaxValue}, std::pair{u"UUID", &FUUID}})
-    if (Record.NameExists(name)) *field = static_cast<std::int32_t>(Record.GetIntWithName(name));
+    if (Record.NameExists(name)) *field = CheckedIntWithName<std::int32_t>(Record, name);
 }
 
 }  // namespace vt

@@ -9,6 +9,7 @@
 #include "runtime/tasks/ExecuteControls.h"
 #include "runtime/tasks/Services.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableLimits.h"
 #include "variables/VariableSection.h"
@@ -153,7 +154,7 @@ void TVariableDataInterface::ImportRecords(TDataItem& Item) {
   const auto* records = CheckedCast<TSLArray>(Item.DataDict()->GetObjWithName(u"Items"));
   for (int i = 0; i < records->GetCount(); ++i) {
     const auto& record = *CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(i));
-    const auto upid = static_cast<std::int32_t>(record.GetIntWithName(u"UPID"));
+    const auto upid = CheckedIntWithName<std::int32_t>(record, u"UPID");
     if (dir->FUserDefined) {
       const AnsiString caption = WideToAnsi(record.GetStrWithName(u"Name"));
       const AnsiString type = WideToAnsi(record.GetStrWithName(u"VarType"));

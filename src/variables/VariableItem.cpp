@@ -17,6 +17,7 @@
 #include "runtime/coding/Conversions.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/settings/ApplicationState.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
@@ -31,7 +32,7 @@ constexpr char VarRAMMode = '\x01';
 constexpr std::int32_t NoUser = 0;
 
 std::int32_t IntOf(const TSLNamedCollection& Record, const char16_t* Name) {
-  return static_cast<std::int32_t>(Record.GetIntWithName(Name));
+  return CheckedIntWithName<std::int32_t>(Record, Name);
 }
 
 // Mode, the UPID's low and high byte, then Value.
@@ -446,7 +447,7 @@ void TVarItem::SetStrVarProp(std::int32_t Ident, const AnsiString& Text) {
     case VarPropScale: FScale = StrToFloat(Text); return;
     case VarPropOffset: FOffset = StrToFloat(Text); return;
     case VarPropUnit: FUnitStr = Text.substr(0, MaxVarUnitText); return;
-    case VarPropMaxSize: FMaxSize = static_cast<std::int32_t>(StrToInt64(Text)); return;
+    case VarPropMaxSize: FMaxSize = StrToInt32(Text); return;
     case VarPropDisplayMode: FDisplayMode = Text; return;
     default: return;
   }

@@ -21,6 +21,7 @@
 #include "platform/NumberText.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Record.h"
 #include "variables/EnumVariables.h"
 #include "variables/VariableDataInterface.h"
@@ -208,11 +209,11 @@ bool TVariableService::LoadVariables(const TSLNamedCollection& Description, cons
 
 void TVariableService::LoadVariableRecord(const TSLRecord& Record, const AnsiString& TreeName) {
   const AnsiString caption = WideToAnsi(Record.GetStrWithName(u"Caption"));
-  const auto upid = static_cast<std::int32_t>(Record.GetIntWithName(u"UPID"));
-  const auto level = static_cast<std::int32_t>(Record.GetIntWithName(u"Level"));
+  const auto upid = CheckedIntWithName<std::int32_t>(Record, u"UPID");
+  const auto level = CheckedIntWithName<std::int32_t>(Record, u"Level");
   const auto appFlags =
-      Record.NameExists(u"AppFlags") ? static_cast<std::int32_t>(Record.GetIntWithName(u"AppFlags")) : 0;
-  const auto permission = static_cast<std::uint8_t>(Record.GetIntWithName(u"Permission"));
+      Record.NameExists(u"AppFlags") ? CheckedBitsWithName<std::int32_t>(Record, u"AppFlags") : 0;
+  const auto permission = CheckedIntWithName<std::uint8_t>(Record, u"Permission");
   const AnsiString typeName = WideToAnsi(Record.GetTypeName());
   const AnsiString upper = UpperCaseAnsi(typeName);
   if (IndexIn(upper, SectionTypes) >= 0) {
@@ -225,7 +226,7 @@ void TVariableService::LoadVariableRecord(const TSLRecord& Record, const AnsiStr
     // module; before any it has nowhere to go.
     auto* enumeration = static_cast<TEnumDirVarItem*>(FLastEnum[width]);
     if (!enumeration) return;
-    enumeration->AddChild(caption, static_cast<std::int32_t>(Record.GetIntWithName(u"ChildValue")), permission);
+    enumeration->AddChild(caption, CheckedIntWithName<std::int32_t>(Record, u"ChildValue"), permission);
     enumeration->FAppFlags = appFlags;
     return;
   }

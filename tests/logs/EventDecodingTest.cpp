@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include "StorageFixture.h"
+#include "TestUtil.h"
 #include "logs/EventDecoding.h"
 #include "logs/EventLogService.h"
 #include "parameters/service/ParameterService.h"
@@ -66,6 +67,42 @@ TEST_F(EventDecodingTest, TimeTexts) {
   EXPECT_EQ(RealTimeText(0, 1, -2), "1 Jan 1970 16:12:16");
   EXPECT_EQ(RealTimeText(0xFFFF, 0xFFFF, 0), "");
   EXPECT_EQ(RealTimeText(0, 0, 5), "");
+}
+
+// An entry or source with a number its field cannot hold is refused, not cut to another
+// time or code; the ends of each field still decode.
+TEST_F(EventDecodingTest, NumbersTheirFieldsCannotHoldAreRefused) {
+  const struct {
+    const char* key;
+    const char* value;
+    const char* error;  // empty: decoded
+  } cases[] = {
+      {"ID", "2147483648", "ID: value out of range."},
+      {"MsgValue", "-2147483649", "MsgValue: value out of range."},
+      {"TimeLow", "65536", "TimeLow: value out of range."},
+      {"TimeMidLow", "-1", "TimeMidLow: value out of range."},
+      {"TimeMidHigh", "4294967296", "TimeMidHigh: value out of range."},
+      {"TimeHigh", "65536", "TimeHigh: value out of range."},
+      {"RealTimeLow", "65536", "RealTimeLow: value out of range."},
+      {"RealTimeHigh", "-1", "RealTimeHigh: value out of range."},
+      {"TimeHigh", "65535", ""},
+      {"RealTimeLow", "65535", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    std::string fields;
+    for (const std::string key : {"ID", "MsgValue", "TimeLow", "TimeMidLow", "TimeMidHigh", "TimeHigh", "RealTimeLow",
+                                  "RealTimeHigh"})
+      fields += " /" + key + " " + (key == c.key ? c.value : "1");
+    TRef<TSLObject> dict(Sl("[D" + fields + "]"));
+    const auto& entry = *CheckedCast<TSLNamedCollection>(dict.get());
+    if (*c.error)
+      EXPECT_THROW_MSG(TEventEntry{entry}, c.error);
+    else
+      EXPECT_NO_THROW(TEventEntry{entry});
+  }
+  TRef<TSLObject> source(Sl("[D /Name 'X' /SourceID 4294967296 /MsgArr [A]]"));
+  EXPECT_THROW_MSG(TMessageSource{*CheckedCast<TSLNamedCollection>(source.get())}, "SourceID: value out of range.");
 }
 
 TEST_F(EventDecodingTest, Placeholders) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "runtime/settings/SettingsTree.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 #include "ui/forms/NamedControl.h"
 #include "ui/forms/TextColour.h"
@@ -134,11 +135,11 @@ void TAdapterForm::RestoreLoginConfig() {
     }
   }
   if (config->NameExists(u"GroupSelEnabled")) {
-    FGroupSelActive = static_cast<int>(config->GetIntWithName(u"GroupSelEnabled"));
+    FGroupSelActive = CheckedIntWithName<int>(*config, u"GroupSelEnabled");
     (FGroupSelActive == 1 ? OnlyOneRadio : AllGroupsRadio)->setChecked(true);
   }
   if (config->NameExists(u"GroupNumber")) {
-    FGroupNumber = static_cast<int>(config->GetIntWithName(u"GroupNumber"));
+    FGroupNumber = CheckedIntWithName<int>(*config, u"GroupNumber");
     GroupNumberSpin->setValue(FGroupNumber);
   }
 }

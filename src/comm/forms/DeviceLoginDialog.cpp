@@ -35,6 +35,7 @@
 #include "runtime/settings/SettingsTree.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/QtSchedulerBridge.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
 #include "sl/values/Dictionary.h"
 #include "ui/ScaleResult.h"
@@ -321,7 +322,7 @@ void TDeviceLoginDialog::ApplyLoginConfig(const TSLNamedCollection& Config) {
     const std::int64_t id = Config.GetIntWithName(u"DevMACID");
     if (id >= 0 && id < MacIdCount) CBDevMACID->setCurrentIndex(static_cast<int>(id));
   }
-  if (Config.NameExists(u"IPAddress")) IP4Edit->SetIPValue(static_cast<std::uint32_t>(Config.GetIntWithName(u"IPAddress")));
+  if (Config.NameExists(u"IPAddress")) IP4Edit->SetIPValue(CheckedBitsWithName<std::uint32_t>(Config, u"IPAddress"));
   if (Config.NameExists(u"IPv6History")) {
     const auto* history = dynamic_cast<const TSLNamedCollection*>(Config.GetObjWithName(u"IPv6History"));
     if (!history) throw Exception("Invalid class typecast");

@@ -37,6 +37,7 @@
 #include "runtime/coding/Rounding.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/objects/SoleInstance.h"
+#include "sl/values/CheckedInt.h"
 #include "ui/forms/NamedControl.h"
 
 namespace vt {
@@ -410,7 +411,7 @@ bool TWizardForm::CheckWizardData() {
 std::int32_t TWizardForm::ProposalLimit() const {
   const TSLDictionary* info = FModuleSrv ? FModuleSrv->CurveInfo() : nullptr;
   return info && info->NameExists(u"ProposalCurveLength")
-             ? static_cast<std::int32_t>(info->GetIntWithName(u"ProposalCurveLength"))
+             ? CheckedIntWithName<std::int32_t>(*info, u"ProposalCurveLength")
              : DefaultProposalLimit;
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/Compatibility.h"
 #include "sl/storage/StorageManager.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -55,7 +56,7 @@ void ReadStr(const TSLDictionary& Dict, const char16_t* Key, WideString& Field) 
 }
 
 void ReadInt(const TSLDictionary& Dict, const char16_t* Key, std::int32_t& Field) {
-  if (Dict.NameExists(Key)) Field = static_cast<std::int32_t>(Dict.GetIntWithName(Key));
+  if (Dict.NameExists(Key)) Field = CheckedBitsWithName<std::int32_t>(Dict, Key);
 }
 
 WideString Numbered(const char16_t* Prefix, int Number, const char16_t* Suffix = u"") {

@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/settings/Translations.h"
+#include "sl/values/CheckedInt.h"
 
 namespace vt {
 
@@ -437,7 +438,7 @@ void TMotorWizardDialog::UpdateInfoView() {
       if (!par || par->FRuleValue != row->GetIntWithName(u"VisEnuParValue")) visibility = ivNever;
     }
     if (visibility == ivNever) continue;
-    const int tabs = row->NameExists(u"Tabs") ? static_cast<int>(row->GetIntWithName(u"Tabs")) : 0;
+    const int tabs = row->NameExists(u"Tabs") ? CheckedIntWithName<int>(*row, u"Tabs") : 0;
     const bool capital = row->NameExists(u"CapitalLetters") && row->GetBoolWithName(u"CapitalLetters");
     if (const TWizardValue* value = FManager.GetWizValWithName(name))
       AddWizValToInfo(*value, visibility, tabs, capital);

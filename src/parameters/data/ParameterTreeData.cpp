@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -282,7 +283,7 @@ void TParameterTreeData::ReadFromDict(TParameterService* Service, const TSLDicti
 }
 
 void TParameterTreeData::ReadRecord(const TSLDictionary& Record, const AnsiString& Tree) {
-  TParameterDataItem& entry = AddParameter(static_cast<std::int32_t>(Record.GetIntWithName(u"UPID")), Tree);
+  TParameterDataItem& entry = AddParameter(CheckedIntWithName<std::int32_t>(Record, u"UPID"), Tree);
   entry.FCaption = WideToAnsi(Record.GetStrWithName(u"Caption"));
   entry.FData = WideToAnsi(Record.GetStrWithName(u"Data"));
   // "***": the source had no value to read, which the write passes over; it names no UPID.
@@ -295,8 +296,8 @@ void TParameterTreeData::ReadRecord(const TSLDictionary& Record, const AnsiStrin
   entry.FDefault = WideToAnsi(Record.GetStrWithName(u"Default"));
   entry.FMin = WideToAnsi(Record.GetStrWithName(u"Min"));
   entry.FMax = WideToAnsi(Record.GetStrWithName(u"Max"));
-  entry.FAttribute = static_cast<std::int32_t>(Record.GetIntWithName(u"Attribute"));
-  entry.FUUID = static_cast<std::int32_t>(Record.GetIntWithName(u"UUID"));
+  entry.FAttribute = CheckedIntWithName<std::int32_t>(Record, u"Attribute");
+  entry.FUUID = CheckedIntWithName<std::int32_t>(Record, u"UUID");
   if (const auto system = TryParseWhole<std::uint16_t>(entry.FData); system && entry.FUPID == UnitSystemUPID)
     FUnitSystem = *system;
 }

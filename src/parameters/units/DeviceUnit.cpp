@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
 
 namespace vt {
@@ -103,11 +104,11 @@ TDeviceUnit::TDeviceUnit(const TSLNamedCollection* Record) {
     group.Offset = Record->GetFloatWithName(key(u"Offset"));
     group.Scale = Record->GetFloatWithName(key(u"Scale"));
     group.FUPID = Keys.Optional || Record->NameExists(key(u"FUPID"))
-                      ? static_cast<std::int32_t>(Record->GetIntWithName(key(u"FUPID")))
+                      ? CheckedIntWithName<std::int32_t>(*Record, key(u"FUPID"))
                       : NoFactorUPID;
     return group;
   };
-  FUUID = static_cast<std::int32_t>(Record->GetIntWithName(u"UUID"));
+  FUUID = CheckedIntWithName<std::int32_t>(*Record, u"UUID");
   FName = Record->GetStrWithName(u"UnitName");
   FSI = read({u"SI", false});
   FMetric = read({u"Metric", false});

@@ -2,6 +2,7 @@
 #include "parameters/units/DeviceUnitList.h"
 
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 
 namespace vt {
 
@@ -10,7 +11,7 @@ void TDeviceUnitList::Init(const TSLNamedCollection& Dict) {
   const TSLArray* units = CheckedCast<TSLArray>(Dict.GetObjWithName(u"Units"));
   for (int i = 0; i < units->GetCount(); ++i) {
     const TSLNamedCollection* record = CheckedCast<TSLNamedCollection>(units->GetObjAtIndex(i));
-    const auto uuid = static_cast<std::int32_t>(record->GetIntWithName(u"UUID"));
+    const auto uuid = CheckedIntWithName<std::int32_t>(*record, u"UUID");
     if (!FUnitsList.contains(uuid)) FUnitsList.emplace(uuid, TDeviceUnit(record));
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 
 namespace vt {
@@ -138,9 +139,9 @@ TIntParameterOf<T>::TIntParameterOf(TParameterService* AOwner, const TSLNamedCol
   FPropList.FObjType = Info().ObjectType;
   AddStringProperty("Name", 1);
   AddStringProperty("UPID", 2);
-  FMinValue = static_cast<T>(ARecord->GetIntWithName(u"MinValue"));
-  FMaxValue = static_cast<T>(ARecord->GetIntWithName(u"MaxValue"));
-  FDefaultValue = static_cast<T>(ARecord->GetIntWithName(u"DefValue"));
+  FMinValue = CheckedBitsWithName<T>(*ARecord, u"MinValue");
+  FMaxValue = CheckedBitsWithName<T>(*ARecord, u"MaxValue");
+  FDefaultValue = CheckedBitsWithName<T>(*ARecord, u"DefValue");
 }
 
 template <class T>

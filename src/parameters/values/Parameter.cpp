@@ -17,6 +17,7 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
 
@@ -72,28 +73,30 @@ TParameter::~TParameter() {
 }
 
 void TParameter::ReadRecord(const TSLNamedCollection& ARecord) {
-  FMasterUPID = static_cast<std::int32_t>(ARecord.GetIntWithName(u"UPID"));
-  FUPID = ARecord.NameExists(u"DEVICE_UPID") ? static_cast<std::int32_t>(ARecord.GetIntWithName(u"DEVICE_UPID"))
+  FMasterUPID = CheckedIntWithName<std::int32_t>(ARecord, u"UPID");
+  FUPID = ARecord.NameExists(u"DEVICE_UPID") ? CheckedIntWithName<std::int32_t>(ARecord, u"DEVICE_UPID")
                                               : FMasterUPID;
-  FLevel = static_cast<std::uint8_t>(ARecord.GetIntWithName(u"Level"));
+  FLevel = CheckedIntWithName<std::uint8_t>(ARecord, u"Level");
   FCaption = WideToAnsi(ARecord.GetStrWithName(u"Caption"));
-  FPermission = static_cast<std::uint8_t>(ARecord.GetIntWithName(u"Permission"));
+  FPermission = CheckedIntWithName<std::uint8_t>(ARecord, u"Permission");
   FHelpKeyWord = ARecord.NameExists(u"HelpKeyWord") ? WideToAnsi(ARecord.GetStrWithName(u"HelpKeyWord")) : "0";
-  FAppFlags = ARecord.NameExists(u"AppFlags") ? static_cast<std::int32_t>(ARecord.GetIntWithName(u"AppFlags")) : 0;
-  FAddrUsage = static_cast<std::uint16_t>(ARecord.GetIntWithName(u"AddrUsage"));
+  FAppFlags = ARecord.NameExists(u"AppFlags") ? CheckedBitsWithName<std::int32_t>(ARecord, u"AppFlags") : 0;
+  FAddrUsage = CheckedIntWithName<std::uint16_t>(ARecord, u"AddrUsage");
   if (ARecord.NameExists(u"DisplayMode")) FDisplayMode = WideToAnsi(ARecord.GetStrWithName(u"DisplayMode"));
   const WideString flag = ARecord.GetStrWithName(u"UseVFlag");
   if (!flag.empty()) FUseVFlag = FOwner->VisibilityController().GetFlag(flag);
   if (ARecord.NameExists(u"WizardUPIDList")) {
     const auto* list = CheckedCast<TSLArray>(ARecord.GetObjWithName(u"WizardUPIDList"));
-    for (int i = 0; i < list->GetCount(); ++i)
-      FWizardUPIDList.push_back(static_cast<std::int32_t>(CheckedCast<TSLLongint>(list->GetObjAtIndex(i))->GetLongintValue()));
+    for (int i = 0; i < list->GetCount(); ++i) {
+      const std::int64_t upid = CheckedCast<TSLLongint>(list->GetObjAtIndex(i))->GetLongintValue();
+      FWizardUPIDList.push_back(CheckedInt<std::int32_t>(upid, u"WizardUPIDList"));
+    }
   }
   if (IsSafetyParameter()) {
     if (ARecord.NameExists(u"SafetyParameterPosition"))
-      FSafetyParPosition = static_cast<std::int32_t>(ARecord.GetIntWithName(u"SafetyParameterPosition"));
+      FSafetyParPosition = CheckedIntWithName<std::int32_t>(ARecord, u"SafetyParameterPosition");
     if (ARecord.NameExists(u"SafetyParameterID"))
-      FSafetyParIndex = static_cast<std::int32_t>(ARecord.GetIntWithName(u"SafetyParameterID"));
+      FSafetyParIndex = CheckedIntWithName<std::int32_t>(ARecord, u"SafetyParameterID");
   }
 }
 

@@ -1,6 +1,7 @@
 // What text parameters and text folders share; see TextValueParameter.h.
 #include "parameters/values/TextValueParameter.h"
 
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
 
 namespace vt {
@@ -10,7 +11,7 @@ TParameterStr ReadTextDefault(const TSLNamedCollection& ARecord) {
 }
 
 std::uint8_t ReadTextSize(const TSLNamedCollection& ARecord) {
-  return static_cast<std::uint8_t>(ARecord.GetIntWithName(u"MaxSize"));
+  return CheckedIntWithName<std::uint8_t>(ARecord, u"MaxSize");
 }
 
 }  // namespace vt

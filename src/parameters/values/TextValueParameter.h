@@ -13,7 +13,8 @@
 
 namespace vt {
 
-// "DefValue" (a text, required) and "MaxSize" (required; the low 8 bits kept) of a record.
+// "DefValue" (a text, required) and "MaxSize" (required; 0 to 255, else "MaxSize: value
+// out of range.") of a record.
 TParameterStr ReadTextDefault(const TSLNamedCollection& ARecord);
 std::uint8_t ReadTextSize(const TSLNamedCollection& ARecord);
 

@@ -8,6 +8,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Dictionary.h"
 
 namespace vt {
@@ -26,9 +27,9 @@ TUnitValueRecord::TUnitValueRecord(TParameterService* AOwner, const TSLNamedColl
     FIsRamWriteUPID = upper == "RAMWRITEUPID";
     FIsUPIDScaled = upper.starts_with(UPIDScaleMarker);
     if (FIsUPIDScaled)
-      FUPIDScaleUPID = static_cast<std::int32_t>(StrToInt64(std::string_view(text).substr(UPIDScaleMarker.size())));
+      FUPIDScaleUPID = StrToInt32(std::string_view(text).substr(UPIDScaleMarker.size()));
   }
-  FUUID = static_cast<std::int32_t>(ARecord.GetIntWithName(u"UUID"));
+  FUUID = CheckedIntWithName<std::int32_t>(ARecord, u"UUID");
   if (const auto* units = AOwner->Device()->Sibling<TUnitService>("UnitService"))
     FDeviceUnit = &units->GetUnitWithUUID(FUUID);
 }

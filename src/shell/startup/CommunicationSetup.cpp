@@ -43,6 +43,7 @@
 #include "runtime/settings/SettingsTree.h"
 #include "runtime/settings/Translations.h"
 #include "shell/ShellLimits.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 #include "update/LoaderService.h"
 #include "variables/VariableManager.h"
@@ -166,7 +167,7 @@ std::uint32_t SerialBaudRate() {
     baud = static_cast<std::uint32_t>(number);
   }
   if (TSLDictionary* comm = SettingsSection("COMMUNICATION"); comm && comm->NameExists(u"ZI2BAUD"))
-    baud = static_cast<std::uint32_t>(comm->GetIntWithName(u"ZI2BAUD"));
+    baud = CheckedIntWithName<std::uint32_t>(*comm, u"ZI2BAUD");
   return baud;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/TextConversion.h"
+#include "sl/values/Collections.h"
 
 namespace vt {
 
@@ -19,6 +20,29 @@ template <class Int>
 Int CheckedInt(std::int64_t Value, const WideString& Name) {
   if (!std::in_range<Int>(Value)) RaiseOutOfRange(Name);
   return static_cast<Int>(Value);
+}
+
+// The integer under Name in Dict as Int, checked the same way.
+template <class Int>
+  requires std::is_integral_v<Int>
+Int CheckedIntWithName(const TSLNamedCollection& Dict, const WideString& Name) {
+  return CheckedInt<Int>(Dict.GetIntWithName(Name), Name);
+}
+
+// Value as a bit pattern of Int (flags, a mask, an address, a limit), which files hold
+// signed or unsigned alike: for 16 bits -32768 to 65535. A wider number is refused.
+template <class Int>
+  requires std::is_integral_v<Int>
+Int CheckedBits(std::int64_t Value, const WideString& Name) {
+  if (!std::in_range<std::make_signed_t<Int>>(Value) && !std::in_range<std::make_unsigned_t<Int>>(Value))
+    RaiseOutOfRange(Name);
+  return static_cast<Int>(Value);
+}
+
+template <class Int>
+  requires std::is_integral_v<Int>
+Int CheckedBitsWithName(const TSLNamedCollection& Dict, const WideString& Name) {
+  return CheckedBits<Int>(Dict.GetIntWithName(Name), Name);
 }
 
 }  // namespace vt

@@ -41,7 +41,7 @@ TEST_F(DirectoryParameters, RightsOfTheModelNode) {
 TEST_F(DirectoryParameters, ModelNodesAndImages) {
   Load({Record("Directory", 1, 1, "Plain"), Record("Value", 2, 2, "Leaf", {{"Value", "0"}}),
         Record("Directory", 3, 2, "Safety", {{"AppFlags", "128"}}), Record("ClassDir", 4, 1, "Class"),
-        Record("CapDir", 5, 2, "Text", {{"DefValue", "'x'"}, {"MaxSize", "300"}, {"AppFlags", "128"}}),
+        Record("CapDir", 5, 2, "Text", {{"DefValue", "'x'"}, {"MaxSize", "255"}, {"AppFlags", "128"}}),
         Record("CapDir", 6, 2, "Text2", {{"DefValue", "'x'"}, {"MaxSize", "8"}})});
   TModelItem* plain = ModelOf(Find(1));
   // Only folders get nodes; a child folder's node is appended hidden.
@@ -65,7 +65,12 @@ TEST_F(DirectoryParameters, ModelNodesAndImages) {
   EXPECT_EQ(Find(1)->TypeStr(), "");
   EXPECT_EQ(Find(6)->TypeStr(), "CapDir");
   EXPECT_EQ(Find(6)->PropList().FObjType, "CapDir Parameter");
-  EXPECT_EQ(static_cast<TCapDirParameter*>(Find(5))->MaxSize(), 300 % 256);
+  EXPECT_EQ(static_cast<TCapDirParameter*>(Find(5))->MaxSize(), 255);
+  // A size the drive's one byte cannot hold refuses the record rather than shrinking it.
+  ASSERT_TRUE(Shown.empty()) << Shown.front();
+  Load({Record("CapDir", 7, 1, "Long", {{"DefValue", "'x'"}, {"MaxSize", "300"}})});
+  EXPECT_EQ(Shown, std::vector<std::string>{"MaxSize: value out of range."});
+  EXPECT_EQ(Find(7), nullptr);
 
   // A class folder from a record saves with no extension; one made without is "cfg".
   EXPECT_EQ(static_cast<TClassDirParameter*>(Find(4))->Extension(), "");

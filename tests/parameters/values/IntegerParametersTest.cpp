@@ -110,6 +110,49 @@ TEST_F(IntegerParameters, BadRecordsAreNotBuilt) {
   EXPECT_EQ(Find(32), nullptr);
 }
 
+// A number its field cannot hold refuses the record, whole, instead of being cut to
+// another value; flags and limits take their width signed or unsigned alike.
+TEST_F(IntegerParameters, NumbersTheirFieldsCannotHoldAreRefused) {
+  const struct {
+    const char* type;
+    TField field;
+    const char* error;  // empty: loaded
+  } cases[] = {
+      {"UInt16", {"Level", "256"}, "Level: value out of range."},
+      {"UInt16", {"Permission", "-1"}, "Permission: value out of range."},
+      {"UInt16", {"AddrUsage", "65536"}, "AddrUsage: value out of range."},
+      {"UInt16", {"DEVICE_UPID", "2147483648"}, "DEVICE_UPID: value out of range."},
+      {"UInt16", {"AppFlags", "4294967296"}, "AppFlags: value out of range."},
+      {"UInt16", {"AppFlags", "-2147483649"}, "AppFlags: value out of range."},
+      {"UInt16", {"AdditionalFunction", "'UPIDSCALE:4294967296'"}, "'4294967296' is not a valid integer value"},
+      {"UInt8", {"MinValue", "256"}, "MinValue: value out of range."},
+      {"SInt8", {"MinValue", "-129"}, "MinValue: value out of range."},
+      {"UInt16", {"DefValue", "65536"}, "DefValue: value out of range."},
+      {"SInt32", {"MaxValue", "4294967296"}, "MaxValue: value out of range."},
+      {"UInt16", {"AppFlags", "4294967295"}, ""},
+      {"UInt8", {"MaxValue", "255"}, ""},
+      {"SInt8", {"MinValue", "-128"}, ""},
+      {"UInt32", {"MaxValue", "4294967295"}, ""},
+  };
+  int upid = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field.first + " " + c.field.second);
+    Shown.clear();
+    Load({Int(c.type, ++upid, 0, 9, 0, {c.field})});
+    if (*c.error) {
+      EXPECT_EQ(Shown, std::vector<std::string>{c.error});
+      EXPECT_EQ(Find(upid), nullptr);
+    } else {
+      EXPECT_TRUE(Shown.empty()) << Shown.front();
+      EXPECT_NE(Find(upid), nullptr);
+    }
+  }
+  EXPECT_EQ(Find(52)->AppFlags(), -1);
+  TValueRec max{"", ""};
+  Int(55)->GetMaxValueStr(max, usMetric, "DEC");
+  EXPECT_EQ(max.ValueStr.str(), "4294967295");
+}
+
 // The texts of one value in each mode, by width and sign.
 TEST_F(IntegerParameters, ValueTextsInEachMode) {
   LoadInts({Int("SInt8", 40, -128, 127, 0), Int("UInt8", 41, 0, 255, 0), Int("SInt16", 42, -32768, 32767, 0),
