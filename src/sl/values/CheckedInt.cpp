@@ -5,6 +5,8 @@
 
 namespace vt {
 
-void RaiseOutOfRange(const WideString& Name) { throw Exception(WideToUtf8(Name) + ": value out of range."); }
+void RaiseOutOfRange(std::u16string_view Name) {
+  throw Exception(WideToUtf8(WideString(Name)) + ": value out of range.");
+}
 
 }  // namespace vt

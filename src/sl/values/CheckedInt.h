@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -12,12 +13,13 @@
 namespace vt {
 
 // Raises "<Name>: value out of range.".
-[[noreturn]] void RaiseOutOfRange(const WideString& Name);
+// Name is a view, so that a check that passes builds no string.
+[[noreturn]] void RaiseOutOfRange(std::u16string_view Name);
 
 // Value as Int; Name is the key it was read under, for the message.
 template <class Int>
   requires std::is_integral_v<Int>
-Int CheckedInt(std::int64_t Value, const WideString& Name) {
+Int CheckedInt(std::int64_t Value, std::u16string_view Name) {
   if (!std::in_range<Int>(Value)) RaiseOutOfRange(Name);
   return static_cast<Int>(Value);
 }
@@ -33,7 +35,7 @@ Int CheckedIntWithName(const TSLNamedCollection& Dict, const WideString& Name) {
 // signed or unsigned alike: for 16 bits -32768 to 65535. A wider number is refused.
 template <class Int>
   requires std::is_integral_v<Int>
-Int CheckedBits(std::int64_t Value, const WideString& Name) {
+Int CheckedBits(std::int64_t Value, std::u16string_view Name) {
   if (!std::in_range<std::make_signed_t<Int>>(Value) && !std::in_range<std::make_unsigned_t<Int>>(Value))
     RaiseOutOfRange(Name);
   return static_cast<Int>(Value);
