@@ -358,6 +358,9 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x180B, 4, 0x0F, 0),
       Number(0x180C, 4, 0x0F, 0),
       Number(0x180D, 4, 0x0F, 0),
+      // The generic motor's BEMF unit and temperature sensor, as codes of the actuator file's choices.
+      Number(0x180E, 2, 0x0F, 0),
+      Number(0x180F, 2, 0x0F, 0),
       // The correction tables' measurement: control parameter set, storage (0 RAM, 1
       // ROM), linearising mode, range (0.1 µm), measuring current (%), velocity (µm/s) and
       // acceleration (10 µm/s²), which tables to measure, compensation type.

@@ -70,6 +70,23 @@ class BundledDriveWizard : public WizardWindowFixture {
     Box->setCurrentIndex(index);
     emit Box->activated(index);
   }
+  // Next through every page, then Finish with the drive stopped and every row of the
+  // finish check taken.
+  void WalkToFinish() {
+    for (int page = 1; page < Manager->GetPageCount(); ++page) {
+      ASSERT_TRUE(Dialog->BtNext->isEnabled()) << page;
+      Dialog->BtNext->click();
+    }
+    ASSERT_TRUE(Dialog->BtFinish->isEnabled());
+    Answer = mrYes;  // stop the running drive
+    QTimer::singleShot(0, Dialog.get(), [this] {
+      if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().findChild<QPushButton*>("Button3")->click();
+    });
+    Dialog->BtFinish->click();
+    ASSERT_TRUE(
+        test::RunEventLoopUntil([&] { return !Manager->FFinishFlag && Dialog->FinishProgressForm().isHidden(); }));
+    EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  }
 };
 
 TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
@@ -81,20 +98,7 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
   ASSERT_EQ(Combo("SliderCbo")->count(), 2);
   Pick(Combo("SliderCbo"), "SL-0400");
   Pick(Combo("SliderDirCbo"), "Reversed");
-  for (int page = 1; page < Manager->GetPageCount(); ++page) {
-    ASSERT_TRUE(Dialog->BtNext->isEnabled()) << page;
-    Dialog->BtNext->click();
-  }
-  ASSERT_TRUE(Dialog->BtFinish->isEnabled());
-  Answer = mrYes;  // stop the running drive
-  // The finish check's OK takes the wizard's values of the rows, all checked.
-  QTimer::singleShot(0, Dialog.get(), [this] {
-    if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().findChild<QPushButton*>("Button3")->click();
-  });
-  Dialog->BtFinish->click();
-  ASSERT_TRUE(
-      test::RunEventLoopUntil([&] { return !Manager->FFinishFlag && Dialog->FinishProgressForm().isHidden(); }));
-  EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  WalkToFinish();
   const auto held = [&](std::uint16_t UPID) { return test::DriveValue(sim, UPID); };
   EXPECT_EQ(held(0x186E), "01 00 04 00");  // the slider SL-0400: main ID 1, sub ID 4
   EXPECT_EQ(held(0x186C), "F8 07 00 00");  // the stator 2040
@@ -116,6 +120,29 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
     SCOPED_TRACE(name);
     EXPECT_EQ(held(upid), LittleEndian(static_cast<std::int32_t>(std::llround(wizard(name) * 1e7))));
   }
+}
+
+// The sample file's generic motor choices are parameters of their own on the drive: the
+// BEMF unit and temperature sensor chosen land there after Finish, and the drive's time
+// offset, where they once sat, keeps its value.
+TEST_F(BundledDriveWizard, GenericMotorChoicesLandInTheirOwnParameters) {
+  std::vector<std::string> options = RunCommandDrive();
+  options.push_back("--text-parameter=6220,32,15,VX-AP3200");
+  drivesim::TDriveSim sim(options);
+  ASSERT_TRUE(Open(Login(sim, u"USER")));
+  ASSERT_EQ(Manager->FADFName, "VX-AP3200");
+  for (const auto& [name, value] : {std::pair<const char*, std::int64_t>{"BEMF_Unit", 4}, {"Temp_Sensor_Type", 6}}) {
+    auto& par = dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName(name));
+    EXPECT_TRUE(par.FFoundInTree) << name;
+    par.FRuleValue = par.FTreeValue = value;
+  }
+  Dialog->UpdateAll();
+  WalkToFinish();
+  const auto held = [&](std::uint16_t UPID) { return test::DriveValue(sim, UPID); };
+  EXPECT_EQ(held(0x180E), "04 00");
+  EXPECT_EQ(held(0x180F), "06 00");
+  EXPECT_EQ(held(0x080C), "00 00 00 00");
+  EXPECT_EQ(held(0x080D), "00 00 00 00");
 }
 
 // A file whose actuator page offers no slider on this drive, as a release older than the

@@ -398,10 +398,11 @@ int WalkEveryPageKindAndFinish() {
         if (wizard || MotWizardManager->FFinishFlag) return;
         ++run.Step;
         const auto after = DriveValues(sim);
-        // The file's choices of BEMF unit and temperature sensor, the run mark, and the
-        // motor model the calculators made.
+        // The file's choices of BEMF unit and temperature sensor in their own parameters,
+        // the drive's time offset untouched, the run mark, and the motor model the
+        // calculators made.
         const std::pair<std::uint16_t, const char*> written[] = {
-            {2060, "02 00 00 00"}, {2061, "03 00 00 00"}, {6253, "01 00"}};
+            {6158, "02 00"}, {6159, "03 00"}, {2060, "00 00 00 00"}, {2061, "00 00 00 00"}, {6253, "01 00"}};
         for (const auto& [upid, bytes] : written)
           if (after.at(upid).first != bytes) run.Finish(upid);
         if (after.at(ForceConstantUPID).first == before.at(ForceConstantUPID).first) run.Finish(ForceConstantUPID);
