@@ -307,7 +307,7 @@ void TMotorWizardDialog::GMSettings_Init() {
   const double sensor = NumberOf("Temp_Sensor_Type");
   ShowRows(sheet, {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"}, sensor == 3 || sensor == 6);
   // A choice the file and the drive name no item of would only offer an empty list.
-  for (const char* combo : {"GM_BEMF_UnitCbo", "GM_TempSensCbo", "GM_WindingType"})
+  for (const char* combo : {"GM_BEMF_UnitCbo", "GM_TempSensCbo"})
     ShowRow(sheet, combo, HasChoices(sheet->findChild<QComboBox*>(combo)));
   const bool torque = sheet->findChild<QComboBox*>("ConstDropBox")->currentIndex() == 1;
   UpdateValueBox(sheet->findChild<QLineEdit*>("GM_BEMF_Edt"), sheet->findChild<QLabel*>("GM_BEMF_EdtUnit"),
@@ -347,6 +347,7 @@ void TMotorWizardDialog::GMCommutation_Init() {
   const bool hallShown = i == 5 || i == 6 || i == 13 || i == 14;
   hall->setVisible(hallShown);
   search->setVisible(i == 7);
+  ShowRow(sheet, "GM_WindingType", HasChoices(sheet->findChild<QComboBox*>("GM_WindingType")));
   if (i == 7)
     ShowRow(sheet, "GM_PatternCurrentEdt",
             FManager.GetWizParExists("Com_PhaseSearchMode") && NumberOf("Com_PhaseSearchMode") == 1);

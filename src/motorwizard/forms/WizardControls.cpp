@@ -158,7 +158,7 @@ constexpr std::array Controls{
     TWizardControl{"tsGM_Commutation", C, "GM_AngleSourceCbo", "Com_AngleInfoSource"},
     TWizardControl{"tsGM_Commutation", C, "GM_HallSwitchesModeCbo", "Hall_Switches_Mode"},
     TWizardControl{"tsGM_Commutation", C, "GM_InvertHallSwitchesCbo", "Invert_Hall_Switches"},
-    TWizardControl{"tsGM_MotorSettings", C, "GM_WindingType", "Winding_Type"},
+    TWizardControl{"tsGM_Commutation", C, "GM_WindingType", "Winding_Type"},
     TWizardControl{"tsGM_Commutation", C, "GM_PhaseSearchModeCbo", "Com_PhaseSearchMode"},
     TWizardControl{"tsUnits", C, "UnitComboBox", "Unit_Display_Mode"},
     TWizardControl{"tsRotMotEndatPosFeedBack", C, "PosCountDirectionCmB", "Endat_CountDirection"},

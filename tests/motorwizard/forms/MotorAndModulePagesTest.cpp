@@ -37,9 +37,10 @@ std::string Definition(const std::string& Pages) {
          Choice("Cable2_Section", 1451, 1, {1, 2}) + Number("Cable1_Length", 65401, 2) +
          Number("Cable2_Length", 65402, 3) + Choice("GuideUnitType", 1337, 1, {1, 2}, "Guide ") +
          Choice("StatorSubType", 53, 1, {1, 2}, "Stator ") + Choice("Slider", 1, 1, {1}) +
-         Choice("Cooling", 8, 1, {1, 2}) + Choice("BEMF_Unit", 2060, 2, {0, 1, 2, 3, 4}) +
-         Choice("Temp_Sensor_Type", 2061, 3, {0, 3, 6}) + Choice("Com_InitMode", 1417, 5, {5, 6, 7, 13, 15}) +
+         Choice("Cooling", 8, 1, {1, 2}) + Choice("BEMF_Unit", 6158, 2, {0, 1, 2, 3, 4}) +
+         Choice("Temp_Sensor_Type", 6159, 3, {0, 3, 6}) + Choice("Com_InitMode", 1417, 5, {5, 6, 7, 13, 15}) +
          Choice("Com_AngleInfoSource", 1457, 1, {1, 5, 6}) + Choice("Com_PhaseSearchMode", 2062, 1, {0, 1}) +
+         Choice("Winding_Type", 4100, 1, {1, 2}) +
          Number("Force_Constant", 65403, 20) + Number("Coil_Resistance", 65404, 1.5) +
          Number("Coil_Inductivity", 65405, 0.002) + Number("Coil_Resistance_Definition_Temp", 65406, 20) +
          // A current the drive lacks names its unit in the file.
@@ -194,8 +195,7 @@ TEST_F(MotorAndModulePagesTest, GenericMotorBEMFByUnitAndItsNumbersAboveZero) {
   EXPECT_TRUE(Dialog->BtNext->isEnabled());
   KeepScreenshot(Dialog.get(), "MotorWizard_GenericMotor");
   // The sensor's temperatures show their values and line up with the other rows; the
-  // current shows the unit the file names; the winding type, which the file lacks, offers
-  // no empty list.
+  // current shows the unit the file names; the winding type is the commutation page's.
   const auto edit = [this](const char* Name) { return Current()->findChild<QLineEdit*>(Name); };
   EXPECT_EQ(edit("GM_SensWarnTemp_Edt")->text(), "80");
   EXPECT_EQ(edit("GM_SensWarnTemp_Edt")->mapTo(Current(), QPoint()).x(),
@@ -204,7 +204,7 @@ TEST_F(MotorAndModulePagesTest, GenericMotorBEMFByUnitAndItsNumbersAboveZero) {
             WideToUtf8(Manager->UnitService()->GetUnitWithUUID(3).GetUnitCaption(Dialog->LocalUnitSystem)));
   EXPECT_FALSE(Current()->findChild<QLabel*>("GM_MaxI_EdtUnit")->text().isEmpty());
   EXPECT_TRUE(Shown("GM_BEMF_UnitCbo"));
-  EXPECT_FALSE(Shown("GM_WindingType"));
+  EXPECT_FALSE(Current()->findChild<QComboBox*>("GM_WindingType"));
   Choose({{"Temp_Sensor_Type", 0}});
   EXPECT_FALSE(Shown("GM_SensWarnTemp_Edt"));
   // The torque constant in place of the BEMF constant.
@@ -244,6 +244,11 @@ TEST_F(MotorAndModulePagesTest, CommutationPanelsByInitMode) {
     EXPECT_TRUE(Dialog->BtNext->isEnabled() || Dialog->BtFinish->isEnabled());
   }
   Choose({{"Com_InitMode", 5}, {"Com_AngleInfoSource", 1}});
+  // The winding type is chosen here, whatever the init mode.
+  ASSERT_TRUE(Shown("GM_WindingType"));
+  auto* winding = Current()->findChild<QComboBox*>("GM_WindingType");
+  EXPECT_EQ(winding->count(), 2);
+  EXPECT_EQ(winding->currentText(), "Winding_Type 1");
   KeepScreenshot(Dialog.get(), "MotorWizard_GenericCommutation");
 }
 
