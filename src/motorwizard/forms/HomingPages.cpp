@@ -221,42 +221,53 @@ void TMotorWizardDialog::CreateHomingSheets() {
     Placed(home, "Label1Anchor", 200, 156)->hide();
     Placed(home, "Label6Anchor", 300, 156)->hide();
     Placed(initial, "Label4Anchor", 200, 156)->hide();
-    auto* grid = new QGridLayout(sheet);
+    // The drawings on the left, the positions beside them, so that the page fits a window on
+    // a 1280x800 screen; the labels right of a drawing are short ("HP", a length).
+    for (QWidget* panel : {home, initial}) panel->setFixedWidth(panel->width() - 100);
+    auto* drawings = new QVBoxLayout;
+    drawings->addWidget(NewLabel(sheet, "MotorAtHomePositionLabel"));
+    drawings->addWidget(NewLabel(sheet, "Label7"));
+    drawings->addWidget(home);
+    drawings->addWidget(NewLabel(sheet, "MotorAtInitialPositionLabel"));
+    drawings->addWidget(initial);
+    drawings->addStretch();
+    auto* positions = new QGridLayout;
     int r = 0;
-    grid->addWidget(NewLabel(sheet, "Homing3InfoTextLabel", true), r++, 0, 1, 3);
-    grid->addWidget(NewLabel(sheet, "MotorAtHomePositionLabel"), r++, 0, 1, 3);
-    grid->addWidget(NewLabel(sheet, "Label7"), r++, 0, 1, 3);
-    grid->addWidget(home, r++, 0, 1, 3, Qt::AlignLeft);
-    grid->addWidget(NewLabel(sheet, "MotorAtInitialPositionLabel"), r++, 0, 1, 3);
-    grid->addWidget(initial, r++, 0, 1, 3, Qt::AlignLeft);
+    // Each caption above its edit: the column beside the drawings is narrow.
     for (const auto& [field, label] : rows) {
-      grid->addWidget(NewLabel(sheet, label), r, 0);
-      grid->addWidget(field, r++, 1, 1, 2);
+      positions->addWidget(NewLabel(sheet, label), r++, 0, 1, 2);
+      positions->addWidget(field, r++, 0, 1, 2);
     }
-    grid->addWidget(minMask, r++, 0, 1, 3);
-    grid->addWidget(maxMask, r++, 0, 1, 3);
-    grid->addWidget(NewLabel(sheet, "HomingSettings3_MinMaxRangeLbl"), r++, 0, 1, 3);
+    positions->addWidget(minMask, r++, 0, 1, 2);
+    positions->addWidget(maxMask, r++, 0, 1, 2);
+    positions->addWidget(NewLabel(sheet, "HomingSettings3_MinMaxRangeLbl", true), r++, 0, 1, 2);
     auto* gripperIP = Named(new QLineEdit(sheet), "GripperIPEdt");
-    grid->addWidget(NewLabel(sheet, "GripperIPLbl"), r, 0);
-    grid->addWidget(gripperIP, r, 1);
-    grid->addWidget(NewLabel(sheet, "GripperIPUnitLbl"), r++, 2);
+    positions->addWidget(NewLabel(sheet, "GripperIPLbl"), r++, 0, 1, 2);
+    positions->addWidget(gripperIP, r, 0);
+    positions->addWidget(NewLabel(sheet, "GripperIPUnitLbl"), r++, 1);
     for (const auto& [edit, handler] :
          {std::pair{"HomSettings3_MinPos_Gripper", &TMotorWizardDialog::HomSettings3_MinPos_GripperExit},
           std::pair{"HomSettings3_MaxPos_Gripper", &TMotorWizardDialog::HomSettings3_MaxPos_GripperExit}}) {
       auto* box = Named(new QLineEdit(sheet), edit);
       connect(box, &QLineEdit::editingFinished, this, [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
-      grid->addWidget(NewLabel(sheet, (QString(edit) + "Lbl").toLatin1().constData()), r, 0);
-      grid->addWidget(box, r, 1);
-      grid->addWidget(NewLabel(sheet, (QString(edit) + "Unit").toLatin1().constData()), r++, 2);
+      positions->addWidget(NewLabel(sheet, (QString(edit) + "Lbl").toLatin1().constData()), r++, 0, 1, 2);
+      positions->addWidget(box, r, 0);
+      positions->addWidget(NewLabel(sheet, (QString(edit) + "Unit").toLatin1().constData()), r++, 1);
     }
     auto* warning = new QHBoxLayout;
-    warning->addWidget(NewLabel(sheet, "WarningImg"));
+    warning->addWidget(NewLabel(sheet, "WarningImg"), 0, Qt::AlignTop);
     warning->addWidget(NewLabel(sheet, "GripperWarningLbl", true), 1);
-    grid->addLayout(warning, r++, 0, 1, 3);
-    grid->addWidget(NewLabel(sheet, "GripperErrorLbl", true), r++, 0, 1, 3);
-    sheet->findChild<QLabel*>("WarningImg")->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxWarning));
+    positions->addLayout(warning, r++, 0, 1, 2);
+    positions->addWidget(NewLabel(sheet, "GripperErrorLbl", true), r++, 0, 1, 2);
+    positions->setColumnStretch(0, 1);
+    positions->setRowStretch(r, 1);
+    auto* grid = new QGridLayout(sheet);
+    grid->addWidget(NewLabel(sheet, "Homing3InfoTextLabel", true), 0, 0, 1, 2);
+    grid->addLayout(drawings, 1, 0);
+    grid->addLayout(positions, 1, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(r, 1);
+    grid->setRowStretch(1, 1);
+    sheet->findChild<QLabel*>("WarningImg")->setPixmap(style()->standardPixmap(QStyle::SP_MessageBoxWarning));
   }
   {
     QWidget* sheet = Sheet("tsRotMotHoming2");

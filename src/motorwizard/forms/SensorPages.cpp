@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -121,6 +122,9 @@ void TMotorWizardDialog::CreateForceAndTorqueSheet() {
   // The page places its controls itself: the canvas takes the form's one row.
   auto* canvas = Named(new QWidget(sheet), "ForceTorqueCanvas");
   SheetForm(sheet)->addRow(canvas);
+  // The canvas ends with a text's last line: no margin below it.
+  const QMargins margins = SheetForm(sheet)->contentsMargins();
+  SheetForm(sheet)->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
   const auto label = [canvas](const char* Name, bool Wrapped = false) {
     auto* l = Named(new QLabel(canvas), Name);
     l->setWordWrap(Wrapped);
@@ -305,7 +309,12 @@ void TMotorWizardDialog::PlaceForceAndTorque(QWidget* Canvas) {
   }
   for (const char* name : {"SensFiltSetLbl", "QJ8FirFilterModeLbl"}) Canvas->findChild<QWidget*>(name)->hide();
   for (const auto& [name, caption] : FirRadios) Canvas->findChild<QWidget*>(name)->hide();
-  Canvas->setMinimumSize(Scaled(f, PictureLeft + 260), Scaled(f, 210) + 12 * c);
+  // As tall as its lowest shown control: the hidden group takes no room, so that the page
+  // fits a window on a 1280x800 screen.
+  int bottom = 0;
+  for (const QWidget* w : Canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) bottom = std::max(bottom, w->geometry().bottom() + 1);
+  Canvas->setMinimumSize(Scaled(f, PictureLeft + 260), bottom);
 }
 
 void TMotorWizardDialog::SetFirFilterMode() {

@@ -151,6 +151,18 @@ void KeepScrolledContents(QWidget* Window, const std::string& Name) {
   }
 }
 
+// No page of the motor wizard scrolls on the tour's 1280x800 screen: each fits the window,
+// beside the other faults of its pages.
+std::string WizardPageScrolls(QWidget* Window) {
+  const auto* scroll = Window->findChild<QScrollArea*>("ScrollBox1");
+  return scroll && scroll->verticalScrollBar()->isVisible() ? "its page scrolls at 1280x800" : "";
+}
+
+std::string WizardPageFault(QWidget* Window) {
+  const std::string fault = EmptyChoiceOrNeedlessScroll(Window);
+  return fault.empty() ? WizardPageScrolls(Window) : fault;
+}
+
 std::set<QWidget*> ShownTopLevels() {
   std::set<QWidget*> shown;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -258,7 +270,7 @@ std::vector<TStop> WindowStops(TMainForm& Form) {
     stops.push_back({action, [action] { return Trigger(action, "Box1"); }});
   TStop wizard{"MotorWizardAct", [] { return Trigger("MotorWizardAct", "Box1"); }};
   wizard.Then = EveryPage("BtNext");
-  wizard.Fault = EmptyChoiceOrNeedlessScroll;
+  wizard.Fault = WizardPageFault;
   stops.push_back(wizard);
   for (const char* entry : {"&RORudi Debug Window", "&QelRS Test Tool", "&Script task manager"})
     stops.push_back({entry,
@@ -399,7 +411,7 @@ TStop WizardOnFile(const std::string& File) {
                }
              }};
   stop.Then = EveryPage("BtNext");
-  stop.Fault = EmptyChoiceOrNeedlessScroll;
+  stop.Fault = WizardPageFault;
   stop.Window = [] { return ShownModal<TMotorWizardDialog>(); };
   return stop;
 }
