@@ -1,18 +1,22 @@
 // Every bundled actuator definition file loads on the sample drive as the wizard loads it,
 // its rules and their procedures run, and the debug log stays free of errors: each
-// procedure finds the values and parameters it needs in its file.
+// procedure finds the values and parameters it needs in its file; a unit page has its
+// choice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 
 #include "CalculatorFixture.h"
+#include "motorwizard/WizardItems.h"
 
 using namespace vt;
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int UnitsPage = 25;
 
 class BundledDefinitions : public CalculatorFixture {};
 
@@ -44,6 +48,15 @@ TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     EXPECT_TRUE(Boxes.empty()) << ::testing::PrintToString(Boxes);
     Boxes.clear();
+    // A unit page offers the drive's display units to choose from, named by the drive.
+    for (int i = 0; i < Manager->GetPageCount(); ++i) {
+      if (Manager->GetPageID(i) != UnitsPage) continue;
+      const auto* units = dynamic_cast<const TWizParEnum*>(Manager->GetWizParWithName("Unit_Display_Mode"));
+      ASSERT_TRUE(units);
+      ASSERT_EQ(units->GetENumDefCount(), 2);
+      EXPECT_EQ(units->GetCaptionAt(0), "Metric");
+      EXPECT_EQ(units->GetCaptionAt(1), "Rotary degree");
+    }
     // Its link goes with it: the next file's drive may be given the same port.
     StopDevice(device);
   }

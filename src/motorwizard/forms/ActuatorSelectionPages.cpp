@@ -247,6 +247,14 @@ void TMotorWizardDialog::CreateActuatorSelectionSheet() {
   grid->addWidget(rows[8], r++, 2);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(r, 1);
+  // What names, explains or filters a choice shows and hides with it.
+  const std::pair<const char*, QWidget*> companions[] = {
+      {"StatorSubTypeLabel", rows[0]},    {"SliderTypeLabel", rows[1]},
+      {"FilterEdtBox", rows[1]},          {"SliderInfoTextLabel", rows[1]},
+      {"SliderDirectionLabel", rows[2]},  {"SliderDirectionInfoTextLabel", rows[2]},
+      {"MovingDirLbl", rows[3]},          {"BearingStatorBearingTypeLabel", rows[4]},
+      {"BearingInfoText", rows[4]}};
+  for (const auto& [name, field] : companions) TieToField(sheet->findChild<QWidget*>(name), field);
 }
 
 void TMotorWizardDialog::InitPageActuatorSettings() {
@@ -306,10 +314,10 @@ void TMotorWizardDialog::FilterEdtBoxChange() {
 }
 
 bool TMotorWizardDialog::Chosen(QWidget* Sheet, const char* Combo) const {
-  // A choice the file does not offer, or offers no item of, is none the user could make: it
-  // does not hold the page.
+  // A choice the file does not offer, or offers no item with a caption of, is none the user
+  // could make: it does not hold the page.
   const auto* box = Sheet->findChild<QComboBox*>(Combo);
-  return !FManager.GetWizParExists(BoundName(ComboBoxList, box)) || box->count() == 0 || box->currentIndex() >= 0;
+  return !OffersChoice(BoundName(ComboBoxList, box)) || box->currentIndex() >= 0;
 }
 
 bool TMotorWizardDialog::SliderTooShort() const {

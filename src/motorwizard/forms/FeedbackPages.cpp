@@ -207,6 +207,8 @@ void TMotorWizardDialog::UpdateVisibilityExtSensor() {
 void TMotorWizardDialog::UpdatePowerUpRecovery(QWidget* Sheet) {
   auto* full = Sheet->findChild<QComboBox*>("AbsSensorModeCbo");
   auto* light = Sheet->findChild<QComboBox*>("AbsSensorModelightCbo");
+  // The reduced list stands in for the full one, whose row stays hidden.
+  ShowWithCaption(light, OffersChoice("PosRec_Mode"));
   const int index = full->currentIndex();
   if (index < 0 || (index >= 3 && index != 8)) {
     // A mode the reduced list does not offer falls back to none.
@@ -249,6 +251,8 @@ void TMotorWizardDialog::AbsSensorModelightCboChange() {
   full->setCurrentIndex(full->findText(sheet->findChild<QComboBox*>("AbsSensorModelightCbo")->currentText()));
   ComboBoxChange(full);
   UpdateVisibilityExtSensor();
+  // Shown again by the page's own update, outside the page control's.
+  HideEmptyChoices(sheet);
 }
 
 void TMotorWizardDialog::ShowHideObject(int Kind) {

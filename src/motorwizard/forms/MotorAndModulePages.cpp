@@ -25,13 +25,6 @@ namespace vt {
 namespace {
 
 
-// True when the combo offers at least one choice with a caption.
-bool HasChoices(const QComboBox* Combo) {
-  for (int i = 0; i < Combo->count(); ++i)
-    if (!Combo->itemText(i).trimmed().isEmpty()) return true;
-  return false;
-}
-
 bool Selected(QWidget* Sheet, const char* Combo) { return Sheet->findChild<QComboBox*>(Combo)->currentIndex() >= 0; }
 
 QPushButton* ChangeButton(QWidget* Sheet, const char* Name, QAction* Action) {
@@ -306,9 +299,6 @@ void TMotorWizardDialog::GMSettings_Init() {
   InitPageControls(sheet);
   const double sensor = NumberOf("Temp_Sensor_Type");
   ShowRows(sheet, {"GM_SensWarnTemp_Edt", "GM_SensErrorTemp_Edt"}, sensor == 3 || sensor == 6);
-  // A choice the file and the drive name no item of would only offer an empty list.
-  for (const char* combo : {"GM_BEMF_UnitCbo", "GM_TempSensCbo"})
-    ShowRow(sheet, combo, HasChoices(sheet->findChild<QComboBox*>(combo)));
   const bool torque = sheet->findChild<QComboBox*>("ConstDropBox")->currentIndex() == 1;
   UpdateValueBox(sheet->findChild<QLineEdit*>("GM_BEMF_Edt"), sheet->findChild<QLabel*>("GM_BEMF_EdtUnit"),
                  torque ? "Torque_Constant" : "BEMFConstant");
@@ -347,7 +337,6 @@ void TMotorWizardDialog::GMCommutation_Init() {
   const bool hallShown = i == 5 || i == 6 || i == 13 || i == 14;
   hall->setVisible(hallShown);
   search->setVisible(i == 7);
-  ShowRow(sheet, "GM_WindingType", HasChoices(sheet->findChild<QComboBox*>("GM_WindingType")));
   if (i == 7)
     ShowRow(sheet, "GM_PatternCurrentEdt",
             FManager.GetWizParExists("Com_PhaseSearchMode") && NumberOf("Com_PhaseSearchMode") == 1);

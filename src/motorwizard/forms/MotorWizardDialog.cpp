@@ -467,6 +467,7 @@ void TMotorWizardDialog::UpdatePageControl() {
     Repeat_Operation = true;
   BtCancel->setEnabled(page.FCancelEn);
   if (page.UpdateVisibility) page.UpdateVisibility();
+  if (QWidget* sheet = PageControl->currentWidget()) HideEmptyChoices(sheet);
   ScheduleGrowToPage();
 }
 

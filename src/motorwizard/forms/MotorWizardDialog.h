@@ -87,6 +87,13 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   void UpdateCheckBox(QCheckBox* Box, const AnsiString& Name);
   void UpdateComboBox(QComboBox* Box, const AnsiString& Name);
   void UpdateComboBox_withFilter(QComboBox* Box, const AnsiString& Name, const AnsiString& Filter);
+  // The enumerated parameter of that name has an item to show with a caption: without
+  // one its combo would offer an empty list.
+  bool OffersChoice(const AnsiString& Name) const;
+  // The sheet's combos that offer no choice hidden with their captions, after the page set
+  // what it shows; before the pages are filled anew they are the pages' again.
+  void HideEmptyChoices(QWidget* Sheet);
+  void RestoreEmptyChoices();
   void UpdateAll() override;
   void UpdateInfoView();
   // The unit factors of a full turn of V (metres per turn, or the sensor's resolution).

@@ -59,6 +59,9 @@ AnsiString ItemText(const TWizParEnum& Par, int Index) {
   return Par.GetPrefix(Index) + Par.GetCaptionAt(Index) + Par.GetSuffix(Index);
 }
 
+// Marks a combo hidden for want of a choice, not by its page.
+constexpr char HiddenEmpty[] = "HiddenEmpty";
+
 
 }  // namespace
 
@@ -168,6 +171,14 @@ void TMotorWizardDialog::UpdateComboBox(QComboBox* Box, const AnsiString& Name) 
   Box->setEnabled(par->FFoundInTree);
 }
 
+bool TMotorWizardDialog::OffersChoice(const AnsiString& Name) const {
+  const auto* par = dynamic_cast<const TWizParEnum*>(FManager.GetWizParWithName(Name));
+  if (!par) return false;
+  for (int i = 0; i < par->GetENumDefCount(); ++i)
+    if (!par->GetHide(i) && !AnsiToQString(ItemText(*par, i)).trimmed().isEmpty()) return true;
+  return false;
+}
+
 void TMotorWizardDialog::UpdateComboBox_withFilter(QComboBox* Box, const AnsiString& Name, const AnsiString& Filter) {
   Box->clear();
   auto* par = dynamic_cast<TWizParEnum*>(FManager.GetWizParWithName(Name));
@@ -186,8 +197,27 @@ void TMotorWizardDialog::UpdateComboBox_withFilter(QComboBox* Box, const AnsiStr
   Box->setEnabled(par->FFoundInTree);
 }
 
+void TMotorWizardDialog::HideEmptyChoices(QWidget* Sheet) {
+  for (const auto& [name, control] : ComboBoxList) {
+    auto* box = static_cast<QComboBox*>(control);
+    if (!Sheet->isAncestorOf(box) || OffersChoice(name)) continue;
+    ShowWithCaption(box, false);
+    box->setProperty(HiddenEmpty, true);
+  }
+}
+
+void TMotorWizardDialog::RestoreEmptyChoices() {
+  // Another file may offer what the last one did not.
+  for (const auto& [name, control] : ComboBoxList) {
+    if (!control->property(HiddenEmpty).toBool()) continue;
+    ShowWithCaption(static_cast<QComboBox*>(control), true);
+    control->setProperty(HiddenEmpty, QVariant());
+  }
+}
+
 void TMotorWizardDialog::UpdateAll() {
   if (FManager.FPageIndex >= FManager.GetPageCount()) return;
+  RestoreEmptyChoices();
   for (int i = 0; i < FManager.GetPageCount(); ++i)
     if (const TWizardPage* page = FManager.GetWizardPage(i); page->InitPage) page->InitPage();
   UpdatePageControl();

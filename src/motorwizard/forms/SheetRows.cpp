@@ -11,6 +11,14 @@
 
 namespace vt {
 
+namespace {
+
+// The field that a caption, text or helper placed outside a form goes with (a label's
+// buddy would take an "&" of its caption for a shortcut).
+constexpr char GoesWith[] = "GoesWith";
+
+}  // namespace
+
 QFormLayout* SheetForm(QWidget* Sheet) { return static_cast<QFormLayout*>(Sheet->layout()); }
 
 QWidget* FieldOf(QWidget* Sheet, const char* Control) {
@@ -68,10 +76,19 @@ QWidget* TakeField(QWidget* Sheet, const char* Control, QWidget* Parent) {
   return field;
 }
 
-void ShowRow(QWidget* Sheet, const char* Control, bool Visible) {
-  QWidget* field = FieldOf(Sheet, Control);
-  auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
-  form->setRowVisible(field, Visible);
+void ShowRow(QWidget* Sheet, const char* Control, bool Visible) { ShowWithCaption(FieldOf(Sheet, Control), Visible); }
+
+void ShowWithCaption(QWidget* Field, bool Visible) {
+  QWidget* parent = Field->parentWidget();
+  if (auto* form = qobject_cast<QFormLayout*>(parent->layout()); form && form->indexOf(Field) >= 0)
+    return form->setRowVisible(Field, Visible);
+  Field->setVisible(Visible);
+  for (QWidget* companion : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (companion->property(GoesWith).value<QObject*>() == Field) companion->setVisible(Visible);
+}
+
+void TieToField(QWidget* Companion, QWidget* Field) {
+  Companion->setProperty(GoesWith, QVariant::fromValue<QObject*>(Field));
 }
 
 void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible) {

@@ -35,6 +35,11 @@ QWidget* FormPanel(QWidget* Sheet, QWidget* Parent, const char* Name, std::initi
 QWidget* TakeField(QWidget* Sheet, const char* Control, QWidget* Parent = nullptr);
 // The row of Control (its caption, field and unit) shown or hidden.
 void ShowRow(QWidget* Sheet, const char* Control, bool Visible);
+// A field shown or hidden with what names it: its row in a form; placed otherwise, with
+// the widgets beside it tied to it.
+void ShowWithCaption(QWidget* Field, bool Visible);
+// Ties a caption, text or helper placed outside a form to the field it goes with.
+void TieToField(QWidget* Companion, QWidget* Field);
 void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible);
 
 // The text of a keyword in the program's language, and as a caption (followed by ":").

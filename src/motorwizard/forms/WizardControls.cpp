@@ -162,8 +162,6 @@ constexpr std::array Controls{
     TWizardControl{"tsGM_Commutation", C, "GM_PhaseSearchModeCbo", "Com_PhaseSearchMode"},
     TWizardControl{"tsUnits", C, "UnitComboBox", "Unit_Display_Mode"},
     TWizardControl{"tsRotMotEndatPosFeedBack", C, "PosCountDirectionCmB", "Endat_CountDirection"},
-    TWizardControl{"tsRotMotEndatPosFeedBack", C, "InstalledSensorCmbBox", "Sensor_Type"},
-    TWizardControl{"tsRotMotEndatPosFeedBack", C, "SensCountDirComboBox", "SensorDirection"},
     // Check boxes.
     TWizardControl{"tsControllerSettings", X, "BrakeMode_OperationEnabled_Chk", "BrakeMode_OperationEnabled"},
     TWizardControl{"tsControllerSettings", X, "BrakeMode_Abort_Chk", "BrakeMode_Abort"},

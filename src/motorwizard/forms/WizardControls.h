@@ -1,7 +1,8 @@
 // The motor wizard window's bound controls: every edit box, combo box and check box that
 // shows a wizard parameter or value, the tab sheet it sits on and the wizard name it is
 // bound to. One name may be bound to several controls (the same parameter on different
-// page kinds); a control occurs once.
+// page kinds); a control occurs once. The force and torque sensor page, which places its
+// controls itself, binds its own.
 #pragma once
 
 #include <span>

@@ -175,6 +175,21 @@ TEST_F(ActuatorSelectionPageTest, WhatIsNotChosenIsFlaggedAndBlocksNext) {
   EXPECT_TRUE(Dialog->BtNext->isEnabled());
 }
 
+// A direction on a parameter the drive lacks offers no item: the choice is left out with
+// its caption and text, and does not hold the page.
+TEST_F(ActuatorSelectionPageTest, ADirectionTheDriveLacksIsLeftOut) {
+  std::string lacking = Definition("", "[D /PageID 0 /PageInfo [A]]");
+  lacking.replace(lacking.find("/TreeUPID 4143"), 14, "/TreeUPID 65127");
+  OpenWindow(lacking, {"--parameter=1330,2,4,7", "--parameter=1331,2,4,0"});
+  Choose({{"StatorSubType", 1}, {"Slider", 7}, {"MotSen_Count_Direction", 1}});
+  EXPECT_TRUE(Shown("SliderCbo"));
+  EXPECT_TRUE(Shown("SliderTypeLabel"));
+  for (const char* name : {"SliderDirCbo", "SliderDirectionLabel", "SliderDirectionInfoTextLabel"})
+    EXPECT_FALSE(Shown(name)) << name;
+  EXPECT_FALSE(Manager->GetWizParWithName("Slider_Direction")->FErrorFlag);
+  EXPECT_TRUE(Dialog->BtNext->isEnabled());
+}
+
 TEST_F(ActuatorSelectionPageTest, ASliderShorterThanStatorAndBearingsBlocksNext) {
   Open();
   SetType(1);

@@ -33,7 +33,9 @@ std::string FeedbackDefinition(const std::string& Pages, bool NumericCRC = false
          Choice("PosRec_Mode", 1411, 0, PowerUpModes) + Choice("PosRec_SSITypeCode", 1450, 2, {0, 2}) +
          (NumericCRC ? Number("PosRec_CRCBits", 65501, 5) : Choice("PosRec_CRCBits", 1451, 1, {1, 2})) +
          Choice("PosRec_AnalogSourceSelection", 1457, 1, {0, 1, 2}) + Choice("MotSen_Type", 2060, 1, {0, 1}) +
-         Choice("ExtSensor_Direction", 2061, 0, {0, 1}) + Number("ExtSensor_Resolution", 65502, 0.001) +
+         Choice("ExtSensor_Direction", 2061, 0, {0, 1}) + Choice("PosRec_SSICountDirection", 122, 0, {0, 1}) +
+         Choice("PosRec_SSIPositionDecoding", 123, 0, {0, 1}) + Choice("EnDat_CountDirection", 512, 0, {0, 1}) +
+         Number("ExtSensor_Resolution", 65502, 0.001) +
          Number("ExtSensor_CountsPerRev", 65503, 1000) + Number("MotSen_Resolution", 65504, 0.002) +
          Number("PosRec_SSIResolution", 65505, 0.0001) + Number("HomeConf_HomePosition", 65506, 0) +
          "]"
@@ -131,6 +133,31 @@ TEST_F(FeedbackPagesTest, ModesTheReducedListLacksFallBackToNone) {
   EXPECT_EQ(Sheet("AbsPosMode_PageControl"), "tsAbsSensor");
   EXPECT_TRUE(Shown("EnDatCountDirCbo"));
   EXPECT_FALSE(Shown("AbsSensorCountDirCbo"));
+}
+
+// A file without power-up modes to offer: the reduced list that stands in for them is
+// left out with its caption.
+TEST_F(FeedbackPagesTest, NoPowerUpModesNoReducedList) {
+  OpenWindow(FeedbackDefinition(SensorPages, false, {}));
+  Choose({{"ExtSensor_Type", 0}});
+  EXPECT_TRUE(Shown("PowerUpPosRecPnl"));
+  EXPECT_FALSE(Shown("AbsSensorModelightCbo"));
+  EXPECT_FALSE(Shown("AbsSensorModeLabel"));
+}
+
+// The reduced list's choice updates the page once more by itself: a count direction the
+// drive lacks stays left out.
+TEST_F(FeedbackPagesTest, TheReducedListsUpdateLeavesOutAChoiceWithoutItems) {
+  std::string lacking = FeedbackDefinition(SensorPages);
+  lacking.replace(lacking.find("/TreeUPID 512 "), 14, "/TreeUPID 65512 ");
+  OpenWindow(lacking);
+  Manager->FInitializing = false;
+  auto* light = Find<QComboBox>("AbsSensorModelightCbo");
+  light->setCurrentIndex(3);
+  emit light->activated(3);
+  EXPECT_EQ(Sheet("AbsPosMode_PageControl"), "tsAbsSensor");
+  EXPECT_FALSE(Shown("EnDatCountDirCbo"));
+  EXPECT_FALSE(Shown("EnDatCountDirCboLabel"));
 }
 
 TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {

@@ -222,6 +222,24 @@ TEST_F(MotorAndModulePagesTest, GenericMotorBEMFByUnitAndItsNumbersAboveZero) {
   EXPECT_TRUE(Dialog->BtNext->isEnabled());
 }
 
+// A choice left out for one file is back, with its caption, in the same window once a
+// file offers it.
+TEST_F(MotorAndModulePagesTest, AChoiceLeftOutReturnsWithAFileThatOffersIt) {
+  const std::string offering = Definition("[D /PageID 20 /PageInfo [A]]");
+  std::string lacking = offering;
+  lacking.replace(lacking.find("/TreeUPID 6158 "), 15, "/TreeUPID 65158 ");
+  OpenWindow(lacking);
+  ASSERT_EQ(Current(), Dialog->Sheet("tsGM_MotorSettings"));
+  EXPECT_FALSE(Shown("GM_BEMF_UnitCbo"));
+  EXPECT_FALSE(Shown("GM_BEMF_UnitCboLabel"));
+  WriteDefinition("Motors_7\\motor.adf", offering, 33, 0, 5);
+  ASSERT_TRUE(Init(Manager->Device()));
+  Manager->FInitializing = false;
+  Dialog->UpdateAll();
+  EXPECT_TRUE(Shown("GM_BEMF_UnitCbo"));
+  EXPECT_TRUE(Shown("GM_BEMF_UnitCboLabel"));
+}
+
 TEST_F(MotorAndModulePagesTest, CommutationPanelsByInitMode) {
   Open({21});
   const struct {

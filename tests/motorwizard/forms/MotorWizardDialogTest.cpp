@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <set>
 #include <vector>
 
 #include "EventLoopRun.h"
@@ -429,6 +430,17 @@ TEST_F(MotorWizardDialogTest, SmallDialogsTextsAndResults) {
   folder.NativeADFRadio->setChecked(true);
   EXPECT_FALSE(folder.IsUserADFRadioChecked());
   KeepScreenshot(&folder, "MotorWizard_ADFSourceDir");
+}
+
+// Each choice of the window is one control: a page that binds its own leaves no second,
+// never filled one on another page.
+TEST_F(MotorWizardDialogTest, EachChoiceIsOneControl) {
+  TMotorWizardDialog dialog(*Manager);
+  std::set<QString> names;
+  for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+    if (!box->objectName().isEmpty())
+      EXPECT_TRUE(names.insert(box->objectName()).second) << box->objectName().toStdString();
+  EXPECT_TRUE(names.contains("InstalledSensorCmbBox"));
 }
 
 TEST(MotorWizardTexts, EveryKeyOfTheWindowHasAnEnglishText) {

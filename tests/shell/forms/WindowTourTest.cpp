@@ -106,13 +106,12 @@ std::string WiderThanTheScreen(QWidget* Window) {
   return Window->frameGeometry().width() > area.width() ? "is wider than the screen" : "";
 }
 
-// A shown choice of the generic motor's page offers choices; a wizard's page scrolls only
-// when the window could not grow any taller on its screen.
+// A shown choice of a wizard's page offers choices; the page scrolls only when the window
+// could not grow any taller on its screen.
 std::string EmptyChoiceOrNeedlessScroll(QWidget* Window) {
   const auto* pages = Window->findChild<QStackedWidget*>("PageControl");
   const QWidget* page = pages ? pages->currentWidget() : nullptr;
-  for (const QComboBox* box : page && page->objectName() == "tsGM_MotorSettings" ? page->findChildren<QComboBox*>()
-                                                                                 : QList<QComboBox*>()) {
+  for (const QComboBox* box : page ? page->findChildren<QComboBox*>() : QList<QComboBox*>()) {
     bool named = false;
     for (int i = 0; i < box->count(); ++i) named = named || !box->itemText(i).trimmed().isEmpty();
     if (box->isVisible() && !named) return box->objectName().toStdString() + " offers no choice";
