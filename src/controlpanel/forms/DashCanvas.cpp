@@ -1,6 +1,7 @@
 // The dashboard graphs' canvases; see DashCanvas.h.
 #include "controlpanel/forms/DashCanvas.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -29,6 +30,8 @@ namespace {
 QTextLine ShapedLine(const QString& Text, const QFont& Font, int Dpi, Qt::LayoutDirection Direction) {
   using TKey = std::tuple<QString, QFont, int, Qt::LayoutDirection>;
   static std::map<TKey, std::unique_ptr<QTextLayout>> shaped;
+  // They go with the application, before the font engines they hold.
+  [[maybe_unused]] static const bool letGo = (qAddPostRoutine([] { shaped.clear(); }), true);
   constexpr std::size_t Kept = 256;
   TKey key{Text, Font, Dpi, Direction};
   auto found = shaped.find(key);
