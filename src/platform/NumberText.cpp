@@ -122,40 +122,45 @@ std::string FloatToStrGeneral(double d, int Precision) {
   if (std::isnan(d)) return "NAN";
   if (std::isinf(d)) return d < 0 ? "-INF" : "INF";
   if (d == 0) return "0";
-  // Precision significant digits as d.ddde±x, then laid out by hand.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, Precision - 1);
-  std::string_view sci(buf, r.ptr - buf);
-  std::string out;
-  if (sci[0] == '-') out += '-', sci.remove_prefix(1);
-  const std::size_t epos = sci.find('e');
+  // A whole number of at most Precision digits, as most limits are, is its integer text.
+  static constexpr double PowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (std::fabs(d) < PowersOfTen[Precision] && d == std::trunc(d)) return std::to_string(static_cast<std::int64_t>(d));
+  // Precision significant digits as d.ddde±x, then laid out by hand in place: lists write
+  // thousands of these.
+  char sci[32];
+  const char* end =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, Precision - 1).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), end, 'e');
   int exp10 = 0;
-  std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
-  std::string digits;
-  for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp10);
+  char digits[16];  // the significant ones, without the point and trailing zeros
+  int count = 0;
+  for (const char* c = sci; c < e; ++c)
+    if (*c != '.') digits[count++] = *c;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  char out[40];
+  char* o = out;
+  if (d < 0) *o++ = '-';
   const int intDigits = exp10 + 1;  // digits before the decimal point
   if (intDigits > Precision || intDigits < -3) {
-    out += digits[0];
-    if (digits.size() > 1) out += '.', out.append(digits, 1);
-    out += 'E';
-    out += std::to_string(exp10);
+    *o++ = digits[0];
+    if (count > 1) *o++ = '.', o = std::copy(digits + 1, digits + count, o);
+    *o++ = 'E';
+    o = std::to_chars(o, out + sizeof out, exp10).ptr;
   } else if (intDigits <= 0) {
-    out += "0.";
-    out.append(-intDigits, '0');
-    out += digits;
+    *o++ = '0', *o++ = '.';
+    o = std::fill_n(o, -intDigits, '0');
+    o = std::copy(digits, digits + count, o);
+  } else if (count <= intDigits) {
+    o = std::copy(digits, digits + count, o);
+    o = std::fill_n(o, intDigits - count, '0');
   } else {
-    if (static_cast<int>(digits.size()) <= intDigits) {
-      out += digits;
-      out.append(intDigits - digits.size(), '0');
-    } else {
-      out.append(digits, 0, intDigits);
-      out += '.';
-      out.append(digits, intDigits);
-    }
+    o = std::copy(digits, digits + intDigits, o);
+    *o++ = '.';
+    o = std::copy(digits + intDigits, digits + count, o);
   }
-  return out;
+  return std::string(out, o);
 }
 
 std::string IntToStr(std::int64_t v) { return std::to_string(v); }

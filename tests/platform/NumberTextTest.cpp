@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "TestUtil.h"
 #include "platform/Format.h"
@@ -72,6 +77,35 @@ TEST(NumberText, GeneralFloatForm) {
       {1234567890123456.0, "1.23456789012346E15"}, {1.5e-7, "1.5E-7"}, {100.0, "100"}, {-1e-10, "-1E-10"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+}
+
+// The general form is C's %G with the exponent's sign and leading zeros dropped: held to
+// that for every precision over values of every magnitude, whole numbers, binary
+// fractions, decimal steps and the neighbours of powers of ten.
+TEST(NumberText, GeneralFloatFormIsPrintfsWithAShortExponent) {
+  const auto expected = [](double Value, int Precision) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*G", Precision, Value == 0 ? 0.0 : Value);
+    std::string s(text);
+    const std::size_t e = s.find('E');
+    if (e == std::string::npos) return s;
+    const bool negative = s[e + 1] == '-';
+    std::string exponent = s.substr(e + 2);
+    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+    return s.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+  };
+  std::vector<double> values = {-0.0, 999999999999999.0, 1e15, 99999.95, 0.00009999999999999999};
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 5000; ++i) values.push_back(std::bit_cast<double>(bits()));
+  for (int i = -3000; i < 3000; ++i) values.insert(values.end(), {i * 0.125, i * 0.001, i * 1e10, i * 1e-7, i + 0.5});
+  for (int k = -20; k <= 20; ++k) {
+    const double power = std::pow(10.0, k);
+    values.insert(values.end(), {power, -power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)});
+  }
+  for (const double value : values)
+    if (std::isfinite(value))
+      for (int precision = 1; precision <= 15; ++precision)
+        ASSERT_EQ(FloatToStrGeneral(value, precision), expected(value, precision)) << value << " " << precision;
 }
 
 TEST(NumberText, RoundingHalfToEvenAndTruncation) {

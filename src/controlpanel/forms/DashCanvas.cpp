@@ -1,10 +1,15 @@
 // The dashboard graphs' canvases; see DashCanvas.h.
 #include "controlpanel/forms/DashCanvas.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "runtime/pagelayout/PixelCopy.h"
 
@@ -16,10 +21,48 @@ void TPainterCanvas::Scale(double Sx, double Sy) { FPainter.scale(Sx, Sy); }
 void TPainterCanvas::Translate(double Dx, double Dy) { FPainter.translate(Dx, Dy); }
 void TPainterCanvas::Rotate(double Degrees) { FPainter.rotate(Degrees); }
 
+namespace {
+
+// Shaping is most of what drawing a text costs, and the dashboard draws the same few dozen
+// texts every frame: each is shaped once and kept for its font, the device's resolution
+// and the painter's direction. A few dozen are current at a time; the clock's old ones go
+// in bulk.
+QTextLine ShapedLine(const QString& Text, const QFont& Font, int Dpi, Qt::LayoutDirection Direction) {
+  using TKey = std::tuple<QString, QFont, int, Qt::LayoutDirection>;
+  static std::map<TKey, std::unique_ptr<QTextLayout>> shaped;
+  // They go with the application, before the font engines they hold.
+  [[maybe_unused]] static const bool letGo = (qAddPostRoutine([] { shaped.clear(); }), true);
+  constexpr std::size_t Kept = 256;
+  TKey key{Text, Font, Dpi, Direction};
+  auto found = shaped.find(key);
+  if (found == shaped.end()) {
+    if (shaped.size() >= Kept) shaped.clear();
+    auto layout = std::make_unique<QTextLayout>(Text, Font);
+    QTextOption option;
+    option.setTextDirection(Direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine().setPosition(QPointF());
+    layout->endLayout();
+    found = shaped.emplace(std::move(key), std::move(layout)).first;
+  }
+  return found->second->lineAt(0);
+}
+
+}  // namespace
+
 void TPainterCanvas::DrawText(double X, double Y, const QString& Text, const QFont& Font, const QColor& Color) {
   FPainter.setFont(Font);
   FPainter.setPen(Color);
-  FPainter.drawText(QPointF(X, Y), Text);
+  // A kept line places its baseline on the 64ths of a unit that text positions round to,
+  // and aligns right-to-left text otherwise: such a text is shaped where it is drawn.
+  const Qt::LayoutDirection direction = FPainter.layoutDirection();
+  if (std::trunc(Y * 64) != Y * 64 || direction == Qt::RightToLeft || Text.isRightToLeft() || Text.isEmpty())
+    return FPainter.drawText(QPointF(X, Y), Text);
+  const QTextLine line = ShapedLine(Text, FPainter.font(), FPainter.device()->logicalDpiY(), direction);
+  line.draw(&FPainter, QPointF(X, Y - line.ascent()));
 }
 
 double TPainterCanvas::TextWidth(const QString& Text, const QFont& Font) {

@@ -208,10 +208,11 @@ void TDrawDashGraph::DrawGraphDynamic(TDashCanvas& Canvas, QSizeF Dest, TGraphVa
   const auto x = [&](const TGraphValue& V) { return PlotRight - (now - V.Time) / TimeWindow * PlotWidth; };
   Values.erase(std::remove_if(Values.begin(), Values.end(), [&](const TGraphValue& V) { return x(V) <= PlotLeft; }),
                Values.end());
-  QPolygonF line;
-  line.reserve(static_cast<qsizetype>(Values.size()));
+  // Written in place: appending point by point checks the room for each of thousands.
+  QPolygonF line(static_cast<qsizetype>(Values.size()));
+  QPointF* point = line.data();
   for (const TGraphValue& v : Values)
-    line << QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
+    *point++ = QPointF(x(v), Y(PlotBottom + ChangeH + (v.Value - StartVal) * YDataRatio));
   Canvas.Save();
   Canvas.Scale(Dest.width() / FrameWidth, Dest.height() / FrameHeight);
   QPen pen(GraphPenColor, GraphPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

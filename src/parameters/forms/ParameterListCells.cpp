@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <optional>
 
 #include "devices/Device.h"
@@ -22,6 +21,7 @@
 #include "parameters/values/IntegerParameterBase.h"
 #include "parameters/values/ParameterKinds.h"
 #include "parameters/values/StringParameters.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/settings/ApplicationState.h"
@@ -45,10 +45,7 @@ constexpr const char* InvalidCell = "***";
 
 // "%4.4x" + "h" in hexadecimal UPID mode, else decimal.
 AnsiString UPIDText(std::int64_t UPID, bool Hex) {
-  if (!Hex) return IntToStr(UPID);
-  char text[24];
-  std::snprintf(text, sizeof text, "%04llXh", static_cast<unsigned long long>(UPID));
-  return text;
+  return Hex ? HexValueText(static_cast<std::uint64_t>(UPID), 4) : IntToStr(UPID);
 }
 
 AnsiString OnOff(bool On) { return On ? "On" : "Off"; }

@@ -4,7 +4,7 @@
 #include "devices/Device.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
-#include "platform/Format.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/settings/ApplicationState.h"
@@ -29,8 +29,7 @@ TDisplayRounding DisplayRounding() { return {ApplicationState().Beautifulview, A
 AnsiString HexValueText(std::int64_t Value, std::int32_t Size) {
   const auto bits = static_cast<std::uint64_t>(Value);
   const std::uint64_t pattern = Size >= 8 ? bits : bits & ((std::uint64_t{1} << (8 * Size)) - 1);
-  const std::string digits = std::to_string(2 * Size);
-  return Format("%" + digits + "." + digits + "x", pattern) + "h";
+  return HexValueText(pattern, 2 * Size);
 }
 
 TGenericIntParameter::TGenericIntParameter(TParameterService* AOwner, const TSLNamedCollection* ARecord)

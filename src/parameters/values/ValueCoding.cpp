@@ -1,6 +1,8 @@
 // Value bytes and raw texts; see ValueCoding.h.
 #include "parameters/values/ValueCoding.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "platform/Format.h"
@@ -21,8 +23,14 @@ AnsiString EncodeLittleEndian(std::uint64_t Value, int Size) {
 AnsiString CutAtNul(std::string_view Data) { return AnsiString(Data.substr(0, Data.find('\0'))); }
 
 AnsiString HexValueText(std::uint64_t Value, int Digits) {
-  const std::string digits = std::to_string(Digits);
-  return Format("%" + digits + "." + digits + "x", Value) + "h";
+  // Written in place: a list refresh writes one for every row.
+  char hex[16];
+  const char* end = std::to_chars(hex, hex + sizeof hex, Value, 16).ptr;
+  const int count = static_cast<int>(end - hex);
+  AnsiString text(static_cast<std::size_t>(std::max(Digits - count, 0)), '0');
+  text.reserve(text.size() + count + 1);
+  for (const char* c = hex; c != end; ++c) text += *c >= 'a' ? static_cast<char>(*c - 'a' + 'A') : *c;
+  return text += 'h';
 }
 
 AnsiString RawValueText(std::int64_t Value, std::uint64_t Pattern, int Digits, const AnsiString& Mode) {

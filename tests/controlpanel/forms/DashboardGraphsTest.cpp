@@ -211,4 +211,48 @@ TEST_F(DashboardGraphsTest, KeptLayersFollowTheScaleTheThresholdsAndTheClock) {
   EXPECT_EQ(Boxes(Graph, temps), Boxes(later, temps));
 }
 
+// Texts drawn from their kept shapes, the second time from the cache, land on the pixels
+// the painter's own text drawing gives, in the graphs' fonts at the boxes' scales.
+TEST_F(DashboardGraphsTest, KeptTextsDrawAsThePainterDrawsThem) {
+  const QStringList texts = {"Min:", "12.34", "Since 12:00:07:", QString::fromUtf8("-3.5°C"), "Avarage", "W"};
+  // The graphs' fonts: unhinted, of pixel sizes.
+  const auto font = [](int Size, bool Bold) {
+    QFont f = QApplication::font();
+    f.setPixelSize(Size);
+    f.setBold(Bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+  };
+  const QFont fonts[] = {font(40, false), font(28, false), font(52, true)};
+  struct TCase {
+    double Sx, Sy, X, Y;
+  } cases[] = {{1, 1, 10, 60}, {600 / 1800.0, 334 / 1000.0, 655, 938}, {0.3337, 0.3341, 103.7, 455.5},
+               {1.25, 1.25, 20.015625, 80.25}, {0.5, 0.5, 33.3, 120.3}};
+  for (const TCase& c : cases)
+    for (const QFont& f : fonts) {
+      const auto draw = [&](bool Canvas) {
+        QImage image(700, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(7, 3);
+        painter.scale(c.Sx, c.Sy);
+        TPainterCanvas canvas(painter);
+        for (int i = 0; i < texts.size(); ++i) {
+          const QPointF at(c.X + 37 * i, c.Y / 2 + 20 * i);
+          if (Canvas) {
+            canvas.DrawText(at.x(), at.y(), texts[i], f, Qt::darkBlue);
+          } else {
+            painter.setFont(f);
+            painter.setPen(Qt::darkBlue);
+            painter.drawText(at, texts[i]);
+          }
+        }
+        return image;
+      };
+      const QImage expected = draw(false);
+      EXPECT_EQ(draw(true), expected) << c.Sx << " " << c.X << " " << c.Y << " " << f.pixelSize();
+      EXPECT_EQ(draw(true), expected) << "kept: " << c.Sx << " " << c.X << " " << c.Y << " " << f.pixelSize();
+    }
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "ParameterTreeFixture.h"
 #include "parameters/values/IntegerParameters.h"
+#include "parameters/values/ValueCoding.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "runtime/settings/ApplicationState.h"
 
 namespace vt::test {
@@ -64,6 +66,18 @@ class IntegerParameters : public ParameterTreeTest {
     return "(nothing)";
   }
 };
+
+// The hexadecimal raw text is the one Format's "%N.Nx" gives, then "h": upper case, at
+// least Digits digits, all of a wider value.
+TEST(HexValueText, ReadsAsFormatsHexadecimal) {
+  for (const std::uint64_t value : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0xAB}, std::uint64_t{0xFFFF},
+                                    std::uint64_t{0x10000}, std::uint64_t{0x1234ABCD},
+                                    std::numeric_limits<std::uint64_t>::max()})
+    for (const int digits : {0, 1, 2, 4, 8, 16, 20}) {
+      const std::string n = std::to_string(digits);
+      EXPECT_EQ(HexValueText(value, digits), Format("%" + n + "." + n + "x", value) + "h") << value << " " << digits;
+    }
+}
 
 TEST_F(IntegerParameters, ClassesWidthsAndMarkers) {
   const char* types[] = {"UInt8", "SInt8", "UInt16", "SInt16", "UInt32", "SInt32", "UInt64", "SInt64"};
