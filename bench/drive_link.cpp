@@ -212,12 +212,12 @@ void BM_UdpLinkRoundTrip(benchmark::State& state) {
   MeasureLoop(state, *trips);
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // The UDP link's goal: on a quiet machine (a load average below a quarter of the
 // processors) it keeps up with the plain loop, on a loaded one the talk thread's wakes

@@ -111,7 +111,11 @@ void BM_UploadOverSerial(benchmark::State& state) {
   state.counters["line_limit_bytes_per_s"] = GSerial.Peer;
 }
 // Against a limit worked out, not measured: one round, whose upload alone takes 18 s.
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0))->Repetitions(1);
+BENCHMARK(BM_UploadOverSerial)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchSeconds(5.0))
+    ->Repetitions(1);
 
 // The plain loop on the drive of a rig on loopback UDP: the upload's block reads, the same
 // requests for the same bytes, through a connected socket, each after the last one's

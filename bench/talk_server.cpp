@@ -193,10 +193,10 @@ double MeasureActors(benchmark::State& State, int Drives) {
 }
 
 void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
-BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
-BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -228,14 +228,14 @@ BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(RoundSeconds(
 void BM_PlainSocketOneDrive(benchmark::State& state) {
   PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
-BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
   PlainSocketRoundTripsToEach(state, drives, Request);
 }
-BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(RoundSeconds(5.0));
+BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // Two threads that wake each other in turn through eventfds, one round trip per
 // iteration: what a hop between threads costs here, in time and in processor time on
