@@ -106,27 +106,3 @@ inline double PlainSocketRoundTripsToEach(benchmark::State& State,
   State.counters["us_per_round_trip"] = processor * 1e6 / done;
   return rate;
 }
-
-// Loopback round trips change by several times from one second to the next on a shared
-// machine, as the processes land on the processors: a loop of ours and its plain peer
-// are set beside each other only by rounds close in time. These register the benchmarks
-// to run in turns, Rounds times each, and set each round of one beside the round of the
-// other with the same number.
-using TBenchLoop = std::pair<const char*, void (*)(benchmark::State&)>;
-inline void RegisterInTurns(int Rounds, const std::vector<TBenchLoop>& Loops) {
-  for (int i = 0; i < BenchRounds(Rounds); ++i)
-    for (const auto& [name, loop] : Loops)
-      benchmark::RegisterBenchmark(name, loop)->UseRealTime()->MinTime(BenchSeconds(1.0));
-}
-
-// The median over the rounds of the "round_trips_per_s" of Ours divided by that of Peer;
-// 0 when either did not run.
-inline double MedianRoundRatio(const TMeanTimes& Times, const std::string& Ours, const std::string& Peer) {
-  const auto ours = Times.Counters.find(Ours), peer = Times.Counters.find(Peer);
-  if (ours == Times.Counters.end() || peer == Times.Counters.end()) return 0;
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < std::min(ours->second.size(), peer->second.size()); ++i)
-    if (const double p = peer->second[i].at("round_trips_per_s"); p > 0)
-      ratios.push_back(ours->second[i].at("round_trips_per_s") / p);
-  return ratios.empty() ? 0 : Median(ratios);
-}

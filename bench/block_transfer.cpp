@@ -110,6 +110,7 @@ void RunTransfer(TRig& Rig, TBlockTransfer& Transfer, std::int64_t& Bytes, std::
 void Report(benchmark::State& State, TTransferFigure& Figure, std::int64_t Bytes, std::int64_t Failed, double Seconds) {
   Figure.BytesPerSecond = Bytes / Seconds;
   State.SetBytesProcessed(Bytes);
+  State.counters["rate_bytes_per_s"] = Figure.BytesPerSecond;
   State.counters["line_limit_bytes_per_s"] = Figure.LineLimit;
   State.counters["failed"] = static_cast<double>(Failed);
 }
@@ -146,7 +147,8 @@ void BM_BlockReadOverSerial(benchmark::State& state) {
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   TalkClient()->PutActor(actor);
 }
-BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+// Held to a limit worked out, not measured: one round.
+BENCHMARK(BM_BlockReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0))->Repetitions(1);
 
 // 64 KiB read by a reader of class TReader, whose requests Pattern of the service makes.
 template <class TReader>
@@ -169,7 +171,7 @@ void ReadOverSerial(benchmark::State& state, TTransferFigure& Figure,
 void BM_BlockReaderOverSerial(benchmark::State& state) {
   ReadOverSerial<TBlockReader>(state, GReader, &TBasicTalkService::FGetMemoryBlock);
 }
-BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_BlockReaderOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0))->Repetitions(1);
 
 // 64 KiB written into the RAM by the block writer: one batch of 265 block writes.
 void BM_BlockWriterOverSerial(benchmark::State& state) {
@@ -187,13 +189,13 @@ void BM_BlockWriterOverSerial(benchmark::State& state) {
   Report(state, GWriter, bytes, failed,
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
-BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_BlockWriterOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0))->Repetitions(1);
 
 // 64 KiB of flash read by the flash reader, the peer of the script below.
 void BM_FlashBlockReaderOverSerial(benchmark::State& state) {
   ReadOverSerial<TFlashBlockReader>(state, GFlashReader, &TBasicTalkService::FGetFlashMemoryBlock);
 }
-BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_FlashBlockReaderOverSerial)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 // The script classes on the rig's device: a storage manager on a folder of its own that
 // holds the script, the script tasks' factory and manager.
@@ -247,23 +249,25 @@ void BM_ScriptFlashReadOverSerial(benchmark::State& state) {
   Report(state, GScript, bytes, failed,
          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
-BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_ScriptFlashReadOverSerial)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
   PrintLineShare("raw actor, " + std::to_string(GBlockSize) + "-byte block reads", Baud, GRawRead, 0.9);
   PrintLineShare("64 KiB read by the block reader", Baud, GReader, 0.9);
   PrintLineShare("64 KiB written by the block writer", Baud, GWriter, 0.9);
   PrintLineShare("64 KiB of flash read by the flash reader", Baud, GFlashReader, 0.9);
-  if (GScript.BytesPerSecond > 0 && GFlashReader.BytesPerSecond > 0)
-    PrintGoalLine(GScript.BytesPerSecond / GFlashReader.BytesPerSecond, AtLeast(0.95),
-                  "64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "
-                  "reader %.0f: %.3f of it",
-                  GScript.BytesPerSecond, GFlashReader.BytesPerSecond,
-                  GScript.BytesPerSecond / GFlashReader.BytesPerSecond);
+  const std::string script = "BM_ScriptFlashReadOverSerial", reader = "BM_FlashBlockReaderOverSerial";
+  const TRoundFigure rate = Counter("rate_bytes_per_s");
+  if (const TRatio ratio = times.Ratio(script, reader, rate))
+    PrintRatioLine(ratio, AtLeast(0.95),
+                   "64 KiB of flash read by a script (ReadFlashBlock, GetHexData): %.0f bytes/s, the bare flash "
+                   "reader %.0f: %.3f of it",
+                   times.MedianOf(script, rate), times.MedianOf(reader, rate), ratio.Value);
   return 0;
 }

@@ -24,7 +24,6 @@ namespace {
 // The share of the floor's passes the cyclic read reaches at least.
 constexpr double PassesGoal = 0.9;
 
-double GPasses = 0, GRoundTrips = 0;
 std::size_t GListLength = 0;
 
 // The control panel tests' world, driven by hand: a drive of the bundled profile logged
@@ -73,34 +72,40 @@ void BM_CyclicPassesOverUdp(benchmark::State& state) {
     rig.Until([&] { return panel.PassCount() > before; });
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  GPasses = static_cast<double>(panel.PassCount() - first) / seconds;
   GListLength = panel.CyclicReadVarItemList().size();
+  state.counters["passes_per_s"] = static_cast<double>(panel.PassCount() - first) / seconds;
   state.counters["all_valid"] = panel.FAllVariablesValid;
   state.counters["list_length"] = static_cast<double>(GListLength);
 }
-BENCHMARK(BM_CyclicPassesOverUdp)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_CyclicPassesOverUdp)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 // A read of the actual position (variable 6007) and its answer of 4 bytes.
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   drivesim::TDriveSim sim({"--udp4", "--log=/dev/null"});
-  GRoundTrips = PlainSocketRoundTrips(state, sim.Udp4Addresses()[0], sim.Udp4Ports()[0],
-                                      std::string("\x88\x01\x77\x17", 4), 6);
+  PlainSocketRoundTrips(state, sim.Udp4Addresses()[0], sim.Udp4Ports()[0], std::string("\x88\x01\x77\x17", 4), 6);
 }
-BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(BenchSeconds(1.0));
+BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(RoundSeconds(1.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
-  if (GPasses > 0 && GRoundTrips > 0) {
-    const double floor = 1.0 / (static_cast<double>(GListLength) *
-                                (static_cast<double>(CyclicReadPause) / 1000 + 1.0 / GRoundTrips));
-    PrintGoalLine(GPasses / floor, AtLeast(PassesGoal),
-                  "control panel's cyclic read of %zu variables over UDP loopback, one a cycle: %.2f passes/s, "
-                  "the floor allows %.2f: %.3f of it",
-                  GListLength, GPasses, floor, GPasses / floor);
-  }
+  // The passes a second that the pause after each read and a plain round trip allow.
+  const auto floor = [](const TRound& Round) {
+    const double trips = Counter("round_trips_per_s")(Round);
+    return trips > 0 ? 1.0 / (static_cast<double>(GListLength) *
+                              (static_cast<double>(CyclicReadPause) / 1000 + 1.0 / trips))
+                     : 0.0;
+  };
+  const std::string passes = "BM_CyclicPassesOverUdp", plain = "BM_UdpPlainSocketRoundTrip";
+  if (const TRatio ratio = times.Ratio(passes, Counter("passes_per_s"), plain, floor))
+    PrintRatioLine(ratio, AtLeast(PassesGoal),
+                   "control panel's cyclic read of %zu variables over UDP loopback, one a cycle: %.2f passes/s, "
+                   "the floor allows %.2f: %.3f of it",
+                   GListLength, times.MedianCounter(passes, "passes_per_s"), times.MedianOf(plain, floor),
+                   ratio.Value);
   return 0;
 }

@@ -32,8 +32,6 @@ struct TRig : TBenchDrive {
 };
 
 TRig* GRig = nullptr;
-// The mean times of a table read and of a plain round trip, in seconds.
-double GTableRead = 0, GPlainTrip = 0;
 
 // The time of Count plain round trips of one 8-byte block each, read by the block reader
 // alone, nothing else.
@@ -85,27 +83,27 @@ void BM_ReadTable(benchmark::State& State) {
     plainSeconds += PlainRoundTrips(plain, TableBlocks);
   }
   const auto reads = static_cast<double>(std::max<std::int64_t>(State.iterations(), 1));
-  GTableRead = tableSeconds / reads;
-  GPlainTrip = plainSeconds / (reads * TableBlocks);
+  // The round's mean times of a table read's block and of a plain round trip.
   State.counters["blocks"] = TableBlocks;
   State.counters["failed"] = static_cast<double>(failed);
-  State.counters["plain_trip_us"] = GPlainTrip * 1e6;
+  State.counters["block_us"] = tableSeconds * 1e6 / (reads * TableBlocks);
+  State.counters["plain_trip_us"] = plainSeconds * 1e6 / (reads * TableBlocks);
 }
-BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(RoundSeconds(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  if (GTableRead <= 0 || GPlainTrip <= 0) return 0;
-  const double perBlock = GTableRead / TableBlocks;
-  const double ratio = perBlock / GPlainTrip;
-  PrintGoalLine(ratio, AtMost(1.2),
-                "Read Drive over loopback UDP: %.3f ms per block, the pacing's plain round trip %.3f ms "
-                "(its 20 ms waits end at the answer): %.2fx",
-                perBlock * 1000, GPlainTrip * 1000, ratio);
+  const std::string read = "BM_ReadTable";
+  if (const TRatio ratio = times.Ratio(read, Counter("block_us"), read, Counter("plain_trip_us")))
+    PrintRatioLine(ratio, AtMost(1.2),
+                   "Read Drive over loopback UDP: %.3f ms per block, the pacing's plain round trip %.3f ms "
+                   "(its 20 ms waits end at the answer): %.2fx",
+                   times.MedianCounter(read, "block_us") / 1000, times.MedianCounter(read, "plain_trip_us") / 1000,
+                   ratio.Value);
   return 0;
 }

@@ -89,17 +89,17 @@ BENCHMARK(BM_Polyline)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TheRig = std::make_unique<TChartRig>();
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   TheRig.reset();
   const double chart = times.CpuSeconds["BM_ChartRepaint"], polyline = times.CpuSeconds["BM_Polyline"];
   std::printf("\n");
-  if (chart > 0 && polyline > 0)
-    PrintGoalLine(polyline / chart, AtLeast(0.5),
-                  "chart repaint, 16001 setpoints %9.3f ms   drawPolyline %9.3f ms   rate %.2fx of the polyline's",
-                  chart * 1e3, polyline * 1e3, polyline / chart);
+  if (const TRatio rate = times.Ratio("BM_Polyline", "BM_ChartRepaint", CpuTime))
+    PrintRatioLine(rate, AtLeast(0.5),
+                   "chart repaint, 16001 setpoints %9.3f ms   drawPolyline %9.3f ms   rate %.2fx of the polyline's",
+                   chart * 1e3, polyline * 1e3, rate.Value);
   benchmark::Shutdown();
   return 0;
 }

@@ -170,7 +170,7 @@ BENCHMARK(BM_PlainLoop)->Apply(AllCases)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunWithRig(GRig, times);
   std::printf("\n");
@@ -179,12 +179,12 @@ int main(int argc, char** argv) {
     const double fresh = times.CpuSeconds["BM_Wizard" + arg];
     const double refill = times.CpuSeconds["BM_WizardRefill" + arg];
     const double plain = times.CpuSeconds["BM_PlainLoop" + arg];
-    if (fresh > 0 && plain > 0)
-      PrintGoalLine(fresh / plain, AtMost(3), "%-18s %d setpoints, fresh curve %8.1f us   plain loop %8.1f us   %.2fx",
-                    Cases()[i].Wizard, Points, fresh * 1e6, plain * 1e6, fresh / plain);
-    if (refill > 0 && plain > 0)
-      PrintSummaryLine("%-18s %d setpoints, refilled    %8.1f us   plain loop %8.1f us   %.2fx", Cases()[i].Wizard,
-                       Points, refill * 1e6, plain * 1e6, refill / plain);
+    if (const TRatio ratio = times.Ratio("BM_Wizard" + arg, "BM_PlainLoop" + arg, CpuTime))
+      PrintRatioLine(ratio, AtMost(3), "%-18s %d setpoints, fresh curve %8.1f us   plain loop %8.1f us   %.2fx",
+                     Cases()[i].Wizard, Points, fresh * 1e6, plain * 1e6, ratio.Value);
+    if (const TRatio ratio = times.Ratio("BM_WizardRefill" + arg, "BM_PlainLoop" + arg, CpuTime))
+      PrintRatioLine(ratio, std::nullopt, "%-18s %d setpoints, refilled    %8.1f us   plain loop %8.1f us   %.2fx",
+                     Cases()[i].Wizard, Points, refill * 1e6, plain * 1e6, ratio.Value);
   }
   benchmark::Shutdown();
   return 0;

@@ -123,7 +123,7 @@ BENCHMARK(BM_Polyline)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TheRig = std::make_unique<TRig>();
   // A frame drawn from the kept layers, saved for a look beside another build's.
   if (const QString shot = qEnvironmentVariable("VT_DASHBOARD_FRAME"); !shot.isEmpty()) {
@@ -132,13 +132,13 @@ int main(int argc, char** argv) {
     TheRig->Image.save(shot);
   }
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   TheRig.reset();
   const double frame = times.CpuSeconds["BM_DashboardFrame"], polyline = times.CpuSeconds["BM_Polyline"];
   std::printf("\n");
-  if (frame > 0 && polyline > 0)
-    PrintGoalLine(frame / polyline, AtMost(1.5), "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx",
-                  "dashboard frame, six boxes", frame * 1e3, "drawPolyline", polyline * 1e3, frame / polyline);
+  if (const TRatio ratio = times.Ratio("BM_DashboardFrame", "BM_Polyline", CpuTime))
+    PrintRatioLine(ratio, AtMost(1.5), "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx", "dashboard frame, six boxes",
+                   frame * 1e3, "drawPolyline", polyline * 1e3, ratio.Value);
   benchmark::Shutdown();
   return 0;
 }

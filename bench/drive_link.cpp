@@ -37,10 +37,6 @@ constexpr std::uint32_t Baud = 38400;
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-// The rates measured, for the lines printed at the end.
-double GSerialRate = 0, GSerialPlainRate = 0;
-// The UDP link and its plain loop run in turns (see RegisterInTurns).
-constexpr int UdpRounds = 5;
 
 drivesim::TDriveSim& Drives() {
   static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--udp4", "--log=/dev/null"});
@@ -161,11 +157,11 @@ void BM_SerialLinkRoundTrip(benchmark::State& state) {
   port->Open(rig.Talk.get(), rig.Manager.get());
   auto* link = rig.Keep(std::make_unique<TTalkDevice>(path, port, 0, rig.Main.get(), 0));
   auto* trips = rig.Keep(std::make_unique<TRoundTrips>(rig.Talk.get(), link));
-  GSerialRate = MeasureLoop(state, *trips);
+  MeasureLoop(state, *trips);
   state.counters["line_limit_per_s"] = LineLimit();
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
-BENCHMARK(BM_SerialLinkRoundTrip)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_SerialLinkRoundTrip)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 // The terminal of the drive, raw, once the line is quiet: an answer to a request of the
 // benchmark before, which ended with one on its way, is dropped rather than taken for the
@@ -191,7 +187,7 @@ void BM_SerialPlainLoopRoundTrip(benchmark::State& state) {
   const std::size_t answer = RsFrame(std::string(AnswerSize, '\0')).size();
   std::int64_t lost = 0;
   char buffer[64];
-  GSerialPlainRate = Measure(state, [&] {
+  Measure(state, [&] {
     [[maybe_unused]] auto n = write(fd, frame.data(), frame.size());
     std::size_t got = 0;
     while (got < answer) {
@@ -204,7 +200,7 @@ void BM_SerialPlainLoopRoundTrip(benchmark::State& state) {
   state.counters["lost"] = static_cast<double>(lost);
   close(fd);
 }
-BENCHMARK(BM_SerialPlainLoopRoundTrip)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_SerialPlainLoopRoundTrip)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 void BM_UdpLinkRoundTrip(benchmark::State& state) {
   TTalkRig rig;
@@ -216,10 +212,12 @@ void BM_UdpLinkRoundTrip(benchmark::State& state) {
   MeasureLoop(state, *trips);
   state.counters["lost"] = static_cast<double>(trips->Lost);
 }
+BENCHMARK(BM_UdpLinkRoundTrip)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_UdpPlainSocketRoundTrip(benchmark::State& state) {
   PlainSocketRoundTrips(state, "127.0.0.1", Drives().Udp4Ports()[0], Request, AnswerSize);
 }
+BENCHMARK(BM_UdpPlainSocketRoundTrip)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // The UDP link's goal: on a quiet machine (a load average below a quarter of the
 // processors) it keeps up with the plain loop, on a loaded one the talk thread's wakes
@@ -233,28 +231,24 @@ TGoal UdpGoal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RegisterInTurns(UdpRounds, {{"BM_UdpLinkRoundTrip", BM_UdpLinkRoundTrip},
-                              {"BM_UdpPlainSocketRoundTrip", BM_UdpPlainSocketRoundTrip}});
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   benchmark::Shutdown();
-  const double udpLink = times.MedianCounter("BM_UdpLinkRoundTrip", "round_trips_per_s");
-  const double udpPlain = times.MedianCounter("BM_UdpPlainSocketRoundTrip", "round_trips_per_s");
-  const double udpRatio = MedianRoundRatio(times, "BM_UdpLinkRoundTrip", "BM_UdpPlainSocketRoundTrip");
-  if (GSerialRate > 0)
-    PrintGoalLine(GSerialRate / LineLimit(), AtLeast(0.9),
-                  "serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit", Baud,
-                  GSerialRate, LineLimit(), GSerialRate / LineLimit());
+  const TRoundFigure rate = Counter("round_trips_per_s");
+  const auto limit = [](const TRound&) { return LineLimit(); };
+  const std::string link = "BM_SerialLinkRoundTrip", plainLoop = "BM_SerialPlainLoopRoundTrip";
+  if (const TRatio ratio = times.Ratio(link, rate, link, limit))
+    PrintRatioLine(ratio, AtLeast(0.9),
+                   "serial link at %u baud: %.1f round trips/s, the line allows %.1f: %.3f of the limit", Baud,
+                   times.MedianOf(link, rate), LineLimit(), ratio.Value);
   // The limit holds only if a loop with nothing in the way stays below it.
-  if (GSerialPlainRate > 0)
-    PrintGoalLine(GSerialPlainRate / LineLimit(), AtMost(1.0),
-                  "plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit", GSerialPlainRate,
-                  GSerialPlainRate / LineLimit());
-  if (udpRatio > 0)
-    PrintGoalLine(udpRatio, UdpGoal(),
-                  "UDP link: %.0f round trips/s beside %.0f of a plain socket loop (medians of %d rounds in turn), "
-                  "each round beside the plain one after it: %.3f (median)",
-                  udpLink, udpPlain, UdpRounds, udpRatio);
+  if (const TRatio ratio = times.Ratio(plainLoop, rate, plainLoop, limit))
+    PrintRatioLine(ratio, AtMost(1.0), "plain terminal loop to the same drive: %.1f round trips/s, %.3f of the limit",
+                   times.MedianOf(plainLoop, rate), ratio.Value);
+  const std::string udp = "BM_UdpLinkRoundTrip", udpPlain = "BM_UdpPlainSocketRoundTrip";
+  if (const TRatio ratio = times.Ratio(udp, udpPlain, rate))
+    PrintRatioLine(ratio, UdpGoal(), "UDP link: %.0f round trips/s beside %.0f of a plain socket loop: %.3f",
+                   times.MedianOf(udp, rate), times.MedianOf(udpPlain, rate), ratio.Value);
   return 0;
 }

@@ -125,7 +125,7 @@ void BM_DecodeFullMessageLog(benchmark::State& state) {
   GMessages = rig.Service->MsgCount();
   state.counters["messages"] = GMessages;
 }
-BENCHMARK(BM_DecodeFullMessageLog)->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_DecodeFullMessageLog)->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(2.0));
 
 // The peer's sources: by id, the source's caption and, by value, the caption of its
 // records of that value, joined.
@@ -238,22 +238,22 @@ void BM_PlainDecode(benchmark::State& state) {
   GPlainMessages = list.size();
   state.counters["messages"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(2.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   benchmark::Shutdown();
-  const double ours = times.CpuSeconds["BM_DecodeFullMessageLog/min_time:2.000"];
-  const double plain = times.CpuSeconds["BM_PlainDecode/min_time:2.000"];
-  if (ours > 0 && plain > 0)
-    PrintGoalLine(ours / plain, AtMost(3),
-                  "decoding and inserting a %d-entry message log (%d listed) %.1f ms   plain decode into a sorted "
-                  "vector (%zu listed) %.1f ms   %.2fx",
-                  Entries, GMessages, ours * 1000, GPlainMessages, plain * 1000, ours / plain);
+  const double ours = times.CpuSeconds["BM_DecodeFullMessageLog"];
+  const double plain = times.CpuSeconds["BM_PlainDecode"];
+  if (const TRatio ratio = times.Ratio("BM_DecodeFullMessageLog", "BM_PlainDecode", CpuTime))
+    PrintRatioLine(ratio, AtMost(3),
+                   "decoding and inserting a %d-entry message log (%d listed) %.1f ms   plain decode into a sorted "
+                   "vector (%zu listed) %.1f ms   %.2fx",
+                   Entries, GMessages, ours * 1000, GPlainMessages, plain * 1000, ratio.Value);
   const double line = static_cast<double>(Entries) * EntrySize * 10 / Baud;
   if (ours > 0)
     PrintGoalLine(ours / line, AtMost(0.01),

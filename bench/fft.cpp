@@ -71,16 +71,16 @@ BENCHMARK(BM_FFTW)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   const double ours = times.CpuSeconds["BM_Spectrum"];
   std::printf("\n");
 #if VT_HAVE_FFTW
   const double fftw = times.CpuSeconds["BM_FFTW"];
-  if (ours > 0 && fftw > 0)
-    PrintGoalLine(ours / fftw, AtMost(1.5), "spectrum of %zu samples %9.1f us   FFTW 3 real, mirrored %9.1f us   %.2fx",
-                  Samples, ours * 1e6, fftw * 1e6, ours / fftw);
+  if (const TRatio ratio = times.Ratio("BM_Spectrum", "BM_FFTW", CpuTime))
+    PrintRatioLine(ratio, AtMost(1.5), "spectrum of %zu samples %9.1f us   FFTW 3 real, mirrored %9.1f us   %.2fx",
+                   Samples, ours * 1e6, fftw * 1e6, ratio.Value);
 #else
   if (ours > 0) PrintSummaryLine("spectrum of %zu samples %9.1f us   (FFTW 3 not installed: no peer)", Samples, ours * 1e6);
 #endif

@@ -71,15 +71,15 @@ BENCHMARK(BM_ContinuedFraction);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
+  RunRounds(summary);
   const double ours = summary.CpuSeconds["BM_GearRatioSearch"];
   const double peer = summary.CpuSeconds["BM_ContinuedFraction"];
   benchmark::Shutdown();
-  if (ours > 0 && peer > 0)
-    PrintGoalLine(ours / peer, AtMost(2), "worst gear ratio search %.3f us   continued-fraction search %.3f us   %.2fx",
-                  ours * 1e6, peer * 1e6, ours / peer);
+  if (const TRatio ratio = summary.Ratio("BM_GearRatioSearch", "BM_ContinuedFraction", CpuTime))
+    PrintRatioLine(ratio, AtMost(2), "worst gear ratio search %.3f us   continued-fraction search %.3f us   %.2fx",
+                   ours * 1e6, peer * 1e6, ratio.Value);
   if (ours > 0) PrintGoalLine(ours * 1e3, AtMost(GoalMs), "worst gear ratio search %.6f ms", ours * 1e3);
   return 0;
 }

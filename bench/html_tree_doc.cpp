@@ -119,18 +119,17 @@ BENCHMARK(BM_PlainStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  double docMs = 0, plainMs = 0;
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
   RunWithRig(GRig, summary);
-  docMs = summary.Seconds["BM_HtmlTreeDoc/real_time"] * 1000;
-  plainMs = summary.Seconds["BM_PlainStream/real_time"] * 1000;
+  const double docMs = summary.Seconds["BM_HtmlTreeDoc"] * 1000;
+  const double plainMs = summary.Seconds["BM_PlainStream"] * 1000;
   benchmark::Shutdown();
-  const double ratio = plainMs > 0 ? docMs / plainMs : 0.0;
-  PrintGoalLine(ratio, AtMost(3),
-                "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
-                "%.1f ms",
-                5 * PerLayer, GBytes, docMs, ratio, plainMs);
+  const TRatio ratio = summary.Ratio("BM_HtmlTreeDoc", "BM_PlainStream", WallTime);
+  PrintRatioLine(ratio, AtMost(3),
+                 "HTML reference of 5 layers of %d parameters (%zu bytes) in %.1f ms = %.2f x the plain stream's "
+                 "%.1f ms",
+                 5 * PerLayer, GBytes, docMs, ratio.Value, plainMs);
   PrintGoalLine(docMs, AtMost(1000), "HTML reference of 5 layers of %d parameters in %.1f ms", 5 * PerLayer, docMs);
   return 0;
 }

@@ -85,11 +85,6 @@ struct TRig : TBenchDrive {
   const std::string HexFile = (std::filesystem::temp_directory_path() / "vt_bench_loader.h86").string();
 };
 TRig* GRig = nullptr;
-// The median times of a write through the loader and of the plain block writer's, in
-// seconds: a pass that a burst of load on the shared machine met counts no more than any
-// other.
-double GLoaderWrite = 0, GPlainWrite = 0;
-
 double SecondsSince(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
@@ -120,13 +115,14 @@ void BM_LoaderWriteFlash(benchmark::State& state) {
     rig.WriteBlocks();
     writerSeconds.push_back(SecondsSince(writerStart));
   }
-  GLoaderWrite = Median(loaderSeconds);
-  GPlainWrite = Median(writerSeconds);
+  // The medians of the round's passes: one that a burst of load on the shared machine met
+  // counts no more than any other.
   state.SetBytesProcessed(state.iterations() * ImageSize);
   state.counters["failed"] = static_cast<double>(failed);
-  state.counters["plain_writer_ms"] = GPlainWrite * 1000;
+  state.counters["loader_ms"] = Median(loaderSeconds) * 1000;
+  state.counters["plain_writer_ms"] = Median(writerSeconds) * 1000;
 }
-BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_LoaderWriteFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(RoundSeconds(2.0));
 
 void BM_HexParse(benchmark::State& state) {
   TIntelHexReader reader;
@@ -235,21 +231,18 @@ BENCHMARK(BM_PlainHexDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
-  const double loader = GLoaderWrite, writer = GPlainWrite;
-  const double parse = times.Seconds["BM_HexParse/real_time"];
-  const double plain = times.Seconds["BM_PlainHexDecoder/real_time"];
-  if (loader > 0 && writer > 0)
-    PrintGoalLine(writer / loader, AtLeast(0.95),
-                  "256 KiB into flash over UDP through the loader in %.1f ms = %.2f x the plain block writer's rate "
-                  "(%.1f ms)",
-                  loader * 1000, writer / loader, writer * 1000);
-  if (parse > 0 && plain > 0)
-    PrintGoalLine(parse / plain, AtMost(2),
-                  "1 MiB Intel-HEX file read in %.2f ms = %.2f x a plain HEX decoder (%.2f ms)", parse * 1000,
-                  parse / plain, plain * 1000);
+  const std::string write = "BM_LoaderWriteFlash";
+  if (const TRatio rate = times.Ratio(write, Counter("plain_writer_ms"), write, Counter("loader_ms")))
+    PrintRatioLine(rate, AtLeast(0.95),
+                   "256 KiB into flash over UDP through the loader in %.1f ms = %.2f x the plain block writer's rate "
+                   "(%.1f ms)",
+                   times.MedianCounter(write, "loader_ms"), rate.Value, times.MedianCounter(write, "plain_writer_ms"));
+  if (const TRatio ratio = times.Ratio("BM_HexParse", "BM_PlainHexDecoder", WallTime))
+    PrintRatioLine(ratio, AtMost(2), "1 MiB Intel-HEX file read in %.2f ms = %.2f x a plain HEX decoder (%.2f ms)",
+                   times.Seconds["BM_HexParse"] * 1000, ratio.Value, times.Seconds["BM_PlainHexDecoder"] * 1000);
   return 0;
 }

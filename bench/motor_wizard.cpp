@@ -170,20 +170,20 @@ BENCHMARK(BM_ReadPlain)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  const double one = summary.CpuSeconds["BM_Init/1/real_time"] * 1e3;
-  const double two = summary.CpuSeconds["BM_Init/2/real_time"] * 1e3;
+  RunRounds(summary);
+  const double one = summary.CpuSeconds["BM_Init/1"] * 1e3;
+  const double two = summary.CpuSeconds["BM_Init/2"] * 1e3;
   benchmark::Shutdown();
-  const double plain = summary.CpuSeconds["BM_ReadPlain/1/real_time"] * 1e3;
-  if (one > 0 && plain > 0)
-    PrintGoalLine(one / plain, AtMost(3),
-                  "motor wizard Init of %d parameters and %d values %.1f ms   SL decoder into plain maps %.1f ms   "
-                  "%.2fx",
-                  Parameters, Values, one, plain, one / plain);
+  const double plain = summary.CpuSeconds["BM_ReadPlain/1"] * 1e3;
+  if (const TRatio ratio = summary.Ratio("BM_Init/1", "BM_ReadPlain/1", CpuTime))
+    PrintRatioLine(ratio, AtMost(3),
+                   "motor wizard Init of %d parameters and %d values %.1f ms   SL decoder into plain maps %.1f ms   "
+                   "%.2fx",
+                   Parameters, Values, one, plain, ratio.Value);
   if (one > 0) PrintGoalLine(one, AtMost(100), "motor wizard Init of %d parameters in %.1f ms", Parameters, one);
-  if (one > 0 && two > 0)
-    PrintGoalLine(two / one, AtMost(2.5), "motor wizard Init of twice the file in %.1f ms = %.2f x", two, two / one);
+  if (const TRatio ratio = summary.Ratio("BM_Init/2", "BM_Init/1", CpuTime))
+    PrintRatioLine(ratio, AtMost(2.5), "motor wizard Init of twice the file in %.1f ms = %.2f x", two, ratio.Value);
   return 0;
 }

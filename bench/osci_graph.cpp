@@ -285,14 +285,13 @@ BENCHMARK(BM_Envelope)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(bench
 BENCHMARK(BM_Polyline)->ArgName("view")->Arg(vwWhole)->Arg(vwZoomed)->Unit(benchmark::kMillisecond);
 
 // The window's frame beside a peer's; Goal bounds the ratio when there is one.
-void Compare(const char* What, double Ours, double Peer, const char* PeerName, const TGoal* Goal) {
-  if (Ours <= 0 || Peer <= 0) return;
-  const char* format = "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx";
-  if (Goal)
-    PrintGoalLine(Ours / Peer, *Goal, format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
-  else
-    PrintSummaryLine("%-30s %9.2f ms   %-24s %9.2f ms   %.2fx   (for comparison)", What, Ours * 1e3, PeerName,
-                     Peer * 1e3, Ours / Peer);
+void Compare(const TMeanTimes& Times, const char* What, const std::string& Ours, const std::string& Peer,
+             const char* PeerName, const TGoal* Goal) {
+  const TRatio ratio = Times.Ratio(Ours, Peer, CpuTime);
+  if (!ratio) return;
+  const double ours = Times.CpuSeconds.at(Ours), peer = Times.CpuSeconds.at(Peer);
+  PrintRatioLine(ratio, Goal ? std::optional(*Goal) : std::nullopt, "%-30s %9.2f ms   %-24s %9.2f ms   %.2fx%s", What,
+                 ours * 1e3, PeerName, peer * 1e3, ratio.Value, Goal ? "" : "   (for comparison)");
 }
 
 }  // namespace
@@ -300,25 +299,23 @@ void Compare(const char* What, double Ours, double Peer, const char* PeerName, c
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TheRig = std::make_unique<TGraphRig>();
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   TheRig.reset();
-  std::map<std::string, double>& seconds = times.CpuSeconds;
   std::printf("\n");
   const TGoal goal = AtMost(1.3);
   const auto envelope = [&](const char* What, const char* Ours, const char* Peer) {
-    Compare(What, seconds[Ours], seconds[Peer], "min/max envelope", &goal);
+    Compare(times, What, Ours, Peer, "min/max envelope", &goal);
   };
   envelope("graph window, whole recording", "BM_GraphWindow/view:0", "BM_Envelope/view:0");
   envelope("graph window, zoomed 1/100", "BM_GraphWindow/view:1", "BM_Envelope/view:1");
   envelope("graph window, one pan step", "BM_GraphWindow/view:2", "BM_Envelope/view:0");
   envelope("graph window without cursors", "BM_GraphWindow/view:3", "BM_Envelope/view:0");
-  Compare("graph window, whole recording", seconds["BM_GraphWindow/view:0"], seconds["BM_Polyline/view:0"],
-          "drawPolyline", nullptr);
-  Compare("graph window, zoomed 1/100", seconds["BM_GraphWindow/view:1"], seconds["BM_Polyline/view:1"],
-          "drawPolyline", nullptr);
+  Compare(times, "graph window, whole recording", "BM_GraphWindow/view:0", "BM_Polyline/view:0", "drawPolyline",
+          nullptr);
+  Compare(times, "graph window, zoomed 1/100", "BM_GraphWindow/view:1", "BM_Polyline/view:1", "drawPolyline", nullptr);
   benchmark::Shutdown();
   return 0;
 }

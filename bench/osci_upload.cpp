@@ -39,7 +39,7 @@ struct TFigure {
   double BytesPerSecond = 0;
   double Peer = 0;
 };
-TFigure GSerial, GUdp;
+TFigure GSerial;
 
 // "BOX1" logged in to a drive with its oscilloscope, the talk service's patterns and the
 // buffer address of every channel.
@@ -110,7 +110,12 @@ void BM_UploadOverSerial(benchmark::State& state) {
   MeasureUploads(state, rig, GSerial);
   state.counters["line_limit_bytes_per_s"] = GSerial.Peer;
 }
-BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
+// Against a limit worked out, not measured: one round, whose upload alone takes 18 s.
+BENCHMARK(BM_UploadOverSerial)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchSeconds(5.0))
+    ->Repetitions(1);
 
 // The plain loop on the drive of a rig on loopback UDP: the upload's block reads, the same
 // requests for the same bytes, through a connected socket, each after the last one's
@@ -168,30 +173,32 @@ void BM_UploadOverUdp(benchmark::State& state) {
   }
   // By the medians of the passes: one that a burst of load on the shared machine met
   // counts no more than any other. A failed upload counts no bytes.
-  GUdp.BytesPerSecond = failed ? 0 : RecordingBytes / Median(uploadSeconds);
-  GUdp.Peer = RecordingBytes / Median(plainSeconds);
   state.SetBytesProcessed(bytes);
   state.counters["failed"] = static_cast<double>(failed);
-  state.counters["plain_bytes_per_s"] = GUdp.Peer;
+  state.counters["upload_bytes_per_s"] = failed ? 0 : RecordingBytes / Median(uploadSeconds);
+  state.counters["plain_bytes_per_s"] = RecordingBytes / Median(plainSeconds);
   state.counters["plain_lost"] = static_cast<double>(lost);
 }
-BENCHMARK(BM_UploadOverUdp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_UploadOverUdp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
     PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
                   "upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: "
                   "%.3f of the limit",
                   RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
-  if (GUdp.BytesPerSecond > 0 && GUdp.Peer > 0)
-    PrintGoalLine(GUdp.BytesPerSecond / GUdp.Peer, AtLeast(0.5),
-                  "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
-                  "%.3f of them",
-                  RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
+  const std::string udp = "BM_UploadOverUdp";
+  if (const TRatio ratio = times.Ratio(udp, Counter("upload_bytes_per_s"), udp, Counter("plain_bytes_per_s")))
+    PrintRatioLine(ratio, AtLeast(0.5),
+                   "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
+                   "%.3f of them",
+                   RecordingBytes, times.MedianCounter(udp, "upload_bytes_per_s"),
+                   times.MedianCounter(udp, "plain_bytes_per_s"), ratio.Value);
   return 0;
 }

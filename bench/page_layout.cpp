@@ -280,20 +280,20 @@ void BM_EnvelopeLines(benchmark::State& State) {
   }
 }
 
-BENCHMARK(BM_TableReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(BenchRounds(2));
-BENCHMARK(BM_TextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(BenchRounds(2));
+// One document a round: the peer's takes seconds.
+BENCHMARK(BM_TableReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TextDocumentTableToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScopeGraphs)->ArgName("blocks")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeLines)->Unit(benchmark::kMillisecond);
 
 // Both figures and their ratio, when both benchmarks ran, against the ratio's goal, if any.
-void Compare(const char* What, double Ours, double Peer, const char* PeerName, std::optional<TGoal> Goal) {
-  if (Ours <= 0 || Peer <= 0) return;
-  const char* format = "%-28s %9.1f ms   %-26s %9.1f ms   %.2fx";
-  if (Goal)
-    PrintGoalLine(Ours / Peer, *Goal, format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
-  else
-    PrintSummaryLine(format, What, Ours * 1e3, PeerName, Peer * 1e3, Ours / Peer);
+void Compare(const TMeanTimes& Times, const char* What, const std::string& Ours, const std::string& Peer,
+             const char* PeerName, std::optional<TGoal> Goal) {
+  const TRatio ratio = Times.Ratio(Ours, Peer, CpuTime);
+  if (!ratio) return;
+  PrintRatioLine(ratio, Goal, "%-28s %9.1f ms   %-26s %9.1f ms   %.2fx", What, Times.CpuSeconds.at(Ours) * 1e3,
+                 PeerName, Times.CpuSeconds.at(Peer) * 1e3, ratio.Value);
 }
 
 }  // namespace
@@ -301,20 +301,20 @@ void Compare(const char* What, double Ours, double Peer, const char* PeerName, s
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  std::map<std::string, double>& seconds = times.CpuSeconds;
+  RunRounds(times);
   std::printf("\n");
-  Compare("10,000-row report to PDF", seconds["BM_TableReportToPdf/iterations:2"],
-          seconds["BM_TextDocumentTableToPdf/iterations:2"], "QTextDocument table to PDF", AtMost(0.2));
-  Compare("first layout of 10,000 rows", seconds["BM_ReportLayout/10000"], seconds["BM_ReportLayout/1000"],
+  Compare(times, "10,000-row report to PDF", "BM_TableReportToPdf", "BM_TextDocumentTableToPdf",
+          "QTextDocument table to PDF", AtMost(0.2));
+  Compare(times, "first layout of 10,000 rows", "BM_ReportLayout/10000", "BM_ReportLayout/1000",
           "first layout of 1,000 rows", AtMost(11));
-  const double graphs = seconds["BM_ScopeGraphs/blocks:1"];
-  Compare("8 x 65,535 points graphed", graphs, seconds["BM_EnvelopeLines"], "min/max envelope lines", AtMost(1.5));
-  if (graphs > 0) PrintGoalLine(graphs * 1e3, AtMost(16.7), "8 x 65,535 points graphed in %.1f ms", graphs * 1e3);
-  Compare("the same point by point", seconds["BM_ScopeGraphs/blocks:0"], seconds["BM_EnvelopeLines"],
-          "min/max envelope lines", std::nullopt);
+  Compare(times, "8 x 65,535 points graphed", "BM_ScopeGraphs/blocks:1", "BM_EnvelopeLines", "min/max envelope lines",
+          AtMost(1.5));
+  if (const double graphs = times.CpuSeconds["BM_ScopeGraphs/blocks:1"]; graphs > 0)
+    PrintGoalLine(graphs * 1e3, AtMost(16.7), "8 x 65,535 points graphed in %.1f ms", graphs * 1e3);
+  Compare(times, "the same point by point", "BM_ScopeGraphs/blocks:0", "BM_EnvelopeLines", "min/max envelope lines",
+          std::nullopt);
   benchmark::Shutdown();
   return 0;
 }

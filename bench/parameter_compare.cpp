@@ -136,18 +136,18 @@ BENCHMARK(BM_HashJoin)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   double compareUs = 0, joinUs = 0, fillMs = 0;
   TMeanTimes summary;
   RunWithRig(GRig, summary);
-  compareUs = summary.CpuSeconds["BM_CompareParameters/real_time"] * 1e6;
-  joinUs = summary.CpuSeconds["BM_HashJoin/real_time"] * 1e6;
-  fillMs = summary.CpuSeconds["BM_FillDeviceLists/real_time"] * 1e3;
+  compareUs = summary.CpuSeconds["BM_CompareParameters"] * 1e6;
+  joinUs = summary.CpuSeconds["BM_HashJoin"] * 1e6;
+  fillMs = summary.CpuSeconds["BM_FillDeviceLists"] * 1e3;
   benchmark::Shutdown();
-  const double ratio = joinUs > 0 ? compareUs / joinUs : 0.0;
-  PrintGoalLine(ratio, AtMost(2),
-                "parameter comparison of two devices of %d parameters (%zu differences) in %.0f us = %.2f x the "
-                "hash-map join's %.0f us; both lists built in %.1f ms",
-                Instances * PerInstance, GDifferences, compareUs, ratio, joinUs, fillMs);
+  const TRatio ratio = summary.Ratio("BM_CompareParameters", "BM_HashJoin", CpuTime);
+  PrintRatioLine(ratio, AtMost(2),
+                 "parameter comparison of two devices of %d parameters (%zu differences) in %.0f us = %.2f x the "
+                 "hash-map join's %.0f us; both lists built in %.1f ms",
+                 Instances * PerInstance, GDifferences, compareUs, ratio.Value, joinUs, fillMs);
   return 0;
 }

@@ -30,8 +30,6 @@ constexpr std::uint32_t Baud = 38400;
 const char* const BundledTrees[] = {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0", "VXIFETH_VX2_V2S0_0",
                                     "VXAPSERVO_VX2_V3S2_0"};
 
-double GRate = 0;
-double GLimit = 0;
 std::size_t GParameters = 0;
 
 // The values of one kind of list (ROM or RAM) in the order the login offers them,
@@ -120,24 +118,26 @@ void BM_LoginPreloadOverSerial(benchmark::State& state) {
     ++preloads;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  GRate = preloads / seconds;
-  GLimit = rig.LineLimit();
-  state.counters["line_limit_per_s"] = GLimit;
+  state.counters["preloads_per_s"] = preloads / seconds;
+  state.counters["line_limit_per_s"] = rig.LineLimit();
   state.counters["parameters"] = static_cast<double>(GParameters);
   state.counters["login_failed"] = rig.Service->ServiceStatus() == dsError;
 }
-BENCHMARK(BM_LoginPreloadOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_LoginPreloadOverSerial)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
-  if (GRate > 0)
-    PrintGoalLine(GRate / GLimit, AtLeast(0.97),
-                  "login preload of the bundled tree (%zu parameters) in list reads over a serial line at %u baud: "
-                  "%.2f preloads/s, the line allows %.2f: %.3f of the limit",
-                  GParameters, Baud, GRate, GLimit, GRate / GLimit);
+  const std::string login = "BM_LoginPreloadOverSerial";
+  if (const TRatio ratio = times.Ratio(login, Counter("preloads_per_s"), login, Counter("line_limit_per_s")))
+    PrintRatioLine(ratio, AtLeast(0.97),
+                   "login preload of the bundled tree (%zu parameters) in list reads over a serial line at %u baud: "
+                   "%.2f preloads/s, the line allows %.2f: %.3f of the limit",
+                   GParameters, Baud, times.MedianCounter(login, "preloads_per_s"),
+                   times.MedianCounter(login, "line_limit_per_s"), ratio.Value);
   return 0;
 }

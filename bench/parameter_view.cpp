@@ -109,13 +109,13 @@ BENCHMARK(BM_RefreshListView)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   double buildMs = 0;
   double refreshMs = 0;
   TMeanTimes summary;
   RunWithRig(GRig, summary);
-  buildMs = summary.Seconds["BM_BuildListView/real_time"] * 1000;
-  refreshMs = summary.Seconds["BM_RefreshListView/real_time"] * 1000;
+  buildMs = summary.Seconds["BM_BuildListView"] * 1000;
+  refreshMs = summary.Seconds["BM_RefreshListView"] * 1000;
   benchmark::Shutdown();
   PrintGoalLine(refreshMs / FrameMs, AtMost(RefreshGoalFrames),
                 "parameter list of %d rows refreshed in %.2f ms = %.2f frames of 60 Hz", Rows, refreshMs,

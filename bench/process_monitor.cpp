@@ -84,9 +84,9 @@ BENCHMARK(BM_CursorMove);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   const double move = times.CpuSeconds["BM_CursorMove"];
   const double decode = times.CpuSeconds["BM_DecodeBlock"];
   const double line = BlockSize * 10 / Baud;

@@ -172,22 +172,23 @@ void BM_IdleProgramCpu(benchmark::State& state) {
                   qt ? "Qt event loop" : "plain loop", cpu, wall, 100.0 * cpu / wall);
   }
 }
-BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// A goal of its own, no peer: one round of its 10 s windows.
+BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  const double ours = times.Seconds["BM_MessagesMainToThreadedScheduler/real_time"];
-  const double plain = times.Seconds["BM_CondVarPingPong/real_time"];
-  if (ours > 0 && plain > 0)
-    PrintGoalLine(plain / ours, AtLeast(0.9),
-                  "message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
-                  "ping-pong: %.3f",
-                  1 / ours, 1 / plain, plain / ours);
+  RunRounds(times);
+  const double ours = times.Seconds["BM_MessagesMainToThreadedScheduler"];
+  const double plain = times.Seconds["BM_CondVarPingPong"];
+  if (const TRatio ratio = times.Ratio("BM_CondVarPingPong", "BM_MessagesMainToThreadedScheduler", WallTime))
+    PrintRatioLine(ratio, AtLeast(0.9),
+                   "message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
+                   "ping-pong: %.3f",
+                   1 / ours, 1 / plain, ratio.Value);
   benchmark::Shutdown();
   return 0;
 }

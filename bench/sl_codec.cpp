@@ -286,38 +286,53 @@ BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
 #endif
 
+// Python's json in a child process, one run a round, so that it meets the machine as
+// the rounds of ours do.
+void BM_PythonJson(benchmark::State& state) {
+  for (auto _ : state) {
+    const TPeer peer = MeasurePythonJson();
+    if (peer.LoadSeconds <= 0) return state.SkipWithError("python3 did not time its json");
+    state.SetIterationTime(peer.LoadSeconds + peer.DumpSeconds);
+    state.counters["load_s"] = peer.LoadSeconds;
+    state.counters["dump_s"] = peer.DumpSeconds;
+  }
+}
+BENCHMARK(BM_PythonJson)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // One line of the summary: ours and the peer's speed on the same content, and the ratio
 // of the peer's time to ours, held to Goal where one is given.
-void PrintLine(const char* What, double Ours, std::size_t OurBytes, const char* PeerName, double Peer,
-               std::size_t PeerBytes, const std::optional<TGoal>& Goal) {
-  if (Ours <= 0 || Peer <= 0) return (void)std::printf("%s: %s was not measured\n", What, PeerName);
+void PrintLine(const TMeanTimes& Times, const char* What, const std::string& Ours, std::size_t OurBytes,
+               const char* PeerName, const std::string& PeerBench, const TRoundFigure& PeerTime, std::size_t PeerBytes,
+               const std::optional<TGoal>& Goal) {
+  const TRatio ratio = Times.Ratio(PeerBench, PeerTime, Ours, CpuTime);
+  if (!ratio) return (void)std::printf("%s: %s was not measured\n", What, PeerName);
+  const double ours = Times.MedianOf(Ours, CpuTime), peer = Times.MedianOf(PeerBench, PeerTime);
   const auto mbs = [](std::size_t Bytes, double Seconds) { return Bytes / Seconds / 1e6; };
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "%s: SL text %.0f MB/s (%.0f ms CPU) beside %s %.0f MB/s (%.0f ms): %.2fx the peer's time", What,
-                mbs(OurBytes, Ours), Ours * 1e3, PeerName, mbs(PeerBytes, Peer), Peer * 1e3, Peer / Ours);
-  if (Goal)
-    PrintGoalLine(Peer / Ours, *Goal, "%s", text);
-  else
-    PrintSummaryLine("%s (for comparison)", text);
+  PrintRatioLine(ratio, Goal,
+                 "%s: SL text %.0f MB/s (%.0f ms CPU) beside %s %.0f MB/s (%.0f ms): %.2fx the peer's time%s", What,
+                 mbs(OurBytes, ours), ours * 1e3, PeerName, mbs(PeerBytes, peer), peer * 1e3, ratio.Value,
+                 Goal ? "" : " (for comparison)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TContent c = MakeContent();
   GContent = &c;
-  const TPeer peer = MeasurePythonJson();
   TMeanTimes times;
-  benchmark::RunSpecifiedBenchmarks(&times);
+  RunRounds(times);
   auto& cpu = times.CpuSeconds;
   std::printf("\nSame content: SL text %.1f MB, JSON %.1f MB\n", c.SLText.size() / 1e6, c.JsonText.size() / 1e6);
   const std::size_t sl = c.SLText.size(), json = c.JsonText.size();
-  PrintLine("decode", cpu["BM_Decode"], sl, "Python json.loads", peer.LoadSeconds, json, AtLeast(kDecodeGoal));
-  PrintLine("decode", cpu["BM_Decode"], sl, "RapidJSON's DOM parse", cpu["BM_RapidJsonParse"], json, std::nullopt);
-  PrintLine("encode", cpu["BM_Encode"], sl, "Python json.dumps", peer.DumpSeconds, json, std::nullopt);
-  PrintLine("encode", cpu["BM_Encode"], sl, "RapidJSON's writer", cpu["BM_RapidJsonWrite"], json, AtLeast(kEncodeGoal));
+  const auto line = [&](const char* What, const char* Ours, const char* PeerName, const char* PeerBench,
+                        const TRoundFigure& PeerTime, const std::optional<TGoal>& Goal) {
+    PrintLine(times, What, Ours, sl, PeerName, PeerBench, PeerTime, json, Goal);
+  };
+  line("decode", "BM_Decode", "Python json.loads", "BM_PythonJson", Counter("load_s"), AtLeast(kDecodeGoal));
+  line("decode", "BM_Decode", "RapidJSON's DOM parse", "BM_RapidJsonParse", CpuTime, std::nullopt);
+  line("encode", "BM_Encode", "Python json.dumps", "BM_PythonJson", Counter("dump_s"), std::nullopt);
+  line("encode", "BM_Encode", "RapidJSON's writer", "BM_RapidJsonWrite", CpuTime, AtLeast(kEncodeGoal));
   const double copies = cpu["BM_DecodeConstantCopies"];
   if (copies > 0)
     PrintGoalLine(copies * 1e3, AtMost(kConstantCopiesBudgetSeconds * 1e3),

@@ -244,7 +244,7 @@ void BM_Recursion(benchmark::State& State) {
   State.SetComplexityN(State.range(0));
 }
 
-void PrintRatios() {
+void PrintRatios(const TMeanTimes& Times) {
   std::printf("\n");
   for (const TProgram& p : kPrograms) {
     const std::string name(p.Name);
@@ -252,17 +252,20 @@ void PrintRatios() {
     const TResult& sl = Results[name + "/SL"];
     const TResult& gs = Results[name + "/gs"];
     const TResult& lua = Results[name + "/lua"];
-    auto ratio = [&](const TResult& peer) { return peer.Rate > 0 ? sl.Rate / peer.Rate : 0.0; };
+    const auto rate = [&](const char* Side) { return Times.MedianCounter(name, Side + std::string(" ops/s")); };
+    const TRoundFigure ours = Counter("SL ops/s");
+    const TRatio overGs = Times.Ratio(name, ours, name, Counter("gs ops/s"));
+    const TRatio overLua = Times.Ratio(name, ours, name, Counter("lua ops/s"));
     const bool agree = sl.Value == gs.Value && sl.Value == lua.Value;
     const std::string results = agree ? "all " + sl.Value : "DIFFER: " + sl.Value + " " + gs.Value + " " + lua.Value;
-    PrintGoalLine(ratio(gs), AtLeast(kGhostscriptGoal),
-                  "SL %-12s %12.0f ops/s beside gs %12.0f (%.2fx) and lua %12.0f (%.2fx), results %s", p.Name, sl.Rate,
-                  gs.Rate, ratio(gs), lua.Rate, ratio(lua), results.c_str());
+    PrintRatioLine(overGs, AtLeast(kGhostscriptGoal),
+                   "SL %-12s %12.0f ops/s beside gs %12.0f (%.2fx) and lua %12.0f (%.2fx), results %s", p.Name,
+                   rate("SL"), rate("gs"), overGs.Value, rate("lua"), overLua.Value, results.c_str());
     for (const auto& [peer, result] : {std::pair{"gs", &gs}, std::pair{"lua5.4", &lua}})
       if (!result->Trouble.empty()) std::printf("  %s: %s\n", peer, result->Trouble.c_str());
   }
-  std::printf("(medians of every iteration's runs, in operations per second of processor time; a ratio above 1: SL "
-              "is faster)\n");
+  std::printf("(medians over the rounds, in operations per second of processor time; a ratio above 1: SL is faster; "
+              "the spread is that of the rounds' ratios to gs)\n");
 }
 
 }  // namespace
@@ -272,16 +275,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(p.Name, BM_Program, p)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(BenchRounds(5));
+        ->Iterations(1);
   benchmark::RegisterBenchmark("recursion/SL", BM_Recursion)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->RangeMultiplier(2)
       ->Range(5000, 40000)
       ->Complexity(benchmark::oN);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
-  PrintRatios();
+  PrintRatios(times);
   return 0;
 }

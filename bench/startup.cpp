@@ -400,46 +400,38 @@ TMemoryResult IdleMemory(Clock::time_point) {
   return result;
 }
 
-// Each side's start is the median of its runs: one process start varies by half its
+// Each side's start is the median of its rounds: one process start varies by half its
 // time from run to run, on both sides alike.
-TResult GProgram, GBare;
 TResult GIdle;
 bool GIdleRan = false;
 constexpr int StartRuns = 7;
 // The most the program's start may take of the bare window's, in time and in memory.
 constexpr double StartGoal = 1.5;
 
-TResult MedianStart(const std::vector<TResult>& Runs) {
-  std::vector<double> wall, cpu, resident;
-  for (const TResult& r : Runs) {
-    wall.push_back(r.StartSeconds);
-    cpu.push_back(r.StartCpuSeconds);
-    resident.push_back(r.StartResidentKb);
-  }
-  TResult median;
-  median.StartSeconds = Median(wall);
-  median.StartCpuSeconds = Median(cpu);
-  median.StartResidentKb = Median(resident);
-  return median;
-}
-
+// One start of each a round, which of them first taking turns.
 void BM_StartToFirstIdle(benchmark::State& state) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<TResult> bare, program;
+  static bool bareFirst = true;
   for (auto _ : state) {
-    bare.push_back(InChild(BareStart));
-    program.push_back(InChild(ProgramStart));
-    state.SetIterationTime(program.back().StartSeconds);
+    const TResult first = InChild(bareFirst ? BareStart : ProgramStart);
+    const TResult second = InChild(bareFirst ? ProgramStart : BareStart);
+    const TResult& bare = bareFirst ? first : second;
+    const TResult& program = bareFirst ? second : first;
+    bareFirst = !bareFirst;
+    state.SetIterationTime(program.StartSeconds);
+    state.counters["program_s"] = program.StartSeconds;
+    state.counters["bare_qt_s"] = bare.StartSeconds;
+    state.counters["program_cpu_s"] = program.StartCpuSeconds;
+    state.counters["bare_qt_cpu_s"] = bare.StartCpuSeconds;
+    state.counters["program_kb"] = program.StartResidentKb;
+    state.counters["bare_qt_kb"] = bare.StartResidentKb;
   }
-  GBare = MedianStart(bare);
-  GProgram = MedianStart(program);
-  state.counters["program_s"] = GProgram.StartSeconds;
-  state.counters["bare_qt_s"] = GBare.StartSeconds;
-  state.counters["ratio"] = GProgram.StartSeconds / GBare.StartSeconds;
-  state.counters["program_kb"] = GProgram.StartResidentKb;
-  state.counters["bare_qt_kb"] = GBare.StartResidentKb;
 }
-BENCHMARK(BM_StartToFirstIdle)->UseManualTime()->Iterations(BenchRounds(StartRuns))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstIdle)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(BenchRounds(StartRuns))
+    ->Unit(benchmark::kMillisecond);
 
 // The worst of a page's windows in each figure.
 TIdleWindow Worst(const TIdleWindows& Windows) {
@@ -468,7 +460,8 @@ void BM_IdleWithADriveOnline(benchmark::State& state) {
     state.counters["idle_wakes_per_s_worst_" + name] = worst.Wakes;
   }
 }
-BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Goals of its own, no peer: one round of its minutes of windows.
+BENCHMARK(BM_IdleWithADriveOnline)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 TMemoryResult GMemory;
 
@@ -500,25 +493,32 @@ void PrintMemoryLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   if (IdleMinutes() > 0)
     benchmark::RegisterBenchmark("BM_IdleResidentMemory", BM_IdleResidentMemory)
         ->Iterations(1)
+        ->Repetitions(1)
         ->Unit(benchmark::kSecond)
         ->UseRealTime();
-  benchmark::RunSpecifiedBenchmarks();
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
-  if (GProgram.StartSeconds > 0 && GBare.StartSeconds > 0) {
-    PrintGoalLine(GProgram.StartSeconds / GBare.StartSeconds, AtMost(StartGoal),
-                  "start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s, "
-                  "medians of %d runs: %.2fx; in processor time %.3f s beside %.3f s: %.2fx",
-                  GProgram.StartSeconds, GBare.StartSeconds, StartRuns, GProgram.StartSeconds / GBare.StartSeconds,
-                  GProgram.StartCpuSeconds, GBare.StartCpuSeconds, GProgram.StartCpuSeconds / GBare.StartCpuSeconds);
-    PrintGoalLine(GProgram.StartResidentKb / GBare.StartResidentKb, AtMost(StartGoal),
-                  "resident memory at the first idle %.0f KB beside the bare Qt window's %.0f KB, medians of %d runs: "
-                  "%.2fx",
-                  GProgram.StartResidentKb, GBare.StartResidentKb, StartRuns,
-                  GProgram.StartResidentKb / GBare.StartResidentKb);
+  const std::string start = "BM_StartToFirstIdle";
+  const auto sides = [&](const char* Program, const char* Bare) {
+    return times.Ratio(start, Counter(Program), start, Counter(Bare));
+  };
+  const auto median = [&](const char* Name) { return times.MedianCounter(start, Name); };
+  if (const TRatio wall = sides("program_s", "bare_qt_s")) {
+    const TRatio cpu = sides("program_cpu_s", "bare_qt_cpu_s");
+    PrintRatioLine(wall, AtMost(StartGoal),
+                   "start to first idle %.3f s (limit 1 s) beside a bare Qt window with a tree and a list %.3f s: "
+                   "%.2fx; in processor time %.3f s beside %.3f s: %.2fx",
+                   median("program_s"), median("bare_qt_s"), wall.Value, median("program_cpu_s"),
+                   median("bare_qt_cpu_s"), cpu.Value);
+    const TRatio memory = sides("program_kb", "bare_qt_kb");
+    PrintRatioLine(memory, AtMost(StartGoal),
+                   "resident memory at the first idle %.0f KB beside the bare Qt window's %.0f KB: %.2fx",
+                   median("program_kb"), median("bare_qt_kb"), memory.Value);
   }
   for (int page = 0; GIdleRan && page < IdlePages; ++page) {
     const TIdleWindows& windows = GIdle.Idle[static_cast<std::size_t>(page)];

@@ -52,13 +52,10 @@ constexpr std::int32_t SilentTimeout = 100;
 const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
-double GBesideSilent = 0;
 struct THandoff {
   double RoundTrip = 0, Waker = 0, Peer = 0;  // microseconds
 } GHandoff;
-// One drive and eight drives run in rounds, each in turn with its plain peer (see
-// RegisterInTurns); the rates and processor times printed are the medians of the rounds.
-constexpr int Rounds = 5;
+// The rates and processor times printed are the medians of the rounds.
 // Processor time per round trip in microseconds, of the talk threads, of drivesim and of
 // the requesting thread (the main scheduler's): on a loaded machine what each costs per
 // telegram shows what the rates, which wait for other processes, hide; a thread whose
@@ -196,8 +193,10 @@ double MeasureActors(benchmark::State& State, int Drives) {
 }
 
 void BM_TalkServerOneDrive(benchmark::State& state) { MeasureActors(state, 1); }
+BENCHMARK(BM_TalkServerOneDrive)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_TalkServerEightDrives(benchmark::State& state) { MeasureActors(state, DriveCount); }
+BENCHMARK(BM_TalkServerEightDrives)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // Drive 0 while drives 1 to 6 are silent, each with SilentRequests requests that are
 // sent again as soon as they failed.
@@ -215,7 +214,7 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
       ++pending;
     }
   }
-  GBesideSilent = MeasureActors(state, 1);
+  MeasureActors(state, 1);
   // The silent drives' last requests fail before their actors go back to the pool.
   for (auto& a : silent) a->OnResponse = [&](TTalkActor*) { --pending; };
   TMxPlainLoop loop(MxScheduler());
@@ -224,17 +223,19 @@ void BM_TalkServerBesideSilentDrives(benchmark::State& state) {
   for (int drive = 1; drive <= SilentDrives; ++drive) Drive(drive).Set("silent=0");
   ResetTimeouts();
 }
-BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(BenchSeconds(2.0));
+BENCHMARK(BM_TalkServerBesideSilentDrives)->UseRealTime()->MinTime(RoundSeconds(2.0));
 
 void BM_PlainSocketOneDrive(benchmark::State& state) {
   PlainSocketRoundTrips(state, Drive(0).Udp4Addresses()[0], Drive(0).Udp4Ports()[0], Request, AnswerSize);
 }
+BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
   PlainSocketRoundTripsToEach(state, drives, Request);
 }
+BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
 // Two threads that wake each other in turn through eventfds, one round trip per
 // iteration: what a hop between threads costs here, in time and in processor time on
@@ -270,7 +271,7 @@ void BM_ThreadHandoff(benchmark::State& state) {
   state.counters["waker_us_per_round_trip"] = GHandoff.Waker;
   state.counters["peer_us_per_round_trip"] = GHandoff.Peer;
 }
-BENCHMARK(BM_ThreadHandoff)->UseRealTime()->MinTime(BenchSeconds(1.0));
+BENCHMARK(BM_ThreadHandoff)->UseRealTime()->MinTime(RoundSeconds(1.0));
 
 // The medians of a benchmark's rounds: its rate and its processor times.
 struct TRoundsMedian {
@@ -286,38 +287,32 @@ struct TRoundsMedian {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RegisterInTurns(Rounds, {{"BM_TalkServerOneDrive", BM_TalkServerOneDrive},
-                           {"BM_PlainSocketOneDrive", BM_PlainSocketOneDrive},
-                           {"BM_TalkServerEightDrives", BM_TalkServerEightDrives},
-                           {"BM_PlainSocketEightDrives", BM_PlainSocketEightDrives}});
+  InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunWithRig(GRig, times);
   benchmark::Shutdown();
   const TRoundsMedian one(times, "BM_TalkServerOneDrive"), eight(times, "BM_TalkServerEightDrives");
   const double plainOne = times.MedianCounter("BM_PlainSocketOneDrive", "round_trips_per_s");
   const double plainEight = times.MedianCounter("BM_PlainSocketEightDrives", "round_trips_per_s");
-  const double oneRatio = MedianRoundRatio(times, "BM_TalkServerOneDrive", "BM_PlainSocketOneDrive");
-  const double eightRatio = MedianRoundRatio(times, "BM_TalkServerEightDrives", "BM_PlainSocketEightDrives");
-  if (oneRatio > 0)
-    PrintGoalLine(oneRatio, AtLeast(0.5),
-                  "one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop (medians "
-                  "of %d rounds in turn), each round beside the plain one after it: %.3f (median)",
-                  one.Rate, plainOne, Rounds, oneRatio);
+  const TRoundFigure rate = Counter("round_trips_per_s");
+  if (const TRatio ratio = times.Ratio("BM_TalkServerOneDrive", "BM_PlainSocketOneDrive", rate))
+    PrintRatioLine(ratio, AtLeast(0.5),
+                   "one drive through the talk server: %.0f round trips/s beside %.0f of a plain socket loop: %.3f",
+                   one.Rate, plainOne, ratio.Value);
   // One thread with bare sockets to the same eight drives, in the same run: what the link
   // adds to the round trips of many drives at once.
-  if (eightRatio > 0)
-    PrintGoalLine(eightRatio, AtLeast(0.7),
-                  "eight drives at once: %.0f round trips/s beside %.0f of one thread's plain socket loop to the same "
-                  "eight (medians of %d rounds in turn), each round beside the plain one after it: %.3f (median); "
-                  "processor time per round trip: the talk threads %.1f us (one drive: %.1f us), drivesim %.1f us "
-                  "(%.1f us), the requesting thread %.1f us (%.1f us)",
-                  eight.Rate, plainEight, Rounds, eightRatio, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
-                  one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
-  if (one.Rate > 0 && GBesideSilent > 0)
-    PrintGoalLine(one.Rate / GBesideSilent, AtMost(2),
-                  "1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x",
-                  1e6 / GBesideSilent, 1e6 / one.Rate, one.Rate / GBesideSilent);
+  if (const TRatio ratio = times.Ratio("BM_TalkServerEightDrives", "BM_PlainSocketEightDrives", rate))
+    PrintRatioLine(ratio, AtLeast(0.7),
+                   "eight drives at once: %.0f round trips/s beside %.0f of one thread's plain socket loop to the same "
+                   "eight: %.3f; processor time per round trip: the talk threads %.1f us (one drive: %.1f us), "
+                   "drivesim %.1f us (%.1f us), the requesting thread %.1f us (%.1f us)",
+                   eight.Rate, plainEight, ratio.Value, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
+                   one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
+  const std::string besideSilent = "BM_TalkServerBesideSilentDrives";
+  if (const TRatio ratio = times.Ratio("BM_TalkServerOneDrive", besideSilent, rate))
+    PrintRatioLine(ratio, AtMost(2),
+                   "1 healthy drive beside 6 silent ones: %.0f us per round trip beside %.0f us unloaded: %.2f x",
+                   1e6 / times.MedianOf(besideSilent, rate), 1e6 / one.Rate, ratio.Value);
   if (GHandoff.RoundTrip > 0)
     PrintSummaryLine("two threads that wake each other: %.1f us per round trip, processor time %.1f us on the waking "
                      "side and %.1f us on the other; one drive through the talk server makes two such round trips",

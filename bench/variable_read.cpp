@@ -28,8 +28,6 @@ constexpr std::uint32_t Baud = 38400;
 // The description files with variables, in module order.
 const char* const BundledTrees[] = {"VXOS_VX2_V4S1_0", "VXMC_VX2_V4S1_0"};
 
-double GRate = 0;
-double GLimit = 0;
 std::size_t GSections = 0;
 
 // The drive logged in as GUEST, its variable service holding the bundled sections and
@@ -96,25 +94,27 @@ void BM_EverySectionOverSerial(benchmark::State& state) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (TDirItem* dir : sections)
     for (int i = 0; i < dir->GetCount(); ++i) allValid = allValid && dir->GetVarItem(i)->GetValid();
-  GRate = static_cast<double>(passes) / seconds;
-  GLimit = rig.LineLimit(sections);
   GSections = sections.size();
-  state.counters["line_limit_per_s"] = GLimit;
+  state.counters["passes_per_s"] = static_cast<double>(passes) / seconds;
+  state.counters["line_limit_per_s"] = rig.LineLimit(sections);
   state.counters["sections"] = static_cast<double>(GSections);
   state.counters["all_valid"] = allValid;
 }
-BENCHMARK(BM_EverySectionOverSerial)->UseRealTime()->MinTime(BenchSeconds(3.0));
+BENCHMARK(BM_EverySectionOverSerial)->UseRealTime()->MinTime(RoundSeconds(3.0));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  InitializeRounds(&argc, argv);
+  TMeanTimes times;
+  RunRounds(times);
   benchmark::Shutdown();
-  if (GRate > 0)
-    PrintGoalLine(GRate / GLimit, AtLeast(0.9),
-                  "read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: "
-                  "%.2f passes/s, the line allows %.2f: %.3f of the limit",
-                  GSections, Baud, GRate, GLimit, GRate / GLimit);
+  const std::string read = "BM_EverySectionOverSerial";
+  if (const TRatio ratio = times.Ratio(read, Counter("passes_per_s"), read, Counter("line_limit_per_s")))
+    PrintRatioLine(ratio, AtLeast(0.9),
+                   "read of every bundled variable section (%zu list reads a pass) over a serial line at %u baud: "
+                   "%.2f passes/s, the line allows %.2f: %.3f of the limit",
+                   GSections, Baud, times.MedianCounter(read, "passes_per_s"),
+                   times.MedianCounter(read, "line_limit_per_s"), ratio.Value);
   return 0;
 }

@@ -159,15 +159,16 @@ BENCHMARK(BM_PeerTableRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
   RunWithRig(GRig, summary);
-  const double refreshMs = summary.Seconds["BM_UpdateListView/real_time"] * 1000;
-  const double peerMs = summary.Seconds["BM_PeerTableRefresh/real_time"] * 1000;
+  const double refreshMs = summary.Seconds["BM_UpdateListView"] * 1000;
+  const double peerMs = summary.Seconds["BM_PeerTableRefresh"] * 1000;
   benchmark::Shutdown();
+  const TRatio peer = summary.Ratio("BM_UpdateListView", "BM_PeerTableRefresh", WallTime);
   PrintGoalLine(refreshMs / FrameMs, AtMost(RefreshGoalFrames),
                 "variable list of %d rows refreshed, every value changed, in %.2f ms = %.2f frames of 60 Hz; a "
-                "QTableView over a QStandardItemModel of the same rows %.2f ms: %.2fx",
-                Rows, refreshMs, refreshMs / FrameMs, peerMs, peerMs > 0 ? refreshMs / peerMs : 0);
+                "QTableView over a QStandardItemModel of the same rows %.2f ms: %.2fx [%d rounds %.3g..%.3g]",
+                Rows, refreshMs, refreshMs / FrameMs, peerMs, peer.Value, peer.Rounds, peer.Least, peer.Most);
   return 0;
 }

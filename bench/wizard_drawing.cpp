@@ -67,9 +67,9 @@ BENCHMARK(BM_CompositionPreloaded)->DenseRange(0, std::size(Drawings) - 1)->Unit
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);  // the pictures' texts need the font database
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
+  RunRounds(summary);
   for (std::size_t i = 0; i < std::size(Drawings); ++i) {
     const std::string arg = "/" + std::to_string(i);
     const double ms = summary.CpuSeconds["BM_Composition" + arg] * 1e3;

@@ -80,10 +80,10 @@ BENCHMARK(BM_UpdateAllPageKinds)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  InitializeRounds(&argc, argv);
   TMeanTimes summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  const double ms = summary.CpuSeconds["BM_UpdateAllPageKinds/real_time"] * 1e3;
+  RunRounds(summary);
+  const double ms = summary.CpuSeconds["BM_UpdateAllPageKinds"] * 1e3;
   benchmark::Shutdown();
   PrintGoalLine(ms / FrameMs, AtMost(GoalFrames),
                 "motor wizard UpdateAll of all %d page kinds in %.1f ms = %.2f frames of 60 Hz", WizardPageCount, ms,

@@ -4,7 +4,8 @@
 # (bench/<name>.cpp) or all of them. Every benchmark runs even when another fails;
 # their result lines ("= ...", each with the load average) are repeated at the end as
 # one summary, then the goals met and those not, then the benchmarks that failed, with
-# exit status 1.
+# exit status 1. A line that sets a figure beside its peer measured both in rounds taken
+# in turns and shows the spread of the rounds' ratios (BenchSummary.h, RunRounds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -37,9 +38,10 @@ for name in "${names[@]}"; do
     failed+=("bench_$name (not built)")
     continue
   fi
-  status=0
+  status=0 start=$SECONDS
   "$program" | tee -a "$log" || status=$?
   [ "$status" -eq 0 ] || failed+=("bench_$name (exit status $status)")
+  echo "== bench_$name: $((SECONDS - start)) s"
 done
 
 echo
@@ -48,7 +50,7 @@ grep '^= ' "$log" || echo "(no results)"
 met=$(grep -c '^= .*: met)' "$log" || true)
 missed=$(grep -c '^= .*: NOT met)' "$log" || true)
 echo
-echo "== Goals: $met met, $missed not met"
+echo "== Goals: $met met, $missed not met; the run took $((SECONDS / 60)) min $((SECONDS % 60)) s"
 grep '^= .*: NOT met)' "$log" || true
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}"
