@@ -42,8 +42,10 @@ double GSerialRate = 0, GSerialPlainRate = 0;
 // The UDP link and its plain loop run in turns (see RegisterInTurns).
 constexpr int UdpRounds = 5;
 
+// The drive stays awake before its answers are due: woken at the time, it sent them a
+// few hundred microseconds late, a slower line than the limit counts.
 drivesim::TDriveSim& Drives() {
-  static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--udp4", "--log=/dev/null"});
+  static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--spin-us=400", "--udp4", "--log=/dev/null"});
   return sim;
 }
 
