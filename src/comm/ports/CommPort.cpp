@@ -113,6 +113,8 @@ int TCommPort::ReadWaiting() {
   do {
     waiting = FPort.BytesWaiting();
     if (waiting <= 0) return waiting;
+    // After the count: only bytes that had come by now are counted.
+    FBytesSeenAt = std::chrono::steady_clock::now();
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));
     if (n < 0) return n;
