@@ -68,7 +68,10 @@ class TCommPort {
 
   std::string RxBuffer;
   std::uint8_t FNextSize = 1;
-  std::chrono::steady_clock::time_point FBytesSeenAt{};  // under the receiver lock
+  // Under the receiver lock: when the bytes waiting were counted, and how many of them
+  // are not read yet.
+  std::chrono::steady_clock::time_point FBytesSeenAt{};
+  int FCounted = 0;
 
  private:
   // What the thread client's handler reaches; it outlives the port object as long as

@@ -195,6 +195,29 @@ TEST_F(SerialDriverTest, ReceptionPausesUntilStart) {
   rec.Port.ClosePort();
 }
 
+// The time a read's bytes were seen waiting is never before they came, also for bytes
+// that come while earlier ones still wait unread: the line's quiet counts from it.
+TEST_F(SerialDriverTest, BytesAreNeverSeenBeforeTheyCome) {
+  TPseudoTerminal pty;
+  TRecordingPort rec(pty.Path);
+  std::vector<std::chrono::steady_clock::time_point> seen;  // on the receive thread
+  rec.Pause = [&](const std::string& SoFar) {
+    seen.push_back(rec.Port.BytesSeenAt());
+    return SoFar.size() == 1;
+  };
+  rec.Port.OpenPort(Manager.get());
+  pty.Write("ab");
+  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "a"; }));
+  const auto written = std::chrono::steady_clock::now();
+  pty.Write("c");  // waits behind the b
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  rec.Port.Start();
+  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "abc"; }));
+  rec.Port.ClosePort();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_GE(seen[2], written);
+}
+
 // The owner's next wait may restart reception from another thread while the handler is
 // still pausing it: the restart wins, or the line would stall with bytes waiting.
 TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
