@@ -38,8 +38,10 @@ const std::string Request("\x10\x00\x00\x00\x00", 5);
 constexpr int AnswerSize = 6;
 
 
+// The drive stays awake before its answers are due: woken at the time, it sent them a
+// few hundred microseconds late, a slower line than the limit counts.
 drivesim::TDriveSim& Drives() {
-  static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--udp4", "--log=/dev/null"});
+  static drivesim::TDriveSim sim({"--pty", "--baud=38400", "--spin-us=400", "--udp4", "--log=/dev/null"});
   return sim;
 }
 

@@ -62,9 +62,10 @@ class TListBytes {
 
 // The drive logged in as GUEST with command set 3, which reads ROM and RAM lists; its
 // parameter service holding the bundled tree and starting (its module and status
-// services stand in).
+// services stand in). The drive stays awake before its answers are due, so that the
+// line keeps the time the limit counts.
 struct TRig : TBenchDrive {
-  TRig() : TBenchDrive(VT_DATA_DIR, Baud, u"GUEST", {"--running=0", "--command-set=3"}) {
+  TRig() : TBenchDrive(VT_DATA_DIR, Baud, u"GUEST", {"--running=0", "--command-set=3", "--spin-us=400"}) {
     Device->SetMultValueEnable();  // as a login does once the talk service has started
     for (const char* name : {"ModuleService", "StatusService"}) AddService(name, u"StandIn");
     AddService<TUnitService>("UnitService");

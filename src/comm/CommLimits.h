@@ -29,8 +29,11 @@ inline constexpr int RsOpenPause = 250;
 // request waits for its answer. So a stray start byte costs one answer, not many.
 inline constexpr std::int64_t RsFrameGap = 100;
 // A request goes out once the line has been quiet for this many bytes' time since the
-// last byte received (ten bits each), so that a frame sent right behind another is in.
+// last byte was seen waiting (ten bits each), so that a frame sent right behind another
+// is in.
 inline constexpr std::int64_t RsQuietBytes = 3;
+// The last stretch of that quiet time, which the request waits out looking, not asleep.
+inline constexpr std::chrono::microseconds RsQuietLook{150};
 // How often a request waiting for the rest of a frame begun looks again.
 inline constexpr std::chrono::microseconds RsSettlePause{100};
 // A write waits at most this long for room in the output queue (a stalled line).

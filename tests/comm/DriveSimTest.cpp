@@ -391,6 +391,25 @@ TEST_F(DriveSimTest, SerialPartialRequestIsDroppedAfterSilence) {
   EXPECT_EQ(Hex(ReadBytes(port, 5)), Hex(Bytes({0xA5, 0x02, 0x02, 0x02, 0x00})));
 }
 
+// A paced line never runs faster than its baud rate, awake before its answers or not:
+// a round trip of a word read takes at least its 17 frame bytes at 10 bits each.
+TEST_F(DriveSimTest, PacedRoundTripsTakeTheirBytesTime) {
+  constexpr int baud = 9600;
+  const auto lineTime = std::chrono::microseconds(17 * 10 * 1'000'000LL / baud);
+  for (const char* spin : {"--spin-us=0", "--spin-us=5000"}) {
+    drivesim::TDriveSim sim({"--pty", "--baud=9600", spin});
+    TSerialPort port;
+    ASSERT_EQ(port.Open(sim.Ptys()[0]), 0);
+    ASSERT_EQ(port.SetRawMode(), 0);
+    for (int i = 0; i < 5; ++i) {
+      const auto sent = std::chrono::steady_clock::now();
+      ASSERT_EQ(port.Write(RsFrame(Bytes({0x10, 0x00, 0x00, 0x00, 0x00})), 1000), 0);
+      EXPECT_EQ(ReadBytes(port, 9).size(), 9u) << spin;
+      EXPECT_GE(std::chrono::steady_clock::now() - sent, lineTime) << spin << " " << i;
+    }
+  }
+}
+
 // A drive answers one request after the other: shortening the delay never lets an
 // answer overtake one still due, so the first answer that comes after a late one is
 // still the late one.

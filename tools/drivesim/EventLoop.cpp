@@ -40,7 +40,8 @@ void TEventLoop::Run(int StopFd) {
     timespec timeout{};
     timespec* limit = nullptr;
     if (!FTimers.empty()) {
-      const auto wait = std::max(FTimers.begin()->first - TClock::now(), TClock::duration::zero());
+      // The spin before the next action: it looks at the lines until then, awake.
+      const auto wait = std::max(FTimers.begin()->first - FSpin - TClock::now(), TClock::duration::zero());
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
       timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
       limit = &timeout;

@@ -19,12 +19,17 @@ class TEventLoop {
   void At(TClock::time_point When, std::function<void()> Action);
   // Runs until StopFd becomes readable.
   void Run(int StopFd);
+  // The loop looks at its descriptors without sleeping while an action is due within
+  // Spin: a process woken at the time is late by its wake, a drive's line is not. Zero
+  // (the default): it sleeps until the time.
+  void SetSpin(TClock::duration Spin) { FSpin = Spin; }
 
  private:
   void RunDue();
 
   std::vector<std::pair<int, std::function<void()>>> FWatched;
   std::multimap<TClock::time_point, std::function<void()>> FTimers;
+  TClock::duration FSpin{};
 };
 
 }  // namespace drivesim

@@ -47,6 +47,10 @@ Firmware:
 Line:
   --baud=N           pace the pseudo-terminal at N baud, 10 bits per byte, both ways
                      (a partial request frame is dropped after 100 ms without a byte)
+  --spin-us=US       stay awake for the last US microseconds before each answer is due,
+                     so that a paced line keeps its time as a drive's does (a process
+                     woken at the time can be hundreds of microseconds late); costs
+                     processor time: for benchmarks
 Faults ("every N" counts requests from the Nth on, "next N" the next N requests):
   --silent-every=N --delay=MS --bad-sum-every=N --split-writes --stray-a5-every=N
   --zero-frame-every=N --unsolicited=MS --reboot-after=N --reboot-for=MS
@@ -498,6 +502,7 @@ TOptions ParseOptions(int argc, char** argv) {
              {TLineKind::Udp6, static_cast<std::uint16_t>(v.empty() ? 0 : Number("udp6", v, 0xFFFF)), "::1"});
        }},
       {"baud", [&](const std::string& v) { o.Baud = Number("baud", v, 10000000); }},
+      {"spin-us", [&](const std::string& v) { o.SpinUs = static_cast<int>(Number("spin-us", v, 100000)); }},
       {"protocol", u8(l.ProtocolVersion, "protocol")},
       {"addr-size", u8(l.AddrFieldSize, "addr-size")},
       {"data-size", u8(l.DataFieldSize, "data-size")},

@@ -161,6 +161,7 @@ bool SetControl(TFaults& Faults, TDriveState& State, const std::string& NameValu
 struct TOptions {
   std::vector<TEndpoint> Endpoints;
   std::uint32_t Baud = 0;  // 0: no pacing
+  int SpinUs = 0;          // awake this long before each timed action (TEventLoop::SetSpin)
   // The baud rates the drive offers (serial command 0F): bit 0 300 baud ... bit 15 921600.
   std::uint16_t BaudMask = 0x1E80;  // 9600, 19200, 38400, 57600, 115200
   TLoginFields Login;

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   signal(SIGTERM, RequestStop);
   signal(SIGINT, RequestStop);
   TEventLoop loop;
+  loop.SetSpin(std::chrono::microseconds(options.SpinUs));
   std::vector<std::unique_ptr<TDrive>> drives;
   std::vector<std::unique_ptr<TPtyLink>> links;
   for (const TEndpoint& e : options.Endpoints) {

@@ -112,10 +112,18 @@ int TCommPort::ReadWaiting() {
   int waiting;
   do {
     waiting = FPort.BytesWaiting();
-    if (waiting <= 0) return waiting;
+    if (waiting <= 0) {
+      FCounted = 0;
+      return waiting;
+    }
+    // After the count: the bytes counted had come by now. No more than were counted
+    // before and not read yet: none has come since, and the time stays.
+    if (waiting > FCounted) FBytesSeenAt = std::chrono::steady_clock::now();
+    FCounted = waiting;
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));
     if (n < 0) return n;
+    FCounted -= n;
     RxBuffer.resize(n);
     if (!RxBuffer.empty()) {
       Receive();

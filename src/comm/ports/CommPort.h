@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ class TCommPort {
   // Reads what waits in the port's queue now, on the calling thread, as the receive
   // thread would (which reports a read error itself); not while paused.
   void ReceiveWaiting();
+  // When the bytes of the handler's latest call were last seen waiting: they had come
+  // by then (on the thread manager's thread or ReceiveWaiting's, during the call).
+  std::chrono::steady_clock::time_point BytesSeenAt() const { return FBytesSeenAt; }
   // Resumes reception paused by the handler; a Start while the handler runs (from it, or
   // from another thread that the handler woke) outweighs the handler's pause.
   void Start();
@@ -64,6 +68,10 @@ class TCommPort {
 
   std::string RxBuffer;
   std::uint8_t FNextSize = 1;
+  // Under the receiver lock: when the bytes waiting were counted, and how many of them
+  // are not read yet.
+  std::chrono::steady_clock::time_point FBytesSeenAt{};
+  int FCounted = 0;
 
  private:
   // What the thread client's handler reaches; it outlives the port object as long as

@@ -41,8 +41,8 @@ void TRsDriver::Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) {
   auto port = std::make_unique<TCommPort>();
   port->FPortName = FPortNameAt(FPortNr - 1);
   port->FBaud = FBaudRate;
-  port->FOnReceive = [this](const std::string& Data, std::uint8_t& NextSize, bool& Stop) {
-    Receive(Data, NextSize, Stop);
+  port->FOnReceive = [this, p = port.get()](const std::string& Data, std::uint8_t& NextSize, bool& Stop) {
+    Receive(Data, NextSize, Stop, p->BytesSeenAt());
   };
   EnsureRxTask(AScheduler);
   FLogName = port->FPortName;
@@ -88,11 +88,12 @@ std::uint8_t TRsDriver::Send(std::int32_t PortIndex, const std::string& Msg, std
   return 0;
 }
 
-void TRsDriver::Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop) {
+void TRsDriver::Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop,
+                        std::chrono::steady_clock::time_point SeenAt) {
   FAssembler.Receive(Data, MyGetTickCount());
   NextSize = FAssembler.NextSize();
   FMidFrame = FAssembler.State() != stWaitForHeader1;
-  FLastByte = std::chrono::steady_clock::now();
+  FLastByte = SeenAt;
 }
 
 void TRsDriver::Settle() {
@@ -107,9 +108,14 @@ void TRsDriver::Settle() {
       const auto now = std::chrono::steady_clock::now();
       const auto quietAt = FLastByte.load() + quiet;
       if (now >= until || (!FMidFrame && now >= quietAt)) break;
-      // Between frames the thread sleeps until the line will have been quiet long
-      // enough, and looks once more; a frame begun is looked at again soon.
-      std::this_thread::sleep_until(FMidFrame ? now + RsSettlePause : std::min(quietAt, until));
+      // A frame begun is looked at again soon. Between frames the thread sleeps until
+      // shortly before the line will have been quiet long enough and looks without
+      // sleeping from then on: every request waits out this time, and a sleeping thread
+      // wakes up to a few hundred microseconds late.
+      if (FMidFrame)
+        std::this_thread::sleep_for(RsSettlePause);
+      else if (const auto wake = std::min(quietAt, until) - RsQuietLook; now < wake)
+        std::this_thread::sleep_until(wake);
     }
   }
   while (DeliverOne()) continue;

@@ -49,7 +49,9 @@ class TRsDriver : public TPortDriver {
 
  private:
   // The port's receive handler, on the thread manager's thread.
-  void Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop);
+  // SeenAt: when the port last saw Data waiting, the time the line's quiet counts from.
+  void Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop,
+               std::chrono::steady_clock::time_point SeenAt);
   // The delivering task's step: one payload per step.
   void Work(TMxTask* Sender);
   // Hands the oldest payload received to the link; false when none waits.
@@ -67,7 +69,7 @@ class TRsDriver : public TPortDriver {
   std::unique_ptr<TCommPort> CommPort;
   TRsFrameAssembler FAssembler;  // under the port's receiver lock, while the port is open
   std::atomic<bool> FMidFrame{false};  // the assembler holds part of a frame
-  std::atomic<std::chrono::steady_clock::time_point> FLastByte{};  // when the last bytes came
+  std::atomic<std::chrono::steady_clock::time_point> FLastByte{};  // when the last bytes were seen
   AnsiString FLogName;           // the port's name for the checksum line
   std::mutex FDeliverLock;  // RxQueue's replacement, and a payload on its way to the link
   std::unique_ptr<TMxQueue> RxQueue;

@@ -195,6 +195,29 @@ TEST_F(SerialDriverTest, ReceptionPausesUntilStart) {
   rec.Port.ClosePort();
 }
 
+// The time a read's bytes were seen waiting is never before they came, also for bytes
+// that come while earlier ones still wait unread: the line's quiet counts from it.
+TEST_F(SerialDriverTest, BytesAreNeverSeenBeforeTheyCome) {
+  TPseudoTerminal pty;
+  TRecordingPort rec(pty.Path);
+  std::vector<std::chrono::steady_clock::time_point> seen;  // on the receive thread
+  rec.Pause = [&](const std::string& SoFar) {
+    seen.push_back(rec.Port.BytesSeenAt());
+    return SoFar.size() == 1;
+  };
+  rec.Port.OpenPort(Manager.get());
+  pty.Write("ab");
+  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "a"; }));
+  const auto written = std::chrono::steady_clock::now();
+  pty.Write("c");  // waits behind the b
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  rec.Port.Start();
+  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "abc"; }));
+  rec.Port.ClosePort();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_GE(seen[2], written);
+}
+
 // The owner's next wait may restart reception from another thread while the handler is
 // still pausing it: the restart wins, or the line would stall with bytes waiting.
 TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
@@ -208,6 +231,30 @@ TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
   pty.Write("ab");
   ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "ab"; }, std::chrono::seconds(10)));
   rec.Port.ClosePort();
+}
+
+// A request waits until the line has been quiet for three bytes' time since the last
+// byte seen, looking at it meanwhile: a copy of an answer that comes within that time
+// reaches the link before the wait ends, and the quiet time counts again from the copy.
+TEST_F(SerialDriverTest, SettleWaitsOutTheQuietTimeAfterTheLastByte) {
+  TPseudoTerminal pty;
+  constexpr std::uint32_t baud = 600;  // three bytes in 50 ms, within the frame gap
+  const auto quiet = std::chrono::microseconds(RsQuietBytes * 10'000'000LL / baud);
+  TRsDriver* driver = OpenDriver(pty.Path, baud);
+  const std::string answer = RsFrame(Bytes({0x10, 0x00, 0x01}));
+  pty.Write(answer);
+  ASSERT_TRUE(Payloads.WaitFor(1));
+  std::chrono::steady_clock::time_point copyWritten;
+  std::thread copy([&] {
+    std::this_thread::sleep_for(quiet / 5);
+    copyWritten = std::chrono::steady_clock::now();
+    pty.Write(answer);
+  });
+  driver->Settle();
+  const auto settled = std::chrono::steady_clock::now();
+  copy.join();
+  EXPECT_EQ(Payloads.Items().size(), 2u);
+  EXPECT_GE(settled - copyWritten, quiet);
 }
 
 TEST_F(SerialDriverTest, CloseRestoresTheBaudRateAndEmptiesTheSlot) {
