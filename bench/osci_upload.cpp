@@ -4,7 +4,8 @@
 // the last one's answer; timed from the first 0x30 request to the last answer. Over a
 // pseudo-terminal that drivesim paces at 38400 baud, beside what the line allows (request
 // and answer frames, ten bits a byte); over loopback UDP beside a plain socket loop sending
-// the same block requests to the same drive, in turns with the uploads, by the medians.
+// the same block requests to the same drive, in rounds taken in turns with the uploads',
+// by the median of the rounds' ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct TFigure {
   double BytesPerSecond = 0;
   double Peer = 0;
 };
-TFigure GSerial, GUdp;
+TFigure GSerial;
 
 // "BOX1" logged in to a drive with its oscilloscope, the talk service's patterns and the
 // buffer address of every channel.
@@ -149,49 +150,98 @@ class TPlainBlockReads {
   char FAnswer[1024];  // a block read's answer is up to 255 bytes
 };
 
-// Each upload is followed by the plain loop's pass, timed apart: the two take turns, so
-// that both meet the same load on a shared machine.
+// The UDP rig and its plain loop, made by the first round that needs them and kept for
+// the rest: a rig per round would log in again each time.
+struct TUdpPair {
+  TRig Rig{LoopbackUdp};
+  TPlainBlockReads Plain{Rig};
+};
+std::unique_ptr<TUdpPair> GUdpPair;
+TUdpPair& UdpPair() {
+  if (!GUdpPair) GUdpPair = std::make_unique<TUdpPair>();
+  return *GUdpPair;
+}
+
+// The uploads and the plain loop's passes run in rounds of their own, in turns, and each
+// round of ours is set beside the plain round of the same number; the one of the two that
+// comes first alternates from round to round, so that neither always meets the processors
+// that the other has just woken. Both count the recording's bytes per second of the round.
+constexpr int UdpRounds = 6;
+std::int64_t GUdpFailed = 0;
+
+void SetBytesPerSecond(benchmark::State& State, std::int64_t Bytes, double Seconds) {
+  State.SetBytesProcessed(Bytes);
+  State.counters["bytes_per_s"] = Seconds > 0 ? static_cast<double>(Bytes) / Seconds : 0;
+}
+
 void BM_UploadOverUdp(benchmark::State& state) {
-  TRig rig(LoopbackUdp);
-  TPlainBlockReads plain(rig);
-  std::int64_t bytes = 0, failed = 0, lost = 0;
-  std::vector<double> uploadSeconds, plainSeconds;
+  TRig& rig = UdpPair().Rig;
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     const std::uint32_t read = rig.Upload();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    uploadSeconds.push_back(seconds);
     bytes += read;
     failed += read == 0;
-    plainSeconds.push_back(plain.Run(lost));
   }
-  // By the medians of the passes: one that a burst of load on the shared machine met
-  // counts no more than any other. A failed upload counts no bytes.
-  GUdp.BytesPerSecond = failed ? 0 : RecordingBytes / Median(uploadSeconds);
-  GUdp.Peer = RecordingBytes / Median(plainSeconds);
-  state.SetBytesProcessed(bytes);
+  SetBytesPerSecond(state, bytes, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   state.counters["failed"] = static_cast<double>(failed);
-  state.counters["plain_bytes_per_s"] = GUdp.Peer;
-  state.counters["plain_lost"] = static_cast<double>(lost);
+  GUdpFailed += failed;
 }
-BENCHMARK(BM_UploadOverUdp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(3.0));
+
+void BM_PlainBlockReadsOverUdp(benchmark::State& state) {
+  TPlainBlockReads& plain = UdpPair().Plain;
+  std::int64_t lost = 0;
+  double seconds = 0;
+  for (auto _ : state) seconds += plain.Run(lost);
+  SetBytesPerSecond(state, state.iterations() * RecordingBytes, seconds);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+
+void RegisterUdpRounds() {
+  const auto add = [](const char* Name, void (*Loop)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(Name, Loop)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(1.0));
+  };
+  for (int i = 0; i < BenchRounds(UdpRounds); ++i) {
+    if (i % 2) add("BM_PlainBlockReadsOverUdp", BM_PlainBlockReadsOverUdp);
+    add("BM_UploadOverUdp", BM_UploadOverUdp);
+    if (i % 2 == 0) add("BM_PlainBlockReadsOverUdp", BM_PlainBlockReadsOverUdp);
+  }
+}
+
+// The rounds' "bytes_per_s" of Function, in the order they ran.
+std::vector<double> RoundRates(const TMeanTimes& Times, const std::string& Function) {
+  std::vector<double> rates;
+  if (const auto runs = Times.Counters.find(Function); runs != Times.Counters.end())
+    for (const benchmark::UserCounters& c : runs->second) rates.push_back(c.at("bytes_per_s"));
+  return rates;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RegisterUdpRounds();
+  TMeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  GUdpPair.reset();
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
     PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
                   "upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: "
                   "%.3f of the limit",
                   RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
-  if (GUdp.BytesPerSecond > 0 && GUdp.Peer > 0)
-    PrintGoalLine(GUdp.BytesPerSecond / GUdp.Peer, AtLeast(0.5),
-                  "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
-                  "%.3f of them",
-                  RecordingBytes, GUdp.BytesPerSecond, GUdp.Peer, GUdp.BytesPerSecond / GUdp.Peer);
+  const std::vector<double> ours = RoundRates(times, "BM_UploadOverUdp");
+  const std::vector<double> plain = RoundRates(times, "BM_PlainBlockReadsOverUdp");
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(ours.size(), plain.size()); ++i)
+    if (plain[i] > 0) ratios.push_back(ours[i] / plain[i]);
+  // A failed upload fails the goal, whatever the rates.
+  if (!ratios.empty()) {
+    const double ratio = GUdpFailed ? 0 : Median(ratios);
+    PrintGoalLine(ratio, AtLeast(0.5),
+                  "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f "
+                  "(medians of %zu rounds in turn), each round beside the plain one of its number: %.3f (median)",
+                  RecordingBytes, Median(ours), Median(plain), ratios.size(), ratio);
+  }
   return 0;
 }
