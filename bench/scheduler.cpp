@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -15,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "BenchEffort.h"
 #include "BenchRuntime.h"
 #include "BenchSummary.h"
+#include "PlainSocketLoop.h"
 #include "runtime/messages/Messages.h"
 #include "runtime/tasks/QtSchedulerBridge.h"
 #include "runtime/tasks/Services.h"
@@ -31,6 +34,12 @@ struct TRuntime : TBenchRuntime {
   TRuntime() { CreateServiceClientPool(); }
   ~TRuntime() { FreeServiceClientPool(); }
 };
+
+// The round trips since Start, per second, as the counter "round_trips_per_s".
+void SetRoundTripsPerSecond(benchmark::State& State, std::chrono::steady_clock::time_point Start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  State.counters["round_trips_per_s"] = State.iterations() / seconds;
+}
 
 // Steps the main scheduler on this thread, sleeping on its wake, until Pred holds.
 template <class P>
@@ -73,16 +82,17 @@ void BM_MessagesMainToThreadedScheduler(benchmark::State& state) {
   };
   server.Start();
   std::int64_t target = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ++target;
     if (target == 1) client.Start();
     StepMainUntil([&] { return roundTrips >= target; });
   }
+  SetRoundTripsPerSecond(state, start);
   talk.TaskThread()->ShutdownThread();
   state.SetItemsProcessed(state.iterations() * 2);  // a request and a reply each
   state.SetLabel("messages");
 }
-BENCHMARK(BM_MessagesMainToThreadedScheduler)->UseRealTime();
 
 void BM_CondVarPingPong(benchmark::State& state) {
   std::mutex lock;
@@ -98,12 +108,14 @@ void BM_CondVarPingPong(benchmark::State& state) {
       cond.notify_all();
     }
   });
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::unique_lock l(lock);
     ++ping;
     cond.notify_all();
     cond.wait(l, [&] { return pong == ping; });
   }
+  SetRoundTripsPerSecond(state, start);
   {
     std::lock_guard l(lock);
     stop = true;
@@ -113,7 +125,6 @@ void BM_CondVarPingPong(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2);
   state.SetLabel("messages");
 }
-BENCHMARK(BM_CondVarPingPong)->UseRealTime();
 
 void BM_MainSchedulerSteps(benchmark::State& state) {
   TRuntime runtime;
@@ -174,20 +185,40 @@ void BM_IdleProgramCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleProgramCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The round trips and the ping-pong run in rounds of their own, in turns, the one that
+// comes first alternating from round to round; each round of ours is set beside the
+// ping-pong's round of the same number. A single pair swung by up to five times on a
+// quiet shared machine, as the threads met processors awake or asleep.
+constexpr int RoundTripRounds = 6;
+
+void RegisterRoundTripRounds() {
+  const auto add = [](const char* Name, void (*Loop)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(Name, Loop)->UseRealTime()->MinTime(BenchSeconds(0.5));
+  };
+  for (int i = 0; i < BenchRounds(RoundTripRounds); ++i) {
+    if (i % 2) add("BM_CondVarPingPong", BM_CondVarPingPong);
+    add("BM_MessagesMainToThreadedScheduler", BM_MessagesMainToThreadedScheduler);
+    if (i % 2 == 0) add("BM_CondVarPingPong", BM_CondVarPingPong);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  RegisterRoundTripRounds();
   TMeanTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
-  const double ours = times.Seconds["BM_MessagesMainToThreadedScheduler/real_time"];
-  const double plain = times.Seconds["BM_CondVarPingPong/real_time"];
-  if (ours > 0 && plain > 0)
-    PrintGoalLine(plain / ours, AtLeast(0.9),
+  const double ours = times.MedianCounter("BM_MessagesMainToThreadedScheduler", "round_trips_per_s");
+  const double plain = times.MedianCounter("BM_CondVarPingPong", "round_trips_per_s");
+  const double ratio = MedianRoundRatio(times, "BM_MessagesMainToThreadedScheduler", "BM_CondVarPingPong");
+  if (ratio > 0)
+    PrintGoalLine(ratio, AtLeast(0.9),
                   "message round trips main to threaded scheduler: %.0f/s beside %.0f/s of a condition-variable "
-                  "ping-pong: %.3f",
-                  1 / ours, 1 / plain, plain / ours);
+                  "ping-pong (medians of %d rounds in turn), each round beside the ping-pong's of its number: "
+                  "%.3f (median)",
+                  ours, plain, BenchRounds(RoundTripRounds), ratio);
   benchmark::Shutdown();
   return 0;
 }
