@@ -226,9 +226,13 @@ TEST_F(Messages, ARequestLetsTheNextWaitOnItsQueueExpectTheReply) {
     TMxMessage::Free(got);
     server.SendMessage(m);
   };
+  // Read as the task suspends, under the task lock: a time-out cannot end the wait before.
+  bool expectedAtSuspend = false;
+  task.OnSuspend = [&](TMxTask*) { expectedAtSuspend = expecting(); };
   const auto waitOn = [&](TMxQueue& Queue, std::int64_t Timeout) {
+    expectedAtSuspend = false;
     task.WaitFor(&Queue, Timeout);
-    return expecting();
+    return expectedAtSuspend;
   };
 
   request();
