@@ -4,7 +4,8 @@
 // the last one's answer; timed from the first 0x30 request to the last answer. Over a
 // pseudo-terminal that drivesim paces at 38400 baud, beside what the line allows (request
 // and answer frames, ten bits a byte); over loopback UDP beside a plain socket loop sending
-// the same block requests to the same drive, in turns with the uploads, by the medians.
+// the same block requests to the same drive, in rounds taken in turns with the uploads',
+// by the median of the rounds' ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -154,32 +155,53 @@ class TPlainBlockReads {
   char FAnswer[1024];  // a block read's answer is up to 255 bytes
 };
 
-// Each upload is followed by the plain loop's pass, timed apart: the two take turns, so
-// that both meet the same load on a shared machine.
+// The UDP rig and its plain loop, made by the first round that needs them and kept for
+// the rest: a rig per round would log in again each time.
+struct TUdpPair {
+  TRig Rig{LoopbackUdp};
+  TPlainBlockReads Plain{Rig};
+};
+std::unique_ptr<TUdpPair> GUdpPair;
+TUdpPair& UdpPair() {
+  if (!GUdpPair) GUdpPair = std::make_unique<TUdpPair>();
+  return *GUdpPair;
+}
+
+// The uploads and the plain loop's passes are benchmarks of their own, each round of ours
+// set beside the plain round of the same number, in random order within a round: timed
+// in turns within one benchmark, the plain pass always met the processors that the
+// upload had just woken. Both count the recording's bytes per second of the round.
+std::int64_t GUdpFailed = 0;
+
+void SetBytesPerSecond(benchmark::State& State, std::int64_t Bytes, double Seconds) {
+  State.SetBytesProcessed(Bytes);
+  State.counters["bytes_per_s"] = Seconds > 0 ? static_cast<double>(Bytes) / Seconds : 0;
+}
+
 void BM_UploadOverUdp(benchmark::State& state) {
-  TRig rig(LoopbackUdp);
-  TPlainBlockReads plain(rig);
-  std::int64_t bytes = 0, failed = 0, lost = 0;
-  std::vector<double> uploadSeconds, plainSeconds;
+  TRig& rig = UdpPair().Rig;
+  std::int64_t bytes = 0, failed = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     const std::uint32_t read = rig.Upload();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    uploadSeconds.push_back(seconds);
     bytes += read;
     failed += read == 0;
-    plainSeconds.push_back(plain.Run(lost));
   }
-  // By the medians of the passes: one that a burst of load on the shared machine met
-  // counts no more than any other. A failed upload counts no bytes.
-  state.SetBytesProcessed(bytes);
+  SetBytesPerSecond(state, bytes, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   state.counters["failed"] = static_cast<double>(failed);
-  state.counters["upload_bytes_per_s"] = failed ? 0 : RecordingBytes / Median(uploadSeconds);
-  state.counters["plain_bytes_per_s"] = RecordingBytes / Median(plainSeconds);
-  state.counters["plain_lost"] = static_cast<double>(lost);
+  GUdpFailed += failed;
 }
-BENCHMARK(BM_UploadOverUdp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(3.0));
+BENCHMARK(BM_UploadOverUdp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(1.5));
+
+void BM_PlainBlockReadsOverUdp(benchmark::State& state) {
+  TPlainBlockReads& plain = UdpPair().Plain;
+  std::int64_t lost = 0;
+  double seconds = 0;
+  for (auto _ : state) seconds += plain.Run(lost);
+  SetBytesPerSecond(state, state.iterations() * RecordingBytes, seconds);
+  state.counters["lost"] = static_cast<double>(lost);
+}
+BENCHMARK(BM_PlainBlockReadsOverUdp)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(RoundSeconds(1.5));
 
 }  // namespace
 
@@ -187,18 +209,21 @@ int main(int argc, char** argv) {
   InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunRounds(times);
+  GUdpPair.reset();
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
     PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
                   "upload of a %u-byte recording over a serial line at %u baud: %.0f bytes/s, the line allows %.0f: "
                   "%.3f of the limit",
                   RecordingBytes, Baud, GSerial.BytesPerSecond, GSerial.Peer, GSerial.BytesPerSecond / GSerial.Peer);
-  const std::string udp = "BM_UploadOverUdp";
-  if (const TRatio ratio = times.Ratio(udp, Counter("upload_bytes_per_s"), udp, Counter("plain_bytes_per_s")))
+  const std::string udp = "BM_UploadOverUdp", plain = "BM_PlainBlockReadsOverUdp";
+  if (TRatio ratio = times.Ratio(udp, plain, Counter("bytes_per_s"))) {
+    if (GUdpFailed) ratio.Value = 0;  // a failed upload fails the goal, whatever the rates
     PrintRatioLine(ratio, AtLeast(0.5),
                    "upload of a %u-byte recording over loopback UDP: %.0f bytes/s, plain socket block reads %.0f: "
                    "%.3f of them",
-                   RecordingBytes, times.MedianCounter(udp, "upload_bytes_per_s"),
-                   times.MedianCounter(udp, "plain_bytes_per_s"), ratio.Value);
+                   RecordingBytes, times.MedianCounter(udp, "bytes_per_s"), times.MedianCounter(plain, "bytes_per_s"),
+                   ratio.Value);
+  }
   return 0;
 }

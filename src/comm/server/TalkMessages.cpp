@@ -39,18 +39,21 @@ void MsgPutInt(std::int32_t Value, TMessageWriter& Writer) { Writer.PutParameter
 std::int32_t MsgGetInt(TMessageReader& Reader) { return static_cast<std::int32_t>(Hex32ToInt(Reader.GetParameter())); }
 
 // Each byte a parameter of its own, spelt as MsgPutInt spells it; all in one append, as
-// a frame of 255 bytes would otherwise cost 510 appends on the talk thread.
+// a frame of 255 bytes would otherwise cost 510 appends on the talk thread. Written
+// through a pointer: a string append per character was a tenth of the talk thread's
+// time in a block upload.
 void MsgPutStr(const std::string& Str, TMessageWriter& Writer) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   MsgPutInt(static_cast<std::int32_t>(Str.size()), Writer);
-  std::string coded;
-  coded.reserve(3 * Str.size());
+  if (Str.empty()) return;
+  std::string coded(3 * Str.size(), '\0');
+  char* out = coded.data();
   for (const unsigned char c : Str) {
-    coded += '\t';
-    if (c >= 0x10) coded += Digits[c >> 4];
-    coded += Digits[c & 0x0F];
+    *out++ = '\t';
+    if (c >= 0x10) *out++ = UpperHexDigits[c >> 4];
+    *out++ = UpperHexDigits[c & 0x0F];
   }
-  if (!coded.empty()) Writer.PutParameters(coded);
+  coded.resize(out - coded.data());
+  Writer.PutParameters(coded);
 }
 
 std::string MsgGetStr(TMessageReader& Reader) {

@@ -16,8 +16,6 @@ namespace vt {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // Hex text of at most MaxLen characters (blanks count but are skipped); 0 for anything else.
 std::uint32_t HexValue(std::string_view Text, std::size_t MaxLen) {
   if (Text.empty() || Text.size() > MaxLen) return 0;
@@ -61,15 +59,15 @@ std::string DottedAddress(std::uint32_t Address, int PadWidth) {
 }  // namespace
 
 void AppendHexByte(std::string& Out, std::uint8_t Byte) {
-  Out += kHexDigits[Byte >> 4];
-  Out += kHexDigits[Byte & 0x0F];
+  Out += UpperHexDigits[Byte >> 4];
+  Out += UpperHexDigits[Byte & 0x0F];
 }
 
 std::string UIntToHex(std::uint32_t Value) {
   char digits[8];
   int n = 0;
   do {
-    digits[n++] = kHexDigits[Value & 0x0F];
+    digits[n++] = UpperHexDigits[Value & 0x0F];
     Value >>= 4;
   } while (Value != 0);
   std::string out;

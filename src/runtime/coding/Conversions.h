@@ -36,6 +36,8 @@ std::uint64_t BinaryToUInt(std::string_view Text);
 // 1 to 4 (HexToInt) or 1 to 8 (Hex32ToInt) characters, blanks skipped; 0 for anything else.
 std::uint16_t HexToInt(std::string_view Text);
 std::uint32_t Hex32ToInt(std::string_view Text);
+// The upper-case hexadecimal digits, for coders that write through a pointer.
+inline constexpr char UpperHexDigits[] = "0123456789ABCDEF";
 // Two upper-case digits of a byte appended to Out.
 void AppendHexByte(std::string& Out, std::uint8_t Byte);
 // Upper-case digits without leading zeros ("0" for 0): what "%x" formats, without its cost

@@ -388,12 +388,14 @@ AnsiString MillisecondsFromStart() {
   return Format("%10.3f", s.count());
 }
 
+// Every frame on a traced link passes here: written through a pointer, not appended.
 AnsiString StrToHexStr(std::string_view S) {
-  AnsiString out;
-  out.reserve(S.size() * 3);
-  for (unsigned char c : S) {
-    AppendHexByte(out, c);
-    out += ' ';
+  AnsiString out(S.size() * 3, ' ');
+  char* p = out.data();
+  for (const unsigned char c : S) {
+    p[0] = UpperHexDigits[c >> 4];
+    p[1] = UpperHexDigits[c & 0x0F];
+    p += 3;
   }
   return out;
 }

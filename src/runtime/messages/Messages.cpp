@@ -39,11 +39,13 @@ void TMxMessage::Free(TMxMessage* Msg) {
 void TMxMessage::SetReceiver(std::uint16_t Ident, std::uint8_t Domain, std::uint8_t AInfo) {
   Receiver = {Ident, Domain};
   Info = AInfo;
+  FReply = false;
 }
 
 void TMxMessage::SetReceiverFromSender(const TMxMessage* Msg) {
   Receiver = Msg->Sender;
   Info = Msg->Info;
+  FReply = true;
 }
 
 void TMxMessage::Clear() { FBuffer.Clear(); }
@@ -74,6 +76,7 @@ void TMxMessagePool::PutMessage(TMxMessage* Msg) {
   Msg->Clear();
   Msg->Sender = Msg->Receiver = {};
   Msg->Info = 0;
+  Msg->FReply = false;
   Msg->FLinked = true;
   FreeMessages.Put(Msg);
 }
@@ -253,6 +256,7 @@ void TMxQueue::PutMessage(TMxMessage* Msg) {
     Head = Msg;
   Tail = Msg;
   ++FMessageCount;
+  FReplyDue = false;
   if (TMxTask* oldest = OldestWaiting()) ResumeTask(oldest, eiSuccess);
 }
 
@@ -292,6 +296,8 @@ void TMxQueue::SendMessage(TMxMessage* Msg) {
     TMxMessage::Free(Msg);  // as the dispatcher does with one it cannot deliver
     throw Exception("TMxQueue.SendMessage: Queue is not logged on");
   }
+  // Before the send: the reply may be put in before it returns.
+  if (!Msg->IsReply()) FReplyDue = true;
   MessageNode->SendMessage(Msg);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -31,9 +32,12 @@ class TMxMessage {
   // Gives a message back to the pool; accepts none.
   static void Free(TMxMessage* Msg);
 
+  // Makes the message a request: its sender's queue expects a reply.
   void SetReceiver(std::uint16_t Ident, std::uint8_t Domain, std::uint8_t AInfo);
-  // The reply address of a request: its sender, and its info byte.
+  // Makes the message the reply to a request: its address is the request's sender, and
+  // its info byte the request's.
   void SetReceiverFromSender(const TMxMessage* Msg);
+  bool IsReply() const { return FReply; }
   void Clear();
   void AddByte(std::uint8_t B);
   void Append(std::string_view Bytes);
@@ -59,6 +63,7 @@ class TMxMessage {
   // In a queue or in the pool's free list; unlike a set Next it also holds for the
   // last message of a queue, so that such a message cannot be queued twice.
   bool FLinked = false;
+  bool FReply = false;
   TMxBuffer FBuffer;
 };
 
@@ -149,7 +154,9 @@ void MxFreeMessageDispatcher();
 TMxMessageDispatcher* MxMessageDispatcher();
 
 // A FIFO of messages that tasks wait on. Its messages are guarded by the task lock,
-// so that a put and the test-and-suspend of a wait are each one step.
+// so that a put and the test-and-suspend of a wait are each one step. A request sent
+// through the queue (its reply's address) lets the next wait on it expect its release
+// soon: the reply of a task on another thread mostly comes within microseconds.
 class TMxQueue : public TMxTaskControl {
  public:
   TMxQueue() = default;
@@ -172,8 +179,12 @@ class TMxQueue : public TMxTaskControl {
 
  protected:
   bool TryGrant(TMxTask* Task) override { return FMessageCount > 0; }
+  bool TakeReleaseSoon() override { return FReplyDue.exchange(false); }
 
  private:
+  // Set by a request sent through the queue, cleared by any message put into it and by
+  // the first wait that expects it.
+  std::atomic<bool> FReplyDue{false};
   TMxMessage* Head = nullptr;
   TMxMessage* Tail = nullptr;
   int FMessageCount = 0;

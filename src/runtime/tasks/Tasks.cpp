@@ -308,6 +308,7 @@ void TMxTask::Terminate() {
       // Leaves its wait without being released: no ExecuteInfo, no OnResume.
       if (FSuspender) FSuspender->Unlink(this);
       Timer->Stop();
+      EndAwaitSoon();
       FSuspender = nullptr;
       FSleeping = false;
       FState = tsTerminated;
@@ -343,6 +344,10 @@ bool TMxTask::TaskSuspend(TMxTaskControl* Control, std::int64_t Timeout) {
   FSuspender = Control;
   FSleeping = false;
   FScheduler->RemoveTask(this);
+  if (Control && Control->TakeReleaseSoon()) {
+    FAwaitsSoon = true;
+    FScheduler->AwaitSoon(true);
+  }
   if (Timeout != MxNoTimeout) Timer->Initialize(Timeout, false, true);
   if (OnSuspend) OnSuspend(this);
   return true;
@@ -357,6 +362,7 @@ void TMxTask::TaskResume(TMxTaskControl* Control, TMxExecuteInfo Info) {
   FSleeping = false;
   FExecuteInfo = Info;
   Timer->Stop();
+  EndAwaitSoon();
   FScheduler->InsertTask(this);
   if (OnResume) OnResume(this);
 }
@@ -400,6 +406,12 @@ void TMxTask::Timeout() {
 }
 
 void TMxTask::WakeUp() { TaskResume(nullptr, eiSuccess); }
+
+void TMxTask::EndAwaitSoon() {
+  if (!FAwaitsSoon) return;
+  FAwaitsSoon = false;
+  FScheduler->AwaitSoon(false);
+}
 
 // Rings are circular and doubly linked through the tasks; the head is the oldest entry
 // (the next to run, or the oldest waiter) and a new entry goes just before it.

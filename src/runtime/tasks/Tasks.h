@@ -203,6 +203,8 @@ class TMxTask {
   friend class TMxScheduler;
   friend class TMxTaskControl;
   void TimerExpired();
+  // Task lock held, as the task leaves a wait.
+  void EndAwaitSoon();
   AnsiString StateText() const;
   static void RingAppend(TMxTask*& Head, TMxTask* Task);
   static void RingRemove(TMxTask*& Head, TMxTask* Task);
@@ -217,6 +219,7 @@ class TMxTask {
   std::unique_ptr<TMxTimer> Timer;
   TMxTaskControl* FSuspender = nullptr;
   bool FSleeping = false;
+  bool FAwaitsSoon = false;  // its wait counts in the scheduler's AwaitSoon
   TMxScheduler* const FScheduler;
 };
 
@@ -233,6 +236,10 @@ class TMxTaskControl {
   virtual void ReleaseTask(TMxTask* Task);
   // Releases every waiting task with eiReset.
   virtual void Reset();
+  // Under the task lock, once for each task that suspends on it: whether its release is
+  // expected within microseconds, so that the task's scheduler looks a while before it
+  // sleeps (TMxScheduler::AwaitSoon) until the task leaves the wait.
+  virtual bool TakeReleaseSoon() { return false; }
   // Available: eiSuccess, the task stays ready; Timeout -1: eiUnavailable; else the
   // task is suspended. Test and suspension are one step under the task lock.
   virtual void TaskWaitFor(TMxTask* Task, std::int64_t Timeout);

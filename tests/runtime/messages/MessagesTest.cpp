@@ -203,6 +203,72 @@ TEST_F(Messages, AHandOnQueuePassesItsMessagesOn) {
   for (TMxMessage* m : {got, back}) TMxMessage::Free(m);
 }
 
+// A request sent through a queue lets the next wait on that queue expect its reply within
+// microseconds, so that the task's scheduler looks a while before it sleeps, until the
+// wait ends, however it ends. A request is expected once; a reply sent, or a reply come
+// before the wait, makes no wait expect anything.
+TEST_F(Messages, ARequestLetsTheNextWaitOnItsQueueExpectTheReply) {
+  TMxQueue client, server;
+  client.LogOn(0);
+  server.LogOn(0);
+  TMxTask task("Client");
+  task.Start();
+  const auto expecting = [] { return MxScheduler()->AwaitingSoon(); };
+  const auto request = [&] {
+    TMxMessage* m = TMxMessage::Create();
+    m->SetReceiver(server.GetQueueIdent(), 0, 0);
+    client.SendMessage(m);
+  };
+  const auto reply = [&] {
+    TMxMessage* got = server.GetMessage();
+    TMxMessage* m = TMxMessage::Create();
+    m->SetReceiverFromSender(got);
+    TMxMessage::Free(got);
+    server.SendMessage(m);
+  };
+  // Read as the task suspends, under the task lock: a time-out cannot end the wait before.
+  bool expectedAtSuspend = false;
+  task.OnSuspend = [&](TMxTask*) { expectedAtSuspend = expecting(); };
+  const auto waitOn = [&](TMxQueue& Queue, std::int64_t Timeout) {
+    expectedAtSuspend = false;
+    task.WaitFor(&Queue, Timeout);
+    return expectedAtSuspend;
+  };
+
+  request();
+  EXPECT_TRUE(waitOn(client, MxNoTimeout));
+  reply();  // releases the task
+  EXPECT_TRUE(task.IsReady());
+  EXPECT_FALSE(expecting());
+  TMxMessage::Free(client.GetMessage());
+  // The reply went out through the server's queue: no wait on it expects anything.
+  EXPECT_FALSE(waitOn(server, MxNoTimeout));
+  server.ReleaseTask(&task);
+  // Answered before the wait: the wait is granted, and the next one expects nothing.
+  request();
+  reply();
+  EXPECT_FALSE(waitOn(client, MxNoTimeout));
+  EXPECT_TRUE(task.IsReady());
+  TMxMessage::Free(client.GetMessage());
+  EXPECT_FALSE(waitOn(client, MxNoTimeout));
+  client.ReleaseTask(&task);
+  // Never answered: the wait that times out expected it, the next one no more.
+  request();
+  EXPECT_TRUE(waitOn(client, 1));
+  EXPECT_TRUE(WaitUntil([&] { return task.IsReady(); }));
+  EXPECT_EQ(task.ExecuteInfo(), eiTimeout);
+  EXPECT_FALSE(expecting());
+  EXPECT_FALSE(waitOn(client, MxNoTimeout));
+  client.ReleaseTask(&task);
+  TMxMessage::Free(server.GetMessage());
+  // Killed while it expects the reply.
+  request();
+  EXPECT_TRUE(waitOn(client, MxNoTimeout));
+  task.Kill();
+  EXPECT_FALSE(expecting());
+  TMxMessage::Free(server.GetMessage());
+}
+
 TEST_F(Messages, UndeliverableMessagesAreDestroyedAndReported) {
   TMxQueue sender;
   sender.LogOn(0);
