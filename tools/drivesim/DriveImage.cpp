@@ -364,7 +364,7 @@ std::vector<TImageParameter> CurrentParameters() {
       // The actuator's flange, cables, guide unit and cooling, the generic motor's commutation
       // start, angle source and phase search, the position correction, the moved part and the
       // force sensor with its direction, as codes of the actuator file's choices; the load's
-      // additional mass (g).
+      // additional mass (g); the slider as the file's own choice, not the slider's identity.
       Number(0x1810, 2, 0x0F, 0),
       Number(0x1811, 2, 0x0F, 0),
       Number(0x1812, 2, 0x0F, 0),
@@ -380,6 +380,7 @@ std::vector<TImageParameter> CurrentParameters() {
       Number(0x181C, 2, 0x0F, 0),
       Number(0x181D, 2, 0x0F, 0),
       Number(0x181E, 4, 0x0F, 0),
+      Number(0x181F, 2, 0x0F, 0),
       // The correction tables' measurement: control parameter set, storage (0 RAM, 1
       // ROM), linearising mode, range (0.1 µm), measuring current (%), velocity (µm/s) and
       // acceleration (10 µm/s²), which tables to measure, compensation type.
