@@ -364,7 +364,7 @@ std::vector<TImageParameter> CurrentParameters() {
       // The actuator's flange, cables, guide unit and cooling, the generic motor's commutation
       // start, angle source and phase search, the position correction, the moved part and the
       // force sensor with its direction, as codes of the actuator file's choices; the load's
-      // additional mass (g); the slider as the file's own choice, not the slider's identity.
+      // additional mass (mg); the slider as the file's own choice, not the slider's identity.
       Number(0x1810, 2, 0x0F, 0),
       Number(0x1811, 2, 0x0F, 0),
       Number(0x1812, 2, 0x0F, 0),
