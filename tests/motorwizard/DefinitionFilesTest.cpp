@@ -3,14 +3,20 @@
 // messages, the module-file path and the user's choice of a file, against drivesim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "DriveImage.h"
 #include "FileText.h"
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
+#include "motorwizard/MotorWizardLimits.h"
 
 using namespace vt;
 
@@ -51,35 +57,117 @@ TEST(DefinitionFiles, SearchesIgnoreCaseSkipDotFoldersAndListSorted) {
   storage.Stop();
 }
 
-// The bundled definition files bind the sample firmware's parameters: each UPID they
-// name is in the description files and in drivesim's table, but for those from 65000 on,
-// which stand for parameters a drive lacks.
-TEST(DefinitionFiles, BundledFilesBindTheSampleFirmwaresParameters) {
+// A drive parameter as the bundled description files describe it: its caption and how
+// it is stored (AddrUsage bits: RAM read, RAM write, ROM read, ROM write).
+struct TDescribed {
+  std::string Caption;
+  int Usage = 0;
+};
+
+std::map<int, TDescribed> DescribedParameters() {
   namespace fs = std::filesystem;
-  std::set<int> described;
-  const std::regex upid(R"(/UPID (\d+) )"), tree(R"(/TreeUPID (\d+))");
+  std::map<int, TDescribed> described;
+  const std::regex upid(R"(/UPID (\d+) (?:/Level \d+ /Caption '([^']*)' /Permission \d+ /AddrUsage (\d+))?)");
   for (const auto& entry : fs::directory_iterator(fs::path(VT_DATA_DIR) / "Firmware"))
     if (entry.path().extension() == ".IN2") {
       const std::string text = FileText(entry.path());
       for (std::sregex_iterator it(text.begin(), text.end(), upid), end; it != end; ++it)
-        described.insert(std::stoi((*it)[1]));
+        described[std::stoi((*it)[1])] = {(*it)[2], (*it)[3].matched ? std::stoi((*it)[3]) : 0};
     }
-  std::set<int> served;
-  for (const auto& p : drivesim::SampleParameters()) served.insert(p.UPID);
-  int bound = 0;
+  return described;
+}
+
+// A parameter of a bundled definition file that names a drive parameter: the file, its
+// key and caption, and the UPID.
+struct TBinding {
+  std::string File, Name, Caption;
+  int UPID = 0;
+};
+
+// Every binding of the bundled actuator and module files, but for UPIDs from 65000 on,
+// which stand for parameters a drive lacks.
+std::vector<TBinding> BundledBindings() {
+  namespace fs = std::filesystem;
+  std::vector<TBinding> bindings;
+  const std::regex bound(R"(/Name '([^']*)'.*/TreeUPID (\d+))"), caption(R"(/Caption '([^']*)')");
   for (const char* folder : {"Motors_7", "Motors"})
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(VT_DATA_DIR) / folder)) {
       if (entry.path().extension() != ".adf" && entry.path().extension() != ".mdf") continue;
-      const std::string text = FileText(entry.path());
-      for (std::sregex_iterator it(text.begin(), text.end(), tree), end; it != end; ++it) {
-        const int number = std::stoi((*it)[1]);
-        if (number >= 65000) continue;
-        ++bound;
-        EXPECT_TRUE(described.contains(number)) << entry.path() << " " << number;
-        EXPECT_TRUE(served.contains(number)) << entry.path() << " " << number;
+      std::istringstream text(FileText(entry.path()));
+      for (std::string line; std::getline(text, line);) {
+        std::smatch b, c;
+        if (!std::regex_search(line, b, bound) || std::stoi(b[2]) >= 65000) continue;
+        std::regex_search(line, c, caption);
+        bindings.push_back({fs::relative(entry.path(), VT_DATA_DIR).string(), b[1], c.empty() ? "" : c[1].str(),
+                            std::stoi(b[2])});
       }
     }
-  EXPECT_GT(bound, 20);
+  return bindings;
+}
+
+// The bundled definition files bind the sample firmware's parameters: each UPID they
+// name is in the description files and in drivesim's table.
+TEST(DefinitionFiles, BundledFilesBindTheSampleFirmwaresParameters) {
+  const std::map<int, TDescribed> described = DescribedParameters();
+  std::set<int> served;
+  for (const auto& p : drivesim::SampleParameters()) served.insert(p.UPID);
+  const std::vector<TBinding> bindings = BundledBindings();
+  for (const TBinding& b : bindings) {
+    EXPECT_TRUE(described.contains(b.UPID)) << b.File << " " << b.UPID;
+    EXPECT_TRUE(served.contains(b.UPID)) << b.File << " " << b.UPID;
+  }
+  EXPECT_GT(bindings.size(), 20u);
+}
+
+// The words a name or caption means, in lower case: identifiers split at underscores and
+// at capitals, the files' abbreviations spelt out (the thermal model's R and C among
+// them), and words that say nothing of what a parameter is (its kind, unit or place in a
+// list) left out.
+std::set<std::string> MeaningWords(const std::string& Text) {
+  static const std::map<std::string, std::string> spelt = {
+      {"temp", "temperature"}, {"com", "commutation"}, {"max", "maximal"}, {"maximum", "maximal"},
+      {"min", "minimal"},      {"minimum", "minimal"}, {"warn", "warning"}, {"err", "error"},
+      {"sens", "sensor"},      {"pos", "position"},    {"homing", "home"},  {"mdf", "module"},
+      {"r", "resistance"},     {"rw", "resistance"},   {"c", "capacity"}};
+  static const std::set<std::string> empty = {"position", "mode", "type", "sub", "version", "id", "tree", "unit",
+                                              "direction", "temperature", "factor", "name", "par", "conf", "model"};
+  // A capital starts a word after a small letter, or before one after capitals ("RWOut":
+  // "rw out"); anything but a letter parts words.
+  const auto at = [&Text](std::size_t i) { return i < Text.size() ? static_cast<unsigned char>(Text[i]) : 0; };
+  std::string spaced;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const bool starts = std::islower(at(i - 1)) || (std::isupper(at(i - 1)) && std::islower(at(i + 1)));
+    if (i > 0 && std::isupper(at(i)) && starts) spaced += ' ';
+    spaced += std::isalpha(at(i)) ? static_cast<char>(std::tolower(at(i))) : ' ';
+  }
+  std::set<std::string> words;
+  std::istringstream in(spaced);
+  for (std::string word; in >> word;) {
+    if (const auto s = spelt.find(word); s != spelt.end()) word = s->second;
+    if (!empty.contains(word)) words.insert(word);
+  }
+  return words;
+}
+
+// What the wizard writes to the drive lands in a drive parameter of the same meaning: the
+// drive's caption shares a word with the file's key or caption, or the wizard gives the
+// UPID that role; and the drive keeps it (ROM write). A file that names a UPID the drive
+// uses for something else would overwrite it at Finish.
+TEST(DefinitionFiles, BundledFilesBindParametersOfTheirMeaning) {
+  const std::map<int, std::string> roles = {{WizardRunUPID, "Wizard_Executed"}};
+  const std::map<int, TDescribed> described = DescribedParameters();
+  for (const TBinding& b : BundledBindings()) {
+    const auto drive = described.find(b.UPID);
+    if (drive == described.end()) continue;  // the test above names it
+    const std::string where = b.File + " " + b.Name + " on " + std::to_string(b.UPID) + ", the drive's '" +
+                              drive->second.Caption + "'";
+    std::set<std::string> file = MeaningWords(b.Name + " " + b.Caption), shared;
+    const std::set<std::string> drives = MeaningWords(drive->second.Caption);
+    std::ranges::set_intersection(file, drives, std::inserter(shared, shared.begin()));
+    const auto role = roles.find(b.UPID);
+    EXPECT_TRUE(!shared.empty() || (role != roles.end() && role->second == b.Name)) << where;
+    EXPECT_TRUE(drive->second.Usage & drivesim::UsageRomWrite) << where << " is not written";
+  }
 }
 
 class DefinitionChoice : public WizardFixture {};

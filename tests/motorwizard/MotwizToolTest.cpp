@@ -133,7 +133,7 @@ TEST(MotwizTool, WritesTheCalculatedMotorModel) {
         {0x146F, "10 02 1B 00"}}},
       {"VX-GR0831",
        {"value DistanceA DOUBLE 0.15"},
-       {{0x1010, "60 E3 16 00"}}},  // slider home position 150 mm
+       {{0x1031, "60 E3 16 00"}}},  // slider home position 150 mm
   };
   for (const auto& m : motors) {
     SCOPED_TRACE(m.motor);

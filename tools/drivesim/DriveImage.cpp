@@ -361,6 +361,26 @@ std::vector<TImageParameter> CurrentParameters() {
       // The generic motor's BEMF unit and temperature sensor, as codes of the actuator file's choices.
       Number(0x180E, 2, 0x0F, 0),
       Number(0x180F, 2, 0x0F, 0),
+      // The actuator's flange, cables, guide unit and cooling, the generic motor's commutation
+      // start, angle source and phase search, the position correction, the moved part and the
+      // force sensor with its direction, as codes of the actuator file's choices; the load's
+      // additional mass (mg); the slider as the file's own choice, not the slider's identity.
+      Number(0x1810, 2, 0x0F, 0),
+      Number(0x1811, 2, 0x0F, 0),
+      Number(0x1812, 2, 0x0F, 0),
+      Number(0x1813, 2, 0x0F, 0),
+      Number(0x1814, 2, 0x0F, 0),
+      Number(0x1815, 2, 0x0F, 0),
+      Number(0x1816, 2, 0x0F, 0),
+      Number(0x1817, 2, 0x0F, 0),
+      Number(0x1818, 2, 0x0F, 0),
+      Number(0x1819, 2, 0x0F, 0),
+      Number(0x181A, 2, 0x0F, 0),
+      Number(0x181B, 2, 0x0F, 0),
+      Number(0x181C, 2, 0x0F, 0),
+      Number(0x181D, 2, 0x0F, 0),
+      Number(0x181E, 4, 0x0F, 0),
+      Number(0x181F, 2, 0x0F, 0),
       // The correction tables' measurement: control parameter set, storage (0 RAM, 1
       // ROM), linearising mode, range (0.1 µm), measuring current (%), velocity (µm/s) and
       // acceleration (10 µm/s²), which tables to measure, compensation type.

@@ -122,27 +122,37 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
   }
 }
 
-// The sample file's generic motor choices are parameters of their own on the drive: the
-// BEMF unit and temperature sensor chosen land there after Finish, and the drive's time
-// offset, where they once sat, keeps its value.
+// The sample file's choices are parameters of their own on the drive: the generic motor's
+// BEMF unit, temperature sensor and commutation start, and the actuator's cooling and
+// cable chosen land there after Finish; the drive's time offset, release numbers, tree
+// IDs, time stamp factor and the other parameters the file once named keep their values.
 TEST_F(BundledDriveWizard, GenericMotorChoicesLandInTheirOwnParameters) {
   std::vector<std::string> options = RunCommandDrive();
   options.push_back("--text-parameter=6220,32,15,VX-AP3200");
   drivesim::TDriveSim sim(options);
   ASSERT_TRUE(Open(Login(sim, u"USER")));
   ASSERT_EQ(Manager->FADFName, "VX-AP3200");
-  for (const auto& [name, value] : {std::pair<const char*, std::int64_t>{"BEMF_Unit", 4}, {"Temp_Sensor_Type", 6}}) {
-    auto& par = dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName(name));
-    EXPECT_TRUE(par.FFoundInTree) << name;
-    par.FRuleValue = par.FTreeValue = value;
+  const struct {
+    const char* name;
+    std::int64_t value;
+    std::uint16_t upid;
+    const char* held;
+  } choices[] = {{"BEMF_Unit", 4, 6158, "04 00"},    {"Temp_Sensor_Type", 6, 6159, "06 00"},
+                 {"Com_InitMode", 7, 6167, "07 00"}, {"Cooling", 2, 6166, "02 00"},
+                 {"Cable1_Type", 2, 6161, "02 00"}};
+  for (const auto& c : choices) {
+    auto& par = dynamic_cast<TWizParEnum&>(*Manager->GetWizParWithName(c.name));
+    EXPECT_TRUE(par.FFoundInTree) << c.name;
+    par.FRuleValue = par.FTreeValue = c.value;
   }
   Dialog->UpdateAll();
+  const std::uint16_t kept[] = {2060, 2061, 2062, 1, 8, 52, 53, 1337, 1410, 1411, 1417, 1450, 1451, 1457, 4128, 4130,
+                                4501, 6340};
+  const auto before = test::DriveValues(sim);
   WalkToFinish();
-  const auto held = [&](std::uint16_t UPID) { return test::DriveValue(sim, UPID); };
-  EXPECT_EQ(held(0x180E), "04 00");
-  EXPECT_EQ(held(0x180F), "06 00");
-  EXPECT_EQ(held(0x080C), "00 00 00 00");
-  EXPECT_EQ(held(0x080D), "00 00 00 00");
+  const auto after = test::DriveValues(sim);
+  for (const auto& c : choices) EXPECT_EQ(after.at(c.upid).first, c.held) << c.name;
+  for (const std::uint16_t upid : kept) EXPECT_EQ(after.at(upid), before.at(upid)) << upid;
 }
 
 // A file whose actuator page offers no slider on this drive, as a release older than the

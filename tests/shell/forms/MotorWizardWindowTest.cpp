@@ -45,7 +45,7 @@ using namespace vt::test;
 
 namespace {
 
-constexpr std::uint16_t AdditionalMassUPID = 4112;  // the sample file's "Additional_Mass"
+constexpr std::uint16_t AdditionalMassUPID = 6174;  // the sample file's "Additional_Mass"
 constexpr std::uint16_t ForceConstantUPID = 6144;
 
 bool ShowsStep(const TMotorWizardDialog& Dialog, const char* Sheet, const char* Step) {
@@ -137,7 +137,7 @@ int WalkEnterAndFinish() {
         emit edit->editingFinished();
         ++run.Step;
         if (run.Errors.size() != boxes + 1 ||
-            run.Errors.back() != "Value out of range! Value must be between 0 mm and 500 mm" || edit->text() != "2")
+            run.Errors.back() != "Value out of range! Value must be between 0 g and 500 g" || edit->text() != "2")
           run.Finish(run.Step);
         edit->setText("12.5");
         emit edit->editingFinished();
@@ -179,8 +179,8 @@ int WalkEnterAndFinish() {
         if (ShownModal<TFinishChkForm>()) run.Finish(run.Step);
         if (wizard || MotWizardManager->FFinishFlag || stopQuestions != 2) return;
         ++run.Step;
-        // 12.5 mm in 0.1 µm.
-        if (DriveValue(sim, AdditionalMassUPID) != "48 E8 01 00") run.Finish(run.Step);
+        // 12.5 g in mg.
+        if (DriveValue(sim, AdditionalMassUPID) != "D4 30 00 00") run.Finish(run.Step);
         run.Step = 30;
         return;
       // A second run changes the actuator to the composite one's linear part.
