@@ -17,6 +17,7 @@
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
+#include "parameters/values/ChoiceParameters.h"
 
 using namespace vt;
 
@@ -154,7 +155,8 @@ std::set<std::string> MeaningWords(const std::string& Text) {
 // UPID that role; and the drive keeps it (ROM write). A file that names a UPID the drive
 // uses for something else would overwrite it at Finish.
 TEST(DefinitionFiles, BundledFilesBindParametersOfTheirMeaning) {
-  const std::map<int, std::string> roles = {{WizardRunUPID, "Wizard_Executed"}};
+  // The unit page shows the drive's unit system, whose own items it offers.
+  const std::map<int, std::string> roles = {{WizardRunUPID, "Wizard_Executed"}, {UnitSystemUPID, "Unit_Display_Mode"}};
   const std::map<int, TDescribed> described = DescribedParameters();
   for (const TBinding& b : BundledBindings()) {
     const auto drive = described.find(b.UPID);
