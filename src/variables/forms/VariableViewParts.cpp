@@ -83,14 +83,6 @@ void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own) {
   Action->setToolTip(QString(caption).remove('&'));
 }
 
-bool TCaptionSource::Changed() {
-  auto source = std::make_tuple(static_cast<const void*>(LanguageManager.get()),
-                                LanguageManager ? LanguageManager->Count() : 0, ApplicationState().InfoSysLang);
-  if (FLast == source) return false;
-  FLast = std::move(source);
-  return true;
-}
-
 QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint) {
   auto* action = Named(new QAction(Caption, Owner), Name);
   action->setToolTip(Hint.isEmpty() ? QString(Caption).remove('&') : Hint);

@@ -8,12 +8,11 @@
 #include <QStyle>
 
 #include <memory>
-#include <optional>
-#include <tuple>
 
 #include "devices/forms/ApplicationView.h"
 
 #include "platform/TextConversion.h"
+#include "runtime/forms/Captions.h"
 
 class QAction;
 class QLabel;
@@ -38,16 +37,7 @@ void ShowParameterReading(QLabel* Panel, const TDevice* Device);
 WideString LanguageText(std::u16string_view KeyWord);
 // The caption of KeyWord from the translation table, else Own; the hint without "&".
 void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own);
-// What the captions come from: the translation table, its size and the information
-// language. A view's idle check looks its captions up again only when it changed.
-class TCaptionSource {
- public:
-  // True at the first call and whenever the source changed since the last call.
-  bool Changed();
 
- private:
-  std::optional<std::tuple<const void*, int, AnsiString>> FLast;
-};
 QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint = {});
 // A 34 x 32 tool button of the bar for Action; the result is the bar's entry, which
 // hides and shows the button.
