@@ -36,6 +36,9 @@ inline constexpr int MxStepsBetweenPolls = 16;
 // sleeps (TMxScheduler::AwaitSoon): an answer on loopback mostly comes within it, and a
 // wake from sleep costs tens of microseconds on an idle machine.
 inline constexpr std::int64_t MxSpinBeforeSleepNs = 50'000;
+// The idle checks wait for the main scheduler's steps that follow each other on the GUI
+// thread, this many milliseconds at most.
+inline constexpr int MxIdleChecksBehindSteps = 50;
 // Clients one thread manager serves (one wait covers them all and its own event).
 inline constexpr int MaxClientCount = 16;
 

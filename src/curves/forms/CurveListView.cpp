@@ -168,7 +168,7 @@ QAction* NewAction(QWidget* Owner, const char* Name, const char* Caption) {
 }
 
 // The caption from the language table; the hint the same without "&".
-void SetActionCaption(QAction* Action, std::u16string_view Key) {
+void CaptionFromTable(QAction* Action, std::u16string_view Key) {
   const QString caption = Text(Key);
   if (caption.isEmpty() || Action->text() == caption) return;
   Action->setText(caption);
@@ -539,19 +539,20 @@ std::vector<TCurve*> TCurveListViewForm::Curves(const QTreeWidget* List, bool Se
 
 // ---- Actions ----
 
-void TCurveListViewForm::UpdateActions() {
+void TCurveListViewForm::UpdateCaptions() {
   const std::pair<QAction*, std::u16string_view> captions[] = {
       {Delete, u"ActCap_CurvesDelete"},         {MoveAllDown, u"ActCap_CurvesCopyAlltoDownload"},
       {MoveSelDown, u"ActCap_CurvesCopytoDownload"}, {MoveSelUp, u"ActCap_CurvesCopytoEdit"},
       {MoveAllUp, u"ActCap_CurvesCopyAlltoEdit"},   {Upload, u"ActCap_CurvesUpload"},
-      {Download, u"ActCap_CurvesDownload"}};
-  for (const auto& [action, key] : captions) SetActionCaption(action, key);
-  const std::pair<QAction*, std::u16string_view> editing[] = {{CreateCurveAct, u"ActCap_CurvesNew"},
-                                                               {EditProperties, u"ActCap_CurvesEdit"},
-                                                               {EditCurveValues, u"ActCap_CurvesEditValues"},
-                                                               {Select, u"ActCap_CurvesSelect"},
-                                                               {JoinCurves, u"ActCap_CurvesJoin"}};
-  for (const auto& [action, key] : editing) SetActionCaption(action, key);
+      {Download, u"ActCap_CurvesDownload"},     {CreateCurveAct, u"ActCap_CurvesNew"},
+      {EditProperties, u"ActCap_CurvesEdit"},   {EditCurveValues, u"ActCap_CurvesEditValues"},
+      {Select, u"ActCap_CurvesSelect"},         {JoinCurves, u"ActCap_CurvesJoin"}};
+  for (const auto& [action, key] : captions) CaptionFromTable(action, key);
+}
+
+void TCurveListViewForm::UpdateActions() {
+  // Looked up again only when the language changed, not at each idle check.
+  if (FCaptions.Changed()) UpdateCaptions();
   const bool started = FCurveService && FCurveService->ServiceStatus() == dsStarted;
   CreateCurveAct->setEnabled(started);
   EditProperties->setEnabled(EditableCurve() != nullptr);

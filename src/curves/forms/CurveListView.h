@@ -18,6 +18,7 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
+#include "runtime/forms/Captions.h"
 #include "runtime/objects/FreedNotice.h"
 #include "ui/forms/TransferProgress.h"
 
@@ -82,6 +83,7 @@ class TCurveListViewForm : public QWidget {
   void Bind(TCurveService* AService);
   void BuildListView();
   void UpdateActions();
+  void UpdateCaptions();
   // The tip of a download row: empty offline or without a curve.
   QString DownloadCurveViewInfoTip(const QTreeWidgetItem* Item) const;
 
@@ -155,6 +157,7 @@ class TCurveListViewForm : public QWidget {
   TServicePtr<TCurveService> FCurveService;
   TServicePtr<TStatusService> FStatusService;
   std::unique_ptr<TServiceClient> FServiceClient;
+  TCaptionSource FCaptions;
   TCurveListAction ActionRequest = caNone;
   std::vector<TCurve*> ObjOverList, ObjUnderList, TempCurvesList;
   int MoveToIndex = 0;

@@ -221,10 +221,7 @@ void TEventLogViewForm::SortList() {
 void TEventLogViewForm::UpdateActions() {
   // The captions follow the language table and the information language: looked up again
   // only when either changed, not at each of the many idle checks a second.
-  const TCaptionSource source{LanguageManager.get(), LanguageManager ? LanguageManager->Count() : 0,
-                              ApplicationState().InfoSysLang};
-  if (source != FCaptionSource) {
-    FCaptionSource = source;
+  if (FCaptionSource.Changed()) {
     Caption(ReadAct, FKind.ReadKey, FKind.ReadHint);
     Caption(SaveAct, FKind.SaveKey, FKind.SaveAct);
   }

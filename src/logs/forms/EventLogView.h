@@ -14,8 +14,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
-#include <tuple>
 #include <vector>
 
 #include "devices/DeviceService.h"
@@ -23,6 +21,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/pagelayout/ListReport.h"
+#include "variables/forms/VariableViewParts.h"
 
 class QAction;
 class QLabel;
@@ -147,9 +146,7 @@ class TEventLogViewForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   const TKind FKind;
-  // The language table, its size and the information language the captions were taken from.
-  using TCaptionSource = std::tuple<const void*, int, AnsiString>;
-  std::optional<TCaptionSource> FCaptionSource;
+  TCaptionSource FCaptionSource;
   TServicePtr<TEventLogService> FService;
   // Its property list's address, kept while it lived: a freed service is never called.
   const TPropertyList* FServicePropertyList = nullptr;

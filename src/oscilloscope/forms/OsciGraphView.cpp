@@ -476,17 +476,19 @@ void TOsciGraphView::UpdateActions() {
   FitView2Act->setEnabled(valid);
   SaveDisplayAct->setEnabled(valid);
   RecallDisplaxAct->setEnabled(valid && DisplayDict);
-  SetActionCaption(SaveDisplayAct, u"ActCap_OsciSaveDisplay");
-  SetActionCaption(RecallDisplaxAct, u"ActCap_OsciRecallDisplay");
   SetButtonHint(Cursor1OnOff, Cursor1Hide ? u"BtnCap_OsciCursor1Hide" : u"BtnCap_OsciCursor1Show");
   SetButtonHint(Cursor2OnOff, Cursor2Hide ? u"BtnCap_OsciCursor2Hide" : u"BtnCap_OsciCursor2Show");
   SetChnButtons();
   SettingAct->setEnabled(connected && FOsciService->ServiceStatus() == dsStarted);
-  SetActionCaption(SettingAct, u"ActCap_OsciSetting");
-  SetActionCaption(DisSetAct, u"ActCap_OsciDisplay");
   EditProperties->setEnabled(connected && ActionRequest == 0);
   OpenInfoWindow->setEnabled(valid);
   ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
+  // Looked up again only when the language changed, not at each idle check.
+  if (!FCaptions.Changed()) return;
+  SetActionCaption(SaveDisplayAct, u"ActCap_OsciSaveDisplay");
+  SetActionCaption(RecallDisplaxAct, u"ActCap_OsciRecallDisplay");
+  SetActionCaption(SettingAct, u"ActCap_OsciSetting");
+  SetActionCaption(DisSetAct, u"ActCap_OsciDisplay");
   SetActionCaption(ExportAct, u"ActCap_OsciExportData");
   SetActionCaption(OpenInfoWindow, u"ActCap_OsciStatistic");
   SetActionCaption(EditProperties, u"ActCap_OsciEditProperties");

@@ -21,6 +21,7 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "oscilloscope/GraphPlotting.h"
+#include "runtime/forms/Captions.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/pagelayout/Document.h"
 #include "runtime/pagelayout/PlotBox.h"
@@ -276,6 +277,7 @@ class TOsciGraphView : public QWidget {
   bool FVarChanged = false;
   bool FIgnoreChanged = false;
   std::string FOldDevName;
+  TCaptionSource FCaptions;
   std::int32_t OsciStatus = 0;   // what the start button does: 0 start, 1 abort, 2 stop
   std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "runtime/coding/Conversions.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {
@@ -24,6 +25,15 @@ void SetActionCaption(QAction* Action, std::u16string_view KeyWord) {
   const WideString text = GetInfoSysText(KeyWord);
   Action->setText(ToQString(text));
   Action->setToolTip(ToQString(StringWithoutAnd(text)));
+}
+
+bool TCaptionSource::Changed() {
+  auto source = std::make_tuple(static_cast<const void*>(LanguageManager.get()),
+                                LanguageManager ? LanguageManager->Count() : 0, InfoSysLang(),
+                                ApplicationState().InfoSysLang);
+  if (FLast == source) return false;
+  FLast = std::move(source);
+  return true;
 }
 
 void SetButtonHint(QToolButton* Button, std::u16string_view KeyWord) {

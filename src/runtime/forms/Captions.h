@@ -3,7 +3,11 @@
 // GUI thread only. A missing control (nullptr) is ignored.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <tuple>
+
+#include "platform/TextConversion.h"
 
 class QAbstractButton;
 class QAction;
@@ -20,6 +24,18 @@ void SetActionCaption(QAction* Action, std::u16string_view KeyWord);
 void SetButtonHint(QToolButton* Button, std::u16string_view KeyWord);
 void SetLabelCaption(QLabel* Label, std::u16string_view KeyWord);
 void SetButtonCaption(QAbstractButton* Button, std::u16string_view KeyWord);
+
+// What the captions come from: the translation table, its size and both information
+// languages (the program's and the application state's). A window's idle check looks its
+// captions up again only when it changed.
+class TCaptionSource {
+ public:
+  // True at the first call and whenever the source changed since the last call.
+  bool Changed();
+
+ private:
+  std::optional<std::tuple<const void*, int, WideString, AnsiString>> FLast;
+};
 
 // The effective horizontal DPI of the window's screen x 100 / 96; 100 when unknown.
 int GetMonitorScalingPercentage(const QWidget* Window);

@@ -2,6 +2,7 @@
 #include "runtime/forms/GuardedApplication.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include <utility>
 
 #include "platform/Dialogs.h"
+#include "runtime/RuntimeLimits.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 
 namespace vt {
 
@@ -44,10 +47,19 @@ namespace {
 // shows (an icon set anew, a text flipped back and forth) would otherwise wake the loop
 // it runs in, and run again, without end. One per event dispatcher; its own connection
 // to aboutToBlock, made before any check's, decides for every check of the pass.
+//
+// The main scheduler's steps that follow each other (a service provider's moves from one
+// state to the next, the job a request announced) each come as an event: the pass waits
+// for the last of them, and so runs once for all of them, unless they go on for longer
+// than a moment.
 class TIdleGate : public QObject {
  public:
   TIdleGate(QAbstractEventDispatcher* Dispatcher, QCoreApplication* App) : QObject(Dispatcher), FApp(App) {
     QObject::connect(Dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (StepsGoOn()) {
+        FOpen = false;
+        return;
+      }
       FOpen = FEvents != FEventsSeen;
       FEventsSeen = FEvents;
     });
@@ -81,6 +93,18 @@ class TIdleGate : public QObject {
   }
 
  private:
+  // True while a step follows and the checks have waited for less than the limit.
+  bool StepsGoOn() {
+    if (!TMxQtBridge::StepFollows()) {
+      FStepsSince.invalidate();
+      return false;
+    }
+    if (!FStepsSince.isValid()) FStepsSince.start();
+    if (FStepsSince.elapsed() < MxIdleChecksBehindSteps) return true;
+    FStepsSince.invalidate();
+    return false;
+  }
+
   struct TInCheck {
     explicit TInCheck(bool& Flag) : FFlag(Flag), FWas(std::exchange(Flag, true)) {}
     ~TInCheck() { FFlag = FWas; }
@@ -108,6 +132,7 @@ class TIdleGate : public QObject {
 
   QCoreApplication* const FApp;
   std::uint64_t FEvents = 1, FEventsSeen = 0;
+  QElapsedTimer FStepsSince;  // since the first pass that waited for a step
   bool FOpen = false;
   bool FInCheck = false;
 };

@@ -24,7 +24,9 @@ void HandleCurrentException();
 // Runs Check each time the GUI thread's event loop has served its events and is about
 // to wait, while Receiver lives; once it has run, only after some event other than what
 // the checks themselves caused (what they sent, the repaints and re-layouts they posted),
-// so that an idle window sleeps even when a check sets what it shows anew. Qt calls it
+// so that an idle window sleeps even when a check sets what it shows anew; steps of the
+// main scheduler that follow each other are waited for (MxIdleChecksBehindSteps at
+// most), so that the checks run once after the last of them. Qt calls it
 // outside notify, so it is guarded here: an exception is handled as notify handles one,
 // and the loop goes on. While the failure's message box runs its own loop, that check is
 // not run again.

@@ -40,13 +40,18 @@ TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler) {
   if (FScheduler->TaskCount() > 0) Post();
 }
 
-TMxQtBridge::~TMxQtBridge() { FScheduler->SetOnWake({}); }
+TMxQtBridge::~TMxQtBridge() {
+  FScheduler->SetOnWake({});
+  // The event still posted goes with the bridge.
+  if (FPosted) --GStepsPosted;
+}
 
 void TMxQtBridge::Post() {
   // Low priority: events that others posted meanwhile are delivered first, and Qt
   // handles an event posted during its delivery pass only in the next pass, after the
   // window system's events.
   if (FPosted.exchange(true)) return;
+  ++GStepsPosted;
   auto* event = new QEvent(StepEvent);
   HandOver(event);
   QCoreApplication::postEvent(this, event, Qt::LowEventPriority);
@@ -56,6 +61,7 @@ bool TMxQtBridge::event(QEvent* Event) {
   TakeOver(Event);
   if (Event->type() != StepEvent) return QObject::event(Event);
   FPosted = false;
+  --GStepsPosted;
   if (MainFormExitRequest) {
     FScheduler->SetOnWake({});
     QCoreApplication::quit();

@@ -27,6 +27,10 @@ class TMxQtBridge : public QObject {
   explicit TMxQtBridge(TMxScheduler* Scheduler);
   ~TMxQtBridge() override;
 
+  // A step event of a bridge is on its way: the event loop runs that step before it
+  // sleeps.
+  static bool StepFollows() { return GStepsPosted > 0; }
+
  protected:
   bool event(QEvent* Event) override;
 
@@ -36,6 +40,7 @@ class TMxQtBridge : public QObject {
 
   TMxScheduler* const FScheduler;
   std::atomic<bool> FPosted{false};
+  static inline std::atomic<int> GStepsPosted{0};
 };
 
 // The loop of a thread that steps a scheduler without an event loop; it is the

@@ -1,7 +1,12 @@
 // Timers, tasks, task controls and schedulers; see Tasks.h.
 #include "runtime/tasks/Tasks.h"
 
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <limits>
 
@@ -144,21 +149,34 @@ void TMxTimer::Expiration() {
   if (OnExpiration) OnExpiration();
 }
 
-TMxTimerQueue::TMxTimerQueue() {
+namespace {
+
+// The tick clock is the monotonic clock in milliseconds.
+int NewWaitTimer() {
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (fd < 0) throw Exception("MxTimerQueue: no timer descriptor");
+  return fd;
+}
+
+}  // namespace
+
+TMxTimerQueue::TMxTimerQueue() : FWaitTimer(NewWaitTimer()) {
   SetThreadName("MxTimerQueue");
   Start();
 }
 
-TMxTimerQueue::~TMxTimerQueue() { ShutdownThread(); }
+TMxTimerQueue::~TMxTimerQueue() {
+  ShutdownThread();
+  close(FWaitTimer);
+}
 
 TMxTimerQueue& MxTimerQueue() {
   static TMxTimerQueue queue;
   return queue;
 }
 
-// Behind every timer that expires at the same time or earlier. A new head wakes the
-// thread only when it expires before the thread's wait ends: an answer's time-out, armed
-// for each request and stopped by its answer, mostly lies beyond it.
+// Behind every timer that expires at the same time or earlier. A new head expiring
+// before the thread's wait ends moves that end forward.
 void TMxTimerQueue::InsertTimer(TMxTimer* Timer) {
   Timer->FExpirationTime = TickAfter(Timer->FInterval);
   Timer->FPending = true;
@@ -176,12 +194,13 @@ void TMxTimerQueue::InsertTimer(TMxTimer* Timer) {
     return;
   }
   TimerQueue = Timer;
-  if (Timer->FExpirationTime >= FWaitEnd) return;
-  FEventSet = true;
-  Event.notify_one();
+  if (Timer->FExpirationTime < FWaitEnd) MoveWaitEnd(Timer->FExpirationTime);
 }
 
+// A head that the sleeping thread waits for moves its wait to the next one: the thread
+// would otherwise wake for nothing.
 void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
+  const bool awaited = !Timer->Last && Timer->FExpirationTime == FWaitEnd;
   if (Timer->Last)
     Timer->Last->Next = Timer->Next;
   else
@@ -189,12 +208,31 @@ void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
   if (Timer->Next) Timer->Next->Last = Timer->Last;
   Timer->Last = Timer->Next = nullptr;
   Timer->FPending = false;
+  if (!awaited) return;
+  const std::int64_t idleEnd = TickAfter(MxTimerQueueIdleWait);
+  MoveWaitEnd(TimerQueue ? std::min(TimerQueue->FExpirationTime, idleEnd) : idleEnd);
+}
+
+void TMxTimerQueue::MoveWaitEnd(std::int64_t End) {
+  FWaitEnd = End;
+  // Never 0, which would disarm it; a time passed expires at once.
+  const std::int64_t ns = std::max<std::int64_t>(End, 0) * 1'000'000 + 1;
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  timerfd_settime(FWaitTimer, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+void TMxTimerQueue::Sleep() const {
+  pollfd fd{FWaitTimer, POLLIN, 0};
+  while (poll(&fd, 1, -1) < 0 && errno == EINTR) continue;
+  std::uint64_t expirations;
+  [[maybe_unused]] const auto n = read(FWaitTimer, &expirations, sizeof expirations);
 }
 
 void TMxTimerQueue::TerminatedSet() {
   std::lock_guard lock(ProtectTimerQueue);
-  FEventSet = true;
-  Event.notify_one();
+  MoveWaitEnd(0);
 }
 
 void TMxTimerQueue::Execute() {
@@ -206,15 +244,15 @@ void TMxTimerQueue::Execute() {
       Fire(head, lock);
       continue;
     }
-    // Cleared under the same lock that guards the queue: an insertion at the head after
-    // this look sets it again, so the wait below cannot miss it.
-    FEventSet = false;
     // At most the idle wait: the thread looks again then, and a far expiry never
-    // reaches the clock's limits.
+    // reaches the clock's limits. Set under the lock that guards the queue: a change of
+    // the head after this look sets it anew, so the sleep below cannot miss it.
     const std::int64_t wait = head ? std::min(head->FExpirationTime - now, MxTimerQueueIdleWait) : MxTimerQueueIdleWait;
-    FWaitEnd = now + wait;
-    Event.wait_for(lock, std::chrono::milliseconds(wait), [this] { return FEventSet || GetIsTerminated(); });
-    // Awake: the next look at the queue sees every insertion, so none needs to wake it.
+    MoveWaitEnd(now + wait);
+    lock.unlock();
+    Sleep();
+    lock.lock();
+    // Awake: the next look at the queue sees every insertion, so none needs to move it.
     FWaitEnd = std::numeric_limits<std::int64_t>::min();
   }
 }

@@ -126,7 +126,10 @@ class TMxTimer {
 };
 
 // The timer thread: timers sorted by expiry (equal times in start order); it sleeps
-// until the earliest one and runs the handlers without the queue lock.
+// until the earliest one and runs the handlers without the queue lock. It sleeps on a
+// timer descriptor that whoever changes the earliest expiry sets anew, so that a thread
+// asleep wakes only when a timer is due: a time-out armed per request and stopped by its
+// answer wakes it neither at its start nor at its stop.
 class TMxTimerQueue : public TOurThread {
  public:
   TMxTimerQueue();
@@ -142,10 +145,13 @@ class TMxTimerQueue : public TOurThread {
   void InsertTimer(TMxTimer* Timer);
   void RemoveTimer(TMxTimer* Timer);
   void Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock);
+  // With the queue lock held, while the thread sleeps: its wait ends at End instead.
+  void MoveWaitEnd(std::int64_t End);
+  // Without the queue lock: until the descriptor expires.
+  void Sleep() const;
 
   std::mutex ProtectTimerQueue;
-  std::condition_variable Event;
-  bool FEventSet = false;
+  const int FWaitTimer;  // a timer descriptor on the tick clock
   // When the thread's wait ends (MyGetTickCount); the lowest value while it is awake.
   std::int64_t FWaitEnd = std::numeric_limits<std::int64_t>::min();
   TMxTimer* TimerQueue = nullptr;

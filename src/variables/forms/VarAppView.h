@@ -22,6 +22,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/tasks/Tasks.h"
+#include "variables/forms/VariableViewParts.h"
 
 class QAction;
 class QLabel;
@@ -174,6 +175,7 @@ class TVarAppViewForm : public QWidget {
     const char* Caption;
   };
   std::vector<TNewVarAction> FNewVarActions;
+  TCaptionSource FNewVarCaptions;
 
   // ---- Fields ----
   TApplicationView* AppView = nullptr;

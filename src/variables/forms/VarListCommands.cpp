@@ -163,9 +163,11 @@ void TVarAppViewForm::OsciChannelChoice(const std::string& Recording, int Channe
 
 void TVarAppViewForm::AcNewVarUpdate() {
   const bool userDefined = FVariableDirItem && FVariableDirItem->FUserDefined;
+  // Looked up again only when the language changed, not at each idle check.
+  const bool recaption = FNewVarCaptions.Changed();
   for (const TNewVarAction& n : FNewVarActions) {
     n.Action->setEnabled(userDefined);
-    if (n.KeyWord) Caption(n.Action, AnsiToWide(n.KeyWord), n.Caption);
+    if (n.KeyWord && recaption) Caption(n.Action, AnsiToWide(n.KeyWord), n.Caption);
   }
 }
 

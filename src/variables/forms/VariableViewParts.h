@@ -12,6 +12,7 @@
 #include "devices/forms/ApplicationView.h"
 
 #include "platform/TextConversion.h"
+#include "runtime/forms/Captions.h"
 
 class QAction;
 class QLabel;
@@ -36,6 +37,7 @@ void ShowParameterReading(QLabel* Panel, const TDevice* Device);
 WideString LanguageText(std::u16string_view KeyWord);
 // The caption of KeyWord from the translation table, else Own; the hint without "&".
 void Caption(QAction* Action, std::u16string_view KeyWord, const char* Own);
+
 QAction* NewViewAction(QWidget* Owner, const char* Name, const QString& Caption, const QString& Hint = {});
 // A 34 x 32 tool button of the bar for Action; the result is the bar's entry, which
 // hides and shows the button.

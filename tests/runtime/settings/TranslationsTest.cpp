@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "platform/PathResolver.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/UserSettingsForm.h"
+#include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "sl/values/Scalars.h"
 
@@ -326,3 +329,32 @@ TEST(MonitorScaling, IsTheScreensDotsPerInchOver96) {
 }
 
 }  // namespace
+
+// A window's captions are looked up again only when what they come from changed: the
+// table, its size, or either information language.
+TEST(CaptionSource, ChangesWithTheTableAndEitherLanguage) {
+  std::unique_ptr<TLanguageManager> keptTable = std::move(LanguageManager);
+  const auto keptLanguage = OnGetInfoSysLang;
+  const AnsiString keptState = ApplicationState().InfoSysLang;
+  WideString language = u"English";
+  OnGetInfoSysLang = [&] { return language; };
+  TCaptionSource source;
+  EXPECT_TRUE(source.Changed());  // the first look-up
+  EXPECT_FALSE(source.Changed());
+  const std::function<void()> changes[] = {
+      [] { LanguageManager = std::make_unique<TLanguageManager>(); },
+      [] { LanguageManager = std::make_unique<TLanguageManager>(); },  // another table
+      [&] { language = u"German"; },
+      [] { ApplicationState().InfoSysLang = "German"; },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    EXPECT_TRUE(source.Changed()) << i;
+    EXPECT_FALSE(source.Changed()) << i;
+  }
+  LanguageManager = nullptr;
+  EXPECT_TRUE(source.Changed());
+  LanguageManager = std::move(keptTable);
+  OnGetInfoSysLang = keptLanguage;
+  ApplicationState().InfoSysLang = keptState;
+}

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "RuntimeTestUtil.h"
+#include "runtime/forms/GuardedApplication.h"
 #include "runtime/objects/ProcessGlobal.h"
 
 using namespace vt;
@@ -91,6 +92,46 @@ TEST_F(QtBridge, TasksStepWhileAWindowIsOpenAndItsEventsStillCome) {
   ASSERT_TRUE(loop.Run());
   EXPECT_TRUE(window.isVisible());
   EXPECT_GE(steps, 100);
+}
+
+// Each step comes as an event of its own; the idle checks wait for the last step of a
+// run, but not for steps that never end.
+TEST_F(QtBridge, IdleChecksRunOnceAfterStepsThatFollowEachOther) {
+  QObject owner;
+  int checks = 0;
+  ConnectIdleCheck(&owner, [&] { ++checks; });
+  {
+    TLoop loop;
+    QTimer::singleShot(0, [&] { loop.Done(); });
+    ASSERT_TRUE(loop.Run());
+  }
+  TLoop loop;
+  int steps = 0, checksInRun = -1;
+  TMxTask run("Run");  // 50 steps in a row, then a sleep
+  run.OnExecute = [&](TMxTask* t) {
+    if (steps++ == 0) checks = 0;
+    if (steps < 50) return;
+    checksInRun = checks;
+    t->Sleep(MxNoTimeout);
+    QTimer::singleShot(100, [&] { loop.Done(); });
+  };
+  run.Start();
+  ASSERT_TRUE(loop.Run());
+  // One pass each when every step opens the checks; a machine that stalls in the run
+  // may pass the limit once or twice.
+  EXPECT_LE(checksInRun, 3);
+  EXPECT_GE(checks, checksInRun + 1);  // and after the run, at once
+
+  TLoop busyLoop;
+  checks = 0;
+  TMxTask busy("Busy");  // never waits
+  busy.OnExecute = [&](TMxTask* t) {
+    if (checks < 3) return;
+    t->Sleep(MxNoTimeout);
+    busyLoop.Done();
+  };
+  busy.Start();
+  ASSERT_TRUE(busyLoop.Run());
 }
 
 TEST_F(QtBridge, AnIdleLoopSleepsUntilTheTimerThreadWakesIt) {

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,7 +47,47 @@ std::int64_t ProcessCpuMilliseconds() {
   return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
 }
 
+// The context switches of this process's thread named Name so far; -1 when none is named so.
+long ThreadSwitches(const std::string& Name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != Name) continue;
+    std::ifstream status(task.path() / "status");
+    long switches = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.find("ctxt_switches:") != std::string::npos) switches += std::stol(line.substr(line.find(':') + 1));
+    return switches;
+  }
+  return -1;
+}
+
 }  // namespace
+
+TEST(TimerQueue, TimeOutsStoppedBeforeTheyAreDueLeaveTheThreadAsleep) {
+  std::atomic<int> fired{0};
+  TMxTimer late, answer, soon;
+  late.OnExpiration = answer.OnExpiration = [&] { fired += 100; };
+  soon.OnExpiration = [&] { ++fired; };
+  late.Initialize(600000, false, true);
+  ASSERT_TRUE(WaitUntil([] { return ThreadSwitches("MxTimerQueue") >= 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // asleep on the late one
+  const long before = ThreadSwitches("MxTimerQueue");
+  // A request's time-out each time, armed ahead of the late timer and stopped by its
+  // answer, the requests a little apart.
+  for (int i = 0; i < 100; ++i) {
+    answer.Initialize(5000, false, true);
+    answer.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_LT(ThreadSwitches("MxTimerQueue") - before, 10);
+  // A thread asleep still takes a new earliest timer, and one stopped after that.
+  answer.Initialize(5000, false, true);
+  soon.Initialize(10, false, true);
+  answer.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return fired == 1; }, std::chrono::seconds(15)));
+  EXPECT_TRUE(late.Pending());
+}
 
 TEST(TimerQueue, TimersDueTogetherFireInStartOrder) {
   std::mutex lock;

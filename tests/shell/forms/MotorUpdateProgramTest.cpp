@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "ChildProgram.h"
 #include "EventLoopWatchdog.h"
@@ -43,13 +44,18 @@ int MotorUpdate() {
   std::vector<std::string> messages;
   SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(WideToUtf8(Text)); });
   TUpdateMotorForm* form = nullptr;
+  bool ownSaved = false;
   run.Drive([&] {
     const TUpdateHost& host = UpdateHost();
     if (run.Step == 1) {
       if (!TheCommander() || run.Form.MainState != TMainForm::stReady) return;
-      // The bundled list names the maker's repository; the user's own comes beside it.
-      if (ReadRepoFile(host.RepositoryFolder + u"Repos.txt", GetKey()).Repos.size() != 1) run.Finish(10);
-      SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Own", "", server.URL("Motoren_7.tgz"), "", 0}, GetKey());
+      // The bundled list names the maker's repository; the user's own comes beside it, once:
+      // the action may be enabled only at a later tick.
+      if (!std::exchange(ownSaved, true)) {
+        if (ReadRepoFile(host.RepositoryFolder + u"Repos.txt", GetKey()).Repos.size() != 1) run.Finish(10);
+        SaveRepoInFile(host.RepositoryFolder + u"Repos.txt", {"Own", "", server.URL("Motoren_7.tgz"), "", 0},
+                       GetKey());
+      }
       QAction* action = TheCommander()->Action("CheckMotorUpdateAct");
       if (!action->isEnabled()) return;
       run.Step = 2;

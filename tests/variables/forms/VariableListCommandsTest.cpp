@@ -26,6 +26,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "platform/PathResolver.h"
+#include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
@@ -94,6 +95,39 @@ TEST_F(VariableListCommands, NewVariablesAppendedOrAfterTheSelection) {
   motion->UpdateActions();
   for (const char* name : {"AcNewSInt32Var", "AcNewFloat32Var", "AcNewStrVar", "AcNewWithUPID"})
     EXPECT_FALSE(Action(motion, name)->isEnabled()) << name;
+}
+
+// The new-variable actions take their captions from the language table only when it or
+// the information language changed: the first update, and the next after a change.
+TEST_F(VariableListCommands, NewVariableCaptionsFollowTheInformationLanguage) {
+  TempFolder files;
+  const std::filesystem::path table = files.Path() / "LanguageDef.csv";
+  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
+                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
+                          "ActCap_VarNewBool;;New &Bool16;Neue &Bool16-Variable\n";
+  std::unique_ptr<TLanguageManager> kept = std::exchange(LanguageManager, std::make_unique<TLanguageManager>());
+  LanguageManager->InitWithFile(PathToWide(table));
+  const AnsiString language = ApplicationState().InfoSysLang;
+  TVarAppViewForm* form = OpenUserSection();
+  ASSERT_NE(form, nullptr);
+  QAction* boolVar = Action(form, "AcNewBoolVar");
+  for (const auto& [lang, caption] : {std::pair{"German", "Neue &Bool16-Variable"}, {"English", "New &Bool16"},
+                                      {"German", "Neue &Bool16-Variable"}}) {
+    ApplicationState().InfoSysLang = lang;
+    form->UpdateActions();
+    EXPECT_EQ(boolVar->text(), caption) << lang;
+    EXPECT_EQ(boolVar->toolTip(), QString(caption).remove('&')) << lang;
+  }
+  // Another table of the same language: its texts.
+  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
+                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
+                          "ActCap_VarNewBool;;New &Bool;Neue &Bool-Variable\n";
+  LanguageManager = std::make_unique<TLanguageManager>();
+  LanguageManager->InitWithFile(PathToWide(table));
+  form->UpdateActions();
+  EXPECT_EQ(boolVar->text(), "Neue &Bool-Variable");
+  ApplicationState().InfoSysLang = language;
+  LanguageManager = std::move(kept);
 }
 
 TEST_F(VariableListCommands, CopiesTakeTheNextAddressOrBit) {
