@@ -6,7 +6,8 @@
 // pixel column become its first, lowest, highest and last point, which covers the same
 // pixels, and in dot modes each pixel gets one dot. A crowded column is drawn as one line
 // over its span and the line that comes in to its first point: its first and last point
-// lie in the span, so the same pixels show while the pen covers a third as many. The callbacks are opaque calls that
+// lie in the span, so the same pixels show while the pen goes over the span once, not
+// up to three times. The callbacks are opaque calls that
 // would push the mapping out of the registers at every point, so the points are gathered
 // in batches (an owner with arrays hands them over a block at a time) and each batch is
 // merged in one tight loop. A plain line's point that falls into the open pixel column,
