@@ -5,9 +5,9 @@
 // seconds. So the points are drawn in device space: in line modes the points of one
 // pixel column become its first, lowest, highest and last point, which covers the same
 // pixels, and in dot modes each pixel gets one dot. A crowded column is drawn as one line
-// over its span and the line that comes in to its first point: its first and last point
-// lie in the span, so the same pixels show while the pen goes over the span once, not
-// up to three times. The callbacks are opaque calls that
+// over its span and the line that comes in to its first point, left out where it lies
+// within both columns' spans: its first and last point lie in the span, so the same
+// pixels show while the pen goes over the span once, not up to three times. The callbacks are opaque calls that
 // would push the mapping out of the registers at every point, so the points are gathered
 // in batches (an owner with arrays hands them over a block at a time) and each batch is
 // merged in one tight loop. A plain line's point that falls into the open pixel column,
@@ -426,11 +426,23 @@ class TPLPlotGraph::TStroke {
     } else if (!FDense) {
       FColumn.Each([this](int Y) { Append(Y); });
     } else {
-      Append(FColumn.FirstY);
+      if (!ComesInWithinSpans()) Append(FColumn.FirstY);
       EndPiece();
       FLines.emplace_back(FColumn.X, FColumn.MinY, FColumn.X, FColumn.MaxY);
       Append(FColumn.LastY);
     }
+    FClosed = {FColumn.X, FColumn.MinY, FColumn.MaxY, FDense && FColumn.MinY != FColumn.MaxY};
+  }
+
+  // Whether the line from the pen's place in the column just before to the closing
+  // column's first point lies within both columns' spans, where it would draw no pixel of
+  // its own: noisy data mostly comes in so. A lone point that begins the line is drawn by
+  // that line alone.
+  bool ComesInWithinSpans() const {
+    if (FPath.empty() || (FPath.size() == 1 && !FClosed.Spanned)) return false;
+    const QPoint from = FPath.back();
+    return from.x() == FClosed.X && std::abs(FColumn.X - FClosed.X) == 1 && from.y() >= FColumn.MinY &&
+           from.y() <= FColumn.MaxY && FColumn.FirstY >= FClosed.MinY && FColumn.FirstY <= FClosed.MaxY;
   }
 
   void Append(int Y) {
@@ -454,6 +466,10 @@ class TPLPlotGraph::TStroke {
   std::vector<QLine> FLines;  // crowded columns' spans and the lines that come in to them
   std::vector<QPoint> FDots;
   TColumn FColumn;
+  struct {
+    int X, MinY, MaxY;
+    bool Spanned;  // drawn as the line over its span
+  } FClosed{std::numeric_limits<int>::min(), 0, 0, false};  // the column closed last
   TValueColumn FValueColumn;
   bool FDense = false;  // the last column closed got three points or more
   int FSpanColumn = std::numeric_limits<int>::min();  // the column FSpan belongs to

@@ -304,18 +304,30 @@ std::vector<QPoint> FourPointsAColumn(const std::vector<QPoint>& Points) {
   return path;
 }
 
+std::map<int, std::pair<int, int>> ColumnRanges(const std::vector<QPoint>& Points);
+
 // What the old polyline drew, as lines, with each pixel column of three points or more
-// (a crowded one) drawn as the single line over its span in place of its inner lines.
+// (a crowded one) drawn as the single line over its span in place of its inner lines,
+// and without the line that comes in to it from the column before where that line lies
+// within both columns' spans.
 std::vector<QLine> OnceOverEachSpan(const std::vector<QPoint>& Points) {
   std::map<int, int> count;
   for (const QPoint& p : Points) ++count[p.x()];
+  const auto ranges = ColumnRanges(Points);
+  const auto within = [&](int X, int Y) { return ranges.at(X).first <= Y && Y <= ranges.at(X).second; };
   const std::vector<QPoint> path = FourPointsAColumn(Points);
   std::vector<QLine> lines;
   std::map<int, std::pair<int, int>> spans;
   for (std::size_t i = 1; i < path.size(); ++i) {
-    const int x = path[i].x();
-    if (x != path[i - 1].x() || count[x] < 3) {
-      lines.emplace_back(path[i - 1], path[i]);
+    const QPoint from = path[i - 1], to = path[i];
+    const int x = to.x();
+    const bool crowded = count[x] >= 3 && ranges.at(x).first < ranges.at(x).second;
+    const bool fromDrawn = i >= 2 || count[from.x()] >= 3;  // by a line before or its column's span
+    if (x != from.x() && crowded && fromDrawn && std::abs(x - from.x()) == 1 && within(x, from.y()) &&
+        within(from.x(), to.y()))
+      continue;
+    if (x != from.x() || count[x] < 3) {
+      lines.emplace_back(from, to);
       continue;
     }
     auto [it, added] = spans.try_emplace(x, path[i].y(), path[i].y());
@@ -427,6 +439,22 @@ TEST_F(PlotTest, CrowdedColumnsDrawTheirSpanOnceAndTheLinesBetween) {
     }
     ExpectDrawnAsBefore(ours, old, width);
   }
+}
+
+// A lone first point, whose line goes on into a crowded column within its span, is drawn
+// by that line alone.
+TEST_F(PlotTest, ALoneFirstPointBeforeACrowdedColumnIsDrawn) {
+  TPLPlotGraph* graph = Box->CreateGraph();
+  TPLPlotAxis& horz = *Box->DefaultHorzAxis();
+  Render();
+  double next = 0.5;
+  while (horz.PcToLcX(next) == horz.PcToLcX(0.5) && next < 1) next += 1e-6;
+  TSeries series{{{0.5, 0.5}, {next, 0.5}, {next, 0.3}, {next, 0.7}, {next, 0.5}}};
+  series.Attach(graph);
+  graph->Execute(gaDraw, Context);
+  const QPoint lone(horz.PcToLcX(0.5), Box->DefaultVertAxis()->PcToLcY(0.5));
+  const std::vector<QPoint> drawn = DrawnPoints();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), lone), drawn.end());
 }
 
 // The pixel column of each point, with the lowest and highest pixel row its points reach.
