@@ -82,7 +82,8 @@ class PlotTest : public LayoutTest {
   std::vector<QPoint> DrawnPoints() const {
     std::vector<QPoint> points;
     for (const TDrawn& d : Canvas.Drawn)
-      if (d.Kind == TDrawn::Polyline || d.Kind == TDrawn::Lines) points.insert(points.end(), d.Points.begin(), d.Points.end());
+      if (d.Kind == TDrawn::Polyline || d.Kind == TDrawn::Lines)
+        points.insert(points.end(), d.Points.begin(), d.Points.end());
     return points;
   }
 
@@ -278,7 +279,8 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   }
   EXPECT_EQ(drawn, columns);
   std::size_t segments = 0;  // a polyline's and the separate lines
-  for (const TDrawn& d : Canvas.Drawn) segments += d.Kind == TDrawn::Lines ? d.Points.size() / 2 : d.Points.size() - 1;
+  for (const TDrawn& d : Canvas.Drawn)
+    segments += d.Kind == TDrawn::Lines ? d.Points.size() / 2 : d.Points.size() - 1;
   EXPECT_LE(segments, 4 * columns.size());
   EXPECT_LT(segments, static_cast<std::size_t>(n) / 2);
 }
