@@ -257,6 +257,12 @@ void TPLCanvas::Polyline(const QPoint* Points, int Count) {
   FPenPos = Points[Count - 1];
 }
 
+void TPLCanvas::Lines(const QLine* Lines, int Count) {
+  if (Count <= 0) return;
+  if (FPainter) LinePen().drawLines(Lines, Count);
+  FPenPos = Lines[Count - 1].p2();
+}
+
 void TPLCanvas::SetClipRect(const QRect& Rect) {
   if (FPainter) FPainter->setClipRect(Rect);
 }

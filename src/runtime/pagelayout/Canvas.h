@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QLine>
 #include <QPen>
 #include <QRect>
 #include <QStaticText>
@@ -87,6 +88,8 @@ class TPLCanvas {
   virtual void Ellipse(int X1, int Y1, int X2, int Y2);
   // Lines through Count points with the pen; the pen position ends at the last point.
   virtual void Polyline(const QPoint* Points, int Count);
+  // Count separate lines with the pen, each with its own ends; the pen ends at the last one's end.
+  virtual void Lines(const QLine* Lines, int Count);
   // Clipping replaces any clip region before it.
   virtual void SetClipRect(const QRect& Rect);
   virtual void CancelClipping();

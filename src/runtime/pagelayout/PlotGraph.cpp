@@ -4,7 +4,10 @@
 // draws 65,535 per channel), and one wide-pen polyline through all of them takes
 // seconds. So the points are drawn in device space: in line modes the points of one
 // pixel column become its first, lowest, highest and last point, which covers the same
-// pixels, and in dot modes each pixel gets one dot. The callbacks are opaque calls that
+// pixels, and in dot modes each pixel gets one dot. A crowded column is drawn as one line
+// over its span and the line that comes in to its first point, left out where it lies
+// within both columns' spans: its first and last point lie in the span, so the same
+// pixels show while the pen goes over the span once, not up to three times. The callbacks are opaque calls that
 // would push the mapping out of the registers at every point, so the points are gathered
 // in batches (an owner with arrays hands them over a block at a time) and each batch is
 // merged in one tight loop. A plain line's point that falls into the open pixel column,
@@ -12,6 +15,7 @@
 // keeps the y values as they come; its extremes are mapped once the column closes.
 #include "runtime/pagelayout/PlotGraph.h"
 
+#include <QLine>
 #include <QRect>
 
 #include <algorithm>
@@ -106,6 +110,7 @@ class TPLPlotGraph::TStroke {
     for (const TPLYCursor* cursor : {&grid.FYCursor1, &grid.FYCursor2})
       if (cursor->FShow) FMarking[FMarkingCount++] = cursor;
     FPath.reserve(4096);
+    FLines.reserve(4096);
     if (FMode == pgmDrawDot || FMode == pgmDrawDotLine) SetDotArea(grid);
   }
 
@@ -378,6 +383,16 @@ class TPLPlotGraph::TStroke {
 
   void DrawPath() {
     CloseColumn();
+    if (!FLines.empty()) EndPiece();
+    DrawPiece();
+    if (!FLines.empty()) {
+      FContext.Canvas().Lines(FLines.data(), static_cast<int>(FLines.size()));
+      ClearVectorUpperHalves();
+      FLines.clear();
+    }
+  }
+
+  void DrawPiece() {
     if (FPath.size() > 1) {
       FContext.Canvas().Polyline(FPath.data(), static_cast<int>(FPath.size()));
       ClearVectorUpperHalves();
@@ -385,20 +400,49 @@ class TPLPlotGraph::TStroke {
     FPath.clear();
   }
 
+  // The polyline so far ends; a single line of it joins the crowded columns' lines.
+  void EndPiece() {
+    if (FPath.size() == 2)
+      FLines.emplace_back(FPath[0], FPath[1]);
+    else
+      DrawPiece();
+    FPath.clear();
+  }
+
   void OpenColumn(QPoint P) { FColumn = TColumn{{P.y(), P.y(), P.y(), P.y(), true}, P.x(), true, 1}; }
 
   // The column's first point, its extremes in the order they came, its last point: the
-  // order of the points keeps the thin line's pixels at the turns as they were.
+  // order of the points keeps the thin line's pixels at the turns as they were. A column
+  // of three points or more is its span, one line, and the polyline comes in to its first
+  // point and goes on from its last.
   void CloseColumn() {
     Settle();
     if (!FColumn.Open) return;
     FColumn.Open = false;
     FDense = FColumn.Points == 3;
     // A zoomed view's column mostly holds one point: its four values are one.
-    if (FColumn.MinY == FColumn.MaxY)
+    if (FColumn.MinY == FColumn.MaxY) {
       Append(FColumn.FirstY);
-    else
+    } else if (!FDense) {
       FColumn.Each([this](int Y) { Append(Y); });
+    } else {
+      if (!ComesInWithinSpans()) Append(FColumn.FirstY);
+      EndPiece();
+      FLines.emplace_back(FColumn.X, FColumn.MinY, FColumn.X, FColumn.MaxY);
+      Append(FColumn.LastY);
+    }
+    FClosed = {FColumn.X, FColumn.MinY, FColumn.MaxY, FDense && FColumn.MinY != FColumn.MaxY};
+  }
+
+  // Whether the line from the pen's place in the column just before to the closing
+  // column's first point lies within both columns' spans, where it would draw no pixel of
+  // its own: noisy data mostly comes in so. A lone point that begins the line is drawn by
+  // that line alone.
+  bool ComesInWithinSpans() const {
+    if (FPath.empty() || (FPath.size() == 1 && !FClosed.Spanned)) return false;
+    const QPoint from = FPath.back();
+    return from.x() == FClosed.X && std::abs(FColumn.X - FClosed.X) == 1 && from.y() >= FColumn.MinY &&
+           from.y() <= FColumn.MaxY && FColumn.FirstY >= FClosed.MinY && FColumn.FirstY <= FClosed.MaxY;
   }
 
   void Append(int Y) {
@@ -419,8 +463,13 @@ class TPLPlotGraph::TStroke {
   QRect FDotArea;
   std::vector<std::uint64_t> FDotSeen;
   std::vector<QPoint> FPath;
+  std::vector<QLine> FLines;  // crowded columns' spans and the lines that come in to them
   std::vector<QPoint> FDots;
   TColumn FColumn;
+  struct {
+    int X, MinY, MaxY;
+    bool Spanned;  // drawn as the line over its span
+  } FClosed{std::numeric_limits<int>::min(), 0, 0, false};  // the column closed last
   TValueColumn FValueColumn;
   bool FDense = false;  // the last column closed got three points or more
   int FSpanColumn = std::numeric_limits<int>::min();  // the column FSpan belongs to

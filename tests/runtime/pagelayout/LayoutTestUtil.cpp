@@ -43,6 +43,14 @@ void TTestCanvas::Polyline(const QPoint* Points, int Count) {
   TPLCanvas::Polyline(Points, Count);
 }
 
+void TTestCanvas::Lines(const QLine* Lines, int Count) {
+  std::vector<QPoint> ends;
+  for (int i = 0; i < Count; ++i) ends.insert(ends.end(), {Lines[i].p1(), Lines[i].p2()});
+  Drawn.push_back({TDrawn::Lines, Pen().color(), std::move(ends), {}});
+  if (Count > 0) FPos = Lines[Count - 1].p2();
+  TPLCanvas::Lines(Lines, Count);
+}
+
 void TTestCanvas::SetClipRect(const QRect& Rect) {
   FClip = Rect;
   TPLCanvas::SetClipRect(Rect);

@@ -21,9 +21,9 @@
 inline constexpr int TestCharWidth = 100;
 
 struct TDrawn {
-  enum TKind { Line, Rect, Text, Polyline } Kind;
+  enum TKind { Line, Rect, Text, Polyline, Lines } Kind;
   QColor Pen;
-  std::vector<QPoint> Points;  // line ends, rectangle corners, polyline points, text place
+  std::vector<QPoint> Points;  // line ends (in pairs), rectangle corners, polyline points, text place
   QString Words;
   bool Clipped = false;  // a text whose top lies outside the clipping in force
 };
@@ -39,6 +39,7 @@ class TTestCanvas : public vt::TPLCanvas {
   void TextOut(int X, int Y, const QString& Text) override;
   void Rectangle(int X1, int Y1, int X2, int Y2) override;
   void Polyline(const QPoint* Points, int Count) override;
+  void Lines(const QLine* Lines, int Count) override;
   void SetClipRect(const QRect& Rect) override;
   void CancelClipping() override;
 

@@ -2,12 +2,14 @@
 // marks, the per-column drawing of dense data), on the fixed-metrics canvas at scale 1.
 #include <gtest/gtest.h>
 
+#include <QLine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,15 @@ class PlotTest : public LayoutTest {
     for (const TDrawn& d : Canvas.Drawn)
       if (d.Kind == Kind) out.push_back(&d);
     return out;
+  }
+
+  // The points of the polylines and of the separate lines drawn, in the order drawn.
+  std::vector<QPoint> DrawnPoints() const {
+    std::vector<QPoint> points;
+    for (const TDrawn& d : Canvas.Drawn)
+      if (d.Kind == TDrawn::Polyline || d.Kind == TDrawn::Lines)
+        points.insert(points.end(), d.Points.begin(), d.Points.end());
+    return points;
   }
 
   TRef<TPLPlotBox> Box;
@@ -249,9 +260,9 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   series.Attach(graph);
   Render();
   graph->Execute(gaDraw, Context);
-  const auto lines = Drawn(TDrawn::Polyline);
-  ASSERT_EQ(lines.size(), 1u);
-  const std::vector<QPoint>& path = lines[0]->Points;
+  for (const TDrawn& d : Canvas.Drawn)
+    for (std::size_t i = 1; i < d.Points.size(); ++i) EXPECT_GE(d.Points[i].x(), d.Points[i - 1].x());
+  const std::vector<QPoint> path = DrawnPoints();
   // The range of every pixel column, from the points themselves.
   std::map<int, std::pair<int, int>> columns;
   for (const auto& [x, y] : series.Points) {
@@ -262,55 +273,190 @@ TEST_F(PlotTest, DenseLinesKeepEachColumnsFirstExtremesAndLast) {
   }
   std::map<int, std::pair<int, int>> drawn;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) {
-      EXPECT_GE(path[i].x(), path[i - 1].x());
-    }
     auto [it, added] = drawn.try_emplace(path[i].x(), path[i].y(), path[i].y());
     it->second.first = std::min(it->second.first, path[i].y());
     it->second.second = std::max(it->second.second, path[i].y());
   }
   EXPECT_EQ(drawn, columns);
-  EXPECT_LE(path.size(), 4 * columns.size());
-  EXPECT_LT(path.size(), static_cast<std::size_t>(n) / 2);
+  std::size_t segments = 0;  // a polyline's and the separate lines
+  for (const TDrawn& d : Canvas.Drawn)
+    segments += d.Kind == TDrawn::Lines ? d.Points.size() / 2 : d.Points.size() - 1;
+  EXPECT_LE(segments, 4 * columns.size());
+  EXPECT_LT(segments, static_cast<std::size_t>(n) / 2);
 }
 
-// Each pixel column of a dense line is drawn as its first point, its lowest and highest
-// in the order they first came, and its last, whichever way the column's points run.
-TEST_F(PlotTest, DenseColumnsDrawTheirExtremesInTheOrderTheyCame) {
-  TPLPlotGraph* graph = Box->CreateGraph();
-  TSeries series;
-  const int n = 30000;  // ten points a column
-  for (int i = 0; i < n; ++i) series.Points.push_back({i / double(n - 1), (i * 7919 % 37 + 1) / 40.0});
-  series.Attach(graph);
-  Render();
-  graph->Execute(gaDraw, Context);
-  const auto lines = Drawn(TDrawn::Polyline);
-  ASSERT_EQ(lines.size(), 1u);
-  std::vector<QPoint> expected;
+// The way dense graphs were drawn before: one polyline through each pixel column's first
+// point, its lowest and highest in the order they came, and its last.
+std::vector<QPoint> FourPointsAColumn(const std::vector<QPoint>& Points) {
+  std::vector<QPoint> path;
   const auto append = [&](QPoint P) {
-    if (expected.empty() || expected.back() != P) expected.push_back(P);
+    if (path.empty() || path.back() != P) path.push_back(P);
   };
-  std::vector<QPoint> column;
-  const auto close = [&] {
-    const auto byRow = [](QPoint A, QPoint B) { return A.y() < B.y(); };
-    const auto low = std::min_element(column.begin(), column.end(), byRow);
-    const auto high = std::max_element(column.begin(), column.end(), byRow);
-    append(column.front());
-    if (low->y() != high->y()) {
-      append(*std::min(low, high));
-      append(*std::max(low, high));
-      append(column.back());
-    }
-    column.clear();
-  };
-  for (const auto& [x, y] : series.Points) {
-    const QPoint p(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(x)),
-                   Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(y)));
-    if (!column.empty() && column.front().x() != p.x()) close();
-    column.push_back(p);
+  const auto byRow = [](QPoint A, QPoint B) { return A.y() < B.y(); };
+  for (std::size_t first = 0, end = 0; first < Points.size(); first = end) {
+    while (end < Points.size() && Points[end].x() == Points[first].x()) ++end;
+    const auto low = std::min_element(Points.begin() + first, Points.begin() + end, byRow);
+    const auto high = std::max_element(Points.begin() + first, Points.begin() + end, byRow);
+    append(Points[first]);
+    if (low->y() == high->y()) continue;
+    append(*std::min(low, high));
+    append(*std::max(low, high));
+    append(Points[end - 1]);
   }
-  close();
-  EXPECT_EQ(lines[0]->Points, expected);
+  return path;
+}
+
+std::map<int, std::pair<int, int>> ColumnRanges(const std::vector<QPoint>& Points);
+
+// What the old polyline drew, as lines, with each pixel column of three points or more
+// (a crowded one) drawn as the single line over its span in place of its inner lines,
+// and without the line that comes in to it from the column before where that line lies
+// within both columns' spans.
+std::vector<QLine> OnceOverEachSpan(const std::vector<QPoint>& Points) {
+  std::map<int, int> count;
+  for (const QPoint& p : Points) ++count[p.x()];
+  const auto ranges = ColumnRanges(Points);
+  const auto within = [&](int X, int Y) { return ranges.at(X).first <= Y && Y <= ranges.at(X).second; };
+  const std::vector<QPoint> path = FourPointsAColumn(Points);
+  std::vector<QLine> lines;
+  std::map<int, std::pair<int, int>> spans;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const QPoint from = path[i - 1], to = path[i];
+    const int x = to.x();
+    const bool crowded = count[x] >= 3 && ranges.at(x).first < ranges.at(x).second;
+    const bool fromDrawn = i >= 2 || count[from.x()] >= 3;  // by a line before or its column's span
+    if (x != from.x() && crowded && fromDrawn && std::abs(x - from.x()) == 1 && within(x, from.y()) &&
+        within(from.x(), to.y()))
+      continue;
+    if (x != from.x() || count[x] < 3) {
+      lines.emplace_back(from, to);
+      continue;
+    }
+    auto [it, added] = spans.try_emplace(x, path[i].y(), path[i].y());
+    it->second = {std::min({it->second.first, path[i].y(), path[i - 1].y()}),
+                  std::max({it->second.second, path[i].y(), path[i - 1].y()})};
+  }
+  for (const auto& [x, span] : spans) lines.emplace_back(x, span.first, x, span.second);
+  return lines;
+}
+
+// The topmost and bottommost inked row of every pixel column.
+std::map<int, std::pair<int, int>> InkedRows(const QImage& Image) {
+  std::map<int, std::pair<int, int>> rows;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x) {
+      if ((Image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+      auto [it, added] = rows.try_emplace(x, y, y);
+      it->second.second = y;
+    }
+  return rows;
+}
+
+// A picture of crowded columns drawn as spans and the lines between shows what Before
+// shows, the old way, but for single pixels at the ends of the lines between columns:
+// Qt's thin pen ends a line otherwise than it joins two lines of a polyline, by a pixel
+// at most. So every column's ink reaches as far up and down within a pixel, and at most
+// one pixel in a thousand differs (as a line between columns that crosses a column's
+// ink band can move it by a pixel at each end; the band's own pixels stay).
+void ExpectDrawnAsBefore(const QImage& Ours, const QImage& Before, int Width = 0) {
+  const auto ours = InkedRows(Ours), before = InkedRows(Before);
+  ASSERT_EQ(ours.size(), before.size()) << Width;
+  for (const auto& [x, rows] : before) {
+    const auto it = ours.find(x);
+    ASSERT_NE(it, ours.end()) << Width << " " << x;
+    EXPECT_LE(std::abs(it->second.first - rows.first), 1) << Width << " " << x;
+    EXPECT_LE(std::abs(it->second.second - rows.second), 1) << Width << " " << x;
+  }
+  int differ = 0;
+  for (int y = 0; y < Ours.height(); ++y)
+    for (int x = 0; x < Ours.width(); ++x) differ += Ours.pixel(x, y) != Before.pixel(x, y);
+  EXPECT_LE(differ, InkCount(Before, Before.rect()) / 1000) << Width;
+}
+
+// A crowded pixel column is drawn as one line over its span and the line that comes in to
+// its first point, where the old polyline went over the span up to three times; sparse
+// stretches stay one polyline. Every column's ink reaches just as far up and down as the
+// old picture's, and the few pixels that differ lie at a line's end, where Qt ends two
+// lines otherwise than it joins them in a polyline.
+TEST_F(PlotTest, CrowdedColumnsDrawTheirSpanOnceAndTheLinesBetween) {
+  Context.SetPage(QPoint(3000, 4000), QPoint(0, 0), QPoint(3000, 4000));
+  Context.SetView(QPoint(0, 0), QPoint(600, 800));
+  Context.ComputeScale();
+  constexpr int Channels = 3, Crowded = 4000, Sparse = 40;
+  std::vector<TSeries> channels(Channels);
+  std::vector<TPLPlotGraph*> graphs;
+  unsigned noise = 12345;
+  for (int g = 0; g < Channels; ++g) {
+    // Noise over slow sines across four fifths of the width, then a few points apart.
+    for (int i = 0; i < Crowded + Sparse; ++i) {
+      noise = noise * 1103515245 + 12345;
+      const double x = i < Crowded ? 0.8 * i / Crowded : 0.8 + 0.2 * (i - Crowded) / Sparse;
+      channels[g].Points.push_back({x, 0.5 + 0.3 * std::sin(x * (g + 2) * 5) + ((noise >> 16) % 1000) / 1e4});
+    }
+    graphs.push_back(Box->CreateGraph());
+    graphs.back()->FColor = 0x2020C0 + g * 0x406000;
+    channels[g].Attach(graphs.back());
+  }
+  Render();
+  std::vector<std::vector<QPoint>> devicePoints(Channels);
+  for (int g = 0; g < Channels; ++g)
+    for (const auto& [x, y] : channels[g].Points)
+      devicePoints[g].emplace_back(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(x)),
+                                   Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(y)));
+  const auto byEnds = [](const QLine& A, const QLine& B) {
+    return std::make_tuple(A.x1(), A.y1(), A.x2(), A.y2()) < std::make_tuple(B.x1(), B.y1(), B.x2(), B.y2());
+  };
+  for (const int width : {0, 5, 10, 40}) {  // pens of 0 (cosmetic), 1, 2 and 8 pixels
+    QImage ours(600, 800, QImage::Format_RGB32), old(600, 800, QImage::Format_RGB32);
+    ours.fill(Qt::white);
+    old.fill(Qt::white);
+    QPainter painter(&ours), oldPainter(&old);
+    Canvas.Drawn.clear();
+    Canvas.BeginDraw(&painter);
+    for (int g = 0; g < Channels; ++g) {
+      graphs[g]->FWidth = width;
+      graphs[g]->Execute(gaDraw, Context);
+      QPen pen(ColorToQColor(graphs[g]->FColor), Context.LsToDsX(width));
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+      oldPainter.setPen(pen);
+      const std::vector<QPoint> path = FourPointsAColumn(devicePoints[g]);
+      oldPainter.drawPolyline(path.data(), static_cast<int>(path.size()));
+    }
+    Canvas.EndDraw();
+    painter.end();
+    oldPainter.end();
+    // The lines drawn, a polyline's as well as the separate ones, are those expected.
+    ASSERT_EQ(Canvas.Drawn.size(), 2u * Channels) << width;  // per graph a polyline and the lines
+    for (int g = 0; g < Channels; ++g) {
+      std::vector<QLine> drawn, expected = OnceOverEachSpan(devicePoints[g]);
+      for (const TDrawn& d : {Canvas.Drawn[2 * g], Canvas.Drawn[2 * g + 1]}) {
+        const std::size_t step = d.Kind == TDrawn::Lines ? 2 : 1;
+        for (std::size_t i = 0; i + 1 < d.Points.size(); i += step) drawn.emplace_back(d.Points[i], d.Points[i + 1]);
+      }
+      std::sort(drawn.begin(), drawn.end(), byEnds);
+      std::sort(expected.begin(), expected.end(), byEnds);
+      EXPECT_EQ(drawn, expected) << width << " " << g;
+      EXPECT_LT(expected.size(), FourPointsAColumn(devicePoints[g]).size() * 2 / 3) << width;
+    }
+    ExpectDrawnAsBefore(ours, old, width);
+  }
+}
+
+// A lone first point, whose line goes on into a crowded column within its span, is drawn
+// by that line alone.
+TEST_F(PlotTest, ALoneFirstPointBeforeACrowdedColumnIsDrawn) {
+  TPLPlotGraph* graph = Box->CreateGraph();
+  TPLPlotAxis& horz = *Box->DefaultHorzAxis();
+  Render();
+  double next = 0.5;
+  while (horz.PcToLcX(next) == horz.PcToLcX(0.5) && next < 1) next += 1e-6;
+  TSeries series{{{0.5, 0.5}, {next, 0.5}, {next, 0.3}, {next, 0.7}, {next, 0.5}}};
+  series.Attach(graph);
+  graph->Execute(gaDraw, Context);
+  const QPoint lone(horz.PcToLcX(0.5), Box->DefaultVertAxis()->PcToLcY(0.5));
+  const std::vector<QPoint> drawn = DrawnPoints();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), lone), drawn.end());
 }
 
 // The pixel column of each point, with the lowest and highest pixel row its points reach.
@@ -366,16 +512,15 @@ TEST_F(PlotTest, DenseColumnsHoldExactlyTheirPointsWhateverTheMapping) {
     Render();
     Canvas.Drawn.clear();
     graph->Execute(gaDraw, Context);
-    const auto lines = Drawn(TDrawn::Polyline);
-    ASSERT_EQ(lines.size(), 1u) << c.what;
+    const std::vector<QPoint> drawn = DrawnPoints();
     std::vector<QPoint> points;
     for (const auto& [x, y] : series.Points)
       points.emplace_back(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(x)),
                           Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(y)));
     const auto columns = ColumnRanges(points);
-    EXPECT_EQ(ColumnRanges(lines[0]->Points), columns) << c.what;
+    EXPECT_EQ(ColumnRanges(drawn), columns) << c.what;
     if (!c.backAndForth) {
-      EXPECT_LE(lines[0]->Points.size(), 4 * columns.size()) << c.what;
+      EXPECT_LE(drawn.size(), 4 * columns.size()) << c.what;
     }
   }
 }
@@ -452,10 +597,7 @@ TEST_F(PlotTest, DenseLinesCoverTheSamePixelsAsEveryPointJoined) {
     p.drawPolyline(all.data(), static_cast<int>(all.size()));
   }
   EXPECT_GT(InkCount(ours, ours.rect()), 1000);
-  int differ = 0;
-  for (int y = 0; y < ours.height(); ++y)
-    for (int x = 0; x < ours.width(); ++x) differ += ours.pixel(x, y) != joined.pixel(x, y);
-  EXPECT_EQ(differ, 0);
+  ExpectDrawnAsBefore(ours, joined);
 }
 
 TEST_F(PlotTest, DotsComeOncePerPixelAndDotLinesDrawBoth) {
