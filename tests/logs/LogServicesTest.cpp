@@ -4,6 +4,9 @@
 // lists saved into a configuration and opened offline.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "FileText.h"
 #include "LogDriveFixture.h"
 #include "logs/ErrorReference.h"
@@ -11,6 +14,9 @@
 #include "logs/MessagesService.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
+#include "sl/values/Scalars.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -158,6 +164,73 @@ TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
   // drivesim's clock starts at two hours.
   EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
   client.Disconnect();
+}
+
+// A dictionary of integer and text fields.
+TRef<TSLDictionary> Dict(const std::vector<std::pair<const char16_t*, TRef<TSLObject>>>& Fields) {
+  auto dict = MakeRef<TSLDictionary>();
+  for (const auto& [key, value] : Fields) dict->AddObject(key, value.get());
+  return dict;
+}
+TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
+TRef<TSLObject> Str(const char16_t* Value) { return MakeRef<TSLString>(Value); }
+
+// Objects of an array, a good one before an empty one, which fails: read from the last,
+// the drive's entries take the good one first; an import the other way round.
+TRef<TSLArray> GoodThenFailing(const TRef<TSLDictionary>& Good, bool FromLast) {
+  auto array = MakeRef<TSLArray>();
+  auto failing = MakeRef<TSLDictionary>();
+  array->AddObject(FromLast ? failing.get() : Good.get());
+  array->AddObject(FromLast ? Good.get() : failing.get());
+  return array;
+}
+
+// The item of a saved configuration that holds List under Key.
+TRef<TSLDictionary> SavedItem(const char16_t* Key, const TRef<TSLArray>& List) {
+  return Dict({{u"Data", Dict({{Key, List}})}});
+}
+
+// An entry that fails, from the drive or from a saved configuration, raises and changes
+// neither list: each read or import is whole or nothing.
+TEST_F(LogServicesTest, AFailingEntryChangesNoList) {
+  drivesim::TDriveSim sim({"--udp4", "--msg=0x1001,1,12:184006"});
+  sim.Set("err=0x1001,0xA8,1:0");
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* messages = Messages(drive);
+  TErrorsService* errors = Errors(drive);
+  ASSERT_TRUE(Read(*messages));
+  ASSERT_TRUE(Read(*errors));
+  const std::vector<std::string> captions = Captions(*messages);
+  const std::vector<std::string> codes = Codes(*errors);
+  ASSERT_EQ(captions.size(), 1U);
+  ASSERT_EQ(codes.size(), 1U);
+
+  const auto driveEntry = [](int Value) {
+    return Dict({{u"ID", Int(0x1001)}, {u"MsgValue", Int(Value)}, {u"TimeLow", Int(0)}, {u"TimeMidLow", Int(0)},
+                 {u"TimeMidHigh", Int(20)}, {u"TimeHigh", Int(0)}});
+  };
+  const auto message = Dict({{u"Time", Str(u"000020:00:00.000")}, {u"Source", Str(u"Operating System")},
+                             {u"Caption", Str(u"Drive started")}});
+  const auto error = Dict({{u"Time", Str(u"000020:00:00.000")}, {u"ErrorCode", Int(0xA8)}, {u"SourceID", Int(0x1001)}});
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"messages read", [&] { messages->ConvertMsg(*GoodThenFailing(driveEntry(1), true), 0); }},
+      {"errors read", [&] { errors->ConvertErr(*GoodThenFailing(driveEntry(0xA8), true), 0); }},
+      {"messages import", [&] { messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message, false))); }},
+      {"errors import", [&] { errors->ImportFromDict(*SavedItem(u"ErrArray", GoodThenFailing(error, false))); }},
+  };
+  for (const auto& [what, load] : loads) {
+    EXPECT_THROW(load(), Exception) << what;
+    EXPECT_EQ(Captions(*messages), captions) << what;
+    EXPECT_EQ(Codes(*errors), codes) << what;
+  }
+  // The good entries alone load.
+  messages->ConvertMsg(*GoodThenFailing(driveEntry(1), true), 1);
+  EXPECT_EQ(messages->MsgCount(), 2);
+  auto errorOnly = MakeRef<TSLArray>();
+  errorOnly->AddObject(error.get());
+  errors->ImportFromDict(*SavedItem(u"ErrArray", errorOnly));
+  EXPECT_EQ(errors->ErrCount(), 1);
+  EXPECT_EQ(errors->ErrAtIndex(0)->FErrTime, "000020:00:00.000");
 }
 
 TEST_F(LogServicesTest, ListsGoThroughASavedConfiguration) {
