@@ -193,44 +193,60 @@ TRef<TSLDictionary> SavedItem(const char16_t* Key, const TRef<TSLArray>& List) {
 // An entry that fails, from the drive or from a saved configuration, raises and changes
 // neither list: each read or import is whole or nothing.
 TEST_F(LogServicesTest, AFailingEntryChangesNoList) {
-  drivesim::TDriveSim sim({"--udp4", "--msg=0x1001,1,12:184006"});
-  sim.Set("err=0x1001,0xA8,1:0");
+  drivesim::TDriveSim sim({"--udp4"});
   TDevice* drive = LoginDevice(Udp4Link(sim));
   TMessagesService* messages = Messages(drive);
   TErrorsService* errors = Errors(drive);
-  ASSERT_TRUE(Read(*messages));
-  ASSERT_TRUE(Read(*errors));
-  const std::vector<std::string> captions = Captions(*messages);
-  const std::vector<std::string> codes = Codes(*errors);
-  ASSERT_EQ(captions.size(), 1U);
-  ASSERT_EQ(codes.size(), 1U);
-
-  const auto driveEntry = [](int Value) {
-    return Dict({{u"ID", Int(0x1001)}, {u"MsgValue", Int(Value)}, {u"TimeLow", Int(0)}, {u"TimeMidLow", Int(0)},
+  const auto list = [](const TRef<TSLDictionary>& Entry) {
+    auto array = MakeRef<TSLArray>();
+    array->AddObject(Entry.get());
+    return array;
+  };
+  const auto message = [](const char16_t* Time) {
+    return Dict({{u"Time", Str(Time)}, {u"Source", Str(u"Operating System")}, {u"Caption", Str(u"Drive started")}});
+  };
+  const auto error = [](const char16_t* Time, int Code, int Source) {
+    return Dict({{u"Time", Str(Time)}, {u"ErrorCode", Int(Code)}, {u"SourceID", Int(Source)}});
+  };
+  const auto driveEntry = [](int ID, int Value) {
+    return Dict({{u"ID", Int(ID)}, {u"MsgValue", Int(Value)}, {u"TimeLow", Int(0)}, {u"TimeMidLow", Int(0)},
                  {u"TimeMidHigh", Int(20)}, {u"TimeHigh", Int(0)}});
   };
-  const auto message = Dict({{u"Time", Str(u"000020:00:00.000")}, {u"Source", Str(u"Operating System")},
-                             {u"Caption", Str(u"Drive started")}});
-  const auto error = Dict({{u"Time", Str(u"000020:00:00.000")}, {u"ErrorCode", Int(0xA8)}, {u"SourceID", Int(0x1001)}});
+  const auto errorTexts = [&] {
+    std::vector<std::string> texts = Codes(*errors);
+    for (int i = 0; i < errors->ErrCount(); ++i) texts.push_back(errors->ErrAtIndex(i)->FErrTime);
+    return texts;
+  };
   const std::pair<const char*, std::function<void()>> loads[] = {
-      {"messages read", [&] { messages->ConvertMsg(*GoodThenFailing(driveEntry(1), true), 0); }},
-      {"errors read", [&] { errors->ConvertErr(*GoodThenFailing(driveEntry(0xA8), true), 0); }},
-      {"messages import", [&] { messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message, false))); }},
-      {"errors import", [&] { errors->ImportFromDict(*SavedItem(u"ErrArray", GoodThenFailing(error, false))); }},
+      {"messages read", [&] { messages->ConvertMsg(*GoodThenFailing(driveEntry(0x1001, 1), true), 0); }},
+      {"errors read", [&] { errors->ConvertErr(*GoodThenFailing(driveEntry(0x0013, 0x0100), true), 0); }},
+      {"messages import",
+       [&] { messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message(u"000020:00:00.000"), false))); }},
+      {"errors import",
+       [&] {
+         errors->ImportFromDict(
+             *SavedItem(u"ErrArray", GoodThenFailing(error(u"000020:00:00.000", 0x0100, 0x0013), false)));
+       }},
   };
   for (const auto& [what, load] : loads) {
-    EXPECT_THROW(load(), Exception) << what;
-    EXPECT_EQ(Captions(*messages), captions) << what;
-    EXPECT_EQ(Codes(*errors), codes) << what;
+    SCOPED_TRACE(what);
+    // Each case from the same lists, one entry each.
+    messages->ImportFromDict(*SavedItem(u"MsgArray", list(message(u"000012:00:00.000"))));
+    errors->ImportFromDict(*SavedItem(u"ErrArray", list(error(u"000001:00:00.000", 0xA8, 0x1001))));
+    const std::vector<std::string> captions = Captions(*messages);
+    const std::vector<std::string> codes = errorTexts();
+    ASSERT_EQ(captions.size(), 1U);
+    ASSERT_EQ(codes.size(), 2U);
+    EXPECT_THROW(load(), Exception);
+    EXPECT_EQ(Captions(*messages), captions);
+    EXPECT_EQ(errorTexts(), codes);
   }
   // The good entries alone load.
-  messages->ConvertMsg(*GoodThenFailing(driveEntry(1), true), 1);
-  EXPECT_EQ(messages->MsgCount(), 2);
-  auto errorOnly = MakeRef<TSLArray>();
-  errorOnly->AddObject(error.get());
-  errors->ImportFromDict(*SavedItem(u"ErrArray", errorOnly));
-  EXPECT_EQ(errors->ErrCount(), 1);
-  EXPECT_EQ(errors->ErrAtIndex(0)->FErrTime, "000020:00:00.000");
+  messages->ConvertMsg(*GoodThenFailing(driveEntry(0x1001, 1), true), 1);
+  EXPECT_EQ(Captions(*messages),
+            (std::vector<std::string>{"000012:00:00.000 Drive started", "000020:00:00.000 Drive started"}));
+  errors->ImportFromDict(*SavedItem(u"ErrArray", list(error(u"000020:00:00.000", 0x0100, 0x0013))));
+  EXPECT_EQ(errorTexts(), (std::vector<std::string>{"0013h/0100h", "000020:00:00.000"}));
 }
 
 TEST_F(LogServicesTest, ListsGoThroughASavedConfiguration) {
