@@ -221,7 +221,9 @@ TEST_F(LogServicesTest, AFailingEntryChangesNoList) {
       {"messages read", [&] { messages->ConvertMsg(*GoodThenFailing(driveEntry(0x1001, 1), true), 0); }},
       {"errors read", [&] { errors->ConvertErr(*GoodThenFailing(driveEntry(0x0013, 0x0100), true), 0); }},
       {"messages import",
-       [&] { messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message(u"000020:00:00.000"), false))); }},
+       [&] {
+         messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message(u"000020:00:00.000"), false)));
+       }},
       {"errors import",
        [&] {
          errors->ImportFromDict(
