@@ -103,7 +103,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // ---- Building the tree ----
   // One module tree: its name joins the tree list, its "Units" go to the unit service,
   // its "VisibilityFlags" to the controller, then its parameters. A failure is shown in
-  // a message box and ends this module's load; none of its nodes stays.
+  // a message box and ends this module's load; none of its nodes stays (units and flags
+  // read before a failing parameter record do).
   void LoadTree(const AnsiString& Name, const TSLNamedCollection& Data);
   // The records of "ParameterArray" in order, each one below the last node of the level
   // above it, so a record may be at most one level deeper than the one before. A record
