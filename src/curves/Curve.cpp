@@ -15,6 +15,7 @@
 #include "platform/Format.h"
 #include "runtime/coding/Rounding.h"
 #include "runtime/objects/FreedNotice.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 
 namespace vt {
@@ -51,6 +52,9 @@ TCurve::TCurve(const TSLDictionary& ObjInfo, const TSLDictionary& ObjData)
     throw Exception(std::string(ClassName()) + ".CreateOpen: unknown type or version!");
   FInfo.Assign(CheckedCast<TSLDictionary>(ObjData.GetObjWithName(u"Info")));
   FData.Assign(CheckedCast<TSLArray>(ObjData.GetObjWithName(u"Data")));
+  // The drive holds 32-bit setpoints: a stored one that does not fit refuses the curve.
+  for (int i = 0; i < FData->GetCount(); ++i)
+    CheckedInt<std::int32_t>(CheckedCast<TSLLongint>(FData->GetObjAtIndex(i))->GetLongintValue(), u"Data");
   SetModel(NewCurveEntry(this));
   if (!FInfo->NameExists(u"Downloaded")) FInfo->SetBoolWithName(u"Downloaded", false);
   FVersion = static_cast<std::int32_t>(current);

@@ -113,13 +113,15 @@ void TErrorsService::CreateHtmlErrorListDoc(const std::u16string& FileName, TPar
 }
 
 void TErrorsService::ConvertErr(const TSLArray& Entries, std::int32_t Skip) {
-  ErrList.clear();
+  // Decoded aside: an entry that fails leaves the list as it was.
+  TErrList decoded;
   for (int i = Entries.GetCount() - 1; i >= Skip; --i) {
     const TEventEntry entry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)));
     auto error = std::make_unique<TError>();
     Init(*error, entry.MsgValue, entry.ID, ErrorTimeText(entry));
-    ErrList.push_back(std::move(error));
+    decoded.push_back(std::move(error));
   }
+  ErrList = std::move(decoded);
 }
 
 void TErrorsService::ExportToDict(TSLDictionary& Dict) const {
@@ -139,7 +141,8 @@ void TErrorsService::ExportToDict(TSLDictionary& Dict) const {
 
 void TErrorsService::ImportFromDict(const TSLNamedCollection& ItemDict) {
   ChangeList([&] {
-    ErrList.clear();
+    // Read aside: an entry that fails leaves the list as it was.
+    TErrList imported;
     const auto& data = *CheckedCast<TSLNamedCollection>(ItemDict.GetObjWithName(u"Data"));
     const auto& list = *CheckedCast<TSLCollection>(data.GetObjWithName(u"ErrArray"));
     for (int i = 0; i < list.GetCount(); ++i) {
@@ -147,8 +150,9 @@ void TErrorsService::ImportFromDict(const TSLNamedCollection& ItemDict) {
       auto error = std::make_unique<TError>();
       Init(*error, CheckedIntWithName<std::int32_t>(stored, u"ErrorCode"),
            CheckedIntWithName<std::int32_t>(stored, u"SourceID"), WideToAnsi(stored.GetStrWithName(u"Time")));
-      ErrList.push_back(std::move(error));
+      imported.push_back(std::move(error));
     }
+    ErrList = std::move(imported);
   });
 }
 

@@ -35,13 +35,14 @@ class TErrorsService : public TEventLogService {
   // The HTML reference of the layers in the mask (ErrorReference.h).
   void CreateHtmlErrorListDoc(const std::u16string& FileName, TParameterService* AParameterService,
                               std::int32_t FirmwareLayers) const;
-  // Replaces the list with the entries from the last down to index Skip.
+  // Replaces the list with the entries from the last down to index Skip; an entry that
+  // fails to decode raises and leaves the list as it was.
   void ConvertErr(const TSLArray& Entries, std::int32_t Skip);
 
   // "ErrArray": "Time", "Source", "Caption", "ErrorCode" and "SourceID" of every error.
   void ExportToDict(TSLDictionary& Dict) const override;
   // The list from the item's "Data" → "ErrArray", decoded again by code and source: the
-  // stored texts are not read.
+  // stored texts are not read; an entry that fails raises and leaves the list as it was.
   void ImportFromDict(const TSLNamedCollection& ItemDict) override;
 
  protected:
@@ -58,7 +59,8 @@ class TErrorsService : public TEventLogService {
 
  private:
   std::vector<std::unique_ptr<TErrorSource>> ErrSourceList;
-  std::vector<std::unique_ptr<TError>> ErrList;
+  using TErrList = std::vector<std::unique_ptr<TError>>;
+  TErrList ErrList;
 };
 
 }  // namespace vt

@@ -95,12 +95,6 @@ TMessagesService::SameTime(const AnsiString& Time) const {
   return std::equal_range(MsgList.begin(), MsgList.end(), Time, TByTime());
 }
 
-void TMessagesService::AddMessage(std::unique_ptr<TMessage> Message) {
-  if (MsgAlreadyExists(*Message)) return;
-  const auto at = SameTime(Message->FMsgTime).second;
-  MsgList.insert(at, std::move(Message));
-}
-
 // The newest entry comes first, and each inserted into the list one by one would move
 // all those after it: the decoded messages are put in order together.
 void TMessagesService::AddMessages(TMsgList Added) {
@@ -119,15 +113,11 @@ void TMessagesService::AddMessages(TMsgList Added) {
 void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   const TUPIDTagReference reference = UPIDReference();
   TMessageDecoder decoder(MsgSourceList, reference);
+  // Decoded aside: an entry that fails adds none of this read.
   TMsgList added;
-  try {
-    for (int i = Entries.GetCount() - 1; i >= Skip; --i)
-      if (auto message = decoder.Decode(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)))))
-        added.push_back(std::move(message));
-  } catch (...) {
-    AddMessages(std::move(added));
-    throw;
-  }
+  for (int i = Entries.GetCount() - 1; i >= Skip; --i)
+    if (auto message = decoder.Decode(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)))))
+      added.push_back(std::move(message));
   AddMessages(std::move(added));
 }
 
@@ -145,7 +135,8 @@ void TMessagesService::ExportToDict(TSLDictionary& Dict) const {
 
 void TMessagesService::ImportFromDict(const TSLNamedCollection& ItemDict) {
   ChangeList([&] {
-    MsgList.clear();
+    // Read aside: an entry that fails leaves the list as it was.
+    TMsgList imported;
     const auto& data = *CheckedCast<TSLNamedCollection>(ItemDict.GetObjWithName(u"Data"));
     const auto& list = *CheckedCast<TSLCollection>(data.GetObjWithName(u"MsgArray"));
     const TUPIDTagReference reference = UPIDReference();
@@ -156,8 +147,10 @@ void TMessagesService::ImportFromDict(const TSLNamedCollection& ItemDict) {
       message->FSourceCaption = WideToAnsi(stored.GetStrWithName(u"Source"));
       message->FMsgCaption = WideToAnsi(stored.GetStrWithName(u"Caption"));
       message->SetInfoStrings(GetMsgRecFromMsg(*message), reference);
-      AddMessage(std::move(message));
+      imported.push_back(std::move(message));
     }
+    MsgList.clear();
+    AddMessages(std::move(imported));
   });
 }
 

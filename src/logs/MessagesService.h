@@ -33,13 +33,14 @@ class TMessagesService : public TEventLogService {
   const TSLRecord* GetMsgRecFromMsg(const TMessage& Message) const {
     return vt::GetMsgRecFromMsg(Message, MsgSourceList);
   }
-  // Decodes the entries from the last down to index Skip and adds the new ones; what was
-  // added before a failure stays.
+  // Decodes the entries from the last down to index Skip and adds the new ones; an entry
+  // that fails to decode raises and adds none of them.
   void ConvertMsg(const TSLArray& Entries, std::int32_t Skip);
 
   // "MsgArray": "Time", "Source" and "Caption" of every message in list order.
   void ExportToDict(TSLDictionary& Dict) const override;
-  // The list from the item's "Data" → "MsgArray", help texts from the records found.
+  // The list from the item's "Data" → "MsgArray", help texts from the records found; an
+  // entry that fails raises and leaves the list as it was.
   void ImportFromDict(const TSLNamedCollection& ItemDict) override;
 
  protected:
@@ -58,7 +59,6 @@ class TMessagesService : public TEventLogService {
   // Kept in time-text order, which is chronological; a message of the same time, source
   // and text as a listed one is left out. Added ones go after the listed ones of their
   // time, in their order.
-  void AddMessage(std::unique_ptr<TMessage> Message);
   void AddMessages(TMsgList Added);
   // The listed messages of that time.
   std::pair<TMsgList::const_iterator, TMsgList::const_iterator> SameTime(const AnsiString& Time) const;

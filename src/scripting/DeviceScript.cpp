@@ -109,7 +109,7 @@ void TDeviceScriptObject::ApplyPairs(TContextInterface* Ci) {
 
 void TDeviceScriptObject::ApplyPair(const AnsiString& Name, const AnsiString& Value) {
   if (Name == "DeviceMACID") {
-    FDevice->DeviceMACID = static_cast<std::int32_t>(StrToInt64(Value));
+    FDevice->DeviceMACID = CheckedInt<std::int32_t>(StrToInt64(Value), u"DeviceMACID");
   } else if (Name == "IPAddress") {
     FDevice->DeviceIP = IPv4FromText(Value);
   } else if (Name == "IPv6Address") {

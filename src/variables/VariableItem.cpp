@@ -238,8 +238,8 @@ void TVarItem::ClearConfig() {
 
 void TVarItem::ReadCommonConfig(const TSLNamedCollection& Record) {
   if (Record.NameExists(u"Caption")) FCaption = TextOf(Record, u"Caption");
-  if (Record.NameExists(u"AddrUsage")) FAddrUsage = static_cast<std::uint16_t>(IntOf(Record, u"AddrUsage"));
-  if (Record.NameExists(u"Permission")) FPermission = static_cast<std::uint8_t>(IntOf(Record, u"Permission"));
+  if (Record.NameExists(u"AddrUsage")) FAddrUsage = CheckedIntWithName<std::uint16_t>(Record, u"AddrUsage");
+  if (Record.NameExists(u"Permission")) FPermission = CheckedIntWithName<std::uint8_t>(Record, u"Permission");
   if (Record.NameExists(u"VarType")) FVarType = TextOf(Record, u"VarType");
   FHelpKeyWord = Record.NameExists(u"HelpKeyWord") ? TextOf(Record, u"HelpKeyWord") : AnsiString("0");
   if (IsMemory()) return;

@@ -14,6 +14,7 @@
 #include "curves/CurveWizard.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/Parameter.h"
+#include "sl/values/Arrays.h"
 #include "sl/values/Scalars.h"
 
 using namespace vt;
@@ -194,6 +195,15 @@ TEST_F(CurveDrive, StoredPairOpensAsTheSameCurveOfTheCurrentVersionOnly) {
 
   info->SetIntWithName(u"Version", 2);
   EXPECT_THROW_MSG(TCurve(*info, *data), "TCurve.CreateOpen: unknown type or version!");
+  // A stored setpoint the drive's 32 bits cannot hold refuses the curve, either way.
+  info->SetIntWithName(u"Version", 3);
+  auto* setpoint = CheckedCast<TSLLongint>(CheckedCast<TSLArray>(data->GetObjWithName(u"Data"))->GetObjAtIndex(1));
+  for (const std::int64_t outside : {std::int64_t{1} << 31, -(std::int64_t{1} << 31) - 1}) {
+    setpoint->SetLongintValue(outside);
+    EXPECT_THROW_MSG(TCurve(*info, *data), "Data: value out of range.");
+  }
+  setpoint->SetLongintValue(std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(TCurve(*info, *data).GetDataInt(1), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST_F(CurveDrive, WizardSetsTheCurveUpAndFileWizardsComputeNothing) {

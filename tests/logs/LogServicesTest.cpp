@@ -4,6 +4,9 @@
 // lists saved into a configuration and opened offline.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "FileText.h"
 #include "LogDriveFixture.h"
 #include "logs/ErrorReference.h"
@@ -11,6 +14,9 @@
 #include "logs/MessagesService.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
+#include "sl/values/Arrays.h"
+#include "sl/values/Dictionary.h"
+#include "sl/values/Scalars.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -158,6 +164,91 @@ TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
   // drivesim's clock starts at two hours.
   EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
   client.Disconnect();
+}
+
+// A dictionary of integer and text fields.
+TRef<TSLDictionary> Dict(const std::vector<std::pair<const char16_t*, TRef<TSLObject>>>& Fields) {
+  auto dict = MakeRef<TSLDictionary>();
+  for (const auto& [key, value] : Fields) dict->AddObject(key, value.get());
+  return dict;
+}
+TRef<TSLObject> Int(std::int64_t Value) { return MakeRef<TSLLongint>(Value); }
+TRef<TSLObject> Str(const char16_t* Value) { return MakeRef<TSLString>(Value); }
+
+// Objects of an array, a good one before an empty one, which fails: read from the last,
+// the drive's entries take the good one first; an import the other way round.
+TRef<TSLArray> GoodThenFailing(const TRef<TSLDictionary>& Good, bool FromLast) {
+  auto array = MakeRef<TSLArray>();
+  auto failing = MakeRef<TSLDictionary>();
+  array->AddObject(FromLast ? failing.get() : Good.get());
+  array->AddObject(FromLast ? Good.get() : failing.get());
+  return array;
+}
+
+// The item of a saved configuration that holds List under Key.
+TRef<TSLDictionary> SavedItem(const char16_t* Key, const TRef<TSLArray>& List) {
+  return Dict({{u"Data", Dict({{Key, List}})}});
+}
+
+// An entry that fails, from the drive or from a saved configuration, raises and changes
+// neither list: each read or import is whole or nothing.
+TEST_F(LogServicesTest, AFailingEntryChangesNoList) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* messages = Messages(drive);
+  TErrorsService* errors = Errors(drive);
+  const auto list = [](const TRef<TSLDictionary>& Entry) {
+    auto array = MakeRef<TSLArray>();
+    array->AddObject(Entry.get());
+    return array;
+  };
+  const auto message = [](const char16_t* Time) {
+    return Dict({{u"Time", Str(Time)}, {u"Source", Str(u"Operating System")}, {u"Caption", Str(u"Drive started")}});
+  };
+  const auto error = [](const char16_t* Time, int Code, int Source) {
+    return Dict({{u"Time", Str(Time)}, {u"ErrorCode", Int(Code)}, {u"SourceID", Int(Source)}});
+  };
+  const auto driveEntry = [](int ID, int Value) {
+    return Dict({{u"ID", Int(ID)}, {u"MsgValue", Int(Value)}, {u"TimeLow", Int(0)}, {u"TimeMidLow", Int(0)},
+                 {u"TimeMidHigh", Int(20)}, {u"TimeHigh", Int(0)}});
+  };
+  const auto errorTexts = [&] {
+    std::vector<std::string> texts = Codes(*errors);
+    for (int i = 0; i < errors->ErrCount(); ++i) texts.push_back(errors->ErrAtIndex(i)->FErrTime);
+    return texts;
+  };
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"messages read", [&] { messages->ConvertMsg(*GoodThenFailing(driveEntry(0x1001, 1), true), 0); }},
+      {"errors read", [&] { errors->ConvertErr(*GoodThenFailing(driveEntry(0x0013, 0x0100), true), 0); }},
+      {"messages import",
+       [&] {
+         messages->ImportFromDict(*SavedItem(u"MsgArray", GoodThenFailing(message(u"000020:00:00.000"), false)));
+       }},
+      {"errors import",
+       [&] {
+         errors->ImportFromDict(
+             *SavedItem(u"ErrArray", GoodThenFailing(error(u"000020:00:00.000", 0x0100, 0x0013), false)));
+       }},
+  };
+  for (const auto& [what, load] : loads) {
+    SCOPED_TRACE(what);
+    // Each case from the same lists, one entry each.
+    messages->ImportFromDict(*SavedItem(u"MsgArray", list(message(u"000012:00:00.000"))));
+    errors->ImportFromDict(*SavedItem(u"ErrArray", list(error(u"000001:00:00.000", 0xA8, 0x1001))));
+    const std::vector<std::string> captions = Captions(*messages);
+    const std::vector<std::string> codes = errorTexts();
+    ASSERT_EQ(captions.size(), 1U);
+    ASSERT_EQ(codes.size(), 2U);
+    EXPECT_THROW(load(), Exception);
+    EXPECT_EQ(Captions(*messages), captions);
+    EXPECT_EQ(errorTexts(), codes);
+  }
+  // The good entries alone load.
+  messages->ConvertMsg(*GoodThenFailing(driveEntry(0x1001, 1), true), 1);
+  EXPECT_EQ(Captions(*messages),
+            (std::vector<std::string>{"000012:00:00.000 Drive started", "000020:00:00.000 Drive started"}));
+  errors->ImportFromDict(*SavedItem(u"ErrArray", list(error(u"000020:00:00.000", 0x0100, 0x0013))));
+  EXPECT_EQ(errorTexts(), (std::vector<std::string>{"0013h/0100h", "000020:00:00.000"}));
 }
 
 TEST_F(LogServicesTest, ListsGoThroughASavedConfiguration) {

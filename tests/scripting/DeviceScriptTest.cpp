@@ -59,6 +59,8 @@ TEST_F(DeviceScriptTest, RefusalsAreErrorsScriptsCatch) {
        "'TDevice.GetService: service with name @'NoService@' not found'"},
       {"'f.vxc2' " + Caught("D.SaveConfiguration") + Caught("D.OpenDevice") + Caught("D.GetLastBaudrate"),
        "'f.vxc2' 'Device not assigned' 'Device not assigned' 'Device not assigned'"},
+      {Caught("'DeviceMACID' '4294967296' 1 'MAC' 'VorlixOnline' D.CreateDevice"),
+       "'DeviceMACID: value out of range.'"},
       {Caught("99 D.GetDeviceNames"), "'TDeviceManager.GetDeviceAtIndex: index out of bounds'"},
       {Caught("99 D.GetPortNames"), "'List index out of bounds (99)'"},
       {"'TAKEN' D.AssignDevice " + Caught("D.DestroyDevice"), "'TDevice.ShutDownServices: device not ready'"},

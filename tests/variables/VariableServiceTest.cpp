@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestUtil.h"
@@ -88,6 +89,14 @@ TEST_F(VariableServiceTest, FaultyDescriptionsRaise) {
     EXPECT_THROW(Build({Variable("UInt16", 300, "Speed", {{key, ""}})}), Exception);
   }
   EXPECT_FALSE(Variables->LoadVariables(Dict("[D /ParameterArray [A]]"), "Tree"));
+  // A number its field cannot hold is refused, not cut to another value.
+  const std::pair<TField, const char*> narrow[] = {{{"Permission", "256"}, "Permission: value out of range."},
+                                                   {{"Permission", "-1"}, "Permission: value out of range."},
+                                                   {{"AddrUsage", "65536"}, "AddrUsage: value out of range."}};
+  for (const auto& [field, error] : narrow) {
+    SCOPED_TRACE(field.first + " " + field.second);
+    EXPECT_THROW_MSG(Build({Section(70000, 1, "Motion"), Variable("UInt16", 301, "Speed", {field})}), error);
+  }
 }
 
 TEST_F(VariableServiceTest, TheUserSeesTheSectionsHisLevelReads) {

@@ -121,7 +121,9 @@ void MakeOlder(std::vector<TImageParameter>& Items) {
   std::erase_if(Items, [](const TImageParameter& p) { return p.UPID == 0x3017; });
   Replace(Items, Number(0x3000, 2, 0x0F, 300));
   Replace(Items, Text(0x04D8, 16, 0x04, "VX2 Servo 3.1"));
-  Replace(Items, Text(ApplicationModuleUPID, 32, 0x04, OlderServoTree));
+  // The module's identification follows its tree: version 3, sub-version 1.
+  for (const TImageParameter& p : ModuleParameters(ApplicationModuleUPID, OlderServoTree, ApplicationTreeID))
+    Replace(Items, p);
   const auto at = std::find_if(Items.begin(), Items.end(), [](const TImageParameter& p) { return p.UPID > 0x300B; });
   Items.insert(at, Number(0x300B, 2, 0x0F, 100));
 }

@@ -9,6 +9,7 @@
 #include "comm/client/TalkClient.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "sl/values/CheckedInt.h"
 
 namespace vt {
 
@@ -53,8 +54,8 @@ void TBlockTransfer::Execute() {
 // A buffer too small for one data word would give blocks of no bytes.
 void TBlockTransfer::Prepare(TBasicTalkService& Service, std::uint32_t Address, int BlockSize) {
   FAddress = Address;
-  MaxBufferSize = static_cast<std::uint8_t>(BlockSize);
   if (BlockSize <= 0) Fail("Put", "data word size error");
+  MaxBufferSize = CheckedInt<std::uint8_t>(BlockSize, u"MaxSize");
   FTalkService = &Service;
   FPrepared = true;
 }

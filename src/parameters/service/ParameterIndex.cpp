@@ -10,6 +10,15 @@ void TParameterIndex::Add(std::int32_t UPID, TParameter* Node) {
 
 void TParameterIndex::AddUnkeyed(TParameter* Node) { FEntries.push_back({0, Node, false}); }
 
+void TParameterIndex::Truncate(int Count) {
+  while (this->Count() > Count) {
+    const TEntry& last = FEntries.back();
+    const auto it = FFirst.find(last.UPID);
+    if (last.Keyed && it != FFirst.end() && it->second == this->Count() - 1) FFirst.erase(it);
+    FEntries.pop_back();
+  }
+}
+
 TParameter* TParameterIndex::Find(std::int32_t UPID) const {
   const int index = IndexOf(UPID);
   return index < 0 ? nullptr : FEntries[static_cast<std::size_t>(index)].Node;

@@ -24,6 +24,8 @@ class TParameterIndex {
   void Add(std::int32_t UPID, TParameter* Node);
   // The root's entry: it holds a place but no key.
   void AddUnkeyed(TParameter* Node);
+  // Drops the entries past the first Count, as if they had never been added.
+  void Truncate(int Count);
   // The first node of that UPID, none when there is none.
   TParameter* Find(std::int32_t UPID) const;
   // The position of the first entry of that UPID, -1 when there is none.

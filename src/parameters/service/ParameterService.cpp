@@ -144,13 +144,19 @@ void TParameterService::LoadUnits(const TSLNamedCollection& Data) {
 void TParameterService::LoadParameters(const TSLNamedCollection& Data) {
   if (!Data.NameExists(u"ParameterArray")) return;
   const auto* records = CheckedCast<TSLArray>(Data.GetObjWithName(u"ParameterArray"));
+  // A module loads whole or not at all: a failing record takes back the nodes of this
+  // load, which all hang below the root's children added after lastTop.
+  const int entries = FParameterList.Count();
+  const int deviceEntries = FDevParameterList.Count();
+  TParameter* lastTop = FTreeRoot->LastChild();
   try {
     TParameter* current = FTreeRoot.get();
     for (int i = 0; i < records->GetCount(); ++i)
       current = InsertRecord(current, *CheckedCast<TSLRecord>(records->GetObjAtIndex(i)));
   } catch (...) {
-    // The nodes placed before the failing record stay, and must know their positions.
-    RebuildClassList();
+    FParameterList.Truncate(entries);
+    FDevParameterList.Truncate(deviceEntries);
+    FTreeRoot->DeleteChildrenAfter(lastTop);
     throw;
   }
   RebuildClassList();

@@ -9,11 +9,14 @@ namespace vt {
 void TDeviceUnitList::Init(const TSLNamedCollection& Dict) {
   if (!Dict.NameExists(u"Units")) return;
   const TSLArray* units = CheckedCast<TSLArray>(Dict.GetObjWithName(u"Units"));
+  // Read aside: a malformed record adds none of this description's units.
+  std::map<std::int32_t, TDeviceUnit> added;
   for (int i = 0; i < units->GetCount(); ++i) {
     const TSLNamedCollection* record = CheckedCast<TSLNamedCollection>(units->GetObjAtIndex(i));
     const auto uuid = CheckedIntWithName<std::int32_t>(*record, u"UUID");
-    if (!FUnitsList.contains(uuid)) FUnitsList.emplace(uuid, TDeviceUnit(record));
+    if (!FUnitsList.contains(uuid) && !added.contains(uuid)) added.emplace(uuid, TDeviceUnit(record));
   }
+  FUnitsList.merge(added);
 }
 
 const TDeviceUnit& TDeviceUnitList::GetUnitWithUUID(std::int32_t UUID) const {

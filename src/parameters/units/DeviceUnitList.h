@@ -17,7 +17,7 @@ class TDeviceUnitList {
  public:
   // Adds the units of one module description's "Units" array (nothing without the key).
   // A UUID already known keeps its unit: the first module naming it wins. A malformed
-  // record raises the record's error; the units added before it stay.
+  // record raises the record's error and adds none of the description's units.
   void Init(const TSLNamedCollection& Dict);
   int GetNumberOfUnits() const { return static_cast<int>(FUnitsList.size()); }
   // The unit with that UUID; the neutral unit when the device has none, so that a

@@ -15,6 +15,7 @@
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/settings/ApplicationState.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Collections.h"
 
 namespace vt {
@@ -58,9 +59,15 @@ TGenericFloatParameter::TGenericFloatParameter(TParameterService* AOwner, const 
 }
 
 void TGenericFloatParameter::ReadRange(const TSLNamedCollection& ARecord) {
-  FMinValue = Pattern(ARecord.GetIntWithName(u"MinValue"));
-  FMaxValue = Pattern(ARecord.GetIntWithName(u"MaxValue"));
-  FDefaultValue = Pattern(ARecord.GetIntWithName(u"DefValue"));
+  FMinValue = DescriptionPattern(ARecord, u"MinValue");
+  FMaxValue = DescriptionPattern(ARecord, u"MaxValue");
+  FDefaultValue = DescriptionPattern(ARecord, u"DefValue");
+}
+
+std::int64_t TGenericFloatParameter::DescriptionPattern(const TSLNamedCollection& ARecord,
+                                                        const WideString& Name) const {
+  if (FSize != SingleSize) return ARecord.GetIntWithName(Name);
+  return CheckedBitsWithName<std::uint32_t>(ARecord, Name);
 }
 
 std::int64_t TGenericFloatParameter::Pattern(std::int64_t Raw) const {

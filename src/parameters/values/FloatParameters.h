@@ -90,7 +90,8 @@ class TGenericFloatParameter : public TTelegramParameter<TParameter>, public TUn
  protected:
   // The width's pattern of a raw value: the low 32 bits of a single, all of a double.
   std::int64_t Pattern(std::int64_t Raw) const;
-  // Reads the description's "MinValue", "MaxValue" and "DefValue".
+  // Reads the description's "MinValue", "MaxValue" and "DefValue"; a single's that no 32
+  // bits hold, signed or unsigned, raises "<Key>: value out of range.".
   void ReadRange(const TSLNamedCollection& ARecord);
 
  private:
@@ -100,6 +101,7 @@ class TGenericFloatParameter : public TTelegramParameter<TParameter>, public TUn
   void ValueText(TValueRec& Value, TUnitSystem System, const AnsiString& Mode, TTextOf Of, std::int64_t Raw);
   AnsiString RawText(std::int64_t Raw, const AnsiString& Mode) const;
   std::int64_t CheckedRaw(std::int64_t Raw) const;
+  std::int64_t DescriptionPattern(const TSLNamedCollection& ARecord, const WideString& Name) const;
   double Scaled(std::int64_t Raw, TUnitSystem System);
   double Factor(TUnitSystem System);
   // Clamps Raw to the description's range after the message box; NaN passes.

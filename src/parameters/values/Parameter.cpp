@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "devices/Device.h"
 #include "devices/MasterUPIDs.h"
@@ -190,6 +191,11 @@ void TParameter::AddChild(std::unique_ptr<TParameter> Child) {
     last->FNext = child;
   else
     FChild = child;
+}
+
+void TParameter::DeleteChildrenAfter(TParameter* Last) {
+  TParameter*& first = Last ? Last->FNext : FChild;
+  for (TParameter* child = std::exchange(first, nullptr); child;) delete std::exchange(child, child->FNext);
 }
 
 std::int32_t TParameter::GetUPID() const { return FOwner->ParameterList().At(FIndex).UPID; }

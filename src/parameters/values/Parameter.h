@@ -148,6 +148,10 @@ class TParameter {
   virtual bool IsSafetyParActual() { Abstract(); }
   // Appends Child as the last child; the node takes it over.
   virtual void AddChild(std::unique_ptr<TParameter> Child);
+  // Frees the children after Last, every child when Last is none.
+  void DeleteChildrenAfter(TParameter* Last);
+  // The last child, none without children.
+  TParameter* LastChild() const;
   virtual void Initialize(bool Online) {}
   virtual void CopyTempToData() {}
   // The pending value becomes the working-memory copy (a read of the working memory).
@@ -341,8 +345,6 @@ class TParameter {
   void ReadRecord(const TSLNamedCollection& ARecord);
   void SetInfoStrings(const TSLNamedCollection& ARecord);
   void SetValueExists();
-  // The last child, none without children.
-  TParameter* LastChild() const;
   // The node a transaction marks: an option's directory, else the node itself.
   TParameter* TransactionNode();
 };

@@ -24,8 +24,8 @@ TEST_F(ParameterService, LevelRule) {
   EXPECT_EQ(Find(5)->Parent(), Find(4));
   EXPECT_EQ(Find(5)->Level(), 2);
 
-  // A jump of two levels: shown, the rest of that module skipped, the nodes before it
-  // kept, and the next module loads normally.
+  // A jump of two levels: shown, that module loaded not at all (also the nodes before
+  // the jump), and the next module loads normally.
   Load({Record("Directory", 10, 1, "F"), Record("Value", 11, 3, "Deep", {{"Value", "0"}}),
         Record("Directory", 12, 1, "G")},
        "", "Second");
@@ -35,17 +35,24 @@ TEST_F(ParameterService, LevelRule) {
   EXPECT_EQ(Shown, (std::vector<std::string>{"TParameterService.LoadTree: can't insert parameter 'Deep' at level 3",
                                              "TParameterService.LoadTree: can't insert parameter 'First' at level 2",
                                              "TParameterService.LoadTree: can't insert parameter 'Zero' at level 0"}));
-  EXPECT_NE(Find(10), nullptr);
-  for (int refused : {11, 12, 20, 21}) EXPECT_EQ(Find(refused), nullptr) << refused;
+  for (int refused : {10, 11, 12, 20, 21}) EXPECT_EQ(Find(refused), nullptr) << refused;
+  EXPECT_EQ(Service->TreeRoot()->LastChild(), Find(30));
+  EXPECT_EQ(Find(4)->Next(), Find(30));
   EXPECT_EQ(Find(30)->Parent(), Service->TreeRoot());
   EXPECT_EQ(Service->TreeList(), (std::vector<AnsiString>{"Tree", "Second", "Third", "Fourth", "Fifth"}));
   EXPECT_EQ(Find(30)->GetTree(), "Fifth");
-  // Every node placed knows its position, also those of a module that failed.
-  EXPECT_EQ(Find(10)->GetUPID(), 10);
+  // The nodes after a failed module know their positions.
+  EXPECT_EQ(Find(30)->GetUPID(), 30);
+  EXPECT_EQ(Service->FindParameterWithDeviceUPID(30), Find(30));
+  // A key of a failed module is free again.
+  Load({Record("Directory", 10, 1, "Again")}, "", "Sixth");
+  EXPECT_EQ(Find(10)->Caption(), "Again");
+  EXPECT_EQ(Service->FindParameterWithDeviceUPID(10), Find(10));
 }
 
-// A record missing a key of its own class fails after the common part: the node is
-// freed and no index keeps it (AddressSanitizer watches the walks below).
+// A record missing a key of its own class fails after the common part: that node and the
+// nodes of its module before it are freed and no index keeps them (AddressSanitizer
+// watches the walks below).
 TEST_F(ParameterService, NodesThatFailToBuild) {
   const int entries = Service->ParameterList().Count();
   Load({Record("Directory", 1, 1, "A"), Record("Value", 2, 2, "NoValue"), Record("Directory", 3, 1, "B")});
@@ -58,15 +65,16 @@ TEST_F(ParameterService, NodesThatFailToBuild) {
                                              "TSLRecord.GetObjWithName: object with name 'Permission' not found",
                                              "TParameterManager.GetParameterClass: parameter class with name Xyz doesn't exist",
                                              "visibility flag with name 'Missing' not found"}));
-  EXPECT_EQ(Service->ParameterList().Count(), entries + 1);
-  EXPECT_EQ(Service->DevParameterList().Count(), 1);
-  for (int missing : {2, 3, 4, 5, 6, 7}) {
+  EXPECT_EQ(Service->ParameterList().Count(), entries);
+  EXPECT_EQ(Service->DevParameterList().Count(), 0);
+  EXPECT_EQ(Service->TreeRoot()->LastChild(), nullptr);
+  for (int missing : {1, 2, 3, 4, 5, 6, 7}) {
     EXPECT_EQ(Find(missing), nullptr) << missing;
     EXPECT_EQ(Service->FindParameterWithDeviceUPID(missing), nullptr) << missing;
   }
   int nodes = 0;
   Service->ForEachParameter([&](TParameter* Node, bool&) { nodes += Node->Caption() == "A"; });
-  EXPECT_EQ(nodes, 1);
+  EXPECT_EQ(nodes, 0);
   EXPECT_EQ(Service->FindNextWithCaption(nullptr, "o"), nullptr);
 }
 

@@ -593,6 +593,31 @@ TEST_F(ParameterTelegrams, NoParameterWhereATextKeepsItsCharacters) {
   }
 }
 
+// Each release's application module tells the tree it names, with that tree's version
+// and sub-version (0x05AA, 0x05AB).
+TEST(DriveImage, TheApplicationModuleTellsItsTreesVersion) {
+  const struct {
+    drivesim::TRelease release;
+    const char* tree;
+    int version, subVersion;
+  } cases[] = {{drivesim::TRelease::Current, "VXAPSERVO_VX2_V3S2_0", 3, 2},
+               {drivesim::TRelease::Older, "VXAPSERVO_VX2_V3S1_0", 3, 1},
+               {drivesim::TRelease::ProcMon, "VXAPPROCMON_VX2_V1S0_0", 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tree);
+    const std::vector<drivesim::TImageParameter> parameters = drivesim::SampleParameters(c.release);
+    const auto working = [&](std::uint16_t UPID) {
+      for (const drivesim::TImageParameter& p : parameters)
+        if (p.UPID == UPID) return p.Working;
+      ADD_FAILURE() << "no parameter " << UPID;
+      return std::string();
+    };
+    EXPECT_EQ(working(drivesim::ApplicationModuleUPID).c_str(), std::string(c.tree));
+    EXPECT_EQ(working(0x05AA), std::string({static_cast<char>(c.version), '\0'}));
+    EXPECT_EQ(working(0x05AB), std::string({static_cast<char>(c.subVersion), '\0'}));
+  }
+}
+
 // The drive's rotary correction (4504 on, 4505 the factor) scales the bundled tree's
 // positions, velocities and accelerations alike, and leaves plain numbers.
 TEST_F(ParameterTelegrams, RotaryCorrectionScalesTheBundledMotionUnits) {

@@ -245,10 +245,14 @@ TEST_F(DeviceUnitTest, UnitListKeepsTheFirstUnitOfEachUUID) {
   EXPECT_EQ(units.GetUnitWithUUID(7).Name(), u"Position");
   EXPECT_EQ(units.GetUnitWithUUID(9).Name(), u"Force");
 
-  // A malformed record fails the module; the units before it stay.
+  // A malformed record fails the module whole: none of its units is added, and its
+  // UUIDs stay free for the next module.
   EXPECT_THROW_MSG(units.Init(Dict("[D /Units [A " + UnitRecord(10, "Torque") + "[D /UUID 11 ] ] ]")),
                    "TSLDictionary error: no object named UnitName");
-  EXPECT_EQ(units.GetNumberOfUnits(), 4);
+  EXPECT_EQ(units.GetNumberOfUnits(), 3);
+  EXPECT_EQ(&units.GetUnitWithUUID(10), &TDeviceUnit::Neutral());
+  units.Init(Dict("[D /Units [A " + UnitRecord(10, "Current") + "] ]"));
+  EXPECT_EQ(units.GetUnitWithUUID(10).Name(), u"Current");
   EXPECT_THROW_MSG(units.Init(Dict("[D /Units 5 ]")), "Invalid class typecast");
 
   // A UUID naming no unit converts through the neutral unit.

@@ -28,9 +28,9 @@ TEST_F(UnitService, FirstModuleNamingAUnitWins) {
   EXPECT_EQ(none.Scale, 1.0);
   EXPECT_EQ(none.FUPID, NoFactorUPID);
 
-  // A malformed record keeps the units before it.
+  // A malformed record adds none of its module's units.
   EXPECT_THROW(Units->Init(Dict("[D /Units [A " + Unit(4, "ok", 1.0) + " [D /UUID 5]]]")), Exception);
-  EXPECT_EQ(Units->GetNumberOfUnits(), 4);
+  EXPECT_EQ(Units->GetNumberOfUnits(), 3);
 
   EXPECT_EQ(Units->GetUnitSystem(), usMetric);
   Units->SetUnitSystemfromInt(1);

@@ -5,6 +5,8 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ParameterTreeFixture.h"
 #include "TestUtil.h"
@@ -70,6 +72,41 @@ TEST_F(FloatParameters, TypesAndTextsOfTheDefault) {
   rec.ValueStr = "kept";
   Double->GetScaledValue(rec, usSI, "ASCII");  // writes no text
   EXPECT_EQ(rec.ValueStr.str(), "kept");
+}
+
+// A single's range value that no 32 bits hold is refused, not cut to its low bits; 32
+// bits count signed or unsigned alike, and a double takes all 64.
+TEST_F(FloatParameters, RangeValuesTheirWidthCannotHoldAreRefused) {
+  const struct {
+    const char* type;
+    const char* key;
+    const char* value;
+    const char* error;  // empty: loaded
+  } cases[] = {
+      {"FLOATIEEE754", "MinValue", "4294967296", "MinValue: value out of range."},
+      {"FLOATIEEE754", "MaxValue", "-2147483649", "MaxValue: value out of range."},
+      {"FLOATIEEE754", "DefValue", "9223372036854775807", "DefValue: value out of range."},
+      {"FLOATIEEE754", "MinValue", "4294967295", ""},
+      {"FLOATIEEE754", "MaxValue", "-2147483648", ""},
+      {"DOUBLEIEEE754", "DefValue", "4294967296", ""},
+  };
+  int upid = 0x0200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.key + " " + c.value);
+    Shown.clear();
+    std::vector<TField> fields{
+        {"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}};
+    for (auto& field : fields)
+      if (field.first == c.key) field.second = c.value;
+    Load({Record(c.type, ++upid, 1, "Range", fields)});
+    if (*c.error) {
+      EXPECT_EQ(Shown, std::vector<std::string>{c.error});
+      EXPECT_EQ(Find(upid), nullptr);
+    } else {
+      EXPECT_TRUE(Shown.empty()) << Shown.front();
+      EXPECT_NE(Find(upid), nullptr);
+    }
+  }
 }
 
 TEST_F(FloatParameters, RoundingToSingleTiesToEven) {

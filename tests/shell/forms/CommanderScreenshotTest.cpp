@@ -17,6 +17,7 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "Screenshots.h"
+#include "devices/forms/ModelTreeWidget.h"
 
 using namespace vt;
 using namespace vt::test;

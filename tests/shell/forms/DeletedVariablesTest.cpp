@@ -34,6 +34,7 @@
 #include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
 #include "shell/forms/commander/SearchNextForm.h"
+#include "ui/forms/NamedControl.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/ExpListView.h"

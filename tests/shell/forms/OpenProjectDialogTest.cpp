@@ -14,12 +14,14 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "CutTexts.h"
 #include "ModuleCommandHold.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
+#include "TestUtil.h"
 #include "ViewHostWindow.h"
 #include "runtime/settings/ApplicationState.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
@@ -505,6 +507,15 @@ TEST_F(OpenProjectDialog, ProjectElementsBecomeRowsAndWaitForTheApplication) {
   EXPECT_EQ(Dialog->ConfigList[1]->DeviceName, "Drive of ttyUSB1");
   Dialog->SetProject(*MakeRef<TSLDictionary>());
   EXPECT_EQ(Dialog->ConfigList.size(), 2u);
+  // A number no 32 bits hold refuses the container whole: the list stays as it was.
+  auto wide = MakeRef<TSLArray>();
+  wide->AddObject(Configuration(u"ttyUSB2", 1, 1, {}).get());
+  wide->AddObject(Configuration(u"ttyUSB3", std::int64_t{1} << 32, 1, {}).get());
+  auto refused = MakeRef<TSLDictionary>();
+  refused->SetObjWithName(u"Items", wide.get());
+  EXPECT_THROW_MSG(Dialog->SetProject(*refused), "ControllerType: value out of range.");
+  ASSERT_EQ(Dialog->ConfigList.size(), 2u);
+  EXPECT_EQ(Dialog->ConfigList[0]->PortName, "ttyUSB0");
 
   Dialog->ConfigList.resize(1);
   Opener.Busy = true;

@@ -43,6 +43,7 @@
 #include "oscilloscope/forms/OsciItemsView.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
+#include "variables/forms/ExpListView.h"
 #include "variables/forms/VarAppView.h"
 
 using namespace vt;

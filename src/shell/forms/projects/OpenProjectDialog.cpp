@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -266,12 +267,14 @@ void TOpenprojectconfig::done(int Result) {
 void TOpenprojectconfig::SetProject(TSLDictionary& Container) {
   auto* items = As<TSLArray>(Container.FindObjectAnsi("Items"));
   if (!items) return;
-  ConfigList.clear();
+  // Read aside: a configuration that fails leaves the list as it was.
+  decltype(ConfigList) configs;
   for (int i = 0; i < items->GetCount(); ++i) {
     auto* config = As<TSLDictionary>(items->GetObjAtIndex(i));
     if (config && As<TSLDictionary>(config->FindObjectAnsi("Info")))
-      ConfigList.push_back(std::make_unique<TConfigObject>(config));
+      configs.push_back(std::make_unique<TConfigObject>(config));
   }
+  ConfigList = std::move(configs);
 }
 
 void TOpenprojectconfig::SetSelDevice(TDevice* ADevice) { SelectedDevice = ADevice; }

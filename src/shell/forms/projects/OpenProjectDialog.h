@@ -158,7 +158,8 @@ class TOpenprojectconfig : public QDialog {
   ~TOpenprojectconfig() override;
 
   // The configurations of a project container: one per element of its "Items" that is a
-  // dictionary with an "Info"; a container without "Items" keeps the list as it was.
+  // dictionary with an "Info"; a container without "Items" keeps the list as it was, and
+  // so does one whose "ControllerType" or "ControllerVersion" no 32 bits hold, which raises.
   // The drives are given the name of ApplicationState's ProjectFileName.
   void SetProject(TSLDictionary& Container);
   // The device the project was opened from.

@@ -16,6 +16,7 @@
 #include "devices/services/StatusService.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
 #include "sl/values/Arrays.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 #include "ui/forms/NamedControl.h"
 
@@ -44,9 +45,10 @@ AnsiString DictText(const TSLDictionary* Dict, const char* Name) {
   return text ? WideToAnsi(text->StringValue()) : AnsiString();
 }
 
+// 0 when missing; one that no 32 bits hold raises "<Name>: value out of range.".
 std::int32_t DictInt(const TSLDictionary* Dict, const char* Name) {
   const auto* number = Dict ? As<TSLNumber>(Dict->FindObjectAnsi(Name)) : nullptr;
-  return number ? static_cast<std::int32_t>(number->GetLongintValue()) : 0;
+  return number ? CheckedInt<std::int32_t>(number->GetLongintValue(), AnsiToWide(Name)) : 0;
 }
 
 TSLDictionary* ItemInfo(TSLArray* Items, int Index) {

@@ -97,6 +97,7 @@
 #include "sl/storage/FileStorage.h"
 #include "sl/storage/PluginClasses.h"
 #include "sl/text/Decoder.h"
+#include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "ui/ImageList.h"
@@ -138,9 +139,10 @@ AnsiString TextOf(const TSLDictionary* Dict, const char* Name) {
   return text ? WideToAnsi(text->StringValue()) : AnsiString();
 }
 
+// -1 when missing; one that no 32 bits hold raises "<Name>: value out of range.".
 std::int32_t IntOf(const TSLDictionary* Dict, const char* Name) {
   const auto* number = Dict ? dynamic_cast<const TSLLongint*>(Dict->FindObjectAnsi(Name)) : nullptr;
-  return number ? static_cast<std::int32_t>(number->GetLongintValue()) : -1;
+  return number ? CheckedInt<std::int32_t>(number->GetLongintValue(), AnsiToWide(Name)) : -1;
 }
 
 // Reads a settings file that the start needs; a missing or unreadable one ends the start.
