@@ -3,6 +3,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "devices/services/ModuleService.h"
@@ -24,6 +27,17 @@ namespace {
 
 constexpr std::int64_t MsPerHour = 3600000;
 constexpr std::int64_t SecondsPerHour = 3600;
+constexpr std::uint32_t SecondsPerDay = 86400;
+constexpr qint64 UnixEpochJulianDay = 2440588;  // 1 January 1970
+
+// Value in decimal with at least Digits digits, zeros in front, written at To, which has
+// room for 20 digits; returns the end.
+char* PutPadded(char* To, std::uint64_t Value, std::ptrdiff_t Digits) {
+  char digits[20];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), Value).ptr;
+  if (end - digits < Digits) To = std::fill_n(To, Digits - (end - digits), '0');
+  return std::copy(digits, end, To);
+}
 
 // A dictionary, as a log entry is, is searched once and without a copy of the name: a
 // full log reads ten fields of each of thousands of entries.
@@ -251,18 +265,33 @@ TEventEntry::TEventEntry(const TSLNamedCollection& Entry)
   if (auto* ext = As<TSLArray>(Field(Entry, u"ExtArray"))) ExtArray = TRef<TSLArray>(ext);
 }
 
+// Put together digit by digit: a full log's thousands of times spent an eighth of their
+// decoding in the general formatter.
 AnsiString ConvertTimeToStr(std::int64_t Milliseconds) {
   const auto ms = static_cast<std::uint64_t>(Milliseconds);
   const std::uint64_t withinHour = ms % MsPerHour;
-  return Format("%6.6u:%2.2u:%2.2u.%3.3u", ms / MsPerHour, withinHour / 60000, withinHour % 60000 / 1000,
-                withinHour % 1000);
+  char text[40];  // at most 20 digits of hours, then 9 characters
+  char* at = PutPadded(text, ms / MsPerHour, 6);
+  *at++ = ':';
+  at = PutPadded(at, withinHour / 60000, 2);
+  *at++ = ':';
+  at = PutPadded(at, withinHour % 60000 / 1000, 2);
+  *at++ = '.';
+  at = PutPadded(at, withinHour % 1000, 3);
+  return AnsiString(text, at);
 }
 
+// The date and time of day are taken straight from the count of seconds, as no zone applies;
+// the text is joined in one buffer.
 AnsiString RealTimeText(std::uint16_t Low, std::uint16_t High, std::int64_t UTCOffsetHours) {
   if ((Low == 0xFFFF && High == 0xFFFF) || (Low == 0 && High == 0)) return {};
   const auto seconds = static_cast<std::uint32_t>(Low + High * 65536LL + UTCOffsetHours * SecondsPerHour);
-  const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-  return WideToAnsi(DateText(time.date()) + u" " + TimeText(time.time()));
+  const QDate date = QDate::fromJulianDay(UnixEpochJulianDay + seconds / SecondsPerDay);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds % SecondsPerDay) * 1000);
+  std::u16string text = DateText(date);
+  const std::u16string clock = TimeText(time);
+  text.reserve(text.size() + 1 + clock.size());
+  return WideToAnsi(text.append(1, u' ').append(clock));
 }
 
 // What follows the last placeholder is kept: a caption such as "Axis #0,0,DEC,0,0# stopped"

@@ -120,6 +120,7 @@ void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   const TUPIDTagReference reference = UPIDReference();
   TMessageDecoder decoder(MsgSourceList, reference);
   TMsgList added;
+  added.reserve(static_cast<std::size_t>(std::max(Entries.GetCount() - Skip, 0)));
   try {
     for (int i = Entries.GetCount() - 1; i >= Skip; --i)
       if (auto message = decoder.Decode(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)))))

@@ -3,6 +3,7 @@
 // error sources with their records and help texts.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLocale>
 
 #include "StorageFixture.h"
@@ -10,7 +11,9 @@
 #include "logs/EventDecoding.h"
 #include "logs/EventLogService.h"
 #include "parameters/service/ParameterService.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 
 namespace {
 
@@ -67,6 +70,28 @@ TEST_F(EventDecodingTest, TimeTexts) {
   EXPECT_EQ(RealTimeText(0, 1, -2), "1 Jan 1970 16:12:16");
   EXPECT_EQ(RealTimeText(0xFFFF, 0xFFFF, 0), "");
   EXPECT_EQ(RealTimeText(0, 0, 5), "");
+}
+
+// The texts put together by hand read as the general formatter and QDateTime have them, at
+// the ends of each field and across days, years and the 32-bit wrap of the offset.
+TEST_F(EventDecodingTest, TimeTextsMatchTheGeneralFormatters) {
+  for (const std::int64_t ms : {0LL, 1LL, 999LL, 59999LL, 3599999LL, 3600000LL, 999999LL * 3600000 + 3599999,
+                                 1000000LL * 3600000 + 61001, 0xFFFFFFFFLL * 3600000 + 0xFFFFFFFFLL}) {
+    const auto u = static_cast<std::uint64_t>(ms);
+    EXPECT_EQ(ConvertTimeToStr(ms), Format("%6.6u:%2.2u:%2.2u.%3.3u", u / 3600000, u % 3600000 / 60000,
+                                           u % 60000 / 1000, u % 1000));
+  }
+  const struct {
+    std::uint16_t low, high;
+    std::int64_t offset;
+  } cases[] = {{0, 1, 0},       {0x5180, 1, 0},  {0x517F, 1, 0},      {0x6789, 0x6500, 1},
+               {0x5180, 0, -24}, {0xFFFE, 0xFFFF, 0}, {0xFFFF, 0xFFFE, 1}, {1, 0, -1}};
+  for (const auto& c : cases) {
+    const auto seconds = static_cast<std::uint32_t>(c.low + c.high * 65536LL + c.offset * 3600);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    EXPECT_EQ(RealTimeText(c.low, c.high, c.offset), WideToAnsi(DateText(time.date()) + u" " + TimeText(time.time())))
+        << c.low << " " << c.high << " " << c.offset;
+  }
 }
 
 // An entry or source with a number its field cannot hold is refused, not cut to another
