@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <utility>
@@ -46,28 +47,61 @@ TSLObject* Field(const TSLNamedCollection& Dict, const char16_t* Name) {
   return Dict.NameExists(Name) ? Dict.GetObjWithName(Name) : nullptr;
 }
 
-std::int64_t RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto* value = As<TSLLongint>(Field(Entry, Key));
+std::int64_t RequiredInt(const TSLObject* Field, const char16_t* Key) {
+  const auto* value = As<TSLLongint>(Field);
   if (!value) throw Exception(Format("event entry: no integer '%s'", WideToAnsi(Key)));
   return value->GetLongintValue();
 }
 
-std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto* value = As<TSLLongint>(Field(Entry, Key));
+std::optional<std::int64_t> OptionalInt(const TSLObject* Field) {
+  const auto* value = As<TSLLongint>(Field);
   if (!value) return std::nullopt;
   return value->GetLongintValue();
 }
 
-// The integer Key of Entry as Int; raises "<Key>: value out of range." for one it cannot hold.
-template <class Int>
-Int RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  return CheckedInt<Int>(RequiredInt(Entry, Key), Key);
+std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const char16_t* Key) {
+  return OptionalInt(Field(Entry, Key));
 }
 
-std::optional<std::uint16_t> OptionalWord(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto value = OptionalInt(Entry, Key);
+// The integer Field (read under Key) as Int; raises "<Key>: value out of range." for one it
+// cannot hold.
+template <class Int>
+Int RequiredInt(const TSLObject* Field, const char16_t* Key) {
+  return CheckedInt<Int>(RequiredInt(Field, Key), Key);
+}
+
+std::optional<std::uint16_t> OptionalWord(const TSLObject* Field, const char16_t* Key) {
+  const auto value = OptionalInt(Field);
   if (!value) return std::nullopt;
   return CheckedInt<std::uint16_t>(*value, Key);
+}
+
+// The fields of an event entry, by their index in EntryFieldNames.
+enum TEntryField { efID, efMsgValue, efTimeLow, efTimeMidLow, efTimeMidHigh, efTimeHigh, efRealTimeLow,
+                   efRealTimeHigh, efUTCTimeOffset, efExtArray, EntryFieldCount };
+constexpr std::array<std::u16string_view, EntryFieldCount> EntryFieldNames{
+    u"ID", u"MsgValue", u"TimeLow", u"TimeMidLow", u"TimeMidHigh", u"TimeHigh", u"RealTimeLow", u"RealTimeHigh",
+    u"UTCTimeOffset", u"ExtArray"};
+using TEntryFields = std::array<TSLObject*, EntryFieldCount>;
+
+// The entry's fields, none where it has none. A dictionary, as the reader script's entries
+// are, is walked once: a full log looked each of the ten names up in thousands of entries.
+TEntryFields EntryFields(const TSLNamedCollection& Entry) {
+  TEntryFields fields{};
+  const auto* dict = As<TSLDictionary>(&Entry);
+  if (!dict) {
+    for (std::size_t f = 0; f < EntryFieldCount; ++f) fields[f] = Field(Entry, EntryFieldNames[f].data());
+    return fields;
+  }
+  dict->VisitEntries([&](std::u16string_view Name, TSLObject* Value) {
+    for (std::size_t f = 0; f < EntryFieldCount; ++f) {
+      if (Name.size() == EntryFieldNames[f].size() && SameTextWide(Name, EntryFieldNames[f])) {
+        fields[f] = Value;
+        return;
+      }
+    }
+  });
+  return fields;
 }
 
 std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
@@ -252,17 +286,19 @@ void TError::ReplaceMasterUPID(const TUPIDTagReference& Reference) {
 
 // ---- Entries and texts ----
 
-TEventEntry::TEventEntry(const TSLNamedCollection& Entry)
-    : ID(RequiredInt<std::int32_t>(Entry, u"ID")), MsgValue(RequiredInt<std::int32_t>(Entry, u"MsgValue")) {
-  const std::int64_t withinHour =
-      RequiredInt<std::uint16_t>(Entry, u"TimeLow") + RequiredInt<std::uint16_t>(Entry, u"TimeMidLow") * 65536LL;
-  const std::int64_t hours =
-      RequiredInt<std::uint16_t>(Entry, u"TimeMidHigh") + RequiredInt<std::uint16_t>(Entry, u"TimeHigh") * 65536LL;
+TEventEntry::TEventEntry(const TSLNamedCollection& Entry) {
+  const TEntryFields fields = EntryFields(Entry);
+  ID = RequiredInt<std::int32_t>(fields[efID], u"ID");
+  MsgValue = RequiredInt<std::int32_t>(fields[efMsgValue], u"MsgValue");
+  const std::int64_t withinHour = RequiredInt<std::uint16_t>(fields[efTimeLow], u"TimeLow") +
+                                  RequiredInt<std::uint16_t>(fields[efTimeMidLow], u"TimeMidLow") * 65536LL;
+  const std::int64_t hours = RequiredInt<std::uint16_t>(fields[efTimeMidHigh], u"TimeMidHigh") +
+                             RequiredInt<std::uint16_t>(fields[efTimeHigh], u"TimeHigh") * 65536LL;
   Milliseconds = withinHour + hours * MsPerHour;
-  RealTimeLow = OptionalWord(Entry, u"RealTimeLow");
-  RealTimeHigh = OptionalWord(Entry, u"RealTimeHigh");
-  UTCTimeOffset = OptionalInt(Entry, u"UTCTimeOffset");
-  if (auto* ext = As<TSLArray>(Field(Entry, u"ExtArray"))) ExtArray = TRef<TSLArray>(ext);
+  RealTimeLow = OptionalWord(fields[efRealTimeLow], u"RealTimeLow");
+  RealTimeHigh = OptionalWord(fields[efRealTimeHigh], u"RealTimeHigh");
+  UTCTimeOffset = OptionalInt(fields[efUTCTimeOffset]);
+  if (auto* ext = As<TSLArray>(fields[efExtArray])) ExtArray = TRef<TSLArray>(ext);
 }
 
 // Put together digit by digit: a full log's thousands of times spent an eighth of their
