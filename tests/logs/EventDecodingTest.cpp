@@ -130,6 +130,37 @@ TEST_F(EventDecodingTest, NumbersTheirFieldsCannotHoldAreRefused) {
   EXPECT_THROW_MSG(TMessageSource{*CheckedCast<TSLNamedCollection>(source.get())}, "SourceID: value out of range.");
 }
 
+// An entry's fields are found in any letter case and among others, in a dictionary as in a
+// record; the optional ones may be missing, a missing or non-integer required one is refused.
+TEST_F(EventDecodingTest, EntryFieldsInAnyLetterCaseAndKind) {
+  const auto read = [this](const std::string& Text) {
+    TRef<TSLObject> value(Sl(Text));
+    return TEventEntry(*CheckedCast<TSLNamedCollection>(value.get()));
+  };
+  for (const std::string text :
+       {"[D /Other 9 /id 4097 /MSGVALUE 2 /timelow 5 /TimeMidLow 1 /TIMEMIDHIGH 2 /TimeHigh 0 /realtimelow 3"
+        " /RealTimeHigh 4 /utctimeoffset -2 /extarray [A 7] /Extra 'x']",
+        "[R [D:E /ID 0 /MsgValue 0 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0 /RealTimeLow 0"
+        " /RealTimeHigh 0 /UTCTimeOffset 0 /ExtArray 0] [A 4097 2 5 1 2 0 3 4 -2 [A 7]]]"}) {
+    SCOPED_TRACE(text);
+    const TEventEntry entry = read(text);
+    EXPECT_EQ(entry.ID, 4097);
+    EXPECT_EQ(entry.MsgValue, 2);
+    EXPECT_EQ(entry.Milliseconds, 5 + 65536 + 2 * 3600000LL);
+    EXPECT_EQ(entry.RealTimeLow, 3);
+    EXPECT_EQ(entry.RealTimeHigh, 4);
+    EXPECT_EQ(entry.UTCTimeOffset, -2);
+    ASSERT_TRUE(entry.ExtArray);
+    EXPECT_EQ(entry.ExtArray->GetCount(), 1);
+  }
+  const TEventEntry bare = read("[D /ID 1 /MsgValue 2 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]");
+  EXPECT_FALSE(bare.RealTimeLow || bare.RealTimeHigh || bare.UTCTimeOffset || bare.ExtArray);
+  EXPECT_THROW_MSG(read("[D /MsgValue 2 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]"),
+                   "event entry: no integer 'ID'");
+  EXPECT_THROW_MSG(read("[D /ID 1 /MsgValue 2 /TimeLow 'x' /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]"),
+                   "event entry: no integer 'TimeLow'");
+}
+
 TEST_F(EventDecodingTest, Placeholders) {
   TRef<TSLArray> ext(CheckedCast<TSLArray>(Sl("[A 7 300 5]")));
   const struct {
