@@ -112,14 +112,16 @@ std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
 
 // The text of one placeholder's fields (between the two "#").
 AnsiString PlaceholderValue(std::string_view Fields, const AnsiString& Caption, const TSLArray* ExtArray) {
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
+  // The first three fields; the others are read by no one.
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  for (std::size_t from = 0; count < parts.size();) {
     const std::size_t comma = Fields.find(',', from);
-    parts.push_back(Fields.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    parts[count++] = Fields.substr(from, comma == std::string_view::npos ? comma : comma - from);
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
-  if (parts.size() < 3)
+  if (count < 3)
     throw Exception(Format("caption '%s': placeholder '%s' has no format", Caption, AnsiString(Fields)));
   const std::int64_t index = PlaceholderInt(parts[0], Caption);
   PlaceholderInt(parts[1], Caption);
@@ -129,8 +131,16 @@ AnsiString PlaceholderValue(std::string_view Fields, const AnsiString& Caption, 
     throw Exception(Format("caption '%s': placeholder index %d outside \"ExtArray\"", Caption, index));
   const std::int64_t value =
       CheckedCast<TSLLongint>(ExtArray->GetObjAtIndex(static_cast<int>(index)))->GetLongintValue();
-  if (format == "DEC") return Format("%d", value);
-  return "$" + Format("%4.4x", static_cast<std::uint32_t>(value));
+  char text[24];
+  if (format == "DEC") return AnsiString(text, std::to_chars(std::begin(text), std::end(text), value).ptr);
+  // "$" and the low 32 bits in at least four upper-case hex digits.
+  char digits[8];
+  char* const end = std::to_chars(std::begin(digits), std::end(digits), static_cast<std::uint32_t>(value), 16).ptr;
+  std::transform(digits, end, digits, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  char* at = text;
+  *at++ = '$';
+  if (end - digits < 4) at = std::fill_n(at, 4 - (end - digits), '0');
+  return AnsiString(text, std::copy(digits, end, at));
 }
 
 }  // namespace

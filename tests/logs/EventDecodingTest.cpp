@@ -14,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "sl/values/Scalars.h"
 
 namespace {
 
@@ -173,6 +174,15 @@ TEST_F(EventDecodingTest, Placeholders) {
       {"a#0,0,BIN,0,0#b", "ab"},
       {"#1,0,DEC,0,0# kept after", "300 kept after"},
   };
+  // Values at the ends of the formats read as the general formatter writes them.
+  TRef<TSLArray> ends(CheckedCast<TSLArray>(Sl("[A -1 0 65535 65536 2147483647 -2147483648 4294967296 171]")));
+  for (int i = 0; i < ends->GetCount(); ++i) {
+    const std::int64_t value = CheckedCast<TSLLongint>(ends->GetObjAtIndex(i))->GetLongintValue();
+    const AnsiString index = std::to_string(i);
+    EXPECT_EQ(ExpandPlaceholders("#" + index + ",0,DEC#", ends.get()), Format("%d", value));
+    EXPECT_EQ(ExpandPlaceholders("#" + index + ",0,HEX,1,2,3#", ends.get()),
+              "$" + Format("%4.4x", static_cast<std::uint32_t>(value)));
+  }
   for (const auto& c : cases) EXPECT_EQ(ExpandPlaceholders(c.caption, ext.get()), c.text) << c.caption;
   for (const char* bad : {"#3,0,DEC,0,0#", "#x,0,DEC,0,0#", "#0,y,DEC,0,0#", "#0,0,DEC", "#0#"})
     EXPECT_THROW(ExpandPlaceholders(bad, ext.get()), Exception) << bad;
