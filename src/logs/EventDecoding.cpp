@@ -3,6 +3,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "devices/services/ModuleService.h"
@@ -24,6 +28,17 @@ namespace {
 
 constexpr std::int64_t MsPerHour = 3600000;
 constexpr std::int64_t SecondsPerHour = 3600;
+constexpr std::uint32_t SecondsPerDay = 86400;
+constexpr qint64 UnixEpochJulianDay = 2440588;  // 1 January 1970
+
+// Value in decimal with at least Digits digits, zeros in front, written at To, which has
+// room for 20 digits; returns the end.
+char* PutPadded(char* To, std::uint64_t Value, std::ptrdiff_t Digits) {
+  char digits[20];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), Value).ptr;
+  if (end - digits < Digits) To = std::fill_n(To, Digits - (end - digits), '0');
+  return std::copy(digits, end, To);
+}
 
 // A dictionary, as a log entry is, is searched once and without a copy of the name: a
 // full log reads ten fields of each of thousands of entries.
@@ -32,28 +47,61 @@ TSLObject* Field(const TSLNamedCollection& Dict, const char16_t* Name) {
   return Dict.NameExists(Name) ? Dict.GetObjWithName(Name) : nullptr;
 }
 
-std::int64_t RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto* value = As<TSLLongint>(Field(Entry, Key));
+std::int64_t RequiredInt(const TSLObject* Field, const char16_t* Key) {
+  const auto* value = As<TSLLongint>(Field);
   if (!value) throw Exception(Format("event entry: no integer '%s'", WideToAnsi(Key)));
   return value->GetLongintValue();
 }
 
-std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto* value = As<TSLLongint>(Field(Entry, Key));
+std::optional<std::int64_t> OptionalInt(const TSLObject* Field) {
+  const auto* value = As<TSLLongint>(Field);
   if (!value) return std::nullopt;
   return value->GetLongintValue();
 }
 
-// The integer Key of Entry as Int; raises "<Key>: value out of range." for one it cannot hold.
-template <class Int>
-Int RequiredInt(const TSLNamedCollection& Entry, const char16_t* Key) {
-  return CheckedInt<Int>(RequiredInt(Entry, Key), Key);
+std::optional<std::int64_t> OptionalInt(const TSLNamedCollection& Entry, const char16_t* Key) {
+  return OptionalInt(Field(Entry, Key));
 }
 
-std::optional<std::uint16_t> OptionalWord(const TSLNamedCollection& Entry, const char16_t* Key) {
-  const auto value = OptionalInt(Entry, Key);
+// The integer Field (read under Key) as Int; raises "<Key>: value out of range." for one it
+// cannot hold.
+template <class Int>
+Int RequiredInt(const TSLObject* Field, const char16_t* Key) {
+  return CheckedInt<Int>(RequiredInt(Field, Key), Key);
+}
+
+std::optional<std::uint16_t> OptionalWord(const TSLObject* Field, const char16_t* Key) {
+  const auto value = OptionalInt(Field);
   if (!value) return std::nullopt;
   return CheckedInt<std::uint16_t>(*value, Key);
+}
+
+// The fields of an event entry, by their index in EntryFieldNames.
+enum TEntryField { efID, efMsgValue, efTimeLow, efTimeMidLow, efTimeMidHigh, efTimeHigh, efRealTimeLow,
+                   efRealTimeHigh, efUTCTimeOffset, efExtArray, EntryFieldCount };
+constexpr std::array<std::u16string_view, EntryFieldCount> EntryFieldNames{
+    u"ID", u"MsgValue", u"TimeLow", u"TimeMidLow", u"TimeMidHigh", u"TimeHigh", u"RealTimeLow", u"RealTimeHigh",
+    u"UTCTimeOffset", u"ExtArray"};
+using TEntryFields = std::array<TSLObject*, EntryFieldCount>;
+
+// The entry's fields, none where it has none. A dictionary, as the reader script's entries
+// are, is walked once: a full log looked each of the ten names up in thousands of entries.
+TEntryFields EntryFields(const TSLNamedCollection& Entry) {
+  TEntryFields fields{};
+  const auto* dict = As<TSLDictionary>(&Entry);
+  if (!dict) {
+    for (std::size_t f = 0; f < EntryFieldCount; ++f) fields[f] = Field(Entry, EntryFieldNames[f].data());
+    return fields;
+  }
+  dict->VisitEntries([&](std::u16string_view Name, TSLObject* Value) {
+    for (std::size_t f = 0; f < EntryFieldCount; ++f) {
+      if (Name.size() == EntryFieldNames[f].size() && SameTextWide(Name, EntryFieldNames[f])) {
+        fields[f] = Value;
+        return;
+      }
+    }
+  });
+  return fields;
 }
 
 std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
@@ -64,14 +112,16 @@ std::int64_t PlaceholderInt(std::string_view Text, const AnsiString& Caption) {
 
 // The text of one placeholder's fields (between the two "#").
 AnsiString PlaceholderValue(std::string_view Fields, const AnsiString& Caption, const TSLArray* ExtArray) {
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
+  // The first three fields; the others are read by no one.
+  std::array<std::string_view, 3> parts;
+  std::size_t count = 0;
+  for (std::size_t from = 0; count < parts.size();) {
     const std::size_t comma = Fields.find(',', from);
-    parts.push_back(Fields.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    parts[count++] = Fields.substr(from, comma == std::string_view::npos ? comma : comma - from);
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
-  if (parts.size() < 3)
+  if (count < 3)
     throw Exception(Format("caption '%s': placeholder '%s' has no format", Caption, AnsiString(Fields)));
   const std::int64_t index = PlaceholderInt(parts[0], Caption);
   PlaceholderInt(parts[1], Caption);
@@ -81,8 +131,16 @@ AnsiString PlaceholderValue(std::string_view Fields, const AnsiString& Caption, 
     throw Exception(Format("caption '%s': placeholder index %d outside \"ExtArray\"", Caption, index));
   const std::int64_t value =
       CheckedCast<TSLLongint>(ExtArray->GetObjAtIndex(static_cast<int>(index)))->GetLongintValue();
-  if (format == "DEC") return Format("%d", value);
-  return "$" + Format("%4.4x", static_cast<std::uint32_t>(value));
+  char text[24];
+  if (format == "DEC") return AnsiString(text, std::to_chars(std::begin(text), std::end(text), value).ptr);
+  // "$" and the low 32 bits in at least four upper-case hex digits.
+  char digits[8];
+  char* const end = std::to_chars(std::begin(digits), std::end(digits), static_cast<std::uint32_t>(value), 16).ptr;
+  std::transform(digits, end, digits, [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+  char* at = text;
+  *at++ = '$';
+  if (end - digits < 4) at = std::fill_n(at, 4 - (end - digits), '0');
+  return AnsiString(text, std::copy(digits, end, at));
 }
 
 }  // namespace
@@ -238,31 +296,48 @@ void TError::ReplaceMasterUPID(const TUPIDTagReference& Reference) {
 
 // ---- Entries and texts ----
 
-TEventEntry::TEventEntry(const TSLNamedCollection& Entry)
-    : ID(RequiredInt<std::int32_t>(Entry, u"ID")), MsgValue(RequiredInt<std::int32_t>(Entry, u"MsgValue")) {
-  const std::int64_t withinHour =
-      RequiredInt<std::uint16_t>(Entry, u"TimeLow") + RequiredInt<std::uint16_t>(Entry, u"TimeMidLow") * 65536LL;
-  const std::int64_t hours =
-      RequiredInt<std::uint16_t>(Entry, u"TimeMidHigh") + RequiredInt<std::uint16_t>(Entry, u"TimeHigh") * 65536LL;
+TEventEntry::TEventEntry(const TSLNamedCollection& Entry) {
+  const TEntryFields fields = EntryFields(Entry);
+  ID = RequiredInt<std::int32_t>(fields[efID], u"ID");
+  MsgValue = RequiredInt<std::int32_t>(fields[efMsgValue], u"MsgValue");
+  const std::int64_t withinHour = RequiredInt<std::uint16_t>(fields[efTimeLow], u"TimeLow") +
+                                  RequiredInt<std::uint16_t>(fields[efTimeMidLow], u"TimeMidLow") * 65536LL;
+  const std::int64_t hours = RequiredInt<std::uint16_t>(fields[efTimeMidHigh], u"TimeMidHigh") +
+                             RequiredInt<std::uint16_t>(fields[efTimeHigh], u"TimeHigh") * 65536LL;
   Milliseconds = withinHour + hours * MsPerHour;
-  RealTimeLow = OptionalWord(Entry, u"RealTimeLow");
-  RealTimeHigh = OptionalWord(Entry, u"RealTimeHigh");
-  UTCTimeOffset = OptionalInt(Entry, u"UTCTimeOffset");
-  if (auto* ext = As<TSLArray>(Field(Entry, u"ExtArray"))) ExtArray = TRef<TSLArray>(ext);
+  RealTimeLow = OptionalWord(fields[efRealTimeLow], u"RealTimeLow");
+  RealTimeHigh = OptionalWord(fields[efRealTimeHigh], u"RealTimeHigh");
+  UTCTimeOffset = OptionalInt(fields[efUTCTimeOffset]);
+  if (auto* ext = As<TSLArray>(fields[efExtArray])) ExtArray = TRef<TSLArray>(ext);
 }
 
+// Put together digit by digit: a full log's thousands of times spent an eighth of their
+// decoding in the general formatter.
 AnsiString ConvertTimeToStr(std::int64_t Milliseconds) {
   const auto ms = static_cast<std::uint64_t>(Milliseconds);
   const std::uint64_t withinHour = ms % MsPerHour;
-  return Format("%6.6u:%2.2u:%2.2u.%3.3u", ms / MsPerHour, withinHour / 60000, withinHour % 60000 / 1000,
-                withinHour % 1000);
+  char text[40];  // at most 20 digits of hours, then 9 characters
+  char* at = PutPadded(text, ms / MsPerHour, 6);
+  *at++ = ':';
+  at = PutPadded(at, withinHour / 60000, 2);
+  *at++ = ':';
+  at = PutPadded(at, withinHour % 60000 / 1000, 2);
+  *at++ = '.';
+  at = PutPadded(at, withinHour % 1000, 3);
+  return AnsiString(text, at);
 }
 
+// The date and time of day are taken straight from the count of seconds, as no zone applies;
+// the text is joined in one buffer.
 AnsiString RealTimeText(std::uint16_t Low, std::uint16_t High, std::int64_t UTCOffsetHours) {
   if ((Low == 0xFFFF && High == 0xFFFF) || (Low == 0 && High == 0)) return {};
   const auto seconds = static_cast<std::uint32_t>(Low + High * 65536LL + UTCOffsetHours * SecondsPerHour);
-  const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-  return WideToAnsi(DateText(time.date()) + u" " + TimeText(time.time()));
+  const QDate date = QDate::fromJulianDay(UnixEpochJulianDay + seconds / SecondsPerDay);
+  const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds % SecondsPerDay) * 1000);
+  std::u16string text = DateText(date);
+  const std::u16string clock = TimeText(time);
+  text.reserve(text.size() + 1 + clock.size());
+  return WideToAnsi(text.append(1, u' ').append(clock));
 }
 
 // What follows the last placeholder is kept: a caption such as "Axis #0,0,DEC,0,0# stopped"

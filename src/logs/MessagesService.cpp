@@ -115,6 +115,7 @@ void TMessagesService::ConvertMsg(const TSLArray& Entries, std::int32_t Skip) {
   TMessageDecoder decoder(MsgSourceList, reference);
   // Decoded aside: an entry that fails adds none of this read.
   TMsgList added;
+  added.reserve(static_cast<std::size_t>(std::max(Entries.GetCount() - Skip, 0)));
   for (int i = Entries.GetCount() - 1; i >= Skip; --i)
     if (auto message = decoder.Decode(TEventEntry(*CheckedCast<TSLNamedCollection>(Entries.GetObjAtIndex(i)))))
       added.push_back(std::move(message));

@@ -544,14 +544,18 @@ int TWizParEnum::GetIndexOf(const AnsiString& DefName) const {
   return -1;
 }
 
+// Both read at every change of the choice, thousands of times in a wizard's start: the
+// names are looked up without building a wide string of them.
 const TSLArray* TWizParEnum::GetOnSelectArrayAt(int Index) const {
   if (!GetENumDefCount()) return nullptr;
-  return CheckedCast<TSLArray>(ItemAt(Index)->GetObjWithName(u"OnSelect"));
+  const TSLDictionary& item = *ItemAt(Index);
+  const TSLDictionary::TEntry* onSelect = item.FindEntryAnsi("OnSelect");
+  return CheckedCast<TSLArray>(onSelect ? onSelect->Value : item.GetObjWithName(u"OnSelect"));
 }
 
 const TSLArray* TWizParEnum::GetOnSelectCaseIntDictAt(int Index) const {
-  const TSLDictionary& item = *ItemAt(Index);
-  return Has(item, u"OnSelectCaseInt") ? CheckedCast<TSLArray>(item.GetObjWithName(u"OnSelectCaseInt")) : nullptr;
+  const TSLDictionary::TEntry* cases = ItemAt(Index)->FindEntryAnsi("OnSelectCaseInt");
+  return cases ? CheckedCast<TSLArray>(cases->Value) : nullptr;
 }
 
 }  // namespace vt

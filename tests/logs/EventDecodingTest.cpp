@@ -3,6 +3,7 @@
 // error sources with their records and help texts.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLocale>
 
 #include "StorageFixture.h"
@@ -10,7 +11,10 @@
 #include "logs/EventDecoding.h"
 #include "logs/EventLogService.h"
 #include "parameters/service/ParameterService.h"
+#include "platform/DateTime.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "sl/values/Scalars.h"
 
 namespace {
 
@@ -69,6 +73,28 @@ TEST_F(EventDecodingTest, TimeTexts) {
   EXPECT_EQ(RealTimeText(0, 0, 5), "");
 }
 
+// The texts put together by hand read as the general formatter and QDateTime have them, at
+// the ends of each field and across days, years and the 32-bit wrap of the offset.
+TEST_F(EventDecodingTest, TimeTextsMatchTheGeneralFormatters) {
+  for (const std::int64_t ms : {0LL, 1LL, 999LL, 59999LL, 3599999LL, 3600000LL, 999999LL * 3600000 + 3599999,
+                                 1000000LL * 3600000 + 61001, 0xFFFFFFFFLL * 3600000 + 0xFFFFFFFFLL}) {
+    const auto u = static_cast<std::uint64_t>(ms);
+    EXPECT_EQ(ConvertTimeToStr(ms), Format("%6.6u:%2.2u:%2.2u.%3.3u", u / 3600000, u % 3600000 / 60000,
+                                           u % 60000 / 1000, u % 1000));
+  }
+  const struct {
+    std::uint16_t low, high;
+    std::int64_t offset;
+  } cases[] = {{0, 1, 0},       {0x5180, 1, 0},  {0x517F, 1, 0},      {0x6789, 0x6500, 1},
+               {0x5180, 0, -24}, {0xFFFE, 0xFFFF, 0}, {0xFFFF, 0xFFFE, 1}, {1, 0, -1}};
+  for (const auto& c : cases) {
+    const auto seconds = static_cast<std::uint32_t>(c.low + c.high * 65536LL + c.offset * 3600);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    EXPECT_EQ(RealTimeText(c.low, c.high, c.offset), WideToAnsi(DateText(time.date()) + u" " + TimeText(time.time())))
+        << c.low << " " << c.high << " " << c.offset;
+  }
+}
+
 // An entry or source with a number its field cannot hold is refused, not cut to another
 // time or code; the ends of each field still decode.
 TEST_F(EventDecodingTest, NumbersTheirFieldsCannotHoldAreRefused) {
@@ -105,6 +131,37 @@ TEST_F(EventDecodingTest, NumbersTheirFieldsCannotHoldAreRefused) {
   EXPECT_THROW_MSG(TMessageSource{*CheckedCast<TSLNamedCollection>(source.get())}, "SourceID: value out of range.");
 }
 
+// An entry's fields are found in any letter case and among others, in a dictionary as in a
+// record; the optional ones may be missing, a missing or non-integer required one is refused.
+TEST_F(EventDecodingTest, EntryFieldsInAnyLetterCaseAndKind) {
+  const auto read = [this](const std::string& Text) {
+    TRef<TSLObject> value(Sl(Text));
+    return TEventEntry(*CheckedCast<TSLNamedCollection>(value.get()));
+  };
+  for (const std::string text :
+       {"[D /Other 9 /id 4097 /MSGVALUE 2 /timelow 5 /TimeMidLow 1 /TIMEMIDHIGH 2 /TimeHigh 0 /realtimelow 3"
+        " /RealTimeHigh 4 /utctimeoffset -2 /extarray [A 7] /Extra 'x']",
+        "[R [D:E /ID 0 /MsgValue 0 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0 /RealTimeLow 0"
+        " /RealTimeHigh 0 /UTCTimeOffset 0 /ExtArray 0] [A 4097 2 5 1 2 0 3 4 -2 [A 7]]]"}) {
+    SCOPED_TRACE(text);
+    const TEventEntry entry = read(text);
+    EXPECT_EQ(entry.ID, 4097);
+    EXPECT_EQ(entry.MsgValue, 2);
+    EXPECT_EQ(entry.Milliseconds, 5 + 65536 + 2 * 3600000LL);
+    EXPECT_EQ(entry.RealTimeLow, 3);
+    EXPECT_EQ(entry.RealTimeHigh, 4);
+    EXPECT_EQ(entry.UTCTimeOffset, -2);
+    ASSERT_TRUE(entry.ExtArray);
+    EXPECT_EQ(entry.ExtArray->GetCount(), 1);
+  }
+  const TEventEntry bare = read("[D /ID 1 /MsgValue 2 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]");
+  EXPECT_FALSE(bare.RealTimeLow || bare.RealTimeHigh || bare.UTCTimeOffset || bare.ExtArray);
+  EXPECT_THROW_MSG(read("[D /MsgValue 2 /TimeLow 0 /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]"),
+                   "event entry: no integer 'ID'");
+  EXPECT_THROW_MSG(read("[D /ID 1 /MsgValue 2 /TimeLow 'x' /TimeMidLow 0 /TimeMidHigh 0 /TimeHigh 0]"),
+                   "event entry: no integer 'TimeLow'");
+}
+
 TEST_F(EventDecodingTest, Placeholders) {
   TRef<TSLArray> ext(CheckedCast<TSLArray>(Sl("[A 7 300 5]")));
   const struct {
@@ -117,6 +174,15 @@ TEST_F(EventDecodingTest, Placeholders) {
       {"a#0,0,BIN,0,0#b", "ab"},
       {"#1,0,DEC,0,0# kept after", "300 kept after"},
   };
+  // Values at the ends of the formats read as the general formatter writes them.
+  TRef<TSLArray> ends(CheckedCast<TSLArray>(Sl("[A -1 0 65535 65536 2147483647 -2147483648 4294967296 171]")));
+  for (int i = 0; i < ends->GetCount(); ++i) {
+    const std::int64_t value = CheckedCast<TSLLongint>(ends->GetObjAtIndex(i))->GetLongintValue();
+    const AnsiString index = std::to_string(i);
+    EXPECT_EQ(ExpandPlaceholders("#" + index + ",0,DEC#", ends.get()), Format("%d", value));
+    EXPECT_EQ(ExpandPlaceholders("#" + index + ",0,HEX,1,2,3#", ends.get()),
+              "$" + Format("%4.4x", static_cast<std::uint32_t>(value)));
+  }
   for (const auto& c : cases) EXPECT_EQ(ExpandPlaceholders(c.caption, ext.get()), c.text) << c.caption;
   for (const char* bad : {"#3,0,DEC,0,0#", "#x,0,DEC,0,0#", "#0,y,DEC,0,0#", "#0,0,DEC", "#0#"})
     EXPECT_THROW(ExpandPlaceholders(bad, ext.get()), Exception) << bad;

@@ -50,9 +50,10 @@ void TSLDictionary::TEntry::Free(TEntry* Entry) {
 template <class Name>
 TSLDictionary::TEntry* TSLDictionary::Find(Name AName) const {
   if (Dict.size() <= kLinearLookupLimit) {
+    // Names of another length differ in either kind of text; checked here, without a call.
     const TWideTextEqual same;
     for (TEntry* e : Dict)
-      if (same(e->Name(), AName)) return e;
+      if (e->Name().size() == AName.size() && same(e->Name(), AName)) return e;
     return nullptr;
   }
   if (FSlots.empty()) BuildIndex(Dict.size());
