@@ -33,6 +33,8 @@ constexpr int kSignificantDigits = 17;
 // form is the longest, and its digits are stored eight bytes at a time, some of them
 // past its end.
 constexpr std::size_t kScalarRoom = 48;
+// The room first asked of a stream that lends some.
+constexpr std::size_t kFirstLend = 256;
 
 // Every power of ten an unsigned 64-bit integer holds.
 constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
@@ -199,6 +201,7 @@ void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   CurrentStream = Stream;
   CompList.assign(1, nullptr);
   FBase = FOut = FEnd = nullptr;
+  FLendSize = kFirstLend;
   FDepth = 0;
   try {
     EncodeObject(Obj);
@@ -226,10 +229,14 @@ void TSLStreamEncoder::Flush() {
 
 void TSLStreamEncoder::MakeRoom(std::size_t Count) {
   Flush();
-  const std::size_t size = std::max(Count, static_cast<std::size_t>(kEncoderChunkSize));
+  constexpr auto kChunk = static_cast<std::size_t>(kEncoderChunkSize);
+  std::size_t size = std::max(Count, FLendSize);
   FBase = CurrentStream->LendRoom(size);
   FLent = FBase != nullptr;
-  if (!FLent) {
+  if (FLent) {
+    FLendSize = std::min(2 * FLendSize, kChunk);
+  } else {
+    size = std::max(Count, kChunk);
     if (FChunk.size() < size) FChunk.resize(size);
     FBase = FChunk.data();
   }

@@ -95,6 +95,9 @@ class TSLStreamEncoder : public TSLObject {
   char* FOut = nullptr;
   char* FEnd = nullptr;
   bool FLent = false;
+  // The room asked of the stream next: it doubles from lend to lend up to a chunk, so
+  // that a short text leaves the stream no more room than a few times its length.
+  std::size_t FLendSize = 0;
   int FDepth = 0;
 };
 

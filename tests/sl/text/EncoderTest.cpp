@@ -158,6 +158,11 @@ TEST_F(Encoding, WritesWhereTheStreamStands) {
   Encoder->WriteObject(stream.get(), MakeRef<TSLLongint>(-45).get());
   EXPECT_EQ(stream->Buffer(), "he-45 " + text.substr(1) + "7 ");
   EXPECT_EQ(stream->StreamPos(), 6);
+  // The room a short text was written in is not kept at a chunk's size.
+  auto small = MakeRef<TSLStringStream>();
+  Encoder->WriteObject(small.get(), MakeRef<TSLLongint>(7).get());
+  EXPECT_EQ(small->Buffer(), "7 ");
+  EXPECT_LT(small->Buffer().capacity(), 1024u);
 }
 
 TEST_F(Encoding, CheckIdent) {
