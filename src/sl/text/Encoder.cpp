@@ -33,8 +33,6 @@ constexpr int kSignificantDigits = 17;
 // form is the longest, and its digits are stored eight bytes at a time, some of them
 // past its end.
 constexpr std::size_t kScalarRoom = 48;
-// The room first asked of a stream that lends some.
-constexpr std::size_t kFirstLend = 256;
 
 // Every power of ten an unsigned 64-bit integer holds.
 constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
@@ -200,8 +198,7 @@ TSLStreamEncoder::TSLStreamEncoder(bool AutoRelease) : TSLObject(AutoRelease), F
 void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
   CurrentStream = Stream;
   CompList.assign(1, nullptr);
-  FBase = FOut = FEnd = nullptr;
-  FLendSize = kFirstLend;
+  FOut = FChunk.data();
   FDepth = 0;
   try {
     EncodeObject(Obj);
@@ -218,30 +215,15 @@ void TSLStreamEncoder::WriteObject(TSLCharStream* Stream, TSLObject* Obj) {
 }
 
 void TSLStreamEncoder::Flush() {
-  const auto used = static_cast<std::size_t>(FOut - FBase);
-  if (FLent)
-    CurrentStream->TakeBackRoom(used);
-  else if (used > 0)
-    CurrentStream->WriteBlock(FBase, used);
-  FBase = FOut = FEnd = nullptr;
-  FLent = false;
+  if (FOut == FChunk.data()) return;
+  CurrentStream->WriteBlock(FChunk.data(), static_cast<std::size_t>(FOut - FChunk.data()));
+  FOut = FChunk.data();
 }
 
 void TSLStreamEncoder::MakeRoom(std::size_t Count) {
   Flush();
-  constexpr auto kChunk = static_cast<std::size_t>(kEncoderChunkSize);
-  std::size_t size = std::max(Count, FLendSize);
-  FBase = CurrentStream->LendRoom(size);
-  FLent = FBase != nullptr;
-  if (FLent) {
-    FLendSize = std::min(2 * FLendSize, kChunk);
-  } else {
-    size = std::max(Count, kChunk);
-    if (FChunk.size() < size) FChunk.resize(size);
-    FBase = FChunk.data();
-  }
-  FOut = FBase;
-  FEnd = FBase + size;
+  if (FChunk.size() < Count) FChunk.resize(Count);
+  FOut = FChunk.data();
 }
 
 void TSLStreamEncoder::EncodeLongint(std::int64_t Value) {

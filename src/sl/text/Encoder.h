@@ -63,10 +63,10 @@ class TSLStreamEncoder : public TSLObject {
     TSLStreamEncoder* FStreamEncoder;
   };
 
-  // Where the next Count bytes of output go: the room is handed on first when it
-  // lacks them (and the next is at least as large as the token).
+  // Where the next Count bytes of output go: the chunk is handed on first when it
+  // lacks the room (and grows for a token longer than a chunk).
   char* Room(std::size_t Count) {
-    if (static_cast<std::size_t>(FEnd - FOut) < Count) MakeRoom(Count);
+    if (static_cast<std::size_t>(FChunk.data() + FChunk.size() - FOut) < Count) MakeRoom(Count);
     return FOut;
   }
   void MakeRoom(std::size_t Count);
@@ -87,17 +87,10 @@ class TSLStreamEncoder : public TSLObject {
   std::vector<TSLComposite*> CompList;
   TStreamEncoderInterface EncoderInterface{this};
   TSLCharStream* CurrentStream = nullptr;
-  // Output not yet handed to the stream: FBase up to FOut, written in place, token by
-  // token, up to FEnd at most. The room is the stream's own where it lends some (no
-  // copy then), FChunk otherwise.
+  // Output not yet handed to the stream: FChunk up to FOut, written in place, token by
+  // token.
   AnsiString FChunk;
-  char* FBase = nullptr;
   char* FOut = nullptr;
-  char* FEnd = nullptr;
-  bool FLent = false;
-  // The room asked of the stream next: it doubles from lend to lend up to a chunk, so
-  // that a short text leaves the stream no more room than a few times its length.
-  std::size_t FLendSize = 0;
   int FDepth = 0;
 };
 

@@ -77,17 +77,6 @@ void TSLStringStream::WriteBlock(const char* Data, std::size_t Count) {
   OfferWindow();
 }
 
-char* TSLStringStream::LendRoom(std::size_t Count) {
-  if (FAccess != saWrite || FPos != FBuffer.size()) return nullptr;
-  FBuffer.resize(FPos + Count);
-  return FBuffer.data() + FPos;
-}
-
-void TSLStringStream::TakeBackRoom(std::size_t Used) {
-  FPos += Used;
-  FBuffer.resize(FPos);
-}
-
 void TSLStringStream::Seek(int N) {
   TakeWindow();
   if (N < 0 || static_cast<std::size_t>(N) > FBuffer.size())

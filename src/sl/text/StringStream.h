@@ -27,9 +27,6 @@ class TSLStringStream : public TSLCharStream {
   // At the end it appends, elsewhere it overwrites.
   void Write(char Ch) override;
   void WriteBlock(const char* Data, std::size_t Count) override;
-  // Lends room only at the end of a stream open for writing alone.
-  char* LendRoom(std::size_t Count) override;
-  void TakeBackRoom(std::size_t Used) override;
   void Seek(int N) override;
   bool Eof() override;
 

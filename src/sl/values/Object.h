@@ -296,14 +296,6 @@ class TSLCharStream : public TSLObject {
   // Writes Count bytes as Write would, one after the other; streams override it to take
   // a whole block at once.
   virtual void WriteBlock(const char* Data, std::size_t Count);
-  // Writing in place: room for Count bytes at the stream's position, which the writer
-  // fills and then hands back with the number of bytes it used (as one WriteBlock of
-  // them). Nil where the stream has no memory of its own to lend: write blocks then.
-  virtual char* LendRoom(std::size_t Count) {
-    (void)Count;
-    return nullptr;
-  }
-  virtual void TakeBackRoom(std::size_t Used) { (void)Used; }
 
   // Read and Eof without a virtual call while the stream has bytes in its read window.
   char ReadNext() { return FReadCur != FReadEnd ? *FReadCur++ : Read(); }

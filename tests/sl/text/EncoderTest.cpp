@@ -8,7 +8,6 @@
 
 #include "SLTextFixture.h"
 #include "sl/SLLimits.h"
-#include "sl/text/StringStream.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Record.h"
 #include "sl/values/Scalars.h"
@@ -136,33 +135,6 @@ TEST_F(Encoding, LongStrings) {
   arr->SetBoolAtIndex(3, false);
   EXPECT_EQ(Encode(arr.get()), "[A 1 '' '" + written + "' #0 ] ");
   EXPECT_EQ(Encode(MakeRef<TSLString>(u"x").get()), "'x' ");
-}
-
-// The encoder writes where the stream stands: at the end of what a stream holds (in the
-// room a string stream lends, handed back to the byte), and over its contents inside it
-// (through blocks, as the stream overwrites there); text longer than a chunk alike.
-TEST_F(Encoding, WritesWhereTheStreamStands) {
-  auto value = MakeRef<TSLArray>();
-  value->SetIntAtIndex(0, 12);
-  value->SetStrAtIndex(1, std::string(kEncoderChunkSize + 5, 'z'));
-  const std::string text = "[A 12 '" + std::string(kEncoderChunkSize + 5, 'z') + "' ] ";
-  auto stream = MakeRef<TSLStringStream>();
-  stream->WriteString("head ");
-  Encoder->WriteObject(stream.get(), value.get());
-  EXPECT_EQ(stream->Buffer(), "head " + text);
-  EXPECT_EQ(stream->StreamPos(), static_cast<int>(text.size()) + 5);
-  Encoder->WriteObject(stream.get(), MakeRef<TSLLongint>(7).get());
-  EXPECT_EQ(stream->Buffer(), "head " + text + "7 ");
-  stream->Reset(saReadWrite);
-  stream->Seek(2);
-  Encoder->WriteObject(stream.get(), MakeRef<TSLLongint>(-45).get());
-  EXPECT_EQ(stream->Buffer(), "he-45 " + text.substr(1) + "7 ");
-  EXPECT_EQ(stream->StreamPos(), 6);
-  // The room a short text was written in is not kept at a chunk's size.
-  auto small = MakeRef<TSLStringStream>();
-  Encoder->WriteObject(small.get(), MakeRef<TSLLongint>(7).get());
-  EXPECT_EQ(small->Buffer(), "7 ");
-  EXPECT_LT(small->Buffer().capacity(), 1024u);
 }
 
 TEST_F(Encoding, CheckIdent) {
