@@ -111,27 +111,26 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
 }
 
 // The fixed format at Out: the integer part, ".", the decimals without the zeros at
-// their end, but at least one.
+// their end, but at least one. The magnitude scaled to its decimals holds the digits of
+// both parts: they go out as one number, and the decimals then move up for the point.
 char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+  const auto whole = static_cast<std::uint64_t>(magnitude);
   const int decimals = magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(whole));
-  const std::uint64_t unit = kPowersOfTen[decimals];
-  const std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
-  // The integer part is the magnitude's, or one more where the decimals rounded up to
-  // it: a multiplication, where a division by the variable power of ten costs far more.
-  std::uint64_t fraction = scaled - whole * unit;
-  if (fraction >= unit) {
-    ++whole;
-    fraction -= unit;
-  }
-  if (Value < 0) *Out++ = '-';
-  Out = WriteUnsigned(Out, whole);
-  *Out++ = '.';
+  std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
+  // The integer part's digits: where the decimals rounded up, it may have one more.
+  const int wholeDigits = scaled < kPowersOfTen[decimals] ? 1 : DecimalDigits(scaled) - decimals;
   int shown = std::max(decimals, 1);
-  for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
-  WriteDigits(Out, fraction, shown);
-  return Out + shown;
+  if (decimals == 0) scaled *= 10;  // its one decimal, 0
+  for (; shown > 1 && scaled % 10 == 0; --shown) scaled /= 10;
+  if (Value < 0) *Out++ = '-';
+  WriteDigits(Out, scaled, wholeDigits + shown);
+  char* point = Out + wholeDigits;
+  char decimalDigits[16];
+  std::memcpy(decimalDigits, point, sizeof decimalDigits);
+  std::memcpy(point + 1, decimalDigits, sizeof decimalDigits);
+  *point = '.';
+  return point + 1 + shown;
 }
 
 char* WriteDouble(char* Out, double Value) {

@@ -2,9 +2,14 @@
 #include "sl/text/Scanners.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/Format.h"
 #include "platform/NumberText.h"
@@ -129,6 +134,39 @@ bool Opens(TSLLookaheadStream& S, char Ch) {
 // A character class as a function object, so that ReadWhile's loop inlines the test.
 template <std::uint8_t Class>
 constexpr auto kIn = [](char Ch) { return sl_chars::Is(Ch, Class); };
+
+// How many of the first characters of Text are ident characters (ASCII letters, digits
+// and "_"), told sixteen at once while Text holds as many: names are the most common
+// tokens of settings, and most are longer than a few characters.
+std::size_t IdentRun(std::string_view Text) {
+  std::size_t n = 0;
+#ifdef __SSE2__
+  // Per byte, whether x - Low (wrapping) is at most Span.
+  const auto within = [](__m128i x, char Low, char Span) {
+    const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(Low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(Span)), offset);
+  };
+  for (; n + 16 <= Text.size(); n += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + n));
+    const __m128i letter = within(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
+    const __m128i ident = _mm_or_si128(_mm_or_si128(letter, within(x, '0', 9)), _mm_cmpeq_epi8(x, _mm_set1_epi8('_')));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(ident));
+    if (mask != 0xFFFF) return n + static_cast<std::size_t>(std::countr_one(mask));
+  }
+#endif
+  while (n < Text.size() && IsIdNextChar(Text[n])) ++n;
+  return n;
+}
+
+// Reads on over ident characters, appending them to Out: ReadWhile with the test, the
+// run inside the stream's read window taken by IdentRun.
+void ReadIdentChars(TSLLookaheadStream& S, AnsiString& Out) {
+  const std::string_view ahead = S.Ahead();
+  const std::size_t run = IdentRun(ahead);
+  Out.append(ahead.data(), run);
+  S.Skip(run);
+  if (run == ahead.size()) S.ReadWhile(kIn<sl_chars::kIdNext>, &Out);  // the window ended: the rest as usual
+}
 
 }  // namespace
 
@@ -260,7 +298,7 @@ bool TSLIdentScanner::ScanStream(TDecoderInterface& D, bool Debug) {
   }
   FToken.assign(1, c);
   for (;;) {
-    s.ReadWhile(kIn<sl_chars::kIdNext>, &FToken);
+    ReadIdentChars(s, FToken);
     if (s.IsEndOfStream()) break;
     c = s.ReadChar();
     if (!IsIdSepChar(c)) {
@@ -307,7 +345,7 @@ bool TSLCompositeScanner::ScanStream(TDecoderInterface& D, bool Debug) {
       c = s.ReadChar();
       if (!IsIdFirstChar(c)) throw Exception(Format("invalid composite ident '%s'", CharText(c)));
       FToken += c;
-      s.ReadWhile(kIn<sl_chars::kIdNext>, &FToken);
+      ReadIdentChars(s, FToken);
     } else {
       s.UnreadChar();
     }
@@ -346,7 +384,7 @@ bool TSLPointerScanner::ScanStream(TDecoderInterface& D, bool) {
   if (!IsDigitChar(c) && !IsIdFirstChar(c)) throw Exception(Format("invalid pointer '%s'", "@" + CharText(c)));
   FToken.assign(1, c);
   if (!IsDigitChar(c)) {
-    s.ReadWhile(kIn<sl_chars::kIdNext>, &FToken);
+    ReadIdentChars(s, FToken);
     D.ResolvePointer(FToken);
     return true;
   }

@@ -140,6 +140,30 @@ TEST_F(Scanners, Identifiers) {
   EXPECT_EQ(Encode(Decode("[A a.9]")), "[A a. 9 ] ");
 }
 
+// Names are read sixteen characters at once: a name of any length, whose run of
+// characters crosses such blocks or not, ends at the first byte that is no ident
+// character (any of the 256 bytes, those of Windows-1252 beyond ASCII too), and at the
+// end of the text.
+TEST_F(Scanners, IdentifiersEndAtTheFirstOtherByte) {
+  const std::string pattern = "aZ_9mQ0z";
+  for (const std::size_t length : {1u, 7u, 15u, 16u, 17u, 31u, 32u, 33u, 40u}) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += pattern[i % pattern.size()];
+    for (int b = 0; b < 256; ++b) {
+      const char after = static_cast<char>(b);
+      if (IsIdSepChar(after)) continue;  // a separator goes on into a further segment
+      const std::string expected = IsIdNextChar(after) ? name + after : name;
+      const auto reader = Reader("/" + name + after + " 1");
+      auto* ident = CheckedCast<TSLIdent>(Decoder->ReadObject(reader.get(), false));
+      EXPECT_EQ(ident->IdentValue(), expected) << length << " " << b;
+    }
+    EXPECT_EQ(CheckedCast<TSLIdent>(Decode("/" + name))->IdentValue(), name);
+    EXPECT_EQ(CheckedCast<TSLIdent>(Decode("ns:" + name))->IdentValue(), "ns:" + name);
+    EXPECT_EQ(Encode(Decode("[A [D:" + name + " /" + name + " 1] @" + name + "]")),
+              "[A [D:" + name + " /" + name + " 1 ] @2 ] ");
+  }
+}
+
 TEST_F(Scanners, CommentsAndConstantNames) {
   TSLObject* twelve = Decode("% a comment\r12", true);
   EXPECT_EQ(CheckedCast<TSLLongint>(twelve)->GetLongintValue(), 12);
