@@ -146,8 +146,8 @@ struct TPeer {
   double DumpSeconds = 0;
 };
 
-// Python's json on the JSON twin, timed inside Python in processor time (best of three,
-// freeing excluded).
+// Python's json on the JSON twin, timed inside Python in processor time: once untimed,
+// then the mean of three, as ours is timed (freeing excluded).
 TPeer MeasurePythonJson() {
   char path[] = "/tmp/vt-bench-json-XXXXXX";
   const int fd = mkstemp(path);
@@ -156,11 +156,12 @@ TPeer MeasurePythonJson() {
   const std::string command = std::string("python3 -c '") +
                               "import json,sys,time\n"
                               "text=open(sys.argv[1],encoding=\"utf-8\").read()\n"
-                              "load=dump=1e9\n"
-                              "for _ in range(3):\n"
+                              "load=dump=0\n"
+                              "for run in range(4):\n"
                               "  obj=out=None\n"
-                              "  t=time.process_time(); obj=json.loads(text); load=min(load,time.process_time()-t)\n"
-                              "  t=time.process_time(); out=json.dumps(obj); dump=min(dump,time.process_time()-t)\n"
+                              "  t=time.process_time(); obj=json.loads(text); l=time.process_time()-t\n"
+                              "  t=time.process_time(); out=json.dumps(obj); d=time.process_time()-t\n"
+                              "  if run: load+=l/3; dump+=d/3\n"
                               "print(load,dump)\n" +
                               "' " + path;
   TPeer peer;
@@ -186,7 +187,7 @@ void DecodeEachIteration(benchmark::State& state, const std::string& Text) {
     benchmark::DoNotOptimize(decoder->ReadSingleObject(reader.get(), false));
   };
   // Once untimed: the first pass over a fresh heap mostly measures its page faults (the
-  // peer's best of three leaves them out in the same way).
+  // peer leaves its first pass out in the same way).
   decode();
   RefObjManager().PurgeAutoReleasePool();
   for (auto _ : state) {
