@@ -75,6 +75,19 @@ class ParameterTreeTest : public RuntimeTest, public TStorageEnvironment {
   // (BundledTrees.cpp: only the parameter tests are given the data folder).
   void LoadBundled(const std::string& Name);
   TParameter* Find(std::int32_t UPID) const { return Service->FindParameter(UPID); }
+  // Loads the record of UPID alone: refused with the message Error and not placed, or,
+  // with Error empty, placed without a message.
+  void ExpectLoadOutcome(const std::string& Record, std::int32_t UPID, const std::string& Error) {
+    Shown.clear();
+    Load({Record});
+    if (!Error.empty()) {
+      EXPECT_EQ(Shown, std::vector<std::string>{Error});
+      EXPECT_EQ(Find(UPID), nullptr);
+    } else {
+      EXPECT_TRUE(Shown.empty()) << Shown.front();
+      EXPECT_NE(Find(UPID), nullptr);
+    }
+  }
   void SetUser(const char16_t* UserName) { Device->SetStrVar(u"UserName", UserName); }
 
   TRef<TSLDictionary> Devices;

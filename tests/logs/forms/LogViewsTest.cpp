@@ -17,12 +17,12 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "FileText.h"
+#include "LanguageTableSwap.h"
 #include "LogDriveFixture.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
@@ -33,10 +33,8 @@
 #include "logs/forms/ErrViewForm.h"
 #include "logs/forms/MsgViewForm.h"
 #include "platform/Dialogs.h"
-#include "platform/PathResolver.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/ApplicationState.h"
-#include "runtime/settings/Translations.h"
 #include "runtime/tasks/QtSchedulerBridge.h"
 
 using namespace vt;
@@ -229,14 +227,7 @@ TEST_F(LogViewsTest, TheDrivesTimeTicksWithoutLayingOutTheWindow) {
 // The actions' captions are taken from the language table only when it or the information
 // language changed, and then at the next idle check.
 TEST_F(LogViewsTest, CaptionsFollowTheInformationLanguage) {
-  TempFolder files;
-  const std::filesystem::path table = files.Path() / "LanguageDef.csv";
-  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
-                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
-                          "ActCap_MsgRead;;&Read Messages;Meldungen &lesen\n";
-  std::unique_ptr<TLanguageManager> kept = std::exchange(LanguageManager, std::make_unique<TLanguageManager>());
-  LanguageManager->InitWithFile(PathToWide(table));
-  const AnsiString language = ApplicationState().InfoSysLang;
+  TLanguageTableSwap table("ActCap_MsgRead;;&Read Messages;Meldungen &lesen\n");
   drivesim::TDriveSim sim({"--udp4"});
   Open(sim);
   TMsgViewForm* form = Show<TMsgViewForm>("Messages");
@@ -249,8 +240,6 @@ TEST_F(LogViewsTest, CaptionsFollowTheInformationLanguage) {
   };
   EXPECT_EQ(captionAfterIdle("German", "Meldungen &lesen"), "Meldungen &lesen");
   EXPECT_EQ(captionAfterIdle("English", "&Read Messages"), "&Read Messages");
-  ApplicationState().InfoSysLang = language;
-  LanguageManager = std::move(kept);
 }
 
 TEST_F(LogViewsTest, ErrorsAreSavedPrintedAndEmptiedWhenHidden) {

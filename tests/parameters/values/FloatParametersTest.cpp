@@ -93,19 +93,12 @@ TEST_F(FloatParameters, RangeValuesTheirWidthCannotHoldAreRefused) {
   int upid = 0x0200;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.key + " " + c.value);
-    Shown.clear();
     std::vector<TField> fields{
         {"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}};
     for (auto& field : fields)
       if (field.first == c.key) field.second = c.value;
-    Load({Record(c.type, ++upid, 1, "Range", fields)});
-    if (*c.error) {
-      EXPECT_EQ(Shown, std::vector<std::string>{c.error});
-      EXPECT_EQ(Find(upid), nullptr);
-    } else {
-      EXPECT_TRUE(Shown.empty()) << Shown.front();
-      EXPECT_NE(Find(upid), nullptr);
-    }
+    ++upid;
+    ExpectLoadOutcome(Record(c.type, upid, 1, "Range", fields), upid, c.error);
   }
 }
 

@@ -151,15 +151,8 @@ TEST_F(IntegerParameters, NumbersTheirFieldsCannotHoldAreRefused) {
   int upid = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field.first + " " + c.field.second);
-    Shown.clear();
-    Load({Int(c.type, ++upid, 0, 9, 0, {c.field})});
-    if (*c.error) {
-      EXPECT_EQ(Shown, std::vector<std::string>{c.error});
-      EXPECT_EQ(Find(upid), nullptr);
-    } else {
-      EXPECT_TRUE(Shown.empty()) << Shown.front();
-      EXPECT_NE(Find(upid), nullptr);
-    }
+    ++upid;
+    ExpectLoadOutcome(Int(c.type, upid, 0, 9, 0, {c.field}), upid, c.error);
   }
   EXPECT_EQ(Find(52)->AppFlags(), -1);
   TValueRec max{"", ""};

@@ -18,6 +18,7 @@
 
 #include "FileText.h"
 #include "KilledProcess.h"
+#include "LanguageTableSwap.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "VariableViewsFixture.h"
@@ -26,7 +27,6 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "platform/PathResolver.h"
-#include "runtime/settings/Translations.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
 namespace vt::test {
@@ -100,14 +100,7 @@ TEST_F(VariableListCommands, NewVariablesAppendedOrAfterTheSelection) {
 // The new-variable actions take their captions from the language table only when it or
 // the information language changed: the first update, and the next after a change.
 TEST_F(VariableListCommands, NewVariableCaptionsFollowTheInformationLanguage) {
-  TempFolder files;
-  const std::filesystem::path table = files.Path() / "LanguageDef.csv";
-  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
-                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
-                          "ActCap_VarNewBool;;New &Bool16;Neue &Bool16-Variable\n";
-  std::unique_ptr<TLanguageManager> kept = std::exchange(LanguageManager, std::make_unique<TLanguageManager>());
-  LanguageManager->InitWithFile(PathToWide(table));
-  const AnsiString language = ApplicationState().InfoSysLang;
+  TLanguageTableSwap table("ActCap_VarNewBool;;New &Bool16;Neue &Bool16-Variable\n");
   TVarAppViewForm* form = OpenUserSection();
   ASSERT_NE(form, nullptr);
   QAction* boolVar = Action(form, "AcNewBoolVar");
@@ -119,15 +112,9 @@ TEST_F(VariableListCommands, NewVariableCaptionsFollowTheInformationLanguage) {
     EXPECT_EQ(boolVar->toolTip(), QString(caption).remove('&')) << lang;
   }
   // Another table of the same language: its texts.
-  std::ofstream(table) << "FILETYPE;LANGUAGEDEFFILE\nFORMATVERSION;1\n"
-                          "KEYWORD;COMMENT;LANGUAGE:English;LANGUAGE:German\n"
-                          "ActCap_VarNewBool;;New &Bool;Neue &Bool-Variable\n";
-  LanguageManager = std::make_unique<TLanguageManager>();
-  LanguageManager->InitWithFile(PathToWide(table));
+  table.Load("ActCap_VarNewBool;;New &Bool;Neue &Bool-Variable\n");
   form->UpdateActions();
   EXPECT_EQ(boolVar->text(), "Neue &Bool-Variable");
-  ApplicationState().InfoSysLang = language;
-  LanguageManager = std::move(kept);
 }
 
 TEST_F(VariableListCommands, CopiesTakeTheNextAddressOrBit) {
