@@ -8,6 +8,7 @@
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "parameters/service/ParameterService.h"
+#include "parameters/service/ParameterTelegrams.h"
 #include "parameters/values/Parameter.h"
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
@@ -117,6 +118,12 @@ void TWizardFinish::AddParameter(TWizardParameter& Par, bool Extended) {
   try {
     TParameter* node = service.FindParameter(Par.FTreeUPID);
     if (!node) throw Exception("the drive no longer has it");
+    // Nothing is sent to a parameter the drive does not let be written: only a value the
+    // drive holds already counts as written.
+    if (!Par.FReadOnlyPar && !WriteModeOf(node->AddrUsage())) {
+      if (!Par.HeldBy(*node, FManager.UnitService())) throw Exception("the drive holds it read-only");
+      return;
+    }
     Par.WriteTo(*node, FManager.UnitService(), Extended);
     if (Par.FReadOnlyPar) return;
     node->Modify(FParameterClient.get());

@@ -1,8 +1,9 @@
 // The wizard's final write: a running drive is stopped first (through the status
 // service, within the manager's stop time-out), then every wizard parameter and then
 // every extended parameter the drive has goes into one modify transaction of the
-// parameter service, each with its tree value. A parameter that cannot take its value
-// is left out, logged and named in one message after the transaction. A drive logged
+// parameter service, each with its tree value. A parameter that cannot take its value,
+// or that the drive holds read-only with another value, is left out, logged and named in
+// one message after the transaction. A drive logged
 // out (its services freed) or no longer online ends the write as failed.
 //
 // Threads: the GUI thread; the clients' callbacks run in the providers' tasks.

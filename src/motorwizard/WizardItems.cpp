@@ -273,6 +273,10 @@ bool TWizParDouble::TreeDiffersFromRule(const TUnitService* Units) const {
   return Raw(FTreeValue, Units) != Raw(FRuleValue, Units);
 }
 
+bool TWizParDouble::HeldBy(TParameter& Node, const TUnitService* Units) const {
+  return Raw(DriveValue(Node, false), Units) == Raw(FTreeValue, Units);
+}
+
 // Doubles keep no start default: the file's value is the default the file gave.
 bool TWizParDouble::RuleDiffersFromFile(const TUnitService* Units) const {
   return Raw(FDefaultValue, Units) != Raw(FRuleValue, Units);

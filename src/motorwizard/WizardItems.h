@@ -118,6 +118,8 @@ class TWizardParameter {
   virtual void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) = 0;
   // Tree and rule value differ as the drive would see it.
   virtual bool TreeDiffersFromRule(const TUnitService* Units) const = 0;
+  // Node holds the tree value already, as the drive would see it.
+  virtual bool HeldBy(TParameter& Node, const TUnitService* Units) const = 0;
   // The rule value differs from the file's (BuildModifiedList); floats never do.
   virtual bool RuleDiffersFromFile(const TUnitService* Units) const = 0;
   virtual TSLObject* RuleValueObject() const = 0;
@@ -160,6 +162,7 @@ class TWizParOf : public TWizardParameter {
   void CopyRuleToTree() override { FTreeValue = FRuleValue; }
   // Plain values compare as they stand; a kind with units compares its raw values.
   bool TreeDiffersFromRule(const TUnitService*) const override { return FTreeValue != FRuleValue; }
+  bool HeldBy(TParameter& Node, const TUnitService*) const override { return DriveValue(Node, false) == FTreeValue; }
   bool RuleDiffersFromFile(const TUnitService*) const override { return FRuleValue != FStartDefaultValue; }
   void AssignRuleValue(const TSLObject& Value, bool Initializing) override {
     FDefaultValue = FromSL(Value);
@@ -199,6 +202,7 @@ class TWizParDouble final : public TWizParOf<double> {
   const char* TypeWord() const override { return "DOUBLE"; }
   void WriteTo(TParameter& Node, const TUnitService* Units, bool Extended) override;
   bool TreeDiffersFromRule(const TUnitService* Units) const override;
+  bool HeldBy(TParameter& Node, const TUnitService* Units) const override;
   bool RuleDiffersFromFile(const TUnitService* Units) const override;
   TSLObject* RuleValueObject() const override;
   TSLObject* DefaultValueObject() const override;

@@ -1,7 +1,8 @@
 // Every bundled actuator definition file loads on the sample drive as the wizard loads it,
 // its rules and their procedures run, and the debug log stays free of errors: each
 // procedure finds the values and parameters it needs in its file; a unit page has its
-// choice.
+// choice; each row the derived settings list can show has a name; a stator and slider
+// motor's slider direction is the drive's, with the drive's choices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,21 @@ namespace fs = std::filesystem;
 
 constexpr int UnitsPage = 25;
 
-class BundledDefinitions : public CalculatorFixture {};
+class BundledDefinitions : public CalculatorFixture {
+ protected:
+  // A row of a page's derived settings names a value, or a parameter the drive has, with
+  // a caption: the list shows no row without a name.
+  void ExpectNamedInfoRows(const TSLArray* Rows) const {
+    for (int i = 0; Rows && i < Rows->Count(); ++i) {
+      const auto* row = dynamic_cast<const TSLDictionary*>(Rows->GetObjAtIndex(i));
+      const AnsiString name = row ? WideToAnsi(row->GetStrWithName(u"Name")) : AnsiString();
+      if (const TWizardValue* value = Manager->GetWizValWithName(name))
+        EXPECT_FALSE(value->GetCaption().empty()) << name;
+      else if (const TWizardParameter* par = Manager->GetWizParWithName(name); par && par->FFoundInTree)
+        EXPECT_FALSE(par->GetCaption().empty()) << name;
+    }
+  }
+};
 
 TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
   const fs::path bundled = fs::path(VT_DATA_DIR) / "Motors_7";
@@ -56,6 +71,16 @@ TEST_F(BundledDefinitions, LoadWithoutDebugLogErrors) {
       ASSERT_EQ(units->GetENumDefCount(), 2);
       EXPECT_EQ(units->GetCaptionAt(0), "Metric");
       EXPECT_EQ(units->GetCaptionAt(1), "Rotary degree");
+    }
+    for (int i = 0; i < Manager->GetPageCount(); ++i) ExpectNamedInfoRows(Manager->GetInfoArray(i));
+    const auto* type = dynamic_cast<const TWizValInteger*>(Manager->GetWizValWithName("Actuator_Type"));
+    const auto* direction = dynamic_cast<const TWizParEnum*>(Manager->GetWizParWithName("Slider_Direction"));
+    if (type && type->FValue == 0 && direction) {
+      EXPECT_TRUE(direction->FFoundInTree);
+      std::vector<AnsiString> shown;
+      for (int i = 0; i < direction->GetENumDefCount(); ++i)
+        if (!direction->GetHide(i)) shown.push_back(direction->GetCaptionAt(i));
+      EXPECT_EQ(shown, (std::vector<AnsiString>{"Regular", "Reversed"}));
     }
     // Its link goes with it: the next file's drive may be given the same port.
     StopDevice(device);

@@ -344,6 +344,35 @@ TEST_F(WizardRun, FinishLeavesOutOnlyAParameterThatCannotTakeItsValue) {
             0u);
 }
 
+// Nothing is sent to a parameter the drive holds read-only: Finish names it instead of
+// counting it written, unless the drive holds the wizard's value already.
+TEST_F(WizardRun, FinishNamesAValueThatTheDriveHoldsReadOnly) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  TDevice* device = Login(sim);
+  for (const auto& [value, told] : {std::pair{"7.0", true}, std::pair{"12.0", false}}) {
+    SCOPED_TRACE(value);
+    // The trigger count, 12 in the drive's stored memory, can only be read.
+    ASSERT_TRUE(Load(device,
+                     std::string("/MCParameters [A [D /Name 'Count' /TreeUPID 4114 /Type 'DOUBLE' /DefValue ") + value +
+                         "] [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]",
+                     true));
+    Messages.Messages.clear();
+    bool finished = false;
+    Manager->OnFinished = [&] { finished = true; };
+    Manager->Finish();
+    ASSERT_TRUE(StepUntil([&] { return finished; }));
+    EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "4C 69 66 74");
+    if (!told) {
+      EXPECT_TRUE(Manager->FinishFailures.empty()) << ::testing::PrintToString(Manager->FinishFailures);
+      continue;
+    }
+    const AnsiString refused = "Wizard parameter 'Count' (UPID 4114) was not written: the drive holds it read-only";
+    EXPECT_EQ(Manager->FinishFailures, std::vector<AnsiString>{refused});
+    ASSERT_FALSE(Messages.Messages.empty());
+    EXPECT_EQ(Messages.Messages.back(), "The motor wizard could not write every parameter:\n" + refused);
+  }
+}
+
 TEST_F(WizardRun, FinishGivesUpOnADriveThatDoesNotStop) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   TDevice* device = Login(sim);

@@ -252,7 +252,7 @@ void TMotorWizardDialog::AbsSensorModelightCboChange() {
   ComboBoxChange(full);
   UpdateVisibilityExtSensor();
   // Shown again by the page's own update, outside the page control's.
-  HideEmptyChoices(sheet);
+  HideEmptyControls(sheet);
 }
 
 void TMotorWizardDialog::ShowHideObject(int Kind) {

@@ -319,8 +319,10 @@ void TMotorWizardDialog::EditExit(QLineEdit* Edit) {
 }
 
 void TMotorWizardDialog::InitPageControls(QWidget* Sheet) {
-  const auto onSheet = [Sheet](const QObject* Control) { return Control->parent() == Sheet ||
-                                                                 Control->parent()->parent() == Sheet; };
+  // Also the controls the page gathered into panels of its own.
+  const auto onSheet = [Sheet](const QObject* Control) {
+    return Sheet->isAncestorOf(static_cast<const QWidget*>(Control));
+  };
   for (const auto& [name, control] : EditBoxList) {
     if (!onSheet(control)) continue;
     auto* edit = static_cast<QLineEdit*>(control);
@@ -467,7 +469,7 @@ void TMotorWizardDialog::UpdatePageControl() {
     Repeat_Operation = true;
   BtCancel->setEnabled(page.FCancelEn);
   if (page.UpdateVisibility) page.UpdateVisibility();
-  if (QWidget* sheet = PageControl->currentWidget()) HideEmptyChoices(sheet);
+  if (QWidget* sheet = PageControl->currentWidget()) HideEmptyControls(sheet);
   ScheduleGrowToPage();
 }
 

@@ -90,10 +90,13 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   // The enumerated parameter of that name has an item to show with a caption: without
   // one its combo would offer an empty list.
   bool OffersChoice(const AnsiString& Name) const;
-  // The sheet's combos that offer no choice hidden with their captions, after the page set
-  // what it shows; before the pages are filled anew they are the pages' again.
-  void HideEmptyChoices(QWidget* Sheet);
-  void RestoreEmptyChoices();
+  // The file offers a parameter or value of that name for an edit to show.
+  bool OffersValue(const AnsiString& Name) const;
+  // The sheet's combos that offer no choice, and its edits that have no value to show,
+  // hidden with their captions after the page set what it shows; before the pages are
+  // filled anew they are the pages' again.
+  void HideEmptyControls(QWidget* Sheet);
+  void RestoreEmptyControls();
   void UpdateAll() override;
   void UpdateInfoView();
   // The unit factors of a full turn of V (metres per turn, or the sensor's resolution).

@@ -59,7 +59,7 @@ AnsiString ItemText(const TWizParEnum& Par, int Index) {
   return Par.GetPrefix(Index) + Par.GetCaptionAt(Index) + Par.GetSuffix(Index);
 }
 
-// Marks a combo hidden for want of a choice, not by its page.
+// Marks a field hidden for want of a choice or value, not by its page.
 constexpr char HiddenEmpty[] = "HiddenEmpty";
 
 
@@ -197,27 +197,35 @@ void TMotorWizardDialog::UpdateComboBox_withFilter(QComboBox* Box, const AnsiStr
   Box->setEnabled(par->FFoundInTree);
 }
 
-void TMotorWizardDialog::HideEmptyChoices(QWidget* Sheet) {
-  for (const auto& [name, control] : ComboBoxList) {
-    auto* box = static_cast<QComboBox*>(control);
-    if (!Sheet->isAncestorOf(box) || OffersChoice(name)) continue;
-    ShowWithCaption(box, false);
-    box->setProperty(HiddenEmpty, true);
-  }
+bool TMotorWizardDialog::OffersValue(const AnsiString& Name) const {
+  return FManager.GetWizParExists(Name) || FManager.GetWizValExists(Name);
 }
 
-void TMotorWizardDialog::RestoreEmptyChoices() {
+void TMotorWizardDialog::HideEmptyControls(QWidget* Sheet) {
+  const auto hide = [Sheet](QObject* Control, bool Offered) {
+    QWidget* field = FieldOf(static_cast<QWidget*>(Control));
+    if (Offered || !Sheet->isAncestorOf(field)) return;
+    ShowWithCaption(field, false);
+    field->setProperty(HiddenEmpty, true);
+  };
+  for (const auto& [name, control] : ComboBoxList) hide(control, OffersChoice(name));
+  for (const auto& [name, control] : EditBoxList) hide(control, OffersValue(name));
+}
+
+void TMotorWizardDialog::RestoreEmptyControls() {
   // Another file may offer what the last one did not.
-  for (const auto& [name, control] : ComboBoxList) {
-    if (!control->property(HiddenEmpty).toBool()) continue;
-    ShowWithCaption(static_cast<QComboBox*>(control), true);
-    control->setProperty(HiddenEmpty, QVariant());
-  }
+  for (const auto* list : {&ComboBoxList, &EditBoxList})
+    for (const auto& [name, control] : *list) {
+      QWidget* field = FieldOf(static_cast<QWidget*>(control));
+      if (!field->property(HiddenEmpty).toBool()) continue;
+      ShowWithCaption(field, true);
+      field->setProperty(HiddenEmpty, QVariant());
+    }
 }
 
 void TMotorWizardDialog::UpdateAll() {
   if (FManager.FPageIndex >= FManager.GetPageCount()) return;
-  RestoreEmptyChoices();
+  RestoreEmptyControls();
   for (int i = 0; i < FManager.GetPageCount(); ++i)
     if (const TWizardPage* page = FManager.GetWizardPage(i); page->InitPage) page->InitPage();
   UpdatePageControl();

@@ -2,6 +2,7 @@
 #include "motorwizard/forms/SheetRows.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include <cmath>
@@ -24,6 +25,11 @@ QFormLayout* SheetForm(QWidget* Sheet) { return static_cast<QFormLayout*>(Sheet-
 QWidget* FieldOf(QWidget* Sheet, const char* Control) {
   QWidget* field = Sheet->findChild<QWidget*>(Control);
   return qobject_cast<QFormLayout*>(field->parentWidget()->layout()) ? field : field->parentWidget();
+}
+
+QWidget* FieldOf(QWidget* Control) {
+  QWidget* row = Control->parentWidget();
+  return qobject_cast<QHBoxLayout*>(row->layout()) ? row : Control;
 }
 
 QLabel* RowLabel(QWidget* Sheet, const char* Control, const char* Name) {

@@ -17,6 +17,9 @@ namespace vt {
 QFormLayout* SheetForm(QWidget* Sheet);
 // The field of a bound control's row: the control, or an edit's row with its unit.
 QWidget* FieldOf(QWidget* Sheet, const char* Control);
+// The field a bound control shows in wherever the page placed it: an edit's row with its
+// unit, any other control itself.
+QWidget* FieldOf(QWidget* Control);
 // A bound control's caption, named as the page names it: the page sets its text.
 QLabel* RowLabel(QWidget* Sheet, const char* Control, const char* Name);
 // A text of the page's own in a row of the whole width at Row (-1: at the end).

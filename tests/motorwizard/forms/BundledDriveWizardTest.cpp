@@ -155,6 +155,31 @@ TEST_F(BundledDriveWizard, GenericMotorChoicesLandInTheirOwnParameters) {
   for (const std::uint16_t upid : kept) EXPECT_EQ(after.at(upid), before.at(upid)) << upid;
 }
 
+// A stator and slider motor's file chooses the slider's direction on the drive's list,
+// and the drive holds the choice after Finish.
+TEST_F(BundledDriveWizard, TheSliderDirectionOfAStatorAndSliderMotorIsTheDrives) {
+  std::vector<std::string> options = RunCommandDrive();
+  options.push_back("--text-parameter=6220,32,15,VX-SS1020");
+  drivesim::TDriveSim sim(options);
+  ASSERT_TRUE(Open(Login(sim, u"USER")));
+  ASSERT_EQ(Manager->FADFName, "VX-SS1020");
+  // The linear motor's page follows the series page.
+  Dialog->BtNext->click();
+  ASSERT_EQ(Dialog->PageControl->currentWidget(), Dialog->Sheet("tsActuatorSettings"));
+  Pick(Combo("SliderCbo"), "SL20x300");
+  QComboBox* direction = Combo("SliderDirCbo");
+  EXPECT_TRUE(direction->isVisible());
+  ASSERT_EQ(direction->count(), 2);
+  EXPECT_EQ(direction->itemText(0), "Regular");
+  Pick(direction, "Reversed");
+  // Written as Finish writes it, whatever the later pages still ask for.
+  bool finished = false;
+  Manager->OnFinished = [&] { finished = true; };
+  Manager->Finish();
+  ASSERT_TRUE(StepUntil([&] { return finished; }));
+  EXPECT_EQ(test::DriveValue(sim, 0x1034), "01");
+}
+
 // A file whose actuator page offers no slider on this drive, as a release older than the
 // drive's choices: a refusal that names the file, and no window.
 TEST_F(BundledDriveWizard, AFileThatOffersNoSliderIsRefused) {

@@ -38,7 +38,8 @@ std::string FeedbackDefinition(const std::string& Pages, bool NumericCRC = false
          Number("ExtSensor_Resolution", 65502, 0.001) +
          Number("ExtSensor_CountsPerRev", 65503, 1000) + Number("MotSen_Resolution", 65504, 0.002) +
          Number("PosRec_SSIResolution", 65505, 0.0001) + Number("HomeConf_HomePosition", 65506, 0) +
-         "]"
+         Number("ExtSensor_MinEdgeSep", 65507, 0.000001) + Number("PosRec_0VPosition", 65508, 0) +
+         Number("PosRec_10VPosition", 65509, 0.1) + "]"
          "/WizardPages [A " +
          Pages + "]";
 }
@@ -158,6 +159,25 @@ TEST_F(FeedbackPagesTest, TheReducedListsUpdateLeavesOutAChoiceWithoutItems) {
   EXPECT_EQ(Sheet("AbsPosMode_PageControl"), "tsAbsSensor");
   EXPECT_FALSE(Shown("EnDatCountDirCbo"));
   EXPECT_FALSE(Shown("EnDatCountDirCboLabel"));
+}
+
+// An edit the file offers no value for is left out with its caption and unit, and is
+// back in the same window with a file that offers one.
+TEST_F(FeedbackPagesTest, AnEditWithoutAValueIsLeftOutUntilAFileOffersOne) {
+  const std::string lacking = FeedbackDefinition(SensorPages);
+  std::string offering = lacking;
+  offering.insert(offering.find("]/WizardPages"), Number("PosRec_PositionTolerance", 65510, 2));
+  OpenWindow(lacking);
+  Choose({{"ExtSensor_Type", 0}});
+  ASSERT_TRUE(Shown("PowerUpPosRecPnl"));
+  for (const char* name : {"PosRecPosTollEdit", "PosRecPosTollEditLabel", "PosRecPosTollUnit"})
+    EXPECT_FALSE(Shown(name)) << name;
+  WriteDefinition("Motors_7\\motor.adf", offering, 33, 0, 5);
+  ASSERT_TRUE(Init(Manager->Device()));
+  Choose({{"ExtSensor_Type", 0}});
+  for (const char* name : {"PosRecPosTollEdit", "PosRecPosTollEditLabel", "PosRecPosTollUnit"})
+    EXPECT_TRUE(Shown(name)) << name;
+  EXPECT_EQ(Find<QLineEdit>("PosRecPosTollEdit")->text(), "2");
 }
 
 TEST_F(FeedbackPagesTest, AbsoluteSensorLayouts) {

@@ -6,10 +6,14 @@
 // and open dialogs, and the configuration page of a developer; and each page of the motor
 // wizard on each bundled actuator file. Each is kept as a screenshot (Tour_<name>.png)
 // and no text of it may be cut.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTreeView>
 #include <QScrollArea>
@@ -158,9 +162,43 @@ std::string WizardPageScrolls(QWidget* Window) {
   return scroll && scroll->verticalScrollBar()->isVisible() ? "its page scrolls at 1280x800" : "";
 }
 
+// A text of Page that names Edit: its caption in a form, or a label or button with a text
+// before it on its line.
+bool Captioned(QLineEdit* Edit, const QWidget* Page) {
+  // The edit in its form's row, or its row with its unit.
+  for (QWidget* field : {static_cast<QWidget*>(Edit), Edit->parentWidget()}) {
+    const auto* form = field->parentWidget() ? qobject_cast<QFormLayout*>(field->parentWidget()->layout()) : nullptr;
+    const auto* caption = form ? qobject_cast<const QLabel*>(form->labelForField(field)) : nullptr;
+    if (caption && caption->isVisible() && !caption->text().trimmed().isEmpty()) return true;
+  }
+  const QRect edit(Edit->mapTo(Page, QPoint()), Edit->size());
+  for (const QWidget* text : Page->findChildren<QWidget*>()) {
+    const auto* label = qobject_cast<const QLabel*>(text);
+    const auto* button = qobject_cast<const QAbstractButton*>(text);
+    const QString caption = label ? label->text() : button ? button->text() : QString();
+    const QRect r(text->mapTo(Page, QPoint()), text->size());
+    if (text->isVisible() && !caption.trimmed().isEmpty() && r.right() < edit.left() &&
+        r.center().y() >= edit.top() && r.center().y() <= edit.bottom())
+      return true;
+  }
+  return false;
+}
+
+// A shown edit of a wizard's page, enabled or not, has a text or a caption: one with
+// neither looks unfinished.
+std::string BlankEdit(QWidget* Window) {
+  const auto* pages = Window->findChild<QStackedWidget*>("PageControl");
+  const QWidget* page = pages ? pages->currentWidget() : nullptr;
+  for (QLineEdit* edit : page ? page->findChildren<QLineEdit*>() : QList<QLineEdit*>())
+    if (edit->isVisible() && edit->text().isEmpty() && !Captioned(edit, page))
+      return edit->objectName().toStdString() + " shows neither a text nor a caption";
+  return "";
+}
+
 std::string WizardPageFault(QWidget* Window) {
-  const std::string fault = EmptyChoiceOrNeedlessScroll(Window);
-  return fault.empty() ? WizardPageScrolls(Window) : fault;
+  for (const TLook& look : {TLook(EmptyChoiceOrNeedlessScroll), TLook(BlankEdit), TLook(WizardPageScrolls)})
+    if (std::string fault = look(Window); !fault.empty()) return fault;
+  return "";
 }
 
 std::set<QWidget*> ShownTopLevels() {
