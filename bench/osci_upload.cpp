@@ -104,7 +104,10 @@ void MeasureUploads(benchmark::State& State, TRig& Rig, TFigure& Figure) {
   State.counters["failed"] = static_cast<double>(failed);
 }
 
+void ReleaseUdpPair();
+
 void BM_UploadOverSerial(benchmark::State& state) {
+  ReleaseUdpPair();  // one rig at a time: each makes the program's main scheduler
   TRig rig(Baud);
   // Every channel's batch costs the same frames, so one channel's limit is the upload's.
   GSerial.Peer = BlockLineLimit(Baud, ChannelBytes, rig.BlockSize(), false);
@@ -166,6 +169,7 @@ TUdpPair& UdpPair() {
   if (!GUdpPair) GUdpPair = std::make_unique<TUdpPair>();
   return *GUdpPair;
 }
+void ReleaseUdpPair() { GUdpPair.reset(); }
 
 // The uploads and the plain loop's passes are benchmarks of their own, each round of ours
 // set beside the plain round of the same number, in random order within a round: timed
@@ -209,7 +213,7 @@ int main(int argc, char** argv) {
   InitializeRounds(&argc, argv);
   TMeanTimes times;
   RunRounds(times);
-  GUdpPair.reset();
+  ReleaseUdpPair();
   benchmark::Shutdown();
   if (GSerial.BytesPerSecond > 0 && GSerial.Peer > 0)
     PrintGoalLine(GSerial.BytesPerSecond / GSerial.Peer, AtLeast(0.9),
