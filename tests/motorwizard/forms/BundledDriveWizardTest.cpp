@@ -180,6 +180,18 @@ TEST_F(BundledDriveWizard, TheSliderDirectionOfAStatorAndSliderMotorIsTheDrives)
   EXPECT_EQ(test::DriveValue(sim, 0x1034), "01");
 }
 
+// The bundled linear-rotary actuator walks page by page to Finish on the run command's
+// drive as well.
+TEST_F(BundledDriveWizard, TheLinearRotaryActuatorWalksToFinish) {
+  std::vector<std::string> options = RunCommandDrive();
+  options.push_back("--text-parameter=6220,32,15,VX-AP3200");
+  drivesim::TDriveSim sim(options);
+  ASSERT_TRUE(Open(Login(sim, u"USER")));
+  ASSERT_EQ(Manager->FADFName, "VX-AP3200");
+  WalkToFinish();
+  EXPECT_EQ(test::DriveValue(sim, 0x186D), "01 00");  // the wizard has run
+}
+
 // A file whose actuator page offers no slider on this drive, as a release older than the
 // drive's choices: a refusal that names the file, and no window.
 TEST_F(BundledDriveWizard, AFileThatOffersNoSliderIsRefused) {
