@@ -87,6 +87,16 @@ class BundledDriveWizard : public WizardWindowFixture {
         test::RunEventLoopUntil([&] { return !Manager->FFinishFlag && Dialog->FinishProgressForm().isHidden(); }));
     EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
   }
+  // The run command's drive with File as its actuator, page by page to Finish.
+  void WalkFileToFinish(const std::string& File) {
+    std::vector<std::string> options = RunCommandDrive();
+    options.push_back("--text-parameter=6220,32,15," + File);
+    drivesim::TDriveSim sim(options);
+    ASSERT_TRUE(Open(Login(sim, u"USER")));
+    ASSERT_EQ(Manager->FADFName, File);
+    WalkToFinish();
+    EXPECT_EQ(test::DriveValue(sim, 0x186D), "01 00");  // the wizard has run
+  }
 };
 
 TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
@@ -182,15 +192,15 @@ TEST_F(BundledDriveWizard, TheSliderDirectionOfAStatorAndSliderMotorIsTheDrives)
 
 // The bundled linear-rotary actuator walks page by page to Finish on the run command's
 // drive as well.
-TEST_F(BundledDriveWizard, TheLinearRotaryActuatorWalksToFinish) {
-  std::vector<std::string> options = RunCommandDrive();
-  options.push_back("--text-parameter=6220,32,15,VX-AP3200");
-  drivesim::TDriveSim sim(options);
-  ASSERT_TRUE(Open(Login(sim, u"USER")));
-  ASSERT_EQ(Manager->FADFName, "VX-AP3200");
-  WalkToFinish();
-  EXPECT_EQ(test::DriveValue(sim, 0x186D), "01 00");  // the wizard has run
-}
+// The bundled actuator files as the drive's actuator, each page by page to Finish. Their
+// position limits hold their initial position, which no page of most of them shows.
+class EveryBundledFile : public BundledDriveWizard, public ::testing::WithParamInterface<const char*> {};
+TEST_P(EveryBundledFile, WalksToFinish) { WalkFileToFinish(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Files, EveryBundledFile,
+                         ::testing::Values("VX-AP3200", "VX-CS0820", "VX-ECB0408", "VX-ECC1812", "VX-ECE0420",
+                                           "VX-ECP1604", "VX-ECT1404", "VX-ECT1504", "VX-GM0611", "VX-GM3264",
+                                           "VX-GR0831", "VX-GU0430", "VX-LM2040_20210101", "VX-LR", "VX-LRM2050",
+                                           "VX-MP1340", "VX-SA0815", "VX-SB1020", "VX-SS1020"));
 
 // A file whose actuator page offers no slider on this drive, as a release older than the
 // drive's choices: a refusal that names the file, and no window.
