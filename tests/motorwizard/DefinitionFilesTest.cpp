@@ -17,7 +17,6 @@
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
-#include "parameters/values/ChoiceParameters.h"
 
 using namespace vt;
 
@@ -155,8 +154,7 @@ std::set<std::string> MeaningWords(const std::string& Text) {
 // UPID that role; and the drive keeps it (ROM write). A file that names a UPID the drive
 // uses for something else would overwrite it at Finish.
 TEST(DefinitionFiles, BundledFilesBindParametersOfTheirMeaning) {
-  // The unit page shows the drive's unit system, whose own items it offers.
-  const std::map<int, std::string> roles = {{WizardRunUPID, "Wizard_Executed"}, {UnitSystemUPID, "Unit_Display_Mode"}};
+  const std::map<int, std::string> roles = {{WizardRunUPID, "Wizard_Executed"}};
   const std::map<int, TDescribed> described = DescribedParameters();
   for (const TBinding& b : BundledBindings()) {
     const auto drive = described.find(b.UPID);
