@@ -75,7 +75,6 @@ void TRotaryMotors::BackEMF(double D) const {
     linear.FInfoText.clear();
     return;
   }
-  const TUnitSystem system = UserSystem();
   const auto text = [&](const TDeviceUnit& Unit, double Factor) {
     std::int64_t raw = 0;
     try {
@@ -83,9 +82,7 @@ void TRotaryMotors::BackEMF(double D) const {
     } catch (const EConvertError&) {
       throw ECalculationAborted("Force_Constant", false, "maximum no integer");
     }
-    const std::string arg = Unit.IntToValStr(raw, system, Factor, true, DisplayRounding()) + " " +
-                            WideToAnsi(Unit.GetUnitCaption(system));
-    return WideToAnsi(GetInfoSysTextFmt(u"BackEMFTooHigh", {arg}));
+    return WideToAnsi(GetInfoSysTextFmt(u"BackEMFTooHigh", {UserText(Unit, raw, Factor)}));
   };
   linear.FInfoText = text(UnitOf(linear), 1.0);
   force.FInfoText = text(UnitOf(force), force.GetUPIDFactor());

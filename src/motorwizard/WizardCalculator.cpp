@@ -197,10 +197,15 @@ double TWizardCalculator::UserNumber(const TWizardParameter& Par, std::int64_t R
 }
 
 AnsiString TWizardCalculator::UserText(const TWizardParameter& Par, std::int64_t RawValue) const {
-  const TDeviceUnit& unit = UnitOf(Par);
+  return UserText(UnitOf(Par), RawValue, Par.GetUPIDFactor());
+}
+
+AnsiString TWizardCalculator::UserText(const TDeviceUnit& Unit, std::int64_t RawValue, double Factor) const {
   const TUnitSystem system = UserSystem();
-  return unit.IntToValStr(RawValue, system, Par.GetUPIDFactor(), true, DisplayRounding()) + " " +
-         WideToAnsi(unit.GetUnitCaption(system));
+  const AnsiString number = Unit.IntToValStr(RawValue, system, Factor, true, DisplayRounding());
+  // A unitless value would otherwise leave a blank before the text's closing stop.
+  const AnsiString caption = WideToAnsi(Unit.GetUnitCaption(system));
+  return caption.empty() ? number : number + " " + caption;
 }
 
 AnsiString TWizardCalculator::Text(const char* KeyWord) { return WideToAnsi(GetInfoSysText(AnsiToWide(KeyWord))); }

@@ -97,8 +97,9 @@ class TWizardCalculator {
   // SI value to the drive's raw integer of Par's unit; none aborts with a finding on Par.
   std::int64_t Raw(const TWizardParameter& Par, double X) const;
   // A raw value of Par's unit as the user's unit system shows it, unrounded, and its
-  // caption: "<number> <unit>".
+  // caption: "<number> <unit>", or the number alone where the unit has no caption.
   AnsiString UserText(const TWizardParameter& Par, std::int64_t RawValue) const;
+  AnsiString UserText(const TDeviceUnit& Unit, std::int64_t RawValue, double Factor) const;
   double UserNumber(const TWizardParameter& Par, std::int64_t RawValue) const;
 
   // The language table's text of a keyword.

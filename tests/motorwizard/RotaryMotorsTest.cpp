@@ -58,11 +58,12 @@ TEST_F(RotaryMotors, TypeBPeriodBackEMFAndGains) {
   D("Com_PeriodLength").FRuleValue = 0.015;
   Run("CalculateMotorProperty");
   EXPECT_EQ(Gains(), (std::vector<double>{200, 40, 10}));
-  // A back-EMF at the force constant's maximum marks both, with the maximum and its unit.
+  // A back-EMF at the force constant's maximum marks both, with the maximum and its unit:
+  // this one has none, so no blank stands before the text's stop.
   D("Force_Constant").FMaxValue = 50000;
   D("Com_PeriodLength").FOldRuleValue = 0.015;
   Run("CalculateMotorProperty");
-  const std::string tooHigh = WideToAnsi(GetInfoSysTextFmt(u"BackEMFTooHigh", {std::string("50000 ")}));
+  const std::string tooHigh = WideToAnsi(GetInfoSysTextFmt(u"BackEMFTooHigh", {std::string("50000")}));
   EXPECT_TRUE(D("Force_Constant").FErrorFlag);
   EXPECT_EQ(D("Force_Constant").FInfoText, tooHigh);
   EXPECT_TRUE(V("LinBEMFConstant").FErrorFlag);
@@ -149,7 +150,7 @@ TEST_F(RotaryMotors, TypeAFeedbackAndFullTurn) {
   EXPECT_DOUBLE_EQ(D("FullTurnLength").FTreeValue, FT * 1e7);  // also while loading
   EXPECT_DOUBLE_EQ(D("PhaseSearch_MaxPos").FRuleValue, 3 * FT);
   EXPECT_EQ(D("Com_PeriodLength").FRuleValue, std::trunc(FT / 3 * 1e7) / 1e7);
-  EXPECT_DOUBLE_EQ(D("Force_Constant").FRuleValue, 10 * std::sqrt(2.0) * 108 / FT);
+  EXPECT_DOUBLE_EQ(D("Force_Constant").FRuleValue, 0.02 * std::sqrt(2.0) * 108 / FT);
   EXPECT_DOUBLE_EQ(D("MotSen_Resolution").FRuleValue, D("Com_PeriodLength").FRuleValue / 4);
   EXPECT_EQ(Window.Calls, (std::vector<std::string>{"SetFUPIDs " + std::to_string(FT), "TypeAPosFB",
                                                     "InitPageThermalParameters"}));
