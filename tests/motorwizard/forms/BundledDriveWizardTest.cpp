@@ -70,6 +70,16 @@ class BundledDriveWizard : public WizardWindowFixture {
     Box->setCurrentIndex(index);
     emit Box->activated(index);
   }
+  // The rows whose error blocks Finish, with their texts.
+  std::string Flagged() const {
+    std::string rows;
+    const auto add = [&](const auto& Item) {
+      if (Item.FErrorFlag) rows += Item.FName + ": " + Item.FInfoText + "\n";
+    };
+    for (int i = 0; i < Manager->GetWizParCount(); ++i) add(*Manager->GetWizParAtIndex(i));
+    for (int i = 0; i < Manager->GetWizValCount(); ++i) add(*Manager->GetWizValAtIndex(i));
+    return rows;
+  }
   // Next through every page, then Finish with the drive stopped and every row of the
   // finish check taken.
   void WalkToFinish() {
@@ -77,7 +87,7 @@ class BundledDriveWizard : public WizardWindowFixture {
       ASSERT_TRUE(Dialog->BtNext->isEnabled()) << page;
       Dialog->BtNext->click();
     }
-    ASSERT_TRUE(Dialog->BtFinish->isEnabled());
+    ASSERT_TRUE(Dialog->BtFinish->isEnabled()) << Flagged();
     Answer = mrYes;  // stop the running drive
     QTimer::singleShot(0, Dialog.get(), [this] {
       if (Dialog->FinishChkForm().isVisible()) Dialog->FinishChkForm().findChild<QPushButton*>("Button3")->click();
@@ -86,6 +96,20 @@ class BundledDriveWizard : public WizardWindowFixture {
     ASSERT_TRUE(
         test::RunEventLoopUntil([&] { return !Manager->FFinishFlag && Dialog->FinishProgressForm().isHidden(); }));
     EXPECT_TRUE(Manager->FinishFailures.empty()) << Manager->FinishFailures.front();
+  }
+  // The position limits and homing positions the file binds to the drive's parameters
+  // are held as the wizard computed them (0.1 um).
+  void ExpectPositionsHeld(drivesim::TDriveSim& Sim) {
+    for (const auto& [upid, name] : {std::pair<std::uint16_t, const char*>{0x146E, "Minimal_Position"},
+                                     {0x146F, "Maximal_Position"},
+                                     {0x1031, "HomeConf_SliderHomePosition"},
+                                     {0x1032, "InitialPosConf_Position"}}) {
+      const auto* par = dynamic_cast<const TWizParDouble*>(Manager->GetWizParWithName(name));
+      if (!par || !par->FFoundInTree) continue;
+      SCOPED_TRACE(name);
+      const auto raw = static_cast<std::int32_t>(std::llround(par->FRuleValue * 1e7));
+      EXPECT_EQ(test::DriveValue(Sim, upid), LittleEndian(raw));
+    }
   }
   // The run command's drive with File as its actuator, page by page to Finish.
   void WalkFileToFinish(const std::string& File) {
@@ -96,6 +120,7 @@ class BundledDriveWizard : public WizardWindowFixture {
     ASSERT_EQ(Manager->FADFName, File);
     WalkToFinish();
     EXPECT_EQ(test::DriveValue(sim, 0x186D), "01 00");  // the wizard has run
+    ExpectPositionsHeld(sim);
   }
 };
 
@@ -116,20 +141,12 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
   EXPECT_EQ(held(0x186D), "01 00");        // the wizard has run
   EXPECT_EQ(held(0x1100).substr(0, 11), "4C 69 66 74");  // "Lift"
   // The stroke range of the longer slider moved the position limits, which went to the
-  // drive with the homing positions (0.1 um).
-  const auto wizard = [&](const char* Name) {
-    const auto& par = dynamic_cast<const TWizParDouble&>(*Manager->GetWizParWithName(Name));
-    EXPECT_TRUE(par.FFoundInTree) << Name;
-    return par.FRuleValue;
-  };
-  EXPECT_NE(wizard("Minimal_Position"), 0.0);
-  for (const auto& [upid, name] : {std::pair<std::uint16_t, const char*>{0x146E, "Minimal_Position"},
-                                   {0x146F, "Maximal_Position"},
-                                   {0x1031, "HomeConf_SliderHomePosition"},
-                                   {0x1032, "InitialPosConf_Position"}}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(held(upid), LittleEndian(static_cast<std::int32_t>(std::llround(wizard(name) * 1e7))));
-  }
+  // drive with the homing positions.
+  for (const char* name :
+       {"Minimal_Position", "Maximal_Position", "HomeConf_SliderHomePosition", "InitialPosConf_Position"})
+    EXPECT_TRUE(Manager->GetWizParWithName(name)->FFoundInTree) << name;
+  EXPECT_NE(dynamic_cast<const TWizParDouble&>(*Manager->GetWizParWithName("Minimal_Position")).FRuleValue, 0.0);
+  ExpectPositionsHeld(sim);
 }
 
 // The sample file's choices are parameters of their own on the drive: the generic motor's
@@ -190,17 +207,17 @@ TEST_F(BundledDriveWizard, TheSliderDirectionOfAStatorAndSliderMotorIsTheDrives)
   EXPECT_EQ(test::DriveValue(sim, 0x1034), "01");
 }
 
-// The bundled linear-rotary actuator walks page by page to Finish on the run command's
-// drive as well.
-// The bundled actuator files as the drive's actuator, each page by page to Finish. Their
-// position limits hold their initial position, which no page of most of them shows.
+// The bundled actuator files as the drive's actuator, each page by page to Finish, and the
+// drive holds their positions. Their position limits hold their initial position and
+// their home windows their slider home position, which no page of most of them shows.
 class EveryBundledFile : public BundledDriveWizard, public ::testing::WithParamInterface<const char*> {};
 TEST_P(EveryBundledFile, WalksToFinish) { WalkFileToFinish(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Files, EveryBundledFile,
-                         ::testing::Values("VX-AP3200", "VX-CS0820", "VX-ECB0408", "VX-ECC1812", "VX-ECE0420",
-                                           "VX-ECP1604", "VX-ECT1404", "VX-ECT1504", "VX-GM0611", "VX-GM3264",
-                                           "VX-GR0831", "VX-GU0430", "VX-LM2040_20210101", "VX-LR", "VX-LRM2050",
-                                           "VX-MP1340", "VX-SA0815", "VX-SB1020", "VX-SS1020"));
+                         ::testing::Values("VX-AP3200", "VX-BS1020", "VX-BT2310", "VX-CS0820", "VX-ECA0430",
+                                           "VX-ECB0408", "VX-ECC1812", "VX-ECE0420", "VX-ECP1604", "VX-ECT1404",
+                                           "VX-ECT1504", "VX-GM0611", "VX-GM3264", "VX-GR0831", "VX-GU0430",
+                                           "VX-LM2040_20210101", "VX-LR", "VX-LRM2050", "VX-MP1340", "VX-SA0815",
+                                           "VX-SB1020", "VX-SS1020"));
 
 // A file whose actuator page offers no slider on this drive, as a release older than the
 // drive's choices: a refusal that names the file, and no window.
