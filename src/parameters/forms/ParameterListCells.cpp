@@ -2,12 +2,14 @@
 // (name, UPID, type, scale, limits, rights) and what it rewrites whenever values arrive
 // (value, raw data, RAM value, image). Users copy these texts into their documents, so
 // their form is fixed to the character.
+#include <QAccessible>
 #include <QBrush>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include <bit>
 #include <optional>
 
 #include "devices/Device.h"
@@ -26,6 +28,7 @@
 #include "platform/NumberText.h"
 #include "runtime/settings/ApplicationState.h"
 #include "ui/ImageList.h"
+#include "ui/forms/ColumnsFitTexts.h"
 
 namespace vt {
 
@@ -90,18 +93,54 @@ QTreeWidgetItem ColouredRow(bool Cut) {
   return row;
 }
 
-QTreeWidgetItem* NewParameterRow(bool Cut) {
+// A row of the list and the parameter it shows, which every refresh asks of every row: as
+// data of a role it would be searched for among the row's roles.
+class TParameterRow : public QTreeWidgetItem {
+ public:
+  static constexpr int RowType = QTreeWidgetItem::UserType + 1;
+  TParameterRow(const QTreeWidgetItem& Cells, TParameter* P) : QTreeWidgetItem(RowType), Parameter(P) {
+    QTreeWidgetItem::operator=(Cells);
+  }
+  TParameter* const Parameter;
+};
+
+QTreeWidgetItem* NewParameterRow(bool Cut, TParameter* P) {
   static const QTreeWidgetItem rows[] = {ColouredRow(false), ColouredRow(true)};
-  return new QTreeWidgetItem(rows[Cut ? 1 : 0]);
+  return new TParameterRow(rows[Cut ? 1 : 0], P);
 }
+
+// Sets a cell's text; false when it showed that text already. The list's model keeps the
+// change to itself (the caller tells the list, RefreshRows): each cell's own signal would
+// have the list find, measure and repaint that cell, and a refresh changes thousands of
+// cells at once. Only for assistive tools, which hear of each cell, does the model tell.
+bool SetCellText(QTreeWidgetItem* Item, int Column, const QString& Text) {
+  if (Item->data(Column, Qt::DisplayRole).toString() == Text) return false;
+  QTreeWidget* list = Item->treeWidget();
+  const QSignalBlocker quiet(list && !QAccessible::isActive() ? list->model() : nullptr);
+  Item->setText(Column, Text);
+  return true;
+}
+
+constexpr std::uint16_t Bit(int Column) { return static_cast<std::uint16_t>(1U << Column); }
 
 }  // namespace
 
 // ---- Setup: the cells that do not change with the value ----
 
+TParameter* TParAppViewForm::RowParameter(const QTreeWidgetItem* Item) const {
+  return Item && Item->type() == TParameterRow::RowType ? static_cast<const TParameterRow*>(Item)->Parameter : nullptr;
+}
+
+QTreeWidgetItem* TParAppViewForm::NewFolderItem(TGenericDirParameter* Folder) {
+  QTreeWidgetItem* item = new TParameterRow(QTreeWidgetItem(), Folder);
+  item->setData(0, ImageIndexRole, -1);
+  item->setText(colName, AnsiToQString(Folder->Caption()));
+  SetRowImage(item, Folder->Model() ? Folder->Model()->ImageIndex() : -1);
+  return item;
+}
+
 QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P) {
-  QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission));
-  item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(P)));
+  QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission), P);
   // The limits first: the unit factor they ask for also tells whether a gear applies.
   SetupLimitCells(P, item);
   item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
@@ -212,22 +251,48 @@ void TParAppViewForm::SetRowImage(QTreeWidgetItem* Item, int Index) {
 
 // ---- Update: the cells of the current value ----
 
-void TParAppViewForm::FillValueCells(TParameter* P, QTreeWidgetItem* Item) {
+std::uint16_t TParAppViewForm::FillValueCells(TParameter* P, QTreeWidgetItem* Item) {
+  std::uint16_t changed = 0;
+  const auto invalid = [Item, &changed] {
+    if (SetCellText(Item, colValue, InvalidCell)) changed |= Bit(colValue);
+    if (SetCellText(Item, colRawData, InvalidCell)) changed |= Bit(colRawData);
+  };
   try {
     if (!P->GetValid()) {
-      if (P->IsDirectory() && !IsRadioDir(P)) return;
-      Item->setText(colValue, InvalidCell);
-      Item->setText(colRawData, InvalidCell);
+      if (P->IsDirectory() && !IsRadioDir(P)) return 0;
+      invalid();
       SetRowImage(Item, -1);
-      return;
+      return changed;
     }
     UpdateRowImage(P, Item);
-    UpdateValueCells(P, Item);
+    UpdateValueCells(P, Item, changed);
   } catch (const Exception&) {
     // A value that cannot be shown reads as one not there.
-    Item->setText(colValue, InvalidCell);
-    Item->setText(colRawData, InvalidCell);
+    invalid();
   }
+  return changed;
+}
+
+void TParAppViewForm::ShowChangedCells(const std::vector<std::pair<int, std::uint16_t>>& Rows) {
+  std::uint16_t columns = 0;
+  for (const auto& [row, changed] : Rows) columns |= changed;
+  if (!columns) return;
+  FitChangedColumns(ListView, std::countr_zero(columns), static_cast<int>(std::bit_width(columns)) - 1);
+  if (!ListView->isVisible()) return;
+  // The rows in sight; with none found the whole list repaints.
+  const QRect area = ListView->viewport()->rect();
+  const int first = ListView->indexAt(area.topLeft()).row();
+  const QModelIndex bottom = ListView->indexAt(area.bottomLeft());
+  const int last = bottom.isValid() ? bottom.row() : ListView->topLevelItemCount() - 1;
+  if (first < 0) {
+    ListView->viewport()->update();
+    return;
+  }
+  const QAbstractItemModel* model = ListView->model();
+  for (const auto& [row, changed] : Rows)
+    if (row >= first && row <= last)
+      for (int column = 0; column < ParameterColumns; ++column)
+        if (changed & Bit(column)) ListView->update(model->index(row, column));
 }
 
 void TParAppViewForm::MarkListItem(TParameter* P, QTreeWidgetItem* Item) {
@@ -262,7 +327,7 @@ void TParAppViewForm::UpdateRowImage(TParameter* P, QTreeWidgetItem* Item) {
   }
 }
 
-void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
+void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item, std::uint16_t& Changed) {
   const TUnitSystem system = UnitSystem();
   const AnsiString mode = P->GetDisplayModeStr();
   const AnsiString rawMode = ApplicationState().RawDataDispMode;
@@ -303,25 +368,26 @@ void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
   }
   ram.UnitStr = value.UnitStr;  // the RAM cell takes the Value record's unit
 
+  AnsiString valueText, ramText;
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
   if (integer && integer->IsUPID()) {
     const bool writeCheck = integer->IsRamWriteUPID();
-    Item->setText(colValue, AnsiToQString(value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck)));
-    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString();
-    Item->setText(colRAMValue, AnsiToQString(ram.ValueStr.str() + " " + ramInfo));
+    valueText = value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck);
+    ramText = ram.ValueStr.str() + " " +
+              (P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString());
   } else if (integer && integer->IsUPIDScaled()) {
-    Item->setText(colValue, AnsiToQString(ValueCell(value) + GetUPIDScaledValueInfo(integer, false)));
-    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString();
-    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram) + ramInfo));
+    valueText = ValueCell(value) + GetUPIDScaledValueInfo(integer, false);
+    ramText = ValueCell(ram) + (P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString());
   } else {
-    Item->setText(colValue, AnsiToQString(ValueCell(value)));
-    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram)));
+    valueText = ValueCell(value);
+    ramText = ValueCell(ram);
   }
-
-  if (IsRadioChild(P))
-    Item->setText(colRawData, AnsiToQString(P->GetChildValueStr(rawMode)));
-  else
-    Item->setText(colRawData, AnsiToQString(safety ? P->GetRawNewDataStr(rawMode) : P->GetRawDataStr(rawMode)));
+  if (SetCellText(Item, colValue, AnsiToQString(valueText))) Changed |= Bit(colValue);
+  if (SetCellText(Item, colRAMValue, AnsiToQString(ramText))) Changed |= Bit(colRAMValue);
+  const AnsiString rawText = IsRadioChild(P) ? P->GetChildValueStr(rawMode)
+                             : safety        ? P->GetRawNewDataStr(rawMode)
+                                             : P->GetRawDataStr(rawMode);
+  if (SetCellText(Item, colRawData, AnsiToQString(rawText))) Changed |= Bit(colRawData);
 }
 
 // ---- What a UPID names ----
