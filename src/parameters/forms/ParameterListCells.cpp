@@ -10,7 +10,9 @@
 #include <QTreeWidget>
 
 #include <bit>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "devices/Device.h"
 #include "parameters/forms/ParameterView.h"
@@ -109,14 +111,19 @@ QTreeWidgetItem* NewParameterRow(bool Cut, TParameter* P) {
   return new TParameterRow(rows[Cut ? 1 : 0], P);
 }
 
-// Sets a cell's text; false when it showed that text already. The list's model keeps the
-// change to itself (the caller tells the list, RefreshRows): each cell's own signal would
-// have the list find, measure and repaint that cell, and a refresh changes thousands of
-// cells at once. Only for assistive tools, which hear of each cell, does the model tell.
+// Sets a cell's text; false when a row of the list showed that text already. The list's
+// model keeps the change to itself (the caller tells the list, RefreshRows): each cell's
+// own signal would have the list find, measure and repaint that cell, and a refresh changes
+// thousands of cells at once. Only for assistive tools, which hear of each cell, does the
+// model tell.
 bool SetCellText(QTreeWidgetItem* Item, int Column, const QString& Text) {
-  if (Item->data(Column, Qt::DisplayRole).toString() == Text) return false;
   QTreeWidget* list = Item->treeWidget();
-  const QSignalBlocker quiet(list && !QAccessible::isActive() ? list->model() : nullptr);
+  if (!list) {  // a new row, which the list takes whole
+    Item->setText(Column, Text);
+    return true;
+  }
+  if (Item->data(Column, Qt::DisplayRole).toString() == Text) return false;
+  const QSignalBlocker quiet(QAccessible::isActive() ? nullptr : list->model());
   Item->setText(Column, Text);
   return true;
 }
@@ -124,6 +131,32 @@ bool SetCellText(QTreeWidgetItem* Item, int Column, const QString& Text) {
 constexpr std::uint16_t Bit(int Column) { return static_cast<std::uint16_t>(1U << Column); }
 
 }  // namespace
+
+class TParAppViewForm::TRowTexts {
+ public:
+  explicit TRowTexts(const AnsiString& User)
+      : Developer(WideToAnsi(UpperCaseWide(AnsiToWide(User))) == "DEVELOPER") {}
+  // Text as a cell's string, the same one for every row that shows it.
+  const QString& operator()(const AnsiString& Text) {
+    const auto [at, added] = FTexts.try_emplace(Text);
+    if (added) at->second = AnsiToQString(Text);
+    return at->second;
+  }
+  // "Value Unit" as a cell's string, Value written once for all rows (by its bits: every
+  // value, NaN too, is its own).
+  const QString& Number(double Value, const AnsiString& Unit) {
+    AnsiString key(sizeof Value, '\0');
+    std::memcpy(key.data(), &Value, sizeof Value);
+    const auto [at, added] = FNumbers.try_emplace(key + Unit);
+    if (added) at->second = AnsiToQString(FloatToStr(Value) + " " + Unit);
+    return at->second;
+  }
+
+  const bool Developer;
+
+ private:
+  std::unordered_map<AnsiString, QString> FTexts, FNumbers;
+};
 
 // ---- Setup: the cells that do not change with the value ----
 
@@ -139,14 +172,14 @@ QTreeWidgetItem* TParAppViewForm::NewFolderItem(TGenericDirParameter* Folder) {
   return item;
 }
 
-QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P) {
+QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P, TRowTexts& Texts) {
   QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission), P);
   // The limits first: the unit factor they ask for also tells whether a gear applies.
-  SetupLimitCells(P, item);
+  SetupLimitCells(P, item, Texts);
   item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
   item->setText(colUPID, AnsiToQString(UPIDCell(P)));
-  item->setText(colType, AnsiToQString(P->TypeStr()));
-  item->setText(colAttr, AnsiToQString(AttrCell(P)));
+  item->setText(colType, Texts(P->TypeStr()));
+  item->setText(colAttr, Texts(AttrCell(P, Texts.Developer)));
   return item;
 }
 
@@ -163,9 +196,9 @@ AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
   return text;
 }
 
-AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
+AnsiString TParAppViewForm::AttrCell(TParameter* P, bool Developer) const {
   AnsiString text = P->CanWrite(FPermission) ? "RW" : "R";
-  if (WideToAnsi(UpperCaseWide(AnsiToWide(FUserName))) != "DEVELOPER") return text;
+  if (!Developer) return text;
   struct TLevel {
     std::uint8_t Mask;
     const char* Text;
@@ -186,7 +219,7 @@ AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
   return text + ")";
 }
 
-void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
+void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item, TRowTexts& Texts) {
   const TUnitSystem system = UnitSystem();
   const AnsiString mode = P->GetDisplayModeStr();
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
@@ -209,8 +242,8 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
-      Item->setText(colScale, AnsiToQString(FloatToStr(info.Scale * factor) + " " + caption));
-      Item->setText(colOffset, AnsiToQString(FloatToStr(info.Offset * factor) + " " + caption));
+      Item->setText(colScale, Texts.Number(info.Scale * factor, caption));
+      Item->setText(colOffset, Texts.Number(info.Offset * factor, caption));
       TValueRec min, max, def;
       if (integer) {
         integer->GetMinValueStr(min, system, mode);
@@ -221,12 +254,12 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         real->GetMaxValueStr(max, system, mode);
       }
       P->GetDefaultStr(def, system, mode);
-      Item->setText(colMin, AnsiToQString(ValueCell(min)));
-      Item->setText(colMax, AnsiToQString(ValueCell(max)));
-      Item->setText(colDefault, AnsiToQString(ValueCell(def)));
+      Item->setText(colMin, Texts(ValueCell(min)));
+      Item->setText(colMax, Texts(ValueCell(max)));
+      Item->setText(colDefault, Texts(ValueCell(def)));
     } else if (auto* text = dynamic_cast<TStringParameter*>(P)) {
-      Item->setText(colMax, AnsiToQString(IntToStr(text->MaxSize()) + " AnsiCharacters"));
-      Item->setText(colDefault, AnsiToQString(text->DefaultText()));
+      Item->setText(colMax, Texts(IntToStr(text->MaxSize()) + " AnsiCharacters"));
+      Item->setText(colDefault, Texts(text->DefaultText()));
     } else if (auto* boolean = dynamic_cast<TBoolParameter*>(P)) {
       Item->setText(colDefault, boolean->DefaultValue() ? "TRUE" : "FALSE");
     } else if (IsRadioChild(P)) {
@@ -234,7 +267,7 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       Item->setText(colDefault, isDefault ? "X" : "");
     } else if (IsChoiceDir(P)) {
       if (TParameter* option = ChoiceOption(P, TChoiceOption::Default))
-        Item->setText(colDefault, AnsiToQString(option->GetChildValueStr(mode)));
+        Item->setText(colDefault, Texts(option->GetChildValueStr(mode)));
     }
   } catch (const Exception&) {
     // A description value the class cannot show leaves its cells empty.

@@ -588,6 +588,7 @@ void TParAppViewForm::BuildListView() {
     // The rows are filled before they join the list, which then takes them at once: a row
     // in the list tells the list of each cell set.
     QList<QTreeWidgetItem*> rows;
+    TRowTexts texts(FUserName);
     qsizetype children = 0;
     for (const TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) ++children;
     rows.reserve(children);
@@ -597,7 +598,7 @@ void TParAppViewForm::BuildListView() {
         rows.append(NewFolderItem(dir));
         continue;
       }
-      QTreeWidgetItem* item = NewListItem(child);
+      QTreeWidgetItem* item = NewListItem(child, texts);
       rows.append(item);
       FillValueCells(child, item);
       if (child->UPID() == selectUPID && !child->IsDirectory()) {

@@ -146,8 +146,12 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // ---- The list ----
   void BuildListView();
   void RefreshListView();
+  // What the rows of one build share: the texts of their fixed cells, made once for all the
+  // rows that show them (most rows of a folder repeat their type, unit, limits and rights),
+  // and whether the user sees the rights in detail.
+  class TRowTexts;
   // A new row of P, not yet in the list, with the cells that do not change with the value.
-  QTreeWidgetItem* NewListItem(TParameter* P);
+  QTreeWidgetItem* NewListItem(TParameter* P, TRowTexts& Texts);
   // The value cells and image of P's row, in the list or not yet; the columns whose texts
   // changed, as bits. The list is not told of those texts: RefreshRows tells it at once.
   std::uint16_t FillValueCells(TParameter* P, QTreeWidgetItem* Item);
@@ -265,11 +269,12 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // The row's image number and the image itself (none for -1 or a missing image).
   void SetRowImage(QTreeWidgetItem* Item, int Index);
   // Scale, Offset, Min, Max and Default of a row.
-  void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item);
+  void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item, TRowTexts& Texts);
   // A new row of a folder that is not a choice, not yet in the list.
   QTreeWidgetItem* NewFolderItem(TGenericDirParameter* Folder);
   AnsiString UPIDCell(TParameter* P) const;
-  AnsiString AttrCell(TParameter* P) const;
+  // "RW" or "R", with the levels in brackets for a developer.
+  AnsiString AttrCell(TParameter* P, bool Developer) const;
   // The checks of a typed number; false after a message (the line then holds the
   // restored value or the violated limit).
   bool EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);

@@ -202,6 +202,9 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
       {"Position", F::colMin, "-20 mm"},
       {"Position", F::colMax, "20 mm"},
       {"Position", F::colScale, "0.001 mm"},
+      {"Position", F::colOffset, "0 mm"},  // the rows' scale and offset texts: each its value and unit
+      {"Mask", F::colScale, "1 "},
+      {"Mask", F::colOffset, "0 "},
       {"Position", F::colUPID, "0064h"},
       {"Position", F::colAttr, "RW"},
       {"Mask", F::colValue, "00FFh "},
