@@ -127,11 +127,17 @@ std::string FloatToStrGeneral(double d, int Precision) {
                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (std::fabs(d) < PowersOfTen[Precision] && d == std::trunc(d)) return std::to_string(static_cast<std::int64_t>(d));
   // Precision significant digits as d.ddde±x, then laid out by hand in place: lists write
-  // thousands of these.
+  // thousands of these. The shortest digits that read back as d are also its rounding to
+  // Precision digits when there are no more of them: d lies within half a unit in the last
+  // place of a double, well inside half a unit of the 15th digit. Only longer ones are
+  // rounded exactly, which takes several times as long.
   char sci[32];
-  const char* end =
-      std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, Precision - 1).ptr;
+  const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific).ptr;
   const char* e = std::find(static_cast<const char*>(sci), end, 'e');
+  if (e - sci - (e - sci > 1 ? 1 : 0) > Precision) {  // the digits, less the point
+    end = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, Precision - 1).ptr;
+    e = std::find(static_cast<const char*>(sci), end, 'e');
+  }
   int exp10 = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp10);
   char digits[16];  // the significant ones, without the point and trailing zeros

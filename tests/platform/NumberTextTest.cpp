@@ -94,7 +94,10 @@ TEST(NumberText, GeneralFloatFormIsPrintfsWithAShortExponent) {
     exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
     return s.substr(0, e + 1) + (negative ? "-" : "") + exponent;
   };
-  std::vector<double> values = {-0.0, 999999999999999.0, 1e15, 99999.95, 0.00009999999999999999};
+  // Edges of the forms, then values whose shortest texts have 15, 16 and 17 digits.
+  std::vector<double> values = {-0.0, 999999999999999.0, 1e15, 99999.95, 0.00009999999999999999,
+                                0.123456789012345, 123456789012345.6, 12345678901234.56, 1.0 / 3.0, 0.1 + 0.2,
+                                std::nextafter(1.25, 2.0)};
   std::mt19937_64 bits(7);
   for (int i = 0; i < 5000; ++i) values.push_back(std::bit_cast<double>(bits()));
   for (int i = -3000; i < 3000; ++i) values.insert(values.end(), {i * 0.125, i * 0.001, i * 1e10, i * 1e-7, i + 0.5});

@@ -2,13 +2,17 @@
 // (name, UPID, type, scale, limits, rights) and what it rewrites whenever values arrive
 // (value, raw data, RAM value, image). Users copy these texts into their documents, so
 // their form is fixed to the character.
+#include <QAccessible>
 #include <QBrush>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include <bit>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "devices/Device.h"
 #include "parameters/forms/ParameterView.h"
@@ -26,6 +30,7 @@
 #include "platform/NumberText.h"
 #include "runtime/settings/ApplicationState.h"
 #include "ui/ImageList.h"
+#include "ui/forms/ColumnsFitTexts.h"
 
 namespace vt {
 
@@ -90,24 +95,91 @@ QTreeWidgetItem ColouredRow(bool Cut) {
   return row;
 }
 
-QTreeWidgetItem* NewParameterRow(bool Cut) {
+// A row of the list and the parameter it shows, which every refresh asks of every row: as
+// data of a role it would be searched for among the row's roles.
+class TParameterRow : public QTreeWidgetItem {
+ public:
+  static constexpr int RowType = QTreeWidgetItem::UserType + 1;
+  TParameterRow(const QTreeWidgetItem& Cells, TParameter* P) : QTreeWidgetItem(RowType), Parameter(P) {
+    QTreeWidgetItem::operator=(Cells);
+  }
+  TParameter* const Parameter;
+};
+
+QTreeWidgetItem* NewParameterRow(bool Cut, TParameter* P) {
   static const QTreeWidgetItem rows[] = {ColouredRow(false), ColouredRow(true)};
-  return new QTreeWidgetItem(rows[Cut ? 1 : 0]);
+  return new TParameterRow(rows[Cut ? 1 : 0], P);
 }
+
+// Sets a cell's text; false when a row of the list showed that text already. The list's
+// model keeps the change to itself (the caller tells the list, RefreshRows): each cell's
+// own signal would have the list find, measure and repaint that cell, and a refresh changes
+// thousands of cells at once. Only for assistive tools, which hear of each cell, does the
+// model tell.
+bool SetCellText(QTreeWidgetItem* Item, int Column, const QString& Text) {
+  QTreeWidget* list = Item->treeWidget();
+  if (!list) {  // a new row, which the list takes whole
+    Item->setText(Column, Text);
+    return true;
+  }
+  if (Item->data(Column, Qt::DisplayRole).toString() == Text) return false;
+  const QSignalBlocker quiet(QAccessible::isActive() ? nullptr : list->model());
+  Item->setText(Column, Text);
+  return true;
+}
+
+constexpr std::uint16_t Bit(int Column) { return static_cast<std::uint16_t>(1U << Column); }
 
 }  // namespace
 
+class TParAppViewForm::TRowTexts {
+ public:
+  explicit TRowTexts(const AnsiString& User)
+      : Developer(WideToAnsi(UpperCaseWide(AnsiToWide(User))) == "DEVELOPER") {}
+  // Text as a cell's string, the same one for every row that shows it.
+  const QString& operator()(const AnsiString& Text) {
+    const auto [at, added] = FTexts.try_emplace(Text);
+    if (added) at->second = AnsiToQString(Text);
+    return at->second;
+  }
+  // "Value Unit" as a cell's string, Value written once for all rows (by its bits: every
+  // value, NaN too, is its own).
+  const QString& Number(double Value, const AnsiString& Unit) {
+    AnsiString key(sizeof Value, '\0');
+    std::memcpy(key.data(), &Value, sizeof Value);
+    const auto [at, added] = FNumbers.try_emplace(key + Unit);
+    if (added) at->second = AnsiToQString(FloatToStr(Value) + " " + Unit);
+    return at->second;
+  }
+
+  const bool Developer;
+
+ private:
+  std::unordered_map<AnsiString, QString> FTexts, FNumbers;
+};
+
 // ---- Setup: the cells that do not change with the value ----
 
-QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P) {
-  QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission));
-  item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(P)));
+TParameter* TParAppViewForm::RowParameter(const QTreeWidgetItem* Item) const {
+  return Item && Item->type() == TParameterRow::RowType ? static_cast<const TParameterRow*>(Item)->Parameter : nullptr;
+}
+
+QTreeWidgetItem* TParAppViewForm::NewFolderItem(TGenericDirParameter* Folder) {
+  QTreeWidgetItem* item = new TParameterRow(QTreeWidgetItem(), Folder);
+  item->setData(0, ImageIndexRole, -1);
+  item->setText(colName, AnsiToQString(Folder->Caption()));
+  SetRowImage(item, Folder->Model() ? Folder->Model()->ImageIndex() : -1);
+  return item;
+}
+
+QTreeWidgetItem* TParAppViewForm::NewListItem(TParameter* P, TRowTexts& Texts) {
+  QTreeWidgetItem* item = NewParameterRow(!P->CanWrite(FPermission), P);
   // The limits first: the unit factor they ask for also tells whether a gear applies.
-  SetupLimitCells(P, item);
+  SetupLimitCells(P, item, Texts);
   item->setText(colName, AnsiToQString(P->Caption() + (P->GearUsed() ? " (i)" : "")));
   item->setText(colUPID, AnsiToQString(UPIDCell(P)));
-  item->setText(colType, AnsiToQString(P->TypeStr()));
-  item->setText(colAttr, AnsiToQString(AttrCell(P)));
+  item->setText(colType, Texts(P->TypeStr()));
+  item->setText(colAttr, Texts(AttrCell(P, Texts.Developer)));
   return item;
 }
 
@@ -124,9 +196,9 @@ AnsiString TParAppViewForm::UPIDCell(TParameter* P) const {
   return text;
 }
 
-AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
+AnsiString TParAppViewForm::AttrCell(TParameter* P, bool Developer) const {
   AnsiString text = P->CanWrite(FPermission) ? "RW" : "R";
-  if (WideToAnsi(UpperCaseWide(AnsiToWide(FUserName))) != "DEVELOPER") return text;
+  if (!Developer) return text;
   struct TLevel {
     std::uint8_t Mask;
     const char* Text;
@@ -147,7 +219,7 @@ AnsiString TParAppViewForm::AttrCell(TParameter* P) const {
   return text + ")";
 }
 
-void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
+void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item, TRowTexts& Texts) {
   const TUnitSystem system = UnitSystem();
   const AnsiString mode = P->GetDisplayModeStr();
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
@@ -170,8 +242,8 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         }
       }
       const AnsiString caption = WideToAnsi(info.Caption);
-      Item->setText(colScale, AnsiToQString(FloatToStr(info.Scale * factor) + " " + caption));
-      Item->setText(colOffset, AnsiToQString(FloatToStr(info.Offset * factor) + " " + caption));
+      Item->setText(colScale, Texts.Number(info.Scale * factor, caption));
+      Item->setText(colOffset, Texts.Number(info.Offset * factor, caption));
       TValueRec min, max, def;
       if (integer) {
         integer->GetMinValueStr(min, system, mode);
@@ -182,12 +254,12 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
         real->GetMaxValueStr(max, system, mode);
       }
       P->GetDefaultStr(def, system, mode);
-      Item->setText(colMin, AnsiToQString(ValueCell(min)));
-      Item->setText(colMax, AnsiToQString(ValueCell(max)));
-      Item->setText(colDefault, AnsiToQString(ValueCell(def)));
+      Item->setText(colMin, Texts(ValueCell(min)));
+      Item->setText(colMax, Texts(ValueCell(max)));
+      Item->setText(colDefault, Texts(ValueCell(def)));
     } else if (auto* text = dynamic_cast<TStringParameter*>(P)) {
-      Item->setText(colMax, AnsiToQString(IntToStr(text->MaxSize()) + " AnsiCharacters"));
-      Item->setText(colDefault, AnsiToQString(text->DefaultText()));
+      Item->setText(colMax, Texts(IntToStr(text->MaxSize()) + " AnsiCharacters"));
+      Item->setText(colDefault, Texts(text->DefaultText()));
     } else if (auto* boolean = dynamic_cast<TBoolParameter*>(P)) {
       Item->setText(colDefault, boolean->DefaultValue() ? "TRUE" : "FALSE");
     } else if (IsRadioChild(P)) {
@@ -195,7 +267,7 @@ void TParAppViewForm::SetupLimitCells(TParameter* P, QTreeWidgetItem* Item) {
       Item->setText(colDefault, isDefault ? "X" : "");
     } else if (IsChoiceDir(P)) {
       if (TParameter* option = ChoiceOption(P, TChoiceOption::Default))
-        Item->setText(colDefault, AnsiToQString(option->GetChildValueStr(mode)));
+        Item->setText(colDefault, Texts(option->GetChildValueStr(mode)));
     }
   } catch (const Exception&) {
     // A description value the class cannot show leaves its cells empty.
@@ -212,22 +284,48 @@ void TParAppViewForm::SetRowImage(QTreeWidgetItem* Item, int Index) {
 
 // ---- Update: the cells of the current value ----
 
-void TParAppViewForm::FillValueCells(TParameter* P, QTreeWidgetItem* Item) {
+std::uint16_t TParAppViewForm::FillValueCells(TParameter* P, QTreeWidgetItem* Item) {
+  std::uint16_t changed = 0;
+  const auto invalid = [Item, &changed] {
+    if (SetCellText(Item, colValue, InvalidCell)) changed |= Bit(colValue);
+    if (SetCellText(Item, colRawData, InvalidCell)) changed |= Bit(colRawData);
+  };
   try {
     if (!P->GetValid()) {
-      if (P->IsDirectory() && !IsRadioDir(P)) return;
-      Item->setText(colValue, InvalidCell);
-      Item->setText(colRawData, InvalidCell);
+      if (P->IsDirectory() && !IsRadioDir(P)) return 0;
+      invalid();
       SetRowImage(Item, -1);
-      return;
+      return changed;
     }
     UpdateRowImage(P, Item);
-    UpdateValueCells(P, Item);
+    UpdateValueCells(P, Item, changed);
   } catch (const Exception&) {
     // A value that cannot be shown reads as one not there.
-    Item->setText(colValue, InvalidCell);
-    Item->setText(colRawData, InvalidCell);
+    invalid();
   }
+  return changed;
+}
+
+void TParAppViewForm::ShowChangedCells(const std::vector<std::pair<int, std::uint16_t>>& Rows) {
+  std::uint16_t columns = 0;
+  for (const auto& [row, changed] : Rows) columns |= changed;
+  if (!columns) return;
+  FitChangedColumns(ListView, std::countr_zero(columns), static_cast<int>(std::bit_width(columns)) - 1);
+  if (!ListView->isVisible()) return;
+  // The rows in sight; with none found the whole list repaints.
+  const QRect area = ListView->viewport()->rect();
+  const int first = ListView->indexAt(area.topLeft()).row();
+  const QModelIndex bottom = ListView->indexAt(area.bottomLeft());
+  const int last = bottom.isValid() ? bottom.row() : ListView->topLevelItemCount() - 1;
+  if (first < 0) {
+    ListView->viewport()->update();
+    return;
+  }
+  const QAbstractItemModel* model = ListView->model();
+  for (const auto& [row, changed] : Rows)
+    if (row >= first && row <= last)
+      for (int column = 0; column < ParameterColumns; ++column)
+        if (changed & Bit(column)) ListView->update(model->index(row, column));
 }
 
 void TParAppViewForm::MarkListItem(TParameter* P, QTreeWidgetItem* Item) {
@@ -262,7 +360,7 @@ void TParAppViewForm::UpdateRowImage(TParameter* P, QTreeWidgetItem* Item) {
   }
 }
 
-void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
+void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item, std::uint16_t& Changed) {
   const TUnitSystem system = UnitSystem();
   const AnsiString mode = P->GetDisplayModeStr();
   const AnsiString rawMode = ApplicationState().RawDataDispMode;
@@ -303,25 +401,26 @@ void TParAppViewForm::UpdateValueCells(TParameter* P, QTreeWidgetItem* Item) {
   }
   ram.UnitStr = value.UnitStr;  // the RAM cell takes the Value record's unit
 
+  AnsiString valueText, ramText;
   auto* integer = dynamic_cast<TGenericIntParameter*>(P);
   if (integer && integer->IsUPID()) {
     const bool writeCheck = integer->IsRamWriteUPID();
-    Item->setText(colValue, AnsiToQString(value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck)));
-    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString();
-    Item->setText(colRAMValue, AnsiToQString(ram.ValueStr.str() + " " + ramInfo));
+    valueText = value.ValueStr.str() + " " + GetUPIDInfo(P->GetIntValue(), writeCheck);
+    ramText = ram.ValueStr.str() + " " +
+              (P->RAMValueExists() ? GetUPIDInfo(P->GetRAMIntValue(), writeCheck) : AnsiString());
   } else if (integer && integer->IsUPIDScaled()) {
-    Item->setText(colValue, AnsiToQString(ValueCell(value) + GetUPIDScaledValueInfo(integer, false)));
-    const AnsiString ramInfo = P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString();
-    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram) + ramInfo));
+    valueText = ValueCell(value) + GetUPIDScaledValueInfo(integer, false);
+    ramText = ValueCell(ram) + (P->RAMValueExists() ? GetUPIDScaledValueInfo(integer, true) : AnsiString());
   } else {
-    Item->setText(colValue, AnsiToQString(ValueCell(value)));
-    Item->setText(colRAMValue, AnsiToQString(ValueCell(ram)));
+    valueText = ValueCell(value);
+    ramText = ValueCell(ram);
   }
-
-  if (IsRadioChild(P))
-    Item->setText(colRawData, AnsiToQString(P->GetChildValueStr(rawMode)));
-  else
-    Item->setText(colRawData, AnsiToQString(safety ? P->GetRawNewDataStr(rawMode) : P->GetRawDataStr(rawMode)));
+  if (SetCellText(Item, colValue, AnsiToQString(valueText))) Changed |= Bit(colValue);
+  if (SetCellText(Item, colRAMValue, AnsiToQString(ramText))) Changed |= Bit(colRAMValue);
+  const AnsiString rawText = IsRadioChild(P) ? P->GetChildValueStr(rawMode)
+                             : safety        ? P->GetRawNewDataStr(rawMode)
+                                             : P->GetRawDataStr(rawMode);
+  if (SetCellText(Item, colRawData, AnsiToQString(rawText))) Changed |= Bit(colRawData);
 }
 
 // ---- What a UPID names ----

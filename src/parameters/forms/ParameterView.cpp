@@ -371,7 +371,11 @@ void TParAppViewForm::SetColumnWidths(int First) {
 }
 
 TUnitService* TParAppViewForm::UnitService() const {
-  return FDevice ? FDevice->Sibling<TUnitService>("UnitService") : nullptr;
+  // A service kept lives, and so does its device: the same address is the same device.
+  if (FUnitService && FUnitServiceDevice == FDevice.get()) return FUnitService;
+  FUnitServiceDevice = FDevice.get();
+  FUnitService = FDevice ? FDevice->Sibling<TUnitService>("UnitService") : nullptr;
+  return FUnitService;
 }
 
 TUnitSystem TParAppViewForm::UnitSystem() const {
@@ -562,10 +566,6 @@ void TParAppViewForm::SetParameterFocus(TParameter* P) {
 
 // ---- The list ----
 
-TParameter* TParAppViewForm::RowParameter(const QTreeWidgetItem* Item) const {
-  return Item ? static_cast<TParameter*>(Item->data(0, ParameterRole).value<void*>()) : nullptr;
-}
-
 QTreeWidgetItem* TParAppViewForm::SelectedItem() const {
   const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
   return selected.isEmpty() ? nullptr : selected.front();
@@ -588,21 +588,17 @@ void TParAppViewForm::BuildListView() {
     // The rows are filled before they join the list, which then takes them at once: a row
     // in the list tells the list of each cell set.
     QList<QTreeWidgetItem*> rows;
+    TRowTexts texts(FUserName);
     qsizetype children = 0;
     for (const TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) ++children;
     rows.reserve(children);
     for (TParameter* child = FDirectoryParameter->Child(); child; child = child->Next()) {
       if (!child->CanRead(FPermission)) continue;
       if (auto* dir = dynamic_cast<TGenericDirParameter*>(child); dir && !IsRadioDir(child)) {
-        auto* item = new QTreeWidgetItem();
-        rows.append(item);
-        item->setData(0, ParameterRole, QVariant::fromValue(static_cast<void*>(child)));
-        item->setData(0, ImageIndexRole, -1);
-        item->setText(colName, AnsiToQString(child->Caption()));
-        SetRowImage(item, dir->Model() ? dir->Model()->ImageIndex() : -1);
+        rows.append(NewFolderItem(dir));
         continue;
       }
-      QTreeWidgetItem* item = NewListItem(child);
+      QTreeWidgetItem* item = NewListItem(child, texts);
       rows.append(item);
       FillValueCells(child, item);
       if (child->UPID() == selectUPID && !child->IsDirectory()) {
@@ -631,11 +627,13 @@ void TParAppViewForm::RefreshRows(bool FillCells) {
   if (!FDirectoryParameter) return;
   bool missing = false;
   // Only the cells whose text changed repaint: an update pass that changed nothing paints nothing.
+  std::vector<std::pair<int, std::uint16_t>> changed;
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
     TParameter* p = RowParameter(item);
     if (!p || (p->IsDirectory() && !IsRadioDir(p))) continue;
-    if (FillCells) FillValueCells(p, item);
+    if (FillCells)
+      if (const std::uint16_t columns = FillValueCells(p, item)) changed.emplace_back(i, columns);
     MarkListItem(p, item);
     if (p->GetValid()) continue;
     if (p->IsSafetyParameter()) {
@@ -649,6 +647,7 @@ void TParAppViewForm::RefreshRows(bool FillCells) {
     AnnounceRequest(pvrUpdate);
     ++FUpdateRetries;
   }
+  ShowChangedCells(changed);
 }
 
 // ---- Details, status bar, inspector ----

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "devices/DeviceService.h"
@@ -99,10 +100,9 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // The list's columns.
   enum TColumn : int { colName, colValue, colRawData, colRAMValue, colUPID, colType, colScale, colOffset, colMin,
                        colMax, colDefault, colAttr };
-  // What a row keeps beside its texts: its parameter, its image index (-1: none) and
+  // What a row keeps beside its texts and its parameter: its image index (-1: none) and
   // whether it is shown dimmed (not writable).
-  static constexpr int ParameterRole = 0x0100;  // Qt::UserRole
-  static constexpr int ImageIndexRole = 0x0101;
+  static constexpr int ImageIndexRole = 0x0101;  // Qt::UserRole + 1
   static constexpr int CutRole = 0x0102;
 
   TParAppViewForm();
@@ -146,10 +146,15 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // ---- The list ----
   void BuildListView();
   void RefreshListView();
+  // What the rows of one build share: the texts of their fixed cells, made once for all the
+  // rows that show them (most rows of a folder repeat their type, unit, limits and rights),
+  // and whether the user sees the rights in detail.
+  class TRowTexts;
   // A new row of P, not yet in the list, with the cells that do not change with the value.
-  QTreeWidgetItem* NewListItem(TParameter* P);
-  // The value cells and image of P's row, in the list or not yet.
-  void FillValueCells(TParameter* P, QTreeWidgetItem* Item);
+  QTreeWidgetItem* NewListItem(TParameter* P, TRowTexts& Texts);
+  // The value cells and image of P's row, in the list or not yet; the columns whose texts
+  // changed, as bits. The list is not told of those texts: RefreshRows tells it at once.
+  std::uint16_t FillValueCells(TParameter* P, QTreeWidgetItem* Item);
   // What P's value shows beyond its row's cells: a Boolean row takes the list's focus
   // mark (the selection stays), and the selected row's value goes to the entry line.
   void MarkListItem(TParameter* P, QTreeWidgetItem* Item);
@@ -251,17 +256,25 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   // Each row's value cells (unless the build filled them before the rows joined the list)
   // and marks; the rows still unread are asked again, a few times.
   void RefreshRows(bool FillCells);
+  // The columns of Rows (row and column bits, rows ascending) whose texts changed unseen:
+  // the cells in sight repaint and the columns fit their texts.
+  void ShowChangedCells(const std::vector<std::pair<int, std::uint16_t>>& Rows);
   TUnitSystem UnitSystem() const;
+  // The device's unit service, looked up by name once per device: every row's cells ask.
   TUnitService* UnitService() const;
-  // The Value, Raw Data and Value (RAM) cells and the image of a valid row.
-  void UpdateValueCells(TParameter* P, QTreeWidgetItem* Item);
+  // The Value, Raw Data and Value (RAM) cells of a valid row; the columns whose texts
+  // changed join Changed, as bits, as each is set.
+  void UpdateValueCells(TParameter* P, QTreeWidgetItem* Item, std::uint16_t& Changed);
   void UpdateRowImage(TParameter* P, QTreeWidgetItem* Item);
   // The row's image number and the image itself (none for -1 or a missing image).
   void SetRowImage(QTreeWidgetItem* Item, int Index);
   // Scale, Offset, Min, Max and Default of a row.
-  void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item);
+  void SetupLimitCells(TParameter* P, QTreeWidgetItem* Item, TRowTexts& Texts);
+  // A new row of a folder that is not a choice, not yet in the list.
+  QTreeWidgetItem* NewFolderItem(TGenericDirParameter* Folder);
   AnsiString UPIDCell(TParameter* P) const;
-  AnsiString AttrCell(TParameter* P) const;
+  // "RW" or "R", with the levels in brackets for a developer.
+  AnsiString AttrCell(TParameter* P, bool Developer) const;
   // The checks of a typed number; false after a message (the line then holds the
   // restored value or the violated limit).
   bool EnterInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written);
@@ -301,6 +314,8 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   bool FShown = false;
   std::optional<TActionFacts> FFactsShown;
   std::uint32_t FRowsBuilt = 0;  // counts the list's rebuilds
+  mutable TServicePtr<TUnitService> FUnitService;  // UnitService's, of FUnitServiceDevice
+  mutable const TDevice* FUnitServiceDevice = nullptr;
   QAction* UPIDBrowserButton;  // the bar's entries of the buttons whose actions hide
   QAction* WizardButton;
   QAction* ValidateSeparator;

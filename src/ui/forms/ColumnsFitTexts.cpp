@@ -40,7 +40,10 @@ void WidenColumns(QTreeView* List, int First, int Last) {
 // measures the values, not the names beside them. A child of the list, it goes with it.
 class TColumnFitter : public QObject {
  public:
+  static constexpr const char* Name = "ColumnFitter";
+
   explicit TColumnFitter(QTreeView* List) : QObject(List), FList(List) {
+    setObjectName(Name);
     QAbstractItemModel* model = List->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleAll(); });
     connect(model, &QAbstractItemModel::dataChanged, this,
@@ -62,8 +65,6 @@ class TColumnFitter : public QObject {
     ScheduleAll();
   }
 
- private:
-  void ScheduleAll() { Schedule(0, std::numeric_limits<int>::max()); }
   // Columns First to Last join the ones due at the next turn.
   void Schedule(int First, int Last) {
     const bool due = FFirst <= FLast;
@@ -75,6 +76,9 @@ class TColumnFitter : public QObject {
     });
   }
 
+ private:
+  void ScheduleAll() { Schedule(0, std::numeric_limits<int>::max()); }
+
   static constexpr int NoneDue = std::numeric_limits<int>::max();
   QTreeView* const FList;
   int FFirst = NoneDue, FLast = -1;  // the columns due; none while First > Last
@@ -83,5 +87,10 @@ class TColumnFitter : public QObject {
 }  // namespace
 
 void KeepColumnsFittingTexts(QTreeView* List) { new TColumnFitter(List); }
+
+void FitChangedColumns(QTreeView* List, int First, int Last) {
+  if (auto* fitter = List->findChild<QObject*>(TColumnFitter::Name, Qt::FindDirectChildrenOnly))
+    static_cast<TColumnFitter*>(fitter)->Schedule(First, Last);
+}
 
 }  // namespace vt

@@ -11,5 +11,8 @@ namespace vt {
 // sideways when its columns need more room than it has. A column of width 0 is hidden and
 // stays so.
 void KeepColumnsFittingTexts(QTreeView* List);
+// Tells List's fitting (none without it) that cells of columns First to Last changed while
+// its model held its signals: they widen at the next turn as if the model had told.
+void FitChangedColumns(QTreeView* List, int First, int Last);
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -201,6 +202,9 @@ TEST_F(ParameterViewCells, CellsOfEachKindOfRow) {
       {"Position", F::colMin, "-20 mm"},
       {"Position", F::colMax, "20 mm"},
       {"Position", F::colScale, "0.001 mm"},
+      {"Position", F::colOffset, "0 mm"},  // the rows' scale and offset texts: each its value and unit
+      {"Mask", F::colScale, "1 "},
+      {"Mask", F::colOffset, "0 "},
       {"Position", F::colUPID, "0064h"},
       {"Position", F::colAttr, "RW"},
       {"Mask", F::colValue, "00FFh "},
@@ -338,6 +342,50 @@ TEST_F(ParameterViewCells, AnUpdatePassThatChangesNothingPaintsNothing) {
   QApplication::processEvents();
   EXPECT_GT(paints.Count, 0);
   EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "13 mm");
+}
+
+// A refresh tells the list of its changed cells at once, after setting them: the window
+// then shows what a fresh paint of it shows, and a value wider than its column widens it.
+TEST_F(ParameterViewCells, ARefreshShowsEveryChangedCellAndWidensItsColumn) {
+  Form->resize(900, 480);
+  Form->show();
+  QApplication::processEvents();
+  const auto refresh = [this] {
+    Form->RefreshListView();
+    // The fit, then the list's repaint of a widened column, each at a later turn.
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  };
+  const int valueWidth = Form->ListView->columnWidth(TParAppViewForm::colValue);
+  Commit(100, 13000);
+  Commit(101, 0x1234);
+  Commit(106, 0x43480000);  // 200.0
+  Find(104)->ClrAttrFlag(AttrValid);
+  refresh();
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "13 mm");
+  EXPECT_EQ(Cell("Offset", TParAppViewForm::colValue), "***");
+  EXPECT_EQ(Form->ListView->columnWidth(TParAppViewForm::colValue), valueWidth);
+  // What the window shows is what it last painted; grab paints it afresh.
+  const QImage shown = Form->screen()->grabWindow(Form->winId()).toImage();
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), Form->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+  Find(103)->SetStrValue("An axis whose name is far wider than its column");
+  Find(103)->CopyTempToData();
+  refresh();
+  EXPECT_GT(Form->ListView->columnWidth(TParAppViewForm::colValue), valueWidth);
+}
+
+// The view keeps its device's unit service, and asks again for another device: none here,
+// which shows the metric system.
+TEST_F(ParameterViewCells, TheUnitSystemIsTheViewDevices) {
+  Units->SetUnitSystem(usSI);
+  Form->RefreshListView();
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "0.0125 m");
+  Form->FDevice = nullptr;
+  Form->RefreshListView();
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "12.5 mm");
+  Form->FDevice = Device;
+  Form->RefreshListView();
+  EXPECT_EQ(Cell("Position", TParAppViewForm::colValue), "0.0125 m");
 }
 
 TEST_F(ParameterViewCells, TypedValuesCheckedByModeUnitWidthAndLimits) {
