@@ -390,6 +390,13 @@ void TMotWizManager::RebuildShownPages() {
   if (FPageIndex >= GetPageCount()) FPageIndex = std::max(0, GetPageCount() - 1);
 }
 
+bool TMotWizManager::LeaveOutPage(int Index) {
+  if (GetPageCount() <= 1) return false;
+  GetWizardPage(Index)->FVisible = false;
+  RebuildShownPages();
+  return true;
+}
+
 int TMotWizManager::GetPageID(int PageIndex) const {
   const TWizardPage* page = GetWizardPage(PageIndex);
   for (std::size_t id = 0; id < CompleteWizardPageList.size(); ++id)

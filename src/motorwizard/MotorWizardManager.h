@@ -117,6 +117,9 @@ class TMotWizManager {
   // The shown pages anew from the catalogue: the visible ones in the file's order, each
   // FPagePos its place among them.
   void RebuildShownPages();
+  // Leaves the shown page at Index out of the walk, the page after it taking its place;
+  // false, and nothing changed, when it is the only one.
+  bool LeaveOutPage(int Index);
   void SelectNextPage();
   void SelectPreviousPage();
   bool GetNextEnable();

@@ -70,10 +70,9 @@ constexpr std::pair<const char*, const char*> GainEdits[] = {{"P_GainEdit", "P_G
                                                             {"I_GainEdit", "I_Gain_SetA"},
                                                             {"D_FilterTimeEdit", "D_FilterTime_SetA"},
                                                             {"NoiseDeadBandEdit", "NoiseDeadBandSetA"}};
-constexpr std::initializer_list<const char*> PresetControls = {"SoftBtn", "StiffBtn", "FF_Soft_Info", "FF_Stiff_Info",
-                                                               "PIDInfoLbl"};
 constexpr std::initializer_list<const char*> NoiseFilterPanel = {
     "NoiseFilterLbl", "NoiseFilterChkBox", "NoiseDeadBandEdit", "NoiseDeadBandEditLabel", "NoiseDeadBandEditUnit"};
+constexpr const char* Gains[] = {"P_Gain", "D_Gain", "I_Gain"};
 constexpr std::initializer_list<const char*> DeadBandControls = {"NoiseDeadBandEdit", "NoiseDeadBandEditLabel",
                                                                  "NoiseDeadBandEditUnit"};
 
@@ -278,11 +277,26 @@ void TMotorWizardDialog::UpdateVisibilityPosCtrlSetup() {
   UpdateEditBox(sheet->findChild<QLineEdit*>("NoiseDeadBandEdit"), sheet->findChild<QLabel*>("NoiseDeadBandEditUnit"),
                 "NoiseDeadBandSetA");
   const bool presets = HasGainPresets(static_cast<int>(NumberOf("Actuator_Type")));
-  ShowControls(sheet, PresetControls, presets);
-  ShowControls(sheet, NoiseFilterPanel, presets);
+  // A preset is offered only with gains to set and, soft or stiff, with values of its own:
+  // without them its button would set nothing and its text show only zeros.
+  const bool gains = OffersGain("_SetA");
+  ShowControls(sheet, {"PIDSettingLbl"}, gains || OffersValue("D_FilterTime_SetA"));
+  ShowControls(sheet, {"DefaultBtn", "FF_Default_Info"}, gains);
+  const bool soft = presets && gains && OffersGain("Soft"), stiff = presets && gains && OffersGain("Stiff");
+  ShowControls(sheet, {"SoftBtn", "FF_Soft_Info"}, soft);
+  ShowControls(sheet, {"StiffBtn", "FF_Stiff_Info"}, stiff);
+  // The info tells soft from stiff.
+  ShowControls(sheet, {"PIDInfoLbl"}, soft || stiff);
+  // The noise filter shows only the dead band of the file; a drive without it disables it.
+  ShowControls(sheet, NoiseFilterPanel, presets && OffersValue("NoiseDeadBandSetA"));
   if (!presets) return;
   UpdateNoiseFilter();
   UpdateInfoView();
+}
+
+bool TMotorWizardDialog::OffersGain(const char* Set) const {
+  return std::any_of(std::begin(Gains), std::end(Gains),
+                     [this, Set](const char* Gain) { return OffersValue(AnsiString(Gain) + Set); });
 }
 
 void TMotorWizardDialog::UpdateNoiseFilter() {

@@ -469,7 +469,11 @@ void TMotorWizardDialog::UpdatePageControl() {
     Repeat_Operation = true;
   BtCancel->setEnabled(page.FCancelEn);
   if (page.UpdateVisibility) page.UpdateVisibility();
-  if (QWidget* sheet = PageControl->currentWidget()) HideEmptyControls(sheet);
+  if (QWidget* sheet = PageControl->currentWidget()) {
+    HideEmptyControls(sheet);
+    // A page the file gives nothing to set on is left out of the walk: the next one shows.
+    if (!OffersInput(sheet) && FManager.LeaveOutPage(index)) return UpdatePageControl();
+  }
   ScheduleGrowToPage();
 }
 

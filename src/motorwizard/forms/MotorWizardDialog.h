@@ -92,6 +92,8 @@ class TMotorWizardDialog final : public QDialog, public TMotorWizardView {
   bool OffersChoice(const AnsiString& Name) const;
   // The file offers a parameter or value of that name for an edit to show.
   bool OffersValue(const AnsiString& Name) const;
+  // The file offers one of the P, D and I gains with that ending ("_SetA", "Soft", "Stiff").
+  bool OffersGain(const char* Set) const;
   // The sheet's combos that offer no choice, and its edits that have no value to show,
   // hidden with their captions after the page set what it shows; before the pages are
   // filled anew they are the pages' again.

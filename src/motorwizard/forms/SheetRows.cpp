@@ -1,10 +1,18 @@
 // The rows of a motor wizard sheet's form; see SheetRows.h.
 #include "motorwizard/forms/SheetRows.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/settings/Translations.h"
@@ -25,6 +33,17 @@ QFormLayout* SheetForm(QWidget* Sheet) { return static_cast<QFormLayout*>(Sheet-
 QWidget* FieldOf(QWidget* Sheet, const char* Control) {
   QWidget* field = Sheet->findChild<QWidget*>(Control);
   return qobject_cast<QFormLayout*>(field->parentWidget()->layout()) ? field : field->parentWidget();
+}
+
+bool OffersInput(const QWidget* Sheet) {
+  const QList<QWidget*> controls = Sheet->findChildren<QWidget*>();
+  return std::any_of(controls.begin(), controls.end(), [Sheet](const QWidget* w) {
+    return w->isVisibleTo(Sheet) &&
+           (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+            qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+            qobject_cast<const QTextEdit*>(w));
+  });
 }
 
 QWidget* FieldOf(QWidget* Control) {

@@ -44,6 +44,9 @@ void ShowWithCaption(QWidget* Field, bool Visible);
 // Ties a caption, text or helper placed outside a form to the field it goes with.
 void TieToField(QWidget* Companion, QWidget* Field);
 void ShowRows(QWidget* Sheet, std::initializer_list<const char*> Controls, bool Visible);
+// The sheet shows something to set, choose or read through: an edit, a choice, a button,
+// a list or a text area, not captions and pictures alone.
+bool OffersInput(const QWidget* Sheet);
 
 // The text of a keyword in the program's language, and as a caption (followed by ":").
 QString KeyText(std::u16string_view KeyWord);

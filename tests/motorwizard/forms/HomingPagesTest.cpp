@@ -12,6 +12,7 @@
 #include "Screenshots.h"
 #include "WizardWindowFixture.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 
 using namespace vt;
 
@@ -368,8 +369,9 @@ TEST_F(HomingPagesTest, LinearModuleHomingNeedsAMode) {
 
 namespace {
 
-// A file that names none of the pages' values and parameters: every page still shows,
-// its controls empty or disabled, and nothing fails.
+// A file that names none of the pages' values and parameters: nothing fails, and the pages
+// it gives nothing to set on are left out of the walk as they are reached, the page after
+// each taking its place; the others show what they have.
 TEST_F(HomingPagesTest, PagesOfAFileWithoutTheirNamesShowAndFailNothing) {
   constexpr int pages[] = {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 20, 21, 22, 27};
   std::string list;
@@ -385,12 +387,16 @@ TEST_F(HomingPagesTest, PagesOfAFileWithoutTheirNamesShowAndFailNothing) {
                   33, 0, 5);
   ASSERT_TRUE(Init(Login(*Sim)));
   Dialog->show();
-  ASSERT_EQ(Manager->GetPageCount(), static_cast<int>(std::size(pages)));
-  for (std::size_t i = 0; i < std::size(pages); ++i) {
-    SCOPED_TRACE(pages[i]);
-    Show(static_cast<int>(i));
-    EXPECT_EQ(Manager->FPageIndex, static_cast<int>(i));
+  for (int i = 0; i < Manager->GetPageCount(); ++i) Show(i);
+  // Walked again, each page left shows something to set and stays.
+  std::string left;
+  for (int i = 0; i < Manager->GetPageCount(); ++i) {
+    Show(i);
+    EXPECT_EQ(Manager->FPageIndex, i);
+    EXPECT_TRUE(OffersInput(Dialog->PageControl->currentWidget())) << i;
+    left += std::to_string(Manager->GetPageID(i)) + " ";
   }
+  EXPECT_EQ(left, "7 8 9 13 14 20 ");
   EXPECT_FALSE(Find<QLineEdit>("MaxSpeedEdit")->isEnabled());
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }

@@ -258,6 +258,25 @@ TEST_F(MotorWizardDialogTest, GearboxPageIsSkippedWithoutItsRatioButCounted) {
   }
 }
 
+// A page the file gives nothing to set on is left out when it is reached, first or later:
+// Next goes on to the page after it, and the steps count the pages left.
+TEST_F(MotorWizardDialogTest, PageWithNothingToSetIsLeftOut) {
+  drivesim::TDriveSim sim(DriveOptions("motor"));
+  Open(sim, "/WizardPages [A [D /PageID 2 /PageInfo [A]] [D /PageID 4 /PageInfo [A]] [D /PageID 10 /PageInfo [A]]"
+            " [D /PageID 6 /PageInfo [A]]]");
+  EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsFFSetup");
+  Dialog->BtNext->click();
+  EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsHomingSettings1");
+  EXPECT_TRUE(Dialog->PageNameCaption->text().startsWith("Step 2/2: ")) << Dialog->PageNameCaption->text().toStdString();
+  Dialog->BtBack->click();
+  EXPECT_EQ(Dialog->PageControl->currentWidget()->objectName(), "tsFFSetup");
+  // The only page is kept, whatever it shows.
+  WriteDefinition("Motors_7\\motor.adf", Parameters + "/WizardPages [A [D /PageID 2 /PageInfo [A]]]", 33, 0, 5);
+  ASSERT_TRUE(Init(Manager->Device()));
+  Dialog->FormShow();
+  EXPECT_EQ(Manager->GetPageCount(), 1);
+}
+
 TEST_F(MotorWizardDialogTest, DerivedSettingsRows) {
   drivesim::TDriveSim sim(DriveOptions("motor"));
   Open(sim,

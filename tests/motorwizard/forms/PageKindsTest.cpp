@@ -53,7 +53,8 @@ std::string Boolean(const std::string& Name, int UPID) {
          Name + "']";
 }
 
-// Every wizard item these pages read; Leave: one the file lacks. A choice offers its
+// Every wizard item these pages read; Leave: those the file lacks, by name with spaces
+// between. A choice offers its
 // items only on a parameter the drive has.
 std::string Definition(int Page, const std::string& MoreValues, const std::string& Leave) {
   std::string pars;
@@ -100,7 +101,7 @@ std::string Definition(int Page, const std::string& MoreValues, const std::strin
       {"Constant_Force", Double("Constant_Force", 65239, 0.0)},
   };
   for (const auto& [name, text] : items)
-    if (name != Leave) pars += text;
+    if ((" " + Leave + " ").find(" " + name + " ") == std::string::npos) pars += text;
   return "/WizardValues [A [D /Name 'Actuator_Type' /Type 'INTEGER' /Value 0]"
          " [D /Name 'TotalMoved_Motor_Mass' /Type 'DOUBLE' /Value 0.25]" +
          MoreValues + "] /MCParameters [A" + pars + "] /WizardPages [A [D /PageID " + std::to_string(Page) +
@@ -412,6 +413,34 @@ TEST_F(PageKindsTest, PresetsOnlyForTheFamiliesThatHaveThem) {
   EXPECT_TRUE(Find<QLabel>("FF_Soft_Info")->text().startsWith("(P=")) << Find<QLabel>("FF_Soft_Info")->text().toStdString();
   EXPECT_NE(Find<QLabel>("FF_Soft_Info")->text(), Find<QLabel>("FF_Stiff_Info")->text());
   KeepScreenshot(Dialog.get(), "MotorWizard_PositionController");
+}
+
+// A preset whose gains the file lacks, and a noise filter without its dead band, are left
+// out: their buttons would set nothing, their texts show only zeros, the filter's caption
+// stand with nothing after it.
+TEST_F(PageKindsTest, ControllerPageLeavesOutWhatTheFileLacks) {
+  Open(5, " [D /Name 'P_GainStiff' /Type 'DOUBLE' /Value 2.0]", "NoiseDeadBandSetA");
+  EXPECT_TRUE(Shown("DefaultBtn"));
+  EXPECT_EQ(Find<QLabel>("FF_Default_Info")->text(), "(P=1, D=1, I=1)");
+  EXPECT_TRUE(Shown("StiffBtn"));
+  EXPECT_TRUE(Shown("PIDInfoLbl"));
+  EXPECT_FALSE(Shown("SoftBtn"));
+  EXPECT_FALSE(Shown("FF_Soft_Info"));
+  EXPECT_FALSE(Shown("NoiseFilterLbl"));
+  EXPECT_FALSE(Shown("NoiseFilterChkBox"));
+  Dialog.reset();
+  Sim.reset();
+  Open(5, " [D /Name 'P_GainSoft' /Type 'DOUBLE' /Value 0.5] [D /Name 'P_GainStiff' /Type 'DOUBLE' /Value 2.0]",
+       "P_Gain_SetA D_Gain_SetA I_Gain_SetA");
+  for (const char* name : {"PIDSettingLbl", "DefaultBtn", "SoftBtn", "StiffBtn", "FF_Stiff_Info", "PIDInfoLbl"})
+    EXPECT_FALSE(Shown(name)) << name;
+  EXPECT_TRUE(Shown("NoiseFilterChkBox"));
+  Dialog.reset();
+  Sim.reset();
+  // Gains without soft or stiff values: only the default, without the info that tells them apart.
+  Open(5);
+  for (const char* name : {"SoftBtn", "StiffBtn", "PIDInfoLbl"}) EXPECT_FALSE(Shown(name)) << name;
+  EXPECT_TRUE(Shown("DefaultBtn"));
 }
 
 TEST_F(PageKindsTest, NoiseFilterDeadBandAndItsWarning) {

@@ -5,7 +5,7 @@
 // tool bars open, with each of its tabs and each page of a wizard, the project's export
 // and open dialogs, and the configuration page of a developer; and each page of the motor
 // wizard on each bundled actuator file. Each is kept as a screenshot (Tour_<name>.png)
-// and no text of it may be cut.
+// and no text of it may be cut, nor a page or tab show nothing to set.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -42,6 +42,7 @@
 #include "devices/EntryTree.h"
 #include "motorwizard/MotorWizardManager.h"
 #include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/SheetRows.h"
 #include "motorwizard/forms/WizardDialogs.h"
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "oscilloscope/forms/OsciItemsView.h"
@@ -195,8 +196,25 @@ std::string BlankEdit(QWidget* Window) {
   return "";
 }
 
+// The shown page of a wizard offers something to set: a page of captions alone, or of
+// nothing, looks unfinished.
+std::string EmptyWizardPage(QWidget* Window) {
+  const auto* pages = Window->findChild<QStackedWidget*>("PageControl");
+  const QWidget* page = pages ? pages->currentWidget() : nullptr;
+  return page && !OffersInput(page) ? page->objectName().toStdString() + " shows nothing to set" : "";
+}
+
+// The shown tab of a window's tab pages offers something to set or read.
+std::string EmptyTab(QWidget* Window) {
+  const auto* tabs = Window->findChild<QTabWidget*>();
+  const QWidget* page = tabs && tabs->isVisible() ? tabs->currentWidget() : nullptr;
+  if (!page || OffersInput(page)) return "";
+  return "its tab " + tabs->tabText(tabs->currentIndex()).remove('&').toStdString() + " shows nothing";
+}
+
 std::string WizardPageFault(QWidget* Window) {
-  for (const TLook& look : {TLook(EmptyChoiceOrNeedlessScroll), TLook(BlankEdit), TLook(WizardPageScrolls)})
+  for (const TLook& look :
+       {TLook(EmptyChoiceOrNeedlessScroll), TLook(BlankEdit), TLook(WizardPageScrolls), TLook(EmptyWizardPage)})
     if (std::string fault = look(Window); !fault.empty()) return fault;
   return "";
 }
@@ -496,7 +514,8 @@ int Tour(const TStops& Make) {
   const auto look = [&](QWidget* Window, const std::string& Name) {
     std::vector<std::string> faults = Screenshot(Window, ("Tour_" + FileName(Name) + ".png").c_str());
     KeepScrolledContents(Window, "Tour_" + FileName(Name));
-    if (const std::string line = stops[next].Fault(Window); !line.empty()) faults.push_back(line);
+    for (const TLook& fault : {stops[next].Fault, TLook(EmptyTab)})
+      if (const std::string line = fault(Window); !line.empty()) faults.push_back(line);
     for (const std::string& line : faults) {
       std::fprintf(stderr, "%s: %s\n", Name.c_str(), line.c_str());
       ++cuts;
