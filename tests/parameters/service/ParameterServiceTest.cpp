@@ -58,7 +58,7 @@ TEST_F(ParameterService, AFailedModuleKeepsNoneOfItsParts) {
            " /UnitName 'u' /SICaption 'u' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'u' /MetricOffset 0.0 "
            "/MetricScale 1.0 /ImperialCaption 'u' /ImperialOffset 0.0 /ImperialScale 1.0]] ";
   };
-  const auto flags = [](const char* Name) { return std::string("/VisibilityFlags [A [D /Type 'B' /Name '") + Name + "']]"; };
+  const auto flags = [](const std::string& Name) { return "/VisibilityFlags [A [D /Type 'B' /Name '" + Name + "']]"; };
   Load({Record("Directory", 1, 1, "Kept")}, units(7) + flags("Kept"));
   const int unitCount = Units->GetNumberOfUnits(), flagCount = Service->VisibilityController().GetCount();
   Load({Record("Directory", 10, 1, "F"), Record("Value", 11, 3, "Deep", {{"Value", "0"}})}, units(8) + flags("Taken"),
