@@ -34,7 +34,7 @@ void TMotWizManager::Finish() {
 int TMotWizManager::FinishPercent() const { return FFinish ? FFinish->Percent() : 0; }
 
 void TWizardFinish::Start() {
-  FWritten = false;
+  FWritten = FSent = false;
   if (Refused()) return;
   TStatusService* status = FManager.FStatusService;
   if (!status || !status->GetRunning()) return StartWrite();
@@ -56,7 +56,8 @@ void TWizardFinish::Start() {
 
 int TWizardFinish::Percent() const {
   const TParameterService* service = FManager.FParameterService;
-  if (!FWritten || !FManager.FFinishFlag || !service || service->WorkList().empty()) return 0;
+  if (!FWritten || !FManager.FFinishFlag || !service) return 0;
+  if (FSent || service->WorkList().empty()) return 100;
   const std::size_t all = service->WorkList().size();
   return static_cast<int>(std::min(service->WorkIndex(), all) * 100 / all);
 }
@@ -82,7 +83,9 @@ void TWizardFinish::StartWrite() {
   FParameterClient->OnExecute = [this](TServiceClient*) { WriteExecute(); };
   FParameterClient->OnNotify = [this](void*) {
     // The transaction has ended: the client's next turn ends the write.
-    if (FParameterClient->Provider()->Status() == psWaitClient) FParameterClient->Continue();
+    if (FParameterClient->Provider()->Status() != psWaitClient) return;
+    FSent = true;
+    FParameterClient->Continue();
   };
   FParameterClient->OnProviderGone = [this](TServiceClient*) { ProviderGone(); };
   FParameterClient->Connect(&service->Provider());

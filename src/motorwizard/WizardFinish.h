@@ -29,7 +29,8 @@ class TWizardFinish {
 
   void Start();
   // How much of the write is done, 0 to 100: the drive's stop counts for nothing, the
-  // transaction by the parameters it has sent.
+  // transaction by the parameters it has sent; a transaction that ended counts whole, though
+  // the service has cleared its list before the write ends.
   int Percent() const;
 
  private:
@@ -54,7 +55,8 @@ class TWizardFinish {
   // A client is not freed inside its own call: the one before waits here.
   std::unique_ptr<TServiceClient> FRetired;
   TTickTimer FStopDeadline;
-  bool FWritten = false;
+  bool FWritten = false;  // the transaction was asked for
+  bool FSent = false;     // and has ended
 };
 
 }  // namespace vt

@@ -53,6 +53,17 @@ std::int32_t IPv4FromText(const AnsiString& Text) {
 
 AnsiString StrVar(const TDevice& Device, std::u16string_view Name) { return WideToAnsi(Device.GetStrVar(Name)); }
 
+// The setting Name's whole number Text as Int; refused, naming both, when it is none or Int
+// cannot hold it.
+template <class Int>
+Int SettingNumber(const AnsiString& Name, const AnsiString& Text) {
+  try {
+    return CheckedInt<Int>(StrToInt64(Text), AnsiToWide(Name));
+  } catch (const std::exception&) {
+    throw EConvertError(Name + ": value '" + Text + "' is not valid.");
+  }
+}
+
 }  // namespace
 
 void SetOpenDeviceHandler(TOpenDeviceHandler Handler) { OpenDeviceHandler() = std::move(Handler); }
@@ -84,10 +95,18 @@ void TDeviceScriptObject::CreateDevice(TContextInterface* Ci, bool NoMsg) {
   try {
     const AnsiString profile = PopString(Ci);
     FDevice = Manager().CreateDevice(PopString(Ci), profile);
-    ApplyPairs(Ci);
-    SetPortBaudRate();
-    FDevice->DevicePort = DeviceScriptPort;
-    FDevice->CreateServices();
+    // A setting refused takes the device back: none is left half made.
+    try {
+      ApplyPairs(Ci);
+      SetPortBaudRate();
+      FDevice->DevicePort = DeviceScriptPort;
+      FDevice->CreateServices();
+    } catch (...) {
+      TDevice* device = std::exchange(FDevice, nullptr);
+      device->FreeServices();
+      Manager().DestroyDevice(device);
+      throw;
+    }
     auto done = Completion();
     FDevice->StartUpServices([done](TDevice*) { done(kWaitDone); });
     Waiter().WaitAndGoOn(Ci, kNoTimeout);
@@ -109,7 +128,7 @@ void TDeviceScriptObject::ApplyPairs(TContextInterface* Ci) {
 
 void TDeviceScriptObject::ApplyPair(const AnsiString& Name, const AnsiString& Value) {
   if (Name == "DeviceMACID") {
-    FDevice->DeviceMACID = CheckedInt<std::int32_t>(StrToInt64(Value), u"DeviceMACID");
+    FDevice->DeviceMACID = SettingNumber<std::int32_t>(Name, Value);
   } else if (Name == "IPAddress") {
     FDevice->DeviceIP = IPv4FromText(Value);
   } else if (Name == "IPv6Address") {
@@ -123,7 +142,7 @@ void TDeviceScriptObject::ApplyPair(const AnsiString& Name, const AnsiString& Va
 void TDeviceScriptObject::SetPortBaudRate() const {
   const AnsiString rate = StrVar(*FDevice, u"BaudRate");
   if (rate.empty()) return;
-  Server().SetPortBaudRate(StrVar(*FDevice, u"PortName"), CheckedInt<std::uint32_t>(StrToInt64(rate), u"BaudRate"));
+  Server().SetPortBaudRate(StrVar(*FDevice, u"PortName"), SettingNumber<std::uint32_t>("BaudRate", rate));
 }
 
 void TDeviceScriptObject::DestroyDevice(TContextInterface* Ci) {

@@ -2,9 +2,11 @@
 // file, the change rules, the display factor, the final write and the module file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
@@ -293,10 +295,18 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
     bool finished = false;
     Manager->OnFinished = [&] { finished = true; };
     Manager->Finish();
-    ASSERT_TRUE(StepUntil([&] { return finished; }));
+    std::vector<int> progress;  // at each step while the write runs
+    ASSERT_TRUE(StepUntil([&] {
+      if (Manager->FFinishFlag) progress.push_back(Manager->FinishPercent());
+      return finished;
+    }));
     EXPECT_FALSE(Manager->FFinishFlag);
     EXPECT_TRUE(Manager->FinishFailures.empty());
     EXPECT_FALSE(status->GetRunning());
+    // The progress never falls back, and is whole once the transaction has ended.
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
     const auto values = DriveValues(sim);
     const auto stored = [&](std::uint16_t UPID) { return values.at(UPID).first; };
     EXPECT_EQ(stored(6253), Bytes(1, 2));

@@ -59,8 +59,6 @@ TEST_F(DeviceScriptTest, RefusalsAreErrorsScriptsCatch) {
        "'TDevice.GetService: service with name @'NoService@' not found'"},
       {"'f.vxc2' " + Caught("D.SaveConfiguration") + Caught("D.OpenDevice") + Caught("D.GetLastBaudrate"),
        "'f.vxc2' 'Device not assigned' 'Device not assigned' 'Device not assigned'"},
-      {Caught("'DeviceMACID' '4294967296' 1 'MAC' 'VorlixOnline' D.CreateDevice"),
-       "'DeviceMACID: value out of range.'"},
       {Caught("99 D.GetDeviceNames"), "'TDeviceManager.GetDeviceAtIndex: index out of bounds'"},
       {Caught("99 D.GetPortNames"), "'List index out of bounds (99)'"},
       {"'TAKEN' D.AssignDevice " + Caught("D.DestroyDevice"), "'TDevice.ShutDownServices: device not ready'"},
@@ -71,6 +69,29 @@ TEST_F(DeviceScriptTest, RefusalsAreErrorsScriptsCatch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(Run("/D Create:Device def " + c.script), c.result);
+  }
+}
+
+// A setting refused leaves no device, and the port keeps its rate; the error names the setting
+// and its value.
+TEST_F(DeviceScriptTest, ARefusedSettingLeavesNoDevice) {
+  Sim = std::make_unique<drivesim::TDriveSim>(std::vector<std::string>{"--pty"});
+  const std::string pty = PtyLink(*Sim).Port;
+  const std::uint32_t rate = dynamic_cast<TRsDriver*>(Server->GetPortDriver(pty))->BaudRate();
+  const struct {
+    std::string Name, Value;
+  } refused[] = {
+      {"DeviceMACID", "4294967296"}, {"DeviceMACID", "-2147483649"}, {"DeviceMACID", "many"},
+      {"BaudRate", "-1"},            {"BaudRate", "4294967296"},     {"BaudRate", "fast"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.Name + " " + r.Value);
+    EXPECT_EQ(Run("/D Create:Device def " + Caught("'PortName' '" + pty + "' '" + r.Name + "' '" + r.Value +
+                                                   "' 2 'HALF' 'VorlixOnline' D.CreateDevice") +
+                  Caught("'DeviceName' D.GetDeviceVar") + "'HALF' D.DeviceExists"),
+              "'" + r.Name + ": value @'" + r.Value + "@' is not valid.' 'Device not assigned' #0");
+    EXPECT_EQ(DeviceManager()->GetDeviceCount(), 0);
+    EXPECT_EQ(dynamic_cast<TRsDriver*>(Server->GetPortDriver(pty))->BaudRate(), rate);
   }
 }
 

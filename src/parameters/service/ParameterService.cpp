@@ -127,18 +127,30 @@ void TParameterService::ShutDown(bool& Wait) {
 // ---- Building the tree ----
 
 void TParameterService::LoadTree(const AnsiString& Name, const TSLNamedCollection& Data) {
-  FTreeList.push_back(Name);
   try {
-    LoadUnits(Data);
-    FVisibilityController.LoadFlags(Data);
-    LoadParameters(Data);
+    LoadWhole(Name, Data);
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.Message()));
   }
 }
 
-void TParameterService::LoadUnits(const TSLNamedCollection& Data) {
-  if (auto* units = FOwner->Sibling<TUnitService>("UnitService")) units->Init(Data);
+// A failure takes back the tree's name and the units and flags read before it (the
+// parameters take back their own). The nodes name their tree by its place in the list.
+void TParameterService::LoadWhole(const AnsiString& Name, const TSLNamedCollection& Data) {
+  FTreeList.push_back(Name);
+  auto* units = FOwner->Sibling<TUnitService>("UnitService");
+  std::vector<std::int32_t> addedUnits;
+  std::vector<WideString> addedFlags;
+  try {
+    if (units) addedUnits = units->Init(Data);
+    addedFlags = FVisibilityController.LoadFlags(Data);
+    LoadParameters(Data);
+  } catch (...) {
+    FVisibilityController.RemoveFlags(addedFlags);
+    if (units) units->Remove(addedUnits);
+    FTreeList.pop_back();
+    throw;
+  }
 }
 
 void TParameterService::LoadParameters(const TSLNamedCollection& Data) {

@@ -103,8 +103,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // ---- Building the tree ----
   // One module tree: its name joins the tree list, its "Units" go to the unit service,
   // its "VisibilityFlags" to the controller, then its parameters. A failure is shown in
-  // a message box and ends this module's load; none of its nodes stays (units and flags
-  // read before a failing parameter record do).
+  // a message box and ends this module's load: none of its units, flags or nodes stays, nor
+  // its name in the tree list.
   void LoadTree(const AnsiString& Name, const TSLNamedCollection& Data);
   // The records of "ParameterArray" in order, each one below the last node of the level
   // above it, so a record may be at most one level deeper than the one before. A record
@@ -112,7 +112,7 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // A node joins the indexes only once built and placed; a failing record takes every
   // node of this load back out of the tree and the indexes.
   void LoadParameters(const TSLNamedCollection& Data);
-  void LoadUnits(const TSLNamedCollection& Data);
+  void LoadWhole(const AnsiString& Name, const TSLNamedCollection& Data);
   // Every module of the module service, in its order, below the root; then the nodes
   // learn whether the device is online, and the script queue runs with Done as its end.
   void RebuildParameterTree(std::function<void()> Done);

@@ -6,8 +6,8 @@
 
 namespace vt {
 
-void TDeviceUnitList::Init(const TSLNamedCollection& Dict) {
-  if (!Dict.NameExists(u"Units")) return;
+std::vector<std::int32_t> TDeviceUnitList::Init(const TSLNamedCollection& Dict) {
+  if (!Dict.NameExists(u"Units")) return {};
   const TSLArray* units = CheckedCast<TSLArray>(Dict.GetObjWithName(u"Units"));
   // Read aside: a malformed record adds none of this description's units.
   std::map<std::int32_t, TDeviceUnit> added;
@@ -16,7 +16,14 @@ void TDeviceUnitList::Init(const TSLNamedCollection& Dict) {
     const auto uuid = CheckedIntWithName<std::int32_t>(*record, u"UUID");
     if (!FUnitsList.contains(uuid) && !added.contains(uuid)) added.emplace(uuid, TDeviceUnit(record));
   }
+  std::vector<std::int32_t> uuids;
+  for (const auto& entry : added) uuids.push_back(entry.first);
   FUnitsList.merge(added);
+  return uuids;
+}
+
+void TDeviceUnitList::Remove(const std::vector<std::int32_t>& UUIDs) {
+  for (const std::int32_t uuid : UUIDs) FUnitsList.erase(uuid);
 }
 
 const TDeviceUnit& TDeviceUnitList::GetUnitWithUUID(std::int32_t UUID) const {

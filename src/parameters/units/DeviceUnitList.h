@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "parameters/units/DeviceUnit.h"
 #include "parameters/units/UnitSystems.h"
@@ -17,8 +18,11 @@ class TDeviceUnitList {
  public:
   // Adds the units of one module description's "Units" array (nothing without the key).
   // A UUID already known keeps its unit: the first module naming it wins. A malformed
-  // record raises the record's error and adds none of the description's units.
-  void Init(const TSLNamedCollection& Dict);
+  // record raises the record's error and adds none of the description's units. Returns the
+  // UUIDs added.
+  std::vector<std::int32_t> Init(const TSLNamedCollection& Dict);
+  // Takes back units an Init added.
+  void Remove(const std::vector<std::int32_t>& UUIDs);
   int GetNumberOfUnits() const { return static_cast<int>(FUnitsList.size()); }
   // The unit with that UUID; the neutral unit when the device has none, so that a
   // parameter naming an unknown unit still converts (scale 1, offset 0, no caption).
@@ -32,7 +36,7 @@ class TDeviceUnitList {
   void SetUnitSystemfromInt(std::uint16_t Code);
 
  private:
-  std::map<std::int32_t, TDeviceUnit> FUnitsList;  // by UUID; only grows
+  std::map<std::int32_t, TDeviceUnit> FUnitsList;  // by UUID
   TUnitSystem FUnitSystem = usMetric;
 };
 

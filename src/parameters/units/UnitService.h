@@ -31,8 +31,10 @@ class TUnitService : public TDeviceService {
   void ShutDown(bool& Wait) override;
   void Kill() override { SetServiceStatus(dsStopped); }
 
-  // The units of one module description; the first module naming a UUID wins.
-  void Init(const TSLNamedCollection& Dict) { FUnitsList.Init(Dict); }
+  // The units of one module description; the first module naming a UUID wins. Returns the
+  // UUIDs added, which Remove takes back.
+  std::vector<std::int32_t> Init(const TSLNamedCollection& Dict) { return FUnitsList.Init(Dict); }
+  void Remove(const std::vector<std::int32_t>& UUIDs) { FUnitsList.Remove(UUIDs); }
   int GetNumberOfUnits() const { return FUnitsList.GetNumberOfUnits(); }
   // The neutral unit (scale 1, offset 0, no caption) for a UUID the device has none of.
   const TDeviceUnit& GetUnitWithUUID(std::int32_t UUID) const { return FUnitsList.GetUnitWithUUID(UUID); }

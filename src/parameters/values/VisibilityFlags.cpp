@@ -105,8 +105,25 @@ WideString TVisibilityController::GetNameOfFlag(const TVisibilityFlag* AFlag) co
   return {};
 }
 
-void TVisibilityController::LoadFlags(const TSLNamedCollection& InitDict) {
-  if (!InitDict.NameExists(u"VisibilityFlags")) return;
+std::vector<WideString> TVisibilityController::LoadFlags(const TSLNamedCollection& InitDict) {
+  std::vector<WideString> created;
+  if (!InitDict.NameExists(u"VisibilityFlags")) return created;
+  try {
+    ReadFlags(InitDict, created);
+  } catch (...) {
+    RemoveFlags(created);
+    throw;
+  }
+  return created;
+}
+
+void TVisibilityController::RemoveFlags(const std::vector<WideString>& Names) {
+  if (Names.empty()) return;
+  for (const WideString& name : Names) FlagList.erase(name);
+  SetupCalcOrder();
+}
+
+void TVisibilityController::ReadFlags(const TSLNamedCollection& InitDict, std::vector<WideString>& Created) {
   const TSLArray* records = CheckedCast<TSLArray>(InitDict.GetObjWithName(u"VisibilityFlags"));
   const auto record = [records](int i) { return CheckedCast<TSLNamedCollection>(records->GetObjAtIndex(i)); };
   // Every flag first, so that an equation may name flags of later records.
@@ -116,6 +133,7 @@ void TVisibilityController::LoadFlags(const TSLNamedCollection& InitDict) {
     const char16_t kind = type.empty() ? u'\0' : type[0];
     if (kind == u'B' || kind == u'C') {
       CreateFlag(name);
+      Created.push_back(name);
     } else if (kind == u'I') {
       GetFlag(name);
     } else {

@@ -99,8 +99,10 @@ class TVisibilityController {
   // Reads the "VisibilityFlags" array of a tree description (nothing without the key):
   // creates its flags ("B" basic, "C" computed, "I" one that must exist already; only
   // the type's first character counts), codes the equations, then orders every flag.
-  // A failure leaves the flags created so far.
-  void LoadFlags(const TSLNamedCollection& InitDict);
+  // A failure takes back the flags it created. Returns the names of the flags created.
+  std::vector<WideString> LoadFlags(const TSLNamedCollection& InitDict);
+  // Takes back flags a load created, and orders the rest again.
+  void RemoveFlags(const std::vector<WideString>& Names);
   // Gives every flag its evaluation step; a flag that depends on itself raises
   // "TVisibilityController.SetupCalcOrder: circular references".
   void SetupCalcOrder();
@@ -113,6 +115,9 @@ class TVisibilityController {
   bool CompareSnapshot() const;
 
  private:
+  // LoadFlags' work, the names of the flags created kept in Created as it goes.
+  void ReadFlags(const TSLNamedCollection& InitDict, std::vector<WideString>& Created);
+
   std::map<WideString, std::unique_ptr<TVisibilityFlag>, TWideTextLess> FlagList;  // in name order
   TBitStack BitStack;
   std::uint8_t LastCalcStep = 0;

@@ -39,7 +39,7 @@ TEST_F(ParameterService, LevelRule) {
   EXPECT_EQ(Service->TreeRoot()->LastChild(), Find(30));
   EXPECT_EQ(Find(4)->Next(), Find(30));
   EXPECT_EQ(Find(30)->Parent(), Service->TreeRoot());
-  EXPECT_EQ(Service->TreeList(), (std::vector<AnsiString>{"Tree", "Second", "Third", "Fourth", "Fifth"}));
+  EXPECT_EQ(Service->TreeList(), (std::vector<AnsiString>{"Tree", "Fifth"}));
   EXPECT_EQ(Find(30)->GetTree(), "Fifth");
   // The nodes after a failed module know their positions.
   EXPECT_EQ(Find(30)->GetUPID(), 30);
@@ -48,6 +48,34 @@ TEST_F(ParameterService, LevelRule) {
   Load({Record("Directory", 10, 1, "Again")}, "", "Sixth");
   EXPECT_EQ(Find(10)->Caption(), "Again");
   EXPECT_EQ(Service->FindParameterWithDeviceUPID(10), Find(10));
+}
+
+// A module whose parameter record fails takes back its units, flags and name with its
+// nodes: a later module can bring the same again.
+TEST_F(ParameterService, AFailedModuleKeepsNoneOfItsParts) {
+  const auto units = [](int UUID) {
+    return "/Units [A [D /UUID " + std::to_string(UUID) +
+           " /UnitName 'u' /SICaption 'u' /SIOffset 0.0 /SIScale 1.0 /MetricCaption 'u' /MetricOffset 0.0 "
+           "/MetricScale 1.0 /ImperialCaption 'u' /ImperialOffset 0.0 /ImperialScale 1.0]] ";
+  };
+  const auto flags = [](const std::string& Name) { return "/VisibilityFlags [A [D /Type 'B' /Name '" + Name + "']]"; };
+  Load({Record("Directory", 1, 1, "Kept")}, units(7) + flags("Kept"));
+  const int unitCount = Units->GetNumberOfUnits(), flagCount = Service->VisibilityController().GetCount();
+  Load({Record("Directory", 10, 1, "F"), Record("Value", 11, 3, "Deep", {{"Value", "0"}})}, units(8) + flags("Taken"),
+       "Failed");
+  EXPECT_EQ(Shown, std::vector<std::string>{"TParameterService.LoadTree: can't insert parameter 'Deep' at level 3"});
+  EXPECT_EQ(Units->GetNumberOfUnits(), unitCount);
+  EXPECT_EQ(Service->VisibilityController().GetCount(), flagCount);
+  EXPECT_EQ(Service->TreeList(), std::vector<AnsiString>{"Tree"});
+  EXPECT_EQ(Find(10), nullptr);
+  // The same again, whole: nothing of the failed load stands in its way.
+  Shown.clear();
+  Load({Record("Directory", 10, 1, "F")}, units(8) + flags("Taken"), "Again");
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
+  EXPECT_EQ(Units->GetNumberOfUnits(), unitCount + 1);
+  EXPECT_EQ(Service->VisibilityController().GetCount(), flagCount + 1);
+  EXPECT_EQ(Service->TreeList(), (std::vector<AnsiString>{"Tree", "Again"}));
+  EXPECT_EQ(Find(10)->GetTree(), "Again");
 }
 
 // A record missing a key of its own class fails after the common part: that node and the

@@ -108,6 +108,7 @@ TEST_F(VisibilityFlagsTest, BadDescriptionsAndEquations) {
     TVisibilityController controller;
     if (c.atLoad) {
       EXPECT_THROW_MSG(controller.LoadFlags(Dict(Flags(c.records))), c.message);
+      EXPECT_EQ(controller.GetCount(), 0);  // a refused description keeps none of its flags
     } else {
       controller.LoadFlags(Dict(Flags(c.records)));
       EXPECT_THROW_MSG(controller.ExecuteCalculation(), c.message);

@@ -67,8 +67,10 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
   std::size_t row = 0, shownBefore = 0;
   WideString storedBefore;
   const auto device = [name] { return DeviceManager()->GetDevice(name); };
-  // The row's outcome, then the next row.
+  // The row's outcome, then the next row. A device whose caption changed is chosen in the
+  // tree again once the selector follows the caption: the actions are judged after that.
   const auto checkRow = [&] {
+    if (TheCommander()->CurrentDevice() != device()) return;
     const TSwitchRow& r = Rows[row];
     const WideString user = r.StoredUser ? Utf8ToWide(r.StoredUser) : storedBefore;
     if (device()->GetStrVar(u"UserName") != user || device()->GetStrVar(u"Password") != Utf8ToWide(r.StoredPassword))
@@ -83,20 +85,16 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
 
   run.Drive([&] {
     switch (run.Step) {
-      case 1: {  // the row's switch asked for, the device chosen as a user does
+      case 1: {  // the row's switch asked for, the renamed device chosen as a user does
         if (!run.Ready("Box1") || !TheCommander()) return;
         if (row == Rows.size()) run.Finish(0);
+        if (device()->Caption() != "Renamed") DeviceManager()->SetDeviceCaption(name, "Renamed");
+        // The selector lists the new caption once the window has followed the rename.
+        if (!ChooseDevice(name)) return;
         TTreeAppForm* commander = TheCommander();
-        const int index = commander->DeviceCbo->findText(QString::fromStdString(device()->GetModelCaption()));
-        if (commander->CurrentDevice() != device()) {
-          commander->DeviceCbo->setCurrentIndex(index);
-          emit commander->DeviceCbo->activated(index);
-          return;
-        }
         commander->ActionListUpdate();
         QAction* action = commander->Action("SwitchUser");
         if (!action->isVisible() || !action->isEnabled()) run.Finish(10);
-        DeviceManager()->SetDeviceCaption(name, "Renamed");
         storedBefore = device()->GetStrVar(u"UserName");
         QTimer::singleShot(0, action, &QAction::trigger);
         ++run.Step;
