@@ -867,11 +867,10 @@ void TControlPanelForm::UpdateScrollBars() {
 std::array<int, 12> TControlPanelForm::PlacingInputs() const {
   const QWidget *io = IOPanels->IOForcePnl, *safety = IOPanels->SafetyPnl;
   const QSize box = MainScrollBox->viewport()->size();
-  return {box.width(),          box.height(),           PanelLeft->width(),
-          PanelMiddle->width(), PanelRight->width(),    PanelTop->height(),
-          PanelBottomTitle->height(), safety->height(), io->height(),
-          (io->isHidden() ? 1 : 0) | (safety->isHidden() ? 2 : 0), CPanel->width(),
-          CPanel->height()};
+  const int hidden = (io->isHidden() ? 1 : 0) | (safety->isHidden() ? 2 : 0);
+  return {box.width(),       box.height(),       PanelLeft->width(),       PanelMiddle->width(),
+          PanelRight->width(), PanelTop->height(), PanelBottomTitle->height(), safety->height(),
+          io->height(),      hidden,             CPanel->width(),          CPanel->height()};
 }
 
 int TControlPanelForm::BottomPanelsWidth() const {
