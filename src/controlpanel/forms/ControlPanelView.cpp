@@ -13,6 +13,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/forms/DashboardPage.h"
@@ -122,7 +123,11 @@ void ShowPropertyInspector() {
   if (TPropertyInspector* inspector = PropertyInspector()) inspector->show();
 }
 
-void SetBit(QLabel* Label, std::int32_t Word, int Bit) { Label->setText((Word >> Bit & 1) ? "1" : "0"); }
+// The two texts made once: the live page sets 48 of them on every pass.
+void SetBit(QLabel* Label, std::int32_t Word, int Bit) {
+  static const QString One = QStringLiteral("1"), Zero = QStringLiteral("0");
+  Label->setText((Word >> Bit & 1) ? One : Zero);
+}
 
 }  // namespace
 
@@ -558,8 +563,8 @@ void TControlPanelForm::UpdateView() {
   }
   SetStatusText();
   // The IO and safety panels come and go with the drive: the bottom band and the
-  // ranges follow.
-  UpdateScrollBars();
+  // ranges follow. A pass that moved nothing places nothing.
+  if (PlacingInputs() != FPlacedFor || FScale != FPlacedScale) UpdateScrollBars();
   CPanel->show();
 }
 
@@ -614,14 +619,20 @@ void TControlPanelForm::ShowControlWordRows(bool W) {
     CtrlLineLeft[i]->setVisible(copyUsed);
     CtrlLineRight[i]->setVisible(forceUsed);
     SetBit(CtrlFlag[i], s->FActCtrlWord, i);
-    if (!safety.empty() && caption.find(safetyCaption) != AnsiString::npos) {
-      const QColor colour = (s->FActCtrlWord >> i & 1) ? Qt::black : Qt::red;
-      SetTextColour(CtrlFlag[i], colour);
-      SetTextColour(CtrlFlagCaption[i], colour);
-    }
+    if (!safety.empty() && caption.find(safetyCaption) != AnsiString::npos)
+      ShowSafetyBitColour(i, s->FActCtrlWord >> i & 1);
     SetBit(StatFlag[i], s->FActStatWord, i);
     SetBit(WarnFlag[i], s->FWarnCodeValue, i);
   }
+}
+
+// A palette look-up costs more than the rest of the row: the colour shown is kept.
+void TControlPanelForm::ShowSafetyBitColour(int Bit, bool Set) {
+  const std::int8_t shown = Set ? 1 : 2;
+  if (std::exchange(FBitColourShown[static_cast<std::size_t>(Bit)], shown) == shown) return;
+  const QColor colour = Set ? Qt::black : Qt::red;
+  SetTextColour(CtrlFlag[Bit], colour);
+  SetTextColour(CtrlFlagCaption[Bit], colour);
 }
 
 void TControlPanelForm::ShowErrorAndWarnings(std::int32_t MainState) {
@@ -849,6 +860,17 @@ void TControlPanelForm::UpdateScrollBars() {
   const int bottom = BottomPanelsWidth() + MotionCmdPanel->DesignWidth(s);
   CPanel->resize(std::max(width, bottom), std::max(height, box.height()));
   PlaceColumns();
+  FPlacedFor = PlacingInputs();
+  FPlacedScale = s;
+}
+
+std::array<int, 12> TControlPanelForm::PlacingInputs() const {
+  const QWidget *io = IOPanels->IOForcePnl, *safety = IOPanels->SafetyPnl;
+  const QSize box = MainScrollBox->viewport()->size();
+  const int hidden = (io->isHidden() ? 1 : 0) | (safety->isHidden() ? 2 : 0);
+  return {box.width(),       box.height(),       PanelLeft->width(),       PanelMiddle->width(),
+          PanelRight->width(), PanelTop->height(), PanelBottomTitle->height(), safety->height(),
+          io->height(),      hidden,             CPanel->width(),          CPanel->height()};
 }
 
 int TControlPanelForm::BottomPanelsWidth() const {

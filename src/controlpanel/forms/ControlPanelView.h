@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -208,6 +209,11 @@ class TControlPanelForm : public QWidget {
   // Folds a column to its narrow width or unfolds it, as its size button then shows.
   void Fold(QPushButton* Button, QWidget* APanel, const TColumnFold& How, bool Folded);
   void FitControlColumn();
+  // What the page's placing depends on, besides the scale: the box, the columns and the
+  // bottom band's panels as they are now.
+  std::array<int, 12> PlacingInputs() const;
+  // The colour of control word row Bit's value and caption, set only when it changes.
+  void ShowSafetyBitColour(int Bit, bool Set);
 
   TServicePtr<TControlPanelService> FControlPanelService;
   TDevice* FDevice = nullptr;
@@ -218,6 +224,13 @@ class TControlPanelForm : public QWidget {
   std::unique_ptr<TDesignLayout> FLayout;
   // The user folded or unfolded the control column: it no longer follows the page's width.
   bool FLeftFoldChosen = false;
+  // The inputs and scale the page was last placed for: an update that changes neither
+  // leaves the placing alone.
+  std::array<int, 12> FPlacedFor{};
+  double FPlacedScale = 0;
+  // Per control word row: the colour its value and caption show (0 none set, 1 black,
+  // 2 red).
+  std::array<std::int8_t, Bits> FBitColourShown{};
 };
 
 }  // namespace vt

@@ -303,11 +303,13 @@ void TDashboardPage::UpdateView() {
   TControlPanelService* service = FService();
   TServiceClient* client = FClient();
   if (!service) return;
-  UpdateHeader(service);
+  // The header is read afresh each time the page is shown: a hidden page spends nothing
+  // on it.
   if (!isVisible()) {
     if (client) client->IsDashBoardVisible = false;
     return;
   }
+  UpdateHeader(service);
   if (client) client->IsDashBoardVisible = true;
   Record(service);
 }
@@ -599,6 +601,7 @@ void TDashboardPage::SetToggleSwitchesVisible(bool Visible) {
 
 void TDashboardPage::GoToDashBoard(double Scale) {
   show();
+  if (TControlPanelService* service = FService()) UpdateHeader(service);
   ResizeDashGraphs(Scale);
 }
 

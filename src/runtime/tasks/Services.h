@@ -148,6 +148,7 @@ class TServiceProvider {
 
  private:
   void Work();
+  void TakeNext();
   void ExecuteJob();
   void ExecuteClient();
   void WaitClient();

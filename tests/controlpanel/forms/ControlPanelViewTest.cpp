@@ -348,6 +348,45 @@ TEST_F(ControlPanelViewTest, PassesThatChangeNothingLeaveHintsAndColumnsAlone) {
   EXPECT_EQ(resized, 0);
 }
 
+// The safety bit's row is black while the bit is set and red while it is clear; the view
+// sets the colour only when it changes, and each change of the bit still shows.
+TEST_F(ControlPanelViewTest, TheSafetyRowsColourFollowsEveryChangeOfItsBit) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  constexpr int bit = 1;
+  Service->FSafetyCaption = AnsiToWide(Service->GetCtrlFlagCaption(bit));
+  ASSERT_FALSE(Service->FSafetyCaption.empty());
+  const auto colour = [&](int Row) { return Form->CtrlFlag[Row]->palette().color(QPalette::WindowText); };
+  const QColor plain = colour(bit + 1);
+  for (const bool set : {true, false, false, true, false, true, true, false}) {
+    SCOPED_TRACE(set);
+    Service->FActCtrlWord = set ? 1 << bit : 1 << (bit + 1);
+    Form->UpdateView();
+    const QColor expected = set ? QColor(Qt::black) : QColor(Qt::red);
+    EXPECT_EQ(colour(bit), expected);
+    EXPECT_EQ(Form->CtrlFlagCaption[bit]->palette().color(QPalette::WindowText), expected);
+    EXPECT_EQ(Text("CtrlFlag1"), set ? "1" : "0");
+    EXPECT_EQ(colour(bit + 1), plain);  // a row of another caption keeps its colour
+  }
+}
+
+// An update places the columns again only when something they follow moved: a column
+// narrowed between two updates still moves the columns right of it.
+TEST_F(ControlPanelViewTest, AnUpdateAfterAColumnChangedPlacesTheColumnsAgain) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  ASSERT_NE(Open(sim, u"GUEST"), nullptr);
+  Form->UpdateView();
+  ASSERT_EQ(Form->PanelMiddle->x(), Form->PanelLeft->width());
+  for (const int narrower : {40, 0, 25}) {
+    SCOPED_TRACE(narrower);
+    Form->PanelMiddle->resize(Form->PanelMiddle->width() - narrower, Form->PanelMiddle->height());
+    Form->UpdateView();
+    EXPECT_EQ(Form->PanelRight->x(), Form->PanelLeft->width() + Form->PanelMiddle->width());
+    EXPECT_EQ(Form->IOPanels->Panel15->x(), Form->PanelRight->geometry().right() + 1);
+    EXPECT_EQ(Form->IOPanels->SafetyPnl->width(), Form->PanelMiddle->width());
+  }
+}
+
 // A log-out frees the drive's services while their page is still shown; the tree update
 // hides the page afterwards, which must not reach the freed service (the sanitizer run).
 TEST_F(ControlPanelViewTest, HidingAfterTheServicesWereFreedLeavesThemAlone) {

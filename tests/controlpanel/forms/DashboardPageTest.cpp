@@ -108,6 +108,23 @@ TEST_F(DashboardPageTest, ShowsTheDriveAndRecordsEveryGraph) {
   EXPECT_EQ(Data().PosGraphValues.size(), kept);  // hidden: nothing recorded
 }
 
+// The header is filled while the page is shown only: passes behind the control panel
+// page leave it alone, and showing the page fills it at once, before the next pass.
+TEST_F(DashboardPageTest, TheHeaderIsReadAsThePageIsShown) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password="});
+  ASSERT_NE(Open(sim, u"USER"), nullptr);
+  Page = Form->Dashboard;
+  const std::int64_t passes = Service->PassCount();
+  ASSERT_TRUE(StepUntil([&] { return Service->PassCount() >= passes + 2; }));
+  EXPECT_EQ(Header("DriveTypeLbl"), "---------");
+  Form->GoToDashBoard();
+  EXPECT_EQ(Header("DriveTypeLbl"), "VX2 Servo");
+  EXPECT_EQ(Header("MotorCableLengthLbl"), "3 m");
+  // A change while shown comes with the next pass.
+  Service->FActuatorSerialNmbr = "SN-77";
+  ASSERT_TRUE(StepUntil([&] { return Header("ActuatorSerialLbl") == "SN-77"; }));
+}
+
 TEST_F(DashboardPageTest, AnUnlistedArticleOnARotaryDrive) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--user-password=", "--parameter=0x1195,2,0x0F,2",
                            "--parameter=0x188E,2,0x0F,12", "--parameter=0x1884,2,0x0F,3"});
