@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "BenchEffort.h"
 #include "BenchRuntime.h"
@@ -148,6 +150,16 @@ struct TRig : TBenchRuntime {
 
 TRig* GRig = nullptr;
 
+// UDP datagrams received on this machine's loopback so far (requests and answers): how
+// many a round trip costs shows resends and extra frames.
+double UdpDatagramsIn() {
+  std::ifstream snmp("/proc/net/snmp");
+  bool values = false;  // the second "Udp:" line holds the numbers
+  for (std::string line; std::getline(snmp, line);)
+    if (line.starts_with("Udp: ") && std::exchange(values, true)) return std::stod(line.substr(5));
+  return 0;
+}
+
 // Actors for the first Drives drives, each executing its one record again as soon as
 // the answer is in; the benchmark's thread steps the main scheduler.
 double MeasureActors(benchmark::State& State, int Drives) {
@@ -165,6 +177,7 @@ double MeasureActors(benchmark::State& State, int Drives) {
   }
   TMxPlainLoop loop(MxScheduler());
   const TCosts before = ProcessorSeconds();
+  const double datagrams = UdpDatagramsIn();
   const auto start = std::chrono::steady_clock::now();
   for (auto& a : actors) a->Execute();
   constexpr std::int64_t Batch = 100;
@@ -177,6 +190,7 @@ double MeasureActors(benchmark::State& State, int Drives) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double rate = done / seconds;
   const TCosts after = ProcessorSeconds();
+  State.counters["datagrams_per_round_trip"] = (UdpDatagramsIn() - datagrams) / done;
   const TCosts costs{(after.Talk - before.Talk) * 1e6 / done, (after.Drive - before.Drive) * 1e6 / done,
                      (after.Main - before.Main) * 1e6 / done};
   // The last requests finish before the actors go back to the pool.
@@ -233,7 +247,12 @@ BENCHMARK(BM_PlainSocketOneDrive)->UseRealTime()->MinTime(RoundSeconds(2.5));
 void BM_PlainSocketEightDrives(benchmark::State& state) {
   std::vector<std::pair<std::string, std::uint16_t>> drives;
   for (int i = 0; i < DriveCount; ++i) drives.emplace_back(Drive(i).Udp4Addresses()[0], Drive(i).Udp4Ports()[0]);
+  const TCosts before = ProcessorSeconds();
+  const double datagrams = UdpDatagramsIn();
   PlainSocketRoundTripsToEach(state, drives, Request);
+  const double done = static_cast<double>(state.iterations());
+  state.counters["drivesim_us_per_round_trip"] = (ProcessorSeconds().Drive - before.Drive) * 1e6 / done;
+  state.counters["datagrams_per_round_trip"] = (UdpDatagramsIn() - datagrams) / done;
 }
 BENCHMARK(BM_PlainSocketEightDrives)->UseRealTime()->MinTime(RoundSeconds(2.5));
 
@@ -294,6 +313,7 @@ int main(int argc, char** argv) {
   const TRoundsMedian one(times, "BM_TalkServerOneDrive"), eight(times, "BM_TalkServerEightDrives");
   const double plainOne = times.MedianCounter("BM_PlainSocketOneDrive", "round_trips_per_s");
   const double plainEight = times.MedianCounter("BM_PlainSocketEightDrives", "round_trips_per_s");
+  const double plainEightDrive = times.MedianCounter("BM_PlainSocketEightDrives", "drivesim_us_per_round_trip");
   const TRoundFigure rate = Counter("round_trips_per_s");
   if (const TRatio ratio = times.Ratio("BM_TalkServerOneDrive", "BM_PlainSocketOneDrive", rate))
     PrintRatioLine(ratio, AtLeast(0.5),
@@ -305,9 +325,10 @@ int main(int argc, char** argv) {
     PrintRatioLine(ratio, AtLeast(0.7),
                    "eight drives at once: %.0f round trips/s beside %.0f of one thread's plain socket loop to the same "
                    "eight: %.3f; processor time per round trip: the talk threads %.1f us (one drive: %.1f us), "
-                   "drivesim %.1f us (%.1f us), the requesting thread %.1f us (%.1f us)",
+                   "drivesim %.1f us (%.1f us; beside the plain loop %.1f us), the requesting thread %.1f us "
+                   "(%.1f us)",
                    eight.Rate, plainEight, ratio.Value, eight.Costs.Talk, one.Costs.Talk, eight.Costs.Drive,
-                   one.Costs.Drive, eight.Costs.Main, one.Costs.Main);
+                   one.Costs.Drive, plainEightDrive, eight.Costs.Main, one.Costs.Main);
   const std::string besideSilent = "BM_TalkServerBesideSilentDrives";
   if (const TRatio ratio = times.Ratio("BM_TalkServerOneDrive", besideSilent, rate))
     PrintRatioLine(ratio, AtMost(2),

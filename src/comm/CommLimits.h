@@ -51,6 +51,8 @@ inline constexpr int TraceMaxBytes = 255;
 // silent drive's requests queue up so), so the pool grows whenever every executor holds
 // a request, up to the limit: a drive's requests are never stuck behind another's.
 inline constexpr int ServerActorCount = 20;
+// The states an executor runs in one step of its lane's scheduler while none waits.
+inline constexpr int ServerStatesPerStep = 8;
 inline constexpr int MaxServerActorCount = 1024;
 // The talk server's threads ("lanes"): each with executors of its own and, on every UDP
 // port, a socket of its own, so that drives answer side by side on several processor

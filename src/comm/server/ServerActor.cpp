@@ -47,18 +47,23 @@ TServerActor::~TServerActor() {
   TMxMessage::Free(MessageWriter.GetItem());
 }
 
-// One state per step. A step runs once a wait is over.
+// A step runs once a wait is over, and goes on through the states that need no wait (a
+// request's states from an answer to the next send, or from the reply to the next
+// request), up to ServerStatesPerStep: each step costs the scheduler's pick under the
+// task lock, and the lane's other executors get their turn after it.
 void TServerActor::Execute(TMxTask* Sender) {
   // Nothing more is sent while the program ends; the executor idles without spinning.
   if (MainFormExitRequest) return Sender->Sleep(ExitIdleSleep);
-  try {
-    Step(Sender);
-  } catch (...) {
-    // An executor that ended here would keep its link for good: the entry fails instead.
-    LogInfo(CurrentExceptionText() + " - ServerActor.Create");
-    if (State == stSend || State == stEvaluate || State == stNextEntry) {
-      TalkRes = StatusExecutorNoLink;
-      State = stWriteEntry;
+  for (int i = 0; i < ServerStatesPerStep && Sender->IsReady(); ++i) {
+    try {
+      Step(Sender);
+    } catch (...) {
+      // An executor that ended here would keep its link for good: the entry fails instead.
+      LogInfo(CurrentExceptionText() + " - ServerActor.Create");
+      if (State == stSend || State == stEvaluate || State == stNextEntry) {
+        TalkRes = StatusExecutorNoLink;
+        State = stWriteEntry;
+      }
     }
   }
 }
