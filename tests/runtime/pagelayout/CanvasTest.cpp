@@ -67,6 +67,27 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   EXPECT_EQ(canvas.ShapedTextCount(), 10u);
 }
 
+// Passes over overlapping texts let the oldest go from the middle of what is held: each
+// text still held, and each asked for anew, keeps its own width, not a neighbour's.
+TEST(CanvasTest, TextsLetGoLeaveTheOthersTheirWidths) {
+  QImage image(10, 10, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.SetFont(PointFont(10));
+  const QFontMetrics metrics(PointFont(10), &image);
+  // Texts of many widths, so that a mixed-up entry shows as a wrong width.
+  const auto text = [](int I) { return QString::number(I) + "-" + QString(I % 7 + 1, QChar('W')); };
+  const auto pass = [&](int First, int Count) {
+    canvas.BeginPass(TPLCanvas::pkLayout);
+    for (int i = First; i < First + Count; ++i)
+      ASSERT_EQ(canvas.TextWidth(text(i)), metrics.horizontalAdvance(text(i))) << i;
+  };
+  for (int first = 0; first <= 3000; first += 500) pass(first, 1000);
+  EXPECT_EQ(canvas.ShapedTextCount(), 1500u);
+  pass(0, 4000);
+  EXPECT_EQ(canvas.ShapedTextCount(), 4000u);
+}
+
 // A window lays out its document and draws it in turns; the drawing shows texts no
 // layout measures (a plot's labels), the layout measures texts no drawing shows (other
 // pages): neither kind of pass lets go of what the other asked for.
