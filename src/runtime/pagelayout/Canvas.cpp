@@ -305,10 +305,65 @@ void TPLCanvas::Polyline(const QPoint* Points, int Count) {
   FPenPos = Points[Count - 1];
 }
 
+// A graph's crowded pixel columns come as thousands of short vertical lines of a thin
+// solid pen, whose pixels the stroker sets one call at a time: on an image they are
+// written straight into its rows, the very pixels the stroker sets (a line covers both
+// its ends), and the other lines go to the painter.
 void TPLCanvas::Lines(const QLine* Lines, int Count) {
   if (Count <= 0) return;
-  if (FPainter) LinePen().drawLines(Lines, Count);
   FPenPos = Lines[Count - 1].p2();
+  if (!FPainter) return;
+  QPainter& painter = LinePen();
+  QRect clip;
+  QImage* image = StraightLineImage(clip);
+  if (!image) return painter.drawLines(Lines, Count);
+  const QRgb pixel = FPen.color().rgba();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  std::vector<QLine> slanted;
+  for (const QLine* line = Lines; line < Lines + Count; ++line) {
+    if (line->x1() != line->x2() && line->y1() != line->y2()) {
+      slanted.push_back(*line);
+      continue;
+    }
+    const QRect r = QRect(QPoint(std::min(line->x1(), line->x2()), std::min(line->y1(), line->y2())),
+                          QPoint(std::max(line->x1(), line->x2()), std::max(line->y1(), line->y2()))) &
+                    clip;
+    if (r.isEmpty()) continue;
+    uchar* at = bits + r.top() * stride + r.left() * qsizetype{sizeof(QRgb)};
+    if (r.width() == 1) {
+      for (int y = r.top(); y <= r.bottom(); ++y, at += stride) *reinterpret_cast<QRgb*>(at) = pixel;
+    } else {
+      std::fill_n(reinterpret_cast<QRgb*>(at), r.width(), pixel);  // one row
+    }
+  }
+  if (!slanted.empty()) painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
+}
+
+// The image the painter draws on where its straight lines of the pen of now can be
+// written into its rows, with the area they may cover; null where only the painter
+// knows how the pixels come out.
+QImage* TPLCanvas::StraightLineImage(QRect& Clip) const {
+  QPaintDevice* device = FPainter->device();
+  if (device->devType() != QInternal::Image || FPainter->paintEngine()->type() != QPaintEngine::Raster) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+       format != QImage::Format_ARGB32_Premultiplied) ||
+      image->devicePixelRatio() != 1 || !image->isDetached())
+    return nullptr;
+  if (FPen.style() != Qt::SolidLine || FPen.width() > 1 || FPen.color().alpha() != 255 || FPenMode != pmCopy ||
+      FPainter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      FPainter->testRenderHint(QPainter::Antialiasing) || FPainter->opacity() != 1 ||
+      !FPainter->deviceTransform().isIdentity())
+    return nullptr;
+  Clip = image->rect();
+  if (FPainter->hasClipping()) {
+    const QRegion region = FPainter->clipRegion();
+    if (region.rectCount() > 1) return nullptr;
+    Clip &= region.boundingRect();
+  }
+  return image;
 }
 
 void TPLCanvas::SetClipRect(const QRect& Rect) {
