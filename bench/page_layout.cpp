@@ -128,7 +128,7 @@ void BM_ReportLayout(benchmark::State& State) {
     canvas->SetDevice(&device);
     auto context = std::make_unique<TPLViewContext>();
     context->SetCanvas(canvas.get());
-    context->SetupView(100, 2362, 4961, 7016);  // 0.2362 pixels per 1/100 mm
+    context->SetupView(10000, 2362, 4961, 7016);  // 0.2362 pixels per 1/100 mm
     TRef<TPLDocument> doc(new TPLDocument);
     BuildReport(*doc, rows);
     context->SetDocument(doc.get());

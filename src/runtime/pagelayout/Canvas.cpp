@@ -138,12 +138,60 @@ void TPLCanvas::SelectShapedTexts() {
   FShaped = &FShapedByFont.emplace_back(FFont, TShapedTexts()).second;
 }
 
+std::uint64_t TPLCanvas::TShapedTexts::HashOf(const QString& Text) {
+  // FNV-1a over the UTF-16 units: a fraction of the cost of QString's own hash for a
+  // layout's short texts.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const QChar c : Text) hash = (hash ^ c.unicode()) * 1099511628211ull;
+  return hash;
+}
+
+TPLCanvas::TShapedText& TPLCanvas::TShapedTexts::operator[](const QString& Text) {
+  const std::uint64_t hash = HashOf(Text);
+  const std::uint64_t tag = hash >> 32 << 32;
+  if (!FSlots.empty()) {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = hash & mask; FSlots[i]; i = (i + 1) & mask) {
+      if ((FSlots[i] >> 32 << 32) != tag) continue;
+      TEntry& entry = FEntries[(FSlots[i] & 0xFFFFFFFFu) - 1];
+      if (entry.Hash == hash && entry.Text == Text) return entry.Shaped;
+    }
+  }
+  FEntries.push_back({Text, hash, {}});
+  // At most half the slots are taken, so that a probe mostly ends at its first slot.
+  if (FEntries.size() * 2 > FSlots.size())
+    Reindex(std::max<std::size_t>(64, FSlots.size() * 4));
+  else
+    Index(FEntries.size() - 1);
+  return FEntries.back().Shaped;
+}
+
+void TPLCanvas::TShapedTexts::Index(std::size_t Entry) {
+  const std::uint64_t hash = FEntries[Entry].Hash;
+  const std::size_t mask = FSlots.size() - 1;
+  std::size_t i = hash & mask;
+  while (FSlots[i]) i = (i + 1) & mask;
+  FSlots[i] = (hash >> 32 << 32) | (Entry + 1);
+}
+
+void TPLCanvas::TShapedTexts::Reindex(std::size_t SlotCount) {
+  FSlots.assign(SlotCount, 0);
+  for (std::size_t e = 0; e < FEntries.size(); ++e) Index(e);
+}
+
+template <class TPredicate>
+void TPLCanvas::TShapedTexts::RemoveIf(TPredicate Remove) {
+  const std::size_t before = FEntries.size();
+  std::erase_if(FEntries, [&](const TEntry& E) { return Remove(E.Shaped); });
+  if (FEntries.size() == before) return;
+  std::size_t count = 64;
+  while (count < FEntries.size() * 2) count *= 2;
+  Reindex(count);
+}
+
 TPLCanvas::TShapedText& TPLCanvas::Shaped(const QString& Text) {
   if (!FShaped) SelectShapedTexts();
-  // A large document's texts come by the thousand: the table grows fourfold at a time,
-  // which moves a third of the keys that doubling moves.
-  if (FShaped->size() >= FShaped->capacity()) FShaped->reserve(FShaped->size() * 4);
-  TShapedText& shaped = (*FShaped)[TTextKey{Text}];
+  TShapedText& shaped = (*FShaped)[Text];
   shaped.Passes[FPassKind] = FPasses[FPassKind];
   return shaped;
 }
@@ -153,12 +201,12 @@ void TPLCanvas::BeginPass(TPassKind Kind) {
   ++FPasses[Kind];
   const auto old = [this](const TShapedText& T, TPassKind K) { return !T.Passes[K] || T.Passes[K] + 1 < FPasses[K]; };
   for (auto& [font, texts] : FShapedByFont)
-    texts.removeIf([&](const TShapedTexts::iterator& T) { return old(*T, pkLayout) && old(*T, pkDrawing); });
+    texts.RemoveIf([&](const TShapedText& T) { return old(T, pkLayout) && old(T, pkDrawing); });
 }
 
 std::size_t TPLCanvas::ShapedTextCount() const {
   std::size_t count = 0;
-  for (const auto& [font, texts] : FShapedByFont) count += static_cast<std::size_t>(texts.size());
+  for (const auto& [font, texts] : FShapedByFont) count += texts.Size();
   return count;
 }
 
@@ -257,10 +305,65 @@ void TPLCanvas::Polyline(const QPoint* Points, int Count) {
   FPenPos = Points[Count - 1];
 }
 
+// A graph's crowded pixel columns come as thousands of short vertical lines of a thin
+// solid pen, whose pixels the stroker sets one call at a time: on an image they are
+// written straight into its rows, the very pixels the stroker sets (a line covers both
+// its ends), and the other lines go to the painter.
 void TPLCanvas::Lines(const QLine* Lines, int Count) {
   if (Count <= 0) return;
-  if (FPainter) LinePen().drawLines(Lines, Count);
   FPenPos = Lines[Count - 1].p2();
+  if (!FPainter) return;
+  QPainter& painter = LinePen();
+  QRect clip;
+  QImage* image = StraightLineImage(clip);
+  if (!image) return painter.drawLines(Lines, Count);
+  const QRgb pixel = FPen.color().rgba();
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  std::vector<QLine> slanted;
+  for (const QLine* line = Lines; line < Lines + Count; ++line) {
+    if (line->x1() != line->x2() && line->y1() != line->y2()) {
+      slanted.push_back(*line);
+      continue;
+    }
+    const QRect r = QRect(QPoint(std::min(line->x1(), line->x2()), std::min(line->y1(), line->y2())),
+                          QPoint(std::max(line->x1(), line->x2()), std::max(line->y1(), line->y2()))) &
+                    clip;
+    if (r.isEmpty()) continue;
+    uchar* at = bits + r.top() * stride + r.left() * qsizetype{sizeof(QRgb)};
+    if (r.width() == 1) {
+      for (int y = r.top(); y <= r.bottom(); ++y, at += stride) *reinterpret_cast<QRgb*>(at) = pixel;
+    } else {
+      std::fill_n(reinterpret_cast<QRgb*>(at), r.width(), pixel);  // one row
+    }
+  }
+  if (!slanted.empty()) painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
+}
+
+// The image the painter draws on where its straight lines of the pen of now can be
+// written into its rows, with the area they may cover; null where only the painter
+// knows how the pixels come out.
+QImage* TPLCanvas::StraightLineImage(QRect& Clip) const {
+  QPaintDevice* device = FPainter->device();
+  if (device->devType() != QInternal::Image || FPainter->paintEngine()->type() != QPaintEngine::Raster) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+       format != QImage::Format_ARGB32_Premultiplied) ||
+      image->devicePixelRatio() != 1 || !image->isDetached())
+    return nullptr;
+  if (FPen.style() != Qt::SolidLine || FPen.width() > 1 || FPen.color().alpha() != 255 || FPenMode != pmCopy ||
+      FPainter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+      FPainter->testRenderHint(QPainter::Antialiasing) || FPainter->opacity() != 1 ||
+      !FPainter->deviceTransform().isIdentity())
+    return nullptr;
+  Clip = image->rect();
+  if (FPainter->hasClipping()) {
+    const QRegion region = FPainter->clipRegion();
+    if (region.rectCount() > 1) return nullptr;
+    Clip &= region.boundingRect();
+  }
+  return image;
 }
 
 void TPLCanvas::SetClipRect(const QRect& Rect) {

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QLine>
 #include <QPen>
@@ -14,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,6 +112,7 @@ class TPLCanvas {
   void ApplyPen();
   QPainter& LinePen();
   bool DrawFromStrip(QPoint From, QPoint To);
+  QImage* StraightLineImage(QRect& Clip) const;
   void ApplyBrush();
   static QRect Normalized(int X1, int Y1, int X2, int Y2);
 
@@ -132,22 +133,34 @@ class TPLCanvas {
     std::optional<QStaticText> Static;
     unsigned Passes[2] = {0, 0};  // the last of each kind that asked for it; 0: none
   };
-  // The cache's key: a text with a plain FNV-1a hash of its UTF-16 units, a fraction of
-  // the cost of QString's own for a layout's short texts. The hash is kept: a growing
-  // table of a large document moves every key without hashing it again, and a look-up
-  // compares the texts of equal hashes only, without reaching into the others.
-  struct TTextKey {
-    QString Text;
-    std::uint64_t Hash;
-    explicit TTextKey(const QString& AText) : Text(AText), Hash(14695981039346656037ull) {
-      for (const QChar c : Text) Hash = (Hash ^ c.unicode()) * 1099511628211ull;
-    }
-    bool operator==(const TTextKey& Other) const { return Hash == Other.Hash && Text == Other.Text; }
-    friend std::size_t qHash(const TTextKey& Key, std::size_t Seed) noexcept {
-      return static_cast<std::size_t>(Key.Hash ^ Seed);
-    }
+  // The texts shaped with one font. A first layout of a large report asks for thousands
+  // of texts, nearly all new: they are appended in the order asked for, in blocks that
+  // never move, and found through an open-addressed table of 8-byte slots, each a part
+  // of the text's hash beside the text's place, so that a look-up reads one slot and
+  // reaches into a text only when its hash matches. A hashed table of nodes reached
+  // through spans missed the processor's caches two or three times a text once it held a
+  // report's texts, and copied them all as it grew.
+  class TShapedTexts {
+   public:
+    // The text's entry, made empty if new; it stays in place until the next call.
+    TShapedText& operator[](const QString& Text);
+    template <class TPredicate>
+    void RemoveIf(TPredicate Remove);
+    std::size_t Size() const { return FEntries.size(); }
+
+   private:
+    struct TEntry {
+      QString Text;
+      std::uint64_t Hash;
+      TShapedText Shaped;
+    };
+    static std::uint64_t HashOf(const QString& Text);
+    void Index(std::size_t Entry);
+    void Reindex(std::size_t SlotCount);
+
+    std::deque<TEntry> FEntries;
+    std::vector<std::uint64_t> FSlots;  // 0: free; else the hash's high half and the entry's place + 1
   };
-  using TShapedTexts = QHash<TTextKey, TShapedText>;
   TShapedText& Shaped(const QString& Text);
   void SelectShapedTexts();
 

@@ -29,6 +29,7 @@ class TPLClipBox : public TPLFrame {
   TPLClipBox();
   ~TPLClipBox() override;
 
+  TKind Kind() const override { return okClipBox; }
   void Execute(TGraphicAction Action, TPLContext& Context) override;
   // Lay the items out inside the client area, and draw them; a box kind supplies both.
   virtual void ArrangeItems(TPLContext& Context);
@@ -57,5 +58,10 @@ class TPLClipBox : public TPLFrame {
  private:
   void Draw(TPLContext& Context);
 };
+
+// The item as a box, or null.
+inline TPLClipBox* AsClipBox(TPLObject* Item) {
+  return Item->Kind() == TPLObject::okClipBox ? static_cast<TPLClipBox*>(Item) : nullptr;
+}
 
 }  // namespace vt

@@ -8,11 +8,12 @@ namespace vt {
 
 namespace {
 
+// Every text asks for its font: the kind is read, not the class name compared.
 template <class T>
-T* CheckedItem(const TPLCollection& List, int Index) {
-  auto* item = dynamic_cast<T*>(List.GetItem(Index));
-  if (!item) throw EInvalidCast();
-  return item;
+T* CheckedItem(const TPLCollection& List, int Index, TPLObject::TKind Kind) {
+  TPLObject* item = List.GetItem(Index);
+  if (item->Kind() != Kind) throw EInvalidCast();
+  return static_cast<T*>(item);
 }
 
 }  // namespace
@@ -41,9 +42,9 @@ int TPLDocument::CreatePen(int Width) {
   return pen->FIndex;
 }
 
-TPLFont* TPLDocument::GetFont(int Index) const { return CheckedItem<TPLFont>(*FFonts, Index); }
+TPLFont* TPLDocument::GetFont(int Index) const { return CheckedItem<TPLFont>(*FFonts, Index, TPLObject::okFont); }
 
-TPLPen* TPLDocument::GetPen(int Index) const { return CheckedItem<TPLPen>(*FPens, Index); }
+TPLPen* TPLDocument::GetPen(int Index) const { return CheckedItem<TPLPen>(*FPens, Index, TPLObject::okPen); }
 
 void TPLDocument::ClearFont() {
   if (FFonts->GetCount() > 0) FFonts->Delete(0);

@@ -15,6 +15,7 @@ class TPLFont : public TPLObject {
  public:
   // Size is the font's height in logical units.
   TPLFont(std::string_view Name, int Size, TFontStyles Style);
+  TKind Kind() const override { return okFont; }
   // On gaRender: sizes the platform font for the context's device and reads its metrics.
   void Execute(TGraphicAction Action, TPLContext& Context) override;
 
@@ -38,6 +39,7 @@ class TPLFont : public TPLObject {
 class TPLPen : public TPLObject {
  public:
   explicit TPLPen(int Width) : FWidth(Width) {}
+  TKind Kind() const override { return okPen; }
   // On gaRender: the device width.
   void Execute(TGraphicAction Action, TPLContext& Context) override;
 

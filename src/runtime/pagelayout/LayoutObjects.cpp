@@ -17,7 +17,11 @@ void TPLObject::Execute(TGraphicAction, TPLContext&) { RaiseAbstractError(); }
 TPLCollection::~TPLCollection() { Clear(); }
 
 void TPLCollection::Execute(TGraphicAction Action, TPLContext& Context) {
-  for (TPLObject* item : FList) item->Execute(Action, Context);
+  const int count = GetCount();
+  for (int i = 0; i < count; ++i) {
+    Prefetch(i + 2);
+    FList[i]->Execute(Action, Context);
+  }
 }
 
 void TPLCollection::Add(TPLObject* Obj) {

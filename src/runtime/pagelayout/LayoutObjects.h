@@ -40,6 +40,12 @@ class TPLObject {
 
   virtual void Execute(TGraphicAction Action, TPLContext& Context);
 
+  // What the object is, for the layout loops that ask it of every item: a virtual call,
+  // where dynamic_cast compared class names and took a quarter of a report's layout. A
+  // class answers for itself and the classes derived from it.
+  enum TKind { okOther, okFrame, okClipBox, okHorzTab, okPageBreak, okFont, okPen };
+  virtual TKind Kind() const { return okOther; }
+
   void AddRef() { ++FRefCount; }
   void Release() {
     if (--FRefCount <= 0) delete this;
@@ -58,6 +64,7 @@ class TPLObject {
 // An object with a rectangle and a reference point inside it (X, Y).
 class TPLFrame : public TPLObject {
  public:
+  TKind Kind() const override { return okFrame; }
   int GetX() const { return FLeft + FOrigin.x(); }
   int GetY() const { return FTop + FOrigin.y(); }
   // Moves the frame so that its reference point lands on the value.
@@ -88,10 +95,25 @@ class TPLCollection : public TPLObject {
   TPLObject* GetItem(int Index) const;
   // Without a range check, for the layout loops that walk known indexes.
   TPLObject* Item(int Index) const { return FList[Index]; }
+  // Starts fetching the item at Index, where there is one, into the processor's caches:
+  // a large document's items lie all over the heap, and a loop over them would wait for
+  // each in turn. Its first two cache lines hold what the layout reads of it.
+  void Prefetch(int Index) const {
+    if (Index >= GetCount()) return;
+    const char* item = reinterpret_cast<const char*>(FList[Index]);
+    __builtin_prefetch(item);
+    __builtin_prefetch(item + 64);
+  }
 
  private:
   std::vector<TPLObject*> FList;
 };
+
+// The item as a frame (a box is one too), or null.
+inline TPLFrame* AsFrame(TPLObject* Item) {
+  const TPLObject::TKind kind = Item->Kind();
+  return kind == TPLObject::okFrame || kind == TPLObject::okClipBox ? static_cast<TPLFrame*>(Item) : nullptr;
+}
 
 // One line of text in a document font; its reference point follows the alignments.
 class TPLText : public TPLFrame {

@@ -58,9 +58,10 @@ void TPLTable::Execute(TGraphicAction Action, TPLContext&) {
   const auto cell = [&](int Row, int Col) -> TPLClipBox* {
     const int index = FStartIndex + Row * (cols + 1) + Col;
     // A parent changed while the table was filled: the cell is not there.
-    return index < FCollection->GetCount() ? dynamic_cast<TPLClipBox*>(FCollection->Item(index)) : nullptr;
+    return index < FCollection->GetCount() ? AsClipBox(FCollection->Item(index)) : nullptr;
   };
   for (int r = 0; r < FRowCount; ++r) {
+    for (int c = 0; c < cols; ++c) FCollection->Prefetch(FStartIndex + (r + 4) * (cols + 1) + c);
     int height = FRowHeight;
     for (int c = 0; c < cols; ++c)
       if (const TPLClipBox* box = cell(r, c)) height = std::max(height, box->FHeight);

@@ -15,8 +15,8 @@ namespace {
 // The frame an item is for the layout: a visible box or any other frame; null for an
 // invisible box and for every item that is not a frame.
 TPLFrame* PlacedFrame(TPLObject* Item) {
-  if (auto* box = dynamic_cast<TPLClipBox*>(Item)) return box->FVisible ? box : nullptr;
-  return dynamic_cast<TPLFrame*>(Item);
+  if (TPLClipBox* box = AsClipBox(Item)) return box->FVisible ? box : nullptr;
+  return AsFrame(Item);
 }
 
 }  // namespace
@@ -101,6 +101,7 @@ void TPLTextBox::ArrangeItems(TPLContext&) {
   const int width = GetClientWidth();
   const int count = FItems->GetCount();
   while (data.WorkIndex < count) {
+    FItems->Prefetch(data.WorkIndex + 8);
     SelectItem(data);
     ProcessItem(data, width);
     if (data.LineBreakRequest || data.WorkHorzPos > width) {
@@ -126,14 +127,14 @@ void TPLTextBox::ArrangeItems(TPLContext&) {
 void TPLTextBox::SelectItem(TTextBoxRenderData& Data) const {
   TPLObject* item = FItems->Item(Data.WorkIndex);
   Data.CurrentItem = item;
-  if (dynamic_cast<TPLFrame*>(item))
-    Data.CurrentItemType = PlacedFrame(item) ? citFrame : citIgnore;
-  else if (dynamic_cast<TPLHorzTab*>(item))
-    Data.CurrentItemType = citHorzTab;
-  else if (dynamic_cast<TPLPageBreak*>(item))
-    Data.CurrentItemType = citPageBreak;
-  else
-    Data.CurrentItemType = citLineBreak;  // line breaks, and a finished table after its last row
+  switch (item->Kind()) {
+    case TPLObject::okFrame:
+    case TPLObject::okClipBox: Data.CurrentItemType = PlacedFrame(item) ? citFrame : citIgnore; break;
+    case TPLObject::okHorzTab: Data.CurrentItemType = citHorzTab; break;
+    case TPLObject::okPageBreak: Data.CurrentItemType = citPageBreak; break;
+    // line breaks, and a finished table after its last row
+    default: Data.CurrentItemType = citLineBreak; break;
+  }
 }
 
 void TPLTextBox::ProcessItem(TTextBoxRenderData& Data, int ClientWidth) const {

@@ -17,9 +17,15 @@ class TPLControl : public TPLObject {
  public:
   void Execute(TGraphicAction, TPLContext&) override {}
 };
-class TPLHorzTab : public TPLControl {};
+class TPLHorzTab : public TPLControl {
+ public:
+  TKind Kind() const override { return okHorzTab; }
+};
 class TPLLineBreak : public TPLControl {};
-class TPLPageBreak : public TPLControl {};
+class TPLPageBreak : public TPLControl {
+ public:
+  TKind Kind() const override { return okPageBreak; }
+};
 
 enum TCurrentItemType { citFrame, citHorzTab, citLineBreak, citPageBreak, citIgnore };
 

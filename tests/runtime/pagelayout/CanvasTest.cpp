@@ -67,6 +67,27 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
   EXPECT_EQ(canvas.ShapedTextCount(), 10u);
 }
 
+// Passes over overlapping texts let the oldest go from the middle of what is held: each
+// text still held, and each asked for anew, keeps its own width, not a neighbour's.
+TEST(CanvasTest, TextsLetGoLeaveTheOthersTheirWidths) {
+  QImage image(10, 10, QImage::Format_RGB32);
+  TPLCanvas canvas;
+  canvas.SetDevice(&image);
+  canvas.SetFont(PointFont(10));
+  const QFontMetrics metrics(PointFont(10), &image);
+  // Texts of many widths, so that a mixed-up entry shows as a wrong width.
+  const auto text = [](int I) { return QString::number(I) + "-" + QString(I % 7 + 1, QChar('W')); };
+  const auto pass = [&](int First, int Count) {
+    canvas.BeginPass(TPLCanvas::pkLayout);
+    for (int i = First; i < First + Count; ++i)
+      ASSERT_EQ(canvas.TextWidth(text(i)), metrics.horizontalAdvance(text(i))) << i;
+  };
+  for (int first = 0; first <= 3000; first += 500) pass(first, 1000);
+  EXPECT_EQ(canvas.ShapedTextCount(), 1500u);
+  pass(0, 4000);
+  EXPECT_EQ(canvas.ShapedTextCount(), 4000u);
+}
+
 // A window lays out its document and draws it in turns; the drawing shows texts no
 // layout measures (a plot's labels), the layout measures texts no drawing shows (other
 // pages): neither kind of pass lets go of what the other asked for.
@@ -166,4 +187,69 @@ TEST(CanvasTest, ACopiedDashedLineIsTheDrawnOne) {
         painter.end();
         EXPECT_EQ(copied, drawn) << style << " " << width << " " << clipped;
       }
+}
+
+// Straight lines of a thin solid pen are written into an image's rows: whatever the pen,
+// the clipping and the image, the lines come out pixel for pixel as the painter draws
+// them: ends included, cut at the clip and the image's edges, slanted lines among them.
+TEST(CanvasTest, LinesComeOutAsThePainterDrawsThem) {
+  TestApp();
+  std::vector<QLine> lines;
+  unsigned seed = 7;
+  const auto next = [&seed](int Range) {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<int>((seed >> 16) % Range);
+  };
+  for (int i = 0; i < 600; ++i) {
+    const int a = next(140) - 10, b = next(110) - 10, d = next(41) - 20;
+    switch (i % 4) {
+      case 0: lines.emplace_back(a, b, a, b + d); break;
+      case 1: lines.emplace_back(a, b, a + d, b); break;
+      case 2: lines.emplace_back(a, b, a, b); break;
+      default: lines.emplace_back(a, b, a + d, b + next(21) - 10); break;
+    }
+  }
+  struct TCase {
+    QImage::Format Format;
+    int Width;
+    TPenMode Mode;
+    QRegion Clip;  // empty: none
+  };
+  const QRegion twoRects = QRegion(5, 5, 40, 40) + QRegion(60, 50, 30, 30);
+  const TCase cases[] = {
+      {QImage::Format_RGB32, 1, pmCopy, {}},
+      {QImage::Format_RGB32, 0, pmCopy, QRegion(13, 17, 70, 50)},
+      {QImage::Format_ARGB32_Premultiplied, 1, pmCopy, QRegion(0, 0, 0, 0)},
+      {QImage::Format_ARGB32, 1, pmCopy, QRegion(-5, 20, 200, 30)},
+      {QImage::Format_RGB32, 1, pmCopy, twoRects},
+      {QImage::Format_RGB32, 2, pmCopy, QRegion(13, 17, 70, 50)},
+      {QImage::Format_RGB32, 1, pmXor, QRegion(13, 17, 70, 50)},
+      {QImage::Format_RGB16, 1, pmCopy, {}},
+  };
+  for (const TCase& c : cases) {
+    QImage ours(120, 90, c.Format), painted(120, 90, c.Format);
+    ours.fill(Qt::white);
+    painted.fill(Qt::white);
+    {
+      TPLCanvas canvas;
+      canvas.SetDevice(&ours);
+      QPainter painter(&ours);
+      canvas.BeginDraw(&painter);
+      canvas.SetPen(0xC04020, c.Width, psSolid, c.Mode);
+      if (!c.Clip.isNull()) painter.setClipRegion(c.Clip);
+      canvas.Lines(lines.data(), static_cast<int>(lines.size()));
+      canvas.EndDraw();
+    }
+    {
+      QPainter painter(&painted);
+      QPen pen(QColor(0x20, 0x40, 0xC0), c.Width);
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+      painter.setPen(pen);
+      if (c.Mode == pmXor) painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      if (!c.Clip.isNull()) painter.setClipRegion(c.Clip);
+      painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+    EXPECT_EQ(ours, painted) << c.Format << " pen " << c.Width << " clip " << c.Clip.boundingRect().x();
+  }
 }
