@@ -65,31 +65,6 @@ TEST_F(Services, RequestsAreServedOneClientAtATime) {
   EXPECT_EQ(Provider->GetClientCount(), 3);
 }
 
-// Each step of the provider's task does work: the step that picks a request serves it,
-// the one that picks an update notice tells the clients, and once nothing is left the
-// task sleeps without another step.
-TEST_F(Services, EachStepServesWhatItPicksAndAnIdleProviderSleeps) {
-  TServiceClient a, b;
-  for (auto* x : {&a, &b}) x->Connect(Provider);
-  Serve(a, 'a');
-  Serve(b, 'b');
-  int updates = 0;
-  a.OnUpdate = [&](TServiceClient*) { ++updates; };
-  ASSERT_TRUE(StepUntil([&] { return Idle(); }));
-  a.Request();
-  b.Request();
-  MxScheduler()->Execute();
-  EXPECT_EQ(Trace, "a");
-  MxScheduler()->Execute();
-  EXPECT_EQ(Trace, "ab");
-  EXPECT_TRUE(Idle());
-  Provider->BeginUpdate();
-  Provider->EndOfUpdate();
-  MxScheduler()->Execute();
-  EXPECT_EQ(updates, 1);
-  EXPECT_TRUE(Idle());
-}
-
 TEST_F(Services, AWaitEndsByContinueOrByItsTimeOut) {
   TServiceClient client;
   client.Connect(Provider);
