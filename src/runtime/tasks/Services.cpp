@@ -152,12 +152,24 @@ void TServiceProvider::StopWaitTimer() {
   FWaitExpired = false;
 }
 
-// Each step picks its work and does it: a step that only picked, or only found nothing
-// left, would cost a turn of the event loop of its own.
 void TServiceProvider::Work() {
-  if (FStatus == psIdle) TakeNext();
   switch (FStatus) {
     case psIdle:
+      if (FUpdateRequest) {
+        FStatus = psUpdate;
+      } else if (!FRequestList.empty()) {
+        TServiceItem* item = FRequestList.front();
+        FRequestList.pop_front();
+        if (auto* client = dynamic_cast<TServiceClient*>(item)) {
+          FCurrentClient = client;
+          FStatus = psExecClient;
+        } else {
+          FCurrentJob = static_cast<TServiceJob*>(item);
+          FStatus = psExecJob;
+        }
+      } else {
+        FWorkSignal.SetReady(false);
+      }
       break;
     case psExecJob:
       ExecuteJob();
@@ -172,26 +184,7 @@ void TServiceProvider::Work() {
       UpdateClients();
       break;
   }
-  if (FStatus == psIdle && !FUpdateRequest && FRequestList.empty()) FWorkSignal.SetReady(false);
   FWorkTask->WaitFor(&FWorkSignal, MxNoTimeout);
-}
-
-// An update asked for goes before the queued requests.
-void TServiceProvider::TakeNext() {
-  if (FUpdateRequest) {
-    FStatus = psUpdate;
-    return;
-  }
-  if (FRequestList.empty()) return;
-  TServiceItem* item = FRequestList.front();
-  FRequestList.pop_front();
-  if (auto* client = dynamic_cast<TServiceClient*>(item)) {
-    FCurrentClient = client;
-    FStatus = psExecClient;
-  } else {
-    FCurrentJob = static_cast<TServiceJob*>(item);
-    FStatus = psExecJob;
-  }
 }
 
 void TServiceProvider::ExecuteJob() {

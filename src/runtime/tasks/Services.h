@@ -148,7 +148,6 @@ class TServiceProvider {
 
  private:
   void Work();
-  void TakeNext();
   void ExecuteJob();
   void ExecuteClient();
   void WaitClient();
