@@ -5,10 +5,13 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "runtime/RuntimeLimits.h"
@@ -33,15 +36,40 @@ void HandOver(QEvent*) {}
 void TakeOver(QEvent*) {}
 #endif
 
+// The main scheduler's timers, fired on the GUI thread while any of its bridges lives.
+int GTimerBridges = 0;
+std::unique_ptr<QSocketNotifier> GTimerNotifier;
+
+bool FiresTimers(const TMxScheduler* Scheduler) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return Scheduler == MxScheduler() && app && app->thread() == QThread::currentThread();
+}
+
+void TakeTimers() {
+  if (GTimerBridges++ > 0) return;
+  TMxTimerQueue& queue = MxMainTimerQueue();
+  GTimerNotifier = std::make_unique<QSocketNotifier>(queue.Descriptor(), QSocketNotifier::Read);
+  QObject::connect(GTimerNotifier.get(), &QSocketNotifier::activated, [] { MxMainTimerQueue().FireDue(); });
+  queue.Adopt(true);
+}
+
+void HandBackTimers() {
+  if (--GTimerBridges > 0) return;
+  MxMainTimerQueue().Adopt(false);
+  GTimerNotifier.reset();
+}
+
 }  // namespace
 
-TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler) {
+TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler), FFiresTimers(FiresTimers(Scheduler)) {
+  if (FFiresTimers) TakeTimers();
   FScheduler->SetOnWake([this] { Post(); });
   if (FScheduler->TaskCount() > 0) Post();
 }
 
 TMxQtBridge::~TMxQtBridge() {
   FScheduler->SetOnWake({});
+  if (FFiresTimers) HandBackTimers();
   // The event still posted goes with the bridge.
   if (FPosted) --GStepsPosted;
 }

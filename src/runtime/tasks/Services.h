@@ -173,7 +173,9 @@ class TServiceProvider {
   // provider's own step moves the state, so no wake-up falls between the two threads.
   std::mutex FWaitLock;
   bool FWaitExpired = false;
-  TMxTimer FTimer;  // last: destroyed first, waiting for an expiry that uses the fields above
+  // Last: destroyed first, waiting for an expiry that uses the fields above. In the queue
+  // of the work task's scheduler, whose thread then fires it.
+  TMxTimer FTimer{MxTimerQueueOf(MxScheduler())};
 };
 
 class TServiceClientPool {
