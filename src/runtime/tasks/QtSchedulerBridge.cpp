@@ -49,7 +49,12 @@ void TakeTimers() {
   if (GTimerBridges++ > 0) return;
   TMxTimerQueue& queue = MxMainTimerQueue();
   GTimerNotifier = std::make_unique<QSocketNotifier>(queue.Descriptor(), QSocketNotifier::Read);
-  QObject::connect(GTimerNotifier.get(), &QSocketNotifier::activated, [] { MxMainTimerQueue().FireDue(); });
+  // The step that an expiry makes ready runs in the same pass of the event loop, which
+  // then checks idle once, not once for the expiry and once for the step.
+  QObject::connect(GTimerNotifier.get(), &QSocketNotifier::activated, [] {
+    MxMainTimerQueue().FireDue();
+    QCoreApplication::sendPostedEvents(nullptr, StepEvent);
+  });
   queue.Adopt(true);
 }
 

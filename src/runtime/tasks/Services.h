@@ -152,6 +152,8 @@ class TServiceProvider {
   void ExecuteClient();
   void WaitClient();
   void UpdateClients();
+  // Back to psIdle; the work signal stays set only while something waits.
+  void BecomeIdle();
   // An exception of a handler the provider ran: written with LogError and shown to the
   // user in the message box.
   void ShowException(const std::string& Utf8Text) const;
