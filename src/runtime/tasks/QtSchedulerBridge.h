@@ -32,6 +32,9 @@ class TMxQtBridge : public QObject {
   // A step event of a bridge is on its way: the event loop runs that step before it
   // sleeps.
   static bool StepFollows() { return GStepsPosted > 0; }
+  // On the GUI thread: what a step event does. The timer notifier runs it directly for
+  // a step that its expiries made ready.
+  void Step();
 
  protected:
   bool event(QEvent* Event) override;

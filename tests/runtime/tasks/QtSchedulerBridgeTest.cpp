@@ -150,8 +150,9 @@ TEST_F(QtBridge, AnIdleLoopSleepsUntilItsTimeOutWakesIt) {
   };
   sleeper.Start();
   ASSERT_TRUE(loop.Run());
-  // No task ready for 200 ms: no event at all but the one wake.
-  EXPECT_EQ(eventsAtWake - eventsAtSleep, 1);
+  // No task ready for 200 ms: no event at all; the GUI thread that fires the time-out
+  // runs the step it makes ready at once.
+  EXPECT_EQ(eventsAtWake - eventsAtSleep, 0);
 }
 
 // The GUI thread fires its own tasks' time-outs while a bridge lives, so that a task that
