@@ -229,9 +229,7 @@ void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
   if (Timer->Next) Timer->Next->Last = Timer->Last;
   Timer->Last = Timer->Next = nullptr;
   Timer->FPending = false;
-  if (!awaited) return;
-  const std::int64_t idleEnd = TickAfter(MxTimerQueueIdleWait);
-  MoveWaitEnd(TimerQueue ? std::min(TimerQueue->FExpirationTime, idleEnd) : idleEnd);
+  if (awaited) MoveWaitEnd(NextLook());
 }
 
 void TMxTimerQueue::MoveWaitEnd(std::int64_t End) {
@@ -270,7 +268,10 @@ void TMxTimerQueue::Execute() {
     Sleep(fires);
     lock.lock();
     // Awake: the next look at the queue sees every insertion, so none needs to move it.
-    if (!FAdopted) FWaitEnd = std::numeric_limits<std::int64_t>::min();
+    if (!FAdopted)
+      FWaitEnd = std::numeric_limits<std::int64_t>::min();
+    else if (fires)  // adopted during this sleep, which may have taken the adopter's expiry
+      MoveWaitEnd(NextLook());
   }
 }
 
@@ -286,15 +287,16 @@ std::int64_t TMxTimerQueue::FireAllDue(std::unique_lock<std::mutex>& Lock) {
   }
 }
 
+std::int64_t TMxTimerQueue::NextLook() const {
+  const std::int64_t idleEnd = TickAfter(MxTimerQueueIdleWait);
+  return TimerQueue ? std::min(TimerQueue->FExpirationTime, idleEnd) : idleEnd;
+}
+
 void TMxTimerQueue::Adopt(bool Adopted) {
   std::unique_lock lock(ProtectTimerQueue);
   FAdopted = Adopted;
   // The descriptor is set for the adopter's first wait; the thread looks again.
-  if (Adopted) {
-    const std::int64_t now = MyGetTickCount();
-    MoveWaitEnd(TimerQueue ? std::min(TimerQueue->FExpirationTime, TickAfter(MxTimerQueueIdleWait, now))
-                           : TickAfter(MxTimerQueueIdleWait, now));
-  }
+  if (Adopted) MoveWaitEnd(NextLook());
   SignalControl();
 }
 

@@ -168,6 +168,8 @@ class TMxTimerQueue : public TOurThread {
   void Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock);
   // With the queue lock held: fires every timer due and returns when to look again.
   std::int64_t FireAllDue(std::unique_lock<std::mutex>& Lock);
+  // With the queue lock held: the earliest expiry, at most the idle wait away.
+  std::int64_t NextLook() const;
   // With the queue lock held, while the thread sleeps: its wait ends at End instead.
   void MoveWaitEnd(std::int64_t End);
   // Without the queue lock: until the control event is set or, with Timer, the
