@@ -2,6 +2,7 @@
 // capacity. One place, so that a test or a port can see every number the runtime keeps.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace vt {
@@ -36,6 +37,8 @@ inline constexpr int MxStepsBetweenPolls = 16;
 // sleeps (TMxScheduler::AwaitSoon): an answer on loopback mostly comes within it, and a
 // wake from sleep costs tens of microseconds on an idle machine.
 inline constexpr std::int64_t MxSpinBeforeSleepNs = 50'000;
+// A poller's wait that lasted this long slept: what it reports became readable as it ended.
+inline constexpr std::chrono::microseconds MxSleptWait{1000};
 // The idle checks wait for the main scheduler's steps that follow each other on the GUI
 // thread, this many milliseconds at most.
 inline constexpr int MxIdleChecksBehindSteps = 50;

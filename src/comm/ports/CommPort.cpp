@@ -10,7 +10,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/tasks/Tasks.h"
 #include "runtime/tasks/Threads.h"
+#include "runtime/tasks/TickTimer.h"
 
 namespace vt {
 
@@ -25,7 +27,7 @@ TCommPort::~TCommPort() { ClosePort(); }
 
 bool TCommPort::IsOpen() const { return FPort.IsOpen(); }
 
-void TCommPort::OpenPort(TThreadManager* ThreadManager) {
+void TCommPort::OpenLine() {
   const std::string name = AnsiToUtf8(FPortName);
   if (IsOpen()) throw Exception(Format("%s.OpenPort: port %s is already open", ClassName(), name));
   FNextSize = 1;
@@ -39,6 +41,19 @@ void TCommPort::OpenPort(TThreadManager* ThreadManager) {
   FPort.Purge();
   if (const int error = FPort.SetLine({FBaud, FDataBits, FParity, FStopBits}))
     fail("TRsPort.OpenPort: problem with port settings. Error Code: " + std::to_string(error));
+}
+
+void TCommPort::NewReceiver() {
+  FStopped = false;
+  FEmptyAt = MyGetTickCount();
+  FReceiver = std::make_shared<TReceiver>();
+  FReceiver->Port = this;
+}
+
+// The handlers hold the receiver, not the port: the manager frees the client, and with it
+// the handler, only some time after the release.
+void TCommPort::OpenPort(TThreadManager* ThreadManager) {
+  OpenLine();
   TThreadClient* client;
   try {
     client = ThreadManager->NewThreadClient();
@@ -46,11 +61,7 @@ void TCommPort::OpenPort(TThreadManager* ThreadManager) {
     FPort.Close();
     throw;
   }
-  FStopped = false;
-  FReceiver = std::make_shared<TReceiver>();
-  FReceiver->Port = this;
-  // The handler holds the receiver, not the port: the manager frees the client, and
-  // with it the handler, only some time after the release.
+  NewReceiver();
   client->OnEvent = [receiver = FReceiver](TThreadClient*) {
     std::lock_guard lock(receiver->Lock);
     if (receiver->Port) receiver->Port->DoReceive();
@@ -60,26 +71,66 @@ void TCommPort::OpenPort(TThreadManager* ThreadManager) {
   client->Arm();
 }
 
+void TCommPort::OpenPort(TMxScheduler* Scheduler) {
+  OpenLine();
+  NewReceiver();
+  try {
+    Scheduler->WatchDescriptor(
+        FPort.Descriptor(),
+        [receiver = FReceiver, Scheduler] {
+          std::lock_guard lock(receiver->Lock);
+          TCommPort* port = receiver->Port;
+          if (!port) return;
+          port->FReadySince = Scheduler->DescriptorReadySince();
+          port->DoReceive();
+          port->FReadySince = 0;
+        },
+        true);
+  } catch (...) {
+    FReceiver.reset();
+    FPort.Close();
+    throw;
+  }
+  FScheduler = Scheduler;
+}
+
 void TCommPort::ClosePort() {
   if (!IsOpen()) return;
-  // Without the receiver lock: both may wait for the manager's thread, which may be
+  // Without the receiver lock: both may wait for the receiving thread, which may be
   // running the handler.
-  ThreadClient->ClearWaitDescriptor();
-  ThreadClient->Release();
+  if (FScheduler) {
+    FScheduler->UnwatchDescriptor(FPort.Descriptor());
+  } else {
+    ThreadClient->ClearWaitDescriptor();
+    ThreadClient->Release();
+  }
   {
     std::lock_guard lock(FReceiver->Lock);
     FReceiver->Port = nullptr;
     ThreadClient = nullptr;
+    FScheduler = nullptr;
   }
   FReceiver.reset();
   FPort.Purge();
   FPort.Close();
 }
 
+void TCommPort::Arm() {
+  if (FScheduler)
+    FScheduler->RearmDescriptor(FPort.Descriptor());
+  else
+    ThreadClient->Arm();
+}
+
 void TCommPort::Start() {
   std::lock_guard lock(FLock);
   ++FStarts;
-  if (FStopped.exchange(false) && ThreadClient) ThreadClient->SetEvent();
+  if (!FStopped.exchange(false)) return;
+  // The scheduler's thread reads what waits once the descriptor is armed again.
+  if (FScheduler)
+    Arm();
+  else if (ThreadClient)
+    ThreadClient->SetEvent();
 }
 
 void TCommPort::Receive() {
@@ -105,7 +156,7 @@ void TCommPort::DoReceive() {
   // Woken with nothing to read by a line that hung up (the other end of a
   // pseudo-terminal closed): waiting again would wake at once, for ever.
   if (waiting == 0 && FPort.HungUp()) return ReadError(EIO);
-  if (!FStopped) ThreadClient->Arm();
+  if (!FStopped) Arm();
 }
 
 int TCommPort::ReadWaiting() {
@@ -114,11 +165,15 @@ int TCommPort::ReadWaiting() {
     waiting = FPort.BytesWaiting();
     if (waiting <= 0) {
       FCounted = 0;
+      FEmptyAt = MyGetTickCount();
       return waiting;
     }
     // After the count: the bytes counted had come by now. No more than were counted
     // before and not read yet: none has come since, and the time stays.
-    if (waiting > FCounted) FBytesSeenAt = std::chrono::steady_clock::now();
+    if (waiting > FCounted) {
+      FBytesSeenAt = std::chrono::steady_clock::now();
+      FBytesCameAfter = FScheduler ? std::max(FEmptyAt, FReadySince) : MyGetTickCount();
+    }
     FCounted = waiting;
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));

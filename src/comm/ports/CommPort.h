@@ -1,8 +1,9 @@
 // The serial port object of the drive link: opens a port with its line settings and
-// receives through a client of a thread manager, which waits on the port's descriptor
-// while reception is armed and calls the receive handler on its own thread with as
-// many bytes as the handler asked for. Writes are not waited for beyond the moment the
-// port has taken every byte.
+// receives on a thread that waits on the port's descriptor while reception is armed and
+// calls the receive handler with as many bytes as the handler asked for: a thread
+// manager's, through a client of it, or a threaded scheduler's, between its tasks' steps
+// (the bytes then reach the tasks they are for without another thread's hop). Writes
+// are not waited for beyond the moment the port has taken every byte.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 
 namespace vt {
 
+class TMxScheduler;
 class TThreadManager;
 class TThreadClient;
 
@@ -39,6 +41,8 @@ class TCommPort {
   // or "TRsPort.OpenPort: problem with port settings. Error Code: " with the error
   // number; every failure leaves the port closed.
   void OpenPort(TThreadManager* ThreadManager);
+  // The same, receiving on the thread of Scheduler (a threaded one).
+  void OpenPort(TMxScheduler* Scheduler);
   // After it returns the receive handler is not called again.
   void ClosePort();
   bool IsOpen() const;
@@ -51,6 +55,9 @@ class TCommPort {
   // When the bytes of the handler's latest call were last seen waiting: they had come
   // by then (on the thread manager's thread or ReceiveWaiting's, during the call).
   std::chrono::steady_clock::time_point BytesSeenAt() const { return FBytesSeenAt; }
+  // The tick (MyGetTickCount) after which those bytes came: a scheduler's thread reads them
+  // only between steps, so they may have come a while before the call.
+  std::int64_t BytesCameAfter() const { return FBytesCameAfter; }
   // Resumes reception paused by the handler; a Start while the handler runs (from it, or
   // from another thread that the handler woke) outweighs the handler's pause.
   void Start();
@@ -72,12 +79,22 @@ class TCommPort {
   // are not read yet.
   std::chrono::steady_clock::time_point FBytesSeenAt{};
   int FCounted = 0;
+  std::int64_t FBytesCameAfter = 0;
+  // Ticks: of the last read that found no byte waiting, and in a wake of the scheduler's
+  // thread, since when the descriptor was readable (0 outside one).
+  std::int64_t FEmptyAt = 0;
+  std::int64_t FReadySince = 0;
 
  private:
   // What the thread client's handler reaches; it outlives the port object as long as
   // the manager may still call the handler.
   struct TReceiver;
 
+  // Opens the line; the receiver's wait is the caller's.
+  void OpenLine();
+  void NewReceiver();
+  // Reception waits on the descriptor again.
+  void Arm();
   void DoReceive();
   // Reads while bytes wait and reception is not paused: the last count of bytes waiting
   // (0 once none wait), or -errno. Under the receiver lock.
@@ -91,6 +108,7 @@ class TCommPort {
   std::uint64_t FStarts = 0;  // under FLock
   std::shared_ptr<TReceiver> FReceiver;
   TThreadClient* ThreadClient = nullptr;
+  TMxScheduler* FScheduler = nullptr;  // when it receives on a scheduler's thread
 };
 
 }  // namespace vt

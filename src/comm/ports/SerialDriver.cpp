@@ -42,13 +42,18 @@ void TRsDriver::Open(TMxScheduler* AScheduler, TThreadManager* AThreadManager) {
   port->FPortName = FPortNameAt(FPortNr - 1);
   port->FBaud = FBaudRate;
   port->FOnReceive = [this, p = port.get()](const std::string& Data, std::uint8_t& NextSize, bool& Stop) {
-    Receive(Data, NextSize, Stop, p->BytesSeenAt());
+    Receive(Data, NextSize, Stop, p->BytesSeenAt(), p->BytesCameAfter());
   };
   EnsureRxTask(AScheduler);
   FLogName = port->FPortName;
   FAssembler.Reset();
   try {
-    port->OpenPort(AThreadManager);
+    // On the delivering task's thread when it has one of its own: a frame then reaches
+    // the link without a hop between threads.
+    if (AScheduler && AScheduler->Threaded())
+      port->OpenPort(AScheduler);
+    else
+      port->OpenPort(AThreadManager);
   } catch (const std::exception& e) {
     TPortDriver::Close();
     throw Exception(e.what());
@@ -89,8 +94,8 @@ std::uint8_t TRsDriver::Send(std::int32_t PortIndex, const std::string& Msg, std
 }
 
 void TRsDriver::Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop,
-                        std::chrono::steady_clock::time_point SeenAt) {
-  FAssembler.Receive(Data, MyGetTickCount());
+                        std::chrono::steady_clock::time_point SeenAt, std::int64_t CameAfter) {
+  FAssembler.Receive(Data, MyGetTickCount(), CameAfter);
   NextSize = FAssembler.NextSize();
   FMidFrame = FAssembler.State() != stWaitForHeader1;
   FLastByte = SeenAt;

@@ -1,6 +1,7 @@
 // The serial port driver: frames every payload, writes it through its serial port,
-// assembles received bytes into payloads on the thread manager's thread and delivers
-// them to the link in its one slot from a task of the scheduler given at open.
+// assembles received bytes into payloads on the receiving thread (the scheduler's given
+// at open when it has a thread, else the thread manager's) and delivers them to the link
+// in its one slot from a task of that scheduler.
 #pragma once
 
 #include <atomic>
@@ -48,10 +49,11 @@ class TRsDriver : public TPortDriver {
   void SetBaudRate(std::uint32_t Value) { FBaudRate = Value; }
 
  private:
-  // The port's receive handler, on the thread manager's thread.
-  // SeenAt: when the port last saw Data waiting, the time the line's quiet counts from.
+  // The port's receive handler, on the receiving thread (the delivering task's when it
+  // is a threaded scheduler's). SeenAt: when the port last saw Data waiting, the time the
+  // line's quiet counts from; CameAfter: the tick after which Data came.
   void Receive(const std::string& Data, std::uint8_t& NextSize, bool& Stop,
-               std::chrono::steady_clock::time_point SeenAt);
+               std::chrono::steady_clock::time_point SeenAt, std::int64_t CameAfter);
   // The delivering task's step: one payload per step.
   void Work(TMxTask* Sender);
   // Hands the oldest payload received to the link; false when none waits.

@@ -24,9 +24,9 @@ std::string RsFrame(std::string_view Payload) {
   return frame;
 }
 
-void TRsFrameAssembler::Receive(std::string_view Data, std::int64_t Now) {
+void TRsFrameAssembler::Receive(std::string_view Data, std::int64_t Now, std::int64_t ArrivedAfter) {
   if (Data.empty()) return;
-  if (RxState != stWaitForHeader1 && Now - FLastByte > RsFrameGap) Reset();
+  if (RxState != stWaitForHeader1 && std::min(Now, ArrivedAfter) - FLastByte > RsFrameGap) Reset();
   FLastByte = Now;
   std::string replayed;  // a failed frame's bytes after its start byte, then the rest
   while (!Data.empty()) {

@@ -20,13 +20,16 @@ enum TRsRxState : std::uint8_t { stWaitForHeader1, stWaitForHeader2, stWaitForHe
 
 class TRsFrameAssembler {
  public:
-  // Takes the bytes of one read, received at Now (milliseconds of a monotonic clock).
+  // Takes the bytes of one read, received at Now (milliseconds of a monotonic clock) and
+  // come no earlier than ArrivedAfter (a reader that was busy a while reads them late).
   // Bytes before a start byte are dropped; a partial frame is dropped when the next
-  // byte comes more than RsFrameGap after the one before. A frame of length 0 is
+  // byte comes more than RsFrameGap after the one before, that is when even the earliest
+  // it may have come is that late. A frame of length 0 is
   // complete with its header. A frame whose sum fails is dropped and the search for a
   // start byte goes on at its second byte, so that a stray start byte amid steady
   // traffic costs no frame after it.
-  void Receive(std::string_view Data, std::int64_t Now);
+  void Receive(std::string_view Data, std::int64_t Now, std::int64_t ArrivedAfter);
+  void Receive(std::string_view Data, std::int64_t Now) { Receive(Data, Now, Now); }
   // What the next read may take: 1 in the header states, else the missing payload bytes.
   std::uint8_t NextSize() const;
   void Reset();

@@ -75,7 +75,6 @@ TTalkServer::TTalkServer() {
   if (TDebugManager* debug = DebugManager()) debug->Enable(1);
   for (int i = 0, n = LaneCount(); i < n; ++i)
     Lanes.push_back(std::make_unique<TLane>("TalkScheduler" + (i == 0 ? AnsiString() : std::to_string(i))));
-  ThreadManager = std::make_unique<TThreadManager>("TalkServer");
   Queue = std::make_unique<TMxQueue>();
   Queue->LogOn(0, [this](TMxMessage* Request) { HandOnRequest(Request); });
   CommandQueue = std::make_unique<TMxQueue>();
@@ -96,7 +95,7 @@ TTalkServer::TTalkServer() {
 }
 
 // Links first (they leave their ports), then the tasks, the ports and their tasks, the
-// queues, the serial ports' receiving thread, the lanes. Nothing is destroyed under the
+// queues, the lanes. Nothing is destroyed under the
 // lists' locks: a port's own lock is taken inside, and a port may ask for its name.
 TTalkServer::~TTalkServer() {
   TTalkServer* self = this;
@@ -118,7 +117,6 @@ TTalkServer::~TTalkServer() {
   ports.clear();
   CommandQueue.reset();
   Queue.reset();
-  ThreadManager.reset();
   Lanes.clear();
 }
 
@@ -238,7 +236,7 @@ std::int32_t TTalkServer::OpenUdp(const TLinkRequest& Request) {
 
 void TTalkServer::OpenPort(TPortDriver* Port, const AnsiString& AName) {
   if (!Port->PortIsOpen()) {
-    Port->Open(TalkScheduler(), ThreadManager.get());
+    Port->Open(TalkScheduler(), nullptr);
     if (auto* udp = dynamic_cast<TUdpPortDriver*>(Port))
       for (std::size_t i = 1; i < Lanes.size(); ++i) udp->ListenOn(Lanes[i]->Scheduler.get());
   }

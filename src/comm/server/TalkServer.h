@@ -2,7 +2,7 @@
 // opens and closes device links on them at the command of the talk services, and runs
 // the request executors that carry the talk client's requests to the drives. Its
 // command task and the port drivers' delivering tasks run on the threaded scheduler
-// "TalkScheduler"; the serial ports receive on its thread manager "TalkServer".
+// "TalkScheduler", whose thread also receives from the serial ports between steps.
 //
 // The executors run on several talk threads, the lanes ("TalkScheduler" is the first,
 // "TalkScheduler1" and on the others). Each UDP link belongs to a lane, which takes the
@@ -81,8 +81,8 @@ class TTalkServer {
   // port and gives it ABaudRate for its next open; the rate it had, 0 for a port that is
   // not serial (nothing is done then).
   std::uint32_t ClosePortWithBaudrate(const AnsiString& APortName, std::uint32_t ABaudRate);
-  // Opens it again on the talk thread's scheduler and thread manager, and lets its link
-  // register again at the new rate. Nothing for a port that is not serial.
+  // Opens it again on the talk thread's scheduler, and lets its link register again at
+  // the new rate. Nothing for a port that is not serial.
   void ReopenPort(const AnsiString& APortName);
 
   // For the executors, on their lanes: the open link with that handle or none,
@@ -134,7 +134,6 @@ class TTalkServer {
   std::vector<std::unique_ptr<TOpenLink>> Links;  // open ones and closed ones still owned
   std::vector<std::unique_ptr<TLane>> Lanes;
   int FNextLane = 0;  // of the next UDP link; on the command task
-  std::unique_ptr<TThreadManager> ThreadManager;
   // The talk client's address for requests (they go on to the lanes) and replies.
   std::unique_ptr<TMxQueue> Queue;
   std::unique_ptr<TMxQueue> CommandQueue;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "runtime/RuntimeLimits.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/tasks/SpinWait.h"
+#include "runtime/tasks/TickTimer.h"
 
 namespace vt {
 
@@ -72,8 +74,15 @@ void TMxPoller::Wait(bool Block, bool Spin, const std::function<bool()>& StillId
       Block = false;
     }
   }
-  if (Block || n == 0) n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, Block ? -1 : 0);
+  const auto before = std::chrono::steady_clock::now();
+  const bool looks = Block || n == 0;
+  if (looks) n = epoll_wait(FEpoll, events, MxPollerEventsPerWait, Block ? -1 : 0);
   FSleeping = false;
+  const auto after = std::chrono::steady_clock::now();
+  const std::int64_t now = MyGetTickCount();
+  // A wait that returns at once may have found a descriptor readable since the last look.
+  FReadySince = looks && Block && after - before >= MxSleptWait ? now : FLastLook;
+  FLastLook = now;
   if (n < 0) {
     if (errno != EINTR) LogError(AnsiString("TMxPoller: epoll_wait: ") + std::strerror(errno));
     return;
@@ -82,15 +91,22 @@ void TMxPoller::Wait(bool Block, bool Spin, const std::function<bool()>& StillId
     if (events[i].data.fd != FEvent) Dispatch(events[i].data.fd);
 }
 
-void TMxPoller::Watch(int Fd, std::function<void()> OnReadable) {
+void TMxPoller::Watch(int Fd, std::function<void()> OnReadable, bool Once) {
   std::lock_guard lock(FLock);
   FWatches.push_back(std::make_shared<TWatch>(TWatch{Fd, std::move(OnReadable)}));
   try {
-    AddToSet(FEpoll, Fd);
+    AddToSet(FEpoll, Fd, Once ? EPOLLIN | EPOLLONESHOT : EPOLLIN);
   } catch (...) {
     FWatches.pop_back();
     throw;
   }
+}
+
+void TMxPoller::Rearm(int Fd) {
+  epoll_event e{};
+  e.events = EPOLLIN | EPOLLONESHOT;
+  e.data.fd = Fd;
+  epoll_ctl(FEpoll, EPOLL_CTL_MOD, Fd, &e);
 }
 
 void TMxPoller::Unwatch(int Fd) {

@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -39,8 +40,15 @@ class TMxPoller {
   void Wait(bool Block, bool Spin, const std::function<bool()>& StillIdle);
 
   // OnReadable runs on the thread while Fd is readable (level-triggered: a handler that
-  // leaves data is called again after the next steps).
-  void Watch(int Fd, std::function<void()> OnReadable);
+  // leaves data is called again after the next steps). With Once, it runs once for each
+  // arming: the watch starts armed, and its call leaves the descriptor alone until Rearm.
+  void Watch(int Fd, std::function<void()> OnReadable, bool Once = false);
+  // Any thread: a descriptor watched Once is waited on again; nothing for one not watched.
+  void Rearm(int Fd);
+  // In a handler: the tick (MyGetTickCount) after which its descriptor became readable.
+  // A wait that slept ended as it did, so that is when; a thread that was busy in between
+  // knows only that it was not yet readable at its look before.
+  std::int64_t ReadySince() const { return FReadySince; }
   // From another thread it returns once a handler of Fd that runs has ended; from then
   // on none is called, so that the descriptor may be closed.
   void Unwatch(int Fd);
@@ -62,6 +70,9 @@ class TMxPoller {
   std::condition_variable FRunEnded;
   std::vector<std::shared_ptr<TWatch>> FWatches;
   int FRunning = -1;  // the descriptor whose handler runs
+  // On the thread: when its last look ended, and what ReadySince tells.
+  std::int64_t FLastLook = 0;
+  std::int64_t FReadySince = 0;
 };
 
 }  // namespace vt

@@ -5,11 +5,15 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "runtime/RuntimeLimits.h"
 #include "runtime/objects/ProcessGlobal.h"
@@ -33,15 +37,51 @@ void HandOver(QEvent*) {}
 void TakeOver(QEvent*) {}
 #endif
 
+// The main scheduler's timers, fired on the GUI thread while any of its bridges lives.
+int GTimerBridges = 0;
+std::unique_ptr<QSocketNotifier> GTimerNotifier;
+// While the GUI thread fires them: the bridge whose step an expiry made ready. That step
+// runs right after, in the same pass of the event loop: an event posted to the thread
+// itself would wake its loop once more, and the loop would check idle once more.
+thread_local bool GFiringTimers = false;
+thread_local TMxQtBridge* GStepAfterTimers = nullptr;
+
+bool FiresTimers(const TMxScheduler* Scheduler) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return Scheduler == MxScheduler() && app && app->thread() == QThread::currentThread();
+}
+
+void TakeTimers() {
+  if (GTimerBridges++ > 0) return;
+  TMxTimerQueue& queue = MxMainTimerQueue();
+  GTimerNotifier = std::make_unique<QSocketNotifier>(queue.Descriptor(), QSocketNotifier::Read);
+  QObject::connect(GTimerNotifier.get(), &QSocketNotifier::activated, [] {
+    GFiringTimers = true;
+    MxMainTimerQueue().FireDue();
+    GFiringTimers = false;
+    if (TMxQtBridge* bridge = std::exchange(GStepAfterTimers, nullptr)) bridge->Step();
+  });
+  queue.Adopt(true);
+}
+
+void HandBackTimers() {
+  if (--GTimerBridges > 0) return;
+  MxMainTimerQueue().Adopt(false);
+  GTimerNotifier.reset();
+}
+
 }  // namespace
 
-TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler) {
+TMxQtBridge::TMxQtBridge(TMxScheduler* Scheduler) : FScheduler(Scheduler), FFiresTimers(FiresTimers(Scheduler)) {
+  if (FFiresTimers) TakeTimers();
   FScheduler->SetOnWake([this] { Post(); });
   if (FScheduler->TaskCount() > 0) Post();
 }
 
 TMxQtBridge::~TMxQtBridge() {
   FScheduler->SetOnWake({});
+  if (FFiresTimers) HandBackTimers();
+  if (GStepAfterTimers == this) GStepAfterTimers = nullptr;
   // The event still posted goes with the bridge.
   if (FPosted) --GStepsPosted;
 }
@@ -52,6 +92,10 @@ void TMxQtBridge::Post() {
   // window system's events.
   if (FPosted.exchange(true)) return;
   ++GStepsPosted;
+  if (GFiringTimers) {
+    GStepAfterTimers = this;
+    return;
+  }
   auto* event = new QEvent(StepEvent);
   HandOver(event);
   QCoreApplication::postEvent(this, event, Qt::LowEventPriority);
@@ -60,18 +104,22 @@ void TMxQtBridge::Post() {
 bool TMxQtBridge::event(QEvent* Event) {
   TakeOver(Event);
   if (Event->type() != StepEvent) return QObject::event(Event);
+  Step();
+  return true;
+}
+
+void TMxQtBridge::Step() {
   FPosted = false;
   --GStepsPosted;
   if (MainFormExitRequest) {
     FScheduler->SetOnWake({});
     QCoreApplication::quit();
-    return true;
+    return;
   }
   // A step is showing a modal dialog: no step now and no new event; that step's own
   // event posts again when it returns.
-  if (FScheduler->Busy()) return true;
+  if (FScheduler->Busy()) return;
   if (!FScheduler->AppIdleExecute()) Post();
-  return true;
 }
 
 TMxPlainLoop::TMxPlainLoop(TMxScheduler* Scheduler) : FScheduler(Scheduler) {

@@ -3,8 +3,10 @@
 // in the event loop; the first task to become ready (on any thread) posts the next
 // event. Nested event loops of modal dialogs step the scheduler too, except while a
 // step is in progress: a dialog shown inside a step stops the other tasks until it
-// closes. Without windows ("NoForm") the plain loop steps the same scheduler and sleeps
-// on the same wake.
+// closes. While a bridge of the main scheduler lives, the GUI thread also fires the
+// time-outs of that scheduler's tasks (MxMainTimerQueue), watching their timer descriptor
+// in the event loop. Without windows ("NoForm") the plain loop steps the same scheduler
+// and sleeps on the same wake, and the timer thread fires them.
 #pragma once
 
 #include <QObject>
@@ -30,6 +32,9 @@ class TMxQtBridge : public QObject {
   // A step event of a bridge is on its way: the event loop runs that step before it
   // sleeps.
   static bool StepFollows() { return GStepsPosted > 0; }
+  // On the GUI thread: what a step event does. The timer notifier runs it directly for
+  // a step that its expiries made ready.
+  void Step();
 
  protected:
   bool event(QEvent* Event) override;
@@ -39,6 +44,7 @@ class TMxQtBridge : public QObject {
   void Post();
 
   TMxScheduler* const FScheduler;
+  const bool FFiresTimers;  // a bridge of the main scheduler on the application's thread
   std::atomic<bool> FPosted{false};
   static inline std::atomic<int> GStepsPosted{0};
 };

@@ -198,7 +198,7 @@ void TServiceProvider::ExecuteJob() {
   }
   job->FRequestPending = false;
   FCurrentJob = nullptr;
-  FStatus = psIdle;
+  BecomeIdle();
   if (freeJob) delete job;
 }
 
@@ -234,7 +234,14 @@ void TServiceProvider::UpdateClients() {
   }
   if (OnUpdateDone && Guarded([&] { OnUpdateDone(this); }, failure)) ShowException(failure);
   FUpdateRequest = false;  // updates asked for during the pass are dropped
+  BecomeIdle();
+}
+
+// A provider with nothing to do sleeps at once: a step only to find that out would run
+// the GUI thread's idle checks once more for nothing.
+void TServiceProvider::BecomeIdle() {
   FStatus = psIdle;
+  FWorkSignal.SetReady(FUpdateRequest || !FRequestList.empty());
 }
 
 void TServiceProvider::ClientConnect(TServiceClient* Client) {
@@ -281,9 +288,8 @@ void TServiceProvider::ClientContinue(TServiceClient* Client) {
 void TServiceProvider::ClientRelease(TServiceClient* Client) {
   if (Client == FCurrentClient) {
     FCurrentClient = nullptr;
-    FStatus = psIdle;
     StopWaitTimer();
-    FWorkSignal.SetReady(true);
+    BecomeIdle();
   } else {
     FRequestList.erase(std::remove(FRequestList.begin(), FRequestList.end(), Client), FRequestList.end());
   }

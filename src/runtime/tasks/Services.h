@@ -152,6 +152,8 @@ class TServiceProvider {
   void ExecuteClient();
   void WaitClient();
   void UpdateClients();
+  // Back to psIdle; the work signal stays set only while something waits.
+  void BecomeIdle();
   // An exception of a handler the provider ran: written with LogError and shown to the
   // user in the message box.
   void ShowException(const std::string& Utf8Text) const;
@@ -173,7 +175,9 @@ class TServiceProvider {
   // provider's own step moves the state, so no wake-up falls between the two threads.
   std::mutex FWaitLock;
   bool FWaitExpired = false;
-  TMxTimer FTimer;  // last: destroyed first, waiting for an expiry that uses the fields above
+  // Last: destroyed first, waiting for an expiry that uses the fields above. In the queue
+  // of the work task's scheduler, whose thread then fires it.
+  TMxTimer FTimer{MxTimerQueueOf(MxScheduler())};
 };
 
 class TServiceClientPool {

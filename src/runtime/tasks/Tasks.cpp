@@ -2,6 +2,7 @@
 #include "runtime/tasks/Tasks.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -97,16 +98,18 @@ void TMxTaskLock::Defer(const std::shared_ptr<TMxWakeTarget>& Target) {
 // A handler running on the timer thread must not outlive its timer.
 TMxTimer::~TMxTimer() { StopAndWait(); }
 
+TMxTimerQueue& TMxTimer::Queue() const { return FQueue ? *FQueue : MxTimerQueue(); }
+
 void TMxTimer::StopAndWait() {
-  TMxTimerQueue& q = MxTimerQueue();
+  TMxTimerQueue& q = Queue();
   std::unique_lock lock(q.ProtectTimerQueue);
   if (FPending) q.RemoveTimer(this);
   ++FStartCount;
-  q.FFiringDone.wait(lock, [&] { return q.FFiring != this || q.IsCurrentThread(); });
+  q.FFiringDone.wait(lock, [&] { return q.FFiring != this || q.FFiringThread == std::this_thread::get_id(); });
 }
 
 void TMxTimer::Initialize(std::int64_t Interval, bool Cyclic, bool AutoStart) {
-  TMxTimerQueue& q = MxTimerQueue();
+  TMxTimerQueue& q = Queue();
   std::lock_guard lock(q.ProtectTimerQueue);
   if (FPending) q.RemoveTimer(this);
   FInterval = Interval;
@@ -116,7 +119,7 @@ void TMxTimer::Initialize(std::int64_t Interval, bool Cyclic, bool AutoStart) {
 }
 
 void TMxTimer::Start() {
-  TMxTimerQueue& q = MxTimerQueue();
+  TMxTimerQueue& q = Queue();
   std::lock_guard lock(q.ProtectTimerQueue);
   if (FPending) q.RemoveTimer(this);
   ++FStartCount;
@@ -124,24 +127,24 @@ void TMxTimer::Start() {
 }
 
 void TMxTimer::Stop() {
-  TMxTimerQueue& q = MxTimerQueue();
+  TMxTimerQueue& q = Queue();
   std::lock_guard lock(q.ProtectTimerQueue);
   if (FPending) q.RemoveTimer(this);
   ++FStartCount;
 }
 
 std::int64_t TMxTimer::Remaining() const {
-  std::lock_guard lock(MxTimerQueue().ProtectTimerQueue);
+  std::lock_guard lock(Queue().ProtectTimerQueue);
   return std::max<std::int64_t>(0, FExpirationTime - MyGetTickCount());
 }
 
 bool TMxTimer::Pending() const {
-  std::lock_guard lock(MxTimerQueue().ProtectTimerQueue);
+  std::lock_guard lock(Queue().ProtectTimerQueue);
   return FPending;
 }
 
 bool TMxTimer::ExpiryCurrent() const {
-  std::lock_guard lock(MxTimerQueue().ProtectTimerQueue);
+  std::lock_guard lock(Queue().ProtectTimerQueue);
   return FFiredCount == FStartCount;
 }
 
@@ -150,6 +153,12 @@ void TMxTimer::Expiration() {
 }
 
 namespace {
+
+// Empties an eventfd or timer descriptor.
+void ReadCount(int Fd) {
+  std::uint64_t count;
+  [[maybe_unused]] const auto n = read(Fd, &count, sizeof count);
+}
 
 // The tick clock is the monotonic clock in milliseconds.
 int NewWaitTimer() {
@@ -160,19 +169,31 @@ int NewWaitTimer() {
 
 }  // namespace
 
-TMxTimerQueue::TMxTimerQueue() : FWaitTimer(NewWaitTimer()) {
-  SetThreadName("MxTimerQueue");
+TMxTimerQueue::TMxTimerQueue(const AnsiString& ThreadName)
+    : FWaitTimer(NewWaitTimer()), FControl(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (FControl < 0) throw Exception("MxTimerQueue: no control event");
+  SetThreadName(ThreadName);
   Start();
 }
 
 TMxTimerQueue::~TMxTimerQueue() {
   ShutdownThread();
+  close(FControl);
   close(FWaitTimer);
 }
 
 TMxTimerQueue& MxTimerQueue() {
   static TMxTimerQueue queue;
   return queue;
+}
+
+TMxTimerQueue& MxMainTimerQueue() {
+  static TMxTimerQueue queue("MxMainTimers");
+  return queue;
+}
+
+TMxTimerQueue& MxTimerQueueOf(const TMxScheduler* Scheduler) {
+  return Scheduler && Scheduler == GMainScheduler.Get() ? MxMainTimerQueue() : MxTimerQueue();
 }
 
 // Behind every timer that expires at the same time or earlier. A new head expiring
@@ -208,9 +229,7 @@ void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
   if (Timer->Next) Timer->Next->Last = Timer->Last;
   Timer->Last = Timer->Next = nullptr;
   Timer->FPending = false;
-  if (!awaited) return;
-  const std::int64_t idleEnd = TickAfter(MxTimerQueueIdleWait);
-  MoveWaitEnd(TimerQueue ? std::min(TimerQueue->FExpirationTime, idleEnd) : idleEnd);
+  if (awaited) MoveWaitEnd(NextLook());
 }
 
 void TMxTimerQueue::MoveWaitEnd(std::int64_t End) {
@@ -223,38 +242,70 @@ void TMxTimerQueue::MoveWaitEnd(std::int64_t End) {
   timerfd_settime(FWaitTimer, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
-void TMxTimerQueue::Sleep() const {
-  pollfd fd{FWaitTimer, POLLIN, 0};
-  while (poll(&fd, 1, -1) < 0 && errno == EINTR) continue;
-  std::uint64_t expirations;
-  [[maybe_unused]] const auto n = read(FWaitTimer, &expirations, sizeof expirations);
+void TMxTimerQueue::Sleep(bool Timer) const {
+  pollfd fds[] = {{FControl, POLLIN, 0}, {FWaitTimer, POLLIN, 0}};
+  while (poll(fds, Timer ? 2 : 1, -1) < 0 && errno == EINTR) continue;
+  for (const pollfd& fd : fds)
+    if (fd.revents) ReadCount(fd.fd);
 }
 
-void TMxTimerQueue::TerminatedSet() {
-  std::lock_guard lock(ProtectTimerQueue);
-  MoveWaitEnd(0);
+void TMxTimerQueue::SignalControl() const {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto n = write(FControl, &one, sizeof one);
 }
 
+void TMxTimerQueue::TerminatedSet() { SignalControl(); }
+
+// While adopted, the thread sleeps on the control event alone: the adopter fires.
 void TMxTimerQueue::Execute() {
   std::unique_lock lock(ProtectTimerQueue);
   while (!GetIsTerminated()) {
-    TMxTimer* head = TimerQueue;
-    const std::int64_t now = MyGetTickCount();
-    if (head && head->FExpirationTime <= now) {
-      Fire(head, lock);
-      continue;
-    }
-    // At most the idle wait: the thread looks again then, and a far expiry never
-    // reaches the clock's limits. Set under the lock that guards the queue: a change of
-    // the head after this look sets it anew, so the sleep below cannot miss it.
-    const std::int64_t wait = head ? std::min(head->FExpirationTime - now, MxTimerQueueIdleWait) : MxTimerQueueIdleWait;
-    MoveWaitEnd(now + wait);
+    const bool fires = !FAdopted;
+    // Set under the lock that guards the queue: a change of the head after this look
+    // sets it anew, so the sleep below cannot miss it.
+    if (fires) MoveWaitEnd(FireAllDue(lock));
     lock.unlock();
-    Sleep();
+    Sleep(fires);
     lock.lock();
     // Awake: the next look at the queue sees every insertion, so none needs to move it.
-    FWaitEnd = std::numeric_limits<std::int64_t>::min();
+    if (!FAdopted)
+      FWaitEnd = std::numeric_limits<std::int64_t>::min();
+    else if (fires)  // adopted during this sleep, which may have taken the adopter's expiry
+      MoveWaitEnd(NextLook());
   }
+}
+
+// At most the idle wait: the firing thread looks again then, and a far expiry never
+// reaches the clock's limits.
+std::int64_t TMxTimerQueue::FireAllDue(std::unique_lock<std::mutex>& Lock) {
+  for (;;) {
+    TMxTimer* head = TimerQueue;
+    const std::int64_t now = MyGetTickCount();
+    if (!head || head->FExpirationTime > now)
+      return now + (head ? std::min(head->FExpirationTime - now, MxTimerQueueIdleWait) : MxTimerQueueIdleWait);
+    Fire(head, Lock);
+  }
+}
+
+std::int64_t TMxTimerQueue::NextLook() const {
+  const std::int64_t idleEnd = TickAfter(MxTimerQueueIdleWait);
+  return TimerQueue ? std::min(TimerQueue->FExpirationTime, idleEnd) : idleEnd;
+}
+
+void TMxTimerQueue::Adopt(bool Adopted) {
+  std::unique_lock lock(ProtectTimerQueue);
+  FAdopted = Adopted;
+  // The descriptor is set for the adopter's first wait; the thread looks again.
+  if (Adopted) MoveWaitEnd(NextLook());
+  SignalControl();
+}
+
+void TMxTimerQueue::FireDue() {
+  ReadCount(FWaitTimer);
+  std::unique_lock lock(ProtectTimerQueue);
+  if (!FAdopted) return;  // handed back meanwhile: the thread fires
+  FWaitEnd = std::numeric_limits<std::int64_t>::min();
+  MoveWaitEnd(FireAllDue(lock));
 }
 
 void TMxTimerQueue::Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock) {
@@ -262,6 +313,7 @@ void TMxTimerQueue::Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock) {
   if (Timer->FCyclic) InsertTimer(Timer);  // counted from now: the period drifts by the handling time
   Timer->FFiredCount = Timer->FStartCount;
   FFiring = Timer;
+  FFiringThread = std::this_thread::get_id();
   Lock.unlock();
   // A failing handler must not stop every later time-out.
   try {
@@ -271,13 +323,16 @@ void TMxTimerQueue::Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock) {
   }
   Lock.lock();
   FFiring = nullptr;
+  FFiringThread = {};
   FFiringDone.notify_all();
 }
 
 // ---- Tasks ----
 
 TMxTask::TMxTask(TMxScheduler* AScheduler, AnsiString ACaption)
-    : FCaption(std::move(ACaption)), Timer(std::make_unique<TMxTimer>()), FScheduler(AScheduler) {
+    : FCaption(std::move(ACaption)),
+      Timer(std::make_unique<TMxTimer>(MxTimerQueueOf(AScheduler))),
+      FScheduler(AScheduler) {
   Timer->OnExpiration = [this] { TimerExpired(); };
 }
 
@@ -647,10 +702,16 @@ void TMxScheduler::SetOnWake(std::function<void()> OnWake) { FWake->Set(std::mov
 
 void TMxScheduler::Wake() { FWake->Fire(); }
 
-void TMxScheduler::WatchDescriptor(int Fd, std::function<void()> OnReadable) {
+void TMxScheduler::WatchDescriptor(int Fd, std::function<void()> OnReadable, bool Once) {
   if (!FPoller) throw Exception("TMxScheduler.WatchDescriptor: the scheduler has no thread of its own");
-  FPoller->Watch(Fd, std::move(OnReadable));
+  FPoller->Watch(Fd, std::move(OnReadable), Once);
 }
+
+void TMxScheduler::RearmDescriptor(int Fd) {
+  if (FPoller) FPoller->Rearm(Fd);
+}
+
+std::int64_t TMxScheduler::DescriptorReadySince() const { return FPoller ? FPoller->ReadySince() : 0; }
 
 void TMxScheduler::UnwatchDescriptor(int Fd) {
   if (FPoller) FPoller->Unwatch(Fd);

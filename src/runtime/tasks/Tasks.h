@@ -1,7 +1,10 @@
 // Cooperative tasks without stacks of their own: a task is a step handler that its
 // scheduler calls once per turn; it waits by recording a wait on a task control (signal,
 // semaphore, message queue) or a sleep, and its next step runs once it is released.
-// Also the timers and the one timer thread "MxTimerQueue" that fires every time-out.
+// Also the timers, and the timer threads that fire the time-outs: "MxTimerQueue", and
+// "MxMainTimers" for the main scheduler's tasks, whose time-outs the GUI thread fires
+// itself while a bridge steps that scheduler (a task there that sleeps then costs one
+// wake of the GUI thread, not one of the timer thread besides).
 //
 // Threads: tasks, controls, queues and ready rings are changed from any thread (a task
 // of the GUI thread is released by the talk thread, time-outs come from the timer
@@ -23,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/TextConversion.h"
@@ -84,12 +88,15 @@ class TMxTaskLock {
 
 TMxTaskLock& MxTaskLock();
 
-// A one-shot or cyclic timer fired on the timer thread. Start, Stop and Initialize are
-// allowed from any thread in any state. Set OnExpiration before the first start.
+// A one-shot or cyclic timer fired by its timer queue's thread. Start, Stop and
+// Initialize are allowed from any thread in any state. Set OnExpiration before the
+// first start.
 class TMxTimer {
  public:
+  // In the queue of the one timer thread.
   TMxTimer() = default;
-  // Stops the timer; when its handler runs on the timer thread, waits for the end.
+  explicit TMxTimer(TMxTimerQueue& Queue) : FQueue(&Queue) {}
+  // Stops the timer; when its handler runs on another thread, waits for the end.
   virtual ~TMxTimer();
   TMxTimer(const TMxTimer&) = delete;
   TMxTimer& operator=(const TMxTimer&) = delete;
@@ -97,13 +104,13 @@ class TMxTimer {
   void Initialize(std::int64_t Interval, bool Cyclic, bool AutoStart);
   void Start();
   void Stop();
-  // Stop, and when the handler runs on the timer thread, wait for its end: after it the
+  // Stop, and when the handler runs on another thread, wait for its end: after it the
   // handler neither runs nor will run until the next start.
   void StopAndWait();
   // Milliseconds until expiry; 0 once expired.
   std::int64_t Remaining() const;
   bool Pending() const;
-  // On the timer thread, inside the handler: false when a Stop or Start came after the
+  // Inside the handler: false when a Stop or Start came after the
   // thread took this expiry, that is when the expiry no longer stands for the wait it
   // was armed for.
   bool ExpiryCurrent() const;
@@ -115,6 +122,9 @@ class TMxTimer {
 
  private:
   friend class TMxTimerQueue;
+  TMxTimerQueue& Queue() const;
+
+  TMxTimerQueue* const FQueue = nullptr;  // none: the one timer thread's, made on first use
   TMxTimer* Last = nullptr;
   TMxTimer* Next = nullptr;
   bool FPending = false;
@@ -130,10 +140,21 @@ class TMxTimer {
 // timer descriptor that whoever changes the earliest expiry sets anew, so that a thread
 // asleep wakes only when a timer is due: a time-out armed per request and stopped by its
 // answer wakes it neither at its start nor at its stop.
+//
+// Another thread that watches the descriptor may take the firing over (Adopt): the queue's
+// own thread then sleeps until it is handed back, and the adopter calls FireDue whenever
+// the descriptor is readable.
 class TMxTimerQueue : public TOurThread {
  public:
-  TMxTimerQueue();
+  explicit TMxTimerQueue(const AnsiString& ThreadName = "MxTimerQueue");
   ~TMxTimerQueue() override;
+
+  // The timer descriptor: readable once a timer may be due.
+  int Descriptor() const { return FWaitTimer; }
+  // True: the calling thread fires the timers from now on; false: the queue's thread again.
+  void Adopt(bool Adopted);
+  // On the adopting thread: fires every timer due, and sets the descriptor for the next.
+  void FireDue();
 
  protected:
   void Execute() override;
@@ -145,22 +166,35 @@ class TMxTimerQueue : public TOurThread {
   void InsertTimer(TMxTimer* Timer);
   void RemoveTimer(TMxTimer* Timer);
   void Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock);
+  // With the queue lock held: fires every timer due and returns when to look again.
+  std::int64_t FireAllDue(std::unique_lock<std::mutex>& Lock);
+  // With the queue lock held: the earliest expiry, at most the idle wait away.
+  std::int64_t NextLook() const;
   // With the queue lock held, while the thread sleeps: its wait ends at End instead.
   void MoveWaitEnd(std::int64_t End);
-  // Without the queue lock: until the descriptor expires.
-  void Sleep() const;
+  // Without the queue lock: until the control event is set or, with Timer, the
+  // descriptor expires.
+  void Sleep(bool Timer) const;
+  void SignalControl() const;
 
   std::mutex ProtectTimerQueue;
   const int FWaitTimer;  // a timer descriptor on the tick clock
+  const int FControl;    // an eventfd: adoption changed, or the end
+  bool FAdopted = false;
   // When the thread's wait ends (MyGetTickCount); the lowest value while it is awake.
   std::int64_t FWaitEnd = std::numeric_limits<std::int64_t>::min();
   TMxTimer* TimerQueue = nullptr;
   TMxTimer* FFiring = nullptr;
+  std::thread::id FFiringThread;
   std::condition_variable FFiringDone;
 };
 
-// The one timer thread, started on first use and ended when the program ends.
+// The timer threads, each started on first use and ended when the program ends: the one
+// for every timer, and the main scheduler's tasks' one.
 TMxTimerQueue& MxTimerQueue();
+TMxTimerQueue& MxMainTimerQueue();
+// The queue of a task of Scheduler: the main scheduler's own, else the one timer thread's.
+TMxTimerQueue& MxTimerQueueOf(const TMxScheduler* Scheduler);
 
 class TMxTask {
  public:
@@ -349,8 +383,12 @@ class TMxScheduler {
   void AwaitSoon(bool Begin);
   bool AwaitingSoon() const { return FAwaitingSoon > 0; }
   // Threaded schedulers only: OnReadable runs on the scheduler's thread, between steps,
-  // while Fd is readable; UnwatchDescriptor returns once none runs or will run.
-  void WatchDescriptor(int Fd, std::function<void()> OnReadable);
+  // while Fd is readable (with Once: once for each arming, see TMxPoller::Watch);
+  // UnwatchDescriptor returns once none runs or will run.
+  void WatchDescriptor(int Fd, std::function<void()> OnReadable, bool Once = false);
+  void RearmDescriptor(int Fd);
+  // In a handler of a watched descriptor: see TMxPoller::ReadySince.
+  std::int64_t DescriptorReadySince() const;
   void UnwatchDescriptor(int Fd);
   // The threaded scheduler whose thread calls, or none (the GUI thread, any other).
   static TMxScheduler* Current();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -179,20 +180,33 @@ struct TRecordingPort {
 };
 
 // A receive handler may pause reception; the port then leaves the line alone (the
-// bytes wait in the terminal) until Start.
+// bytes wait in the terminal) until Start. Either receiving thread, a thread manager's or
+// a scheduler's, runs the handler itself.
 TEST_F(SerialDriverTest, ReceptionPausesUntilStart) {
-  TPseudoTerminal pty;
-  TRecordingPort rec(pty.Path);
-  rec.Pause = [](const std::string& SoFar) { return SoFar.size() == 1; };
-  rec.Port.OpenPort(Manager.get());
-  pty.Write("ab");
-  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "a"; }));
-  rec.Port.SendBuffer("xy", 2);  // sending goes on meanwhile
-  EXPECT_EQ(pty.Read(2), "xy");
-  EXPECT_EQ(rec.Got(), "a");
-  rec.Port.Start();
-  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "ab"; }));
-  rec.Port.ClosePort();
+  for (const bool onScheduler : {false, true}) {
+    TPseudoTerminal pty;
+    TRecordingPort rec(pty.Path);
+    std::atomic<bool> onItsThread{true};
+    rec.Pause = [&](const std::string& SoFar) {
+      const TOurThread* thread = onScheduler ? static_cast<TOurThread*>(Talk->TaskThread()) : Manager.get();
+      if (!thread->IsCurrentThread()) onItsThread = false;
+      return SoFar.size() == 1;
+    };
+    if (onScheduler)
+      rec.Port.OpenPort(Talk.get());
+    else
+      rec.Port.OpenPort(Manager.get());
+    pty.Write("ab");
+    ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "a"; })) << onScheduler;
+    rec.Port.SendBuffer("xy", 2);  // sending goes on meanwhile
+    EXPECT_EQ(pty.Read(2), "xy");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rec.Got(), "a") << onScheduler;
+    rec.Port.Start();
+    ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "ab"; })) << onScheduler;
+    rec.Port.ClosePort();
+    EXPECT_TRUE(onItsThread) << onScheduler;
+  }
 }
 
 // The time a read's bytes were seen waiting is never before they came, also for bytes
@@ -221,16 +235,21 @@ TEST_F(SerialDriverTest, BytesAreNeverSeenBeforeTheyCome) {
 // The owner's next wait may restart reception from another thread while the handler is
 // still pausing it: the restart wins, or the line would stall with bytes waiting.
 TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
-  TPseudoTerminal pty;
-  TRecordingPort rec(pty.Path);
-  rec.Pause = [&](const std::string& SoFar) {
-    if (SoFar == "a") std::thread([&] { rec.Port.Start(); }).join();
-    return true;
-  };
-  rec.Port.OpenPort(Manager.get());
-  pty.Write("ab");
-  ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "ab"; }, std::chrono::seconds(10)));
-  rec.Port.ClosePort();
+  for (const bool onScheduler : {false, true}) {
+    TPseudoTerminal pty;
+    TRecordingPort rec(pty.Path);
+    rec.Pause = [&](const std::string& SoFar) {
+      if (SoFar == "a") std::thread([&] { rec.Port.Start(); }).join();
+      return true;
+    };
+    if (onScheduler)
+      rec.Port.OpenPort(Talk.get());
+    else
+      rec.Port.OpenPort(Manager.get());
+    pty.Write("ab");
+    ASSERT_TRUE(WaitUntil([&] { return rec.Got() == "ab"; }, std::chrono::seconds(10))) << onScheduler;
+    rec.Port.ClosePort();
+  }
 }
 
 // A request waits until the line has been quiet for three bytes' time since the last

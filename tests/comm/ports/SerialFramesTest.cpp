@@ -17,13 +17,15 @@ struct TFeed {
     Assembler.OnFrame = [this](const std::string& P) { Frames.push_back(P); };
     Assembler.OnChecksumError = [this](std::uint8_t R, std::uint8_t C) { Errors.push_back({R, C}); };
   }
-  void Bytes(const std::string& B, std::int64_t At) {
+  // Bytes read at At that came no earlier than CameAfter.
+  void Bytes(const std::string& B, std::int64_t At, std::int64_t CameAfter) {
     for (std::string_view rest = B; !rest.empty();) {
       const std::size_t n = std::min<std::size_t>(rest.size(), Assembler.NextSize());
-      Assembler.Receive(rest.substr(0, n), At);
+      Assembler.Receive(rest.substr(0, n), At, CameAfter);
       rest.remove_prefix(n);
     }
   }
+  void Bytes(const std::string& B, std::int64_t At) { Bytes(B, At, At); }
   TRsFrameAssembler Assembler;
   std::vector<std::string> Frames;
   std::vector<std::pair<int, int>> Errors;
@@ -81,6 +83,22 @@ TEST(SerialFrames, AssemblerCases) {
     for (const auto& [bytes, at] : c.pieces) feed.Bytes(bytes, at);
     EXPECT_EQ(feed.Frames, c.frames) << c.name;
     EXPECT_EQ(feed.Errors, c.errors) << c.name;
+  }
+}
+
+// A reader busy elsewhere reads the rest of a frame late: the gap counts from the earliest
+// the bytes may have come, so a frame whose bytes came together is kept, and one whose
+// rest surely came after the gap is still dropped.
+TEST(SerialFrames, ALateReadJudgesTheGapByWhenTheBytesMayHaveCome) {
+  const std::string frame = RsFrame(Bytes({0x01, 0x02}));
+  const std::int64_t late = 3 * RsFrameGap;
+  for (const std::int64_t cameAfter : {std::int64_t{5}, RsFrameGap + 1}) {
+    TFeed feed;
+    feed.Bytes(frame.substr(0, 2), 0);
+    feed.Bytes(frame.substr(2), late, cameAfter);
+    const bool together = cameAfter <= RsFrameGap;
+    EXPECT_EQ(feed.Frames, together ? std::vector<std::string>{Bytes({0x01, 0x02})} : std::vector<std::string>{})
+        << cameAfter;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
 #include "runtime/tasks/Tasks.h"
+#include "runtime/tasks/TickTimer.h"
 
 using namespace vt;
 
@@ -133,6 +134,48 @@ TEST_F(Poller, AfterUnwatchNoHandlerRunsAndAFailingOneEndsNothing) {
   EXPECT_TRUE(Logged("TMxPoller: socket failed"));
   threaded.UnwatchDescriptor(failing.Fd);
   threaded.UnwatchDescriptor(other.Fd);
+}
+
+// A descriptor watched once is left alone after its call, however long it stays
+// readable, until it is armed again. The handler learns since when it was readable: from
+// a sleep, its wake; after a busy step, no later than the look before that step.
+TEST_F(Poller, AOnceWatchRunsOncePerArmingAndTellsSinceWhenItWasReadable) {
+  TMxScheduler threaded("Once");
+  TReadable readable;  // never drained
+  std::atomic<int> served{0};
+  std::atomic<std::int64_t> readySince{0};
+  TStopOnExit stop{threaded};
+  threaded.WatchDescriptor(
+      readable.Fd,
+      [&] {
+        readySince = threaded.DescriptorReadySince();
+        ++served;
+      },
+      true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread sleeps
+  const std::int64_t signalled = MyGetTickCount();
+  readable.Signal();
+  ASSERT_TRUE(WaitUntil([&] { return served == 1; }));
+  EXPECT_GE(readySince, signalled);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(served, 1);
+
+  std::atomic<std::int64_t> stepBegan{0};
+  std::atomic<bool> rearmed{false};
+  TMxTask busy(&threaded, "Busy");
+  busy.OnExecute = [&](TMxTask* t) {
+    stepBegan = MyGetTickCount();
+    WaitUntil([&] { return rearmed.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t->Terminate();
+  };
+  busy.Start();
+  ASSERT_TRUE(WaitUntil([&] { return stepBegan != 0; }));
+  threaded.RearmDescriptor(readable.Fd);
+  rearmed = true;
+  ASSERT_TRUE(WaitUntil([&] { return served == 2; }));
+  EXPECT_LE(readySince, stepBegan);
+  threaded.UnwatchDescriptor(readable.Fd);
 }
 
 TEST_F(Poller, OnlyAThreadedSchedulerWatches) {

@@ -134,7 +134,7 @@ TEST_F(QtBridge, IdleChecksRunOnceAfterStepsThatFollowEachOther) {
   ASSERT_TRUE(busyLoop.Run());
 }
 
-TEST_F(QtBridge, AnIdleLoopSleepsUntilTheTimerThreadWakesIt) {
+TEST_F(QtBridge, AnIdleLoopSleepsUntilItsTimeOutWakesIt) {
   TLoop loop;
   int eventsAtSleep = -1, eventsAtWake = -1;
   TMxTask sleeper("Sleeper");
@@ -150,8 +150,43 @@ TEST_F(QtBridge, AnIdleLoopSleepsUntilTheTimerThreadWakesIt) {
   };
   sleeper.Start();
   ASSERT_TRUE(loop.Run());
-  // No task ready for 200 ms: no event at all but the one wake.
-  EXPECT_EQ(eventsAtWake - eventsAtSleep, 1);
+  // No task ready for 200 ms: no event at all; the GUI thread that fires the time-out
+  // runs the step it makes ready at once.
+  EXPECT_EQ(eventsAtWake - eventsAtSleep, 0);
+}
+
+// The GUI thread fires its own tasks' time-outs while a bridge lives, so that a task that
+// sleeps wakes only that thread; without a bridge the timer thread fires them again.
+TEST_F(QtBridge, TheGuiThreadFiresItsTasksTimeOutsWhileABridgeLives) {
+  const auto resumedOn = [this](bool Bridged) {
+    std::thread::id firing;
+    bool done = false;
+    TMxTask sleeper("Sleeper");
+    sleeper.OnResume = [&](TMxTask*) { firing = std::this_thread::get_id(); };
+    sleeper.OnExecute = [&](TMxTask* t) {
+      if (firing == std::thread::id()) return t->Sleep(20);
+      t->Terminate();
+      done = true;
+    };
+    if (!Bridged) Bridge.reset();
+    sleeper.Start();
+    if (Bridged) {
+      TLoop loop;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done) loop.Done();
+      });
+      poll.start(5);
+      EXPECT_TRUE(loop.Run());
+    } else {
+      EXPECT_TRUE(StepUntil([&] { return done; }));
+    }
+    return firing;
+  };
+  EXPECT_EQ(resumedOn(true), std::this_thread::get_id());
+  const std::thread::id unbridged = resumedOn(false);
+  EXPECT_NE(unbridged, std::thread::id());
+  EXPECT_NE(unbridged, std::this_thread::get_id());
 }
 
 TEST_F(QtBridge, ADialogOpenedByAWindowEventLetsTasksRun) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "RuntimeTestUtil.h"
@@ -168,6 +169,40 @@ TEST_F(Services, JobsAreFreedAsTheirHandlersDecide) {
   keptJob.Announce(Provider);
   ASSERT_TRUE(StepUntil([&] { return freedWithHandler && !keptJob.RequestPending() && Idle(); }));
   EXPECT_FALSE(kept);
+}
+
+// A provider with nothing left to do sleeps after the step that did the last thing: a job
+// takes one step to be picked and one to run, a client that releases in its first call
+// the same, an update pass one step besides; no step follows only to find nothing.
+TEST_F(Services, AProviderSleepsRightAfterItsLastWork) {
+  bool ran = false;
+  auto* job = new TTrackedJob(&ran);
+  job->Announce(Provider);
+  TServiceClient client;
+  client.Connect(Provider);
+  Serve(client, 'c');
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+    int steps;
+  } cases[] = {
+      {"job", [] {}, 2},
+      {"client", [&] { client.Request(); }, 2},
+      {"update",
+       [&] {
+         Provider->BeginUpdate();
+         Provider->EndOfUpdate();
+       },
+       2},
+  };
+  for (const auto& c : cases) {
+    c.ask();
+    Steps(c.steps);
+    EXPECT_EQ(MxScheduler()->TaskCount(), 0) << c.name;
+    EXPECT_EQ(Provider->Status(), psIdle) << c.name;
+  }
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Trace, "c");
 }
 
 TEST_F(Services, DisconnectingTheCurrentClientReleasesTheProvider) {
