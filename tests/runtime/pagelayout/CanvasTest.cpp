@@ -44,15 +44,22 @@ TEST(CanvasTest, AMeasuredTextFollowsTheSelectedFontBackAndForth) {
             QFontMetrics(PointFont(8), &image).horizontalAdvance(text));
 }
 
+// A canvas on a small image, in a 10-point font, and that font's own widths.
+class ShapedTexts : public ::testing::Test {
+ protected:
+  ShapedTexts() {
+    canvas.SetDevice(&image);
+    canvas.SetFont(PointFont(10));
+  }
+  QImage image{10, 10, QImage::Format_RGB32};
+  TPLCanvas canvas;
+  const QFontMetrics metrics{PointFont(10), &image};
+};
+
 // However many texts a document has, each is shaped once for as long as passes over it
 // ask for it, and keeps its own width as the table grows; those the last two passes did
 // not ask for are let go.
-TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
-  QImage image(10, 10, QImage::Format_RGB32);
-  TPLCanvas canvas;
-  canvas.SetDevice(&image);
-  canvas.SetFont(PointFont(10));
-  const QFontMetrics metrics(PointFont(10), &image);
+TEST_F(ShapedTexts, TheShapedTextsFollowTheDocument) {
   const auto pass = [&](int Count) {
     canvas.BeginPass(TPLCanvas::pkLayout);
     for (int i = 0; i < Count; ++i) canvas.TextWidth(QString::number(i));
@@ -69,12 +76,7 @@ TEST(CanvasTest, TheShapedTextsFollowTheDocument) {
 
 // Passes over overlapping texts let the oldest go from the middle of what is held: each
 // text still held, and each asked for anew, keeps its own width, not a neighbour's.
-TEST(CanvasTest, TextsLetGoLeaveTheOthersTheirWidths) {
-  QImage image(10, 10, QImage::Format_RGB32);
-  TPLCanvas canvas;
-  canvas.SetDevice(&image);
-  canvas.SetFont(PointFont(10));
-  const QFontMetrics metrics(PointFont(10), &image);
+TEST_F(ShapedTexts, TextsLetGoLeaveTheOthersTheirWidths) {
   // Texts of many widths, so that a mixed-up entry shows as a wrong width.
   const auto text = [](int I) { return QString::number(I) + "-" + QString(I % 7 + 1, QChar('W')); };
   const auto pass = [&](int First, int Count) {
@@ -91,12 +93,8 @@ TEST(CanvasTest, TextsLetGoLeaveTheOthersTheirWidths) {
 // A window lays out its document and draws it in turns; the drawing shows texts no
 // layout measures (a plot's labels), the layout measures texts no drawing shows (other
 // pages): neither kind of pass lets go of what the other asked for.
-TEST(CanvasTest, LayoutsAndDrawingsInTurnsKeepEachOthersTexts) {
-  QImage image(10, 10, QImage::Format_RGB32);
-  TPLCanvas canvas;
-  canvas.SetDevice(&image);
-  canvas.SetFont(PointFont(10));
-  const auto ask = [&canvas](int First, int Count) {
+TEST_F(ShapedTexts, LayoutsAndDrawingsInTurnsKeepEachOthersTexts) {
+  const auto ask = [this](int First, int Count) {
     for (int i = First; i < First + Count; ++i) canvas.TextWidth(QString::number(i));
   };
   for (int frame = 0; frame < 3; ++frame) {
