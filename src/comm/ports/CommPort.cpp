@@ -74,6 +74,8 @@ void TCommPort::OpenPort(TThreadManager* ThreadManager) {
 void TCommPort::OpenPort(TMxScheduler* Scheduler) {
   OpenLine();
   NewReceiver();
+  // Before the watch: its handler may run on the scheduler's thread at once, and reads it.
+  FScheduler = Scheduler;
   try {
     Scheduler->WatchDescriptor(
         FPort.Descriptor(),
@@ -87,11 +89,11 @@ void TCommPort::OpenPort(TMxScheduler* Scheduler) {
         },
         true);
   } catch (...) {
+    FScheduler = nullptr;
     FReceiver.reset();
     FPort.Close();
     throw;
   }
-  FScheduler = Scheduler;
 }
 
 void TCommPort::ClosePort() {
