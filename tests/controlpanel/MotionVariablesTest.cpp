@@ -133,8 +133,8 @@ class MotionVariables : public ControlPanelFixture {
   TServiceClient Client;
 };
 
-// The relative move of 20 mm at 10 mm/s and 0.1 m/s², as the control panel sends it:
-// 2.1 s long. The default recording taken at its start shows both positions rising, the
+// The relative move of 40 mm at 10 mm/s and 0.1 m/s², as the control panel sends it:
+// 4.1 s long, so that a loaded machine still records and reads within it. The default recording taken at its start shows both positions rising, the
 // demand ahead. Read in the middle, every position lies between start and target, the
 // velocities forward at most 10 mm/s, the following errors small; afterwards all stand
 // at the target.
@@ -158,7 +158,7 @@ TEST_F(MotionVariables, EveryPositionVelocityAndCurrentVariableFollowsTheMove) {
   panel->SetNewCategoryIndex(0);
   panel->SetNewMotionCmdIndex(1);
   ASSERT_EQ(panel->FMotionCmd->FCaption, "Relative Move");
-  for (const auto& [index, value] : {std::pair{0, 200000}, {1, 10000}, {2, 10000}, {3, 10000}})
+  for (const auto& [index, value] : {std::pair{0, 400000}, {1, 10000}, {2, 10000}, {3, 10000}})
     panel->SetMotionCmdParInt64Value(index, value);
   panel->SetAutoIncCountNibble();
   panel->SendMotionCmd();
@@ -187,7 +187,7 @@ TEST_F(MotionVariables, EveryPositionVelocityAndCurrentVariableFollowsTheMove) {
     switch (var.Role) {
       case TRole::Actual: case TRole::Demand:
         EXPECT_GT(value, 0.0125);
-        EXPECT_LT(value, 0.0325);
+        EXPECT_LT(value, 0.0525);
         break;
       case TRole::Difference:
         EXPECT_GT(value, 0.0);
@@ -203,7 +203,7 @@ TEST_F(MotionVariables, EveryPositionVelocityAndCurrentVariableFollowsTheMove) {
   }
   ASSERT_TRUE(StepUntil([&] { return (panel->FActStatWord & 0x0400) != 0; }));
   ASSERT_TRUE(ReadAll(*variables, vars));
-  ExpectAtRest(vars, 0.0325);
+  ExpectAtRest(vars, 0.0525);
 }
 
 // Variables read right after login keep the panel busy with its first passes when it is
