@@ -149,7 +149,7 @@ void TCommPort::Receive() {
   FStopped = stop && FStarts == starts;
 }
 
-// On the thread manager's thread, under the receiver lock.
+// On the receiving thread (the scheduler's or the thread manager's), under the receiver lock.
 void TCommPort::DoReceive() {
   // Woken by a Start whose reading the loop below had already done, and paused again since.
   if (FStopped) return;
