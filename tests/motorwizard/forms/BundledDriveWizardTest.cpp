@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,17 +112,22 @@ class BundledDriveWizard : public WizardWindowFixture {
       EXPECT_EQ(test::DriveValue(Sim, upid), LittleEndian(raw));
     }
   }
-  // The run command's drive with File as its actuator, page by page to Finish.
-  void WalkFileToFinish(const std::string& File) {
+  // The run command's drive with File as its actuator (Sim), and the window open on it.
+  void OpenWithActuator(const std::string& File) {
     std::vector<std::string> options = RunCommandDrive();
     options.push_back("--text-parameter=6220,32,15," + File);
-    drivesim::TDriveSim sim(options);
-    ASSERT_TRUE(Open(Login(sim, u"USER")));
+    Sim.emplace(options);
+    ASSERT_TRUE(Open(Login(*Sim, u"USER")));
     ASSERT_EQ(Manager->FADFName, File);
-    WalkToFinish();
-    EXPECT_EQ(test::DriveValue(sim, 0x186D), "01 00");  // the wizard has run
-    ExpectPositionsHeld(sim);
   }
+  // That drive, page by page to Finish.
+  void WalkFileToFinish(const std::string& File) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithActuator(File));
+    WalkToFinish();
+    EXPECT_EQ(test::DriveValue(*Sim, 0x186D), "01 00");  // the wizard has run
+    ExpectPositionsHeld(*Sim);
+  }
+  std::optional<drivesim::TDriveSim> Sim;
 };
 
 TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
@@ -154,11 +160,8 @@ TEST_F(BundledDriveWizard, WalksToFinishAndTheDriveHoldsWhatItWrote) {
 // cable chosen land there after Finish; the drive's time offset, release numbers, tree
 // IDs, time stamp factor and the other parameters the file once named keep their values.
 TEST_F(BundledDriveWizard, GenericMotorChoicesLandInTheirOwnParameters) {
-  std::vector<std::string> options = RunCommandDrive();
-  options.push_back("--text-parameter=6220,32,15,VX-AP3200");
-  drivesim::TDriveSim sim(options);
-  ASSERT_TRUE(Open(Login(sim, u"USER")));
-  ASSERT_EQ(Manager->FADFName, "VX-AP3200");
+  ASSERT_NO_FATAL_FAILURE(OpenWithActuator("VX-AP3200"));
+  drivesim::TDriveSim& sim = *Sim;
   const struct {
     const char* name;
     std::int64_t value;
@@ -185,11 +188,8 @@ TEST_F(BundledDriveWizard, GenericMotorChoicesLandInTheirOwnParameters) {
 // A stator and slider motor's file chooses the slider's direction on the drive's list,
 // and the drive holds the choice after Finish.
 TEST_F(BundledDriveWizard, TheSliderDirectionOfAStatorAndSliderMotorIsTheDrives) {
-  std::vector<std::string> options = RunCommandDrive();
-  options.push_back("--text-parameter=6220,32,15,VX-SS1020");
-  drivesim::TDriveSim sim(options);
-  ASSERT_TRUE(Open(Login(sim, u"USER")));
-  ASSERT_EQ(Manager->FADFName, "VX-SS1020");
+  ASSERT_NO_FATAL_FAILURE(OpenWithActuator("VX-SS1020"));
+  drivesim::TDriveSim& sim = *Sim;
   // The linear motor's page follows the series page.
   Dialog->BtNext->click();
   ASSERT_EQ(Dialog->PageControl->currentWidget(), Dialog->Sheet("tsActuatorSettings"));
