@@ -229,6 +229,14 @@ bool ShowPage(const std::string& Drive, const char* Page) {
   return entries->GetPathStr() == path;
 }
 
+// Runs Then once the drive's info list has no update due: the notice the device shows a
+// while after its login (whether the motor was defined) is a one-off, not idle.
+void AfterLoginNotices(const std::function<void()>& Then) {
+  vt::TDeviceManager* manager = vt::DeviceManager();
+  if (!manager->DeviceExists("Box1") || !manager->GetDevice("Box1")->InfoListUpdateDue()) return Then();
+  QTimer::singleShot(100, [Then] { AfterLoginNotices(Then); });
+}
+
 // The figures of one idle window, from the counts at its start.
 struct TIdleMeter {
   double Cpu = 0, Switches = 0;
@@ -316,11 +324,11 @@ TResult IdleWithDrive(Clock::time_point) {
   const auto measurePage = [&] {
     while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
     if (page == IdlePages) return vt::MxRequestExit();
-    QTimer::singleShot(SettleMs, [&] {
+    QTimer::singleShot(SettleMs, [&] { AfterLoginNotices([&] {
       window = 0;
       meter.Start();
       windows.start(static_cast<int>(IdleWindowSeconds * 1000));
-    });
+    }); });
   };
   QObject::connect(&windows, &QTimer::timeout, [&] {
     result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(window)] = meter.Take();
