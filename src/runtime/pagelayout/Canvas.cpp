@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "runtime/pagelayout/PixelCopy.h"
+#include "runtime/pagelayout/ThinLines.h"
+
 namespace vt {
 
 QColor ColorToQColor(TColor Color) {
@@ -299,35 +302,53 @@ void TPLCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   if (FPainter && !r.isEmpty()) LinePen().drawEllipse(r);
 }
 
+// A zoomed graph is a polyline of thousands of short slanted lines: on an image they are
+// walked straight into its pixels (ThinLines.h) where that gives the painter's pixels.
 void TPLCanvas::Polyline(const QPoint* Points, int Count) {
   if (Count <= 0) return;
-  if (FPainter) LinePen().drawPolyline(Points, Count);
   FPenPos = Points[Count - 1];
+  if (!FPainter) return;
+  QPainter& painter = LinePen();
+  QPoint offset;
+  QRect area, clip;
+  if (QImage* image = StraightLineImage(offset, area, clip)) {
+    TThinLines lines(*image, area, clip, offset, FPen.color().rgba());
+    if (lines.Fits(Points, Count)) return lines.Polyline(Points, Count);
+  }
+  painter.drawPolyline(Points, Count);
 }
 
 // A graph's crowded pixel columns come as thousands of short vertical lines of a thin
 // solid pen, whose pixels the stroker sets one call at a time: on an image they are
 // written straight into its rows, the very pixels the stroker sets (a line covers both
-// its ends), and the other lines go to the painter.
+// its ends), slanted ones are walked into its pixels (ThinLines.h), and lines the
+// painter would cut at the edge of the area being painted go to it.
 void TPLCanvas::Lines(const QLine* Lines, int Count) {
   if (Count <= 0) return;
   FPenPos = Lines[Count - 1].p2();
   if (!FPainter) return;
   QPainter& painter = LinePen();
-  QRect clip;
-  QImage* image = StraightLineImage(clip);
+  QPoint offset;
+  QRect area, clip;
+  QImage* image = StraightLineImage(offset, area, clip);
   if (!image) return painter.drawLines(Lines, Count);
   const QRgb pixel = FPen.color().rgba();
   uchar* bits = image->bits();
   const qsizetype stride = image->bytesPerLine();
+  TThinLines thin(*image, area, clip, offset, pixel);
   std::vector<QLine> slanted;
   for (const QLine* line = Lines; line < Lines + Count; ++line) {
     if (line->x1() != line->x2() && line->y1() != line->y2()) {
-      slanted.push_back(*line);
+      const QPoint ends[] = {line->p1(), line->p2()};
+      if (thin.Fits(ends, 2))
+        thin.Line(ends[0], ends[1]);
+      else
+        slanted.push_back(*line);
       continue;
     }
     const QRect r = QRect(QPoint(std::min(line->x1(), line->x2()), std::min(line->y1(), line->y2())),
-                          QPoint(std::max(line->x1(), line->x2()), std::max(line->y1(), line->y2()))) &
+                          QPoint(std::max(line->x1(), line->x2()), std::max(line->y1(), line->y2())))
+                        .translated(offset) &
                     clip;
     if (r.isEmpty()) continue;
     uchar* at = bits + r.top() * stride + r.left() * qsizetype{sizeof(QRgb)};
@@ -340,28 +361,41 @@ void TPLCanvas::Lines(const QLine* Lines, int Count) {
   if (!slanted.empty()) painter.drawLines(slanted.data(), static_cast<int>(slanted.size()));
 }
 
-// The image the painter draws on where its straight lines of the pen of now can be
-// written into its rows, with the area they may cover; null where only the painter
-// knows how the pixels come out.
-QImage* TPLCanvas::StraightLineImage(QRect& Clip) const {
-  QPaintDevice* device = FPainter->device();
-  if (device->devType() != QInternal::Image || FPainter->paintEngine()->type() != QPaintEngine::Raster) return nullptr;
-  auto* image = static_cast<QImage*>(device);
+// The image the painter's engine draws on where its straight lines of the pen of now can
+// be written into its pixels, with the move from the painter's points to the image's
+// pixels, the area being painted there (the engine's, where it cuts lines) and the part
+// of it the lines may cover; null where only the painter knows how the pixels come out.
+// A window's painter draws into its backing store's image, moved to the widget's place.
+QImage* TPLCanvas::StraightLineImage(QPoint& Offset, QRect& Area, QRect& Clip) const {
+  QPaintEngine* engine = FPainter->paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+      engine->paintDevice()->devType() != QInternal::Image)
+    return nullptr;
+  auto* image = static_cast<QImage*>(engine->paintDevice());
   const QImage::Format format = image->format();
   if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
        format != QImage::Format_ARGB32_Premultiplied) ||
       image->devicePixelRatio() != 1 || !image->isDetached())
     return nullptr;
-  if (FPen.style() != Qt::SolidLine || FPen.width() > 1 || FPen.color().alpha() != 255 || FPenMode != pmCopy ||
+  const QTransform& move = FPainter->deviceTransform();
+  if (FPen.style() != Qt::SolidLine || FPen.width() > 1 || FPen.capStyle() == Qt::FlatCap ||
+      FPen.color().alpha() != 255 || FPenMode != pmCopy ||
       FPainter->compositionMode() != QPainter::CompositionMode_SourceOver ||
       FPainter->testRenderHint(QPainter::Antialiasing) || FPainter->opacity() != 1 ||
-      !FPainter->deviceTransform().isIdentity())
+      move.type() > QTransform::TxTranslate || !IsWhole(move.dx()) || !IsWhole(move.dy()))
     return nullptr;
-  Clip = image->rect();
+  Offset = QPoint(static_cast<int>(move.dx()), static_cast<int>(move.dy()));
+  Area = image->rect();
+  const QRegion painted = engine->systemClip();
+  if (!painted.isEmpty()) {
+    if (painted.rectCount() > 1) return nullptr;
+    Area &= painted.boundingRect();
+  }
+  Clip = Area;
   if (FPainter->hasClipping()) {
     const QRegion region = FPainter->clipRegion();
     if (region.rectCount() > 1) return nullptr;
-    Clip &= region.boundingRect();
+    Clip &= region.boundingRect().translated(Offset);
   }
   return image;
 }

@@ -112,7 +112,7 @@ class TPLCanvas {
   void ApplyPen();
   QPainter& LinePen();
   bool DrawFromStrip(QPoint From, QPoint To);
-  QImage* StraightLineImage(QRect& Clip) const;
+  QImage* StraightLineImage(QPoint& Offset, QRect& Area, QRect& Clip) const;
   void ApplyBrush();
   static QRect Normalized(int X1, int Y1, int X2, int Y2);
 

@@ -5,6 +5,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
+
+#include <vector>
 
 #include "RuntimeTestUtil.h"
 #include "runtime/pagelayout/Canvas.h"
@@ -187,26 +190,76 @@ TEST(CanvasTest, ACopiedDashedLineIsTheDrawnOne) {
       }
 }
 
-// Straight lines of a thin solid pen are written into an image's rows: whatever the pen,
-// the clipping and the image, the lines come out pixel for pixel as the painter draws
-// them: ends included, cut at the clip and the image's edges, slanted lines among them.
-TEST(CanvasTest, LinesComeOutAsThePainterDrawsThem) {
-  TestApp();
-  std::vector<QLine> lines;
-  unsigned seed = 7;
-  const auto next = [&seed](int Range) {
-    seed = seed * 1103515245 + 12345;
-    return static_cast<int>((seed >> 16) % Range);
-  };
-  for (int i = 0; i < 600; ++i) {
-    const int a = next(140) - 10, b = next(110) - 10, d = next(41) - 20;
-    switch (i % 4) {
-      case 0: lines.emplace_back(a, b, a, b + d); break;
-      case 1: lines.emplace_back(a, b, a + d, b); break;
-      case 2: lines.emplace_back(a, b, a, b); break;
-      default: lines.emplace_back(a, b, a + d, b + next(21) - 10); break;
+// Random lines and polylines, the same each run: straight, slanted and single points,
+// from the image's edge on; polylines of short and long steps, turning back, of a
+// graph's steps a column or three on, closed.
+struct TLineSet {
+  std::vector<QLine> Lines;
+  std::vector<std::vector<QPoint>> Polylines;
+
+  TLineSet() {
+    unsigned seed = 7;
+    const auto next = [&seed](int Range) {
+      seed = seed * 1103515245 + 12345;
+      return static_cast<int>((seed >> 16) % Range);
+    };
+    for (int i = 0; i < 600; ++i) {
+      const int a = next(140) - 10, b = next(110) - 10, d = next(41) - 20;
+      switch (i % 4) {
+        case 0: Lines.emplace_back(a, b, a, b + d); break;
+        case 1: Lines.emplace_back(a, b, a + d, b); break;
+        case 2: Lines.emplace_back(a, b, a, b); break;
+        default: Lines.emplace_back(a, b, a + d, b + next(21) - 10); break;
+      }
+    }
+    for (int i = 0; i < 400; ++i) {
+      const int reach = i % 4 == 0 ? 2 : i % 4 == 1 ? 9 : 60;
+      const bool graph = i % 4 == 3;
+      std::vector<QPoint>& points = Polylines.emplace_back(1, QPoint(next(130) - 5, next(100) - 5));
+      for (int n = 1 + next(12); n > 0; --n) {
+        const QPoint last = points.back();
+        points.emplace_back(graph ? last.x() + 1 + next(3) : last.x() + next(2 * reach + 1) - reach,
+                            last.y() + next(2 * reach + 1) - reach);
+      }
+      if (i % 25 == 0) points.push_back(points.front());
     }
   }
+
+  // Through a canvas on Painter with its pen, or with Painter and the same pen alone.
+  void Draw(QPainter& Painter, bool ThroughCanvas, int Width, TPenMode Mode, bool AsPolylines) const {
+    if (ThroughCanvas) {
+      TPLCanvas canvas;
+      canvas.SetDevice(Painter.device());
+      canvas.BeginDraw(&Painter);
+      canvas.SetPen(0xC04020, Width, psSolid, Mode);
+      if (AsPolylines)
+        for (const std::vector<QPoint>& points : Polylines)
+          canvas.Polyline(points.data(), static_cast<int>(points.size()));
+      else
+        canvas.Lines(Lines.data(), static_cast<int>(Lines.size()));
+      canvas.EndDraw();
+      return;
+    }
+    QPen pen(QColor(0x20, 0x40, 0xC0), Width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    Painter.setPen(pen);
+    if (Mode == pmXor) Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (AsPolylines)
+      for (const std::vector<QPoint>& points : Polylines)
+        Painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    else
+      Painter.drawLines(Lines.data(), static_cast<int>(Lines.size()));
+  }
+};
+
+// Lines of a thin solid pen are written into an image's pixels: whatever the pen, the
+// clipping and the image, lines and polylines come out pixel for pixel as the painter
+// draws them: ends included, cut at the clip and the image's edges, straight and slanted,
+// long and short, turning back, closed.
+TEST(CanvasTest, LinesComeOutAsThePainterDrawsThem) {
+  TestApp();
+  const TLineSet set;
   struct TCase {
     QImage::Format Format;
     int Width;
@@ -224,30 +277,61 @@ TEST(CanvasTest, LinesComeOutAsThePainterDrawsThem) {
       {QImage::Format_RGB32, 1, pmXor, QRegion(13, 17, 70, 50)},
       {QImage::Format_RGB16, 1, pmCopy, {}},
   };
-  for (const TCase& c : cases) {
-    QImage ours(120, 90, c.Format), painted(120, 90, c.Format);
-    ours.fill(Qt::white);
-    painted.fill(Qt::white);
-    {
-      TPLCanvas canvas;
-      canvas.SetDevice(&ours);
-      QPainter painter(&ours);
-      canvas.BeginDraw(&painter);
-      canvas.SetPen(0xC04020, c.Width, psSolid, c.Mode);
-      if (!c.Clip.isNull()) painter.setClipRegion(c.Clip);
-      canvas.Lines(lines.data(), static_cast<int>(lines.size()));
-      canvas.EndDraw();
+  for (const TCase& c : cases)
+    for (const bool polylines : {false, true}) {
+      QImage images[2];
+      for (const bool canvas : {false, true}) {
+        QImage& image = images[canvas] = QImage(120, 90, c.Format);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (!c.Clip.isNull()) painter.setClipRegion(c.Clip);
+        set.Draw(painter, canvas, c.Width, c.Mode, polylines);
+      }
+      EXPECT_EQ(images[1], images[0]) << c.Format << " pen " << c.Width << " clip " << c.Clip.boundingRect().x()
+                                      << (polylines ? " polylines" : " lines");
     }
-    {
-      QPainter painter(&painted);
-      QPen pen(QColor(0x20, 0x40, 0xC0), c.Width);
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
-      painter.setPen(pen);
-      if (c.Mode == pmXor) painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      if (!c.Clip.isNull()) painter.setClipRegion(c.Clip);
-      painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+// A window's widget paints into an image that holds the whole window, moved to the
+// widget's place and held to the area being repainted: lines written into it land there
+// as the painter's do, and nothing beyond the widget's repainted area changes.
+TEST(CanvasTest, LinesInAWindowComeOutAsThePainterDrawsThem) {
+  TestApp();
+  class TLinesWidget : public QWidget {
+   public:
+    TLinesWidget(QWidget* Parent, const TLineSet& Set) : QWidget(Parent), FSet(Set) {}
+    bool Canvas = false, Polylines = false, Clipped = false;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter painter(this);
+      painter.fillRect(rect(), Qt::white);
+      if (Clipped) painter.setClipRect(13, 17, 70, 50);
+      FSet.Draw(painter, Canvas, 1, pmCopy, Polylines);
     }
-    EXPECT_EQ(ours, painted) << c.Format << " pen " << c.Width << " clip " << c.Clip.boundingRect().x();
-  }
+
+   private:
+    const TLineSet& FSet;
+  };
+  const TLineSet set;
+  QWidget window;
+  window.resize(170, 130);
+  auto* widget = new TLinesWidget(&window, set);
+  widget->setGeometry(17, 11, 120, 90);
+  const QRegion whole, part(30, 20, 70, 50), twoParts = QRegion(20, 15, 40, 40) + QRegion(80, 60, 50, 50);
+  for (const QRegion& repainted : {whole, part, twoParts})
+    for (const bool polylines : {false, true})
+      for (const bool clipped : {false, true}) {
+        QImage images[2];
+        for (const bool canvas : {false, true}) {
+          widget->Canvas = canvas;
+          widget->Polylines = polylines;
+          widget->Clipped = clipped;
+          QImage& image = images[canvas] = QImage(window.size(), QImage::Format_RGB32);
+          image.fill(Qt::gray);
+          window.render(&image, QPoint(), repainted);
+        }
+        EXPECT_EQ(images[1], images[0]) << repainted.boundingRect().x() << (polylines ? " polylines" : " lines")
+                                        << (clipped ? " clipped" : "");
+      }
 }
