@@ -445,9 +445,10 @@ class TPLPlotGraph::TStroke {
            from.y() <= FColumn.MaxY && FColumn.FirstY >= FClosed.MinY && FColumn.FirstY <= FClosed.MaxY;
   }
 
+  // Made in place: a point put together on the stack and copied on was read back as one
+  // word right after its two halves were written, which stalled every column.
   void Append(int Y) {
-    const QPoint p(FColumn.X, Y);
-    if (FPath.empty() || FPath.back() != p) FPath.push_back(p);
+    if (FPath.empty() || FPath.back().x() != FColumn.X || FPath.back().y() != Y) FPath.emplace_back(FColumn.X, Y);
   }
 
   const TPLPlotGraph& FGraph;

@@ -127,12 +127,7 @@ void TThinLines::Walk(int A1, int B1, int A2, int B2, int Caps) {
     }
     FLastDirection = direction;
     FLastAxisAligned = axisAligned;
-    const TTarget target = FTarget;
-    do {
-      const TPixel p = pixel(across >> 16, along);
-      target.Set(p.X, p.Y);
-      across += step;
-    } while (++along < end);
+    FTarget.Run<Vertical>(along, std::max(end - along, 1), across, step);
   }
   FLast = last;
 }

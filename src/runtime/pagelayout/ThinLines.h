@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QRgb>
 
+#include <algorithm>
 #include <climits>
 
 namespace vt {
@@ -58,10 +59,26 @@ class TThinLines {
     unsigned ClipWidth, ClipHeight;  // 0 for an empty clip
     QRgb Pixel;
 
-    void Set(int X, int Y) const {
-      // Unsigned, a pixel left of or above the clip is far beyond it.
-      if (static_cast<unsigned>(X - ClipLeft) < ClipWidth && static_cast<unsigned>(Y - ClipTop) < ClipHeight)
-        reinterpret_cast<QRgb*>(Bits + Y * Stride)[X] = Pixel;
+    // Count pixels (at least one) from Along on along the axis, Across the first's place
+    // across it in 16.16, each Step further; first held to the clip along the axis.
+    template <bool Vertical>
+    void Run(int Along, int Count, int Across, int Step) const {
+      const int from = Vertical ? ClipTop : ClipLeft, size = static_cast<int>(Vertical ? ClipHeight : ClipWidth);
+      if (Along < from) {
+        const int skip = from - Along;
+        Across += skip * Step;
+        Along = from;
+        Count -= skip;
+      }
+      Count = std::min(Count, from + size - Along);
+      const int acrossFrom = Vertical ? ClipLeft : ClipTop;
+      const unsigned acrossSize = Vertical ? ClipWidth : ClipHeight;
+      for (; Count > 0; --Count, ++Along, Across += Step) {
+        const int a = Across >> 16;
+        // Unsigned, a pixel before the clip is far beyond it.
+        if (static_cast<unsigned>(a - acrossFrom) >= acrossSize) continue;
+        reinterpret_cast<QRgb*>(Bits + (Vertical ? Along : a) * Stride)[Vertical ? a : Along] = Pixel;
+      }
     }
   };
 
