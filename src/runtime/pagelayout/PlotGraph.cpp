@@ -108,7 +108,7 @@ class TPLPlotGraph::TStroke {
         FTolerance(Graph.FOwner->FIncrTime / 100) {
     const TPLPlotGrid& grid = Graph.FOwner->Grid();
     for (const TPLYCursor* cursor : {&grid.FYCursor1, &grid.FYCursor2})
-      if (cursor->FShow) FMarking[FMarkingCount++] = cursor;
+      if (cursor->FShow) FMarking[FMarkingCount++] = {cursor->FIndex, cursor->FColor};
     FPath.reserve(4096);
     FLines.reserve(4096);
     if (FMode == pgmDrawDot || FMode == pgmDrawDotLine) SetDotArea(grid);
@@ -235,8 +235,10 @@ class TPLPlotGraph::TStroke {
 
   void ProcessPending() { Process(FPendingX.data(), FPendingY.data(), std::exchange(FPendingCount, 0)); }
 
+  // A plain line whose last column held a point or two (a zoomed view: a column to a
+  // point) maps its batch first, as the other modes do; a crowded one merges unmapped.
   void Process(const double* X, const double* Y, int Count) {
-    if (FMode == pgmNormal)
+    if (FMode == pgmNormal && (FDense || FValueColumn.Count > 0))
       ProcessPlainLine(X, Y, Count);
     else
       ProcessMapped(X, Y, Count);
@@ -291,7 +293,7 @@ class TPLPlotGraph::TStroke {
       FSpanColumn = FColumn.X;
       FSpan = FMapping.ColumnSpan(FColumn.X);
       for (int i = 0; i < FMarkingCount; ++i)
-        if (FSpan.first <= FMarking[i]->FIndex + FTolerance && FSpan.second >= FMarking[i]->FIndex - FTolerance)
+        if (FSpan.first <= FMarking[i].At + FTolerance && FSpan.second >= FMarking[i].At - FTolerance)
           FSpan = {1, 0};
     }
     return FSpan;
@@ -327,17 +329,19 @@ class TPLPlotGraph::TStroke {
   }
 
   // A point at X, logical L, that meets a cursor gets a square in the cursor's colour
-  // over what is drawn so far.
+  // over what is drawn so far. Asked of every point: the test stays in the loop.
   void Mark(double X, QPoint L) {
-    for (int i = 0; i < FMarkingCount; ++i) {
-      if (!(std::fabs(FMarking[i]->FIndex - X) < FTolerance)) continue;
-      DrawPending();
-      const int half = CursorMarkSize / 2;
-      FContext.Canvas().SetPenColor(FMarking[i]->FColor);
-      FContext.Rectangle(L.x() - half, L.y() - half, L.x() + half, L.y() + half);
-      FContext.Canvas().SetPenColor(FGraph.FColor);
-      ClearVectorUpperHalves();
-    }
+    for (int i = 0; i < FMarkingCount; ++i)
+      if (std::fabs(FMarking[i].At - X) < FTolerance) MarkInColour(FMarking[i].Colour, L);
+  }
+
+  void MarkInColour(TColor Colour, QPoint L) {
+    DrawPending();
+    const int half = CursorMarkSize / 2;
+    FContext.Canvas().SetPenColor(Colour);
+    FContext.Rectangle(L.x() - half, L.y() - half, L.x() + half, L.y() + half);
+    FContext.Canvas().SetPenColor(FGraph.FColor);
+    ClearVectorUpperHalves();
   }
 
   // The pen moves to P without drawing; the polyline so far is drawn, dots stay pending.
@@ -456,7 +460,10 @@ class TPLPlotGraph::TStroke {
   const TPointMapping FMapping;
   const TGraphMode FMode;
   const double FTolerance;
-  const TPLYCursor* FMarking[2] = {};
+  struct {
+    double At;
+    TColor Colour;
+  } FMarking[2] = {};  // the cursors that mark points
   int FMarkingCount = 0;
   std::array<double, PLGraphBatchSize> FPendingX, FPendingY;
   std::array<QPoint, PLGraphBatchSize> FLogical, FDevice;

@@ -443,6 +443,53 @@ TEST_F(PlotTest, CrowdedColumnsDrawTheirSpanOnceAndTheLinesBetween) {
   }
 }
 
+// A stretch of a point or two a pixel column (zoomed in) maps its points a batch at a
+// time, a crowded one merges them unmapped: a curve that goes from one to the other and
+// back, wherever the batches end, draws the lines every point would.
+TEST_F(PlotTest, SparseAndCrowdedStretchesInTurnsDrawTheLinesOfEveryPoint) {
+  Context.SetPage(QPoint(3000, 4000), QPoint(0, 0), QPoint(3000, 4000));
+  Context.SetView(QPoint(0, 0), QPoint(600, 800));
+  Context.ComputeScale();
+  TSeries series;
+  unsigned noise = 12345;
+  double x = 0;
+  for (int i = 0; x < 1; ++i) {
+    noise = noise * 1103515245 + 12345;
+    x += i % 98 < 37 ? 1.2 / 600 : 0.05 / 600;  // 37 points a column or so apart, then 61 in three
+    series.Points.push_back({x, 0.5 + 0.3 * std::sin(x * 9) + ((noise >> 16) % 1000) / 1e4});
+  }
+  TPLPlotGraph* graph = Box->CreateGraph();
+  Render();
+  std::vector<QPoint> points;
+  for (const auto& [px, py] : series.Points)
+    points.emplace_back(Context.LcToDcX(Box->DefaultHorzAxis()->PcToLcX(px)),
+                        Context.LcToDcY(Box->DefaultVertAxis()->PcToLcY(py)));
+  std::vector<QLine> expected = OnceOverEachSpan(points);
+  const auto byEnds = [](const QLine& A, const QLine& B) {
+    return std::make_tuple(A.x1(), A.y1(), A.x2(), A.y2()) < std::make_tuple(B.x1(), B.y1(), B.x2(), B.y2());
+  };
+  std::sort(expected.begin(), expected.end(), byEnds);
+  for (const int blockSize : {1, 5, 7, 256}) {
+    graph->FOnGetBlock = [&](TPLPlotGraph*, std::size_t First, double* X, double* Y, int Count) {
+      const std::size_t end = std::min({series.Points.size(), First + blockSize, First + Count});
+      for (std::size_t i = First; i < end; ++i) {
+        X[i - First] = series.Points[i].first;
+        Y[i - First] = series.Points[i].second;
+      }
+      return static_cast<int>(end - std::min(First, end));
+    };
+    Canvas.Drawn.clear();
+    graph->Execute(gaDraw, Context);
+    std::vector<QLine> drawn;
+    for (const TDrawn& d : Canvas.Drawn) {
+      const std::size_t step = d.Kind == TDrawn::Lines ? 2 : 1;
+      for (std::size_t i = 0; i + 1 < d.Points.size(); i += step) drawn.emplace_back(d.Points[i], d.Points[i + 1]);
+    }
+    std::sort(drawn.begin(), drawn.end(), byEnds);
+    EXPECT_EQ(drawn, expected) << blockSize;
+  }
+}
+
 // A lone first point, whose line goes on into a crowded column within its span, is drawn
 // by that line alone.
 TEST_F(PlotTest, ALoneFirstPointBeforeACrowdedColumnIsDrawn) {
