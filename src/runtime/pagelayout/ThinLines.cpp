@@ -3,9 +3,9 @@
 // The walk: ends in 26.6 fixed point, the position across the line in 16.16, one pixel
 // per step along the axis the line runs farther on, the pixel's centre rounding down.
 // The pen reaches half a pixel past both ends of a polyline. Where two lines of a
-// polyline meet, the second leaves out a pixel the first already set, fills
-// in one the two would leave apart, and where both run the same way but jump across,
-// moves half a step over.
+// polyline meet, the second leaves out a pixel the first already set, fills in one the
+// two would leave apart, and where both run the same way but jump across, moves half a
+// step over.
 #include "runtime/pagelayout/ThinLines.h"
 
 #include <algorithm>

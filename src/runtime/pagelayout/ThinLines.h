@@ -1,9 +1,9 @@
 // Lines of a thin solid opaque pen with ends that are not flat (the canvas's are round),
 // written straight into a 32-bit image's pixels, walked step by step as the raster
 // painter walks such a pen without smoothing, so that they set the very pixels the
-// painter would. The painter blends each pixel of such a
-// line through a call and a read of the image; a graph's zoomed curve is thousands of
-// short slanted lines, and writing them here costs a fraction of that.
+// painter would. The painter blends each pixel of such a line through a call and a read
+// of the image; a zoomed graph is thousands of short slanted lines, and writing them
+// here costs a fraction of that.
 #pragma once
 
 #include <QImage>
@@ -38,20 +38,12 @@ class TThinLines {
   struct TPixel {
     int X = INT_MIN, Y = INT_MIN;
   };
-  // The walk along one axis: Major runs along it, Minor across in 16.16 fixed point.
-  struct TWalk {
-    int From, To;  // pixels along the major axis, To excluded
-    int Minor, Step;
-    bool Swapped;
-    TDirection Direction;
-  };
-
   void Segment(QPoint From, QPoint To, int Caps);
-  // Walks a line of 26.6 fixed-point ends along the axis where it runs farther;
-  // Vertical: y is the major axis.
+  // Walks a line of 26.6 fixed-point ends along the axis it runs farther on (Vertical:
+  // y), B along it and A across.
   template <bool Vertical>
   void Walk(int A1, int B1, int A2, int B2, int Caps);
-  // Where the pixels go; copied into a walk's loop, which then keeps it in registers.
+  // Where the pixels go.
   struct TTarget {
     uchar* Bits;
     qsizetype Stride;
@@ -73,11 +65,15 @@ class TThinLines {
       Count = std::min(Count, from + size - Along);
       const int acrossFrom = Vertical ? ClipLeft : ClipTop;
       const unsigned acrossSize = Vertical ? ClipWidth : ClipHeight;
+      // Held here: the image's pixels might otherwise overlap them, to the compiler.
+      uchar* const bits = Bits;
+      const qsizetype stride = Stride;
+      const QRgb pixel = Pixel;
       for (; Count > 0; --Count, ++Along, Across += Step) {
         const int a = Across >> 16;
         // Unsigned, a pixel before the clip is far beyond it.
         if (static_cast<unsigned>(a - acrossFrom) >= acrossSize) continue;
-        reinterpret_cast<QRgb*>(Bits + (Vertical ? Along : a) * Stride)[Vertical ? a : Along] = Pixel;
+        reinterpret_cast<QRgb*>(bits + (Vertical ? Along : a) * stride)[Vertical ? a : Along] = pixel;
       }
     }
   };
