@@ -245,6 +245,7 @@ class TMxTask {
   void TimerExpired();
   // Task lock held, as the task leaves a wait.
   void EndAwaitSoon();
+  void StopTimer();
   AnsiString StateText() const;
   static void RingAppend(TMxTask*& Head, TMxTask* Task);
   static void RingRemove(TMxTask*& Head, TMxTask* Task);
@@ -259,6 +260,7 @@ class TMxTask {
   std::unique_ptr<TMxTimer> Timer;
   TMxTaskControl* FSuspender = nullptr;
   bool FSleeping = false;
+  bool FTimed = false;  // the timer was started for the present wait (task lock held)
   bool FAwaitsSoon = false;  // its wait counts in the scheduler's AwaitSoon
   TMxScheduler* const FScheduler;
 };
