@@ -16,8 +16,6 @@
 // and never held while an expiry handler runs.
 #pragma once
 
-#include <pthread.h>
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -69,12 +67,13 @@ class TMxWakeTarget {
 };
 
 // The task lock: re-entrant. The wakes asked for under it (Defer) are fired when the
-// thread's outermost hold ends. It spins a little before it sleeps: its holds are short,
-// and a thread that has just been woken mostly meets its waker still inside one.
+// thread's outermost hold ends. Its holds are short, and the requesting thread and the
+// talk threads take it many times per request: a waiter spins, then lets other threads
+// run for a while, and sleeps only after that. A sleep there cost a futex wait and a wake
+// of the sleeper's processor, which on a virtual machine costs more than many holds.
 class TMxTaskLock {
  public:
-  TMxTaskLock();
-  ~TMxTaskLock();
+  TMxTaskLock() = default;
   TMxTaskLock(const TMxTaskLock&) = delete;
   TMxTaskLock& operator=(const TMxTaskLock&) = delete;
 
@@ -83,7 +82,10 @@ class TMxTaskLock {
   static void Defer(const std::shared_ptr<TMxWakeTarget>& Target);
 
  private:
-  pthread_mutex_t FMutex;
+  void Acquire();
+  void Release();
+  // 0 free, 1 held, 2 held and a thread may sleep for it.
+  std::atomic<int> FState{0};
 };
 
 TMxTaskLock& MxTaskLock();
