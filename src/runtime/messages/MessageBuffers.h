@@ -27,9 +27,9 @@ class TMxBufferSegment {
   std::array<std::uint8_t, MxBufferSegmentSize> FData{};
 };
 
-// Recycled objects linked through their Next, under a lock of its own: a spin lock, as
-// every message's way between threads takes it several times from each side. An object
-// handed out belongs to its taker until it is put back; the list frees what it holds.
+// Recycled objects linked through their Next, under a brief lock of its own: every
+// message's way between threads takes it several times from each side. An object handed
+// out belongs to its taker until it is put back; the list frees what it holds.
 template <class T>
 class TMxFreeList {
  public:
@@ -76,7 +76,7 @@ class TMxFreeList {
   }
 
  private:
-  mutable TMxSpinLock ProtectStruct;
+  mutable TMxBriefLock ProtectStruct;
   T* FFree = nullptr;
   int FCountTotal = 0;
   int FCountFree = 0;

@@ -1,12 +1,18 @@
 // A short busy wait for something another thread or the system is about to do: cheaper
-// than a sleep and its wake when it comes within microseconds.
+// than a sleep and its wake when it comes within microseconds; and a lock whose waiters
+// wait so before they sleep.
 #pragma once
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+
+#include "runtime/RuntimeLimits.h"
 
 namespace vt {
 
@@ -23,27 +29,49 @@ inline void CpuRelax() {
 #endif
 }
 
-// A lock for holds of a few instructions that several threads take at a high rate (the
-// message pools): a waiter spins, and after a while lets other threads run, instead of
-// sleeping, as a sleep and its wake cost far more than such a hold.
-class TMxSpinLock {
+// A lock for brief holds that several threads take at a high rate (the task lock, the
+// message pools, the message routing, the talk server's lists): a waiter looks again
+// with a processor pause in between, then letting other threads run in between, and
+// only then sleeps. A sleep and the holder's wake of the sleeper cost far more than
+// such holds, most of all on a virtual machine.
+class TMxBriefLock {
  public:
+  TMxBriefLock() = default;
+  TMxBriefLock(const TMxBriefLock&) = delete;
+  TMxBriefLock& operator=(const TMxBriefLock&) = delete;
+
   void lock() {
-    for (int turns = 0; FLocked.exchange(true, std::memory_order_acquire);)
-      while (FLocked.load(std::memory_order_relaxed))
-        if (++turns < SpinTurnsBeforeYield)
-          CpuRelax();
-        else
-          SpinPause();
+    int state = 0;
+    if (FState.compare_exchange_strong(state, Held, std::memory_order_acquire)) return;
+    for (int turn = 0; turn < MxBriefLockSpinTurns + MxBriefLockYieldTurns; ++turn) {
+      if (turn < MxBriefLockSpinTurns)
+        CpuRelax();
+      else
+        SpinPause();
+      state = FState.load(std::memory_order_relaxed);
+      if (state == Free && FState.compare_exchange_weak(state, Held, std::memory_order_acquire)) return;
+    }
+    // Marked as slept on, so that the holder's release wakes one sleeper.
+    if (state != Slept) state = FState.exchange(Slept, std::memory_order_acquire);
+    while (state != Free) {
+      Futex(FUTEX_WAIT_PRIVATE, Slept);
+      state = FState.exchange(Slept, std::memory_order_acquire);
+    }
   }
   bool try_lock() {
-    return !FLocked.load(std::memory_order_relaxed) && !FLocked.exchange(true, std::memory_order_acquire);
+    int state = Free;
+    return FState.compare_exchange_strong(state, Held, std::memory_order_acquire);
   }
-  void unlock() { FLocked.store(false, std::memory_order_release); }
+  void unlock() {
+    if (FState.exchange(Free, std::memory_order_release) == Slept) Futex(FUTEX_WAKE_PRIVATE, 1);
+  }
 
  private:
-  static constexpr int SpinTurnsBeforeYield = 100;
-  std::atomic<bool> FLocked{false};
+  enum : int { Free, Held, Slept };  // Slept: held, and a thread may sleep for it
+  void Futex(int Operation, int Value) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&FState), Operation, Value, nullptr, nullptr, 0);
+  }
+  std::atomic<int> FState{Free};
 };
 
 // Asks Done until it holds or LimitNs nanoseconds have passed; whether it held.

@@ -1,10 +1,8 @@
 // Timers, tasks, task controls and schedulers; see Tasks.h.
 #include "runtime/tasks/Tasks.h"
 
-#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@
 #include "platform/Exceptions.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/objects/ProcessGlobal.h"
-#include "runtime/tasks/SpinWait.h"
 #include "runtime/tasks/TickTimer.h"
 
 namespace vt {
@@ -58,55 +55,20 @@ TMxTaskLock& MxTaskLock() {
   return lock;
 }
 
-namespace {
-
-void FutexWait(std::atomic<int>& State, int Value) {
-  syscall(SYS_futex, reinterpret_cast<int*>(&State), FUTEX_WAIT_PRIVATE, Value, nullptr, nullptr, 0);
-}
-
-void FutexWakeOne(std::atomic<int>& State) {
-  syscall(SYS_futex, reinterpret_cast<int*>(&State), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-}  // namespace
-
-void TMxTaskLock::Acquire() {
-  int state = 0;
-  if (FState.compare_exchange_strong(state, 1, std::memory_order_acquire)) return;
-  for (int turn = 0; turn < MxTaskLockSpinTurns + MxTaskLockYieldTurns; ++turn) {
-    if (turn < MxTaskLockSpinTurns)
-      CpuRelax();
-    else
-      SpinPause();
-    state = FState.load(std::memory_order_relaxed);
-    if (state == 0 && FState.compare_exchange_weak(state, 1, std::memory_order_acquire)) return;
-  }
-  // Marked as slept on, so that the holder's release wakes one sleeper.
-  if (state != 2) state = FState.exchange(2, std::memory_order_acquire);
-  while (state != 0) {
-    FutexWait(FState, 2);
-    state = FState.exchange(2, std::memory_order_acquire);
-  }
-}
-
-void TMxTaskLock::Release() {
-  if (FState.exchange(0, std::memory_order_release) == 2) FutexWakeOne(FState);
-}
-
 // The thread's depth tells whether it holds the lock already: there is only one.
 void TMxTaskLock::lock() {
-  if (GTaskLockDepth++ == 0) Acquire();
+  if (GTaskLockDepth++ == 0) FLock.lock();
 }
 
 void TMxTaskLock::unlock() {
   if (--GTaskLockDepth > 0) return;
   if (GPendingWakes.empty()) {
-    Release();
+    FLock.unlock();
     return;
   }
   std::vector<std::shared_ptr<TMxWakeTarget>> wakes;
   wakes.swap(GPendingWakes);
-  Release();
+  FLock.unlock();
   // Unlocking must not throw; a wake handler only posts or signals.
   try {
     for (const auto& w : wakes) w->Fire();

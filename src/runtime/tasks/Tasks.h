@@ -30,6 +30,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/RuntimeLimits.h"
 #include "runtime/tasks/Poller.h"
+#include "runtime/tasks/SpinWait.h"
 #include "runtime/tasks/Threads.h"
 
 namespace vt {
@@ -67,10 +68,8 @@ class TMxWakeTarget {
 };
 
 // The task lock: re-entrant. The wakes asked for under it (Defer) are fired when the
-// thread's outermost hold ends. Its holds are short, and the requesting thread and the
-// talk threads take it many times per request: a waiter spins, then lets other threads
-// run for a while, and sleeps only after that. A sleep there cost a futex wait and a wake
-// of the sleeper's processor, which on a virtual machine costs more than many holds.
+// thread's outermost hold ends. A brief lock: its holds are short, and the requesting
+// thread and the talk threads take it many times per request.
 class TMxTaskLock {
  public:
   TMxTaskLock() = default;
@@ -82,10 +81,7 @@ class TMxTaskLock {
   static void Defer(const std::shared_ptr<TMxWakeTarget>& Target);
 
  private:
-  void Acquire();
-  void Release();
-  // 0 free, 1 held, 2 held and a thread may sleep for it.
-  std::atomic<int> FState{0};
+  TMxBriefLock FLock;
 };
 
 TMxTaskLock& MxTaskLock();
