@@ -30,7 +30,7 @@ inline void CpuRelax() {
 }
 
 // A lock for brief holds that several threads take at a high rate (the task lock, the
-// message pools, the message routing, the talk server's lists): a waiter looks again
+// message pools, the dispatcher's tables, the talk server's lists): a waiter looks again
 // with a processor pause in between, then letting other threads run in between, and
 // only then sleeps. A sleep and the holder's wake of the sleeper cost far more than
 // such holds, most of all on a virtual machine.
@@ -41,7 +41,7 @@ class TMxBriefLock {
   TMxBriefLock& operator=(const TMxBriefLock&) = delete;
 
   void lock() {
-    int state = 0;
+    int state = Free;
     if (FState.compare_exchange_strong(state, Held, std::memory_order_acquire)) return;
     for (int turn = 0; turn < MxBriefLockSpinTurns + MxBriefLockYieldTurns; ++turn) {
       if (turn < MxBriefLockSpinTurns)
