@@ -37,6 +37,11 @@ inline constexpr int MxStepsBetweenPolls = 16;
 // sleeps (TMxScheduler::AwaitSoon): an answer on loopback mostly comes within it, and a
 // wake from sleep costs tens of microseconds on an idle machine.
 inline constexpr std::int64_t MxSpinBeforeSleepNs = 50'000;
+// A thread waiting for a brief lock (the task lock among them) looks this many times
+// with a processor pause in between, then this many more letting other threads run in
+// between, before it sleeps.
+inline constexpr int MxBriefLockSpinTurns = 100;
+inline constexpr int MxBriefLockYieldTurns = 20;
 // A poller's wait that lasted this long slept: what it reports became readable as it ended.
 inline constexpr std::chrono::microseconds MxSleptWait{1000};
 // The idle checks wait for the main scheduler's steps that follow each other on the GUI

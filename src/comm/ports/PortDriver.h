@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/TextConversion.h"
+#include "runtime/tasks/SpinWait.h"
 
 namespace vt {
 
@@ -95,7 +96,7 @@ class TPortDriver {
   bool IsUdp() const { return FPortType == "ETH" || FPortType == "ETH_v6"; }
 
   const std::int32_t FPortCount;
-  mutable std::mutex FLock;  // everything below
+  mutable TMxBriefLock FLock;  // everything below; both talk threads take it for every frame
   bool FPortIsOpen = false;
   TMxScheduler* FScheduler = nullptr;
   AnsiString FPortName;

@@ -134,7 +134,7 @@ class TUdpPortDriver : public TPortDriver {
   std::array<std::atomic<TMxScheduler*>, MaxTalkLanes> FLanes{};
   std::shared_mutex FPeerLock;  // writers of FPeers; shared while a datagram is handed on
   std::atomic<std::shared_ptr<const TPeerList>> FPeers{std::make_shared<const TPeerList>()};
-  mutable std::mutex FMessageLock;  // the three below
+  mutable TMxBriefLock FMessageLock;  // the three below: both talk threads take it for every datagram
   AnsiString FMessageStr;
   std::optional<TPeerAddress> FLastSender;  // none before the first datagram
   std::function<void(TUdpPortDriver*)> FOnTrigger;

@@ -38,7 +38,9 @@ void TTalkDeviceList::AddDevice(TTalkDevice* ADevice) {
 
 void TTalkDeviceList::DeleteDevice(TTalkDevice* ADevice) {
   const auto it = std::find(DeviceList.begin(), DeviceList.end(), ADevice);
-  if (it != DeviceList.end()) *it = nullptr;
+  if (it == DeviceList.end()) return;
+  *it = nullptr;
+  ADevice->FDelisted.store(true, std::memory_order_release);
 }
 
 TTalkDevice* TTalkDeviceList::DeviceWithIndex(std::int32_t AIndex) const {

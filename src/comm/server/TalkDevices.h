@@ -3,6 +3,7 @@
 // handles. A closed link leaves its entry empty, so a handle is never used twice.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +31,15 @@ class TTalkDevice final : public TDeviceDriver {
   // The talk server's lane that takes the link's requests; set before it is listed.
   int Lane() const { return FLane; }
   void SetLane(int ALane) { FLane = ALane; }
+  // Once its list has let it go: the executors ask at every send and answer, without the
+  // list's lock, which the requesting thread takes for every request.
+  bool Delisted() const { return FDelisted.load(std::memory_order_acquire); }
 
  private:
   friend class TTalkDeviceList;
   std::int32_t FDeviceHandle = -1;
   int FLane = 0;
+  std::atomic<bool> FDelisted{false};
   const AnsiString FDeviceName;
 };
 
@@ -43,7 +48,7 @@ class TTalkDeviceList {
  public:
   // The handle is the list's length, empty entries counted.
   void AddDevice(TTalkDevice* ADevice);
-  // Its entry becomes empty; nothing for a link that is not listed.
+  // Its entry becomes empty and the link is delisted; nothing for a link that is not listed.
   void DeleteDevice(TTalkDevice* ADevice);
   // None outside the list and for an empty entry.
   TTalkDevice* DeviceWithIndex(std::int32_t AIndex) const;

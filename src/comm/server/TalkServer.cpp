@@ -294,10 +294,7 @@ TTalkDevice* TTalkServer::LinkWithHandle(std::int32_t AHandle) const {
   return TalkDeviceList.DeviceWithIndex(AHandle);
 }
 
-bool TTalkServer::IsClosed(const TTalkDevice* ALink) const {
-  std::lock_guard lock(FLinkLock);
-  return TalkDeviceList.DeviceWithIndex(ALink->DeviceHandle()) != ALink;
-}
+bool TTalkServer::IsClosed(const TTalkDevice* ALink) const { return ALink->Delisted(); }
 
 void TTalkServer::ReleaseLink(TTalkDevice* ALink, TMxTask* Sender) {
   ALink->ReleaseDevice(Sender);

@@ -129,7 +129,9 @@ class TTalkServer {
 
   mutable std::mutex FPortLock;  // PortDriverList
   std::vector<std::pair<AnsiString, std::unique_ptr<TPortDriver>>> PortDriverList;
-  mutable std::mutex FLinkLock;  // TalkDeviceList, Links
+  // TalkDeviceList, Links: the requesting thread takes it for every request, the
+  // executors at their link's obtaining and release.
+  mutable TMxBriefLock FLinkLock;
   TTalkDeviceList TalkDeviceList;
   std::vector<std::unique_ptr<TOpenLink>> Links;  // open ones and closed ones still owned
   std::vector<std::unique_ptr<TLane>> Lanes;
@@ -137,7 +139,7 @@ class TTalkServer {
   // The talk client's address for requests (they go on to the lanes) and replies.
   std::unique_ptr<TMxQueue> Queue;
   std::unique_ptr<TMxQueue> CommandQueue;
-  std::mutex FExecutorLock;  // ServerActor, the lanes' IdleExecutors
+  TMxBriefLock FExecutorLock;  // ServerActor, the lanes' IdleExecutors: twice per request
   std::vector<std::unique_ptr<TServerActor>> ServerActor;
   TMessageReader CmdMsgReader;
   TMessageWriter CmdMsgWriter;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "runtime/RuntimeLimits.h"
+#include "runtime/tasks/SpinWait.h"
 
 namespace vt {
 
@@ -26,7 +27,8 @@ class TMxBufferSegment {
   std::array<std::uint8_t, MxBufferSegmentSize> FData{};
 };
 
-// Recycled objects linked through their Next, under a lock of its own. An object handed
+// Recycled objects linked through their Next, under a brief lock of its own: every
+// message's way between threads takes it several times from each side. An object handed
 // out belongs to its taker until it is put back; the list frees what it holds.
 template <class T>
 class TMxFreeList {
@@ -43,16 +45,19 @@ class TMxFreeList {
 
   // The head of the free list, or a new object.
   T* Get() {
-    std::lock_guard lock(ProtectStruct);
-    T* o = FFree;
-    if (!o) {
-      ++FCountTotal;
-      return new T;
+    {
+      std::lock_guard lock(ProtectStruct);
+      if (T* o = FFree) {
+        FFree = o->Next;
+        o->Next = nullptr;
+        --FCountFree;
+        return o;
+      }
     }
-    FFree = o->Next;
-    o->Next = nullptr;
-    --FCountFree;
-    return o;
+    T* fresh = new T;
+    std::lock_guard lock(ProtectStruct);
+    ++FCountTotal;
+    return fresh;
   }
   void Put(T* Object) {
     std::lock_guard lock(ProtectStruct);
@@ -71,7 +76,7 @@ class TMxFreeList {
   }
 
  private:
-  mutable std::mutex ProtectStruct;
+  mutable TMxBriefLock ProtectStruct;
   T* FFree = nullptr;
   int FCountTotal = 0;
   int FCountFree = 0;

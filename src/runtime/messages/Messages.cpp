@@ -166,7 +166,7 @@ void TMxMessageDispatcher::DeliveryEnded() {
 
 // This thread's own deliveries to the node, which the log-off is part of, are not
 // awaited: they end without the node.
-void TMxMessageDispatcher::AwaitDeliveries(std::unique_lock<std::mutex>& Lock, TMxMessageNode* Node) {
+void TMxMessageDispatcher::AwaitDeliveries(std::unique_lock<TMxBriefLock>& Lock, TMxMessageNode* Node) {
   const auto own = static_cast<int>(std::count(GDelivering.begin(), GDelivering.end(), Node));
   ++FLogOffsWaiting;
   FDeliveryEnded.wait(Lock, [&] { return Node->FDeliveries == own; });

@@ -139,10 +139,11 @@ class TMxMessageDispatcher {
   // After a handler, on its thread.
   void DeliveryEnded();
   // Under the lock: until the deliveries to Node of other threads have ended.
-  void AwaitDeliveries(std::unique_lock<std::mutex>& Lock, TMxMessageNode* Node);
+  void AwaitDeliveries(std::unique_lock<TMxBriefLock>& Lock, TMxMessageNode* Node);
 
-  mutable std::mutex ProtectTables;  // both tables and the nodes' delivery counts
-  std::condition_variable FDeliveryEnded;  // for a log-off that waits
+  // Both tables and the nodes' delivery counts: taken twice for every message sent.
+  mutable TMxBriefLock ProtectTables;
+  std::condition_variable_any FDeliveryEnded;  // for a log-off that waits
   int FLogOffsWaiting = 0;
   std::vector<TMxMessageNode*> NodeList;
   int FNodeCount = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "runtime/diagnostics/DebugLog.h"
@@ -54,30 +55,20 @@ TMxTaskLock& MxTaskLock() {
   return lock;
 }
 
-TMxTaskLock::TMxTaskLock() {
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-  pthread_mutex_init(&FMutex, &attributes);
-  pthread_mutexattr_destroy(&attributes);
-}
-
-TMxTaskLock::~TMxTaskLock() { pthread_mutex_destroy(&FMutex); }
-
 // The thread's depth tells whether it holds the lock already: there is only one.
 void TMxTaskLock::lock() {
-  if (GTaskLockDepth++ == 0) pthread_mutex_lock(&FMutex);
+  if (GTaskLockDepth++ == 0) FLock.lock();
 }
 
 void TMxTaskLock::unlock() {
   if (--GTaskLockDepth > 0) return;
   if (GPendingWakes.empty()) {
-    pthread_mutex_unlock(&FMutex);
+    FLock.unlock();
     return;
   }
   std::vector<std::shared_ptr<TMxWakeTarget>> wakes;
   wakes.swap(GPendingWakes);
-  pthread_mutex_unlock(&FMutex);
+  FLock.unlock();
   // Unlocking must not throw; a wake handler only posts or signals.
   try {
     for (const auto& w : wakes) w->Fire();
@@ -218,10 +209,13 @@ void TMxTimerQueue::InsertTimer(TMxTimer* Timer) {
   if (Timer->FExpirationTime < FWaitEnd) MoveWaitEnd(Timer->FExpirationTime);
 }
 
-// A head that the sleeping thread waits for moves its wait to the next one: the thread
-// would otherwise wake for nothing.
+// A head that the sleeping thread waits for moves its wait only when it was the last
+// timer: otherwise the thread wakes at the head's time once and sleeps on until the next.
+// A time-out armed per request mostly ends by its answer within microseconds, under the
+// task lock; moving the wait at each would cost a system call there, while the wakes for
+// nothing come at most once per time-out's length.
 void TMxTimerQueue::RemoveTimer(TMxTimer* Timer) {
-  const bool awaited = !Timer->Last && Timer->FExpirationTime == FWaitEnd;
+  const bool awaited = !Timer->Last && !Timer->Next && Timer->FExpirationTime == FWaitEnd;
   if (Timer->Last)
     Timer->Last->Next = Timer->Next;
   else
@@ -384,6 +378,7 @@ void TMxTask::Sleep(std::int64_t ATime) {
   }
   TaskSuspend(nullptr, MxNoTimeout);
   FSleeping = true;
+  FTimed = true;
   Timer->Initialize(ATime, false, true);
 }
 
@@ -400,7 +395,7 @@ void TMxTask::Terminate() {
     case tsSuspended:
       // Leaves its wait without being released: no ExecuteInfo, no OnResume.
       if (FSuspender) FSuspender->Unlink(this);
-      Timer->Stop();
+      StopTimer();
       EndAwaitSoon();
       FSuspender = nullptr;
       FSleeping = false;
@@ -441,7 +436,10 @@ bool TMxTask::TaskSuspend(TMxTaskControl* Control, std::int64_t Timeout) {
     FAwaitsSoon = true;
     FScheduler->AwaitSoon(true);
   }
-  if (Timeout != MxNoTimeout) Timer->Initialize(Timeout, false, true);
+  if (Timeout != MxNoTimeout) {
+    FTimed = true;
+    Timer->Initialize(Timeout, false, true);
+  }
   if (OnSuspend) OnSuspend(this);
   return true;
 }
@@ -454,7 +452,7 @@ void TMxTask::TaskResume(TMxTaskControl* Control, TMxExecuteInfo Info) {
   FSuspender = nullptr;
   FSleeping = false;
   FExecuteInfo = Info;
-  Timer->Stop();
+  StopTimer();
   EndAwaitSoon();
   FScheduler->InsertTask(this);
   if (OnResume) OnResume(this);
@@ -499,6 +497,12 @@ void TMxTask::Timeout() {
 }
 
 void TMxTask::WakeUp() { TaskResume(nullptr, eiSuccess); }
+
+// A wait without time-out leaves the timer and its queue's lock alone. An expiry taken
+// before the last stop is dropped by TimerExpired whether or not a stop follows it.
+void TMxTask::StopTimer() {
+  if (std::exchange(FTimed, false)) Timer->Stop();
+}
 
 void TMxTask::EndAwaitSoon() {
   if (!FAwaitsSoon) return;

@@ -16,8 +16,6 @@
 // and never held while an expiry handler runs.
 #pragma once
 
-#include <pthread.h>
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +30,7 @@
 #include "platform/TextConversion.h"
 #include "runtime/RuntimeLimits.h"
 #include "runtime/tasks/Poller.h"
+#include "runtime/tasks/SpinWait.h"
 #include "runtime/tasks/Threads.h"
 
 namespace vt {
@@ -69,12 +68,11 @@ class TMxWakeTarget {
 };
 
 // The task lock: re-entrant. The wakes asked for under it (Defer) are fired when the
-// thread's outermost hold ends. It spins a little before it sleeps: its holds are short,
-// and a thread that has just been woken mostly meets its waker still inside one.
+// thread's outermost hold ends. A brief lock: its holds are short, and the requesting
+// thread and the talk threads take it many times per request.
 class TMxTaskLock {
  public:
-  TMxTaskLock();
-  ~TMxTaskLock();
+  TMxTaskLock() = default;
   TMxTaskLock(const TMxTaskLock&) = delete;
   TMxTaskLock& operator=(const TMxTaskLock&) = delete;
 
@@ -83,7 +81,7 @@ class TMxTaskLock {
   static void Defer(const std::shared_ptr<TMxWakeTarget>& Target);
 
  private:
-  pthread_mutex_t FMutex;
+  TMxBriefLock FLock;
 };
 
 TMxTaskLock& MxTaskLock();
@@ -245,6 +243,7 @@ class TMxTask {
   void TimerExpired();
   // Task lock held, as the task leaves a wait.
   void EndAwaitSoon();
+  void StopTimer();
   AnsiString StateText() const;
   static void RingAppend(TMxTask*& Head, TMxTask* Task);
   static void RingRemove(TMxTask*& Head, TMxTask* Task);
@@ -259,6 +258,7 @@ class TMxTask {
   std::unique_ptr<TMxTimer> Timer;
   TMxTaskControl* FSuspender = nullptr;
   bool FSleeping = false;
+  bool FTimed = false;  // the timer was started for the present wait (task lock held)
   bool FAwaitsSoon = false;  // its wait counts in the scheduler's AwaitSoon
   TMxScheduler* const FScheduler;
 };

@@ -158,6 +158,8 @@ TEST_F(DeviceLinkTest, HandlesAreNeverReused) {
   list.DeleteDevice(links[0].get());
   list.DeleteDevice(links[1].get());
   EXPECT_EQ(list.DeviceWithName("A"), links[2].get());  // closed entries are skipped
+  EXPECT_TRUE(links[0]->Delisted());
+  EXPECT_FALSE(links[2]->Delisted());
   EXPECT_EQ(list.DeviceWithName("B"), nullptr);
   EXPECT_EQ(list.DeviceWithIndex(0), nullptr);
   EXPECT_EQ(list.DeviceWithIndex(7), nullptr);

@@ -415,6 +415,35 @@ TEST_F(Messages, QueuesComeAndGoWhileAnotherThreadSendsToThem) {
   EXPECT_EQ(MxMessagePool()->CountFreeMessages(), MxMessagePool()->CountTotalMessages());
 }
 
+// Messages and their segments go back and forth between threads at a high rate: every
+// one taken is taken by one thread only, and every one put back counts.
+TEST_F(Messages, ThePoolsHandEachObjectToOneThreadAtATime) {
+  constexpr int Threads = 4, Rounds = 20000, Held = 8;
+  std::atomic<int> clashes{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t)
+    threads.emplace_back([&, t] {
+      const std::string mark(200, static_cast<char>('a' + t));  // two segments each
+      for (int round = 0; round < Rounds / Held; ++round) {
+        TMxMessage* held[Held];
+        for (TMxMessage*& m : held) {
+          m = TMxMessage::Create();
+          m->SetText(mark);
+        }
+        for (TMxMessage* m : held) {
+          if (m->GetText() != mark) ++clashes;
+          TMxMessage::Free(m);
+        }
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(clashes, 0);
+  EXPECT_EQ(MxMessagePool()->CountFreeMessages(), MxMessagePool()->CountTotalMessages());
+  const TMxBufferSegmentPool& segments = *BufferSegmentPool();
+  EXPECT_EQ(segments.CountFreeSegments(), segments.CountTotalSegments());
+  EXPECT_LE(MxMessagePool()->CountTotalMessages(), Threads * Held + 16);
+}
+
 TEST_F(Messages, QueueAndNodeMisuse) {
   TMxQueue q;
   EXPECT_THROW_MSG(q.LogOff(), "TMxQueue.LogOff: Queue is not logged on");

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "RuntimeTestUtil.h"
 #include "TestUtil.h"
@@ -484,4 +487,30 @@ TEST_F(Tasks, WakesComeOnceTheTaskLockIsLetGo) {
   task.Start();
   EXPECT_FALSE(woken);
   task.Terminate();
+}
+
+// Threads that wait for the task lock spin, then sleep: a long hold puts every waiter to
+// sleep, and each gets the lock in turn once it is let go; short holds from many threads
+// never let two in at once.
+TEST_F(Tasks, TheTaskLockLetsOneThreadInAndWakesThoseThatSleptForIt) {
+  constexpr int Threads = 4, Rounds = 20000;
+  long counter = 0;  // guarded by the task lock alone
+  std::atomic<int> started{0};
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard held(MxTaskLock());
+    for (int t = 0; t < Threads; ++t)
+      threads.emplace_back([&] {
+        ++started;
+        for (int i = 0; i < Rounds; ++i) {
+          std::lock_guard lock(MxTaskLock());
+          ++counter;
+          if (i % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a long hold now and then
+        }
+      });
+    ASSERT_TRUE(WaitUntil([&] { return started == Threads; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // long past their spin: asleep
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, long{Threads} * Rounds);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,6 +88,39 @@ TEST(TimerQueue, TimeOutsStoppedBeforeTheyAreDueLeaveTheThreadAsleep) {
   answer.Stop();
   ASSERT_TRUE(WaitUntil([&] { return fired == 1; }, std::chrono::seconds(15)));
   EXPECT_TRUE(late.Pending());
+}
+
+// Milliseconds until the queue's sleeping thread wakes.
+std::int64_t WaitLeft(const TMxTimerQueue& Queue) {
+  itimerspec spec{};
+  timerfd_gettime(Queue.Descriptor(), &spec);
+  return std::int64_t{spec.it_value.tv_sec} * 1000 + spec.it_value.tv_nsec / 1000000;
+}
+
+TEST(TimerQueue, StoppingTheEarliestTimerMovesTheWaitOnlyWhenItWasTheLast) {
+  TMxTimerQueue queue("TestTimers");
+  std::atomic<int> fired{0};
+  TMxTimer late(queue), answer(queue);
+  late.OnExpiration = answer.OnExpiration = [&] { ++fired; };
+  late.Initialize(600000, false, true);
+  ASSERT_TRUE(WaitUntil([&] { return WaitLeft(queue) > 5000; }));  // asleep on its idle limit
+  answer.Initialize(300, false, true);
+  EXPECT_LE(WaitLeft(queue), 300);
+  // A request's time-out stopped by its answer: the wait stays, with no call to move it.
+  answer.Stop();
+  const std::int64_t left = WaitLeft(queue);
+  EXPECT_GT(left, 0);
+  EXPECT_LE(left, 300);
+  // The thread wakes then for nothing, and sleeps on towards the late timer.
+  ASSERT_TRUE(WaitUntil([&] { return WaitLeft(queue) > 5000; }, std::chrono::seconds(5)));
+  EXPECT_EQ(fired, 0);
+  EXPECT_TRUE(late.Pending());
+  // The last timer stopped: the wait moves to the idle limit at once.
+  answer.Initialize(300, false, true);
+  late.Stop();
+  answer.Stop();
+  EXPECT_GT(WaitLeft(queue), 5000);
+  EXPECT_EQ(fired, 0);
 }
 
 TEST(TimerQueue, TimersDueTogetherFireInStartOrder) {
