@@ -81,7 +81,10 @@ int DecimalDigits(std::uint64_t Value) {
 // The decimal digits of Value at Out; the end of them.
 char* WriteUnsigned(char* Out, std::uint64_t Value) {
   const int count = DecimalDigits(Value);
-  WriteDigits(Out, Value, count);
+  if (count <= 8)
+    StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - count)));
+  else
+    WriteDigits(Out, Value, count);
   return Out + count;
 }
 
@@ -107,29 +110,32 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
   const TUInt128 quotient = product >> shift;
   const TUInt128 rest = product - (quotient << shift);
   const TUInt128 half = TUInt128{1} << (shift - 1);
-  return static_cast<std::uint64_t>(quotient + (rest > half || (rest == half && (quotient & 1))));
+  // Without branches: for the usual digits, whether to round up is a coin toss.
+  const bool up = (rest > half) | ((rest == half) & static_cast<bool>(quotient & 1));
+  return static_cast<std::uint64_t>(quotient) + up;
 }
 
 // The fixed format at Out: the integer part, ".", the decimals without the zeros at
-// their end, but at least one. The magnitude scaled to its decimals holds the digits of
-// both parts: they go out as one number, and the decimals then move up for the point.
+// their end, but at least one. Both parts come out of the magnitude scaled to its
+// decimals; each is written as digits of its own, so no byte is read back from the
+// output (moving written digits up for the point stalls on the stores just made).
 char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  const auto whole = static_cast<std::uint64_t>(magnitude);
+  auto whole = static_cast<std::uint64_t>(magnitude);
   const int decimals = magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(whole));
-  std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
-  // The integer part's digits: where the decimals rounded up, it may have one more.
-  const int wholeDigits = scaled < kPowersOfTen[decimals] ? 1 : DecimalDigits(scaled) - decimals;
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  std::uint64_t fraction = ScaledToDecimals(magnitude, decimals) - whole * unit;
+  if (fraction >= unit) {  // the decimals rounded up into the integer part
+    ++whole;
+    fraction -= unit;
+  }
   int shown = std::max(decimals, 1);
-  if (decimals == 0) scaled *= 10;  // its one decimal, 0
-  for (; shown > 1 && scaled % 10 == 0; --shown) scaled /= 10;
-  if (Value < 0) *Out++ = '-';
-  WriteDigits(Out, scaled, wholeDigits + shown);
-  char* point = Out + wholeDigits;
-  char decimalDigits[16];
-  std::memcpy(decimalDigits, point, sizeof decimalDigits);
-  std::memcpy(point + 1, decimalDigits, sizeof decimalDigits);
+  for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
+  *Out = '-';  // taken only for a negative value: the sign of a double is a coin toss
+  Out += std::signbit(Value);
+  char* point = WriteUnsigned(Out, whole);
   *point = '.';
+  WriteDigits(point + 1, fraction, shown);
   return point + 1 + shown;
 }
 
@@ -277,7 +283,7 @@ char* TSLStreamEncoder::WriteName(char* Out, std::basic_string_view<Char> Name) 
 
 // Nothing of a name that fails its check is taken into the output.
 template <class Char>
-void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
+[[gnu::always_inline]] inline void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
   char* out = Room(Name.size() + 2);
   if (!Executable) *out++ = '/';
   EndToken(WriteName(out, Name));
@@ -307,6 +313,14 @@ void TSLStreamEncoder::EncodeEndOfComposite() {
   char* out = Room(kScalarRoom);
   *out++ = ']';
   EndToken(out);
+}
+
+// Integers, the most frequent values, are written without a call.
+void TSLStreamEncoder::EncodeValue(TSLObject* Obj) {
+  if (Obj && (Obj->ClassBits() & cbLongint))
+    EndToken(WriteInteger(Room(kScalarRoom), static_cast<const TSLLongint*>(Obj)->GetLongintValue()));
+  else
+    EncodeObject(Obj);
 }
 
 // The usual scalars are written here at once: through their Encode each would cost two
@@ -352,10 +366,10 @@ void TSLStreamEncoder::EncodeContent(TSLComposite* Composite) {
   if (const auto* d = As<TSLDictionary>(Composite)) {
     d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) {
       WriteIdent(Name, false);
-      EncodeObject(Value);
+      EncodeValue(Value);
     });
   } else if (const auto* a = As<TSLArray>(Composite)) {
-    a->VisitElements([this](TSLObject* Value) { EncodeObject(Value); });
+    a->VisitElements([this](TSLObject* Value) { EncodeValue(Value); });
   } else {
     Composite->EncodeCompositeContent(EncoderInterface);
   }

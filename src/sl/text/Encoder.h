@@ -70,6 +70,8 @@ class TSLStreamEncoder : public TSLObject {
     return FOut;
   }
   void MakeRoom(std::size_t Count);
+  // EncodeObject for an element of a collection walked here.
+  [[gnu::always_inline]] inline void EncodeValue(TSLObject* Obj);
   // The token ends at End; its blank follows.
   void EndToken(char* End) {
     *End = ' ';
