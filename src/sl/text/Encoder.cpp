@@ -46,16 +46,24 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint32_t kEightDigits = 100'000'000;
 
-// The eight decimal digits of Value (below 10^8) as ASCII: split into halves, quarters
-// and single digits in every place at once by multiplications, each of which leaves the
-// quotient of every place within the bits of that place.
-std::uint64_t EightDigits(std::uint32_t Value) {
+constexpr std::uint64_t kAsciiZeros = 0x30303030'30303030;
+
+// The eight decimal digits of Value (below 10^8) as bytes of 0 to 9: split into halves,
+// quarters and single digits in every place at once by multiplications, each of which
+// leaves the quotient of every place within the bits of that place.
+std::uint64_t EightDigitValues(std::uint32_t Value) {
   const std::uint64_t halves = Value / 10000 | static_cast<std::uint64_t>(Value % 10000) << 32;
   const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;  // each half / 100
   const std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;
   const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;  // each quarter / 10
-  return (tens | (quarters - tens * 10) << 8) + 0x30303030'30303030;
+  return tens | (quarters - tens * 10) << 8;
 }
+
+// The same as ASCII.
+std::uint64_t EightDigits(std::uint32_t Value) { return EightDigitValues(Value) + kAsciiZeros; }
+
+// Up to which byte Digits (values of EightDigitValues) hold anything but zeros.
+int NonzeroBytes(std::uint64_t Digits) { return (std::bit_width(Digits) + 7) / 8; }
 
 void StoreWord(char* Out, std::uint64_t Word) { std::memcpy(Out, &Word, sizeof Word); }
 
@@ -68,6 +76,23 @@ void WriteDigits(char* Out, std::uint64_t Value, int Count) {
   // The first Count digits are the end of an eight-digit group, shifted to its start.
   StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count)));
   for (Out += Count; full > 0; Out += 8) StoreWord(Out, EightDigits(groups[--full]));
+}
+
+// The Count (1 to 16) lowest decimal digits of Value at Out, leading zeros included, up
+// to the last that is not 0 (the first at least); the end of them. Up to seven bytes
+// after them are overwritten. The zeros at the end are counted in the digits' words,
+// without a division for each.
+char* WriteDecimals(char* Out, std::uint64_t Value, int Count) {
+  if (Count <= 8) {
+    const std::uint64_t digits = EightDigitValues(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count));
+    StoreWord(Out, digits + kAsciiZeros);
+    return Out + std::max(1, NonzeroBytes(digits));
+  }
+  const std::uint64_t first = EightDigitValues(static_cast<std::uint32_t>(Value / kEightDigits)) >> (8 * (16 - Count));
+  const std::uint64_t last = EightDigitValues(static_cast<std::uint32_t>(Value % kEightDigits));
+  StoreWord(Out, first + kAsciiZeros);
+  StoreWord(Out + Count - 8, last + kAsciiZeros);
+  return Out + (last ? Count - 8 + NonzeroBytes(last) : std::max(1, NonzeroBytes(first)));
 }
 
 // How many decimal digits Value has (0 has one): estimated from its bit width with
@@ -129,14 +154,11 @@ char* WriteFixed(char* Out, double Value) {
     ++whole;
     fraction -= unit;
   }
-  int shown = std::max(decimals, 1);
-  for (; shown > 1 && fraction % 10 == 0; --shown) fraction /= 10;
   *Out = '-';  // taken only for a negative value: the sign of a double is a coin toss
   Out += std::signbit(Value);
   char* point = WriteUnsigned(Out, whole);
   *point = '.';
-  WriteDigits(point + 1, fraction, shown);
-  return point + 1 + shown;
+  return WriteDecimals(point + 1, fraction, std::max(decimals, 1));
 }
 
 char* WriteDouble(char* Out, double Value) {
