@@ -337,10 +337,14 @@ void TSLStreamEncoder::EncodeEndOfComposite() {
   EndToken(out);
 }
 
-// Integers, the most frequent values, are written without a call.
+// Numbers, the most frequent values, go straight to their writers: integers without a
+// call.
 void TSLStreamEncoder::EncodeValue(TSLObject* Obj) {
-  if (Obj && (Obj->ClassBits() & cbLongint))
+  const std::uint32_t classBits = Obj ? Obj->ClassBits() : 0;
+  if (classBits & cbLongint)
     EndToken(WriteInteger(Room(kScalarRoom), static_cast<const TSLLongint*>(Obj)->GetLongintValue()));
+  else if (classBits & cbDouble)
+    EncodeDouble(static_cast<const TSLDouble*>(Obj)->GetDoubleValue());
   else
     EncodeObject(Obj);
 }
