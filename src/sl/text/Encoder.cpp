@@ -349,6 +349,25 @@ void TSLStreamEncoder::EncodeValue(TSLObject* Obj) {
     EncodeObject(Obj);
 }
 
+// A number goes into the room of the name before it: the output's place stays in a
+// register from one to the other instead of passing through the encoder, and the next
+// token waits for that place.
+void TSLStreamEncoder::EncodeEntry(std::u16string_view Name, TSLObject* Value) {
+  char* out = Room(Name.size() + 2 + kScalarRoom);
+  *out = '/';
+  out = WriteName(out + 1, Name);
+  *out++ = ' ';
+  const std::uint32_t classBits = Value ? Value->ClassBits() : 0;
+  if (classBits & cbLongint)
+    return EndToken(WriteInteger(out, static_cast<const TSLLongint*>(Value)->GetLongintValue()));
+  if (classBits & cbDouble) {
+    const double number = static_cast<const TSLDouble*>(Value)->GetDoubleValue();
+    if (std::isfinite(number)) return EndToken(WriteDouble(out, number));
+  }
+  FOut = out;
+  EncodeValue(Value);  // refuses a double SL text cannot hold
+}
+
 // The usual scalars are written here at once: through their Encode each would cost two
 // virtual calls, more than writing the token.
 void TSLStreamEncoder::EncodeObject(TSLObject* Obj) {
@@ -390,10 +409,7 @@ void TSLStreamEncoder::EncodeComposite(TSLComposite* Composite) {
 // interface every element would cost two virtual calls more.
 void TSLStreamEncoder::EncodeContent(TSLComposite* Composite) {
   if (const auto* d = As<TSLDictionary>(Composite)) {
-    d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) {
-      WriteIdent(Name, false);
-      EncodeValue(Value);
-    });
+    d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) { EncodeEntry(Name, Value); });
   } else if (const auto* a = As<TSLArray>(Composite)) {
     a->VisitElements([this](TSLObject* Value) { EncodeValue(Value); });
   } else {

@@ -321,6 +321,17 @@ TEST_F(Encoding, ErrorsLeaveWhatWasWritten) {
   auto named = MakeRef<TSLArray>();
   named->SetIdent("9lives");
   EXPECT_THROW_MSG(Encode(named.get()), "TSLStreamEncoder.CheckIdent: illegal ident '9lives'");
+  // A double SL text cannot hold, as a dictionary's value and as an array's element.
+  auto infinite = MakeRef<TSLDictionary>();
+  infinite->SetIntWithName(u"ok", 1);
+  infinite->SetFloatWithName(u"far", std::numeric_limits<double>::infinity());
+  auto partial = MakeRef<TSLStringStream>();
+  EXPECT_THROW_MSG(Encoder->WriteObject(partial.get(), infinite.get()),
+                   "TSLStreamEncoder.EncodeDouble: INF is no number SL text can hold");
+  EXPECT_EQ(partial->Buffer(), "[D /ok 1 /far ");
+  auto list = MakeRef<TSLArray>();
+  list->SetFloatAtIndex(0, std::nan(""));
+  EXPECT_THROW_MSG(Encode(list.get()), "TSLStreamEncoder.EncodeDouble: NAN is no number SL text can hold");
 }
 
 TEST_F(Encoding, NestingIsBounded) {
