@@ -228,13 +228,20 @@ constexpr double kEncodeGoal = 1.2;
 
 void BM_DecodeConstantCopies(benchmark::State& state) { DecodeEachIteration(state, ConstantCopiesText()); }
 
+// Into a stream kept across iterations, as the peer's buffer is.
 void BM_Encode(benchmark::State& state) {
   auto stream = MakeRef<TSLStringStream>();
   auto encoder = MakeRef<TSLStreamEncoder>();
-  for (auto _ : state) {
+  const auto encode = [&] {
     stream->Rewrite();
     encoder->WriteObject(stream.get(), Content().Root.get());
-  }
+  };
+  // Once untimed: the first pass grows the fresh output buffer from nothing. Timed, that
+  // growth fell into one of the few iterations a round runs, so it weighed on the
+  // figure by how many the library chose (the peer's first pass is left out the same
+  // way, as are both sides' in the decode lines).
+  encode();
+  for (auto _ : state) encode();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Content().SLText.size()));
 }
 
@@ -275,12 +282,14 @@ void BM_RapidJsonWrite(benchmark::State& state) {
   rapidjson::Document document;
   document.Parse(text.c_str(), text.size());
   rapidjson::StringBuffer buffer;
-  for (auto _ : state) {
+  const auto write = [&] {
     buffer.Clear();
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
     benchmark::DoNotOptimize(buffer.GetString());
-  }
+  };
+  write();  // once untimed, as ours
+  for (auto _ : state) write();
 }
 
 BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);

@@ -70,6 +70,10 @@ inline constexpr int kMaxConstantCopyValues = 1000000;
 // cache misses overlap: the elements of a collection and their parts lie apart in
 // memory. Farther ahead, the requests queue up behind each other.
 inline constexpr std::size_t kEncodePrefetchAhead = 8;
+// And for what an element points to (a composite's content, a string's characters) this
+// many places ahead: such content lies anywhere in memory, and asked for only one place
+// ahead it came too late, while the element itself must have come before it is read.
+inline constexpr std::size_t kContentAhead = 3;
 // The encoder collects its output in chunks of this size before handing them on.
 inline constexpr int kEncoderChunkSize = 64 * 1024;
 

@@ -46,16 +46,24 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint32_t kEightDigits = 100'000'000;
 
-// The eight decimal digits of Value (below 10^8) as ASCII: split into halves, quarters
-// and single digits in every place at once by multiplications, each of which leaves the
-// quotient of every place within the bits of that place.
-std::uint64_t EightDigits(std::uint32_t Value) {
+constexpr std::uint64_t kAsciiZeros = 0x30303030'30303030;
+
+// The eight decimal digits of Value (below 10^8) as bytes of 0 to 9: split into halves,
+// quarters and single digits in every place at once by multiplications, each of which
+// leaves the quotient of every place within the bits of that place.
+std::uint64_t EightDigitValues(std::uint32_t Value) {
   const std::uint64_t halves = Value / 10000 | static_cast<std::uint64_t>(Value % 10000) << 32;
   const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;  // each half / 100
   const std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;
   const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;  // each quarter / 10
-  return (tens | (quarters - tens * 10) << 8) + 0x30303030'30303030;
+  return tens | (quarters - tens * 10) << 8;
 }
+
+// The same as ASCII.
+std::uint64_t EightDigits(std::uint32_t Value) { return EightDigitValues(Value) + kAsciiZeros; }
+
+// Up to which byte Digits (values of EightDigitValues) hold anything but zeros.
+int NonzeroBytes(std::uint64_t Digits) { return (std::bit_width(Digits) + 7) / 8; }
 
 void StoreWord(char* Out, std::uint64_t Word) { std::memcpy(Out, &Word, sizeof Word); }
 
@@ -70,6 +78,23 @@ void WriteDigits(char* Out, std::uint64_t Value, int Count) {
   for (Out += Count; full > 0; Out += 8) StoreWord(Out, EightDigits(groups[--full]));
 }
 
+// The Count (1 to 16) lowest decimal digits of Value at Out, leading zeros included, up
+// to the last that is not 0 (the first at least); the end of them. Up to seven bytes
+// after them are overwritten. The zeros at the end are counted in the digits' words,
+// without a division for each.
+char* WriteDecimals(char* Out, std::uint64_t Value, int Count) {
+  if (Count <= 8) {
+    const std::uint64_t digits = EightDigitValues(static_cast<std::uint32_t>(Value)) >> (8 * (8 - Count));
+    StoreWord(Out, digits + kAsciiZeros);
+    return Out + std::max(1, NonzeroBytes(digits));
+  }
+  const std::uint64_t first = EightDigitValues(static_cast<std::uint32_t>(Value / kEightDigits)) >> (8 * (16 - Count));
+  const std::uint64_t last = EightDigitValues(static_cast<std::uint32_t>(Value % kEightDigits));
+  StoreWord(Out, first + kAsciiZeros);
+  StoreWord(Out + Count - 8, last + kAsciiZeros);
+  return Out + (last ? Count - 8 + NonzeroBytes(last) : std::max(1, NonzeroBytes(first)));
+}
+
 // How many decimal digits Value has (0 has one): estimated from its bit width with
 // log10(2) ~ 1233 / 4096, and corrected by one comparison.
 int DecimalDigits(std::uint64_t Value) {
@@ -81,7 +106,10 @@ int DecimalDigits(std::uint64_t Value) {
 // The decimal digits of Value at Out; the end of them.
 char* WriteUnsigned(char* Out, std::uint64_t Value) {
   const int count = DecimalDigits(Value);
-  WriteDigits(Out, Value, count);
+  if (count <= 8)
+    StoreWord(Out, EightDigits(static_cast<std::uint32_t>(Value)) >> (8 * (8 - count)));
+  else
+    WriteDigits(Out, Value, count);
   return Out + count;
 }
 
@@ -107,30 +135,30 @@ std::uint64_t ScaledToDecimals(double Magnitude, int Decimals) {
   const TUInt128 quotient = product >> shift;
   const TUInt128 rest = product - (quotient << shift);
   const TUInt128 half = TUInt128{1} << (shift - 1);
-  return static_cast<std::uint64_t>(quotient + (rest > half || (rest == half && (quotient & 1))));
+  // Without branches: for the usual digits, whether to round up is a coin toss.
+  const bool up = (rest > half) | ((rest == half) & static_cast<bool>(quotient & 1));
+  return static_cast<std::uint64_t>(quotient) + up;
 }
 
 // The fixed format at Out: the integer part, ".", the decimals without the zeros at
-// their end, but at least one. The magnitude scaled to its decimals holds the digits of
-// both parts: they go out as one number, and the decimals then move up for the point.
+// their end, but at least one. Both parts come out of the magnitude scaled to its
+// decimals; each is written as digits of its own, so no byte is read back from the
+// output (moving written digits up for the point stalls on the stores just made).
 char* WriteFixed(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
-  const auto whole = static_cast<std::uint64_t>(magnitude);
+  auto whole = static_cast<std::uint64_t>(magnitude);
   const int decimals = magnitude < 1 ? kMaxDecimals : std::min(kMaxDecimals, kSignificantDigits - DecimalDigits(whole));
-  std::uint64_t scaled = ScaledToDecimals(magnitude, decimals);
-  // The integer part's digits: where the decimals rounded up, it may have one more.
-  const int wholeDigits = scaled < kPowersOfTen[decimals] ? 1 : DecimalDigits(scaled) - decimals;
-  int shown = std::max(decimals, 1);
-  if (decimals == 0) scaled *= 10;  // its one decimal, 0
-  for (; shown > 1 && scaled % 10 == 0; --shown) scaled /= 10;
-  if (Value < 0) *Out++ = '-';
-  WriteDigits(Out, scaled, wholeDigits + shown);
-  char* point = Out + wholeDigits;
-  char decimalDigits[16];
-  std::memcpy(decimalDigits, point, sizeof decimalDigits);
-  std::memcpy(point + 1, decimalDigits, sizeof decimalDigits);
+  const std::uint64_t unit = kPowersOfTen[decimals];
+  std::uint64_t fraction = ScaledToDecimals(magnitude, decimals) - whole * unit;
+  if (fraction >= unit) {  // the decimals rounded up into the integer part
+    ++whole;
+    fraction -= unit;
+  }
+  *Out = '-';  // taken only for a negative value: the sign of a double is a coin toss
+  Out += std::signbit(Value);
+  char* point = WriteUnsigned(Out, whole);
   *point = '.';
-  return point + 1 + shown;
+  return WriteDecimals(point + 1, fraction, std::max(decimals, 1));
 }
 
 char* WriteDouble(char* Out, double Value) {
@@ -277,7 +305,7 @@ char* TSLStreamEncoder::WriteName(char* Out, std::basic_string_view<Char> Name) 
 
 // Nothing of a name that fails its check is taken into the output.
 template <class Char>
-void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
+[[gnu::always_inline]] inline void TSLStreamEncoder::WriteIdent(std::basic_string_view<Char> Name, bool Executable) {
   char* out = Room(Name.size() + 2);
   if (!Executable) *out++ = '/';
   EndToken(WriteName(out, Name));
@@ -307,6 +335,37 @@ void TSLStreamEncoder::EncodeEndOfComposite() {
   char* out = Room(kScalarRoom);
   *out++ = ']';
   EndToken(out);
+}
+
+// Numbers, the most frequent values, go straight to their writers: integers without a
+// call.
+void TSLStreamEncoder::EncodeValue(TSLObject* Obj) {
+  const std::uint32_t classBits = Obj ? Obj->ClassBits() : 0;
+  if (classBits & cbLongint)
+    EndToken(WriteInteger(Room(kScalarRoom), static_cast<const TSLLongint*>(Obj)->GetLongintValue()));
+  else if (classBits & cbDouble)
+    EncodeDouble(static_cast<const TSLDouble*>(Obj)->GetDoubleValue());
+  else
+    EncodeObject(Obj);
+}
+
+// A number goes into the room of the name before it: the output's place stays in a
+// register from one to the other instead of passing through the encoder, and the next
+// token waits for that place.
+void TSLStreamEncoder::EncodeEntry(std::u16string_view Name, TSLObject* Value) {
+  char* out = Room(Name.size() + 2 + kScalarRoom);
+  *out = '/';
+  out = WriteName(out + 1, Name);
+  *out++ = ' ';
+  const std::uint32_t classBits = Value ? Value->ClassBits() : 0;
+  if (classBits & cbLongint)
+    return EndToken(WriteInteger(out, static_cast<const TSLLongint*>(Value)->GetLongintValue()));
+  if (classBits & cbDouble) {
+    const double number = static_cast<const TSLDouble*>(Value)->GetDoubleValue();
+    if (std::isfinite(number)) return EndToken(WriteDouble(out, number));
+  }
+  FOut = out;
+  EncodeValue(Value);  // refuses a double SL text cannot hold
 }
 
 // The usual scalars are written here at once: through their Encode each would cost two
@@ -350,12 +409,9 @@ void TSLStreamEncoder::EncodeComposite(TSLComposite* Composite) {
 // interface every element would cost two virtual calls more.
 void TSLStreamEncoder::EncodeContent(TSLComposite* Composite) {
   if (const auto* d = As<TSLDictionary>(Composite)) {
-    d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) {
-      WriteIdent(Name, false);
-      EncodeObject(Value);
-    });
+    d->VisitEntries([this](std::u16string_view Name, TSLObject* Value) { EncodeEntry(Name, Value); });
   } else if (const auto* a = As<TSLArray>(Composite)) {
-    a->VisitElements([this](TSLObject* Value) { EncodeObject(Value); });
+    a->VisitElements([this](TSLObject* Value) { EncodeValue(Value); });
   } else {
     Composite->EncodeCompositeContent(EncoderInterface);
   }

@@ -70,6 +70,10 @@ class TSLStreamEncoder : public TSLObject {
     return FOut;
   }
   void MakeRoom(std::size_t Count);
+  // EncodeObject for an element of a collection walked here.
+  [[gnu::always_inline]] inline void EncodeValue(TSLObject* Obj);
+  // A dictionary's entry: its name and its value.
+  [[gnu::always_inline]] inline void EncodeEntry(std::u16string_view Name, TSLObject* Value);
   // The token ends at End; its blank follows.
   void EndToken(char* End) {
     *End = ' ';

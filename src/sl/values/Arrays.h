@@ -107,7 +107,7 @@ void TSLArray::AddObjects(int Count, F&& Make) {
 
 // In the order of GetObjAtIndex, as InitComposite fills through AddObject: a stack is
 // written top first and so reads back in the same order. Each element is asked for
-// some places ahead of its visit, and the next one's content while one is visited, so
+// some places ahead of its visit, and its content a little closer (kContentAhead), so
 // that their cache misses overlap.
 template <class Visit>
 void TSLArray::VisitElements(Visit&& visit) const {
@@ -115,9 +115,10 @@ void TSLArray::VisitElements(Visit&& visit) const {
   const bool fromTop = ClassBits() & cbStack;
   const auto at = [&](std::size_t Index) { return Arr[fromTop ? n - 1 - Index : Index]; };
   for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(at(i));
+  for (std::size_t i = 0; i < std::min(n, kContentAhead); ++i) PrefetchContentOf(at(i));
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kEncodePrefetchAhead < n) __builtin_prefetch(at(i + kEncodePrefetchAhead));
-    if (i + 1 < n) PrefetchContentOf(at(i + 1));
+    if (i + kContentAhead < n) PrefetchContentOf(at(i + kContentAhead));
     visit(at(i));
   }
 }

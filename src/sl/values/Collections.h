@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "sl/values/Composite.h"
+#include "sl/values/Scalars.h"
 
 namespace vt {
+
+// Asks memory ahead of time for what an encoder reads of Obj beyond the object itself:
+// a composite's content, a string's characters (held apart unless the string is short).
+inline void PrefetchContentOf(const TSLObject* Obj) {
+  if (const auto* composite = As<TSLComposite>(Obj))
+    composite->PrefetchContent();
+  else if (const auto* string = As<TSLString>(Obj))
+    __builtin_prefetch(string->StringValue().data());
+}
 
 class TSLCollection;
 

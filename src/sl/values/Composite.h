@@ -49,11 +49,6 @@ class TSLComposite : public TSLObject {
   AnsiString FIdent;
 };
 
-// PrefetchContent of Obj if it is a composite.
-inline void PrefetchContentOf(const TSLObject* Obj) {
-  if (const auto* composite = As<TSLComposite>(Obj)) composite->PrefetchContent();
-}
-
 // The decoder's way to make an empty composite of a registered class (count 0).
 template <class T>
 TSLComposite* CreateEmptyComposite() {

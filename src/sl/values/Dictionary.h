@@ -139,9 +139,9 @@ class TSLDictionary : public TSLNamedCollection {
 };
 
 // Entries (with their names) and values lie apart in memory: each entry is asked for
-// some places ahead of its visit, its value half as far ahead, and the next value's
-// content while one is visited, so that the cache misses overlap instead of following
-// one another.
+// some places ahead of its visit, its value half as far ahead, and the value's content
+// a little closer (kContentAhead), so that the cache misses overlap instead of
+// following one another.
 template <class Visit>
 void TSLDictionary::VisitEntries(Visit&& visit) const {
   const std::vector<TEntry*>& entries = Ordered();
@@ -149,10 +149,11 @@ void TSLDictionary::VisitEntries(Visit&& visit) const {
   constexpr std::size_t kValuesAhead = kEncodePrefetchAhead / 2;
   for (std::size_t i = 0; i < std::min(n, kEncodePrefetchAhead); ++i) __builtin_prefetch(entries[i]);
   for (std::size_t i = 0; i < std::min(n, kValuesAhead); ++i) __builtin_prefetch(entries[i]->Value);
+  for (std::size_t i = 0; i < std::min(n, kContentAhead); ++i) PrefetchContentOf(entries[i]->Value);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kEncodePrefetchAhead < n) __builtin_prefetch(entries[i + kEncodePrefetchAhead]);
     if (i + kValuesAhead < n) __builtin_prefetch(entries[i + kValuesAhead]->Value);
-    if (i + 1 < n) PrefetchContentOf(entries[i + 1]->Value);
+    if (i + kContentAhead < n) PrefetchContentOf(entries[i + kContentAhead]->Value);
     visit(entries[i]->Name(), entries[i]->Value);
   }
 }

@@ -116,6 +116,50 @@ TEST_F(Encoding, DoublesRoundTheirExactValue) {
   EXPECT_EQ(Encode(MakeRef<TSLDouble>(3.0 / 65536).get()), "0.000045776367188 ");
 }
 
+// Values inside dictionaries and arrays, which the encoder walks itself, come out as
+// they do alone: integers of every digit count, doubles at the edges of the fixed
+// format and of its rounding, strings with escapes, with characters above ASCII and too
+// long to be held in place; and the text reads back to the same values.
+TEST_F(Encoding, ValuesInCollectionsAreWrittenAsAlone) {
+  std::vector<TRef<TSLObject>> values;
+  for (std::int64_t value : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
+    values.push_back(MakeRef<TSLLongint>(value));
+  for (std::int64_t power = 1; power <= 1'000'000'000'000'000'000; power *= 10)
+    for (std::int64_t value : {power - 1, power, -power - 1}) values.push_back(MakeRef<TSLLongint>(value));
+  for (double value : {0.0, -0.5, 1.0 / 3, -2.0 / 3, 123456789.123456789, 1e16, 1e17, 0.00001, 0.0000099,
+                       std::nextafter(1.0, 0.0), std::nextafter(1000.0, 0.0), -std::nextafter(1e16, 0.0), -1e-300})
+    values.push_back(MakeRef<TSLDouble>(value));
+  for (const char16_t* text : {u"", u"x", u"a'b@c\rd\ne\tf", u"\u20AC\u00E9 and a text longer than a short string"})
+    values.push_back(MakeRef<TSLString>(text));
+  auto list = MakeRef<TSLArray>();
+  auto named = MakeRef<TSLDictionary>();
+  std::string listText = "[A ", namedText = "[D ";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string alone = Encode(values[i].get());
+    list->AddObject(values[i].get());
+    listText += alone;
+    const WideString name = u"Value" + AnsiToWide(std::to_string(i));
+    named->SetObjWithName(name, values[i].get());
+    namedText += "/" + WideToAnsi(name) + " " + alone;
+  }
+  auto root = MakeRef<TSLDictionary>();
+  root->SetObjWithName(u"List", list.get());
+  root->SetObjWithName(u"Named", named.get());
+  const std::string text = "[D /List " + listText + "] /Named " + namedText + "] ] ";
+  ASSERT_EQ(Encode(root.get()), text);
+
+  auto* back = CheckedCast<TSLDictionary>(Decode(text));
+  EXPECT_EQ(Encode(back), text);
+  for (const char16_t* name : {u"List", u"Named"}) {
+    auto* backValues = CheckedCast<TSLCollection>(back->GetObjWithName(name));
+    ASSERT_EQ(backValues->GetCount(), static_cast<int>(values.size()));
+    // Doubles read back as their text says, which for some is not the exact value.
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!As<TSLDouble>(values[i].get()))
+        EXPECT_TRUE(backValues->GetObjAtIndex(static_cast<int>(i))->IsEqual(values[i].get())) << i;
+  }
+}
+
 // Text of any length: a string longer than the encoder's chunk, its escapes and the
 // characters Windows-1252 lacks, between other tokens; the encoder goes on as before.
 TEST_F(Encoding, LongStrings) {
@@ -277,6 +321,17 @@ TEST_F(Encoding, ErrorsLeaveWhatWasWritten) {
   auto named = MakeRef<TSLArray>();
   named->SetIdent("9lives");
   EXPECT_THROW_MSG(Encode(named.get()), "TSLStreamEncoder.CheckIdent: illegal ident '9lives'");
+  // A double SL text cannot hold, as a dictionary's value and as an array's element.
+  auto infinite = MakeRef<TSLDictionary>();
+  infinite->SetIntWithName(u"ok", 1);
+  infinite->SetFloatWithName(u"far", std::numeric_limits<double>::infinity());
+  auto partial = MakeRef<TSLStringStream>();
+  EXPECT_THROW_MSG(Encoder->WriteObject(partial.get(), infinite.get()),
+                   "TSLStreamEncoder.EncodeDouble: INF is no number SL text can hold");
+  EXPECT_EQ(partial->Buffer(), "[D /ok 1 /far ");
+  auto list = MakeRef<TSLArray>();
+  list->SetFloatAtIndex(0, std::nan(""));
+  EXPECT_THROW_MSG(Encode(list.get()), "TSLStreamEncoder.EncodeDouble: NAN is no number SL text can hold");
 }
 
 TEST_F(Encoding, NestingIsBounded) {
