@@ -118,17 +118,17 @@ T* ShownWindow() {
 }
 
 // The commander has made the selection that a login ends with: the device manager's notice
-// of the drive served, and the drive's control panel (or, without one, its parameters)
-// selected. The notice may come after the program is ready, and its selection replaces a
-// page chosen before it.
+// of the drive served, and an entry below the drive selected (its control panel, its
+// parameters or the entry the program was started with). The notice may come after the
+// program is ready, and its selection replaces a page chosen before it; until the tree
+// lists the drive's entries, the selection waits on the drive's node or above it.
 inline bool LoginSelectionMade(const char* Device) {
   TTreeAppForm* commander = TheCommander();
   if (!commander || !Started(Device) || DeviceManager()->DevManProvider().UpdateRequest()) return false;
   const TDevice* device = DeviceManager()->GetDevice(Device);
   const AnsiString drive =
       "Project:\\\\" + (device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath());
-  const AnsiString path = commander->EntryManager()->GetPathStr();
-  return path == drive + "\\Control Panel" || path == drive + "\\Parameters";
+  return commander->EntryManager()->GetPathStr().starts_with(drive + "\\");
 }
 
 // Shows Device in the commander's device selector; false while there is no commander or
