@@ -47,6 +47,11 @@ inline constexpr std::chrono::microseconds MxSleptWait{1000};
 // The idle checks wait for the main scheduler's steps that follow each other on the GUI
 // thread, this many milliseconds at most.
 inline constexpr int MxIdleChecksBehindSteps = 50;
+// One step event of the GUI thread runs the main scheduler's ready steps back to back, at
+// most this many and for at most this long, so that each turn of its event loop (with
+// every idle check) serves a run of steps while the window's events still get their turn.
+inline constexpr int MxStepsPerEvent = 16;
+inline constexpr std::chrono::microseconds MxStepEventBudget{1000};
 // Clients one thread manager serves (one wait covers them all and its own event).
 inline constexpr int MaxClientCount = 16;
 

@@ -410,22 +410,12 @@ void TMotionCmdPanel::UpdateCmdListView() {
 
 bool TMotionCmdPanel::ListMatchesService() const {
   const auto& values = FService->FMotionCmdParValueList;
-  if (CmdListView->topLevelItemCount() != static_cast<int>(values.size()) + 1) return false;
-  try {
-    const auto dec = [this](int Row, TParType Type) {
-      return ControlPanelManager->DecStrToInt64(Type, QStringToAnsi(CmdListView->topLevelItem(Row)->text(colDec)));
-    };
-    if (dec(0, Uint16) != static_cast<std::int64_t>(FService->FMotionCmdHeader)) return false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const TMotionCmdPar& par = *values[i].FMotionCmdPar;
-      const int row = static_cast<int>(i) + 1;
-      if (QStringToAnsi(CmdListView->topLevelItem(row)->text(colDescription)) != par.FCaption ||
-          dec(row, par.FParType) != values[i].FActInt64Value)
-        return false;
-    }
-  } catch (const std::exception&) {
+  if (CmdListView->topLevelItemCount() != static_cast<int>(values.size()) + 1 || FShownPars.size() != values.size() ||
+      FShownHeader != static_cast<std::int64_t>(FService->FMotionCmdHeader))
     return false;
-  }
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (FShownPars[i].Caption != values[i].FMotionCmdPar->FCaption || FShownPars[i].Value != values[i].FActInt64Value)
+      return false;
   return true;
 }
 
@@ -438,12 +428,15 @@ void TMotionCmdPanel::RebuildList() {
   CmdListView->setUpdatesEnabled(false);
   const QSignalBlocker blocker(CmdListView);
   CmdListView->clear();
+  FShownHeader = header;
+  FShownPars.clear();
   CmdListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"Header", "0", AnsiToQString(FService->GetMotionCmdCaption()),
                                                                Dec(header), Dec(header),
                                                                Hex(shortHeader ? Uint16 : UInt32, header)}));
   for (std::size_t i = 0; i < values.size(); ++i) {
     const TMotionCmdPar& par = *values[i].FMotionCmdPar;
     const std::int64_t raw = values[i].FActInt64Value;
+    FShownPars.push_back({par.FCaption, raw});
     const QString scaled = units ? AnsiToQString(units->ScaledText(par, raw)) : Dec(raw);
     CmdListView->addTopLevelItem(new QTreeWidgetItem(QStringList{QString("%1. Par").arg(i + 1), Dec(par.FByteOffset),
                                                                  AnsiToQString(par.FCaption), scaled, Dec(raw),

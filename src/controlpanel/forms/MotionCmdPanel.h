@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "controlpanel/MotionCmdEntry.h"
 #include "devices/DeviceService.h"
@@ -115,6 +116,14 @@ class TMotionCmdPanel : public QWidget {
   // The display settings the list was last built with.
   int oldUnitSystem = -1, oldBeautifulViewZeros = -1;
   bool oldBeautifulView = false;
+  // What the list was last built from: the header and each parameter's caption and value.
+  // Each pass of the live view compares them with the service's instead of reading the rows' texts back.
+  struct TShownPar {
+    AnsiString Caption;
+    std::int64_t Value;
+  };
+  std::int64_t FShownHeader = 0;
+  std::vector<TShownPar> FShownPars;
   // Set while the panel itself changes a combo: no change event goes to the service.
   bool FUpdating = false;
   TDesignLayout FLayout;

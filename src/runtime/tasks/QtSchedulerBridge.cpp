@@ -119,7 +119,19 @@ void TMxQtBridge::Step() {
   // A step is showing a modal dialog: no step now and no new event; that step's own
   // event posts again when it returns.
   if (FScheduler->Busy()) return;
-  if (!FScheduler->AppIdleExecute()) Post();
+  if (!StepsDone()) Post();
+}
+
+bool TMxQtBridge::StepsDone() {
+  // Each turn of the event loop runs every idle check: the steps ready now run in one
+  // turn, bounded so that the events that came meanwhile wait little. A wake that posted
+  // a step event during a step leaves the rest to that event.
+  const auto end = std::chrono::steady_clock::now() + MxStepEventBudget;
+  for (int steps = 1;; ++steps) {
+    if (FScheduler->AppIdleExecute()) return true;
+    if (steps == MxStepsPerEvent || FPosted || MainFormExitRequest || std::chrono::steady_clock::now() >= end)
+      return false;
+  }
 }
 
 TMxPlainLoop::TMxPlainLoop(TMxScheduler* Scheduler) : FScheduler(Scheduler) {

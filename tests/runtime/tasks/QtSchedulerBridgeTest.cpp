@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "RuntimeTestUtil.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/RuntimeLimits.h"
 #include "runtime/objects/ProcessGlobal.h"
 
 using namespace vt;
@@ -94,8 +96,38 @@ TEST_F(QtBridge, TasksStepWhileAWindowIsOpenAndItsEventsStillCome) {
   EXPECT_GE(steps, 100);
 }
 
-// Each step comes as an event of its own; the idle checks wait for the last step of a
-// run, but not for steps that never end.
+// Steps ready one after another run back to back in one event, at most a bounded run of
+// them, and an event posted meanwhile comes after that run at the latest.
+TEST_F(QtBridge, ReadyStepsRunTogetherUpToTheBoundAndAPostedEventStillComes) {
+  TLoop loop;
+  QObject receiver;
+  int steps = 0, eventAtStep = -1, run = 0, longestRun = 0, postedAt = -1, deliveredAt = -1;
+  TMxTask busy("Busy");  // never waits
+  busy.OnExecute = [&](TMxTask* t) {
+    if (Counter.Count != eventAtStep) {  // the first step of an event's run
+      eventAtStep = Counter.Count;
+      run = 0;
+    }
+    longestRun = std::max(longestRun, ++run);
+    if (++steps == 20) {
+      postedAt = steps;
+      QTimer::singleShot(0, &receiver, [&] { deliveredAt = steps; });
+    }
+    if (steps < 400) return;
+    t->Sleep(MxNoTimeout);
+    loop.Done();
+  };
+  busy.Start();
+  ASSERT_TRUE(loop.Run());
+  // Runs of steps, not one event per step; a machine that stalls cuts some runs short.
+  EXPECT_LT(Counter.Count, steps / 2);
+  EXPECT_LE(longestRun, MxStepsPerEvent);
+  ASSERT_GE(deliveredAt, postedAt);  // after the step that posted it, at the end of its run at the latest
+  EXPECT_LE(deliveredAt - postedAt, MxStepsPerEvent);
+}
+
+// The idle checks wait for the last step of a run of steps that follow each other, but
+// not for steps that never end.
 TEST_F(QtBridge, IdleChecksRunOnceAfterStepsThatFollowEachOther) {
   QObject owner;
   int checks = 0;
@@ -209,7 +241,9 @@ TEST_F(QtBridge, ADialogOpenedByAWindowEventLetsTasksRun) {
     loop.Done();
   });
   ASSERT_TRUE(loop.Run());
-  EXPECT_EQ(steps, 50);
+  // The dialog's loop ends after the run of steps that closed it.
+  EXPECT_GE(steps, 50);
+  EXPECT_LT(steps, 50 + MxStepsPerEvent);
 }
 
 TEST_F(QtBridge, ADialogShownInsideAStepStopsTheOtherTasksUntilItCloses) {

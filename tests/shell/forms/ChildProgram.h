@@ -117,6 +117,20 @@ T* ShownWindow() {
   return nullptr;
 }
 
+// The commander has made the selection that a login ends with: the device manager's notice
+// of the drive served, and an entry below the drive selected (its control panel, its
+// parameters or the entry the program was started with). The notice may come after the
+// program is ready, and its selection replaces a page chosen before it; until the tree
+// lists the drive's entries, the selection waits on the drive's node or above it.
+inline bool LoginSelectionMade(const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!commander || !Started(Device) || DeviceManager()->DevManProvider().UpdateRequest()) return false;
+  const TDevice* device = DeviceManager()->GetDevice(Device);
+  const AnsiString drive =
+      "Project:\\\\" + (device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath());
+  return commander->EntryManager()->GetPathStr().starts_with(drive + "\\");
+}
+
 // Shows Device in the commander's device selector; false while there is no commander or
 // the selector does not list the device yet.
 inline bool SelectInDeviceCbo(const char* Device) {
@@ -248,6 +262,9 @@ class TChildProgram {
 
   // The program is ready and the drive of that name started.
   bool Ready(const char* Device) const { return Started(Device) && Form.MainState == TMainForm::stReady; }
+  // Ready, and the commander has made its own selection after the drive's login: a page
+  // the test selects from now on stays.
+  bool ReadyToSelect(const char* Device) const { return Ready(Device) && LoginSelectionMade(Device); }
 
   void Login() {
     QTimer::singleShot(0, [this] { Form.CreateDevice(nullptr, "VorlixOnline"); });

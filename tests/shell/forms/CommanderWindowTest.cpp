@@ -263,7 +263,7 @@ int DriveTheCommander() {
   run.Drive([&] {
     switch (step) {
       case 1:  // the automatic login: the selector lists the drive and the tree shows its parameters
-        if (!run.Ready("Box1") || Commanders().size() != 1) return;
+        if (!run.ReadyToSelect("Box1") || Commanders().size() != 1) return;
         first = Commanders().front();
         if (!AtParameters(first, "Box1")) return;
         if (!HasControls(first) || first->DeviceCbo->count() != 1 || !first->StatusClientConnected()) run.Finish(step);
@@ -308,7 +308,7 @@ int DriveTheCommander() {
         ++step;
         return;
       case 3:  // the new drive is the selector's last item and the tree shows its parameters
-        if (!run.Ready("BOX2") || !AtParameters(first, "BOX2")) return;
+        if (!run.ReadyToSelect("BOX2") || !AtParameters(first, "BOX2")) return;
         if (first->DeviceCbo->count() != 2 || first->DeviceCbo->currentIndex() != 1) run.Finish(step);
         {
           // A sub-entry of the parameters stays chosen when the selector goes to the other drive.

@@ -39,6 +39,7 @@ int ShowTheDrivesCurves() {
     if (!commander || !run.Ready("Box1")) return;
     TDevice* drive = DeviceManager()->GetDevice("Box1");
     if (run.Step == 1) {
+      if (!LoginSelectionMade("Box1")) return;
       const int index = commander->DeviceCbo->findText(QString::fromStdString(drive->GetModelCaption()));
       if (index < 0) return;
       commander->DeviceCbo->setCurrentIndex(index);

@@ -68,7 +68,7 @@ TTreeAppForm* OtherThan(const TTreeAppForm* Commander) {
 bool AddedSection(TChildProgram& Run, TTreeAppForm*& First, const char* Name) {
   if (Run.Step > 2) return true;
   if (Run.Step == 1) {
-    if (!Run.Ready("Box1") || Commanders().size() != 1) return false;
+    if (!Run.ReadyToSelect("Box1") || Commanders().size() != 1) return false;
     First = Commanders().front();
     if (auto* list = OpenView<TVarDirViewForm>(First, DriveEntry("Box1", "Variables"))) {
       QTimer::singleShot(0, list->AcAddSect, &QAction::trigger);
@@ -298,7 +298,7 @@ int RemoveAVariableTheControlPanelReads() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3: {  // User Defined ▸ "UPID" 0263h
-        if (!run.Ready("BOX2") || Commanders().size() != 1) return;
+        if (!run.ReadyToSelect("BOX2") || Commanders().size() != 1) return;
         first = Commanders().front();
         auto* list = OpenView<TVarAppViewForm>(first, userDefined());
         if (!list) return;
@@ -391,7 +391,7 @@ int RemoveTheVariableASearchShows() {
     switch (run.Step) {
       case 3:  // User Defined ▸ "UPID" 0263h, then 0262h
       case 5:
-        if (!run.Ready("BOX2") || Commanders().size() != 1) return;
+        if (!(run.Step == 3 ? run.ReadyToSelect("BOX2") : run.Ready("BOX2")) || Commanders().size() != 1) return;
         if (!(list = OpenView<TVarAppViewForm>(Commanders().front(), userDefined()))) return;
         if (list->ListView->topLevelItemCount() != (run.Step - 3) / 2) return;
         QTimer::singleShot(0, list->AcNewWithUPID, &QAction::trigger);

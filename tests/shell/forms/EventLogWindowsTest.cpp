@@ -51,6 +51,7 @@ int ListAndDocumentTheDrivesEvents() {
     TTreeAppForm* commander = TheCommander();
     if (!commander || !run.Ready("Box1")) return;
     if (run.Step == 1) {
+      if (!LoginSelectionMade("Box1")) return;
       const int index = commander->DeviceCbo->findText(
           QString::fromStdString(DeviceManager()->GetDevice("Box1")->GetModelCaption()));
       if (index < 0) return;

@@ -82,8 +82,8 @@ int IdleOnEveryPage() {
   qApp->installEventFilter(&changes);
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
-    if (!run.Ready("Box1") || !commander) return;
     // The login has selected one of the drive's pages.
+    if (!run.ReadyToSelect("Box1")) return;
     const std::string shown = commander->EntryManager()->GetPathStr();
     const std::size_t drive = shown.rfind('\\');
     if (drive == std::string::npos || shown.find("\\\\") == drive - 1) return;

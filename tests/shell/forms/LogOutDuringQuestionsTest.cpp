@@ -51,7 +51,7 @@ int LogOutDuringTheDialogs() {
         if (run.FillDialog(udp.Udp4Ports().at(0))) ++run.Step;
         return;
       case 3:
-        if (!run.Ready("BOX2") || !ChooseDevice("Box1")) return;
+        if (!run.ReadyToSelect("BOX2") || !ChooseDevice("Box1")) return;
         show("Box1", "Curves");
         ++run.Step;
         return;

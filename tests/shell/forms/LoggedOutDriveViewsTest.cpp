@@ -52,7 +52,7 @@ int ShowEveryViewAndLogOut() {
     const std::vector<TTreeAppForm*> commanders = LoggedOutDriveCommanders();
     switch (run.Step) {
       case 1:
-        if (!commander || !run.Ready("Box1") || !ChooseDevice("Box1")) return;
+        if (!run.ReadyToSelect("Box1") || !ChooseDevice("Box1")) return;
         entries = LoggedOutDriveEntries(*DeviceManager()->GetDevice("Box1"));
         drive = "Project:\\\\" + DeviceManager()->GetDevice("Box1")->GetDevicePath();
         if (entries.size() < 8) run.Finish(10);  // the bundled profile's views

@@ -35,7 +35,7 @@ int RecordFromTheGraph() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: F6 opens its "Default" recording
-        if (!run.Ready("Box1") || !commander) return;
+        if (!run.ReadyToSelect("Box1")) return;
         const auto* service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         recording = service->GetClient(0);

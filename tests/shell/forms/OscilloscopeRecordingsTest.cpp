@@ -39,7 +39,7 @@ int WorkWithRecordings() {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
       case 1: {  // the drive logged in: its "Oscilloscopes" entry shows the list
-        if (!run.Ready("Box1") || !commander) return;
+        if (!run.ReadyToSelect("Box1")) return;
         service = DeviceManager()->GetDevice("Box1")->Sibling<TOsciService>("OsciService");
         if (!service || service->ServiceStatus() != dsStarted) return;
         // Again until the tree has the entry.

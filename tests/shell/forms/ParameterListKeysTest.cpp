@@ -54,7 +54,7 @@ int MoveWithTheKeys() {
   run.Drive([&] {
     switch (run.Step) {
       case 1:  // Parameters ▸ System ▸ Identification, read
-        if (!run.Ready("Box1") || !TheCommander()) return;
+        if (!run.ReadyToSelect("Box1")) return;
         view = OpenView<TParAppViewForm>(TheCommander(), DriveEntry("Box1", "Parameters\\System\\Identification"));
         if (!view || view->ListView->topLevelItemCount() < 5 || !view->ListView->isVisible()) return;
         TheCommander()->activateWindow();

@@ -86,7 +86,7 @@ int SwitchUsers(const std::vector<TSwitchRow>& Rows, bool WithoutPasswords = fal
   run.Drive([&] {
     switch (run.Step) {
       case 1: {  // the row's switch asked for, the renamed device chosen as a user does
-        if (!run.Ready("Box1") || !TheCommander()) return;
+        if (!(row == 0 ? run.ReadyToSelect("Box1") : run.Ready("Box1") && TheCommander())) return;
         if (row == Rows.size()) run.Finish(0);
         if (device()->Caption() != "Renamed") DeviceManager()->SetDeviceCaption(name, "Renamed");
         // The selector lists the new caption once the window has followed the rename.

@@ -45,7 +45,7 @@ int KeysOfTheList() {
     if (!run.LoggedIn(sim.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) return;
     switch (run.Step) {
       case 3:  // User Defined ▸ "UPID" 1000h
-        if (!run.Ready("BOX2") || !TheCommander()) return;
+        if (!run.ReadyToSelect("BOX2")) return;
         if (!(list = OpenView<TVarAppViewForm>(TheCommander(), DriveEntry("BOX2", "Variables\\User Defined")))) return;
         for (const char* action : {"ExportRawDataAct", "MotorWizardAct"})
           QObject::connect(TheCommander()->Action(action), &QAction::triggered, [&] { ++commanderKeys; });
@@ -57,6 +57,9 @@ int KeysOfTheList() {
         return;
       case 5:  // the row selected and focused, the commander's actions of the keys enabled: Ctrl+R reads it
         if (list->ListView->topLevelItemCount() != 1 || QApplication::activeModalWidget()) return;
+        // The list's own Read Variable follows the new row at its next idle check, and a read
+        // asked while the list still works on the new row would be dropped.
+        if (!list->AcReadVar->isEnabled() || list->FStatus != TVarAppViewForm::stReady) return;
         TheCommander()->ActionListUpdate();
         for (const char* action : {"ExportRawDataAct", "MotorWizardAct"})
           if (!TheCommander()->Action(action)->isEnabled()) run.Finish(run.Step);
@@ -76,7 +79,8 @@ int KeysOfTheList() {
         return;
       case 7:  // not the commander's Ctrl+W (Write Variable is off for this variable); Del removes it
         if (commanderKeys != 0) run.Finish(run.Step);
-        if (++ticks < 10) return;
+        // The read done too: the list takes no request while it works on one.
+        if (++ticks < 10 || list->FStatus != TVarAppViewForm::stReady) return;
         key(Qt::Key_Delete, Qt::NoModifier);
         ++run.Step;
         return;
