@@ -278,6 +278,8 @@ class TOsciGraphView : public QWidget {
   bool FIgnoreChanged = false;
   std::string FOldDevName;
   TCaptionSource FCaptions;
+  // The cursor buttons' hints as last set, by key: set again when the key or the language changes.
+  std::u16string_view FCursorHints[2];
   std::int32_t OsciStatus = 0;   // what the start button does: 0 start, 1 abort, 2 stop
   std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running
 
