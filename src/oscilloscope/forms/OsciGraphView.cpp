@@ -471,6 +471,7 @@ int TOsciGraphView::ShownChannels() const {
 void TOsciGraphView::UpdateActions() {
   // Looked up again only when the language changed, not at each idle check.
   const bool captions = FCaptions.Changed();
+  if (captions) FStartStopCaption = {};
   StartStopActUpdate();
   const bool connected = IsConnected();
   const bool valid = connected && FOsciClient->FValidData;
