@@ -4,6 +4,9 @@
 #include "devices/Device.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
+#include <utility>
 
 #include "devices/DeviceLimits.h"
 #include "devices/DeviceManager.h"
@@ -19,8 +22,30 @@
 
 namespace vt {
 
+namespace {
+
+// Counts every device's changes of its services together: no two lists share a number.
+std::uint64_t NextServicesRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+// Whether Text's upper-case form is Upper, of ASCII letters only; no other character
+// becomes one in the device's 8-bit text either.
+bool AsciiUpperIs(std::u16string_view Text, std::string_view Upper) {
+  return std::equal(Text.begin(), Text.end(), Upper.begin(), Upper.end(), [](char16_t c, char upper) {
+    return c < 0x80 && UpCaseAnsiChar(static_cast<char>(c)) == upper;
+  });
+}
+
+}  // namespace
+
 TDevice::TDevice(TDeviceManager* AOwner, AnsiString AName, TSLDictionary* AProfDict)
-    : FOwner(AOwner), FName(std::move(AName)), FProfDict(AProfDict), FVarDict(MakeRef<TSLDictionary>()) {
+    : FOwner(AOwner),
+      FName(std::move(AName)),
+      FProfDict(AProfDict),
+      FVarDict(MakeRef<TSLDictionary>()),
+      FServicesRevision(NextServicesRevision()) {
   if (AProfDict && AProfDict->NameExists(u"DeviceType")) {
     const WideString type = AProfDict->GetStrWithName(u"DeviceType");
     if (type == u"Online") FDeviceType = dtOnline;
@@ -105,6 +130,7 @@ TDeviceService* TDevice::CreateService(const AnsiString& AName, TSLDictionary* A
   service->FName = AName;
   service->Initialize();
   ServiceList.emplace_back(AName, std::move(service));
+  FServicesRevision = NextServicesRevision();
   TDeviceService* created = ServiceList.back().second.get();
   created->FOnServiceStatusChange = [this](TDeviceService* Sender, TDeviceServiceStatus NewStatus) {
     ServiceStatusChange(Sender, NewStatus);
@@ -125,6 +151,7 @@ void TDevice::FreeServices() {
   // Each in index order; a service's destructor may still look its siblings up.
   for (auto& entry : ServiceList) entry.second.reset();
   ServiceList.clear();
+  FServicesRevision = NextServicesRevision();
 }
 
 // ---- String variables and the user ----
@@ -149,12 +176,15 @@ void TDevice::SetStrVar(std::u16string_view AName, const WideString& Value) {
   FVarDict->AddObject(name, new TSLString(false, Value));
 }
 
+// Read in place: the commander's actions ask at every check.
 std::int32_t TDevice::GetUserPermission() const {
-  const AnsiString user = UpperCaseAnsi(WideToAnsi(GetStrVar(u"UserName")));
-  if (user == "GUEST") return 1;
-  if (user == "USER") return 3;
-  if (user == "SERVICE") return 7;
-  if (user == "DEVELOPER") return 15;
+  const TSLObject* value = FVarDict->FindObject(u"UserName");
+  if (!value) return 0;
+  const WideString& user = CheckedCast<TSLString>(value)->StringValue();
+  constexpr std::pair<std::string_view, std::int32_t> levels[] = {
+      {"GUEST", 1}, {"USER", 3}, {"SERVICE", 7}, {"DEVELOPER", 15}};
+  for (const auto& [name, level] : levels)
+    if (AsciiUpperIs(user, name)) return level;
   return 0;
 }
 

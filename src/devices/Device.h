@@ -77,6 +77,9 @@ class TDevice {
   // Frees the services in index order; done by whoever shut the device down, before the
   // manager destroys it.
   void FreeServices();
+  // Changes whenever the list of services does, and differs between any two devices'
+  // lists, so that what was found in one list is known to be still that list's.
+  std::uint64_t ServicesRevision() const { return FServicesRevision; }
 
   // ---- Life cycle ----
   // Each raises "%s.<operation>: device not ready" in a state it does not start from and
@@ -254,6 +257,7 @@ class TDevice {
   TRef<TSLDictionary> FDataDict;
   TRef<TSLDictionary> FInfoDict;
   std::vector<TServiceEntry> ServiceList;  // profile order
+  std::uint64_t FServicesRevision;
   std::vector<TDeviceClient*> ClientList;  // not owned; a client leaves it when released
   bool FClientReleaseRequest = false;
 

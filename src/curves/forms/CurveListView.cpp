@@ -548,6 +548,9 @@ void TCurveListViewForm::UpdateCaptions() {
       {EditProperties, u"ActCap_CurvesEdit"},   {EditCurveValues, u"ActCap_CurvesEditValues"},
       {Select, u"ActCap_CurvesSelect"},         {JoinCurves, u"ActCap_CurvesJoin"}};
   for (const auto& [action, key] : captions) CaptionFromTable(action, key);
+  // The numbering button shows its icon only; the warning keeps its text while hidden.
+  if (const QString hint = Text(u"ActCap_CurvesAutoNumerate"); !hint.isEmpty()) AutoNumerate->setToolTip(hint);
+  if (const QString changed = Text(u"CurvesChanged"); !changed.isEmpty()) ChangeWarningBtn->setText(changed);
 }
 
 void TCurveListViewForm::UpdateActions() {
@@ -559,8 +562,6 @@ void TCurveListViewForm::UpdateActions() {
   EditCurveValues->setEnabled(EditProperties->isEnabled());
   JoinCurves->setEnabled(HelpCurveView->selectedItems().size() >= 2 &&
                          Curves(HelpCurveView, true).size() == static_cast<std::size_t>(HelpCurveView->selectedItems().size()));
-  // The numbering button shows its icon only.
-  if (const QString hint = Text(u"ActCap_CurvesAutoNumerate"); !hint.isEmpty()) AutoNumerate->setToolTip(hint);
   const bool helpRows = HelpCurveView->topLevelItemCount() > 0;
   const bool downloadRows = DownloadCurveView->topLevelItemCount() > 0;
   const std::vector<TCurve*> selectedDownload = Curves(DownloadCurveView, true);
@@ -582,13 +583,7 @@ void TCurveListViewForm::UpdateActions() {
   const bool transfer = Connected() && Online() && FCurveService->GetReady();
   Upload->setEnabled(transfer);
   Download->setEnabled(transfer);
-  if (transfer && !FCurveService->GetDownloadDone()) {
-    const QString changed = Text(u"CurvesChanged");
-    if (!changed.isEmpty()) ChangeWarningBtn->setText(changed);
-    ChangeWarningBtn->show();
-  } else {
-    ChangeWarningBtn->hide();
-  }
+  ChangeWarningBtn->setVisible(transfer && !FCurveService->GetDownloadDone());
   const bool downloading = Connected() && FCurveService->Downloading();
   DownloadProgress->Show(downloading, downloading ? FCurveService->TransferPercent() : 0);
   StatusBarUpdate();

@@ -32,7 +32,11 @@ TModelTreeWidgetNode* NodeOf(QTreeWidgetItem* Item);
 
 class TModelTreeWidgetNode : public QTreeWidgetItem, public TTreeNode {
  public:
-  TModelTreeWidgetNode(const AnsiString& AText, TEntryItem* AData) : QTreeWidgetItem(UserType), FData(AData) {
+  // Its own item type: a node is told from other items without a dynamic cast, which the
+  // commander's idle check would otherwise pay at every wake.
+  static constexpr int NodeType = QTreeWidgetItem::UserType + 2;
+
+  TModelTreeWidgetNode(const AnsiString& AText, TEntryItem* AData) : QTreeWidgetItem(NodeType), FData(AData) {
     setText(0, AnsiToQString(AText));
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
   }
@@ -78,7 +82,9 @@ class TModelTreeWidgetNode : public QTreeWidgetItem, public TTreeNode {
   TEntryItem* const FData;
 };
 
-TModelTreeWidgetNode* NodeOf(QTreeWidgetItem* Item) { return dynamic_cast<TModelTreeWidgetNode*>(Item); }
+TModelTreeWidgetNode* NodeOf(QTreeWidgetItem* Item) {
+  return Item && Item->type() == TModelTreeWidgetNode::NodeType ? static_cast<TModelTreeWidgetNode*>(Item) : nullptr;
+}
 
 }  // namespace
 

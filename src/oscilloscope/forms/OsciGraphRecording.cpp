@@ -48,7 +48,7 @@ void TOsciGraphView::StartStopActUpdate() {
   StartStopAct->setEnabled(true);
   switch (FOsciClient->ClientState) {
     case csReady:
-      SetActionCaption(StartStopAct, u"ActCap_OsciStart");
+      CaptionStartStop(u"ActCap_OsciStart");
       OsciStatus = 0;
       // The status panel shows the recording's own status below ("Ready" by then): a
       // "Ready" of its own first would flip the panel at every update.
@@ -56,13 +56,13 @@ void TOsciGraphView::StartStopActUpdate() {
       break;
     case csWaitForSrv:
     case csStop:
-      SetActionCaption(StartStopAct, u"ActCap_OsciAbort");
+      CaptionStartStop(u"ActCap_OsciAbort");
       SetStartImage(AbortImage);
       OsciStatus = 1;
       break;
     case csStart: {
       const bool continuous = FOsciClient->FActGeneralSettings->FAcqMode == amContinuous;
-      SetActionCaption(StartStopAct, continuous ? u"ActCap_OsciStop" : u"ActCap_OsciAbort");
+      CaptionStartStop(continuous ? u"ActCap_OsciStop" : u"ActCap_OsciAbort");
       SetStartImage(continuous ? StopImage : AbortImage);
       OsciStatus = continuous ? 2 : 1;
       break;
@@ -70,6 +70,10 @@ void TOsciGraphView::StartStopActUpdate() {
     case csAbort: break;
   }
   SetStatusText();
+}
+
+void TOsciGraphView::CaptionStartStop(std::u16string_view Key) {
+  if (Key != FStartStopCaption) SetActionCaption(StartStopAct, FStartStopCaption = Key);
 }
 
 void TOsciGraphView::StartStopActExecute() {

@@ -469,6 +469,9 @@ int TOsciGraphView::ShownChannels() const {
 }
 
 void TOsciGraphView::UpdateActions() {
+  // Looked up again only when the language changed, not at each idle check.
+  const bool captions = FCaptions.Changed();
+  if (captions) FStartStopCaption = {};
   StartStopActUpdate();
   const bool connected = IsConnected();
   const bool valid = connected && FOsciClient->FValidData;
@@ -476,15 +479,18 @@ void TOsciGraphView::UpdateActions() {
   FitView2Act->setEnabled(valid);
   SaveDisplayAct->setEnabled(valid);
   RecallDisplaxAct->setEnabled(valid && DisplayDict);
-  SetButtonHint(Cursor1OnOff, Cursor1Hide ? u"BtnCap_OsciCursor1Hide" : u"BtnCap_OsciCursor1Show");
-  SetButtonHint(Cursor2OnOff, Cursor2Hide ? u"BtnCap_OsciCursor2Hide" : u"BtnCap_OsciCursor2Show");
+  const std::pair<QToolButton*, std::u16string_view> hints[] = {
+      {Cursor1OnOff, Cursor1Hide ? u"BtnCap_OsciCursor1Hide" : u"BtnCap_OsciCursor1Show"},
+      {Cursor2OnOff, Cursor2Hide ? u"BtnCap_OsciCursor2Hide" : u"BtnCap_OsciCursor2Show"}};
+  for (std::size_t i = 0; i < std::size(hints); ++i)
+    if (const auto [button, key] = hints[i]; captions || FCursorHints[i] != key)
+      SetButtonHint(button, FCursorHints[i] = key);
   SetChnButtons();
   SettingAct->setEnabled(connected && FOsciService->ServiceStatus() == dsStarted);
   EditProperties->setEnabled(connected && ActionRequest == 0);
   OpenInfoWindow->setEnabled(valid);
   ExportAct->setEnabled(valid && !FOsciClient->FOsciReadFlag);
-  // Looked up again only when the language changed, not at each idle check.
-  if (!FCaptions.Changed()) return;
+  if (!captions) return;
   SetActionCaption(SaveDisplayAct, u"ActCap_OsciSaveDisplay");
   SetActionCaption(RecallDisplaxAct, u"ActCap_OsciRecallDisplay");
   SetActionCaption(SettingAct, u"ActCap_OsciSetting");

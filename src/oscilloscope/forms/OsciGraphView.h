@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
@@ -97,6 +98,8 @@ class TOsciGraphView : public QWidget {
 
   // ---- Starting and stopping ----
   void StartStopActUpdate();
+  // Sets the action's caption only when its key changed since (see FStartStopCaption).
+  void CaptionStartStop(std::u16string_view Key);
   void StartStopActExecute();
   // Warns of variables of drive software that is not running, channels first, then
   // triggers; raises "No channel selected!" when no channel of the drive is on. After
@@ -278,6 +281,9 @@ class TOsciGraphView : public QWidget {
   bool FIgnoreChanged = false;
   std::string FOldDevName;
   TCaptionSource FCaptions;
+  // The cursor buttons' hints as last set, by key: set again when the key or the language changes.
+  std::u16string_view FCursorHints[2];
+  std::u16string_view FStartStopCaption;  // the start/stop action's, by key, likewise
   std::int32_t OsciStatus = 0;   // what the start button does: 0 start, 1 abort, 2 stop
   std::int32_t MessageFlag = 0;  // 1, 2, 3: motion control, interface, application not running
 

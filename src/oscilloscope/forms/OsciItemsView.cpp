@@ -243,11 +243,14 @@ void TOsciItemsViewForm::UpdateActions() {
   CopyItemAct->setEnabled(ready && selected == 1);
   EditPropertiesAct->setEnabled(ready && selected == 1);
   PlotCompare->setEnabled(ready && selected == 2 && service->GetNumOfChan() == CompareChannels);
-  SetActionCaption(AddItemAct, u"ActCap_OsciAdd");
-  SetActionCaption(RemoveItemsAct, u"ActCap_OsciRemove");
-  SetActionCaption(CopyItemAct, u"ActCap_OsciCopy");
-  SetActionCaption(EditPropertiesAct, u"ActCap_OsciEditProperties");
-  SetActionCaption(PlotCompare, u"ActCap_OsciCompare");
+  // Looked up again only when the language changed, not at each idle check.
+  if (FCaptions.Changed()) {
+    SetActionCaption(AddItemAct, u"ActCap_OsciAdd");
+    SetActionCaption(RemoveItemsAct, u"ActCap_OsciRemove");
+    SetActionCaption(CopyItemAct, u"ActCap_OsciCopy");
+    SetActionCaption(EditPropertiesAct, u"ActCap_OsciEditProperties");
+    SetActionCaption(PlotCompare, u"ActCap_OsciCompare");
+  }
   const auto* parameters = service->ParameterService();
   StatusPanels[1]->setText(parameters && parameters->ReadFlag
                                ? "Please Wait! The parameters on the drive are being read."

@@ -16,6 +16,7 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
+#include "runtime/forms/Captions.h"
 
 class QAction;
 class QLabel;
@@ -105,6 +106,7 @@ class TOsciItemsViewForm : public QWidget {
   // Its property list's address, kept while it lived: a freed service is never called.
   const TPropertyList* FServicePropertyList = nullptr;
   std::unique_ptr<TServiceClient> FServiceClient;
+  TCaptionSource FCaptions;
 };
 
 }  // namespace vt

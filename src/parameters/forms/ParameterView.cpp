@@ -423,9 +423,19 @@ TParAppViewForm::TActionFacts TParAppViewForm::ActionFacts() const {
   facts.Language = state.LanguageName;
   facts.RowsBuilt = FRowsBuilt;
   facts.Rows = ListView->topLevelItemCount();
-  const TDeviceService* safety = FDevice ? FDevice->Sibling<TDeviceService>("SafetyService") : nullptr;
+  const TDeviceService* safety = SafetyService();
   facts.SafetyStarted = safety && safety->ServiceStatus() == dsStarted;
   return facts;
+}
+
+const TDeviceService* TParAppViewForm::SafetyService() const {
+  if (!FDevice) return nullptr;
+  // No two lists of services, of any devices, share a revision.
+  if (FSafetyServiceOf != FDevice->ServicesRevision()) {
+    FSafetyService = FDevice->Sibling<TDeviceService>("SafetyService");
+    FSafetyServiceOf = FDevice->ServicesRevision();
+  }
+  return FSafetyService;
 }
 
 void TParAppViewForm::UpdateActions() {

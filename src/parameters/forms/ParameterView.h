@@ -311,6 +311,10 @@ class TParAppViewForm : public QWidget, public TParWizardView {
     bool operator==(const TActionFacts&) const = default;
   };
   TActionFacts ActionFacts() const;
+  // The device's "SafetyService", looked up again only when its list of services changed.
+  const TDeviceService* SafetyService() const;
+  mutable const TDeviceService* FSafetyService = nullptr;
+  mutable std::uint64_t FSafetyServiceOf = 0;  // the list's TDevice::ServicesRevision
   bool FShown = false;
   std::optional<TActionFacts> FFactsShown;
   std::uint32_t FRowsBuilt = 0;  // counts the list's rebuilds

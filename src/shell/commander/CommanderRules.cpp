@@ -52,26 +52,6 @@ bool ServiceOffered(const TDeviceService* Service) {
          (Service->GetHasReadPermission() || Service->GetHasWritePermission());
 }
 
-// The device's services its facts read, each found in one pass over its services: the
-// facts are taken whenever the events are served.
-struct TFactServices {
-  TDeviceService* Safety = nullptr;
-  TDeviceService* Status = nullptr;
-  TDeviceService* Talk = nullptr;
-  TDeviceService* Parameters = nullptr;
-  TDeviceService* Curves = nullptr;
-  TDeviceService* CommandTable = nullptr;
-
-  // Remembers Service when its name is one of those.
-  void Take(TDeviceService* Service) {
-    const std::pair<const char*, TDeviceService**> kept[] = {
-        {"SafetyService", &Safety},         {"StatusService", &Status}, {"TalkService", &Talk},
-        {"ParameterService", &Parameters}, {"CurveService", &Curves}, {"CommandTableService", &CommandTable}};
-    for (const auto& [name, slot] : kept)
-      if (!*slot && SameTextAnsi(Service->ServiceName(), name)) *slot = Service;
-  }
-};
-
 std::int64_t SafetyDefaultOf(const TParameterService* Parameters) {
   return Parameters && Parameters->ParameterExists(SafetyDefaultUPID) ? Parameters->GetIntValue(SafetyDefaultUPID) : 0;
 }
@@ -190,39 +170,66 @@ bool RuleHolds(TActionRule Rule, const TCommanderState& S) {
   return false;
 }
 
-void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
+bool TDeviceFactSources::Of(const TDevice& ADevice) const {
+  return Device == &ADevice && Revision == ADevice.ServicesRevision();
+}
+
+TDeviceFactSources FactSources(const TDevice& Device) {
+  TDeviceFactSources found;
+  found.Device = &Device;
+  found.Revision = Device.ServicesRevision();
+  // In the order of the slots below.
+  constexpr const char* kept[] = {"SafetyService",    "StatusService", "TalkService",
+                                  "ParameterService", "CurveService",  "CommandTableService"};
+  TDeviceService* named[std::size(kept)] = {};
+  for (int i = 0; i < Device.GetServiceCount(); ++i) {
+    TDeviceService* service = Device.GetServiceWithIndex(i);
+    found.Services |= ServiceBit(service->ServiceName());
+    for (std::size_t k = 0; k < std::size(kept); ++k)
+      if (!named[k] && SameTextAnsi(service->ServiceName(), kept[k])) named[k] = service;
+  }
+  found.Safety = named[0];
+  found.SafetyChecks = dynamic_cast<const TSafetyService*>(named[0]);
+  found.Status = dynamic_cast<TStatusService*>(named[1]);
+  found.Talk = dynamic_cast<const TTalkServiceLink*>(named[2]);
+  found.Parameters = dynamic_cast<TParameterService*>(named[3]);
+  found.Curves = named[4];
+  found.CommandTable = named[5];
+  return found;
+}
+
+void AddDeviceFacts(const TDevice& Device, const TDeviceFactSources& Sources, TCommanderState& State) {
   State.Level = Device.GetUserPermission();
   State.Type = Device.DeviceType();
   State.State = Device.State();
-  TFactServices services;
-  for (int i = 0; i < Device.GetServiceCount(); ++i) {
-    TDeviceService* service = Device.GetServiceWithIndex(i);
-    State.AddService(service->ServiceName());
-    services.Take(service);
-  }
+  State.Services |= Sources.Services;
   // A drive without the module keeps the service, stopped.
-  if (services.Safety) State.SafetyStarted = services.Safety->ServiceStatus() == dsStarted;
-  if (const auto* safety = dynamic_cast<const TSafetyService*>(services.Safety))
+  if (Sources.Safety) State.SafetyStarted = Sources.Safety->ServiceStatus() == dsStarted;
+  if (const TSafetyService* safety = Sources.SafetyChecks)
     State.SafetyChecking = safety->ReadyForVerification() || safety->ReadyForValidation();
-  auto* status = dynamic_cast<TStatusService*>(services.Status);
+  TStatusService* status = Sources.Status;
   if (status) {
     State.Online = status->GetOnline();
     State.Running = status->GetRunning();
     State.PnPRunning = status->GetPnPRunning();
   }
-  if (const auto* talk = dynamic_cast<const TTalkServiceLink*>(services.Talk)) {
+  if (const TTalkServiceLink* talk = Sources.Talk) {
     State.ProtocolVersion = talk->ProtocolVersion();
     State.CommandSetVersion = talk->CommandSetVersion();
   }
   State.BlinkPort = BlinkPortName(WideToAnsi(Device.GetStrVar(u"PortName")));
-  auto* parameters = dynamic_cast<TParameterService*>(services.Parameters);
+  TParameterService* parameters = Sources.Parameters;
   if (parameters) State.Reading = parameters->ReadFlag;
   State.ProcessMonitor = ProcessMonitorApplies(status, parameters);
   // Parameter 1377 names the drive family as well.
   State.SwitchFamily = SwitchFamilySupported(SafetyDefaultOf(parameters));
   State.CorrectionTables = CorrectionTablesIn(parameters);
-  State.CurvesOffered = ServiceOffered(services.Curves);
-  State.CommandTableOffered = ServiceOffered(services.CommandTable);
+  State.CurvesOffered = ServiceOffered(Sources.Curves);
+  State.CommandTableOffered = ServiceOffered(Sources.CommandTable);
+}
+
+void AddDeviceFacts(const TDevice& Device, TCommanderState& State) {
+  AddDeviceFacts(Device, FactSources(Device), State);
 }
 
 bool BlinkOffered(const TCommanderState& S) {

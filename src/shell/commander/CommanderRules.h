@@ -175,8 +175,34 @@ int NextRebootImage(bool PnPRunning, int& Counter, int Image);
 inline int StopImage(bool Running) { return Running ? 52 : 143; }
 
 class TDeviceManager;
+class TDeviceService;
+class TSafetyService;
+class TStatusService;
+class TTalkServiceLink;
+class TParameterService;
+
+// The services of a device that its facts read, found by name and type in one pass. The
+// commander keeps them while the device's list of services stays the same: a search at
+// each check cost more than all the facts.
+struct TDeviceFactSources {
+  const TDevice* Device = nullptr;
+  std::uint64_t Revision = 0;  // the device's ServicesRevision when they were found
+  std::uint32_t Services = 0;  // as TCommanderState::Services
+  TDeviceService* Safety = nullptr;
+  const TSafetyService* SafetyChecks = nullptr;  // the same as its own class, if it is one
+  TStatusService* Status = nullptr;
+  const TTalkServiceLink* Talk = nullptr;
+  TParameterService* Parameters = nullptr;
+  TDeviceService* Curves = nullptr;
+  TDeviceService* CommandTable = nullptr;
+
+  // Whether these are still Device's services: the same device with the same list.
+  bool Of(const TDevice& ADevice) const;
+};
+TDeviceFactSources FactSources(const TDevice& Device);
 // The device's level, type, state, service names, safety service's state, online bit and
-// read flag into State.
+// read flag into State; Sources must be the device's own (Sources.Of(Device)).
+void AddDeviceFacts(const TDevice& Device, const TDeviceFactSources& Sources, TCommanderState& State);
 void AddDeviceFacts(const TDevice& Device, TCommanderState& State);
 // Every parameter view of every device with a module service redraws its values (one
 // update bracket of its provider with the data-changed flag set).

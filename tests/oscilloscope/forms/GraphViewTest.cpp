@@ -19,15 +19,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GraphViewFixture.h"
+#include "LanguageTableSwap.h"
 #include "Screenshots.h"
 #include "oscilloscope/ChannelData.h"
 #include "oscilloscope/GraphPlotting.h"
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "parameters/units/UnitManager.h"
 #include "runtime/forms/ViewControl.h"
+#include "runtime/settings/Translations.h"
 #include "runtime/pagelayout/PlotBox.h"
 #include "ui/ImageList.h"
 
@@ -268,6 +271,41 @@ TEST_F(GraphView, AnUpdateOfNothingNewChangesNoAction) {
   ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
   EXPECT_EQ(secondUpdate(), 0);
   EXPECT_EQ(StartImage(*view), 66);
+}
+
+// The start button's caption and a cursor button's hint are looked up only when their key
+// or the language changed: each still follows either at the next update.
+TEST_F(GraphView, TheStartCaptionAndCursorHintsFollowTheStateAndTheLanguage) {
+  TLanguageTableSwap table(
+      "ActCap_OsciStart;;&Start;&Starten\nActCap_OsciStop;;S&top;&Anhalten\n"
+      "BtnCap_OsciCursor1Show;;Show cursor 1;Cursor 1 zeigen\nBtnCap_OsciCursor1Hide;;Hide cursor 1;Cursor 1 weg\n");
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciGraphView* view = Show(sim);
+  ASSERT_NE(view, nullptr);
+  TOsciClient& client = *Service->GetClient(0);
+  client.FGeneralSettings->FAcqMode = amContinuous;
+  // The program's information language, as its main window tells it, while the test runs.
+  struct TProgramLanguage {
+    WideString Language;
+    std::function<WideString()> Kept = std::exchange(OnGetInfoSysLang, [this] { return Language; });
+    ~TProgramLanguage() { OnGetInfoSysLang = Kept; }
+  } program;
+  const auto shown = [&](const char16_t* Language) {
+    program.Language = Language;
+    view->UpdateActions();
+    return view->StartStopAct->text().toStdString() + "|" + view->Cursor1OnOff->toolTip().toStdString();
+  };
+  EXPECT_EQ(shown(u"English"), "&Start|Show cursor 1");
+  EXPECT_EQ(shown(u"German"), "&Starten|Cursor 1 zeigen");
+  view->Cursor1Hide = true;
+  EXPECT_EQ(shown(u"German"), "&Starten|Cursor 1 weg");
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csStart; }));
+  EXPECT_EQ(shown(u"German"), "&Anhalten|Cursor 1 weg");
+  EXPECT_EQ(shown(u"English"), "S&top|Hide cursor 1");
+  Find<QToolButton>("StartAbortTtb")->click();
+  ASSERT_TRUE(StepUntil([&] { return client.ClientState == csReady && !client.IsCurrentClient(); }));
+  EXPECT_EQ(shown(u"English"), "&Start|Hide cursor 1");
 }
 
 // A log-out frees the drive's services, and the recordings they own, while a graph is

@@ -15,6 +15,7 @@
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
+#include "runtime/tasks/QtSchedulerBridge.h"
 #include "shell/forms/commander/CommanderWindow.h"
 #include "shell/forms/startup/MainForm.h"
 
@@ -141,6 +142,45 @@ TEST_F(CommanderDeviceList, TheSelectorReachesAxesOfAModuleGroup) {
   EXPECT_EQ(commander->EntryManager()->GetPathStr(), path(devices[1], "Parameters"));
   QTest::keyClick(commander->DeviceCbo, Qt::Key_Up);
   EXPECT_EQ(commander->EntryManager()->GetPathStr(), path(devices[0], "Parameters"));
+}
+
+// The commander keeps the services its facts read while the device's list of them stays
+// the same: a service that comes or goes with no event of its own still reaches the
+// actions at the next idle check, and one that went is never read.
+TEST_F(CommanderDeviceList, TheActionsFollowTheServicesOfTheDeviceAtTheNextIdleCheck) {
+  DeviceManager()->RegisterServiceClass("ParameterService", DeviceServiceClassOf<TStandInService>());
+  TModelManager& model = DeviceManager()->ModelManager();
+  TDevice* device = nullptr;
+  {
+    TModelUpdate bracket(&model);
+    device = NewDevice("BOX1", false);
+    device->SetCaption("BOX1");
+    device->Model()->SetCaption(device->GetModelCaption());
+    TModelItem* parameters = model.NewItem();
+    parameters->SetCaption("Parameters");
+    device->Model()->AddChild(parameters);
+    model.Root()->AddChild(device->Model());
+  }
+  TTreeAppForm* commander = NewCommander();
+  ASSERT_TRUE(StepUntil([&] { return !model.Modifying(); }));
+  commander->DevManUpdate();
+  Delay(50);  // the window's own first selection
+  commander->EntryManager()->SetPathStr("Project:\\\\" + device->GetDevicePath() + "\\Parameters");
+  ASSERT_EQ(commander->CurrentDevice(), device);
+  QAction* find = commander->Action("FindAct");
+  // The loop sleeps in between, as when idle: the checks run before it does.
+  const auto enabledAfterIdle = [&](bool Expected) {
+    for (int i = 0; i < 100 && find->isEnabled() != Expected; ++i) Delay(10);
+    return find->isEnabled();
+  };
+  EXPECT_FALSE(enabledAfterIdle(false));
+  ASSERT_EQ(commander->CurrentDevice(), device);
+  device->CreateService("ParameterService", NamedSettings(u"ParameterService").get());
+  EXPECT_TRUE(enabledAfterIdle(true));
+  device->FreeServices();
+  EXPECT_FALSE(enabledAfterIdle(false));
+  device->CreateService("ParameterService", NamedSettings(u"ParameterService").get());
+  EXPECT_TRUE(enabledAfterIdle(true));
 }
 
 }  // namespace

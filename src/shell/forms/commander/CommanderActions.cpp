@@ -805,7 +805,8 @@ TCommanderState TTreeAppForm::CurrentState() const {
   TDevice* device = CurrentDevice();
   if (!device) return state;
   state.DeviceSelected = FStatusClient.GetConnected();
-  AddDeviceFacts(*device, state);
+  if (!FFactSources.Of(*device)) FFactSources = FactSources(*device);
+  AddDeviceFacts(*device, FFactSources, state);
   return state;
 }
 

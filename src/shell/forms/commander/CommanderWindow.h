@@ -416,6 +416,8 @@ class TTreeAppForm : public QMainWindow {
   QMetaObject::Connection FIdleCheck;
   // What the actions and the strip were last brought up to date for.
   std::optional<TCommanderState> FStateShown;
+  // The current device's services the facts read, found again when its list changes.
+  mutable TDeviceFactSources FFactSources;
   TApplicationView* FViewShown = nullptr;
   std::optional<TDevice*> FInfoDevice;  // the device the strip shows; none at first, not even nil
   // Show the current entry again at the next mirror update: its view is rebuilt for the new scale.
