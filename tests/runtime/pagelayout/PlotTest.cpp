@@ -46,6 +46,14 @@ struct TSeries {
     Y = Points[Next].second;
     ++Next;
   }
+  // Gives points First..End as a block source does; their count.
+  int Block(std::size_t First, std::size_t End, double* X, double* Y) const {
+    for (std::size_t i = First; i < End; ++i) {
+      X[i - First] = Points[i].first;
+      Y[i - First] = Points[i].second;
+    }
+    return static_cast<int>(End - std::min(First, End));
+  }
 };
 
 const QColor Red(255, 0, 0);
@@ -471,12 +479,7 @@ TEST_F(PlotTest, SparseAndCrowdedStretchesInTurnsDrawTheLinesOfEveryPoint) {
   std::sort(expected.begin(), expected.end(), byEnds);
   for (const int blockSize : {1, 5, 7, 256}) {
     graph->FOnGetBlock = [&](TPLPlotGraph*, std::size_t First, double* X, double* Y, int Count) {
-      const std::size_t end = std::min({series.Points.size(), First + blockSize, First + Count});
-      for (std::size_t i = First; i < end; ++i) {
-        X[i - First] = series.Points[i].first;
-        Y[i - First] = series.Points[i].second;
-      }
-      return static_cast<int>(end - std::min(First, end));
+      return series.Block(First, std::min({series.Points.size(), First + blockSize, First + Count}), X, Y);
     };
     Canvas.Drawn.clear();
     graph->Execute(gaDraw, Context);
@@ -597,11 +600,7 @@ TEST_F(PlotTest, BlocksDrawWhatThePointCallbacksDraw) {
       // A block ends before the change; the one that begins there is drawn with the new pen.
       if (First < recolourAt && recolourAt < end) end = recolourAt;
       if (First == recolourAt) G->SetColor(0xFF0000);
-      for (std::size_t i = First; i < end; ++i) {
-        X[i - First] = series.Points[i].first;
-        Y[i - First] = series.Points[i].second;
-      }
-      return static_cast<int>(end - std::min(First, end));
+      return series.Block(First, end, X, Y);
     };
     Canvas.Drawn.clear();
     graph->Execute(gaDraw, Context);
