@@ -44,7 +44,7 @@ void TVariableService::ExecuteValueRequest() {
 
 void TVariableService::InternalClientExecute() {
   if (FStatus == stUpdValResp) {
-    // The pass has ended with a stop asked meanwhile: the next step serves it.
+    // The pass has ended; the next step serves what came meanwhile.
     FStatus = stReady;
     return;
   }
@@ -159,18 +159,9 @@ void TVariableService::UpdateValuesResponse(TTalkActor* Actor) {
   }
   if (TalkClient()) TalkClient()->PutActor(FActor);
   FActor.reset();
-  FinishPass();
+  FInternalClient.Continue();
   EndOfPass();
   if (std::exchange(FTimeStampAnswered, false)) EvalGlobalTriggerValue();
-}
-
-// No request can come while a pass runs, so none waits now: the provider is let go here,
-// without two more of its steps to find that out. A stop asked meanwhile still comes
-// from the client's own step.
-void TVariableService::FinishPass() {
-  if (FShutDownRequest) return FInternalClient.Continue();
-  FStatus = stReady;
-  FInternalClient.Release();
 }
 
 void TVariableService::EndOfPass() {

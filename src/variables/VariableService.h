@@ -216,8 +216,6 @@ class TVariableService : public TDeviceService,
   void UpdateValues();
   void PutSection(TDirItem& Dir, TTalkActor& Actor);
   void UpdateValuesResponse(TTalkActor* Actor);
-  // The answers are taken: the service's client lets the provider go.
-  void FinishPass();
   void TakeSection(TDirItem& Dir, TActorCursor& Answers);
   // What ends every pass: the clients hear of it and whoever waited for it goes on.
   void EndOfPass();

@@ -187,42 +187,6 @@ TEST_F(VariableDrive, ASectionIsReadInOneList) {
   }
 }
 
-// The answer's own step frees the provider: the clients hear of it in one update, and a
-// request made there gets a pass of its own. A stop asked while a pass runs comes right
-// after it.
-TEST_F(VariableDrive, APassFreesTheProviderAtOnceAndAStopWaitsForIt) {
-  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
-  TVariableService* variables = LoginVariables(sim);
-  ASSERT_NE(variables, nullptr);
-  TVarItem* counter = variables->FindVariable("1603");  // counts the reads that reach it
-  const auto read = [&] {
-    variables->PrepareValueRequest();
-    counter->RequestRead();
-    variables->ExecuteValueRequest();
-  };
-  TServiceClient client;
-  std::vector<std::string> updates;
-  client.OnUpdate = [&](TServiceClient*) {
-    updates.push_back(Hex(counter->GetDataCache()));
-    if (updates.size() == 1) read();
-  };
-  client.Connect(&variables->Provider());
-  read();
-  ASSERT_TRUE(StepUntil([&] { return !variables->UpdateRunning() && !variables->UpdateRequested(); }));
-  EXPECT_EQ(variables->Provider().CurrentClient(), nullptr);
-  ASSERT_TRUE(StepUntil([&] { return updates.size() == 2; }));
-  EXPECT_EQ(updates, (std::vector<std::string>{"01 00", "02 00"}));
-
-  read();
-  ASSERT_TRUE(StepUntil([&] { return variables->UpdateRunning(); }));
-  bool wait = false;
-  variables->ShutDown(wait);
-  EXPECT_TRUE(wait);
-  EXPECT_TRUE(StepUntil([&] { return variables->ServiceStatus() == dsStopped; }));
-  EXPECT_EQ(Hex(counter->GetDataCache()), "03 00");
-  client.Disconnect();
-}
-
 // A value entered is written, then read back, in one pass; single reads and writes go by
 // the device UPID.
 TEST_F(VariableDrive, WriteThenReadInOnePass) {
