@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "FileText.h"
 #include "LogDriveFixture.h"
