@@ -175,11 +175,7 @@ void TEventLogService::EndBracket() {
 void TEventLogService::Execute(TMxTask* Sender) {
   const TEventLogWorkState state = FWorkState;
   if (state == wsReady) return ReadyStep(Sender);
-  if (state == wsReadTimerVars) {
-    WorkSignal.SetReady(false);
-    FWorkState = wsReady;
-    return Sender->WaitFor(&WorkSignal, CounterPollInterval);
-  }
+  if (state == wsReqReadTimerVars || state == wsReadTimerVars) return CounterLate(Sender);
   // The wait is registered before anything goes out; the reply handler sets the signal.
   WorkSignal.SetReady(false);
   Sender->WaitFor(&WorkSignal, MxNoTimeout);
@@ -196,9 +192,6 @@ void TEventLogService::Execute(TMxTask* Sender) {
         return RunReaderScript();
       case wsCheckPtrPos:
         return Request(srRamContInfo);
-      case wsReqReadTimerVars:
-        BeginBracket();
-        return FVariableClient->Request();
       default:
         return;
     }
@@ -215,15 +208,46 @@ void TEventLogService::ReadyStep(TMxTask* Sender) {
     return Sender->WaitFor(&WorkSignal, MxNoTimeout);
   }
   if (FServiceStatus == dsStarted && FServiceProvider.GetClientCount() > 0 && FOwner->DeviceType() == dtOnline &&
-      FVariableClient && FVariableClient->GetConnected()) {
-    FWorkState = wsReqReadTimerVars;
-    Wake();
-    return Sender->WaitFor(&WorkSignal, MxNoTimeout);
-  }
+      FVariableClient && FVariableClient->GetConnected())
+    return RequestCounter(Sender);
   WorkSignal.SetReady(false);
   FOperatingHourCounterStr.clear();
   // Without a client nothing is read until one connects: no poll wakes an idle program.
   Sender->WaitFor(&WorkSignal, FServiceProvider.GetClientCount() > 0 ? CounterPollInterval : MxNoTimeout);
+}
+
+// The counter's request goes out in the step that finds it due, and the pause runs from
+// there: its answer only shows, and no step of the task has to follow it. A variable
+// service with nothing to do takes the request at once; a busy one serves the client in turn.
+void TEventLogService::RequestCounter(TMxTask* Sender) {
+  WorkSignal.SetReady(false);
+  Sender->WaitFor(&WorkSignal, CounterPollInterval);
+  FWorkState = wsReqReadTimerVars;
+  try {
+    if (VariableServiceFree()) return ReadCounter();
+    FVariableClient->Request();
+  } catch (...) {
+    Failed(CurrentExceptionText().c_str());
+  }
+}
+
+// No pass runs, no client is served and no update waits: a batch opened now is the only one.
+bool TEventLogService::VariableServiceFree() const {
+  const TServiceProvider& provider = FVariableService->Provider();
+  return provider.Status() == psIdle && !provider.CurrentClient() && !provider.UpdateRequest() &&
+         !FVariableService->UpdateRunning();
+}
+
+// The pause ended before the counter's answer came: it is looked at again after another,
+// unless the variable service let go of the client, whose answer then never comes.
+void TEventLogService::CounterLate(TMxTask* Sender) {
+  WorkSignal.SetReady(false);
+  if (FVariableClient && FVariableClient->GetConnected()) return Sender->WaitFor(&WorkSignal, CounterPollInterval);
+  FCounterPending = false;
+  FWorkState = wsReady;
+  ShowCounter({});
+  Wake();
+  Sender->WaitFor(&WorkSignal, MxNoTimeout);
 }
 
 void TEventLogService::Request(std::uint8_t SubRequest) {
@@ -347,26 +371,22 @@ void TEventLogService::DecodeResult() {
 
 // ---- The operating-hour counter ----
 
-// Neither variable: no value request, whose update would never come.
 void TEventLogService::VariableClientExecute(TServiceClient* Client) {
-  if (FWorkState == wsReqReadTimerVars) {
-    TVarItem* hours = FVariableService->FindVariable(HourCounter);
-    TVarItem* ms = FVariableService->FindVariable(MillisecondCounter);
-    FWorkState = wsReadTimerVars;
-    if (hours || ms) {
-      FCounterPending = true;
-      FVariableService->PrepareValueRequest();
-      for (TVarItem* var : {hours, ms})
-        if (var) var->RequestRead();
-      FVariableService->ExecuteValueRequest();
-    } else {
-      FOperatingHourCounterStr.clear();
-      Changed(urOperatingHourCounter);
-      EndBracket();
-      Wake();
-    }
-  }
+  if (FWorkState == wsReqReadTimerVars) ReadCounter();
   Client->Release();
+}
+
+// Neither variable: no value request, whose update would never come.
+void TEventLogService::ReadCounter() {
+  TVarItem* hours = FVariableService->FindVariable(HourCounter);
+  TVarItem* ms = FVariableService->FindVariable(MillisecondCounter);
+  FWorkState = wsReadTimerVars;
+  if (!hours && !ms) return CounterAnswered({});
+  FCounterPending = true;
+  FVariableService->PrepareValueRequest();
+  for (TVarItem* var : {hours, ms})
+    if (var) var->RequestRead();
+  FVariableService->ExecuteValueRequest();
 }
 
 // The variable service tells its clients while its pass still runs: the first update
@@ -376,13 +396,23 @@ void TEventLogService::VariableClientUpdate(TServiceClient*) {
   FCounterPending = false;
   const auto hours = CounterValue(FVariableService->FindVariable(HourCounter));
   const auto ms = CounterValue(FVariableService->FindVariable(MillisecondCounter));
-  if (hours && ms)
-    FOperatingHourCounterStr = Format("%6.6d:%2.2d:%2.2d", *hours, *ms / 60000, *ms % 60000 / 1000);
-  else
-    FOperatingHourCounterStr.clear();
+  CounterAnswered(hours && ms ? Format("%6.6d:%2.2d:%2.2d", *hours, *ms / 60000, *ms % 60000 / 1000) : AnsiString());
+}
+
+// The task's pause goes on; a read of the log asked meanwhile starts now.
+void TEventLogService::CounterAnswered(AnsiString Text) {
+  FWorkState = wsReady;
+  ShowCounter(std::move(Text));
+  if (FReadPending) Wake();
+}
+
+// The views hear of the counter only when its text changed.
+void TEventLogService::ShowCounter(AnsiString Text) {
+  if (Text == FOperatingHourCounterStr) return;
+  FOperatingHourCounterStr = std::move(Text);
+  BeginBracket();
   Changed(urOperatingHourCounter);
   EndBracket();
-  Wake();
 }
 
 // ---- The data interface ----

@@ -175,8 +175,14 @@ class TEventLogService : public TDeviceService {
   void ScriptTaskResponse(TScriptTaskInterface* Sender);
   void DecodeResult();
   void ContinueExport();
+  void RequestCounter(TMxTask* Sender);
+  bool VariableServiceFree() const;
+  void ReadCounter();
+  void CounterLate(TMxTask* Sender);
   void VariableClientExecute(TServiceClient* Client);
   void VariableClientUpdate(TServiceClient* Client);
+  void CounterAnswered(AnsiString Text);
+  void ShowCounter(AnsiString Text);
   void Wake() { WorkSignal.SetReady(true); }
 
   TServiceProvider FServiceProvider;

@@ -4,19 +4,24 @@
 // lists saved into a configuration and opened offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "FileText.h"
 #include "LogDriveFixture.h"
 #include "logs/ErrorReference.h"
 #include "logs/ErrorsService.h"
+#include "logs/LogLimits.h"
 #include "logs/MessagesService.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/settings/ApplicationState.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/Scalars.h"
+#include "variables/VariableItem.h"
 #include "variables/VariableManager.h"
 #include "variables/VariableService.h"
 
@@ -164,6 +169,53 @@ TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
   // drivesim's clock starts at two hours.
   EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
   client.Disconnect();
+}
+
+// The counter's texts as the views hear of them: a client told only of a new one.
+struct TCounterUpdates {
+  explicit TCounterUpdates(TEventLogService& AService) : Service(AService) {
+    Client.OnUpdate = [this](TServiceClient*) {
+      if (Service.UpdateRequest() & urOperatingHourCounter) Texts.push_back(Service.OperatingHourCounterStr());
+    };
+    Client.Connect(&Service.Provider());
+  }
+  bool EachNew() const { return std::adjacent_find(Texts.begin(), Texts.end()) == Texts.end(); }
+  TEventLogService& Service;
+  TServiceClient Client;
+  std::vector<AnsiString> Texts;
+};
+
+// The counter ticks while a view is connected, and a read of the log asked meanwhile
+// still brings the drive's new entry; the counter goes on ticking after it.
+TEST_F(LogServicesTest, TheCounterTicksAroundAReadOfANewEntry) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  TMessagesService* service = Messages(drive);
+  TCounterUpdates updates(*service);
+  ASSERT_TRUE(StepUntil([&] { return updates.Texts.size() >= 2; }));
+  sim.Set("msg=0x1001,1,12:184007");
+  service->ReadLog();
+  ASSERT_TRUE(StepUntil([&] { return service->MsgCount() == 1; }));
+  const std::size_t read = updates.Texts.size();
+  EXPECT_TRUE(StepUntil([&] { return updates.Texts.size() > read + 1; }));
+  EXPECT_TRUE(updates.Texts.front().starts_with("000002:00:"));
+  EXPECT_TRUE(updates.EachNew());
+}
+
+// Without the counter's variables the text stays empty, and the views hear nothing of it.
+TEST_F(LogServicesTest, AnUnchangedCounterTellsTheViewsNothing) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TDevice* drive = LoginDevice(Udp4Link(sim));
+  auto* variables = drive->Sibling<TVariableService>("VariableService");
+  for (const char* name : {"27", "28"}) variables->FindVariable(name)->Delete();
+  ASSERT_TRUE(StepUntil([&] { return !variables->FindVariable("27") && !variables->FindVariable("28"); }));
+  TErrorsService* service = Errors(drive);
+  TCounterUpdates updates(*service);
+  // Three rounds of the counter's poll.
+  const auto later = std::chrono::steady_clock::now() + 3 * std::chrono::milliseconds(CounterPollInterval);
+  ASSERT_TRUE(StepUntil([&] { return std::chrono::steady_clock::now() > later; }));
+  EXPECT_TRUE(service->OperatingHourCounterStr().empty());
+  EXPECT_TRUE(updates.Texts.empty());
 }
 
 // A dictionary of integer and text fields.

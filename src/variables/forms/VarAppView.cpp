@@ -43,7 +43,8 @@ namespace vt {
 
 namespace {
 
-// The cycle's pause after a pass of single reads, and its look while it cannot read.
+// The cycle's pause after a pass of single reads, and its look while it cannot read or
+// another request of the view is pending.
 constexpr std::int64_t CyclePauseMs = 500;
 constexpr std::int64_t CycleCheckMs = 333;
 // The editor is hidden for a row whose top lies this close below the list's top.
@@ -257,6 +258,8 @@ TVarAppViewForm::TVarAppViewForm() {
     Request(QApplication::keyboardModifiers() & Qt::ControlModifier ? stReadAllAndSave : stReadAll);
   });
   connect(AcRemoveVar, &QAction::triggered, this, [this] { Request(stRemoveVar); });
+  // The cycle sleeps while the button is up: pressing it is what starts the reading.
+  connect(AcReadAllCyc, &QAction::toggled, this, [this] { WorkSignal.SetReady(true); });
   connect(AcProperties, &QAction::triggered, this, [this] { ShowVarProperties(SelectedVar()); });
   connect(ActShowDetails, &QAction::triggered, this, [this] { ActShowDetailsExecute(); });
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -588,7 +591,10 @@ void TVarAppViewForm::WorkShown() {
       }
     } else {
       if (TReadMultValue* reader = FVariableService->ReadMultValue()) reader->DelCyclicList(FVariableDirItem);
-      WaitWork(CycleCheckMs);
+      // With the button up and no request of the view's own pending, nothing is read until
+      // the button is pressed, which sets the signal. A pending request is looked at again:
+      // a cycle's last one may still put the section back into the reader's list.
+      WaitWork(FStatus == stReady && !CycReadBtn->isChecked() ? MxNoTimeout : CycleCheckMs);
     }
   } catch (const std::exception& e) {
     LogError(std::string("VarViewer: ") + e.what());

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 
 #include "FileText.h"
 #include "SampleDocument.h"
@@ -501,6 +502,29 @@ TEST_F(VariableViewsOnDrive, CyclicReadingThroughTheReader) {
   EXPECT_TRUE(StepUntil([&] { return counter->GetValueStr() != first; }));
   ShowSection("Drive state");
   EXPECT_FALSE(reader->ExistinCyclicList(clock));
+}
+
+// The cycle follows the button: released while the cycle's request still waits, the
+// section leaves the reader's cyclic list and stays out; the view then sleeps, and a new
+// press starts the reading again at once.
+TEST_F(VariableViewsOnDrive, TheCycleFollowsTheButton) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Open(sim);
+  TVarAppViewForm* form = ShowSection("Drive clock");
+  ASSERT_NE(form, nullptr);
+  TDirItem* clock = Variables->FindDirWithCaption("Drive clock");
+  TReadMultValue* reader = Variables->ReadMultValue();
+  form->CycReadBtn->click();
+  ASSERT_TRUE(StepUntil([&] { return form->FStatus == TVarAppViewForm::stCycledUpdate; }));
+  form->CycReadBtn->click();
+  ASSERT_FALSE(form->CycReadBtn->isChecked());
+  const auto stopped = [&] { return form->FStatus == TVarAppViewForm::stReady && !reader->ExistinCyclicList(clock); };
+  ASSERT_TRUE(StepUntil(stopped));
+  const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  ASSERT_TRUE(StepUntil([&] { return std::chrono::steady_clock::now() > later; }));
+  EXPECT_FALSE(reader->ExistinCyclicList(clock));
+  form->CycReadBtn->click();
+  EXPECT_TRUE(StepUntil([&] { return reader->ExistinCyclicList(clock); }));
 }
 
 }  // namespace
