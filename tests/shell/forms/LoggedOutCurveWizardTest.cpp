@@ -48,8 +48,8 @@ int LogOutWhileTheCurveWizardIsOpen() {
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
-      case 1:  // the drive's curves, as Curves (F9) shows them
-        if (!commander || !run.Ready("Box1") || !ShownButton("Out")) return;
+      case 1:  // the drive's curves, as Curves (F9) shows them, once the login's own selection came
+        if (!commander || !run.ReadyToSelect("Box1") || !ShownButton("Out")) return;
         if (Trigger("ShowCurveSector", "Box1")) ++run.Step;
         return;
       case 2: {  // the wizard for a new curve
