@@ -88,6 +88,13 @@ class VariableViewsOnDrive : public VariableDriveViewsFixture {
     Host->Select("Project:\\\\" + Device->GetDevicePath() + "\\Variables\\" + Caption);
     return Shown_<TVarAppViewForm>();
   }
+  // Shows "Drive clock", which the multi-value reader reads: Clock and Reader then hold them.
+  TVarAppViewForm* ShowClock() {
+    TVarAppViewForm* form = ShowSection("Drive clock");
+    Clock = Variables->FindDirWithCaption("Drive clock");
+    Reader = Variables->ReadMultValue();
+    return form;
+  }
   static QTreeWidgetItem* Row(const QTreeWidget* List, const char* Caption) {
     const QList<QTreeWidgetItem*> rows = List->findItems(Caption, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.front();
@@ -117,6 +124,8 @@ class VariableViewsOnDrive : public VariableDriveViewsFixture {
   TVariableService* Variables = nullptr;
   std::vector<std::string> Shown;
   std::vector<std::string> Asked;
+  TDirItem* Clock = nullptr;
+  TReadMultValue* Reader = nullptr;
 };
 
 TEST_F(VariableViewsOnDrive, SectionsAreAddedRefusedDeletedAndOpened) {
@@ -489,19 +498,17 @@ TEST_F(VariableViewsOnDrive, HidingAfterTheServicesWereFreedLeavesThemAlone) {
 TEST_F(VariableViewsOnDrive, CyclicReadingThroughTheReader) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   Open(sim);
-  TVarAppViewForm* form = ShowSection("Drive clock");
+  TVarAppViewForm* form = ShowClock();
   ASSERT_NE(form, nullptr);
-  TDirItem* clock = Variables->FindDirWithCaption("Drive clock");
-  TReadMultValue* reader = Variables->ReadMultValue();
-  ASSERT_TRUE(reader->GetMultValuesEnabled(clock));
+  ASSERT_TRUE(Reader->GetMultValuesEnabled(Clock));
   TVarItem* counter = Variables->FindVarWithDeviceUPID(0x643);
   form->CycReadBtn->click();
-  ASSERT_TRUE(StepUntil([&] { return reader->ExistinCyclicList(clock); }));
+  ASSERT_TRUE(StepUntil([&] { return Reader->ExistinCyclicList(Clock); }));
   ASSERT_TRUE(StepUntil([&] { return counter->GetValid(); }));
   const AnsiString first = counter->GetValueStr();
   EXPECT_TRUE(StepUntil([&] { return counter->GetValueStr() != first; }));
   ShowSection("Drive state");
-  EXPECT_FALSE(reader->ExistinCyclicList(clock));
+  EXPECT_FALSE(Reader->ExistinCyclicList(Clock));
 }
 
 // The cycle follows the button: released while the cycle's request still waits, the
@@ -510,21 +517,19 @@ TEST_F(VariableViewsOnDrive, CyclicReadingThroughTheReader) {
 TEST_F(VariableViewsOnDrive, TheCycleFollowsTheButton) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
   Open(sim);
-  TVarAppViewForm* form = ShowSection("Drive clock");
+  TVarAppViewForm* form = ShowClock();
   ASSERT_NE(form, nullptr);
-  TDirItem* clock = Variables->FindDirWithCaption("Drive clock");
-  TReadMultValue* reader = Variables->ReadMultValue();
   form->CycReadBtn->click();
   ASSERT_TRUE(StepUntil([&] { return form->FStatus == TVarAppViewForm::stCycledUpdate; }));
   form->CycReadBtn->click();
   ASSERT_FALSE(form->CycReadBtn->isChecked());
-  const auto stopped = [&] { return form->FStatus == TVarAppViewForm::stReady && !reader->ExistinCyclicList(clock); };
+  const auto stopped = [&] { return form->FStatus == TVarAppViewForm::stReady && !Reader->ExistinCyclicList(Clock); };
   ASSERT_TRUE(StepUntil(stopped));
   const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
   ASSERT_TRUE(StepUntil([&] { return std::chrono::steady_clock::now() > later; }));
-  EXPECT_FALSE(reader->ExistinCyclicList(clock));
+  EXPECT_FALSE(Reader->ExistinCyclicList(Clock));
   form->CycReadBtn->click();
-  EXPECT_TRUE(StepUntil([&] { return reader->ExistinCyclicList(clock); }));
+  EXPECT_TRUE(StepUntil([&] { return Reader->ExistinCyclicList(Clock); }));
 }
 
 }  // namespace
