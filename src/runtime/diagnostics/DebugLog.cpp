@@ -174,13 +174,37 @@ void TDebugManager::Store(std::string_view Msg) {
       Rotate();
     }
     ++FLineCounter;
-  } else if (static_cast<int>(List(FListID).size()) > FLimits.ListSwitchLines) {
+  } else if (static_cast<int>(List(FListID).Size()) > FLimits.ListSwitchLines) {
     // Saving off: memory holds at most the full list and the one now filling.
     const int next = NextListId(FListID);
-    List(NextListId(next)).clear();
+    ClearList(NextListId(next));
+    ClearList(next);
     FListID = next;
   }
-  List(FListID).emplace_back(Msg);
+  List(FListID).Add(Msg);
+}
+
+void TDebugManager::TLineList::Add(std::string_view Line) {
+  FText.append(Line);
+  FEnds.push_back(FText.size());
+}
+
+void TDebugManager::TLineList::Clear() {
+  FText.clear();
+  FEnds.clear();
+}
+
+std::string_view TDebugManager::TLineList::Line(std::size_t Index) const {
+  const std::size_t begin = Index == 0 ? 0 : FEnds[Index - 1];
+  return std::string_view(FText).substr(begin, FEnds[Index] - begin);
+}
+
+void TDebugManager::ClearList(int Id) {
+  TSharedLines& list = FLists[Id - 1];
+  if (list->AtWriter > 0)
+    list = std::make_shared<TLineList>();
+  else
+    list->Clear();
 }
 
 // At the end of a period: the next list receives; the period before the one just
@@ -189,9 +213,9 @@ void TDebugManager::Store(std::string_view Msg) {
 void TDebugManager::Rotate() {
   const int before = PrevListId(FListID);
   const int next = NextListId(FListID);
-  List(next).clear();
+  ClearList(next);
   FListID = next;
-  PostFileWork(List(before), {}, true);
+  PostFileWork(FLists[before - 1], nullptr, true);
 }
 
 void TDebugManager::SaveDebugLastPart() {
@@ -200,12 +224,12 @@ void TDebugManager::SaveDebugLastPart() {
     const int receiving = FListID;
     const int before = PrevListId(receiving);
     const int next = NextListId(receiving);
-    List(next).clear();
+    ClearList(next);
     FListID = next;
     // On their way to the file: a later rotation must not write them again.
-    PostFileWork(std::move(List(receiving)), std::move(List(before)), false);
-    List(receiving).clear();
-    List(before).clear();
+    PostFileWork(FLists[receiving - 1], FLists[before - 1], false);
+    ClearList(receiving);
+    ClearList(before);
   }
   WaitForLogFiles();
 }
@@ -219,18 +243,26 @@ void TDebugManager::WaitForLogFiles() {
   if (writer) writer->Drain();
 }
 
-void TDebugManager::PostFileWork(TLineList First, TLineList Second, bool Rotation) {
-  if (FFileArray.empty() || (First.empty() && Second.empty() && !Rotation)) return;
+void TDebugManager::PostFileWork(TSharedLines First, TSharedLines Second, bool Rotation) {
+  const auto empty = [](const TSharedLines& List) { return !List || List->Empty(); };
+  if (FFileArray.empty() || (empty(First) && empty(Second) && !Rotation)) return;
   // The thread starts with the first work for the files: most runs save no lines.
   if (!FWriter) FWriter = std::make_unique<TJobThread>("DebugLogWriter");
+  for (const TSharedLines& list : {First, Second})
+    if (list) ++list->AtWriter;
   FWriter->Post([this, First = std::move(First), Second = std::move(Second), Rotation] {
-    std::lock_guard lock(FFileLock);
-    try {
-      if (Rotation) MoveOnWhenFull();
-      WriteBeforeFile(First, Second);
-    } catch (...) {
-      ++FExceptionCounter;
+    {
+      std::lock_guard lock(FFileLock);
+      try {
+        if (Rotation) MoveOnWhenFull();
+        WriteBeforeFile(First.get(), Second.get());
+      } catch (...) {
+        ++FExceptionCounter;
+      }
     }
+    std::lock_guard lock(FLock);
+    for (const TSharedLines& list : {First, Second})
+      if (list) --list->AtWriter;
   });
 }
 
@@ -247,11 +279,12 @@ void TDebugManager::MoveOnWhenFull() {
 // temporary file so that a failure leaves the old file as it was. On the writer's thread.
 // The old content follows in blocks: held whole, a file near its size limit took the
 // writer's memory up by several times that limit for good.
-void TDebugManager::WriteBeforeFile(const TLineList& First, const TLineList& Second) {
-  if (First.empty() && Second.empty()) return;
+void TDebugManager::WriteBeforeFile(const TLineList* First, const TLineList* Second) {
+  const auto empty = [](const TLineList* List) { return !List || List->Empty(); };
+  if (empty(First) && empty(Second)) return;
   TAtomicFile file(FFileName);
-  for (const TLineList* list : {&First, &Second})
-    for (auto it = list->rbegin(); it != list->rend(); ++it) file.WriteLine(*it);
+  for (const TLineList* list : {First, Second})
+    for (std::size_t i = list ? list->Size() : 0; i-- > 0;) file.WriteLine(list->Line(i));
   std::ifstream old(FFileName, std::ios::binary);
   std::string block(kAtomicFileBufferSize, '\0');
   while (old.read(block.data(), static_cast<std::streamsize>(block.size())) || old.gcount() > 0)
@@ -325,8 +358,11 @@ int TDebugManager::ListID() const {
 
 std::vector<AnsiString> TDebugManager::DebugInfoList(int Id) const {
   std::lock_guard lock(FLock);
-  const TLineList& list = FLists.at(Id - 1);
-  return std::vector<AnsiString>(list.rbegin(), list.rend());
+  const TLineList& list = *FLists.at(static_cast<std::size_t>(Id - 1));
+  std::vector<AnsiString> lines;
+  lines.reserve(list.Size());
+  for (std::size_t i = list.Size(); i-- > 0;) lines.emplace_back(list.Line(i));
+  return lines;
 }
 
 int TDebugManager::LineCounter() const {

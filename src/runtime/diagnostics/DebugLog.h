@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -163,7 +164,24 @@ class TDebugManager {
   static std::filesystem::path OldestFile(const std::vector<std::filesystem::path>& Files, int Count);
 
  private:
-  using TLineList = std::vector<AnsiString>;  // oldest first; shown and written newest first
+  // One period's lines, oldest first (shown and written newest first), packed in one
+  // text: a line costs no allocation of its own and a cleared list keeps its room, so that
+  // steady logging leaves the heap as it was.
+  class TLineList {
+   public:
+    void Add(std::string_view Line);
+    void Clear();
+    std::size_t Size() const { return FEnds.size(); }
+    bool Empty() const { return FEnds.empty(); }
+    std::string_view Line(std::size_t Index) const;
+
+    int AtWriter = 0;  // under FLock: file work holding the list, which must not change meanwhile
+
+   private:
+    std::string FText;
+    std::vector<std::size_t> FEnds;  // where each line ends in FText
+  };
+  using TSharedLines = std::shared_ptr<TLineList>;
 
   // What the group handlers hold: the manager while it lives. The destructor clears it
   // once the handler calls in progress have returned.
@@ -175,13 +193,17 @@ class TDebugManager {
   void FillFileArray(const std::filesystem::path& Folder);
   void Store(std::string_view Msg);
   void Rotate();
-  // Hands First and Second (each written newest first) to the writer's thread, which
-  // writes them above the file's lines; a rotation first moves on to the oldest file
-  // when the current one is full. Under FLock.
-  void PostFileWork(TLineList First, TLineList Second, bool Rotation);
+  // Hands First and Second (each written newest first, either may be null) to the
+  // writer's thread, which writes them above the file's lines; a rotation first moves on
+  // to the oldest file when the current one is full. The lists stay shown meanwhile. Under
+  // FLock.
+  void PostFileWork(TSharedLines First, TSharedLines Second, bool Rotation);
   void MoveOnWhenFull();
-  void WriteBeforeFile(const TLineList& First, const TLineList& Second);
-  TLineList& List(int Id) { return FLists[Id - 1]; }
+  void WriteBeforeFile(const TLineList* First, const TLineList* Second);
+  TLineList& List(int Id) const { return *FLists[Id - 1]; }
+  // Empties list Id for new lines: in place, or, while file work holds it, as a new list.
+  // Under FLock.
+  void ClearList(int Id);
   void PostToMemo(AnsiString Line);
   // Posts the flush of the waiting lines to the GUI thread; FMemoLock held.
   void PostFlush();
@@ -191,7 +213,8 @@ class TDebugManager {
   std::vector<std::filesystem::path> FFileArray;
 
   mutable std::mutex FLock;  // the lists and the counters below; never held for file work
-  std::array<TLineList, 3> FLists;
+  std::array<TSharedLines, 3> FLists{std::make_shared<TLineList>(), std::make_shared<TLineList>(),
+                                     std::make_shared<TLineList>()};
   int FListID = 1;
   int FLineCounter = 0;
   std::atomic<int> FExceptionCounter{0};
