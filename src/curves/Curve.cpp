@@ -180,13 +180,26 @@ WideString TCurve::GetYDimUnitCaption(TUnitSystem System) const { return YUnit()
 // ---- Setpoints ----
 
 TSLLongint* TCurve::Setpoint(std::int64_t Index, const char* Operation) const {
-  if (Index < 0 || Index >= GetNoOfSetPoints() || Index >= FData->GetCount())
-    throw Exception(Format("%s.%s: index out of bounds.", ClassName(), Operation));
+  if (Index < 0 || Index >= GetNoOfSetPoints() || Index >= FData->GetCount()) OutOfBounds(Operation);
   return CheckedCast<TSLLongint>(FData->GetObjAtIndex(static_cast<int>(Index)));
+}
+
+void TCurve::OutOfBounds(const char* Operation) const {
+  throw Exception(Format("%s.%s: index out of bounds.", ClassName(), Operation));
 }
 
 std::int32_t TCurve::GetDataInt(std::int64_t Index) const {
   return static_cast<std::int32_t>(Setpoint(Index, "GetData")->GetLongintValue());
+}
+
+std::vector<std::int32_t> TCurve::GetDataArrayInts() const {
+  const int count = FData->GetCount();
+  if (count > GetNoOfSetPoints()) OutOfBounds("GetData");
+  std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    values[static_cast<std::size_t>(i)] =
+        static_cast<std::int32_t>(CheckedCast<TSLLongint>(FData->GetObjAtIndex(i))->GetLongintValue());
+  return values;
 }
 
 void TCurve::SetDataInt(std::int64_t Index, std::int32_t Value) { Setpoint(Index, "SetData")->SetLongintValue(Value); }

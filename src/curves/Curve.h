@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "curves/CurveLimits.h"
 #include "devices/objects/DataObject.h"
@@ -108,6 +109,9 @@ class TCurve final : public TVxDataObject {
   // Outside the setpoints each raises "TCurve.GetData: index out of bounds." or
   // "TCurve.SetData: index out of bounds.".
   std::int32_t GetDataInt(std::int64_t Index) const;
+  // The values of the whole setpoint array, the count looked up once rather than for
+  // each; raises the GetData error where the array holds more than the setpoint count.
+  std::vector<std::int32_t> GetDataArrayInts() const;
   // No flag is set.
   void SetDataInt(std::int64_t Index, std::int32_t Value);
   double GetDataSI(std::int64_t Index) const;
@@ -161,6 +165,7 @@ class TCurve final : public TVxDataObject {
   // The setpoint at Index, checked against both the count and the array; Operation
   // names the access in the error.
   TSLLongint* Setpoint(std::int64_t Index, const char* Operation) const;
+  [[noreturn]] void OutOfBounds(const char* Operation) const;
   const TDeviceUnit& XUnit() const { return UnitWithUUID(GetXDimUUID()); }
   const TDeviceUnit& YUnit() const { return UnitWithUUID(GetYDimUUID()); }
   const TDeviceUnit& WizardParUnit(int Index) const;

@@ -1,10 +1,12 @@
 // Curve blocks of raw-data files; see CurveRawData.h.
 #include "curves/CurveRawData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <optional>
+#include <vector>
 
 #include "curves/Curve.h"
 #include "curves/CurveLimits.h"
@@ -218,8 +220,9 @@ std::string CurveInfoBytes(const TCurve& Curve) {
 std::string CurveDataBytes(const TCurve& Curve) {
   std::string bytes;
   const int size = static_cast<int>(Curve.GetDataTypeSize());
-  const TSLArray& data = *Curve.Data();
-  for (int i = 0; i < data.GetCount(); ++i) AddIntToByteString(bytes, Curve.GetDataInt(i), size);
+  const std::vector<std::int32_t> values = Curve.GetDataArrayInts();
+  bytes.reserve(values.size() * static_cast<std::size_t>(std::max(size, 0)));
+  for (const std::int32_t value : values) AddIntToByteString(bytes, value, size);
   return bytes;
 }
 

@@ -110,5 +110,7 @@ inline constexpr std::int64_t SwitchIntfLogoutPollMs = 100;
 // "Import Raw Data" reads a file's curve blocks this many lines per event: some 10 ms of
 // work, so a file of a hundred long curves keeps the window answering.
 inline constexpr std::size_t RawDataImportSliceLines = 20000;
+// ... and reads the file before this many bytes per event: some 10 ms of work too.
+inline constexpr std::int64_t RawDataImportSliceBytes = 1 << 20;
 
 }  // namespace vt

@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -17,23 +19,59 @@ void WriteTextLines(const WideString& FileName, const std::vector<AnsiString>& L
 }
 
 std::vector<AnsiString> ReadTextLines(const WideString& FileName) {
-  QFile file(ToQString(FileName));
-  const auto failed = [&] {
-    return Exception(Format("Cannot read file \"%s\". %s", WideToUtf8(FileName), file.errorString().toStdString()));
-  };
-  if (!file.open(QIODevice::ReadOnly)) throw failed();
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw failed();
-  std::vector<AnsiString> lines;
-  for (qsizetype start = 0; start < bytes.size();) {
-    qsizetype end = bytes.indexOf('\n', start);
-    if (end < 0) end = bytes.size();
-    AnsiString line(bytes.constData() + start, static_cast<std::size_t>(end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+  TTextLinesReader reader(FileName);
+  while (!reader.ReadBlock(std::max<std::int64_t>(reader.Work(), kAtomicFileBufferSize))) {
   }
-  return lines;
+  return reader.TakeLines();
+}
+
+TTextLinesReader::TTextLinesReader(const WideString& FileName)
+    : FFileName(FileName), FFile(std::make_unique<QFile>(ToQString(FileName))) {
+  if (!FFile->open(QIODevice::ReadOnly)) Fail();
+  FSize = FFile->size();
+  FText.reserve(static_cast<std::size_t>(FSize));
+}
+
+TTextLinesReader::~TTextLinesReader() = default;
+
+void TTextLinesReader::Fail() const {
+  throw Exception(Format("Cannot read file \"%s\". %s", WideToUtf8(FFileName), FFile->errorString().toStdString()));
+}
+
+bool TTextLinesReader::ReadBlock(std::int64_t Bytes) {
+  if (!FFile) return Split(Bytes);
+  Read(Bytes);
+  return false;
+}
+
+// The file's next bytes; at its end the room for every line is taken.
+void TTextLinesReader::Read(std::int64_t Bytes) {
+  const QByteArray block = FFile->read(Bytes);
+  if (FFile->error() != QFileDevice::NoError) Fail();
+  FText.append(block.constData(), static_cast<std::size_t>(block.size()));
+  FRead += block.size();
+  if (!block.isEmpty() && !FFile->atEnd()) return;
+  FFile.reset();
+  FSize = FRead;
+  FLines.reserve(static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n')) + 1);
+}
+
+// The lines of the next Bytes of text, the last one's end included.
+bool TTextLinesReader::Split(std::int64_t Bytes) {
+  const std::string_view text(FText);
+  const std::size_t until = std::min(text.size(), FSplit + static_cast<std::size_t>(std::max<std::int64_t>(Bytes, 1)));
+  while (FSplit < until) {
+    std::size_t end = text.find('\n', FSplit);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(FSplit, end - FSplit);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    FLines.emplace_back(line);
+    FSplit = end + 1;
+  }
+  if (FSplit < text.size()) return false;
+  FSplit = text.size();
+  std::string().swap(FText);  // the lines hold it now
+  return true;
 }
 
 }  // namespace vt

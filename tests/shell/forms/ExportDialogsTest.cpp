@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressDialog>
 
 #include <gtest/gtest.h>
 
@@ -483,8 +484,8 @@ int CutExportsChangeNothing() {
       case 7:
         if (ChooseCheckedFile(run, cut, false)) ++run.Step;
         return;
-      case 8:
-        if (ShownModal<QDialog>()) return;
+      case 8:  // once the import has read the file and refused it
+        if (ShownModal<QDialog>() || ShownWindow<QProgressDialog>()) return;
         run.Finish(run.Errors == std::vector<std::string>{"There is an Error by import raw data"} &&
                            CurvesAndTable(*box) == before && idle(*box)
                        ? 0

@@ -25,7 +25,6 @@
 #include "report/ParameterTreePrint.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
-#include "runtime/files/TextLinesFile.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/Translations.h"
 #include "shell/forms/commander/CommanderWindow.h"
@@ -160,13 +159,7 @@ void TTreeAppForm::ImportRawDataFile(TDevice* Device, const WideString& FileName
   std::error_code ec;
   if (!std::filesystem::is_regular_file(WideToPath(FileName), ec))
     throw Exception("File with name " + WideToAnsi(FileName) + " doesn't exist!");
-  std::vector<AnsiString> lines;
-  try {
-    lines = ReadTextLines(FileName);
-  } catch (const std::exception& e) {
-    throw Exception(AnsiString("File corrupted! ") + e.what());
-  }
-  FRawDataImport = std::make_unique<TRawDataImportRun>(Device, std::move(lines), this, [this](const AnsiString& Error) {
+  FRawDataImport = std::make_unique<TRawDataImportRun>(Device, FileName, this, [this](const AnsiString& Error) {
     FRawDataImport.release()->deleteLater();
     if (Error.empty()) return;
     LogError("TTreeAppForm.ImportRawData_ActExecute: " + Error);
@@ -185,8 +178,10 @@ TParameterService& RawDataParameterService(TDevice* Device) {
 
 }  // namespace
 
+void CheckRawDataDevice(TDevice* Device) { RawDataParameterService(Device); }
+
 void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines) {
-  RawDataParameterService(Device);
+  CheckRawDataDevice(Device);
   // The whole file is checked before any of it is taken: one cut short or with a broken
   // block changes nothing, its parameters neither, and nothing goes to the drive.
   CheckRawDataFile(Lines);

@@ -334,8 +334,8 @@ class TTreeAppForm : public QMainWindow {
   QAction* AddDocumentItem(QMenu* Menu, const WideString& FileName);
   // CommanderErrorDocs.cpp
   void ConnectErrorDocuments();
-  // Reads the ".pvl" file and starts the import of its lines (FRawDataImport); raises
-  // when it is missing, unreadable or refused at once.
+  // Starts the import of the ".pvl" file (FRawDataImport), which reads it; raises when
+  // it is missing, cannot be opened or is refused at once.
   void ImportRawDataFile(TDevice* Device, const WideString& FileName);
   // The import under way, none while there is none: one at a time.
   std::unique_ptr<TRawDataImportRun> FRawDataImport;
@@ -438,6 +438,8 @@ class TTreeAppForm : public QMainWindow {
 void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines);
 // Its two halves, for a file whose curve blocks are read in slices between them: the
 // checks of the device and the whole file, then the lines taken with their curve blocks.
+// The device's check alone comes before a file is read.
+void CheckRawDataDevice(TDevice* Device);
 void CheckRawDataImport(TDevice* Device, const std::vector<AnsiString>& Lines);
 void TakeRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines, TCurveBlocks CurveBlocks);
 // The parameter view's "Print" of a folder through the shared tree printer: refused while
