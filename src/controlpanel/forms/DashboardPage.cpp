@@ -151,7 +151,6 @@ TDashboardPage::TDashboardPage(QWidget* Parent, std::function<TControlPanelServi
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(60000);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
   ToggleSwitch1->setChecked(DashboardSettings().SkiaGraphRender == 1);
   ToggleSwitch1Click();
   ClearHeader();
@@ -616,13 +615,16 @@ void TDashboardPage::EndVisit() {
   InitDashGraphTemps();
 }
 
+// Hidden, the page sleeps: neither its frames nor its render switch's refresh run.
 void TDashboardPage::showEvent(QShowEvent* Event) {
   QScrollArea::showEvent(Event);
   FrameTimer->start();
+  Timer1->start();
 }
 
 void TDashboardPage::hideEvent(QHideEvent* Event) {
   FrameTimer->stop();
+  Timer1->stop();
   QScrollArea::hideEvent(Event);
 }
 

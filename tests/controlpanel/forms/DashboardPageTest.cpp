@@ -11,9 +11,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "ControlPanelViewFixture.h"
 #include "Screenshots.h"
@@ -69,6 +72,13 @@ TEST_F(DashboardPageTest, ShowsTheDriveAndRecordsEveryGraph) {
   EXPECT_FALSE(Form->MainScrollBox->isVisible());
   EXPECT_TRUE(Page->isVisible());
   ASSERT_TRUE(StepUntil([&] { return Data().PosGraphValues.size() >= 3 && Header("ActuatorArticleLbl") != "---------"; }));
+  const auto timers = [&] {
+    std::vector<std::string> active;
+    for (const QTimer* timer : Page->findChildren<QTimer*>())
+      if (timer->isActive()) active.push_back(timer->objectName().toStdString());
+    return active;
+  };
+  EXPECT_FALSE(timers().empty());
   EXPECT_EQ(Header("DriveTypeLbl"), "VX2 Servo");
   EXPECT_EQ(Header("DriveArticleLbl"), "0150-1001");
   EXPECT_EQ(Header("DriveSerialLbl"), "00011234");
@@ -105,7 +115,8 @@ TEST_F(DashboardPageTest, ShowsTheDriveAndRecordsEveryGraph) {
   EXPECT_TRUE(Form->MainScrollBox->isVisible());
   const std::size_t kept = Data().PosGraphValues.size();
   Steps(4);
-  EXPECT_EQ(Data().PosGraphValues.size(), kept);  // hidden: nothing recorded
+  EXPECT_EQ(Data().PosGraphValues.size(), kept);  // hidden: nothing recorded, and no timer wakes it
+  EXPECT_EQ(timers(), std::vector<std::string>{});
 }
 
 // The header is filled while the page is shown only: passes behind the control panel
