@@ -46,11 +46,16 @@ bool TTextLinesReader::ReadBlock(std::int64_t Bytes) {
 
 // The file's next bytes; at its end the room for every line is taken.
 void TTextLinesReader::Read(std::int64_t Bytes) {
-  const QByteArray block = FFile->read(Bytes);
-  if (FFile->error() != QFileDevice::NoError) Fail();
-  FText.append(block.constData(), static_cast<std::size_t>(block.size()));
-  FRead += block.size();
-  if (!block.isEmpty() && !FFile->atEnd()) return;
+  // Straight into the text, no more than the file has left unless it grew since.
+  const std::int64_t left = std::max<std::int64_t>(FSize - FRead, kAtomicFileBufferSize);
+  const std::int64_t want = std::min(std::max<std::int64_t>(Bytes, 1), left);
+  const std::size_t before = FText.size();
+  FText.resize(before + static_cast<std::size_t>(want));
+  const qint64 read = FFile->read(FText.data() + before, want);
+  if (read < 0) Fail();
+  FText.resize(before + static_cast<std::size_t>(read));
+  FRead += read;
+  if (read > 0 && !FFile->atEnd()) return;
   FFile.reset();
   FSize = FRead;
   FLines.reserve(static_cast<std::size_t>(std::count(FText.begin(), FText.end(), '\n')) + 1);
