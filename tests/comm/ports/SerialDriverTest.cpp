@@ -255,25 +255,36 @@ TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
 // A request waits until the line has been quiet for three bytes' time since the last
 // byte seen, looking at it meanwhile: a copy of an answer that comes within that time
 // reaches the link before the wait ends, and the quiet time counts again from the copy.
+// On a loaded machine the copy's thread may come only after the wait has ended: such a
+// try shows nothing and is made again.
 TEST_F(SerialDriverTest, SettleWaitsOutTheQuietTimeAfterTheLastByte) {
   TPseudoTerminal pty;
   constexpr std::uint32_t baud = 600;  // three bytes in 50 ms, within the frame gap
   const auto quiet = std::chrono::microseconds(RsQuietBytes * 10'000'000LL / baud);
   TRsDriver* driver = OpenDriver(pty.Path, baud);
   const std::string answer = RsFrame(Bytes({0x10, 0x00, 0x01}));
-  pty.Write(answer);
-  ASSERT_TRUE(Payloads.WaitFor(1));
-  std::chrono::steady_clock::time_point copyWritten;
-  std::thread copy([&] {
-    std::this_thread::sleep_for(quiet / 5);
-    copyWritten = std::chrono::steady_clock::now();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::size_t before = Payloads.Items().size();
     pty.Write(answer);
-  });
-  driver->Settle();
-  const auto settled = std::chrono::steady_clock::now();
-  copy.join();
-  EXPECT_EQ(Payloads.Items().size(), 2u);
-  EXPECT_GE(settled - copyWritten, quiet);
+    ASSERT_TRUE(Payloads.WaitFor(before + 1));
+    std::chrono::steady_clock::time_point copyWritten;
+    std::thread copy([&] {
+      std::this_thread::sleep_for(quiet / 5);
+      copyWritten = std::chrono::steady_clock::now();
+      pty.Write(answer);
+    });
+    driver->Settle();
+    const auto settled = std::chrono::steady_clock::now();
+    copy.join();
+    if (copyWritten >= settled) {
+      ASSERT_TRUE(Payloads.WaitFor(before + 2));
+      continue;
+    }
+    EXPECT_EQ(Payloads.Items().size(), before + 2);
+    EXPECT_GE(settled - copyWritten, quiet);
+    return;
+  }
+  FAIL() << "the copy never came while the wait went on";
 }
 
 TEST_F(SerialDriverTest, CloseRestoresTheBaudRateAndEmptiesTheSlot) {
