@@ -109,6 +109,8 @@ TEventLogViewForm::TEventLogViewForm(const TKind& AKind) : FKind(AKind) {
   // The drive's time, new every second while the view is open, fits its panel: of a fixed
   // size, the panel does not lay out the whole window again at each tick.
   StatusPanels[1]->setFixedSize(StatusPanelWidths[1], StatusPanels[1]->sizeHint().height());
+  // It fills its own background, so a tick repaints only the panel, not the windows below it.
+  StatusPanels[1]->setAutoFillBackground(true);
   panelLayout->addWidget(StatusBar);
 
   PopupMenu1 = Named(new QMenu(this), "PopupMenu1");

@@ -244,8 +244,7 @@ void TDebugManager::WaitForLogFiles() {
 }
 
 void TDebugManager::PostFileWork(TSharedLines First, TSharedLines Second, bool Rotation) {
-  const auto empty = [](const TSharedLines& List) { return !List || List->Empty(); };
-  if (FFileArray.empty() || (empty(First) && empty(Second) && !Rotation)) return;
+  if (FFileArray.empty() || (NoLines(First.get(), Second.get()) && !Rotation)) return;
   // The thread starts with the first work for the files: most runs save no lines.
   if (!FWriter) FWriter = std::make_unique<TJobThread>("DebugLogWriter");
   for (const TSharedLines& list : {First, Second})
@@ -275,13 +274,17 @@ void TDebugManager::MoveOnWhenFull() {
   std::ofstream(FFileName, std::ios::binary | std::ios::trunc);
 }
 
+bool TDebugManager::NoLines(const TLineList* First, const TLineList* Second) {
+  const auto empty = [](const TLineList* List) { return !List || List->Empty(); };
+  return empty(First) && empty(Second);
+}
+
 // First (newest first), then Second, then the file's old content; written through a
 // temporary file so that a failure leaves the old file as it was. On the writer's thread.
 // The old content follows in blocks: held whole, a file near its size limit took the
 // writer's memory up by several times that limit for good.
 void TDebugManager::WriteBeforeFile(const TLineList* First, const TLineList* Second) {
-  const auto empty = [](const TLineList* List) { return !List || List->Empty(); };
-  if (empty(First) && empty(Second)) return;
+  if (NoLines(First, Second)) return;
   TAtomicFile file(FFileName);
   for (const TLineList* list : {First, Second})
     for (std::size_t i = list ? list->Size() : 0; i-- > 0;) file.WriteLine(list->Line(i));

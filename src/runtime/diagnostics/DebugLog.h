@@ -200,6 +200,7 @@ class TDebugManager {
   void PostFileWork(TSharedLines First, TSharedLines Second, bool Rotation);
   void MoveOnWhenFull();
   void WriteBeforeFile(const TLineList* First, const TLineList* Second);
+  static bool NoLines(const TLineList* First, const TLineList* Second);
   TLineList& List(int Id) const { return *FLists[Id - 1]; }
   // Empties list Id for new lines: in place, or, while file work holds it, as a new list.
   // Under FLock.

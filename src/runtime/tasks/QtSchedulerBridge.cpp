@@ -45,6 +45,10 @@ std::unique_ptr<QSocketNotifier> GTimerNotifier;
 // itself would wake its loop once more, and the loop would check idle once more.
 thread_local bool GFiringTimers = false;
 thread_local TMxQtBridge* GStepAfterTimers = nullptr;
+// The bridge whose steps run now on this thread: a task that one of them makes ready
+// runs in the same pass, as the pass runs every ready task; an event for it would only
+// wake the loop once more.
+thread_local TMxQtBridge* GStepping = nullptr;
 
 bool FiresTimers(const TMxScheduler* Scheduler) {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -87,6 +91,7 @@ TMxQtBridge::~TMxQtBridge() {
 }
 
 void TMxQtBridge::Post() {
+  if (GStepping == this && !MainFormExitRequest) return;
   // Low priority: events that others posted meanwhile are delivered first, and Qt
   // handles an event posted during its delivery pass only in the next pass, after the
   // window system's events.
@@ -119,7 +124,10 @@ void TMxQtBridge::Step() {
   // A step is showing a modal dialog: no step now and no new event; that step's own
   // event posts again when it returns.
   if (FScheduler->Busy()) return;
-  if (!StepsDone()) Post();
+  TMxQtBridge* const outer = std::exchange(GStepping, this);
+  const bool done = StepsDone();
+  GStepping = outer;
+  if (!done) Post();
 }
 
 bool TMxQtBridge::StepsDone() {

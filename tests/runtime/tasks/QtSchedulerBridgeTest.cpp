@@ -126,6 +126,31 @@ TEST_F(QtBridge, ReadyStepsRunTogetherUpToTheBoundAndAPostedEventStillComes) {
   EXPECT_LE(deliveredAt - postedAt, MxStepsPerEvent);
 }
 
+// A task that a step makes ready, as a service's request wakes the service, runs in the
+// same pass: an event for it would wake the idle loop once more.
+TEST_F(QtBridge, ATaskThatAStepMakesReadyRunsWithoutAnotherEvent) {
+  TLoop loop;
+  TMxSignal handed;
+  int eventsAtHandOver = -1, eventsAtTakeOver = -1;
+  TMxTask taker("Taker"), giver("Giver");
+  taker.OnExecute = [&](TMxTask* t) {
+    if (eventsAtHandOver < 0) return t->WaitFor(&handed, MxNoTimeout);
+    eventsAtTakeOver = Counter.Count;
+    t->Terminate();
+    loop.Done();
+  };
+  giver.OnExecute = [&](TMxTask* t) {
+    // Both wait now, so the hand-over is the wake of an idle scheduler.
+    t->Sleep(MxNoTimeout);
+    eventsAtHandOver = Counter.Count;
+    handed.SetReady(true);
+  };
+  taker.Start();
+  giver.Start();
+  ASSERT_TRUE(loop.Run());
+  EXPECT_EQ(eventsAtTakeOver, eventsAtHandOver);
+}
+
 // The idle checks wait for the last step of a run of steps that follow each other, but
 // not for steps that never end.
 TEST_F(QtBridge, IdleChecksRunOnceAfterStepsThatFollowEachOther) {
