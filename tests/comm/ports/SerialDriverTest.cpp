@@ -255,8 +255,9 @@ TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
 // A request waits until the line has been quiet for three bytes' time since the last
 // byte seen, looking at it meanwhile: a copy of an answer that comes within that time
 // reaches the link before the wait ends, and the quiet time counts again from the copy.
-// On a loaded machine the copy's thread may come only after the wait has ended: such a
-// try shows nothing and is made again.
+// On a loaded machine the copy's thread may write only near or after the wait's end,
+// after its last look: a try whose copy was not in half the quiet time before the end
+// shows nothing and is made again.
 TEST_F(SerialDriverTest, SettleWaitsOutTheQuietTimeAfterTheLastByte) {
   TPseudoTerminal pty;
   constexpr std::uint32_t baud = 600;  // three bytes in 50 ms, within the frame gap
@@ -267,16 +268,17 @@ TEST_F(SerialDriverTest, SettleWaitsOutTheQuietTimeAfterTheLastByte) {
     const std::size_t before = Payloads.Items().size();
     pty.Write(answer);
     ASSERT_TRUE(Payloads.WaitFor(before + 1));
-    std::chrono::steady_clock::time_point copyWritten;
+    std::chrono::steady_clock::time_point copyWritten, copyIn;
     std::thread copy([&] {
       std::this_thread::sleep_for(quiet / 5);
       copyWritten = std::chrono::steady_clock::now();
       pty.Write(answer);
+      copyIn = std::chrono::steady_clock::now();
     });
     driver->Settle();
     const auto settled = std::chrono::steady_clock::now();
     copy.join();
-    if (copyWritten >= settled) {
+    if (settled - copyIn < quiet / 2) {
       ASSERT_TRUE(Payloads.WaitFor(before + 2));
       continue;
     }
