@@ -1,13 +1,14 @@
-// The program's start: from the process start to the first idle of its event loop with
-// the commander shown (offscreen), beside a bare Qt program whose window, of the
-// commander's size, shows a tree and a list (so that setting up the fonts counts on both
-// sides), each in a fresh process of the same run, several times (the medians are set
-// beside each other); and the program idling with a drive online (the automatic login's
-// drive, simulated on a pseudo-terminal) on each page of the drive in turn, in windows of
-// a few seconds: its CPU share, the wakes of its event loop (the dispatcher's
-// aboutToBlock) and the context switches of the whole process. The first page, the
-// login's own "Control Panel", reads the drive back to back by design; the others read
-// nothing cyclically of their own, which is the idle the goal means.
+// The program's start: from the process start to the first idle of its event loop after
+// the commander was first painted (offscreen), beside a bare Qt program whose window, of
+// the commander's size, shows a tree and a list, to the first idle after its own first
+// paint (so that setting up the fonts and drawing count on both sides), each in a fresh
+// process of the same run, several times (the medians are set beside each other); and the
+// program idling with a drive online (the automatic login's drive, simulated on a
+// pseudo-terminal) on each page of the drive in turn, in windows of a few seconds: its CPU
+// share, the wakes of its event loop (the dispatcher's aboutToBlock) and the context
+// switches of the whole process. The first page, the login's own "Control Panel", reads
+// the drive back to back by design; the others read nothing cyclically of their own,
+// which is the idle the goal means.
 // Goals: the start at most 1.5x the bare window's, in time (also shown in processor time,
 // which a loaded machine distorts less) and in resident memory; idle at most 0.3 % of a
 // core and 30 wakes a second in every window on the quiet pages, 1.5 % on the control
@@ -17,6 +18,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QSplitter>
@@ -39,6 +41,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "BenchEffort.h"
@@ -140,6 +143,30 @@ TResult StartFigures(Clock::time_point Start) {
   return result;
 }
 
+// A start ends at the first idle after its main window was first painted, on both sides
+// alike: a window just shown is drawn only when the loop serves its expose, after a timer
+// started beside it would have fired.
+class TFirstPaint : public QObject {
+ public:
+  TFirstPaint(std::function<bool(const QObject*)> IsWindow, std::function<void()> AtIdle)
+      : FIsWindow(std::move(IsWindow)), FAtIdle(std::move(AtIdle)) {
+    qApp->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && FIsWindow(Watched)) {
+      qApp->removeEventFilter(this);
+      // A zero timer fires once the events queued meanwhile are served.
+      QTimer::singleShot(0, FAtIdle);
+    }
+    return false;
+  }
+
+ private:
+  const std::function<bool(const QObject*)> FIsWindow;
+  const std::function<void()> FAtIdle;
+};
+
 int Argc = 1;
 char Name[] = "bench_startup";
 char* Argv[] = {Name, nullptr};
@@ -156,12 +183,13 @@ TResult BareStart(Clock::time_point Start) {
   auto* list = new QListWidget(split);
   list->addItem("Information");
   window.setCentralWidget(split);
-  window.show();
   TResult result;
-  QTimer::singleShot(0, [&] {
-    result = StartFigures(Start);
-    app.quit();
-  });
+  const TFirstPaint painted([&](const QObject* Watched) { return Watched == &window; },
+                            [&] {
+                              result = StartFigures(Start);
+                              app.quit();
+                            });
+  window.show();
   app.exec();
   return result;
 }
@@ -177,15 +205,11 @@ TResult ProgramStart(Clock::time_point Start) {
   vt::TMainForm form(vt::Utf8ToWide(VT_PROGRAM), {});
   form.FormCreate();
   TResult result;
-  QTimer watch;
-  // A zero timer fires once the queued events are served: the first idle with a commander.
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (form.NumberOfCommander == 0) return;
-    watch.stop();
-    result = StartFigures(Start);
-    vt::MxRequestExit();
-  });
-  watch.start(0);
+  const TFirstPaint painted([](const QObject* Watched) { return dynamic_cast<const vt::TTreeAppForm*>(Watched); },
+                            [&] {
+                              result = StartFigures(Start);
+                              vt::MxRequestExit();
+                            });
   form.Run();
   return result;
 }

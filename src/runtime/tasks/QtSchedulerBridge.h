@@ -1,7 +1,8 @@
 // The main scheduler on the GUI thread. The bridge runs a bounded run of the ready
 // scheduler steps per posted event while a task is ready, and posts nothing while none
-// is, so an idle program sleeps in the event loop; the first task to become ready (on
-// any thread) posts the next event. Nested event loops of modal dialogs step the scheduler too, except while a
+// is, so an idle program sleeps in the event loop; the first task to become ready posts
+// the next event, unless a step of the bridge's own run made it ready, which that run
+// then serves. Nested event loops of modal dialogs step the scheduler too, except while a
 // step is in progress: a dialog shown inside a step stops the other tasks until it
 // closes. While a bridge of the main scheduler lives, the GUI thread also fires the
 // time-outs of that scheduler's tasks (MxMainTimerQueue), watching their timer descriptor

@@ -72,8 +72,8 @@ int LogOutDuringTheDialogs() {
         ++run.Step;
         return;
       }
-      case 5:
-        if (!ChooseDevice("BOX2")) return;
+      case 5:  // after the commander's own selection that the first drive's logout brings
+        if (!run.ReadyToSelect("BOX2") || !ChooseDevice("BOX2")) return;
         show("BOX2", "Messages");
         ++run.Step;
         return;
