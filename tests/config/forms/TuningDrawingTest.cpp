@@ -31,6 +31,8 @@ using namespace vt;
 
 namespace {
 
+const QColor kActual(255, 0, 0), kDemand(0, 0, 255), kCurrent(128, 0, 0), kDifference(0, 255, 0);
+
 QString Num(double Value) { return QString::fromStdString(FloatToStr(Value)); }
 
 // How many pixels of the picture have the colour.
@@ -101,7 +103,7 @@ TEST_F(TuningDrawingTest, DrawsTheRecordedMoveWithCursorAndMetrics) {
   // The traces: actual position red, demand blue, current maroon, difference lime.
   const QImage picture = Form->OsciPaintBox->Picture.toImage();
   EXPECT_EQ(picture.size(), QSize(625, 295));
-  for (const QColor color : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(128, 0, 0), QColor(0, 255, 0)})
+  for (const QColor color : {kActual, kDemand, kCurrent, kDifference})
     EXPECT_GT(Pixels(picture, color), 0) << color.name().toStdString();
   EXPECT_EQ(Pixels(picture, Qt::black), 0);
 
@@ -129,10 +131,16 @@ TEST_F(TuningDrawingTest, DrawsTheRecordedMoveWithCursorAndMetrics) {
   EXPECT_EQ(Form->TimeEdt->text(), "0.256");
   EXPECT_EQ(Form->ActPosRow.CursorLbl->text(), Num(actual[256]) + " mm");
   EXPECT_TRUE(Form->CurrentRow.CursorLbl->text().endsWith(" A"));
-  // The line at x 312 (312.5 to the even neighbour), under the traces that cross it.
+  // The line at x 312 (312.5 to the even neighbour), the whole height, under the traces that
+  // cross it; how much of it they hide depends on the move the drive made.
   const QImage withCursor = Form->OsciPaintBox->Picture.toImage();
-  EXPECT_EQ(Pixels(withCursor, Qt::black), Pixels(withCursor.copy(312, 0, 1, 295), Qt::black));
-  EXPECT_GT(Pixels(withCursor, Qt::black), 250);
+  const QImage column = withCursor.copy(312, 0, 1, 295);
+  EXPECT_EQ(Pixels(withCursor, Qt::black), Pixels(column, Qt::black));
+  int lineOrTraces = 0;
+  for (const QColor color : {QColor(Qt::black), kActual, kDemand, kCurrent, kDifference})
+    lineOrTraces += Pixels(column, color);
+  EXPECT_EQ(lineOrTraces, 295);
+  EXPECT_GT(Pixels(column, Qt::black), 295 / 2);
   // Shift holds it.
   MoveMouse(Form->OsciPaintBox, 100, Qt::ShiftModifier);
   EXPECT_EQ(Form->FCursorLineValue, 256);
@@ -153,19 +161,19 @@ TEST_F(TuningDrawingTest, DrawsTheRecordedMoveWithCursorAndMetrics) {
   EXPECT_EQ(Pixels(Form->OsciPaintBox->Picture.toImage(), Qt::black), 0);
 
   // The detail view shows 1 mm around the rise: the actual position leaves the box.
-  const int redBefore = Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(255, 0, 0));
+  const int redBefore = Pixels(Form->OsciPaintBox->Picture.toImage(), kActual);
   Form->DetailViewChkBox->click();
-  EXPECT_NE(Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(255, 0, 0)), redBefore);
+  EXPECT_NE(Pixels(Form->OsciPaintBox->Picture.toImage(), kActual), redBefore);
   Shot("config_page_recording_detail");
   // A trace's box unticked leaves it out.
   Form->DetailViewChkBox->click();
   Form->CurrentRow.Check->click();
-  EXPECT_EQ(Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(128, 0, 0)), 0);
+  EXPECT_EQ(Pixels(Form->OsciPaintBox->Picture.toImage(), kCurrent), 0);
   // The box shrunk by a smaller page draws the recording anew at its size.
   Form->show();
   Form->OsciPaintBox->setFixedSize(400, 190);
   EXPECT_EQ(Form->OsciPaintBox->Picture.size(), QSize(400, 190));
-  EXPECT_GT(Pixels(Form->OsciPaintBox->Picture.toImage(), QColor(255, 0, 0)), 0);
+  EXPECT_GT(Pixels(Form->OsciPaintBox->Picture.toImage(), kActual), 0);
 }
 
 }  // namespace
