@@ -61,7 +61,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int IdleWindows = BenchRounds(2);
+constexpr int IdleWindows = BenchRounds(5);
 constexpr double IdleWindowSeconds = BenchSeconds(5);
 // Time for the first-start copy's files to close, the login's reads to end and a page
 // just shown to settle.
@@ -465,15 +465,23 @@ BENCHMARK(BM_StartToFirstIdle)
     ->Repetitions(BenchRounds(StartRuns))
     ->Unit(benchmark::kMillisecond);
 
-// The worst of a page's windows in each figure.
-TIdleWindow Worst(const TIdleWindows& Windows) {
-  TIdleWindow worst{0, 0, 0};
+// A page's figures over its windows: the median of each, as the other benchmarks take the
+// median of their rounds (a window now and then runs slow with the same wakes, when the
+// host takes the processor from this machine), and the least and most share.
+struct TIdleFigures {
+  TIdleWindow Median;
+  double LeastShare = 0, MostShare = 0;
+};
+
+TIdleFigures Figures(const TIdleWindows& Windows) {
+  std::vector<double> shares, wakes, switches;
   for (const TIdleWindow& w : Windows) {
-    worst.Share = std::max(worst.Share, w.Share);
-    worst.Wakes = std::max(worst.Wakes, w.Wakes);
-    worst.Switches = std::max(worst.Switches, w.Switches);
+    shares.push_back(w.Share);
+    wakes.push_back(w.Wakes);
+    switches.push_back(w.Switches);
   }
-  return worst;
+  const auto [least, most] = std::minmax_element(shares.begin(), shares.end());
+  return {{Median(shares), Median(wakes), Median(switches)}, *least, *most};
 }
 
 bool Reached(const TIdleWindows& Windows) { return Windows[0].Share >= 0; }
@@ -487,9 +495,9 @@ void BM_IdleWithADriveOnline(benchmark::State& state) {
     if (!Reached(windows)) continue;
     std::string name = IdlePagePaths[page];
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\\'; }, '_');
-    const TIdleWindow worst = Worst(windows);
-    state.counters["idle_cpu_percent_worst_" + name] = worst.Share * 100;
-    state.counters["idle_wakes_per_s_worst_" + name] = worst.Wakes;
+    const TIdleWindow median = Figures(windows).Median;
+    state.counters["idle_cpu_percent_median_" + name] = median.Share * 100;
+    state.counters["idle_wakes_per_s_median_" + name] = median.Wakes;
   }
 }
 // Goals of its own, no peer: one round of its minutes of windows.
@@ -558,16 +566,18 @@ int main(int argc, char** argv) {
       std::printf("idle with a drive online on \"%s\": the page was not reached\n", IdlePagePaths[page]);
       continue;
     }
-    const TIdleWindow worst = Worst(windows);
+    const TIdleFigures figures = Figures(windows);
+    const TIdleWindow& median = figures.Median;
     // The first page, the live view, reads the drive back to back: its own share, and no goal for its wakes.
     const bool live = page == 0;
-    PrintGoalLine(worst.Share * 100, AtMost(live ? LiveSharePercent : QuietSharePercent),
-                  "idle with a drive online on \"%s\", worst of %d windows of %.0f s: %.3f %% of a core, %.1f "
-                  "event-loop wakes/s, %.1f context switches/s",
-                  IdlePagePaths[page], IdleWindows, IdleWindowSeconds, worst.Share * 100, worst.Wakes, worst.Switches);
+    PrintGoalLine(median.Share * 100, AtMost(live ? LiveSharePercent : QuietSharePercent),
+                  "idle with a drive online on \"%s\", median of %d windows of %.0f s: %.3f %% of a core "
+                  "[%.3g..%.3g], %.1f event-loop wakes/s, %.1f context switches/s",
+                  IdlePagePaths[page], IdleWindows, IdleWindowSeconds, median.Share * 100, figures.LeastShare * 100,
+                  figures.MostShare * 100, median.Wakes, median.Switches);
     if (!live)
-      PrintGoalLine(worst.Wakes, AtMost(QuietWakesPerSecond), "idle on \"%s\": %.1f event-loop wakes/s",
-                    IdlePagePaths[page], worst.Wakes);
+      PrintGoalLine(median.Wakes, AtMost(QuietWakesPerSecond), "idle on \"%s\": %.1f event-loop wakes/s",
+                    IdlePagePaths[page], median.Wakes);
   }
   PrintMemoryLine();
   return 0;
