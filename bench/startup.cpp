@@ -11,8 +11,8 @@
 // which is the idle the goal means.
 // Goals: the start at most 1.5x the bare window's, in time (also shown in processor time,
 // which a loaded machine distorts less) and in resident memory; idle at most 0.3 % of a
-// core and 30 wakes a second in every window on the quiet pages, 1.5 % on the control
-// panel. With VT_BENCH_IDLE_MINUTES set, the program also idles that long on the login's
+// core and 30 wakes a second on the quiet pages, 1.5 % on the control panel, each the
+// median of the page's windows. With VT_BENCH_IDLE_MINUTES set, the program also idles that long on the login's
 // page with the drive online while its resident memory is sampled: its peaks stay flat.
 #include <benchmark/benchmark.h>
 
