@@ -7,7 +7,10 @@
 // its runs of an empty loop (its start-up), and each peer runs enough passes that its
 // loop takes far longer than the spread of its start-up. Times are processor times
 // (user and system, of the peer's whole process tree), which the load of a shared
-// machine distorts far less than the time on the wall. Every program leaves one
+// machine distorts far less than the time on the wall. All three run on one processor:
+// the virtual processors of a shared host can differ in speed by nearly twice (the
+// same loop measured 140 ms on one, 260 ms on another), so that a ratio taken across
+// two of them would measure the processors. Every program leaves one
 // number, and the three languages must agree on it. PostScript has no string
 // concatenation: its strings program calls a procedure of 14 operators for it in every
 // pass, where SL and Lua have one operator, which favours SL there. Beside them,
@@ -24,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -268,9 +272,20 @@ void PrintRatios(const TMeanTimes& Times) {
               "the spread is that of the rounds' ratios to gs)\n");
 }
 
+// Keeps this process, and the peers it starts, on the processor it runs on now.
+void StayOnThisProcessor() {
+  const int cpu = ::sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  StayOnThisProcessor();
   for (const TProgram& p : kPrograms)
     benchmark::RegisterBenchmark(p.Name, BM_Program, p)
         ->UseManualTime()

@@ -54,10 +54,7 @@ bool TSLDupProcedure::FastPath(TSLInternalProcedure*, TSLContextImplementation* 
 void TSLExchProcedure::Execute(TSLContext* Context) { Operands(Context)->Exchange(); }
 
 bool TSLExchProcedure::FastPath(TSLInternalProcedure*, TSLContextImplementation* Context) {
-  TSLStack* ops = Operands(Context);
-  if (ops->Count() < 2) return false;
-  ops->Exchange();
-  return true;
+  return Operands(Context)->TryExchange();
 }
 
 void TSLIndexProcedure::Execute(TSLContext* Context) {
@@ -75,11 +72,7 @@ void TSLAssignProcedure::Execute(TSLContext* Context) {
 // Names, dictionaries and name spaces
 
 bool TSLDefProcedure::FastPath(TSLInternalProcedure*, TSLContextImplementation* Context) {
-  TSLContextImplementation* ctx = Implementation(Context);
-  TSLStack* ops = ctx->OperandStackObj();
-  if (ops->Count() < 2) return false;
-  auto* ident = As<TSLIdent>(ops->Peek(1));
-  return ident && ctx->DefineCached(ident);
+  return Implementation(Context)->DefineFromOperands();
 }
 
 void TSLDefProcedure::Execute(TSLContext* Context) {

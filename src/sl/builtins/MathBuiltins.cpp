@@ -14,18 +14,6 @@ namespace vt {
 
 namespace {
 
-// Integers wrap on overflow: the arithmetic is done on the unsigned patterns.
-std::int64_t WrapAdd(std::int64_t A, std::int64_t B) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) + static_cast<std::uint64_t>(B));
-}
-std::int64_t WrapSub(std::int64_t A, std::int64_t B) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) - static_cast<std::uint64_t>(B));
-}
-std::int64_t WrapMul(std::int64_t A, std::int64_t B) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) * static_cast<std::uint64_t>(B));
-}
-std::int64_t WrapNeg(std::int64_t A) { return WrapSub(0, A); }
-
 // The value of the operand at Depth, whose class the dispatch has already checked.
 inline std::int64_t LongintAt(TSLStack* Ops, int Depth) {
   return static_cast<TSLLongint*>(Ops->GetObjAtIndex(Depth))->GetLongintValue();
@@ -89,20 +77,6 @@ void LongintFunction(TSLContext* Context, F f) {
   if (OnTopLongints(ops, f)) return;
   const std::int64_t b = LongintOperand(ops, 0);  // the operands' errors, top first
   ReplaceTop<TSLLongint>(ops, 2, f(LongintOperand(ops, 1), b));
-}
-
-// The Int operation of a built-in that is Op of two Ints (the deeper first).
-template <std::int64_t (*Op)(std::int64_t, std::int64_t)>
-bool Plain(const TSLInternalProcedure*, std::int64_t A, std::int64_t B, std::int64_t& Result) {
-  Result = Op(A, B);
-  return true;
-}
-
-// The same for the logic built-ins, whose Int operation is their Combine.
-template <class T>
-bool Combined(const TSLInternalProcedure* Self, std::int64_t A, std::int64_t B, std::int64_t& Result) {
-  Result = static_cast<const T*>(Self)->T::Combine(A, B);
-  return true;
 }
 
 // ceil (Step 1) and floor (Step -1): the truncated value's low 32 bits, stepped when
@@ -185,14 +159,14 @@ bool IsAscii(std::u16string_view Text) {
 
 // The fast path of add: two Ints, or two strings of ASCII text.
 bool AddFast(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
-  return LongintFastPath<&Plain<WrapAdd>>(Self, Context) || AddStringsFast(Operands(Context));
+  return LongintFastPath(Self, Context) || AddStringsFast(Operands(Context));
 }
 
 }  // namespace
 
-TSLInternalProcedure::TLongintPaths TSLAddProcedure::LongintPaths() const { return {&AddFast, &Plain<WrapAdd>}; }
-TSLInternalProcedure::TLongintPaths TSLSubProcedure::LongintPaths() const { return LongintPathsOf<&Plain<WrapSub>>(); }
-TSLInternalProcedure::TLongintPaths TSLMulProcedure::LongintPaths() const { return LongintPathsOf<&Plain<WrapMul>>(); }
+TSLInternalProcedure::TLongintPaths TSLAddProcedure::LongintPaths() const { return {&AddFast, TLongintOp::Add}; }
+TSLInternalProcedure::TLongintPaths TSLSubProcedure::LongintPaths() const { return LongintPathsOf(TLongintOp::Sub); }
+TSLInternalProcedure::TLongintPaths TSLMulProcedure::LongintPaths() const { return LongintPathsOf(TLongintOp::Mul); }
 
 void TSLAddProcedure::RegisterProcedures() {
   TSLArithmeticProcedure::RegisterProcedures();
@@ -245,20 +219,10 @@ void TSLDivProcedure::ExecuteDouble(TSLContext* Context) {
 
 namespace {
 
-// idiv and mod. The one quotient outside the 64-bit range (the most negative value
-// divided by -1) wraps like every other integer result instead of trapping.
+// idiv and mod.
 inline std::int64_t Divide(std::int64_t A, std::int64_t B, bool Remainder) {
   if (B == 0) throw Exception("Division by zero");
-  if (B == -1) return Remainder ? 0 : WrapNeg(A);
-  return Remainder ? A % B : A / B;
-}
-
-// The Int operation of idiv and mod: not a division by zero, which Execute reports.
-template <bool Remainder>
-bool Divided(const TSLInternalProcedure*, std::int64_t A, std::int64_t B, std::int64_t& Result) {
-  if (B == 0) return false;
-  Result = Divide(A, B, Remainder);
-  return true;
+  return DivideNonZero(A, B, Remainder);
 }
 
 }  // namespace
@@ -266,7 +230,7 @@ bool Divided(const TSLInternalProcedure*, std::int64_t A, std::int64_t B, std::i
 template <bool Remainder>
 TSLDivisionProcedure<Remainder>::TSLDivisionProcedure(bool AutoRelease) : TSLInternalProcedure(AutoRelease, true) {
   SetRunFunction(&RunExecuteOf<TSLDivisionProcedure>);
-  SetLongintPaths(LongintPathsOf<&Divided<Remainder>>());
+  SetLongintPaths(LongintPathsOf(Remainder ? TLongintOp::Mod : TLongintOp::Idiv));
 }
 
 template <bool Remainder>
@@ -336,13 +300,13 @@ bool TSLOrProcedure::Combine(bool A, bool B) const { return A || B; }
 std::int64_t TSLXorProcedure::Combine(std::int64_t A, std::int64_t B) const { return A ^ B; }
 bool TSLXorProcedure::Combine(bool A, bool B) const { return A != B; }
 TSLInternalProcedure::TLongintPaths TSLAndProcedure::LongintPaths() const {
-  return LongintPathsOf<&Combined<TSLAndProcedure>>();
+  return LongintPathsOf(TLongintOp::And);
 }
 TSLInternalProcedure::TLongintPaths TSLOrProcedure::LongintPaths() const {
-  return LongintPathsOf<&Combined<TSLOrProcedure>>();
+  return LongintPathsOf(TLongintOp::Or);
 }
 TSLInternalProcedure::TLongintPaths TSLXorProcedure::LongintPaths() const {
-  return LongintPathsOf<&Combined<TSLXorProcedure>>();
+  return LongintPathsOf(TLongintOp::Xor);
 }
 
 void TSLNotProcedure::RegisterProcedures() {

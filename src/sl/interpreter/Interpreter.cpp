@@ -388,12 +388,24 @@ inline bool DefinedFromTop(TSLContextImplementation* Context, TSLTokenizer* Top,
   return true;
 }
 
-// Runs a built-in (or other executable token) with the elements after it as one step,
-// where they make one of the steps above.
-inline bool RanBuiltinWithNext(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
-                               TSLObject* Token) {
-  const auto* builtin = As<TSLInternalProcedure>(Token);
-  return builtin && builtin->Role() == TSLInternalProcedure::roDuplicate && RanOnDuplicate(Context, Top, Lane);
+// Runs a built-in (or other executable token) in line: by its role, with the elements
+// after it as one step where they make one of the steps above, or alone by its fast
+// path's work without calling it.
+inline bool RanInLine(TSLContextImplementation* Context, TSLTokenizer* Top, TSLTokenizer::TLaneWindow& Lane,
+                      TSLObject* Token) {
+  auto* builtin = As<TSLInternalProcedure>(Token);
+  if (!builtin) return false;
+  switch (builtin->Role()) {
+    case TSLInternalProcedure::roDuplicate:
+      return RanOnDuplicate(Context, Top, Lane);
+    case TSLInternalProcedure::roExchange:
+      return Context->OperandStackObj()->TryExchange();
+    case TSLInternalProcedure::roDefine:
+      return Context->DefineFromOperands();
+    case TSLInternalProcedure::roNone:
+      break;
+  }
+  return builtin->TryOnTopLongints(Context->OperandStackObj());
 }
 
 // Runs a value with the elements after it as one step, where they make one of the steps above.
@@ -486,7 +498,7 @@ void TSLInterpreter::RunQuickly(TSLContextImplementation* Context, const TSliceE
       continue;
     }
     if (!IsExecutableKind(token)) continue;
-    if (RanBuiltinWithNext(Context, top, lane, token) || RanFastPath(Context, token))
+    if (RanInLine(Context, top, lane, token) || RanFastPath(Context, token))
       continue;  // it touched the operands and a dictionary at most
     top->FToken = token;
     top->FTokenIsExecutable = true;

@@ -85,10 +85,17 @@ class TSLContextImplementation final : public TSLContext {
   // through the name's cache, while that still stands for an entry of that
   // dictionary, and unless a procedure would go (it might be the one that is
   // running); false (nothing done) otherwise.
-  bool DefineCached(const TSLIdent* Ident) {
+  [[gnu::always_inline]] bool DefineCached(const TSLIdent* Ident) {
     if (!DefineTopCached(Ident)) return false;
-    FOperandStack->Pop(false);  // the name
+    FOperandStack->DropTop();  // the name
     return true;
+  }
+  // The same for the name /Ident below the value on top, where there are two operands
+  // and the deeper is a name: def's fast path.
+  [[gnu::always_inline]] bool DefineFromOperands() {
+    if (FOperandStack->Count() < 2) return false;
+    auto* ident = As<TSLIdent>(FOperandStack->Peek(1));
+    return ident && DefineCached(ident);
   }
   // The same for a name that is not on the operand stack, which must not be empty:
   // only the value on top is taken off.

@@ -16,6 +16,51 @@
 
 namespace vt {
 
+// Integers wrap on overflow: the arithmetic is done on the unsigned patterns.
+inline std::int64_t WrapAdd(std::int64_t A, std::int64_t B) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) + static_cast<std::uint64_t>(B));
+}
+inline std::int64_t WrapSub(std::int64_t A, std::int64_t B) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) - static_cast<std::uint64_t>(B));
+}
+inline std::int64_t WrapMul(std::int64_t A, std::int64_t B) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(A) * static_cast<std::uint64_t>(B));
+}
+inline std::int64_t WrapNeg(std::int64_t A) { return WrapSub(0, A); }
+// idiv and mod by a divisor other than 0. The one quotient outside the 64-bit range
+// (the most negative value divided by -1) wraps like every other integer result
+// instead of trapping.
+inline std::int64_t DivideNonZero(std::int64_t A, std::int64_t B, bool Remainder) {
+  if (B == -1) return Remainder ? 0 : WrapNeg(A);
+  return Remainder ? A % B : A / B;
+}
+
+// The operation of a built-in that replaces two Ints by one Int. The interpreter does
+// it in line where code names the built-in: a call through a pointer would cost about
+// as much as the rest of such a step.
+enum class TLongintOp : std::uint8_t { None, Add, Sub, Mul, And, Or, Xor, Idiv, Mod };
+
+// Op on two Ints (the deeper first); false (nothing computed) for None, and for a
+// division by zero, which takes the built-in's ordinary path and its error.
+[[gnu::always_inline]] inline bool ApplyLongintOp(TLongintOp Op, std::int64_t A, std::int64_t B,
+                                                  std::int64_t& Result) {
+  switch (Op) {
+    case TLongintOp::Add: Result = WrapAdd(A, B); return true;
+    case TLongintOp::Sub: Result = WrapSub(A, B); return true;
+    case TLongintOp::Mul: Result = WrapMul(A, B); return true;
+    case TLongintOp::And: Result = A & B; return true;
+    case TLongintOp::Or: Result = A | B; return true;
+    case TLongintOp::Xor: Result = A ^ B; return true;
+    case TLongintOp::Idiv:
+    case TLongintOp::Mod:
+      if (B == 0) return false;
+      Result = DivideNonZero(A, B, Op == TLongintOp::Mod);
+      return true;
+    case TLongintOp::None: break;
+  }
+  return false;
+}
+
 class TSLInternalProcedure : public TSLObject {
  public:
   VT_SL_CLASS_BIT(TSLInternalProcedure, cbInternalProcedure);
@@ -42,16 +87,16 @@ class TSLInternalProcedure : public TSLObject {
   // had been pushed and the fast path run. False (nothing done) where that would not
   // take the fast path.
   [[gnu::always_inline]] inline bool TryWithOperand(TSLStack* Ops, std::int64_t Operand);
+  // The operation on the two Ints on top, replaced by its result; false (nothing done)
+  // where there are no two Ints or the operation declines (a divisor 0). The fast path
+  // of such a built-in, which the interpreter also does in line.
+  [[gnu::always_inline]] inline bool TryOnTopLongints(TSLStack* Ops);
   // The Int operation on two Ints (the deeper first), for "Int Int name" in code: false
   // (nothing computed) where the fast path would not have run.
-  bool TryOperation(std::int64_t A, std::int64_t B, std::int64_t& Result) const {
-    return FLongintOperation && FLongintOperation(this, A, B, Result);
+  [[gnu::always_inline]] bool TryOperation(std::int64_t A, std::int64_t B, std::int64_t& Result) const {
+    return ApplyLongintOp(FLongintOp, A, B, Result);
   }
 
-  // The work of a built-in that replaces two Ints (the deeper first) by one Int; false
-  // (nothing computed) for a pair that takes its ordinary path (a divisor 0).
-  using TLongintOperation = bool (*)(const TSLInternalProcedure* Self, std::int64_t A, std::int64_t B,
-                                     std::int64_t& Result);
   using TFastPath = bool (*)(TSLInternalProcedure* Self, TSLContextImplementation* Context);
   // Built-ins that the interpreter may run together with the tokens around them, by
   // their fast paths: "/name exch def", "dup 3 mul".
@@ -60,7 +105,7 @@ class TSLInternalProcedure : public TSLObject {
   // A fast path on two Ints and the operation it does, set together.
   struct TLongintPaths {
     TFastPath Fast = nullptr;
-    TLongintOperation Operation = nullptr;
+    TLongintOp Op = TLongintOp::None;
   };
 
  protected:
@@ -70,7 +115,7 @@ class TSLInternalProcedure : public TSLObject {
   void SetRole(TRole Role) { FRole = Role; }
   void SetLongintPaths(const TLongintPaths& Paths) {
     FFastPath = Paths.Fast;
-    FLongintOperation = Paths.Operation;
+    FLongintOp = Paths.Op;
   }
   // Execute of class T without the virtual call.
   template <class T>
@@ -83,7 +128,7 @@ class TSLInternalProcedure : public TSLObject {
 
   TRunFunction FRun = &RunExecute;
   TFastPath FFastPath = nullptr;
-  TLongintOperation FLongintOperation = nullptr;
+  TLongintOp FLongintOp = TLongintOp::None;
   bool FQuick;
   TRole FRole = roNone;
 };
@@ -219,7 +264,7 @@ void PushNew(TSLStack* Ops, A&&... Args) {
 
 // The values of the two top operands, the deeper first, when both are Ints: the fast
 // path of the integer built-ins. False (nothing read) otherwise.
-inline bool TopLongints(const TSLStack* Ops, std::int64_t& Deeper, std::int64_t& Top) {
+[[gnu::always_inline]] inline bool TopLongints(const TSLStack* Ops, std::int64_t& Deeper, std::int64_t& Top) {
   if (Ops->Count() < 2) return false;
   const TSLObject* b = Ops->Peek(0);
   const TSLObject* a = Ops->Peek(1);
@@ -255,7 +300,7 @@ void TakeResult(T* Obj, V Value) {
   auto* top = static_cast<TSLLongint*>(Ops->Peek(0));
   if (deeper->GetRefCount() == 1) {
     TakeResult(deeper, Value);
-    Ops->Pop(false);
+    Ops->DropTop();
   } else if (top->GetRefCount() == 1) {
     TakeResult(top, Value);
     Ops->DropBelowTop();
@@ -274,22 +319,21 @@ void TakeResult(T* Obj, V Value) {
     Ops->ReplaceTopWithLongint(Value);
 }
 
-// The fast path of a built-in whose two Ints on top give one Int by Operation.
-template <TSLInternalProcedure::TLongintOperation Operation>
-bool LongintFastPath(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
-  TSLStack* ops = Operands(Context);
+bool TSLInternalProcedure::TryOnTopLongints(TSLStack* Ops) {
   std::int64_t a = 0, b = 0, result = 0;
-  if (!TopLongints(ops, a, b) || !Operation(Self, a, b, result)) return false;
-  ReplaceTopLongints(ops, result);
+  if (FLongintOp == TLongintOp::None || !TopLongints(Ops, a, b) || !TryOperation(a, b, result)) return false;
+  ReplaceTopLongints(Ops, result);
   return true;
 }
-template <TSLInternalProcedure::TLongintOperation Operation>
-constexpr TSLInternalProcedure::TLongintPaths LongintPathsOf() {
-  return {&LongintFastPath<Operation>, Operation};
+
+// The fast path of a built-in whose two Ints on top give one Int by its operation.
+inline bool LongintFastPath(TSLInternalProcedure* Self, TSLContextImplementation* Context) {
+  return Self->TryOnTopLongints(Operands(Context));
 }
+constexpr TSLInternalProcedure::TLongintPaths LongintPathsOf(TLongintOp Op) { return {&LongintFastPath, Op}; }
 
 bool TSLInternalProcedure::TryWithOperand(TSLStack* Ops, std::int64_t Operand) {
-  if (!FLongintOperation || Ops->Count() < 1) return false;
+  if (FLongintOp == TLongintOp::None || Ops->Count() < 1) return false;
   const TSLObject* top = Ops->Peek(0);
   std::int64_t result = 0;
   if (!top || !(top->ClassBits() & cbLongint) ||

@@ -18,12 +18,6 @@ TSLLongint* TSLStack::MadeLongint(std::int64_t Value) {
   return made;
 }
 
-TRef<TSLLongint> TSLStack::NewLongint(std::int64_t Value) {
-  TRef<TSLLongint> made(HeldLongint(Value));
-  made->Release();  // the reference HeldLongint gave, now the handle's
-  return made;
-}
-
 void TSLStack::SetObjAtIndex(int Index, TSLObject* AObject) {
   if (Index == GetCount())
     TSLArray::InsObjAtIndex(0, AObject);

@@ -60,20 +60,36 @@ class TSLStack : public TSLArray {
   }
   // Swaps the two top objects (the stack's index error when there are fewer).
   void Exchange() {
+    if (!TryExchange()) RaiseNoObjectAt(ArrayIndex(Arr.empty() ? 0 : 1));
+  }
+  // The same, false (nothing done) when there are fewer.
+  [[gnu::always_inline]] bool TryExchange() {
     const std::size_t n = Arr.size();
-    if (n < 2) RaiseNoObjectAt(ArrayIndex(n == 0 ? 0 : 1));
-    std::swap(Arr[n - 1], Arr[n - 2]);
+    if (n < 2) return false;
+    TSLObject* top = Arr[n - 1];
+    // Apart: the one 16-byte load the compiler would make of both cannot take the two
+    // pointers from the stores that just pushed them, and waits until they are written.
+    asm volatile("" ::: "memory");
+    TSLObject* below = Arr[n - 2];
+    Arr[n - 1] = below;
+    Arr[n - 2] = top;
     ScopeChangedIfScope();
+    return true;
   }
   // With ReturnResult the popped object is handed out retained and autoreleased.
   TSLObject* Pop(bool ReturnResult) {
     if (Arr.empty()) return PopEmpty(ReturnResult);
     TSLObject* top = Arr.back();
     if (ReturnResult && top) top->RetainAndAutoRelease();
+    DropTop();
+    return ReturnResult ? top : nullptr;
+  }
+  // Removes the top object, which the caller knows is there.
+  [[gnu::always_inline]] void DropTop() {
+    TSLObject* top = Arr.back();
     Arr.pop_back();
     if (IsScope()) ScopeLeft(top);
     Discard(top);
-    return ReturnResult ? top : nullptr;
   }
   // Takes the top object off and hands the stack's reference on it to the caller
   // (the caller knows there is one).
@@ -100,10 +116,14 @@ class TSLStack : public TSLArray {
     return spare;
   }
   // A new Int for the caller to hold, one kept by the stack when it has one.
-  TRef<TSLLongint> NewLongint(std::int64_t Value);
+  TRef<TSLLongint> NewLongint(std::int64_t Value) {
+    TRef<TSLLongint> made(HeldLongint(Value));
+    made->Release();  // the reference HeldLongint gave, now the handle's
+    return made;
+  }
   // Takes over a reference that its holder gives up (nil allowed): an Int that
   // nothing else holds is kept as Discard keeps it, anything else released.
-  void TakeBack(TSLObject* Obj) { Discard(Obj); }
+  [[gnu::always_inline]] void TakeBack(TSLObject* Obj) { Discard(Obj); }
   void PushDouble(std::int64_t Value);
   void PushString(const AnsiString& Value);
   std::int64_t PopLongint();

@@ -294,6 +294,8 @@ TEST_F(BuiltinSnippets, StepsRunTogetherSeeEveryChange) {
       {"/i 1 def 2 [B [B 7 i idiv] [B /Msg get] tryexcept [B 7 dup i mod] [B /Msg get] tryexcept /i 0 def] repeat",
        "7 7 0 'Division by zero' 'Division by zero'"},
       {"1 2 [B 3 add pop] repeat", "!TSLStack.ObjectAtIndex: no object to fetch at index -1"},
+      {"1 2 [B exch] repeat", "!TSLStack.ObjectAtIndex: no object to fetch at index -1"},
+      {"2 [B 1 2 def] repeat", "!Invalid class typecast"},
       {"1 2 [B 3 dup 2 add pop pop pop] repeat", "!TSLStack.DelObjAtIndex: index (-1) out of bounds (0)"},
       // A result never lands in an Int that a name or the code holds.
       {"2 [B /a 5 def a 3 add a a 2 mul 1 a exch pop 3 mul a a dup 4 mul a] repeat",
