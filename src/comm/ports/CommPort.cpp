@@ -45,6 +45,7 @@ void TCommPort::OpenLine() {
 
 void TCommPort::NewReceiver() {
   FStopped = false;
+  FCounted = 0;
   FEmptyAt = MyGetTickCount();
   FReceiver = std::make_shared<TReceiver>();
   FReceiver->Port = this;
@@ -153,18 +154,21 @@ void TCommPort::Receive() {
 void TCommPort::DoReceive() {
   // Woken by a Start whose reading the loop below had already done, and paused again since.
   if (FStopped) return;
-  const int waiting = ReadWaiting();
+  bool readAny = false;
+  const int waiting = ReadWaiting(readAny);
   if (waiting < 0) return ReadError(-waiting);
   // Woken with nothing to read by a line that hung up (the other end of a
   // pseudo-terminal closed): waiting again would wake at once, for ever.
-  if (waiting == 0 && FPort.HungUp()) return ReadError(EIO);
+  if (!readAny && waiting == 0 && FPort.HungUp()) return ReadError(EIO);
   if (!FStopped) Arm();
 }
 
-int TCommPort::ReadWaiting() {
+int TCommPort::ReadWaiting(bool& ReadAny) {
   int waiting;
   do {
-    waiting = FPort.BytesWaiting();
+    // The port is asked again only once the bytes it counted are read: a frame's
+    // pieces, read one after the other, then cost one count.
+    waiting = FCounted > 0 ? FCounted : FPort.BytesWaiting();
     if (waiting <= 0) {
       FCounted = 0;
       FEmptyAt = MyGetTickCount();
@@ -180,7 +184,9 @@ int TCommPort::ReadWaiting() {
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));
     if (n < 0) return n;
-    FCounted -= n;
+    // Fewer than counted came: the rest was purged, and the port is asked again.
+    FCounted = n < static_cast<int>(RxBuffer.size()) ? 0 : FCounted - n;
+    ReadAny = ReadAny || n > 0;
     RxBuffer.resize(n);
     if (!RxBuffer.empty()) {
       Receive();
@@ -193,7 +199,8 @@ int TCommPort::ReadWaiting() {
 void TCommPort::ReceiveWaiting() {
   if (!FReceiver || FStopped) return;
   std::lock_guard lock(FReceiver->Lock);
-  if (FReceiver->Port) ReadWaiting();
+  bool readAny = false;
+  if (FReceiver->Port) ReadWaiting(readAny);
 }
 
 // Reception stays off until the port is opened again. The box is shown on the GUI

@@ -97,8 +97,9 @@ class TCommPort {
   void Arm();
   void DoReceive();
   // Reads while bytes wait and reception is not paused: the last count of bytes waiting
-  // (0 once none wait), or -errno. Under the receiver lock.
-  int ReadWaiting();
+  // (0 once none wait), or -errno; ReadAny is set once a byte was read. Under the
+  // receiver lock.
+  int ReadWaiting(bool& ReadAny);
   void ReadError(int Error);
   void Write(std::string_view Data, const char* What);
 

@@ -83,7 +83,16 @@ void TRsFrameAssembler::Complete() {
 }
 
 std::uint8_t TRsFrameAssembler::NextSize() const {
-  if (RxState != stWaitForTalkFrame) return 1;
+  switch (RxState) {
+    case stWaitForHeader1:
+      return RsFrameHeaderSize;
+    case stWaitForHeader2:
+      return RsFrameHeaderSize - 1;
+    case stWaitForHeader3:
+      return 1;
+    case stWaitForTalkFrame:
+      break;
+  }
   return static_cast<std::uint8_t>(RxDataSize - RxBuffer.size());
 }
 

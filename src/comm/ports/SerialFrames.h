@@ -30,7 +30,8 @@ class TRsFrameAssembler {
   // traffic costs no frame after it.
   void Receive(std::string_view Data, std::int64_t Now, std::int64_t ArrivedAfter);
   void Receive(std::string_view Data, std::int64_t Now) { Receive(Data, Now, Now); }
-  // What the next read may take: 1 in the header states, else the missing payload bytes.
+  // What the next read may take: the rest of the header, then the missing payload bytes.
+  // A frame then takes two reads, and a read never reaches into the frame after.
   std::uint8_t NextSize() const;
   void Reset();
   TRsRxState State() const { return RxState; }

@@ -102,16 +102,24 @@ TEST(SerialFrames, ALateReadJudgesTheGapByWhenTheBytesMayHaveCome) {
   }
 }
 
+// The header is asked for whole, the payload after it: however a stray byte shifts the
+// header's bytes, no read takes a byte of the frame after.
 TEST(SerialFrames, NextSizeNeverReachesIntoTheNextFrame) {
   TFeed feed;
-  EXPECT_EQ(feed.Assembler.NextSize(), 1);
+  EXPECT_EQ(feed.Assembler.NextSize(), 3);
   feed.Bytes(Bytes({0xA5, 0x04, 0x00}), 0);
   EXPECT_EQ(feed.Assembler.NextSize(), 4);
   feed.Bytes(Bytes({0x00}), 0);
   EXPECT_EQ(feed.Assembler.NextSize(), 3);
   feed.Bytes(Bytes({0x00, 0x00, 0x00}), 0);
+  EXPECT_EQ(feed.Assembler.NextSize(), 3);
+  feed.Assembler.Receive(Bytes({0x11, 0xA5}), 0);
+  EXPECT_EQ(feed.Assembler.NextSize(), 2);
+  feed.Assembler.Receive(Bytes({0x00}), 0);
   EXPECT_EQ(feed.Assembler.NextSize(), 1);
-  EXPECT_EQ(feed.Frames.size(), 1u);
+  feed.Assembler.Receive(Bytes({0x00}), 0);
+  EXPECT_EQ(feed.Assembler.NextSize(), 3);
+  EXPECT_EQ(feed.Frames, (std::vector<std::string>{Bytes({0x00, 0x00, 0x00, 0x00}), ""}));
 }
 
 }  // namespace
