@@ -184,7 +184,8 @@ int TCommPort::ReadWaiting(bool& ReadAny) {
     RxBuffer.resize(std::min<int>(waiting, FNextSize));
     const int n = FPort.Read(RxBuffer.data(), static_cast<int>(RxBuffer.size()));
     if (n < 0) return n;
-    // Fewer than counted came: the rest was purged, and the port is asked again.
+    // Fewer than counted came (another reader of the line took them): the port is
+    // asked again rather than waited on for bytes that are gone.
     FCounted = n < static_cast<int>(RxBuffer.size()) ? 0 : FCounted - n;
     ReadAny = ReadAny || n > 0;
     RxBuffer.resize(n);
