@@ -7,6 +7,7 @@
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/ModuleService.h"
+#include "devices/services/VariableSections.h"
 #include "logs/LogLimits.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Exceptions.h"
@@ -18,6 +19,7 @@
 #include "sl/storage/StorageManager.h"
 #include "sl/values/Scalars.h"
 #include "variables/VariableItem.h"
+#include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 
 namespace vt {
@@ -384,9 +386,26 @@ void TEventLogService::ReadCounter() {
   if (!hours && !ms) return CounterAnswered({});
   FCounterPending = true;
   FVariableService->PrepareValueRequest();
-  for (TVarItem* var : {hours, ms})
-    if (var) var->RequestRead();
+  if (!RequestCounterList(hours, ms))
+    for (TVarItem* var : {hours, ms})
+      if (var) var->RequestRead();
   FVariableService->ExecuteValueRequest();
+}
+
+// Both counters in one list read, where the drive reads lists and they stand side by side
+// in one section: one exchange a second instead of two. A list read of the section already
+// asked for would be replaced by this one, so the counters then go singly.
+bool TEventLogService::RequestCounterList(TVarItem* Hours, TVarItem* Ms) const {
+  const auto listed = [](const TVarItem* Var) { return Var && Var->FVarSourceType != vstMemory; };
+  if (!listed(Hours) || !listed(Ms) || !FOwner->MultVarValueEnable()) return false;
+  TDirItem* section = Hours->Parent();
+  if (!section || section != Ms->Parent() || section->HasMultiRead()) return false;
+  for (int i = 0; i + 1 < section->GetCount(); ++i)
+    if (section->GetVarItem(i) == Hours && section->GetVarItem(i + 1) == Ms) {
+      section->RequestRead(i, i + 1, SectionReadRAM);
+      return true;
+    }
+  return false;
 }
 
 // The variable service tells its clients while its pass still runs: the first update

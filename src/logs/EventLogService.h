@@ -178,6 +178,7 @@ class TEventLogService : public TDeviceService {
   void RequestCounter(TMxTask* Sender);
   bool VariableServiceFree() const;
   void ReadCounter();
+  bool RequestCounterList(TVarItem* Hours, TVarItem* Ms) const;
   void CounterLate(TMxTask* Sender);
   void VariableClientExecute(TServiceClient* Client);
   void VariableClientUpdate(TServiceClient* Client);

@@ -157,18 +157,45 @@ TEST_F(LogServicesTest, AShortReplyEndsTheRead) {
   EXPECT_EQ(service->ErrCount(), 1);
 }
 
-// While a client is connected the counter is read about once a second.
+// The first read of the counters drivesim received from line First on: the get-parameter
+// frames that ask for them, up to the first that asks for the milliseconds.
+std::vector<std::string> FirstCounterRead(const drivesim::TDriveSim& Sim, std::size_t First) {
+  const std::vector<std::string> lines = Sim.LogLines();
+  std::vector<std::string> frames;
+  for (std::size_t i = First; i < lines.size(); ++i) {
+    const std::size_t at = lines[i].find(" in: 88 ");
+    if (at == std::string::npos) continue;
+    const std::string frame = lines[i].substr(at + 5);
+    if (frame.find(" 1B") != std::string::npos || frame.find(" 1C") != std::string::npos) frames.push_back(frame);
+    if (frame.find(" 1C") != std::string::npos) break;
+  }
+  return frames;
+}
+
+// While a client is connected the counter is read about once a second: both counters in
+// one list read where the drive reads lists, else one after the other.
 TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
-  drivesim::TDriveSim sim({"--udp4"});
-  TDevice* drive = LoginDevice(Udp4Link(sim));
-  TMessagesService* service = Messages(drive);
-  TServiceClient client;
-  int updates = 0;
-  client.OnUpdate = [&](TServiceClient*) { ++updates; };
-  client.Connect(&service->Provider());
-  // drivesim's clock starts at two hours.
-  EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
-  client.Disconnect();
+  const struct {
+    bool Lists;
+    std::vector<std::string> Frames;
+  } cases[] = {{true, {"88 12 1B 00 1C 00"}}, {false, {"88 01 1B 00", "88 01 1C 00"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lists);
+    ApplicationState().MultiReadActive = c.Lists;
+    drivesim::TDriveSim sim({"--udp4"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    TMessagesService* service = Messages(drive);
+    const std::size_t loggedIn = sim.LogLines().size();
+    TServiceClient client;
+    int updates = 0;
+    client.OnUpdate = [&](TServiceClient*) { ++updates; };
+    client.Connect(&service->Provider());
+    // drivesim's clock starts at two hours.
+    EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().starts_with("000002:00:") && updates > 0; }));
+    client.Disconnect();
+    EXPECT_EQ(FirstCounterRead(sim, loggedIn), c.Frames);
+  }
+  ApplicationState().MultiReadActive = true;
 }
 
 // The counter's texts as the views hear of them: a client told only of a new one.
