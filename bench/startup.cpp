@@ -4,11 +4,11 @@
 // paint (so that setting up the fonts and drawing count on both sides), each in a fresh
 // process of the same run, several times (the medians are set beside each other); and the
 // program idling with a drive online (the automatic login's drive, simulated on a
-// pseudo-terminal) on each page of the drive in turn, in windows of a few seconds: its CPU
-// share, the wakes of its event loop (the dispatcher's aboutToBlock) and the context
-// switches of the whole process. The first page, the login's own "Control Panel", reads
-// the drive back to back by design; the others read nothing cyclically of their own,
-// which is the idle the goal means.
+// pseudo-terminal) on each page of the drive, in windows of a few seconds, each round
+// showing every page anew for one window: its CPU share, the wakes of its event loop (the
+// dispatcher's aboutToBlock) and the context switches of the whole process. The first
+// page, the login's own "Control Panel", reads the drive back to back by design; the
+// others read nothing cyclically of their own, which is the idle the goal means.
 // Goals: the start at most 1.5x the bare window's, in time (also shown in processor time,
 // which a loaded machine distorts less) and in resident memory; idle at most 0.3 % of a
 // core and 30 wakes a second on the quiet pages, 1.5 % on the control panel, each the
@@ -333,31 +333,35 @@ class TOnlineProgram {
   vt::TMainForm Form{vt::PathToWide(Program), {}};
 };
 
-// Measures the idle windows of each page once the automatic login has the drive online;
-// no share at all (-1) for a page never reached.
+// Measures the idle windows once the automatic login has the drive online: each round
+// shows every page in turn and measures one window of it, as the other benchmarks take
+// their sides in turn, so that a slow stretch of the shared host falls on one window of
+// each page rather than on every window of the pages shown during it. No share at all
+// (-1) for a page never reached.
 TResult IdleWithDrive(Clock::time_point) {
   TResult result;
   TOnlineProgram program;
   TIdleMeter meter;
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    [&meter] { ++meter.Wakes; });
-  int page = 0, window = 0;
+  int page = 0, round = 0;
   std::string drive;
-  QTimer windows;
-  // Each page is shown, settles, and is measured in its windows; one not there is skipped.
+  QTimer window;
+  window.setSingleShot(true);
+  // The next page there is shown, settles, and is measured; one not there is skipped.
   const auto measurePage = [&] {
-    while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
-    if (page == IdlePages) return vt::MxRequestExit();
+    for (; round < IdleWindows; ++round, page = 0) {
+      while (page < IdlePages && !ShowPage(drive, IdlePagePaths[page])) ++page;
+      if (page < IdlePages) break;
+    }
+    if (round == IdleWindows) return vt::MxRequestExit();
     QTimer::singleShot(SettleMs, [&] { AfterLoginNotices([&] {
-      window = 0;
       meter.Start();
-      windows.start(static_cast<int>(IdleWindowSeconds * 1000));
+      window.start(static_cast<int>(IdleWindowSeconds * 1000));
     }); });
   };
-  QObject::connect(&windows, &QTimer::timeout, [&] {
-    result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(window)] = meter.Take();
-    if (++window < IdleWindows) return;
-    windows.stop();
+  QObject::connect(&window, &QTimer::timeout, [&] {
+    result.Idle[static_cast<std::size_t>(page)][static_cast<std::size_t>(round)] = meter.Take();
     ++page;
     measurePage();
   });

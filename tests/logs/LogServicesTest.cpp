@@ -166,8 +166,9 @@ std::vector<std::string> FirstCounterRead(const drivesim::TDriveSim& Sim, std::s
     const std::size_t at = lines[i].find(" in: 88 ");
     if (at == std::string::npos) continue;
     const std::string frame = lines[i].substr(at + 5);
-    if (frame.find(" 1B") != std::string::npos || frame.find(" 1C") != std::string::npos) frames.push_back(frame);
-    if (frame.find(" 1C") != std::string::npos) break;
+    const bool milliseconds = frame.find(" 1C 00") != std::string::npos;
+    if (milliseconds || frame.find(" 1B 00") != std::string::npos) frames.push_back(frame);
+    if (milliseconds) break;
   }
   return frames;
 }
