@@ -247,9 +247,14 @@ T* OperandAt(TSLStack* Ops, int Depth) {
 // The operand at Depth of any class; nil (a nil array element that was pushed) is
 // "Invalid class typecast", since nothing can be done with it.
 TSLObject* AnyOperandAt(TSLStack* Ops, int Depth);
-// Removes Count operands from the top.
-inline void Drop(TSLStack* Ops, int Count) {
-  for (int i = 0; i < Count; ++i) Ops->Pop(false);
+// Removes Count operands from the top; fewer give the empty stack's error once those are gone.
+[[gnu::always_inline]] inline void Drop(TSLStack* Ops, int Count) {
+  if (Ops->Count() < Count) {
+    for (int i = 0; i < Count; ++i) Ops->Pop(false);
+    return;
+  }
+  // Inline: most built-ins end here, and a call per operand cost more than the removal.
+  for (int i = 0; i < Count; ++i) Ops->DropTop();
 }
 // Pops the top operand and hands it out held, so that it can be checked afterwards.
 TRef<TSLObject> PopHeld(TSLStack* Ops);
