@@ -199,6 +199,27 @@ TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
   ApplicationState().MultiReadActive = true;
 }
 
+// A read of the counters the drive refuses clears the text, by list read as singly; the
+// counter shows again once the drive answers.
+TEST_F(LogServicesTest, AFailedCounterReadClearsTheText) {
+  for (const bool lists : {true, false}) {
+    SCOPED_TRACE(lists);
+    ApplicationState().MultiReadActive = lists;
+    drivesim::TDriveSim sim({"--udp4"});
+    TMessagesService* service = Messages(LoginDevice(Udp4Link(sim)));
+    TServiceClient client;
+    client.Connect(&service->Provider());
+    const auto shown = [&] { return service->OperatingHourCounterStr().starts_with("000002:00:"); };
+    ASSERT_TRUE(StepUntil(shown));
+    sim.Set("fail-reads=0x1B:1000");
+    EXPECT_TRUE(StepUntil([&] { return service->OperatingHourCounterStr().empty(); }));
+    sim.Set("fail-reads=0x1B:0");
+    EXPECT_TRUE(StepUntil(shown));
+    client.Disconnect();
+  }
+  ApplicationState().MultiReadActive = true;
+}
+
 // The counter's texts as the views hear of them: a client told only of a new one.
 struct TCounterUpdates {
   explicit TCounterUpdates(TEventLogService& AService) : Service(AService) {
