@@ -30,8 +30,9 @@ inline constexpr int RsOpenPause = 250;
 inline constexpr std::int64_t RsFrameGap = 100;
 // A request goes out once the line has been quiet for this many bytes' time since the
 // last byte was seen waiting (ten bits each), so that a frame sent right behind another
-// is in.
-inline constexpr std::int64_t RsQuietBytes = 3;
+// is in: its first byte comes a byte's time after the last one, the second byte's time
+// is room for its delivery. Every request on the line waits it out.
+inline constexpr std::int64_t RsQuietBytes = 2;
 // The last stretch of that quiet time, which the request waits out looking, not asleep.
 inline constexpr std::chrono::microseconds RsQuietLook{150};
 // How often a request waiting for the rest of a frame begun looks again.
