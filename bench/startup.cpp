@@ -61,7 +61,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int IdleWindows = BenchRounds(5);
+// Seven: the processor time of the same wakes varies with the shared host by the minute,
+// and the median of more windows spread over the run holds against a slow stretch.
+constexpr int IdleWindows = BenchRounds(7);
 constexpr double IdleWindowSeconds = BenchSeconds(5);
 // Time for the first-start copy's files to close, the login's reads to end and a page
 // just shown to settle.
@@ -436,10 +438,11 @@ TMemoryResult IdleMemory(Clock::time_point) {
 }
 
 // Each side's start is the median of its rounds: one process start varies by half its
-// time from run to run, on both sides alike.
+// time from run to run, on both sides alike. A round takes a tenth of a second, so many
+// of them cost little and steady the median.
 TResult GIdle;
 bool GIdleRan = false;
-constexpr int StartRuns = 7;
+constexpr int StartRuns = 15;
 // The most the program's start may take of the bare window's, in time and in memory.
 constexpr double StartGoal = 1.5;
 
