@@ -260,7 +260,8 @@ TEST_F(SerialDriverTest, StartWhileTheHandlerPausesWins) {
 // shows nothing and is made again.
 TEST_F(SerialDriverTest, SettleWaitsOutTheQuietTimeAfterTheLastByte) {
   TPseudoTerminal pty;
-  constexpr std::uint32_t baud = 600;  // three bytes in 50 ms, within the frame gap
+  // A quiet time of 50 ms, within the frame gap.
+  constexpr auto baud = static_cast<std::uint32_t>(RsQuietBytes * 200);
   const auto quiet = std::chrono::microseconds(RsQuietBytes * 10'000'000LL / baud);
   TRsDriver* driver = OpenDriver(pty.Path, baud);
   const std::string answer = RsFrame(Bytes({0x10, 0x00, 0x01}));
