@@ -74,6 +74,8 @@ TEventLogService::TEventLogService(TDevice* AOwner, TSLDictionary* AProfDict, co
     if (Provider->GetClientCount() == 1 && FWorkState == wsReady) Wake();
   };
   WorkTask.OnExecute = [this](TMxTask* Sender) { Execute(Sender); };
+  // The counter's read goes out in the wake of the status poll: about once a second is enough.
+  WorkTask.SetSharesWakes(true);
   WorkTask.Start();
 }
 

@@ -29,7 +29,17 @@ namespace {
 
 using namespace vt;
 
-class LogServicesTest : public LogDriveFixture {};
+// A test that switches list reads has them back as they were, even when it stops early.
+class LogServicesTest : public LogDriveFixture {
+ protected:
+  void TearDown() override {
+    vt::ApplicationState().MultiReadActive = FMultiReadActive;
+    LogDriveFixture::TearDown();
+  }
+
+ private:
+  const bool FMultiReadActive = vt::ApplicationState().MultiReadActive;
+};
 
 TEST_F(LogServicesTest, MessagesAreReadThroughTheScript) {
   // Given on drivesim's command line: they are there from its start.
@@ -196,7 +206,6 @@ TEST_F(LogServicesTest, TheCounterIsShownWhileAViewIsConnected) {
     client.Disconnect();
     EXPECT_EQ(FirstCounterRead(sim, loggedIn), c.Frames);
   }
-  ApplicationState().MultiReadActive = true;
 }
 
 // A read of the counters the drive refuses clears the text, by list read as singly; the
@@ -217,7 +226,6 @@ TEST_F(LogServicesTest, AFailedCounterReadClearsTheText) {
     EXPECT_TRUE(StepUntil(shown));
     client.Disconnect();
   }
-  ApplicationState().MultiReadActive = true;
 }
 
 // The counter's texts as the views hear of them: a client told only of a new one.

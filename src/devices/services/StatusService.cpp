@@ -62,6 +62,8 @@ TStatusService::TStatusService(TDevice* AOwner, TSLDictionary* AProfDict)
   FTalkActor->SetName("Status Service Actor");
   FTalkActor->OnResponse = [this](TTalkActor* Actor) { ActorResponse(Actor); };
   WorkTask.OnExecute = [this](TMxTask* Sender) { Work(Sender); };
+  // Its waits are polls: the other services' polls of the device go out in the same wake.
+  WorkTask.SetSharesWakes(true);
   WorkTask.Start();
 }
 

@@ -139,6 +139,11 @@ bool TMxTimer::ExpiryCurrent() const {
   return FFiredCount == FStartCount;
 }
 
+void TMxTimer::SetSharesWakes(bool Shares) {
+  std::lock_guard lock(Queue().ProtectTimerQueue);
+  FSharesWakes = Shares;
+}
+
 void TMxTimer::Expiration() {
   if (OnExpiration) OnExpiration();
 }
@@ -270,15 +275,28 @@ void TMxTimerQueue::Execute() {
 }
 
 // At most the idle wait: the firing thread looks again then, and a far expiry never
-// reaches the clock's limits.
+// reaches the clock's limits. The wait is set for the head's own expiry: a timer that
+// shares wakes fires early only beside another.
 std::int64_t TMxTimerQueue::FireAllDue(std::unique_lock<std::mutex>& Lock) {
-  for (;;) {
-    TMxTimer* head = TimerQueue;
+  for (bool fired = false;; fired = true) {
     const std::int64_t now = MyGetTickCount();
-    if (!head || head->FExpirationTime > now)
+    TMxTimer* next = NextToFire(now, fired);
+    if (!next) {
+      const TMxTimer* head = TimerQueue;
       return now + (head ? std::min(head->FExpirationTime - now, MxTimerQueueIdleWait) : MxTimerQueueIdleWait);
-    Fire(head, Lock);
+    }
+    Fire(next, Lock);
   }
+}
+
+TMxTimer* TMxTimerQueue::NextToFire(std::int64_t Now, bool AfterAnother) const {
+  if (TimerQueue && TimerQueue->FExpirationTime <= Now) return TimerQueue;
+  if (!AfterAnother) return nullptr;
+  for (TMxTimer* timer = TimerQueue; timer; timer = timer->Next) {
+    const auto early = static_cast<std::int64_t>(static_cast<double>(timer->FInterval) * MxTimerShareEarly);
+    if (timer->FSharesWakes && timer->FExpirationTime - early <= Now) return timer;
+  }
+  return nullptr;
 }
 
 std::int64_t TMxTimerQueue::NextLook() const {

@@ -112,6 +112,10 @@ class TMxTimer {
   // thread took this expiry, that is when the expiry no longer stands for the wait it
   // was armed for.
   bool ExpiryCurrent() const;
+  // A poll whose time need not be exact shares the wakes of the other timers of its queue:
+  // it fires early, by up to MxTimerShareEarly of its interval, when the queue fires
+  // another timer anyway. Alone it fires on time.
+  void SetSharesWakes(bool Shares);
 
   TMxTimerEvent OnExpiration;
 
@@ -129,6 +133,7 @@ class TMxTimer {
   std::int64_t FExpirationTime = 0;
   std::int64_t FInterval = 0;
   bool FCyclic = false;
+  bool FSharesWakes = false;
   std::uint64_t FStartCount = 0;  // every Start, Stop and Initialize counts
   std::uint64_t FFiredCount = 0;  // FStartCount when the thread took the expiry
 };
@@ -166,6 +171,9 @@ class TMxTimerQueue : public TOurThread {
   void Fire(TMxTimer* Timer, std::unique_lock<std::mutex>& Lock);
   // With the queue lock held: fires every timer due and returns when to look again.
   std::int64_t FireAllDue(std::unique_lock<std::mutex>& Lock);
+  // With the queue lock held: the timer due at Now; after another fired, else one that
+  // shares wakes and may fire early; none.
+  TMxTimer* NextToFire(std::int64_t Now, bool AfterAnother) const;
   // With the queue lock held: the earliest expiry, at most the idle wait away.
   std::int64_t NextLook() const;
   // With the queue lock held, while the thread sleeps: its wait ends at End instead.
@@ -212,6 +220,9 @@ class TMxTask {
   void Terminate();
   void Kill();
   void SetPriority(int Value);
+  // Its timed waits end early to share the wakes of other timers (TMxTimer::SetSharesWakes):
+  // for a task whose waits are polls.
+  void SetSharesWakes(bool Shares) { Timer->SetSharesWakes(Shares); }
   bool IsReady() const { return FState == tsReady; }
   bool IsActive() const { return Active; }
 

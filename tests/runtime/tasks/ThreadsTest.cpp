@@ -162,6 +162,51 @@ TEST(TimerQueue, ANewEarliestTimerWakesTheSleepingThread) {
   EXPECT_GT(late.Remaining(), 0);
 }
 
+// A poll that shares wakes fires in the wake of another timer once it is within two fifths
+// of its interval; a timer that does not share, or one further away, waits for its own time.
+TEST(TimerQueue, ATimerThatSharesWakesFiresEarlyOnlyBesideAnother) {
+  TMxTimerQueue queue("TestTimers");
+  std::mutex lock;
+  std::vector<std::string> fired;
+  const auto record = [&](std::string Name) {
+    return [&, Name] {
+      std::lock_guard l(lock);
+      fired.push_back(Name);
+    };
+  };
+  TMxTimer other(queue), poll(queue), plain(queue), far(queue);
+  other.OnExpiration = record("other");
+  poll.OnExpiration = record("poll");
+  plain.OnExpiration = record("plain");
+  far.OnExpiration = record("far");
+  poll.SetSharesWakes(true);
+  far.SetSharesWakes(true);
+  // The poll may fire from 1200 ms on, the far one from 2400 ms on.
+  poll.Initialize(2000, false, true);
+  plain.Initialize(2000, false, true);
+  far.Initialize(4000, false, true);
+  other.Initialize(1200, false, true);
+  const auto firedNow = [&] {
+    std::lock_guard l(lock);
+    return fired;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return firedNow().size() >= 2; }, std::chrono::seconds(15)));
+  EXPECT_EQ(firedNow(), (std::vector<std::string>{"other", "poll"}));
+  EXPECT_TRUE(plain.Pending());
+  EXPECT_TRUE(far.Pending());
+  // Alone, it fires on time.
+  TMxTimer alone(queue);
+  alone.SetSharesWakes(true);
+  std::atomic<bool> aloneFired{false};
+  alone.OnExpiration = [&] { aloneFired = true; };
+  const auto start = std::chrono::steady_clock::now();
+  alone.Initialize(300, false, true);
+  ASSERT_TRUE(WaitUntil([&] { return aloneFired.load(); }, std::chrono::seconds(15)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(299));
+  plain.Stop();
+  far.Stop();
+}
+
 TEST(TimerQueue, StopCyclicRemainingAndFailingHandlers) {
   std::atomic<int> stopped{0}, cyclic{0}, negative{0}, after{0};
   TMxTimer stoppedTimer, cyclicTimer, negativeTimer, failing, later;
