@@ -85,6 +85,8 @@ TTalkServer::TTalkServer() {
   ResetTimeouts();
   {
     std::lock_guard lock(FExecutorLock);
+    // Under the task lock the lanes are woken once, as it ends, not once per executor.
+    const std::lock_guard wakesAfter(MxTaskLock());
     for (int i = 0; i < ServerActorCount; ++i) AddExecutor(i % static_cast<int>(Lanes.size()));
   }
   CommandTask = std::make_unique<TMxTask>(TalkScheduler(), "TalkServer.Create");

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include "ui/forms/ProgramStyle.h"
+
 namespace vt {
 
 TFontWarmUp::TFontWarmUp() {
@@ -44,6 +46,7 @@ void TFontWarmUp::Run() {
   lock.unlock();
   // The font's engine is this thread's own; the stand-ins found stay with the database.
   static_cast<void>(QFontInfo(font).family());
+  PrepareImageReading();
 }
 
 }  // namespace vt

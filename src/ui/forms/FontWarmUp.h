@@ -5,6 +5,7 @@
 // program reads its files, the thread is done by the time the first window lays out its
 // texts. Qt keeps the database and the stand-ins for every thread, behind a lock of its
 // own: a font needed earlier waits for the thread, as it would have waited for the work.
+// Its last work is the run's first image (PrepareImageReading), for the same reason.
 //
 // Threads: made, told the font and destroyed on the GUI thread.
 #pragma once

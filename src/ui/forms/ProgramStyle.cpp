@@ -24,14 +24,18 @@ using TNames = std::vector<const char*>;
 
 QString ImagePath(const char* Name) { return QString::fromLatin1(QtStyleImages) + QLatin1String(Name); }
 
+// The image Name as PNG alone; a null one where Qt has none.
+QImage ReadPng(const char* Name) {
+  QImageReader reader(ImagePath(Name), "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 // The icon of the images Names, each at its own size; an empty one where Qt has none.
 QIcon PngIcon(const TNames& Names) {
   QIcon icon;
-  for (const char* name : Names) {
-    QImageReader reader(ImagePath(name), "png");
-    reader.setAutoDetectImageFormat(false);
-    if (const QImage image = reader.read(); !image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-  }
+  for (const char* name : Names)
+    if (const QImage image = ReadPng(name); !image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 
@@ -80,6 +84,8 @@ QIcon PngIconOnFirstUse(TNames Names) {
 }
 
 }  // namespace
+
+void PrepareImageReading() { static_cast<void>(ReadPng("toolbar-ext-h-16.png")); }
 
 TProgramStyle::TProgramStyle(const QString& Key) : QProxyStyle(Key) {}
 

@@ -13,6 +13,11 @@
 
 namespace vt {
 
+// Reads one of the style's images. The first image read in a run looks up the image
+// plug-ins and loads the PNG decoder: on any thread but the GUI thread, before the first
+// window is drawn, that work is no longer in the window's way.
+void PrepareImageReading();
+
 class TProgramStyle final : public QProxyStyle {
  public:
   // Key: the style to follow, by its name ("fusion").
