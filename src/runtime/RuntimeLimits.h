@@ -24,8 +24,8 @@ inline constexpr int MxPriorityCount = 5;
 // The timer thread's longest sleep while no timer is queued, in milliseconds.
 inline constexpr std::int64_t MxTimerQueueIdleWait = 20000;
 // A timer that shares wakes fires up to this share of its interval early when its queue
-// fires another timer anyway. Two fifths: a poll and one of twice its period always come
-// to fire together, and none fires twice in the other's period.
+// fires another timer anyway. Two fifths: polls of one period and of twice it always come
+// to fire together, and, below a half, the longer one keeps its own period.
 inline constexpr double MxTimerShareEarly = 0.4;
 // Waits longer than this (about 31 years) are waits without limit: the clocks the waits
 // run on count nanoseconds in 64 bits and would overflow.
