@@ -292,9 +292,11 @@ std::int64_t TMxTimerQueue::FireAllDue(std::unique_lock<std::mutex>& Lock) {
 TMxTimer* TMxTimerQueue::NextToFire(std::int64_t Now, bool AfterAnother) const {
   if (TimerQueue && TimerQueue->FExpirationTime <= Now) return TimerQueue;
   if (!AfterAnother) return nullptr;
+  // Most timers share no wakes: they cost the scan a flag's look.
   for (TMxTimer* timer = TimerQueue; timer; timer = timer->Next) {
+    if (!timer->FSharesWakes) continue;
     const auto early = static_cast<std::int64_t>(static_cast<double>(timer->FInterval) * MxTimerShareEarly);
-    if (timer->FSharesWakes && timer->FExpirationTime - early <= Now) return timer;
+    if (timer->FExpirationTime - early <= Now) return timer;
   }
   return nullptr;
 }
