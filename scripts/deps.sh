@@ -9,6 +9,7 @@ vt_packages=(
   libpcap-dev zlib1g-dev libjpeg-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils python3 openssl tar gzip
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 # The peers that benchmarks compare with, installed by scripts/bench.sh only (RapidJSON

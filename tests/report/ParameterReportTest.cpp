@@ -6,7 +6,7 @@
 #include <QPrinter>
 
 #include "ParameterTreeFixture.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "TempFolder.h"
 #include "parameters/values/EnumParameters.h"
 #include "parameters/values/RadioParameters.h"
@@ -104,7 +104,7 @@ TEST_F(ParameterReport, TableRowsAndAFolderWithoutChildren) {
 }
 
 // Printed to PDF: the header, the table, the lines and the footer's date and time,
-// without page numbers (pdftotext joins "fi" into one glyph).
+// without page numbers.
 TEST_F(ParameterReport, PrintsToPDF) {
   TestApp();
   TempFolder dir;
@@ -118,7 +118,7 @@ TEST_F(ParameterReport, PrintsToPDF) {
   ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) must read " << pdf;
   const std::string time = WideToUtf8(ShortTimeText(QTime(14, 5)));
   for (const std::string& expected :
-       {std::string("Parameter Con"), std::string("Device Name:"), std::string("not assigned"), "01/03/2026 " + time})
+       {std::string("Parameter Configuration"), std::string("Device Name:"), std::string("not assigned"), "01/03/2026 " + time})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
   EXPECT_EQ(text.find("Page "), std::string::npos);
   if (const char* shots = std::getenv("VT_SCREENSHOT_DIR"))

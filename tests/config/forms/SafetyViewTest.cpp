@@ -20,7 +20,7 @@
 
 #include "FileText.h"
 #include "ParameterDriveFixture.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "config/ConfigManagers.h"

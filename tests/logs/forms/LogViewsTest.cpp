@@ -24,7 +24,7 @@
 #include "FileText.h"
 #include "LanguageTableSwap.h"
 #include "LogDriveFixture.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "ViewHostWindow.h"

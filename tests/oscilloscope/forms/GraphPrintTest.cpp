@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "GraphViewFixture.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "devices/forms/ApplicationView.h"
 #include "oscilloscope/PrintSettings.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RuntimeTestUtil.h"
+#include "PdfText.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
 #include "TempFolder.h"

@@ -1,8 +1,6 @@
 // See SampleDocument.h.
 #include "SampleDocument.h"
 
-#include <QProcess>
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -107,11 +105,3 @@ void BuildSampleDocument(TPLDocument& Doc, int Width, int Height) {
   body.AddText("Step response\\n");
   AddPlot(body);
 }
-
-std::string PdfText(const std::string& File) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(File), QStringLiteral("-")});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-  return p.readAllStandardOutput().toStdString();
-}
-

@@ -12,5 +12,3 @@
 // Fills Doc (fonts and pens first). Width and Height: the sheet in logical units.
 void BuildSampleDocument(vt::TPLDocument& Doc, int Width = 21000, int Height = 29700);
 
-// Text of a PDF file by pdftotext (empty when it cannot run); pages end with '\f'.
-std::string PdfText(const std::string& File);

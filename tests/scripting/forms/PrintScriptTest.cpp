@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "ScriptWindowsFixture.h"
 #include "runtime/pagelayout/PrintDialog.h"
 

@@ -24,7 +24,7 @@
 #include "ControlPanelPage.h"
 #include "FileText.h"
 #include "Launcher.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "controlpanel/CommandTableService.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "controlpanel/forms/CommandTableViewForm.h"

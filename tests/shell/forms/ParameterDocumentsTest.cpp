@@ -19,7 +19,7 @@
 #include "ChildProgram.h"
 #include "FileText.h"
 #include "Launcher.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "devices/forms/ModelTreeWidget.h"
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"

@@ -16,7 +16,7 @@
 
 #include "InChild.h"
 #include "OffscreenApp.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "ShownWindows.h"
 #include "TempFolder.h"
 #include "platform/Dialogs.h"

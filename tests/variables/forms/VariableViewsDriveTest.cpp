@@ -21,7 +21,7 @@
 #include <chrono>
 
 #include "FileText.h"
-#include "SampleDocument.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "VariableDriveViewsFixture.h"
 #include "ViewHostWindow.h"
@@ -415,10 +415,7 @@ TEST_F(VariableViewsOnDrive, PrintsTheListShown) {
   Host->CurrentView->ActionExecute(&print, handled);
   ASSERT_TRUE(std::filesystem::exists(pdf));
   KeepFile(pdf, "variable_list.pdf");
-  // pdftotext writes the font's "fi" ligature as one character.
-  std::string text = PdfText(pdf);
-  for (std::size_t l = text.find("\xEF\xAC\x81"); l != std::string::npos; l = text.find("\xEF\xAC\x81", l))
-    text.replace(l, 3, "fi");
+  const std::string text = PdfText(pdf);
   EXPECT_NE(text.find("Device Name: ", text.find("Variables")), std::string::npos) << text;
   EXPECT_NE(text.find(Device->Caption()), std::string::npos) << text;
   // The section's label wraps in its column.
