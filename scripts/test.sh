@@ -9,7 +9,6 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BUILD_BENCH=OFF \
   -DVT_WARNINGS_AS_ERRORS="${VT_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build -j "$jobs"
-export QT_QPA_PLATFORM=offscreen
 # Most of a test's time waits for the simulated drive's answers and time-outs: four run
 # per core.
 ctest --test-dir build --output-on-failure -j $((4 * jobs))

@@ -59,6 +59,12 @@ fs::path MakeFolder(const fs::path& Path) {
   return Path;
 }
 
+// What a desktop session sets that changes the texts or measures of windows.
+constexpr const char* DesktopVariables[] = {"LANGUAGE",         "QT_QPA_PLATFORMTHEME",   "QT_STYLE_OVERRIDE",
+                                            "QT_SCALE_FACTOR",  "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                                            "QT_USE_PHYSICAL_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+                                            "QT_SCALE_FACTOR_ROUNDING_POLICY"};
+
 // The variable that names a pinned environment's folder: a test program that a test runs
 // again in a child (a death test) keeps its parent's.
 constexpr const char* PinnedRoot = "VT_TEST_ROOT";
@@ -71,6 +77,10 @@ class TTestEnvironment {
     Set(PinnedRoot, FRoot.string());
     Set("LC_ALL", "C.UTF-8");
     Set("TZ", "UTC0");
+    // Headless, at the screens' own scale and in Qt's own style, as a desktop's settings
+    // would change every window's measures.
+    Set("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : DesktopVariables) ::unsetenv(name);
     // Paths below it are shown in windows whose room is measured.
     Set("TMPDIR", "/tmp");
     Set("HOME", MakeFolder(FRoot / "home").string());

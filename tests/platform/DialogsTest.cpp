@@ -28,7 +28,6 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "test_platform";
   static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static auto* app = new QApplication(argc, argv);
   return *app;
 }

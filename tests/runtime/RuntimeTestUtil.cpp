@@ -48,9 +48,9 @@ QCoreApplication& TestApp() {
   static int argc = 1;
   static char name[] = "test_runtime";
   static char* argv[] = {name, nullptr};
-  // A widgets application, so that the form tests run in the same program (headless);
-  // the program's own kind, whose guard keeps an event handler's exception in the loop.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A widgets application, so that the form tests run in the same program (headless, as
+  // the tests' main sets); the program's own kind, whose guard keeps an event handler's
+  // exception in the loop.
   static auto* app = new TGuardedApplication(argc, argv);
   return *app;
 }

@@ -170,7 +170,6 @@ TEST_F(Storage, ImportIntoContext) {
 }
 
 TEST_F(Storage, ClipboardRoundTrip) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "test_sl";
   static char* argv[] = {name, nullptr};
