@@ -60,10 +60,9 @@ fs::path MakeFolder(const fs::path& Path) {
 }
 
 // What a desktop session sets that changes the texts or measures of windows.
-constexpr const char* DesktopVariables[] = {"LANGUAGE",         "QT_QPA_PLATFORMTHEME",   "QT_STYLE_OVERRIDE",
-                                            "QT_SCALE_FACTOR",  "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
-                                            "QT_USE_PHYSICAL_DPI", "QT_ENABLE_HIGHDPI_SCALING",
-                                            "QT_SCALE_FACTOR_ROUNDING_POLICY"};
+constexpr const char* DesktopVariables[] = {
+    "LANGUAGE",    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",         "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+    "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI",  "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY"};
 
 // The variable that names a pinned environment's folder: a test program that a test runs
 // again in a child (a death test) keeps its parent's.
@@ -90,7 +89,7 @@ class TTestEnvironment {
     Set("XDG_CACHE_HOME", MakeFolder(FRoot / "home/.cache").string());
     Set("XDG_RUNTIME_DIR", MakeFolder(FRoot / "runtime").string());
     const fs::path fonts = FRoot / "fonts.conf";
-    std::ofstream(fonts) << FontConfig;
+    if (!(std::ofstream(fonts) << FontConfig).flush()) throw std::runtime_error("cannot write " + fonts.string());
     Set("FONTCONFIG_FILE", fonts.string());
   }
   ~TTestEnvironment() {
