@@ -134,7 +134,9 @@ TEST_F(PCapPortScriptTest, ErrorsReachTheScript) {
   EXPECT_TRUE(missing.ends_with("#0") && !missing.starts_with("'' ")) << missing;
   // Loopback opens where capturing is allowed, but has no MAC address.
   const std::string lo = RunScript("[B /p PCapPort def 65535 'lo' p.OpenPort exch pop p.ClosePort ]");
-  if (lo.find("ermission") != std::string::npos) GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW: " << lo;
+  // The library says so in either words, by its version.
+  if (lo.find("ermission") != std::string::npos || lo.find("not permitted") != std::string::npos)
+    GTEST_SKIP() << "capturing on lo needs CAP_NET_RAW: " << lo;
   EXPECT_EQ(lo, "'Failed to get adaptor MAC' #0");
 }
 
