@@ -90,7 +90,7 @@ TEST_F(ParameterFoldersView, RadioDirectoriesAreFolders) {
        "", "Radio");
   ASSERT_TRUE(Shown.empty()) << Shown.front();
   EXPECT_EQ(FoldersFor(u"DEVELOPER"), "Parameters(Motion(Limits),Developer,Brakes(Brake))");
-  Tree->grab().save(QString::fromStdString(testing::TempDir() + "parameter_folders.png"));
+  KeepScreenshot(Tree.get(), "parameter_folders");
 }
 
 // The sample firmware's four trees, loaded from the bundled files as the module service
