@@ -15,8 +15,9 @@ vt_packages=(
 # The peers that benchmarks compare with, installed by scripts/bench.sh only (RapidJSON
 # is built into bench_sl_codec, never into the program).
 vt_bench_packages=(ghostscript lua5.4 python3 rapidjson-dev libfftw3-dev)
-# Clang's sanitizer and fuzzer runtimes, for CI's instrumented build.
-vt_sanitizer_packages=(libclang-rt-dev)
+# Clang's sanitizer and fuzzer runtimes, for CI's instrumented build, and the symbolizer
+# without which a leak report names no function and no suppression matches it.
+vt_sanitizer_packages=(libclang-rt-dev llvm)
 
 vt_install_missing() {
   local missing=()
