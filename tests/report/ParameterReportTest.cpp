@@ -117,8 +117,8 @@ TEST_F(ParameterReport, PrintsToPDF) {
   const std::string text = PdfText(pdf);
   ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) must read " << pdf;
   const std::string time = WideToUtf8(ShortTimeText(QTime(14, 5)));
-  for (const std::string& expected :
-       {std::string("Parameter Configuration"), std::string("Device Name:"), std::string("not assigned"), "01/03/2026 " + time})
+  for (const std::string& expected : {std::string("Parameter Configuration"), std::string("Device Name:"),
+                                      std::string("not assigned"), "01/03/2026 " + time})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
   EXPECT_EQ(text.find("Page "), std::string::npos);
   if (const char* shots = std::getenv("VT_SCREENSHOT_DIR"))

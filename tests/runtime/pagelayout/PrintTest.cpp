@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "RuntimeTestUtil.h"
 #include "PdfText.h"
+#include "RuntimeTestUtil.h"
 #include "SampleDocument.h"
 #include "Screenshots.h"
 #include "TempFolder.h"

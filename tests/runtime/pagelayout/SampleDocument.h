@@ -5,10 +5,7 @@
 
 #include <QImage>
 
-#include <string>
-
 #include "runtime/pagelayout/Document.h"
 
 // Fills Doc (fonts and pens first). Width and Height: the sheet in logical units.
 void BuildSampleDocument(vt::TPLDocument& Doc, int Width = 21000, int Height = 29700);
-
