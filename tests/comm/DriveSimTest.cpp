@@ -488,6 +488,50 @@ TEST_F(DriveSimTest, RefusedFaultLinesChangeNothing) {
   EXPECT_FALSE(Executor()->Request(*link, read).Answer.empty());
 }
 
+// One fault at one request from now: the second of three writes meets it; the answer it
+// gets and whether the drive took it follow the kind, and the other requests are served.
+TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
+  const struct {
+    const char* kind;
+    // To the second write: A as ever, - none, R 80, E EE, S short, ? other. A damaged answer
+    // is dropped by the receiver: on a line by its sum, over UDP by its command byte.
+    const char* answer;
+    int held;            // the RAM word after the third write (which a silent drive misses)
+  } cases[] = {
+      {"mark", "A", 3}, {"refuse", "R", 3}, {"ee", "E", 3},   {"damage", "-", 3},  {"short", "S", 3},
+      {"drop", "-", 3}, {"silent", "-", 1}, {"lost", "-", 1}, {"reboot", "-", 0},
+  };
+  const auto write = [](int Value) { return Bytes({0x11, 0x01, 0, 0, 0, Value, 0, 0, 0}); };
+  for (const char* line : {"--pty", "--udp4"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(line) + " " + c.kind);
+      drivesim::TDriveSim sim({line, "--fault-silent-ms=1500", "--reboot-for=1500"});
+      TTalkDevice* link = LinkTo(sim);
+      TTestExecutor* ex = Executor();
+      sim.Set(std::string("fault-at=2,") + c.kind);
+      EXPECT_EQ(ex->Request(*link, write(1)).Answer, Bytes({0x11, 0x00}));
+      const std::string answer = ex->Request(*link, write(2), SilenceMs).Answer;
+      const std::string shown = answer == Bytes({0x11, 0x00})   ? "A"
+                                : answer.empty()                ? "-"
+                                : answer == Bytes({0x11, 0x80}) ? "R"
+                                : answer == Bytes({0x11, 0xEE}) ? "E"
+                                : answer == Bytes({0x11})       ? "S"
+                                                                : "?";
+      EXPECT_EQ(shown, c.answer);
+      ex->Request(*link, write(3), SilenceMs);
+      sim.Set("silent=0");
+      const std::string read = Bytes({0x10, 0x01, 0, 0, 0});
+      std::string held;
+      ASSERT_TRUE(WaitUntil([&] { return !(held = ex->Request(*link, read, SilenceMs).Answer).empty(); }));
+      EXPECT_EQ(held, Bytes({0x10, 0x00, c.held, 0, 0, 0}));
+      const auto lines = sim.LogLines();
+      const std::string mark = std::string(" fault ") + c.kind;
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(mark) != l.npos; }),
+                1);
+      OnTalkThread([&] { link->Destroy(); });
+    }
+}
+
 // A reboot: silent for a while, then the RAM is cleared.
 TEST_F(DriveSimTest, RebootForgetsTheRam) {
   drivesim::TDriveSim sim({"--udp4", "--reboot-after=2", "--reboot-for=300"});

@@ -64,6 +64,7 @@ namespace {
 bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
   FModel.TakeLogControls();
+  if (std::exchange(FFaults.LogRequestsNext, false)) LogFrame(FName, "requests " + std::to_string(FRequests), "");
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
   for (const auto& [address, bytes] : std::exchange(FModel.State().Pokes, {})) FModel.Poke(address, bytes);
@@ -124,13 +125,39 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
     return LogFrame(FName, "reboot", Payload);
   }
   if (f.Silent || Every(f.SilentEvery, FRequests) || NextFault(f.SilentNext)) return LogFrame(FName, "silent", Payload);
+  if (f.FaultAt > 0 && --f.FaultAt == 0) {
+    FFaultNow = std::exchange(f.FaultKind, {});
+    LogFrame(FName, "fault " + FFaultNow, Payload);
+    if (FaultBeforeTheDrive(Payload, ReadyAt)) return FFaultNow.clear();
+  }
   if (IsScanRequest(Payload, ScanKindScan)) {
     if (auto answer = FModel.ScanAnswer(Payload, f.AnotherInstance)) Reply(std::move(*answer), ReadyAt);
     return;
   }
   if (IsScanRequest(Payload, ScanKindBlink)) LogFrame(FName, "blink", Payload);
-  if (auto answer = FModel.Answer(Payload))
-    Answer(std::move(*answer), ReadyAt + std::chrono::milliseconds(std::exchange(FModel.State().AnswerDelayNextMs, 0)));
+  auto answer = FModel.Answer(Payload);
+  const std::string fault = std::exchange(FFaultNow, {});
+  if (!answer || fault == "drop") return;
+  if (fault == "short") answer->pop_back();
+  FDamageNext = fault == "damage";
+  Answer(std::move(*answer), ReadyAt + std::chrono::milliseconds(std::exchange(FModel.State().AnswerDelayNextMs, 0)));
+}
+
+// The faults of fault-at that keep the request from the drive; true when it played one.
+bool TDrive::FaultBeforeTheDrive(std::string_view Payload, TClock::time_point ReadyAt) {
+  if (FFaultNow == "refuse" || FFaultNow == "ee") {
+    Reply(std::string{Payload[0], static_cast<char>(FFaultNow == "ee" ? StatusChecksumError : StatusError)}, ReadyAt);
+  } else if (FFaultNow == "silent") {
+    FSilentUntil = ReadyAt + std::chrono::milliseconds(FFaults.FaultSilentMs);
+  } else if (FFaultNow == "lost") {
+    FFaults.Silent = true;
+  } else if (FFaultNow == "reboot") {
+    FModel.Reboot();
+    FSilentUntil = ReadyAt + std::chrono::milliseconds(FFaults.RebootForMs);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void TDrive::Answer(std::string Answer, TClock::time_point ReadyAt) {
@@ -242,7 +269,7 @@ void TPtyDrive::Send(const std::string& Payload, TClock::time_point Due, int Ans
     LogFrame(FName, "out (zero length frame)", "");
     Write(Frame("", 0), Due);
   }
-  const bool badSum = answer && Every(f.BadSumEvery, AnswerNumber);
+  const bool badSum = answer && (Every(f.BadSumEvery, AnswerNumber) || std::exchange(FDamageNext, false));
   std::string frames;
   for (int i = 0; i < Copies; ++i) {
     frames += Frame(Payload, badSum ? 1 : 0);
@@ -315,8 +342,13 @@ void TUdpDrive::Read() {
 
 void TUdpDrive::Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) {
   if (FPeer.empty()) return;  // nobody asked yet
-  for (int i = 0; i < Copies; ++i) LogFrame(FName, AnswerNumber > 0 ? "out" : "out (unsolicited)", Payload);
-  FLoop.At(Due, [this, Payload, Copies, peer = FPeer] {
+  // A datagram has no frame sum: its damage shows as another command byte.
+  const bool damaged = AnswerNumber > 0 && std::exchange(FDamageNext, false);
+  std::string sent = Payload;
+  if (damaged) sent[0] = static_cast<char>(sent[0] + 1);
+  for (int i = 0; i < Copies; ++i)
+    LogFrame(FName, damaged ? "out (damaged)" : AnswerNumber > 0 ? "out" : "out (unsolicited)", sent);
+  FLoop.At(Due, [this, Payload = std::move(sent), Copies, peer = FPeer] {
     iovec data{const_cast<char*>(Payload.data()), Payload.size()};
     std::vector<mmsghdr> messages(Copies);
     for (mmsghdr& m : messages) {

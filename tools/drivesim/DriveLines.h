@@ -38,6 +38,7 @@ class TDrive {
   // AnswerNumber counts answers from 1 (0 for unsolicited frames, which play no faults).
   virtual void Send(const std::string& Payload, TClock::time_point Due, int AnswerNumber, int Copies) = 0;
   static bool Every(int N, int Count) { return N > 0 && Count % N == 0; }
+  bool FDamageNext = false;  // the next answer leaves damaged (fault-at's "damage")
 
   const std::string FName;
   const TOptions& FOptions;
@@ -49,6 +50,7 @@ class TDrive {
   void Answer(std::string Answer, TClock::time_point ReadyAt);
   void Reply(std::string Answer, TClock::time_point ReadyAt, int Copies = 1);
   void Unsolicited();
+  bool FaultBeforeTheDrive(std::string_view Payload, TClock::time_point ReadyAt);
 
   TDriveModel FModel;
   int FRequests = 0;
@@ -56,6 +58,7 @@ class TDrive {
   int FAnswers = 0;
   int FUnsolicited = 0;
   TClock::time_point FSilentUntil{};
+  std::string FFaultNow;  // the fault-at kind playing on the request at hand
   TClock::time_point FLastDue{};  // of the latest answer
 };
 

@@ -1,10 +1,12 @@
 // drivesim's command line; see Options.h.
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -68,6 +70,18 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
   --error-status=S             every answer carries status S, its data kept (-1: off)
   --another-instance=1         another program is logged in: a login is answered 01 B3
   --silent=1                   no answer at all until --silent=0
+  --fault-at=K,KIND            one fault at the Kth request from now (1: the next; 0:
+                               none), logged "fault KIND" as it plays. KIND: refuse
+                               (answered 80, nothing done), damage (done, the answer
+                               damaged: a wrong frame sum on a line, another command
+                               byte over UDP), short (done, the answer one byte short),
+                               drop (done, no answer), ee (not done, answered EE),
+                               silent (not done, no answer to anything for
+                               --fault-silent-ms, default 1000), lost (not done, no
+                               answer until --silent=0), reboot (not done, the drive
+                               reboots: the RAM from the flash, silent --reboot-for),
+                               mark (done and answered; only logged)
+  requests=1 (on standard input) the log gets "requests N", the requests so far
 Drive state (get status 03: status word, serial number low and high, part number,
 safety byte; start 20 sets bit 0 of the status word, stop 21 clears it; a reset 22
 passes a plug-and-play phase, bit 8 set and bit 0 clear for its length, after which the
@@ -301,6 +315,19 @@ std::time_t UtcTime(const std::string& Text) {
   return timegm(&t);
 }
 
+constexpr const char* FaultKinds[] = {"refuse", "damage", "short", "drop", "ee", "silent", "lost", "reboot", "mark"};
+
+// "K,KIND", or "0" for none.
+void FaultAt(TFaults& F, const std::string& Text) {
+  const auto comma = Text.find(',');
+  const int at = static_cast<int>(Number("fault-at", Text.substr(0, comma), 1 << 30));
+  const std::string kind = comma == std::string::npos ? std::string() : Text.substr(comma + 1);
+  if (at > 0 && std::find(std::begin(FaultKinds), std::end(FaultKinds), kind) == std::end(FaultKinds))
+    throw std::invalid_argument("bad value for --fault-at: " + Text);
+  F.FaultAt = at;
+  F.FaultKind = at > 0 ? kind : std::string();
+}
+
 using TSetter = std::function<void(const std::string&)>;
 using TSetters = std::map<std::string, TSetter, std::less<>>;
 
@@ -445,6 +472,9 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
       {"late-ms", Count(f.LateMs, "late-ms")},
       {"error-status", CountOrOff(f.ErrorStatus, "error-status", 0xFF)},
       {"another-instance", [&](const std::string& v) { f.AnotherInstance = v != "0"; }},
+      {"fault-at", [&](const std::string& v) { FaultAt(f, v); }},
+      {"fault-silent-ms", Count(f.FaultSilentMs, "fault-silent-ms")},
+      {"requests", [&](const std::string& v) { f.LogRequestsNext = v != "0"; }},
   };
 }
 

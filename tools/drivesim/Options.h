@@ -66,6 +66,12 @@ struct TFaults {
   int ErrorStatus = -1;       // 0..255: every answer carries this status, its data kept
   bool AnotherInstance = false;  // another program is logged in: the login is answered B3
   bool Silent = false;           // no answer at all until switched off again
+  // One fault at one request of an operation: FaultAt counts requests down to it (0:
+  // none), FaultKind names it (see the usage), FaultSilentMs is how long "silent" lasts.
+  int FaultAt = 0;
+  std::string FaultKind;
+  int FaultSilentMs = 1000;
+  bool LogRequestsNext = false;  // the log gets the count of requests so far
 };
 
 // A range of one of the drive's memories, for the log.
