@@ -384,7 +384,8 @@ void TParameterService::ShowFolders(TParameter* Folder, std::uint8_t Mask) {
 void TParameterService::ProviderUpdateDone() {
   LogInfo("ProviderUpdateDone");
   FTreeChanged = FFlagChanged = FDataChanged = false;
-  if (!PVL_Flag) return;
+  // An update while the import's write still runs (a value read back) is not its end.
+  if (!PVL_Flag || FState == stModify) return;
   PVL_Flag = false;
   ShowMessage(u"finish with import RawData");
 }

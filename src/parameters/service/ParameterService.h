@@ -277,8 +277,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // value that is not hexadecimal refuses the whole file with its line number (nothing
   // taken, nothing sent). A line no node can take shows "$<UPID> coud not be written"
   // and the import goes on. Once the clients have heard of the write, "finish with
-  // import RawData" is shown. While the connection is lost nothing is taken, and a
-  // message says so.
+  // import RawData" is shown; where a value did not reach the drive, the failures'
+  // message says instead that the drive holds part of the file's values. While the
+  // connection is lost nothing is taken, and a message says so.
   void SetParameterValue_PVL(const std::vector<AnsiString>& Lines);
   // A raw-data import's write runs; cleared with the message at the next client update.
   bool PVL_Flag = false;
@@ -425,6 +426,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool ReadWorkingCopy(TParameter* Item, std::function<void(TTalkActor*, bool Taken)> Then);
   // The list's failed writes in one message.
   void ReportFailures();
+  // Ends a raw-data import's write that failed: the words for its failure message.
+  AnsiString ImportFailureText();
   // An answer's handler raised: the login fails, or the open list ends failed; the user
   // is told either way.
   void WorkFailed(const AnsiString& Message);

@@ -505,16 +505,23 @@ void TParameterService::RereadValue(TParameter* Item) {
   if (!Actor || !Actor->IsBusy()) AfterFailure();
 }
 
+// A raw-data import that failed in part is not finished: the drive holds some of the
+// file's values, written one by one, and no longer the values it held before.
+AnsiString TParameterService::ImportFailureText() {
+  if (!std::exchange(PVL_Flag, false)) return {};
+  return "\nThe raw data were not all imported: the drive holds part of the file's values. Import the file again.";
+}
+
 void TParameterService::ReportFailures() {
   if (FLoadingConfiguration) return;
   AnsiString text;
   for (const TParameterFailure& failure : FFailures)
     text += (text.empty() ? "" : "\n") + WriteFailureText(*failure.Parameter, failure.Status);
-  if (!text.empty()) ShowMessage(AnsiToWide(text));
+  if (!text.empty()) ShowMessage(AnsiToWide(text + ImportFailureText()));
 }
 
 void TParameterService::WorkFailed(const AnsiString& Message) {
-  ShowMessage(AnsiToWide(Message));
+  ShowMessage(AnsiToWide(Message + ImportFailureText()));
   if (FServiceStatus == dsStarting) return SetServiceStatus(dsError);
   if (FState != stUpdate && FState != stModify) return;
   for (std::size_t i = ParameterWorkIndex; i < ParameterWorkList.size(); ++i) {
