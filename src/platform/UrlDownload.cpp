@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +197,23 @@ void TDownloadURL::RecordCertificateVerdict(void* Curl, int Result) {
   if (curl_easy_getinfo(Curl, CURLINFO_SSL_VERIFYRESULT, &verify) == CURLE_OK) FLastAccept = verify == 0;
 }
 
+void TDownloadURL::CheckLength(void* Curl, std::uint64_t Received) const {
+  curl_off_t stated = -1;
+  if (curl_easy_getinfo(Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated) != CURLE_OK) stated = -1;
+  const std::uint64_t whole = ExpectedBytes > 0 ? ExpectedBytes : static_cast<std::uint64_t>(std::max<curl_off_t>(stated, 0));
+  if (Received < whole)
+    throw Exception(What + " arrived incomplete: " + IntToStr(static_cast<std::int64_t>(Received)) + " of the " +
+                    IntToStr(static_cast<std::int64_t>(whole)) + " bytes");
+  if (ExpectedBytes > 0 && Received > ExpectedBytes)
+    throw Exception(What + " is larger than the " + IntToStr(static_cast<std::int64_t>(ExpectedBytes)) + " bytes named");
+  if (stated < 0 && ExpectedBytes == 0 && NeedsKnownLength) {
+    std::string what = What;
+    if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+    throw EDownloadRefused(ServerName + " " + UrlPart(URL, CURLUPART_HOST) + " sent " + what +
+                           " without stating its length, and no size is named for it: it cannot be told whole");
+  }
+}
+
 void TDownloadURL::ExecuteTarget() {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -209,6 +228,8 @@ void TDownloadURL::ExecuteTarget() {
   Notify(*this, dsBeginDownloadData, "Begin", transfer.Cancelled);
   const CURLcode result = transfer.CancelRequested() ? CURLE_ABORTED_BY_CALLBACK : Perform(curl.get(), transfer);
   RecordCertificateVerdict(curl.get(), result);
+  // A body cut short of its stated length: said as such, not as the transfer's error.
+  if (result == CURLE_OK || result == CURLE_PARTIAL_FILE) CheckLength(curl.get(), transfer.Received);
   if (result != CURLE_OK) {
     if (const std::string limit = LimitText(*this, result, transfer); !limit.empty())
       throw EDownloadRefused(limit);

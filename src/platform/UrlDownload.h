@@ -63,6 +63,11 @@ class TDownloadURL {
   std::string What = "The file";
   // What the server is called in the messages of the limits, before its host name.
   std::string ServerName = "The server";
+  // The body's size as the caller knows it, 0 when unknown: a body of another size fails.
+  std::uint64_t ExpectedBytes = 0;
+  // A server that closes early without stating the length looks as if it sent it all:
+  // such a body is refused unless ExpectedBytes names its size.
+  bool NeedsKnownLength = false;
   // Set from any thread, it ends the download within DownloadPollInterval.
   const std::atomic<bool>* CancelFlag = nullptr;
   TDownloadProgressEvent OnDownloadProgress;
@@ -71,11 +76,14 @@ class TDownloadURL {
   bool FLastAccept = true;
 
   // Raises EDownloadCancelled, EDownloadRefused, or an Exception with the transfer's
-  // error text (an HTTP error status included); the target is then as it was.
+  // error text (an HTTP error status included, and a body shorter than stated or
+  // expected: "<What> arrived incomplete: R of the N bytes"); the target is then as it was.
   void ExecuteTarget();
 
  private:
   void RecordCertificateVerdict(void* Curl, int Result);
+  // Raises when the body is not known to be whole.
+  void CheckLength(void* Curl, std::uint64_t Received) const;
 };
 
 }  // namespace vt

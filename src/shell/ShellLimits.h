@@ -33,7 +33,8 @@ inline constexpr int MotorFileChecks = 20;
 inline constexpr TDownloadKind ReleaseInfoDownload{"The release information", std::uint64_t{1} << 20};
 inline constexpr TDownloadKind NewsDownload{"The news page", std::uint64_t{1} << 20};
 inline constexpr TDownloadKind NewsPictureDownload{"The news picture", std::uint64_t{8} << 20};
-inline constexpr TDownloadKind SetupDownload{"The setup file", std::uint64_t{1} << 30};
+// A setup file cut short would be opened for install: its length must be known.
+inline constexpr TDownloadKind SetupDownload{"The setup file", std::uint64_t{1} << 30, true};
 inline constexpr TDownloadKind MotorFileDownload{"The motor file", std::uint64_t{16} << 20};
 // Lines of a release information file read as tags, at most.
 inline constexpr int MaxReleaseInfoTagLines = 1000;

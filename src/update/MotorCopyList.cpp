@@ -161,7 +161,11 @@ void TMotorCopyChain::CopyListWork() {
     std::error_code ec;
     fs::create_directories(ResolvePath(job.FDestPath), ec);
     if (Progress) Progress(static_cast<int>(index));
-    if (!FileExists(source)) continue;
+    // A file the change log lists but the package lacks did not arrive either.
+    if (!FileExists(source)) {
+      FFailed.push_back(job.FFileName);
+      continue;
+    }
     std::weak_ptr<TMotorCopyChain> chain = weak_from_this();
     FCopy(FileUrl(source), target, [chain, index, target](bool Ok) {
       if (auto alive = chain.lock()) alive->Arrived(index, target, Ok);

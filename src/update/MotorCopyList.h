@@ -51,7 +51,7 @@ void CopyAllNewFiles(const WideString& Trunk, const WideString& Relative, std::v
 AnsiString TargetFileName(const AnsiString& FileName, const TArtNameList& ArtNames, bool* Refused = nullptr);
 
 // Copies the jobs one after the other: each step hands one file to Copy and goes on when
-// its callback comes; a missing source is skipped at once. Progress(index) follows each
+// its callback comes; a missing source fails at once. Progress(index) follows each
 // step; Finished(failed, refused names) ends the chain. A callback that comes after the
 // chain was dropped does nothing.
 class TMotorCopyChain : public std::enable_shared_from_this<TMotorCopyChain> {

@@ -18,10 +18,13 @@ inline constexpr std::int64_t HexReadChunkSize = 64 * 1024;
 // bytes and the checksum.
 inline constexpr std::size_t HexMaxRecordDigits = 2 + 4 + 2 + 2 * 255 + 2;
 
-// What a download is called in its messages and the most bytes it may bring.
+// What a download is called in its messages and the most bytes it may bring; with
+// NeedsKnownLength a body whose end only the closing connection marks is refused unless
+// its size is known beforehand.
 struct TDownloadKind {
   const char* What;
   std::uint64_t MaxBytes;
+  bool NeedsKnownLength = false;
 };
 // Motor data are definition files of a few KB each: a package of thousands fits.
 inline constexpr TDownloadKind MotorPackageDownload{"The package", std::uint64_t{256} << 20};

@@ -51,6 +51,14 @@ class TLocalHttpServer {
       if (Stall) Hold(Client);
     });
   }
+  // Sends the first Sent bytes of Text and closes, with Text's length announced or not: a
+  // server that closes early without announcing looks like one that sent it all.
+  void SetClosedAfter(std::string Text, std::size_t Sent, bool Announce) {
+    Answer([this, Text, Sent, Announce](int Client) {
+      const std::string length = Announce ? "Content-Length: " + std::to_string(Text.size()) + "\r\n" : std::string();
+      Send(Client, "HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n" + Text.substr(0, Sent));
+    });
+  }
   // Accepts, reads the request and never answers.
   void SetSilent() {
     Answer([this](int Client) { Hold(Client); });

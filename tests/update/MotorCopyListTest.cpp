@@ -167,13 +167,13 @@ TEST_F(MotorCopyList, ChainCopiesOneAfterTheOtherAndDeletesOlderVersionsAfterThe
   ASSERT_EQ(copies.Pending.size(), 1u);  // one copy outstanding at a time
   EXPECT_TRUE(fs::exists(Motors() / "VXLM/0150-2501_20231201_VX-LM01.adf"));
   copies.Fail = true;
-  copies.Answer();  // arrived: the older version goes; the missing source is skipped at once
+  copies.Answer();  // arrived: the older version goes; the missing source fails at once
   EXPECT_FALSE(fs::exists(Motors() / "VXLM/0150-2501_20231201_VX-LM01.adf"));
   EXPECT_TRUE(fs::exists(Motors() / "VXLM/0150-2501_20240301_VX-LM01.adf"));
   ASSERT_EQ(copies.Pending.size(), 1u);
   copies.Answer();  // failed: the older version stays
   EXPECT_TRUE(fs::exists(Motors() / "VXLM/0150-2502_20231201.adf"));
-  EXPECT_EQ(failed, std::vector<AnsiString>{"0150-2502_20240301.adf"});
+  EXPECT_EQ(failed, (std::vector<AnsiString>{"0150-2503_20240301.adf", "0150-2502_20240301.adf"}));
   EXPECT_EQ(progress, (std::vector<int>{0, 1, 2}));
 }
 

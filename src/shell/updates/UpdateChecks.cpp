@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -20,10 +21,10 @@ namespace vt {
 
 namespace {
 
-std::int32_t NumberLine(const AnsiString& Text) {
+std::int64_t NumberLine(const AnsiString& Text, std::int64_t Min = INT32_MIN, std::int64_t Max = INT32_MAX) {
   const auto value = TryStrToInt64(Text);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX) throw Exception("'" + Text + "' is not a valid integer value");
-  return static_cast<std::int32_t>(*value);
+  if (!value || *value < Min || *value > Max) throw Exception("'" + Text + "' is not a valid integer value");
+  return *value;
 }
 
 bool FileExists(const WideString& Name) {
@@ -58,7 +59,9 @@ TReleaseInfo ReadReleaseInfo(const std::vector<AnsiString>& Lines) {
     if (line == "#FileVersion" && hasValue) {
       NumberLine(Lines[i++]);  // the file's format version: read, no further effect
     } else if (auto n = numbers.find(tag); n != numbers.end() && hasValue) {
-      *n->second = NumberLine(Lines[i++]);
+      *n->second = static_cast<std::int32_t>(NumberLine(Lines[i++]));
+    } else if (tag == "#DOWNLOADSIZE" && hasValue) {
+      info.DownloadSize = NumberLine(Lines[i++], 0, std::numeric_limits<std::int64_t>::max());
     } else if (auto t = texts.find(tag); t != texts.end() && hasValue) {
       *t->second = Lines[i++];
     } else if (tag == "#BEGINOFRELEASEINFO") {
@@ -89,13 +92,14 @@ TUpdateChecks::~TUpdateChecks() {
   if (FWorker.joinable()) FWorker.join();
 }
 
-void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind) {
+void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind,
+                                  std::uint64_t Bytes) {
   if (FWorker.joinable()) throw Exception("Another download is still running");
   std::error_code ec;
   const std::filesystem::path file = ResolvePath(Target);
   std::filesystem::create_directories(file.parent_path(), ec);
   FCancel = false;
-  FWorker = std::thread([this, URL, file, ca = CAFile, Kind] {
+  FWorker = std::thread([this, URL, file, ca = CAFile, Kind, Bytes] {
     const auto post = [this](std::function<void()> Call) {
       QMetaObject::invokeMethod(&FContext, std::move(Call), Qt::QueuedConnection);
     };
@@ -105,6 +109,8 @@ void TUpdateChecks::StartDownload(const AnsiString& URL, const WideString& Targe
     download.CAFile = ca;
     download.MaxBytes = Kind.MaxBytes;
     download.What = Kind.What;
+    download.ExpectedBytes = Bytes;
+    download.NeedsKnownLength = Kind.NeedsKnownLength;
     download.ServerName = "The update server";
     download.CancelFlag = &FCancel;
     download.OnDownloadProgress = [this, post](std::uint64_t P, std::uint64_t M, TURLDownloadStatus S,
@@ -306,7 +312,8 @@ void TUpdateChecks::OfferSetup(const TReleaseInfo& Server) {
   DownloadingUpdates = true;
   FSetupFileName = chosen;
   try {
-    StartDownload(Server.DownloadLink + Server.DownloadFile, chosen, SetupDownload);
+    StartDownload(Server.DownloadLink + Server.DownloadFile, chosen, SetupDownload,
+                  static_cast<std::uint64_t>(Server.DownloadSize));
   } catch (const std::exception& e) {
     DownloadingUpdates = false;
     ShowMessage(Utf8ToWide(e.what()));

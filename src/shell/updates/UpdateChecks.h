@@ -31,6 +31,7 @@ enum TUpdateState : std::uint8_t { utReady, utWaitForInfoFile, utWaitForSetupFil
 struct TReleaseInfo {
   std::int32_t Version = -1, SubVersion = -1, BuildDate = -1;
   AnsiString ProgramName, DownloadLink, DownloadFile, ServerKey;
+  std::int64_t DownloadSize = 0;  // "#DOWNLOADSIZE": the setup file's bytes; 0 when not named
   std::vector<AnsiString> ReleaseNotes;
 };
 
@@ -96,8 +97,10 @@ class TUpdateChecks {
   std::function<void(const WideString& NewsFile)> OnShowNews;
 
  private:
-  // Starts the download on a worker thread; raises when one is still running.
-  void StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind);
+  // Starts the download on a worker thread; raises when one is still running. Bytes: the
+  // size the file must have, 0 when unknown.
+  void StartDownload(const AnsiString& URL, const WideString& Target, const TDownloadKind& Kind,
+                     std::uint64_t Bytes = 0);
   void DownloadFinished(const std::string& Error, bool CertificateRefused);
   void DownloadFailed(const std::string& Text);
   void Report(bool UserAsked, const std::string& Text);

@@ -380,6 +380,53 @@ TEST_F(UpdateServerTest, CancelEndsTheSetupDownloadWithoutAFile) {
   EXPECT_TRUE(Opened.empty());
 }
 
+// A setup file is offered for install only when it is known to be whole: by the length
+// the server states, or by the size the release information names. A server that closes
+// early without stating a length looks as if it sent everything.
+TEST_F(UpdateServerTest, ASetupFileCutShortIsNeverOfferedForInstall) {
+  const std::string setup(40000, 's');
+  const std::string offered = "Vorlix-Talk 7.3 succesfully downloaded! Do you want to install it?";
+  struct TCase {
+    const char* Name;
+    std::size_t Sent;
+    bool Announced;
+    std::string SizeTag;  // the release information's size line, if any
+    std::string Said;     // the one message
+  } cases[] = {
+      {"whole, length stated", setup.size(), true, "", offered},
+      {"closed early, length stated", 1000, true, "", "arrived incomplete: 1000 of the 40000 bytes"},
+      {"closed early, no length, no size named", 1000, false, "", "without stating its length"},
+      {"whole, no length, no size named", setup.size(), false, "", "without stating its length"},
+      {"whole, no length, size named", setup.size(), false, "40000", offered},
+      {"closed early, no length, size named", 1000, false, "40000", "arrived incomplete: 1000 of the 40000 bytes"},
+      {"closed early, length stated, size named", 1000, true, "40000", "arrived incomplete: 1000 of the 40000 bytes"},
+  };
+  TLocalHttpServer setupServer;
+  const fs::path saved = Home.Path() / "Setup.run";
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(saved); });
+  const auto checks = ServerChecks(Server->URL("").substr(0, Server->URL("").size() - 1), CA.CAFile());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(saved);
+    Opened.clear();
+    Catcher->Messages.clear();
+    setupServer.SetClosedAfter(setup, c.Sent, c.Announced);
+    WriteFile(Site.Path() / "vorlixtalk7releaseinfo.txt",
+              ReleaseFile(8, 0, 1) + "#DOWNLOADLINK\r\n" + setupServer.URL() + "/\r\n#DOWNLOADFILE\r\nSetup.run\r\n" +
+                  (c.SizeTag.empty() ? "" : "#DOWNLOADSIZE\r\n" + c.SizeTag + "\r\n"));
+    AnswerOffer(&TSoftwareUploadForm::Button3);
+    checks->UserCheckServerForSoftwareUpdates();
+    ASSERT_TRUE(RunUntil([&] { return !Catcher->Messages.empty(); }));
+    RunIdle(*checks);
+    ASSERT_EQ(Catcher->Messages.size(), 1u);
+    EXPECT_NE(Catcher->Messages[0].find(c.Said), std::string::npos) << Catcher->Messages[0];
+    const bool whole = c.Said == offered;
+    EXPECT_EQ(Opened.size(), whole ? 1u : 0u);
+    EXPECT_EQ(fs::exists(saved), whole);
+    if (whole) EXPECT_EQ(fs::file_size(saved), setup.size());
+  }
+}
+
 TEST_F(UpdateServerTest, NewsShowAtStartOnlyWhenNewerAndAlwaysWhenAsked) {
   WriteNews(Server->URL("..\\x.png"));
   const auto checks = ServerChecks(Server->URL("").substr(0, Server->URL("").size() - 1), CA.CAFile());

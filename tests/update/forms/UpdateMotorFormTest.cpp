@@ -193,6 +193,24 @@ TEST_F(UpdateMotorWindow, FailedDownloadsSayWhyAndUnpackNothing) {
   KeepScreenshot(form.UpdateProbForm, "UpdateProblem");
 }
 
+// The change log lists a file the package lacks: the others arrive, the missing one is
+// named, and the repository does not count as updated, so the next check offers it again.
+TEST_F(UpdateMotorWindow, AListedFileThePackageLacksIsNamedAndTheRepositoryStaysOld) {
+  fs::remove(Served.Path() / "src/trunk/Motors/VXLM/0150-2502_20231201.adf");
+  PackFolder(Served.Path() / "src", Served.Path() / "Motoren_7.tgz");
+  TPackageServer server(Served.Path(), &CA);
+  TUpdateMotorForm form;
+  form.show();
+  form.FRepos[0].URL = server.URL("Motoren_7.tgz");
+  form.DownloadBtn->click();
+  ASSERT_EQ(Listed(form).size(), 2);
+  form.OkBtn->click();
+  ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(fs::exists(Motors() / "VXLM/0150-2501_20240301_VX-LM01_23x80.adf"));
+  EXPECT_EQ(Messages, std::vector<std::string>{"These motor files could not be copied: 0150-2502_20231201.adf"});
+  EXPECT_EQ(Repos()[0].Date, 0);
+}
+
 // The server accepts and never answers: the window goes on answering while the download
 // waits, only "Cancel" acts, and it ends the download and closes the window at once.
 TEST_F(UpdateMotorWindow, CancelEndsADownloadThatNeverAnswers) {
