@@ -42,6 +42,8 @@ class TLoaderPlugin {
   // One piece of data. Raises "<class>.PutData: plugin state error" while busy or closed.
   virtual void Data(std::uint32_t Address, void* DataPtr, std::uint32_t Size, bool Flush) = 0;
 
+  // Whether its requests change what the drive holds.
+  virtual bool ChangesDrive() const { return true; }
   bool OpenFlag() const { return FOpenFlag; }
   bool BusyFlag() const { return FBusyFlag; }
   // Stays set until the next Open.
@@ -128,6 +130,7 @@ class TMemoryReaderPlugin : public TBlockLoaderPlugin {
   explicit TMemoryReaderPlugin(TBasicTalkService* ATalkService);
   const char* ClassName() const override { return "TMemoryReaderPlugin"; }
   int BlockLoaderType() const override { return 1; }
+  bool ChangesDrive() const override { return false; }
 
  protected:
   void SetBlockAddr(std::uint32_t Address) override;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
@@ -19,6 +20,8 @@ constexpr char MissingClientAction[] = "*** ERROR: missing client action ***";
 constexpr char NoPluginSelected[] = "*** ERROR: no plugin selected ***";
 constexpr char PluginError[] = "*** ERROR: plugin error ***";
 constexpr char SkipNotAllowed[] = "*** ERROR: skip not allowed in this state ***";
+// A job that ends early after blocks went to the drive leaves it holding part of them.
+constexpr char PartlyWritten[] = "the drive holds part of the data sent: load it again";
 
 TLoaderDialogFactory& DialogFactory() {
   static TLoaderDialogFactory factory;
@@ -331,12 +334,15 @@ bool TLoaderService::StepCurrent() {
     case lcrFinish:
       if (waiting) throw Exception("Don't use Wait and Finish together!");
       ClosePlugin(false);
+      NoteBlockSent();
+      FFinishing = true;
       FWorkState = wsCurDone;
       break;
     case lcrAbort:
       if (waiting) throw Exception("Don't use Wait and Abort together!");
       ClosePlugin(true);
       FWorkState = wsCurDone;
+      if (FBlocksSent) DialogLog(PartlyWritten);
       break;
     case lcrSkip:
       if (waiting) EnterError(SkipNotAllowed);
@@ -352,6 +358,7 @@ void TLoaderService::PassData() {
   if (!FCurrentPlugin->OpenFlag()) FCurrentPlugin->Open([this](TLoaderPlugin* P) { PluginResponse(P); });
   const TLoaderClient& c = *FCurrentClient;
   FCurrentPlugin->Data(c.FDataAddress, c.FDataPointer, c.FDataSize, c.FDataFlush);
+  NoteBlockSent();
   if (FCurrentPlugin->BusyFlag()) FWorkState = wsCurWait;
   if (FCurrentPlugin->ErrorFlag()) EnterError(PluginError);
 }
@@ -366,14 +373,24 @@ void TLoaderService::StepCurWait(TMxTask* Sender) {
   if (FWorkState == wsCurWait) Sleep(Sender);
 }
 
+void TLoaderService::NoteBlockSent() {
+  if (FCurrentPlugin && FCurrentPlugin->BusyFlag() && FCurrentPlugin->ChangesDrive()) FBlocksSent = true;
+}
+
+// The last block of a Finish is answered here: a refused one fails the job.
 void TLoaderService::StepCurDone(TMxTask* Sender) {
   if (FCurrentPlugin && FCurrentPlugin->BusyFlag()) return Sleep(Sender);
+  if (std::exchange(FFinishing, false) && FCurrentPlugin && FCurrentPlugin->ErrorFlag()) {
+    DialogLog(PluginError);
+    DialogLog(PartlyWritten);
+  }
   FWorkState = wsReady;
 }
 
 void TLoaderService::StepCurError() {
   DialogLog(FErrorMessage);
   ClosePlugin(true);
+  if (FBlocksSent) DialogLog(PartlyWritten);
   FWorkState = wsCurDone;
 }
 
@@ -403,6 +420,7 @@ bool TLoaderService::SelectCurrentClient() {
   FCurrentClient = *next;
   FCurrentClient->SetClientState(this, lcsCurrent);
   FCurrentClient->FAbortRequest = false;
+  FBlocksSent = FFinishing = false;
   return true;
 }
 

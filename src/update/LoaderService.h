@@ -201,6 +201,8 @@ class TLoaderService : public TDeviceService {
   void StepCurDone(TMxTask* Sender);
   void StepCurError();
   void PassData();
+  // A block of the current plug-in went to the drive.
+  void NoteBlockSent();
   void ClosePlugin(bool Abort);
   void EnterError(const AnsiString& Message);
   void WorkFailed(const AnsiString& Message);
@@ -222,6 +224,8 @@ class TLoaderService : public TDeviceService {
   std::unique_ptr<TLoaderDialogFace> FLoaderDialog;
   AnsiString FErrorMessage;
   TWorkState FWorkState = wsReady;
+  bool FBlocksSent = false;  // the job's data reached the drive, some of it at least
+  bool FFinishing = false;   // the job finished: its last block is still to be answered
   TMxSignal WorkSignal;
   // Last: the task goes first.
   TMxTask WorkTask;

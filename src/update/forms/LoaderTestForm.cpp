@@ -81,6 +81,7 @@ void TLoaderTestForm::BtLoadClick() {
   if (!F.Open(file)) throw Exception(Format("file with name '%s' can't be opened", QStringToAnsi(file)));
   LoaderClient->FCaption = "Load Hex-File";
   PluginSelected = false;
+  LastBlockSent = false;
   LoaderClient->Execute([this](TLoaderClient* Sender) { HexLoadCallback(Sender); });
   Counter = 1;
 }
@@ -99,6 +100,11 @@ void TLoaderTestForm::HexLoadCallback(TLoaderClient* Sender) {
     Sender->SetPlugin("WriteFlash");
     PluginSelected = true;
   }
+  // Reached only once the drive took the last block: a refused one ends the job before.
+  if (LastBlockSent) {
+    Sender->Finish();
+    return EndJob(Sender, "file successfully loaded.");
+  }
   THexRecordType record;
   do {  // address records are taken within the same step
     record = F.GetNextHexLine();
@@ -109,8 +115,9 @@ void TLoaderTestForm::HexLoadCallback(TLoaderClient* Sender) {
     case hrtData:
       return Sender->PluginData(F.Address(), F.Buffer().data(), static_cast<std::uint32_t>(F.Buffer().size()), false);
     case hrtEndOfFile:
-      Sender->Finish();
-      return EndJob(Sender, "file successfully loaded.");
+      // The last, partial block goes first, and the job waits for the drive's answer.
+      LastBlockSent = true;
+      return Sender->PluginData(F.Address(), F.Buffer().data(), 0, true);
     default:
       Sender->Abort();
       return EndJob(Sender, "format error in hex file.");

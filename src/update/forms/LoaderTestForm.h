@@ -44,6 +44,7 @@ class TLoaderTestForm : public QWidget {
 
   std::unique_ptr<TLoaderClient> LoaderClient;  // made on the first connect
   bool PluginSelected = false;
+  bool LastBlockSent = false;  // the end of the file was reached and its last block flushed
   std::int32_t Counter = 0;
   TIntelHexReader F;
 };

@@ -16,15 +16,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
+#include "FaultSweep.h"
 #include "LoaderFixture.h"
 #include "Screenshots.h"
 #include "TestUtil.h"
+#include "TransferFaults.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
+#include "update/UpdateLimits.h"
 #include "update/forms/LoaderDialog.h"
 
 using namespace vt;
@@ -87,6 +91,7 @@ class LoaderTestFormTest : public LoaderFixture {
 };
 
 using Log = std::vector<std::string>;
+const std::string PartlyWritten = "the drive holds part of the data sent: load it again";
 
 }  // namespace
 
@@ -99,7 +104,7 @@ TEST_F(LoaderTestFormTest, LoadsAHexFileIntoTheFlashOverASerialLine) {
   const std::string file = WriteFile("image.h86", HexText(FlashAddress, image));
 
   Sim->Set("fail-blocks=0x100200:1");
-  EXPECT_EQ(Load(form, file), Log{"*** ERROR: plugin error ***"});
+  EXPECT_EQ(Load(form, file), (Log{"*** ERROR: plugin error ***", PartlyWritten}));
   EXPECT_EQ(Dialog()->ButtonText(), "Close");
   EXPECT_EQ(Flash("pty0", FlashAddress, 512), SpacedHex(image.substr(0, 512))) << "the drive keeps what was written";
 
@@ -120,7 +125,7 @@ TEST_F(LoaderTestFormTest, LoadsAHexFileIntoTheFlashOverASerialLine) {
   ASSERT_TRUE(StepUntil([&] { return Loader->CurrentClient() && Dialog()->Progress() > 20; }));
   Dialog()->Button->click();
   ASSERT_TRUE(StepUntil([&] { return JobEnded(form); }));
-  EXPECT_EQ(LogLines(), Log{"file loading aborted by user."});
+  EXPECT_EQ(LogLines(), (Log{"file loading aborted by user.", PartlyWritten}));
   EXPECT_LT(Dialog()->Progress(), 100);
 
   Dialog()->Button->click();
@@ -149,7 +154,7 @@ TEST_F(LoaderTestFormTest, AFlashWriteOverASlowLineAnswersAndAborts) {
   EXPECT_LT(watchdog.LongestStall(), test::MaxStall);
   EXPECT_GT(progressAtAbort, 0);
   EXPECT_LT(Dialog()->Progress(), 100);
-  EXPECT_EQ(LogLines(), Log{"file loading aborted by user."});
+  EXPECT_EQ(LogLines(), (Log{"file loading aborted by user.", PartlyWritten}));
 }
 
 // The drive counts words (4 bytes a unit): the file's records advance by 4.
@@ -171,6 +176,73 @@ TEST_F(LoaderTestFormTest, LoadsOverUdpAndEndsABadFile) {
 
   form.EdFileName->setText("/nowhere/missing.h86");
   EXPECT_THROW_MSG(form.BtLoadClick(), "file with name '/nowhere/missing.h86' doesn't exist");
+}
+
+// Each fault at the loader's requests (a sample: every block's first request and the
+// last one in), over a pseudo-terminal and UDP: "file successfully loaded." only when
+// the flash holds the whole file, the last partial block too; otherwise the log says that
+// the drive holds part of it. The loader writes the file's records in place, so the
+// flash cannot keep the old data throughout: the memory written is held as what the run
+// changed, not as a flash that must hold the old or the new.
+TEST_F(LoaderTestFormTest, FaultSweepOfTheBlocks) {
+  const std::string oldImage = ImageBytes(3 * LoaderMaxBlockSize + 100, 5), newImage = ImageBytes(oldImage.size(), 6);
+  const std::uint32_t blockUnits = LoaderMaxBlockSize / 4;  // a word of 4 bytes, one address unit
+  for (const bool pty : {true, false}) {
+    SCOPED_TRACE(pty ? "pty" : "udp");
+    StartSim({pty ? "--pty" : "--udp4", "--fault-silent-ms=300", "--reboot-for=300"});
+    FreeLoaderTestForm();
+    TLoaderTestForm& form = Connected(pty ? PtyLink(*Sim) : Udp4Link(*Sim));
+    test::UseSoakTimeOuts();
+    const std::string drive = pty ? "pty0" : "udp4-0";
+    const std::string oldFile = WriteFile("old.h86", HexText(FlashAddress, oldImage, 4));
+    const std::string newFile = WriteFile("new.h86", HexText(FlashAddress, newImage, 4));
+    const std::string loaded = "file successfully loaded.";
+    const auto held = [&] { return test::THeld{Flash(drive, FlashAddress, oldImage.size()), ""}; };
+    // The old file back, once the drive answers again after a fault.
+    const auto restore = [&] {
+      for (int tries = 0; tries < 20; ++tries) {
+        if (Load(form, oldFile) == Log{loaded}) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ADD_FAILURE() << "the old file does not load again";
+    };
+    restore();
+    const test::THeld old = held(), sent{SpacedHex(newImage), ""};
+    ASSERT_EQ(old, (test::THeld{SpacedHex(oldImage), ""}));
+    const std::size_t framesBefore = FramesIn(*Sim, drive).size();
+    const int requests = test::RequestsOf(*Sim, [&] { ASSERT_EQ(Load(form, newFile), Log{loaded}); });
+    // The first request of each block: the frame written at its address.
+    std::vector<int> boundaries;
+    const std::vector<std::string> frames = FramesIn(*Sim, drive);
+    for (std::size_t i = framesBefore; i < frames.size(); ++i) {
+      const std::uint32_t address = static_cast<std::uint32_t>(std::stoul(frames[i].substr(12, 2) + frames[i].substr(9, 2) +
+                                                                          frames[i].substr(6, 2) + frames[i].substr(3, 2),
+                                                                      nullptr, 16));
+      if ((address - FlashAddress) % blockUnits == 0) boundaries.push_back(static_cast<int>(i - framesBefore) + 1);
+    }
+    ASSERT_EQ(boundaries.size(), 4u);
+    test::TSweepTally tally(std::string("loader blocks over ") + (pty ? "a pty" : "UDP"));
+    for (const test::TFaultPoint& point : test::FaultPoints(test::EveryFault, requests, 2, boundaries)) {
+      SCOPED_TRACE(test::Describe(point));
+      restore();
+      test::TOutcome said;
+      {
+        test::TArmedFault fault(*Sim, point, [&] { Dialog()->Button->click(); });
+        form.EdFileName->setText(QString::fromStdString(newFile));
+        form.BtLoad->click();
+        ASSERT_TRUE(StepUntil([&] {
+          fault.Tick();
+          return JobEnded(form);
+        }));
+        const Log log = LogLines();
+        said = {log == Log{loaded}, ""};
+        for (const std::string& line : log) said.Message += line + "\n";
+        tally.Add(said, fault.Reached());
+      }
+      test::ExpectHolds(said, old, sent, held(), {"", "holds part of the data"});
+      if (HasFailure()) break;
+    }
+  }
 }
 
 TEST_F(LoaderTestFormTest, BrowseOffersHexFiles) {
