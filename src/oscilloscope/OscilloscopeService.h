@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "devices/DeviceService.h"
+#include "oscilloscope/ScopeTelegrams.h"
 #include "runtime/tasks/Services.h"
 #include "runtime/tasks/Tasks.h"
 #include "sl/values/Dictionary.h"
@@ -29,6 +30,7 @@ namespace vt {
 class TBasicTalkService;
 class TChanData;
 class TChannelSettings;
+class TGeneralSettings;
 class TTriggerSettings;
 class TCustomPattern;
 class TBlockReader;
@@ -64,7 +66,7 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
     wsTriggerSetMode, wsSetChMode, wsSetChSampleAddr, wsEnableTrigger, wsGetSampleFrequency,
     wsReadOsciDescrBeforeStart, wsCheckDataValidity, wsGetChanStartAddr, wsGetFirstValuePos, wsGetTriggerPos,
     wsGetSampledSize, wsWaitBeforePolling, wsPreviewFunctionSend, wsPreviewFunctionRec, wsWaitEndOfSamp,
-    wsGetDriveTimeRequest, wsGetDriveTime, wsReadData, wsReadTrigger
+    wsGetDriveTimeRequest, wsGetDriveTime, wsReadData, wsReadTrigger, wsCheckRecordingKept
   };
 
   TOsciService(TDevice* AOwner, TSLDictionary* AProfDict);
@@ -162,6 +164,8 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   // Set once the start command went out (a configuration's moves wait for it).
   bool FOsciWriteDownFlag = false;
   bool FPermitPreviewFlag = false;
+  // The pause between two status polls while a recording runs (a test shortens it).
+  std::int64_t FPollPauseMs = 500;
   // The recording whose graph window was shown last (none once it is disconnected), and
   // how many windows show one.
   TOsciClient* FActiveClient = nullptr;
@@ -203,6 +207,9 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   // The bytes of channel C that the upload reads: its samples, in whole data words; 0 for
   // a channel that is not read.
   std::int32_t ChannelUploadBytes(int C) const;
+  // Raises when the channels' samples exceed the drive's buffer: they would be read from
+  // beyond it.
+  void CheckBufferHolds(const TGeneralSettings& Settings) const;
   // A channel's upload goes one block at a time, so that it shows its progress and an
   // abort ends it at the next block.
   void ReadBlockData(std::uint32_t Address, std::int32_t Size);
@@ -228,6 +235,16 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   void PollRead(const std::string& Data);
   void ValidityRead(const std::string& Data);
   void IncrTimeRead(const std::string& Data);
+  // The status named the recording that is uploaded (its flags and the drive time it
+  // ended at); a later one must name it still.
+  void HoldRecording(const TScopeStatus& Status) { FHeldRecording = Status; }
+  // Raises when the drive no longer holds it: restarted, or recording anew.
+  void CheckRecordingKept(const TScopeStatus& Status) const;
+  // Payload, its fields kept in Kept: the read-back after the recording finds them again.
+  static const std::string& Sent(std::string& Kept, const std::string& Payload);
+  // Raises when the read-back after a recording (not the start-up's) answers other than
+  // Sent: the drive restarted meanwhile and recorded with its own settings.
+  void CheckDriveHolds(const std::string& Sent, const std::string& Data) const;
   // The read-back that follows a recording the drive holds (the start-up's steps 4 to 8).
   void GrantDrive();
   void UnknownVersion();
@@ -299,6 +316,12 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   bool FTriggerOccured = false;
   int FOpenUpdates = 0;
   std::int32_t FFirstValuePos = 0, FTriggerPos = 0, FSampledSize = 0;
+  TScopeStatus FHeldRecording;
+  // A channel of the recording now uploaded replaced the one before: a round that fails
+  // from then on leaves the recording not valid.
+  bool FRoundTaken = false;
+  bool FSamplingEnded = false;  // the polls saw the recording end: its data are due
+  std::string FSentTiming, FSentSamples, FSentSwitches;  // the fields of set 02h, 03h and 01h
   bool AbortRequest = false;
   bool ContinuousMode = false;
   bool FStopRequest = false;  // from Stop until the next Start

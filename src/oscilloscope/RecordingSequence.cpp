@@ -41,11 +41,14 @@ namespace {
 const char* const SequenceReadyText = "Ready";
 const char* const ReadOutName = "Read out";
 const char16_t* const UserSection = u"User Defined";
-constexpr std::int64_t PollPauseMs = 500;
 constexpr double NanoSeconds = 1e-9;
 constexpr double SecondsPerMs = 0.001;
 constexpr std::uint16_t NotSampled = 0xFFFF;
 const char* const ChangeEvent = "Change";
+const char* const SettingsLostText =
+    "The drive's oscilloscope does not hold the settings it was sent (it restarted): the recording is not valid.";
+const char* const RecordingLostText =
+    "The drive no longer holds the recording (it restarted or recorded anew): the recording is not valid.";
 constexpr std::int32_t NotEqualEvent = 10;
 constexpr std::int32_t ChangeDone = 1000;  // the change counter once the level is read
 constexpr std::int64_t ChangeReadMs = 1000;
@@ -137,7 +140,7 @@ void TOsciService::Execute(TMxTask* Sender) {
       WorkState = wsWaitEndOfSamp;
       FPreviewFlag = true;
     }
-    return Sender->WaitFor(&WorkSignal, PollPauseMs);
+    return Sender->WaitFor(&WorkSignal, FPollPauseMs);
   }
   Sender->WaitFor(&WorkSignal, MxNoTimeout);
   try {
@@ -172,7 +175,8 @@ void TOsciService::Step() {
     case wsGetFirstValuePos:
     case wsGetTriggerPos:
     case wsGetSampledSize:
-    case wsGetSampleFrequency: return UploadStep();
+    case wsGetSampleFrequency:
+    case wsCheckRecordingKept: return UploadStep();
     default:
       if (IsStartUpState(WorkState)) return StartUpStep();
       return RecordingStep();
@@ -217,11 +221,14 @@ void TOsciService::RecordingStep() {
       const std::string payload = TimingPayload(version, static_cast<std::uint32_t>(client.GetSamplePeriods()),
                                                 client.GetDelayPeriods());
       WorkState = wsSetNumOfSamp;
-      return SetRequest(payload);
+      return SetRequest(Sent(FSentTiming, payload));
     }
-    case wsSetNumOfSamp:
+    case wsSetNumOfSamp: {
+      const std::string payload = SamplesPayload(active.FNrOfSamples);
+      CheckBufferHolds(active);
       WorkState = wsSetTrigMode;
-      return SetRequest(SamplesPayload(static_cast<std::uint16_t>(active.FNrOfSamples)));
+      return SetRequest(Sent(FSentSamples, payload));
+    }
     case wsSetTrigMode:
       ContinuousMode = active.FAcqMode == amContinuous && !FStopRequest;
       PointerIndex = 0;
@@ -231,7 +238,7 @@ void TOsciService::RecordingStep() {
       } else {
         WorkState = wsSetChMode;
       }
-      return SetRequest(TriggerSwitchesPayload(active.FTrigCond));
+      return SetRequest(Sent(FSentSwitches, TriggerSwitchesPayload(active.FTrigCond)));
     case wsTriggerSetMode: {
       const int t = PointerIndex++;
       const TTriggerSettings none;
@@ -327,15 +334,21 @@ void TOsciService::UploadStep() {
     case wsGetSampledSize:
       PointerIndex = 0;
       return GetRequest(ScopeGetPayload(sgRecorded));
+    case wsCheckRecordingKept: return GetRequest(ScopeGetPayload(sgStatus));
     default: break;
   }
   if (PointerIndex == 0) {
+    // The active settings may have been taken again from the edited ones since the start.
+    CheckBufferHolds(*client.FActGeneralSettings);
     FUploadTotal = FUploadDone = 0;
     for (int c = 0; c < FOsciDescr.ChanCount; ++c) FUploadTotal += ChannelUploadBytes(c);
     client.FReadProgress = 0;
   }
   client.FOsciReadFlag = true;
-  if (++PointerIndex > FOsciDescr.ChanCount) return FinishRecording();
+  if (++PointerIndex > FOsciDescr.ChanCount) {
+    WorkState = wsCheckRecordingKept;
+    return Wake();
+  }
   const int c = PointerIndex - 1;
   const TGeneralSettings& active = *client.FActGeneralSettings;
   if (c >= active.GetChanSetCount() || c >= client.GetChanCount() || !active.GetChannelSettings(c).FChannelOn)
@@ -374,6 +387,12 @@ std::int32_t TOsciService::ChannelUploadBytes(int C) const {
   const std::int64_t bytes = (size + word - 1) / word * word;
   if (bytes > std::numeric_limits<std::int32_t>::max()) throw Exception("TOsciService.ReadBlockData: size too large");
   return static_cast<std::int32_t>(bytes);
+}
+
+void TOsciService::CheckBufferHolds(const TGeneralSettings& Settings) const {
+  const std::int64_t bytes = EnabledChannelBytes(Settings, FOsciDescr.ChanCount);
+  if (FOsciDescr.MaxBufSize <= 0 || bytes <= 0 || Settings.FNrOfSamples * bytes <= FOsciDescr.MaxBufSize) return;
+  throw Exception(SamplingTooLargeText(static_cast<std::uint32_t>(FOsciDescr.MaxBufSize / bytes)));
 }
 
 void TOsciService::ReadBlockData(std::uint32_t Address, std::int32_t Size) {
@@ -495,6 +514,7 @@ void TOsciService::TakeChannelData() {
   // More samples than the drive took are not there to read.
   const std::int32_t count = std::min(n, FSampledSize);
   TChanData& channel = *client.ChannelLst[static_cast<std::size_t>(c)];
+  FRoundTaken = true;
   channel.SetNumberOfValues(std::max(count, 1));
   channel.FStartTime = client.FStartTime;
   for (std::int32_t i = 0; i < n; ++i) {
@@ -535,11 +555,13 @@ void TOsciService::EvaluateStartUpRead(const std::string& Data) {
       return;
     case wsGetChSampleUPID: return ChannelUPIDsRead(Data);
     case wsGetNumOfSamples:
+      CheckDriveHolds(FSentSamples, Data);
       WriteValue(general, u"NrOfSamples", std::int64_t{Need(DecodeWord(Data), "get 03h")});
       WorkState = wsGetSamplingMode;
       return;
     case wsGetSamplingMode: return TimingRead(Data);
     case wsGetTrigMode:
+      CheckDriveHolds(FSentSwitches, Data);
       TrigSwitches = static_cast<std::uint8_t>(Need(DecodeWord(Data), "get 01h"));
       if (TrigSwitches & ScopeFreeRun) {
         WriteValue(general, u"TrigCond", std::string("None"));
@@ -566,6 +588,9 @@ void TOsciService::EvaluateRecordingRead(const std::string& Data) {
     case wsWaitEndOfSamp: return PollRead(Data);
     case wsCheckDataValidity: return ValidityRead(Data);
     case wsGetSampleFrequency: return IncrTimeRead(Data);
+    case wsCheckRecordingKept:
+      CheckRecordingKept(Need(DecodeStatus(Data), "get 20h"));
+      return FinishRecording();
     case wsGetChanStartAddr: {
       const std::uint32_t address = Need(DecodeChannelAddress(Data, FOsciDescr.AddrRes), "get 60h");
       if (PointerIndex - 1 < client->GetChanCount())
@@ -656,6 +681,7 @@ void TOsciService::ChannelUPIDsRead(const std::string& Data) {
 
 void TOsciService::TimingRead(const std::string& Data) {
   TSLNamedCollection& general = General(*FSettingsDict);
+  CheckDriveHolds(FSentTiming, Data);
   const TScopeTiming timing = Need(DecodeTiming(static_cast<std::uint16_t>(FOsciProtVersion), Data), "get 02h");
   std::int64_t n = 0;
   ReadValue(general, u"NrOfSamples", n);
@@ -718,12 +744,15 @@ void TOsciService::GrantDrive() {
 
 void TOsciService::LoginStatusRead(const std::string& Data) {
   const TScopeStatus status = Need(DecodeStatus(Data), "get 20h");
+  // After a recording: the read-back must still find it.
+  if (!ReadDataByLogin) CheckRecordingKept(status);
   FDriveHour = FDriveSecond = 0;
   if (status.HasDriveTime) {
     FDriveSecond = static_cast<std::int32_t>(RoundToInteger(status.DriveMilliseconds * SecondsPerMs));
     FDriveHour = static_cast<std::int32_t>(status.DriveHours);
   }
   if (status.Flags & ScopeStored) {
+    HoldRecording(status);
     if (ReadsBackAfterRecording(FOsciProtVersion)) {
       WorkState = wsGetSampleFrequency;
       FTriggerOccured = true;
@@ -765,6 +794,8 @@ void TOsciService::StartedAfterReadBack() {
 
 void TOsciService::PollRead(const std::string& Data) {
   const TScopeStatus status = Need(DecodeStatus(Data), "get 20h");
+  // Neither sampling nor holding data: the drive restarted, the recording is gone.
+  if (!(status.Flags & (ScopeSampling | ScopeDataValid | ScopeStored))) throw Exception(RecordingLostText);
   if (!FTriggerOccured || (status.Flags & ScopeSampling)) {
     if (status.Flags & ScopeTriggered) {
       FTriggerOccured = true;
@@ -776,6 +807,7 @@ void TOsciService::PollRead(const std::string& Data) {
   // The drive's data settle: the third answer that reports the end starts the read.
   if (ValidityCounter >= 2) {
     WorkState = wsCheckDataValidity;
+    FSamplingEnded = true;
     FCurrentClient->FSamplingDate = SamplingDateText(CurrentDateTime());
     ValidityCounter = 0;
   } else {
@@ -785,7 +817,13 @@ void TOsciService::PollRead(const std::string& Data) {
 
 void TOsciService::ValidityRead(const std::string& Data) {
   const TScopeStatus status = Need(DecodeStatus(Data), "get 20h");
-  if ((status.Flags & ScopeSampling) || !(status.Flags & ScopeDataValid) || !FTriggerOccured) return EndRecording(1);
+  // An abort or a refused request ends here quietly; a recording that ended does not.
+  const bool ended = std::exchange(FSamplingEnded, false);
+  if ((status.Flags & ScopeSampling) || !(status.Flags & ScopeDataValid) || !FTriggerOccured) {
+    if (ended) throw Exception(RecordingLostText);
+    return EndRecording(1);
+  }
+  HoldRecording(status);
   if (ReadsBackAfterRecording(FOsciProtVersion)) {
     FCurrentClient->RunStateCounter = 0;
     WorkState = wsGetNumOfSamples;
@@ -794,6 +832,19 @@ void TOsciService::ValidityRead(const std::string& Data) {
   PointerIndex = 0;
   FTriggerOccured = false;
   WorkState = wsGetChanStartAddr;
+}
+
+const std::string& TOsciService::Sent(std::string& Kept, const std::string& Payload) {
+  Kept = Payload.substr(1);
+  return Payload;
+}
+
+void TOsciService::CheckDriveHolds(const std::string& Sent, const std::string& Data) const {
+  if (!ReadDataByLogin && Data.compare(0, Sent.size(), Sent) != 0) throw Exception(SettingsLostText);
+}
+
+void TOsciService::CheckRecordingKept(const TScopeStatus& Status) const {
+  if (Status != FHeldRecording) throw Exception(RecordingLostText);
 }
 
 void TOsciService::IncrTimeRead(const std::string& Data) {
@@ -818,6 +869,7 @@ void TOsciService::IncrTimeRead(const std::string& Data) {
 
 void TOsciService::FinishRecording() {
   TOsciClient& client = *FCurrentClient;
+  FRoundTaken = false;
   ComputeMathChannels(client);
   client.FValidData = client.FDataChanged = true;
   FOwner->OsciDataFlag = true;
@@ -859,7 +911,13 @@ void TOsciService::EndProviderUpdate() {
 void TOsciService::EndRecording(std::int32_t Notify) {
   WorkState = wsReady;
   while (FOpenUpdates > 0) EndProviderUpdate();
+  const bool taken = std::exchange(FRoundTaken, false);
   if (TOsciClient* client = FCurrentClient) {
+    // Channels of this round and of the one before are no recording.
+    if (taken) {
+      client->FValidData = false;
+      client->FDataChanged = true;
+    }
     client->ClientState = csReady;
     client->FStatusInfo = SequenceReadyText;
     client->FOsciReadFlag = false;

@@ -10,6 +10,7 @@
 #include "oscilloscope/OscilloscopeLimits.h"
 #include "oscilloscope/RecordingSettings.h"
 #include "parameters/service/ParameterTelegrams.h"
+#include "platform/Exceptions.h"
 #include "runtime/coding/Conversions.h"
 #include "runtime/coding/Rounding.h"
 
@@ -164,7 +165,12 @@ std::string TimingPayload(std::uint16_t ScopeVersion, std::uint32_t Period, std:
   return sub;
 }
 
-std::string SamplesPayload(std::uint16_t Samples) { return Bytes({SetSamples}) + ValueToData(Samples, 2); }
+std::string SamplesPayload(std::int32_t Samples) {
+  if (Samples < 0 || Samples > 0xFFFF)
+    throw Exception("The number of samples " + std::to_string(Samples) +
+                    " is out of the oscilloscope's range (0 to 65535).");
+  return Bytes({SetSamples}) + ValueToData(static_cast<std::uint16_t>(Samples), 2);
+}
 
 std::string TriggerTimePayload(std::int64_t Time) { return Bytes({SetTriggerTime}) + ValueToData(Time, 8); }
 
@@ -299,7 +305,11 @@ std::string ScopeSetFailureText(std::uint8_t Status, std::uint16_t ScopeVersion,
     greatest = DecodeWord(Data).value_or(0);
   else if (HasNarrowTiming(ScopeVersion) && EnabledChannelBytes > 0)
     greatest = BufferSize / EnabledChannelBytes;
-  return "Error: Sampling size too large. The maximal sampling size is: " + std::to_string(greatest);
+  return SamplingTooLargeText(greatest);
+}
+
+std::string SamplingTooLargeText(std::uint32_t Greatest) {
+  return "Error: Sampling size too large. The maximal sampling size is: " + std::to_string(Greatest);
 }
 
 std::string ScopeGetFailureText(std::uint8_t Status) { return Status == 0 ? std::string() : GetTalkErrorMessage(Status); }

@@ -88,7 +88,8 @@ std::string ScopeActPayload(TScopeAct Sub);
 std::string TriggerSwitchesPayload(std::int32_t TrigCond);
 // Set 02h: Delay is the delay samples minus the pretrigger samples.
 std::string TimingPayload(std::uint16_t ScopeVersion, std::uint32_t Period, std::int32_t Delay);
-std::string SamplesPayload(std::uint16_t Samples);
+// Set 03h: the drive takes 16 bits; a number beyond them raises.
+std::string SamplesPayload(std::int32_t Samples);
 std::string TriggerTimePayload(std::int64_t Time);
 // Set 40h: the channel's mode and format, a single 00 when Channel is not sampled (nil).
 std::string ChannelModePayload(int Channel, const TChannelSettings* Sampled);
@@ -111,6 +112,7 @@ struct TScopeStatus {
   bool HasDriveTime = false;
   std::uint32_t DriveMilliseconds = 0;
   std::uint32_t DriveHours = 0;
+  bool operator==(const TScopeStatus&) const = default;
 };
 struct TScopeDescriptor {
   std::uint32_t IncrTimeNs = 0;
@@ -156,6 +158,8 @@ double TriggerLevel(const TScopeTrigger& Trigger, std::int32_t VarType);
 // bytes (0 when none is enabled).
 std::string ScopeSetFailureText(std::uint8_t Status, std::uint16_t ScopeVersion, std::string_view Data,
                                 std::uint32_t BufferSize, std::uint32_t EnabledChannelBytes);
+// The text of a recording whose channels' samples exceed the buffer: Greatest fit.
+std::string SamplingTooLargeText(std::uint32_t Greatest);
 // A get request answered with Status: the talk error's text; empty for 0.
 std::string ScopeGetFailureText(std::uint8_t Status);
 

@@ -532,18 +532,22 @@ TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
     }
 }
 
-// A reboot: silent for a while, then the RAM is cleared.
+// A reboot: silent for a while, then the RAM is cleared and the oscilloscope holds no
+// recording (get 84 20: no status flag).
 TEST_F(DriveSimTest, RebootForgetsTheRam) {
-  drivesim::TDriveSim sim({"--udp4", "--reboot-after=2", "--reboot-for=300"});
+  drivesim::TDriveSim sim({"--udp4", "--reboot-after=3", "--reboot-for=300", "--scope=stored"});
   TTalkDevice* link = LinkTo(sim);
   TTestExecutor* ex = Executor();
   const std::string write = Bytes({0x11, 0x01, 0, 0, 0, 0x2A, 0, 0, 0});
   const std::string read = Bytes({0x10, 0x01, 0, 0, 0});
+  const std::string scopeStatus = Bytes({0x84, 0x20});
   EXPECT_EQ(ex->Request(*link, write).Answer, Bytes({0x11, 0x00}));
+  EXPECT_EQ(ex->Request(*link, scopeStatus).Answer.substr(0, 3), Bytes({0x84, 0x00, 0x0D}));
   EXPECT_TRUE(ex->Request(*link, read, SilenceMs).Answer.empty());  // the reboot
   std::string answer;
   ASSERT_TRUE(WaitUntil([&] { return !(answer = ex->Request(*link, read, SilenceMs).Answer).empty(); }));
   EXPECT_EQ(answer, Bytes({0x10, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(ex->Request(*link, scopeStatus).Answer.substr(0, 3), Bytes({0x84, 0x00, 0x00}));
 }
 
 // The status answer: status word, serial number low and high, part number, safety byte.

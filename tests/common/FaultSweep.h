@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <utility>
@@ -155,6 +156,8 @@ struct THeld {
   std::string Flash;
   bool operator==(const THeld &) const = default;
 };
+
+inline void PrintTo(const THeld &Held, std::ostream *Out) { *Out << "RAM: " << Held.Ram << "\nflash: " << Held.Flash; }
 
 // What a failure's message says of what the drive holds: Old where it holds the
 // old data, Partial where its working memory holds part of the new. Empty: any

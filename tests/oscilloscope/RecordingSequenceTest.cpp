@@ -33,12 +33,6 @@ using namespace vt;
 
 class RecordingSequence : public OsciDriveFixture {
  protected:
-  TOsciService* Login(const drivesim::TDriveSim& Sim, bool Serial = false) {
-    TDevice* device = LoginDevice(Serial ? PtyLink(Sim) : Udp4Link(Sim));
-    auto* service = device->Sibling<TOsciService>("OsciService");
-    EXPECT_NE(service, nullptr);
-    return service;
-  }
   // Starts the recording, runs While, and steps until it has ended; the notices it gave.
   // OnNotice sees them as each comes.
   std::vector<std::int32_t> Record(TOsciClient& Client, const std::function<void()>& While = {},
@@ -72,19 +66,6 @@ class RecordingSequence : public OsciDriveFixture {
     const auto it = std::find(Frames.begin(), Frames.end(), First);
     return {it, Frames.end()};
   }
-  // A recording of the drive's sample clock (6304) and position signal (5637), triggered
-  // on the signal's rise through 0, with 10 samples before the trigger.
-  TOsciClient* SignalRecording(TOsciService& Service, int Samples, int Period) {
-    const std::string text =
-        "[D /GeneralSettings [D /RecTime " + std::to_string((Samples - 1) * Period * 0.0001) +
-        " /AcqMode 'SingleShot' /NrOfSamples " + std::to_string(Samples) +
-        " /Pretrigger #1 /PretValue 10 /Delay #0 /DelValue 0.0 /TrigCond 'TrigA'"
-        " /Channels [A [D /ChannelOn #1 /DirName '70005' /VarName '6304' ] [D /ChannelOn #1 /DirName '70001' "
-        "/VarName '5637' ] ] /Triggers [A [D /TriggerOn #1 /DirName '70001' /VarName '5637' /TrigEvent 16 "
-        "/Level 0.0 ] ] ] ]";
-    const TRef<TSLObject> dict(StorageManager->DecodeStringToObject(text));
-    return Service.AddClient("Signals", CheckedCast<TSLNamedCollection>(dict.get()), false);
-  }
   // The signal recording on the service of Sim's drive, logged in over UDP; none while
   // either is missing.
   TOsciClient* SignalRecordingOn(const drivesim::TDriveSim& Sim, int Samples, int Period) {
@@ -96,7 +77,6 @@ class RecordingSequence : public OsciDriveFixture {
     Client.FGeneralSettings->GetTriggerSettings(0).FTrigEvent = 2048;
     Client.FGeneralSettings->GetTriggerSettings(0).FVarValue = -1;
   }
-  static std::int64_t Saw(std::int64_t Tick) { return ((Tick % 2000) - 1000) * 25; }
 };
 
 TEST_F(RecordingSequence, AFreshDriveStartsWithTheDefaultRecordings) {
@@ -117,7 +97,8 @@ TEST_F(RecordingSequence, AFreshDriveStartsWithTheDefaultRecordings) {
 
 // The telegrams of a single recording at scope version 40h, on both links: the reset, the
 // descriptor, timing, samples, trigger mode and definitions, the channels, the start,
-// the polls, the read-back and the upload, each channel's samples uploaded.
+// the polls, the read-back and the upload, each channel's samples uploaded, and the
+// status that finds the recording still held.
 TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
   for (const bool serial : {false, true}) {
     SCOPED_TRACE(serial ? "pty" : "udp4");
@@ -132,7 +113,7 @@ TEST_F(RecordingSequence, ASingleRecordingSendsItsTelegramsInOrder) {
     for (const char* off : {"04", "08", "10", "20", "40", "80"}) expected.push_back(std::string("85 40 ") + off + " 00");
     for (const char* step : {"86 00", "84 20", "84 03", "84 02", "84 01", "84 20", "84 26"}) expected.push_back(step);
     for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
-    for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
+    for (const char* step : {"84 23", "84 24", "84 25", "30", "84 20"}) expected.push_back(step);
     const std::string drive = serial ? "pty0" : "udp4-0";
     EXPECT_EQ(From(ScopeFrames(sim, drive), "86 01"), expected);
     // The actual and demand positions stand at 12.5 mm (in 0.1 µm).
@@ -311,6 +292,33 @@ TEST_F(RecordingSequence, RefusedRequestsEndTheRecordingWithoutData) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// A number of samples the drive cannot take ends the recording before it starts, with a
+// box: one beyond the 16 bits of its telegram (which went out cut to them), and one whose
+// channels' bytes exceed the drive's buffer (8 bytes a sample, 64000 bytes).
+TEST_F(RecordingSequence, ASampleCountTheDriveCannotTakeIsRefused) {
+  struct Case {
+    int Samples;
+    const char* Box;
+  };
+  drivesim::TDriveSim sim({"--udp4"});
+  TOsciClient* client = SignalRecordingOn(sim, 100, 2);
+  ASSERT_NE(client, nullptr);
+  for (const Case& c : {Case{65856, "The number of samples 65856 is out of the oscilloscope's range (0 to 65535)."},
+                        Case{8001, "Error: Sampling size too large. The maximal sampling size is: 8000"}}) {
+    SCOPED_TRACE(c.Samples);
+    Boxes.clear();
+    client->FGeneralSettings->FNrOfSamples = c.Samples;
+    const std::size_t before = ScopeFrames(sim, "udp4-0").size();
+    EXPECT_EQ(Record(*client), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(Boxes, std::vector<std::string>{c.Box});
+    const std::vector<std::string> frames = ScopeFrames(sim, "udp4-0");
+    const std::vector<std::string> sent(frames.begin() + static_cast<long>(before), frames.end());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(sent.back().starts_with("85 02 ")) << sent.back() << ": the timing last, no samples, no start";
+    EXPECT_FALSE(client->FValidData);
+  }
+}
+
 // Abort while idle sends the abort command at once; while a recording waits for its
 // trigger it takes effect after the next answer, and the recording ends without data.
 TEST_F(RecordingSequence, AbortIdleAndRunning) {
@@ -350,10 +358,11 @@ TEST_F(RecordingSequence, ContinuousRecordingRunsUntilStopped) {
   const std::vector<std::string> frames = From(ScopeFrames(sim, "udp4-0"), "86 01");
   EXPECT_EQ(std::count(frames.begin(), frames.end(), "86 01"), 1);
   EXPECT_EQ(std::count(frames.begin(), frames.end(), "86 00"), 2);
-  // The second round begins with the trigger mode right after the first upload.
+  // The second round begins with the trigger mode right after the first upload and the
+  // status that finds its recording still held.
   const auto second = std::find(frames.begin(), frames.end(), "30") + 1;
-  ASSERT_NE(second, frames.end());
-  EXPECT_EQ(*second, "85 01 04");
+  ASSERT_GE(std::distance(second, frames.end()), 2);
+  EXPECT_EQ(std::vector<std::string>(second, second + 2), (std::vector<std::string>{"84 20", "85 01 04"}));
   EXPECT_TRUE(client->FValidData);
 }
 
@@ -405,6 +414,43 @@ TEST_F(RecordingSequence, AnAbortDuringTheUploadDropsTheHalfReadRound) {
   EXPECT_EQ(client->FStatusInfo, "Ready");
   EXPECT_EQ(service->GetWorkState(), TOsciService::wsReady);
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// An upload the drive does not serve whole is no recording: it ends with a box and is not
+// shown valid. A drive that restarts during the upload answers the rest from a cleared
+// RAM; in a continuous recording a block refused in the second round leaves channel 1 of
+// that round and channel 2 of the first.
+TEST_F(RecordingSequence, AnUploadTheDriveDoesNotServeWholeIsNotShown) {
+  struct Case {
+    const char* Control;
+    bool Continuous;
+    std::size_t Round;  // the notices before the fault
+    const char* Channel;
+    std::vector<std::int32_t> Notices;
+    const char* Box;
+  };
+  for (const Case& c :
+       {Case{"reboot=1", false, 1, "Read data channel 1", {0, 1}, "The drive no longer holds the recording"},
+        Case{"fault-at=1,refuse", true, 2, "Read data channel 2", {0, 2, 1}, "TOsciService.BlockReader: Result"}}) {
+    SCOPED_TRACE(c.Control);
+    Boxes.clear();
+    drivesim::TDriveSim sim({"--udp4"});
+    TOsciClient* client = SignalRecordingOn(sim, 4000, 1);
+    ASSERT_NE(client, nullptr);
+    if (c.Continuous) client->FGeneralSettings->FAcqMode = amContinuous;
+    std::vector<std::int32_t> notices;
+    const std::vector<std::int32_t> seen = Record(*client, [&] {
+      EXPECT_TRUE(StepUntil([&] {
+        return client->ClientState != csStart ||
+               (notices.size() == c.Round && client->FStatusInfo == c.Channel && client->FReadProgress < 90);
+      }));
+      sim.Set(c.Control);
+    }, [&](const std::vector<std::int32_t>& Notices) { notices = Notices; });
+    EXPECT_EQ(seen, c.Notices);
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(!Boxes.empty() && Boxes[0].starts_with(c.Box)) << testing::PrintToString(Boxes);
+    EXPECT_FALSE(client->FValidData);
+  }
 }
 
 // A continuous recording whose next round the drive refuses ends without data: the data
@@ -642,7 +688,7 @@ TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
   std::vector<std::string> expected{"86 00", "84 20"};
   for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
-  for (const char* step : {"84 23", "84 24", "84 25", "30"}) expected.push_back(step);
+  for (const char* step : {"84 23", "84 24", "84 25", "30", "84 20"}) expected.push_back(step);
   EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
   EXPECT_EQ(client.ChannelLst[0]->GetNumberOfValues(), 320);
   EXPECT_EQ(client.ChannelLst[0]->DataArray.GetValue(0, 0), 125000);

@@ -118,6 +118,7 @@ void TDriveModel::Reboot() {
   LoadProcessCurve();
   LoadCorrectionTables();
   FParameters.Reboot();
+  FScope.Reboot();
 }
 
 void TDriveModel::LoadCorrectionTables() {

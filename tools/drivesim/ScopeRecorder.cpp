@@ -80,7 +80,9 @@ TScopeRecorder::TScopeRecorder(const TOptions& Options, const TDriveParameters& 
       FRam(std::move(Ram)),
       FAddrSize(Options.Login.AddrFieldSize),
       FVersion(Options.State.ScopeVersion),
-      FChannels(static_cast<std::size_t>(Options.State.ScopeChannels)) {}
+      FChannels(static_cast<std::size_t>(Options.State.ScopeChannels)) {
+  Reboot();
+}
 
 std::string TScopeRecorder::Answer(std::string_view Request, TDriveState& State) {
   FVersion = State.ScopeVersion;
@@ -274,6 +276,20 @@ std::string TScopeRecorder::Act(std::string_view F, TDriveState&) {
     default: return Reply(ActCommand, StatusError);
   }
   return Reply(ActCommand, StatusOk);
+}
+
+void TScopeRecorder::Reboot() {
+  FSwitches = 5;
+  FPeriod = 1;
+  FDelay = 0;
+  FSamples = 100;
+  for (TChannel& c : FChannels) c = {};
+  FTriggers = {};
+  FSyncTick.reset();
+  FPhase = TPhase::Idle;
+  FTriggerTick.reset();
+  FFirstPos = FSampled = 0;
+  FNeverTriggers = false;
 }
 
 void TScopeRecorder::Arm(std::uint64_t Now) {

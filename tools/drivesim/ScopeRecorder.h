@@ -44,6 +44,8 @@ class TScopeRecorder {
 
   // The answer to a scope request (84, 85 or 86 and its payload).
   std::string Answer(std::string_view Request, TDriveState& State);
+  // The drive restarts: its oscilloscope as at power-on, no recording held.
+  void Reboot();
 
  private:
   struct TChannel {
@@ -89,22 +91,23 @@ class TScopeRecorder {
   const TRam FRam;
   const int FAddrSize;
   std::uint16_t FVersion;
-  std::uint8_t FSwitches = 5;
-  std::uint32_t FPeriod = 1;
-  std::int32_t FDelay = 0;  // samples: positive a delay, negative a pretrigger
-  std::uint16_t FSamples = 100;
+  // From here to FNeverTriggers: as Reboot leaves them.
+  std::uint8_t FSwitches;
+  std::uint32_t FPeriod;
+  std::int32_t FDelay;  // samples: positive a delay, negative a pretrigger
+  std::uint16_t FSamples;
   std::vector<TChannel> FChannels;
   std::array<TTrigger, 2> FTriggers{};
   std::optional<std::uint64_t> FSyncTick;  // set 04, in increments
-  TPhase FPhase = TPhase::Idle;
+  TPhase FPhase;
   std::uint64_t FArmedAt = 0;
   std::optional<std::uint64_t> FTriggerTick;
   std::uint64_t FScannedTo = 0;  // the triggers are looked at up to here
   std::uint64_t FEndTick = 0;    // the last sample's
-  std::uint16_t FFirstPos = 0;
-  std::uint16_t FSampled = 0;
+  std::uint16_t FFirstPos;
+  std::uint16_t FSampled;
   std::uint64_t FDoneMs = 0;  // the drive time the recording ended at
-  bool FNeverTriggers = false;
+  bool FNeverTriggers;
 };
 
 }  // namespace drivesim
