@@ -200,12 +200,14 @@ void TDownloadURL::RecordCertificateVerdict(void* Curl, int Result) {
 void TDownloadURL::CheckLength(void* Curl, std::uint64_t Received) const {
   curl_off_t stated = -1;
   if (curl_easy_getinfo(Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated) != CURLE_OK) stated = -1;
-  const std::uint64_t whole = ExpectedBytes > 0 ? ExpectedBytes : static_cast<std::uint64_t>(std::max<curl_off_t>(stated, 0));
+  const std::uint64_t whole =
+      ExpectedBytes > 0 ? ExpectedBytes : static_cast<std::uint64_t>(std::max<curl_off_t>(stated, 0));
   if (Received < whole)
     throw Exception(What + " arrived incomplete: " + IntToStr(static_cast<std::int64_t>(Received)) + " of the " +
                     IntToStr(static_cast<std::int64_t>(whole)) + " bytes");
   if (ExpectedBytes > 0 && Received > ExpectedBytes)
-    throw Exception(What + " is larger than the " + IntToStr(static_cast<std::int64_t>(ExpectedBytes)) + " bytes named");
+    throw Exception(What + " is larger than the " + IntToStr(static_cast<std::int64_t>(ExpectedBytes)) +
+                    " bytes named");
   if (stated < 0 && ExpectedBytes == 0 && NeedsKnownLength) {
     std::string what = What;
     if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));

@@ -1,6 +1,7 @@
 // The correction-table wizard's settings; see RelFrictSettings.h.
 #include "tuning/RelFrictSettings.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 
@@ -90,8 +91,8 @@ TRelFrictSettings SetDefaultSettings(const TParameterService& Parameters, const 
   return s;
 }
 
-void SetParameterValues(TParameterService& Parameters, const TUnitService& Units, TServiceClient& Client,
-                        const TRelFrictSettings& Settings) {
+std::vector<TParameter*> SetParameterValues(TParameterService& Parameters, const TUnitService& Units,
+                                            TServiceClient& Client, const TRelFrictSettings& Settings) {
   const auto code = [](std::int32_t Code) { return IntToStr(Code); };
   const auto flag = [](bool On) { return AnsiString(On ? "1" : "0"); };
   const std::pair<std::int32_t, AnsiString> values[] = {
@@ -100,12 +101,14 @@ void SetParameterValues(TParameterService& Parameters, const TUnitService& Units
       {CtrlSetUPID, code(Settings.CtrlSet)}, {StorageUPID, code(Settings.Storage)}, {RelLoadUPID, code(Settings.RelLoad)},
       {FrictLoadUPID, code(Settings.FrictLoad)}, {EnRelUPID, flag(Settings.EnRel)}, {EnFrictUPID, flag(Settings.EnFrict)},
       {FrictModeUPID, code(Settings.FrictMode)}, {FrictDecUPID, code(Settings.FrictDec)}, {WizardFlagUPID, "1"}};
+  std::vector<TParameter*> written;
   Parameters.PrepareModify(&Client);
   try {
     for (const auto& [upid, text] : values)
       if (TParameter* p = Parameters.FindParameterWithDeviceUPID(upid)) {
         p->SetScaledValue(text, Units.GetUnitSystem(), p->GetDisplayModeStr());
         p->Modify(&Client);
+        written.push_back(p);
       }
   } catch (...) {
     // A refused text: nothing goes to the drive.
@@ -114,6 +117,26 @@ void SetParameterValues(TParameterService& Parameters, const TUnitService& Units
   }
   Client.Wait(WaitLongest);
   Parameters.ExecuteModify(&Client);
+  return written;
+}
+
+AnsiString WriteOutcomeText(const TParameterService& Parameters, const std::vector<TParameter*>& Written) {
+  const std::vector<TParameterFailure>& failures = Parameters.FailedParameters();
+  const auto failed = [&](const TParameter* P) {
+    return std::any_of(failures.begin(), failures.end(), [P](const TParameterFailure& F) { return F.Parameter == P; });
+  };
+  const auto first = std::find_if(Written.begin(), Written.end(), failed);
+  if (first == Written.end()) return {};
+  AnsiString done, left;
+  for (const TParameter* p : Written) {
+    AnsiString& list = failed(p) ? left : done;
+    list += (list.empty() ? "'" : ", '") + AnsiString(p->Caption()) + "'";
+  }
+  const std::uint8_t status = std::find_if(failures.begin(), failures.end(), [&](const TParameterFailure& F) {
+                                return F.Parameter == *first;
+                              })->Status;
+  return WriteFailureText(**first, status) + "\nWritten: " + (done.empty() ? AnsiString("none") : done) +
+         ".\nNot written: " + left + ".\nWrite the settings again.";
 }
 
 }  // namespace vt

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "devices/MasterUPIDs.h"
 #include "platform/TextConversion.h"
 
 namespace vt {
 
+class TParameter;
 class TParameterService;
 class TServiceClient;
 class TUnitService;
@@ -56,9 +58,13 @@ TRelFrictSettings GetLastSettings(const TParameterService& Parameters, const TUn
 // (4501 = 2), from 0 to ten times 4572; velocity and acceleration as the drive has them.
 TRelFrictSettings SetDefaultSettings(const TParameterService& Parameters, const TUnitService& Units);
 // Opens the client's modify transaction, sets every existing parameter of the settings
-// (and 5200 to 1) and runs it. A text a parameter refuses raises its message before
-// anything is written.
-void SetParameterValues(TParameterService& Parameters, const TUnitService& Units, TServiceClient& Client,
-                        const TRelFrictSettings& Settings);
+// (and 5200 to 1) and runs it; the parameters it writes, in order. A text a parameter
+// refuses raises its message before anything is written.
+std::vector<TParameter*> SetParameterValues(TParameterService& Parameters, const TUnitService& Units,
+                                            TServiceClient& Client, const TRelFrictSettings& Settings);
+// What the end of that transaction says: empty when every parameter of Written reached
+// the drive; else the first failure ("Parameter '...' was not written: ..."), then which
+// settings were written and which not, and that they are to be written again.
+AnsiString WriteOutcomeText(const TParameterService& Parameters, const std::vector<TParameter*>& Written);
 
 }  // namespace vt

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "devices/Device.h"
 #include "platform/TextConversion.h"
@@ -36,6 +37,7 @@ namespace vt {
 class TCorrectionTableReader;
 class TMxSignal;
 class TMxTask;
+class TParameter;
 class TPlotBox;
 class TServiceMoveVariables;
 class TServiceClient;
@@ -152,6 +154,7 @@ class TRelFrictWizardForm : public QWidget {
   TWaitCursor FWaitCursor;
   bool FClosing = false;
   TRelFrictSettings FShown;
+  std::vector<TParameter*> FWritten;  // the parameters of the running write
   std::int32_t FStartAddrOfRel = 0, FStartAddrOfRelRom = 0, FStartAddrOfFrict = 0, FStartAddrOfFrictRom = 0;
 };
 

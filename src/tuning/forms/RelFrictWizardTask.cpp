@@ -33,6 +33,8 @@ namespace {
 
 constexpr std::int64_t WaitLongest = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t PollWait = 1000, StopFwDelay = 500, MoveWait = 1000;
+constexpr char NotConnectedText[] =
+    "The connection to the drive is lost: no setting was written. Write the settings again.";
 
 QString TaskText(std::u16string_view Key) { return QString::fromStdU16String(GetInfoSysText(Key)); }
 
@@ -151,6 +153,13 @@ void TRelFrictWizardForm::DownloadParameters() {
     return;
   }
   auto* status = Service<TStatusService>("StatusService");
+  // A drive that does not answer its status poll reads as running: it would be waited
+  // for without end.
+  if (status && !status->GetOnline()) {
+    FLinearizationState = stIdle;
+    WriteParLbl->setText(QString::fromUtf8(NotConnectedText));
+    return;
+  }
   if (status && status->GetRunning()) {
     Wait(PollWait);
     return;
@@ -179,7 +188,7 @@ void TRelFrictWizardForm::ParameterExecute() {
   const auto* units = Service<TUnitService>("UnitService");
   if (!parameters || !units || !FServiceClient) return;
   try {
-    SetParameterValues(*parameters, *units, *FServiceClient, FShown);
+    FWritten = SetParameterValues(*parameters, *units, *FServiceClient, FShown);
   } catch (const std::exception& e) {
     // A text a parameter refuses: nothing was written; the user corrects it and writes again.
     ReleaseParameterClient();
@@ -191,6 +200,16 @@ void TRelFrictWizardForm::ParameterExecute() {
 
 void TRelFrictWizardForm::DisconnectClient() {
   ReleaseParameterClient();
+  const auto* parameters = Service<TParameterService>("ParameterService");
+  const AnsiString failure =
+      parameters ? WriteOutcomeText(*parameters, FWritten) : AnsiString("The drive has no parameter service");
+  FWritten.clear();
+  if (!failure.empty()) {
+    // Not every setting reached the drive: they are written again before the program starts.
+    StopFWBtn->setEnabled(true);
+    WriteParLbl->setText(AnsiToQString(failure));
+    return;
+  }
   StartFwBtn->setEnabled(true);
   StartFwBtn->setFocus();
   WriteParLbl->setText(TaskText(u"RelFrictWizInformation3"));

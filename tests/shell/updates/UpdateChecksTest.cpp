@@ -403,7 +403,8 @@ TEST_F(UpdateServerTest, ASetupFileCutShortIsNeverOfferedForInstall) {
   };
   TLocalHttpServer setupServer;
   const fs::path saved = Home.Path() / "Setup.run";
-  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(saved); });
+  SetSaveDialogHandler(
+      [&](const std::u16string&, const std::u16string&, const std::u16string&) { return PathToWide(saved); });
   const auto checks = ServerChecks(Server->URL("").substr(0, Server->URL("").size() - 1), CA.CAFile());
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

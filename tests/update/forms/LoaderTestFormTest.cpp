@@ -215,9 +215,9 @@ TEST_F(LoaderTestFormTest, FaultSweepOfTheBlocks) {
     std::vector<int> boundaries;
     const std::vector<std::string> frames = FramesIn(*Sim, drive);
     for (std::size_t i = framesBefore; i < frames.size(); ++i) {
-      const std::uint32_t address = static_cast<std::uint32_t>(std::stoul(frames[i].substr(12, 2) + frames[i].substr(9, 2) +
-                                                                          frames[i].substr(6, 2) + frames[i].substr(3, 2),
-                                                                      nullptr, 16));
+      const std::uint32_t address = static_cast<std::uint32_t>(
+          std::stoul(frames[i].substr(12, 2) + frames[i].substr(9, 2) + frames[i].substr(6, 2) + frames[i].substr(3, 2),
+                     nullptr, 16));
       if ((address - FlashAddress) % blockUnits == 0) boundaries.push_back(static_cast<int>(i - framesBefore) + 1);
     }
     ASSERT_EQ(boundaries.size(), 4u);
