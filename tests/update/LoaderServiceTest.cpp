@@ -1,8 +1,9 @@
 // The loader service against drivesim over UDP: its start (five plug-ins online, none
 // offline), the client's protocol (a table of callbacks and what the dialog's log says of
-// each job, the service serving the next job every time), the order of the clients, the
-// plug-in names without regard to case, the talk commands written back, the memory reader
-// filling each piece's own buffer, and the refusals of calls outside the protocol.
+// each job, the service serving the next job every time), a Finish's last block answered
+// before the job ends, the order of the clients, the plug-in names without regard to
+// case, the talk commands written back, the memory reader filling each piece's own
+// buffer, and the refusals of calls outside the protocol.
 #include "update/LoaderService.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,19 @@ TEST_F(LoaderServiceTest, TheProtocolOfAJob) {
     EXPECT_EQ(Dialog()->Caption, "Test Job");
   }
   EXPECT_EQ(Calls, 2) << "the last job ended at its second call";
+}
+
+// Finish sends what the plug-in still holds: the job ends only with the drive's answer to
+// that last block, and a refusal fails it.
+TEST_F(LoaderServiceTest, FinishWaitsForTheLastBlockAndARefusalFailsTheJob) {
+  char bytes[16] = "fifteen bytes..";
+  const std::vector<TStep> steps{
+      [&](TLoaderClient* C) { C->SetPlugin("WriteFlash"), C->PluginData(0x100000, bytes, 16, false); },
+      [](TLoaderClient* C) { C->Finish(); }};
+  Sim->Set("fail-blocks=0x100000:1");
+  EXPECT_EQ(Job(steps), (Log{"*** ERROR: plugin error ***", "the drive holds part of the data sent: load it again"}));
+  EXPECT_EQ(Job(steps), Log{});
+  EXPECT_EQ(Flash("udp4-0", 0x100000, 16), SpacedHex(std::string(bytes, 16)));
 }
 
 TEST_F(LoaderServiceTest, PluginNamesIgnoreLetterCase) {
