@@ -10,6 +10,7 @@
 #include "comm/client/TalkInterface.h"
 #include "scripting/ScriptClassTable.h"
 #include "scripting/ScriptTaskManager.h"
+#include "scripting/forms/ScriptWindowClasses.h"
 
 namespace vt::test {
 
@@ -17,7 +18,7 @@ TDriveScripts::TDriveScripts(TStorageEnvironment& AStorage, TStepUntil AStepUnti
     : Storage(AStorage), StepUntil(std::move(AStepUntil)) {
   InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
   TheStorageManager().AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
-  RegisterScriptClasses(TheStorageManager());
+  RegisterScriptClasses(TheStorageManager(), ScriptWindowClasses());
   if (!TalkInterfaceFactory()) InitTalkInterfaceServer();  // once per program, as at start-up
 }
 

@@ -1,6 +1,7 @@
 // Scripts that talk to drivesim: the talk service tests' world (talk server, client and
 // device manager) with a storage manager over a temporary data folder, the script task
-// manager and every built-in script class, and one device BOX1 logged in to a drive.
+// manager and every built-in script class (those that open windows too, offscreen), and
+// one device BOX1 logged in to a drive.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/CommLimits.h"
 #include "comm/client/BasicTalkService.h"
 #include "comm/client/TalkActor.h"
 #include "comm/client/TalkClient.h"
@@ -65,6 +66,8 @@ const TBasicTalkService& TBlockTransfer::Talk(const char* Method) const {
   if (!FTalkService) Fail(Method, "device is not online");
   return *FTalkService;
 }
+
+const TBasicTalkService* TBlockTransfer::Service() const { return FTalkService.get(); }
 
 std::uint32_t TBlockTransfer::AddressUnits(const TBasicTalkService& Service, std::size_t Bytes) {
   return static_cast<std::uint32_t>(Bytes / Service.DataFieldSize() * Service.AddrIncrement());
@@ -163,6 +166,18 @@ std::string TBlockReader::GetData(std::uint32_t Count) {
 void TBlockReader::Answered(TTalkActor* A) {
   A->Reset();
   FNextAnswer = 0;
+  // An answer cut short on the way that still passed the link is no read of the range.
+  if (FResult == 0 && Service() && AnsweredBytes(*Service(), *A) != FSize) FResult = StatusExecutorNoLink;
+}
+
+std::uint32_t TBlockReader::AnsweredBytes(const TBasicTalkService& Service, TTalkActor& A) const {
+  std::size_t bytes = 0;
+  for (int i = 0; i < A.Count(); ++i) {
+    bytes += Pattern(Service).GetData(A).size();
+    if (i + 1 < A.Count()) A.Next();
+  }
+  A.Reset();
+  return static_cast<std::uint32_t>(bytes);
 }
 
 TFlashBlockReader::TFlashBlockReader() : TBlockReader("Flash Block Reader Actor") {}

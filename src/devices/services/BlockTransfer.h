@@ -48,7 +48,8 @@ class TBlockTransfer {
 
   std::uint32_t GetAddress() const { return FAddress; }
   std::uint32_t GetSize() const { return FSize; }
-  // 0 when every answer had status 0, else the first other status in request order.
+  // 0 when every answer had status 0, else the first other status in request order; a
+  // read whose answers hold fewer (or more) bytes than asked for: StatusExecutorNoLink.
   std::uint8_t GetResult() const { return FResult; }
   // The address units that Bytes of data words span.
   static std::uint32_t AddressUnits(const TBasicTalkService& Service, std::size_t Bytes);
@@ -70,6 +71,8 @@ class TBlockTransfer {
   // The prepared transfer's service. Raises "<class>.<Method>: not initialized" before a
   // Put, and "<class>.<Method>: device is not online" once the service went.
   const TBasicTalkService& Talk(const char* Method) const;
+  // The service, none once it went.
+  const TBasicTalkService* Service() const;
   [[noreturn]] void Fail(const char* Method, const char* What) const;
   // Sets the result from the answers, visited in request order, then calls back.
   void ActorResponse(TTalkActor* Actor);
@@ -117,6 +120,8 @@ class TBlockReader : public TBlockTransfer {
  private:
   // The next answer's data into ReadBuffer; empty when there is none.
   void LoadNextAnswer();
+  // The data bytes of all answers; leaves the actor at its first.
+  std::uint32_t AnsweredBytes(const TBasicTalkService& Service, TTalkActor& A) const;
 
   std::string ReadBuffer;  // the part of the current answer not yet handed out
   int FNextAnswer = 0;     // the answer at the actor's reading position
