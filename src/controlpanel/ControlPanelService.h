@@ -71,7 +71,7 @@ class TControlPanelService : public TDeviceService,
   static constexpr int IOParCount = 20;
   static constexpr int MotionCmdParVars = 8;
   // The work states; class-scoped, since the event logs name their own states alike.
-  // Even values from 2 to 40 run a value request; the odd value after each waits for it.
+  // Even values from 2 to 42 run a value request; the odd value after each waits for it.
   enum TCPWorkState : std::uint8_t {
     wsReady,
     wsStatusUpdate,
@@ -109,6 +109,8 @@ class TControlPanelService : public TDeviceService,
     wsReadActMotionCmdHeaderBeforeSend,
     wsReqSendCommand2,
     wsSendCommand,
+    wsReqSendCommandHeader,
+    wsSendCommandHeader,
     wsReqReadActMotionCmdHeader,
     wsReadActMotionCmdHeader,
     wsReqSetIOForceMask,
@@ -322,6 +324,8 @@ class TControlPanelService : public TDeviceService,
   void MotionAnswer(TCPWorkState State);
   // The warning of a send whose count the drive has taken already.
   void WarnCountUnchanged() const;
+  // Ends a send the drive did not take, or may have taken, with the user told why.
+  void SendFailed(const char* Outcome, const std::string& Reason);
   std::uint32_t HeaderMask() const;
   std::uint32_t ToggleMask() const;
   std::uint32_t SubMask() const;

@@ -23,6 +23,11 @@ constexpr std::int32_t OverrideRunMode = 16;
 // The interface's read-back holds eight 4-byte words.
 constexpr int MaxParBytes = TControlPanelService::MotionCmdParVars * 4;
 
+// What a send that failed says of the drive, and why.
+constexpr const char* NotTaken = "The drive did not take the motion command";
+constexpr const char* MayHaveTaken = "The drive may have taken the motion command";
+constexpr const char* NoReadAnswer = "it did not answer the read of its last command";
+
 std::uint32_t Mask(std::int32_t Bits) { return Bits >= 32 ? 0xFFFFFFFFu : (1u << Bits) - 1; }
 
 }  // namespace
@@ -235,13 +240,18 @@ void TControlPanelService::MotionStep(TCPWorkState State) {
       FBlockCyclicRead = true;
       WorkState_ = wsReadActMotionCmdHeaderBeforeSend;
       return ValueRequest({FActMotionCmdHeaderVar});
-    case wsReqSendCommand2: {
-      std::string bytes = ControlPanelManager->CreateMotionCmdParRawDataStr(FMotionCmdParValueList, FNrOfMotionCmdPars * 4);
-      FPCMotionCmdParDataStrVar->SetDataCache(bytes);
-      SetHexValue(FPCMotionCmdHeaderVar, FMotionCmdHeader, std::max(FCatalogue->FMotCmdHeaderSize / 8, 1));
+    // A drive takes a command as its header arrives, with the parameter bytes it holds
+    // then: the parameters go first, in a request of their own, and the header only once
+    // the drive has them.
+    case wsReqSendCommand2:
+      FPCMotionCmdParDataStrVar->SetDataCache(
+          ControlPanelManager->CreateMotionCmdParRawDataStr(FMotionCmdParValueList, FNrOfMotionCmdPars * 4));
       WorkState_ = wsSendCommand;
-      return ValueRequest({}, {FPCMotionCmdParDataStrVar, FPCMotionCmdHeaderVar});
-    }
+      return ValueRequest({}, {FPCMotionCmdParDataStrVar});
+    case wsReqSendCommandHeader:
+      SetHexValue(FPCMotionCmdHeaderVar, FMotionCmdHeader, std::max(FCatalogue->FMotCmdHeaderSize / 8, 1));
+      WorkState_ = wsSendCommandHeader;
+      return ValueRequest({}, {FPCMotionCmdHeaderVar});
     case wsReqReadActMotionCmdHeader:
       WorkState_ = wsReadActMotionCmdHeader;
       ValueRequest({FActMotionCmdHeaderVar});
@@ -264,6 +274,8 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
       return EndSequence();
     }
     case wsReadActMotionCmdHeaderBeforeSend: {
+      // A count made from a header the drive did not give may be one it has taken already.
+      if (!FActMotionCmdHeaderVar->GetValid()) return SendFailed(NotTaken, NoReadAnswer);
       BeginBracket();
       FActMotionCmdHeader = DecValue(FActMotionCmdHeaderVar);
       const auto drive = static_cast<std::uint32_t>(FActMotionCmdHeader);
@@ -279,15 +291,35 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
       return FVariableClient->Request();
     }
     case wsSendCommand:
+      if (!FPCMotionCmdParDataStrVar->GetValid())
+        return SendFailed(NotTaken, "it did not take the command's parameters");
+      WorkState_ = wsReqSendCommandHeader;
+      return FVariableClient->Request();
+    // Confirmed or not, the header the drive reports next tells whether it took the command.
+    case wsSendCommandHeader:
       WorkState_ = wsReqReadActMotionCmdHeader;
       return FVariableClient->Request();
-    case wsReadActMotionCmdHeader:
+    case wsReadActMotionCmdHeader: {
+      if (!FActMotionCmdHeaderVar->GetValid()) return SendFailed(MayHaveTaken, NoReadAnswer);
       BeginBracket();
       FActMotionCmdHeader = DecValue(FActMotionCmdHeaderVar);
+      const auto drive = static_cast<std::uint32_t>(FActMotionCmdHeader) & HeaderMask();
+      if (drive != (FMotionCmdHeader & HeaderMask())) {
+        const std::string digits = std::to_string(std::max(FCatalogue->FMotCmdHeaderSize / 4, 1));
+        return SendFailed(NotTaken, Format("it reports %." + digits + "xh as the header of its last command", drive));
+      }
       return EndSequence();
+    }
     default:
       return EndSequence();
   }
+}
+
+void TControlPanelService::SendFailed(const char* Outcome, const std::string& Reason) {
+  const std::string text = std::string(Outcome) + ": " + Reason + ".";
+  LogError(Format("%s: %s", ClassName(), text.c_str()));
+  EndSequence();
+  MessageDlg(AnsiToWide(text), mtError, MsgDlgButton(mbOK));
 }
 
 void TControlPanelService::WarnCountUnchanged() const {

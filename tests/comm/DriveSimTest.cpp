@@ -550,6 +550,33 @@ TEST_F(DriveSimTest, RebootForgetsTheRam) {
   EXPECT_EQ(ex->Request(*link, scopeStatus).Answer.substr(0, 3), Bytes({0x84, 0x00, 0x00}));
 }
 
+// The drive takes a motion command as its header 6048 arrives, with the parameter bytes
+// 6100 holds then: parameters written after the header wait for the next header.
+TEST_F(DriveSimTest, MotionHeaderIsTakenAsItIsWritten) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  const auto write = [](std::uint16_t UPID, const std::string& Value) {
+    return TStep{Bytes({0x89, 0x01, UPID & 0xFF, UPID >> 8}) + Value, Bytes({0x89, 0x00})};
+  };
+  const auto read = [](std::uint16_t UPID, const std::string& Value) {
+    return TStep{Bytes({0x88, 0x01, UPID & 0xFF, UPID >> 8}), Bytes({0x88, 0x00}) + Value};
+  };
+  const std::string target = Bytes({0xE8, 0x03, 0x00, 0x00}) + std::string(28, '\0');
+  const TStep steps[] = {
+      write(0x1771, Bytes({0x01, 0x00})),  // the force mask takes bit 0,
+      write(0x1774, Bytes({0x01, 0x00})),  // the forced word enables
+      write(0x1784, Bytes({0x10, 0x00})),  // the override
+      write(0x17A0, Bytes({0x01, 0x01})),  // a move, count 1, with 6100 as it is
+      write(0x17D4, target),
+      read(0x17A1, Bytes({0x01, 0x01})),
+      read(0x17A2, Bytes({0x00, 0x00, 0x00, 0x00})),
+      write(0x17A0, Bytes({0x02, 0x01})),  // count 2, with the target
+      read(0x17A1, Bytes({0x02, 0x01})),
+      read(0x17A2, Bytes({0xE8, 0x03, 0x00, 0x00})),
+  };
+  TTalkDevice* link = LinkTo(sim);
+  for (const TStep& s : steps) EXPECT_EQ(Hex(Executor()->Request(*link, s.request).Answer), Hex(s.answer));
+}
+
 // The status answer: status word, serial number low and high, part number, safety byte.
 // Start sets bit 0 of the status word and stop clears it; a reset sets bit 8 and clears
 // bit 0 while the drive passes plug and play, after which its firmware runs, or stands

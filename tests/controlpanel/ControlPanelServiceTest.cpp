@@ -312,12 +312,16 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   ASSERT_EQ(panel->FMotionCmdParValueList.size(), 4u);
   EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 100000);
   EXPECT_EQ(panel->FMotionCmdParValueList[2].FActInt64Value, 1000000);
-  // Without the override the drive takes nothing.
+  // Without the override the drive takes nothing, and the user is told.
   ChooseRelativeMove(panel, 100000, 20000, 10000);
   panel->SetAutoIncCountNibble();
   panel->SendMotionCmd();
   ASSERT_TRUE(StepUntil([&] { return panel->WorkState() == Panel::wsReady && !panel->BlockCyclicRead(); }));
   EXPECT_EQ(panel->FActMotionCmdHeader, 0);
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_EQ(Dialogs[0],
+            "The drive did not take the motion command: it reports 0000h as the header of its last command.");
+  Dialogs.clear();
   panel->SetMotionCmdOverrideFlag();
   panel->SendMotionCmd();
   ASSERT_TRUE(StepUntil([&] { return panel->FActMotionCmdHeader != 0 && panel->WorkState() == Panel::wsReady; }));
@@ -336,6 +340,7 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   ASSERT_EQ(panel->FMotionCmdParValueList.size(), 4u);
   EXPECT_EQ(panel->FMotionCmdParValueList[0].FActInt64Value, 100000);
   EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 20000);
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
 }
 
 // The run-curve command plays the RAM's time curve shifted by its offset: the drive ends

@@ -225,7 +225,7 @@ void TDriveParameters::SetWorkingNumber(std::uint16_t UPID, std::int64_t Value) 
 }
 
 void TDriveParameters::Refresh(std::uint16_t UPID, const TDriveState& State) {
-  FMotion.TakeWrittenCommand(ClockSeconds());
+  FMotion.TakeHomeBit(ClockSeconds());
   if (TMotionControl::Computes(UPID)) FMotion.Refresh(ClockSeconds(), State);
   const auto it = FItems.find(UPID);
   if (it == FItems.end()) return;

@@ -178,7 +178,7 @@ std::uint16_t TMotionControl::ControlWord() const {
 bool TMotionControl::Enabled() const { return (ControlWord() & 0x0001) != 0; }
 
 void TMotionControl::Written(std::uint16_t UPID, double NowS) {
-  if (UPID == PCHeaderUPID) FHeaderWritten = true;
+  if (UPID == PCHeaderUPID) TakeHeader(NowS);
   if (UPID == WritableDemandUPID) TakeDemand(NowS);
 }
 
@@ -191,10 +191,7 @@ void TMotionControl::TakeDemand(double NowS) {
   Remember(NowS);
 }
 
-void TMotionControl::TakeWrittenCommand(double NowS) {
-  TakeHomeBit(NowS);
-  if (!FHeaderWritten) return;
-  FHeaderWritten = false;
+void TMotionControl::TakeHeader(double NowS) {
   Advance(NowS);
   const auto header = static_cast<std::uint16_t>(FRead(PCHeaderUPID));
   const auto taken = static_cast<std::uint16_t>(FRead(TakenHeaderUPID));

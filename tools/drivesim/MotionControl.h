@@ -74,12 +74,12 @@ class TMotionControl {
   // At start and after a reboot: the force mask from the parameters 5100 to 5115, the
   // run mode from 5200, the drive at rest, not homed.
   void Boot();
-  // The PC wrote the variable's working value.
+  // The PC wrote the variable's working value: a header is taken at once, with the
+  // parameter bytes 6100 holds then, as a drive does.
   void Written(std::uint16_t UPID, double NowS);
-  // Takes a command whose header the PC wrote since, with the parameters written beside
-  // it: the PC writes the two in one request, in whatever order, and reads afterwards;
-  // and the rise of the control word's home bit.
-  void TakeWrittenCommand(double NowS);
+  // Homes on the rise of the control word's home bit, which inputs drive too: looked at
+  // before each read.
+  void TakeHomeBit(double NowS);
   // Brings every computed variable up to NowS, the drive clock in seconds.
   void Refresh(double NowS, const TDriveState& State);
   // Whether a read of the UPID is answered from the model's values.
@@ -105,8 +105,8 @@ class TMotionControl {
                    double NowS);
   void Stop(double Deceleration, double NowS);
   void StartHoming(double NowS);
-  // Homes on the rise of the control word's home bit.
-  void TakeHomeBit(double NowS);
+  // Takes the header 6048 the PC wrote when its count is new.
+  void TakeHeader(double NowS);
   // Plays the curve from its first setpoint plus Offset.
   void PlayCurve(int ID, std::int32_t Offset, double NowS);
   // Takes a defined entry's command with its parameter bytes and keeps its sequenced
@@ -153,7 +153,6 @@ class TMotionControl {
   double FHomedAt = -1;  // the homing's end
   bool FHomed = false;
   bool FHoming = false;
-  bool FHeaderWritten = false;
   bool FHomeBit = false;  // the control word's home bit as last seen
   // The motion right after each command and stop, oldest first, each valid from its
   // time until the next; the last ones only.
