@@ -61,8 +61,8 @@ T Need(const std::optional<T>& Value, const char* What) {
   return *Value;
 }
 
-// The scope versions whose recordings are read back before the upload (get 26 first).
-bool ReadsBackAfterRecording(std::int32_t V) {
+// The scope versions that read the increment time (get 26) before an upload.
+bool ReadsIncrTimeFirst(std::int32_t V) {
   return V == 0x15 || (V >= 0x22 && V <= 0x24) || (V >= 0x31 && V <= ScopeVersionLast30) || V == ScopeVersion40;
 }
 
@@ -753,7 +753,7 @@ void TOsciService::LoginStatusRead(const std::string& Data) {
   }
   if (status.Flags & ScopeStored) {
     HoldRecording(status);
-    if (ReadsBackAfterRecording(FOsciProtVersion)) {
+    if (ReadsIncrTimeFirst(FOsciProtVersion)) {
       WorkState = wsGetSampleFrequency;
       FTriggerOccured = true;
     } else {
@@ -824,14 +824,10 @@ void TOsciService::ValidityRead(const std::string& Data) {
     return EndRecording(1);
   }
   HoldRecording(status);
-  if (ReadsBackAfterRecording(FOsciProtVersion)) {
-    FCurrentClient->RunStateCounter = 0;
-    WorkState = wsGetNumOfSamples;
-    return;
-  }
-  PointerIndex = 0;
-  FTriggerOccured = false;
-  WorkState = wsGetChanStartAddr;
+  // Every version reads back the settings the drive recorded with, which must be those
+  // sent; the read-back's status then leads to the upload.
+  FCurrentClient->RunStateCounter = 0;
+  WorkState = wsGetNumOfSamples;
 }
 
 const std::string& TOsciService::Sent(std::string& Kept, const std::string& Payload) {

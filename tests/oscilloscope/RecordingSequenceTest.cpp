@@ -678,15 +678,15 @@ TEST_F(MathChannels, ADriveTriggersAtAnotherDrivesTime) {
 
 namespace {
 
-// Below scope version 40h (but 30h) the recording is uploaded straight after its status:
-// nothing of its settings is read back first.
-TEST_F(RecordingSequence, Version30hUploadsWithoutReadingBack) {
+// At scope version 30h the recording is uploaded after the read-back of its settings
+// without reading the increment time (get 26).
+TEST_F(RecordingSequence, Version30hUploadsWithoutTheIncrementTime) {
   drivesim::TDriveSim sim({"--udp4", "--scope-version=0x30"});
   TOsciService* service = Login(sim);
   ASSERT_NE(service, nullptr);
   TOsciClient& client = *service->GetClient(0);
   EXPECT_EQ(Record(client), (std::vector<std::int32_t>{0, 2}));
-  std::vector<std::string> expected{"86 00", "84 20"};
+  std::vector<std::string> expected{"86 00", "84 20", "84 03", "84 02", "84 01", "84 20"};
   for (int c = 0; c < 8; ++c) expected.push_back("84 60 0" + std::to_string(c));
   for (const char* step : {"84 23", "84 24", "84 25", "30", "84 20"}) expected.push_back(step);
   EXPECT_EQ(From(ScopeFrames(sim, "udp4-0"), "86 00"), expected);
