@@ -83,11 +83,13 @@ struct TRig : TScriptBenchDrive {
 void BM_DownloadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLArray> curves = CurveArray();
-  // The offset table and the curves, the flash save's one small frame, then the block
-  // read back.
-  GDownload.LineLimit = TransferLineLimit(Baud, CurveBytes,
-                                          {{BlockBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true},
-                                           {BlockBytes, rig.Talk->FGetMemoryBlock->GetMaxSize(), false}});
+  // The bytes the block replaces read, the offset table and the curves written, the block
+  // read back, the flash save's one small frame, then the block read back once more.
+  const int read = rig.Talk->FGetMemoryBlock->GetMaxSize();
+  GDownload.LineLimit = TransferLineLimit(
+      Baud, CurveBytes,
+      {{BlockBytes, read, false}, {BlockBytes, rig.Talk->FSetMemoryBlock->GetMaxSize(), true},
+       {BlockBytes, read, false}, {BlockBytes, read, false}});
   MeasureTransfer(state, GDownload, CurveBytes, [&] { return rig.Download(*curves); });
 }
 BENCHMARK(BM_DownloadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));
@@ -96,11 +98,11 @@ void BM_UploadOverSerial(benchmark::State& state) {
   TRig rig;
   TRef<TSLArray> curves = CurveArray();
   rig.Download(*curves);
-  // The offset table, the last curve's info block, then the block.
+  // The offset table, the last curve's info block, then the block twice.
   const int block = rig.Talk->FGetMemoryBlock->GetMaxSize();
   GUpload.LineLimit =
       TransferLineLimit(Baud, CurveBytes, {{OffsetTable, block, false}, {InfoSize + 2, block, false},
-                                           {BlockBytes, block, false}});
+                                           {BlockBytes, block, false}, {BlockBytes, block, false}});
   MeasureTransfer(state, GUpload, CurveBytes, [&] { return rig.Upload() == Curves; });
 }
 BENCHMARK(BM_UploadOverSerial)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(BenchSeconds(5.0));

@@ -275,7 +275,7 @@ void TCurveService::OfferDriveCurveIDs(TCurveWizardWindow& Window) const {
 }
 
 void TCurveService::CancelDownload() {
-  if (WorkState == wsDownload && ScriptTask) FTransfer.Stop(*ScriptTask);
+  if (WorkState == wsDownload && ScriptTask) FTransfer.Interrupt(*ScriptTask);
 }
 
 void TCurveService::TransferEnded() {
@@ -443,14 +443,14 @@ void TCurveService::DownloadSucceeded() {
 }
 
 // A script that failed, or could not be opened or started: the service is idle again
-// with its lists as they were, and the user is told, so that he may try again (not of
-// a transfer he cancelled himself or logged out under); a start-up upload leaves it in
-// error and its entry hidden, and the device goes on.
+// with its lists as they were, and the user is told, so that he may try again; of a
+// download he cancelled, what the drive holds (the writer's message says it), not of a
+// transfer he logged out under. A start-up upload leaves the service in error and its
+// entry hidden, and the device goes on.
 void TCurveService::TransferFailed(const AnsiString& Message) {
-  const bool cancelled = FTransfer.Stopped();
+  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut();
   const AnsiString kind = WorkState == wsUpload ? "upload" : "download";
-  const AnsiString text = cancelled ? "the " + kind + " of the curves was cancelled"
-                                    : "the " + kind + " of the curves failed: " + Message;
+  const AnsiString text = "the " + kind + " of the curves " + (cancelled ? "was cancelled: " : "failed: ") + Message;
   (cancelled ? LogInfo : LogError)(std::string(ClassName()) + ": " + text);
   if (WorkState == wsUpload) {
     EndModel();
@@ -465,7 +465,7 @@ void TCurveService::TransferFailed(const AnsiString& Message) {
   EndProvider();
   WorkState = wsCurvesReady;
   TransferEnded();
-  if (!cancelled) ShowMessage(AnsiToWide(text));  // the user or the logout asked for it
+  if (!logout) ShowMessage(AnsiToWide(text));
 }
 
 }  // namespace vt

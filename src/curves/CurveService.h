@@ -96,8 +96,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   // Resp, when set, is called once the download has ended, also when it was refused or
   // could not start (then the module service's import-aborted flag is set).
   void Download(bool Debug, bool OnlyRAMFlag, TCurveDownloadResponse Resp);
-  // Stops a running download after the chunk on its way: it ends as failed, the drive
-  // taken for holding none of the curves sent, and Resp hears it.
+  // Stops a running download after the chunk on its way, up to the drive's copy to its
+  // flash: it ends as failed, the writer puts the drive's old curves back and the message
+  // says what the drive holds, and Resp hears it.
   void CancelDownload();
   bool Downloading() const { return WorkState == wsDownload; }
   // How much of the running transfer is done, 0 to 100.

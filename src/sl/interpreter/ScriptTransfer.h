@@ -1,5 +1,7 @@
 // What a device service shows of its running transfer script: how far it got, as the
-// script reports it with "progress", and whether the user or a logout stopped it.
+// script reports it with "progress", and whether the user or a logout stopped it. A stop
+// aborts the script, or, where the script can put back what it changed, makes its next
+// "progress" raise.
 //
 // Threads: the GUI thread, with the script task.
 #pragma once
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/Exceptions.h"
 #include "sl/interpreter/ScriptTask.h"
 
 namespace vt {
@@ -19,8 +22,10 @@ class TScriptTransfer {
   void Follow(TScriptTaskInterface& Task) {
     FPercent = 0;
     FStopped = false;
+    FInterrupted = false;
     Task.OnProgress = [this](std::int64_t Done, std::int64_t Total) {
       FPercent = Total > 0 ? static_cast<int>(std::clamp<std::int64_t>(Done * 100 / Total, 0, 100)) : 0;
+      if (FInterrupted) throw Exception("the transfer was stopped");
     };
   }
   // 0 to 100.
@@ -32,6 +37,11 @@ class TScriptTransfer {
     FStopped = true;
     Task.Abort();
   }
+  // Stops the running Task at its next report of progress, which raises: the script may
+  // catch that to put back what it changed; its end comes as it ends.
+  void Interrupt(TScriptTaskInterface& Task) {
+    if (Task.GetRunning()) FStopped = FInterrupted = true;
+  }
   bool Stopped() const { return FStopped; }
   // The device logs out under the transfer: a running Task stops as with Stop, and the
   // transfer's end, which the logout waits for, must stop the service (LogoutWaits).
@@ -39,12 +49,14 @@ class TScriptTransfer {
     FLogout = true;
     if (Task) Stop(*Task);
   }
+  bool LoggingOut() const { return FLogout; }
   // At the transfer's end: whether a logout waits for it; true once.
   bool LogoutWaits() { return std::exchange(FLogout, false); }
 
  private:
   int FPercent = 0;
   bool FStopped = false;
+  bool FInterrupted = false;
   bool FLogout = false;  // kept by Follow: a logout before the script started waits too
 };
 

@@ -254,13 +254,14 @@ TEST_F(CurveListViewTest, ADownloadOverASlowLineShowsItsProgress) {
   }));
 }
 
-// Cancel ends the download at once and the drive's work after the chunk on its way: the
-// curves are not taken for downloaded, the drive's flash keeps what it held, and the
-// next download goes through.
+// Cancel ends the download after the chunk on its way, the bytes it replaced put back:
+// the curves are not taken for downloaded, the user learns that the drive holds its old
+// curves, as both its memories do, and the next download goes through.
 TEST_F(CurveListViewTest, ACancelledDownloadIsNotTakenForDone) {
   drivesim::TDriveSim sim({"--pty", "--baud=38400"});
   TCurveListViewForm& form = SlowDownload(sim);
   const std::vector<std::string> flash = DriveCurves(sim, "flash");
+  ASSERT_EQ(DriveCurves(sim, "ram"), flash);
   std::chrono::steady_clock::time_point cancelled;
   int percentAtCancel = 0;
   QTimer::singleShot(test::OperationTime, &form, [&] {
@@ -277,10 +278,13 @@ TEST_F(CurveListViewTest, ACancelledDownloadIsNotTakenForDone) {
   EXPECT_LT(percentAtCancel, 100);
   EXPECT_FALSE(Shown->GetDownloadDone());
   EXPECT_FALSE(Shown->GetDownloadCurveAtIndex(0)->GetDownloaded());
-  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].find("the download of the curves was cancelled: "), 0u) << Messages[0];
+  EXPECT_NE(Messages[0].find("the drive holds its old curves"), std::string::npos) << Messages[0];
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return form.DownloadProgress->Bar->isHidden(); }));
   EXPECT_TRUE(form.ChangeWarningBtn->isVisible());
   EXPECT_EQ(DriveCurves(sim, "flash"), flash);
+  EXPECT_EQ(DriveCurves(sim, "ram"), flash);
 
   form.Download->trigger();
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return Shown->GetReady(); }));
