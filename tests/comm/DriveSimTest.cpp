@@ -519,11 +519,10 @@ TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
                                                                 : "?";
       EXPECT_EQ(shown, c.answer);
       ex->Request(*link, write(3), SilenceMs);
+      // Resumed: answered at once, also within a silent spell or a reboot's silence.
       sim.Set("silent=0");
       const std::string read = Bytes({0x10, 0x01, 0, 0, 0});
-      std::string held;
-      ASSERT_TRUE(WaitUntil([&] { return !(held = ex->Request(*link, read, SilenceMs).Answer).empty(); }));
-      EXPECT_EQ(held, Bytes({0x10, 0x00, c.held, 0, 0, 0}));
+      EXPECT_EQ(ex->Request(*link, read, SilenceMs).Answer, Bytes({0x10, 0x00, c.held, 0, 0, 0}));
       const auto lines = sim.LogLines();
       const std::string mark = std::string(" fault ") + c.kind;
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(mark) != l.npos; }),
@@ -726,6 +725,8 @@ TEST_F(DriveSimTest, SafetyModuleSession) {
   EXPECT_EQ(answer(change("new", "pw")), Hex(SafetyAnswer(0x60)));
   EXPECT_EQ(answer(SafetyRequest(login)), Hex(SafetyAnswer(0x80, "\x25")));
   EXPECT_EQ(answer(SafetyRequest(Bytes({0x01}) + Padded("op", 20) + Padded("new", 24))), Hex(SafetyAnswer(0x60)));
+  sim.Set("safety=1");
+  EXPECT_TRUE(logged("safety password new:"));
 }
 
 // The module's faults, a broken request frame, and a drive of another protocol, which

@@ -63,6 +63,7 @@ namespace {
 
 bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
+  if (std::exchange(FFaults.WakeNext, false)) FSilentUntil = {};
   FModel.TakeLogControls();
   if (std::exchange(FFaults.LogRequestsNext, false)) LogFrame(FName, "requests " + std::to_string(FRequests), "");
   if (std::exchange(FModel.State().LogCountsNext, false))

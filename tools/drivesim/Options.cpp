@@ -69,7 +69,8 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
                                the answers after it wait behind it
   --error-status=S             every answer carries status S, its data kept (-1: off)
   --another-instance=1         another program is logged in: a login is answered 01 B3
-  --silent=1                   no answer at all until --silent=0
+  --silent=1                   no answer at all until --silent=0, which also ends a
+                               silent spell (fault-at's silent) or a reboot's silence
   --fault-at=K,KIND            one fault at the Kth request from now (1: the next; 0:
                                none), logged "fault KIND" as it plays. KIND: refuse
                                (answered 80, nothing done), damage (done, the answer
@@ -207,9 +208,9 @@ module's state: 2 not validated, 3 validated, 2 at start unless --safety-byte sa
                                starting)
   --safety-init-delay=MS       a system init is answered MS late (-1: not at all)
   safety=1 (on standard input) the log gets the lines "safety state N", "safety user
-                               NAME", "safety validated DATE TIME" (or "never") and
-                               "safety image: BYTES" (and the pending image); a validate
-                               writes them too
+                               NAME", "safety password TEXT", "safety validated DATE
+                               TIME" (or "never") and "safety image: BYTES" (and the
+                               pending image); a validate writes them too
 Curves: a block of 65536 bytes at 120000h in the RAM, 16 curve offsets (4 bytes each,
 from the block's start, 0: none), each curve its 70-byte info block and its setpoints;
 90 0D copies it to the flash, a reboot reloads it from there; two sample curves.
@@ -451,7 +452,11 @@ TSetters ControlSetters(TFaults& f, TDriveState& s) {
        [&](const std::string& v) {
          s.StatusWord = static_cast<std::uint16_t>(v != "0" ? s.StatusWord | 0x0001 : s.StatusWord & ~0x0001);
        }},
-      {"silent", [&](const std::string& v) { f.Silent = v != "0"; }},
+      {"silent",
+       [&](const std::string& v) {
+         f.Silent = v != "0";
+         f.WakeNext = !f.Silent;
+       }},
       {"silent-every", Count(f.SilentEvery, "silent-every")},
       {"delay", Count(f.DelayMs, "delay")},
       {"bad-sum-every", Count(f.BadSumEvery, "bad-sum-every")},

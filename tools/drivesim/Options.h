@@ -66,6 +66,7 @@ struct TFaults {
   int ErrorStatus = -1;       // 0..255: every answer carries this status, its data kept
   bool AnotherInstance = false;  // another program is logged in: the login is answered B3
   bool Silent = false;           // no answer at all until switched off again
+  bool WakeNext = false;         // switched off: a silent spell or a reboot's silence ends too
   // One fault at one request of an operation: FaultAt counts requests down to it (0:
   // none), FaultKind names it (see the usage), FaultSilentMs is how long "silent" lasts.
   int FaultAt = 0;
@@ -124,7 +125,7 @@ struct TDriveState {
                                  // state answer its data)
   std::uint8_t SafetyInitStatus = 0;  // the talk status a system init is answered with
   int SafetyInitDelayMs = 0;          // a system init's answer this late; -1: none
-  bool SafetyDumpNext = false;        // the log gets the module's state, user, date and image
+  bool SafetyDumpNext = false;        // the log gets the module's state, user, password, date, image
   bool CurvesDumpNext = false;        // the log gets the curves of the RAM's and the flash's block
   bool TableDumpNext = false;         // the log gets the command table of the RAM and the flash
   TMotorMemory MotorMemory;           // the motor behind the drive (MotorMemory.h)

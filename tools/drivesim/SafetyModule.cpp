@@ -315,6 +315,7 @@ void TSafetyModule::Default() {
 void TSafetyModule::Dump() const {
   LogFrame(FLogName, "safety state " + std::to_string(FState.SafetyByte), "");
   LogFrame(FLogName, "safety user " + FUser, "");
+  LogFrame(FLogName, "safety password " + FPassword, "");
   LogFrame(FLogName, "safety validated " + (FValidated.empty() ? std::string("never") : FValidated), "");
   LogFrame(FLogName, "safety image", FImage);
   if (FPending) LogFrame(FLogName, "safety pending image", *FPending);

@@ -37,7 +37,7 @@ class TSafetyModule {
   // The safety parameters were set to their defaults (set parameter 89 08 04): the image
   // holds the defaults, not validated.
   void Default();
-  // The log gets the module's state, user, validation date and image.
+  // The log gets the module's state, user, password, validation date and image.
   void Dump() const;
 
  private:
