@@ -35,6 +35,56 @@ constexpr std::uint8_t LastValidatedState = 6;
 const char* const Verified = "TRUE";
 const char* const NotVerified = "FALSE";
 
+// What a failure says the module holds.
+const char* const KeepsParameters = " The module keeps its parameters: nothing was validated.";
+const char* const HoldsNewParameters = " The module holds the new parameters, validated.";
+const char* const MayHoldNewParameters =
+    " Whether the module validated the new parameters is not known: read its parameters again.";
+const char* const PasswordUnchanged = " The password is unchanged.";
+const char* const PasswordMayBeNew = " The password may be the new one.";
+
+// The steps of the procedures the user runs, whose failures are said; those of the
+// start-up read fail the service.
+bool UserStep(TSafetyService::TWorkState State) {
+  return State != TSafetyService::wsReady && State != TSafetyService::wsSystemInitByLogin &&
+         State != TSafetyService::wsWaitExitFromNotRunning && State != TSafetyService::wsReadSafetyParsByLogin;
+}
+
+const char* FailurePrefix(TSafetyService::TWorkState State) {
+  switch (State) {
+    case TSafetyService::wsFirmwareStopBeforeValidation:
+    case TSafetyService::wsSystemInitBeforeValidation:
+      return "Start Validation failed: ";
+    case TSafetyService::wsLogoutBeforeValidation:
+    case TSafetyService::wsLogoutAfterValidation:
+      return "Logout failed: ";
+    case TSafetyService::wsLoginBeforeValidation:
+      return "Login failed: ";
+    case TSafetyService::wsTransmitData:
+      return "Send data failed: ";
+    case TSafetyService::wsReadSafetyPars:
+      return "Read data failed: ";
+    case TSafetyService::wsVerifyParameters:
+      return "Verify parameter group failed: ";
+    case TSafetyService::wsASCIIReport:
+    case TSafetyService::wsASCIIReportContinue:
+      return "Read ASCII Report failed: ";
+    case TSafetyService::wsValidateParameters:
+      return "Safety Parameters Validation failed: ";
+    case TSafetyService::wsChangePassword:
+      return "Password change failed: ";
+    default:
+      return "";
+  }
+}
+
+AnsiString LostAnswer(const AnsiString& Why) { return "the answer was lost (" + Why + ")"; }
+
+// A damaged answer is a lost one: the module may have done what it was asked.
+AnsiString AnswerFailure(const TSafetyAnswer& Answer) {
+  return DamagedAnswer(Answer) ? LostAnswer(SafetyFailureText(Answer)) : SafetyFailureText(Answer);
+}
+
 void TakeOutOfParent(TModelItem* AModel) {
   if (TModelItem* parent = AModel->Parent()) parent->RemoveChild(AModel);
 }
@@ -251,8 +301,17 @@ void TSafetyService::Step() {
     case wsChangePassword:
       return PasswordStep();
     case wsSystemReset:
-      if (FStatusService->GetRunning()) FStatusService->ResetDevice();
+      // A standing firmware is not reset, and no status change would end the wait.
+      if (FStatusService->GetRunning()) return FStatusService->ResetDevice();
+      FWorkState = wsReady;
       return;
+    case wsStateAfterValidation:
+      return SystemCmd(SystemStateCommand);
+    case wsReadAfterValidation:
+      return Send(CommandBody(scReadParameters));
+    case wsCheckPassword:
+      // The new password as the current one is taken only when it holds already.
+      return Send(ChangePasswordBody(FNewPassword, FNewPassword));
     default:
       return;
   }
@@ -260,8 +319,7 @@ void TSafetyService::Step() {
 
 void TSafetyService::StopStep() {
   if (std::chrono::steady_clock::now() < FStopDeadline) return;
-  FWorkState = wsReady;
-  Message("Start Validation failed: the Firmware did not stop");
+  StepFailed("the Firmware did not stop");
 }
 
 void TSafetyService::AskLogin() {
@@ -280,11 +338,8 @@ void TSafetyService::AskLogin() {
 
 void TSafetyService::TransmitStep() {
   const AnsiString image = FParameterService->GetSafetyParameters();
-  if (image.size() > SafetyImageLimit) {
-    FWorkState = wsReady;
-    Message("Send data failed: parameter image too long");
-    return;
-  }
+  if (image.size() > SafetyImageLimit) return StepFailed("parameter image too long");
+  FSentImage = image;
   Send(SendParametersBody(image));
 }
 
@@ -328,6 +383,7 @@ void TSafetyService::PasswordStep() {
     FWorkState = wsReady;
     return;
   }
+  FNewPassword = dialog.NewPassword;
   Send(ChangePasswordBody(dialog.NewPassword, dialog.CurrentPassword));
 }
 
@@ -361,8 +417,10 @@ void TSafetyService::ActorResponse(TTalkActor* AActor) {
 void TSafetyService::Answer(TTalkActor* AActor) {
   const std::uint8_t result = AActor->GetResult();
   const bool systemInit = FWorkState == wsSystemInitByLogin || FWorkState == wsSystemInitBeforeValidation;
-  if (result != 0 && !(result == ModuleStarting && systemInit))
-    throw Exception("Actor Result = " + std::to_string(result));
+  if (result != 0 && !(result == ModuleStarting && systemInit)) {
+    if (!UserStep(FWorkState)) throw Exception("Actor Result = " + std::to_string(result));
+    return StepFailed(LostAnswer("talk status " + std::to_string(result)));
+  }
   switch (FWorkState) {
     case wsSystemInitByLogin:
       // The pause of the step that sent it runs the next step.
@@ -373,6 +431,8 @@ void TSafetyService::Answer(TTalkActor* AActor) {
       return Wake();
     case wsWaitExitFromNotRunning:
       return SystemStateAnswer(FSafetySrvCollection->SystemCmd().GetResponse(*AActor));
+    case wsStateAfterValidation:
+      return ModuleStateAnswer(FSafetySrvCollection->SystemCmd().GetResponse(*AActor));
     default:
       break;
   }
@@ -383,18 +443,15 @@ void TSafetyService::Answer(TTalkActor* AActor) {
     case wsReadSafetyPars:
       return ReadAnswer(answer, false);
     case wsLogoutBeforeValidation:
-      if (!PlainAnswer(answer)) return Refused("Logout failed: ", answer);
+      if (!PlainAnswer(answer)) return StepFailed(AnswerFailure(answer));
       FWorkState = wsLoginBeforeValidation;
       return Wake();
     case wsLoginBeforeValidation:
-      if (!PlainAnswer(answer)) return Refused("Login failed: ", answer);
+      if (!PlainAnswer(answer)) return StepFailed(AnswerFailure(answer));
       FWorkState = wsTransmitData;
       return Wake();
     case wsTransmitData:
-      if (!AcknowledgedAnswer(answer)) {
-        FWorkState = wsReady;
-        return Message("Send data failed: " + SafetyFailureText(answer));
-      }
+      if (!AcknowledgedAnswer(answer)) return StepFailed(AnswerFailure(answer));
       FWorkState = wsReadSafetyPars;
       return Wake();
     case wsVerifyParameters:
@@ -405,16 +462,14 @@ void TSafetyService::Answer(TTalkActor* AActor) {
     case wsValidateParameters:
       return ValidateAnswer(answer);
     case wsLogoutAfterValidation:
-      if (!PlainAnswer(answer)) {
-        FReadyForVerification = FReadyForValidation = false;
-        return Refused("Logout failed: ", answer);
-      }
-      FWorkState = wsSystemReset;
-      return Wake();
+      return LogoutAfterValidationAnswer(answer);
+    case wsReadAfterValidation:
+      return ValidationChecked(answer);
     case wsChangePassword:
-      FWorkState = wsReady;
-      if (!AcknowledgedAnswer(answer)) return Message("Password change failed: " + SafetyFailureText(answer));
-      return Message("Password successfull changed!");
+      if (!AcknowledgedAnswer(answer)) return StepFailed(AnswerFailure(answer));
+      return PasswordChanged();
+    case wsCheckPassword:
+      return PasswordChecked(answer);
     default:
       FWorkState = wsReady;
       return Wake();
@@ -434,13 +489,14 @@ void TSafetyService::SystemStateAnswer(const std::string& Data) {
 void TSafetyService::ReadAnswer(const TSafetyAnswer& Answer, bool Login) {
   const AnsiString image = InvertString(Answer.Data);
   // An image longer or shorter than its parameters lay out would shift or cut their values.
-  const AnsiString failure = !AcknowledgedAnswer(Answer) ? SafetyFailureText(Answer)
+  const AnsiString failure = !AcknowledgedAnswer(Answer) ? AnswerFailure(Answer)
                              : image.size() != FParameterService->SafetyImageSize()
                                  ? GetQD02ErrorString(ResponseLengthMismatch)
                                  : AnsiString();
   if (!failure.empty()) {
-    if (Login) SetServiceStatus(dsError);
-    return Refused(Login ? "Login failed: " : "Read data failed: ", failure);
+    if (!Login) return StepFailed(failure);
+    SetServiceStatus(dsError);
+    return Refused("Login failed: " + failure);
   }
   if (!Login) FReadyForVerification = true;
   FParameterService->SetSafetyParameters(image, Login);
@@ -457,15 +513,11 @@ void TSafetyService::ReadAnswer(const TSafetyAnswer& Answer, bool Login) {
 }
 
 void TSafetyService::VerifyAnswer(const TSafetyAnswer& Answer) {
+  if (!AcknowledgedAnswer(Answer)) return StepFailed(AnswerFailure(Answer));
   FWorkState = wsReady;
-  FLastResult = AcknowledgedAnswer(Answer);
-  if (FLastResult) {
-    if (FGroupIndex >= 0 && FGroupIndex < static_cast<std::int32_t>(FVerifyList.size()))
-      FVerifyList[FGroupIndex] = Verified;
-  } else {
-    FReadyForVerification = FReadyForValidation = false;
-    Message("Verify parameter group failed: " + SafetyFailureText(Answer));
-  }
+  FLastResult = true;
+  if (FGroupIndex >= 0 && FGroupIndex < static_cast<std::int32_t>(FVerifyList.size()))
+    FVerifyList[FGroupIndex] = Verified;
   ProviderUpdate();
   Wake();
 }
@@ -475,8 +527,7 @@ void TSafetyService::SegmentAnswer(const TSafetyAnswer& Answer) {
   if (Answer.Complete && !Answer.CheckByteRight) Message("Wrong check sum!");
   const TSegmentStatus status = SegmentStatus(Answer);
   if (status == ssFailed) {
-    FReadyForVerification = FReadyForValidation = false;
-    Refused("Read ASCII Report failed: ", Answer);
+    StepFailed(AnswerFailure(Answer));
   } else if (status != ssOther) {
     const bool first = FWorkState == wsASCIIReport;
     FReportBytes = first ? Answer.Data : FReportBytes + Answer.Data;
@@ -501,27 +552,102 @@ void TSafetyService::ReportCompleted() {
 }
 
 void TSafetyService::ValidateAnswer(const TSafetyAnswer& Answer) {
-  if (PlainAnswer(Answer)) {
-    FWorkState = wsLogoutAfterValidation;
-    Message(FStatusService->GetRunning()
-                ? "Safety Parameters Validation successfully. The drive is going to be reset!"
-                : "Safety Parameters Validation successfully.");
-  } else {
-    Refused("Safety Parameters Validation failed: ", Answer);
-  }
-  ClearVerifyMarks();
-  FReadyForVerification = FReadyForValidation = false;
-  ProviderUpdate();
+  if (!PlainAnswer(Answer)) return StepFailed(AnswerFailure(Answer));
+  ValidationEnded();
+  FWorkState = wsLogoutAfterValidation;
+  Message(FStatusService->GetRunning() ? "Safety Parameters Validation successfully. The drive is going to be reset!"
+                                       : "Safety Parameters Validation successfully.");
   Wake();
 }
 
-void TSafetyService::Refused(const char* Prefix, const TSafetyAnswer& Answer) {
-  Refused(Prefix, SafetyFailureText(Answer));
+void TSafetyService::ValidationEnded() {
+  ClearVerifyMarks();
+  FReadyForVerification = FReadyForValidation = false;
+  ProviderUpdate();
 }
 
-void TSafetyService::Refused(const char* Prefix, const AnsiString& Failure) {
+// After a failed validate the module's validated parameters tell what it did.
+void TSafetyService::LogoutAfterValidationAnswer(const TSafetyAnswer& Answer) {
+  if (!PlainAnswer(Answer)) return StepFailed(AnswerFailure(Answer));
+  FWorkState = FFailure.empty() ? wsSystemReset : wsStateAfterValidation;
+  Wake();
+}
+
+void TSafetyService::ModuleStateAnswer(const std::string& Data) {
+  if (Data.empty()) return StepFailed(GetQD02ErrorString(ResponseLengthMismatch));
+  const auto state = static_cast<std::uint8_t>(Data[0]);
+  FModuleValidated = state >= FirstValidatedState && state <= LastValidatedState;
+  FWorkState = wsReadAfterValidation;
+  Wake();
+}
+
+// Read once the session that sent them has ended: the parameters the module holds
+// validated, the new ones or those it held before.
+void TSafetyService::ValidationChecked(const TSafetyAnswer& Answer) {
+  const AnsiString image = InvertString(Answer.Data);
+  if (!AcknowledgedAnswer(Answer) || image.size() != FParameterService->SafetyImageSize() || FSentImage.empty())
+    return StepFailed(AnswerFailure(Answer));
+  const bool validated = FModuleValidated && image.compare(0, FSentImage.size(), FSentImage) == 0;
+  Refused(std::exchange(FFailure, {}) + (validated ? HoldsNewParameters : KeepsParameters));
+}
+
+void TSafetyService::PasswordChanged() {
+  FNewPassword.clear();
+  FFailure.clear();
   FWorkState = wsReady;
-  Message(Prefix + Failure);
+  Message("Password successfull changed!");
+}
+
+// The check refused for a wrong login: the new password does not hold.
+void TSafetyService::PasswordChecked(const TSafetyAnswer& Answer) {
+  if (AcknowledgedAnswer(Answer)) return PasswordChanged();
+  if (!RefusedWith(Answer, IncorrectLoginData)) return StepFailed(AnswerFailure(Answer));
+  FNewPassword.clear();
+  Refused(std::exchange(FFailure, {}) + PasswordUnchanged);
+}
+
+void TSafetyService::StepFailed(const AnsiString& Failure) {
+  const AnsiString message = FailurePrefix(FWorkState) + Failure + ".";
+  switch (FWorkState) {
+    case wsVerifyParameters:
+      FLastResult = false;
+      [[fallthrough]];
+    case wsASCIIReport:
+    case wsASCIIReportContinue:
+      FReadyForVerification = FReadyForValidation = false;
+      ProviderUpdate();
+      break;
+    case wsValidateParameters:
+      // The module may have validated all the same (a lost answer, a repeat refused):
+      // once logged out, its parameters are read.
+      ValidationEnded();
+      FFailure = message;
+      FWorkState = wsLogoutAfterValidation;
+      return Wake();
+    case wsLogoutAfterValidation:
+      FReadyForVerification = FReadyForValidation = false;
+      return Refused(FFailure.empty() ? message + HoldsNewParameters
+                                      : std::exchange(FFailure, {}) + MayHoldNewParameters);
+    case wsStateAfterValidation:
+    case wsReadAfterValidation:
+      return Refused(std::exchange(FFailure, {}) + MayHoldNewParameters);
+    case wsChangePassword:
+      // The module may have taken it all the same: it is asked.
+      FFailure = message;
+      FWorkState = wsCheckPassword;
+      return Wake();
+    case wsCheckPassword:
+      FNewPassword.clear();
+      return Refused(std::exchange(FFailure, {}) + PasswordMayBeNew);
+    default:
+      break;
+  }
+  Refused(message + KeepsParameters);
+}
+
+void TSafetyService::Refused(const AnsiString& Text) {
+  FWorkState = wsReady;
+  Message(Text);
   Wake();
 }
 

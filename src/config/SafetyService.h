@@ -6,6 +6,9 @@
 // back), the verify of each group, the module's report with its checksum, the validate
 // and the password change. It keeps what the safety view shows (verified groups, the
 // report, the readiness flags) and gives its tree node the image of the module's state.
+// A procedure's failure, a lost answer too, is said with what the module now holds: after
+// a failed validate the service logs out and asks the module's state and its validated
+// parameters; after a failed password change it asks whether the new password holds.
 //
 // Threads: the GUI thread only: the work task "SafetyService" sends, the actor's answers,
 // the client updates and the dialogs run on the main scheduler; a step that shows a
@@ -39,7 +42,8 @@ using TSafetyGroupList = std::vector<std::pair<AnsiString, TParameter*>>;
 
 class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
  public:
-  // No operation enters wsLogin, wsLogout, wsSystemState or wsSystemInit.
+  // No operation enters wsLogin, wsLogout, wsSystemState or wsSystemInit. The last three
+  // find out what the module holds after a failed validate or password change.
   enum TWorkState : std::uint8_t {
     wsReady,
     wsSystemInitByLogin,
@@ -62,6 +66,9 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
     wsSystemState,
     wsSystemReset,
     wsSystemInit,
+    wsStateAfterValidation,
+    wsReadAfterValidation,
+    wsCheckPassword,
   };
 
   // Starts the task and takes an actor; makes the node below the device's with the
@@ -149,10 +156,19 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   void VerifyAnswer(const TSafetyAnswer& Answer);
   void SegmentAnswer(const TSafetyAnswer& Answer);
   void ValidateAnswer(const TSafetyAnswer& Answer);
+  // The validate's end, either way: no group verified, no flag set.
+  void ValidationEnded();
+  void LogoutAfterValidationAnswer(const TSafetyAnswer& Answer);
+  void ModuleStateAnswer(const std::string& Data);
+  void ValidationChecked(const TSafetyAnswer& Answer);
+  void PasswordChecked(const TSafetyAnswer& Answer);
   void ReportCompleted();
-  // The failure's message with the module's text, and the state ready.
-  void Refused(const char* Prefix, const TSafetyAnswer& Answer);
-  void Refused(const char* Prefix, const AnsiString& Failure);
+  // The failure of the step at hand (Failure: the module's text, or why the answer was
+  // lost) said with what the module now holds, or first found out.
+  void StepFailed(const AnsiString& Failure);
+  void PasswordChanged();
+  // The message, and the state ready.
+  void Refused(const AnsiString& Text);
   // An answer that could not be handled: the service fails, its node shows the error.
   void Failed(const AnsiString& Message);
   void ClearVerifyMarks();
@@ -179,6 +195,14 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   WideString FUserName;
   // Held from the login dialog to the login telegram, then cleared.
   WideString FPassword;
+  // Held from a password change to the answer of its check, then cleared.
+  WideString FNewPassword;
+  // The image the validation sent, which a failed validate's check looks for, and
+  // whether the module's state, asked by that check, is a validated one.
+  AnsiString FSentImage;
+  bool FModuleValidated = false;
+  // The message of a failed validate or password change, said once its check ends.
+  AnsiString FFailure;
   TSafetyGroupList FSafetyClassList;
   std::int32_t FGroupIndex = 0;
   std::uint8_t FFrameCounter = 0;

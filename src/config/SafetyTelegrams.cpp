@@ -134,6 +134,14 @@ bool AcknowledgedAnswer(const TSafetyAnswer& Answer) {
 
 bool PlainAnswer(const TSafetyAnswer& Answer) { return Answer.Complete && (Answer.Status & 0xF0) == 0x60; }
 
+bool DamagedAnswer(const TSafetyAnswer& Answer) {
+  return !Answer.Complete || (Answer.Status < FailureStatus && !Answer.CheckByteRight);
+}
+
+bool RefusedWith(const TSafetyAnswer& Answer, std::int32_t Code) {
+  return Answer.Complete && Answer.CheckByteRight && Answer.Status >= FailureStatus && Answer.ErrorCode == Code;
+}
+
 TSegmentStatus SegmentStatus(const TSafetyAnswer& Answer) {
   if (!Answer.Complete) return ssFailed;
   switch (Answer.Status & 0xF0) {

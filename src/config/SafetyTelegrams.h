@@ -106,8 +106,15 @@ bool PlainAnswer(const TSafetyAnswer& Answer);
 enum TSegmentStatus : std::uint8_t { ssLast, ssMore, ssFailed, ssOther };
 TSegmentStatus SegmentStatus(const TSafetyAnswer& Answer);
 
-// The module's error code for an answer of the wrong length.
+// The module's error code for an answer of the wrong length, and for a wrong user or
+// password.
 constexpr std::int32_t ResponseLengthMismatch = 7;
+constexpr std::int32_t IncorrectLoginData = 37;
+// A failure the module answered with this error code, received whole.
+bool RefusedWith(const TSafetyAnswer& Answer, std::int32_t Code);
+// An answer that did not come through whole: too short to hold an error code, or with a
+// wrong check byte while its status did not fail.
+bool DamagedAnswer(const TSafetyAnswer& Answer);
 
 // The module's text of an error code; "Unknown Error" for a code without one.
 AnsiString GetQD02ErrorString(std::int32_t Code);

@@ -529,6 +529,16 @@ TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
                 1);
       OnTalkThread([&] { link->Destroy(); });
     }
+  // A status poll is no request of an operation: the fault and the count pass it by.
+  drivesim::TDriveSim sim({"--udp4"});
+  TTalkDevice* link = LinkTo(sim);
+  sim.Set("fault-at=2,refuse");
+  for (const std::string& request : {write(1), Bytes({0x03, 0x00}), Bytes({0x03, 0x00}), write(2)})
+    Executor()->Request(*link, request);
+  sim.Set("requests=1");
+  const auto lines = sim.LogLines();
+  EXPECT_TRUE(lines.back().ends_with(" requests 2:")) << lines.back();
+  EXPECT_TRUE(lines[lines.size() - 3].find(" fault refuse: 11 01") != std::string::npos) << lines[lines.size() - 3];
 }
 
 // A reboot: silent for a while, then the RAM is cleared and the oscilloscope holds no

@@ -9,16 +9,20 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "FaultSweep.h"
 #include "ParameterDriveFixture.h"
 #include "StandInService.h"
+#include "TransferFaults.h"
 #include "comm/SharedLinkState.h"
 #include "config/SafetyDialogs.h"
 #include "config/SafetyService.h"
 #include "devices/ModelTree.h"
 #include "runtime/coding/Checksums.h"
+#include "runtime/coding/Conversions.h"
 
 using namespace vt;
 
@@ -45,7 +49,7 @@ class SafetyServiceTest : public ParameterDriveFixture {
     SetSafetyPasswordHandler([this](TSafetyPasswordDialog& Dialog) {
       ++PasswordDialogs;
       Dialog.CurrentPassword = CurrentPassword;
-      Dialog.NewPassword = u"secret";
+      Dialog.NewPassword = NewPassword;
       return PasswordAnswer;
     });
   }
@@ -91,6 +95,86 @@ class SafetyServiceTest : public ParameterDriveFixture {
     Safety->StartValidation();
     ASSERT_TRUE(StepUntil([&] { return Safety->ReadyForVerification() && Safety->WorkState() == TSafetyService::wsReady; }));
   }
+  // What the module holds, as its dump writes it: the rest of the last line that begins
+  // with What ("safety image:", "safety state "), up to its colon.
+  static std::string ModuleHolds(drivesim::TDriveSim& Sim, const std::string& What) {
+    Sim.Set("safety=1");
+    std::string held;
+    for (const std::string& line : Sim.LogLines())
+      if (const auto at = line.find(" " + What); at != std::string::npos) held = line.substr(at + What.size() + 1);
+    return held.ends_with(':') ? held.substr(0, held.size() - 1) : held;
+  }
+  // A validation as the user drives it, each step (0 the start, 1 and 2 the verify of each
+  // group, 3 the report, 4 the validate with the report's checksum) once the one before
+  // it went well, Before run ahead of each; whether the validate was said to succeed.
+  bool Validation(const std::function<void(int Step)>& Before = {}) {
+    const std::function<void()> steps[] = {
+        [&] { Safety->StartValidation(); },
+        [&] { Safety->VerifyParameters(0); },
+        [&] { Safety->VerifyParameters(1); },
+        [&] { Safety->RequestASCIIReport(); },
+        [&] {
+          const std::string report = WideToUtf8(Safety->ASCIIReport());
+          ChecksumText = Utf8ToWide(report.substr(report.find("0x"), 10));
+          Safety->ValidateParameters();
+        }};
+    const std::function<bool()> went[] = {[&] { return Safety->ReadyForVerification(); },
+                                          [&] { return Safety->IsGroupVerified(0); },
+                                          [&] { return Safety->IsGroupVerified(1); },
+                                          [&] { return Safety->ReadyForValidation(); }};
+    // A report segment's wrong check byte only warns.
+    const auto quiet = [&] {
+      return std::all_of(Messages.begin(), Messages.end(), [](const std::string& M) { return M == "Wrong check sum!"; });
+    };
+    for (int step = 0; step < 5; ++step) {
+      if (Before) Before(step);
+      steps[step]();
+      EXPECT_TRUE(Idle());
+      if (step < 4 && !(quiet() && went[step]())) return false;
+    }
+    return !Messages.empty() && Messages.back() == "Safety Parameters Validation successfully.";
+  }
+  // A fault sweep over a pseudo-terminal and UDP: each fault but a Cancel (no procedure
+  // of the module has one) at each request of Run (done or not); Held is what the module
+  // holds, Sent what a run that is done leaves it holding.
+  void Sweep(const std::string& Name, const std::function<bool(drivesim::TDriveSim&)>& Run,
+             const std::function<test::THeld(drivesim::TDriveSim&)>& Held, const std::function<test::THeld()>& Sent,
+             const test::TFailureWords& Words) {
+    const std::vector<test::TFault> faults(test::EveryFault.begin(), test::EveryFault.end() - 1);
+    for (const bool pty : {true, false}) {
+      SCOPED_TRACE(pty ? "pty" : "udp");
+      drivesim::TDriveSim sim({pty ? "--pty" : "--udp4", "--protocol=0x90", "--running=0"});
+      Login(pty ? PtyLink(sim) : Udp4Link(sim));
+      test::UseSoakTimeOuts();
+      const auto said = [&] {
+        Messages.clear();
+        const bool done = Run(sim);
+        return test::TOutcome{done, Said()};
+      };
+      const int requests = test::RequestsOf(sim, said);
+      test::TSweepTally tally(Name + (pty ? " over pty" : " over udp"));
+      for (const test::TFaultPoint& point : test::FaultPoints(faults, requests)) {
+        SCOPED_TRACE(test::Describe(point));
+        const test::THeld old = Held(sim);
+        test::TOutcome outcome;
+        {
+          test::TArmedFault fault(sim, point);
+          outcome = said();
+          tally.Add(outcome, fault.Reached());
+        }
+        ASSERT_TRUE(StepUntil([&] { return Device->DeviceType() == dtOnline; }));
+        test::ExpectHolds(outcome, old, Sent(), Held(sim), Words);
+        if (HasFailure()) return;
+      }
+      StopDevice(Device);
+    }
+  }
+  // The messages shown, one after the other.
+  std::string Said() const {
+    std::string said;
+    for (const std::string& m : Messages) said += (said.empty() ? "" : " | ") + m;
+    return said;
+  }
   bool ModelShows(int Image) { return StepUntil([&] { return Safety->Model()->ImageIndex() == Image; }); }
 
   TDevice* Device = nullptr;
@@ -102,6 +186,7 @@ class SafetyServiceTest : public ParameterDriveFixture {
   bool LoginAnswer = true;
   bool PasswordAnswer = true;
   WideString CurrentPassword = u"safety";
+  WideString NewPassword = u"secret";
   WideString ChecksumText;
   int PasswordDialogs = 0;
 };
@@ -297,18 +382,27 @@ TEST_F(SafetyServiceTest, WholeValidation) {
   EXPECT_TRUE(ModelShows(191));
   EXPECT_TRUE(Safety->ParametersValidated());
 
-  // The password: changed with the current one, refused with a wrong one.
+  // The password: changed with the current one, refused with a wrong one, which the
+  // check (the new one as the current one) finds unchanged.
   Messages.clear();
   Safety->ChangePassword();
   ASSERT_TRUE(StepUntil([&] { return Messages.size() == 1; }));
   CurrentPassword = u"wrong";
+  NewPassword = u"other";
   Safety->ChangePassword();
   ASSERT_TRUE(StepUntil([&] { return Messages.size() == 2; }));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Password successfull changed!",
-                                                "Password change failed: Incorrect login data"}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{
+                          "Password successfull changed!",
+                          "Password change failed: Incorrect login data. The password is unchanged."}));
   // The password telegram's 49 bytes: "secret", then "safety", each filled to 24.
-  EXPECT_TRUE(NewSafetyFrames(sim, drive)[0].starts_with("99 A4 00 31 0A 73 65 63 72 65 74 00"));
+  const std::vector<std::string> changes = NewSafetyFrames(sim, drive);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_TRUE(changes[0].starts_with("99 A4 00 31 0A 73 65 63 72 65 74 00"));
+  const std::string other = "6F 74 68 65 72 00";  // in both fields of the check
+  EXPECT_EQ(changes[2].substr(15, other.size()), other);
+  EXPECT_EQ(changes[2].substr(15 + 24 * 3, other.size()), other);
   EXPECT_EQ(Safety->WorkState(), TSafetyService::wsReady);
+  EXPECT_EQ(ModuleHolds(sim, "safety password "), "secret");
 }
 
 // A refused verify clears both flags; a wrong check byte of a report segment warns and
@@ -329,13 +423,16 @@ TEST_F(SafetyServiceTest, FailuresKeepTheData) {
   EXPECT_FALSE(Safety->LastResult());
   EXPECT_FALSE(Safety->IsGroupVerified(0));
   EXPECT_FALSE(Safety->ReadyForVerification() || Safety->ReadyForValidation());
-  EXPECT_EQ(Messages, std::vector<std::string>{"Verify parameter group failed: BCC calculation failed"});
+  EXPECT_EQ(Messages, std::vector<std::string>{"Verify parameter group failed: BCC calculation failed. The module keeps "
+                                                "its parameters: nothing was validated."});
 
   ReadyForVerification();
   sim.Set("safety-short-next=1");
   Safety->VerifyParameters(1);
   ASSERT_TRUE(Idle());
-  EXPECT_EQ(Messages.back(), "Verify parameter group failed: Response length mismatch");
+  EXPECT_EQ(Messages.back(),
+            "Verify parameter group failed: the answer was lost (Response length mismatch). The module keeps its "
+            "parameters: nothing was validated.");
 
   ReadyForVerification();
   Safety->VerifyParameters(1);
@@ -350,7 +447,8 @@ TEST_F(SafetyServiceTest, FailuresKeepTheData) {
   EXPECT_TRUE(WideToUtf8(Safety->ASCIIReport()).starts_with("Generated Report: Checksum: 0x"));
   NewSafetyFrames(sim, drive);
 
-  // The checksum texts: both forms send their number; the module refuses another one.
+  // The checksum texts: both forms send their number; the module refuses another one,
+  // and its state and validated parameters, asked once logged out, are those it held.
   Messages.clear();
   const struct {
     const char16_t* text;
@@ -361,10 +459,16 @@ TEST_F(SafetyServiceTest, FailuresKeepTheData) {
     Safety->ValidateParameters();
     ASSERT_TRUE(Idle());
     const std::vector<std::string> frames = NewSafetyFrames(sim, drive);
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(Commands(frames), (std::vector<std::string>{"07", "0C", "9A 00", "04"}));
     EXPECT_EQ(frames[0].substr(15, 11), c.bytes);
   }
-  EXPECT_EQ(Messages, std::vector<std::string>(2, "Safety Parameters Validation failed: BCC calculation failed"));
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_EQ(Messages[0],
+            "Safety Parameters Validation failed: BCC calculation failed. The module keeps its parameters: nothing was "
+            "validated.");
+  EXPECT_EQ(Messages[1],
+            "Safety Parameters Validation failed: Device is in the wrong state. The module keeps its parameters: "
+            "nothing was validated.");
   Messages.clear();
   ChecksumText = u"0xZZ";
   Safety->ValidateParameters();
@@ -416,7 +520,8 @@ TEST_F(SafetyServiceTest, AnImageOfAnotherLengthIsAFailedRead) {
     ASSERT_TRUE(Idle());
     EXPECT_FALSE(Safety->ReadyForVerification());
     EXPECT_EQ(Messages, (std::vector<std::string>{"Login failed: Response length mismatch",
-                                                  "Read data failed: Response length mismatch"}));
+                                                  "Read data failed: Response length mismatch. The module keeps its "
+                                                  "parameters: nothing was validated."}));
     EXPECT_EQ(Find(16406)->GetIntValue(), 250000);
     EXPECT_EQ(Find(16407)->GetStrValue(), "Zone A");
   }
@@ -439,10 +544,116 @@ TEST_F(SafetyServiceTest, ImageTooLongForOneFrame) {
   ASSERT_TRUE(Idle());
   // The module knows nothing of the added text: its image is too short for the start-up read.
   EXPECT_EQ(Messages, (std::vector<std::string>{"Login failed: Response length mismatch",
-                                                "Send data failed: parameter image too long"}));
+                                                "Send data failed: parameter image too long. The module keeps its "
+                                                "parameters: nothing was validated."}));
   EXPECT_EQ(Commands(NewSafetyFrames(sim, "udp4-0")),
             (std::vector<std::string>{"9A 02", "9A 00", "04", "9A 02", "0C", "01"}));
   EXPECT_FALSE(Safety->ReadyForVerification());
+}
+
+// Each fault at each request of a password change, over a pseudo-terminal and UDP:
+// "changed" only when the module holds the new password, a failure says whether it may.
+TEST_F(SafetyServiceTest, PasswordChangeSweep) {
+  int run = 0;
+  Sweep(
+      "password change",
+      [&](drivesim::TDriveSim& Sim) {
+        CurrentPassword = Utf8ToWide(ModuleHolds(Sim, "safety password "));
+        NewPassword = u"pw" + Utf8ToWide(std::to_string(++run));
+        const int dialogs = PasswordDialogs;
+        Safety->ChangePassword();
+        EXPECT_TRUE(StepUntil(
+            [&] { return PasswordDialogs > dialogs && Safety->WorkState() == TSafetyService::wsReady; }));
+        return Messages == std::vector<std::string>{"Password successfull changed!"};
+      },
+      [&](drivesim::TDriveSim& Sim) { return test::THeld{"", ModuleHolds(Sim, "safety password ")}; },
+      [&] { return test::THeld{"", WideToUtf8(NewPassword)}; },
+      {"The password is unchanged", "password may be the new one"});
+}
+
+// Each fault at each request of a validation as the user drives it, over a
+// pseudo-terminal and UDP: "validated" only when the module holds the new parameters,
+// validated; a failure says whether it does.
+TEST_F(SafetyServiceTest, ValidationSweep) {
+  std::int32_t value = 250000;
+  Sweep(
+      "safety validation",
+      [&](drivesim::TDriveSim&) {
+        Find(16406)->SetNewIntValue(usSI, value += 1000);
+        return Validation();
+      },
+      [&](drivesim::TDriveSim& Sim) {
+        return test::THeld{"", "state " + ModuleHolds(Sim, "safety state ") + ModuleHolds(Sim, "safety image")};
+      },
+      [&] {
+        const std::string sent = StrToBuf(Device->Sibling<TParameterService>("ParameterService")->GetSafetyParameters());
+        return test::THeld{"", "state 3: " + sent.substr(0, sent.size() - 1)};
+      },
+      {"nothing was validated", "new parameters"});
+}
+
+// The module did what it was asked, but its answer did not come through: the drive's
+// checksum status (EE) at a step of a validation, a validate answered late while the
+// firmware stands, the answer of a password change damaged once (the check finds the
+// new password) or twice. Each is said with what the module now holds, and the
+// service is ready for the next request.
+TEST_F(SafetyServiceTest, LostAnswersAreSaidWithWhatTheModuleHolds) {
+  drivesim::TDriveSim sim({"--udp4", "--protocol=0x90", "--running=0"});
+  Login(Udp4Link(sim));
+  const char* const keeps = " The module keeps its parameters: nothing was validated.";
+  const struct {
+    int Step;  // of the validation: start, verify, verify, report, validate
+    std::string Said;
+  } steps[] = {
+      {0, "Start Validation failed: the answer was lost (talk status 238)." + std::string(keeps)},
+      {1, "Verify parameter group failed: the answer was lost (talk status 238)." + std::string(keeps)},
+      {3, "Read ASCII Report failed: the answer was lost (talk status 238)." + std::string(keeps)},
+      {4, "Safety Parameters Validation failed: the answer was lost (talk status 238). The module holds the new "
+          "parameters, validated."},
+  };
+  std::int32_t value = 260000;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Step);
+    Find(16406)->SetNewIntValue(usSI, value += 1000);
+    Messages.clear();
+    EXPECT_FALSE(Validation([&](int Step) {
+      if (Step == s.Step) sim.Set("ee-next=1");
+    }));
+    EXPECT_EQ(Said(), s.Said);
+    EXPECT_EQ(Safety->ServiceStatus(), dsStarted);
+  }
+  EXPECT_EQ(ModuleHolds(sim, "safety state "), "3");
+
+  // The validate's answer comes after the first try's time-out, in time for the second,
+  // whose answer (refused: validated already) comes after it. A status poll waited behind
+  // it and saw the module's state before the logout, and the firmware stands: nothing is
+  // reset, and no status change is waited for.
+  Find(16406)->SetNewIntValue(usSI, value += 1000);
+  Messages.clear();
+  shortTimeout = 800;
+  EXPECT_TRUE(Validation([&](int Step) {
+    if (Step == 4) sim.Set("late-next=1 late-ms=1000");
+  })) << Said();
+  const int dialogs = PasswordDialogs;
+  Safety->ChangePassword();
+  EXPECT_EQ(PasswordDialogs, dialogs);
+  EXPECT_TRUE(StepUntil([&] { return PasswordDialogs > dialogs; }));
+  ASSERT_TRUE(Idle());
+  CurrentPassword = NewPassword;
+
+  for (const int damaged : {1, 2}) {
+    SCOPED_TRACE(damaged);
+    Messages.clear();
+    NewPassword = u"pw" + Utf8ToWide(std::to_string(damaged));
+    sim.Set("safety-bad-check-next=" + std::to_string(damaged));
+    Safety->ChangePassword();
+    ASSERT_TRUE(StepUntil([&] { return !Messages.empty(); }));
+    EXPECT_EQ(Said(), damaged == 1 ? "Password successfull changed!"
+                                   : "Password change failed: the answer was lost (Erroneous frame). The password may "
+                                     "be the new one.");
+    EXPECT_EQ(ModuleHolds(sim, "safety password "), WideToUtf8(NewPassword));
+    CurrentPassword = NewPassword;
+  }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
   if (!SetControl(FFaults, FModel.State(), NameValue, Error)) return false;
   if (std::exchange(FFaults.WakeNext, false)) FSilentUntil = {};
   FModel.TakeLogControls();
-  if (std::exchange(FFaults.LogRequestsNext, false)) LogFrame(FName, "requests " + std::to_string(FRequests), "");
+  if (std::exchange(FFaults.LogRequestsNext, false))
+    LogFrame(FName, "requests " + std::to_string(FOperationRequests), "");
   if (std::exchange(FModel.State().LogCountsNext, false))
     for (const auto& [kind, count] : FCounts) LogFrame(FName, "count " + kind + ": " + std::to_string(count), "");
   for (const auto& [address, bytes] : std::exchange(FModel.State().Pokes, {})) FModel.Poke(address, bytes);
@@ -119,6 +120,9 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
   ++FCounts[kind];
   TFaults& f = FFaults;
   ++FRequests;
+  // A status poll is no request of an operation: fault-at and its count pass it by.
+  const bool poll = static_cast<std::uint8_t>(Payload[0]) == StatusCommand;
+  if (!poll) ++FOperationRequests;
   if (ReadyAt < FSilentUntil) return LogFrame(FName, "silent (rebooting)", Payload);
   if (f.RebootAfter > 0 && FRequests == f.RebootAfter) {
     FModel.Reboot();
@@ -126,7 +130,7 @@ void TDrive::Request(std::string_view Payload, TClock::time_point ReadyAt) {
     return LogFrame(FName, "reboot", Payload);
   }
   if (f.Silent || Every(f.SilentEvery, FRequests) || NextFault(f.SilentNext)) return LogFrame(FName, "silent", Payload);
-  if (f.FaultAt > 0 && --f.FaultAt == 0) {
+  if (!poll && f.FaultAt > 0 && --f.FaultAt == 0) {
     FFaultNow = std::exchange(f.FaultKind, {});
     LogFrame(FName, "fault " + FFaultNow, Payload);
     if (FaultBeforeTheDrive(Payload, ReadyAt)) return FFaultNow.clear();

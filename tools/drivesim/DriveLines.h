@@ -54,6 +54,7 @@ class TDrive {
 
   TDriveModel FModel;
   int FRequests = 0;
+  int FOperationRequests = 0;  // but the status polls
   std::map<std::string, int> FCounts;  // requests by command (and mode), "88 11"
   int FAnswers = 0;
   int FUnsolicited = 0;

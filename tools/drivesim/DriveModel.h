@@ -45,6 +45,7 @@ inline constexpr std::uint32_t InfoNodeAddress = 0x00040000;
 // A sector of the flash, the unit of the sector erase, in bytes.
 inline constexpr std::uint64_t FlashSectorSize = 4096;
 // The Ethernet scan: its request's command byte and kinds, and the UPID of the drive's name.
+inline constexpr std::uint8_t StatusCommand = 0x03;
 inline constexpr std::uint8_t ScanCommand = 0x05;
 inline constexpr std::uint8_t ScanKindScan = 0x00;
 inline constexpr std::uint8_t ScanKindBlink = 0x01;

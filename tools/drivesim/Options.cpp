@@ -72,7 +72,8 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
   --silent=1                   no answer at all until --silent=0, which also ends a
                                silent spell (fault-at's silent) or a reboot's silence
   --fault-at=K,KIND            one fault at the Kth request from now (1: the next; 0:
-                               none), logged "fault KIND" as it plays. KIND: refuse
+                               none; status polls, 03, not counted), logged "fault
+                               KIND" as it plays. KIND: refuse
                                (answered 80, nothing done), damage (done, the answer
                                damaged: a wrong frame sum on a line, another command
                                byte over UDP), short (done, the answer one byte short),
@@ -82,7 +83,8 @@ Faults ("every N" counts requests from the Nth on, "next N" the next N requests)
                                answer until --silent=0), reboot (not done, the drive
                                reboots: the RAM from the flash, silent --reboot-for),
                                mark (done and answered; only logged)
-  requests=1 (on standard input) the log gets "requests N", the requests so far
+  requests=1 (on standard input) the log gets "requests N", the requests so far but
+                               the status polls
 Drive state (get status 03: status word, serial number low and high, part number,
 safety byte; start 20 sets bit 0 of the status word, stop 21 clears it; a reset 22
 passes a plug-and-play phase, bit 8 set and bit 0 clear for its length, after which the
