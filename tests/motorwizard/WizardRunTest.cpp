@@ -8,11 +8,14 @@
 #include <tuple>
 #include <vector>
 
+#include "FaultSweep.h"
+#include "TransferFaults.h"
 #include "WizardFixture.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "parameters/service/ParameterService.h"
 
 using namespace vt;
+using namespace vt::test;
 
 namespace {
 
@@ -329,6 +332,73 @@ TEST_F(WizardRun, FinishWritesTreeValuesInOneTransactionExtendedLast) {
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "24 10");  // 4132
     StopDevice(device);
+  }
+}
+
+// Finish over a line and UDP with one fault at each of its requests, the wizard's values
+// and the drive's old ones changing places every run: said done (no failure kept, no
+// message), the drive holds every value; else each value the drive does not hold is named,
+// or the message says that nothing was written.
+TEST_F(WizardRun, FinishUnderFaults) {
+  for (const char* line : {"--pty", "--udp4"}) {
+    SCOPED_TRACE(line);
+    drivesim::TDriveSim sim({line, "--text-parameter=6220,32,0x0F,motor", "--running=0", "--fault-silent-ms=300",
+                             "--reboot-for=300"});
+    TDevice* device = std::string(line) == "--pty" ? LoginDevice(PtyLink(sim), u"SERVICE", u"service") : Login(sim);
+    UseSoakTimeOuts();
+    // Position window (tenths of a micrometre), homing mode, jog enable: two sets.
+    const struct {
+      const char* window;
+      const char* home;
+      const char* jog;
+      std::string held[3];
+    } sets[] = {{"0.00005", "2", "#1", {Bytes(500, 2), Bytes(2, 1), Bytes(1, 2)}},
+                {"0.00007", "1", "#0", {Bytes(700, 2), Bytes(1, 1), Bytes(0, 2)}}};
+    const std::uint16_t upids[] = {4660, 4140, 4131};
+    int run = 0;
+    const auto finish = [&] {
+      const auto& set = sets[run++ % 2];
+      EXPECT_TRUE(Load(device,
+                       std::string("/MCParameters [A [D /Name 'Window' /TreeUPID 4660 /Type 'DOUBLE' /DefValue ") +
+                           set.window + "] [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue " + set.home +
+                           "] [D /Name 'Jog' /TreeUPID 4131 /Type 'BOOLEAN' /DefValue " + set.jog + "]]",
+                       true));
+      Messages.Messages.clear();
+      bool finished = false;
+      Manager->OnFinished = [&] { finished = true; };
+      Manager->Finish();
+      EXPECT_TRUE(StepUntil([&] { return finished; }));
+      return &set;
+    };
+    finish();
+    const int requests = RequestsOf(sim, [&] { finish(); });
+    TSweepTally tally(std::string("motor wizard finish (") + line + ")");
+    for (const TFaultPoint& point : FaultPoints(EveryFault, requests)) {
+      SCOPED_TRACE(Describe(point));
+      ASSERT_TRUE(StepUntil([&] { return device->DeviceType() == dtOnline; }));
+      bool reached = false;
+      const auto* sent = [&] {
+        TArmedFault fault(sim, point);
+        const auto* set = finish();
+        reached = fault.Reached();
+        return set;
+      }();
+      TOutcome said{Manager->FinishFailures.empty() && Messages.Messages.empty(), ""};
+      for (const std::string& message : Messages.Messages) said.Message += message + "\n";
+      const auto values = DriveValues(sim);
+      for (int i = 0; i < 3; ++i) {
+        const std::string held = values.at(upids[i]).first;
+        if (held == sent->held[i]) continue;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "(UPID %04Xh)", upids[i]);
+        EXPECT_TRUE(!said.Done && (Says(said.Message, hex) || Says(said.Message, "has not written its parameters")))
+            << "UPID " << upids[i] << " holds " << held << ", said: " << said.Message;
+      }
+      tally.Add(said, reached);
+      if (HasFailure()) break;
+    }
+    StopDevice(device);
+    DeviceManager()->DestroyDevice(device);
   }
 }
 
