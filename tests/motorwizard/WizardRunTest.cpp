@@ -27,6 +27,15 @@ class WizardRun : public WizardFixture {
     View.OpenAnswer = WideToAnsi(Data("Motors_7/motor.adf"));
     return Init(Device, ChangeActuator);
   }
+  // Runs Finish to its end, the messages of earlier steps forgotten; false when it did
+  // not end.
+  bool FinishAndWait() {
+    Messages.Messages.clear();
+    bool finished = false;
+    Manager->OnFinished = [&] { finished = true; };
+    Manager->Finish();
+    return StepUntil([&] { return finished; });
+  }
   template <class T>
   T* Par(const char* Name) {
     auto* par = dynamic_cast<T*>(Manager->GetWizParWithName(Name));
@@ -363,11 +372,7 @@ TEST_F(WizardRun, FinishUnderFaults) {
                            set.window + "] [D /Name 'Home' /TreeUPID 4140 /Type 'ENUM' /DefValue " + set.home +
                            "] [D /Name 'Jog' /TreeUPID 4131 /Type 'BOOLEAN' /DefValue " + set.jog + "]]",
                        true));
-      Messages.Messages.clear();
-      bool finished = false;
-      Manager->OnFinished = [&] { finished = true; };
-      Manager->Finish();
-      EXPECT_TRUE(StepUntil([&] { return finished; }));
+      EXPECT_TRUE(FinishAndWait());
       return &set;
     };
     finish();
@@ -436,11 +441,7 @@ TEST_F(WizardRun, FinishNamesAValueThatTheDriveHoldsReadOnly) {
                      std::string("/MCParameters [A [D /Name 'Count' /TreeUPID 4114 /Type 'DOUBLE' /DefValue ") + value +
                          "] [D /Name 'Name' /TreeUPID 4352 /Type 'STRING' /DefValue 'Lift']]",
                      true));
-    Messages.Messages.clear();
-    bool finished = false;
-    Manager->OnFinished = [&] { finished = true; };
-    Manager->Finish();
-    ASSERT_TRUE(StepUntil([&] { return finished; }));
+    ASSERT_TRUE(FinishAndWait());
     EXPECT_EQ(DriveValue(sim, 4352).substr(0, 11), "4C 69 66 74");
     if (!told) {
       EXPECT_TRUE(Manager->FinishFailures.empty()) << ::testing::PrintToString(Manager->FinishFailures);
