@@ -19,14 +19,18 @@
 
 #include <algorithm>
 
+#include "FaultSweep.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
+#include "TransferFaults.h"
 #include "ViewHostWindow.h"
 #include "devices/forms/PropertyInspector.h"
 #include "parameters/forms/ParameterView.h"
 #include "platform/Dialogs.h"
+#include "runtime/settings/ApplicationState.h"
 
 using namespace vt;
+using namespace vt::test;
 
 namespace {
 
@@ -50,8 +54,8 @@ class ParameterViewOnDrive : public ParameterDriveFixture {
     ParameterDriveFixture::TearDown();
   }
 
-  void Open(drivesim::TDriveSim& Sim) {
-    Device = LoginDevice(Udp4Link(Sim), u"USER", u"user");
+  void Open(drivesim::TDriveSim& Sim, bool Serial = false) {
+    Device = LoginDevice(Serial ? PtyLink(Sim) : Udp4Link(Sim), u"USER", u"user");
     ASSERT_EQ(Device->State(), dstStarted);
     AddToProjectTree(*Device);
     Host = std::make_unique<TViewHostWindow>(&DeviceManager()->ModelManager());
@@ -204,6 +208,62 @@ TEST_F(ParameterViewOnDrive, ALogOutDuringTheWizardLeavesNothingHeld) {
   EXPECT_FALSE(Form->FDevice);
   EXPECT_EQ(Form->FModifyParameter, nullptr);
   EXPECT_TRUE(Shown.empty());
+}
+
+// A value typed into the view, over a line and UDP, with one fault at each request of its
+// write: said done (no message), the drive holds it; else the message names the
+// parameter, and the view shows what the drive holds.
+TEST_F(ParameterViewOnDrive, AWriteUnderFaults) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "pty" : "udp");
+    drivesim::TDriveSim sim({serial ? "--pty" : "--udp4", "--running=0", "--fault-silent-ms=300", "--reboot-for=300"});
+    Open(sim, serial);
+    ShowFolder("Motion\\Limits");
+    ApplicationState().ParaRefreshFlag = 0;  // the change poll's requests would take the points
+    UseSoakTimeOuts();
+    TParameter* window = Device->Sibling<TParameterService>("ParameterService")->FindParameter(4660);
+    // 1 mm and 2 mm in tenths of a micrometre, in turn.
+    const std::pair<const char*, const char*> values[] = {{"1", "10 27"}, {"2", "20 4E"}};
+    int run = 0;
+    const auto write = [&] {
+      const auto& value = values[run++ % 2];
+      Shown.clear();
+      Form->ModifyParameterValue(window, value.first);
+      EXPECT_TRUE(StepUntil([&] { return !Form->FModifyParameter && Form->FState == TParAppViewForm::stIdle; }));
+      Steps(4);
+      return value.second;
+    };
+    write();
+    const int requests = RequestsOf(sim, [&] { write(); });
+    TSweepTally tally(std::string("parameter view write (") + (serial ? "pty" : "udp") + ")");
+    for (const TFaultPoint& point : FaultPoints(EveryFault, requests)) {
+      SCOPED_TRACE(Describe(point));
+      ASSERT_TRUE(StepUntil([&] { return Device->DeviceType() == dtOnline; }));
+      const std::string old = DriveValue(sim, 0x1234);
+      bool reached = false;
+      std::string sent;
+      {
+        TArmedFault fault(sim, point);
+        sent = write();
+        reached = fault.Reached();
+      }
+      TOutcome said{Shown.empty(), ""};
+      for (const std::string& message : Shown) said.Message += message;
+      const std::string now = DriveValue(sim, 0x1234);
+      ExpectHolds(said, {"", old}, {"", sent}, {"", now}, {"(UPID 1234h) was not written", "holds the new value"});
+      if (!said.Done && window->GetValid()) {
+        char shown[8];
+        std::snprintf(shown, sizeof shown, "%02X %02X", static_cast<unsigned>(window->GetIntValue() & 0xFF),
+                      static_cast<unsigned>(window->GetIntValue() >> 8 & 0xFF));
+        EXPECT_EQ(shown, now) << "the view shows another value than the drive holds";
+      }
+      tally.Add(said, reached);
+      if (HasFailure()) break;
+    }
+    Host.reset();
+    StopDevice(Device);
+    DeviceManager()->DestroyDevice(Device);
+  }
 }
 
 }  // namespace
