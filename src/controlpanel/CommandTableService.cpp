@@ -307,9 +307,11 @@ void TCommandTableService::DownloadDone() {
 
 // A script that failed, or could not be opened or started: the table on the PC stays,
 // the service is idle again, a start-up upload leaves it in error and the device goes on.
+// The user hears of a failure, and of a download he cancelled what the drive may hold;
+// not of a transfer he logged out under.
 void TCommandTableService::TransferFailed(const AnsiString& Message) {
   const bool download = WorkState == wsCTDownload;
-  const bool cancelled = FTransfer.Stopped();
+  const bool cancelled = FTransfer.Stopped(), logout = FTransfer.LoggingOut();
   if (cancelled)
     LogInfo(std::string(ClassName()) + ": " + (download ? "download" : "upload") + " cancelled");
   else
@@ -322,7 +324,11 @@ void TCommandTableService::TransferFailed(const AnsiString& Message) {
     SetServiceStatus(dsError);
   }
   TransferEnded();
-  if (!cancelled) ShowMessage(AnsiToWide(Message + " Script aborted!"));  // the user or the logout asked for it
+  if (!cancelled)
+    ShowMessage(AnsiToWide(Message + " Script aborted!"));
+  else if (download && !logout)
+    ShowMessage(u"Download cancelled; the working memory of the drive may hold part of the new command table, its "
+                u"flash the old or the new one.");
 }
 
 void TCommandTableService::BeginTransferBracket() {

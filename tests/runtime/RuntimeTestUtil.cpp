@@ -86,6 +86,11 @@ bool RuntimeTest::StepUntil(const std::function<bool()>& Pred) {
   return true;
 }
 
+void RuntimeTest::StepFor(int Ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  StepUntil([&] { return std::chrono::steady_clock::now() > end; });
+}
+
 void RuntimeTest::Steps(int Count) {
   for (int i = 0; i < Count; ++i) MxScheduler()->Execute();
 }

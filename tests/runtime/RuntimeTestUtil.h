@@ -63,6 +63,8 @@ class RuntimeTest : public ::testing::Test {
   bool StepUntil(const std::function<bool()>& Pred);
   // Steps the main scheduler Count times.
   void Steps(int Count);
+  // Steps the main scheduler for Ms milliseconds: a drive's silence passes meanwhile.
+  void StepFor(int Ms);
   // The info, warning and error lines written so far, oldest first.
   std::vector<std::string> LogLines() const;
   // How many of those lines hold Text; whether one does.

@@ -251,8 +251,9 @@ TEST_F(CommandTableViewTest, ADownloadOverASlowLineShowsItsProgress) {
 }
 
 // Cancel ends the download at once and the drive's work after the chunk on its way: the
-// table stays changed on the PC, the drive's flash keeps what it held, no failure is
-// reported, and the next download goes through.
+// table stays changed on the PC, the drive's flash keeps what it held, the user is told
+// that the drive's working memory may hold part of the new table, and the next download
+// goes through.
 TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   drivesim::TDriveSim sim({"--pty", "--baud=38400", "--user-password="});
   ASSERT_NE(OpenOnSlowLine(sim), nullptr);
@@ -272,7 +273,8 @@ TEST_F(CommandTableViewTest, ACancelledDownloadIsNotTakenForDone) {
   EXPECT_GT(percentAtCancel, 0);
   EXPECT_LT(percentAtCancel, 100);
   EXPECT_TRUE(Service->Modified());
-  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("may hold part of the new command table"), std::string::npos) << Messages[0];
   Form->UpdateActions();
   EXPECT_TRUE(Form->DownloadProgress->Bar->isHidden());
   EXPECT_TRUE(Form->ChangeWarnBtn->isVisible());

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <string>
 
 #include "ControlPanelFixture.h"
@@ -61,10 +60,6 @@ class MotionCommandSweep : public ControlPanelFixture {
     if (!Idle(P)) return false;
     const auto values = DriveValues(Sim);
     return values.at(6006).second.substr(3, 2) == "08" && values.at(6020).second.substr(0, 2) == "10";
-  }
-  void WaitOutSilence() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    EXPECT_TRUE(StepUntil([&] { return std::chrono::steady_clock::now() > until; }));
   }
   bool Idle(Panel* P) {
     return StepUntil(
@@ -123,7 +118,7 @@ class MotionCommandSweep : public ControlPanelFixture {
                   {"The drive did not take the motion command", "may have taken the motion command"});
       tally.Add(said, fault.Reached());
       if (HasFailure()) break;
-      if (point.Fault == TFault::Silent) WaitOutSilence();
+      if (point.Fault == TFault::Silent) StepFor(250);
     }
     LogOut(device);
   }
