@@ -324,8 +324,9 @@ class TControlPanelService : public TDeviceService,
   void MotionAnswer(TCPWorkState State);
   // The warning of a send whose count the drive has taken already.
   void WarnCountUnchanged() const;
-  // Ends a send the drive did not take, or may have taken, with the user told why.
-  void SendFailed(const char* Outcome, const std::string& Reason);
+  // Ends a sequence whose write the drive did not take, or may have taken, or whose read
+  // it did not answer, with the user told so.
+  void EndWithError(const std::string& Text);
   std::uint32_t HeaderMask() const;
   std::uint32_t ToggleMask() const;
   std::uint32_t SubMask() const;

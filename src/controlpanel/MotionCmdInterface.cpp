@@ -28,6 +28,8 @@ constexpr const char* NotTaken = "The drive did not take the motion command";
 constexpr const char* MayHaveTaken = "The drive may have taken the motion command";
 constexpr const char* NoReadAnswer = "it did not answer the read of its last command";
 
+std::string Said(const char* Outcome, const std::string& Reason) { return std::string(Outcome) + ": " + Reason + "."; }
+
 std::uint32_t Mask(std::int32_t Bits) { return Bits >= 32 ? 0xFFFFFFFFu : (1u << Bits) - 1; }
 
 }  // namespace
@@ -264,7 +266,20 @@ void TControlPanelService::MotionStep(TCPWorkState State) {
 
 void TControlPanelService::MotionAnswer(TCPWorkState State) {
   switch (State) {
+    // The cyclic reading shows the run mode the drive holds from its next pass on.
+    case wsSetMotionCmdOverride:
+    case wsClearMotionCmdOverride:
+      if (!FRunModeVar->GetValid())
+        return EndWithError(Format("The drive did not confirm the run mode %d: the motion command override may not be "
+                                  "switched %s.",
+                                  FRunModeRamValue, State == wsSetMotionCmdOverride ? "on" : "off"));
+      return EndSequence();
     case wsReadCommand: {
+      // A value the drive did not give would pass for its command.
+      bool answered = FActMotionCmdHeaderVar->GetValid();
+      for (int i = 0; i < std::max(FNrOfMotionCmdPars, 1); ++i)
+        answered = answered && (!FActMotionCmdParDataArr[i] || FActMotionCmdParDataArr[i]->GetValid());
+      if (!answered) return EndWithError(Said("The drive's last command was not read", "the drive did not answer"));
       BeginBracket();
       std::string bytes;
       for (int i = 0; i < std::max(FNrOfMotionCmdPars, 1); ++i)
@@ -275,7 +290,7 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
     }
     case wsReadActMotionCmdHeaderBeforeSend: {
       // A count made from a header the drive did not give may be one it has taken already.
-      if (!FActMotionCmdHeaderVar->GetValid()) return SendFailed(NotTaken, NoReadAnswer);
+      if (!FActMotionCmdHeaderVar->GetValid()) return EndWithError(Said(NotTaken, NoReadAnswer));
       BeginBracket();
       FActMotionCmdHeader = DecValue(FActMotionCmdHeaderVar);
       const auto drive = static_cast<std::uint32_t>(FActMotionCmdHeader);
@@ -292,7 +307,7 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
     }
     case wsSendCommand:
       if (!FPCMotionCmdParDataStrVar->GetValid())
-        return SendFailed(NotTaken, "it did not take the command's parameters");
+        return EndWithError(Said(NotTaken, "it did not take the command's parameters"));
       WorkState_ = wsReqSendCommandHeader;
       return FVariableClient->Request();
     // Confirmed or not, the header the drive reports next tells whether it took the command.
@@ -300,13 +315,14 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
       WorkState_ = wsReqReadActMotionCmdHeader;
       return FVariableClient->Request();
     case wsReadActMotionCmdHeader: {
-      if (!FActMotionCmdHeaderVar->GetValid()) return SendFailed(MayHaveTaken, NoReadAnswer);
+      if (!FActMotionCmdHeaderVar->GetValid()) return EndWithError(Said(MayHaveTaken, NoReadAnswer));
       BeginBracket();
       FActMotionCmdHeader = DecValue(FActMotionCmdHeaderVar);
       const auto drive = static_cast<std::uint32_t>(FActMotionCmdHeader) & HeaderMask();
       if (drive != (FMotionCmdHeader & HeaderMask())) {
         const std::string digits = std::to_string(std::max(FCatalogue->FMotCmdHeaderSize / 4, 1));
-        return SendFailed(NotTaken, Format("it reports %." + digits + "xh as the header of its last command", drive));
+        return EndWithError(
+            Said(NotTaken, Format("it reports %." + digits + "xh as the header of its last command", drive)));
       }
       return EndSequence();
     }
@@ -315,11 +331,10 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
   }
 }
 
-void TControlPanelService::SendFailed(const char* Outcome, const std::string& Reason) {
-  const std::string text = std::string(Outcome) + ": " + Reason + ".";
-  LogError(Format("%s: %s", ClassName(), text.c_str()));
+void TControlPanelService::EndWithError(const std::string& Text) {
+  LogError(Format("%s: %s", ClassName(), Text));
   EndSequence();
-  MessageDlg(AnsiToWide(text), mtError, MsgDlgButton(mbOK));
+  MessageDlg(AnsiToWide(Text), mtError, MsgDlgButton(mbOK));
 }
 
 void TControlPanelService::WarnCountUnchanged() const {

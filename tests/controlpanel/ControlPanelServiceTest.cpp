@@ -462,6 +462,45 @@ TEST_F(ControlPanelDrive, UnchangedCountIsRefusedWithTheWarning) {
   EXPECT_TRUE(Writes(sim).empty());
 }
 
+// A write of the motion command interface the drive refuses, or a read it does not
+// answer, ends the sequence with the user told; the next one goes through.
+TEST_F(ControlPanelDrive, RefusedWritesAndUnansweredReadsAreSaid) {
+  drivesim::TDriveSim sim({"--udp4", "--command-set=3"});
+  Panel* panel = Login(sim);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Pass(panel));
+  ChooseRelativeMove(panel, 1000, 1000, 100000);
+  panel->SetAutoIncCountNibble();
+  const struct {
+    const char* Fault;
+    void (Panel::*Ask)();
+    const char* Said;
+  } cases[] = {
+      {"fail-writes=0x1784:5", &Panel::SetMotionCmdOverrideFlag,
+       "The drive did not confirm the run mode 16: the motion command override may not be switched on."},
+      {"fail-reads=0x17A1:100", &Panel::ReadMotionCmd,
+       "The drive's last command was not read: the drive did not answer."},
+      {"fail-writes=0x17D4:5", &Panel::SendMotionCmd,
+       "The drive did not take the motion command: it did not take the command's parameters."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    Dialogs.clear();
+    sim.Set(c.Fault);
+    (panel->*c.Ask)();
+    ASSERT_TRUE(StepUntil([&] { return !Dialogs.empty() && panel->WorkState() == Panel::wsReady; }));
+    EXPECT_EQ(Dialogs, std::vector<std::string>{c.Said});
+    EXPECT_FALSE(panel->BlockCyclicRead());
+    sim.Set("fail-writes=0x1784:0 fail-writes=0x17D4:0 fail-reads=0x17A1:0");
+  }
+  Dialogs.clear();
+  panel->SetMotionCmdOverrideFlag();
+  panel->ReadMotionCmd();
+  ASSERT_TRUE(StepUntil([&] { return panel->PendingRequests() == 0 && panel->WorkState() == Panel::wsReady; }));
+  EXPECT_TRUE(panel->GetMotionCmdOverrideFlag());
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+}
+
 // A drive of tree 128 forces its inputs: mask and value of input 0 show in the input word.
 TEST_F(ControlPanelDrive, ForcedInputShowsInTheInputWord) {
   drivesim::TDriveSim sim({"--udp4", "--command-set=3", "--parameter=0x0561,2,4,128"});
