@@ -80,6 +80,12 @@ std::unique_ptr<TMotorMemoryNames> DeviceMotorNames(const TDevice* Device) {
   return std::make_unique<TDeviceMotorNames>(Device);
 }
 
+AnsiString WriteBackHolding(std::size_t Written, std::size_t Total, bool Perhaps) {
+  if (Written == 0 && !Perhaps) return " The motor keeps its entries.";
+  return " The motor now holds part of the new entries (" + std::to_string(Written) + " of " + std::to_string(Total) +
+         " written" + (Perhaps ? ", perhaps one more" : "") + ", its old ones after them): write the data blocks again.";
+}
+
 TMotParameter DecodeEntry(std::string_view Answer) {
   if (Answer.size() < MotorEntrySize)
     throw std::runtime_error("a motor memory entry has 8 bytes, the answer " + std::to_string(Answer.size()));

@@ -105,6 +105,11 @@ class TMotorMemoryBlocks {
   AnsiString FStringName;
 };
 
+// What the motor holds after a write-back of Total entries stopped with Written of them
+// taken, one more Perhaps (its answer lost): its own entries while none was written, else
+// part of the new ones, with what to do. A sentence, with a blank in front.
+AnsiString WriteBackHolding(std::size_t Written, std::size_t Total, bool Perhaps);
+
 // The common fields of an answer: data, its hex text, UPID, flags and size.
 TMotParameter DecodeEntry(std::string_view Answer);
 // The 8 bytes the write-back sends for an entry.

@@ -529,16 +529,23 @@ TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
                 1);
       OnTalkThread([&] { link->Destroy(); });
     }
-  // A status poll is no request of an operation: the fault and the count pass it by.
+  // A status poll is no request of an operation: the fault and the count pass it by. The
+  // log read on from where it was read to gives only the lines since.
   drivesim::TDriveSim sim({"--udp4"});
   TTalkDevice* link = LinkTo(sim);
+  Executor()->Request(*link, Bytes({0x03, 0x00}));
+  std::uint64_t read = 0;
+  EXPECT_EQ(sim.LogLinesFrom(read).size(), 2u);  // its in and out
   sim.Set("fault-at=2,refuse");
   for (const std::string& request : {write(1), Bytes({0x03, 0x00}), Bytes({0x03, 0x00}), write(2)})
     Executor()->Request(*link, request);
   sim.Set("requests=1");
-  const auto lines = sim.LogLines();
+  const auto lines = sim.LogLinesFrom(read);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_TRUE(lines.front().ends_with(" in: 11 01 00 00 00 01 00 00 00")) << lines.front();
+  EXPECT_TRUE(lines[7].find(" fault refuse: 11 01") != std::string::npos) << lines[7];
   EXPECT_TRUE(lines.back().ends_with(" requests 2:")) << lines.back();
-  EXPECT_TRUE(lines[lines.size() - 3].find(" fault refuse: 11 01") != std::string::npos) << lines[lines.size() - 3];
+  EXPECT_TRUE(sim.LogLinesFrom(read).empty());
 }
 
 // A reboot: silent for a while, then the RAM is cleared and the oscilloscope holds no

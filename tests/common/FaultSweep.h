@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -107,7 +108,8 @@ inline int RequestsOf(drivesim::TDriveSim &Sim, const std::function<void()> &Run
 class TArmedFault {
  public:
   TArmedFault(drivesim::TDriveSim &Sim, const TFaultPoint &Point, std::function<void()> Cancel = {})
-      : FSim(Sim), FPoint(Point), FCancel(std::move(Cancel)), FLogLines(Sim.LogLines().size()) {
+      : FSim(Sim), FPoint(Point), FCancel(std::move(Cancel)) {
+    FSim.LogLinesFrom(FLogOffset);
     FSim.Set("fault-at=" + std::to_string(Point.Request) + "," + FaultName(Point.Fault));
   }
   // Disarms a fault that did not play, and ends the silence of a lost link.
@@ -126,11 +128,9 @@ class TArmedFault {
   // The drive met the fault: the operation made that many requests.
   bool Reached() {
     if (FReached) return true;
-    const std::vector<std::string> lines = FSim.LogLines();
     const std::string mark = std::string(" fault ") + FaultName(FPoint.Fault);
-    for (std::size_t i = FLogLines; i < lines.size() && !FReached; ++i)
-      FReached = lines[i].find(mark) != std::string::npos;
-    FLogLines = lines.size();
+    for (const std::string &line : FSim.LogLinesFrom(FLogOffset))
+      FReached = FReached || line.find(mark) != std::string::npos;
     return FReached;
   }
 
@@ -138,7 +138,7 @@ class TArmedFault {
   drivesim::TDriveSim &FSim;
   TFaultPoint FPoint;
   std::function<void()> FCancel;
-  std::size_t FLogLines;
+  std::uint64_t FLogOffset = 0;
   bool FReached = false;
   bool FCancelled = false;
 };

@@ -187,4 +187,16 @@ std::vector<std::string> TDriveSim::LogLines() const {
   return lines;
 }
 
+// A line not yet ended is left for the next look.
+std::vector<std::string> TDriveSim::LogLinesFrom(std::uint64_t& Offset) const {
+  std::vector<std::string> lines;
+  std::ifstream in(FLogPath);
+  in.seekg(static_cast<std::streamoff>(Offset));
+  for (std::string line; std::getline(in, line) && !in.eof();) {
+    lines.push_back(line);
+    Offset = static_cast<std::uint64_t>(in.tellg());
+  }
+  return lines;
+}
+
 }  // namespace drivesim

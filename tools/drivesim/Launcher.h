@@ -27,6 +27,9 @@ class TDriveSim {
   const std::vector<std::uint16_t>& Udp6Ports() const { return FUdp6; }
   // The frame log so far, one entry per line.
   std::vector<std::string> LogLines() const;
+  // The lines the log gained since Offset (its bytes read before; 0 at first), which
+  // moves past them: a long log is not read again for each look.
+  std::vector<std::string> LogLinesFrom(std::uint64_t& Offset) const;
   // Ends it at once (SIGKILL), as a drive that loses power.
   void Kill();
   // Changes faults while it runs: "[DRIVE] name=value ..." (see drivesim --help); returns

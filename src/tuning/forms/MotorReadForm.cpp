@@ -19,7 +19,9 @@
 #include <array>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
+#include "comm/CommLimits.h"
 #include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
@@ -380,6 +382,7 @@ void TMotorReadForm::WriteDataBlockBtnClick() {
   FTryCounter = 0;
   FAddress = FStartAddress = *address;
   FWriting = true;
+  FWriteOut = false;
   ProgBar->setMaximum(static_cast<int>(FBlocks.DeviceBlockList.size()) + 63);
   ProgBar->setValue(0);
   FDataStr = DataforWriteBlock(FBlocks.WriteEntry(0));
@@ -530,6 +533,7 @@ void TMotorReadForm::SizePosAngTbl() {
 // ---- Task ----
 
 void TMotorReadForm::ReadMotorWork() {
+  if (ReadMotorSignal) ReadMotorSignal->SetReady(false);
   std::int64_t wait = 0;
   try {
     wait = Step();
@@ -561,6 +565,7 @@ std::int64_t TMotorReadForm::Step() {
     case stFinish: Finish(); return 0;
     case stError: ShowError(); return 0;
     case stClose:
+      if (std::exchange(FWriting, false)) ShowMessage(AnsiToWide("The write-back was stopped." + WriteBackHolding()));
       if (isVisible()) close();  // the second pass releases everything
       else Release();
       return 0;
@@ -575,6 +580,7 @@ std::int64_t TMotorReadForm::WriteStep() {
   FBlockWriter->Put(TalkService(), FAddress, false);
   FBlockWriter->PutData(FDataStr);
   FReadMotorState = stWait;
+  FWriteOut = true;
   FBlockWriter->Execute();
   FTryCounter = 0;
   return 0;
@@ -637,9 +643,13 @@ void TMotorReadForm::ShowError() {
   switch (ErrorFlag) {
     case 1: ShowMessage(u"The BlockReader is to busy"); break;
     case 2: ShowMessage(u"A read command was not correct"); break;
-    case 3: ShowMessage(u"A write command was not correct"); break;
+    case 3: ShowMessage(AnsiToWide("A write command was not correct." + WriteBackHolding())); break;
     default: ShowMessage(u"There was an error"); break;
   }
+}
+
+AnsiString TMotorReadForm::WriteBackHolding() const {
+  return vt::WriteBackHolding(static_cast<std::size_t>(FMessageCounter), FBlocks.EntryCount(), FWriteOut);
 }
 
 void TMotorReadForm::BlockReadresponse() {
@@ -656,11 +666,16 @@ void TMotorReadForm::BlockReadresponse() {
     }
   }
   FReadMotorState = stRead;
+  ReadMotorSignal->SetReady(true);
 }
 
+// A write without an answer may have reached the motor; one refused or not sent did not.
 void TMotorReadForm::BlockWriteResponse() {
   if (FReadMotorState != stWait || !FWriting) return;
-  if (FBlockWriter->GetResult() != 0) {
+  ReadMotorSignal->SetReady(true);
+  const std::uint8_t result = FBlockWriter->GetResult();
+  FWriteOut = result == StatusNoAnswer;
+  if (result != 0) {
     ErrorFlag = 3;
     FReadMotorState = stError;
     return;

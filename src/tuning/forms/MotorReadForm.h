@@ -1,11 +1,12 @@
 // The motor memory window "Motor Read": reads the motor's info block, configuration
 // block (production and device data) and position/angle table 8 bytes at a time through
-// the drive (task "ReadMotor", which polls every answer by its wait's time-out), shows
-// them in four tabs, saves and imports the data blocks as CSV files, saves the table,
-// draws it, and writes the data blocks back into the motor. Nothing is read or written
-// while the drive program runs. While a transfer runs only Close is enabled. Closing
-// takes two passes: the first hides the window, the task's next step releases
-// everything once that step has returned.
+// the drive (task "ReadMotor", which every answer wakes), shows them in four tabs, saves
+// and imports the data blocks as CSV files, saves the table, draws it, and writes the
+// data blocks back into the motor. Nothing is read or written while the drive program
+// runs. While a transfer runs only Close is enabled. A write-back that stops (a write
+// not taken, the window closed) says what the motor now holds. Closing takes two
+// passes: the first hides the window, the task's next step releases everything once
+// that step has returned.
 //
 // Threads: the GUI thread only (handlers, the main-scheduler task, the actors' answers).
 #pragma once
@@ -98,6 +99,8 @@ class TMotorReadForm : public QWidget {
   void ReadStep();
   void Finish();
   void ShowError();
+  // Said when a write-back stops: what the motor now holds.
+  AnsiString WriteBackHolding() const;
   void BlockReadresponse();
   void BlockWriteResponse();
 
@@ -144,6 +147,7 @@ class TMotorReadForm : public QWidget {
   int FResult = 0;
   std::string FResultBytes;  // the last answer's 8 bytes
   std::string FDataStr;      // the entry being written
+  bool FWriteOut = false;    // a write went out that the motor may have taken, not counted
   bool FInfoBlockFlag = false, FPosAngTblFlag = false, FWriting = false;
   bool InfoBlockReadFlag = false, FTableRead = false;
   std::uint8_t FProtVersion = 0;

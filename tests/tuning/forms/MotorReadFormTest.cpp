@@ -23,10 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "FaultSweep.h"
 #include "FileText.h"
 #include "MotorMemory.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
+#include "TransferFaults.h"
 #include "comm/client/BasicTalkService.h"
 #include "devices/services/BlockTransfer.h"
 #include "platform/Dialogs.h"
@@ -333,12 +335,15 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   EXPECT_FALSE(form.PosAngTableBtn->isEnabled());
   EXPECT_EQ(Cell(form.InfoBlockGrid, 0, 0), "");
 
-  // A write the drive refuses stops the write-back there.
+  // A write the drive refuses stops the write-back there, which leaves the motor with two
+  // new entries: said, with what to do.
   ChosenFile = CompleteBlocksFile();
   form.ImportDataBlockBtn->click();
   sim.Set("fail-blocks=0xA6006002:1");
   ASSERT_TRUE(Run(form.WriteDataBlockBtn));
-  EXPECT_EQ(Messages.back(), "A write command was not correct");
+  EXPECT_EQ(Messages.back(),
+            "A write command was not correct. The motor now holds part of the new entries (2 of 72 written, its old "
+            "ones after them): write the data blocks again.");
   EXPECT_EQ(Frames(sim, "udp4-0", "31"), 3u);
 
   // Closed from its own button: the task's step closes and releases it.
@@ -503,6 +508,76 @@ TEST_F(MotorReadFormTest, SizesItsGridsAtTheMonitorsScaling) {
   form.resize(1400, 1000);
   QApplication::processEvents();
   check("MotorReadGridsLarge" + std::to_string(percent) + "_");
+}
+
+// Each fault at a sample of the write-back's 72 writes (every eighth, each block's first,
+// the last), the user's Close among them, over a pseudo-terminal and UDP: no word only
+// when the motor holds every new entry; a failure says whether it holds part of them.
+TEST_F(MotorReadFormTest, WriteBackSweep) {
+  for (const bool pty : {true, false}) {
+    SCOPED_TRACE(pty ? "pty" : "udp");
+    drivesim::TDriveSim sim({pty ? "--pty" : "--udp4", "--running=0", "--motor-memory=" + SampleMotor});
+    TMotorReadForm& form = Open(LoginDevice(pty ? PtyLink(sim) : Udp4Link(sim)));
+    ASSERT_TRUE(Run(form.InfoDataBlBtn));
+    ASSERT_TRUE(Run(form.ConfigDataBlBtn));
+    const std::string sample = File("sample.csv"), changed = File("changed.csv");
+    ChosenFile = sample;
+    form.SaveDataBlockBtn->click();
+    // Every entry's value other, but the info block's count of configuration entries.
+    std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(sample));
+    for (std::size_t line = 1; line < lines.size(); ++line)
+      if (line != 9) lines[line].back() = lines[line].back() == '0' ? '1' : '0';
+    WriteTextLines(AnsiToWide(changed), lines);
+    test::UseSoakTimeOuts();
+    const auto held = [&] {
+      std::string entries;
+      for (const std::string& e : MotorEntries(sim)) entries += e + " ";
+      return test::THeld{entries, ""};
+    };
+    // Writes the file's blocks back; done without a word and the progress bar full.
+    const auto write = [&](const std::string& File, test::TArmedFault* Fault) {
+      ChosenFile = File;
+      form.ImportDataBlockBtn->click();
+      Messages.clear();
+      form.WriteDataBlockBtn->click();
+      EXPECT_TRUE(StepUntil([&] {
+        if (Fault) Fault->Tick();
+        return !form.isVisible() ||
+               (form.ReadMotorState() == TMotorReadForm::stIdle && form.InfoDataBlBtn->isEnabled());
+      }));
+      std::string said;
+      for (const std::string& m : Messages) said += m;
+      return test::TOutcome{form.isVisible() && Messages.empty() && form.ProgBar->value() == form.ProgBar->maximum(),
+                            said};
+    };
+    const int requests = test::RequestsOf(sim, [&] { write(changed, nullptr); });
+    const test::THeld fromChanged = held();
+    const test::THeld fromSample{[&] {
+      std::string entries;
+      for (const std::string& e : SampleEntries()) entries += e + " ";
+      return entries;
+    }(), ""};
+    test::TSweepTally tally(std::string("motor memory write-back over ") + (pty ? "pty" : "udp"));
+    for (const test::TFaultPoint& point : test::FaultPoints(test::EveryFault, requests, 8, {33, 65})) {
+      SCOPED_TRACE(test::Describe(point));
+      const test::THeld old = held();
+      const bool toSample = old != fromSample;
+      test::TOutcome said;
+      {
+        test::TArmedFault fault(sim, point, [&] { form.CloseMotorReadBtn->click(); });
+        said = write(toSample ? sample : changed, &fault);
+        tally.Add(said, fault.Reached());
+      }
+      if (!form.isVisible()) {
+        Steps(5);
+        form.show();
+        QApplication::processEvents();
+      }
+      test::ExpectHolds(said, old, toSample ? fromSample : fromChanged, held(),
+                        {"The motor keeps its entries", "part of the new entries"});
+      if (HasFailure()) break;
+    }
+  }
 }
 
 }  // namespace
