@@ -268,17 +268,22 @@ void TReadMultParameter::SingleAnswer(TTalkActor* Actor) {
   // The lists were given up meanwhile: the fall-back ends.
   if (SingleIndex >= static_cast<std::int32_t>(ListOf(InFlight()).size())) return SendinSingle();
   TParameter* p = ListOf(InFlight())[static_cast<std::size_t>(SingleIndex)];
-  const std::uint8_t result = Actor->GetResult();
+  std::uint8_t result = Actor->GetResult();
   const std::string data = FService->GetResponse(*Actor);
   const auto size = static_cast<std::size_t>(p->GetSize());
-  if (result == ParStatusOk && data.size() == size) {
-    FErrors = 0;
-    SetDataToParameter(p, data, RAMFlag);
-  } else if (result == ParStatusOk) {
-    // A value of another size: no repeat would change it, and it is not this parameter's.
-    FErrors = 0;
+  if (result == ParStatusOk && data.size() != size) {
+    // A value of another size is not this parameter's: after the start the read failed;
+    // during the login it stays not valid, as a description that does not match the
+    // drive must not stop it.
     LogError(Format("TReadMultParameter.SingleAnswer: the answer for UPID %4.4xh holds %d bytes, not the %d of '%s'",
                     p->UPID(), static_cast<int>(data.size()), static_cast<int>(size), p->Caption()));
+    result = ParStatusNoValue;
+  }
+  if (result == ParStatusOk) {
+    FErrors = 0;
+    SetDataToParameter(p, data, RAMFlag);
+  } else if (result == ParStatusNoValue && Starting()) {
+    FErrors = 0;
     p->ClrAttrFlag(AttrReadPending);
   } else if (result == ParStatusUnknownUPID || result == ParStatusNoData) {
     FErrors = 0;

@@ -68,6 +68,8 @@ struct TParameterFailure {
 // The user's text for a value that did not reach the drive: "Parameter '<caption>' (UPID
 // <master UPID>h) was not written: " and the status, or the lost connection.
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status);
+// The same for a value that could not be read: "... could not be read: " and why.
+AnsiString ReadFailureText(const TParameter& Parameter, std::uint8_t Status);
 // Why a login ended: "Login failed: parameter '<caption>' (UPID <UPID>h) could not be
 // read: " and the status, or the lost connection; for a list of Count parameters read
 // together, "the list of <Count> parameters from '<caption>' (UPID <UPID>h)" instead.
@@ -172,8 +174,9 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   std::size_t WorkIndex() const { return ParameterWorkIndex; }
   // The parameters the last list could not read or write, in list order: a client tells
   // from it whether its transaction reached the drive. Each failure goes to the debug
-  // log; a write's failures are shown to the user in one message when the list ends,
-  // except while a configuration loads, whose report names them. Nothing a failed answer
+  // log; after the start a list's failures, read or write, are shown to the user in one
+  // message when the list ends, except while a configuration loads, whose report names
+  // them. Nothing a failed answer
   // carried is committed, and a write the drive did not confirm is read back, so that
   // what is shown is what the drive holds.
   const std::vector<TParameterFailure>& FailedParameters() const { return FFailures; }
@@ -424,7 +427,7 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // Reads the working copy of an item that shows one beside its stored value, then runs
   // Then with the answer and whether the copy was taken; false when nothing went out.
   bool ReadWorkingCopy(TParameter* Item, std::function<void(TTalkActor*, bool Taken)> Then);
-  // The list's failed writes in one message.
+  // The list's failures in one message, the first few by name.
   void ReportFailures();
   // Ends a raw-data import's write that failed: the words for its failure message.
   AnsiString ImportFailureText();

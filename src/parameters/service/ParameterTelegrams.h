@@ -41,6 +41,9 @@ inline constexpr std::uint8_t ParStatusChangesUnknown = 0xC5;
 // No telegram went out: the connection to the drive is lost (the link's code for a frame
 // it suppresses).
 inline constexpr std::uint8_t ParStatusNotSent = 0xA0;
+// Answered without error, but the answer holds no value of the parameter's size (no drive
+// status: the service's own code for it).
+inline constexpr std::uint8_t ParStatusNoValue = 0xAF;
 
 // Whether the talk protocol carries the services' free-form telegrams (parameters, the
 // oscilloscope's): the protocol families 0x80, 0x90 and 0xA0.

@@ -41,8 +41,12 @@ bool ShowsWorkingCopy(const TParameter* Item) {
 
 namespace {
 
+// The failures one message names; the rest are counted.
+constexpr std::size_t MaxFailuresNamed = 10;
+
 AnsiString FailureReason(std::uint8_t Status) {
   if (Status == ParStatusNotSent) return "the connection to the drive is lost";
+  if (Status == ParStatusNoValue) return "the drive's answer holds no value of its size";
   return Format("status %2.2Xh", Status);
 }
 
@@ -50,6 +54,11 @@ AnsiString FailureReason(std::uint8_t Status) {
 
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status) {
   return Format("Parameter '%s' (UPID %4.4Xh) was not written: %s", AnsiString(Parameter.Caption()),
+                Parameter.MasterUPID(), FailureReason(Status));
+}
+
+AnsiString ReadFailureText(const TParameter& Parameter, std::uint8_t Status) {
+  return Format("Parameter '%s' (UPID %4.4Xh) could not be read: %s", AnsiString(Parameter.Caption()),
                 Parameter.MasterUPID(), FailureReason(Status));
 }
 
@@ -413,7 +422,7 @@ void TParameterService::LostWorkStep() {
 void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   if (ParameterWorkIndex >= ParameterWorkList.size()) return;
   TParameter* item = ParameterWorkList[ParameterWorkIndex];
-  const std::uint8_t result = AActor->GetResult();
+  std::uint8_t result = AActor->GetResult();
   bool failed = false;
   if (result != ParStatusOk) {
     if (FServiceStatus == dsStarting) {
@@ -429,7 +438,13 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
   }
   AActor->Reset();
   if (FState == stUpdate) {
-    item->ProcessUpdate(AActor, FTalkService);
+    // After the start an answer without a value the item can take fails its read as a
+    // refusal does; during the login the item stays not valid, as a description that
+    // does not match the drive must not stop it.
+    if (!item->ProcessUpdate(AActor, FTalkService) && result == ParStatusOk && FServiceStatus != dsStarting) {
+      result = ParStatusNoValue;
+      NoteFailure(item, result);
+    }
     item->ClrAttrFlag(AttrReadPending);
   } else if (FState == stModify) {
     item->ProcessModify(AActor, FTalkService, dtOnline);
@@ -513,11 +528,15 @@ AnsiString TParameterService::ImportFailureText() {
 }
 
 void TParameterService::ReportFailures() {
-  if (FLoadingConfiguration) return;
-  AnsiString text;
-  for (const TParameterFailure& failure : FFailures)
-    text += (text.empty() ? "" : "\n") + WriteFailureText(*failure.Parameter, failure.Status);
-  if (!text.empty()) ShowMessage(AnsiToWide(text + ImportFailureText()));
+  if (FLoadingConfiguration || FServiceStatus != dsStarted) return;
+  const bool writing = FState == stModify;
+  const auto text = writing ? WriteFailureText : ReadFailureText;
+  AnsiString message;
+  for (std::size_t i = 0; i < FFailures.size() && i < MaxFailuresNamed; ++i)
+    message += (message.empty() ? "" : "\n") + text(*FFailures[i].Parameter, FFailures[i].Status);
+  if (FFailures.size() > MaxFailuresNamed)
+    message += Format("\n... and %d parameters more", static_cast<int>(FFailures.size() - MaxFailuresNamed));
+  if (!message.empty()) ShowMessage(AnsiToWide(message + (writing ? ImportFailureText() : AnsiString())));
 }
 
 void TParameterService::WorkFailed(const AnsiString& Message) {
@@ -572,7 +591,7 @@ void TParameterService::EndRefresh() {
 
 // The rotary defaults of a default run follow its reread.
 void TParameterService::ParameterWorkNotify() {
-  if (FState == stModify) ReportFailures();
+  if (FState == stModify || FState == stUpdate) ReportFailures();
   FServiceProvider.NotifyCurrentClient(this);
   UpdateClients();
   FState = stReady;

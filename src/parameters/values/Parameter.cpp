@@ -147,11 +147,12 @@ bool TParameter::TakeAnswer(const TTalkActor& Actor) {
   return false;
 }
 
-void TParameter::ProcessValueUpdate(TTalkActor* Actor) {
+bool TParameter::ProcessValueUpdate(TTalkActor* Actor) {
   const auto mode = ReadModeOf(FAddrUsage);
-  if (!mode || Actor->GetResult() != ParStatusOk || !TakeAnswer(*Actor)) return;
+  if (!mode || Actor->GetResult() != ParStatusOk || !TakeAnswer(*Actor)) return false;
   CommitRead();
   if (*mode == GetModeRAM) CopyTempRAMToData();
+  return true;
 }
 
 void TParameter::RequestValueModify(TActorEvent OnResponse) {

@@ -158,7 +158,8 @@ class TParameter {
   virtual void CopyTempRAMToData() {}
   // The telegrams of one read or write; the base sends nothing, and a write beeps.
   virtual void RequestUpdate(TTalkActor* Actor, TBasicTalkService* TalkService, TActorEvent OnResponse) {}
-  virtual void ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) {}
+  // False when the answer gave no value: refused, or holding none the node can take.
+  virtual bool ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) { return false; }
   virtual void RequestModify(TTalkActor* Actor, TBasicTalkService* TalkService, TActorEvent OnResponse);
   virtual void ProcessModify(TTalkActor* Actor, TBasicTalkService* TalkService, TDeviceType Type);
   virtual bool GetValid() const { return GetAttrFlag(AttrValid); }
@@ -303,8 +304,9 @@ class TParameter {
   // With result 0 the answer becomes the pending value, which CommitRead takes over; a
   // value read from the working memory is its working copy as well, which is what a
   // parameter without a stored value shows. An answer the class cannot take (shorter
-  // than its value) is a failed read: nothing changes, and the debug log says so.
-  void ProcessValueUpdate(TTalkActor* Actor);
+  // than its value) is a failed read: nothing changes, and the debug log says so. Whether
+  // the value was taken.
+  bool ProcessValueUpdate(TTalkActor* Actor);
   // Set mode by the writable memories, then the pending value's bytes.
   void RequestValueModify(TActorEvent OnResponse);
   // Online: CommitWrite when writable and the result is 0; offline: at once (no
@@ -373,7 +375,9 @@ class TTelegramParameter : public Base {
   void RequestUpdate(TTalkActor* Actor, TBasicTalkService* TalkService, TActorEvent OnResponse) override {
     this->RequestValueUpdate(std::move(OnResponse));
   }
-  void ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) override { this->ProcessValueUpdate(Actor); }
+  bool ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) override {
+    return this->ProcessValueUpdate(Actor);
+  }
   void RequestModify(TTalkActor* Actor, TBasicTalkService* TalkService, TActorEvent OnResponse) override {
     this->RequestValueModify(std::move(OnResponse));
   }

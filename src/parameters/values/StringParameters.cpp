@@ -73,9 +73,10 @@ void TStringParameter::CommitWrite() {
   CommitRead();
 }
 
-void TStringParameter::ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) {
-  TTelegramParameter::ProcessUpdate(Actor, TalkService);
+bool TStringParameter::ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) {
+  const bool taken = TTelegramParameter::ProcessUpdate(Actor, TalkService);
   KeepDefinitionFileName(FTempCache);
+  return taken;
 }
 
 void TStringParameter::SetMultValue(std::string_view Raw, std::uint8_t RamFlag) {

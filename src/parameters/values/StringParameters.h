@@ -66,7 +66,7 @@ class TStringParameter final : public TTextValueParameter<TGenericStrParameter> 
   void CopyTempRAMToData() override { FRAMValue = FTempCache; }
   // The shared read, then, whether it succeeded or not, the definition-file names kept
   // for the motor wizard.
-  void ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) override;
+  bool ProcessUpdate(TTalkActor* Actor, TBasicTalkService* TalkService) override;
   // A batched reply: RamFlag 1 the RAM text, any other the committed text.
   void SetMultValue(std::string_view Raw, std::uint8_t RamFlag) override;
   void SetSafetyPar(const AnsiString& Raw, bool Login) override;

@@ -318,9 +318,12 @@ TEST_F(ParameterWorkList, ConnectionLostRefusesOfflineWorksAlone) {
   Write(client, {{4660, 99}});
   EXPECT_EQ(Find(4660)->GetIntValue(), 258);
   EXPECT_FALSE(Find(4660)->GetAttrFlag(AttrWritePending));
-  EXPECT_EQ(Messages,
-            std::vector<std::string>{"Parameter 'Position window' (UPID 1234h) was not written: the connection to the "
-                                     "drive is lost"});
+  EXPECT_EQ(Messages, (std::vector<std::string>{
+                          "Parameter 'Maximum velocity' (UPID 1000h) could not be read: the connection to the drive "
+                          "is lost\nParameter 'Maximum acceleration' (UPID 1001h) could not be read: the connection "
+                          "to the drive is lost",
+                          "Parameter 'Position window' (UPID 1234h) was not written: the connection to the drive is "
+                          "lost"}));
   EXPECT_FALSE(device->ModifiedFlag);
   Service->SetParameterValue_PVL({"1234h, 00000063h,"});
   EXPECT_EQ(Messages.back(), "The raw data were not imported: the connection to the drive is lost");
