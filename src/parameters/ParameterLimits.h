@@ -60,8 +60,5 @@ inline constexpr int MaxLoginReadRepeats = 2;
 // Login window progress: one " ." per this many parameters of a tree.
 inline constexpr int LoginProgressStep = 16;
 
-// Changed-parameter polls that may pass without the previous one's answer before the
-// poll is sent anew.
-inline constexpr int MaxMissedPolls = 5;
 
 }  // namespace vt

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "ParameterDriveFixture.h"
 #include "TestUtil.h"
@@ -35,6 +37,14 @@ inline std::string ExtraRecord(int UPID, int AppFlags = 0, const std::string& Ty
   return "  [R [D:" + Type + " /UPID " + upid + " /Level 1 /Caption 'Extra " + upid + "' /Permission 127 /AddrUsage " +
          usage + " /UseVFlag '' /UUID 4 /MinValue 0 /MaxValue 255 /DefValue 7 /AppFlags " + flags + "]\r\n     [A " +
          upid + " 1 'Extra' 127 " + usage + " '' 4 0 255 7 " + flags + "]]\r\n";
+}
+
+// A UInt16 value as the drive's dump shows it.
+inline std::string DriveBytes(std::int64_t Value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X %02X", static_cast<unsigned>(Value & 0xFF),
+                static_cast<unsigned>(Value >> 8 & 0xFF));
+  return text;
 }
 
 // A client that opens a transaction in its turn: Body runs after the client's wait has

@@ -48,6 +48,9 @@ TParameterService::TParameterService(TDevice* AOwner, TSLDictionary* AProfDict)
   FInternalClient.OnExecute = [this](TServiceClient*) { InternalClientExecute(); };
   FInternalClient.OnNotify = [this](void*) { InternalClientNotify(); };
   FInternalClient.Connect(&FServiceProvider);
+  FRefreshClient.OnExecute = [this](TServiceClient*) { RefreshClientExecute(); };
+  FRefreshClient.OnNotify = [this](void*) { EndCheck(); };
+  FRefreshClient.Connect(&FServiceProvider);
   FStatusClient.OnUpdate = [this](TServiceClient*) { StatusClientUpdate(); };
   FScriptQueue = MakeRef<TSLArray>();
   FReadMultParameter = std::make_unique<TReadMultParameter>(this);

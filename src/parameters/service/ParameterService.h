@@ -189,9 +189,13 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   const std::vector<TParameter*>& UnwrittenParameters() const { return FUnwrittenParameters; }
 
   // ---- The changed-parameter poll ----
-  // Asked for by the status service while the drive reports changes: sends the poll
-  // (get mode 0x13) when the service is idle, or when the previous poll stayed
-  // unanswered for more than five calls.
+  // Asked for by the status service while the drive reports changes: the check takes its
+  // turn at the provider, as the clients do, so that a user's read or write waits for it
+  // and it for theirs. In its turn, with the service ready, it sends the poll (get mode
+  // 0x13) and rereads what the answer names; the turn ends with the reread, or at once
+  // when there is nothing to read. A poll that failed, or whose answer names no
+  // parameter in whole, may have taken the drive's list with it: every parameter is
+  // reread.
   void RefreshParameters() override;
 
   // ---- Look-ups; none when nothing matches ----
@@ -351,8 +355,6 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool ParameterRefresh = false;
   // A default run started and no changed-parameter answer has come since.
   bool FDefaultFlag = false;
-  // A poll found the actor busy; nothing reads it.
-  bool TestFlag = false;
   // Entered values are not clamped to the description's range (only developers set it).
   bool SuppressParRangeCheck = false;
   // The parameter a find or a wizard moved to: the views select it at their next
@@ -440,6 +442,12 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // Every client of the provider gets an update call (an update bracket).
   void UpdateClients();
   void GetChangedPars(TTalkActor* AActor);
+  // The check's turn: the poll, or the end of the check.
+  void RefreshClientExecute();
+  // The check ends: its turn goes on to its end.
+  void EndCheck();
+  // Every parameter is read again, as the drive cannot say which it changed.
+  void RereadEverything();
   // Offers the item to the batched reader; false when the step must end here (a request
   // is in flight), true to go on with the next item.
   bool OfferBatched(TParameter* Item);
@@ -449,6 +457,8 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   std::unique_ptr<TParameterServiceCollection> FParServiceCollection;
   TServiceProvider FServiceProvider;
   TServiceClient FInternalClient;  // after the provider: disconnected before it goes
+  TServiceClient FRefreshClient;   // the changed-parameter check's turn
+  bool FChecking = false;          // the check's poll went out in its turn
   TInternalClientState FInternalClientState = icsIdle;
   bool SetServiceStatusRequest = false;
   TParameterServiceState FState = stReady;
@@ -467,7 +477,6 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   AnsiString PreviousTree, ActualTree;  // the login window's progress
   int AParameterIndex = 0;
   int ANumberOfErrors = 0;  // failed answers of the current item in a row
-  int MissingCounter = 0;   // polls passed while one is unanswered
   // The default procedure's task, made at its first run and kept.
   std::unique_ptr<TScriptTaskInterface> FDefaultScriptTask;
   void StartDefaultScript(bool Debug);

@@ -5,6 +5,7 @@
 // telegram and returns; the answer's handler processes it and runs the step for the
 // next item. Items that send nothing are passed over in a loop, never by recursion.
 #include <unordered_set>
+#include <utility>
 
 #include "comm/CommLimits.h"
 #include "comm/client/BasicTalkService.h"
@@ -612,45 +613,54 @@ void TParameterService::UpdateClients() {
 // ---- The changed-parameter poll ----
 
 void TParameterService::RefreshParameters() {
-  const bool started = FServiceStatus == dsStarted;
-  if ((FState == stReady && started) || (FState == stUpdate && started && MissingCounter > MaxMissedPolls)) {
-    MissingCounter = 0;
-    if (FOwner->DeviceType() != dtOnline || ApplicationState().ParaRefreshFlag != 1) return;
-    if (Actor && Actor->IsBusy()) {
-      TestFlag = true;
-      return;
-    }
-    FState = stUpdate;
-    if (!GetRequest(std::string(1, static_cast<char>(GetModeChanged)),
-                    [this](TTalkActor* AActor) { GetChangedPars(AActor); }))
-      FState = stReady;
-  } else if (FState == stUpdate) {
-    ++MissingCounter;
-  }
+  if (FServiceStatus != dsStarted || FRefreshClient.RequestPending()) return;
+  if (FOwner->DeviceType() != dtOnline || ApplicationState().ParaRefreshFlag != 1) return;
+  FRefreshClient.Request();
+}
+
+void TParameterService::RefreshClientExecute() {
+  if (std::exchange(FChecking, false) || !IsReady() || FOwner->DeviceType() != dtOnline ||
+      ApplicationState().ParaRefreshFlag != 1)
+    return FRefreshClient.Release();
+  // The wait first: the check may end within the request.
+  FChecking = true;
+  FRefreshClient.Wait(csNoTimeout);
+  FState = stUpdate;
+  if (GetRequest(std::string(1, static_cast<char>(GetModeChanged)),
+                 [this](TTalkActor* AActor) { GetChangedPars(AActor); }))
+    return;
+  FState = stReady;
+  EndCheck();
+}
+
+void TParameterService::EndCheck() {
+  if (FServiceProvider.CurrentClient() == &FRefreshClient && FServiceProvider.Status() == psWaitClient)
+    FRefreshClient.Continue();
+}
+
+void TParameterService::RereadEverything() {
+  ParameterRefresh = ReadFlag = true;
+  FState = stReady;
+  LoadPreloadParameters();
 }
 
 void TParameterService::GetChangedPars(TTalkActor* AActor) {
   FOwner->SetUpdateWizardInfoFlag();
   FDefaultFlag = false;
-  // Switched off meanwhile: the answer is dropped, and the service must not stay busy.
+  // Switched off meanwhile: the answer is dropped.
   if (ApplicationState().ParaRefreshFlag != 1) {
     FState = stReady;
-    return;
+    return EndCheck();
   }
   AActor->Reset();
   const std::uint8_t result = AActor->GetResult();
-  if (result == ParStatusChangesUnknown) {
-    ParameterRefresh = ReadFlag = true;
-    FState = stReady;
-    LoadPreloadParameters();
-    return;
-  }
-  if (result != ParStatusOk) return;
-  const std::string data = GetResponse(*AActor);
-  // Nothing named: no reread begins, so none is marked as running.
-  if (data.size() < 2) {
-    FState = stReady;
-    return;
+  const std::string data = result == ParStatusOk ? GetResponse(*AActor) : std::string();
+  // The drive gives its list away with its answer: an answer lost on the way (and one
+  // sent again names nothing), cut short, or refused leaves the changes unknown.
+  if (result != ParStatusOk || data.empty() || data.size() % 2 != 0) {
+    if (result != ParStatusOk && result != ParStatusChangesUnknown)
+      LogError(Format("%s: the changed-parameter poll failed, status %2.2Xh", ClassName(), result));
+    return RereadEverything();
   }
   ParameterRefresh = ReadFlag = true;
   ClearWorkList();

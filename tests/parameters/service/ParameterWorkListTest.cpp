@@ -255,8 +255,8 @@ TEST_F(ParameterWorkList, SafetyItemsAndAFailingConfigurationLoad) {
 }
 
 // The poll: a status word with bits 0x8000 and 0x0040 sends 0x13; an answer naming two
-// UPIDs rereads both; an empty answer reads nothing; 0xC5 rereads everything; with the
-// refresh switched off nothing is sent.
+// UPIDs rereads both; an empty answer and 0xC5 reread everything; with the refresh
+// switched off nothing is sent.
 TEST_F(ParameterWorkList, ChangedParameterPoll) {
   drivesim::TDriveSim sim({"--udp4"});
   TDevice* device = Login(Udp4Link(sim));
@@ -278,8 +278,9 @@ TEST_F(ParameterWorkList, ChangedParameterPoll) {
   EXPECT_EQ(Find(4096)->GetIntValue(), 5);
   EXPECT_EQ(Find(4660)->GetIntValue(), 6);
 
+  // Changes reported, none named: the list may have gone with an answer that was lost.
   sim.Set("status-word=0x8041");
-  EXPECT_TRUE(pollFrames(0).empty());
+  EXPECT_EQ(pollFrames(Readable().size()).size(), Readable().size());
 
   sim.Set("poll-c5=1");
   sim.Set("status-word=0x8041");

@@ -31,14 +31,6 @@ constexpr std::int32_t FirstSoakUPID = 12400;
 // that resynchronises the link may go first and take one.
 const std::string EveryCopy = "duplicate-next=1000", PlainCopies = "duplicate-next=2";
 
-// A UInt16 value as the drive's dump shows it.
-std::string DriveBytes(std::int64_t Value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X %02X", static_cast<unsigned>(Value & 0xFF),
-                static_cast<unsigned>(Value >> 8 & 0xFF));
-  return text;
-}
-
 class ParameterSoak : public ParameterWorkList {
  protected:
   // The answers with the command byte (set telegrams "89", get telegrams "88") the link

@@ -26,14 +26,6 @@ constexpr int SweepParameters = 4;
 // How long a silent drive or a rebooting one stays deaf.
 constexpr int DeafMs = 300;
 
-// A UInt16 value as the drive's dump shows it.
-std::string DriveBytes(std::int64_t Value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X %02X", static_cast<unsigned>(Value & 0xFF),
-                static_cast<unsigned>(Value >> 8 & 0xFF));
-  return text;
-}
-
 std::string UPIDText(std::int32_t UPID) {
   char text[16];
   std::snprintf(text, sizeof text, "UPID %04Xh", static_cast<unsigned>(UPID));
@@ -42,6 +34,13 @@ std::string UPIDText(std::int32_t UPID) {
 
 class ParameterSweep : public ParameterWorkList {
  protected:
+  // Steps until Pred holds, for Ms at most.
+  bool StepWithin(int Ms, const std::function<bool()>& Pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    bool held = false;
+    StepUntil([&] { return (held = Pred()) || std::chrono::steady_clock::now() > until; });
+    return held;
+  }
   struct TRun {
     const char* Name;
     bool Serial;
@@ -79,6 +78,15 @@ class ParameterSweep : public ParameterWorkList {
     for (std::size_t i = 0; i < UPIDs.size(); ++i)
       Sim.Set("change=" + std::to_string(UPIDs[i]) + ":" + std::to_string((Run * 37 + i * 11 + 1) % 256));
   }
+  // Starts a client's write of one value, as the view writes what the user typed.
+  void StartWrite(TTransactionClient& Client, std::int32_t UPID, std::int64_t Value) {
+    Client.Run([this, UPID, Value](TServiceClient* C) {
+      Service->PrepareModify(C);
+      Find(UPID)->SetIntValue(usSI, Value);
+      Find(UPID)->Modify(C);
+      Service->ExecuteModify(C);
+    });
+  }
   // Starts a client's read of the parameters, as the view reads a folder.
   void StartRead(TTransactionClient& Client, const std::vector<std::int32_t>& UPIDs) {
     Client.Run([this, UPIDs](TServiceClient* C) {
@@ -91,8 +99,14 @@ class ParameterSweep : public ParameterWorkList {
     });
   }
   // Runs Start under the fault until Finished; a deaf drive is given time to hear again.
+  // A read first lets the link log in again after a fault, so that the fault meets the
+  // request meant; the messages are those of the run.
   bool RunUnder(drivesim::TDriveSim& Sim, const TFaultPoint& Point, const std::function<void()>& Start,
                 const std::function<bool()>& Finished, bool& Reached) {
+    TTransactionClient settle(Service->Provider());
+    StartRead(settle, {FirstSweepUPID});
+    if (!StepUntil([&] { return settle.Done; })) return false;
+    Messages.clear();
     {
       TArmedFault fault(Sim, Point);
       Start();
@@ -105,13 +119,16 @@ class ParameterSweep : public ParameterWorkList {
     }
     return true;
   }
-  // Whether a message named the parameter's failure.
-  bool Named(const TParameter* Node) const {
-    bool listed = false;
-    for (const TParameterFailure& failure : Service->FailedParameters()) listed |= failure.Parameter == Node;
-    if (!listed) return false;
+  std::string Shown() const {
+    std::string text;
+    for (const std::string& message : Messages) text += "\n  shown: " + message;
+    return text;
+  }
+  // Whether a message named the parameter, or counted it among more than it names.
+  bool Named(std::int32_t UPID) const {
     for (const std::string& message : Messages)
-      if (message.find(UPIDText(Node->MasterUPID())) != std::string::npos) return true;
+      if (message.find(UPIDText(UPID)) != std::string::npos || message.find(" parameters more") != std::string::npos)
+        return true;
     return false;
   }
   // Each parameter shows what the drive holds in each memory it shows, or a message
@@ -125,15 +142,23 @@ class ParameterSweep : public ParameterWorkList {
       const bool right = node->GetValid() && DriveBytes(node->GetIntValue()) == stored &&
                          (!node->RAMValueExists() || DriveBytes(node->GetRAMIntValue()) == working);
       shown += right;
-      if (right || Named(node)) continue;
+      if (right || Named(upid)) continue;
       ADD_FAILURE() << "UPID " << upid << " shows " << (node->GetValid() ? DriveBytes(node->GetIntValue()) : "***")
-                    << " where the drive holds " << stored << ", and no message names it";
+                    << " where the drive holds " << stored << ", and no message names it" << Shown();
     }
     return shown;
   }
   TOutcome Said(const std::vector<std::int32_t>& UPIDs, int Shown) const {
     const bool done = Service->FailedParameters().empty() && Shown == static_cast<int>(UPIDs.size());
     return {done, Messages.empty() ? "" : Messages.front()};
+  }
+
+  // The drive holds the written value, or a message names the parameter.
+  void ExpectWrittenOrNamed(drivesim::TDriveSim& Sim, std::int32_t UPID, std::int64_t Value) {
+    const std::string held = DriveValue(Sim, static_cast<std::uint16_t>(UPID));
+    EXPECT_TRUE(held == DriveBytes(Value) || Named(UPID))
+        << "UPID " << UPID << " written " << DriveBytes(Value) << ", the drive holds " << held << ", no message"
+        << Shown();
   }
 
   static constexpr TRun Runs[] = {{"pty, one by one", true, false},
@@ -160,13 +185,69 @@ TEST_F(ParameterSweep, ReadsShowWhatTheDriveHoldsOrNameTheFailure) {
     for (const TFaultPoint& point : FaultPoints(EveryFault, requests)) {
       SCOPED_TRACE(Describe(point));
       NewDriveValues(*sim, upids, ++n);
-      Messages.clear();
       bool reached = false;
       ASSERT_TRUE(RunUnder(
           *sim, point, [&] { StartRead(client, upids); }, [&] { return client.Done; }, reached));
       const int shown = ExpectShownOrNamed(*sim, upids);
       EXPECT_TRUE(Service->IsReady());
       tally.Add(Said(upids, shown), reached);
+      if (HasFailure()) break;
+    }
+    LogOut(device);
+    if (HasFailure()) return;
+  }
+}
+
+// The check for parameters the drive changed itself (its poll and the reread of those it
+// names) with a user's write and read arriving while it runs: they wait for the check, the
+// check ends ready whatever its poll met, and the changed values show or are named.
+TEST_F(ParameterSweep, TheChangeCheckLetsTheUserWaitAndEndsReady) {
+  // Lists: a check that lost its poll rereads everything, a few lists.
+  for (const TRun& run : {Runs[2], Runs[3]}) {
+    SCOPED_TRACE(run.Name);
+    std::unique_ptr<drivesim::TDriveSim> sim;
+    TDevice* device = Open(sim, run);
+    const std::vector<std::int32_t> changed{FirstSweepUPID, FirstSweepUPID + 1};
+    const std::int32_t read = FirstSweepUPID + 2, written = FirstSweepUPID + 3;
+    TTransactionClient writer(Service->Provider()), reader(Service->Provider());
+    int n = 0;
+    // The drive changes two values; the check starts, and once its poll is out the user
+    // writes one value and reads another.
+    const auto start = [&] {
+      NewDriveValues(*sim, changed, ++n);
+      NewFrames(*sim, run.Serial ? "pty0" : "udp4-0");
+      Service->RefreshParameters();
+      ASSERT_TRUE(StepWithin(5000, [&] { return !NewFrames(*sim, run.Serial ? "pty0" : "udp4-0").empty(); }))
+          << int(Service->State()) << " " << int(Service->ServiceStatus()) << " " << int(device->DeviceType()) << " "
+          << (void*)Service->Provider().CurrentClient() << " " << int(Service->Provider().Status()) << " "
+          << Service->GetActor()->IsBusy() << [&] {
+               std::string t;
+               const auto l = sim->LogLines();
+               for (std::size_t i = l.size() > 30 ? l.size() - 30 : 0; i < l.size(); ++i) t += "\n" + l[i];
+               return t;
+             }();
+      StartWrite(writer, written, n);
+      StartRead(reader, {read});
+    };
+    const auto finished = [&] {
+      return writer.Done && reader.Done && Service->IsReady() && !Service->ReadFlag;
+    };
+    const int requests = RequestsOf(*sim, [&] {
+      start();
+      ASSERT_TRUE(StepUntil(finished));
+    });
+    TSweepTally tally(std::string("change check, ") + run.Name);
+    for (const TFaultPoint& point : FaultPoints(EveryFault, requests)) {
+      SCOPED_TRACE(Describe(point));
+      bool reached = false;
+      ASSERT_TRUE(RunUnder(*sim, point, start, finished, reached));
+      EXPECT_EQ(writer.Error, "");
+      EXPECT_EQ(reader.Error, "");
+      ExpectWrittenOrNamed(*sim, written, n);
+      std::vector<std::int32_t> shown = changed;
+      shown.push_back(read);
+      const int right = ExpectShownOrNamed(*sim, shown);
+      tally.Add({right == 3 && Messages.empty(), Messages.empty() ? "" : Messages.front()}, reached);
       if (HasFailure()) break;
     }
     LogOut(device);
