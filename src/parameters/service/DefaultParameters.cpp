@@ -1,6 +1,8 @@
 // The parameter service's defaults: the default procedure of an online drive (the
 // archive's script, the reread, the rotary operating-system defaults), the check whether
 // all values are defaults and the default of an offline device; see ParameterService.h.
+#include <utility>
+
 #include "comm/client/TalkActor.h"
 #include "devices/Device.h"
 #include "devices/SoftwareInstances.h"
@@ -82,7 +84,7 @@ void TParameterService::DefaultParameters(std::uint8_t Mask, bool Debug) {
   SelInstancesToBeDefaulted = Mask;
   if (FState != stReady || FOwner->DeviceType() != dtOnline) return;
   FState = stDefaultPars;
-  DefRotFlag = false;
+  DefRotFlag = (Mask & SoftwareInstances[siMC].Bit) && !(Mask & SoftwareInstances[siOS].Bit);
   FDefaultFlag = true;
   try {
     StartDefaultScript(Debug);
@@ -90,10 +92,9 @@ void TParameterService::DefaultParameters(std::uint8_t Mask, bool Debug) {
     // A script that cannot even start has failed: the service must not stay busy.
     LogError(Format("%s.DefaultParameters: %s", ClassName(), CurrentExceptionText()));
     FState = stReady;
+    DefRotFlag = false;
     MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK));
-    return;
   }
-  if ((Mask & SoftwareInstances[siMC].Bit) && !(Mask & SoftwareInstances[siOS].Bit)) DefRotFlag = true;
 }
 
 void TParameterService::StartDefaultScript(bool Debug) {
@@ -117,17 +118,23 @@ void TParameterService::ScriptTaskResponse(TScriptTaskInterface* Task) {
   if (FState != stDefaultPars) return;
   FState = stReady;
   if (Task->Result != 0) {
-    // Nothing was reread, so nothing may follow it.
+    // The instances the drive defaulted before the failure are read back all the same.
     DefRotFlag = false;
-    LogError(Format("%s.ScriptTaskResponse: %s", ClassName(), AnsiString(Task->GetErrorMsg())));
-    MessageDlg(DefaultFailedText, mtError, MsgDlgButton(mbOK));
-    return;
+    const AnsiString reason = Task->GetErrorMsg();
+    LogError(Format("%s.ScriptTaskResponse: %s", ClassName(), reason));
+    MessageDlg(DefaultFailedText + (reason.empty() ? u"" : u"\n" + AnsiToWide(reason)), mtError,
+               MsgDlgButton(mbOK));
   }
+  if (DefRotFlag) return DefaultRotativeOSParameterReq();
+  RereadAfterDefaults();
+}
+
+void TParameterService::RereadAfterDefaults() {
   try {
     RereadDefaults();
   } catch (...) {
-    LogError(Format("%s.ScriptTaskResponse: %s", ClassName(), CurrentExceptionText()));
-    ParameterDefaulted = false;
+    LogError(Format("%s.RereadAfterDefaults: %s", ClassName(), CurrentExceptionText()));
+    ParameterDefaulted = ReadFlag = false;
   }
 }
 
@@ -151,32 +158,37 @@ void TParameterService::DefaultRotativeOSParameterReq() {
   if (FState != stReady) return;
   // A parameter the tree lacks is passed over: nothing would answer for it.
   while (OSParCounter <= LastRotaryCounter && !FindParameter(FirstRotaryUPID + OSParCounter)) ++OSParCounter;
-  if (OSParCounter > LastRotaryCounter) {
-    OSParCounter = 0;
-    DefRotFlag = false;
-    return;
-  }
+  if (OSParCounter > LastRotaryCounter) return EndRotaryDefaults();
   const std::int32_t upid = FirstRotaryUPID + OSParCounter;
   FState = stDefaultPars;
   const std::string payload{static_cast<char>(SetModeDefault), static_cast<char>(upid & 0xFF), static_cast<char>(upid >> 8)};
   if (SetRequest(payload, [this](TTalkActor* AActor) { DefaultRotativeOSParameterRec(AActor); })) return;
   FState = stReady;
-  OSParCounter = 0;
-  DefRotFlag = false;
+  EndRotaryDefaults();
 }
 
-// The answer's status is not examined: a parameter that kept its value is reread by the
-// next change poll.
-void TParameterService::DefaultRotativeOSParameterRec(TTalkActor*) {
+void TParameterService::DefaultRotativeOSParameterRec(TTalkActor* AActor) {
   if (FState != stDefaultPars) return;
   FState = stReady;
+  if (const std::uint8_t result = AActor->GetResult(); result != ParStatusOk)
+    FRotaryFailures.push_back({FindParameter(FirstRotaryUPID + OSParCounter), result});
   if (OSParCounter < LastRotaryCounter) {
     ++OSParCounter;
-    DefaultRotativeOSParameterReq();
-    return;
+    return DefaultRotativeOSParameterReq();
   }
+  EndRotaryDefaults();
+}
+
+// What the drive holds now, defaulted or not, is read back.
+void TParameterService::EndRotaryDefaults() {
   OSParCounter = 0;
   DefRotFlag = false;
+  AnsiString message;
+  for (const TParameterFailure& failure : std::exchange(FRotaryFailures, {}))
+    message += (message.empty() ? "" : "\n") +
+               ParameterFailureText(*failure.Parameter, "was not set to its default", failure.Status);
+  if (!message.empty()) ShowMessage(AnsiToWide(message));
+  RereadAfterDefaults();
 }
 
 // ---- Defaults without telegrams ----

@@ -70,6 +70,8 @@ struct TParameterFailure {
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status);
 // The same for a value that could not be read: "... could not be read: " and why.
 AnsiString ReadFailureText(const TParameter& Parameter, std::uint8_t Status);
+// "Parameter '<caption>' (UPID <master UPID>h) ", What, ": " and why.
+AnsiString ParameterFailureText(const TParameter& Parameter, const char* What, std::uint8_t Status);
 // Why a login ended: "Login failed: parameter '<caption>' (UPID <UPID>h) could not be
 // read: " and the status, or the lost connection; for a list of Count parameters read
 // together, "the list of <Count> parameters from '<caption>' (UPID <UPID>h)" instead.
@@ -260,10 +262,15 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // task with the device's name and the mask, in state stDefaultPars; otherwise only
   // the mask is kept.
   void DefaultParameters(std::uint8_t Mask, bool Debug);
-  // The default script's end: its failure is shown; otherwise the defaulted instances
-  // are reread, and a started safety service is asked for its data.
+  // The default script's end: its failure is shown with the script's words (which name
+  // the instances the drive did not confirm); a whole run of MC without OS goes on with
+  // the rotary defaults. Then, either way, what may have been defaulted is read back:
+  // every parameter when the mask has an instance, and a started safety service is asked
+  // for its data.
   void ScriptTaskResponse(TScriptTaskInterface* Task);
-  // One rotary operating-system default (set mode 0x03) per answer, 0x0800 to 0x0808.
+  // One rotary operating-system default (set mode 0x03) per answer, 0x0800 to 0x0808;
+  // the parameters the drive did not confirm are named in one message at the end, and
+  // the reread follows.
   void DefaultRotativeOSParameterReq();
   void DefaultRotativeOSParameterRec(TTalkActor* AActor);
   // Whether every parameter of the masked instances with a stored writable value holds
@@ -272,7 +279,7 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // An offline device's defaults, without telegrams.
   void DefaultParameterOffline(std::uint8_t Mask);
   std::uint8_t SelInstancesToBeDefaulted = 0;
-  // After the reread, default the rotary operating-system parameters.
+  // Before the reread, default the rotary operating-system parameters.
   bool DefRotFlag = false;
   int OSParCounter = 0;
 
@@ -480,7 +487,12 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // The default procedure's task, made at its first run and kept.
   std::unique_ptr<TScriptTaskInterface> FDefaultScriptTask;
   void StartDefaultScript(bool Debug);
+  // The reread of a default run; a failure to start it is logged.
+  void RereadAfterDefaults();
   void RereadDefaults();
+  // The rotary defaults' end: their refusals named, then the reread.
+  void EndRotaryDefaults();
+  std::vector<TParameterFailure> FRotaryFailures;
   std::unique_ptr<TScriptTaskInterface> FScriptTask;
   TRef<TSLArray> FScriptQueue;
   std::function<void()> FScriptExecutedNotification;

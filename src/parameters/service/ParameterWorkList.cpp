@@ -53,14 +53,17 @@ AnsiString FailureReason(std::uint8_t Status) {
 
 }  // namespace
 
+AnsiString ParameterFailureText(const TParameter& Parameter, const char* What, std::uint8_t Status) {
+  return Format("Parameter '%s' (UPID %4.4Xh) %s: %s", AnsiString(Parameter.Caption()), Parameter.MasterUPID(), What,
+                FailureReason(Status));
+}
+
 AnsiString WriteFailureText(const TParameter& Parameter, std::uint8_t Status) {
-  return Format("Parameter '%s' (UPID %4.4Xh) was not written: %s", AnsiString(Parameter.Caption()),
-                Parameter.MasterUPID(), FailureReason(Status));
+  return ParameterFailureText(Parameter, "was not written", Status);
 }
 
 AnsiString ReadFailureText(const TParameter& Parameter, std::uint8_t Status) {
-  return Format("Parameter '%s' (UPID %4.4Xh) could not be read: %s", AnsiString(Parameter.Caption()),
-                Parameter.MasterUPID(), FailureReason(Status));
+  return ParameterFailureText(Parameter, "could not be read", Status);
 }
 
 AnsiString LoginReadFailureText(const TParameter& First, std::size_t Count, std::uint8_t Status) {
@@ -417,6 +420,8 @@ void TParameterService::LostWorkStep() {
   }
   if (FLoadingConfiguration) KeepUnwritten();
   ClearWorkList();
+  // A reread that ends here ends all the same: windows wait while it is marked running.
+  EndRefresh();
   ParameterWorkNotify();
 }
 
@@ -590,13 +595,11 @@ void TParameterService::EndRefresh() {
   ReadFlag = false;
 }
 
-// The rotary defaults of a default run follow its reread.
 void TParameterService::ParameterWorkNotify() {
   if (FState == stModify || FState == stUpdate) ReportFailures();
   FServiceProvider.NotifyCurrentClient(this);
   UpdateClients();
   FState = stReady;
-  if (DefRotFlag) DefaultRotativeOSParameterReq();
 }
 
 // A client that has not begun its wait yet is not continued: it would raise.

@@ -69,21 +69,28 @@ class DefaultParametersTest : public ParameterWorkList {
     NewFrames(Sim, "udp4-0");
     return device;
   }
-  // Runs the procedure until the service is ready with nothing left to do.
+  // Runs the procedure until the service is ready with nothing left to do, its clients
+  // told.
   void Default(std::uint8_t Mask) {
     Service->DefaultParameters(Mask, false);
     EXPECT_TRUE(StepUntil([&] {
-      return Service->IsReady() && !Service->ReadFlag && !Service->ParameterDefaulted && !Service->DefRotFlag;
+      return Service->IsReady() && !Service->ReadFlag && !Service->ParameterDefaulted && !Service->DefRotFlag &&
+             Service->Provider().Status() == psIdle && !Service->Provider().UpdateRequest();
     })) << Service->State() << Service->ReadFlag << Service->ParameterDefaulted << Service->DefRotFlag;
   }
   std::size_t Reads(const std::vector<std::string>& Frames) {
     return std::count_if(Frames.begin(), Frames.end(), [](const std::string& f) { return f.starts_with("88 0"); });
   }
+  // The rotary defaults' frames, which come before the reread.
+  static std::vector<std::string> Rotary(const std::vector<std::string>& Frames) {
+    const auto end = std::find_if(Frames.begin(), Frames.end(), [](const std::string& f) { return f.starts_with("88"); });
+    return {Frames.begin(), end};
+  }
 };
 
-// The script takes the device's name and the mask; by the mask the instances are reread,
-// the rotary defaults follow (MC without OS) one after the other's answer, and the
-// safety service is asked for its data.
+// The script takes the device's name and the mask; by the mask the rotary defaults follow
+// (MC without OS) one after the other's answer, the instances are reread, and the safety
+// service is asked for its data.
 TEST_F(DefaultParametersTest, ByTheMask) {
   drivesim::TDriveSim sim({"--udp4", "--running=0"});
   Script("[B /Mask exch def  /Name exch def  Name 'BOX1' ne [B 'wrong device' raise] if  Mask pop]");
@@ -112,8 +119,7 @@ TEST_F(DefaultParametersTest, ByTheMask) {
     Default(c.mask);
     const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
     EXPECT_EQ(Reads(frames), c.reread ? readable : 0u);
-    const std::vector<std::string> rotary(frames.begin() + static_cast<std::ptrdiff_t>(Reads(frames)), frames.end());
-    EXPECT_EQ(rotary, c.rotary ? RotaryFrames() : std::vector<std::string>{});
+    EXPECT_EQ(Rotary(frames), c.rotary ? RotaryFrames() : std::vector<std::string>{});
     EXPECT_EQ(SafetyRequests(device), safetyRequests += c.safety);
     EXPECT_EQ(Service->OSParCounter, 0);
     EXPECT_TRUE(Messages.empty()) << Messages.front();
@@ -125,27 +131,38 @@ TEST_F(DefaultParametersTest, ByTheMask) {
   EXPECT_EQ(Find(0x0808)->GetIntValue(), 1072693248);
 }
 
-// A failing script: its message, no reread, no rotary defaults, the service ready; the
-// same task runs the next script. A missing script fails alike.
+// A failing script: its message with the script's words, no rotary defaults, and what
+// the drive may have defaulted before the failure read back; the service ready; the same
+// task runs the next script.
 TEST_F(DefaultParametersTest, AFailingScript) {
   drivesim::TDriveSim sim({"--udp4"});
   Script("[B /Mask exch def  pop  Mask 16 and 0 ne [B 'refused' raise] if]");
   TDevice* device = Online(sim);
-  const auto fails = [&] {
+  int safetyRequests = 0;
+  const auto fails = [&](const std::string& Words) {
     Questions.clear();
     Default(0x12);
-    EXPECT_EQ(Questions, std::vector<std::string>{"An error occured during the default parameter procedure!"});
-    EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_TRUE(Questions[0].starts_with("An error occured during the default parameter procedure!\n"));
+    EXPECT_NE(Questions[0].find(Words), std::string::npos) << Questions[0];
+    const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
+    EXPECT_EQ(Reads(frames), Readable().size());
+    EXPECT_TRUE(Rotary(frames).empty());
     EXPECT_FALSE(Service->DefRotFlag);
-    EXPECT_EQ(SafetyRequests(device), 0);
+    EXPECT_EQ(SafetyRequests(device), ++safetyRequests);
   };
-  fails();
+  fails("refused");
   Questions.clear();
   Default(0x08);
   EXPECT_TRUE(Questions.empty());
   EXPECT_EQ(Reads(NewFrames(sim, "udp4-0")), Readable().size());
+  // A script that cannot start defaults nothing: nothing to read back.
   std::filesystem::remove(Folder / "Archives" / "ParameterService.sla");
-  fails();
+  Questions.clear();
+  Default(0x12);
+  EXPECT_EQ(Questions, std::vector<std::string>{"An error occured during the default parameter procedure!"});
+  EXPECT_TRUE(NewFrames(sim, "udp4-0").empty());
+  EXPECT_EQ(SafetyRequests(device), safetyRequests);
 }
 
 // A busy service or an offline device keeps only the mask.
@@ -174,8 +191,7 @@ TEST_F(DefaultParametersTest, DefaultThenImportARawDataFile) {
   Default(0x02);
   const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
   EXPECT_EQ(Reads(frames), Readable().size());
-  EXPECT_EQ(std::vector<std::string>(frames.begin() + static_cast<std::ptrdiff_t>(Reads(frames)), frames.end()),
-            RotaryFrames());
+  EXPECT_EQ(Rotary(frames), RotaryFrames());
 
   WriteFile("Velocity.pvl",
             "@FileType,PVL\r\n@FormatVersion,1\r\n1000h, 000001F4h, Maximum velocity,\r\n"
@@ -209,8 +225,7 @@ TEST_F(DefaultParametersTest, AMissingRotaryNodeIsSkipped) {
   Online(sim);
   ASSERT_EQ(Find(0x0803), nullptr);
   Default(0x02);
-  const std::vector<std::string> frames = NewFrames(sim, "udp4-0");
-  EXPECT_EQ(std::vector<std::string>(frames.end() - 8, frames.end()), RotaryFrames(3));
+  EXPECT_EQ(Rotary(NewFrames(sim, "udp4-0")), RotaryFrames(3));
 }
 
 // The instance defaults as the default script sends them, through the talk interface:

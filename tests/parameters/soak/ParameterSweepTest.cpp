@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "FaultSweep.h"
+#include "FileText.h"
 #include "ParameterWorkListFixture.h"
 #include "TransferFaults.h"
 #include "comm/SharedLinkState.h"
+#include "comm/client/TalkInterface.h"
+#include "scripting/ScriptClassTable.h"
+#include "scripting/ScriptTask.h"
+#include "scripting/ScriptTaskManager.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -25,6 +30,17 @@ constexpr std::int32_t FirstSweepUPID = 12400;
 constexpr int SweepParameters = 4;
 // How long a silent drive or a rebooting one stays deaf.
 constexpr int DeafMs = 300;
+
+// Value's low bytes as the drive's dump shows them, as many as Held has.
+std::string BytesOf(std::int64_t Value, const std::string& Held) {
+  std::string text;
+  for (std::size_t i = 0; i < (Held.size() + 1) / 3; ++i) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(Value >> (8 * i) & 0xFF));
+    text += (i ? " " : "") + std::string(byte);
+  }
+  return text;
+}
 
 std::string UPIDText(std::int32_t UPID) {
   char text[16];
@@ -107,13 +123,23 @@ class ParameterSweep : public ParameterWorkList {
     StartRead(settle, {FirstSweepUPID});
     if (!StepUntil([&] { return settle.Done; })) return false;
     Messages.clear();
+    Questions.clear();
+    const bool lost = Point.Fault == TFault::LinkLost;
     {
       TArmedFault fault(Sim, Point);
       Start();
-      if (!StepUntil([&] { return Finished(); })) return false;
+      // Once the link is lost the status polls go on, as they would have all along: they
+      // find the connection lost, and what is left fails at once.
+      if (!StepUntil([&] {
+            if (lost && fault.Reached()) ApplicationState().ScanBreakCounter = 0;
+            return Finished();
+          }))
+        return false;
       Reached = fault.Reached();
     }
-    if (Point.Fault == TFault::Silent || Point.Fault == TFault::Reboot || Point.Fault == TFault::LinkLost) {
+    if (lost && !StepUntil([&] { return Service->Device()->DeviceType() == dtOnline; })) return false;
+    ApplicationState().ScanBreakCounter = 1 << 30;
+    if (Point.Fault == TFault::Silent || Point.Fault == TFault::Reboot || lost) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeafMs + 100);
       StepUntil([&] { return std::chrono::steady_clock::now() > until; });
     }
@@ -124,11 +150,13 @@ class ParameterSweep : public ParameterWorkList {
     for (const std::string& message : Messages) text += "\n  shown: " + message;
     return text;
   }
-  // Whether a message named the parameter, or counted it among more than it names.
+  // Whether a message or a question named the parameter, or counted it among more than
+  // it names.
   bool Named(std::int32_t UPID) const {
-    for (const std::string& message : Messages)
-      if (message.find(UPIDText(UPID)) != std::string::npos || message.find(" parameters more") != std::string::npos)
-        return true;
+    for (const auto* texts : {&Messages, &Questions})
+      for (const std::string& text : *texts)
+        if (text.find(UPIDText(UPID)) != std::string::npos || text.find(" parameters more") != std::string::npos)
+          return true;
     return false;
   }
   // Each parameter shows what the drive holds in each memory it shows, or a message
@@ -139,11 +167,11 @@ class ParameterSweep : public ParameterWorkList {
     for (const std::int32_t upid : UPIDs) {
       TParameter* node = Find(upid);
       const auto& [stored, working] = drive.at(static_cast<std::uint16_t>(node->UPID()));
-      const bool right = node->GetValid() && DriveBytes(node->GetIntValue()) == stored &&
-                         (!node->RAMValueExists() || DriveBytes(node->GetRAMIntValue()) == working);
+      const bool right = node->GetValid() && BytesOf(node->GetIntValue(), stored) == stored &&
+                         (!node->RAMValueExists() || BytesOf(node->GetRAMIntValue(), working) == working);
       shown += right;
       if (right || Named(upid)) continue;
-      ADD_FAILURE() << "UPID " << upid << " shows " << (node->GetValid() ? DriveBytes(node->GetIntValue()) : "***")
+      ADD_FAILURE() << "UPID " << upid << " shows " << (node->GetValid() ? BytesOf(node->GetIntValue(), stored) : "***")
                     << " where the drive holds " << stored << ", and no message names it" << Shown();
     }
     return shown;
@@ -253,6 +281,63 @@ TEST_F(ParameterSweep, TheChangeCheckLetsTheUserWaitAndEndsReady) {
     LogOut(device);
     if (HasFailure()) return;
   }
+}
+
+// The default procedure of the MC and application instances by the bundled script, with
+// the rotary defaults that follow MC without OS and the reread of every parameter: each
+// value shows what the drive holds, defaulted or not, or a message names it.
+TEST_F(ParameterSweep, DefaultsShowWhatTheDriveHoldsOrNameTheFailure) {
+  InstallScriptTaskManager(std::make_unique<TScriptTaskManager>());
+  StorageManager->AnnounceScriptTaskFactory(std::make_unique<TScriptTaskFactory>());
+  RegisterScriptClasses(*StorageManager);
+  if (!TalkInterfaceFactory()) InitTalkInterfaceServer();
+  const std::string script = FileText(std::string(VT_DATA_DIR) + "/Archives/ParameterService/DefaultParameters.sct");
+  WriteFile("Archives\\ParameterService.sla", ArchiveEntryBytes("DefaultParameters.sct", script));
+  constexpr std::uint8_t MCAndApplication = 0x0A;
+  constexpr int Defaulting = 2 + 9;  // the instances', then the rotary defaults' requests: sampled
+  for (const TRun& run : {Runs[2], Runs[3]}) {
+    SCOPED_TRACE(run.Name);
+    std::unique_ptr<drivesim::TDriveSim> sim;
+    TDevice* device = Open(sim, run);
+    // The OS's axis number (kept), MC's maximum velocity, two rotary parameters and the
+    // application's.
+    std::vector<std::int32_t> checked{0x0115, 0x1000, 0x0801, 0x0808};
+    for (const std::int32_t upid : SweepUPIDs()) checked.push_back(upid);
+    TTransactionClient client(Service->Provider());
+    int n = 0;
+    // Values other than the defaults, shown, before each run.
+    const auto prepare = [&] {
+      NewDriveValues(*sim, checked, ++n);
+      StartRead(client, checked);
+      ASSERT_TRUE(StepUntil([&] { return client.Done; }));
+    };
+    const auto finished = [&] {
+      return Service->IsReady() && !Service->ReadFlag && !Service->ParameterDefaulted && !Service->DefRotFlag &&
+             Service->Provider().Status() == psIdle && !Service->Provider().UpdateRequest();
+    };
+    const auto start = [&] { Service->DefaultParameters(MCAndApplication, false); };
+    prepare();
+    const int requests = RequestsOf(*sim, [&] {
+      start();
+      ASSERT_TRUE(StepUntil(finished));
+    });
+    // Each instance's request, the first and last rotary default, the reread's first list.
+    const std::vector<int> boundaries{1, 2, 3, Defaulting, Defaulting + 1};
+    TSweepTally tally(std::string("default parameters, ") + run.Name);
+    for (const TFaultPoint& point : FaultPoints(EveryFault, requests, 5, boundaries)) {
+      SCOPED_TRACE(Describe(point));
+      prepare();
+      bool reached = false;
+      ASSERT_TRUE(RunUnder(*sim, point, start, finished, reached));
+      const int right = ExpectShownOrNamed(*sim, checked);
+      const bool said = !Messages.empty() || !Questions.empty();
+      tally.Add({right == static_cast<int>(checked.size()) && !said, said ? Shown() : ""}, reached);
+      if (HasFailure()) break;
+    }
+    LogOut(device);
+    if (HasFailure()) break;
+  }
+  InstallScriptTaskManager(nullptr);
 }
 
 }  // namespace
