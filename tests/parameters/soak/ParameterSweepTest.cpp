@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -246,14 +245,7 @@ TEST_F(ParameterSweep, TheChangeCheckLetsTheUserWaitAndEndsReady) {
       NewFrames(*sim, run.Serial ? "pty0" : "udp4-0");
       Service->RefreshParameters();
       ASSERT_TRUE(StepWithin(5000, [&] { return !NewFrames(*sim, run.Serial ? "pty0" : "udp4-0").empty(); }))
-          << int(Service->State()) << " " << int(Service->ServiceStatus()) << " " << int(device->DeviceType()) << " "
-          << (void*)Service->Provider().CurrentClient() << " " << int(Service->Provider().Status()) << " "
-          << Service->GetActor()->IsBusy() << [&] {
-               std::string t;
-               const auto l = sim->LogLines();
-               for (std::size_t i = l.size() > 30 ? l.size() - 30 : 0; i < l.size(); ++i) t += "\n" + l[i];
-               return t;
-             }();
+          << "the check sent no poll";
       StartWrite(writer, written, n);
       StartRead(reader, {read});
     };
