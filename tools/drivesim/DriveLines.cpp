@@ -89,13 +89,15 @@ bool TDrive::Set(const std::string& NameValue, std::string& Error) {
     for (const std::string& line : FModel.DumpCommandTable()) LogFrame(FName, line, "");
   if (std::exchange(FModel.State().Logs.DumpNext, false))
     for (const auto& [name, bytes] : FModel.DumpLogs()) LogFrame(FName, name, bytes);
-  if (std::exchange(FModel.State().LogValuesNext, false))
+  if (std::exchange(FModel.State().LogValuesNext, false)) {
+    FModel.RefreshMotion();
     FModel.Parameters().ForEachValue([this](std::uint16_t UPID, const std::string& Stored, const std::string& Working) {
       char name[16];
       std::snprintf(name, sizeof name, "value %04X", UPID);
       LogFrame(FName, std::string(name) + " stored", Stored);
       LogFrame(FName, std::string(name) + " working", Working);
     });
+  }
   return true;
 }
 

@@ -67,6 +67,7 @@ class TDriveModel {
   // Changed between requests by the controls on standard input.
   TDriveState& State() { return FState; }
   const TDriveParameters& Parameters() const { return FParameters; }
+  void RefreshMotion() { FParameters.RefreshMotion(FState); }
   // The bytes of a range of the RAM or the flash, as the drive holds them.
   std::string Memory(const TMemoryRange& Range) const;
   // The safety module's dump in the log; nothing for a drive without the module.

@@ -224,6 +224,11 @@ void TDriveParameters::SetWorkingNumber(std::uint16_t UPID, std::int64_t Value) 
   PutLittleEndian(it->second.Working, static_cast<std::uint64_t>(Value), static_cast<int>(it->second.Size));
 }
 
+void TDriveParameters::RefreshMotion(const TDriveState& State) {
+  FMotion.TakeHomeBit(ClockSeconds());
+  FMotion.Refresh(ClockSeconds(), State);
+}
+
 void TDriveParameters::Refresh(std::uint16_t UPID, const TDriveState& State) {
   FMotion.TakeHomeBit(ClockSeconds());
   if (TMotionControl::Computes(UPID)) FMotion.Refresh(ClockSeconds(), State);

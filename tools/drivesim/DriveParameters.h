@@ -67,6 +67,8 @@ class TDriveParameters {
   // poll, as a drive names them once its program starts again; false when none were.
   bool MarkWrittenChanged();
   // Every parameter's values, by UPID.
+  // The motion values as they stand now, for a dump between reads.
+  void RefreshMotion(const TDriveState& State);
   void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
                                              const std::string& Working)>& Visit) const;
 

@@ -51,15 +51,17 @@ class MotionCommandSweep : public ControlPanelFixture {
     for (int i = 0; i < 8; ++i) taken += bytes(static_cast<std::uint32_t>(i < 4 ? Words[i] : 0), 4);
     return {taken, ""};
   }
-  // The drive enabled by the PC's control word bit 0, with the override on: it takes
-  // commands.
+  // The drive enabled by the PC's control word bit 0, with the override on, and standing
+  // (the last run's move ended): it takes commands.
   bool Ready(Panel* P, drivesim::TDriveSim& Sim) {
     P->SetCtrlFixCopyMaskFlag(0);
     P->SetCtrlFixFlag(0);
     P->SetMotionCmdOverrideFlag();
     if (!Idle(P)) return false;
-    const auto values = DriveValues(Sim);
-    return values.at(6006).second.substr(3, 2) == "08" && values.at(6020).second.substr(0, 2) == "10";
+    return StepUntil([&] {
+      const auto values = DriveValues(Sim);
+      return values.at(6006).second.substr(3, 2) == "08" && values.at(6020).second.substr(0, 2) == "10";
+    });
   }
   bool Idle(Panel* P) {
     return StepUntil(
