@@ -81,6 +81,10 @@ class TDataInterface {
   virtual void Execute(TExecuteControl* ExecCtrl) = 0;
   // Fills the item's "Info" for data object AIndex.
   virtual void GetDataInfo(int AIndex, TDataItem* ADataItem) = 0;
+  // The user cancelled the load whose item this interface puts now: a job that can stop
+  // early does, still continuing the control, and names what it did not put. By default
+  // the item is put whole.
+  virtual void CancelPut() {}
 
   // ---- The import/export selection: entry i for data index i ----
   // True when entry Index exists and reads "TRUE" in any letter case.

@@ -1,6 +1,7 @@
 // Limits and tunables of the device model in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vt {
@@ -23,6 +24,12 @@ inline constexpr std::int64_t ScanBreakPause = 2;
 // drive that answers in place of another for a moment (a scan, an address taken over
 // briefly) does not stop the user.
 inline constexpr std::uint32_t SwappedAnswersBeforeDialog = 3;
+
+// A configuration load waits this long (ms) for the drive it stopped to stand.
+inline constexpr std::int64_t ConfigStopTimeout = 10000;
+// A failed load's message names this many parameters or items it did not load; the
+// import log names each.
+inline constexpr std::size_t NotLoadedNamed = 10;
 
 // Images of the shared tree image list.
 inline constexpr std::int32_t ProjectImage = 13;

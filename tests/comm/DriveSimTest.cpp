@@ -548,6 +548,25 @@ TEST_F(DriveSimTest, FaultAtPlaysOneFaultAtOneRequest) {
   EXPECT_TRUE(sim.LogLinesFrom(read).empty());
 }
 
+// After DropLogLines the log gives only what came since, read whole or in pieces.
+TEST_F(DriveSimTest, DroppedLogLinesAreLeftOut) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TTalkDevice* link = LinkTo(sim);
+  const std::string read = Bytes({0x10, 0x01, 0, 0, 0});
+  const auto reads = [](const std::vector<std::string>& Lines) {
+    return std::count_if(Lines.begin(), Lines.end(),
+                         [](const std::string& l) { return l.find(" in: 10 01") != l.npos; });
+  };
+  Executor()->Request(*link, read);
+  sim.DropLogLines();
+  EXPECT_EQ(reads(sim.LogLines()), 0);
+  Executor()->Request(*link, read);
+  std::uint64_t start = 0;
+  EXPECT_EQ(reads(sim.LogLinesFrom(start)), 1);
+  EXPECT_EQ(reads(sim.LogLines()), 1);
+  OnTalkThread([&] { link->Destroy(); });
+}
+
 // A reboot: silent for a while, then the RAM is cleared and the oscilloscope holds no
 // recording (get 84 20: no status flag).
 TEST_F(DriveSimTest, RebootForgetsTheRam) {

@@ -33,8 +33,9 @@ class ConfigurationSequence : public ParameterDriveFixture {
       Boxes.push_back(WideToUtf8(Text));
       return mrOk;
     });
-    SetConfigLogWindows({[this](const WideString& Caption, std::function<void()>) {
+    SetConfigLogWindows({[this](const WideString& Caption, std::function<void()> OnCancel) {
                            Windows.push_back("show " + WideToUtf8(Caption));
+                           Cancel = std::move(OnCancel);
                            return static_cast<TConfigLogHandle>(this);
                          },
                          [](TConfigLogHandle, const AnsiString&) {},
@@ -98,6 +99,7 @@ class ConfigurationSequence : public ParameterDriveFixture {
   test::TRecordingInterface ToJournal{"Oscilloscope", TargetJournal};
   std::vector<std::string> Boxes;
   std::vector<std::string> Windows;
+  std::function<void()> Cancel;  // the log window's button
   int LoadsFinished = 0;
 };
 
@@ -222,7 +224,8 @@ TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
   module->SetDataDict(dict);
   RunPlain(module, [&] { module->LoadDict(); });
   EXPECT_EQ(Journal, (std::vector<std::string>{"Oscilloscope 4", "Oscilloscope 5 Data 0", "Oscilloscope 7"}));
-  EXPECT_EQ(Boxes, std::vector<std::string>{"Error by configuration download!"});
+  EXPECT_EQ(Boxes,
+            std::vector<std::string>{"Error by configuration download!\rThe drive holds its previous configuration."});
   EXPECT_EQ(LoadsFinished, 1);
   EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
   EXPECT_FALSE(module->ImportAborted());
@@ -249,6 +252,79 @@ TEST_F(ConfigurationSequence, FailedCommandsLeaveTheServiceUsable) {
   fs::remove(file);
   EXPECT_TRUE(Run([&](TConfigFeedback Done) { module->SaveAllWithFeedback(file, Done); }));
   EXPECT_EQ(ItemCount(file), ClassCount(device) + 1);
+}
+
+// A write the drive refuses keeps nothing after it from the drive: the rest of its class
+// and the load go on, which then fails naming it and what the drive holds. A script's
+// load reports false; the project's open does not succeed and shows why.
+TEST_F(ConfigurationSequence, ARefusedWriteFailsTheLoadAndTheRestArrives) {
+  drivesim::TDriveSim source(
+      {"--udp4", "--running=0", "--parameter=0x1000,2,0x0F,777", "--parameter=0x1234,2,0x0F,300"});
+  drivesim::TDriveSim target({"--udp4", "--running=0"});
+  TDevice* from = Login(Udp4Link(source), FromJournal);
+  TDevice* to = Login(Udp4Link(target), ToJournal);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
+  const std::string refused = "Parameter 'Maximum acceleration' (UPID 1001h) was not written: status 80h";
+  const std::string box =
+      "Error by configuration download!\r" + refused + "\rThe drive holds part of the configuration.";
+
+  target.Set("fail-writes=4097:1");
+  EXPECT_FALSE(Run([&](TConfigFeedback Done) { Module(to)->LoadAllWithFeedback(file, Done); }));
+  EXPECT_EQ(DriveValue(target, 0x1000), "09 03");  // 777, before the refused one
+  EXPECT_EQ(DriveValue(target, 0x1234), "2C 01");  // 300, after it
+  EXPECT_EQ(LoggedCount(box), 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+
+  TRef<TSLStorageObject> stored(StorageManager->GetObject(file));
+  target.Set("fail-writes=4097:1");
+  ApplicationState().ImportSuccessFlag = true;
+  RunPlain(Module(to), [&] {
+    Module(to)->SetDataDict(CheckedCast<TSLDictionary>(stored->GetData()));
+    Module(to)->LoadDict();
+  });
+  EXPECT_FALSE(ApplicationState().ImportSuccessFlag);
+  EXPECT_EQ(Boxes, std::vector<std::string>{box});
+  EXPECT_EQ(ImportWarnings().Items().back().Msg, "The parameter could not be written to the destination system!");
+}
+
+// A load waits for the drive it stopped to stand, up to its time-out: a drive that keeps
+// running fails the load, which says so; the user's Cancel ends the wait at once. Nothing
+// is written either way.
+TEST_F(ConfigurationSequence, ALoadWaitsForTheStopUntilItsTimeOutOrTheUsersCancel) {
+  drivesim::TDriveSim source({"--udp4", "--running=0"});
+  drivesim::TDriveSim target({"--udp4"});
+  TDevice* from = Login(Udp4Link(source), FromJournal);
+  TDevice* to = Login(Udp4Link(target), ToJournal);
+  const std::string file = (Folder / "drive.vxc").string();
+  ASSERT_TRUE(Run([&](TConfigFeedback Done) { Module(from)->SaveAllWithFeedback(file, Done); }));
+  TModuleService* module = Module(to);
+  module->StopTimeout = 300;
+  // The user lets the load stop the drive.
+  SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
+    if (Buttons & MsgDlgButton(mbYes)) return mrYes;
+    Boxes.push_back(WideToUtf8(Text));
+    return mrOk;
+  });
+  std::size_t writes = 0;
+  NewWrites(target, writes);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "time-out");
+    Boxes.clear();
+    bool idle = false;
+    module->ResponseEvent = [&](void*) { idle = true; };
+    module->SetFileName(file);
+    module->LoadAll();
+    EXPECT_TRUE(StepUntil([&] {
+      target.Set("running=1");
+      if (cancel && module->ExecuteState() == 6) Cancel();  // while it waits for the stop
+      return idle;
+    }));
+    EXPECT_EQ(Boxes, std::vector<std::string>{std::string("Error by configuration download!\r") +
+                                              (cancel ? "The load was cancelled." : "The drive did not stop.") +
+                                              "\rThe drive holds its previous configuration."});
+    for (const std::string& frame : NewWrites(target, writes)) EXPECT_EQ(frame.rfind("21", 0), 0u) << frame;
+  }
 }
 
 // A configuration damaged anywhere is refused whole, before anything reaches the running

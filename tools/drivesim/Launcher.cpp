@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -181,14 +182,13 @@ void TDriveSim::Kill() {
 }
 
 std::vector<std::string> TDriveSim::LogLines() const {
-  std::vector<std::string> lines;
-  std::ifstream in(FLogPath);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  std::uint64_t from = FLogStart;
+  return LogLinesFrom(from);
 }
 
 // A line not yet ended is left for the next look.
 std::vector<std::string> TDriveSim::LogLinesFrom(std::uint64_t& Offset) const {
+  Offset = std::max(Offset, FLogStart);
   std::vector<std::string> lines;
   std::ifstream in(FLogPath);
   in.seekg(static_cast<std::streamoff>(Offset));
@@ -198,5 +198,7 @@ std::vector<std::string> TDriveSim::LogLinesFrom(std::uint64_t& Offset) const {
   }
   return lines;
 }
+
+void TDriveSim::DropLogLines() { LogLinesFrom(FLogStart); }
 
 }  // namespace drivesim

@@ -25,11 +25,14 @@ class TDriveSim {
   // The loopback address of each IPv4 drive, in the order of Udp4Ports.
   const std::vector<std::string>& Udp4Addresses() const { return FUdp4Addresses; }
   const std::vector<std::uint16_t>& Udp6Ports() const { return FUdp6; }
-  // The frame log so far, one entry per line.
+  // The frame log so far, one entry per line; since DropLogLines, if it was called.
   std::vector<std::string> LogLines() const;
   // The lines the log gained since Offset (its bytes read before; 0 at first), which
-  // moves past them: a long log is not read again for each look.
+  // moves past them: a long log is not read again for each look. Nothing from before
+  // DropLogLines.
   std::vector<std::string> LogLinesFrom(std::uint64_t& Offset) const;
+  // Both leave out what was logged so far: a long series of runs reads its own.
+  void DropLogLines();
   // Ends it at once (SIGKILL), as a drive that loses power.
   void Kill();
   // Changes faults while it runs: "[DRIVE] name=value ..." (see drivesim --help); returns
@@ -49,6 +52,7 @@ class TDriveSim {
   int FAnswers = -1;   // its standard output
   std::string FFolder;
   std::string FLogPath;
+  std::uint64_t FLogStart = 0;  // what DropLogLines left out
   std::vector<std::string> FPtys;
   std::vector<std::uint16_t> FUdp4;
   std::vector<std::string> FUdp4Addresses;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "devices/Device.h"
+#include "devices/DeviceLimits.h"
 #include "devices/ImportWarnings.h"
 #include "devices/SiblingServices.h"
 #include "devices/services/ModuleService.h"
@@ -21,6 +22,7 @@ namespace vt {
 namespace {
 
 // Steps of both commands.
+constexpr int StepPut = 4;       // a load puts its items
 constexpr int StepEnd = 5;       // command 7 on every interface, then the end
 constexpr int StepWaitStop = 6;  // a load waits for the drive to stop
 
@@ -103,7 +105,12 @@ void TModuleService::ExecuteMessage(const AnsiString& Msg) {
   LogInfo(Msg);
 }
 
-void TModuleService::LogWindowCancel() { HideConfigLogWindow(std::exchange(FLogWindowId, nullptr)); }
+void TModuleService::LogWindowCancel() {
+  HideConfigLogWindow(std::exchange(FLogWindowId, nullptr));
+  if (FExecuteCommand != ecLoad || FExecuteState == StepEnd) return;
+  FLoadCancelled = true;
+  if (FExecuteState == StepPut && DataInterface) DataInterface->CancelPut();
+}
 
 // ---- Steps ----
 
@@ -201,9 +208,15 @@ void TModuleService::EndSave() {
 
 void TModuleService::LoadStep() {
   auto* status = FOwner->Sibling<TStatusService>("StatusService");
+  if (std::exchange(FLoadCancelled, false) && FExecuteState != StepEnd &&
+      (FExecuteState != StepPut || FExecuteIndex < GetDataItemCount()))
+    return EndLoadEarly("The load was cancelled.");
   switch (FExecuteState) {
     case 0:
       FImportAborted = false;
+      FLoadEnd.clear();
+      FNotLoaded.clear();
+      FPutStarted = false;
       FLogWindowId = ShowConfigLogWindow(u"Load", [this] { LogWindowCancel(); });
       SetExecuteState(1);
       break;
@@ -224,21 +237,45 @@ void TModuleService::LoadStep() {
       // neither stops the drive nor writes anything.
       if (FStopRequest && status && !FImportAborted) {
         status->StopDevice();
+        FStopDeadline.Start(StopTimeout);
         SetExecuteState(StepWaitStop);
       } else {
-        SetExecuteState(4);
+        SetExecuteState(StepPut);
       }
       break;
-    case 4:
-      if (!ExecuteDataItem(FExecuteIndex, dcPutData)) SetExecuteState(StepEnd);
+    case StepPut:
+      if (ExecuteDataItem(FExecuteIndex, dcPutData))
+        FPutStarted = true;
+      else
+        SetExecuteState(StepEnd);
       break;
     case StepWaitStop:
-      if (!status->GetRunning()) SetExecuteState(4);
+      if (!status->GetRunning())
+        SetExecuteState(StepPut);
+      else if (FStopDeadline.Expired())
+        EndLoadEarly("The drive did not stop.");
       break;
     default:
       if (!ExecuteInterface(FExecuteIndex, dcEnd)) EndLoad();
       break;
   }
+}
+
+void TModuleService::EndLoadEarly(const AnsiString& Why) {
+  FLoadEnd = Why;
+  FImportAborted = true;
+  SetExecuteState(StepEnd);
+}
+
+AnsiString TModuleService::LoadFailureText() const {
+  AnsiString text = "Error by configuration download!";
+  if (!FLoadEnd.empty()) text += "\r" + FLoadEnd;
+  for (std::size_t i = 0; i < std::min(FNotLoaded.size(), NotLoadedNamed); ++i) text += "\r" + FNotLoaded[i];
+  if (FNotLoaded.size() > NotLoadedNamed)
+    text += Format("\r... and %d more, each named in the import log %s.",
+                   static_cast<int>(FNotLoaded.size() - NotLoadedNamed), ImportWarnings().FileName());
+  return text + (FPutStarted ? "\rThe drive holds part of the configuration."
+                             : "\rThe drive holds its previous configuration.");
 }
 
 void TModuleService::EndLoad() {
@@ -250,11 +287,13 @@ void TModuleService::EndLoad() {
   const bool feedback = EndOfLoadFeedback;
   EndOfLoadFeedback = false;
   const TConfigFeedback respond = feedback ? std::exchange(FOnEndOfLoadFeedback, nullptr) : nullptr;
-  if (FImportAborted || FExecuteFailed) {
+  if (FImportAborted || FExecuteFailed || !FNotLoaded.empty()) {
     ApplicationState().ImportSuccessFlag = false;
     FImportAborted = false;
+    const AnsiString text = LoadFailureText();
+    LogError(text);
     if (!feedback) {
-      MessageDlg(u"Error by configuration download!", mtInformation, MsgDlgButton(mbOK));
+      MessageDlg(AnsiToWide(text), mtInformation, MsgDlgButton(mbOK));
       SetLoadFinished();
     } else if (respond) {
       respond(FOwner, false);

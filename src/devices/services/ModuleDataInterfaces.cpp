@@ -2,6 +2,7 @@
 // on an interface or on the interface of one data item; see ModuleService.h.
 #include "devices/services/ModuleService.h"
 
+#include "devices/DeviceLimits.h"
 #include "devices/services/InfoNodes.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -14,7 +15,10 @@ namespace vt {
 // Made and freed here, where the execute control is complete (the talk service's header,
 // which the rest of the module service includes, has a work state of the same name).
 TModuleService::TModuleService(TDevice* AOwner, TSLDictionary* AProfDict)
-    : TDeviceService(AOwner, AProfDict), FServiceProvider(this, "Module Service"), FDataDict(MakeRef<TSLDictionary>()) {}
+    : TDeviceService(AOwner, AProfDict),
+      StopTimeout(ConfigStopTimeout),
+      FServiceProvider(this, "Module Service"),
+      FDataDict(MakeRef<TSLDictionary>()) {}
 
 TModuleService::~TModuleService() = default;
 

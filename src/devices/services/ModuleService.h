@@ -21,6 +21,7 @@
 #include "devices/SiblingServices.h"
 #include "platform/TextConversion.h"
 #include "runtime/tasks/Services.h"
+#include "runtime/tasks/TickTimer.h"
 #include "sl/values/Arrays.h"
 #include "sl/values/Dictionary.h"
 #include "sl/values/RefCounting.h"
@@ -215,8 +216,15 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   void RestartTask();
   // A progress text of a data interface: into the log window and the debug log.
   void ExecuteMessage(const AnsiString& Msg);
-  // The log window's cancel button: hides the window; the command goes on.
+  // The log window's cancel button: hides the window. A load ends before its next step,
+  // the item being put as soon as its interface can stop (CancelPut); what was not
+  // loaded is not, and the load fails saying so. A save goes on.
   void LogWindowCancel();
+  // What a data interface could not put into the drive during the running load: the
+  // load fails, and its message names it.
+  void NotLoaded(const AnsiString& What) { FNotLoaded.push_back(What); }
+  // A load waits this long (ms) for the drive it stopped to stand; then it fails.
+  std::int64_t StopTimeout;
   // Appends the device to DeviceList and lists its interfaces in the interface-name list;
   // the commanders refill their device lists first.
   void FillLists(std::vector<TDevice*>& DeviceList);
@@ -303,6 +311,11 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   void StartAdvancedSave(const AnsiString& AFileName, TConfigFeedback RespProc, bool RMA);
   void EndSave();
   void EndLoad();
+  // Ends the load before its next item, Why naming the cause; what was not put is not.
+  void EndLoadEarly(const AnsiString& Why);
+  // "Error by configuration download!", why, what was not loaded, and what the drive
+  // holds now.
+  AnsiString LoadFailureText() const;
   // A step raised: the command ends as failed, through its end step.
   void FailCommand(const char* Message);
   // Starts the variable read before a save's items are collected; false when there is
@@ -369,6 +382,13 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   std::vector<std::unique_ptr<TDataItem>> FDataItemList;
   std::unique_ptr<TExecuteControl> FExecuteControl;
   bool FExecuteFailed = false;
+  // The running load: the user's Cancel waiting for the next step, why it ended early,
+  // what an interface did not put, and whether an item was being put.
+  bool FLoadCancelled = false;
+  AnsiString FLoadEnd;
+  std::vector<AnsiString> FNotLoaded;
+  bool FPutStarted = false;
+  TTickTimer FStopDeadline;
   TExecuteCommand FExecuteCommand = ecIdle;
   int FExecuteState = 0;
   int FExecuteIndex = 0;

@@ -92,6 +92,7 @@ TParameterTreeData::~TParameterTreeData() {
 void TParameterTreeData::Clear() {
   if (FState != stReady) throw Exception(Format("%s.Clear: is not allowed in this state", ClassName()));
   while (!FDataList.empty()) FDataList.pop_back();
+  FUnwritten.clear();
   FTreeName.clear();
   FUnitSystem.reset();
 }
@@ -164,9 +165,12 @@ void TParameterTreeData::Work() {
       break;
     case stPut:
       if (WorkStep == 0) {
-        WriteParameters();
+        FUnwritten.clear();
+        FWriting = WriteParameters();
         WorkStep = 1;
       } else {
+        // Taken as the list ends: the service's next list starts its own.
+        if (FWriting) FUnwritten = FParameterService->FailedParameters();
         FState = stReady;
       }
       break;

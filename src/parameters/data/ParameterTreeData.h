@@ -29,6 +29,7 @@ inline constexpr std::int32_t MaxEntryUPID = 0xFFFF;
 
 class TParameter;
 class TParameterService;
+struct TParameterFailure;
 
 // "VariableService": the drive variables a UPID-valued parameter may point at, looked up
 // by either number.
@@ -101,9 +102,9 @@ class TParameterTreeData {
   void SaveToFile(const AnsiString& FileName) const;
   void LoadFromFile(const AnsiString& FileName, TParameterService* Service);
 
-  // The parameters the last write left unwritten (the service's list, filled when a
-  // failed write ended a configuration load) become import warnings.
-  void ReportUnwritten();
+  // The parameters the last write did not get into the drive, with the reason, in the
+  // write's order.
+  const std::vector<TParameterFailure>& Unwritten() const { return FUnwritten; }
 
   int Count() const { return static_cast<int>(FDataList.size()); }
   const TParameterDataItem& Item(int Index) const { return *FDataList.at(static_cast<std::size_t>(Index)); }
@@ -127,7 +128,8 @@ class TParameterTreeData {
   void ServiceClientNotify();
   void UpdateParameters();
   void ReadParameterData();
-  void WriteParameters();
+  // False when nothing was to be written, and nothing was sent.
+  bool WriteParameters();
   // One entry of WriteParameters; false when it wrote nothing.
   bool WriteEntry(const TParameterDataItem& Entry, TParameter* Node, bool& ModifyOpen);
   void OpenModify(bool& ModifyOpen);
@@ -138,6 +140,8 @@ class TParameterTreeData {
 
   AnsiString FTreeName;
   AnsiString FFailure;
+  std::vector<TParameterFailure> FUnwritten;
+  bool FWriting = false;  // the write sent its list
   std::vector<std::unique_ptr<TParameterDataItem>> FDataList;
   // The unit system entry 2048 names; the write sets it before the values.
   std::optional<std::uint16_t> FUnitSystem;
@@ -165,6 +169,8 @@ class TParameterDataInterface : public TDataInterface {
   // the drive; each waits for the set. The others end at once.
   void Execute(TExecuteControl* ExecCtrl) override;
   void GetDataInfo(int AIndex, TDataItem* ADataItem) override;
+  // The class's writes end after the one in flight; the rest count as not written.
+  void CancelPut() override;
 
  private:
   void GetItemData(TExecuteControl& Control, TDataItem& Item);

@@ -6,6 +6,7 @@
 
 #include "devices/Device.h"
 #include "devices/ImportWarnings.h"
+#include "devices/services/ModuleService.h"
 #include "parameters/data/ParameterTreeData.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
@@ -144,7 +145,7 @@ void TParameterTreeData::OpenModify(bool& ModifyOpen) {
   ModifyOpen = true;
 }
 
-void TParameterTreeData::WriteParameters() {
+bool TParameterTreeData::WriteParameters() {
   TParameterService& service = *FParameterService;
   if (FUnitSystem) SetUnitSystemOf(&service, *FUnitSystem);
   const std::int32_t level = service.Device()->GetUserPermission();
@@ -176,9 +177,10 @@ void TParameterTreeData::WriteParameters() {
     }
   }
   DefaultMissing(missing, modifyOpen);
-  if (!modifyOpen) return;
+  if (!modifyOpen) return false;
   FServiceClient.Wait(csNoTimeout);
   service.ExecuteModify(&FServiceClient);
+  return true;
 }
 
 bool TParameterTreeData::WriteEntry(const TParameterDataItem& Entry, TParameter* Node, bool& ModifyOpen) {
@@ -307,11 +309,6 @@ void TParameterTreeData::DefaultMissing(std::vector<TParameter*>& Missing, bool&
   }
 }
 
-void TParameterTreeData::ReportUnwritten() {
-  for (TParameter* node : FParameterService->UnwrittenParameters())
-    if (node) Warn(iwWarning, node, NotWrittenText);
-}
-
 // ---- The data interface ----
 
 TParameterDataInterface::TParameterDataInterface(TParameterService* AOwner) : FOwner(AOwner) {
@@ -391,9 +388,13 @@ void TParameterDataInterface::PrepareItem(TExecuteControl& Control, TDataItem& I
 void TParameterDataInterface::PutItemData(TExecuteControl& Control, TDataItem& Item) {
   TParameterTreeData& set = ParameterTreeData();
   if (Control.Status() != 0) {
-    // While a configuration loads a failed write ends the list: what was left unwritten
-    // is reported, so the load does not end as a plain success.
-    set.ReportUnwritten();
+    // Every write the drive did not take fails the load, which names it; the rest of the
+    // class went on to the drive.
+    auto* module = FOwner->Device()->Sibling<TModuleService>("ModuleService");
+    for (const TParameterFailure& failure : set.Unwritten()) {
+      Warn(iwWarning, failure.Parameter, NotWrittenText);
+      if (module) module->NotLoaded(WriteFailureText(*failure.Parameter, failure.Status));
+    }
     FOwner->SetLoadingConfiguration(false);
     set.Clear();
     Control.SetStatus(0);
@@ -406,6 +407,10 @@ void TParameterDataInterface::PutItemData(TExecuteControl& Control, TDataItem& I
   Control.SetStatus(1);
   set.PutData(FOwner, [this](TParameterTreeData* Sender) { ExecuteDone(Sender); });
   FOwner->SetLoadingConfiguration(true);
+}
+
+void TParameterDataInterface::CancelPut() {
+  if (FOwner->LoadingConfiguration()) FOwner->CancelWrite();
 }
 
 void TParameterDataInterface::ExecuteDone(TParameterTreeData*) { CurrentExecCtrl()->Continue(this); }

@@ -59,7 +59,8 @@ enum TInternalClientState : std::uint8_t { icsIdle, icsStart, icsNodes, icsTrees
 using TParameterClassList = std::vector<std::pair<AnsiString, TParameter*>>;
 
 // A parameter a work list could not read or write, with the answer's status (the
-// drive's or the link's); ParStatusNotSent when no telegram went out.
+// drive's or the link's); ParStatusNotSent, ParStatusNotStopped or ParStatusCancelled when
+// no telegram went out.
 struct TParameterFailure {
   TParameter* Parameter = nullptr;
   std::uint8_t Status = 0;
@@ -184,11 +185,12 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   const std::vector<TParameterFailure>& FailedParameters() const { return FFailures; }
   // A failed answer after the start, listed and logged; the batched reader's too.
   void NoteFailure(TParameter* Item, std::uint8_t Status);
-  // While a configuration loads, a failed write ends the list; the parameters left
-  // unwritten are kept here until the next load.
-  void SetLoadingConfiguration(bool Value);
+  // While a configuration loads, its report names the failed writes instead of a message.
+  void SetLoadingConfiguration(bool Value) { FLoadingConfiguration = Value; }
   bool LoadingConfiguration() const { return FLoadingConfiguration; }
-  const std::vector<TParameter*>& UnwrittenParameters() const { return FUnwrittenParameters; }
+  // The open write list sends nothing more once its telegram in flight is answered; what
+  // it had not sent is listed as failed with ParStatusCancelled.
+  void CancelWrite() { FCancelWrite = FState == stModify; }
 
   // ---- The changed-parameter poll ----
   // Asked for by the status service while the drive reports changes: the check takes its
@@ -423,14 +425,11 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   bool LoginAnswerFailed(std::uint8_t Result, TParameter* Item, bool& Failed);
   // The next item's step, or the list's end.
   void NextItem();
-  // After a failed answer a configuration load ends, keeping what is left unwritten;
-  // other lists go on.
-  void AfterFailure();
-  // The list from the current item on, unmarked, as the configuration load's unwritten.
-  void KeepUnwritten();
+  // The list from the current item on fails unsent with Status, unmarked, and ends.
+  void FailRest(std::uint8_t Status);
   // After a write the drive did not confirm (refused, or unanswered while the link
   // stands) what it holds is read back: the working value where one is shown, then the
-  // value the item's read gives; then AfterFailure.
+  // value the item's read gives; then the next item.
   void RereadFailedWrite(TParameter* Item);
   void RereadValue(TParameter* Item);
   // Reads the working copy of an item that shows one beside its stored value, then runs
@@ -471,7 +470,7 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   TParameterServiceState FState = stReady;
   bool prepareUpdateFlag = false;
   bool FLoadingConfiguration = false;
-  std::vector<TParameter*> FUnwrittenParameters;
+  bool FCancelWrite = false;
   std::vector<TParameterFailure> FFailures;  // of the current or last list
   // Connected to the status service's provider only while a write waits for the stop.
   TServiceClient FStatusClient;

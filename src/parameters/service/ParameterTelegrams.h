@@ -44,6 +44,9 @@ inline constexpr std::uint8_t ParStatusNotSent = 0xA0;
 // Answered without error, but the answer holds no value of the parameter's size (no drive
 // status: the service's own code for it).
 inline constexpr std::uint8_t ParStatusNoValue = 0xAF;
+// No telegram went out: the drive runs and was not stopped, or the write was cancelled.
+inline constexpr std::uint8_t ParStatusNotStopped = 0xA1;
+inline constexpr std::uint8_t ParStatusCancelled = 0xA2;
 
 // Whether the talk protocol carries the services' free-form telegrams (parameters, the
 // oscilloscope's): the protocol families 0x80, 0x90 and 0xA0.

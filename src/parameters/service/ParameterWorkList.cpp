@@ -48,6 +48,8 @@ constexpr std::size_t MaxFailuresNamed = 10;
 AnsiString FailureReason(std::uint8_t Status) {
   if (Status == ParStatusNotSent) return "the connection to the drive is lost";
   if (Status == ParStatusNoValue) return "the drive's answer holds no value of its size";
+  if (Status == ParStatusNotStopped) return "the drive runs and was not stopped";
+  if (Status == ParStatusCancelled) return "the write was cancelled";
   return Format("status %2.2Xh", Status);
 }
 
@@ -190,12 +192,8 @@ void TParameterService::MarkForWrite(TParameter* Node) {
 void TParameterService::StartWork() {
   ParameterWorkIndex = 0;
   FFailures.clear();
+  FCancelWrite = false;
   ParameterWorkExecute();
-}
-
-void TParameterService::SetLoadingConfiguration(bool Value) {
-  FLoadingConfiguration = Value;
-  if (Value) FUnwrittenParameters.clear();
 }
 
 void TParameterService::LoadPreloadParameters() {
@@ -269,6 +267,7 @@ void TParameterService::OnlineWorkStep() {
       if (SendItem(item)) return;
       item->ClrAttrFlag(AttrReadPending);
     } else if (FState == stModify) {
+      if (FCancelWrite) return FailRest(ParStatusCancelled);
       // Safety parameters reach the drive through the safety module only.
       if (!item->IsSafetyParameter() && SendItem(item)) return;
       item->ClrAttrFlag(AttrWritePending);
@@ -368,8 +367,12 @@ bool TParameterService::StopQuestion() {
     FStatusService->StopDevice();
     return false;
   }
-  for (TParameter* item : ParameterWorkList)
-    if (item && item->UPID() < FirstAddresslessUPID) item->ClrAttrFlag(AttrWritePending);
+  // Nothing is written: the client learns which, as of any write that failed.
+  for (TParameter* item : ParameterWorkList) {
+    if (Addressless(item)) continue;
+    item->ClrAttrFlag(AttrWritePending);
+    if (!item->IsSafetyParameter()) NoteFailure(item, ParStatusNotStopped);
+  }
   // A raw-data import cancelled here wrote nothing: no later update may say it finished.
   PVL_Flag = false;
   ContinueCurrentClient();
@@ -411,14 +414,15 @@ void TParameterService::OfflineWorkStep() {
   FState = stReady;
 }
 
-void TParameterService::LostWorkStep() {
+void TParameterService::LostWorkStep() { FailRest(ParStatusNotSent); }
+
+void TParameterService::FailRest(std::uint8_t Status) {
   for (std::size_t i = ParameterWorkIndex; i < ParameterWorkList.size(); ++i) {
     TParameter* item = ParameterWorkList[i];
     if (Addressless(item)) continue;
     item->ClrAttrFlag(AttrReadPending | AttrWritePending);
-    NoteFailure(item, ParStatusNotSent);
+    NoteFailure(item, Status);
   }
-  if (FLoadingConfiguration) KeepUnwritten();
   ClearWorkList();
   // A reread that ends here ends all the same: windows wait while it is marked running.
   EndRefresh();
@@ -466,10 +470,7 @@ void TParameterService::ParameterWorkResponse(TTalkActor* AActor) {
     }
     return ParameterWorkExecute();  // the same item again
   }
-  if (result != ParStatusOk && FServiceStatus != dsStarting) {
-    if (FState == stModify) return RereadFailedWrite(item);
-    return AfterFailure();
-  }
+  if (result != ParStatusOk && FServiceStatus != dsStarting && FState == stModify) return RereadFailedWrite(item);
   NextItem();
 }
 
@@ -486,22 +487,8 @@ void TParameterService::NoteFailure(TParameter* Item, std::uint8_t Status) {
                   Item->MasterUPID(), FState == stModify ? "written" : "read", Status));
 }
 
-void TParameterService::AfterFailure() {
-  if (!FLoadingConfiguration) return NextItem();
-  KeepUnwritten();
-  ParameterWorkNotify();
-}
-
-// The configuration's report names what did not reach the drive.
-void TParameterService::KeepUnwritten() {
-  FUnwrittenParameters.assign(ParameterWorkList.begin() + static_cast<std::ptrdiff_t>(ParameterWorkIndex),
-                              ParameterWorkList.end());
-  for (TParameter* left : FUnwrittenParameters)
-    if (left) left->ClrAttrFlag(AttrWritePending | AttrReadPending);
-}
-
 void TParameterService::RereadFailedWrite(TParameter* Item) {
-  if (FOwner->DeviceType() != dtOnline) return AfterFailure();
+  if (FOwner->DeviceType() != dtOnline) return NextItem();
   if (!ReadWorkingCopy(Item, [this, Item](TTalkActor*, bool) { RereadValue(Item); })) RereadValue(Item);
 }
 
@@ -521,9 +508,9 @@ void TParameterService::RereadValue(TParameter* Item) {
     A->Reset();
     Item->ProcessUpdate(A, FTalkService);
     if (Item->GetAttrFlag(AttrChanged)) FDataChanged = FFlagChanged = true;
-    AfterFailure();
+    NextItem();
   });
-  if (!Actor || !Actor->IsBusy()) AfterFailure();
+  if (!Actor || !Actor->IsBusy()) NextItem();
 }
 
 // A raw-data import that failed in part is not finished: the drive holds some of the

@@ -190,7 +190,8 @@ TEST_F(ParameterWorkList, LoginAbortedByTheUser) {
 
 // A running drive and a write list whose third node cannot be written while it runs:
 // the question comes before the first write. Cancel clears the marks and ends the
-// transaction; Yes stops the drive and writes once it stands.
+// transaction, each write failed as not stopped; Yes stops the drive and writes once it
+// stands.
 TEST_F(ParameterWorkList, StopQuestionBeforeTheFirstWrite) {
   drivesim::TDriveSim sim({"--pty", "--running=1"});
   TDevice* device = Login(PtyLink(sim));
@@ -206,6 +207,9 @@ TEST_F(ParameterWorkList, StopQuestionBeforeTheFirstWrite) {
   EXPECT_NE(Questions[0].find("The drive is running."), std::string::npos) << Questions[0];
   EXPECT_TRUE(NewFrames(sim, "pty0").empty());
   for (const std::int32_t upid : {12289, 4113, 12288}) EXPECT_FALSE(Find(upid)->GetAttrFlag(AttrWritePending));
+  ASSERT_EQ(Service->FailedParameters().size(), 3u);
+  EXPECT_EQ(Service->FailedParameters()[2].Parameter, Find(12288));
+  EXPECT_EQ(Service->FailedParameters()[2].Status, ParStatusNotStopped);
   EXPECT_TRUE(Service->IsReady());
   EXPECT_EQ(client.Notified, 0);  // continued, not told of a list's end
 
@@ -228,8 +232,9 @@ TEST_F(ParameterWorkList, StopQuestionBeforeTheFirstWrite) {
 }
 
 // A safety parameter in a write list reaches the drive through the safety module only:
-// its mark is cleared and the list goes on. While a configuration loads a failed write
-// ends the list and the parameters left unwritten are kept.
+// its mark is cleared and the list goes on. While a configuration loads, a refused write
+// is read back and the list goes on, the failure listed; a cancelled write sends nothing
+// after the telegram in flight, and lists the rest as cancelled.
 TEST_F(ParameterWorkList, SafetyItemsAndAFailingConfigurationLoad) {
   CopyFirmware(ExtraRecord(12301, 0x80) + ExtraRecord(12300));
   drivesim::TDriveSim sim({"--udp4", "--running=0"});
@@ -245,10 +250,26 @@ TEST_F(ParameterWorkList, SafetyItemsAndAFailingConfigurationLoad) {
 
   Service->SetLoadingConfiguration(true);
   Write(client, {{4097, 11}, {12300, 11}, {4660, 11}});
-  // The refused write is read back before the load ends.
-  EXPECT_EQ(NewFrames(sim, "udp4-0"),
-            (std::vector<std::string>{"89 02 01 10 0B 00 00 00", "89 02 0C 30 0B 00", "88 00 0C 30"}));
-  EXPECT_EQ(Service->UnwrittenParameters(), (std::vector<TParameter*>{Find(12300), Find(4660)}));
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), (std::vector<std::string>{"89 02 01 10 0B 00 00 00", "89 02 0C 30 0B 00",
+                                                                "88 00 0C 30", "89 02 34 12 0B 00"}));
+  ASSERT_EQ(Service->FailedParameters().size(), 1u);
+  EXPECT_EQ(Service->FailedParameters()[0].Parameter, Find(12300));
+  EXPECT_EQ(Find(4660)->GetIntValue(), 11);
+  EXPECT_TRUE(Service->IsReady());
+
+  Transaction(client, [&](TServiceClient* Client) {
+    Service->PrepareModify(Client);
+    for (const std::int32_t upid : {4097, 4660}) {
+      Find(upid)->SetIntValue(usSI, 12);
+      Find(upid)->Modify(Client);
+    }
+    Service->ExecuteModify(Client);
+    Service->CancelWrite();
+  });
+  EXPECT_EQ(NewFrames(sim, "udp4-0"), std::vector<std::string>{"89 02 01 10 0C 00 00 00"});
+  ASSERT_EQ(Service->FailedParameters().size(), 1u);
+  EXPECT_EQ(Service->FailedParameters()[0].Parameter, Find(4660));
+  EXPECT_EQ(Service->FailedParameters()[0].Status, ParStatusCancelled);
   EXPECT_FALSE(Find(4660)->GetAttrFlag(AttrWritePending));
   EXPECT_TRUE(Service->IsReady());
   Service->SetLoadingConfiguration(false);

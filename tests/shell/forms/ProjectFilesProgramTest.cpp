@@ -227,7 +227,8 @@ int ImportASingleConfiguration() {
         // A load that ended has named its import log.
         if (module->ExecuteCommand() != ecIdle || ImportWarnings().FileName().empty()) return;
         if (module->LoadAllFlag || module->FileName() != single.string() || form.FTempFileName != single.string() ||
-            std::find(run.Errors.begin(), run.Errors.end(), "Error by configuration download!") != run.Errors.end())
+            std::any_of(run.Errors.begin(), run.Errors.end(),
+                        [](const std::string& E) { return E.starts_with("Error by configuration download!"); }))
           run.Finish(60);
         run.Login();
         ++run.Step;
