@@ -59,6 +59,13 @@ inline const char *FaultName(TFault Fault) {
   return Names[static_cast<int>(Fault)];
 }
 
+// A link a sweep runs over (a pseudo-terminal or UDP), named in the test's listing.
+struct TSweepLink {
+  const char *Name;
+  bool Serial;
+};
+inline void PrintTo(const TSweepLink &Link, std::ostream *Out) { *Out << Link.Name; }
+
 struct TFaultPoint {
   TFault Fault;
   int Request;  // of the operation, from 1

@@ -21,12 +21,6 @@ using namespace vt::test;
 
 namespace {
 
-struct TSweepLink {
-  const char* Name;
-  bool Serial;
-};
-void PrintTo(const TSweepLink& Link, std::ostream* Out) { *Out << Link.Name; }
-
 using TValues = std::vector<std::pair<std::int32_t, std::int64_t>>;
 
 // Two UInt16 parameters of both memories besides the firmware's; Jog step (1011h) has a

@@ -23,12 +23,6 @@ using namespace vt::test;
 
 namespace {
 
-struct TSweepLink {
-  const char* Name;
-  bool Serial;
-};
-void PrintTo(const TSweepLink& Link, std::ostream* Out) { *Out << Link.Name; }
-
 // The load writes each parameter into both memories with one telegram: the drive has no
 // flash of the configuration's own to keep whole, so all it holds is in Ram.
 THeld Held(drivesim::TDriveSim& Sim, const std::vector<std::uint16_t>& UPIDs) {
