@@ -225,6 +225,7 @@ void TDriveParameters::SetWorkingNumber(std::uint16_t UPID, std::int64_t Value) 
 }
 
 void TDriveParameters::RefreshMotion(const TDriveState& State) {
+  if (!FMotion.Underway()) return;
   FMotion.TakeHomeBit(ClockSeconds());
   FMotion.Refresh(ClockSeconds(), State);
 }

@@ -67,7 +67,8 @@ class TDriveParameters {
   // poll, as a drive names them once its program starts again; false when none were.
   bool MarkWrittenChanged();
   // Every parameter's values, by UPID.
-  // The motion values as they stand now, for a dump between reads.
+  // The motion values as they stand now, while a move is under way: for a dump between
+  // reads, which shows a move that ended by now ended.
   void RefreshMotion(const TDriveState& State);
   void ForEachValue(const std::function<void(std::uint16_t UPID, const std::string& Stored,
                                              const std::string& Working)>& Visit) const;

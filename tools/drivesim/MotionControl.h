@@ -89,6 +89,10 @@ class TMotionControl {
   // UPID.
   std::optional<std::int64_t> RecorderValue(std::uint16_t UPID, double AtS) const;
 
+  // A move or a homing under way: its values change with the time, not only with reads.
+  bool Moving() const { return !FPhases.empty() || !FCurve.empty(); }
+  bool Underway() const { return Moving() || FHoming; }
+
  private:
   // One phase of a move: this long, from this acceleration on, changing at this jerk.
   struct TPhase {
@@ -116,7 +120,6 @@ class TMotionControl {
   void RunEntry(int Entry, double NowS);
   // Starts the sequenced entry once the drive has finished the command before it.
   void RunSequencedEntry(double NowS);
-  bool Moving() const { return !FPhases.empty() || !FCurve.empty(); }
   void EndMove();
   // Position and velocity of the curve being played; false past its end.
   bool AdvanceCurve(double NowS);

@@ -141,7 +141,7 @@ variables alone from 1 on for protocol 0x60 and up, 80 else.
                                request so far (88 and 89 by their mode byte)
   values=1 (on standard input) the log gets two lines "value UPID stored: BYTES" and
                                "value UPID working: BYTES" per parameter (UPID as 4 hex digits),
-                               the motion's values as they stand at that moment
+                               those of a move under way as they stand at that moment
 Memories (RAM: words 10, 11, 13, blocks 30, 31, strings 34, 35; flash: word 12, blocks
 32 and 37 stored as sent, read by 36, erased bytes FF, sector erase 23 of the 4096-byte
 sector holding the address, erase all 27, RAM to flash 33 RAM FLASH BYTES, first empty
