@@ -127,13 +127,25 @@ void TParameterServiceScriptObject::Execute(TContextInterface* Ci, TClientState 
       Waiter().WaitAndCollect(Ci, kParameterServicePoll);
       return;
     case kWaitStarted:
-    case kWaitDone:
+    case kWaitDone: {
       if (!Collected(Ci, waiting, Name) || !CheckState(stCurrent, Ci, Name)) return;
+      const std::string failed = Open == stModify ? FailedWrites() : std::string();
       FServiceClient.RequestUpdate();
       FServiceClient.Release();
       FState = stReady;
+      // A write the drive did not take (refused, lost, or not sent since the drive runs)
+      // ends the script with an error, never silently.
+      if (!failed.empty()) RaiseStandardException(Ci, failed);
       return;
+    }
   }
+}
+
+std::string TParameterServiceScriptObject::FailedWrites() const {
+  std::string text;
+  for (const TParameterFailure& failure : FParameterService->FailedParameters())
+    if (failure.Parameter) text += (text.empty() ? "" : "\n") + WriteFailureText(*failure.Parameter, failure.Status);
+  return text;
 }
 
 void TParameterServiceScriptObject::Discard(TContextInterface* Ci, TClientState Open, const char* Name) {

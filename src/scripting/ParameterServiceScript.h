@@ -51,6 +51,9 @@ class TParameterServiceScriptObject : public TScriptObject {
   void Continued(TClientState From);
   // The service is connected and running: a wait for it can still end.
   bool ServiceAlive() const;
+  // The writes of the last ExecuteModify the drive did not take, one a line; empty when
+  // it took them all.
+  std::string FailedWrites() const;
   // The second run of a two-phase call: true once the callback continued it; false when
   // it waits again, or when the service went (a standard error naming Name then).
   bool Collected(TContextInterface* Ci, TClientState Waiting, const char* Name);

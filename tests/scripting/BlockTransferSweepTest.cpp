@@ -60,7 +60,7 @@ std::string Packed(std::string Dump) {
 class TDialogAnswer {
  public:
   TDialogAnswer(const char* Name, const std::string& File) {
-    QObject::connect(&FTimer, &QTimer::timeout, [this, Name, File] {
+    QObject::connect(&FTimer, &QTimer::timeout, [Name, File] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = dynamic_cast<QFileDialog*>(w);
             dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(Name)) {

@@ -27,9 +27,12 @@ TEST_F(ParameterServiceScriptTest, ReadAndWrite) {
             "'1' 1000");
   EXPECT_EQ(NewFrames(*Sim, "udp4-0").size(), 1u);
   const std::string write = "P.PrepareModify 4096 '2.5' P.SetParameterValue P.ExecuteModify 4096 P.GetIntValue";
-  // The drive runs: the user is asked to stop it first. Refused, nothing is written.
-  EXPECT_EQ(Run(Prelude() + write), "1000");
+  // The drive runs: the user is asked to stop it first. Refused, nothing is written, and
+  // the script learns it as an error naming the write.
+  EXPECT_EQ(Run(Prelude() + "[B " + write + "] c"),
+            "'Parameter @'Maximum velocity@' (UPID 1000h) was not written: the drive runs and was not stopped'");
   EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(DriveValue(*Sim, 4096), "E8 03");
   SetMessageDlgHandler([](const std::u16string&, TMsgDlgType, TMsgDlgButtons) { return mrYes; });
   EXPECT_EQ(Run(Prelude() + write), "2500");
   EXPECT_TRUE(DriveHolds(*Sim, 4096, "C4 09"));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "DriveValues.h"
 #include "FileText.h"
 #include "Launcher.h"
 #include "forms/ChildProgram.h"
@@ -248,6 +249,39 @@ TEST_F(ProgramTest, DeviceClassesServeAScript) {
       "]\r\n";
   EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script), program.string()), 0) << Output;
   EXPECT_TRUE(fs::exists(config));
+}
+
+// A parameter write a script makes without windows that the drive does not take ends the
+// script with an error naming it, and the program with 255: on a running drive (the stop
+// question goes to standard error and is taken as Cancel) and on a drive that refuses it.
+TEST_F(ProgramTest, AWriteTheDriveDoesNotTakeFailsTheScript) {
+  TempFolder dir;
+  const fs::path program = vt::test::ProgramFolder(dir.Path(), true);
+  const struct {
+    const char* fault;
+    const char* upid;
+    const char* said;
+  } cases[] = {
+      {"--running=1", "4096",
+       "Parameter 'Maximum velocity' (UPID 1000h) was not written: the drive runs and was not stopped"},
+      {"--fail-writes=0x3001:1", "12289", "(UPID 3001h) was not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::string address = "127.58." + std::to_string(::getpid() % 250 + 1) + ".1";
+    drivesim::TDriveSim sim({"--udp4=" + address + ":20000", "--user-password=", c.fault});
+    const std::string before = vt::test::DriveValue(sim, static_cast<std::uint16_t>(std::stoi(c.upid)));
+    const std::string script =
+        "[B\r\n"
+        "  /D Create:Device def\r\n"
+        "  'PortName' 'ETH' 'IPAddress' '" + address + "' 'UserName' 'GUEST' 'Password' '' 4 'SCRIPTBOX'\r\n"
+        "  'VorlixOnline' D.CreateDevice /P Create:ParameterService def 'SCRIPTBOX' P.Connect\r\n"
+        "  P.PrepareModify " + std::string(c.upid) + " '3' P.SetParameterValue P.ExecuteModify 0\r\n"
+        "]\r\n";
+    EXPECT_EQ(Run("-NoForm -NoAuto -script:" + Script(script), program.string()), 255) << Output;
+    EXPECT_NE(Output.find(c.said), std::string::npos) << Output;
+    EXPECT_EQ(vt::test::DriveValue(sim, static_cast<std::uint16_t>(std::stoi(c.upid))), before);
+  }
 }
 
 }  // namespace
