@@ -131,7 +131,6 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   FChoice = 0;
   ReceiveDeviceCounter = 0;
   FStopReason.clear();
-  FUnread.clear();
   if (Ok_Clickt) {
     const TStatus first = nSave->isChecked() ? STFnSaveUpdate : readnotvalid->isChecked() ? STNotValidUpdate : STReadAllUpdate;
     std::vector<TDevice*> drives;
@@ -148,11 +147,10 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   }
   FStatus = STReady;
   SetBlockCyclicRead(false);
-  if (FStopReason.empty() && FUnread.empty()) return;
+  if (FStopReason.empty()) return;
   Ok_Clickt = false;
   for (int i = 0; i < devices->GetDeviceCount(); ++i) GiveUserBack(*devices->GetDeviceAtIndex(i));
-  const AnsiString text = "The variables were not saved: " +
-                          (FStopReason.empty() ? FUnread : FStopReason + " while they were read") + ".";
+  const AnsiString text = "The variables were not saved: " + FStopReason + " while they were read.";
   LogWarning("TSaveAllV1: " + text);
   ShowMessage(AnsiToWide(text));
 }
@@ -165,7 +163,7 @@ void TSaveAllV1::RunDevice(TDevice& Device, TStatus First) {
   FVariableClient->OnUpdate = [this](TServiceClient*) { VariableClientUpdate(); };
   FVariableClient->OnExecute = [this](TServiceClient*) { VariableClientExecute(); };
   FVariableClient->Connect(&FVService->Provider());
-  FStatus = FRunFirst = First;
+  FStatus = First;
   FLastProgress = std::chrono::steady_clock::now();
   FWatch.start();
   {
@@ -248,8 +246,6 @@ void TSaveAllV1::VariableClientExecute() {
         FVariableClient->RequestUpdate();
         break;
       }
-      if (const int unread = UnreadVariables(FRunFirst))
-        NoteUnread(Format("%d of its variables could not be read", unread));
       if (--ReceiveDeviceCounter < 1) SetBlockCyclicRead(false);
       EndRun();
       break;
@@ -346,7 +342,6 @@ void TSaveAllV1::WatchRun() {
 
 void TSaveAllV1::AbortRun(const char* Why) {
   LogWarning(Format("TSaveAllV1: the variables of %s were not all read: %s", FDevice->Name(), Why));
-  NoteUnread(Why);
   GiveUserBack(*FDevice);
   FSaveFlag = false;
   FChoice = 0;
@@ -377,21 +372,6 @@ void TSaveAllV1::StopRun(const AnsiString& Why) {
   FSaveFlag = false;
   FChoice = 0;
   EndRun();
-}
-
-void TSaveAllV1::NoteUnread(const AnsiString& Why) {
-  FUnread += (FUnread.empty() ? "" : "; ") + FDevice->Name() + ": " + Why;
-}
-
-int TSaveAllV1::UnreadVariables(TStatus First) const {
-  if (First != STReadAllUpdate && First != STNotValidUpdate) return 0;
-  int unread = 0;
-  std::set<TDirItem*> done;
-  for (int i = 0; i < FVService->DirCount(); ++i)
-    ForEachVariableBelow(*FVService->GetDirItem(i), done, [&](TVarItem& Var) {
-      unread += !Var.GetValid() && (First == STReadAllUpdate || Var.GetValueStr().empty());
-    });
-  return unread;
 }
 
 TSaveAllV1& SaveAllV1() {

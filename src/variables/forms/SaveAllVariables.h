@@ -115,12 +115,6 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   void SectionFreed(const TDirItem* Section);
   // The run ends at once; Why, shown at the end, says that nothing is to be saved.
   void StopRun(const AnsiString& Why);
-  // A drive's run that ended without every variable it was to read: the others' runs go
-  // on, and the end says that nothing is to be saved, naming the drive and Why.
-  void NoteUnread(const AnsiString& Why);
-  // The variables the run of First left without a value read: those not read in this
-  // run (read all), or those of them without a value (read the empty ones).
-  int UnreadVariables(TStatus First) const;
 
   TDevice* FDevice = nullptr;  // none once freed
   TServicePtr<TVariableService> FVService;
@@ -136,8 +130,6 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // The drives of the runs under way, compared only, and why they were stopped.
   std::vector<const TDevice*> FDrives;
   AnsiString FStopReason;
-  TStatus FRunFirst = STReady;  // the first state of the drive's run under way
-  AnsiString FUnread;           // the drives whose variables were not all read, and why
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
   TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Section) { SectionFreed(Section); }};
 };
