@@ -193,16 +193,19 @@ void TVarItem::GetActorData(TActorCursor& Answers, const TBasicTalkService& Talk
     const TTalkActor& actor = Answers.Take();
     ClearFlag(vfReadExe);
     ClearFlag(vfValid);
+    SetFlag(vfReadFailed);
     if (actor.GetResult() != 0) return;
     const std::string data = IsMemory() ? Talk.FGetMemoryBlock->GetData(actor) : Talk.FGetParWithUPID->GetResponse(actor);
     // A number cut short is no value; a text may be shorter than its room.
     if (GetVarType() != VarTypeString && data.size() < FData.size()) return;
     SetDataCache(data);
     SetFlag(vfValid);
+    ClearFlag(vfReadFailed);
   }
 }
 
 void TVarItem::ClearExecution() {
+  if (CheckFlag(vfReadExe)) SetFlag(vfReadFailed);
   if (CheckFlag(vfReadExe) || CheckFlag(vfWriteExe)) ClearFlag(vfValid);
   ClearFlag(vfReadExe);
   ClearFlag(vfWriteExe);

@@ -52,6 +52,7 @@ enum TVarFlag : std::uint8_t {
   vfDeleted,
   vfModified,
   vfChanged,  // the cache changed since the last notification
+  vfReadFailed,  // the last read asked of it got no value (refused, cut short, lost)
 };
 
 // Property identifiers of a variable's texts and numbers.

@@ -219,13 +219,14 @@ void TDirItem::SetData(TTalkActor& Actor, const TBasicTalkService& Talk) const {
   Talk.FGetParWithUPID->Put(Actor, FMultString, 0);
 }
 
+int TDirItem::LastListed() const { return std::min(FDataEnd == 0 ? GetCount() - 1 : FDataEnd, GetCount() - 1); }
+
 void TDirItem::GetData(TActorCursor& Answers, const TBasicTalkService& Talk) {
   const TTalkActor& actor = Answers.Take();
   const bool answered = actor.GetResult() == 0;
   const std::string data = answered ? Talk.FGetParWithUPID->GetResponse(actor) : std::string();
-  const int last = std::min(FDataEnd == 0 ? GetCount() - 1 : FDataEnd, GetCount() - 1);
   std::size_t at = 0;
-  for (int i = std::max(FDataStart, 0); i <= last; ++i) {
+  for (int i = std::max(FDataStart, 0); i <= LastListed(); ++i) {
     TVarItem* item = FVarList[static_cast<std::size_t>(i)].get();
     std::size_t size = item->GetDataCache().size();
     if (item->GetVarType() == VarTypeString) {
@@ -238,10 +239,12 @@ void TDirItem::GetData(TActorCursor& Answers, const TBasicTalkService& Talk) {
     // nothing after it is read from the wrong place.
     if (!answered || at + size > data.size()) {
       item->ClearFlag(vfValid);
+      item->SetFlag(vfReadFailed);
       at = data.size();
       continue;
     }
     item->SetDataCache(data.substr(at, size));
+    item->ClearFlag(vfReadFailed);
     at += size;
   }
   FMultString.clear();
@@ -249,12 +252,17 @@ void TDirItem::GetData(TActorCursor& Answers, const TBasicTalkService& Talk) {
 
 void TDirItem::ClearPass() {
   for (auto& item : FVarList) item->ClearExecution();
+  // A list read that got no answer leaves its range unread.
+  if (HasMultiRead())
+    for (int i = std::max(FDataStart, 0); i <= LastListed(); ++i)
+      FVarList[static_cast<std::size_t>(i)]->SetFlag(vfReadFailed);
   FMultString.clear();
   FUpdateRequest = false;
 }
 
 void TDirItem::DropRequests() {
   for (auto& item : FVarList) {
+    if (item->CheckFlag(vfReadReq)) item->SetFlag(vfReadFailed);
     item->ClearFlag(vfReadReq);
     item->ClearFlag(vfWriteReq);
   }

@@ -81,16 +81,17 @@ class TDirItem : public TVariableSection {
   void SetData(TTalkActor& Actor, const TBasicTalkService& Talk) const;
   // Takes its answer: the covered variables get their bytes in turn; a failed answer, or
   // the variables an answer that is too short leaves without all their bytes, are not
-  // valid. The list read is done.
+  // valid and marked failed. The list read is done.
   void GetData(TActorCursor& Answers, const TBasicTalkService& Talk);
   // The section or one below it has requests for the next pass.
   bool FUpdateRequest = false;
   // Sets FUpdateRequest here and in every section around this one, and the service's.
   void MarkRequest();
   // A pass that broke off: its variables execute nothing any more, the list read and
-  // the section's request are done with.
+  // the section's request are done with; the reads among them are marked failed.
   void ClearPass();
-  // Requests that can never be sent: every one of its variables' is dropped.
+  // Requests that can never be sent: every one of its variables' is dropped, a read
+  // marked failed.
   void DropRequests();
 
   // ---- Life ----
@@ -133,6 +134,8 @@ class TDirItem : public TVariableSection {
   std::string FMultString;
 
  private:
+  // The index of the last variable the pending list read covers.
+  int LastListed() const;
   TVariableService* const FOwner;
   std::vector<std::unique_ptr<TVarItem>> FVarList;
   std::vector<std::unique_ptr<TVarItem>> FDeletedVars;  // cleared, freed after the notification

@@ -131,6 +131,7 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   FChoice = 0;
   ReceiveDeviceCounter = 0;
   FStopReason.clear();
+  FUnread.clear();
   if (Ok_Clickt) {
     const TStatus first = nSave->isChecked() ? STFnSaveUpdate : readnotvalid->isChecked() ? STNotValidUpdate : STReadAllUpdate;
     std::vector<TDevice*> drives;
@@ -147,10 +148,11 @@ void TSaveAllV1::ShowSAV(TDevice* Device) {
   }
   FStatus = STReady;
   SetBlockCyclicRead(false);
-  if (FStopReason.empty()) return;
+  if (FStopReason.empty() && FUnread.empty()) return;
   Ok_Clickt = false;
   for (int i = 0; i < devices->GetDeviceCount(); ++i) GiveUserBack(*devices->GetDeviceAtIndex(i));
-  const AnsiString text = "The variables were not saved: " + FStopReason + " while they were read.";
+  const AnsiString text = "The variables were not saved: " +
+                          (FStopReason.empty() ? FUnread : FStopReason + " while they were read") + ".";
   LogWarning("TSaveAllV1: " + text);
   ShowMessage(AnsiToWide(text));
 }
@@ -164,6 +166,7 @@ void TSaveAllV1::RunDevice(TDevice& Device, TStatus First) {
   FVariableClient->OnExecute = [this](TServiceClient*) { VariableClientExecute(); };
   FVariableClient->Connect(&FVService->Provider());
   FStatus = First;
+  ForgetFailedReads();
   FLastProgress = std::chrono::steady_clock::now();
   FWatch.start();
   {
@@ -226,13 +229,18 @@ void TSaveAllV1::VariableClientUpdate() {
 void TSaveAllV1::VariableClientExecute() {
   switch (FStatus) {
     case STReadAllExecute:
-      // The provider runs the client again at its next step.
-      if (ReaderBusy(FVService->ReadMultValue()) || FVService->UpdateRunning()) return;
+      if (ReaderBusy(FVService->ReadMultValue()) || FVService->UpdateRunning()) {
+        LookAgain(STReadAllUpdate);
+        break;
+      }
       freadall();
       break;
     case STNotValidExecute:
-      // A batch cannot open while a pass runs: the provider runs the client again.
-      if (FVService->UpdateRunning()) return;
+      // A batch cannot open while a pass runs.
+      if (FVService->UpdateRunning()) {
+        LookAgain(STNotValidUpdate);
+        break;
+      }
       SetBlockCyclicRead(true);
       freadnotvalid();
       break;
@@ -240,12 +248,14 @@ void TSaveAllV1::VariableClientExecute() {
       EndRun();
       break;
     case STDeviceExecute:
+      // The last section taken off the list may still be read, a group at a time.
       if ((FVService->ReadMultValue() && FVService->ReadMultValue()->OneWayListCount() > 0) ||
-          FVService->UpdateRunning()) {
-        FStatus = STDeviceUpdate;
-        FVariableClient->RequestUpdate();
+          ReaderBusy(FVService->ReadMultValue()) || FVService->UpdateRunning()) {
+        LookAgain(STDeviceUpdate);
         break;
       }
+      if (const int unread = FailedReads())
+        NoteUnread(Format("%d of its variables could not be read", unread));
       if (--ReceiveDeviceCounter < 1) SetBlockCyclicRead(false);
       EndRun();
       break;
@@ -253,6 +263,12 @@ void TSaveAllV1::VariableClientExecute() {
       break;
   }
   FVariableClient->Release();
+}
+
+void TSaveAllV1::LookAgain(TStatus Update) {
+  // The provider goes free meanwhile: the pass or list read waited for needs its turn.
+  FStatus = Update;
+  FVariableClient->RequestUpdate();
 }
 
 void TSaveAllV1::Continue() {
@@ -342,6 +358,7 @@ void TSaveAllV1::WatchRun() {
 
 void TSaveAllV1::AbortRun(const char* Why) {
   LogWarning(Format("TSaveAllV1: the variables of %s were not all read: %s", FDevice->Name(), Why));
+  NoteUnread(Why);
   GiveUserBack(*FDevice);
   FSaveFlag = false;
   FChoice = 0;
@@ -372,6 +389,26 @@ void TSaveAllV1::StopRun(const AnsiString& Why) {
   FSaveFlag = false;
   FChoice = 0;
   EndRun();
+}
+
+void TSaveAllV1::NoteUnread(const AnsiString& Why) {
+  FUnread += (FUnread.empty() ? "" : "; ") + FDevice->Name() + ": " + Why;
+}
+
+void TSaveAllV1::ForEachVariable(const std::function<void(TVarItem&)>& Visit) const {
+  FVService->ForEachSection([&](TDirItem& Dir) {
+    for (int i = 0; i < Dir.GetCount(); ++i) Visit(*Dir.GetVarItem(i));
+  });
+}
+
+void TSaveAllV1::ForgetFailedReads() {
+  ForEachVariable([](TVarItem& Var) { Var.ClearFlag(vfReadFailed); });
+}
+
+int TSaveAllV1::FailedReads() const {
+  int failed = 0;
+  ForEachVariable([&](TVarItem& Var) { failed += Var.CheckFlag(vfReadFailed); });
+  return failed;
 }
 
 TSaveAllV1& SaveAllV1() {

@@ -115,6 +115,17 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   void SectionFreed(const TDirItem* Section);
   // The run ends at once; Why, shown at the end, says that nothing is to be saved.
   void StopRun(const AnsiString& Why);
+  // A drive's run that ended without every variable it was to read: the others' runs go
+  // on, and the end says that nothing is to be saved, naming the drive and Why.
+  void NoteUnread(const AnsiString& Why);
+  // Busy service or reader: the client lets the provider go and looks again at its next
+  // update, from Update.
+  void LookAgain(TStatus Update);
+  void ForEachVariable(const std::function<void(TVarItem&)>& Visit) const;
+  // A run starts with no read marked failed, and counts at its end the variables whose
+  // read it asked for got no value; those it never asks for do not count.
+  void ForgetFailedReads();
+  int FailedReads() const;
 
   TDevice* FDevice = nullptr;  // none once freed
   TServicePtr<TVariableService> FVService;
@@ -130,6 +141,7 @@ class TSaveAllV1 : public QDialog, public TSaveAllRun {
   // The drives of the runs under way, compared only, and why they were stopped.
   std::vector<const TDevice*> FDrives;
   AnsiString FStopReason;
+  AnsiString FUnread;  // the drives whose variables were not all read, and why
   TFreedWatch<TDevice> FDeviceFreed{[this](const TDevice* Device) { DeviceFreed(Device); }};
   TFreedWatch<TDirItem> FSectionFreed{[this](const TDirItem* Section) { SectionFreed(Section); }};
 };

@@ -2,7 +2,7 @@
 // user does (offscreen) while the scheduler runs from the windows' loops as in the
 // program: with only offline drives only "save only" is offered and no drive is asked;
 // each mode on two drives; a drive that goes away mid-run; the read-all command before a
-// dialog run.
+// dialog run; a sweep of a read-all run with one fault at a time.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +13,9 @@
 
 #include <functional>
 
+#include "FaultSweep.h"
 #include "Screenshots.h"
+#include "TransferFaults.h"
 #include "VariableDriveViewsFixture.h"
 #include "devices/services/ModuleService.h"
 #include "variables/VariableItem.h"
@@ -21,6 +23,7 @@
 #include "variables/forms/SaveAllVariables.h"
 
 using namespace vt;
+using namespace vt::test;
 
 namespace {
 
@@ -164,10 +167,12 @@ TEST_F(SaveAllVariables, EachChoiceOnTwoDrives) {
 }
 
 // A drive that goes away mid-run closes its wait window with its user given back, and
-// the next drive's run goes on.
+// the next drive's run goes on; nothing is saved with the variables not read, and the
+// user is told.
 TEST_F(SaveAllVariables, ADriveGoneMidRunEndsOnlyItsRun) {
   drivesim::TDriveSim sim({"--udp4", "--udp4"});
   TDevice* drives[] = {Login(sim, 0), Login(sim, 1)};
+  TMessageCatcher messages;
   Run(drives[0], "readnotvalid", [&] {
     sim.Set("0 silent=1");
     drives[0]->SetDeviceType(dtConnectionLost);
@@ -178,6 +183,9 @@ TEST_F(SaveAllVariables, ADriveGoneMidRunEndsOnlyItsRun) {
   EXPECT_TRUE(Variables(drives[1])->FindVarWithDeviceUPID(0x643)->GetValid());
   EXPECT_FALSE(ApplicationState().SaveAllVariablesActive);
   EXPECT_EQ(LoggedCount("were not all read: the drive is not online any more"), 1);
+  EXPECT_FALSE(SaveAllV1().Ok_Clickt);
+  EXPECT_EQ(messages.Messages, std::vector<std::string>{"The variables were not saved: " + drives[0]->Name() +
+                                                        ": the drive is not online any more."});
 }
 
 // A drive logged out while its variables are read, or a section of it deleted, stops the
@@ -252,6 +260,56 @@ TEST_F(SaveAllVariables, ReadAllThenADialogRun) {
   EXPECT_EQ(WaitWindows, 1);
   EXPECT_TRUE(counter->GetValid());
   EXPECT_EQ(told, 1);
+}
+
+// A dialog run of "(Re)read and save all variables." over a line and UDP, the variables
+// read one by one or section by section, with one fault at a sample of its requests:
+// said done (to be saved, no word of a failure), every variable holds a value read in
+// this run; else the user is told why nothing is saved.
+TEST_F(SaveAllVariables, AReadAllRunUnderFaults) {
+  for (const auto& [line, lists] : {std::pair{"--pty", false}, {"--udp4", false}, {"--pty", true}, {"--udp4", true}}) {
+    SCOPED_TRACE(std::string(line) + (lists ? " list reads" : ""));
+    ApplicationState().MultiReadActive = lists;
+    drivesim::TDriveSim sim({line, "--fault-silent-ms=300", "--reboot-for=300"});
+    TDevice* drive = LoginDevice(std::string(line) == "--pty" ? PtyLink(sim) : Udp4Link(sim), u"USER", u"user");
+    ASSERT_EQ(drive->State(), dstStarted);
+    UseSoakTimeOuts();
+    const auto forget = [&] {
+      Variables(drive)->ForEachSection([](TDirItem& Dir) {
+        for (int i = 0; i < Dir.GetCount(); ++i) Dir.GetVarItem(i)->ClearFlag(vfValid);
+      });
+    };
+    forget();
+    const int requests = RequestsOf(sim, [&] { Run(drive, "readall"); });
+    TSweepTally tally(std::string("save all variables (") + line + (lists ? ", list reads)" : ")"));
+    for (const TFaultPoint& point : FaultPoints(EveryFault, requests, std::max(1, requests / 4))) {
+      SCOPED_TRACE(Describe(point));
+      ASSERT_TRUE(StepUntil([&] { return drive->DeviceType() == dtOnline; }));
+      forget();
+      TMessageCatcher messages;
+      bool reached = false;
+      {
+        TArmedFault fault(sim, point);
+        Run(drive, "readall");
+        reached = fault.Reached();
+      }
+      TOutcome said{SaveAllV1().Ok_Clickt && messages.Messages.empty(), ""};
+      for (const std::string& message : messages.Messages) said.Message += message;
+      if (said.Done) {
+        Variables(drive)->ForEachSection([](TDirItem& Dir) {
+          for (int i = 0; i < Dir.GetCount(); ++i)
+            EXPECT_TRUE(Dir.GetVarItem(i)->GetValid())
+                << "to be saved unread: UPID " << Dir.GetVarItem(i)->DeviceUPID();
+        });
+      } else {
+        EXPECT_FALSE(said.Message.empty()) << "not saved without a word";
+      }
+      tally.Add(said, reached);
+      if (HasFailure()) break;
+    }
+    StopDevice(drive);
+    DeviceManager()->DestroyDevice(drive);
+  }
 }
 
 }  // namespace
