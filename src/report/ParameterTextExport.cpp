@@ -22,18 +22,30 @@ namespace {
 // One line's fields before they are joined in the chosen form.
 struct TTextLine {
   std::int64_t UPID;
-  std::uint32_t Value;
+  std::uint64_t Value;  // a 32-bit pattern, unless Wide
   std::uint16_t Access;
   AnsiString Caption;
   AnsiString Text;  // the last field
+  bool Wide = false;  // the 64-bit pattern, in a field longer than a 32-bit one
 };
+
+AnsiString ValueField(const TTextLine& Line, bool Hex) {
+  if (Hex) return Line.Wide ? Format("%16.16X", Line.Value) : Format("%8.8X", Line.Value);
+  return Line.Wide ? Format("%20.20u", Line.Value) : Format("%u", Line.Value);
+}
 
 AnsiString Joined(const TTextLine& Line, bool Hex) {
   if (Hex)
-    return Hex4(Line.UPID) + "h," + Format("%8.8X", Line.Value) + "h," + Format("%4.4X", Line.Access) + "h," +
+    return Hex4(Line.UPID) + "h," + ValueField(Line, true) + "h," + Format("%4.4X", Line.Access) + "h," +
            Line.Caption + "," + Line.Text;
-  return Format("%u, %u, %u, ", static_cast<std::uint32_t>(Line.UPID), Line.Value, Line.Access) + Line.Caption + ", " +
-         Line.Text;
+  return Format("%u, ", static_cast<std::uint32_t>(Line.UPID)) + ValueField(Line, false) +
+         Format(", %u, ", Line.Access) + Line.Caption + ", " + Line.Text;
+}
+
+// A 64-bit value that a 32-bit field, read by the parameter's sign, would not give back.
+bool NeedsWideField(TParameter& Node, std::int64_t Value) {
+  if (Node.IsUInt64()) return static_cast<std::uint64_t>(Value) > UINT32_MAX;
+  return Node.IsSInt64() && (Value < INT32_MIN || Value > INT32_MAX);
 }
 
 // The text and default of a text parameter or a text folder; none for other classes.
@@ -123,8 +135,10 @@ std::optional<TTextLine> ValueLine(TParameter& Node, const TTextExportOptions& O
     const std::int64_t value = integer->GetIntValue();
     if (value == integer->GetDefaultValue() && !Options.All) return std::nullopt;
     const TValueRec text = scaled();
-    return TTextLine{line.UPID, static_cast<std::uint32_t>(value), line.Access, line.Caption,
-                     text.ValueStr.str() + " " + text.UnitStr.str()};
+    const bool wide = NeedsWideField(Node, value);
+    return TTextLine{line.UPID,   wide ? static_cast<std::uint64_t>(value) : static_cast<std::uint32_t>(value),
+                     line.Access, line.Caption,
+                     text.ValueStr.str() + " " + text.UnitStr.str(), wide};
   }
   if (auto* boolean = dynamic_cast<TBoolParameter*>(&Node)) {
     const bool value = boolean->GetBoolValue();
@@ -136,15 +150,6 @@ std::optional<TTextLine> ValueLine(TParameter& Node, const TTextExportOptions& O
     return TTextLine{line.UPID, choice->Value, line.Access, line.Caption, choice->Text};
   }
   return std::nullopt;
-}
-
-// An integer's value that its line carries cut.
-bool NeedsMoreThan32Bits(TParameter& Node) {
-  auto* integer = dynamic_cast<TGenericIntParameter*>(&Node);
-  if (!integer || !(Node.AddrUsage() & AddrRomWrite)) return false;
-  if (Node.IsUInt64()) return integer->GetUIntValue() > 0xFFFFFFFFu;
-  const std::int64_t value = integer->GetIntValue();
-  return value < INT32_MIN || value > static_cast<std::int64_t>(UINT32_MAX);
 }
 
 }  // namespace
@@ -161,13 +166,9 @@ std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOp
   return lines;
 }
 
-void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options,
-                        std::vector<AnsiString>& Cut) {
-  WriteParameterBlocks(File, Service, ParameterTextColumns, [&](TParameter& Node) {
-    std::vector<AnsiString> lines = ParameterTextLines(Node, Options, RawDataHexChoice());
-    if (!lines.empty() && NeedsMoreThan32Bits(Node)) Cut.push_back(Node.GetPath());
-    return lines;
-  });
+void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options) {
+  WriteParameterBlocks(File, Service, ParameterTextColumns,
+                       [&](TParameter& Node) { return ParameterTextLines(Node, Options, RawDataHexChoice()); });
 }
 
 }  // namespace vt

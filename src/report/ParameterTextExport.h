@@ -4,6 +4,9 @@
 // in hexadecimal ("0ABCh,FFFFFFFFh,000Fh,...") or decimal ("2748, 4294967295, 15, ...")
 // form. A text gives one line per four characters, on UPID + 1, UPID + 2, ..., its
 // characters in the value's bytes from the lowest up, as the raw-data import reads them.
+// A value is the 32-bit pattern of its parameter's width; a 64-bit value that 32 bits
+// read by the parameter's sign do not give back is written whole, in 16 hexadecimal or
+// 20 decimal digits.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +31,7 @@ struct TTextExportOptions {
 std::vector<AnsiString> ParameterTextLines(TParameter& Node, const TTextExportOptions& Options, bool Hex);
 
 // Appends the blocks of Service to File, asking RawDataHexChoice for every parameter.
-// The captions of integer parameters whose value needs more than 32 bits, which the
-// lines carry cut to their low 32 bits, go into Cut.
-void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options,
-                        std::vector<AnsiString>& Cut);
+void WriteParameterText(TAtomicFile& File, TParameterService& Service, const TTextExportOptions& Options);
 
 // The column line of the export's blocks.
 inline constexpr const char* ParameterTextColumns =

@@ -240,12 +240,7 @@ void TParameterTreePrint::SaveParameterFile(TParameterService* AParameterService
 void TParameterTreePrint::WriteParametersTo(TAtomicFile& File, TParameterService* AParameterService,
                                             std::uint8_t SaveAttribute) {
   FParameterService = AParameterService;
-  std::vector<AnsiString> cut;
-  WriteParameterText(File, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)}, cut);
-  if (cut.empty()) return;
-  AnsiString names;
-  for (const AnsiString& name : cut) names += "\n" + name;
-  ShowMessage(AnsiToWide("These values need more than 32 bits; the file carries their low 32 bits only:" + names));
+  WriteParameterText(File, *AParameterService, {SaveAttribute == SaveAll, UnitSystemOf(*AParameterService)});
 }
 
 void TParameterTreePrint::CreateUPIDList(TParameterService* AParameterService) {

@@ -98,8 +98,7 @@ class ParameterTextExport : public ParameterTreeTest {
     const fs::path file = dir.Path() / "p.pvl";
     TAtomicFile out(file);
     WriteFileHead(out, "PVL");
-    std::vector<AnsiString> cut;
-    WriteParameterText(out, *Service, {All, usMetric}, cut);
+    WriteParameterText(out, *Service, {All, usMetric});
     out.Commit();
     return FileText(file.string());
   }
@@ -156,21 +155,36 @@ TEST_F(ParameterTextExport, BlocksWithoutModule) {
   EXPECT_TRUE(all.ends_with("Idle\\Same,True\r\n@EndData\r\n@EndObject\r\n\r\n"));
 }
 
-// A 64-bit value beyond 32 bits is written cut to its low 32 bits, as the line holds
-// no more, and named for the message after the export.
-TEST_F(ParameterTextExport, A64BitValueBeyond32BitsIsNamed) {
+// A 64-bit value that a 32-bit field read by its sign would not give back is written
+// whole, in a field longer than a 32-bit one; one that it gives back, as before.
+TEST_F(ParameterTextExport, A64BitValueKeepsItsWidthAndSign) {
+  const TField wide = {"MaxValue", "9223372036854775807"};
   Load({Record("Directory", 300, 1, "Counters"),
-        Record("UInt64", 301, 2, "Count",
-               {{"UUID", "0"}, {"MinValue", "0"}, {"MaxValue", "0"}, {"DefValue", "0"}, {"AddrUsage", "15"}})},
+        Record("UInt64", 301, 2, "Count", {{"UUID", "0"}, {"MinValue", "0"}, wide, {"DefValue", "0"}, {"AddrUsage", "15"}}),
+        Record("SInt64", 302, 2, "Sum",
+               {{"UUID", "0"}, {"MinValue", "-9223372036854775807"}, wide, {"DefValue", "0"}, {"AddrUsage", "15"}})},
        "", "Tree2");
-  Commit(301, 0x100000002);
-  EXPECT_EQ(ParameterTextLines(*Find(301), {false, usMetric}, true),
-            (std::vector<AnsiString>{"012Dh,00000002h,000Fh,Counters\\Count, "}));
-  TempFolder dir;
-  TAtomicFile out(dir.Path() / "p.pvl");
-  std::vector<AnsiString> cut;
-  WriteParameterText(out, *Service, {false, usMetric}, cut);
-  EXPECT_EQ(cut, (std::vector<AnsiString>{"Counters\\Count"}));
+  const struct {
+    std::int32_t upid;
+    std::int64_t value;
+    const char *hex, *dec;
+  } cases[] = {
+      {301, 0x100000002, "0000000100000002", "00000000004294967298"},
+      {301, 0xFFFFFFFF, "FFFFFFFF", "4294967295"},
+      {302, 3000000000, "00000000B2D05E00", "00000000003000000000"},
+      {302, -3000000000, "FFFFFFFF4D2FA200", "18446744070709551616"},
+      {302, -1, "FFFFFFFF", "4294967295"},
+      {302, INT32_MIN, "80000000", "2147483648"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Commit(c.upid, c.value);
+    const AnsiString caption = c.upid == 301 ? "Counters\\Count" : "Counters\\Sum";
+    const AnsiString hex = Format("%4.4Xh,", c.upid) + c.hex + "h,000Fh," + caption + ",";
+    const AnsiString dec = Format("%d, ", c.upid) + c.dec + ", 15, " + caption + ",";
+    EXPECT_EQ(ParameterTextLines(*Find(c.upid), {false, usMetric}, true).front().substr(0, hex.size()), hex);
+    EXPECT_EQ(ParameterTextLines(*Find(c.upid), {false, usMetric}, false).front().substr(0, dec.size()), dec);
+  }
 }
 
 // The UPID list names the drive's UPID beside the description's: a text of ten

@@ -10,6 +10,7 @@
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/EnumParameters.h"
+#include "parameters/values/IntegerParameters.h"
 #include "parameters/values/RadioParameters.h"
 #include "parameters/values/StringParameters.h"
 #include "platform/Dialogs.h"
@@ -27,9 +28,11 @@ constexpr std::size_t MaxUPIDChars = 5;
 
 // A checked parameter line.
 struct TRawDataLine {
+  int Number = 0;    // from 1, for the message
   AnsiString Field;  // the UPID as the line writes it, for the message
+  AnsiString ValueField;
   std::int32_t UPID = 0;
-  std::uint32_t Value = 0;
+  TRawDataValue Value;
 };
 
 // Every parameter line, checked before any is taken: a bad one refuses the whole file.
@@ -38,11 +41,14 @@ std::vector<TRawDataLine> CheckedLines(const std::vector<AnsiString>& Lines) {
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     TRawDataFields fields;
     if (!RawDataFields(Lines[i], fields)) continue;
+    const int number = static_cast<int>(i + 1);
     try {
-      checked.push_back({fields.UPID, static_cast<std::int32_t>(RawDataNumber(fields.UPID, fields.Base)),
+      // Five digits at most: the UPID's pattern fits.
+      const auto upid = static_cast<std::int32_t>(RawDataNumber(fields.UPID, fields.Base).Pattern);
+      checked.push_back({number, fields.UPID, fields.Value, upid,
                          RawDataNumber(fields.Value, fields.Base)});
     } catch (const EConvertError& e) {
-      throw EConvertError(Format("Raw data line %d: %s", static_cast<int>(i + 1), e.Message()));
+      throw EConvertError(Format("Raw data line %d: %s", number, e.Message()));
     }
   }
   return checked;
@@ -76,6 +82,34 @@ bool IsEnumDirectory(const TParameter* Node) {
          dynamic_cast<const TEnumDir32Parameter*>(Node);
 }
 
+bool IsChoice(const TParameter* Node) { return Node->IsDirectory() || IsEnumDirectory(Node); }
+
+// A selection of 8 or 16 bits takes no value wider than itself; a plain folder has no size.
+bool FitsChoice(TParameter& Node, std::uint32_t Value) {
+  const std::int32_t size = Node.GetSize();
+  return size <= 0 || size >= 4 || Value >> (8 * size) == 0;
+}
+
+bool Is64Bit(const TParameter& Node) { return Node.IsUInt64() || Node.IsSInt64(); }
+
+// An integer's value from its field: a 64-bit parameter's wide field as it is, a 32-bit
+// pattern by the parameter's sign ("FFFFFFFF" is -1 of a signed one, 4294967295 of an
+// unsigned one), as the export writes them.
+std::int64_t IntegerValue(const TParameter& Node, const TRawDataValue& Value) {
+  if (Value.Wide && Is64Bit(Node)) return static_cast<std::int64_t>(Value.Pattern);
+  const auto pattern = static_cast<std::uint32_t>(Value.Pattern);
+  if (Node.TypeStr().starts_with("SInt")) return static_cast<std::int32_t>(pattern);
+  return pattern;
+}
+
+bool InRange(TGenericIntParameter& Node, std::int64_t Value) {
+  if (auto* wide = dynamic_cast<TUInt64Parameter*>(&Node)) {
+    const auto value = static_cast<std::uint64_t>(Value);
+    return value >= wide->GetMinValueUInt() && value <= wide->GetMaxValueUInt();
+  }
+  return Value >= Node.GetMinValueInt() && Value <= Node.GetMaxValueInt();
+}
+
 // The bytes of a text whose characters the lines above its UPID carry: text parameters
 // and text folders alike, as the export writes both; none for any other node.
 std::optional<std::size_t> TextSize(TParameter* Node) {
@@ -90,14 +124,26 @@ class TRawDataImport {
  public:
   explicit TRawDataImport(const TParameterService& Service) : FService(Service) {}
 
+  // Raises for a line whose value its parameter cannot take as the line gives it: the
+  // file is refused whole before any value is taken, never clamped or read as another.
+  void Check(const TRawDataLine& Line) const {
+    TParameter* node = FService.FindParameterWithDeviceUPID(Line.UPID);
+    const bool integer = node && node->IsInteger();
+    if (Line.Value.Pattern > UINT32_MAX && !(integer && Is64Bit(*node))) Refuse(Line, "is not a valid integer value");
+    if (!node) return;
+    const bool outside =
+        integer ? !InRange(*static_cast<TGenericIntParameter*>(node), IntegerValue(*node, Line.Value))
+                : IsChoice(node) && !FitsChoice(*node, static_cast<std::uint32_t>(Line.Value.Pattern));
+    if (outside) Refuse(Line, Format("is out of the range of $%4.4X", node->MasterUPID()));
+  }
+
   // The export writes device UPIDs: a parameter whose device UPID is not its master
   // UPID is found by the one the file names, not taken for another or lost.
   void Take(const TRawDataLine& Line) {
     TParameter* node = FService.FindParameterWithDeviceUPID(Line.UPID);
     // An enumeration's value is written by the export like a radio directory's: it comes
     // back the same way, where it was lost with a "coud not be written".
-    if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || node->IsDirectory() ||
-                 IsEnumDirectory(node))) {
+    if (node && (node->IsBoolean() || node->IsInteger() || node->IsString() || IsChoice(node))) {
       Flush();
       TakeValue(node, Line.Value);
       return;
@@ -106,7 +152,8 @@ class TRawDataImport {
     // lines was refused with "coud not be written".
     TParameter* below = NodeBelow(Line.UPID);
     if (below && TextSize(below)) {
-      TakeText(below, static_cast<std::size_t>(Line.UPID - below->UPID()), Line.Value);
+      const auto characters = static_cast<std::uint32_t>(Line.Value.Pattern);
+      TakeText(below, static_cast<std::size_t>(Line.UPID - below->UPID()), characters);
       return;
     }
     ShowMessage(AnsiToWide("$" + Line.Field + " coud not be written"));
@@ -129,20 +176,27 @@ class TRawDataImport {
   const std::vector<TParameter*>& Nodes() const { return FNodes; }
 
  private:
+  [[noreturn]] static void Refuse(const TRawDataLine& Line, const AnsiString& Why) {
+    throw EConvertError(Format("Raw data line %d: '%s' %s", Line.Number, Line.ValueField, Why));
+  }
   TParameter* NodeBelow(std::int32_t UPID) const {
     for (std::int32_t u = UPID - 1; u >= 0; --u)
       if (TParameter* node = FService.FindParameterWithDeviceUPID(u)) return node;
     return nullptr;
   }
-  void TakeValue(TParameter* Node, std::uint32_t Value) {
+  void TakeValue(TParameter* Node, const TRawDataValue& Value) {
     if (Node->IsBoolean()) {
-      Node->SetBoolValue(Value == 1);
+      Node->SetBoolValue(Value.Pattern == 1);
       // An option's value is its directory's, which the write sends.
       FNodes.push_back(Node->IsChild() ? Node->Parent() : Node);
     } else if (Node->IsInteger()) {
-      Node->SetIntValue(usSI, static_cast<std::int32_t>(Value));
+      const std::int64_t value = IntegerValue(*Node, Value);
+      if (auto* wide = dynamic_cast<TUInt64Parameter*>(Node))
+        wide->SetUIntValue(usSI, static_cast<std::uint64_t>(value));
+      else
+        Node->SetIntValue(usSI, value);
       FNodes.push_back(Node);
-    } else if ((Node->IsDirectory() || IsEnumDirectory(Node)) && SetChoiceValue(Node, Value)) {
+    } else if (IsChoice(Node) && SetChoiceValue(Node, static_cast<std::uint32_t>(Value.Pattern))) {
       FNodes.push_back(Node);
     }
     // A text's own line carries no characters.
@@ -191,16 +245,20 @@ bool RawDataFields(std::string_view Line, TRawDataFields& Fields) {
   return !Fields.UPID.empty() && Fields.UPID.size() <= MaxUPIDChars && !Fields.Value.empty();
 }
 
-std::uint32_t RawDataNumber(const AnsiString& Field, int Base) {
-  const auto value = TryParseWhole<std::uint32_t>(Field, Base);
+TRawDataValue RawDataNumber(const AnsiString& Field, int Base) {
+  const auto value = TryParseWhole<std::uint64_t>(Field, Base);
   if (!value) throw EConvertError(Format("'%s' is not a valid integer value", Field));
-  return *value;
+  return {*value, Field.size() > RawDataNarrowDigits(Base)};
 }
 
 void CheckRawDataFile(const std::vector<AnsiString>& Lines) {
   if (Lines.size() < 2 || Lines[0] != RawDataFileType || !Lines[1].starts_with("@FormatVersion,"))
     throw Exception("File corrupted! It does not begin with the head of a raw data file");
-  if (Lines[1] != RawDataFormatVersion) return;
+  // Only version 1 files end without the mark; a version this reader does not know is
+  // no file it could read.
+  if (Lines[1] == RawDataFormatVersion1) return;
+  if (Lines[1] != RawDataFormatVersion)
+    throw Exception("File corrupted! Its format version " + Lines[1].substr(Lines[1].find(',') + 1) + " is unknown");
   const auto last = std::find_if(Lines.rbegin(), Lines.rend(), [](const AnsiString& Line) { return !Line.empty(); });
   if (*last != RawDataEndMark)
     throw Exception("File corrupted! It ends before its end mark " + AnsiString(RawDataEndMark));
@@ -216,6 +274,7 @@ void TParameterService::SetParameterValue_PVL(const std::vector<AnsiString>& Lin
   }
   const std::vector<TRawDataLine> checked = CheckedLines(Lines);
   TRawDataImport import(*this);
+  for (const TRawDataLine& line : checked) import.Check(line);
   for (const TRawDataLine& line : checked) import.Take(line);
   import.Flush();
   ClearWorkList();

@@ -30,15 +30,25 @@ bool RawDataFields(std::string_view Line, TRawDataFields& Fields);
 // Version 1 files carry no end mark.
 inline constexpr std::string_view RawDataFileType = "@FileType,PVL";
 inline constexpr std::string_view RawDataFormatVersion = "@FormatVersion,2";
+inline constexpr std::string_view RawDataFormatVersion1 = "@FormatVersion,1";
 inline constexpr std::string_view RawDataEndMark = "@EndOfFile";
 
 // Raises "File corrupted! ..." for lines that do not begin with a raw-data file's head,
-// and for a file of the version with the end mark whose last line (blank lines aside)
-// is not the end mark.
+// for a format version other than 1 and 2, and for a file of version 2 whose last line
+// (blank lines aside) is not the end mark.
 void CheckRawDataFile(const std::vector<AnsiString>& Lines);
 
-// A field as a 32-bit pattern; raises EConvertError "'%s' is not a valid integer value"
-// for a text that is not a number of that base or needs more than 32 bits.
-std::uint32_t RawDataNumber(const AnsiString& Field, int Base = 16);
+// A value field: a 32-bit pattern, which a parameter reads by its width and sign; or,
+// written with more digits than a 32-bit field has, the 64-bit pattern of a 64-bit
+// parameter's value (Wide), which no other parameter takes.
+struct TRawDataValue {
+  std::uint64_t Pattern = 0;
+  bool Wide = false;
+};
+constexpr std::size_t RawDataNarrowDigits(int Base) { return Base == 16 ? 8 : 10; }
+
+// A field's value; raises EConvertError "'%s' is not a valid integer value" for a text
+// that is not a number of that base or needs more than 64 bits.
+TRawDataValue RawDataNumber(const AnsiString& Field, int Base = 16);
 
 }  // namespace vt

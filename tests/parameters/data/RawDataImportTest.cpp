@@ -2,6 +2,7 @@
 // logged in on drivesim, whose table then holds the values; bad files change nothing.
 #include <gtest/gtest.h>
 
+#include "DriveValues.h"
 #include "ParameterWorkListFixture.h"
 #include "TestUtil.h"
 #include "devices/ModelTree.h"
@@ -55,14 +56,60 @@ TEST(RawDataLines, FieldsOfALine) {
   }
 }
 
-TEST(RawDataLines, HexadecimalNumbers) {
-  const std::pair<const char*, std::uint32_t> numbers[] = {
-      {"FFFFFFFF", 0xFFFFFFFF}, {"0001", 1}, {"abc", 0xABC}, {"00000000FF", 0xFF}};
-  for (const auto& [text, value] : numbers) EXPECT_EQ(RawDataNumber(text), value) << text;
-  for (const char* text : {"1F40H", "100000000", "-1", "", "0x10", "12 "})
+// A field longer than a 32-bit one is wide: a 64-bit parameter takes it as its whole
+// pattern, where a 32-bit field is read by the parameter's sign.
+TEST(RawDataLines, Numbers) {
+  const struct {
+    const char* text;
+    int base;
+    std::uint64_t value;
+    bool wide;
+  } numbers[] = {{"FFFFFFFF", 16, 0xFFFFFFFF, false},
+                 {"0001", 16, 1, false},
+                 {"abc", 16, 0xABC, false},
+                 {"00000000FF", 16, 0xFF, true},
+                 {"100000000", 16, 0x100000000, true},
+                 {"FFFFFFFFFFFFFFFF", 16, UINT64_MAX, true},
+                 {"4294967295", 10, 0xFFFFFFFF, false},
+                 {"4294967296", 10, 0x100000000, false},
+                 {"00000000003000000000", 10, 3000000000, true}};
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.text);
+    EXPECT_EQ(RawDataNumber(n.text, n.base).Pattern, n.value);
+    EXPECT_EQ(RawDataNumber(n.text, n.base).Wide, n.wide);
+  }
+  for (const char* text : {"1F40H", "10000000000000000", "-1", "", "0x10", "12 "})
     EXPECT_THROW_MSG(RawDataNumber(text), "'" + std::string(text) + "' is not a valid integer value");
-  EXPECT_EQ(RawDataNumber("4294967295", 10), 0xFFFFFFFFu);
-  EXPECT_THROW_MSG(RawDataNumber("4294967296", 10), "'4294967296' is not a valid integer value");
+  EXPECT_THROW_MSG(RawDataNumber("18446744073709551616", 10), "'18446744073709551616' is not a valid integer value");
+}
+
+// A file begins with its head; version 2 ends with its end mark, version 1 needs none,
+// and a version this reader does not know is refused.
+TEST(RawDataLines, FileHeadAndEndMark) {
+  const std::vector<AnsiString> body = {"1000h, 000001F4h,", "@EndOfFile", ""};
+  const struct {
+    std::vector<AnsiString> lines;
+    const char* error;  // none: read
+  } files[] = {
+      {{"@FileType,PVL", "@FormatVersion,2", "1000h, 000001F4h,", "@EndOfFile", ""}, nullptr},
+      {{"@FileType,PVL", "@FormatVersion,1", "1000h, 000001F4h,"}, nullptr},
+      {{"@FileType,PVL", "@FormatVersion,2", "1000h, 000001F4h,"},
+       "File corrupted! It ends before its end mark @EndOfFile"},
+      {{"@FileType,PVL", "@FormatVersion,3", "1000h, 000001F4h,"},
+       "File corrupted! Its format version 3 is unknown"},
+      {{"@FileType,PVL", "@FormatVersion,2 ", "1000h, 000001F4h,"},
+       "File corrupted! Its format version 2  is unknown"},
+      {{"@FileType,PVL", "@FormatVersion,", "1000h, 000001F4h,", "@EndOfFile"},
+       "File corrupted! Its format version  is unknown"},
+      {{"@FileType,PVL", "1000h, 000001F4h,"}, "File corrupted! It does not begin with the head of a raw data file"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.lines[1]);
+    if (f.error)
+      EXPECT_THROW_MSG(CheckRawDataFile(f.lines), f.error);
+    else
+      EXPECT_NO_THROW(CheckRawDataFile(f.lines));
+  }
 }
 
 // A text of the application tree and a float right above it.
@@ -139,6 +186,35 @@ TEST_F(RawDataImport, ValuesLandInTheDrive) {
   EXPECT_EQ(Find(4505)->GetFloatValue(), 1.0);
 }
 
+// Every value is read by its parameter's width and sign: an unsigned 32-bit value past
+// 2^31 (the IP address 192.168.1.10), a signed 64-bit one beyond 32 bits in a wide
+// field, -1 of a signed 64-bit one in a 32-bit field; no range message on the way.
+TEST_F(RawDataImport, ValuesKeepTheirWidthAndSign) {
+  drivesim::TDriveSim sim(DriveArgs());
+  Online(sim);
+  const struct {
+    std::vector<AnsiString> lines;
+    std::uint16_t upid;
+    const char* bytes;
+  } cases[] = {
+      {{"2000h, C0A8010Ah, IP address,"}, 0x2000, "0A 01 A8 C0"},
+      {{"2000h, FFFFFFFFh, IP address,"}, 0x2000, "FF FF FF FF"},
+      {{"8192, 3232235786, 15, IP address, 192.168.1.10"}, 0x2000, "0A 01 A8 C0"},
+      {{"300Fh, 00000000B2D05E00h, Energy balance,"}, 0x300F, "00 5E D0 B2 00 00 00 00"},
+      {{"12303, 00000000003000000000, 15, Energy balance, 3000000000"}, 0x300F, "00 5E D0 B2 00 00 00 00"},
+      {{"300Fh, FFFFFFFF4D2FA200h, Energy balance,"}, 0x300F, "00 A2 2F 4D FF FF FF FF"},
+      {{"300Fh, FFFFFFFFh, Energy balance,"}, 0x300F, "FF FF FF FF FF FF FF FF"},
+      {{"300Fh, 7FFFFFFFFFFFFFFFh, Energy balance,"}, 0x300F, "FF FF FF FF FF FF FF 7F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    Messages.clear();
+    Import(c.lines);
+    EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
+    EXPECT_EQ(DriveValue(sim, c.upid), c.bytes);
+  }
+}
+
 // The export names a parameter by its device UPID: one whose device UPID differs from
 // its master UPID ("Motion mode", 4116 on the drive as 1514h) is written, not lost.
 TEST_F(RawDataImport, AParameterIsFoundByItsDeviceUPID) {
@@ -210,6 +286,11 @@ TEST_F(RawDataImport, BadFilesChangeNothing) {
        "Raw data line 3: '0000XY01' is not a valid integer value"},
       {{"1011h, 00000005h,", "@ a note", "1000H, 000001F4h,"}, "Raw data line 3: '1000H' is not a valid integer value"},
       {{"1000h, 1FFFFFFFFh,"}, "Raw data line 1: '1FFFFFFFF' is not a valid integer value"},
+      // A value its parameter does not hold is refused, not clamped to a limit.
+      {{"1011h, 00000005h,", "1000h, 00000000h,"}, "Raw data line 2: '00000000' is out of the range of $1000"},
+      {{"1011h, 00000005h,", "102Dh, 00000102h, Stop mode,"},
+       "Raw data line 2: '00000102' is out of the range of $102D"},
+      {{"1011h, 00000005h,", "03E9h, 164636261h, ,"}, "Raw data line 2: '164636261' is not a valid integer value"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.error);
