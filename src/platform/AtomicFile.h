@@ -2,6 +2,8 @@
 // temporary file beside the target, and only when every one of them is on the disk
 // (written, synced and closed without an error) does that file take the target's name,
 // in one rename. A crash, a full disk or a failed write leaves the old file as it was.
+// A target that is a symbolic link is written through: the file it names takes the new
+// bytes, and the link stays.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,8 @@ inline constexpr std::size_t kAtomicFileBufferSize = 64 * 1024;
 
 // Every failure raises "Cannot create file "NAME". REASON" (the system's reason), and
 // the temporary file is gone afterwards; a process killed meanwhile leaves it beside the
-// target, named "<target>.<six characters>.tmp", and the target untouched.
+// target, named "<target>.<six characters>.tmp", and the target untouched. The next save
+// of that target removes such leftovers, but not the temporary of a save under way.
 class TAtomicFile {
  public:
   // Creates the temporary file; the target itself is not touched yet.
@@ -41,6 +44,7 @@ class TAtomicFile {
   void Discard() noexcept;
 
   std::filesystem::path FTarget;
+  std::filesystem::path FWritten;  // FTarget through its symbolic links
   std::filesystem::path FTemporary;
   int FHandle = -1;
   std::string FBuffer;
@@ -48,6 +52,10 @@ class TAtomicFile {
 
 // The whole of Target becomes Bytes.
 void WriteFileAtomically(const std::filesystem::path& Target, std::string_view Bytes);
+
+// The file that a write to File changes: File itself, or the file its chain of symbolic
+// links names (whether it exists or not).
+std::filesystem::path ThroughLinks(const std::filesystem::path& File);
 
 // Makes renames in Folder lasting: its entries are on the disk afterwards. Some file
 // systems cannot sync a folder; the rename stands either way.

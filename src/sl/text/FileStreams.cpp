@@ -380,7 +380,7 @@ bool Fail(std::string* Reason, std::string Why) {
 
 bool ReplaceFile(std::u16string_view NewName, std::u16string_view OldName, std::string* Reason) {
   const fs::path newPath = ResolvePath(NewName);
-  const fs::path oldPath = ResolvePath(OldName);
+  const fs::path oldPath = ThroughLinks(ResolvePath(OldName));
   std::error_code ec;
   for (const fs::path& p : {newPath, oldPath})
     if (!fs::is_regular_file(p, ec)) return Fail(Reason, Format("'%s' doesn't exist", p.string()));
@@ -397,7 +397,7 @@ bool ReplaceFile(std::u16string_view NewName, std::u16string_view OldName, std::
 }
 
 bool PutFileInPlace(std::u16string_view NewName, std::u16string_view FileName, std::string* Reason) {
-  const fs::path target = ResolvePath(FileName);
+  const fs::path target = ThroughLinks(ResolvePath(FileName));
   std::error_code ec;
   if (fs::exists(target, ec)) return ReplaceFile(NewName, FileName, Reason);
   const fs::path newPath = ResolvePath(NewName);
@@ -407,7 +407,8 @@ bool PutFileInPlace(std::u16string_view NewName, std::u16string_view FileName, s
 }
 
 void WriteFileReplacing(TSLCharFile& Stream, const WideString& FileName, const std::function<void()>& Fill) {
-  const WideString temp = FileName + u".new";
+  // Beside the file a link names, so that it takes that file's place.
+  const WideString temp = PathToWide(ThroughLinks(ResolvePath(FileName))) + u".new";
   Stream.AssignFile(temp);
   try {
     Stream.Rewrite();

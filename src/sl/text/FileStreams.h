@@ -141,6 +141,7 @@ TStorageFormat GetStreamFormat(TSLCharStream& Stream);
 // (a second link to the old file), then the new file takes the name in one rename.
 // NewName must be on the disk already. False, with the reason in Reason, when either
 // file is missing or the backup or the rename fails; OldName is unchanged then.
+// An OldName that is a symbolic link is followed: the file it names is replaced, and the link stays.
 bool ReplaceFile(std::u16string_view NewName, std::u16string_view OldName, std::string* Reason = nullptr);
 // ReplaceFile, or a plain rename where FileName does not exist yet.
 bool PutFileInPlace(std::u16string_view NewName, std::u16string_view FileName, std::string* Reason = nullptr);

@@ -316,6 +316,25 @@ TEST_F(Files, WriteFileReplacingWritesAllOrNothing) {
   EXPECT_FALSE(f->IsOpen());
 }
 
+// A name that is a symbolic link: the file it names is replaced, its backup and the
+// temporary beside it, and the link stays.
+TEST_F(Files, WriteFileReplacingWritesThroughALink) {
+  fs::create_directories(FDir / "real");
+  Put("real/x.stx", "old");
+  fs::create_symlink("real/x.stx", FDir / "x.stx");
+  auto f = MakeRef<TSLCharFile>();
+  WriteFileReplacing(*f, Path("x.stx"), [&] { f->WriteString("new"); });
+  EXPECT_TRUE(fs::is_symlink(FDir / "x.stx"));
+  EXPECT_EQ(Get("real/x.stx"), "new");
+  EXPECT_EQ(Get("real/x.bak"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 2);
+  // A link to a file not yet there creates it.
+  fs::create_symlink("real/y.stx", FDir / "y.stx");
+  WriteFileReplacing(*f, Path("y.stx"), [&] { f->WriteString("first"); });
+  EXPECT_TRUE(fs::is_symlink(FDir / "y.stx"));
+  EXPECT_EQ(Get("real/y.stx"), "first");
+}
+
 // A disk that fills up: writing beyond the process's file-size limit fails like a full disk.
 TEST_F(Files, FullDiskLeavesTheOldFile) {
   Put("x.stx", "old");
