@@ -109,10 +109,11 @@ std::optional<TChoiceValue> ChoiceOf(TParameter& Node, std::uint32_t Mask) {
     text = child->GetChildValueStr(Node.GetDisplayModeStr()).substr(0, MaxValueTextChars);
   return TChoiceValue{value, static_cast<std::uint32_t>(dir->DefaultValue()) & Mask, text};
 }
-// In the order the classes are tested; the 32-bit enumeration keeps 16-bit values.
+// In the order the classes are tested; each value in its whole width (the 32-bit
+// enumeration's options go past 16 bits).
 std::optional<TChoiceValue> SelectionOf(TParameter& Node) {
-  for (auto choice : {ChoiceOf<TEnumDir16Parameter>, ChoiceOf<TEnumDir32Parameter>})
-    if (auto found = choice(Node, 0xFFFF)) return found;
+  if (auto found = ChoiceOf<TEnumDir16Parameter>(Node, 0xFFFF)) return found;
+  if (auto found = ChoiceOf<TEnumDir32Parameter>(Node, 0xFFFFFFFF)) return found;
   if (auto found = ChoiceOf<TEnumDir8Parameter>(Node, 0xFF)) return found;
   if (auto found = ChoiceOf<TRadioDir32Parameter>(Node, 0xFFFFFFFF)) return found;
   if (auto found = ChoiceOf<TRadioDir16Parameter>(Node, 0xFFFF)) return found;

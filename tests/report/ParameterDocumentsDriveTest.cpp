@@ -12,15 +12,21 @@
 #include "FileText.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
+#include "RoundTrip.h"
 #include "TempFolder.h"
+#include "parameters/values/ChoiceParameters.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/StringParameters.h"
 #include "report/ParameterTreePrint.h"
+#include "report/ParameterTextExport.h"
 
 namespace {
 
 using namespace vt;
 namespace fs = std::filesystem;
+
+constexpr std::int32_t RotaryOnUPID = 4504;
+constexpr std::int32_t FactorsHigh = 2053;  // the high halves of the four unit factors
 
 class ParameterDocuments : public ParameterDriveFixture {
  protected:
@@ -53,9 +59,9 @@ class ParameterDocuments : public ParameterDriveFixture {
     return lines;
   }
   // Logs in to Target as User and imports the file, until the write has ended.
-  TDevice* ImportInto(drivesim::TDriveSim& Target, const fs::path& File, const WideString& User = u"USER",
+  TDevice* ImportInto(const TLink& Target, const fs::path& File, const WideString& User = u"USER",
                       const WideString& Password = u"") {
-    TDevice* device = LoginDevice(PtyLink(Target), User, Password);
+    TDevice* device = LoginDevice(Target, User, Password);
     EXPECT_EQ(device->State(), dstStarted);
     TParameterService* service = Parameters(device);
     service->SetParameterValue_PVL(Lines(File));
@@ -66,7 +72,7 @@ class ParameterDocuments : public ParameterDriveFixture {
   // asks to stop it); the drive's values.
   std::map<std::uint16_t, std::pair<std::string, std::string>> Imported(const fs::path& File) {
     drivesim::TDriveSim target({"--pty", "--user-password=", "--running=0"});
-    TDevice* device = ImportInto(target, File);
+    TDevice* device = ImportInto(PtyLink(target), File);
     auto values = DriveValues(target);
     StopDevice(device);
     return values;
@@ -158,7 +164,7 @@ TEST_F(ParameterDocuments, EveryTextComesBackExactly) {
 
   drivesim::TDriveSim target(DriveArgs({"--pty", "--user-password=", "--running=0"}, TextsFull));
   const auto before = DriveValues(target);
-  TDevice* imported = ImportInto(target, file, u"DEVELOPER", AnsiToWide(DeveloperPassword));
+  TDevice* imported = ImportInto(PtyLink(target), file, u"DEVELOPER", AnsiToWide(DeveloperPassword));
   EXPECT_EQ(ShownTexts(*Parameters(imported)), shown);
   EXPECT_EQ(imported->Caption(), "Achse, @h 2");
   const auto after = DriveValues(target);
@@ -173,6 +179,57 @@ TEST_F(ParameterDocuments, EveryTextComesBackExactly) {
   }
   EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
   StopDevice(imported);
+}
+
+// Every value the raw data carry, at its type's extremes and a typical value, goes from one
+// drive through the export in both forms into a drive of defaults and lands byte for
+// byte. The format carries no floats (the import names their lines as not written); the
+// passwords are drivesim's own options, which the logins need; the unit system, the
+// rotary switch and the high halves of the unit factors (doubles in two 32-bit halves,
+// all ones a NaN no value scales by) stay as they are, as they change how values scale.
+TEST_F(ParameterDocuments, EveryValueMakesTheRoundTrip) {
+  // On UDP: a pseudo-terminal's name comes again for the next drive.
+  const std::vector<std::string> args = {"--udp4", "--user-password=", "--running=0"};
+  const auto login = [&](drivesim::TDriveSim& Sim) {
+    return LoginDevice(Udp4Link(Sim), u"DEVELOPER", AnsiToWide(DeveloperPassword));
+  };
+  std::vector<test::TRoundTripRow> rows;
+  {
+    drivesim::TDriveSim plain(args);
+    TDevice* device = login(plain);
+    rows = test::RoundTripRows(*Parameters(device), DriveValues(plain), [](TParameter& Node) {
+      const std::int32_t upid = Node.MasterUPID();
+      return (Node.AddrUsage() & AddrRomWrite) && !Node.IsFloat() && upid != 0x0CC0 && upid != 0x0CC5 &&
+             upid != UnitSystemUPID && upid != RotaryOnUPID && (upid < FactorsHigh || upid >= FactorsHigh + 4);
+    });
+    StopDevice(device);
+  }
+  for (const test::TRoundTripRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Messages.clear();
+    drivesim::TDriveSim source(test::WithRow(args, row));
+    test::ApplyRow(source, row);
+    TDevice* device = login(source);
+    const fs::path hex = NewFile(device, "hex.pvl");
+    Run(TParameterTreePrint::ActSaveAll);
+    SetRawDataHexChoice([] { return false; });
+    const fs::path dec = NewFile(device, "dec.pvl");
+    Run(TParameterTreePrint::ActSaveAll);
+    SetRawDataHexChoice(nullptr);
+    const auto expected = DriveValues(source);
+    StopDevice(device);
+    ASSERT_TRUE(Messages.empty()) << Messages.front();
+    for (const fs::path& file : {hex, dec}) {
+      SCOPED_TRACE(file.filename().string());
+      Messages.clear();
+      drivesim::TDriveSim target(args);
+      TDevice* imported = ImportInto(Udp4Link(target), file, u"DEVELOPER", AnsiToWide(DeveloperPassword));
+      test::ExpectRoundTrip(row, expected, DriveValues(target));
+      EXPECT_EQ(Messages, std::vector<std::string>{"finish with import RawData"});
+      StopDevice(imported);
+    }
+    if (HasFailure()) break;
+  }
 }
 
 // A second action before the first has run is refused and leaves it alone; codes without

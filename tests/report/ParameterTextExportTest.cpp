@@ -106,7 +106,7 @@ class ParameterTextExport : public ParameterTreeTest {
 
 // Changed values only: the -1, the text's changed piece, the boolean, the selections (a
 // radio value of no option ends with the separator, a bit radio's line with a blank, the
-// 32-bit enumeration's value in 16 bits beside its option of the whole value); the
+// 32-bit enumeration's value in its 32 bits beside its option); the
 // integers show no value text, as no value was read from the drive's ROM;
 // neither the float, the text of size 0, the value without the ROM bit, nor those equal
 // to their defaults.
@@ -117,7 +117,7 @@ TEST_F(ParameterTextExport, ChangedValuesInBothForms) {
                                     "0083h,00000001h,000Fh,Motion\\Jog,True",
                                     "0096h,00000007h,000Fh,Motion\\Mode,",
                                     "00A0h,00000001h,000Fh,Motion\\Flag,Set ",
-                                    "00AAh,00002345h,000Fh,Motion\\Code32,Big",
+                                    "00AAh,00012345h,000Fh,Motion\\Code32,Big",
                                 }));
   EXPECT_EQ(Lines(false, false), (std::vector<std::string>{
                                      "101, 4294967295, 15, Motion\\Offset,  ",
@@ -125,7 +125,7 @@ TEST_F(ParameterTextExport, ChangedValuesInBothForms) {
                                      "131, 1, 15, Motion\\Jog, True",
                                      "150, 7, 15, Motion\\Mode, ",
                                      "160, 1, 15, Motion\\Flag, Set ",
-                                     "170, 9029, 15, Motion\\Code32, Big",
+                                     "170, 74565, 15, Motion\\Code32, Big",
                                  }));
 }
 
@@ -147,7 +147,7 @@ TEST_F(ParameterTextExport, AllValuesWriteEveryPiece) {
 TEST_F(ParameterTextExport, BlocksWithoutModule) {
   const std::string changed = Exported(false);
   EXPECT_EQ(changed.substr(0, 56), "@FileType,PVL\r\n@FormatVersion,1\r\n@StartData\r\n@Col1:UPID,");
-  EXPECT_TRUE(changed.ends_with("00AAh,00002345h,000Fh,Motion\\Code32,Big\r\n@EndData\r\n@EndObject\r\n\r\n"))
+  EXPECT_TRUE(changed.ends_with("00AAh,00012345h,000Fh,Motion\\Code32,Big\r\n@EndData\r\n@EndObject\r\n\r\n"))
       << changed;
   EXPECT_EQ(changed.find("Idle"), std::string::npos);
   const std::string all = Exported(true);
