@@ -6,14 +6,18 @@
 // drive.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
+#include "DamageSweep.h"
 #include "FileText.h"
 #include "Launcher.h"
 #include "ParameterDriveFixture.h"
 #include "RoundTrip.h"
 #include "TempFolder.h"
+#include "parameters/data/RawDataImport.h"
 #include "parameters/values/ChoiceParameters.h"
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/StringParameters.h"
@@ -230,6 +234,83 @@ TEST_F(ParameterDocuments, EveryValueMakesTheRoundTrip) {
     }
     if (HasFailure()) break;
   }
+}
+
+// Lines as the reader gets them from Text: split at the line ends, without the CR.
+std::vector<AnsiString> TextLines(const std::string& Text) {
+  std::vector<AnsiString> lines;
+  for (std::string line : test::SplitLines(Text)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A variant the raw data cannot tell from another file: a parameter line removed, a digit
+// changed to another digit, or to a blank, which the reader drops wherever it stands in a
+// number ("1000h" reads as "000h").
+bool CarriesNoCheck(const test::TDamage& Damage, const std::vector<AnsiString>& Lines) {
+  int line = 0;
+  char from = 0, to = 0;
+  TRawDataFields fields;
+  if (std::sscanf(Damage.What.c_str(), "line %d", &line) != 1 || !RawDataFields(Lines.at(line - 1), fields))
+    return false;
+  if (Damage.What.ends_with(" removed") || Damage.What.ends_with(" to blank")) return true;
+  return std::sscanf(Damage.What.c_str(), "line %d: '%c' to '%c'", &line, &from, &to) == 3 &&
+         std::isdigit(static_cast<unsigned char>(from)) && std::isdigit(static_cast<unsigned char>(to));
+}
+
+// The raw-data export of all parameters, damaged a line at a time and imported as the
+// commander does (the file's frame checked, then its parameters): each variant is
+// refused with nothing written, or writes what the valid file writes. The format carries
+// no check of a parameter line: a line removed, or a digit changed to another, is read
+// as a file without that value or with another one, and is left out.
+TEST_F(ParameterDocuments, DamagedRawDataAreRefusedOrReadAsTheValidFile) {
+  const std::vector<std::string> args = {"--udp4", "--user-password=", "--running=0"};
+  const auto exported = [&](drivesim::TDriveSim& Sim, const char* Name) {
+    TDevice* device = LoginDevice(Udp4Link(Sim), u"USER");
+    NewFile(device, Name);
+    Printer().SaveRawDataFile(Parameters(device), TParameterTreePrint::SaveAll, [](TAtomicFile&) {});
+    StopDevice(device);
+    return FileText(Dir.Path() / Name);
+  };
+  drivesim::TDriveSim source(DriveArgs(args, TextsAway));
+  source.Set("change=0x2000:0xC0A8010A change=0x300F:3000000000 change=0x102F:70000 change=0x1010:-1");
+  const std::string valid = exported(source, "valid.pvl");
+  drivesim::TDriveSim target(args);
+  const std::vector<AnsiString> restore = TextLines(exported(target, "restore.pvl"));
+  TDevice* device = LoginDevice(Udp4Link(target), u"USER");
+  TParameterService* service = Parameters(device);
+  const auto import = [&](const std::vector<AnsiString>& Lines) {
+    CheckRawDataFile(Lines);
+    service->SetParameterValue_PVL(Lines);
+    EXPECT_TRUE(StepUntil([&] { return service->IsReady() && !service->PVL_Flag; }));
+  };
+  const auto before = DriveValues(target);
+  import(TextLines(valid));
+  const auto fromValid = DriveValues(target);
+  ASSERT_NE(fromValid, before);
+  import(restore);
+  ASSERT_EQ(DriveValues(target), before);
+
+  const std::vector<AnsiString> lines = TextLines(valid);
+  test::TDamageTally tally("raw data parameters");
+  for (const test::TDamage& damage : test::DamagedVariants(valid, 12)) {
+    if (CarriesNoCheck(damage, lines)) continue;
+    SCOPED_TRACE(damage.What);
+    bool refused = false;
+    try {
+      import(TextLines(damage.Text));
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    const auto now = DriveValues(target);
+    test::ExpectRefusedOrSame(refused, before, fromValid, now);
+    tally.Add(refused);
+    if (now != before) import(restore);
+    if (HasFailure()) break;
+  }
+  StopDevice(device);
 }
 
 // A second action before the first has run is refused and leaves it alone; codes without
