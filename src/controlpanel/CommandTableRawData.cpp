@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/ControlPanelManagers.h"
@@ -79,22 +81,19 @@ AnsiString HeaderDigits(std::uint32_t Word1) {
   return text;
 }
 
-// Characters Begin to End of a data word line as a 16-bit hexadecimal number: blanks
-// skipped, any other character that is no digit makes it 0.
-std::int64_t HexHalf(const AnsiString& Line, std::size_t Begin) {
-  std::int64_t value = 0;
-  for (std::size_t i = Begin; i < Begin + 4; ++i) {
-    const char c = Line[i];
-    if (c == ' ') continue;
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return 0;
-    value = value * 16 + digit;
-  }
-  return value;
+// A data word line: exactly eight hexadecimal digits and "h,", then its description; the
+// word's high half and low half. Anything else is no data word: a damaged digit read as
+// another would be downloaded as another value.
+std::optional<std::pair<std::int64_t, std::int64_t>> DataWord(const AnsiString& Line) {
+  if (Line.size() < 10 || Line.compare(8, 2, "h,") != 0) return std::nullopt;
+  const auto word = TryParseWhole<std::uint32_t>(std::string_view(Line).substr(0, 8), 16);
+  if (!word) return std::nullopt;
+  return std::pair<std::int64_t, std::int64_t>(*word >> 16, *word & 0xFFFF);
 }
 
-bool IsDataWord(const AnsiString& Line) {
-  return Line.size() >= 10 && Line.substr(0, 10).find('@') == AnsiString::npos && Line.find("h,") == 8;
+// The lines that belong to an entry block only: outside one, its start line was lost.
+bool IsEntryLine(const AnsiString& Line) {
+  return Line.starts_with("@EntryName,") || Line.starts_with("@EntryID,") || Line == DataStart || DataWord(Line);
 }
 
 // The reader's working values of one block.
@@ -153,17 +152,25 @@ struct TBlock {
 };
 
 // Reads the entry blocks of a file's lines into the table's records, each block checked
-// whole: it must name its entry, within the table, hold exactly the 16 words of the
-// entry's image and reach "@EndObject", or the whole file is refused, so that a file cut
-// short or a lost line never passes as a smaller table that a download would then make
-// the drive's.
+// whole: it must name its entry, within the table and once, hold exactly the 16 words of
+// the entry's image, each a whole data word, with the entry version, and reach
+// "@EndObject"; an entry's line outside a block means its start line was lost. Else the
+// whole file is refused, so that a file cut short or a lost or damaged line never passes
+// as a smaller or another table that a download would then make the drive's.
 class TEntryBlockReader {
  public:
   explicit TEntryBlockReader(int TableSize) : FRecords(static_cast<std::size_t>(TableSize)) {}
 
   void Take(const AnsiString& Line) {
-    if (!Line.empty() && Line[0] == '@') TakeTag(Line);
-    if (FState == InData && IsDataWord(Line)) FBlock.Add(HexHalf(Line, 4), HexHalf(Line, 0));
+    ++FLine;
+    if (FState == Outside && IsEntryLine(Line))
+      throw Exception(
+          Format("The command table could not be imported! Line %d stands outside an entry block: %s", FLine, Line));
+    if (!Line.empty() && Line[0] == '@') return TakeTag(Line);
+    if (FState != InData) return;
+    const auto word = DataWord(Line);
+    if (!word) Refuse(Format("Line %d is no data word of eight hexadecimal digits and \"h,\"!", FLine));
+    FBlock.Add(word->second, word->first);
   }
   // The table as LoadTableFromDict takes it: the entries the file does not define are
   // undefined; none when the file holds no entry block.
@@ -209,7 +216,9 @@ class TEntryBlockReader {
       EndData();
     } else if (Line.size() >= 8 && Line.substr(1, 7) == "EntryID" && FState == InObject) {
       const auto comma = Line.find(',');
-      FBlock.EntryID = comma == AnsiString::npos ? 0 : TryStrToInt64(Line.substr(comma + 1)).value_or(0);
+      const auto id = comma == AnsiString::npos ? std::nullopt
+                                                : TryParseWhole<std::int64_t>(std::string_view(Line).substr(comma + 1));
+      FBlock.EntryID = id.value_or(0);
     }
   }
   void EndData() {
@@ -217,13 +226,18 @@ class TEntryBlockReader {
     const std::int64_t id = *FBlock.EntryID;
     if (id < 1 || id > static_cast<std::int64_t>(FRecords.size())) Refuse("Invalid Entry ID!");
     if (FBlock.Word != ImageWords) Refuse(Format("%d data words instead of %d!", FBlock.Word, ImageWords));
-    FRecords[static_cast<std::size_t>(id - 1)] = FBlock.Record();
+    // Loading would leave such an entry undefined, and the download delete it.
+    if (FBlock.Version != TCommandTable::EntryVersionID) Refuse("Unknown Entry Version ID!");
+    TRef<TSLRecord>& record = FRecords[static_cast<std::size_t>(id - 1)];
+    if (record) Refuse("The entry is in the file twice!");
+    record = FBlock.Record();
     FState = AfterData;
   }
 
   std::vector<TRef<TSLRecord>> FRecords;  // by entry ID - 1; null: not in the file
   TBlock FBlock;
   int FNumber = 0;  // of the file's entry blocks, from 1
+  int FLine = 0;    // of the file, from 1
 };
 
 }  // namespace

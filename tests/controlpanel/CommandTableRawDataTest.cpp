@@ -182,7 +182,21 @@ TEST_F(CommandTableRawData, ABrokenBlockRefusesTheWholeFile) {
        "Entry with ID 9 could not be imported! The block has no end mark!"},
       {"the decimal form, which is not read back",
        [this, table](auto& L) { L = Written(*table, false); },
-       "Entry with ID 4 could not be imported! 0 data words instead of 16!"},
+       "Entry with ID 4 could not be imported! Line 7 is no data word of eight hexadecimal digits and \"h,\"!"},
+      {"a digit of a word damaged to a letter", [](auto& L) { L[8][4] = 'x'; },
+       "Entry with ID 4 could not be imported! Line 9 is no data word of eight hexadecimal digits and \"h,\"!"},
+      {"a digit of a word damaged to a blank", [](auto& L) { L[8][4] = ' '; },
+       "Entry with ID 4 could not be imported! Line 9 is no data word of eight hexadecimal digits and \"h,\"!"},
+      {"a version other than A701h", [](auto& L) { L[6][4] = '8'; },
+       "Entry with ID 4 could not be imported! Unknown Entry Version ID!"},
+      {"an entry ID given twice", [](auto& L) { L[27] = "@EntryID,4"; },
+       "Entry with ID 4 could not be imported! The entry is in the file twice!"},
+      {"an entry ID with a blank", [](auto& L) { L[27] = "@EntryID, 9"; },
+       "Entry with ID 0 could not be imported! Invalid Entry ID!"},
+      {"block 2's start line lost", [](auto& L) { L.erase(L.begin() + 25); },
+       "The command table could not be imported! Line 26 stands outside an entry block: @EntryName,Nine"},
+      {"block 2's start line damaged", [](auto& L) { L[25][1] = 'q'; },
+       "The command table could not be imported! Line 27 stands outside an entry block: @EntryName,Nine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
