@@ -45,32 +45,18 @@ std::int64_t BytesToInt(const std::string& Bytes, std::size_t At, int Count, boo
   return static_cast<std::int64_t>(value);
 }
 
-// Up to four hexadecimal digits of either case, blanks skipped; anything else reads 0.
-std::uint32_t Half(const AnsiString& Line, std::size_t From) {
-  std::uint32_t value = 0;
-  for (std::size_t i = From; i < From + 4 && i < Line.size(); ++i) {
-    const char c = Line[i];
-    if (c == ' ') continue;
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      return 0;
-    value = value << 4 | static_cast<std::uint32_t>(digit);
-  }
-  return value;
+// A word line: exactly eight hexadecimal digits and "h". Anything else is no word: a
+// damaged digit read as another would be downloaded as another setpoint.
+std::optional<std::uint32_t> Word(const AnsiString& Line) {
+  if (Line.size() != 9 || Line[8] != 'h') return std::nullopt;
+  return TryParseWhole<std::uint32_t>(std::string_view(Line).substr(0, 8), 16);
 }
 
-// A word in the hexadecimal form, its ninth character the "h"; a decimal word is none.
-bool IsWordLine(const AnsiString& Line) { return Line.size() >= 9 && Line[0] != '@' && Line[8] == 'h'; }
-
-// The word of a hexadecimal line as its four bytes, lowest first.
-void AddWordLine(std::string& Bytes, const AnsiString& Line) {
-  AddIntToByteString(Bytes, static_cast<std::int64_t>(Half(Line, 0)) << 16 | Half(Line, 4), 4);
+// The tag lines that belong to a curve block only: outside one, its start line was lost.
+bool IsCurveTag(const AnsiString& Line) {
+  for (const char* tag : {"@CurveType", "@CurveName,", "@CurveID,", "@InfoBlockByteSize,", "@DataBlockByteSize,"})
+    if (Line.starts_with(tag)) return true;
+  return Line == "@StartInfo" || Line == "@EndInfo" || Line == "@Value";
 }
 
 std::int64_t Int(const TCurve& Curve, const char16_t* Key) { return Curve.Info()->GetIntWithName(Key); }
@@ -119,11 +105,12 @@ class TCurveBlockReader {
   explicit TCurveBlockReader(TDeviceService* Owner) : FOwner(Owner) {}
 
   void Take(const AnsiString& Line) {
-    if (Line.empty() || Line[0] != '@') {
-      if (IsWordLine(Line) && (FState == InInfo || FState == InData))
-        AddWordLine(FState == InInfo ? FInfo : FData, Line);
-      return;
-    }
+    ++FLine;
+    // Other objects' blocks may hold words; outside any block a word is a curve's too.
+    if (IsCurveTag(Line) ? FState == Outside || FState == Foreign : FState == Outside && Word(Line))
+      throw Exception(
+          Format("The curves could not be imported! Line %d stands outside a curve block: %s", FLine, Line));
+    if (Line.empty() || Line[0] != '@') return TakeWord(Line);
     if (Line.starts_with("@StartObject,")) return StartObject(Line == "@StartObject,Curve");
     if (Line == "@EndObject") return EndObject();
     if (FState == Header) return TakeHeader(Line);
@@ -132,35 +119,48 @@ class TCurveBlockReader {
     if (Line == "@EndData" && FState == InData) EndData();
   }
   TCurveBlocks Finish() {
-    if (FState != Outside) Refuse("The block has no end mark!");
+    if (FState != Outside && FState != Foreign) Refuse("The block has no end mark!");
     return std::move(FBlocks);
   }
 
  private:
-  enum { Outside, Header, InInfo, Between, InData, AfterData } FState = Outside;
+  // Foreign: in another object's block.
+  enum { Outside, Foreign, Header, InInfo, Between, InData, AfterData } FState = Outside;
 
   [[noreturn]] void Refuse(const std::string& Reason) const {
     throw Exception(Format("Curve block %d ('%s') could not be imported! %s", FNumber, FName, Reason));
   }
+  // A word of the info or the data part; the other parts hold none.
+  void TakeWord(const AnsiString& Line) {
+    if (FState != InInfo && FState != InData) return;
+    const auto word = Word(Line);
+    if (!word) Refuse(Format("Line %d is no word of eight hexadecimal digits and \"h\"!", FLine));
+    AddIntToByteString(FState == InInfo ? FInfo : FData, *word, 4);
+  }
   void StartObject(bool Curve) {
-    if (FState != Outside) Refuse("The block has no end mark!");
-    if (!Curve) return;
+    if (FState != Outside && FState != Foreign) Refuse("The block has no end mark!");
+    if (!Curve) {
+      FState = Foreign;
+      return;
+    }
     FBlocks.Found = true;
     ++FNumber;
     FName.clear();
     FDataBytes.reset();
-    FDownload = false;
+    FDownload.reset();
     FState = Header;
   }
   void TakeHeader(const AnsiString& Line) {
     if (Line == "@StartInfo") {
+      // Without its kind the curve would land in the help list and leave the drive.
+      if (!FDownload) Refuse("Its curve type is neither Help nor Download!");
       FCurve = std::make_unique<TCurve>();
       FCurve->SetCurveSrv(FOwner);
       FInfo.clear();
       FData.clear();
       FState = InInfo;
-    } else if (Line.size() >= 11 && Line.compare(0, 10, "@CurveType") == 0) {
-      FDownload = Line.substr(11) == "Download";
+    } else if (Line == "@CurveType,Help" || Line == "@CurveType,Download") {
+      FDownload = Line.ends_with("Download");
     } else if (Line.starts_with("@CurveName,")) {
       FName = Line.substr(11);
     } else if (Line.starts_with("@DataBlockByteSize,")) {
@@ -172,21 +172,24 @@ class TCurveBlockReader {
     FState = Between;
   }
   // The setpoints take "NoOfSetPoints" times their size in bytes, which the byte-size
-  // line, when there is one, must say too.
+  // line, when there is one, must say too, as the export writes it: of "DataTypeSize".
   void EndData() {
-    const auto bytes =
-        static_cast<std::size_t>(BytesToInt(FInfo, 4, 2, false) * SetpointWidth(BytesToInt(FInfo, 6, 2, false)));
-    if (FDataBytes && *FDataBytes != static_cast<std::int64_t>(bytes))
-      Refuse(Format("Data block byte size %d instead of %d!", *FDataBytes, bytes));
+    const std::int64_t count = BytesToInt(FInfo, 4, 2, false), size = BytesToInt(FInfo, 6, 2, false);
+    const auto bytes = static_cast<std::size_t>(count * SetpointWidth(size));
+    if (FDataBytes && *FDataBytes != count * size)
+      Refuse(Format("Data block byte size %d instead of %d!", *FDataBytes, count * size));
     if (FData.size() != 4 * WordCount(bytes))
       Refuse(Format("%d data words instead of %d!", FData.size() / 4, WordCount(bytes)));
     CompleteCurve(*FCurve, FInfo, FData);
-    (FDownload ? FBlocks.Download : FBlocks.Help).push_back(std::move(FCurve));
+    (*FDownload ? FBlocks.Download : FBlocks.Help).push_back(std::move(FCurve));
     FState = AfterData;
   }
   // Ends the curve block open, if any; one that ends before its data refuses the file.
   void EndObject() {
-    if (FState == Outside) return;
+    if (FState == Outside || FState == Foreign) {
+      FState = Outside;
+      return;
+    }
     if (FState != AfterData) Refuse("The block ends before its data!");
     FState = Outside;
   }
@@ -198,7 +201,8 @@ class TCurveBlockReader {
   int FNumber = 0;  // of the file's curve blocks, from 1
   AnsiString FName;  // of "@CurveName,", for the message
   std::optional<std::int64_t> FDataBytes;  // of "@DataBlockByteSize,"
-  bool FDownload = false;
+  std::optional<bool> FDownload;           // of "@CurveType,"
+  int FLine = 0;                           // of the file, from 1
 };
 
 std::string CurveInfoBytes(const TCurve& Curve) {

@@ -35,12 +35,14 @@ struct TCurveBlocks {
   bool Found = false;
   std::vector<std::unique_ptr<TCurve>> Help, Download;
 };
-// Unknown lines are skipped and malformed halves read 0, but a curve block is taken whole
-// or the whole file is refused (raises, naming the block): a block must reach its
-// "@EndObject" through "@EndInfo" and "@EndData", its info part hold 18 words and its
-// data part exactly the words of "NoOfSetPoints" setpoints of "DataTypeSize" bytes (as
-// "@DataBlockByteSize," says too). Only words in the hexadecimal form count. The
-// setpoints are decoded by "DataTypeSize" (sign-extended). The curves belong to Owner.
+// Unknown lines are skipped, but a curve block is taken whole or the whole file is
+// refused (raises, naming the block): a block must say "@CurveType,Help" or
+// "@CurveType,Download" and reach its "@EndObject" through "@EndInfo" and "@EndData", its
+// info part hold 18 words and its data part exactly the words of "NoOfSetPoints"
+// setpoints of "DataTypeSize" bytes (as "@DataBlockByteSize," says too), each word
+// exactly eight hexadecimal digits and "h" (the decimal form is not read); a curve
+// block's line outside a block refuses the file too. The setpoints are decoded by
+// "DataTypeSize" (sign-extended). The curves belong to Owner.
 TCurveBlocks ReadCurveBlocks(const std::vector<AnsiString>& Lines, TDeviceService* Owner);
 
 class TCurveBlockReader;

@@ -118,11 +118,6 @@ TEST_F(CurveStorageTest, RawDataEdgeCases) {
   read = ReadCurveBlocks(Ansi(lines), &service);
   ASSERT_EQ(read.Download.size(), 1u);
   EXPECT_EQ(read.Download[0]->GetCurveName(), name.substr(0, 22));
-  // "download" in lower case is no download curve.
-  std::vector<std::string> lower = lines;
-  lower[3] = "@CurveType,download";
-  read = ReadCurveBlocks(Ansi(lower), &service);
-  EXPECT_EQ(read.Help.size(), 1u);
   // A file without blocks is no curve file.
   EXPECT_FALSE(ReadCurveBlocks(Ansi({"@FileType,PVL", "@StartObject,Parameter", "00000001h"}), &service).Found);
   // Two-byte setpoints round-trip, sign and all.
@@ -177,6 +172,20 @@ TEST_F(CurveStorageTest, ABrokenCurveBlockRefusesTheWholeFile) {
        "Curve block 1 ('Help') could not be imported! The block has no end mark!"},
       {"the last block cut", [](auto& L) { L.pop_back(); },
        "Curve block 2 ('Down') could not be imported! The block has no end mark!"},
+      {"a digit of a data word damaged to a letter", [](auto& L) { L[31][0] = 'x'; },
+       "Curve block 1 ('Help') could not be imported! Line 32 is no word of eight hexadecimal digits and \"h\"!"},
+      {"a digit of an info word damaged to a blank", [](auto& L) { L[10][0] = ' '; },
+       "Curve block 1 ('Help') could not be imported! Line 11 is no word of eight hexadecimal digits and \"h\"!"},
+      {"no curve type", [](auto& L) { L.erase(L.begin() + 38); },
+       "Curve block 2 ('Down') could not be imported! Its curve type is neither Help nor Download!"},
+      {"a damaged curve type", [](auto& L) { L[38][1] = 'q'; },
+       "Curve block 2 ('Down') could not be imported! Its curve type is neither Help nor Download!"},
+      {"\"download\" in lower case", [](auto& L) { L[38] = "@CurveType,download"; },
+       "Curve block 2 ('Down') could not be imported! Its curve type is neither Help nor Download!"},
+      {"block 2's start line lost", [](auto& L) { L.erase(L.begin() + 37); },
+       "The curves could not be imported! Line 38 stands outside a curve block: @CurveType,Download"},
+      {"block 2's start line damaged", [](auto& L) { L[37][1] = 'q'; },
+       "The curves could not be imported! Line 39 stands outside a curve block: @CurveType,Download"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
