@@ -112,6 +112,15 @@ inline std::vector<TDamage> DamagedBytes(std::string_view Bytes, std::size_t Ste
   return out;
 }
 
+// The line (from 1) of a variant that changed a digit to another digit; 0 for any other
+// variant. Where the format carries no check, such a change is just another value.
+inline std::size_t DigitToDigitLine(const TDamage& Damage) {
+  std::size_t line = 0;
+  char from = 0, to = 0;
+  if (std::sscanf(Damage.What.c_str(), "line %zu: '%c' to '%c'", &line, &from, &to) != 3) return 0;
+  return std::isdigit(static_cast<unsigned char>(from)) && std::isdigit(static_cast<unsigned char>(to)) ? line : 0;
+}
+
 // A refused variant changed nothing; one that was read gives what the valid file gives.
 template <class T>
 void ExpectRefusedOrSame(bool Refused, const T& Before, const T& FromValid, const T& Now) {

@@ -5,14 +5,19 @@
 // lost or doubled word, the decimal form.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
 
 #include "CommandTableFixture.h"
+#include "DamageSweep.h"
+#include "controlpanel/MotionCmdCatalogue.h"
+#include "parameters/data/RawDataImport.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextConversion.h"
+#include "runtime/files/TextLinesFile.h"
 
 namespace {
 
@@ -41,6 +46,17 @@ class CommandTableRawData : public CommandTableDrive {
     const TRef<TSLDictionary> read = Table.ReadCTValue_PVL(Ansi(Lines));
     if (read) Table.LoadTableFromDict(*read);
     return static_cast<bool>(read);
+  }
+  // The top or the bottom raw value of a parameter type (an unsigned one's bottom is 2^31,
+  // the first beyond the signed range); a float's bits.
+  static std::int64_t Extreme(TParType Type, bool Top) {
+    switch (Type) {
+      case SInt32: return Top ? INT32_MAX : INT32_MIN;
+      case UInt32: return Top ? 0xFFFFFFFF : 0x80000000;
+      case SInt16: return Top ? 32767 : -32768;
+      case Uint16: return Top ? 65535 : 0;
+      default: return Top ? 0x7F7FFFFF : 0xFF7FFFFF;  // the largest finite floats
+    }
   }
   static void Clear(TCommandTableService& Table) {
     for (int n = 1; n <= Table.GetMaxNumOfEntries(); ++n) Table.DeleteTableEntry(n);
@@ -231,6 +247,106 @@ TEST_F(CommandTableRawData, EveryCutInsideABlockIsRefused) {
     if (between) continue;
     EXPECT_THROW(Import(*table, cut), Exception) << "cut after line " << n;
     ASSERT_EQ(Text(*table), before) << "cut after line " << n;
+  }
+}
+
+// The raw-data file of the table's blocks alone, as "Export Raw Data" writes it without
+// parameters and curves: the head, the blocks, the end mark.
+std::string RawDataFileOf(const std::vector<std::string>& Blocks) {
+  std::string text = "@FileType,PVL\r\n@FormatVersion,2\r\n";
+  for (const std::string& line : Blocks) text += line + "\r\n";
+  return text + "@EndOfFile\r\n";
+}
+
+// A file of four entries (a target of 12.5 mm, the 32-bit limits, the last entry ID),
+// damaged one way at a time and read as the raw-data import reads it, the whole file
+// checked first: each variant is refused, the table as it was, or gives the valid file's
+// table. A digit changed to another in a data word or an entry ID is another value the
+// format carries no check for: those variants are left out.
+TEST_F(CommandTableRawData, ADamagedFileIsRefusedOrReadAsTheValidFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCommandTableService* table = Login(sim);
+  ASSERT_NE(table, nullptr);
+  Clear(*table);
+  Define(*table, 1, 12500, 2);
+  Define(*table, 2, INT32_MIN, 255);
+  Define(*table, 255, INT32_MAX, -1);
+  auto [move, values] = NewMove(*table);
+  table->SetCustomCmdTableEntryData(7, "Custom", 0xFF, 0x0F, values, 1);
+  const std::vector<std::string> blocks = Written(*table, true);
+  const std::string valid = RawDataFileOf(blocks);
+  ASSERT_TRUE(Import(*table, blocks));
+  const std::string fromValid = Text(*table);
+  Clear(*table);
+  table->SetTableEntryData(5, "Kept", move, values, -1);
+  auto kept = MakeRef<TSLDictionary>();
+  table->SaveTableToDict(*kept);
+  const std::string before = Text(*table);
+  const std::string file = (Folder / "damaged.pvl").string();
+  test::TDamageTally tally("command table raw data");
+  for (const test::TDamage& damage : test::DamagedVariants(valid)) {
+    const std::size_t digit = test::DigitToDigitLine(damage);
+    if (digit >= 3 && digit - 3 < blocks.size() &&
+        (blocks[digit - 3].starts_with("@EntryID,") || blocks[digit - 3].find("h,") == 8))
+      continue;
+    SCOPED_TRACE(damage.What);
+    std::ofstream(file, std::ios::binary) << damage.Text;
+    table->LoadTableFromDict(*kept);
+    bool refused = false;
+    try {
+      const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
+      CheckRawDataFile(lines);
+      refused = !Import(*table, {lines.begin(), lines.end()});
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    test::ExpectRefusedOrSame(refused, before, fromValid, Text(*table));
+    tally.Add(refused);
+    if (HasFailure()) break;
+  }
+}
+
+// Every command of the catalogue as two entries, its parameters at the top and at the
+// bottom of their types, with full-length names and next entries at the ends of the
+// table, and a custom command of the highest ids, defined on drive A and downloaded,
+// exported as raw data and imported into drive B: B holds A's table byte for byte.
+TEST_F(CommandTableRawData, AnExportedTableComesBackWholeOnAnotherDrive) {
+  drivesim::TDriveSim simA({"--udp4"}), simB({"--udp4"});
+  TCommandTableService* a = Login(simA);
+  TCommandTableService* b = Login(simB);
+  ASSERT_TRUE(a && b);
+  Clear(*a);
+  const TMotionCmdCatalogue& catalogue = *a->Catalogue();
+  int n = 0;
+  for (int c = 0; c < catalogue.GetNoOfCTCategories(); ++c)
+    for (const TMotionCmd* command : *catalogue.GetMotionCmdListOfCTCategory(c))
+      for (bool top : {true, false}) {
+        if (++n > 254) break;
+        std::vector<TMotionCmdParValue> values;
+        a->InitMotionCmdParListForNewCmd(command, values);
+        for (TMotionCmdParValue& value : values) value.FActInt64Value = Extreme(value.FMotionCmdPar->FParType, top);
+        const std::string name = std::to_string(n) + (top ? " top ~~~~~~~~~~~~~~" : " bottom ~~~~~~~~~~");
+        a->SetTableEntryData(n, name, command, values, top ? 255 : n % 2 ? -1 : 1);
+      }
+  ASSERT_GT(n, 10);
+  std::vector<TMotionCmdParValue> values;
+  a->InitMotionCmdParListForNewCmd(a->GetCTMotionCmdWithID(1, 0), values);
+  a->SetCustomCmdTableEntryData(255, "Custom ~~~~~~~~~~", 0xFF, 0x0F, values, 1);
+  int responses = 0;
+  a->Download(false, [&](void*) { ++responses; });
+  ASSERT_TRUE(StepUntil([&] { return responses == 1 && a->GetReady(); }));
+
+  const std::vector<std::string> lines = Written(*a, true);
+  const TRef<TSLDictionary> read = b->ReadCTValue_PVL(Ansi(lines));
+  ASSERT_TRUE(read);
+  b->ImportRawData(read);
+  ASSERT_TRUE(StepUntil([&] { return b->GetReady() && !b->Modified(); }));
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
+  for (const char* memory : {"ram", "flash"}) {
+    SCOPED_TRACE(memory);
+    EXPECT_EQ(DriveTable(simB, memory), DriveTable(simA, memory));
+    EXPECT_EQ(DriveTable(simB, memory).size(), std::min(n, 254) + 1u);
+    EXPECT_EQ(Memory(simB, memory, 0x140000, 255 * 64), Memory(simA, memory, 0x140000, 255 * 64));
   }
 }
 
