@@ -346,7 +346,9 @@ TEST_F(CommandTableRawData, AnExportedTableComesBackWholeOnAnotherDrive) {
     SCOPED_TRACE(memory);
     EXPECT_EQ(DriveTable(simB, memory), DriveTable(simA, memory));
     EXPECT_EQ(DriveTable(simB, memory).size(), std::min(n, 254) + 1u);
-    EXPECT_EQ(Memory(simB, memory, 0x140000, 255 * 64), Memory(simA, memory, 0x140000, 255 * 64));
+    const std::string bytes = Memory(simA, memory, 0x140000, 255 * 64);
+    EXPECT_EQ(bytes.size(), 2 * 255 * 64u);
+    EXPECT_EQ(Memory(simB, memory, 0x140000, 255 * 64), bytes);
   }
 }
 

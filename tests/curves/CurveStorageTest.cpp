@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <functional>
 
 #include "CurveServiceFixture.h"
+#include "DamageSweep.h"
+#include "DriveValues.h"
 #include "curves/CurveDataInterface.h"
 #include "curves/CurveRawData.h"
 #include "devices/services/ModuleService.h"
+#include "parameters/data/RawDataImport.h"
 #include "platform/AtomicFile.h"
 #include "runtime/files/TextLinesFile.h"
 
@@ -48,6 +52,53 @@ class CurveStorageTest : public CurveServiceFixture {
       text += " " + std::to_string(Service.GetDownloadCurveAtIndex(i)->GetID()) +
               Service.GetDownloadCurveAtIndex(i)->GetCurveName();
     return text;
+  }
+  static std::string Hex(const std::string& Bytes) {
+    std::string text;
+    char pair[4];
+    for (const char c : Bytes) {
+      std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+      text += pair;
+    }
+    return text;
+  }
+  // Both lists as the drive would hold each curve: its info block and setpoints.
+  static std::string Held(const TCurveService& Service) {
+    std::string text;
+    for (bool download : {false, true})
+      for (int i = 0; i < (download ? Service.GetNumberOfDownloadCurves() : Service.GetNumberOfHelpCurves()); ++i) {
+        const TCurve& curve = *(download ? Service.GetDownloadCurveAtIndex(i) : Service.GetHelpCurveAtIndex(i));
+        text += (download ? "D " : "H ") + Hex(CurveInfoBytes(curve) + CurveDataBytes(curve)) + "\n";
+      }
+    return text;
+  }
+  // The raw-data file of the service's curves alone, as "Export Raw Data" writes it
+  // without parameters and command table: the head, the blocks, the end mark.
+  std::string RawDataFile(const TCurveService& Service) {
+    const std::string file = (Folder / ("curves" + std::to_string(++Files) + ".pvl")).string();
+    TAtomicFile out(file);
+    out.Write("@FileType,PVL\r\n@FormatVersion,2\r\n");
+    Service.ExportRawData(out, true, [](bool, int) { return true; });
+    out.WriteLine("@EndOfFile");
+    out.Commit();
+    return FileText(file);
+  }
+  // The file's lines as the raw-data import takes them: refused (raises) unless whole.
+  TCurveBlocks Read(TCurveService& Service, const std::string& Text) {
+    const std::string file = (Folder / "read.pvl").string();
+    std::ofstream(file, std::ios::binary) << Text;
+    const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
+    CheckRawDataFile(lines);
+    return ReadCurveBlocks(lines, &Service);
+  }
+  // A curve of setpoints Raw, each of Size bytes.
+  static std::unique_ptr<TCurve> CurveOf(TCurveService& Service, std::int32_t ID, const std::string& Name,
+                                         const std::vector<std::int32_t>& Raw, int Size = 4) {
+    auto curve = Curve(Service, ID, 0, 0, Name);
+    curve->SetDataTypeSize(Size);
+    for (std::int32_t v : Raw) curve->AddNewIntData(v);
+    curve->SetNoOfSetPoints(static_cast<std::int64_t>(Raw.size()));
+    return curve;
   }
   int Files = 0;
 };
@@ -352,6 +403,77 @@ TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
   EXPECT_EQ(Lists(service), "H: 4Help D: 1Sample Stroke 2Sample Cam 9Not yet");
   ASSERT_TRUE(StepUntil([&] { return service.GetReady() && service.GetDownloadDone(); }));
   EXPECT_EQ(DriveCurves(sim, "ram").back(), "ID 9 'Not yet' type 259 points 2 size 4 sum 11");
+}
+
+// A file of two help curves (setpoints at the 32-bit limits; two-byte setpoints) and the
+// drive's two download curves, damaged one way at a time and read as the raw-data import
+// reads it, the whole file checked first: each variant is refused, the lists as they
+// were, or gives the valid file's lists. A digit changed to another in a word is another
+// value the format carries no check for: those variants are left out.
+TEST_F(CurveStorageTest, ADamagedFileIsRefusedOrReadAsTheValidFile) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
+  service.InsertEdit(CurveOf(service, 4, "Limits", {INT32_MIN, INT32_MAX, -1, 0}), 0);
+  service.InsertEdit(CurveOf(service, 5, "Shorts", {-32768, 32767, 1}, 2), 1);
+  const std::string valid = RawDataFile(service);
+  service.SetCurveValues_PVL(Read(service, valid));
+  const std::string fromValid = Held(service);
+  service.RemoveEdit(service.GetHelpCurveAtIndex(1));
+  service.RemoveEdit(service.GetHelpCurveAtIndex(0));
+  service.InsertEdit(Curve(service, 8, 2, 5, "Kept"), 0);
+  const std::string kept = RawDataFile(service), before = Held(service);
+  const std::vector<std::string> lines = test::SplitLines(valid);
+  test::TDamageTally tally("curve raw data");
+  for (const test::TDamage& damage : test::DamagedVariants(valid)) {
+    const std::size_t digit = test::DigitToDigitLine(damage);
+    if (digit && lines[digit - 1].size() == 11 && lines[digit - 1][8] == 'h') continue;
+    SCOPED_TRACE(damage.What);
+    bool refused = false;
+    try {
+      service.SetCurveValues_PVL(Read(service, damage.Text));
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    test::ExpectRefusedOrSame(refused, before, fromValid, Held(service));
+    tally.Add(refused);
+    if (HasFailure()) break;
+    if (!refused) service.SetCurveValues_PVL(Read(service, kept));
+  }
+}
+
+// Download curves with setpoints at the 32-bit limits, the highest ID the drive takes, a
+// full-length name and wizard parameters at their ends, downloaded into drive A, exported as raw data and imported
+// into drive B: B's curve memory holds A's byte for byte, in its RAM and its flash.
+TEST_F(CurveStorageTest, ExportedCurvesComeBackWholeOnAnotherDrive) {
+  drivesim::TDriveSim simA({"--udp4"}), simB({"--udp4"});
+  TCurveService& a = *Curves(LoginDevice(Udp4Link(simA)));
+  TCurveService& b = *Curves(LoginDevice(Udp4Link(simB)));
+  ClearDownloads(a);
+  AddDownload(a, CurveOf(a, 1, "Limits", {INT32_MIN, INT32_MAX, -1, 0, 1, INT32_MIN + 1}));
+  auto named = CurveOf(a, a.MaxCurveID(), std::string(22, '~'), {INT32_MAX, INT32_MAX, INT32_MIN});
+  for (int i = 0; i < MaxWizardPars; ++i) named->SetWizardParIntValue(i, i % 2 ? INT32_MIN : INT32_MAX);
+  AddDownload(a, std::move(named));
+  AddDownload(a, Curve(a, 3, 1000, -500, "Typical"));
+  ASSERT_TRUE(Download(a));
+  const std::vector<std::string> held = DriveCurves(simA, "flash");
+  ASSERT_EQ(held.size(), 3u) << (Messages.empty() ? "" : Messages[0]);
+
+  const std::string file = (Folder / "curves.pvl").string();
+  {
+    TAtomicFile out(file);
+    a.ExportRawData(out, true, [](bool, int) { return true; });
+    out.Commit();
+  }
+  b.ImportRawData(ReadCurveBlocks(ReadTextLines(AnsiToWide(file)), &b));
+  ASSERT_TRUE(StepUntil([&] { return b.GetReady() && b.GetDownloadDone(); }));
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  EXPECT_EQ(DriveCurves(simB, "flash"), held);
+  for (const char* memory : {"ram", "flash"}) {
+    SCOPED_TRACE(memory);
+    const std::string bytes = test::DriveMemory(simA, "udp4-0", memory, 0x120000, 65536);
+    EXPECT_EQ(bytes.size(), 3 * 65536u - 1);
+    EXPECT_EQ(test::DriveMemory(simB, "udp4-0", memory, 0x120000, 65536), bytes);
+  }
 }
 
 }  // namespace
