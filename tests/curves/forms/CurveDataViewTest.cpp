@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "CurveWindowsFixture.h"
+#include "DamageSweep.h"
+#include "FileText.h"
 #include "Screenshots.h"
 #include "curves/forms/CurveDataView.h"
 #include "platform/Dialogs.h"
@@ -193,6 +195,51 @@ TEST_F(CurveDataViewTest, ValuesBeyondASetpointRefuseTheWholeFile) {
   WriteFile("import.csv", ExtremeValues);
   ASSERT_TRUE(Ran(Grid->Import));
   EXPECT_EQ(Raw(*target), ExtremeSetpoints());
+}
+
+// The export of setpoints at the 32-bit limits and between, damaged one way at a time and
+// imported into another curve: each variant is refused, the curve as it was, or gives the
+// exported setpoints. The file carries no check: a line lost, doubled or cut off, or a
+// digit changed to another or to a leading blank, is just another list of values; those
+// variants are left out.
+TEST_F(CurveDataViewTest, ADamagedValuesFileIsRefusedOrReadAsTheExport) {
+  drivesim::TDriveSim sim({"--udp4"});
+  TCurveService* service = Curves(Login(sim, usMetric));
+  const std::vector<std::int32_t> raw{INT32_MIN, -15000, 0, 1, 25000, INT32_MAX}, before{9, 9, 9};
+  std::string saved;
+  SetSaveDialogHandler([&](const std::u16string&, const std::u16string&, const std::u16string&) {
+    return AnsiToWide(saved);
+  });
+  saved = Path("export.csv");
+  Show(HelpCurve(*service, raw, 1.0)).ExportActExecute();
+  const std::string valid = FileText(saved);
+  TCurve* target = HelpCurve(*service, before, 1.0);
+  saved = Path("before.csv");
+  Show(target).ExportActExecute();
+  const std::vector<std::string> lines = test::SplitLines(valid);
+  test::TDamageTally tally("curve values");
+  for (const test::TDamage& damage : test::DamagedVariants(valid)) {
+    const std::string& what = damage.What;
+    std::size_t line = 0;
+    // A blank for a number's first digit is a leading blank, which a number may have.
+    const bool leading = std::sscanf(what.c_str(), "line %zu:", &line) == 1 && what.ends_with("to blank") &&
+                         std::isdigit(static_cast<unsigned char>(lines[line - 1][0]));
+    if (what.starts_with("cut") || what.ends_with("removed") || what.ends_with("doubled") ||
+        test::DigitToDigitLine(damage) || leading)
+      continue;
+    SCOPED_TRACE(what);
+    WriteFile("import.csv", damage.Text);
+    OpenFile = Path("import.csv");
+    Dialogs.clear();
+    Messages.clear();
+    ASSERT_TRUE(Ran(Grid->Import));
+    const bool refused = !Dialogs.empty() || !Messages.empty();
+    test::ExpectRefusedOrSame(refused, before, raw, Raw(*target));
+    tally.Add(refused);
+    if (HasFailure()) break;
+    OpenFile = saved;
+    if (!refused) ASSERT_TRUE(Ran(Grid->Import));
+  }
 }
 
 }  // namespace
