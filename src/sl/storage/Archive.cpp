@@ -48,7 +48,7 @@ TSLArchiveEntry::TSLArchiveEntry(bool AutoRelease, TSLArchive* AOwner, const Ans
 TSLArchiveEntry::TSLArchiveEntry(bool AutoRelease, TSLArchive* AOwner, TSLCryptFile* Stream)
     : TSLObject(AutoRelease), Owner(AOwner), InStream(Stream) {
   ReadHeader(Stream);
-  FFormat = StoredFormat();
+  FFormat = StoredFormat(GetStreamFormat);  // a damaged header is refused when the entry is read
   Lazy = true;
   FStorageID = StorageIDManager().CreateStorageID(WithoutExtension(Owner->InStreamName()) + '\\' + GetName(), nullptr);
   if (StreamHeader.Size > 0) Stream->Seek(Position + static_cast<std::int32_t>(StreamHeader.Size));
@@ -92,9 +92,9 @@ void TSLArchiveEntry::SetData(TSLObject* Data) {
 }
 
 // "%SLE" at the start of the entry's own bytes; an entry too short for it is plain.
-TStorageFormat TSLArchiveEntry::StoredFormat() {
+TStorageFormat TSLArchiveEntry::StoredFormat(TStorageFormat (*Tell)(TSLCharStream&)) {
   InStream->Seek(Position);
-  return StreamHeader.Size >= kCryptHeaderSize ? GetStreamFormat(*InStream) : sfASCII;
+  return StreamHeader.Size >= kCryptHeaderSize ? Tell(*InStream) : sfASCII;
 }
 
 AnsiString TSLArchiveEntry::StoredData() {
@@ -106,7 +106,7 @@ AnsiString TSLArchiveEntry::StoredData() {
 // instead of running on into the next one. Debug positions count from its start.
 void TSLArchiveEntry::ReadData() {
   TSLCryptFile& stream = *InStream;
-  const TStorageFormat format = StoredFormat();
+  const TStorageFormat format = StoredFormat(GetStoredFormat);
   AnsiString text;
   if (format == sfASCII) {
     text = StoredData();
@@ -126,7 +126,7 @@ void TSLArchiveEntry::ReadData() {
   source->SetBuffer(std::move(text));
   source->FStorageID = FStorageID;
   auto reader = MakeRef<TSLLookaheadStream>(source.get());
-  FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadSingleObject(reader.get(), Owner->Debug()));
+  FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), Owner->Debug()));
   FFormat = format;
   Lazy = false;
 }

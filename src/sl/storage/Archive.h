@@ -58,7 +58,8 @@ class TSLArchiveEntry : public TSLObject {
 
  private:
   void ReadHeader(TSLCryptFile* Stream);
-  TStorageFormat StoredFormat();
+  // The format of the entry's bytes, as Tell (GetStreamFormat or GetStoredFormat) tells it.
+  TStorageFormat StoredFormat(TStorageFormat (*Tell)(TSLCharStream&));
   // The data part as it stands in the file.
   AnsiString StoredData();
   void ReadData();

@@ -42,12 +42,12 @@ void TSLFileStorageObject::Read() {
     throw Exception(Format("%s.Read: storage object '%s' was opened as write only", ClassName(), AnsiToUtf8(FName)));
   try {
     CharStream->Reset(Access);
-    if (GetStreamFormat(*CharStream) == sfEASCII) {
+    if (GetStoredFormat(*CharStream) == sfEASCII) {
       CharStream->SetCrypt(true);
       CharStream->InitDecryptor();
     }
     auto reader = MakeRef<TSLLookaheadStream>(CharStream.get());
-    FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadSingleObject(reader.get(), FDebug));
+    FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), FDebug));
   } catch (...) {
     CharStream->SetCrypt(false);
     CharStream->Close();

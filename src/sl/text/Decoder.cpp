@@ -173,13 +173,26 @@ TSLObject* TSLStreamDecoder::ReadObject(TSLLookaheadStream* Stream, bool Debug) 
   return TakeResult();
 }
 
-TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool Debug) {
+void TSLStreamDecoder::ScanWhole(TSLLookaheadStream* Stream, bool Debug) {
   ScanText(Stream, Debug);
   // A composite still open may be the result itself ("[A" alone), unfinished.
   if (!CompositeStack.empty() || ElementStack.size() > 1) {
     Abandon();
     throw Exception(SyntaxErrorPrefix(*Stream) +
                     "illegal nesting (check number of opening and closing square brackets)");
+  }
+}
+
+TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool Debug) {
+  ScanWhole(Stream, Debug);
+  return TakeResult();
+}
+
+TSLObject* TSLStreamDecoder::ReadStoredObject(TSLLookaheadStream* Stream, bool Debug) {
+  ScanWhole(Stream, Debug);
+  if (ElementStack.empty()) {
+    Abandon();
+    throw Exception(SyntaxErrorPrefix(*Stream) + "the text holds no object");
   }
   return TakeResult();
 }

@@ -57,6 +57,9 @@ class TSLStreamDecoder : public TSLObject {
   // ReadObject, and no composite may be left open (nor handed out unfinished): how a
   // whole text is read.
   TSLObject* ReadSingleObject(TSLLookaheadStream* Stream, bool Debug);
+  // ReadSingleObject of a stored text, which must hold a value: nil ("@0") is one, but a
+  // text of only blanks and comments is refused (what is left of a damaged file).
+  TSLObject* ReadStoredObject(TSLLookaheadStream* Stream, bool Debug);
   TSLLookaheadStream* GetStream() const { return CurrentStream; }
 
   // The element source of the composite being finished.
@@ -116,6 +119,8 @@ class TSLStreamDecoder : public TSLObject {
   // Reads up to the end of the first top-level value (or of the text).
   void ScanText(TSLLookaheadStream* Stream, bool Debug);
   TSLObject* TakeResult();
+  // ScanText, with no composite left open.
+  void ScanWhole(TSLLookaheadStream* Stream, bool Debug);
   // Drops everything of a text that failed, its cycles cut.
   void Abandon();
   // Cuts the cycles of the text's composites that Result does not reach.

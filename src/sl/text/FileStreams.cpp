@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kCryptHeader[] = "%SLE";
+// What the header starts with, and a plain text does not: the header damaged in its last byte.
+constexpr std::string_view kDamagedHeaderStart = "%SL";
 constexpr int kCryptRandomBytes = kCryptPreambleSize - kCryptHeaderSize;
 
 // Deny-write for cooperating openers: readers share a lock, a writer needs it alone.
@@ -328,13 +330,26 @@ void TSLCryptFile::WriteBlock(const char* Data, std::size_t Count) {
 
 // Formats and replacement
 
-TStorageFormat GetStreamFormat(TSLCharStream& Stream) {
+namespace {
+
+// Up to the header's length of the next bytes; the position is kept.
+std::string PeekHead(TSLCharStream& Stream) {
   const int pos = Stream.StreamPos();
-  char head[kCryptHeaderSize];
-  int n = 0;
-  while (n < kCryptHeaderSize && !Stream.Eof()) head[n++] = Stream.Read();
+  std::string head;
+  while (head.size() < kCryptHeaderSize && !Stream.Eof()) head += Stream.Read();
   Stream.Seek(pos);
-  return n == kCryptHeaderSize && std::memcmp(head, kCryptHeader, kCryptHeaderSize) == 0 ? sfEASCII : sfASCII;
+  return head;
+}
+
+}  // namespace
+
+TStorageFormat GetStreamFormat(TSLCharStream& Stream) { return PeekHead(Stream) == kCryptHeader ? sfEASCII : sfASCII; }
+
+TStorageFormat GetStoredFormat(TSLCharStream& Stream) {
+  const std::string head = PeekHead(Stream);
+  if (head == kCryptHeader) return sfEASCII;
+  if (head.starts_with(kDamagedHeaderStart)) throw Exception("wrong crypt header in stream");
+  return sfASCII;
 }
 
 namespace {

@@ -645,6 +645,8 @@ TEST_F(EnvironmentSnippets, DialogsAndBeep) {
 }
 
 TEST_F(EnvironmentSnippets, ObjectStorage) {
+  WriteCwdFile("comment.stx", "% [D /a 1]\r\n");
+  WriteCwdFile("damaged.stx", "%SLD\x12\x34\x56\x78[D /a 1]");
   const TSnippet cases[] = {
       {"'obj.stx' [D /a 1 /b [A 'x' 2.5]] saveobj 'OBJ.stx' loadobj", "[D /a 1 /b [A 'x' 2.5]]"},
       // The same object enciphered ("%SLE") through a storage object, read back by loadobj.
@@ -658,6 +660,9 @@ TEST_F(EnvironmentSnippets, ObjectStorage) {
       {"'nodir\\x.stx' 1 saveobj 'nodir\\x.stx' loadobj", "1"},
       // Any value is saved, nil too.
       {"'nil.stx' [A @0] 0 get saveobj 'nil.stx' loadobj", "@0"},
+      // A damaged file: a text of a comment alone, an enciphered one whose header lost its "E".
+      {"'comment.stx' loadobj", "![comment.stx, 2] Syntax error: the text holds no object"},
+      {"'damaged.stx' loadobj", "!wrong crypt header in stream"},
       // Records of two definitions of one type name (a copy keeps its name) keep it.
       {"'rec.stx' /p [D:Point /x 0] def 0 p crec 0 p dup exch pop crec 2 carr saveobj "
        "'rec.stx' loadobj dup 0 get getrectype exch 1 get getrectype",

@@ -46,6 +46,39 @@ TEST_F(Archives, EntriesAreReadWithTheirFormats) {
   EXPECT_EQ(c->GetName(), "Lib\\c.stx");
 }
 
+// A stored text with no value in it, and an enciphered one whose header was damaged, are
+// refused by the file and the archive reader alike; a value that is nil ("@0") is a value.
+TEST_F(Archives, StoredTextsWithoutAValueOrWithADamagedHeaderAreRefused) {
+  std::string damaged = Enciphered("[A 'hidden']");
+  damaged[3] = 'D';
+  const struct {
+    const char* what;
+    std::string text;
+    const char* error;  // empty: read as value
+    const char* value;
+  } cases[] = {
+      {"blanks", "  ", "[x.stx, 1] Syntax error: the text holds no object", ""},
+      {"a comment", "% nothing else\r\n", "[x.stx, 2] Syntax error: the text holds no object", ""},
+      {"a damaged header", damaged, "wrong crypt header in stream", ""},
+      {"nil", "@0", "", "@0 "},
+      {"a comment in plain text", "%SL\r\n[A 1]", "wrong crypt header in stream", ""},
+  };
+  int archive = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lib = "Lib" + std::to_string(archive++);  // archives stay open: one each
+    WriteFile("x.stx", c.text);
+    WriteFile(lib + ".sla", ArchiveEntryBytes("x.stx", c.text));
+    for (const std::string& name : {std::string("x.stx"), lib + "\\x.stx"}) {
+      SCOPED_TRACE(name);
+      if (*c.error)
+        EXPECT_THROW_MSG(Open(name)->GetData(), c.error);  // an archive entry is read when asked for
+      else
+        EXPECT_EQ(Text(Open(name)->GetData()), c.value);
+    }
+  }
+}
+
 TEST_F(Archives, RewritingKeepsUnreadEntriesByteForByte) {
   const std::string b = ArchiveEntryBytes("b.stx", "% a comment the encoder would drop\r[A 1   2]");
   const std::string c = ArchiveEntryBytes("c.stx", Enciphered("'secret'"));
