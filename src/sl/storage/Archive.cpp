@@ -126,7 +126,7 @@ void TSLArchiveEntry::ReadData() {
   source->SetBuffer(std::move(text));
   source->FStorageID = FStorageID;
   auto reader = MakeRef<TSLLookaheadStream>(source.get());
-  FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), Owner->Debug()));
+  FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), Owner->Debug(), format));
   FFormat = format;
   Lazy = false;
 }

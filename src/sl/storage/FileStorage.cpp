@@ -42,12 +42,13 @@ void TSLFileStorageObject::Read() {
     throw Exception(Format("%s.Read: storage object '%s' was opened as write only", ClassName(), AnsiToUtf8(FName)));
   try {
     CharStream->Reset(Access);
-    if (GetStoredFormat(*CharStream) == sfEASCII) {
+    const TStorageFormat format = GetStoredFormat(*CharStream);
+    if (format == sfEASCII) {
       CharStream->SetCrypt(true);
       CharStream->InitDecryptor();
     }
     auto reader = MakeRef<TSLLookaheadStream>(CharStream.get());
-    FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), FDebug));
+    FData = TRef<TSLObject>(StorageManager->StreamDecoder()->ReadStoredObject(reader.get(), FDebug, format));
   } catch (...) {
     CharStream->SetCrypt(false);
     CharStream->Close();

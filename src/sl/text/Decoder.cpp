@@ -188,13 +188,19 @@ TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool D
   return TakeResult();
 }
 
-TSLObject* TSLStreamDecoder::ReadStoredObject(TSLLookaheadStream* Stream, bool Debug) {
+TSLObject* TSLStreamDecoder::ReadStoredObject(TSLLookaheadStream* Stream, bool Debug, TStorageFormat Format) {
   ScanWhole(Stream, Debug);
-  if (ElementStack.empty()) {
-    Abandon();
-    throw Exception(SyntaxErrorPrefix(*Stream) + "the text holds no object");
-  }
-  return TakeResult();
+  if (ElementStack.empty()) FailStored(*Stream, "the text holds no object");
+  TSLObject* result = TakeResult();
+  if (Format != sfEASCII) return result;
+  ScanWhole(Stream, Debug);
+  if (!ElementStack.empty()) FailStored(*Stream, "the text holds more than its object");
+  return result;
+}
+
+void TSLStreamDecoder::FailStored(TSLLookaheadStream& Stream, std::string_view Why) {
+  Abandon();
+  throw Exception(SyntaxErrorPrefix(Stream) + std::string(Why));
 }
 
 // One token: the scanners that may start with the current character are asked in chain

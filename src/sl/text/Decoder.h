@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,8 +59,10 @@ class TSLStreamDecoder : public TSLObject {
   // whole text is read.
   TSLObject* ReadSingleObject(TSLLookaheadStream* Stream, bool Debug);
   // ReadSingleObject of a stored text, which must hold a value: nil ("@0") is one, but a
-  // text of only blanks and comments is refused (what is left of a damaged file).
-  TSLObject* ReadStoredObject(TSLLookaheadStream* Stream, bool Debug);
+  // text of only blanks and comments is refused (what is left of a damaged file). The
+  // program alone writes enciphered texts (sfEASCII), each its object alone: anything
+  // after it is damage, as a garbled text may well start with a name.
+  TSLObject* ReadStoredObject(TSLLookaheadStream* Stream, bool Debug, TStorageFormat Format);
   TSLLookaheadStream* GetStream() const { return CurrentStream; }
 
   // The element source of the composite being finished.
@@ -121,6 +124,7 @@ class TSLStreamDecoder : public TSLObject {
   TSLObject* TakeResult();
   // ScanText, with no composite left open.
   void ScanWhole(TSLLookaheadStream* Stream, bool Debug);
+  [[noreturn]] void FailStored(TSLLookaheadStream& Stream, std::string_view Why);
   // Drops everything of a text that failed, its cycles cut.
   void Abandon();
   // Cuts the cycles of the text's composites that Result does not reach.

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kCryptHeader[] = "%SLE";
-// What the header starts with, and a plain text does not: the header damaged in its last byte.
-constexpr std::string_view kDamagedHeaderStart = "%SL";
 constexpr int kCryptRandomBytes = kCryptPreambleSize - kCryptHeaderSize;
 
 // Deny-write for cooperating openers: readers share a lock, a writer needs it alone.
@@ -336,7 +334,7 @@ namespace {
 std::string PeekHead(TSLCharStream& Stream) {
   const int pos = Stream.StreamPos();
   std::string head;
-  while (head.size() < kCryptHeaderSize && !Stream.Eof()) head += Stream.Read();
+  while (head.size() < std::size(kCryptHeader) - 1 && !Stream.Eof()) head += Stream.Read();
   Stream.Seek(pos);
   return head;
 }
@@ -345,10 +343,14 @@ std::string PeekHead(TSLCharStream& Stream) {
 
 TStorageFormat GetStreamFormat(TSLCharStream& Stream) { return PeekHead(Stream) == kCryptHeader ? sfEASCII : sfASCII; }
 
+// No plain text starts with the header changed in one byte ("%SLD", "$SLE"): only a
+// damaged enciphered one does, which would read as a comment or a stray name.
 TStorageFormat GetStoredFormat(TSLCharStream& Stream) {
   const std::string head = PeekHead(Stream);
   if (head == kCryptHeader) return sfEASCII;
-  if (head.starts_with(kDamagedHeaderStart)) throw Exception("wrong crypt header in stream");
+  int changed = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) changed += head[i] != kCryptHeader[i];
+  if (head.size() == std::size(kCryptHeader) - 1 && changed == 1) throw Exception("wrong crypt header in stream");
   return sfASCII;
 }
 

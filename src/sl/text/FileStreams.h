@@ -134,8 +134,9 @@ class TSLCryptFile : public TSLCharFile {
 
 // sfEASCII when the next four bytes are "%SLE", else sfASCII; the position is kept.
 TStorageFormat GetStreamFormat(TSLCharStream& Stream);
-// GetStreamFormat of a stored text about to be read: one that starts "%SL" but not "%SLE"
-// is an enciphered text with a damaged header and raises "wrong crypt header in stream".
+// GetStreamFormat of a stored text about to be read: one that starts with "%SLE" changed
+// in one byte ("%SLD", "%RLE") is an enciphered text with a damaged header and raises
+// "wrong crypt header in stream".
 TStorageFormat GetStoredFormat(TSLCharStream& Stream);
 
 // Puts NewName in place of OldName and keeps the previous OldName as ".bak" (its

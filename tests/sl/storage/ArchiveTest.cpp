@@ -51,6 +51,8 @@ TEST_F(Archives, EntriesAreReadWithTheirFormats) {
 TEST_F(Archives, StoredTextsWithoutAValueOrWithADamagedHeaderAreRefused) {
   std::string damaged = Enciphered("[A 'hidden']");
   damaged[3] = 'D';
+  std::string damagedFirst = Enciphered("[A 'hidden']");
+  damagedFirst[0] = '$';
   const struct {
     const char* what;
     std::string text;
@@ -60,8 +62,10 @@ TEST_F(Archives, StoredTextsWithoutAValueOrWithADamagedHeaderAreRefused) {
       {"blanks", "  ", "[x.stx, 1] Syntax error: the text holds no object", ""},
       {"a comment", "% nothing else\r\n", "[x.stx, 2] Syntax error: the text holds no object", ""},
       {"a damaged header", damaged, "wrong crypt header in stream", ""},
+      {"a header damaged in its first byte", damagedFirst, "wrong crypt header in stream", ""},
       {"nil", "@0", "", "@0 "},
-      {"a comment in plain text", "%SL\r\n[A 1]", "wrong crypt header in stream", ""},
+      {"a plain text that starts like the header", "%SLX\r\n[A 1]", "wrong crypt header in stream", ""},
+      {"a plain text with another comment", "% SLE\r\n[A 1]", "", "[A 1 ] "},
   };
   int archive = 0;
   for (const auto& c : cases) {
