@@ -4,6 +4,7 @@
 // damaged file from another valid one, that class of variants is left out, said why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "DamageSweep.h"
@@ -83,6 +84,61 @@ TEST_F(DamageSweeps, EncipheredSLText) {
   // or a random byte changed, and a cut, must be refused.
   Sweep("enciphered SL text", "secret.stx", DamagedBytes(valid), [&] { return ReadOrRefuse("secret.stx"); },
         [](const TDamage& d) { return Is(d, " changed") && ByteAt(d) >= kCryptPreambleSize; });
+}
+
+// Where the entries of a valid archive file lie.
+struct TEntrySpan {
+  std::size_t Start, Name, Data, End;
+  bool Enciphered;
+};
+
+std::vector<TEntrySpan> EntrySpans(const std::string& Archive) {
+  const auto number = [&](std::size_t At, int Bytes) {
+    std::size_t value = 0;
+    for (int i = Bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(Archive[At + i]);
+    return value;
+  };
+  std::vector<TEntrySpan> spans;
+  for (std::size_t at = 0; at < Archive.size();) {
+    const std::size_t name = at + kArchiveHeaderSize;
+    const std::size_t data = name + number(at + 18, 2) + number(at + 20, 2);
+    const std::size_t end = data + number(at + 10, 8);
+    spans.push_back({at, name, data, end, Archive.compare(data, kCryptHeaderSize, "%SLE") == 0});
+    at = end;
+  }
+  return spans;
+}
+
+// What an archive file reader gives: each entry's name and data, or "" when it refuses.
+std::string ArchiveRead(TStorageEnvironment& Storage, const std::string& Name) {
+  try {
+    auto archive = MakeRef<TSLArchive>(Storage.At(Name), saRead, false);
+    std::string read;
+    for (int i = 0; i < archive->GetCount(); ++i)
+      read += archive->EntryAtIndex(i)->GetName() + ": " + Storage.Text(archive->EntryAtIndex(i)->GetData()) + "\n";
+    return read;
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
+TEST_F(DamageSweeps, Archive) {
+  for (const auto& [entry, format] : {std::pair{"a.stx", sfASCII}, {"Sub\\b.stx", sfEASCII}, {"c.stx", sfASCII}})
+    Written(std::string("Lib\\") + entry, format);
+  const std::string valid = ReadFile("Lib.sla");
+  const std::vector<TEntrySpan> spans = EntrySpans(valid);
+  ASSERT_EQ(spans.size(), 3u);
+  // The archive carries no check of its own: a file cut where an entry begins is an
+  // archive of fewer entries, a changed name byte another name, and a changed byte of
+  // an entry's text is as the text's own format tells it (see above).
+  const auto noCheck = [&](const TDamage& d) {
+    const std::size_t at = ByteAt(d);
+    if (Is(d, "cut at")) return std::ranges::any_of(spans, [&](const TEntrySpan& s) { return s.Start == at; });
+    return std::ranges::any_of(spans, [&](const TEntrySpan& s) {
+      return (at >= s.Name && at < s.Data) || (at >= s.Data + (s.Enciphered ? kCryptPreambleSize : 0) && at < s.End);
+    });
+  };
+  Sweep("archive", "Lib.sla", DamagedBytes(valid, 3), [&] { return ArchiveRead(*this, "Lib.sla"); }, noCheck);
 }
 
 }  // namespace
