@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,5 +147,35 @@ class TDamageTally {
   std::string FName;
   int FRefused = 0, FSame = 0;
 };
+
+// Whether the variant's description names that kind of damage ("cut at", " removed", "' to ").
+inline bool IsDamage(const TDamage& Damage, std::string_view Kind) {
+  return Damage.What.find(Kind) != std::string::npos;
+}
+
+// The byte a DamagedBytes variant ("byte 12 changed", "cut at byte 12") is about.
+inline std::size_t DamagedByte(const TDamage& Damage) {
+  return std::stoul(Damage.What.substr(Damage.What.find("byte ") + 5));
+}
+
+// A sweep of a reader that changes nothing but what it gives: Write puts a variant in
+// the file's place, Read gives what the reader makes of it ("" when it refuses it). A
+// variant read as something else for which NoCheck says the format cannot tell is left out.
+inline void SweepReader(const std::string& Name, const std::vector<TDamage>& Variants,
+                        const std::function<void(const std::string&)>& Write, const std::function<std::string()>& Read,
+                        const std::function<bool(const TDamage&)>& NoCheck = {}) {
+  const std::string fromValid = Read();
+  ASSERT_FALSE(fromValid.empty()) << "the valid file is refused";
+  TDamageTally tally(Name);
+  for (const TDamage& damage : Variants) {
+    SCOPED_TRACE(damage.What);
+    Write(damage.Text);
+    const std::string now = Read();
+    if (now != fromValid && NoCheck && NoCheck(damage)) continue;
+    ExpectRefusedOrSame(now.empty(), std::string(), fromValid, now);
+    tally.Add(now.empty());
+    if (::testing::Test::HasFailure()) break;
+  }
+}
 
 }  // namespace vt::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DamageSweep.h"
+#include "FileText.h"
 #include "RefCountedTest.h"
 #include "StorageFixture.h"
 #include "TestUtil.h"
@@ -152,6 +154,54 @@ TEST_F(RegistryFiles, AFailedReadIsNeverWrittenBack) {
     EXPECT_EQ(ReadFile("user.ini"), c.text) << c.what;
   }
   EXPECT_THROW(TProgramRegistry().ReadFromFile(At("missing.ini")), Exception);
+}
+
+// The samples the program comes with, in plain SL text, which carries no check: a line
+// of a key and its value removed or doubled, or a character changed inside a number, a
+// text or a name, is another valid text. Cuts, and lines that open or close a part,
+// must be refused.
+bool NoCheckInPlainText(const vt::test::TDamage& Damage) { return !vt::test::IsDamage(Damage, "cut after"); }
+
+// Each settings file read by a fresh settings tree, as at the start: refused (an error or
+// a failed read, nothing read) or read as the valid file.
+TEST_F(RegistryFiles, DamageSweepOfTheSettingsFiles) {
+  for (const char* sample : {"ViewConfig.ini", "Archives/Config/Quorvel.ini"}) {
+    SCOPED_TRACE(sample);
+    const std::string valid = FileText(std::filesystem::path(VT_DATA_DIR) / sample);
+    const auto write = [&](const std::string& Text) { WriteFile("settings.ini", Text); };
+    const auto read = [&] {
+      TProgramRegistry reg;
+      try {
+        reg.ReadFromFile(At("settings.ini"));
+      } catch (const Exception&) {
+        // refused: the tree stays empty and is never written back
+      }
+      return reg.ReadFailed() ? std::string() : Text(reg.RegData());
+    };
+    write(valid);
+    vt::test::SweepReader(std::string("settings file ") + sample, vt::test::DamagedVariants(valid, 2), write, read,
+                          NoCheckInPlainText);
+  }
+}
+
+// The description files among the samples, each read by a storage object.
+TEST_F(RegistryFiles, DamageSweepOfTheDescriptionFiles) {
+  for (const char* sample : {"Archives/CurveCreator/CurveTypes.stx", "Archives/Config/VendorInfo.stx",
+                             "Archives/UnitService/Units.stx", "Firmware/Releases/VX2_V4S1/ReleaseDescription.stx"}) {
+    SCOPED_TRACE(sample);
+    const std::string valid = FileText(std::filesystem::path(VT_DATA_DIR) / sample);
+    const auto write = [&](const std::string& Text) { WriteFile("description.stx", Text); };
+    const auto read = [&] {
+      try {
+        return ReadText(At("description.stx"));
+      } catch (const Exception&) {
+        return std::string();
+      }
+    };
+    write(valid);
+    vt::test::SweepReader(std::string("description file ") + sample, vt::test::DamagedVariants(valid, 3), write,
+                          read, NoCheckInPlainText);
+  }
 }
 
 }  // namespace

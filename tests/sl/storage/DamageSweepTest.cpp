@@ -38,30 +38,12 @@ class DamageSweeps : public StorageTest {
       return "";
     }
   }
-  // Sweeps Variants of Name's valid bytes through Read ("" for a refusal), leaving out
-  // those Excluded says the format cannot tell.
+  // The sweep of a stored file Name, read by Read.
   void Sweep(const char* What, const std::string& Name, const std::vector<TDamage>& Variants,
-             const std::function<std::string()>& Read,
-             const std::function<bool(const TDamage&)>& Excluded = [](const TDamage&) { return false; }) {
-    const std::string fromValid = Read();
-    ASSERT_FALSE(fromValid.empty());
-    TDamageTally tally(What);
-    for (const TDamage& damage : Variants) {
-      SCOPED_TRACE(damage.What);
-      WriteFile(Name, damage.Text);
-      const std::string now = Read();
-      if (now != fromValid && Excluded(damage)) continue;
-      ExpectRefusedOrSame(now.empty(), std::string(), fromValid, now);
-      tally.Add(now.empty());
-      if (HasFailure()) break;
-    }
+             const std::function<std::string()>& Read, const std::function<bool(const TDamage&)>& NoCheck = {}) {
+    SweepReader(What, Variants, [&](const std::string& Text) { WriteFile(Name, Text); }, Read, NoCheck);
   }
 };
-
-bool Is(const TDamage& Damage, std::string_view Kind) { return Damage.What.find(Kind) != std::string::npos; }
-
-// The byte a DamagedBytes variant ("byte 12 changed", "cut at byte 12") is about.
-int ByteAt(const TDamage& Damage) { return std::stoi(Damage.What.substr(Damage.What.find("byte ") + 5)); }
 
 TEST_F(DamageSweeps, PlainSLText) {
   const std::string valid = Written("plain.stx", sfASCII);
@@ -69,11 +51,11 @@ TEST_F(DamageSweeps, PlainSLText) {
   // short at a sample of its bytes.
   std::vector<TDamage> variants = DamagedVariants(valid);
   for (TDamage& cut : DamagedBytes(valid, 5))
-    if (Is(cut, "cut at")) variants.push_back(std::move(cut));
+    if (IsDamage(cut, "cut at")) variants.push_back(std::move(cut));
   // Plain SL text carries no check: a character changed inside a number, a text or a
   // name gives another valid text of another value.
   Sweep("plain SL text", "plain.stx", variants, [&] { return ReadOrRefuse("plain.stx"); },
-        [](const TDamage& d) { return Is(d, "' to "); });
+        [](const TDamage& d) { return IsDamage(d, "' to "); });
 }
 
 TEST_F(DamageSweeps, EncipheredSLText) {
@@ -83,7 +65,7 @@ TEST_F(DamageSweeps, EncipheredSLText) {
   // a byte changed inside a text or a number garbles only that text or number. A header
   // or a random byte changed, and a cut, must be refused.
   Sweep("enciphered SL text", "secret.stx", DamagedBytes(valid), [&] { return ReadOrRefuse("secret.stx"); },
-        [](const TDamage& d) { return Is(d, " changed") && ByteAt(d) >= kCryptPreambleSize; });
+        [](const TDamage& d) { return IsDamage(d, " changed") && DamagedByte(d) >= kCryptPreambleSize; });
 }
 
 // Where the entries of a valid archive file lie.
@@ -132,8 +114,8 @@ TEST_F(DamageSweeps, Archive) {
   // archive of fewer entries, a changed name byte another name, and a changed byte of
   // an entry's text is as the text's own format tells it (see above).
   const auto noCheck = [&](const TDamage& d) {
-    const std::size_t at = ByteAt(d);
-    if (Is(d, "cut at")) return std::ranges::any_of(spans, [&](const TEntrySpan& s) { return s.Start == at; });
+    const std::size_t at = DamagedByte(d);
+    if (IsDamage(d, "cut at")) return std::ranges::any_of(spans, [&](const TEntrySpan& s) { return s.Start == at; });
     return std::ranges::any_of(spans, [&](const TEntrySpan& s) {
       return (at >= s.Name && at < s.Data) || (at >= s.Data + (s.Enciphered ? kCryptPreambleSize : 0) && at < s.End);
     });
