@@ -15,14 +15,13 @@
 // Integers take their parameter's minimum, maximum and a typical value of their type
 // inside that range (unsigned 32-bit above 2^31, 64-bit beyond 32 bits, negative where
 // signed); booleans false, true, true; selections their lowest, highest and a middle
-// option; texts empty, full length and half; floats their type's extremes and a typical
-// value. The parameters' display forms (binary, hexadecimal, scaled) are the tree's own.
+// option; texts empty, full length and half; floats their limits and a typical value
+// between them. The parameters' display forms (binary, hexadecimal, scaled) are the tree's own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +36,7 @@
 #include "Launcher.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/values/DirectoryParameters.h"
+#include "parameters/values/FloatParameters.h"
 #include "parameters/values/IntegerParameters.h"
 #include "parameters/values/StringParameters.h"
 
@@ -99,14 +99,16 @@ inline std::uint64_t IntegerPattern(TGenericIntParameter& Node, TRoundTripRowKin
   return static_cast<std::uint64_t>(std::clamp(TypicalInteger(Node.TypeStr()), low, high));
 }
 
-inline std::uint64_t FloatPattern(TParameter& Node, TRoundTripRowKind Kind) {
+// A float's limits, or its typical value between them, in its own precision.
+inline std::uint64_t FloatPattern(TGenericFloatParameter& Node, TRoundTripRowKind Kind) {
+  const double low = Node.GetMinValueRAWDouble(), high = Node.GetMaxValueRAWDouble();
+  const double value = Kind == rtMinimum ? low : Kind == rtMaximum ? high : std::clamp(1234.5678, low, high);
   if (Node.IsFloat32()) {
-    const float value = Kind == rtMinimum ? -FLT_MAX : Kind == rtMaximum ? FLT_MAX : 1234.5f;
+    const auto single = static_cast<float>(value);
     std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&bits, &single, sizeof bits);
     return bits;
   }
-  const double value = Kind == rtMinimum ? -DBL_MAX : Kind == rtMaximum ? DBL_MAX : 1234.5678;
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
@@ -136,18 +138,32 @@ inline std::size_t TextSize(TParameter& Node) {
   return 0;
 }
 
-// The number the row gives a number parameter; none for a node that holds no number.
-inline std::optional<std::uint64_t> RowNumber(TParameter& Node, TRoundTripRowKind Kind) {
-  if (auto* integer = dynamic_cast<TGenericIntParameter*>(&Node)) return IntegerPattern(*integer, Kind);
-  if (Node.IsFloat()) return FloatPattern(Node, Kind);
+// The lowest, the highest or the middle one of Values.
+inline std::int64_t Pick(const std::vector<std::int64_t>& Values, TRoundTripRowKind Kind) {
+  return Values[Kind == rtMinimum ? 0 : Kind == rtMaximum ? Values.size() - 1 : Values.size() / 2];
+}
+
+// The number the row gives a number parameter; none for a node that holds no number. A
+// value that names a UPID names one of the tree's (UPIDs), as a file maps it by the
+// parameter it names.
+inline std::optional<std::uint64_t> RowNumber(TParameter& Node, TRoundTripRowKind Kind,
+                                              const std::vector<std::int64_t>& UPIDs) {
+  if (auto* integer = dynamic_cast<TGenericIntParameter*>(&Node)) {
+    if (!integer->IsUPID()) return IntegerPattern(*integer, Kind);
+    std::vector<std::int64_t> named;
+    for (std::int64_t upid : UPIDs)
+      if (upid >= integer->GetMinValueInt() && upid <= integer->GetMaxValueInt()) named.push_back(upid);
+    return named.empty() ? std::nullopt : std::optional<std::uint64_t>(Pick(named, Kind));
+  }
+  if (auto* floating = dynamic_cast<TGenericFloatParameter*>(&Node)) return FloatPattern(*floating, Kind);
   if (Node.IsBoolean()) return Kind == rtMinimum ? 0 : 1;
   const std::vector<std::int64_t> options = OptionValues(Node);
   if (options.empty() || Node.GetSize() <= 0) return std::nullopt;
-  const std::size_t at = Kind == rtMinimum ? 0 : Kind == rtMaximum ? options.size() - 1 : options.size() / 2;
-  return static_cast<std::uint64_t>(options[at]);
+  return static_cast<std::uint64_t>(Pick(options, Kind));
 }
 
-inline void AddParameter(TRoundTripRow& Row, TParameter& Node, TRoundTripRowKind Kind, const TDriveHolding& Defaults) {
+inline void AddParameter(TRoundTripRow& Row, TParameter& Node, TRoundTripRowKind Kind, const TDriveHolding& Defaults,
+                         const std::vector<std::int64_t>& UPIDs) {
   const auto upid = static_cast<std::uint16_t>(Node.UPID());
   const std::size_t size = DriveSize(Defaults, upid);
   if (size == 0) return;
@@ -157,7 +173,7 @@ inline void AddParameter(TRoundTripRow& Row, TParameter& Node, TRoundTripRowKind
     Row.StartArgs.push_back("--text-parameter=" + std::to_string(upid) + "," + std::to_string(size) + "," +
                             std::to_string(Node.AddrUsage()) + "," + text);
     Row.Bytes[upid] = HexBytes(text + std::string(size - text.size(), '\0'));
-  } else if (const auto number = RowNumber(Node, Kind)) {
+  } else if (const auto number = RowNumber(Node, Kind, UPIDs)) {
     Row.Changes.push_back("change=" + std::to_string(upid) + ":" + std::to_string(static_cast<std::int64_t>(*number)));
     Row.Bytes[upid] = HexBytes(LittleEndian(*number, size));
   }
@@ -170,10 +186,15 @@ inline void AddParameter(TRoundTripRow& Row, TParameter& Node, TRoundTripRowKind
 inline std::vector<TRoundTripRow> RoundTripRows(TParameterService& Service, const TDriveHolding& Defaults,
                                                 const std::function<bool(TParameter&)>& Carried) {
   std::vector<TRoundTripRow> rows = {{"minimum"}, {"maximum"}, {"typical"}};
+  std::vector<std::int64_t> upids;
+  Service.ForEachParameter([&](TParameter* Node, bool&) {
+    if (!Node->IsChild() && Defaults.contains(static_cast<std::uint16_t>(Node->UPID()))) upids.push_back(Node->UPID());
+  });
+  std::sort(upids.begin(), upids.end());
   Service.ForEachParameter([&](TParameter* Node, bool&) {
     if (Node->IsChild() || !Carried(*Node)) return;
     for (int kind = rtMinimum; kind <= rtTypical; ++kind)
-      round_trip_detail::AddParameter(rows[kind], *Node, static_cast<TRoundTripRowKind>(kind), Defaults);
+      round_trip_detail::AddParameter(rows[kind], *Node, static_cast<TRoundTripRowKind>(kind), Defaults, upids);
   });
   return rows;
 }

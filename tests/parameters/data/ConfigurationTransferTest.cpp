@@ -14,6 +14,7 @@
 #include "FileText.h"
 #include "OlderReleaseWarnings.h"
 #include "ParameterDriveFixture.h"
+#include "RoundTrip.h"
 #include "TestUtil.h"
 #include "devices/ImportWarnings.h"
 #include "parameters/data/ParameterTreeData.h"
@@ -88,6 +89,8 @@ class ConfigurationTransfer : public ParameterDriveFixture {
     Parameters(Device)->FindParameter(UPID)->GetScaledValue(value, usSI, "DEC");
     return value.ValueStr.str();
   }
+  void RoundTrip(const std::function<bool(TParameter&)>& Carried,
+                 const std::function<void(TDevice* From, TDevice* To)>& Trip);
   std::vector<std::string> Warnings() const {
     std::vector<std::string> lines;
     for (const TImpWarnItem& item : ImportWarnings().Items()) lines.push_back(TImportWarnings::LogLine(item));
@@ -157,6 +160,77 @@ TEST_F(ConfigurationTransfer, SaveAndLoadIntoAnotherDrive) {
   EXPECT_GT(compared, 30);
   EXPECT_EQ(Value(to, 12288), "650");
   EXPECT_EQ(Value(to, 4128), "5396");
+}
+
+// The values of every row of the round trip's table (RoundTrip.h) that Carried selects:
+// set in one drive, carried by Trip from a device logged in to it to one logged in to a
+// drive of defaults, the second drive holding what the first holds.
+void ConfigurationTransfer::RoundTrip(const std::function<bool(TParameter&)>& Carried,
+                                      const std::function<void(TDevice* From, TDevice* To)>& Trip) {
+  const std::vector<std::string> args = {"--udp4", "--user-password=", "--running=0"};
+  std::vector<test::TRoundTripRow> rows;
+  {
+    drivesim::TDriveSim plain(args);
+    TDevice* device = Login(Udp4Link(plain), u"USER");
+    rows = test::RoundTripRows(*Parameters(device), DriveValues(plain), Carried);
+    StopDevice(device);
+  }
+  for (const test::TRoundTripRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    drivesim::TDriveSim source(test::WithRow(args, row));
+    test::ApplyRow(source, row);
+    drivesim::TDriveSim target(args);
+    TDevice* from = Login(Udp4Link(source), u"USER");
+    TDevice* to = Login(Udp4Link(target), u"USER");
+    Trip(from, to);
+    test::ExpectRoundTrip(row, DriveValues(source), DriveValues(target));
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    StopDevice(from);
+    StopDevice(to);
+    if (HasFailure()) break;
+  }
+}
+
+// What a configuration carries: every value the drive keeps in its ROM but the safety
+// module's and the passwords, which drivesim's options set and the logins need.
+bool InConfiguration(TParameter& Node) {
+  const std::int32_t upid = Node.MasterUPID();
+  return (Node.AddrUsage() & AddrRomWrite) && !Node.IsSafetyParameter() && upid != 0x0CC0 && upid != 0x0CC5;
+}
+
+// Every value a configuration carries, at its type's extremes and a typical value, lands
+// byte for byte in another drive through a saved and loaded configuration file.
+TEST_F(ConfigurationTransfer, EveryValueMakesTheRoundTrip) {
+  RoundTrip(InConfiguration, [&](TDevice* From, TDevice* To) {
+    const std::string file = (Folder / "trip.vxc").string();
+    Save(From, file);
+    ASSERT_FALSE(Module(From)->SaveAbort());
+    ASSERT_TRUE(Load(To, file));
+  });
+}
+
+// The same through a parameter class file of each class, saved and opened.
+TEST_F(ConfigurationTransfer, EveryValueMakesTheRoundTripThroughClassFiles) {
+  RoundTrip(InConfiguration, [&](TDevice* From, TDevice* To) {
+    TParameterService* from = Parameters(From);
+    TParameterService* to = Parameters(To);
+    for (int i = 0; i < from->GetClassCount(); ++i) {
+      const std::string file = (Folder / ("class" + std::to_string(i) + ".cfg")).string();
+      {
+        TParameterTreeData set;
+        bool read = false;
+        set.GetData(from, from->GetClassRoot(i), [&](TParameterTreeData*) { read = true; });
+        ASSERT_TRUE(StepUntil([&] { return read; }));
+        set.SaveToFile(file);
+      }
+      TParameterTreeData set;
+      set.LoadFromFile(file, to);
+      bool written = false;
+      set.PutData(to, [&](TParameterTreeData*) { written = true; });
+      ASSERT_TRUE(StepUntil([&] { return written; }));
+    }
+  });
 }
 
 // The parameter records of a configuration file, each as SL text, in file order.
