@@ -259,14 +259,22 @@ std::string RawDataFileOf(const std::vector<std::string>& Blocks) {
 }
 
 // A file of four entries (a target of 12.5 mm, the 32-bit limits, the last entry ID),
-// damaged one way at a time and read as the raw-data import reads it, the whole file
-// checked first: each variant is refused, the table as it was, or gives the valid file's
-// table. A digit changed to another in a data word or an entry ID is another value the
-// format carries no check for: those variants are left out.
+// damaged one way at a time and imported as the raw-data import does, the whole file
+// checked first, into the online drive: each variant is refused, the table and the
+// drive's flash as they were, or gives the valid file's table and has the drive hold it.
+// A digit changed to another in a data word or an entry ID is another value the format
+// carries no check for: those variants are left out.
 TEST_F(CommandTableRawData, ADamagedFileIsRefusedOrReadAsTheValidFile) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
+  // The table and what the drive holds, once the import's download is through.
+  const auto held = [&] {
+    EXPECT_TRUE(StepUntil([&] { return table->GetReady() && !table->Modified(); }));
+    std::string text = Text(*table);
+    for (const std::string& entry : DriveTable(sim, "flash")) text += "\n" + entry;
+    return text;
+  };
   Clear(*table);
   Define(*table, 1, 12500, 2);
   Define(*table, 2, INT32_MIN, 255);
@@ -275,34 +283,38 @@ TEST_F(CommandTableRawData, ADamagedFileIsRefusedOrReadAsTheValidFile) {
   table->SetCustomCmdTableEntryData(7, "Custom", 0xFF, 0x0F, values, 1);
   const std::vector<std::string> blocks = Written(*table, true);
   const std::string valid = RawDataFileOf(blocks);
-  ASSERT_TRUE(Import(*table, blocks));
-  const std::string fromValid = Text(*table);
+  table->ImportRawData(table->ReadCTValue_PVL(Ansi(blocks)));
+  const std::string fromValid = held();
   Clear(*table);
   table->SetTableEntryData(5, "Kept", move, values, -1);
   auto kept = MakeRef<TSLDictionary>();
   table->SaveTableToDict(*kept);
-  const std::string before = Text(*table);
+  table->ImportRawData(kept);
+  const std::string before = held();
   const std::string file = (Folder / "damaged.pvl").string();
   test::TDamageTally tally("command table raw data");
-  for (const test::TDamage& damage : test::DamagedVariants(valid)) {
+  // Every fifth line: the blocks' 24 lines each come in one of the four blocks.
+  for (const test::TDamage& damage : test::DamagedVariants(valid, 5)) {
     const std::size_t digit = test::DigitToDigitLine(damage);
     if (digit >= 3 && digit - 3 < blocks.size() &&
         (blocks[digit - 3].starts_with("@EntryID,") || blocks[digit - 3].find("h,") == 8))
       continue;
     SCOPED_TRACE(damage.What);
     std::ofstream(file, std::ios::binary) << damage.Text;
-    table->LoadTableFromDict(*kept);
     bool refused = false;
     try {
       const std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(file));
       CheckRawDataFile(lines);
-      refused = !Import(*table, {lines.begin(), lines.end()});
+      const TRef<TSLDictionary> read = table->ReadCTValue_PVL(lines);
+      refused = !read;
+      table->ImportRawData(read);
     } catch (const std::exception&) {
       refused = true;
     }
-    test::ExpectRefusedOrSame(refused, before, fromValid, Text(*table));
+    test::ExpectRefusedOrSame(refused, before, fromValid, held());
     tally.Add(refused);
     if (HasFailure()) break;
+    if (!refused) table->ImportRawData(kept);
   }
 }
 

@@ -405,23 +405,32 @@ TEST_F(CurveStorageTest, ARawDataFileReplacesBothListsAndReachesAnOnlineDrive) {
   EXPECT_EQ(DriveCurves(sim, "ram").back(), "ID 9 'Not yet' type 259 points 2 size 4 sum 11");
 }
 
-// A file of two help curves (setpoints at the 32-bit limits; two-byte setpoints) and the
-// drive's two download curves, damaged one way at a time and read as the raw-data import
-// reads it, the whole file checked first: each variant is refused, the lists as they
-// were, or gives the valid file's lists. A digit changed to another in a word is another
-// value the format carries no check for: those variants are left out.
+// A file of a help curve of two-byte setpoints and three download curves (the drive's two,
+// one of setpoints at the 32-bit limits), damaged one way at a time and imported as the
+// raw-data import does, the whole file checked first, into the online drive: each
+// variant is refused, the lists and the drive's flash as they were, or gives the valid
+// file's lists and has the drive hold them. A digit changed to another in a word is
+// another value the format carries no check for: those variants are left out.
 TEST_F(CurveStorageTest, ADamagedFileIsRefusedOrReadAsTheValidFile) {
   drivesim::TDriveSim sim({"--udp4"});
   TCurveService& service = *Curves(LoginDevice(Udp4Link(sim)));
-  service.InsertEdit(CurveOf(service, 4, "Limits", {INT32_MIN, INT32_MAX, -1, 0}), 0);
-  service.InsertEdit(CurveOf(service, 5, "Shorts", {-32768, 32767, 1}, 2), 1);
-  const std::string valid = RawDataFile(service);
-  service.SetCurveValues_PVL(Read(service, valid));
-  const std::string fromValid = Held(service);
-  service.RemoveEdit(service.GetHelpCurveAtIndex(1));
-  service.RemoveEdit(service.GetHelpCurveAtIndex(0));
+  // The lists and what the drive holds, once the import's download is through.
+  const auto held = [&] {
+    EXPECT_TRUE(StepUntil([&] { return service.GetReady() && service.GetDownloadDone(); }));
+    std::string text = Held(service);
+    for (const std::string& curve : DriveCurves(sim, "flash")) text += curve + "\n";
+    return text;
+  };
   service.InsertEdit(Curve(service, 8, 2, 5, "Kept"), 0);
-  const std::string kept = RawDataFile(service), before = Held(service);
+  const std::string kept = RawDataFile(service);
+  service.RemoveEdit(service.GetHelpCurveAtIndex(0));
+  service.InsertEdit(CurveOf(service, 5, "Shorts", {-32768, 32767, 1}, 2), 0);
+  AddDownload(service, CurveOf(service, 4, "Limits", {INT32_MIN, INT32_MAX, -1, 0}));
+  const std::string valid = RawDataFile(service);
+  service.ImportRawData(Read(service, valid));
+  const std::string fromValid = held();
+  service.ImportRawData(Read(service, kept));
+  const std::string before = held();
   const std::vector<std::string> lines = test::SplitLines(valid);
   test::TDamageTally tally("curve raw data");
   for (const test::TDamage& damage : test::DamagedVariants(valid)) {
@@ -430,20 +439,21 @@ TEST_F(CurveStorageTest, ADamagedFileIsRefusedOrReadAsTheValidFile) {
     SCOPED_TRACE(damage.What);
     bool refused = false;
     try {
-      service.SetCurveValues_PVL(Read(service, damage.Text));
+      service.ImportRawData(Read(service, damage.Text));
     } catch (const std::exception&) {
       refused = true;
     }
-    test::ExpectRefusedOrSame(refused, before, fromValid, Held(service));
+    test::ExpectRefusedOrSame(refused, before, fromValid, held());
     tally.Add(refused);
     if (HasFailure()) break;
-    if (!refused) service.SetCurveValues_PVL(Read(service, kept));
+    if (!refused) service.ImportRawData(Read(service, kept));
   }
 }
 
 // Download curves with setpoints at the 32-bit limits, the highest ID the drive takes, a
-// full-length name and wizard parameters at their ends, downloaded into drive A, exported as raw data and imported
-// into drive B: B's curve memory holds A's byte for byte, in its RAM and its flash.
+// full-length name and wizard parameters at their ends, downloaded into drive A,
+// exported as raw data and imported into drive B: B's curve memory holds A's byte for
+// byte, in its RAM and its flash.
 TEST_F(CurveStorageTest, ExportedCurvesComeBackWholeOnAnotherDrive) {
   drivesim::TDriveSim simA({"--udp4"}), simB({"--udp4"});
   TCurveService& a = *Curves(LoginDevice(Udp4Link(simA)));
