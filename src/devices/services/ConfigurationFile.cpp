@@ -164,7 +164,10 @@ void TModuleService::SaveToFile() {
 // ---- Loading ----
 
 void TModuleService::LoadFromFile() {
+  // A file that cannot be read leaves nothing of the configuration loaded before it.
   FImportAborted = true;
+  FActionSuccess = false;
+  ClearDataItems();
   try {
     if (!TheStorageManager().ObjectExists(FFileName))
       throw Exception("File with name " + FFileName + " doesn't exist!");

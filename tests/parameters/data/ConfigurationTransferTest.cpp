@@ -6,10 +6,14 @@
 // before any data interface runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "DamageSweep.h"
 #include "DriveValues.h"
 #include "FileText.h"
 #include "OlderReleaseWarnings.h"
@@ -231,6 +235,59 @@ TEST_F(ConfigurationTransfer, EveryValueMakesTheRoundTripThroughClassFiles) {
       ASSERT_TRUE(StepUntil([&] { return written; }));
     }
   });
+}
+
+// A byte changed where a configuration file cannot tell it from another file: in a
+// number (a digit to another) or inside a quoted text, which carry no check.
+bool CarriesNoCheck(const std::string& Text, const test::TDamage& Damage) {
+  std::size_t at = 0;
+  if (std::sscanf(Damage.What.c_str(), "byte %zu changed", &at) != 1) return false;
+  const bool quoted = std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(at), '\'') % 2 == 1;
+  return quoted || (std::isdigit(static_cast<unsigned char>(Text[at])) &&
+                    std::isdigit(static_cast<unsigned char>(Damage.Text[at])));
+}
+
+// A drive's configuration file (one line of text) damaged and loaded into another drive:
+// cut, or a byte changed, at a sample of its bytes. Each variant is refused with nothing
+// written, or writes what the whole file writes.
+TEST_F(ConfigurationTransfer, DamagedConfigurationsAreRefusedOrReadAsTheValidFile) {
+  drivesim::TDriveSim source({"--udp4", "--parameter=0x2000,4,0x0F,0xC0A8010A", "--parameter=0x300F,8,0x0F,3000000000",
+                              "--text-parameter=1000,16,0x0F,Achse Zwei"});
+  drivesim::TDriveSim target({"--udp4", "--running=0"});
+  TDevice* from = Login(Udp4Link(source));
+  TDevice* to = Login(Udp4Link(target));
+  const std::string valid = (Folder / "valid.vxc").string(), restore = (Folder / "restore.vxc").string();
+  const std::string damaged = (Folder / "damaged.vxc").string();
+  Save(from, valid);
+  Save(to, restore);
+  // Read, or refused while its items were prepared: then nothing is put.
+  const auto load = [&](const std::string& File) {
+    ImportWarnings().Clear();
+    return Load(to, File) && !Module(to)->ImportAborted();
+  };
+  const auto before = DriveValues(target);
+  ASSERT_TRUE(load(valid));
+  const auto fromValid = DriveValues(target);
+  ASSERT_NE(fromValid, before);
+  ASSERT_TRUE(load(restore));
+  ASSERT_EQ(DriveValues(target), before);
+
+  const std::string text = FileText(valid);
+  std::vector<test::TDamage> variants = test::DamagedVariants(text);
+  const std::vector<test::TDamage> bytes = test::DamagedBytes(text, text.size() / 100);
+  variants.insert(variants.end(), bytes.begin(), bytes.end());
+  test::TDamageTally tally("configuration");
+  for (const test::TDamage& damage : variants) {
+    if (CarriesNoCheck(text, damage)) continue;
+    SCOPED_TRACE(damage.What);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damage.Text;
+    const bool refused = !load(damaged);
+    const auto now = DriveValues(target);
+    test::ExpectRefusedOrSame(refused, before, fromValid, now);
+    tally.Add(refused);
+    if (now != before) load(restore);
+    if (HasFailure()) break;
+  }
 }
 
 // The parameter records of a configuration file, each as SL text, in file order.
@@ -553,10 +610,16 @@ TEST_F(ConfigurationTransfer, AClassFileLoadsIntoAFreshSet) {
 }
 
 // Files that give no configuration: each refused with its reason in one box, and no
-// item taken.
+// item taken, nor any left of the configuration read before.
 TEST_F(ConfigurationTransfer, FilesThatGiveNoConfiguration) {
   drivesim::TDriveSim sim({"--udp4", "--running=0"});
-  TModuleService* module = Module(Login(Udp4Link(sim)));
+  TDevice* device = Login(Udp4Link(sim));
+  TModuleService* module = Module(device);
+  const std::string whole = (Folder / "whole.vxc").string();
+  Save(device, whole);
+  module->SetFileName(whole);
+  module->LoadFromFile();
+  ASSERT_TRUE(module->ActionSuccess());
   const auto write = [&](const char* Name, const char* Text) {
     std::ofstream(Folder / Name) << Text;
     return (Folder / Name).string();
