@@ -239,6 +239,23 @@ TEST_F(Archives, ArchivesNamedLikeTheirHelperFiles) {
   }
 }
 
+// An archive named by a symbolic link: the archive it names is rewritten, its temporary
+// and backup beside it, and the link stays.
+TEST_F(Archives, AnArchiveBehindALinkIsWrittenThrough) {
+  WriteFile("real/Lib.sla", ArchiveEntryBytes("a.stx", "1"));
+  fs::create_symlink("real/Lib.sla", Folder / "Lib.sla");
+  {
+    auto archive = TRef<TSLArchive>(ArchiveManager().GetArchive(At("Lib.sla")));
+    archive->EntryWithName("a.stx")->SetData(Sl("10"));
+    archive->Write();
+  }
+  RefObjManager().PurgeAutoReleasePool();
+  EXPECT_TRUE(fs::is_symlink(Folder / "Lib.sla"));
+  EXPECT_EQ(ReadFile("real/Lib.sla"), ArchiveEntryBytes("a.stx", "10 "));
+  EXPECT_EQ(ReadFile("real/Lib.bak"), ArchiveEntryBytes("a.stx", "1"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2);  // the link, the folder
+}
+
 // The format asked for is the format written, also for an entry never read.
 TEST_F(Archives, AnUnreadEntryIsWrittenInTheFormatSetForIt) {
   WriteFile("Lib.sla", ArchiveEntryBytes("plain.stx", "[A 1]") + ArchiveEntryBytes("secret.stx", Enciphered("'s'")));
