@@ -41,10 +41,12 @@ AnsiString FlagsHex(const AnsiString& Text, std::size_t Line) {
   return Text;
 }
 
+// The data as the file writes it, all four bytes: a value cut short would be padded with
+// zeros in front on its way to the motor, another value than the one saved.
 AnsiString DataHex(const AnsiString& Text, std::size_t Line) {
-  const bool hex = Text.size() >= 2 && Text.size() <= 9 && Text[0] == '$' &&
+  const bool hex = Text.size() == 9 && Text[0] == '$' &&
                    Text.find_first_not_of("0123456789ABCDEFabcdef", 1) == AnsiString::npos;
-  if (!hex) Refuse(Line, "the data \"" + Text + "\" is not $ and up to 8 hex digits");
+  if (!hex) Refuse(Line, "the data \"" + Text + "\" is not $ and 8 hex digits");
   return Text.substr(1);
 }
 

@@ -21,8 +21,7 @@ std::vector<AnsiString> DataBlockFileLines(const TMotorMemoryBlocks& Blocks);
 // production block, the rest the device block; scaled values of the parameters Names
 // knows, "-" for the others. Raises "Line N: REASON" for a wrong first line, a line of
 // fewer than six fields, a virtual address, UPID or size that is no integer, a virtual
-// address other than the line's place (N - 2), or data that is not "$" and 1 to 8 hex
-// digits.
+// address other than the line's place (N - 2), or data that is not "$" and 8 hex digits.
 TMotorMemoryBlocks ParseDataBlockFile(const std::vector<AnsiString>& Lines, const TMotorMemoryNames& Names);
 
 }  // namespace vt

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "DamageSweep.h"
 #include "FaultSweep.h"
 #include "FileText.h"
 #include "MotorMemory.h"
@@ -35,6 +36,7 @@
 #include "platform/OpenDialog.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/forms/Captions.h"
+#include "tuning/MotorMemoryFiles.h"
 #include "tuning/forms/CorTblGraphForm.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/MotorReadForm.h"
@@ -106,7 +108,7 @@ class MotorReadFormTest : public ParameterDriveFixture {
     std::vector<AnsiString> lines{"Virt. Address;UPID;Size;Flags;Name;HexValue"};
     for (int i = 0; i < 72; ++i)
       lines.push_back(std::to_string(i) + ";1;2;01;Controller version;$" +
-                      (i == 8 ? "00000028" : std::to_string(i % 10)));
+                      (i == 8 ? "00000028" : "0000000" + std::to_string(i % 10)));
     WriteTextLines(AnsiToWide(File("complete.csv")), lines);
     return File("complete.csv");
   }
@@ -352,48 +354,83 @@ TEST_F(MotorReadFormTest, RefusesWhatItCannotDoSafely) {
   Steps(5);
 }
 
-// A saved file cut after any line, or with any line lost or doubled, is refused by the
-// import or by the write-back: the motor keeps what it held.
-TEST_F(MotorReadFormTest, ADamagedBlocksFileNeverReachesTheMotor) {
+// The damage sweep of a saved data-block file: each variant is refused, by the import or
+// by the write-back, with nothing written to the motor (and a refused import leaves the
+// lists as they were), or writes what the valid file writes. The motor holds other values
+// before each variant, so that a variant taken shows. The file carries no check of its
+// values (a hex digit changed to another passes as another value; the sweep changes a
+// line's first digit, its address, which is checked) nor of the names, which are not
+// written: a name changed passes.
+TEST_F(MotorReadFormTest, DamageSweepOfTheBlocksFile) {
   drivesim::TDriveSim sim({"--udp4", "--running=0", "--motor-memory=" + SampleMotor});
   TMotorReadForm& form = Open(LoginDevice(Udp4Link(sim)));
   ASSERT_TRUE(Run(form.InfoDataBlBtn));
   ASSERT_TRUE(Run(form.ConfigDataBlBtn));
-  ChosenFile = File("blocks.csv");
+  const std::string valid = File("blocks.csv"), changed = File("changed.csv"), damaged = File("damaged.csv");
+  ChosenFile = valid;
   form.SaveDataBlockBtn->click();
-  const std::vector<AnsiString> saved = ReadTextLines(AnsiToWide(ChosenFile));
-  ASSERT_EQ(saved.size(), 73u);
-  struct TDamage {
-    std::string Kind;
-    std::vector<AnsiString> Lines;
-  };
-  std::vector<TDamage> damages;
-  for (std::size_t n = 0; n < saved.size(); ++n) {
-    const auto at = saved.begin() + static_cast<std::ptrdiff_t>(n);
-    damages.push_back({"cut after line " + std::to_string(n), {saved.begin(), at}});
-    TDamage lost{"line " + std::to_string(n + 1) + " lost", saved};
-    lost.Lines.erase(lost.Lines.begin() + static_cast<std::ptrdiff_t>(n));
-    TDamage doubled{"line " + std::to_string(n + 1) + " doubled", saved};
-    doubled.Lines.insert(doubled.Lines.begin() + static_cast<std::ptrdiff_t>(n), *at);
-    damages.push_back(std::move(lost));
-    damages.push_back(std::move(doubled));
-  }
-  ChosenFile = File("damaged.csv");
-  // A variant that passes every check reaches the question, which No answers.
-  Answer = mrNo;
-  std::vector<std::string> taken;
-  for (const TDamage& damage : damages) {
-    form.ClearBtn->click();
-    WriteTextLines(AnsiToWide(ChosenFile), damage.Lines);
+  // Every value other, but the info block's count of configuration entries.
+  std::vector<AnsiString> lines = ReadTextLines(AnsiToWide(valid));
+  for (std::size_t line = 1; line < lines.size(); ++line)
+    if (line != 9) lines[line].back() = lines[line].back() == '0' ? '1' : '0';
+  WriteTextLines(AnsiToWide(changed), lines);
+  const auto writeBack = [&](const std::string& File) {
     Messages.clear();
-    Questions.clear();
+    ChosenFile = File;
     form.ImportDataBlockBtn->click();
-    form.WriteDataBlockBtn->click();
-    if (!Questions.empty() || Messages.empty()) taken.push_back(damage.Kind);
+    const bool imported = Messages.empty();
+    if (imported) EXPECT_TRUE(Run(form.WriteDataBlockBtn));
+    return imported;
+  };
+  ASSERT_TRUE(writeBack(changed));
+  ASSERT_TRUE(Messages.empty());
+  const std::vector<std::string> before = MotorEntries(sim), fromValid = SampleEntries();
+  ASSERT_NE(before, fromValid);
+  test::TDamageTally tally("motor memory data blocks");
+  for (const test::TDamage& damage : test::DamagedVariants(FileText(valid), 3)) {
+    SCOPED_TRACE(damage.What);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << damage.Text;
+    const std::vector<AnsiString> model = DataBlockFileLines(form.Blocks());
+    const bool imported = writeBack(damaged);
+    if (!imported) EXPECT_EQ(DataBlockFileLines(form.Blocks()), model) << "a refused import changed the lists";
+    const bool refused = !Messages.empty();
+    test::ExpectRefusedOrSame(refused, before, fromValid, MotorEntries(sim));
+    tally.Add(refused);
+    if (HasFailure()) break;
+    if (!refused) ASSERT_TRUE(writeBack(changed));
   }
-  EXPECT_EQ(taken, std::vector<std::string>{}) << taken.size() << " of " << damages.size() << " taken";
-  EXPECT_EQ(Frames(sim, "udp4-0", "31"), 0u);
-  EXPECT_EQ(MotorEntries(sim), SampleEntries());
+}
+
+// Round trip of the motor's entries at their extremes (data 0, FFFFFFFF, 7FFFFFFF,
+// 80000000, a string's bytes 00 and FF; UPIDs 0 and FFFF; flags and sizes 00 and FF):
+// read from drivesim's motor, saved, the motor reset to the sample motor, the file
+// imported and written back: the motor holds every byte it held.
+TEST_F(MotorReadFormTest, BlocksRoundTripThroughTheFile) {
+  const char* const data[] = {"00000000", "FFFFFFFF", "FFFFFF7F", "00000080", "78563412", "00FF00FF"};
+  const char* const upids[] = {"0000", "FFFF", "0100", "1110", "E903", "0080"};
+  const char* const flagsAndSizes[] = {"0000", "FFFF", "00FF", "FF00", "0102"};
+  std::vector<std::string> extremes;
+  for (std::size_t k = 0; k < 72; ++k)
+    extremes.push_back(std::string(data[k % 6]) + upids[k / 6 % 6] + flagsAndSizes[k % 5]);
+  extremes[8] = "28000000390501" "02";  // the info block names 40 configuration entries
+  {
+    std::ofstream motor(File("extremes.txt"), std::ios::binary);
+    for (const std::string& e : extremes) motor << e << '\n';
+  }
+  drivesim::TDriveSim sim({"--udp4", "--running=0", "--motor-memory=" + File("extremes.txt")});
+  TMotorReadForm& form = Open(LoginDevice(Udp4Link(sim)));
+  ASSERT_EQ(MotorEntries(sim), extremes);
+  ASSERT_TRUE(Run(form.InfoDataBlBtn));
+  ASSERT_TRUE(Run(form.ConfigDataBlBtn));
+  ChosenFile = File("extremes.csv");
+  form.SaveDataBlockBtn->click();
+  sim.Set("motor-memory=" + SampleMotor);
+  ASSERT_EQ(MotorEntries(sim), SampleEntries());
+  form.ClearBtn->click();
+  form.ImportDataBlockBtn->click();
+  ASSERT_TRUE(Run(form.WriteDataBlockBtn));
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+  EXPECT_EQ(MotorEntries(sim), extremes);
 }
 
 // Another request holds the window's reader while the motor leaves its reads unanswered:
