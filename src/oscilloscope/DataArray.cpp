@@ -3,12 +3,15 @@
 #include "oscilloscope/DataArray.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
 
 #include "oscilloscope/OscilloscopeLimits.h"
-#include "platform/NumberText.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
 
 namespace vt {
 
@@ -36,10 +39,24 @@ std::int64_t RemainingBytes(std::istream& In) {
   return end == std::istream::pos_type(-1) ? 0 : static_cast<std::int64_t>(end - at);
 }
 
+// A number as the text form writes it: decimal digits, a minus in front perhaps, nothing
+// else. The platform's conversion would take a blank in front or an "x" for hex, and
+// read a damaged line as another number.
 std::int64_t ReadNumber(std::istream& In) {
   std::string line;
   if (!ReadLine(In, line)) throw EDataArray(kFormatError);
-  return StrToInt64(line);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (line.empty() || error != std::errc() || end != line.data() + line.size())
+    throw EConvertError(Format("'%s' is not a valid integer value", line));
+  return value;
+}
+
+// After the last element only blank lines may follow: more means lines the counts do not name.
+void ExpectEnd(std::istream& In) {
+  std::string line;
+  while (ReadLine(In, line))
+    if (!line.empty()) throw EDataArray(kFormatError);
 }
 
 }  // namespace
@@ -199,12 +216,15 @@ void TDataArray::LoadFromFile(std::istream& In) {
   const std::int64_t cols = ReadNumber(In);
   const std::int64_t rows = ReadNumber(In);
   // Counts the rest of the text cannot hold are refused before anything is taken: each
-  // element takes a digit and a line end, the last one perhaps only its digit.
+  // element takes a digit and a line end, the last one perhaps only its digit. A count
+  // beyond 32 bits is refused before it is narrowed: it would wrap to another one.
   const std::int64_t fit = std::min(kDataArrayMaxElements, (RemainingBytes(In) + 1) / 2);
-  if (cols < 0 || rows < 0 || (rows > 0 && cols > fit / rows)) throw EDataArray(kFormatError);
+  const auto counts = [](std::int64_t Count) { return Count >= 0 && Count <= INT32_MAX; };
+  if (!counts(cols) || !counts(rows) || (rows > 0 && cols > fit / rows)) throw EDataArray(kFormatError);
   TDataArray loaded;
   loaded.Resize(static_cast<std::int32_t>(cols), static_cast<std::int32_t>(rows));
   for (std::size_t i = 0; i < loaded.Index(0, loaded.FRowCount); ++i) loaded.FBlock[i] = ReadNumber(In);
+  ExpectEnd(In);
   *this = std::move(loaded);
 }
 

@@ -48,7 +48,9 @@ class TDataArray {
   void SaveToFile(std::ostream& Out) const;
   // Another format version leaves the array as it is; a bad header, count or early end
   // raises "file format error" and leaves it too, as do counts of more elements than the
-  // rest of the text holds lines (a stream that cannot tell its size holds none).
+  // rest of the text holds lines (a stream that cannot tell its size holds none) and lines
+  // after the last element. An element that is not a decimal number raises the
+  // conversion error.
   void LoadFromFile(std::istream& In);
 
  private:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "DamageSweep.h"
 #include "TempFolder.h"
 #include "TestUtil.h"
 
@@ -159,6 +160,9 @@ TEST(DataArrayTest, BadTextLeavesTheArrayAsItWas) {
       {"TDataArray\r\n2\r\n1\r\n1\r\n5\r\n", nullptr},
       {"TDataArray\r\n1\r\n-1\r\n1\r\n", "file format error"},
       {"TDataArray\r\n1\r\n100000\r\n100000\r\n", "file format error"},
+      // Counts beyond 32 bits, which would wrap to -1 or 0 columns.
+      {"TDataArray\r\n1\r\n4294967295\r\n0\r\n", "file format error"},
+      {"TDataArray\r\n1\r\n0\r\n4294967296\r\n", "file format error"},
       {"TDataArray\r\n1\r\n2\r\n1\r\n5\r\n", "file format error"},  // ends early
       {"TDataArray\r\n1\r\n1\r\n1\r\nfive\r\n", "'five' is not a valid integer value"},
   };
@@ -171,6 +175,38 @@ TEST(DataArrayTest, BadTextLeavesTheArrayAsItWas) {
     else
       EXPECT_NO_THROW(array.LoadFromFile(in)) << c.Text;
     EXPECT_EQ(Values(array), (std::vector<std::int64_t>{1, 2, 3})) << c.Text;
+  }
+}
+
+// The damage sweep of the text form, a recording's samples at their extremes: each variant
+// is refused (an error, or another version left unread) with the array as it was, or gives
+// the valid text's array. The text carries no check of its values: a digit changed to
+// another in an element's line is read as another value, so that class of variant is left
+// out for those lines.
+TEST(DataArrayTest, DamageSweepOfTheTextForm) {
+  TDataArray saved;
+  saved.SetRowCount(2);
+  saved.SetColCount(4);
+  const std::int64_t values[] = {INT64_MIN, INT64_MAX, 0, -1, 1, 4294967296, -4294967297, 42};
+  for (std::int32_t i = 0; i < 8; ++i) saved.SetValue(i % 4, i / 4, values[i]);
+  const std::vector<std::int64_t> fromValid = Values(saved), before{1, 2, 3};
+  const std::size_t header = 4;  // "TDataArray", the version and the two counts
+  test::TDamageTally tally("recording text (data array)");
+  for (const test::TDamage& damage : test::DamagedVariants(Saved(saved))) {
+    if (test::DigitToDigitLine(damage) > header) continue;
+    SCOPED_TRACE(damage.What);
+    TDataArray array = Row({1, 2, 3});
+    std::istringstream in(damage.Text);
+    bool refused = false;
+    try {
+      array.LoadFromFile(in);
+      const std::vector<std::string> lines = test::SplitLines(damage.Text);
+      refused = lines.size() < 2 || lines[1] != "1\r\n";  // another version is not read
+    } catch (const Exception&) {
+      refused = true;
+    }
+    test::ExpectRefusedOrSame(refused, before, fromValid, Values(array));
+    tally.Add(refused);
   }
 }
 
