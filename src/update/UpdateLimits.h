@@ -17,6 +17,8 @@ inline constexpr std::int64_t HexReadChunkSize = 64 * 1024;
 // Hexadecimal digits of the longest Intel-HEX record: count, address, type, 255 data
 // bytes and the checksum.
 inline constexpr std::size_t HexMaxRecordDigits = 2 + 4 + 2 + 2 * 255 + 2;
+// Records of an Intel-HEX file checked in one step of the loader, before any is sent.
+inline constexpr int HexCheckRecordsPerStep = 2000;
 
 // What a download is called in its messages and the most bytes it may bring; with
 // NeedsKnownLength a body whose end only the closing connection marks is refused unless

@@ -78,16 +78,19 @@ void TLoaderTestForm::BtLoadClick() {
     BtLoad->setEnabled(false);
   }
   if (!LoaderClient || LoaderClient->ClientState() != lcsReady) return Beep();
-  if (!F.Open(file)) throw Exception(Format("file with name '%s' can't be opened", QStringToAnsi(file)));
+  if (!F.Open(file) || !Check.Open(file))
+    throw Exception(Format("file with name '%s' can't be opened", QStringToAnsi(file)));
   LoaderClient->FCaption = "Load Hex-File";
   PluginSelected = false;
   LastBlockSent = false;
+  Checked = false;
   LoaderClient->Execute([this](TLoaderClient* Sender) { HexLoadCallback(Sender); });
   Counter = 1;
 }
 
 void TLoaderTestForm::EndJob(TLoaderClient* Sender, const char* LogLine) {
   F.Close();
+  Check.Close();
   Sender->AddLogText(LogLine);
 }
 
@@ -96,6 +99,7 @@ void TLoaderTestForm::HexLoadCallback(TLoaderClient* Sender) {
     Sender->Abort();
     return EndJob(Sender, "file loading aborted by user.");
   }
+  if (!Checked) return CheckAhead(Sender);
   if (!PluginSelected) {
     Sender->SetPlugin("WriteFlash");
     PluginSelected = true;
@@ -122,6 +126,18 @@ void TLoaderTestForm::HexLoadCallback(TLoaderClient* Sender) {
       Sender->Abort();
       return EndJob(Sender, "format error in hex file.");
   }
+}
+
+void TLoaderTestForm::CheckAhead(TLoaderClient* Sender) {
+  for (int i = 0; i < HexCheckRecordsPerStep && !Checked; ++i) {
+    const THexRecordType record = Check.GetNextHexLine();
+    if (record == hrtError) {
+      Sender->Abort();
+      return EndJob(Sender, "format error in hex file.");
+    }
+    Checked = record == hrtEndOfFile;
+  }
+  Sender->Skip();  // the next step reads on, or sends the first record
 }
 
 TLoaderTestForm& LoaderTestForm() {

@@ -1,6 +1,7 @@
 // The loader test window: a developer's window that connects a loader client to a named
 // device's loader service and writes an Intel-HEX file into the drive's flash through the
-// plug-in "WriteFlash", one record per step of the service. The commander's "Loader Test"
+// plug-in "WriteFlash", one record per step of the service, once the whole file was read
+// without a fault: a damaged record ends the job before any is sent. The commander's "Loader Test"
 // (Tools, developers only) shows it.
 //
 // Threads: the GUI thread only.
@@ -39,14 +40,19 @@ class TLoaderTestForm : public QWidget {
 
  private:
   void HexLoadCallback(TLoaderClient* Sender);
+  // Reads a share of the file's records ahead, in the steps before the first record is
+  // sent; a damaged record ends the job there.
+  void CheckAhead(TLoaderClient* Sender);
   // The callback's last word on the job: the file is closed and the line logged.
   void EndJob(TLoaderClient* Sender, const char* LogLine);
 
   std::unique_ptr<TLoaderClient> LoaderClient;  // made on the first connect
   bool PluginSelected = false;
   bool LastBlockSent = false;  // the end of the file was reached and its last block flushed
+  bool Checked = false;        // Check read the whole file up to its end record
   std::int32_t Counter = 0;
   TIntelHexReader F;
+  TIntelHexReader Check;  // the same file, read through first: a damaged file sends nothing
 };
 
 // The one window, made on first use.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "DamageSweep.h"
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
 #include "FaultSweep.h"
@@ -176,6 +177,41 @@ TEST_F(LoaderTestFormTest, LoadsOverUdpAndEndsABadFile) {
 
   form.EdFileName->setText("/nowhere/missing.h86");
   EXPECT_THROW_MSG(form.BtLoadClick(), "file with name '/nowhere/missing.h86' doesn't exist");
+}
+
+// The damage sweep of an Intel-HEX file: each variant is refused ("format error in hex
+// file.") before anything is sent, the flash as it was, or loads the image the valid file
+// loads. The image spans two blocks, so that a damage in the second comes after the first
+// block would have gone. The format carries no check of the records a file holds: a data
+// record or an address record removed leaves a gap or moves the data, as a file may, so
+// those variants are left out.
+TEST_F(LoaderTestFormTest, DamageSweepOfAHexFile) {
+  StartSim({"--udp4"});
+  TLoaderTestForm& form = Connected(Udp4Link(*Sim));
+  const std::string oldImage = ImageBytes(LoaderMaxBlockSize + 52, 7), newImage = ImageBytes(oldImage.size(), 8);
+  const std::string oldFile = WriteFile("old.h86", HexText(FlashAddress, oldImage, 4));
+  const std::string valid = HexText(FlashAddress, newImage, 4);
+  const std::string loaded = "file successfully loaded.";
+  ASSERT_EQ(Load(form, oldFile), Log{loaded});
+  const std::string before = Flash("udp4-0", FlashAddress, oldImage.size()), fromValid = SpacedHex(newImage);
+  const std::vector<std::string> lines = test::SplitLines(valid);
+  test::TDamageTally tally("Intel-HEX file");
+  for (const test::TDamage& damage : test::DamagedVariants(valid, 3)) {
+    const bool removed = damage.What.find(" removed") != std::string::npos;
+    if (removed && damage.What != "line " + std::to_string(lines.size()) + " removed") continue;
+    SCOPED_TRACE(damage.What);
+    const std::size_t frames = FramesIn(*Sim, "udp4-0").size();
+    const Log log = Load(form, WriteFile("damaged.h86", damage.Text));
+    const bool refused = log != Log{loaded};
+    if (refused) {
+      EXPECT_EQ(log, Log{"format error in hex file."});
+      EXPECT_EQ(FramesIn(*Sim, "udp4-0").size(), frames) << "sent before the file was refused";
+    }
+    test::ExpectRefusedOrSame(refused, before, fromValid, Flash("udp4-0", FlashAddress, oldImage.size()));
+    tally.Add(refused);
+    if (HasFailure()) break;
+    if (!refused) ASSERT_EQ(Load(form, oldFile), Log{loaded});
+  }
 }
 
 // Each fault at the loader's requests (a sample: every block's first request and the
