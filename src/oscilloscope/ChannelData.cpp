@@ -44,9 +44,8 @@ std::pair<double, double> RawRange(std::int32_t Type) {
     const double top = std::ldexp(1.0, Signed ? Bits - 1 : Bits);
     return std::pair<double, double>(Signed ? -top - 0.5 : -0.5, top - 0.5);
   };
-  const auto floating = [](double Max) {
-    return std::pair<double, double>(-Max, std::nextafter(Max, std::numeric_limits<double>::infinity()));
-  };
+  // The values between -High and High, both outside.
+  const auto floating = [](double High) { return std::pair<double, double>(std::nextafter(-High, 0.0), High); };
   switch (Type) {
     case ovtSInt8: return integers(8, true);
     case ovtUInt8:
@@ -60,8 +59,10 @@ std::pair<double, double> RawRange(std::int32_t Type) {
     case ovtSInt48: return integers(48, true);
     case ovtUInt48: return integers(48, false);
     case ovtUInt64: return integers(64, false);
-    case ovtFloat: return floating(std::numeric_limits<float>::max());
-    case ovtDouble: return floating(std::numeric_limits<double>::max());
+    // A float takes what rounds to it: up to half its last step (2^103) beyond its greatest
+    // value, where the 15 digits a recording file keeps of the greatest float lie.
+    case ovtFloat: return floating(std::numeric_limits<float>::max() + std::ldexp(1.0, 103));
+    case ovtDouble: return floating(std::numeric_limits<double>::infinity());
     default: return integers(64, true);
   }
 }

@@ -332,6 +332,97 @@ TEST_F(OsciFilesTest, RecordingFileRoundTrip) {
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 
+// One channel of a round trip: its variable's type and scale, and the decoded samples.
+struct TChannelExtremes {
+  std::int32_t Type;
+  double Scale, Offset;
+  std::vector<double> Values;
+};
+
+// Round trip of recordings whose channels hold samples at their types' extremes: saved
+// as a recording file and read into another recording, every sample and the settings come
+// back exactly; the CSV table gives every sample to 15 significant digits, as spreadsheets
+// read it. The recording file's SL text keeps a double to 15 significant digits too: the
+// greatest double (written rounded up, beyond the range its reader takes) and 64-bit
+// integers of more digits do not come back, so the doubles and UInt64 stop short of them.
+TEST_F(OsciFilesTest, RecordingsRoundTripAtTheirExtremes) {
+  constexpr double fmax = std::numeric_limits<float>::max();
+  const std::vector<TChannelExtremes> sets[] = {
+      {{ovtSInt16, 1, 0, {-32768, 32767, 0, -1}},
+       {ovtUInt32, 1, 0, {0, 4294967295.0, 2147483648.0, 1}},
+       {ovtFloat, 1, 0, {fmax, -fmax, std::numeric_limits<float>::denorm_min(), double(0.1f)}},
+       {ovtDouble, 1, 0, {1.5e308, -1.5e308, std::numeric_limits<double>::denorm_min(), 0.1}}},
+      {{ovtSInt48, 1, 0, {-140737488355328.0, 140737488355327.0, 0, -1}},
+       {ovtUInt64, 1, 0, {0, 999999999999999.0, 562949953421312.0, 1}},
+       {ovtSInt8, 0.001, 0, {-0.128, 0.127, 0, -0.001}},
+       {ovtSInt32, 0.5, -10, {-1073741834, 1073741813.5, -10, -9.5}}},
+  };
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  const auto settingsText = [&](const TOsciClient& Client) {
+    const TRef<TSLDictionary> general = MakeRef<TSLDictionary>(), display = MakeRef<TSLDictionary>();
+    Client.FActGeneralSettings->SaveDataToDict(*general);
+    Client.FDisplaySettings->SaveDataToDict(*display);
+    return Text(general.get()) + Text(display.get());
+  };
+  int n = 0;
+  for (const auto& channels : sets) {
+    SCOPED_TRACE("set " + std::to_string(++n));
+    TOsciClient& source = *service->GetClient(0);
+    source.FGeneralSettings->FNrOfSamples = 4;
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      TChannelSettings& setting = source.FGeneralSettings->GetChannelSettings(static_cast<int>(k));
+      setting.FChannelOn = true;
+      setting.FVarType = channels[k].Type;
+      setting.FVarScale = channels[k].Scale;
+      setting.FVarOffset = channels[k].Offset;
+    }
+    source.SaveActSetInfo();
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      TChanData& channel = *source.ChannelLst[k];
+      channel.SetNumberOfValues(4);
+      for (std::int32_t i = 0; i < 4; ++i) channel.SetData(i, channel.EncodeValue(channels[k].Values[i]));
+      for (std::int32_t i = 0; i < 4; ++i) ASSERT_EQ(channel.GetData(i), channels[k].Values[i]) << k << "/" << i;
+    }
+    source.FComment = "extremes " + std::to_string(n);
+    const std::string name = At("extremes" + std::to_string(n) + ".vxo");
+    {
+      const TRef<TSLStorageObject> file(StorageManager->CreateObject(name));
+      source.ExportDataToFile(file.get());
+      file->Write();
+    }
+    TOsciClient* read = service->AddClient("Read" + std::to_string(n), nullptr, false);
+    ASSERT_NE(read, nullptr);
+    read->ImportDataFromFile(TRef<TSLStorageObject>(StorageManager->GetObject(name)).get());
+    EXPECT_TRUE(read->FValidData);
+    EXPECT_EQ(read->FComment, source.FComment);
+    EXPECT_EQ(settingsText(*read), settingsText(source));
+    for (std::size_t k = 0; k < channels.size(); ++k)
+      for (std::int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(read->ChannelLst[k]->GetData(i), channels[k].Values[i]) << "channel " << k << ", sample " << i;
+
+    const std::filesystem::path csv = Folder / ("extremes" + std::to_string(n) + ".csv");
+    source.ExportDataToCSVFile(csv);
+    std::istringstream table(FileText(csv));
+    std::string line;
+    std::getline(table, line);
+    for (std::int32_t i = 0; i < 4; ++i) {
+      ASSERT_TRUE(std::getline(table, line));
+      std::istringstream fields(line);
+      std::string field;
+      std::getline(fields, field, ',');  // the time
+      for (std::size_t k = 0; k < channels.size(); ++k) {
+        ASSERT_TRUE(std::getline(fields, field, ','));
+        const double value = std::strtod(field.c_str(), nullptr), expected = channels[k].Values[i];
+        EXPECT_TRUE(std::isfinite(value)) << field;
+        EXPECT_LE(std::abs(value - expected), std::abs(expected) * 5e-15) << "channel " << k << ", sample " << i
+                                                                           << ": " << field;
+      }
+    }
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+}
+
 TEST_F(OsciFilesTest, ReadingFilesOfOtherShapes) {
   TOsciService* service = OpenOfflineService();
   ASSERT_NE(service, nullptr);
