@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DamageSweep.h"
 #include "DriveImage.h"
 #include "FileText.h"
 #include "KilledProcess.h"
@@ -21,6 +22,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberText.h"
 #include "runtime/files/ProgramFolders.h"
 #include "sl/storage/StorageManager.h"
 #include "variables/VariableManager.h"
@@ -420,6 +422,60 @@ TEST_F(OsciFilesTest, RecordingsRoundTripAtTheirExtremes) {
       }
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  }
+}
+
+// The damage sweep of a recording file as the program writes it: each variant is refused
+// (the file not read, or the import's message) with the recording as it was, or gives the
+// recording the valid file gives. The SL text is written as one line, so the variants are
+// few; it carries no check: "Info" is not examined, and a digit changed to another is read
+// as another value (the first digit of the line is the version's, which the variants change).
+TEST_F(OsciFilesTest, DamageSweepOfARecordingFile) {
+  TOsciService* service = OpenOfflineService();
+  ASSERT_NE(service, nullptr);
+  TOsciClient& source = Recording(*service, {7, -3, 12});
+  const auto save = [&](const std::string& Name) {
+    const TRef<TSLStorageObject> file(StorageManager->CreateObject(At(Name)));
+    source.ExportDataToFile(file.get());
+    file->Write();
+  };
+  save("valid.vxo");
+  source.FComment = "other";
+  for (const auto& channel : source.ChannelLst) channel->SetData(1, 5);
+  save("other.vxo");
+  TOsciClient& target = *service->AddClient("Target", nullptr, false);
+  const auto state = [&] {
+    const TRef<TSLDictionary> general = MakeRef<TSLDictionary>(), display = MakeRef<TSLDictionary>();
+    target.FActGeneralSettings->SaveDataToDict(*general);
+    target.FDisplaySettings->SaveDataToDict(*display);
+    std::string text = target.FSamplingDate + "|" + target.FComment + "|" + Text(general.get()) + Text(display.get()) +
+                       (target.FValidData ? "valid" : "");
+    for (const auto& channel : target.ChannelLst)
+      for (std::int32_t i = 0; i < channel->GetNumberOfValues(); ++i) text += "|" + FloatToStr(channel->GetData(i));
+    return text;
+  };
+  // Read Name into the target; false when refused.
+  const auto import = [&](const std::string& Name) {
+    Boxes.clear();
+    try {
+      target.ImportDataFromFile(TRef<TSLStorageObject>(StorageManager->GetObject(At(Name))).get());
+    } catch (const std::exception&) {
+      return false;
+    }
+    return Boxes.empty();
+  };
+  ASSERT_TRUE(import("valid.vxo"));
+  const std::string fromValid = state();
+  test::TDamageTally tally("recording file");
+  for (const test::TDamage& damage : test::DamagedVariants(ReadFile("valid.vxo"))) {
+    SCOPED_TRACE(damage.What);
+    ASSERT_TRUE(import("other.vxo"));
+    const std::string before = state();
+    ASSERT_NE(before, fromValid);
+    WriteFile("damaged.vxo", damage.Text);
+    const bool refused = !import("damaged.vxo");
+    test::ExpectRefusedOrSame(refused, before, fromValid, state());
+    tally.Add(refused);
   }
 }
 
