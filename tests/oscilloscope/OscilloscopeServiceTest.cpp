@@ -298,6 +298,13 @@ class OsciFilesTest : public OsciServiceTest {
     WriteFile(Name, Text);
     return TRef<TSLStorageObject>(StorageManager->GetObject(At(Name)));
   }
+  // The active general settings and the display settings as SL text.
+  std::string SettingsText(const TOsciClient& Client) {
+    const TRef<TSLDictionary> general = MakeRef<TSLDictionary>(), display = MakeRef<TSLDictionary>();
+    Client.FActGeneralSettings->SaveDataToDict(*general);
+    Client.FDisplaySettings->SaveDataToDict(*display);
+    return Text(general.get()) + Text(display.get());
+  }
   static std::vector<std::int64_t> Raw(const TChanData& Channel) {
     std::vector<std::int64_t> raw;
     for (std::int32_t i = 0; i < Channel.GetNumberOfValues(); ++i) raw.push_back(Channel.DataArray.GetValue(i, 0));
@@ -361,12 +368,6 @@ TEST_F(OsciFilesTest, RecordingsRoundTripAtTheirExtremes) {
   };
   TOsciService* service = OpenOfflineService();
   ASSERT_NE(service, nullptr);
-  const auto settingsText = [&](const TOsciClient& Client) {
-    const TRef<TSLDictionary> general = MakeRef<TSLDictionary>(), display = MakeRef<TSLDictionary>();
-    Client.FActGeneralSettings->SaveDataToDict(*general);
-    Client.FDisplaySettings->SaveDataToDict(*display);
-    return Text(general.get()) + Text(display.get());
-  };
   int n = 0;
   for (const auto& channels : sets) {
     SCOPED_TRACE("set " + std::to_string(++n));
@@ -398,7 +399,7 @@ TEST_F(OsciFilesTest, RecordingsRoundTripAtTheirExtremes) {
     read->ImportDataFromFile(TRef<TSLStorageObject>(StorageManager->GetObject(name)).get());
     EXPECT_TRUE(read->FValidData);
     EXPECT_EQ(read->FComment, source.FComment);
-    EXPECT_EQ(settingsText(*read), settingsText(source));
+    EXPECT_EQ(SettingsText(*read), SettingsText(source));
     for (std::size_t k = 0; k < channels.size(); ++k)
       for (std::int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(read->ChannelLst[k]->GetData(i), channels[k].Values[i]) << "channel " << k << ", sample " << i;
@@ -445,10 +446,7 @@ TEST_F(OsciFilesTest, DamageSweepOfARecordingFile) {
   save("other.vxo");
   TOsciClient& target = *service->AddClient("Target", nullptr, false);
   const auto state = [&] {
-    const TRef<TSLDictionary> general = MakeRef<TSLDictionary>(), display = MakeRef<TSLDictionary>();
-    target.FActGeneralSettings->SaveDataToDict(*general);
-    target.FDisplaySettings->SaveDataToDict(*display);
-    std::string text = target.FSamplingDate + "|" + target.FComment + "|" + Text(general.get()) + Text(display.get()) +
+    std::string text = target.FSamplingDate + "|" + target.FComment + "|" + SettingsText(target) +
                        (target.FValidData ? "valid" : "");
     for (const auto& channel : target.ChannelLst)
       for (std::int32_t i = 0; i < channel->GetNumberOfValues(); ++i) text += "|" + FloatToStr(channel->GetData(i));
