@@ -39,11 +39,18 @@ std::string TimeWithUnit(const TUnitManager* Units, double Seconds, const std::s
   return FormatSettingNumber(unit ? unit->BaseToSelf(Seconds) : Seconds, 3) + Name;
 }
 
+// The level is kept raw; it is printed in the variable's unit as the settings dialog shows
+// it (a trigger without a variable has no scale yet and shows its level as it is).
+std::string TriggerLevelText(const TTriggerSettings& Trigger) {
+  const double scale = Trigger.FVarScale != 0 ? Trigger.FVarScale : 1;
+  return FormatSettingNumber(Trigger.FVarValue * scale) + Trigger.FVarUnit;
+}
+
 std::string TriggerText(const TTriggerSettings& Trigger) {
   std::string text = Trigger.FDirCaption + " - " + Trigger.FVarCaption;
   switch (Trigger.FVarType) {
     case 1: case 2: case 3: case 4: case 11: case 12: case 17:
-      return text + " (" + Trigger.GetTrigEventStr() + " on level: " + FloatToStr(Trigger.FVarValue) + Trigger.FVarUnit + ")";
+      return text + " (" + Trigger.GetTrigEventStr() + " on level: " + TriggerLevelText(Trigger) + ")";
     case 7: return text + " (on bit number: " + std::to_string(Trigger.FBitValue) + " " + Trigger.GetTrigEventStr() + ")";
     case 10: return text + " (" + Trigger.GetTrigEventStr() + ")";
     default: return text;

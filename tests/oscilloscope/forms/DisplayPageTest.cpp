@@ -70,14 +70,6 @@ class DisplayPage : public GraphViewFixture {
     });
     In<QPushButton>(Dialog, "AddButton")->click();
   }
-  // Types Text and leaves the edit with Enter, which checks the entry.
-  static void Enter(QLineEdit* Edit, const QString& Text) {
-    Edit->setFocus();
-    Edit->setText(Text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(Edit, &enter);
-    QApplication::processEvents();
-  }
   static std::pair<QString, QString> Texts(TOsciSetView& Dialog, const char* From, const char* To) {
     return {In<QLineEdit>(Dialog, From)->text(), In<QLineEdit>(Dialog, To)->text()};
   }

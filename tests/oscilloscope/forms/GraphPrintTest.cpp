@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <filesystem>
@@ -142,6 +146,57 @@ TEST_F(GraphPrint, ReportRowsFormatsAndEmptyPrintList) {
   // The screen plot is as it was.
   EXPECT_EQ(QRect(View->Plotbox->FLeft, View->Plotbox->FTop, View->Plotbox->FWidth, View->Plotbox->FHeight), screenPlot);
   EXPECT_EQ(View->PrintDoc.get(), nullptr);
+}
+
+// Each figure of the report that has a unit states what the settings dialog shows for
+// the same settings: the recording time, the delay and a trigger's level in its
+// variable's unit (the level is kept raw).
+TEST_F(GraphPrint, FiguresWithAUnitStateWhatTheSettingsDialogShows) {
+  TGeneralSettings& settings = *Client->FGeneralSettings;
+  settings.FRecordingTime = 0.0125;
+  settings.FRecTimeDispUnit = "ms";
+  settings.FDelay = true;
+  settings.FDelValue = 0.0025;
+  settings.FDelTimeDispUnit = "ms";
+  struct TFigure {
+    std::string Label, Shown;
+  };
+  std::vector<TFigure> figures;
+  OpenSetView("SetTtb", [&](TOsciSetView& dialog) {
+    Choose(In<QComboBox>(dialog, "TrigCondCbo"), "A");
+    // The first trigger variable that is scaled into a unit.
+    QComboBox* sections = In<QComboBox>(dialog, "TrADirCbo");
+    QComboBox* variables = In<QComboBox>(dialog, "TrAVarCbo");
+    const TTriggerSettings& trigger = dialog.FSettings->GetTriggerSettings(0);
+    const auto scaled = [&] {
+      return trigger.FVarScale != 0 && trigger.FVarScale != 1 && !trigger.FVarUnit.empty() &&
+             In<QLineEdit>(dialog, "TrAValEdt")->isEnabled();
+    };
+    for (int d = 0; d < sections->count() && !scaled(); ++d) {
+      ChooseAt(sections, d);
+      for (int v = 0; v < variables->count() && !scaled(); ++v) ChooseAt(variables, v);
+    }
+    ASSERT_TRUE(scaled());
+    Enter(In<QLineEdit>(dialog, "TrAValEdt"), "25");
+    const QString unitLabel = In<QLabel>(dialog, "TrAValUnitLbl")->text();
+    const QString unit = unitLabel.section('[', 1).section(']', 0, 0);
+    const auto shown = [&](const char* Edit, const char* Unit) {
+      return (In<QLineEdit>(dialog, Edit)->text() + In<QComboBox>(dialog, Unit)->currentText()).toStdString();
+    };
+    figures = {{"Recording time:", shown("RecTimeEdt", "RecTimeUnitCbo")},
+               {"Delay time:", shown("DelEdt", "DelTimeUnitCbo")},
+               {"on level:", (In<QLineEdit>(dialog, "TrAValEdt")->text() + unit).toStdString()}};
+    In<QPushButton>(dialog, "OkBtn")->click();
+  });
+  ASSERT_EQ(figures.size(), 3u);
+  Client->FActGeneralSettings->SetProperties(settings);
+  const std::string text = Print(QPageLayout::Portrait);
+  for (const TFigure& figure : figures) {
+    const auto label = text.find(figure.Label);
+    ASSERT_NE(label, std::string::npos) << figure.Label << "\n" << text;
+    const auto value = text.find_first_not_of(' ', label + figure.Label.size());
+    EXPECT_EQ(text.substr(value, text.find_first_of(" )\n", value) - value), figure.Shown) << figure.Label;
+  }
 }
 
 TEST_F(GraphPrint, CursorRowsAndChannelColumnsFollowTheCursorsInView) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -86,6 +89,27 @@ class GraphViewFixture : public ::OsciDriveFixture {
     });
     Find<QToolButton>(Button)->click();
     EXPECT_TRUE(ran);
+  }
+  // Types Text into the edit on its page and leaves it with Enter, which checks the entry.
+  static void Enter(QLineEdit* Edit, const QString& Text) {
+    auto& dialog = dynamic_cast<TOsciSetView&>(*Edit->window());
+    for (QWidget* page : {dialog.General, dialog.Trigger, dialog.Advanced})
+      if (page->isAncestorOf(Edit)) dialog.PageControl->setCurrentWidget(page);
+    Edit->setFocus();
+    Edit->setText(Text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Edit, &enter);
+    QApplication::processEvents();
+  }
+  // Picks the entry at Index as a user does.
+  static void ChooseAt(QComboBox* List, int Index) {
+    List->setCurrentIndex(Index);
+    emit List->activated(Index);
+  }
+  static void Choose(QComboBox* List, const QString& Text) {
+    const int index = List->findText(Text);
+    ASSERT_GE(index, 0) << Text.toStdString();
+    ChooseAt(List, index);
   }
   template <class T>
   static T* In(TOsciSetView& Dialog, const char* Name) {

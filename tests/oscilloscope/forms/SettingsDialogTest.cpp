@@ -118,23 +118,6 @@ class SettingsDialog : public GraphViewFixture {
  protected:
   // Clicks the tool bar's settings button; While runs in the open dialog.
   void OpenSettings(const std::function<void(TOsciSetView&)>& While) { OpenSetView("SetTtb", While); }
-  // Types Text into the edit on its page and leaves it with Enter, which checks the entry.
-  static void Enter(QLineEdit* Edit, const QString& Text) {
-    auto& dialog = dynamic_cast<TOsciSetView&>(*Edit->window());
-    for (QWidget* page : {dialog.General, dialog.Trigger, dialog.Advanced})
-      if (page->isAncestorOf(Edit)) dialog.PageControl->setCurrentWidget(page);
-    Edit->setFocus();
-    Edit->setText(Text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(Edit, &enter);
-    QApplication::processEvents();
-  }
-  static void Choose(QComboBox* List, const QString& Text) {
-    const int index = List->findText(Text);
-    ASSERT_GE(index, 0) << Text.toStdString();
-    List->setCurrentIndex(index);
-    emit List->activated(index);
-  }
 };
 
 TEST_F(SettingsDialog, TheToolBarOpensTheRecordingSettingsAndOkTakesThem) {
