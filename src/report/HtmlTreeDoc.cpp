@@ -206,7 +206,9 @@ class THtmlWriter {
     ValueTable();
     if (!P.IsUPIDScaled()) {
       const TUnitInfo unit = FUnits ? FUnits->GetUnitWithUUID(P.UUID()).GetUnitInfo(FSystem) : TUnitInfo{};
-      ScaleRows(unit.Scale, unit.Offset, WideToAnsi(unit.Caption), width);
+      // With the drive's extra factor of the unit, as the limits below and the parameter window have it.
+      const double factor = P.GetUPIDFactor(unit, P.UUID());
+      ScaleRows(unit.Scale * factor, unit.Offset * factor, WideToAnsi(unit.Caption), width);
     }
     if (Writable) {
       using TGetter = void (TGenericIntParameter::*)(TValueRec&, TUnitSystem, const AnsiString&);
