@@ -156,7 +156,10 @@ class THtmlWriter {
     if (dynamic_cast<const TIntVarItem*>(&V)) {
       Add({"", "</table>", ""});
       ValueTable();
-      ScaleRows(V.GetScale(), V.GetOffset(), V.GetUnitStr(), WidthOf(V.GetDataSize()));
+      const TDeviceUnit* unit = V.GetDevUnit();
+      const double factor =
+          V.GetUPIDFactor((unit ? *unit : TDeviceUnit::Neutral()).GetUnitInfo(V.CurrentUnitSystem()), V.FUUID);
+      ScaleRows(V.GetScale() * factor, V.GetOffset() * factor, V.GetUnitStr(), WidthOf(V.GetDataSize()));
       DisplayModeRow(V.GetStrVarProp(13));
       Add({"", "</table>", ""});
     } else if (dynamic_cast<const TStringVarItem*>(&V)) {
