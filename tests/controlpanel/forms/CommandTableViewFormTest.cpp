@@ -27,6 +27,7 @@
 #include "CommandTableFixture.h"
 #include "EventLoopRun.h"
 #include "EventLoopWatchdog.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "TempFolder.h"
 #include "ViewHostWindow.h"
@@ -503,6 +504,36 @@ TEST_F(CommandTableViewTest, ALogOutDuringTheQuestionTransfersNothing) {
   EXPECT_FALSE(Form->Download->isEnabled());
   Steps(4);
   EXPECT_EQ(Memory(sim, "flash", 0x140000, 4), "FFFFFFFF");
+}
+
+// Each parameter's figure with its unit is printed as the list shows it (the printout
+// names the parameter by its long caption, the list by its short one).
+TEST_F(CommandTableViewTest, ThePrintoutStatesEachParameterAsTheListShowsIt) {
+  drivesim::TDriveSim sim({"--udp4", "--user-password="});
+  ASSERT_NE(Open(sim), nullptr);
+  Build(1, "Out", "12.5", -1);
+  Build(2, "Back", "-3", -1);
+  TempFolder dir;
+  const std::filesystem::path pdf = dir.Path() / "table.pdf";
+  SetPrintDialogHandler([&](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  Form->ActionExecuteFilePrint();
+  SetPrintDialogHandler(nullptr);
+  const std::string text = PdfText(pdf.string());
+  int figures = 0;
+  for (const int row : {1, 2})
+    for (int column = 3; column < 11; ++column) {
+      const std::string cell = Cell(row, column);
+      const std::size_t colon = cell.find(": ");
+      if (colon == std::string::npos) continue;
+      const std::string shown = cell.substr(colon + 2);
+      figures += shown.find(' ') != std::string::npos;  // a figure and its unit
+      EXPECT_NE(text.find(": " + shown), std::string::npos) << cell << "\n" << text;
+    }
+  EXPECT_GE(figures, 2);
 }
 
 // The print dialog is modal too: a log-out while it is open leaves a printout of no table.
