@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,44 @@ TEST_F(GraphCursors, TheSettingsBoxShowsTheValuesAtTheCursors) {
   grid.FYCursor1.FXPosition = Sample(0) - (Sample(1) - Sample(0));
   ASSERT_TRUE(grid.CursorVisible(grid.FYCursor1));
   EXPECT_FALSE(View->GetCursorInfo(0, s1, s2, s3, s4));
+}
+
+// The CSV file states each channel's figure in the unit the settings box shows at a
+// cursor on that sample (the box rounds to three decimals; the file keeps them all).
+TEST_F(GraphCursors, TheCsvFileStatesEachChannelAsTheCursorShowsIt) {
+  const TempFolder dir;
+  Client->ExportDataToCSVFile(dir.Path() / "recording.csv");
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream csv(FileText(dir.Path() / "recording.csv"));
+  for (std::string line; std::getline(csv, line);) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    std::istringstream fields(line.substr(0, line.find_last_not_of("\r,") + 1));
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+  }
+  ASSERT_GT(rows.size(), 38u);
+  int figures = 0;
+  for (const int sample : {10, 37}) {
+    SCOPED_TRACE(sample);
+    Type("SetCursor1Pos", QString::number(Sample(sample), 'g', 17), true);
+    const std::vector<std::string> lines = SettingsLines(*View);
+    const std::vector<std::string>& values = rows[static_cast<std::size_t>(sample) + 1];
+    ASSERT_EQ(values.size(), rows[0].size());
+    for (std::size_t column = 1; column < rows[0].size(); ++column) {
+      // The channel's row of the box: "n: caption||value unit".
+      const std::string& head = rows[0][column];
+      const std::size_t open = head.rfind('(');
+      const std::string caption = open == std::string::npos ? head : head.substr(0, open);
+      const std::string unit = open == std::string::npos ? "" : head.substr(open + 1, head.size() - open - 2);
+      const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& Line) {
+        return Line.find(": " + caption + "||") != std::string::npos;
+      });
+      ASSERT_NE(row, lines.end()) << head;
+      const std::string shown = row->substr(row->find("||") + 2);
+      EXPECT_EQ(FormatSettingNumber(std::stod(values[column]), 3) + " " + unit, TrimBlanksAndTabs(shown)) << head;
+      figures += !unit.empty();
+    }
+  }
+  EXPECT_GT(figures, 0);
 }
 
 // The settings box: a column for the one cursor in view, four for two, none without; the
