@@ -90,8 +90,8 @@ class PrintedFigures : public ParameterTreeTest {
     ParameterTreeTest::SetUp();
     const auto number = [](int UPID, const char* Caption, const char* Unit) {
       return Record("SInt32", UPID, 2, Caption,
-                    {OpenToAll, InBothMemories, {"UUID", Unit}, {"MinValue", "-20000"}, {"MaxValue", "20000"}, {"DefValue", "1000"},
-                     {"DisplayMode", "'SCALED'"}});
+                    {OpenToAll, InBothMemories, {"UUID", Unit}, {"MinValue", "-20000"}, {"MaxValue", "20000"},
+                     {"DefValue", "1000"}, {"DisplayMode", "'SCALED'"}});
     };
     std::vector<std::string> records = FactorRecords();
     records.insert(records.end(), {Record("Directory", 100, 1, "Axis", {OpenToAll, {"AddrUsage", "0"}}),
@@ -159,7 +159,8 @@ TEST_F(PrintedFigures, ParameterDocumentsStateWhatTheWindowShows) {
   };
   const auto exported = [&](std::int32_t UPID) {
     const std::vector<AnsiString> lines = ParameterTextLines(*Find(UPID), {true, Units->GetUnitSystem()}, false);
-    return lines.empty() ? std::string("<no line>") : TrimBlanksAndTabs(lines.front().substr(lines.front().rfind(',') + 1));
+    if (lines.empty()) return std::string("<no line>");
+    return TrimBlanksAndTabs(lines.front().substr(lines.front().rfind(',') + 1));
   };
   std::vector<TFigure> figures;
   for (const auto& [caption, upid, entry] :

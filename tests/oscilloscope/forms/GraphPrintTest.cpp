@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,41 @@ TEST_F(GraphPrint, FiguresWithAUnitStateWhatTheSettingsDialogShows) {
     ASSERT_NE(label, std::string::npos) << figure.Label << "\n" << text;
     const auto value = text.find_first_not_of(' ', label + figure.Label.size());
     EXPECT_EQ(text.substr(value, text.find_first_of(" )\n", value) - value), figure.Shown) << figure.Label;
+  }
+}
+
+// With both cursors in view, the printed values at them, their difference and the
+// cursors' time difference are the settings box's.
+TEST_F(GraphPrint, CursorFiguresStateWhatTheSettingsBoxShows) {
+  Find<QToolButton>("Cursor1OnOff")->click();
+  Find<QToolButton>("Cursor2OnOff")->click();
+  ASSERT_EQ(View->GetNumberOfActiveCursors(), 2);
+  const std::vector<std::string> lines = SettingsLines(*View);
+  const auto row =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& Line) { return Line.starts_with("1: "); });
+  ASSERT_NE(row, lines.end());
+  // "1: caption||value 1|value 2|difference|time difference", each cell's words by blanks.
+  std::vector<std::string> cells;
+  std::istringstream shown(row->substr(row->find("||") + 2));
+  for (std::string cell; std::getline(shown, cell, '|');) cells.push_back(cell);
+  ASSERT_EQ(cells.size(), 4u) << *row;
+  const std::string text = Print(QPageLayout::Portrait);
+  const auto collapsed = [](const std::string& Line) {
+    std::istringstream words(Line);
+    std::string word, all;
+    while (words >> word) all += (all.empty() ? "" : " ") + word;
+    return all;
+  };
+  const auto line = [&](const std::string& Label) {
+    const std::size_t at = text.find(Label);
+    if (at == std::string::npos) return std::string("<not printed>");
+    return collapsed(text.substr(at + Label.size(), text.find('\n', at) - at - Label.size()));
+  };
+  EXPECT_EQ(line("Position Diff. (C2 - C1)"), collapsed(cells[3]));
+  const std::string channel = line("Ch1:");
+  for (int i = 0; i < 3; ++i) {
+    const std::string value = collapsed(cells[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(!value.empty() && Has(channel, value)) << value << "\n" << channel;
   }
 }
 
