@@ -31,10 +31,11 @@ struct TDamage {
 };
 
 // The lines of Text, each with its line end ("\r\n" or "\n"; none for an unended last line).
-inline std::vector<std::string> SplitLines(std::string_view Text) {
+// SL text is written on one line: with LineEnd ' ' its "lines" are its blank-ended pieces.
+inline std::vector<std::string> SplitLines(std::string_view Text, char LineEnd = '\n') {
   std::vector<std::string> lines;
   while (!Text.empty()) {
-    const std::size_t end = Text.find('\n');
+    const std::size_t end = Text.find(LineEnd);
     const std::size_t length = end == std::string_view::npos ? Text.size() : end + 1;
     lines.emplace_back(Text.substr(0, length));
     Text.remove_prefix(length);
@@ -82,10 +83,11 @@ inline void AddCharacterChanges(std::vector<TDamage>& Out, const std::vector<std
 
 // The variants of a text file: cut after each line, each line removed, each line
 // doubled, and one character changed in each line (see AddCharacterChanges). Step
-// samples the lines of a long file; the first and the last line are always in.
-inline std::vector<TDamage> DamagedVariants(std::string_view Text, std::size_t Step = 1) {
+// samples the lines of a long file; the first and the last line are always in. LineEnd: as
+// for SplitLines.
+inline std::vector<TDamage> DamagedVariants(std::string_view Text, std::size_t Step = 1, char LineEnd = '\n') {
   using namespace damage_detail;
-  const std::vector<std::string> lines = SplitLines(Text);
+  const std::vector<std::string> lines = SplitLines(Text, LineEnd);
   std::vector<TDamage> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i % (Step ? Step : 1) != 0 && i + 1 != lines.size()) continue;

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "DamageSweep.h"
+#include "FileText.h"
 #include "ShellFixture.h"
 #include "comm/SharedLinkState.h"
 #include "devices/DeviceManager.h"
 #include "shell/projects/Workspace.h"
 
 using namespace vt;
+using namespace vt::test;
 
 namespace {
 
@@ -166,6 +173,76 @@ TEST_F(Workspace, AFileThatIsNoWorkspaceIsNamedCorrupted) {
   EXPECT_EQ(ReadWorkspaceDevices(AnsiToWide(At("empty.vws")))->Count(), 0);
   // A missing file raises the storage manager's own error.
   EXPECT_THROW(ReadWorkspaceDevices(AnsiToWide(At("none.vws"))), std::exception);
+}
+
+// The logins a workspace file gives, as "Open Login..." hands it to the main state machine:
+// read whole, then each entry made into a new device. Refused (false) when the reading or an
+// entry raises; Logins has the devices' links and logins made up to there.
+bool OpenLogins(const std::string& File, std::vector<std::string>& Logins) {
+  Logins.clear();
+  try {
+    const TRef<TSLArray> entries = ReadWorkspaceDevices(AnsiToWide(File));
+    for (int i = 0; i < entries->Count(); ++i) {
+      TDevice& device = *DeviceManager()->CreateDevice("NEW" + std::to_string(i), "VorlixOnline");
+      ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(entries->ItemAt(i)));
+      Logins.push_back(WideToUtf8(device.GetStrVar(u"PortName") + u"|" + device.GetStrVar(u"UserName") + u"|" +
+                                  device.GetStrVar(u"Password") + u"|" + device.DeviceIPv6) +
+                       Format("|%d|%u|%d|%d|%u", static_cast<int>(device.InterfaceType), device.EthVersion, device.DeviceIP,
+                              device.DeviceMACID, device.DevicePort));
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The format carries no check of its values: a character changed inside a text (a port, a
+// user name, a password, an IPv6 address) or a number's digit changed to another digit or
+// to a blank (which leaves a shorter number) is another login that reads well.
+bool ChangesAValue(const TDamage& Damage, const std::vector<std::string>& Pieces) {
+  std::size_t piece = 0;
+  char to[8] = {};
+  if (std::sscanf(Damage.What.c_str(), "line %zu: '%*c' to %7s", &piece, to) != 2) return false;
+  const std::string& text = Pieces.at(piece - 1);
+  std::size_t quotes = 0;
+  for (std::size_t i = 0; i + 1 < piece; ++i) quotes += std::count(Pieces[i].begin(), Pieces[i].end(), '\'');
+  if (quotes % 2 == 1 || text.front() == '\'') return true;
+  const bool number = std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-';
+  return number && (std::isdigit(static_cast<unsigned char>(to[1])) || std::string(to) == "blank");
+}
+
+// Each variant of a workspace of every kind of port is refused before any login is made, or
+// gives the logins the valid file gives.
+TEST_F(Workspace, DamagedWorkspacesAreRefusedWholeOrGiveTheValidLogins) {
+  Drive("BOX1", u"COM3");
+  TDevice* eth = Drive("BOX2", u"ETH");
+  eth->DeviceIP = static_cast<std::int32_t>(0xC0A8010Au);  // 192.168.1.10
+  eth->DeviceMACID = 5;
+  eth->DevicePort = 20471;
+  TDevice* v6 = Drive("BOX3", u"ETH_v6");
+  v6->DeviceIPv6 = u"fe80::1";
+  v6->DeviceMACID = 6;
+  Drive("BOX4", u"CAN")->DeviceMACID = 7;
+  const std::string file = At("login.vws");
+  WriteWorkspace(AnsiToWide(file), All());
+  const std::string valid = FileText(Folder / "login.vws");
+  for (TDevice* device : All()) DeviceManager()->DestroyDevice(device);
+
+  std::vector<std::string> fromValid, now;
+  ASSERT_TRUE(OpenLogins(file, fromValid));
+  ASSERT_EQ(fromValid.size(), 4u);
+  const std::vector<std::string> pieces = SplitLines(valid, ' ');
+  TDamageTally tally("workspace");
+  for (const TDamage& damage : DamagedVariants(valid, 1, ' ')) {
+    if (ChangesAValue(damage, pieces)) continue;
+    SCOPED_TRACE(damage.What);
+    for (TDevice* device : All()) DeviceManager()->DestroyDevice(device);
+    WriteFile("login.vws", damage.Text);
+    const bool refused = !OpenLogins(file, now);
+    ExpectRefusedOrSame(refused, std::vector<std::string>(), fromValid, now);
+    tally.Add(refused);
+    if (HasFailure()) break;
+  }
 }
 
 TEST(WorkspaceTime, TheTimeStringFitsAFileName) {
