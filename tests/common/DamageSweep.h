@@ -83,14 +83,15 @@ inline void AddCharacterChanges(std::vector<TDamage>& Out, const std::vector<std
 
 // The variants of a text file: cut after each line, each line removed, each line
 // doubled, and one character changed in each line (see AddCharacterChanges). Step
-// samples the lines of a long file; the first and the last line are always in. LineEnd: as
-// for SplitLines.
-inline std::vector<TDamage> DamagedVariants(std::string_view Text, std::size_t Step = 1, char LineEnd = '\n') {
+// samples the lines of a long file; the first Whole lines (a header) and the last line are
+// always in. LineEnd: as for SplitLines.
+inline std::vector<TDamage> DamagedVariants(std::string_view Text, std::size_t Step = 1, char LineEnd = '\n',
+                                            std::size_t Whole = 1) {
   using namespace damage_detail;
   const std::vector<std::string> lines = SplitLines(Text, LineEnd);
   std::vector<TDamage> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i % (Step ? Step : 1) != 0 && i + 1 != lines.size()) continue;
+    if (i >= Whole && i % (Step ? Step : 1) != 0 && i + 1 != lines.size()) continue;
     const std::string n = std::to_string(i + 1);
     if (i + 1 != lines.size()) out.push_back({"cut after line " + n, Joined(lines, 0, i + 1)});
     out.push_back({"line " + n + " removed", Joined(lines, 0, i) + Joined(lines, i + 1, lines.size())});

@@ -29,13 +29,15 @@ TRef<TSLDictionary> WorkspaceEntry(const TDevice& Device);
 void WriteWorkspace(const WideString& FileName, const std::vector<TDevice*>& Devices);
 // The "Devices" of a workspace file; raises the storage manager's error, or
 // "File corrupted!" when it is no dictionary with an "Info" dictionary and a "Devices"
-// array.
+// array, or when an entry is one ApplyWorkspaceEntry would refuse: a file logs in whole or
+// not at all.
 TRef<TSLArray> ReadWorkspaceDevices(const WideString& FileName);
 // Gives Device the link and login of a workspace entry: its port name, user name and
 // password, and by the port name in upper case an IPv4 ("ETH") or IPv6 ("ETH_V6") link to
 // the entry's "UDPPort" (the drives' default port when the entry names none), else a
 // serial one. Raises when an entry the port needs is missing or of another kind, and
-// "File corrupted!" when an address, MAC id or UDP port is out of its range.
+// "File corrupted!" when an address, MAC id or UDP port is out of its range or the entry
+// has a name its port does not have.
 void ApplyWorkspaceEntry(TDevice& Device, const TSLDictionary& Entry);
 
 // Date and time in the locale's short date and long time, fit for a file name: every

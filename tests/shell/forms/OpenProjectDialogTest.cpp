@@ -16,8 +16,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "CutTexts.h"
+#include "DamageSweep.h"
+#include "FileText.h"
 #include "ModuleCommandHold.h"
 #include "ParameterDriveFixture.h"
 #include "Screenshots.h"
@@ -25,6 +28,8 @@
 #include "ViewHostWindow.h"
 #include "runtime/settings/ApplicationState.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
+#include "shell/projects/ProjectFiles.h"
+#include "sl/storage/StorageManager.h"
 #include "sl/values/Arrays.h"
 
 using namespace vt;
@@ -487,15 +492,13 @@ TEST_F(OpenProjectDialog, ADriveLoggedOutUnderTheNameWriteFailsTheImport) {
 
 namespace {
 
-// A project's elements become rows when they are configurations: one without data items
-// has no drive name, one without "Info" and one that is no dictionary are passed over;
-// a container without "Items" keeps the list. Opened offline while the application is
+// A project's elements become rows, each a configuration: one without data items has no
+// drive name. A container without "Items", or with an element without "Info" or that is no
+// dictionary, is refused whole and keeps the list. Opened offline while the application is
 // busy with another device, the row waits for its turn.
 TEST_F(OpenProjectDialog, ProjectElementsBecomeRowsAndWaitForTheApplication) {
   auto items = MakeRef<TSLArray>();
   items->AddObject(Configuration(u"ttyUSB0", 1, 1, {}).get());
-  items->AddObject(MakeRef<TSLDictionary>().get());
-  items->AddObject(MakeRef<TSLArray>().get());
   items->AddObject(Configuration(u"ttyUSB1", 1, 1, ParametersOnly).get());
   auto container = MakeRef<TSLDictionary>();
   container->SetObjWithName(u"Items", items.get());
@@ -505,7 +508,16 @@ TEST_F(OpenProjectDialog, ProjectElementsBecomeRowsAndWaitForTheApplication) {
   EXPECT_EQ(Dialog->ConfigList[0]->PortName, "ttyUSB0");
   EXPECT_EQ(Dialog->ConfigList[0]->DeviceName, "");
   EXPECT_EQ(Dialog->ConfigList[1]->DeviceName, "Drive of ttyUSB1");
-  Dialog->SetProject(*MakeRef<TSLDictionary>());
+  EXPECT_THROW_MSG(Dialog->SetProject(*MakeRef<TSLDictionary>()), "File corrupted!");
+  const TRef<TSLObject> noConfigurations[] = {MakeRef<TSLDictionary>(), MakeRef<TSLArray>()};
+  for (const TRef<TSLObject>& element : noConfigurations) {
+    auto damaged = MakeRef<TSLArray>();
+    damaged->AddObject(Configuration(u"ttyUSB2", 1, 1, ParametersOnly).get());
+    damaged->AddObject(element.get());
+    auto refused = MakeRef<TSLDictionary>();
+    refused->SetObjWithName(u"Items", damaged.get());
+    EXPECT_THROW_MSG(Dialog->SetProject(*refused), "File corrupted!");
+  }
   EXPECT_EQ(Dialog->ConfigList.size(), 2u);
   // A number no 32 bits hold refuses the container whole: the list stays as it was.
   auto wide = MakeRef<TSLArray>();
@@ -527,6 +539,76 @@ TEST_F(OpenProjectDialog, ProjectElementsBecomeRowsAndWaitForTheApplication) {
   ASSERT_TRUE(StepUntil([&] { return Finished(); }));
   EXPECT_EQ(Opener.Requests.size(), 1u);
   for (TDevice* device : Opener.Made) StopDevice(device);
+}
+
+class ProjectDamage : public OpenProjectDialog {
+ protected:
+  // Opens the project File as the commander's "Open..." does, its first configuration into
+  // Drive: false when it is refused or the import fails, none when the file is no project.
+  std::optional<bool> ImportInto(TDevice* Drive, const std::string& File) {
+    Boxes.clear();
+    try {
+      const TRef<TSLDictionary> top = ReadProjectFile(File);
+      if (!IsProjectContainer(*top)) return std::nullopt;
+      Dialog = std::make_unique<TOpenprojectconfig>(&Opener);
+      Dialog->SetProject(*top);
+      Dialog->show();
+      if (!Dialog->ItemList.empty()) Choose(Row(0), QString::fromStdString(Drive->GetPortText()));
+      Click("OpenProject");
+      EXPECT_TRUE(StepUntil([&] { return Finished(); }));
+      return ApplicationState().ImportSuccessFlag;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+};
+
+// Each variant of a project the program saved is refused with the drive it was opened into
+// as it was, or imports what the valid project imports.
+TEST_F(ProjectDamage, DamagedProjectsAreRefusedOrImportAsTheValidOne) {
+  const std::string project = At("project.vxc2");
+  {
+    // Saved from a drive whose velocity gain is not the firmware's default.
+    drivesim::TDriveSim source({"--udp4", "--running=0", "--parameter=0x3001,4,0x0F,2500"});
+    TDevice* drive = LoginDevice(Udp4Link(source));
+    CollectEveryItem(drive);
+    drive->Sibling<TModuleService>("ModuleService")->SaveToFile();
+    const TRef<TSLStorageObject> file(TheStorageManager().CreateObject(project));
+    file->SetData(BuildProjectContainer({drive}).get());
+    file->Write();
+    LogOut(drive);
+  }
+  ApplicationState().ProjectFileName = project;
+  using TValues = std::map<std::uint16_t, std::pair<std::string, std::string>>;
+  // Opened into a drive of the firmware's defaults: what it held before and holds after.
+  const auto open = [&](TValues& Before, TValues& After) {
+    drivesim::TDriveSim sim({"--udp4", "--running=0"});
+    TDevice* drive = LoginDevice(Udp4Link(sim));
+    Before = DriveValues(sim);
+    const std::optional<bool> imported = ImportInto(drive, project);
+    After = DriveValues(sim);
+    LogOut(drive);
+    return imported;
+  };
+  const std::string valid = FileText(Folder / "project.vxc2");
+  TValues before, fromValid, now;
+  ASSERT_EQ(open(before, fromValid), true);
+  ASSERT_NE(fromValid, before);
+  // The container and the start of its configuration whole, a sample of the rest, which the
+  // configuration's own reader reads.
+  TDamageTally tally("project");
+  for (const TDamage& damage : DamagedVariants(valid, SplitLines(valid, ' ').size() / 30, ' ', 12)) {
+    SCOPED_TRACE(damage.What);
+    WriteFile("project.vxc2", damage.Text);
+    const std::optional<bool> imported = open(before, now);
+    // A file that is no project (its "Info" or "Type" damaged) goes to the configuration
+    // reader of one drive, which has a sweep of its own.
+    if (!imported) continue;
+    const bool refused = !*imported;
+    ExpectRefusedOrSame(refused, before, fromValid, now);
+    tally.Add(refused);
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -185,10 +185,11 @@ bool OpenLogins(const std::string& File, std::vector<std::string>& Logins) {
     for (int i = 0; i < entries->Count(); ++i) {
       TDevice& device = *DeviceManager()->CreateDevice("NEW" + std::to_string(i), "VorlixOnline");
       ApplyWorkspaceEntry(device, *CheckedCast<TSLDictionary>(entries->ItemAt(i)));
-      Logins.push_back(WideToUtf8(device.GetStrVar(u"PortName") + u"|" + device.GetStrVar(u"UserName") + u"|" +
-                                  device.GetStrVar(u"Password") + u"|" + device.DeviceIPv6) +
-                       Format("|%d|%u|%d|%d|%u", static_cast<int>(device.InterfaceType), device.EthVersion, device.DeviceIP,
-                              device.DeviceMACID, device.DevicePort));
+      const WideString login = device.GetStrVar(u"PortName") + u"|" + device.GetStrVar(u"UserName") + u"|" +
+                               device.GetStrVar(u"Password") + u"|" + device.DeviceIPv6;
+      Logins.push_back(WideToUtf8(login) + Format("|%d|%u|%d|%d|%u", static_cast<int>(device.InterfaceType),
+                                                  device.EthVersion, device.DeviceIP, device.DeviceMACID,
+                                                  device.DevicePort));
     }
     return true;
   } catch (const std::exception&) {

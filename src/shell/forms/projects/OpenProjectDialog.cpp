@@ -23,6 +23,7 @@
 #include "devices/services/ModuleService.h"
 #include "parameters/service/ParameterTextWrite.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
@@ -265,14 +266,16 @@ void TOpenprojectconfig::done(int Result) {
 }
 
 void TOpenprojectconfig::SetProject(TSLDictionary& Container) {
+  // A damaged list or element is refused whole: passed over, it would import fewer drives
+  // than the project holds, or an earlier project's, and call that a success.
   auto* items = As<TSLArray>(Container.FindObjectAnsi("Items"));
-  if (!items) return;
+  if (!items) throw Exception("File corrupted!");
   // Read aside: a configuration that fails leaves the list as it was.
   decltype(ConfigList) configs;
   for (int i = 0; i < items->GetCount(); ++i) {
     auto* config = As<TSLDictionary>(items->GetObjAtIndex(i));
-    if (config && As<TSLDictionary>(config->FindObjectAnsi("Info")))
-      configs.push_back(std::make_unique<TConfigObject>(config));
+    if (!config || !As<TSLDictionary>(config->FindObjectAnsi("Info"))) throw Exception("File corrupted!");
+    configs.push_back(std::make_unique<TConfigObject>(config));
   }
   ConfigList = std::move(configs);
 }
@@ -518,6 +521,10 @@ void TOpenprojectconfig::TempDeviceStep() {
   }
   if (target == TargetOffline && FOpener && !FOpener->ReadyToOpen()) return;
   FLoadFinishedFlag = false;
+  // The row's own load tells whether it failed: the flag starts afresh and takes the earlier
+  // rows' failure back at the load's end.
+  FEarlierRowFailed = !ApplicationState().ImportSuccessFlag;
+  ApplicationState().ImportSuccessFlag = true;
   if (target == TargetOffline) {
     if (!FOpener || !FOpener->OpenDeviceOffline(config)) return RowFailed();
     FDevice = FOpener->DeviceBeingOpened();
@@ -546,8 +553,11 @@ void TOpenprojectconfig::WaitUntilLoadStep() {
   if (FDevice && (!DeviceListed(FDevice) || FDevice->State() == dstError)) return RowFailed();
   if (!FLoadFinishedFlag || !FDevice) return;
   FParWritenFinishedFlag = false;
-  if (FDevice->State() != dstStarted) {
-    // An offline device that shut down while loading has failed the import already.
+  const bool loaded = ApplicationState().ImportSuccessFlag;
+  if (FEarlierRowFailed) ApplicationState().ImportSuccessFlag = false;
+  if (FDevice->State() != dstStarted || !loaded) {
+    // An offline device that shut down while loading has failed the import already; a drive
+    // whose load failed is not named as holding the project.
     FDevice = nullptr;
     if (FOpener) FOpener->ClearDeviceBeingOpened();
     FParWritenFinishedFlag = true;

@@ -157,9 +157,10 @@ class TOpenprojectconfig : public QDialog {
   explicit TOpenprojectconfig(TOfflineDeviceOpener* AOpener = nullptr, QWidget* AParent = nullptr);
   ~TOpenprojectconfig() override;
 
-  // The configurations of a project container: one per element of its "Items" that is a
-  // dictionary with an "Info"; a container without "Items" keeps the list as it was, and
-  // so does one whose "ControllerType" or "ControllerVersion" no 32 bits hold, which raises.
+  // The configurations of a project container: one per element of its "Items", each a
+  // dictionary with an "Info". A container without "Items", or with an element that is no
+  // such dictionary, raises "File corrupted!" and keeps the list as it was, and so does one
+  // whose "ControllerType" or "ControllerVersion" no 32 bits hold.
   // The drives are given the name of ApplicationState's ProjectFileName.
   void SetProject(TSLDictionary& Container);
   // The device the project was opened from.
@@ -254,6 +255,7 @@ class TOpenprojectconfig : public QDialog {
   std::unique_ptr<TExecuteControl> OpenExecuteControl;
   bool FLoadFinishedFlag = false;
   bool FParWritenFinishedFlag = false;
+  bool FEarlierRowFailed = false;  // while a row loads: whether a row before it failed
   bool FShown = false;
   TParameterTextWrite FNameWrite;
   // How much wider than designed each fitted column is, in the window's headings and in
