@@ -41,6 +41,18 @@ class Workspace : public ShellTest {
     device->SetStrVar(u"Password", Utf8ToWide(std::string("P_") + Name));
     return device;
   }
+  // A drive of each kind of port: serial, IPv4 (named EthPort, at IP), IPv6 and CAN.
+  void DrivesOfEachPort(const char16_t* EthPort, std::int32_t IP) {
+    Drive("BOX1", u"COM3");
+    TDevice* eth = Drive("BOX2", EthPort);
+    eth->DeviceIP = IP;
+    eth->DeviceMACID = 5;
+    eth->DevicePort = 20471;
+    TDevice* v6 = Drive("BOX3", u"ETH_v6");
+    v6->DeviceIPv6 = u"fe80::1";
+    v6->DeviceMACID = 6;
+    Drive("BOX4", u"CAN")->DeviceMACID = 7;
+  }
   // Every device of the manager, in its order.
   static std::vector<TDevice*> All() {
     std::vector<TDevice*> devices;
@@ -50,15 +62,7 @@ class Workspace : public ShellTest {
 };
 
 TEST_F(Workspace, EachPortKindHasItsEntriesAndOfflineDrivesAreLeftOut) {
-  Drive("BOX1", u"COM3");
-  TDevice* eth = Drive("BOX2", u"eth");  // the port name in any letter case
-  eth->DeviceIP = 0x7F00392A;
-  eth->DeviceMACID = 5;
-  eth->DevicePort = 20471;
-  TDevice* v6 = Drive("BOX3", u"ETH_v6");
-  v6->DeviceIPv6 = u"fe80::1";
-  v6->DeviceMACID = 6;
-  Drive("BOX4", u"CAN")->DeviceMACID = 7;
+  DrivesOfEachPort(u"eth", 0x7F00392A);  // the port name in any letter case
   Drive("BOX5", u"", "VorlixOffline");
   WriteWorkspace(AnsiToWide(At("login.vws")), All());
   EXPECT_EQ(ReadText(At("login.vws")),
@@ -215,15 +219,7 @@ bool ChangesAValue(const TDamage& Damage, const std::vector<std::string>& Pieces
 // Each variant of a workspace of every kind of port is refused before any login is made, or
 // gives the logins the valid file gives.
 TEST_F(Workspace, DamagedWorkspacesAreRefusedWholeOrGiveTheValidLogins) {
-  Drive("BOX1", u"COM3");
-  TDevice* eth = Drive("BOX2", u"ETH");
-  eth->DeviceIP = static_cast<std::int32_t>(0xC0A8010Au);  // 192.168.1.10
-  eth->DeviceMACID = 5;
-  eth->DevicePort = 20471;
-  TDevice* v6 = Drive("BOX3", u"ETH_v6");
-  v6->DeviceIPv6 = u"fe80::1";
-  v6->DeviceMACID = 6;
-  Drive("BOX4", u"CAN")->DeviceMACID = 7;
+  DrivesOfEachPort(u"ETH", static_cast<std::int32_t>(0xC0A8010Au));  // 192.168.1.10
   const std::string file = At("login.vws");
   WriteWorkspace(AnsiToWide(file), All());
   const std::string valid = FileText(Folder / "login.vws");
