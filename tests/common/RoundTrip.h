@@ -185,7 +185,10 @@ inline void AddParameter(TRoundTripRow& Row, TParameter& Node, TRoundTripRowKind
 // aside, whose value is their selection's) and the drive holds (Defaults: its dump).
 inline std::vector<TRoundTripRow> RoundTripRows(TParameterService& Service, const TDriveHolding& Defaults,
                                                 const std::function<bool(TParameter&)>& Carried) {
-  std::vector<TRoundTripRow> rows = {{"minimum"}, {"maximum"}, {"typical"}};
+  std::vector<TRoundTripRow> rows(3);
+  rows[rtMinimum].Name = "minimum";
+  rows[rtMaximum].Name = "maximum";
+  rows[rtTypical].Name = "typical";
   std::vector<std::int64_t> upids;
   Service.ForEachParameter([&](TParameter* Node, bool&) {
     if (!Node->IsChild() && Defaults.contains(static_cast<std::uint16_t>(Node->UPID()))) upids.push_back(Node->UPID());
