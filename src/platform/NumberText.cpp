@@ -118,13 +118,13 @@ double StrToFloat(std::string_view s) {
 std::string FloatToStr(double d) { return FloatToStrGeneral(d, 15); }
 
 std::string FloatToStrGeneral(double d, int Precision) {
-  Precision = std::clamp(Precision, 1, 15);
+  Precision = std::clamp(Precision, 1, 17);
   if (std::isnan(d)) return "NAN";
   if (std::isinf(d)) return d < 0 ? "-INF" : "INF";
   if (d == 0) return "0";
   // A whole number of at most Precision digits, as most limits are, is its integer text.
-  static constexpr double PowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double PowersOfTen[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                           1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
   if (std::fabs(d) < PowersOfTen[Precision] && d == std::trunc(d)) return std::to_string(static_cast<std::int64_t>(d));
   // Precision significant digits as d.ddde±x, then laid out by hand in place: lists write
   // thousands of these. The shortest digits that read back as d are also its rounding to
@@ -140,7 +140,7 @@ std::string FloatToStrGeneral(double d, int Precision) {
   }
   int exp10 = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp10);
-  char digits[16];  // the significant ones, without the point and trailing zeros
+  char digits[18];  // the significant ones, without the point and trailing zeros
   int count = 0;
   for (const char* c = sci; c < e; ++c)
     if (*c != '.') digits[count++] = *c;

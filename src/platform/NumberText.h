@@ -37,8 +37,9 @@ double StrToFloat(std::string_view s);
 
 // The general form with 15 significant digits: "1.5", "2", "0.0001", "1E20", "1E-5".
 std::string FloatToStr(double d);
-// The general form with Precision (1 to 15) significant digits: the exponent form when
-// the value needs more digits before the point or lies below 0.0001.
+// The general form with Precision (1 to 17) significant digits: the exponent form when
+// the value needs more digits before the point or lies below 0.0001. With 17 it is the
+// shortest text that reads back as d.
 std::string FloatToStrGeneral(double d, int Precision);
 
 // The value of one hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), -1 for any other character.

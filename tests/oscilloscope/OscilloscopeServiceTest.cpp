@@ -351,9 +351,9 @@ struct TChannelExtremes {
 // Round trip of recordings whose channels hold samples at their types' extremes: saved
 // as a recording file and read into another recording, every sample and the settings come
 // back exactly; the CSV table gives every sample to 15 significant digits, as spreadsheets
-// read it. The recording file's SL text keeps a double to 15 significant digits too: the
-// greatest double (written rounded up, beyond the range its reader takes) and 64-bit
-// integers of more digits do not come back, so the doubles and UInt64 stop short of them.
+// read it. There the greatest double (written rounded up, beyond the range a reader takes)
+// and 64-bit integers of more digits do not come back, so the doubles and UInt64 stop
+// short of them.
 TEST_F(OsciFilesTest, RecordingsRoundTripAtTheirExtremes) {
   constexpr double fmax = std::numeric_limits<float>::max();
   const std::vector<TChannelExtremes> sets[] = {

@@ -165,7 +165,9 @@ char* WriteDouble(char* Out, double Value) {
   const double magnitude = std::fabs(Value);
   if (Value == 0) return std::copy_n("0.0", 3, Out);
   if (magnitude < kSmallestFixed || magnitude >= kLargestFixed) {
-    const std::string general = FloatToStr(Value);
+    // The shortest text that reads back: fifteen digits of the greatest doubles round past
+    // the range, and a text the decoder refuses would lose the whole file.
+    const std::string general = FloatToStrGeneral(Value, 17);
     return std::copy(general.begin(), general.end(), Out);
   }
   return WriteFixed(Out, Value);

@@ -43,7 +43,8 @@ TEST_F(Encoding, Integers) {
 
 // The fixed format: 1 to 15 decimals, at most 17 significant digits; the general form
 // beyond that range, and for small values (which the fixed format would cut to few
-// digits or to 0.0).
+// digits or to 0.0), in the shortest text that reads back as the value: fifteen digits of
+// the greatest double read back past the range.
 TEST_F(Encoding, Doubles) {
   struct {
     double value;
@@ -68,12 +69,16 @@ TEST_F(Encoding, Doubles) {
       {0.0000099, "9.9E-6"},
       {1.5e-7, "1.5E-7"},
       {4e-16, "4E-16"},
-      {-1.234567890123456e-300, "-1.23456789012346E-300"},
+      {-1.234567890123456e-300, "-1.234567890123456E-300"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E308"},
+      {-std::numeric_limits<double>::denorm_min(), "-5E-324"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encode(MakeRef<TSLDouble>(c.value).get()), std::string(c.text) + " ") << c.value;
-    // Every text reads back as a double.
-    EXPECT_NE(dynamic_cast<TSLDouble*>(Decode(c.text)), nullptr) << c.text;
+    // Every text reads back as a double; the exponent form as the very value.
+    const auto* read = dynamic_cast<TSLDouble*>(Decode(c.text));
+    ASSERT_NE(read, nullptr) << c.text;
+    if (std::string_view(c.text).find('E') != std::string_view::npos) EXPECT_EQ(read->GetDoubleValue(), c.value);
   }
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
     EXPECT_THROW(Encode(MakeRef<TSLDouble>(bad).get()), Exception);
