@@ -470,7 +470,9 @@ TEST_F(TalkServerTest, LateAnswersNeverAnswerLaterRequests) {
 // the answer to the next request of its command, and reaches no one: the read that gave
 // up on it fails, the next read gets its own value.
 TEST_F(TalkServerTest, AnswersOwedHoweverLateNeverAnswerLaterRequests) {
-  shortTimeout = 200;
+  // Margins of half a time-out either way: an instrumented build on a loaded machine may
+  // start a time-out a good part of that late.
+  shortTimeout = 400;
   drivesim::TDriveSim sim({"--pty", "--udp4"});
   TTalkServiceInterface* pty = OpenPty(sim.Ptys()[0]);
   TTalkServiceInterface* udp = OpenUdp4(sim);
@@ -485,11 +487,11 @@ TEST_F(TalkServerTest, AnswersOwedHoweverLateNeverAnswerLaterRequests) {
     const char* faults;
   } cases[] = {
       // Its three sends' answers come after the third time-out of the next read's first send.
-      {"serial, five and a half time-outs late", pty, "0", 3, "late-next=1 late-ms=1100"},
-      {"UDP, five and a half time-outs late", udp, "1", 3, "late-next=1 late-ms=1100"},
+      {"serial, five and a half time-outs late", pty, "0", 3, "late-next=1 late-ms=2200"},
+      {"UDP, five and a half time-outs late", udp, "1", 3, "late-next=1 late-ms=2200"},
       // The copy comes right behind the answer the link waited for.
-      {"serial, late and twice", pty, "0", 1, "late-next=1 late-ms=300 duplicate-next=1"},
-      {"UDP, late and twice", udp, "1", 1, "late-next=1 late-ms=300 duplicate-next=1"},
+      {"serial, late and twice", pty, "0", 1, "late-next=1 late-ms=600 duplicate-next=1"},
+      {"UDP, late and twice", udp, "1", 1, "late-next=1 late-ms=600 duplicate-next=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
