@@ -191,11 +191,35 @@ TSLObject* TSLStreamDecoder::ReadSingleObject(TSLLookaheadStream* Stream, bool D
 TSLObject* TSLStreamDecoder::ReadStoredObject(TSLLookaheadStream* Stream, bool Debug, TStorageFormat Format) {
   ScanWhole(Stream, Debug);
   if (ElementStack.empty()) FailStored(*Stream, "the text holds no object");
-  TSLObject* result = TakeResult();
-  if (Format != sfEASCII) return result;
-  ScanWhole(Stream, Debug);
-  if (!ElementStack.empty()) FailStored(*Stream, "the text holds more than its object");
-  return result;
+  if (Format == sfEASCII) RefuseMoreThanTheObject(*Stream, Debug);
+  return TakeResult();
+}
+
+// The rest is scanned with the object's text set aside: a text refused after its object
+// lets the object go as any refused text, its composites emptied, which may refer to
+// each other.
+void TSLStreamDecoder::RefuseMoreThanTheObject(TSLLookaheadStream& Stream, bool Debug) {
+  auto elements = std::move(ElementStack);
+  auto composites = std::move(CompList);
+  auto idents = std::move(IdentDict);
+  const bool ignored = FIgnoredElements;
+  const auto putBack = [&] {
+    ElementStack = std::move(elements);
+    CompList = std::move(composites);
+    IdentDict = std::move(idents);
+    FIgnoredElements = ignored;
+  };
+  try {
+    ScanWhole(&Stream, Debug);
+  } catch (...) {
+    putBack();
+    Abandon();
+    throw;
+  }
+  const bool more = !ElementStack.empty();
+  if (more) Abandon();
+  putBack();
+  if (more) FailStored(Stream, "the text holds more than its object");
 }
 
 void TSLStreamDecoder::FailStored(TSLLookaheadStream& Stream, std::string_view Why) {

@@ -125,6 +125,8 @@ class TSLStreamDecoder : public TSLObject {
   // ScanText, with no composite left open.
   void ScanWhole(TSLLookaheadStream* Stream, bool Debug);
   [[noreturn]] void FailStored(TSLLookaheadStream& Stream, std::string_view Why);
+  // An enciphered text holds its object alone: anything after it fails the read.
+  void RefuseMoreThanTheObject(TSLLookaheadStream& Stream, bool Debug);
   // Drops everything of a text that failed, its cycles cut.
   void Abandon();
   // Cuts the cycles of the text's composites that Result does not reach.
