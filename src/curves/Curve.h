@@ -30,6 +30,7 @@ struct TUnitInfo;
 
 class TCurve final : public TVxDataObject {
  public:
+  using TNoticedAs = TCurve;  // the freed notice it tells (LookAgain.h)
   static AnsiString ObjectType() { return "CurveObject"; }
   const char* ClassName() const { return "TCurve"; }
 

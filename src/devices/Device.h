@@ -44,6 +44,7 @@ struct TInfoObject {
 
 class TDevice {
  public:
+  using TNoticedAs = TDevice;  // the freed notice it tells (LookAgain.h)
   // The profile's "DeviceType" ("Online", "Offline", "Archive") gives the type; its
   // "DevVars" seed the string variables. The profile stays the settings tree's.
   TDevice(TDeviceManager* AOwner, AnsiString AName, TSLDictionary* AProfDict);

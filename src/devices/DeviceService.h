@@ -46,6 +46,7 @@ using TServiceNotification = std::function<void(TDeviceService* Service)>;
 
 class TDeviceService {
  public:
+  using TNoticedAs = TDeviceService;  // the freed notice it tells (LookAgain.h)
   // AProfDict: the service's settings (its "Caption" and "HelpTextDict" are read); it
   // stays the settings tree's, the service only holds a reference.
   TDeviceService(TDevice* AOwner, TSLDictionary* AProfDict);

@@ -139,6 +139,7 @@ struct TInfoStringListItem {
 
 class TPropertyList {
  public:
+  using TNoticedAs = TPropertyList;  // the freed notice it tells (LookAgain.h)
   TPropertyList();
   // Tells the watchers (TFreedNotice): a list goes with its object, and the inspector
   // that shows it lets go of both.

@@ -43,6 +43,7 @@ inline constexpr const char16_t* OsciErrorText = u"Error code 4F534349";
 
 class TOsciClient {
  public:
+  using TNoticedAs = TOsciClient;  // the freed notice it tells (LookAgain.h)
   // Unconnected; the edited settings from the service's "GeneralSettings", the active
   // ones the defaults; the variable section "Preview" made when missing.
   explicit TOsciClient(TOsciService* Service);

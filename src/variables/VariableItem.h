@@ -92,6 +92,7 @@ class TActorCursor {
 
 class TVarItem : public TVariableEntry {
  public:
+  using TNoticedAs = TVarItem;  // the freed notice it tells (LookAgain.h)
   // Display mode "HEX", scale 1, offset 0, no unit, device UPID -1, permission 3,
   // address usage 257, created and visible, not valid; its record template and its
   // property list ("Name", and "Address (HEX)" of a memory variable or "UPID").

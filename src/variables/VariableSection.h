@@ -29,6 +29,7 @@ enum TDirFlag : std::uint8_t { dfParTree, dfCreated, dfDeleted, dfModified };
 
 class TDirItem : public TVariableSection {
  public:
+  using TNoticedAs = TDirItem;  // the freed notice it tells (LookAgain.h)
   // Empty, created, with a tree node of the caption and the section image and a property
   // list ("Variable Section", "Name"); the node is the creator's to place.
   TDirItem(TVariableService* AOwner, const AnsiString& AName, const AnsiString& ACaption, std::uint8_t APermission,
