@@ -32,7 +32,7 @@ class TLookAgain {
   // Runs Step and gives its result while every object named is still there, none once one
   // of them went.
   template <class TStep>
-  auto Run(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>> {
+  auto Run(TStep&& Step) const -> std::optional<std::invoke_result_t<TStep>> {
     auto result = std::forward<TStep>(Step)();
     if (!Held()) return std::nullopt;
     return result;

@@ -12,6 +12,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/ApplicationState.h"
 #include "shell/forms/commander/CommanderWindow.h"
 #include "shell/forms/projects/OpenProjectDialog.h"
@@ -67,7 +68,9 @@ void TTreeAppForm::AcOpen2Execute() {
   TDevice* device = CurrentDevice();
   auto* module = device ? device->Sibling<TModuleService>("ModuleService") : nullptr;
   if (!module) return;
-  const WideString file = MainForm->ExecuteOpenDialog(OpenSaveConfigDir, ImportFilter, ConfigExtension);
+  const WideString file = TLookAgain(device, module)
+                               .Run([&] { return MainForm->ExecuteOpenDialog(OpenSaveConfigDir, ImportFilter, ConfigExtension); })
+                               .value_or(WideString());
   if (file.empty()) return;
   const AnsiString name = WideToAnsi(file);
   module->SetFileName(name);

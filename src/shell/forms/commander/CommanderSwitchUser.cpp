@@ -15,6 +15,7 @@
 #include "parameters/units/UnitService.h"
 #include "platform/Dialogs.h"
 #include "runtime/coding/MD5Digests.h"
+#include "runtime/objects/LookAgain.h"
 #include "shell/ShellLimits.h"
 #include "shell/forms/commander/CommanderWindow.h"
 #include "shell/forms/devices/PasswordDialog.h"
@@ -86,8 +87,9 @@ void TTreeAppForm::SwitchUserExecute() {
   dialog.InfoMsg->setText("Please give user name and password to switch!");
   dialog.SetUserName(previous);
   AnsiString user;
+  const TLookAgain opened(device, parameters);
   while (user.empty()) {
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (opened.Run([&] { return dialog.exec(); }) != QDialog::Accepted) return;
     user = CheckedUser(*parameters, WideToAnsi(dialog.GetUserName()), WideToAnsi(dialog.GetPassword()));
     if (user.empty()) ShowMessage(u"Wrong user name or password!");
   }

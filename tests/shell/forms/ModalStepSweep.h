@@ -1,0 +1,307 @@
+// The sweep of modal steps, in the whole program in a child process offscreen: each step a
+// user reaches (a dialog's exec, a question, a file dialog) is opened on the object of a
+// drive logged in afresh over UDP as DEVELOPER; while it is open the drive goes (the
+// commander's log-out, run to its end inside the step as a script's DestroyDevice would
+// be), or only the object is removed; then the step is closed with one of its buttons, each in its
+// own run, and the window it came from is used again. Nothing may reach what went (the
+// sanitizer run), ask anything more or report anything.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "Launcher.h"
+#include "devices/DeviceManager.h"
+#include "platform/OpenDialog.h"
+
+namespace vt::test {
+
+// How what the step was opened for goes while it is open.
+enum class TGoing {
+  LogOut,  // the commander's log-out of the drive, run to its end inside the step
+  Remove,  // only the object, by the case's Remove
+};
+
+struct TModalStepCase {
+  std::string Name;
+  // Brings up the window the step comes from and opens the step, polled every tick on the
+  // logged-in drive (its name given) until it returns true.
+  std::function<bool(const char* Device)> Open;
+  // Frees only the object the step was opened for, as another commander window does;
+  // none when it cannot go on its own.
+  std::function<void(const char* Device)> Remove = nullptr;
+  // The dialog that is the step once it shows, none until then; by default any modal
+  // dialog (a question or a file dialog is found through its handler). A step opened from
+  // inside another dialog names its own here.
+  std::function<QDialog*()> Step = [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); };
+  // The file a file dialog's first button chooses (an open dialog's must exist); by
+  // default a text file of one line.
+  std::function<std::u16string()> File = nullptr;
+  // Uses the window the step came from again, after every shown window was drawn anew
+  // and the commander's actions updated.
+  std::function<void()> Use = [] {};
+  // Texts a box may show after the going that are no report of a fault (a notice that
+  // the drive went).
+  std::vector<std::string> Allowed;
+};
+
+// Logs out a drive from inside a step: true once it has gone, within the deadline.
+inline bool LogOutNow(const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!ChooseDevice(Device)) return false;
+  commander->ActionListUpdate();
+  commander->Action("LogoutAct")->trigger();
+  const QDeadlineTimer deadline(std::chrono::seconds(TChildProgram::DeadlineSeconds / 8));
+  while (DeviceManager()->DeviceExists(Device)) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+// The buttons of a dialog a user can press to close it, in the order of its layout.
+inline std::vector<QAbstractButton*> ClosingButtons(QDialog* Dialog) {
+  std::vector<QAbstractButton*> buttons;
+  for (QAbstractButton* button : Dialog->findChildren<QAbstractButton*>())
+    if (button->isVisible() && button->isEnabled() && !button->isCheckable()) buttons.push_back(button);
+  std::sort(buttons.begin(), buttons.end(), [](const QAbstractButton* A, const QAbstractButton* B) {
+    const QPoint a = A->mapToGlobal(QPoint()), b = B->mapToGlobal(QPoint());
+    return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+  });
+  return buttons;
+}
+
+// The buttons a question offers, in the order of TMsgDlgBtn.
+inline std::vector<TModalResult> OfferedAnswers(TMsgDlgButtons Buttons) {
+  std::vector<TModalResult> answers;
+  for (int b = mbYes; b <= mbIgnore; ++b)
+    if (Buttons & MsgDlgButton(static_cast<TMsgDlgBtn>(b))) answers.push_back(ButtonResult(static_cast<TMsgDlgBtn>(b)));
+  return answers;
+}
+
+// Runs every case with each going and each button of its step; 0 when all held, else the
+// case's number times 100 plus its step (each run is named on the error output first, and
+// a fault found with what it was).
+class TModalStepSweep {
+ public:
+  static constexpr const char* Drive = "BOX2";  // the name the program gives the UDP login
+
+  explicit TModalStepSweep(std::vector<TModalStepCase> Cases)
+      : FCases(std::move(Cases)), FSerial({DrivePty(FDir), "--user-password="}), FUdp({"--udp4"}),
+        FRun(FHome, FDir, FProgram) {
+    FRun.KeepShownMessages();
+    std::ofstream(FHome.Path() / "chosen.txt") << "1\n";
+    SetMessageDlgHandler([this](const std::u16string& Text, TMsgDlgType, TMsgDlgButtons Buttons) {
+      return Asked(WideToUtf8(Text), OfferedAnswers(Buttons), mrCancel);
+    });
+    SetSaveDialogHandler([this](const std::u16string&, const std::u16string&, const std::u16string&) {
+      return ChosenFile("save dialog");
+    });
+    SetOpenDialogHandler([this](const std::u16string&, const std::u16string&) { return ChosenFile("open dialog"); });
+  }
+
+  [[noreturn]] void Run() {
+    RunPolled(FRun.Form, std::chrono::hours(24), [] {}, [this] { Watched(); });
+    Fault("the program ended");
+  }
+
+ private:
+  const TModalStepCase& Case() const { return FCases[FCase]; }
+  int Code() const { return (FCase + 1) * 100 + FRun.Step; }
+
+  [[noreturn]] void Fault(const std::string& What) {
+    std::fprintf(stderr, "modal step \"%s\", %s, button %d: %s\n", Case().Name.c_str(), GoingName(), FButton,
+                 What.c_str());
+    FRun.Finish(Code());
+  }
+
+  const char* GoingName() const {
+    return FGoing == TGoing::LogOut ? "log-out" : "removed";
+  }
+
+  // Makes the object of the run go; false when it did not.
+  bool Go() {
+    switch (FGoing) {
+      case TGoing::LogOut:
+        return LogOutNow(Drive);
+      case TGoing::Remove:
+        Case().Remove(Drive);
+        return true;
+    }
+    return false;
+  }
+
+  // The step opened through a handler: what went goes, then the run's button answers. A
+  // question after that one is a fault, answered with Cancel.
+  template <class T>
+  T Asked(const std::string& Text, const std::vector<T>& Answers, T Otherwise) {
+    if (FRun.Step != 4) {
+      if (FRun.Step == 5 && !Allowed(Text)) FRun.Errors.push_back("asked again after the step: " + Text);
+      return Otherwise;
+    }
+    StepOpened(Answers.size());
+    return FButton < static_cast<int>(Answers.size()) ? Answers[FButton] : Otherwise;
+  }
+
+  std::u16string ChosenFile() const { return Case().File ? Case().File() : PathToWide(FHome.Path() / "chosen.txt"); }
+
+  std::u16string ChosenFile(const char* Dialog) {
+    const std::vector<std::u16string> answers{ChosenFile(), u""};
+    return Asked<std::u16string>(Dialog, answers, u"");
+  }
+
+  // The ticks wait while what went goes (a log-out runs the events on) and a handler's
+  // step has not returned yet.
+  void StepOpened(std::size_t Buttons) {
+    FButtons = static_cast<int>(Buttons);
+    std::fprintf(stderr, "modal step \"%s\", %s, button %d of %d\n", Case().Name.c_str(), GoingName(), FButton,
+                 FButtons);
+    FRun.Errors.clear();
+    FRun.Step = 5;
+    FInStep = true;
+    FOpenTicks = 0;
+    if (!Go()) Fault("the drive did not go while the step was open");
+    QTimer::singleShot(0, [this] { FInStep = false; });
+  }
+
+  bool Allowed(const std::string& Text) const {
+    return std::any_of(Case().Allowed.begin(), Case().Allowed.end(),
+                       [&](const std::string& Part) { return Text.find(Part) != std::string::npos; });
+  }
+
+  // A dialog that is the step: what went goes, then the run's button closes it (the
+  // dialog may have closed itself as it went).
+  void DialogOpened(QDialog* Dialog) {
+    const QPointer<QDialog> dialog(Dialog);
+    if (auto* files = qobject_cast<QFileDialog*>(Dialog)) return FileDialogOpened(files);
+    StepOpened(ClosingButtons(Dialog).size() + 1);  // and Escape
+    if (!dialog || !dialog->isVisible()) return;
+    const std::vector<QAbstractButton*> buttons = ClosingButtons(dialog);
+    // From the event loop: a box the button opens in turn would hold the tick.
+    if (FButton < static_cast<int>(buttons.size()))
+      QTimer::singleShot(0, buttons[FButton], &QAbstractButton::click);
+    else
+      QTimer::singleShot(0, dialog, &QDialog::reject);
+  }
+
+  // A file dialog of the window layer: the case's file chosen, or cancelled.
+  void FileDialogOpened(QFileDialog* Files) {
+    const QPointer<QFileDialog> files(Files);
+    StepOpened(2);
+    if (!files || !files->isVisible()) return;
+    if (FButton == 0) {
+      files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdU16String(ChosenFile()));
+      QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files.data())->accept(); });
+    } else {
+      QTimer::singleShot(0, files, &QDialog::reject);
+    }
+  }
+
+  // A dialog still open ticks after its button (one that does not close it, or one it
+  // opened in turn) is closed as Escape does.
+  void CloseLeftOpen() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (++FOpenTicks > 10) QTimer::singleShot(0, dialog, &QDialog::reject);
+  }
+
+  void Used() {
+    if (TTreeAppForm* commander = TheCommander()) commander->ActionListUpdate();
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->grab();
+    Case().Use();
+    for (const std::string& error : FRun.Errors)
+      if (!Allowed(error)) Fault("reported: " + error);
+  }
+
+  // The next run: the next button, then the next going, then the next case.
+  void Next() {
+    FRun.Step = 1;
+    FRunStarted = false;
+    if (++FButton < FButtons) return;
+    FButton = 0;
+    if (FGoing == TGoing::LogOut && Case().Remove) {
+      FGoing = TGoing::Remove;
+      return;
+    }
+    FGoing = TGoing::LogOut;
+    if (++FCase == static_cast<int>(FCases.size())) FRun.Finish(0);
+  }
+
+  void Tick() {
+    switch (FRun.Step) {
+      case 1:
+        if (!FRun.Ready("Box1") || !TheCommander() || DeviceManager()->DeviceExists(Drive)) return;
+        FRun.Login();
+        ++FRun.Step;
+        return;
+      case 2:
+        if (FRun.FillDialog(FUdp.Udp4Ports().at(0), "DEVELOPER", DeveloperPassword)) ++FRun.Step;
+        return;
+      case 3:
+        if (!FRun.ReadyToSelect(Drive) || QApplication::activeModalWidget()) return;
+        FButtons = 0;
+        if (Case().Open(Drive)) ++FRun.Step;
+        return;
+      case 4:
+        if (QDialog* dialog = Case().Step(); dialog && dialog->isVisible()) DialogOpened(dialog);
+        return;
+      case 5:  // the step has closed and its command ended
+        if (FInStep) return;
+        if (QApplication::activeModalWidget()) return CloseLeftOpen();
+        if (FGoing != TGoing::Remove && DeviceManager()->DeviceExists(Drive)) return;
+        Used();
+        // The drive of a removal logs out for the next run.
+        if (DeviceManager()->DeviceExists(Drive) && !LogOutNow(Drive)) Fault("the drive did not log out after the run");
+        Next();
+        return;
+    }
+  }
+
+  // Each run is given half the deadline of a whole program.
+  void Watched() {
+    if (FRun.Step == 1 && !FRunStarted) {
+      FRunStarted = true;
+      FRunDeadline = QDeadlineTimer(std::chrono::seconds(TChildProgram::DeadlineSeconds / 2));
+    }
+    if (FRunDeadline.hasExpired()) Fault("the run did not end in time");
+    Tick();
+  }
+
+  std::vector<TModalStepCase> FCases;
+  TempFolder FHome, FDir;
+  const fs::path FProgram = ProgramFolder(FDir.Path());
+  drivesim::TDriveSim FSerial, FUdp;
+  TChildProgram FRun;
+  int FCase = 0;
+  TGoing FGoing = TGoing::LogOut;
+  int FButton = 0;
+  int FButtons = 0;
+  bool FInStep = false;
+  int FOpenTicks = 0;
+  bool FRunStarted = false;
+  QDeadlineTimer FRunDeadline;
+};
+
+// Runs the cases in a child program; the test passes when every run held.
+inline int SweepModalSteps(std::vector<TModalStepCase> Cases) {
+  TModalStepSweep sweep(std::move(Cases));
+  sweep.Run();
+}
+
+}  // namespace vt::test
