@@ -82,17 +82,10 @@ void AdjustDefaultSettings(const TSLDictionary& Info) {
   AdjustList(Info, settings, u"Triggers", u"Trig_", {{u"_Dir", u"DirName"}, {u"_Var", u"VarName"}});
 }
 
-TTimeDifferenceQuery& TimeDifferenceQuery() {
-  static TTimeDifferenceQuery query;
-  return query;
-}
-
 // A comparison's second recording fills the channels from here on.
 constexpr int ComparedChannels = 4;
 
 }  // namespace
-
-void SetTimeDifferenceQuery(TTimeDifferenceQuery Query) { TimeDifferenceQuery() = std::move(Query); }
 
 TOsciDescription OfflineOsciDescription() { return {3, 0.0003124, 4096, 4, 2}; }
 
@@ -402,10 +395,8 @@ TOsciClient* TOsciService::DuplicateClient(TOsciClient* Source) {
   return nullptr;
 }
 
-TOsciClient* TOsciService::ComparePlotClient(TOsciClient* Plot1, TOsciClient* Plot2) {
-  const std::optional<double> ms = TimeDifferenceQuery() ? TimeDifferenceQuery()() : std::nullopt;
-  if (!ms) return nullptr;
-  const double difference = *ms / 1000.0;
+TOsciClient* TOsciService::ComparePlotClient(TOsciClient* Plot1, TOsciClient* Plot2, double DifferenceMs) {
+  const double difference = DifferenceMs / 1000.0;
   TOsciClient* result = DuplicateClient(Plot1);
   if (!result) return nullptr;
   TOsciClient* second = DuplicateClient(Plot2);

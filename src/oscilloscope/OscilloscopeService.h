@@ -123,8 +123,9 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   bool AddClientWithCheckForDefault();
   TOsciClient* DuplicateClient(TOsciClient* Client);
   // A copy of Plot1 whose channels 5 to 8 are Plot2's channels 1 to 4, drawn earlier by
-  // the time the user gives (TimeDifferenceQuery); none when the user cancels or it fails.
-  TOsciClient* ComparePlotClient(TOsciClient* Plot1, TOsciClient* Plot2);
+  // DifferenceMs; none when it fails. The window asks for the time before: the service asks
+  // nothing while it holds the recordings.
+  TOsciClient* ComparePlotClient(TOsciClient* Plot1, TOsciClient* Plot2, double DifferenceMs);
   void RemoveClientAt(int Index);
   void SetClientName(std::string Name, int Index);
   void SetClientComment(const std::string& Comment, int Index);
@@ -338,11 +339,6 @@ class TOsciService : public TDeviceService, public TRecordingTargets {
   // Last: the task goes first.
   TMxTask WorkTask;
 };
-
-// Asks for the time in ms by which a comparison draws its second recording earlier; none
-// when the user cancels. The windows install their dialog; without one nothing is compared.
-using TTimeDifferenceQuery = std::function<std::optional<double>()>;
-void SetTimeDifferenceQuery(TTimeDifferenceQuery Query);
 
 // Set 04h for the global trigger time High × 2^32 + Low (Low unsigned) in the ticks of a
 // drive with these parameters (2060, 2061 offset, 2062 factor in millionths, 11.111111

@@ -834,13 +834,7 @@ TEST_F(RecordingSequence, AComparisonShiftsTheSecondRecordingsChannels) {
   EXPECT_EQ(Record(*first), (std::vector<std::int32_t>{0, 2}));
   EXPECT_EQ(Record(*second), (std::vector<std::int32_t>{0, 2}));
   const std::vector<std::string> before = Names(*service);
-  SetTimeDifferenceQuery([] { return std::optional<double>(); });
-  EXPECT_EQ(service->ComparePlotClient(first, second), nullptr);
-  EXPECT_EQ(Names(*service), before);
-
-  SetTimeDifferenceQuery([] { return std::optional<double>(2.5); });
-  TOsciClient* compared = service->ComparePlotClient(first, second);
-  SetTimeDifferenceQuery(nullptr);
+  TOsciClient* compared = service->ComparePlotClient(first, second, 2.5);
   ASSERT_NE(compared, nullptr);
   std::vector<std::string> names = before;
   names.push_back("Signals_copy");

@@ -81,7 +81,6 @@ void InstallOscilloscopeViews(const TUnitManager* Units) {
   OsciManager->RegisterGraphView(SoleInstance<TOsciGraphViewFactory>().get());
   SoleInstance<TOsciItemsViewFactory>() = std::make_unique<TOsciItemsViewFactory>();
   OsciManager->RegisterItemView(SoleInstance<TOsciItemsViewFactory>().get());
-  SetTimeDifferenceQuery(AskTimeDifference);
 }
 
 void RemoveOscilloscopeViews() {
@@ -89,7 +88,6 @@ void RemoveOscilloscopeViews() {
     OsciManager->RegisterGraphView(nullptr);
     OsciManager->RegisterItemView(nullptr);
   }
-  SetTimeDifferenceQuery(nullptr);
   SoleInstance<TOsciGraphViewFactory>().reset();
   SoleInstance<TOsciItemsViewFactory>().reset();
   FreeOsciSetView();
@@ -543,7 +541,7 @@ void TOsciGraphView::OsciServiceClientExecute() {
   const bool rename = ActionRequest == 1;
   ActionRequest = 0;
   FOsciServiceClient->Release();
-  if (rename && FOsciClient) EditRecordingProperties(*FOsciClient, true);
+  if (rename && FOsciClient) SetRecordingProperties(*FOsciClient, FRenamed);
 }
 
 void TOsciGraphView::FFT_ActionExecute() {
@@ -577,6 +575,10 @@ void TOsciGraphView::OpenInfoWindowExecute() {
 
 void TOsciGraphView::EditPropertiesExecute() {
   if (!FOsciClient || ActionRequest != 0) return;
+  // Asked before the service's turn is: nothing of it is held while the dialog is open.
+  std::optional<TRecordingProperties> properties = AskRecordingProperties(FOsciClient, true);
+  if (!properties || !FOsciClient || ActionRequest != 0) return;
+  FRenamed = std::move(*properties);
   ActionRequest = 1;
   FOsciServiceClient->Request();
 }

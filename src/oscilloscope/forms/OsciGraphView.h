@@ -22,6 +22,7 @@
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
 #include "oscilloscope/GraphPlotting.h"
+#include "oscilloscope/forms/SetNameDialog.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/objects/FreedNotice.h"
 #include "runtime/pagelayout/Document.h"
@@ -235,8 +236,9 @@ class TOsciGraphView : public QWidget {
   QAction* SettingAct;
   QAction* DisSetAct;
   QAction* EditProperties;
-  // 1 while a rename waits for the service client.
+  // 1 while a rename waits for the service client, with the name and comment given.
   std::uint8_t ActionRequest = 0;
+  TRecordingProperties FRenamed;
   QAction* OpenInfoWindow;
   QAction* FFTAction;  // hidden: Shift with the statistics
   QRubberBand* ZoomBand = nullptr;

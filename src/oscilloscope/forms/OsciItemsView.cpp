@@ -24,10 +24,12 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciActions.h"
 #include "oscilloscope/forms/SetNameDialog.h"
+#include "oscilloscope/forms/TimeDifferenceDialog.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/Services.h"
 #include "ui/ImageList.h"
@@ -269,13 +271,22 @@ std::vector<TOsciClient*> TOsciItemsViewForm::SelectedClients() const {
   return clients;
 }
 
+// Asked before the service's turn is: nothing of it is held while the dialog is open.
+bool TOsciItemsViewForm::AskProperties(const TOsciClient* Client) {
+  const TLookAgain service(FOsciService.get());
+  std::optional<TRecordingProperties> properties = AskRecordingProperties(Client, false);
+  if (!properties || !service.Held() || !Ready()) return false;
+  Properties = std::move(*properties);
+  return true;
+}
+
 void TOsciItemsViewForm::Ask(TActionRequest Request) {
   ActionRequest = Request;
   FServiceClient->Request();
 }
 
 void TOsciItemsViewForm::AddItem() {
-  if (!Ready()) return;
+  if (!Ready() || !AskProperties(nullptr)) return;
   ItemsCount = FOsciService->GetClientsCount();
   Ask(arAdd);
 }
@@ -296,7 +307,7 @@ void TOsciItemsViewForm::DuplicateItem() {
 
 void TOsciItemsViewForm::EditItemProperties() {
   const std::vector<TOsciClient*> selected = Ready() ? SelectedClients() : std::vector<TOsciClient*>();
-  if (selected.size() != 1) return;
+  if (selected.size() != 1 || !AskProperties(selected.front())) return;
   Item = selected.front()->FName;
   Ask(arProperties);
 }
@@ -304,7 +315,11 @@ void TOsciItemsViewForm::EditItemProperties() {
 void TOsciItemsViewForm::CompareItems() {
   const std::vector<TOsciClient*> selected = Ready() ? SelectedClients() : std::vector<TOsciClient*>();
   if (selected.size() != 2 || FOsciService->GetNumOfChan() != CompareChannels) return;
+  // Asked before the service is called: nothing of it is held while the dialog is open.
+  const auto ms = TLookAgain(FOsciService.get(), selected[0], selected[1]).Run(AskTimeDifference);
+  if (!ms || !*ms || !Ready()) return;
   ItemsList = {selected[0]->FName, selected[1]->FName};
+  TimeDifference = **ms;
   Ask(arCompare);
 }
 
@@ -327,14 +342,11 @@ void TOsciItemsViewForm::ServiceClientExecute() {
   switch (request) {
     case arAdd: {
       if (service.GetClientsCount() != ItemsCount) return;
-      TSetNameDlg& dialog = SetNameDlg();
-      // The dialog is modal: the service may have gone meanwhile.
-      if (dialog.exec() != mrOk || !Service()) return;
       TUpdateBracket<TServiceProvider> bracket(&service.Provider());
       const TRef<TSLDictionary> settings =
           OsciManager ? OsciManager->ActiveSettingsCopy() : TOsciManager::DefaultSettings();
-      if (TOsciClient* added = service.AddClient(dialog.NameEdt->text().toStdString(), settings.get(), false))
-        service.SetClientComment(dialog.CommentText(), service.GetClientIndex(added->FName));
+      if (TOsciClient* added = service.AddClient(Properties.Name, settings.get(), false))
+        service.SetClientComment(Properties.Comment, service.GetClientIndex(added->FName));
       break;
     }
     case arRemove: {
@@ -358,14 +370,14 @@ void TOsciItemsViewForm::ServiceClientExecute() {
       }
       break;
     case arProperties:
-      if (TOsciClient* c = client(Item)) EditRecordingProperties(*c, false);
+      if (TOsciClient* c = client(Item)) SetRecordingProperties(*c, Properties);
       break;
     case arCompare: {
       TOsciClient* first = names.size() == 2 ? client(names[0]) : nullptr;
       TOsciClient* second = names.size() == 2 ? client(names[1]) : nullptr;
       if (!first || !second) return;
       TUpdateBracket<TServiceProvider> bracket(&service.Provider());
-      service.ComparePlotClient(first, second);
+      service.ComparePlotClient(first, second, TimeDifference);
       break;
     }
     case arNone: break;

@@ -16,6 +16,7 @@
 
 #include "devices/DeviceService.h"
 #include "devices/forms/ApplicationView.h"
+#include "oscilloscope/forms/SetNameDialog.h"
 #include "runtime/forms/Captions.h"
 
 class QAction;
@@ -84,6 +85,8 @@ class TOsciItemsViewForm : public QWidget {
   std::string Item;                    // the recording whose properties are edited
   int ItemsCount = 0;                  // recordings when an add was asked for
   std::vector<std::string> ItemsList;  // the recordings chosen, in list order
+  double TimeDifference = 0;           // ms a comparison draws the second recording earlier
+  TRecordingProperties Properties;     // the name and comment of an add or a rename
   std::string OldSelected;
   bool EditFlag = false;
 
@@ -95,6 +98,9 @@ class TOsciItemsViewForm : public QWidget {
   TOsciService* Service() const;
   bool Ready() const;
   std::vector<TOsciClient*> SelectedClients() const;
+  // The name dialog for the recording (a new one without); false when not answered or
+  // when the window is no longer ready.
+  bool AskProperties(const TOsciClient* Client);
   void Ask(TActionRequest Request);
   void AddItem();
   void RemoveItems();

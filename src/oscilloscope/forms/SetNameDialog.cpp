@@ -14,6 +14,7 @@
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
 #include "runtime/objects/FreedNotice.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
@@ -65,28 +66,35 @@ QStringList CommentLines(const std::string& Comment, bool KeepEmptyLast) {
   return lines;
 }
 
-bool EditRecordingProperties(TOsciClient& Client, bool KeepEmptyLast) {
-  if (!Client.FOsciService) return false;
+std::optional<TRecordingProperties> AskRecordingProperties(const TOsciClient* Client, bool KeepEmptyLast) {
   TSetNameDlg& dialog = SetNameDlg();
-  dialog.NameEdt->setText(QString::fromStdString(Client.FName));
-  dialog.CommentMemo->setPlainText(CommentLines(Client.FComment, KeepEmptyLast).join('\n'));
+  if (Client) {
+    dialog.NameEdt->setText(QString::fromStdString(Client->FName));
+    dialog.CommentMemo->setPlainText(CommentLines(Client->FComment, KeepEmptyLast).join('\n'));
+  }
   // Freed while the dialog is open (removed in another window, logged out), the recording
   // closes it unanswered.
-  bool freed = false;
   const TFreedWatch<TOsciClient> watch([&](const TOsciClient* Recording) {
-    if (Recording != &Client) return;
-    freed = true;
-    dialog.reject();
+    if (Recording == Client) dialog.reject();
   });
-  if (dialog.exec() != mrOk || freed) return false;
-  // Taken from its service meanwhile, it has none to be renamed in.
+  if (TLookAgain(Client).Run([&] { return dialog.exec(); }) != mrOk) return std::nullopt;
+  return TRecordingProperties{dialog.NameEdt->text().toStdString(), dialog.CommentText()};
+}
+
+bool SetRecordingProperties(TOsciClient& Client, const TRecordingProperties& Properties) {
   TOsciService* service = Client.FOsciService;
   if (!service) return false;
   TUpdateBracket<TServiceProvider> bracket(&service->Provider());
   const int index = service->GetClientIndex(Client.FName);
-  service->SetClientName(dialog.NameEdt->text().toStdString(), index);
-  service->SetClientComment(dialog.CommentText(), index);
+  service->SetClientName(Properties.Name, index);
+  service->SetClientComment(Properties.Comment, index);
   return true;
+}
+
+bool EditRecordingProperties(TOsciClient& Client, bool KeepEmptyLast) {
+  if (!Client.FOsciService) return false;
+  const std::optional<TRecordingProperties> properties = AskRecordingProperties(&Client, KeepEmptyLast);
+  return properties && SetRecordingProperties(Client, *properties);
 }
 
 }  // namespace vt

@@ -1,13 +1,14 @@
 // The name dialog "Set Oscilloscope Name": a recording's name and comment. One instance
 // serves the whole program and keeps its texts between uses; the windows fill it before
-// they show it. EditRecordingProperties is the rename every window and the commander's
-// tree share.
+// they show it. AskRecordingProperties and SetRecordingProperties are the rename every
+// window and the commander's tree share.
 //
 // Threads: the GUI thread only.
 #pragma once
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -39,8 +40,20 @@ void FreeSetNameDlg();
 // KeepEmptyLast.
 QStringList CommentLines(const std::string& Comment, bool KeepEmptyLast);
 
-// The name dialog filled from Client; on OK the recording takes the name (made unique)
-// and the comment in one update of its service's provider. False when cancelled.
+// A recording's name and comment as the user gave them.
+struct TRecordingProperties {
+  std::string Name;
+  std::string Comment;
+};
+
+// The name dialog filled from Client, or as the last use left it without one: what the
+// user gave on OK; none when cancelled or when the recording went while it was open.
+// Asked before a service's turn is requested: nothing of the service is held meanwhile.
+std::optional<TRecordingProperties> AskRecordingProperties(const TOsciClient* Client, bool KeepEmptyLast);
+// The recording takes the name (made unique) and the comment in one update of its
+// service's provider; false when it has no service.
+bool SetRecordingProperties(TOsciClient& Client, const TRecordingProperties& Properties);
+// Both in turn; false when cancelled or gone.
 bool EditRecordingProperties(TOsciClient& Client, bool KeepEmptyLast);
 
 }  // namespace vt
