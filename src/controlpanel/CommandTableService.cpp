@@ -6,6 +6,7 @@
 
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
+#include "controlpanel/ToldLater.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
@@ -189,8 +190,8 @@ void TCommandTableService::Download(bool Debug, TCTDownloadResponse Resp) {
   Wake();
 }
 
-void TCommandTableService::DeleteTable() {
-  if (WorkState != wsCTReady) return;
+bool TCommandTableService::DeleteTable() {
+  if (WorkState != wsCTReady) return false;
   BeginUpdate();
   try {
     for (int n = 1; n <= GetMaxNumOfEntries(); ++n) DeleteTableEntry(n);
@@ -199,9 +200,7 @@ void TCommandTableService::DeleteTable() {
     throw;
   }
   EndOfUpdate();
-  if (Online() && MessageDlg(Text(u"DeleteTableOnVxQuery"), mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo),
-                             mbNo) == mrYes)
-    Download(false, nullptr);
+  return true;
 }
 
 bool TCommandTableService::SaveAbortCheck() {
@@ -287,10 +286,10 @@ void TCommandTableService::UploadDone(TScriptTaskInterface& Sender) {
       LoadTableFromDict(*CheckedCast<TSLDictionary>(dict->GetObjWithName(u"DataDict")));
     SetModified(false);
     if (version != TransferVersion)
-      MessageDlg(Utf8ToWide("There is a Command Table Object on the Drive. But Object Version is not compatible!\r\r"
-                            "Version on the drive: " +
-                            std::to_string(version) + "\rExpected Version : 1 (or older)"),
-                 mtError, MsgDlgButton(mbOK));
+      ShowAfterTheStep(Utf8ToWide("There is a Command Table Object on the Drive. But Object Version is not "
+                                  "compatible!\r\rVersion on the drive: " +
+                                  std::to_string(version) + "\rExpected Version : 1 (or older)"),
+                       mtError);
   }
   WorkState = wsCTReady;
   if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);

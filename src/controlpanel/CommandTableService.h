@@ -70,8 +70,9 @@ class TCommandTableService : public TDeviceService, public TCommandTable, public
   bool Downloading() const { return WorkState == wsCTDownload; }
   // How much of the running transfer is done, 0 to 100.
   int TransferPercent() const { return FTransfer.Percent(); }
-  // Every entry deleted; an online drive's table too, after the user's Yes.
-  void DeleteTable();
+  // Every entry deleted on the PC; false while a transfer runs, which deletes nothing.
+  // The drive's table goes by a download that the window asks for.
+  bool DeleteTable();
   // TCommandTableCheck: an online table changed on the PC asks whether to save anyway.
   bool SaveAbortCheck() override;
 

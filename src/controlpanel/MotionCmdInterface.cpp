@@ -4,10 +4,10 @@
 #include "controlpanel/ControlPanelService.h"
 
 #include "controlpanel/ControlPanelManagers.h"
+#include "controlpanel/ToldLater.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/Parameter.h"
-#include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "platform/NumberText.h"
 #include "runtime/diagnostics/DebugLog.h"
@@ -334,14 +334,14 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
 void TControlPanelService::EndWithError(const std::string& Text) {
   LogError(Format("%s: %s", ClassName(), Text));
   EndSequence();
-  MessageDlg(AnsiToWide(Text), mtError, MsgDlgButton(mbOK));
+  ShowAfterTheStep(AnsiToWide(Text), mtError);
 }
 
 void TControlPanelService::WarnCountUnchanged() const {
   const auto count = static_cast<std::uint32_t>(FActMotionCmdHeader) & ToggleMask();
-  MessageDlg(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
-                 GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
-             mtWarning, MsgDlgButton(mbOK));
+  ShowAfterTheStep(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
+                       GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
+                   mtWarning);
 }
 
 }  // namespace vt

@@ -4,6 +4,8 @@
 // table memory and its flash as 64-byte images, which drivesim's own decoding of its
 // flash shows word by word, read back after a reboot, and the
 // question before a configuration is saved while the table on the PC differs.
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,7 +139,7 @@ TEST_F(CommandTableDrive, TheDrivesSampleTableIsReadAtLogin) {
     EXPECT_FALSE(table->GetCommandTableEntry(n).FCmdExistingOnPC) << n;
 }
 
-TEST_F(CommandTableDrive, SavingAChangedTableAsksFirstAndDeletingOffersTheDrive) {
+TEST_F(CommandTableDrive, SavingAChangedTableAsksFirstAndADeletedTableEmptiesTheDrive) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
@@ -149,9 +151,11 @@ TEST_F(CommandTableDrive, SavingAChangedTableAsksFirstAndDeletingOffersTheDrive)
     EXPECT_EQ(table->SaveAbortCheck(), goesOn);
     EXPECT_EQ(Dialogs.size(), 1u);
   }
-  Answer = mrYes;
-  table->DeleteTable();
+  Dialogs.clear();
+  EXPECT_TRUE(table->DeleteTable());
   EXPECT_FALSE(table->GetCmdsExistingOnPC());
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();  // the window asks about the drive's table
+  table->Download(false, nullptr);
   ASSERT_TRUE(StepUntil([&] { return table->GetReady() && !table->Modified(); }));
   EXPECT_EQ(Memory(sim, "flash", 0x140000, 4), "FFFFFFFF");
 }
@@ -162,6 +166,7 @@ TEST_F(CommandTableDrive, ATableOfAnotherVersionIsNamedAndNotLoaded) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
+  QCoreApplication::sendPostedEvents();  // the box shows once the upload's step has ended
   EXPECT_EQ(Dialogs, (std::vector<std::string>{"There is a Command Table Object on the Drive. But Object Version is "
                                                "not compatible!\r\rVersion on the drive: 2\rExpected Version : 1 (or older)"}));
   EXPECT_FALSE(table->GetCmdsExistingOnPC());

@@ -29,6 +29,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "ui/forms/NamedControl.h"
@@ -51,6 +52,10 @@ class EEntryRefused : public Exception {
 };
 
 [[noreturn]] void Refuse(const WideString& Text) { throw EEntryRefused(WideToUtf8(Text)); }
+
+TModalResult ShowRefusal(const Exception& E) {
+  return MessageDlg(Utf8ToWide(E.Message()), mtError, MsgDlgButton(mbOK));
+}
 
 AnsiString TrimLeadingBlanks(const AnsiString& Text) {
   const auto first = Text.find_first_not_of(" \t");
@@ -423,6 +428,15 @@ AnsiString TCommandTableViewForm::ScaledInfo(const TCommandTableEntry::TScaledFo
   return (selected ? "=" + selected->Caption : AnsiString("=> Unknown selection!")) + " (" + list + ")";
 }
 
+template <class TStep>
+auto TCommandTableViewForm::OnEditedEntry(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>> {
+  TCommandTableService* const table = FCommandTableService;
+  const std::int32_t entry = FEditTableEntryIndex;
+  auto result = TLookAgain(table).Run(std::forward<TStep>(Step));
+  if (!result || FCommandTableService != table || !Connected() || FEditTableEntryIndex != entry) return std::nullopt;
+  return result;
+}
+
 bool TCommandTableViewForm::CheckParameter(int I) {
   // A log-out frees the service and its commands; the edit loses the focus as the view hides.
   if (!Connected()) return false;
@@ -486,9 +500,10 @@ bool TCommandTableViewForm::CheckParameter(int I) {
     if (par.FIsUPID && raw != old) ResetUPIDDependantValues(I - 1);
     return true;
   } catch (const Exception& E) {
-    MessageDlg(Utf8ToWide(E.Message()), mtError, MsgDlgButton(mbOK));
-    ShowParRow(I);
-    ParEdtArray[I - 1]->setFocus();
+    if (OnEditedEntry([&] { return ShowRefusal(E); })) {
+      ShowParRow(I);
+      ParEdtArray[I - 1]->setFocus();
+    }
     return false;
   }
 }
@@ -511,10 +526,14 @@ void TCommandTableViewForm::UPIDBrowserExecute() {
   while (row < rows && !FMotionCmdParValueList[static_cast<std::size_t>(row)].FMotionCmdPar->FIsUPID) ++row;
   if (row == rows) return;
   const auto initial = static_cast<std::int32_t>(FMotionCmdParValueList[static_cast<std::size_t>(row)].FActInt64Value);
+  TDevice* device = FCommandTableService->Device();
   const std::int32_t upid =
-      UPIDBrowserForm().GetUPID(FCommandTableService->Device(), initial, ubParametersAndVariables, nullptr);
-  // A log-out while the browser was open freed the commands the working copy names.
-  if (upid < 0 || !Connected()) return;
+      OnEditedEntry([&] { return UPIDBrowserForm().GetUPID(device, initial, ubParametersAndVariables, nullptr); })
+          .value_or(-1);
+  // An update of the table while the browser was open may have loaded another command.
+  if (upid < 0 || row >= static_cast<int>(FMotionCmdParValueList.size()) ||
+      !FMotionCmdParValueList[static_cast<std::size_t>(row)].FMotionCmdPar->FIsUPID)
+    return;
   TMotionCmdParValue& value = FMotionCmdParValueList[static_cast<std::size_t>(row)];
   const std::int64_t old = value.FActInt64Value;
   value.FActInt64Value = upid;
@@ -565,7 +584,7 @@ bool TCommandTableViewForm::ReadNextSeqCmdID() {
               : QString("Entry doesn't exist yet!"));
     return true;
   } catch (const Exception& E) {
-    MessageDlg(Utf8ToWide(E.Message()), mtError, MsgDlgButton(mbOK));
+    if (!OnEditedEntry([&] { return ShowRefusal(E); })) return false;
     NextSeqCmdIDEdt->setText(QString::number(FNextSeqCmdID));
     NextSeqCmdIDEdt->setModified(false);
     NextSeqCmdIDEdt->setFocus();

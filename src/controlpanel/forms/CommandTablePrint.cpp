@@ -6,6 +6,7 @@
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
 #include "devices/Device.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/pagelayout/ReportPage.h"
@@ -35,9 +36,9 @@ void AddCell(TPLTable& Table, const std::vector<AnsiString>& Lines, int Font) {
 
 void TCommandTableViewForm::ActionExecuteFilePrint() {
   QPrinter printer(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(printer)) return;
-  // A log-out frees the service, also while the dialog is open: only a connected client has one.
   const TCommandTableService* service = Connected() ? FCommandTableService : nullptr;
+  // A log-out while the dialog is open frees the service: nothing is printed of it then.
+  if (!TLookAgain(service).Run([&] { return ExecutePrintDialog(printer); }).value_or(false)) return;
   printer.setDocName(Title);
   TPLPrintContext context(printer);
   TReportPage page = NewReportPage(context, ApplicationState().MainFont, "", "");

@@ -30,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TextConversion.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
@@ -57,8 +58,14 @@ QAction* NewAction(QWidget* Owner, const char* Name, const char* Caption, const 
   return action;
 }
 
-bool Ask(std::u16string_view Key, TMsgDlgType Type, TMsgDlgBtn Other) {
-  return MessageDlg(GetInfoSysText(Key), Type, MsgDlgButton(mbYes) | MsgDlgButton(Other)) == mrYes;
+// The question's Yes while Table is still there: a log-out frees it while the question is open.
+template <class TQuestion>
+bool Agreed(const TCommandTableService* Table, TQuestion&& Question) {
+  return TLookAgain(Table).Run(std::forward<TQuestion>(Question)) == mrYes;
+}
+
+TModalResult Ask(std::u16string_view Key, TMsgDlgType Type, TMsgDlgBtn Other) {
+  return MessageDlg(GetInfoSysText(Key), Type, MsgDlgButton(mbYes) | MsgDlgButton(Other));
 }
 
 // Upper-case hexadecimal of at least Digits digits.
@@ -485,19 +492,30 @@ void TCommandTableViewForm::ShowDownload() {
 }
 
 void TCommandTableViewForm::UploadExecute() {
+  TCommandTableService* table = FCommandTableService;
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  if (Ask(u"UploadTableWarning", mtWarning, mbCancel) && Connected()) FCommandTableService->Upload(debug);
+  if (Agreed(table, [] { return Ask(u"UploadTableWarning", mtWarning, mbCancel); })) table->Upload(debug);
 }
 
 void TCommandTableViewForm::DownloadExecute() {
+  TCommandTableService* table = FCommandTableService;
   const bool debug = TransferKeyState()() & Qt::ControlModifier;
-  if (Ask(u"DownloadTableWarning", mtWarning, mbCancel) && Connected()) FCommandTableService->Download(debug, nullptr);
+  if (Agreed(table, [] { return Ask(u"DownloadTableWarning", mtWarning, mbCancel); })) table->Download(debug, nullptr);
 }
 
+// The window asks whether the drive's table goes too, not the service: a log-out while
+// the question is open frees the service, and nothing may go on with it then.
 void TCommandTableViewForm::DeleteTableExecute() {
-  if (Ask(Online() ? u"DeleteTableQueryOnline" : u"DeleteTableQueryOffline", mtConfirmation, mbCancel) &&
-      Connected())
-    FCommandTableService->DeleteTable();
+  TCommandTableService* table = FCommandTableService;
+  const std::u16string_view query = table->Online() ? u"DeleteTableQueryOnline" : u"DeleteTableQueryOffline";
+  if (!Agreed(table, [query] { return Ask(query, mtConfirmation, mbCancel); }) || !table->DeleteTable() ||
+      !table->Online())
+    return;
+  const auto onDrive = [] {
+    return MessageDlg(GetInfoSysText(u"DeleteTableOnVxQuery"), mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo),
+                      mbNo);
+  };
+  if (Agreed(table, onDrive)) table->Download(false, nullptr);
 }
 
 // ---- The commander's actions ----

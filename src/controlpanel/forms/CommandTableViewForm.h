@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "controlpanel/CommandTable.h"
@@ -152,6 +154,11 @@ class TCommandTableViewForm : public QWidget {
   // Row (0-based) took a new UPID: the values it scales become 0.
   void ResetUPIDDependantValues(int Row);
   void UPIDBrowserExecute();
+  // Runs a modal step opened on the entry the panel edits and gives its result; none when,
+  // once it closed, the table went or the panel edits another entry. An entry has no
+  // freed notice: it is looked up again by its table and number.
+  template <class TStep>
+  auto OnEditedEntry(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>>;
 
   bool FMultiSelected = false;
   std::int32_t FEditTableEntryIndex = 1;

@@ -440,7 +440,7 @@ TEST_F(CommandTableViewTest, EscapeUploadAndDeleteAllFromTheWindow) {
   Form->UpdateActions();
   Run(Form->DeleteTable);
   ASSERT_TRUE(StepUntil([&] { return Service->GetReady() && !Service->GetCmdsExistingOnPC(); }));
-  EXPECT_EQ(Dialogs.size(), 2u);  // the window's question and the service's about the drive
+  EXPECT_EQ(Dialogs.size(), 2u);  // the window's questions: the PC's table, then the drive's
   EXPECT_TRUE(StepUntil([&] { return Cell(1, 1).empty(); }));
   EXPECT_TRUE(StepUntil([&] { return Memory(sim, "flash", 0x140000, 4) == "FFFFFFFF"; }));
   Form->UpdateActions();
@@ -536,7 +536,8 @@ TEST_F(CommandTableViewTest, ThePrintoutStatesEachParameterAsTheListShowsIt) {
   EXPECT_GE(figures, 2);
 }
 
-// The print dialog is modal too: a log-out while it is open leaves a printout of no table.
+// The print dialog is modal too: a log-out while it is open prints nothing, not even an
+// empty table that the drive never held.
 TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
   drivesim::TDriveSim sim({"--udp4", "--user-password="});
   ASSERT_NE(Open(sim), nullptr);
@@ -552,7 +553,7 @@ TEST_F(CommandTableViewTest, ALogOutDuringThePrintDialogPrintsNoFreedTable) {
   });
   Form->ActionExecuteFilePrint();
   SetPrintDialogHandler(nullptr);
-  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace

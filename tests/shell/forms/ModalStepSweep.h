@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "Launcher.h"
 #include "devices/DeviceManager.h"
 #include "platform/OpenDialog.h"
+#include "runtime/pagelayout/PrintDialog.h"
 
 namespace vt::test {
 
@@ -58,6 +60,9 @@ struct TModalStepCase {
   // Texts a box may show after the going that are no report of a fault (a notice that
   // the drive went).
   std::vector<std::string> Allowed;
+  // Texts of the questions on the way to the step, each answered with its first button
+  // (Yes) before the step opens.
+  std::vector<std::string> Through;
 };
 
 // Logs out a drive from inside a step: true once it has gone, within the deadline.
@@ -113,6 +118,12 @@ class TModalStepSweep {
       return ChosenFile("save dialog");
     });
     SetOpenDialogHandler([this](const std::u16string&, const std::u16string&) { return ChosenFile("open dialog"); });
+    // Its first button prints into a file of the home folder.
+    SetPrintDialogHandler([this](QPrinter& Printer) {
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(QString::fromStdString((FHome.Path() / "printed.pdf").string()));
+      return Asked<bool>("print dialog", {true, false}, false);
+    });
   }
 
   [[noreturn]] void Run() {
@@ -150,6 +161,7 @@ class TModalStepSweep {
   // question after that one is a fault, answered with Cancel.
   template <class T>
   T Asked(const std::string& Text, const std::vector<T>& Answers, T Otherwise) {
+    if (FRun.Step == 4 && Listed(Case().Through, Text)) return Answers.front();
     if (FRun.Step != 4) {
       if (FRun.Step == 5 && !Allowed(Text)) FRun.Errors.push_back("asked again after the step: " + Text);
       return Otherwise;
@@ -179,10 +191,12 @@ class TModalStepSweep {
     QTimer::singleShot(0, [this] { FInStep = false; });
   }
 
-  bool Allowed(const std::string& Text) const {
-    return std::any_of(Case().Allowed.begin(), Case().Allowed.end(),
+  static bool Listed(const std::vector<std::string>& Parts, const std::string& Text) {
+    return std::any_of(Parts.begin(), Parts.end(),
                        [&](const std::string& Part) { return Text.find(Part) != std::string::npos; });
   }
+
+  bool Allowed(const std::string& Text) const { return Listed(Case().Allowed, Text); }
 
   // A dialog that is the step: what went goes, then the run's button closes it (the
   // dialog may have closed itself as it went).

@@ -1,0 +1,128 @@
+// The modal steps of the command table window, the control panel and the motor wizard,
+// each with the drive going while it is open (see ModalStepSweep.h).
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "ControlPanelPage.h"
+#include "ModalStepSweep.h"
+#include "controlpanel/CommandTableService.h"
+#include "controlpanel/forms/CommandTableViewForm.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+// The command table window on the drive's table once the table is in and no transfer
+// runs; until then the window is asked for.
+TCommandTableViewForm* TableWindow(const char* Device) {
+  const auto* table = DeviceManager()->GetDevice(Device)->Sibling<TCommandTableService>("CommandTableService");
+  auto* window = ShownIn<TCommandTableViewForm>(TheCommander());
+  if (!window || window->Service() != table) {
+    Trigger("ShowCommandTableService", Device);
+    return nullptr;
+  }
+  window->UpdateActions();
+  return table->GetReady() && window->ListView->topLevelItemCount() > 0 ? window : nullptr;
+}
+
+// Clicks the button, or triggers the action, from the event loop: the step it opens is
+// no part of the tick that polls the case.
+template <class T>
+void Later(T* Control) {
+  if constexpr (std::is_base_of_v<QAction, T>)
+    QTimer::singleShot(0, Control, &QAction::trigger);
+  else
+    QTimer::singleShot(0, Control, &QAbstractButton::click);
+}
+
+// The window's action once it is enabled.
+std::function<bool(const char*)> TableAction(QAction* TCommandTableViewForm::*Action) {
+  return [Action](const char* Device) {
+    TCommandTableViewForm* window = TableWindow(Device);
+    if (!window || !(window->*Action)->isEnabled()) return false;
+    Later(window->*Action);
+    return true;
+  };
+}
+
+// Entry N (1 to 255) selected in the window; false while it is not shown.
+TCommandTableViewForm* EntrySelected(const char* Device, int N) {
+  TCommandTableViewForm* window = TableWindow(Device);
+  if (!window) return nullptr;
+  window->ListView->clearSelection();
+  window->ListView->topLevelItem(N - 1)->setSelected(true);
+  return window;
+}
+
+// The sample table's entry 20, a move, with a target that is no number applied.
+bool RefusedTarget(const char* Device) {
+  TCommandTableViewForm* window = EntrySelected(Device, 20);
+  if (!window || !window->ParEdtArray[0]->isVisible()) return false;
+  window->ParEdtArray[0]->setText("far away");
+  window->ParEdtArray[0]->setModified(true);
+  Later(window->ApplyBtn);
+  return true;
+}
+
+// A new entry 1 that writes a parameter's RAM value, its UPID chosen in the browser.
+bool BrowsedUPID(const char* Device) {
+  TCommandTableViewForm* window = EntrySelected(Device, 1);
+  if (!window) return false;
+  window->CreateEntry->trigger();
+  const int category = window->CommandCategoryCbo->findText("Parameters", Qt::MatchContains);
+  if (category < 0) return false;
+  window->CommandCategoryCbo->setCurrentIndex(category);
+  const int command = window->CommandTypeCbo->findText("Write RAM Value", Qt::MatchContains);
+  if (command < 0) return false;
+  window->CommandTypeCbo->setCurrentIndex(command);
+  if (!window->UPIDBrowserBtn->isVisible()) return false;
+  Later(window->UPIDBrowserBtn);
+  return true;
+}
+
+// The control panel's manual override on, then a command sent without automatic counting
+// (off by default) whose count the drive has taken already: the warning that nothing was
+// sent comes once the sequence read the drive's last header.
+bool SentWithTheSameCount(const char* Device) {
+  if (!PageControl("SendCmdBtn")) {
+    Trigger("ShowCtrlPnl", Device);
+    return false;
+  }
+  if (ClickWhenShown("PCCmdIntfUnChecked") || !Visible("PCCmdIntfChecked") || !Visible("SendCmdBtn")) return false;
+  Later(static_cast<QPushButton*>(PageControl("SendCmdBtn")));
+  return true;
+}
+
+TEST(ModalStepsMotion, TheCommandTableWindowActsOnNothingOfTheDriveThatWent) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Command Table Upload", .Open = TableAction(&TCommandTableViewForm::Upload)},
+        {.Name = "Command Table Download", .Open = TableAction(&TCommandTableViewForm::Download)},
+        {.Name = "Command Table Delete All", .Open = TableAction(&TCommandTableViewForm::DeleteTable)},
+        {.Name = "Command Table Delete All on the drive too",
+         .Open = TableAction(&TCommandTableViewForm::DeleteTable),
+         .Through = {"Delete all entries of the command table on the PC?"}},
+        {.Name = "Command Table entry refused", .Open = RefusedTarget},
+        {.Name = "Command Table UPID browser", .Open = BrowsedUPID},
+        {.Name = "Command Table print",
+         .Open = [](const char* Device) { return TableWindow(Device) && Trigger("FilePrint", Device); }},
+    });
+  });
+}
+
+TEST(ModalStepsMotion, TheControlPanelServiceTellsNothingInsideItsSequence) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Control panel send command, count taken already", .Open = SentWithTheSameCount},
+    });
+  });
+}
+
+}  // namespace
