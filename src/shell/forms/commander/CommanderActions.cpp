@@ -45,6 +45,7 @@
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
@@ -474,35 +475,43 @@ void TTreeAppForm::TreePopupPopup() {
 }
 
 void TTreeAppForm::ExportRawDataActExecute() {
-  // The drive may be logged out while the selection or the file dialog is open.
-  TFreedPtr<TDevice> device(CurrentDevice());
+  TDevice* device = CurrentDevice();
   TRawDataCheckForm& dialog = RawDataCheckForm();
   TRawDataSources sources = RawDataCurveSources(device);
   const auto* table = device ? device->Sibling<TCommandTableService>("CommandTableService") : nullptr;
   sources.CommandTable = table && table->GetEnabled() && table->GetCmdsExistingOnPC();
   dialog.InitExportRawData(ParameterServiceOf(device), sources);
-  if (dialog.exec() != QDialog::Accepted || !dialog.GetExportRawData() || !device) return;
-  WriteRawDataFile(device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
+  // The drive may be logged out while the selection is open.
+  if (TLookAgain(device).Run([&] { return dialog.exec(); }) != QDialog::Accepted || !dialog.GetExportRawData() ||
+      !device)
+    return;
+  WriteRawDataFile(*device, dialog.GetExportParameters(), dialog.GetExportParametersAll());
 }
 
 void TTreeAppForm::ImportRawData_ActExecute() {
   if (FRawDataImport) return ShowMessage(u"A raw data import is running already.");
+  // The file goes into the drive current now, which may be logged out while a dialog is open.
+  TDevice* device = CurrentDevice();
+  const TLookAgain opened(device);
   bool ok = false;
-  const QString password = QInputDialog::getText(this, "Import Raw Data",
-                                                 "This is a dangerous function please enter the password",
-                                                 QLineEdit::Normal, QString(), &ok);
-  if (!ok) return;
-  if (password != "KwQ") {
+  const auto password = opened.Run([&] {
+    return QInputDialog::getText(this, "Import Raw Data", "This is a dangerous function please enter the password",
+                                 QLineEdit::Normal, QString(), &ok);
+  });
+  if (!password || !ok) return;
+  if (*password != "KwQ") {
     ShowMessage(
         u"Wrong Password, you don't have the permission to import Raw Data! If you need this application then contact "
         u"the Vorlix Support");
     return;
   }
-  const WideString file = MainForm->ExecuteOpenDialog(OpenSaveConfigDir, u"pvl (*.pvl)|*.pvl", u"pvl");
+  const WideString file =
+      opened.Run([&] { return MainForm->ExecuteOpenDialog(OpenSaveConfigDir, u"pvl (*.pvl)|*.pvl", u"pvl"); })
+          .value_or(WideString());
   if (file.empty()) return;
   OpenSaveConfigDir = file.substr(0, file.rfind(u'/') + 1);
   try {
-    ImportRawDataFile(CurrentDevice(), file);
+    ImportRawDataFile(device, file);
   } catch (const std::exception& e) {
     LogError(std::string("TTreeAppForm.ImportRawData_ActExecute: ") + e.what());
     ShowMessage(u"There is an Error by import raw data");

@@ -3,8 +3,8 @@
 // log-out, going offline, default parameters, advanced save, the range-check switch,
 // "Save All", the drive image, the firmware install by script and the portable copy;
 // see CommanderWindow.h. The scheduler runs on while a command's dialog is open, so a
-// log-out may free the drive meanwhile: a command holds the device or service it asks
-// about in a pointer that is none once freed, and does nothing when it went.
+// log-out may free the drive meanwhile: a command names the device or service it asks
+// about when the dialog opens, and does nothing when it went.
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
@@ -23,6 +23,7 @@
 #include "platform/PathResolver.h"
 #include "platform/forms/QtDialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/files/ProgramFolders.h"
 #include "runtime/settings/Translations.h"
 #include "shell/ShellLimits.h"
@@ -89,12 +90,16 @@ TStatusService* TTreeAppForm::SelectedStatusService() const {
   return device->Sibling<TStatusService>("StatusService");
 }
 
-bool TTreeAppForm::AskWarning(const char* Key) {
+TStatusService* TTreeAppForm::AskedStatusService(const char* Key) const {
+  TStatusService* status = SelectedStatusService();
+  if (!status) return nullptr;
+  // The drive selected once the question closed may be another one.
+  const TLookAgain asked(status);
   TModalResult answer = mrNone;
   AskAlone([&] {
     answer = MessageDlg(GetInfoSysText(Utf8ToWide(Key)), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
   });
-  return answer == mrYes;
+  return answer == mrYes && asked.Held() ? status : nullptr;
 }
 
 void TTreeAppForm::ConnectDeviceCommands() {
@@ -104,14 +109,10 @@ void TTreeAppForm::ConnectDeviceCommands() {
     // A drive that stands is started: the button shows the start image then, and nothing
     // else on the menus or tool bar starts it again.
     if (!status->GetRunning()) return StartSelected();
-    if (!AskWarning("Wrn_GeneralStopFirmware")) return;
-    // The question may have outlived the device.
-    if (TStatusService* asked = SelectedStatusService()) asked->StopDevice();
+    if (TStatusService* asked = AskedStatusService("Wrn_GeneralStopFirmware")) asked->StopDevice();
   });
   Wire("ResetAct", [this] {
-    if (SelectedStatusService() && AskWarning("Wrn_GeneralReboot")) {
-      if (TStatusService* status = SelectedStatusService()) status->ResetDevice();
-    }
+    if (TStatusService* status = AskedStatusService("Wrn_GeneralReboot")) status->ResetDevice();
   });
   Wire("AcStart", [this] { StartSelected(); });
   Wire("BlinkDeviceAct", [this] {
@@ -122,9 +123,7 @@ void TTreeAppForm::ConnectDeviceCommands() {
   Wire("LoadMotDefAct", [this] { SetupExecute(false); });
   Wire("LogoutAct", [this] { LogoutActExecute(); });
   Wire("AcGoOffline", [this] {
-    if (SelectedStatusService() && AskWarning("Wrn_GeneralGoOffline")) {
-      if (TStatusService* status = SelectedStatusService()) status->GoOffline();
-    }
+    if (TStatusService* status = AskedStatusService("Wrn_GeneralGoOffline")) status->GoOffline();
   });
   Wire("Default", [this] { DefaultExecute(); });
   Wire("AdvancedSave", [this] { AdvancedSaveExecute(); });
@@ -168,12 +167,17 @@ void TTreeAppForm::UpdateDeviceCommands(const TCommanderState& State) {
 
 void TTreeAppForm::SetupExecute(bool Firmware) {
   const bool debug = ShiftHeld();
-  if (!SelectedStatusService()) return;
+  TStatusService* status = SelectedStatusService();
+  if (!status) return;
   const WideString file =
-      Firmware ? MainForm->ExecuteOpenDialog(WideString(), FirmwareFilter, u"h86")
-               : MainForm->ExecuteOpenDialog(DialogFolder(WorkDir + u"Configurations\\GR3"), ConfigurationFilter, u"GR3");
-  if (file.empty()) return;
-  if (TStatusService* status = SelectedStatusService()) status->SetupDevice(WideToAnsi(file), debug);
+      TLookAgain(status)
+          .Run([&] {
+            return Firmware ? MainForm->ExecuteOpenDialog(WideString(), FirmwareFilter, u"h86")
+                            : MainForm->ExecuteOpenDialog(DialogFolder(WorkDir + u"Configurations\\GR3"),
+                                                          ConfigurationFilter, u"GR3");
+          })
+          .value_or(WideString());
+  if (!file.empty()) status->SetupDevice(WideToAnsi(file), debug);
 }
 
 // ---- Log-out ----
@@ -209,11 +213,12 @@ void TTreeAppForm::DefaultExecute() {
 
 void TTreeAppForm::AdvancedSaveExecute() {
   TDevice* device = CurrentDevice();
-  const TServicePtr<TModuleService> module(
-      device && FStatusClient.GetConnected() ? device->Sibling<TModuleService>("ModuleService") : nullptr);
+  auto* module = device && FStatusClient.GetConnected() ? device->Sibling<TModuleService>("ModuleService") : nullptr;
   if (!module) return;
-  const WideString file = ExecuteSaveDialog(ProjectFilter, u"vxc2", OpenSaveConfigDir);
-  if (file.empty() || !module) return;
+  const WideString file = TLookAgain(module)
+                              .Run([&] { return ExecuteSaveDialog(ProjectFilter, u"vxc2", OpenSaveConfigDir); })
+                              .value_or(WideString());
+  if (file.empty()) return;
   FFileName = WideToAnsi(file);
   module->SetAdvSaveFlag(true);
   module->SetFileName(FFileName);
@@ -232,7 +237,9 @@ void TTreeAppForm::SaveAllVExecute() {
       ExecuteSaveDialog(ProjectFilter, u"vxc2", OpenSaveConfigDir + u"Config_on_Close" + AnsiToWide(GetTimeString()));
   if (file.empty()) {
     // The variables were read as DEVELOPER: each drive so switched gets its user back (one
-    // that was not keeps its own, which the module service holds no copy of).
+    // that was not keeps its own, which the module service holds no copy of). The drives
+    // are listed again: one may have gone while the file was chosen.
+    FillDeviceList();
     for (const TDeviceListEntry& entry : DeviceList) {
       auto* module = entry.Device->Sibling<TModuleService>("ModuleService");
       if (!module || !module->SaveAllUserFlag) continue;
@@ -248,10 +255,10 @@ void TTreeAppForm::SaveAllVExecute() {
 
 void TTreeAppForm::BackupExecute() {
   const bool debug = ShiftHeld();
-  const TFreedPtr<TDevice> device(CurrentDevice());
+  TDevice* device = CurrentDevice();
   if (!device || !FStatusClient.GetConnected()) return;
   TStartAddrSizeDialog dialog(this);
-  if (dialog.exec() != QDialog::Accepted || !device) return;
+  if (TLookAgain(device).Run([&] { return dialog.exec(); }) != QDialog::Accepted) return;
   std::unique_ptr<TScriptTaskInterface> task;
   try {
     const std::int64_t start = dialog.StartAddress(), size = dialog.Size();

@@ -25,6 +25,7 @@
 #include "report/ParameterTreePrint.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/Translations.h"
 #include "shell/forms/commander/CommanderWindow.h"
@@ -57,10 +58,11 @@ void RunTreePrintCommand(const std::function<void(TParameterTreePrint&)>& Comman
 
 // Asks for the file of the device's document; none when the user cancelled or the
 // device was logged out while the dialog was open. The file is written whole later.
-std::optional<std::filesystem::path> AskDocumentFile(const TFreedPtr<TDevice>& Device, const char16_t* Filter,
+std::optional<std::filesystem::path> AskDocumentFile(TDevice& Device, const char16_t* Filter,
                                                      const char16_t* DefaultExt) {
-  const WideString name = ExecuteSaveDialog(Filter, DefaultExt);
-  if (name.empty() || !Device) return std::nullopt;
+  const WideString name =
+      TLookAgain(&Device).Run([&] { return ExecuteSaveDialog(Filter, DefaultExt); }).value_or(WideString());
+  if (name.empty()) return std::nullopt;
   return WideToPath(name);
 }
 
@@ -72,16 +74,17 @@ void PrintParameterFolder(TDevice& Device, TGenericDirParameter& Folder, bool Ro
     return;
   }
   // The dialogs let events run: a logout meanwhile frees the device with its tree.
-  const TFreedPtr<TDevice> device(&Device);
+  const TLookAgain opened(&Device);
   auto paper = std::make_shared<QPrinter>(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(*paper) || !device) return;
-  if (MessageDlg(GetInfoSysText(Root ? u"Msg_ParameterAllPrint" : u"Msg_ParameterSelPrint"), mtConfirmation,
-                 MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) != mrYes ||
-      !device)
+  if (!opened.Run([&] { return ExecutePrintDialog(*paper); }).value_or(false)) return;
+  if (opened.Run([&] {
+        return MessageDlg(GetInfoSysText(Root ? u"Msg_ParameterAllPrint" : u"Msg_ParameterSelPrint"), mtConfirmation,
+                          MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
+      }) != mrYes)
     return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     Printer.Printer = paper;
-    Printer.DeviceName = device->Name();
+    Printer.DeviceName = Device.Name();
     Printer.IncludeRoot = false;
     Printer.Permission = Permission;
     Printer.Execute(TParameterTreePrint::ActPrint, &Folder);
@@ -118,10 +121,10 @@ void TTreeAppForm::CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUP
 }
 
 void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
-  TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
+  TDevice* device = ParameterDevice(CurrentDevice());
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = AskDocumentFile(device, u"Parameters (*.pvl)|*.pvl", u"pvl");
+    const auto file = AskDocumentFile(*device, u"Parameters (*.pvl)|*.pvl", u"pvl");
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;
@@ -133,22 +136,22 @@ void TTreeAppForm::SaveParameterFile(std::uint8_t Action) {
 // The parameters go through the printer's direct export, whose number form is the
 // dialog's, and so do the curves and the command table's defined entries; the file takes
 // its place only when all of them are written.
-void TTreeAppForm::WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters) {
+void TTreeAppForm::WriteRawDataFile(TDevice& Device, bool Parameters, bool AllParameters) {
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
     const auto path = AskDocumentFile(Device, u"Raw Data File (*.pvl)|*.pvl| CSV (*.csv)|*.csv", u"pvl");
     if (!path) return;
-    auto* service = ParameterDevice(Device) ? dynamic_cast<TParameterService*>(Device->GetService("ParameterService"))
-                                            : nullptr;
-    Printer.DeviceName = Device->Name();
+    auto* service = ParameterDevice(&Device) ? dynamic_cast<TParameterService*>(Device.GetService("ParameterService"))
+                                             : nullptr;
+    Printer.DeviceName = Device.Name();
     Printer.IncludeRoot = false;
     Printer.FileName = *path;
     const TRawDataCheckForm& dialog = RawDataCheckForm();
     Printer.SaveRawDataFile(Parameters ? service : nullptr, AllParameters ? 2 : 1, [&](TAtomicFile& File) {
-      if (const auto* curves = Device->Sibling<TCurveService>("CurveService"); curves && dialog.GetExportCurves())
+      if (const auto* curves = Device.Sibling<TCurveService>("CurveService"); curves && dialog.GetExportCurves())
         curves->ExportRawData(File, RawDataHexChoice(), [&](bool Download, int Index) {
           return Download ? dialog.GetExportDownloadCurveWithIndex(Index) : dialog.GetExportHelpCurveWithIndex(Index);
         });
-      if (const auto* table = Device->Sibling<TCommandTableService>("CommandTableService");
+      if (const auto* table = Device.Sibling<TCommandTableService>("CommandTableService");
           table && dialog.GetExportCommandTable())
         table->WriteRawDataToFile(File, RawDataHexChoice());
     });
@@ -205,10 +208,10 @@ void ImportRawDataLines(TDevice* Device, const std::vector<AnsiString>& Lines) {
 }
 
 void TTreeAppForm::CreateUPIDListFile() {
-  TFreedPtr<TDevice> device(ParameterDevice(CurrentDevice()));
+  TDevice* device = ParameterDevice(CurrentDevice());
   if (!device) return;
   RunTreePrintCommand([&](TParameterTreePrint& Printer) {
-    const auto file = AskDocumentFile(device, u"UPID List (*.csv)|*.csv", u"csv");
+    const auto file = AskDocumentFile(*device, u"UPID List (*.csv)|*.csv", u"csv");
     if (!file) return;
     Printer.DeviceName = device->Name();
     Printer.IncludeRoot = false;

@@ -19,6 +19,7 @@
 #include "parameters/values/DirectoryParameters.h"
 #include "parameters/values/RadioParameters.h"
 #include "platform/Dialogs.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Compatibility.h"
 #include "shell/forms/commander/CommanderWindow.h"
@@ -71,7 +72,7 @@ bool IsRadioChild(const TParameter& P) {
 class TDeviceSearch {
  public:
   TDeviceSearch(TDevice& Device, std::function<void(const AnsiString&)> SelectPath, TSearchNextForm& Results)
-      : FDevice(&Device),
+      : FDevice(Device),
         FParameters(Device.Sibling<TParameterService>("ParameterService")),
         FVariables(Device.Sibling<TVariableService>("VariableService")),
         FMask(FindMask(Device)),
@@ -85,16 +86,18 @@ class TDeviceSearch {
 
  private:
   enum class TStep { Stop, Go, Next, Previous, Same };
-  // The result dialog's answer for a match; Stop once the device went.
-  TStep AskAbout(const char* Type, const AnsiString& Caption, const AnsiString& Path, const AnsiString& UPID) const;
+  // The result dialog's answer for a match; Stop once the device or the variable shown
+  // (if any) went.
+  TStep AskAbout(const char* Type, const AnsiString& Caption, const AnsiString& Path, const AnsiString& UPID,
+                 TVarItem* Shown = nullptr) const;
   AnsiString ParameterPath(const TParameter& P, bool ByCaption) const;
   AnsiString VariablePath(const TVarItem& V) const;
   void GoToParameter(TParameter* P, bool ByCaption);
   void GoToVariable(TVarItem* V);
 
-  // Each none once freed. A log-out frees the services and the device in one call: the
-  // search ends when the device went, and with it the parameters and variables it was at.
-  TFreedPtr<TDevice> FDevice;
+  // The search ends when the device went while a dialog was open, and with it the
+  // parameters and variables it was at; the services are none once freed.
+  TDevice& FDevice;
   TServicePtr<TParameterService> FParameters;
   TServicePtr<TVariableService> FVariables;
   std::uint8_t FMask;
@@ -103,14 +106,14 @@ class TDeviceSearch {
 };
 
 AnsiString TDeviceSearch::ParameterPath(const TParameter& P, bool ByCaption) const {
-  AnsiString path = "Project:\\\\" + FDevice->GetDevicePath() + "\\Parameters";
+  AnsiString path = "Project:\\\\" + FDevice.GetDevicePath() + "\\Parameters";
   if (P.Parent() && !P.Parent()->GetPath().empty()) path += "\\" + P.Parent()->GetPath();
   if (IsRadioDir(P, ByCaption)) path += "\\" + P.Caption();
   return path;
 }
 
 AnsiString TDeviceSearch::VariablePath(const TVarItem& V) const {
-  return "Project:\\\\" + FDevice->GetDevicePath() + "\\Variables\\" + (V.Parent() ? V.Parent()->FCaption : "");
+  return "Project:\\\\" + FDevice.GetDevicePath() + "\\Variables\\" + (V.Parent() ? V.Parent()->FCaption : "");
 }
 
 void TDeviceSearch::GoToParameter(TParameter* P, bool ByCaption) {
@@ -141,10 +144,11 @@ void TDeviceSearch::ByUPID(std::int32_t UPID) {
 }
 
 TDeviceSearch::TStep TDeviceSearch::AskAbout(const char* Type, const AnsiString& Caption, const AnsiString& Path,
-                                             const AnsiString& UPID) const {
-  const int answer = FResults.ShowMatch(Type, Caption, Path, UPID);
-  if (!FDevice) return TStep::Stop;
-  switch (answer) {
+                                             const AnsiString& UPID, TVarItem* Shown) const {
+  const std::optional<int> answer =
+      TLookAgain(&FDevice, Shown).Run([&] { return FResults.ShowMatch(Type, Caption, Path, UPID); });
+  if (!answer) return TStep::Stop;
+  switch (*answer) {
     case mrOk:
       return TStep::Go;
     case mrCancel:
@@ -161,7 +165,7 @@ TDeviceSearch::TStep TDeviceSearch::AskAbout(const char* Type, const AnsiString&
 void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
   const TParameter* parameter = Start.As<TGenericDirParameter>();
   // A variable can be removed while its match is shown: the search ends with it.
-  TFreedPtr<TVarItem> variable;
+  TVarItem* variable = nullptr;
   bool inVariables = false;
   if (const TDirItem* section = Start.As<TDirItem>()) {
     inVariables = true;
@@ -175,8 +179,9 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
   const auto ask = [this, &Text, &abandon](const char* Kind, const char* Other) {
     abandon();
     const AnsiString question = AnsiString(Kind) + " with name " + Text + " not found! Search for " + Other + "?";
-    return MessageDlg(AnsiToWide(question), mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) == mrYes &&
-           FDevice;
+    return TLookAgain(&FDevice).Run([&] {
+      return MessageDlg(AnsiToWide(question), mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+    }) == mrYes;
   };
   TStep step = TStep::Same;
   for (;;) {
@@ -210,8 +215,7 @@ void TDeviceSearch::ByCaption(const AnsiString& Text, const TModelData& Start) {
       }
       variable = v;
       if (!v->CanRead(FMask & VariableBitsByCaption)) continue;
-      step = AskAbout("Variable", v->FCaption, v->Parent() ? v->Parent()->FCaption : "", UPIDText(v->DeviceUPID()));
-      if (!variable) return abandon();
+      step = AskAbout("Variable", v->FCaption, v->Parent() ? v->Parent()->FCaption : "", UPIDText(v->DeviceUPID()), v);
       if (step == TStep::Go) {
         GoToVariable(v);
         return;
@@ -231,13 +235,13 @@ void TTreeAppForm::ConnectFindCommands() {
 }
 
 void TTreeAppForm::FindExecute(bool ByCaption) {
-  const TFreedPtr<TDevice> device(CurrentDevice());
+  TDevice* device = CurrentDevice();
   TSearchParForm* dialog = SearchParForm();
   if (!device || !dialog ||
       (!device->Sibling<TParameterService>("ParameterService") && !device->Sibling<TVariableService>("VariableService")))
     return;
   (ByCaption ? dialog->CapTypeChk : dialog->UPIDTypeChk)->setChecked(true);
-  if (dialog->exec() != mrOk || !device) return;
+  if (TLookAgain(device).Run([&] { return dialog->exec(); }) != mrOk) return;
   auto* results = ChildOf<TSearchNextForm>(this);
   if (!results) results = new TSearchNextForm(this);
   TDeviceSearch search(*device, [this](const AnsiString& Path) { SelectPath(Path); }, *results);

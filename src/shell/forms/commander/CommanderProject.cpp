@@ -104,8 +104,10 @@ int TTreeAppForm::FSave() {
   TSaveConfDlgForm& dialog = SaveConfDlgForm();
   dialog.Init(CurrentDevice(), FIntNameList, devices);
   if (dialog.exec() != QDialog::Accepted) return 0;
+  // The drives are listed again: one may have gone while the dialog was open.
+  FillDeviceList();
   std::erase_if(DeviceList, [](const TDeviceListEntry& Entry) { return !Entry.Device->SaveSelected; });
-  return 1;
+  return DeviceList.empty() ? 0 : 1;
 }
 
 bool TTreeAppForm::ExportRunning() {

@@ -19,6 +19,7 @@
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/files/ProgramFolders.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/Tasks.h"
 #include "shell/ShellLimits.h"
@@ -111,19 +112,21 @@ void TTreeAppForm::ShowSwitchIntfExecute() {
     TShowSwitchIntfForm form(this);
     FillChoice(form.InterfaceCbo, form.ActInstalledIntfValue, offer->Interfaces, offer->InstalledIntf);
     FillChoice(form.ApplicationCbo, form.ActInstalledApplValue, offer->Applications, offer->InstalledAppl);
-    if (form.exec() != TShowSwitchIntfForm::ContinueResult) return;
-    // The drive may have gone while the window was open.
-    if (CurrentDevice() != device || !FStatusClient.GetConnected() || SwitchIntfRunning()) return;
+    // The drive may go while the window or the question is open.
+    const TLookAgain opened(device);
+    if (opened.Run([&] { return form.exec(); }) != TShowSwitchIntfForm::ContinueResult) return;
+    if (!FStatusClient.GetConnected() || SwitchIntfRunning()) return;
     const int intfIndex = form.InterfaceCbo->currentIndex(), applIndex = form.ApplicationCbo->currentIndex();
     if (intfIndex < 0 || applIndex < 0) return;
     const TSwitchEntry& intf = offer->Interfaces[static_cast<std::size_t>(intfIndex)];
     const TSwitchEntry& appl = offer->Applications[static_cast<std::size_t>(applIndex)];
     if (SwitchChangesNothing(intf, appl, drive)) return ShowMessage(u"No changes are detected! Procedure terminated!");
-    if (ExpectedMCTree(*offer, intf) != drive.MCTree &&
-        MessageDlg(GetInfoSysText(u"LblCap_MISwitchIntfMCTreeDefaulted"), mtConfirmation,
-                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
+    if (ExpectedMCTree(*offer, intf) != drive.MCTree && opened.Run([] {
+          return MessageDlg(GetInfoSysText(u"LblCap_MISwitchIntfMCTreeDefaulted"), mtConfirmation,
+                            MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+        }) != mrYes)
       return;
-    if (CurrentDevice() != device || SwitchIntfRunning()) return;
+    if (SwitchIntfRunning()) return;
     if (!FSwitchIntf) {
       FSwitchIntf = std::make_shared<TSwitchIntfRun>();
       FSwitchIntf->Task = std::make_unique<TMxTask>("SwitchIntfTask");

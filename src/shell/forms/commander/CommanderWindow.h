@@ -327,7 +327,7 @@ class TTreeAppForm : public QMainWindow {
   // The raw-data file of the export dialog's choice, written whole or not at all: its
   // head, then the parameters, all or the changed ones, when chosen, then the curves and
   // the command table chosen, then the end mark.
-  void WriteRawDataFile(const TFreedPtr<TDevice>& Device, bool Parameters, bool AllParameters);
+  void WriteRawDataFile(TDevice& Device, bool Parameters, bool AllParameters);
   // The reference document of one firmware layer, opened once written.
   void CreateHtmlTreeDocFile(std::int32_t Layer, std::int32_t NameUPID, const char16_t* FileName);
   // An item that opens the document of that file name.
@@ -365,8 +365,9 @@ class TTreeAppForm : public QMainWindow {
   TStatusService* SelectedStatusService() const;
   // Starts the firmware of the current device when it is online and stands.
   void StartSelected();
-  // A question with Yes and Cancel; whether Yes.
-  static bool AskWarning(const char* Key);
+  // The selected drive's status service once the warning Key was answered Yes; none when
+  // there was none or it went while the question was open.
+  TStatusService* AskedStatusService(const char* Key) const;
   // The firmware (Firmware) or configuration file download.
   void SetupExecute(bool Firmware);
   void LogoutActExecute();
