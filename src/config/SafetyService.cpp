@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "runtime/coding/Checksums.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 
 namespace vt {
 
@@ -212,9 +213,10 @@ void TSafetyService::StartValidation() {
   ASCII_Report.clear();
   FReportBytes.clear();
   if (FStatusService->GetRunning()) {
-    const TModalResult answer =
-        MessageDlg(u"Before the validation starts the Firmware will be stopped! Do you want to continue?", mtWarning,
-                   MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
+    const auto answer = TLookAgain(this, FStatusService).Run([] {
+      return MessageDlg(u"Before the validation starts the Firmware will be stopped! Do you want to continue?",
+                        mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
+    });
     if (answer != mrYes) return;
     FWorkState = wsFirmwareStopBeforeValidation;
     FStopDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SafetyStopTimeout);

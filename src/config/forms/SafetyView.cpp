@@ -31,6 +31,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/tasks/Services.h"
@@ -491,8 +492,14 @@ void TSafetyViewForm::VerifyParametersExecute() {
 }
 
 void TSafetyViewForm::SaveASCIIReportExecute() {
-  if (!Service()) return;
-  const WideString file = ExecuteSaveDialog(u"Messages(*.asc)|*.asc", u".asc", SafetyReportFileName(FParameterService));
+  TSafetyService* service = Service();
+  if (!service) return;
+  const WideString file = TLookAgain(service, FParameterService.get())
+                               .Run([this] {
+                                 return ExecuteSaveDialog(u"Messages(*.asc)|*.asc", u".asc",
+                                                          SafetyReportFileName(FParameterService));
+                               })
+                               .value_or(WideString());
   if (file.empty()) return;
   try {
     WriteSafetyReport(file, SafetyReportFileLines(SafetyReportHead(FParameterService, CurrentDateTime()), MemoLines()));
@@ -502,9 +509,11 @@ void TSafetyViewForm::SaveASCIIReportExecute() {
 }
 
 void TSafetyViewForm::PrintExecute() {
-  if (!Service()) return;
+  TSafetyService* service = Service();
+  if (!service) return;
   QPrinter printer(QPrinter::HighResolution);
-  if (!ExecutePrintDialog(printer)) return;
+  if (!TLookAgain(service, FParameterService.get()).Run([&] { return ExecutePrintDialog(printer); }).value_or(false))
+    return;
   try {
     PrintSafetyReport(printer, SafetyReportHead(FParameterService, CurrentDateTime()), MemoLines());
   } catch (const Exception& e) {

@@ -19,6 +19,7 @@
 #include "platform/Format.h"
 #include "runtime/coding/MD5Digests.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Compatibility.h"
 #include "runtime/settings/Translations.h"
 #include "sl/storage/StorageManager.h"
@@ -68,8 +69,12 @@ bool Listed(const std::vector<AnsiString>& List, const AnsiString& Name) {
   return std::find(List.begin(), List.end(), Name) != List.end();
 }
 
-bool Refused(const AnsiString& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, TModalResult Accept) {
-  return MessageDlg(AnsiToWide(Text), Type, Buttons) != Accept;
+// Whether the user refused, or the service went while the question was open: the load
+// then ends without touching it.
+template <class... TDefault>
+bool Refused(const TModuleService* Service, const WideString& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+             TModalResult Accept, TDefault... Default) {
+  return TLookAgain(Service).Run([&] { return MessageDlg(Text, Type, Buttons, Default...); }) != Accept;
 }
 
 void ShowError(const AnsiString& Text) { MessageDlg(AnsiToWide(Text), mtError, MsgDlgButton(mbOK)); }
@@ -213,8 +218,9 @@ void TModuleService::LoadFromDict(TSLDictionary* DataDict) {
       return type == u"Curves" || type == u"Command Table";
     });
     if (!LoadAllFlag && !sameController && motionData &&
-        Refused("The imported configuration is not from a same drivetype, there could be some problems with Curves or "
-                "Command Tables!",
+        Refused(this,
+                u"The imported configuration is not from a same drivetype, there could be some problems with Curves "
+                u"or Command Tables!",
                 mtWarning, MsgDlgButton(mbOK) | MsgDlgButton(mbCancel), mrOk))
       return;
     FActionSuccess = true;
@@ -257,10 +263,14 @@ bool TModuleService::CheckPassword(const TSLDictionary& Info) {
   if (user.empty()) return true;
   WideString password;
   const TConfigPasswordHandler& ask = PasswordHandler();
-  if (!ask || !ask(u"Configuration Password",
-                   u"The configuration is protected by password!\rPlease give the password or log in as \"Guest\" to "
-                   u"import it!",
-                   user, password))
+  if (!ask || !TLookAgain(this)
+                   .Run([&] {
+                     return ask(u"Configuration Password",
+                                u"The configuration is protected by password!\rPlease give the password or log in as "
+                                u"\"Guest\" to import it!",
+                                user, password);
+                   })
+                   .value_or(false))
     return false;
   const AnsiString entered = WideToAnsi(password);
   const AnsiString name = UpperCaseAnsi(WideToAnsi(user));
@@ -318,12 +328,13 @@ bool TModuleService::CheckTrees(TSLArray& Items, const AnsiString& ConfigRelease
   if (anyNewer) {
     const char16_t* keyword =
         FOwner->DeviceType() == dtOnline ? u"ImportWarningNewerFirmwareOnline" : u"ImportWarningNewerFirmwareOffline";
-    if (MessageDlg(GetInfoSysTextFmt(keyword, {ConfigRelease, DriveRelease}), mtWarning,
-                   MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo) != mrYes)
+    if (Refused(this, GetInfoSysTextFmt(keyword, {ConfigRelease, DriveRelease}), mtWarning,
+                MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mrYes, mbNo))
       return false;
   }
   if (anyNewer || FCompatibleTree.size() != FConfTreeNameList.size())
-    return !Refused(TreeMessage(ConfigRelease), mtConfirmation, MsgDlgButton(mbOK) | MsgDlgButton(mbCancel), mrOk);
+    return !Refused(this, AnsiToWide(TreeMessage(ConfigRelease)), mtConfirmation,
+                    MsgDlgButton(mbOK) | MsgDlgButton(mbCancel), mrOk);
   return true;
 }
 
@@ -352,8 +363,8 @@ bool TModuleService::TakeItems(TSLArray& Items) {
     if (IsParameters(item) && ItemInfo(item).GetStrWithName(u"Name") != u"Safety" && status && status->GetRunning() &&
         !FStopRequest) {
       if (!(LoadAllFlag && EndOfLoadFeedback) &&
-          MessageDlg(GetInfoSysText(u"StopBeforeDownload"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel)) !=
-              mrYes)
+          Refused(this, GetInfoSysText(u"StopBeforeDownload"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel),
+                  mrYes))
         return false;
       FStopRequest = true;
     }

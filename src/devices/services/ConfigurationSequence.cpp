@@ -5,6 +5,7 @@
 // ModuleService.h.
 #include <algorithm>
 
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceLimits.h"
 #include "devices/ImportWarnings.h"
@@ -163,14 +164,12 @@ void TModuleService::SaveStep() {
       break;
     case 2:
       FSaveAbort = false;
-      if (FRMAFlag)
+      if (FRMAFlag) {
         GetDataItemsRMA();
-      else
-        GetDataItems();
-      if (FSaveAbort)
-        SetExecuteState(StepEnd);
-      else if (!FSaveFlag && !FReadFlag)
         SetExecuteState(3);
+      } else {
+        CollectItems();
+      }
       break;
     case 3:
       if (!ExecuteDataItem(FExecuteIndex, dcGetData)) SetExecuteState(4);
@@ -225,11 +224,19 @@ void TModuleService::LoadStep() {
       break;
     case 2:
       ImportWarnings().Clear();
-      if (FDictFlag)
-        LoadFromDict(FDataDict.get());
-      else
-        LoadFromFile();
-      SetExecuteState(3);
+      // Read and checked once this step has ended: the checks ask (the password, the
+      // trees, the stop), and a question must not hold the scheduler, nor a log-out.
+      ExecuteControl().Wait(this);
+      AskOutsideStep(
+          this,
+          [this] {
+            if (FDictFlag)
+              LoadFromDict(FDataDict.get());
+            else
+              LoadFromFile();
+            return true;
+          },
+          [this](bool) { GoOn(3); });
       break;
     case 3:
       if (ExecuteDataItem(FExecuteIndex, dcPrepareImport)) break;
@@ -344,10 +351,29 @@ void TModuleService::GetDataItemsRMA() {
     }
 }
 
-void TModuleService::GetDataItems() {
+void TModuleService::CollectItems() {
   ClearDataItems();
+  // The step comes again once the variables are read.
   if (FOwner->DeviceType() == dtOnline && !FSaveFlag && PreReadVariables()) return;
   FSaveFlag = false;
+  // Collected once this step has ended: the collection asks (what to export, whether to
+  // save a changed table), and a question must not hold the scheduler, nor a log-out.
+  ExecuteControl().Wait(this);
+  AskOutsideStep(
+      this,
+      [this] {
+        GetDataItems();
+        return true;
+      },
+      [this](bool) { GoOn(FSaveAbort ? StepEnd : 3); });
+}
+
+void TModuleService::GoOn(int State) {
+  SetExecuteState(State);
+  RestartTask();
+}
+
+void TModuleService::GetDataItems() {
   if (SaveAllFlag) {
     // A save of everything that nobody gave a selection (a script's) takes every
     // interface; an empty list would save an empty configuration as a success.
@@ -365,7 +391,9 @@ void TModuleService::GetDataItems() {
   if (FAdvSaveFlag) {
     std::vector<TDevice*> devices;
     FillLists(devices);
-    if (SelectExportItems(FIntNameList, devices) != mrOk) {
+    const auto selected = TLookAgain(this).Run([&] { return SelectExportItems(FIntNameList, devices); });
+    if (!selected) return;
+    if (*selected != mrOk) {
       FSaveAbort = true;
       return;
     }
@@ -417,6 +445,13 @@ void TModuleService::AddVariablesEntry() {
   }
 }
 
+// The save ends; the box comes last, as the service may go while it is open.
+bool TModuleService::SaveRefused(const WideString& Why) {
+  FSaveAbort = true;
+  ShowMessage(Why);
+  return false;
+}
+
 bool TModuleService::CollectItem(TDataInterface* Interface, int Index) {
   if (Interface->Caption() == "Curves") {
     const auto* curves = FOwner->Sibling<TCurveConfiguration>("CurveService");
@@ -424,22 +459,23 @@ bool TModuleService::CollectItem(TDataInterface* Interface, int Index) {
       const auto* status = FOwner->Sibling<TStatusService>("StatusService");
       if (status && status->GetOnline()) {
         if (!curves->DownloadDone()) {
-          ShowMessage(
+          FOwner->SetDataDict(nullptr);
+          return SaveRefused(
               u"The curves in the download window are not downloaded in the drive!\rDownload the curves into the drive "
               u"before you export the configuration!");
-          FOwner->SetDataDict(nullptr);
-          FSaveAbort = true;
         }
       } else if (curves->DuplicateCurveIDs()) {
-        ShowMessage(
+        return SaveRefused(
             u"Curve ID must be unique. One or more IDs are used more than once in the download window!\rPlease give "
             u"correct IDs or remove not used curves before you export the configuration!");
-        FSaveAbort = true;
       }
     }
   } else if (Interface->Caption() == "Command Table") {
-    auto* table = FOwner->Sibling<TCommandTableCheck>("CommandTableService");
-    if (table && !table->SaveAbortCheck()) FSaveAbort = true;
+    if (auto* table = FOwner->Sibling<TCommandTableCheck>("CommandTableService")) {
+      const auto saved = TLookAgain(this).Run([table] { return table->SaveAbortCheck(); });
+      if (!saved) return false;
+      if (!*saved) FSaveAbort = true;
+    }
   }
   if (FSaveAbort) return false;
   auto item = std::make_unique<TDataItem>();

@@ -302,6 +302,10 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   void SaveStep();
   void LoadStep();
   void SetExecuteState(int State);
+  // The task goes on at State once what it waited for outside its step is done.
+  void GoOn(int State);
+  // A save's items, after the variables it saves were read.
+  void CollectItems();
   // Starts a command unless one runs; false then.
   bool StartCommand(TExecuteCommand Command);
   // A load of every item (All) or the allowed ones, from the file or the given
@@ -324,6 +328,7 @@ class TModuleService : public TDeviceService, public TTestFileSource, public TSe
   bool InterfaceListed(TDataInterface* Interface) const;
   // Appends data object Index of Interface as an item; false when a check refused it.
   bool CollectItem(TDataInterface* Interface, int Index);
+  bool SaveRefused(const WideString& Why);
   void AddVariablesEntry();
 
  private:

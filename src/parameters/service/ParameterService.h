@@ -412,9 +412,12 @@ class TParameterService : public TDeviceService, public TParameterValues, public
   // A device whose connection is lost reads and writes nothing: the rest of the list
   // fails, and nothing is committed or defaulted.
   void LostWorkStep();
-  // Whether the write list waits for a stopped drive, and the question; false when the
-  // step ends here.
+  // Whether the write list waits for a stopped drive; false when the step ends here. The
+  // question is asked once the step has ended (a log-out may come meanwhile), and its
+  // answer goes on: the stop, or nothing written.
   bool StopQuestion();
+  bool MustStopFirst() const;
+  void StopAnswered(bool Stop);
   void StatusClientUpdate();
   // The item's telegram; false when it sent none. A read of a value held in both
   // memories whose working copy the view shows reads that copy first.

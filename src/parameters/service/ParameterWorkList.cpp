@@ -4,12 +4,14 @@
 // One request of the service is in flight at a time: the work step sends an item's
 // telegram and returns; the answer's handler processes it and runs the step for the
 // next item. Items that send nothing are passed over in a loop, never by recursion.
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include "comm/CommLimits.h"
 #include "comm/client/BasicTalkService.h"
 #include "comm/client/TalkActor.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/LoginWindows.h"
@@ -352,20 +354,33 @@ void TParameterService::LoginProgress(TParameter* Item) {
 
 bool TParameterService::StopQuestion() {
   FNeedToStop = false;
-  if (FState == stModify && FStatusService &&
-      (FStatusService->GetRunning() || FStatusService->GetInstanceRunning(2))) {
-    for (const TParameter* item : ParameterWorkList)
-      if (item && item->UPID() < FirstAddresslessUPID && !item->IsSafetyParameter() &&
-          !(item->AddrUsage() & AddrWriteWhileRunning))
-        FNeedToStop = true;
-  }
-  if (!FNeedToStop) return true;
-  const TModalResult answer =
-      MessageDlg(GetInfoSysText(u"StopBeforeDownload"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
-  if (answer == mrYes) {
+  if (!MustStopFirst()) return true;
+  AskOutsideStep(
+      this,
+      [] {
+        return MessageDlg(GetInfoSysText(u"StopBeforeDownload"), mtWarning,
+                          MsgDlgButton(mbYes) | MsgDlgButton(mbCancel));
+      },
+      [this](TModalResult Answer) { StopAnswered(Answer == mrYes); });
+  return false;
+}
+
+bool TParameterService::MustStopFirst() const {
+  if (FState != stModify || !FStatusService ||
+      !(FStatusService->GetRunning() || FStatusService->GetInstanceRunning(2)))
+    return false;
+  return std::any_of(ParameterWorkList.begin(), ParameterWorkList.end(), [](const TParameter* Item) {
+    return Item && Item->UPID() < FirstAddresslessUPID && !Item->IsSafetyParameter() &&
+           !(Item->AddrUsage() & AddrWriteWhileRunning);
+  });
+}
+
+void TParameterService::StopAnswered(bool Stop) {
+  if (Stop) {
+    FNeedToStop = true;
     if (!FStatusClient.GetConnected()) FStatusClient.Connect(&FStatusService->Provider());
     FStatusService->StopDevice();
-    return false;
+    return;
   }
   // Nothing is written: the client learns which, as of any write that failed.
   for (TParameter* item : ParameterWorkList) {
@@ -377,7 +392,6 @@ bool TParameterService::StopQuestion() {
   PVL_Flag = false;
   ContinueCurrentClient();
   FState = stReady;
-  return false;
 }
 
 // Disconnected before the step runs again: the step may ask once more and connect anew.

@@ -106,8 +106,9 @@ class TModalStepSweep {
  public:
   static constexpr const char* Drive = "BOX2";  // the name the program gives the UDP login
 
-  explicit TModalStepSweep(std::vector<TModalStepCase> Cases)
-      : FCases(std::move(Cases)), FSerial({DrivePty(FDir), "--user-password="}), FUdp({"--udp4"}),
+  // DriveOptions: drivesim's options for the drive logged in (a safety module, a protocol).
+  explicit TModalStepSweep(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {})
+      : FCases(std::move(Cases)), FSerial({DrivePty(FDir), "--user-password="}), FUdp(Udp4(std::move(DriveOptions))),
         FRun(FHome, FDir, FProgram) {
     FRun.KeepShownMessages();
     std::ofstream(FHome.Path() / "chosen.txt") << "1\n";
@@ -132,6 +133,11 @@ class TModalStepSweep {
   }
 
  private:
+  static std::vector<std::string> Udp4(std::vector<std::string> Options) {
+    Options.insert(Options.begin(), "--udp4");
+    return Options;
+  }
+
   const TModalStepCase& Case() const { return FCases[FCase]; }
   int Code() const { return (FCase + 1) * 100 + FRun.Step; }
 
@@ -313,8 +319,8 @@ class TModalStepSweep {
 };
 
 // Runs the cases in a child program; the test passes when every run held.
-inline int SweepModalSteps(std::vector<TModalStepCase> Cases) {
-  TModalStepSweep sweep(std::move(Cases));
+inline int SweepModalSteps(std::vector<TModalStepCase> Cases, std::vector<std::string> DriveOptions = {}) {
+  TModalStepSweep sweep(std::move(Cases), std::move(DriveOptions));
   sweep.Run();
 }
 
