@@ -2,6 +2,7 @@
 #include "config/SafetyService.h"
 
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "comm/client/BasicTalkService.h"
@@ -11,6 +12,7 @@
 #include "config/ConfigManagers.h"
 #include "config/SafetyDialogs.h"
 #include "config/SafetyTelegrams.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/ModelTree.h"
 #include "devices/services/StatusService.h"
@@ -324,18 +326,27 @@ void TSafetyService::StopStep() {
   StepFailed("the Firmware did not stop");
 }
 
+template <class TDialog>
+void TSafetyService::AskOutside(TDialog Dialog, bool (*Ask)(TDialog&), std::function<void(const TDialog&)> Entered) {
+  const TWorkState state = std::exchange(FWorkState, wsAsking);
+  AskOutsideStep(
+      this, [Dialog, Ask]() mutable { return Ask(Dialog) ? std::optional<TDialog>(Dialog) : std::nullopt; },
+      [this, state, Entered](const std::optional<TDialog>& Answer) {
+        FWorkState = Answer ? state : wsReady;
+        if (Answer) Entered(*Answer);
+      });
+}
+
 void TSafetyService::AskLogin() {
   TSafetyLoginDialog dialog;
   dialog.Caption = u"Login";
   dialog.Info = u"Please give user name and password to log in";
   dialog.User = FUserName;
-  if (!AskSafetyLogin(dialog)) {
-    FWorkState = wsReady;
-    return;
-  }
-  FUserName = dialog.User;
-  FPassword = dialog.Password;
-  Send(CommandBody(scLogout));
+  AskOutside<TSafetyLoginDialog>(dialog, AskSafetyLogin, [this](const TSafetyLoginDialog& Entered) {
+    FUserName = Entered.User;
+    FPassword = Entered.Password;
+    Send(CommandBody(scLogout));
+  });
 }
 
 void TSafetyService::TransmitStep() {
@@ -369,24 +380,22 @@ void TSafetyService::ValidateStep() {
   dialog.WithChecksum = true;
   dialog.Checksum = FChecksum;
   dialog.FocusPassword = true;
-  std::uint32_t checksum = 0;
-  const bool confirmed = AskSafetyLogin(dialog);
-  if (confirmed) FUserName = dialog.User;
-  if (!confirmed || !ParseSafetyChecksum(dialog.Checksum, checksum)) {
-    FWorkState = wsReady;
-    return;
-  }
-  Send(ValidateBody(checksum, LocalNow(), dialog.User, dialog.Password));
+  AskOutside<TSafetyLoginDialog>(dialog, AskSafetyLogin, [this](const TSafetyLoginDialog& Entered) {
+    FUserName = Entered.User;
+    std::uint32_t checksum = 0;
+    if (!ParseSafetyChecksum(Entered.Checksum, checksum)) {
+      FWorkState = wsReady;
+      return;
+    }
+    Send(ValidateBody(checksum, LocalNow(), Entered.User, Entered.Password));
+  });
 }
 
 void TSafetyService::PasswordStep() {
-  TSafetyPasswordDialog dialog;
-  if (!AskSafetyPasswordChange(dialog)) {
-    FWorkState = wsReady;
-    return;
-  }
-  FNewPassword = dialog.NewPassword;
-  Send(ChangePasswordBody(dialog.NewPassword, dialog.CurrentPassword));
+  AskOutside<TSafetyPasswordDialog>({}, AskSafetyPasswordChange, [this](const TSafetyPasswordDialog& Entered) {
+    FNewPassword = Entered.NewPassword;
+    Send(ChangePasswordBody(Entered.NewPassword, Entered.CurrentPassword));
+  });
 }
 
 void TSafetyService::Send(const std::string& Body, std::uint8_t Counter) {

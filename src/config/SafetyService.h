@@ -69,6 +69,7 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
     wsStateAfterValidation,
     wsReadAfterValidation,
     wsCheckPassword,
+    wsAsking,  // a dialog of the job is open; its answer goes on
   };
 
   // Starts the task and takes an actor; makes the node below the device's with the
@@ -141,6 +142,11 @@ class TSafetyService : public TDeviceService, public TSafetyServiceInterface {
   void VerifyStep();
   void ValidateStep();
   void PasswordStep();
+  // Shows Dialog through Ask once this step has ended (a log-out may come while it is
+  // open); with the entries the job goes on in its state through Entered, cancelled it
+  // ends; either only while the service is still there.
+  template <class TDialog>
+  void AskOutside(TDialog Dialog, bool (*Ask)(TDialog&), std::function<void(const TDialog&)> Entered);
   // Clears the actor, puts the frame (of the request or the system pattern) and
   // executes the actor; the answer comes to ActorResponse.
   void Request(const std::string& Frame);

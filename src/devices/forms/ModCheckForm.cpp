@@ -125,6 +125,8 @@ void TModCheckForm::InitExport(TIntNameList& AList, const std::vector<TDevice*>&
   FItemsArray = nullptr;
   BeginTree("Select the data to be exported.", "Export All");
   FIntNameList = &AList;
+  FDevices.clear();
+  for (TDevice* device : DeviceList) FDevices.emplace_back(device);
   for (std::size_t i = 0; i < DeviceList.size(); ++i) AddDevice(DeviceList[i], i == 0);
   FTreeView->expandAll();
   FTreeView->scrollToItem(FTreeView->topLevelItem(0));
@@ -226,10 +228,10 @@ void TModCheckForm::showEvent(QShowEvent* Event) {
 
 void TModCheckForm::done(int Result) {
   if (Result == mrOk && EnabledClick) {
-    if (ExportFlag)
-      FormCloseExport();
-    else
+    if (!ExportFlag)
       FormCloseImport();
+    else if (std::all_of(FDevices.begin(), FDevices.end(), [](const auto& Device) { return Device.get() != nullptr; }))
+      FormCloseExport();
   }
   QDialog::done(Result);
 }

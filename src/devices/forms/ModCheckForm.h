@@ -9,9 +9,12 @@
 
 #include <QDialog>
 
+#include <deque>
 #include <vector>
 
 #include "devices/DataInterface.h"
+#include "devices/Device.h"
+#include "runtime/objects/FreedNotice.h"
 #include "sl/values/Arrays.h"
 
 class QTreeWidget;
@@ -59,6 +62,9 @@ class TModCheckForm : public QDialog {
   TIntNameList* FIntNameList = nullptr;
   TSLArray* FItemsArray = nullptr;
   bool ExportFlag = true;
+  // The export's devices: the choice is taken at OK only while each is still there, with
+  // the list and interfaces it owns.
+  std::deque<TFreedPtr<TDevice>> FDevices;
 };
 
 // Makes the dialog the handler of the export selection (SelectExportItems).

@@ -299,21 +299,30 @@ void TModuleService::EndLoad() {
     FImportAborted = false;
     const AnsiString text = LoadFailureText();
     LogError(text);
+    // The boxes are shown once this step has ended: a log-out may come while they are open.
     if (!feedback) {
-      MessageDlg(AnsiToWide(text), mtInformation, MsgDlgButton(mbOK));
-      SetLoadFinished();
+      const WideString told = AnsiToWide(text);
+      AskOutsideStep(
+          this, [told] { return MessageDlg(told, mtInformation, MsgDlgButton(mbOK)); },
+          [](TModalResult) { SetLoadFinished(); });
     } else if (respond) {
       respond(FOwner, false);
     }
     return;
   }
-  if (ImportWarnings().MsgCount() > 0) {
-    ShowImportLogBox(AnsiToWide(ImportWarnings().FileName()));
-    SetLoadFinished();
-  } else if (!feedback) {
-    SetLoadFinished();
-  }
-  if (respond) respond(FOwner, true);
+  const auto finish = [this, feedback, respond](bool Told) {
+    if (Told || !feedback) SetLoadFinished();
+    if (respond) respond(FOwner, true);
+  };
+  if (ImportWarnings().MsgCount() == 0) return finish(false);
+  const WideString log = AnsiToWide(ImportWarnings().FileName());
+  AskOutsideStep(
+      this,
+      [log] {
+        ShowImportLogBox(log);
+        return true;
+      },
+      finish);
 }
 
 // ---- Interface-name list and items ----

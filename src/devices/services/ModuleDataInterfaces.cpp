@@ -2,6 +2,7 @@
 // on an interface or on the interface of one data item; see ModuleService.h.
 #include "devices/services/ModuleService.h"
 
+#include "devices/AskOutsideStep.h"
 #include "devices/DeviceLimits.h"
 #include "devices/services/InfoNodes.h"
 #include "platform/Dialogs.h"
@@ -97,15 +98,17 @@ void TModuleService::RunInterface(TDataInterface* Interface, TExecuteControl* Co
     Interface->Execute(Control);
   } catch (const std::exception& e) {
     LogError(Format("%s: command %d failed (%s)", Interface->Caption(), Control->Command(), AnsiString(e.what())));
-    // The first pass refuses a damaged item: the user learns which, before anything is written.
-    if (Control->Command() == dcPrepareImport)
-      MessageDlg(AnsiToWide(Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what()))), mtError,
-                 MsgDlgButton(mbOK));
+    const std::int32_t command = Control->Command();
     if (Control->WaitingObject()) Control->Continue(Control->WaitingObject());
     Control->SetStatus(0);
     FExecuteFailed = true;
-    if (Control->Command() == dcGetData) FSaveAbort = true;
-    if (Control->Command() == dcPrepareImport || Control->Command() == dcPutData) FImportAborted = true;
+    if (command == dcGetData) FSaveAbort = true;
+    if (command == dcPrepareImport || command == dcPutData) FImportAborted = true;
+    // The first pass refuses a damaged item: the user learns which, before anything is
+    // written; told outside this step, as a log-out may come meanwhile.
+    if (command != dcPrepareImport) return;
+    const WideString text = AnsiToWide(Format("Importing aborted: '%s' (%s)", FFileName, AnsiString(e.what())));
+    AskOutsideStep(this, [text] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); }, [](TModalResult) {});
   }
 }
 

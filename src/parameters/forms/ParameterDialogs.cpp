@@ -11,6 +11,7 @@
 #include "parameters/forms/SelectListDialog.h"
 #include "parameters/service/ParameterService.h"
 #include "platform/Dialogs.h"
+#include "runtime/objects/LookAgain.h"
 
 namespace vt {
 
@@ -80,15 +81,13 @@ std::uint8_t AskInstancesToDefault(bool OfferSafety) {
 }
 
 std::uint8_t ExecuteDefaultParameters(TDevice* Device, bool OfferSafety, bool Debug) {
-  // Held across the question: a log-out meanwhile frees the service, and the device with it.
-  const TServicePtr<TParameterService> service(Device ? Device->Sibling<TParameterService>("ParameterService")
-                                                      : nullptr);
+  TParameterService* service = Device ? Device->Sibling<TParameterService>("ParameterService") : nullptr;
   if (!service) {
     ShowMessage(u"There is no Device active!");
     return 0;
   }
-  const std::uint8_t mask = AskInstancesToDefault(OfferSafety);
-  if (mask == 0 || !service) return 0;
+  const std::uint8_t mask = TLookAgain(service).Run([&] { return AskInstancesToDefault(OfferSafety); }).value_or(0);
+  if (mask == 0) return 0;
   const TDeviceType type = service->Device()->DeviceType();
   if (type == dtOnline)
     service->DefaultParameters(mask, Debug);

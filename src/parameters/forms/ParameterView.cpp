@@ -35,6 +35,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
@@ -710,7 +711,9 @@ void TParAppViewForm::UPIDBrowserExecute() {
   auto* integer = dynamic_cast<TGenericIntParameter*>(SelectedParameter());
   if (!integer || !integer->IsUPID() || !FDevice || !UPIDChoice()) return;
   const auto initial = static_cast<std::int32_t>(integer->GetIntValue() & 0xFFFF);
-  const std::int32_t upid = UPIDChoice()(*FDevice, initial);
+  const std::int32_t upid = TLookAgain(FDevice.get(), FParameterService.get())
+                                .Run([&] { return UPIDChoice()(*FDevice, initial); })
+                                .value_or(0);
   if (upid <= 0) return;
   // In the program's UPID mode, which the value entry reads back.
   ModifyParameterValue(integer, IntToUPIDStr(upid));

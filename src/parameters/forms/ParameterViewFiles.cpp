@@ -10,6 +10,7 @@
 #include "parameters/values/DirectoryParameters.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
+#include "runtime/objects/LookAgain.h"
 
 namespace vt {
 
@@ -39,9 +40,11 @@ void TParAppViewForm::ActionExecuteFileOpen() {
     Beep();
     return;
   }
-  if (!FParameterService) return;
-  const std::u16string file = ExecuteOpenDialog(u"Config File|*.*");
-  if (file.empty() || !FParameterService) return;
+  TParameterService* service = FParameterService;
+  if (!service) return;
+  const std::u16string file =
+      TLookAgain(service).Run([] { return ExecuteOpenDialog(u"Config File|*.*"); }).value_or(std::u16string());
+  if (file.empty()) return;
   set.FUserFlag = true;
   try {
     set.Clear();
@@ -61,20 +64,27 @@ void TParAppViewForm::ActionExecuteFileSave() {
     Beep();
     return;
   }
-  if (!FParameterService) return;
+  TParameterService* service = FParameterService;
+  if (!service) return;
   TSelectListDlg* dialog = SelectListDlg();
   dialog->setWindowTitle("Save Parameter Class");
-  const TSelectListItems classes = ReadableClasses(*FParameterService, FPermission);
+  const TSelectListItems classes = ReadableClasses(*service, FPermission);
   dialog->SetItems(classes);
-  if (!dialog->Execute() || dialog->GetItemIndex() < 0) return;
-  // The class is looked up again after each dialog: the device may have gone meanwhile.
+  const TLookAgain opened(service);
+  if (!opened.Run([dialog] { return dialog->Execute(); }).value_or(false) || dialog->GetItemIndex() < 0) return;
+  // The class is looked up by its caption after each dialog.
   const AnsiString caption = classes.at(static_cast<std::size_t>(dialog->GetItemIndex())).first;
-  TParameter* root = FParameterService ? FParameterService->FindClassRoot(caption) : nullptr;
+  TParameter* root = service->FindClassRoot(caption);
   if (!root) return;
   const AnsiString extension = ClassExtension(*root);
-  const std::u16string file =
-      ExecuteSaveDialog(AnsiToWide("Config File (*." + extension + ")|*." + extension), AnsiToWide(extension));
-  root = file.empty() || !FParameterService ? nullptr : FParameterService->FindClassRoot(caption);
+  const std::u16string file = opened
+                                  .Run([&] {
+                                    return ExecuteSaveDialog(
+                                        AnsiToWide("Config File (*." + extension + ")|*." + extension),
+                                        AnsiToWide(extension));
+                                  })
+                                  .value_or(std::u16string());
+  root = file.empty() ? nullptr : service->FindClassRoot(caption);
   if (!root) return;
   try {
     set.Clear();

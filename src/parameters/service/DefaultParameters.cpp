@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "comm/client/TalkActor.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/SoftwareInstances.h"
 #include "parameters/service/ParameterService.h"
@@ -117,16 +118,16 @@ void TParameterService::StartDefaultScript(bool Debug) {
 void TParameterService::ScriptTaskResponse(TScriptTaskInterface* Task) {
   if (FState != stDefaultPars) return;
   FState = stReady;
-  if (Task->Result != 0) {
-    // The instances the drive defaulted before the failure are read back all the same.
-    DefRotFlag = false;
-    const AnsiString reason = Task->GetErrorMsg();
-    LogError(Format("%s.ScriptTaskResponse: %s", ClassName(), reason));
-    MessageDlg(DefaultFailedText + (reason.empty() ? u"" : u"\n" + AnsiToWide(reason)), mtError,
-               MsgDlgButton(mbOK));
-  }
-  if (DefRotFlag) return DefaultRotativeOSParameterReq();
-  RereadAfterDefaults();
+  const auto goOn = [this] { DefRotFlag ? DefaultRotativeOSParameterReq() : RereadAfterDefaults(); };
+  if (Task->Result == 0) return goOn();
+  // The instances the drive defaulted before the failure are read back all the same, once
+  // the failure was told (outside the script's step: a log-out may come meanwhile).
+  DefRotFlag = false;
+  const AnsiString reason = Task->GetErrorMsg();
+  LogError(Format("%s.ScriptTaskResponse: %s", ClassName(), reason));
+  const WideString text = DefaultFailedText + (reason.empty() ? u"" : u"\n" + AnsiToWide(reason));
+  AskOutsideStep(
+      this, [text] { return MessageDlg(text, mtError, MsgDlgButton(mbOK)); }, [goOn](TModalResult) { goOn(); });
 }
 
 void TParameterService::RereadAfterDefaults() {

@@ -3,7 +3,10 @@
 // question a service's job asks (the stop before a write or a load, the save of a changed
 // command table) must not hold the log-out.
 #include <QAction>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +15,14 @@
 
 #include "ModalStepSweep.h"
 #include "config/SafetyService.h"
+#include "config/forms/ConfigAppView.h"
+#include "config/forms/ConfigPageDialogs.h"
 #include "config/forms/SafetyView.h"
 #include "controlpanel/CommandTableService.h"
 #include "devices/services/ModuleService.h"
 #include "devices/services/StatusService.h"
 #include "parameters/forms/ParameterView.h"
+#include "parameters/forms/SelectListDialog.h"
 #include "parameters/service/ParameterService.h"
 
 using namespace vt;
@@ -31,7 +37,9 @@ template <class T>
 T* Page(const char* Device, const std::string& Entry) {
   if (!ChooseDevice(Device)) return nullptr;
   TTreeAppForm* commander = TheCommander();
-  const AnsiString path = "Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() + "\\" + Entry;
+  const TDevice* device = DeviceManager()->GetDevice(Device);
+  const AnsiString drive = device->GetDevicePath().empty() ? device->GetModelCaption() : device->GetDevicePath();
+  const AnsiString path = "Project:\\\\" + drive + "\\" + Entry;
   if (commander->EntryManager()->GetPathStr() != path) {
     commander->EntryManager()->SetPathStr(path);
     return nullptr;
@@ -99,7 +107,66 @@ TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   });
 }
 
-TEST(ModalStepsServices, TheSafetyModuleWindow) {
+// The parameter view of the drive's limits, once it shows with the position window's row
+// selected.
+TParAppViewForm* LimitsView(const char* Device) {
+  auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
+  if (!form || !Service<TParameterService>(Device, "ParameterService")) return nullptr;
+  const QList<QTreeWidgetItem*> rows = form->ListView->findItems("Position window", Qt::MatchExactly);
+  if (rows.isEmpty()) return nullptr;
+  form->ListView->setCurrentItem(rows.front());
+  return form;
+}
+
+// The view's action once it is enabled, triggered from the event loop.
+bool TriggerInView(QAction* Action) {
+  if (!Action->isEnabled()) return false;
+  QTimer::singleShot(0, Action, &QAction::trigger);
+  return true;
+}
+
+// The list of classes to save, answered with its first class once it shows: the save
+// dialog after it is the step.
+void ChooseFirstClass() {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer] {
+    auto* dialog = ShownModal<TSelectListDlg>();
+    if (!dialog) return;
+    timer->deleteLater();
+    dialog->findChild<QListWidget*>("ListBox")->setCurrentRow(0);
+    dialog->findChild<QPushButton*>("OKBtn")->click();
+  });
+  timer->start(20);
+}
+
+TEST(ModalStepsServices, TheParameterView) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Parameter view: Open Parameter Class",
+         .Open = [](const char* Device) { return LimitsView(Device) && Trigger("FileOpen", Device); }},
+        {.Name = "Parameter view: Save Parameter Class, the class",
+         .Open = [](const char* Device) { return LimitsView(Device) && Trigger("FileSave", Device); }},
+        {.Name = "Parameter view: Save Parameter Class, the file",
+         .Open =
+             [](const char* Device) {
+               if (!LimitsView(Device) || !Trigger("FileSave", Device)) return false;
+               ChooseFirstClass();
+               return true;
+             },
+         .Step = [] { return static_cast<QDialog*>(nullptr); }},
+        {.Name = "Parameter view: Parameter Wizard",
+         .Open =
+             [](const char* Device) {
+               TParAppViewForm* form = LimitsView(Device);
+               if (!form) return false;
+               form->StartWizardUpdate();
+               return TriggerInView(form->StartWizard);
+             }},
+    });
+  });
+}
+
+TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
   ExpectChildPasses([] {
     return SweepModalSteps(
         {
@@ -113,8 +180,16 @@ TEST(ModalStepsServices, TheSafetyModuleWindow) {
                    QTimer::singleShot(0, form->StartValidation, &QAction::trigger);
                    return true;
                  }},
+            {.Name = "Config page: leaving it",
+             .Open =
+                 [](const char* Device) {
+                   if (!Page<TConfigAppViewForm>(Device, "Config")) return false;
+                   QTimer::singleShot(0, [Device] { Page<TParAppViewForm>(Device, "Parameters"); });
+                   return true;
+                 }},
         },
-        {"--command-set=3", "--protocol=0x90"});
+        // A safety module, and a motor wizard that has run, which opens the config page.
+        {"--command-set=3", "--protocol=0x90", "--parameter=6253,2,15,1"});
   });
 }
 
