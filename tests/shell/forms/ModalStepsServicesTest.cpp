@@ -107,22 +107,20 @@ TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   });
 }
 
+// Selects the position window's row; false while the view does not list it.
+bool SelectPositionWindow(TParAppViewForm* Form) {
+  const QList<QTreeWidgetItem*> rows = Form->ListView->findItems("Position window", Qt::MatchExactly);
+  if (rows.isEmpty()) return false;
+  Form->ListView->setCurrentItem(rows.front());
+  return true;
+}
+
 // The parameter view of the drive's limits, once it shows with the position window's row
 // selected.
 TParAppViewForm* LimitsView(const char* Device) {
   auto* form = Page<TParAppViewForm>(Device, "Parameters\\Motion\\Limits");
-  if (!form || !Service<TParameterService>(Device, "ParameterService")) return nullptr;
-  const QList<QTreeWidgetItem*> rows = form->ListView->findItems("Position window", Qt::MatchExactly);
-  if (rows.isEmpty()) return nullptr;
-  form->ListView->setCurrentItem(rows.front());
+  if (!form || !Service<TParameterService>(Device, "ParameterService") || !SelectPositionWindow(form)) return nullptr;
   return form;
-}
-
-// The view's action once it is enabled, triggered from the event loop.
-bool TriggerInView(QAction* Action) {
-  if (!Action->isEnabled()) return false;
-  QTimer::singleShot(0, Action, &QAction::trigger);
-  return true;
 }
 
 // The list of classes to save, answered with its first class once it shows: the save
@@ -159,8 +157,13 @@ TEST(ModalStepsServices, TheParameterView) {
              [](const char* Device) {
                TParAppViewForm* form = LimitsView(Device);
                if (!form) return false;
-               form->StartWizardUpdate();
-               return TriggerInView(form->StartWizard);
+               // From the event loop, the row chosen there: the list may be drawn anew before.
+               QTimer::singleShot(0, form, [form] {
+                 SelectPositionWindow(form);
+                 form->StartWizardUpdate();
+                 form->StartWizard->trigger();
+               });
+               return true;
              }},
     });
   });
