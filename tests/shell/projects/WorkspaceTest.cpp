@@ -15,6 +15,7 @@
 #include "ShellFixture.h"
 #include "comm/SharedLinkState.h"
 #include "devices/DeviceManager.h"
+#include "platform/Format.h"
 #include "shell/projects/Workspace.h"
 
 using namespace vt;
