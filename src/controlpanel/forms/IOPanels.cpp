@@ -16,6 +16,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
 #include "platform/Format.h"
+#include "runtime/objects/LookAgain.h"
 #include "ui/ImageList.h"
 #include "ui/ScaleResult.h"
 #include "ui/forms/NamedControl.h"
@@ -406,14 +407,15 @@ void TIOPanels::AddVarCPClick(bool Shift) {
     return;
   }
   TUPIDList list;
-  UPIDBrowserForm().GetUPID(FDevice, FLastBrowserUPID, 2, &list);
-  // The browser may have outlived the drive or the service (a log-out while it was open).
-  if (!FDevice) return;
-  auto* service = FDevice->Sibling<TControlPanelService>("ControlPanelService");
-  auto* variables = FDevice->Sibling<TVariableService>("VariableService");
-  if (service != FService || !variables) return;
+  TDevice* device = FDevice;
+  TControlPanelService* service = FService;
+  // The browser may outlive the drive or the service (a log-out while it is open).
+  if (!TLookAgain(device, service).Run([&] { return UPIDBrowserForm().GetUPID(device, FLastBrowserUPID, 2, &list); }))
+    return;
+  auto* variables = device->Sibling<TVariableService>("VariableService");
+  if (!variables) return;
   for (const TUPIDListEntry& entry : list)
-    if (TVarItem* var = variables->FindVarWithDeviceUPID(std::atoi(entry.Key.c_str()))) FService->AddVarToAddVarList(var);
+    if (TVarItem* var = variables->FindVarWithDeviceUPID(std::atoi(entry.Key.c_str()))) service->AddVarToAddVarList(var);
 }
 
 void TIOPanels::DeletAddVarsClick() {

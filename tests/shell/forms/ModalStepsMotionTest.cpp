@@ -7,12 +7,19 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "ControlPanelPage.h"
 #include "ModalStepSweep.h"
 #include "controlpanel/CommandTableService.h"
 #include "controlpanel/forms/CommandTableViewForm.h"
+#include "controlpanel/forms/MotionCmdPanel.h"
+#include "motorwizard/MotorWizardManager.h"
+#include "motorwizard/forms/FinishCheckForm.h"
+#include "motorwizard/forms/MotorWizardDialog.h"
+#include "motorwizard/forms/WizardDialogs.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -87,15 +94,20 @@ bool BrowsedUPID(const char* Device) {
   return true;
 }
 
-// The control panel's manual override on, then a command sent without automatic counting
-// (off by default) whose count the drive has taken already: the warning that nothing was
-// sent comes once the sequence read the drive's last header.
-bool SentWithTheSameCount(const char* Device) {
+// The control panel page of the drive with its manual override on; false until then.
+bool OverrideOn(const char* Device) {
   if (!PageControl("SendCmdBtn")) {
     Trigger("ShowCtrlPnl", Device);
     return false;
   }
-  if (ClickWhenShown("PCCmdIntfUnChecked") || !Visible("PCCmdIntfChecked") || !Visible("SendCmdBtn")) return false;
+  return !ClickWhenShown("PCCmdIntfUnChecked") && Visible("PCCmdIntfChecked");
+}
+
+// The control panel's manual override on, then a command sent without automatic counting
+// (off by default) whose count the drive has taken already: the warning that nothing was
+// sent comes once the sequence read the drive's last header.
+bool SentWithTheSameCount(const char* Device) {
+  if (!OverrideOn(Device) || !Visible("SendCmdBtn")) return false;
   Later(static_cast<QPushButton*>(PageControl("SendCmdBtn")));
   return true;
 }
@@ -117,10 +129,107 @@ TEST(ModalStepsMotion, TheCommandTableWindowActsOnNothingOfTheDriveThatWent) {
   });
 }
 
+// A value of the motion command panel's list that is no number, and the edit left (an
+// offscreen window has no focus to lose).
+bool RefusedValue(const char* Device) {
+  auto* list = dynamic_cast<QTreeWidget*>(PageControl("CmdListView"));
+  auto* edit = dynamic_cast<TValEdit*>(PageControl("ScaledValEdt"));
+  if (!OverrideOn(Device) || !list || !edit || list->topLevelItemCount() < 2 || !list->isEnabled()) return false;
+  list->setCurrentItem(list->topLevelItem(1));
+  list->topLevelItem(1)->setSelected(true);
+  if (!edit->isVisible()) return false;
+  edit->setText("far away");
+  QTimer::singleShot(0, edit, [edit] { edit->OnExit(); });
+  return true;
+}
+
+// The I/O panel's Add Variable, which opens the UPID browser.
+bool AddedVariable(const char* Device) {
+  if (!OverrideOn(Device) || !Visible("AddVarCP")) return false;
+  Later(static_cast<QPushButton*>(PageControl("AddVarCP")));
+  return true;
+}
+
 TEST(ModalStepsMotion, TheControlPanelServiceTellsNothingInsideItsSequence) {
   ExpectChildPasses([] {
     return SweepModalSteps({
         {.Name = "Control panel send command, count taken already", .Open = SentWithTheSameCount},
+        {.Name = "Control panel value refused", .Open = RefusedValue},
+        {.Name = "Control panel add variable", .Open = AddedVariable},
+    });
+  });
+}
+
+// ---- The motor wizard ----
+
+constexpr const char* WizardEnded = "The drive was logged out: the motor wizard has ended";
+
+bool WizardOpened(const char* Device) { return Trigger("MotorWizardAct", Device); }
+
+// The step opened from inside the wizard: Button pressed once the wizard shows with
+// nothing over it, then Inner once it shows (none for a step a handler shows).
+std::function<QDialog*()> InWizard(QPushButton* TMotorWizardDialog::*Button,
+                                   std::function<QDialog*()> Inner = [] { return nullptr; }) {
+  auto sincePressed = std::make_shared<int>(0);
+  return [=]() -> QDialog* {
+    if (QDialog* inner = Inner()) return inner;
+    auto* wizard = ShownModal<TMotorWizardDialog>();
+    // A press whose step has not shown yet is not repeated.
+    if (!wizard || ++*sincePressed < 50) return nullptr;
+    *sincePressed = 0;
+    Later(wizard->*Button);
+    return nullptr;
+  };
+}
+
+// The finish check's rows taken as they are; no step of its own.
+QDialog* CheckPassed() {
+  if (auto* check = ShownModal<TFinishChkForm>())
+    QTimer::singleShot(0, check, [check] {
+      if (check->isVisible()) check->Button3->click();
+    });
+  return nullptr;
+}
+
+// A file of the motor data folder, for the wizard's open dialog.
+std::function<std::u16string()> MotorFile(const char16_t* Name) {
+  return [Name] { return MotWizardManager->CurrentFolders().MotorData + Name; };
+}
+
+TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
+  using D = TMotorWizardDialog;
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Motor wizard", .Open = WizardOpened, .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard Finish, the check",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::BtFinish, [] { return ShownModal<TFinishChkForm>(); }),
+         .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard Finish, stop the drive",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::BtFinish, CheckPassed),
+         .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard save the module definition file",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::BtCreateMDF),
+         .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard Change Actuator, the file",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::NewMotBtn),
+         .File = MotorFile(u"VX-SS1020.adf"),
+         .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard Change Actuator, the part",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::NewMotBtn, [] { return ShownModal<TSelPartForm>(); }),
+         .File = MotorFile(u"VX-LR.adf"),
+         .Allowed = {WizardEnded},
+         .Through = {"open dialog"}},
+        {.Name = "Motor wizard Change Actuator, the defaults",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::NewMotBtn),
+         .File = MotorFile(u"VX-SS1020.adf"),
+         .Allowed = {WizardEnded},
+         .Through = {"open dialog"}},
     });
   });
 }
