@@ -6,7 +6,7 @@
 
 #include "controlpanel/ControlPanelManagers.h"
 #include "controlpanel/ControlPanelService.h"
-#include "controlpanel/ToldLater.h"
+#include "devices/AskOutsideStep.h"
 #include "devices/Device.h"
 #include "devices/DeviceManager.h"
 #include "devices/ModelTree.h"
@@ -285,11 +285,16 @@ void TCommandTableService::UploadDone(TScriptTaskInterface& Sender) {
     if (version == TransferVersion)
       LoadTableFromDict(*CheckedCast<TSLDictionary>(dict->GetObjWithName(u"DataDict")));
     SetModified(false);
+    // Shown once the upload's step has ended: inside it the box would hold the log-out.
     if (version != TransferVersion)
-      ShowAfterTheStep(Utf8ToWide("There is a Command Table Object on the Drive. But Object Version is not "
-                                  "compatible!\r\rVersion on the drive: " +
-                                  std::to_string(version) + "\rExpected Version : 1 (or older)"),
-                       mtError);
+      AskOutsideStep(
+          this,
+          [told = Utf8ToWide("There is a Command Table Object on the Drive. But Object Version is not compatible!\r\r"
+                             "Version on the drive: " +
+                             std::to_string(version) + "\rExpected Version : 1 (or older)")] {
+            return MessageDlg(told, mtError, MsgDlgButton(mbOK));
+          },
+          [](TModalResult) {});
   }
   WorkState = wsCTReady;
   if (FServiceStatus == dsStarting) SetServiceStatus(dsStarted);

@@ -4,7 +4,7 @@
 #include "controlpanel/ControlPanelService.h"
 
 #include "controlpanel/ControlPanelManagers.h"
-#include "controlpanel/ToldLater.h"
+#include "devices/AskOutsideStep.h"
 #include "parameters/service/ParameterService.h"
 #include "parameters/units/UnitService.h"
 #include "parameters/values/Parameter.h"
@@ -334,14 +334,20 @@ void TControlPanelService::MotionAnswer(TCPWorkState State) {
 void TControlPanelService::EndWithError(const std::string& Text) {
   LogError(Format("%s: %s", ClassName(), Text));
   EndSequence();
-  ShowAfterTheStep(AnsiToWide(Text), mtError);
+  Tell(AnsiToWide(Text), mtError);
 }
 
 void TControlPanelService::WarnCountUnchanged() const {
   const auto count = static_cast<std::uint32_t>(FActMotionCmdHeader) & ToggleMask();
-  ShowAfterTheStep(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
-                       GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
-                   mtWarning);
+  Tell(GetInfoSysText(u"Msg_CPCountNibblenotChanged") + AnsiToWide(Format("%x", count)) +
+           GetInfoSysText(u"Msg_CPCountNibblenotChanged2"),
+       mtWarning);
+}
+
+// Shown inside the sequence's step, the box would hold the scheduler, and a log-out with
+// it, until closed: it shows once the step has ended, and nothing waits for it.
+void TControlPanelService::Tell(const std::u16string& Text, TMsgDlgType Type) const {
+  AskOutsideStep(this, [Text, Type] { return MessageDlg(Text, Type, MsgDlgButton(mbOK)); }, [](TModalResult) {});
 }
 
 }  // namespace vt

@@ -4,8 +4,6 @@
 // table memory and its flash as 64-byte images, which drivesim's own decoding of its
 // flash shows word by word, read back after a reboot, and the
 // question before a configuration is saved while the table on the PC differs.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -166,7 +164,6 @@ TEST_F(CommandTableDrive, ATableOfAnotherVersionIsNamedAndNotLoaded) {
   drivesim::TDriveSim sim({"--udp4"});
   TCommandTableService* table = Login(sim);
   ASSERT_NE(table, nullptr);
-  QCoreApplication::sendPostedEvents();  // the box shows once the upload's step has ended
   EXPECT_EQ(Dialogs, (std::vector<std::string>{"There is a Command Table Object on the Drive. But Object Version is "
                                                "not compatible!\r\rVersion on the drive: 2\rExpected Version : 1 (or older)"}));
   EXPECT_FALSE(table->GetCmdsExistingOnPC());

@@ -3,8 +3,6 @@
 // the service's and the view's tests. Message boxes are answered OK and kept in Dialogs.
 #pragma once
 
-#include <QCoreApplication>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -68,9 +66,4 @@ class ControlPanelFixture : public LogDriveFixture {
   }
 
   std::vector<std::string> Dialogs;
-  // The boxes shown so far, those a sequence shows once its step has ended included.
-  const std::vector<std::string>& Told() {
-    QCoreApplication::sendPostedEvents();
-    return Dialogs;
-  }
 };

@@ -318,7 +318,7 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   panel->SendMotionCmd();
   ASSERT_TRUE(StepUntil([&] { return panel->WorkState() == Panel::wsReady && !panel->BlockCyclicRead(); }));
   EXPECT_EQ(panel->FActMotionCmdHeader, 0);
-  ASSERT_EQ(Told().size(), 1u);
+  ASSERT_EQ(Dialogs.size(), 1u);
   EXPECT_EQ(Dialogs[0],
             "The drive did not take the motion command: it reports 0000h as the header of its last command.");
   Dialogs.clear();
@@ -340,7 +340,7 @@ TEST_F(ControlPanelDrive, RelativeMoveRunsUnderTheOverride) {
   ASSERT_EQ(panel->FMotionCmdParValueList.size(), 4u);
   EXPECT_EQ(panel->FMotionCmdParValueList[0].FActInt64Value, 100000);
   EXPECT_EQ(panel->FMotionCmdParValueList[1].FActInt64Value, 20000);
-  EXPECT_TRUE(Told().empty()) << Dialogs.front();
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
 }
 
 // The run-curve command plays the RAM's time curve shifted by its offset: the drive ends
@@ -412,7 +412,7 @@ TEST_F(ControlPanelDrive, RunTableEntryRunsTheEntryAndItsSequence) {
   const auto trapezoid = [](double Distance) { return Distance / 2000000 + 0.2 / 2; };
   EXPECT_GE(seconds, trapezoid(std::abs(300000.0 - static_cast<double>(start))) + trapezoid(200000) - 0.05);
   EXPECT_EQ(panel->FOPStateWord >> 8, 8);
-  EXPECT_TRUE(Told().empty());
+  EXPECT_TRUE(Dialogs.empty());
 }
 
 // Automatic counting keeps the command's ids and puts the drive's count plus one in the
@@ -444,7 +444,7 @@ TEST_F(ControlPanelDrive, AutomaticCountingWrapsTheDrivesCount) {
   EXPECT_EQ(panel->Get16BitScale(-3), 100);
   EXPECT_EQ(panel->Get16BitScale(2), 1);
   EXPECT_EQ(Panel::Get16BitWorkUUID(-3), 7);
-  EXPECT_TRUE(Told().empty());
+  EXPECT_TRUE(Dialogs.empty());
 }
 
 // Without automatic counting a count the drive has taken already is not sent.
@@ -456,7 +456,7 @@ TEST_F(ControlPanelDrive, UnchangedCountIsRefusedWithTheWarning) {
   ChooseRelativeMove(panel, 1000, 1000, 100000);
   panel->SetNewMotionCmdCountNibble(0);
   panel->SendMotionCmd();
-  ASSERT_TRUE(StepUntil([&] { return !Told().empty() && panel->WorkState() == Panel::wsReady; }));
+  ASSERT_TRUE(StepUntil([&] { return !Dialogs.empty() && panel->WorkState() == Panel::wsReady; }));
   EXPECT_NE(Dialogs[0].find("0h already"), std::string::npos) << Dialogs[0];
   EXPECT_FALSE(panel->BlockCyclicRead());
   EXPECT_TRUE(Writes(sim).empty());
@@ -488,7 +488,7 @@ TEST_F(ControlPanelDrive, RefusedWritesAndUnansweredReadsAreSaid) {
     Dialogs.clear();
     sim.Set(c.Fault);
     (panel->*c.Ask)();
-    ASSERT_TRUE(StepUntil([&] { return !Told().empty() && panel->WorkState() == Panel::wsReady; }));
+    ASSERT_TRUE(StepUntil([&] { return !Dialogs.empty() && panel->WorkState() == Panel::wsReady; }));
     EXPECT_EQ(Dialogs, std::vector<std::string>{c.Said});
     EXPECT_FALSE(panel->BlockCyclicRead());
     sim.Set("fail-writes=0x1784:0 fail-writes=0x17D4:0 fail-reads=0x17A1:0");
@@ -498,7 +498,7 @@ TEST_F(ControlPanelDrive, RefusedWritesAndUnansweredReadsAreSaid) {
   panel->ReadMotionCmd();
   ASSERT_TRUE(StepUntil([&] { return panel->PendingRequests() == 0 && panel->WorkState() == Panel::wsReady; }));
   EXPECT_TRUE(panel->GetMotionCmdOverrideFlag());
-  EXPECT_TRUE(Told().empty()) << Dialogs.front();
+  EXPECT_TRUE(Dialogs.empty()) << Dialogs.front();
 }
 
 // A drive of tree 128 forces its inputs: mask and value of input 0 show in the input word.

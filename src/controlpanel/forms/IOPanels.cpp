@@ -415,7 +415,8 @@ void TIOPanels::AddVarCPClick(bool Shift) {
   auto* variables = device->Sibling<TVariableService>("VariableService");
   if (!variables) return;
   for (const TUPIDListEntry& entry : list)
-    if (TVarItem* var = variables->FindVarWithDeviceUPID(std::atoi(entry.Key.c_str()))) service->AddVarToAddVarList(var);
+    if (TVarItem* var = variables->FindVarWithDeviceUPID(std::atoi(entry.Key.c_str())))
+      service->AddVarToAddVarList(var);
 }
 
 void TIOPanels::DeletAddVarsClick() {
