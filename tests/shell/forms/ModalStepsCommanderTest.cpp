@@ -5,11 +5,16 @@
 #include <QInputDialog>
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include "ModalStepSweep.h"
 #include "SaveAllSteps.h"
 #include "config/forms/RawDataCheckForm.h"
 #include "config/forms/SaveConfigDialog.h"
+#include "parameters/forms/ParameterView.h"
 #include "parameters/forms/SearchParForm.h"
+#include "report/ParameterTreePrint.h"
+#include "shell/forms/commander/SearchNextForm.h"
 #include "shell/forms/devices/StartAddrSizeDialog.h"
 
 using namespace vt;
@@ -22,14 +27,15 @@ std::function<bool(const char*)> Command(const char* Name) {
   return [Name](const char* Device) { return Trigger(Name, Device); };
 }
 
-// The step that follows a dialog of class T, which is filled by Fill and left with its
-// button of that name (none: accepted) first: none while T is shown (a question or a file
-// dialog is found through its handler).
-template <class T>
+// The dialog of class TNext that follows a dialog of class T, which is filled by Fill and
+// left with its button of that name (none: accepted) first; none while T is shown (a
+// question or a file dialog of the program is found through its handler). A wait window
+// between the two is no step of the case.
+template <class T, class TNext = QFileDialog>
 std::function<QDialog*()> After(const char* Button, std::function<void(T&)> Fill = nullptr) {
   return [Button, Fill]() -> QDialog* {
     T* first = ShownModal<T>();
-    if (!first) return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!first) return ShownModal<TNext>();
     if (!first->property("SweepLeaving").toBool()) {
       if (Fill) Fill(*first);
       first->setProperty("SweepLeaving", true);
@@ -47,7 +53,8 @@ std::function<QDialog*()> After(const char* Button, std::function<void(T&)> Fill
 
 // The search dialog given Text.
 std::function<QDialog*()> AfterSearchFor(const char* Text) {
-  return After<TSearchParForm>("Button1", [Text](TSearchParForm& Dialog) { Dialog.UPIDEdit->setText(Text); });
+  return After<TSearchParForm, TSearchNextForm>("Button1",
+                                                [Text](TSearchParForm& Dialog) { Dialog.UPIDEdit->setText(Text); });
 }
 
 // "Save All" as the close question's Save offers it: the variables as they were read, then
@@ -55,6 +62,22 @@ std::function<QDialog*()> AfterSearchFor(const char* Text) {
 QDialog* SaveAllFile() {
   if (AnswerCloseWithSave()) return nullptr;
   return After<TSaveAllV1>("OK", [](TSaveAllV1& Dialog) { Dialog.nSave->setChecked(true); })();
+}
+
+// The print of the parameter view, once it is shown.
+bool PrintParameters(const char* Device) {
+  if (!ShownIn<TParAppViewForm>(TheCommander())) {
+    Trigger("ShowParameterService", Device);
+    return false;
+  }
+  return !ParameterTreePrint().Busy() && Trigger("FilePrint", Device);
+}
+
+// An install script that does nothing.
+std::u16string EmptyScript() {
+  const fs::path script = fs::temp_directory_path() / ("ModalStepsCommander-" + std::to_string(getpid()) + ".sct");
+  std::ofstream(script, std::ios::binary) << "[B\r\n]\r\n";
+  return PathToWide(script);
 }
 
 TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
@@ -71,17 +94,32 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Advanced Save", .Open = Command("AdvancedSave")},
         {.Name = "Save All Variables, file", .Open = Command("ExitAct"), .Step = SaveAllFile},
         {.Name = "Export Configuration", .Open = Command("AcSave2")},
-        {.Name = "Export Configuration, file", .Open = Command("AcSave2"), .Step = After<TSaveConfDlgForm>("NextBtn")},
+        // The other drive chosen is exported all the same, and its file name written to it.
+        {.Name = "Export Configuration, file",
+         .Open = Command("AcSave2"),
+         .Step = After<TSaveConfDlgForm>("NextBtn"),
+         .Allowed = {"The drive is running"}},
         {.Name = "Export Raw Data", .Open = Command("ExportRawDataAct")},
         {.Name = "Export Raw Data, file", .Open = Command("ExportRawDataAct"), .Step = After<TRawDataCheckForm>("OkBtn")},
         {.Name = "Import Raw Data", .Open = Command("ImportRawData_Act"), .Allowed = {"Wrong Password"}},
-        {.Name = "Import Raw Data, file", .Open = Command("ImportRawData_Act"), .Step = After<QInputDialog>(nullptr, [](QInputDialog& Dialog) { Dialog.setTextValue("KwQ"); })},
+        {.Name = "Import Raw Data, file",
+         .Open = Command("ImportRawData_Act"),
+         .Step = After<QInputDialog>(nullptr, [](QInputDialog& Dialog) { Dialog.setTextValue("KwQ"); })},
         {.Name = "All Parameters", .Open = Command("SaveParameterAct")},
         {.Name = "Changed Parameters", .Open = Command("SaveParameterChangesAct")},
         {.Name = "Find UPID", .Open = Command("FindAct")},
         {.Name = "Find Caption", .Open = Command("FindCapAct")},
         {.Name = "Find Caption, match", .Open = Command("FindCapAct"), .Step = AfterSearchFor("position")},
         {.Name = "Find Caption, none", .Open = Command("FindCapAct"), .Step = AfterSearchFor("no such caption")},
+        {.Name = "Print Parameters", .Open = PrintParameters},
+        {.Name = "Print Parameters, question", .Open = PrintParameters, .Step = After<QDialog>(nullptr)},
+        {.Name = "Default Parameters", .Open = Command("Default")},
+        {.Name = "Install Firmware by Script", .Open = Command("AcRunScript"), .File = EmptyScript},
+        {.Name = "Save Workspace", .Open = Command("SaveWorkSpace")},
+        // The workspace saved just before lists the drive that stays logged in.
+        {.Name = "Open Workspace", .Open = Command("OpenWorkSpace"), .Allowed = {"is occupied"}},
+        {.Name = "Get Data to Program Folder", .Open = Command("GetDataToPrgmAct")},
+        {.Name = "About", .Open = Command("AboutMenuItem")},
     });
   });
 }
