@@ -2,6 +2,7 @@
 // ModalStepSweep.h).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QPushButton>
 
@@ -94,10 +95,12 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Advanced Save", .Open = Command("AdvancedSave")},
         {.Name = "Save All Variables, file", .Open = Command("ExitAct"), .Step = SaveAllFile},
         {.Name = "Export Configuration", .Open = Command("AcSave2")},
-        // The other drive chosen is exported all the same, and its file name written to it.
+        // The other drive chosen is exported all the same, and its file name written to it. The
+        // advanced choice reads no variables first, which takes long on the serial line.
         {.Name = "Export Configuration, file",
          .Open = Command("AcSave2"),
-         .Step = After<TSaveConfDlgForm>("NextBtn"),
+         .Step = After<TSaveConfDlgForm>(
+             "NextBtn", [](TSaveConfDlgForm& Dialog) { Dialog.AdvancedOptionChkBox->setChecked(true); }),
          .Allowed = {"The drive is running"}},
         {.Name = "Export Raw Data", .Open = Command("ExportRawDataAct")},
         {.Name = "Export Raw Data, file", .Open = Command("ExportRawDataAct"), .Step = After<TRawDataCheckForm>("OkBtn")},
