@@ -74,6 +74,9 @@ bool PrintParameters(const char* Device) {
   return !ParameterTreePrint().Busy() && Trigger("FilePrint", Device);
 }
 
+// The export, once the one the run before started for the other drive has ended.
+bool Export(const char* Device) { return !TheCommander()->ProjectSave().Running() && Trigger("AcSave2", Device); }
+
 // An install script that does nothing.
 std::u16string EmptyScript() {
   const fs::path script = fs::temp_directory_path() / ("ModalStepsCommander-" + std::to_string(getpid()) + ".sct");
@@ -98,7 +101,7 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         // The other drive chosen is exported all the same, and its file name written to it. The
         // advanced choice reads no variables first, which takes long on the serial line.
         {.Name = "Export Configuration, file",
-         .Open = Command("AcSave2"),
+         .Open = Export,
          .Step = After<TSaveConfDlgForm>(
              "NextBtn", [](TSaveConfDlgForm& Dialog) { Dialog.AdvancedOptionChkBox->setChecked(true); }),
          .Allowed = {"The drive is running"}},
