@@ -43,7 +43,7 @@ void InstallEventDispatcher(std::unique_ptr<TEventDispatcher> Dispatcher) {
 // TEventDispatcherScriptObject
 
 void TEventDispatcherScriptObject::FireEvent(const AnsiString& ProcName, TSLDictionary* Data) {
-  if (Context && State == stRecording) RecordEventQueue.push_back({ProcName, TRef<TSLDictionary>(Data)});
+  if (State == stRecording) RecordEventQueue.push_back({ProcName, TRef<TSLDictionary>(Data)});
 }
 
 // ident → integer
@@ -52,8 +52,7 @@ void TEventDispatcherScriptObject::RegisterEventProcedure(TContextInterface* Ci)
   PushLongint(Ci, TheEventDispatcher().RegisterEventProcedure(procName, FTarget));
 }
 
-void TEventDispatcherScriptObject::StartRecording(TContextInterface* Ci) {
-  Context = Ci;
+void TEventDispatcherScriptObject::StartRecording() {
   if (State != stStopped) throw Exception("StartRecording must be called in state 'stopped'");
   State = stRecording;
 }
@@ -124,7 +123,7 @@ const std::vector<TEventDispatcherScriptClass::TMethod>& TEventDispatcherScriptC
   using TObj = TEventDispatcherScriptObject;
   static const std::vector<TMethod> methods = {
       {"RegisterEventProcedure", [](TObj& self, TContextInterface* ci) { self.RegisterEventProcedure(ci); }},
-      {"StartRecording", [](TObj& self, TContextInterface* ci) { self.StartRecording(ci); }},
+      {"StartRecording", [](TObj& self, TContextInterface*) { self.StartRecording(); }},
       {"StopRecording", [](TObj& self, TContextInterface*) { self.StopRecording(); }},
       {"Play", [](TObj& self, TContextInterface* ci) { self.Play(ci); }},
       {"Clear", [](TObj& self, TContextInterface*) { self.Clear(); }},

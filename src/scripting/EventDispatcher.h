@@ -58,7 +58,7 @@ class TEventDispatcherScriptObject {
 
   // The script methods.
   void RegisterEventProcedure(TContextInterface* Context);
-  void StartRecording(TContextInterface* Context);
+  void StartRecording();
   void StopRecording();
   void Play(TContextInterface* Context);
   void Clear();
@@ -75,7 +75,6 @@ class TEventDispatcherScriptObject {
   void PushNextEvent(TContextInterface* Context);
   void RunNextEvent(TContextInterface* Context);
 
-  TContextInterface* Context = nullptr;  // of the script that started recording
   std::deque<TEvent> RecordEventQueue;
   std::deque<TEvent> PlayEventQueue;
   TState State = stStopped;

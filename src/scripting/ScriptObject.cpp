@@ -16,7 +16,7 @@ std::uint64_t TScriptWaiter::Arm() {
   std::lock_guard lock(Lock);
   FArmed = true;
   FCode.reset();
-  FContext = nullptr;
+  FContext = {};
   return ++FOperation;
 }
 
@@ -36,12 +36,12 @@ void TScriptWaiter::Wait(TContextInterface* Ci, std::int32_t Timeout, bool Colle
     return;
   }
   vt::Wait(Ci, this, Timeout);
-  FContext = Ci;
+  FContext = TContextLink(Ci);
 }
 
 std::int32_t TScriptWaiter::Collect(TContextInterface* Ci) {
   std::lock_guard lock(Lock);
-  FContext = nullptr;
+  FContext = {};
   const std::int32_t code = FCode.value_or(kWaitStarted);
   FCode.reset();
   SetUserValue(Ci, 0);
@@ -52,11 +52,12 @@ std::int32_t TScriptWaiter::Collect(TContextInterface* Ci) {
 // tokenizer is not touched from a driver thread, only the context's wait is ended.
 void TScriptWaiter::Complete(std::uint64_t Operation, std::int32_t Code) {
   std::lock_guard lock(Lock);
-  if (Operation != FOperation || (!FArmed && !FContext)) return;
+  const bool waits = FContext.Held();
+  if (Operation != FOperation || (!FArmed && !waits)) return;
   FCode = Code;
-  if (!FContext) return;
-  FContext->Continue(FContext, this);
-  FContext = nullptr;
+  if (!waits) return;
+  FContext.With([this](TContextInterface* Ci) { Ci->Continue(Ci, this); });
+  FContext = {};
 }
 
 void TScriptWaiter::Detach() {
@@ -64,7 +65,7 @@ void TScriptWaiter::Detach() {
   ++FOperation;
   FArmed = false;
   FCode.reset();
-  FContext = nullptr;
+  FContext = {};
 }
 
 }  // namespace vt

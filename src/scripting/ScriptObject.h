@@ -30,7 +30,8 @@ std::int32_t ScriptTimeout(std::int64_t Milliseconds);
 
 // The context of the script that waits in a method of one object, under a lock of its
 // own, because completions may come on driver threads. Callbacks hold it shared: one
-// that comes after the object has gone finds it detached, not freed.
+// that comes after the object has gone finds it detached, not freed; one that comes
+// after the script's run ended (the object kept beyond it) finds the link cut.
 class TScriptWaiter {
  public:
   // Called before the operation starts: a completion of it that comes before the wait
@@ -58,7 +59,7 @@ class TScriptWaiter {
   std::uint64_t FOperation = 0;
   bool FArmed = false;                    // from Arm until the wait begins
   std::optional<std::int32_t> FCode;      // the completion's, until collected
-  TContextInterface* FContext = nullptr;  // while a script waits
+  TContextLink FContext;                  // while a script waits
 };
 
 // Base of script objects whose methods wait: the waiter outlives the object for the

@@ -94,9 +94,11 @@ void TScriptTask::SetContext(TSLContext* Context) {
   FContext->OnContinue = [this](TSLContext* Sender) { Continue(Sender); };
 }
 
-// A context that lives on elsewhere must not call back into a task that let it go.
+// A context that lives on elsewhere must not call back into a task that let it go, nor
+// be continued by what waited on it in this task.
 void TScriptTask::ReleaseContext() {
   if (!FContext) return;
+  if (FContext) FContext->EndRun();
   FContext->OnContinue = nullptr;
   if (FContext->FScriptTask == this) FContext->FScriptTask = nullptr;
   FContext.reset();
@@ -159,6 +161,8 @@ void TScriptTask::Abort() {
   if (state == scIdle || state == scFinished || state == scAborted) return;
   ScriptState = scAborted;
   FErrorMsg = "script task aborted";
+  // A window or an answer that comes before the task has ended continues nothing.
+  if (FContext) FContext->EndRun();
   // A task in a slice or a zero wait comes back by itself; a waiting one is woken.
   const TContextState context = FContext ? FContext->GetState() : isIdle;
   if (state == scStepInto || state == scStepOver || context == isWaiting || context == isBreakpoint)
@@ -223,6 +227,7 @@ void TScriptTask::Work() {
 void TScriptTask::EndFinished() {
   Result = 0;
   ScriptState = scIdle;
+  if (FContext) FContext->EndRun();
   if (OnFinished) OnFinished(this);
   if (FDebug && FScriptDebugger) {
     FScriptDebugger->SetStatusLine("Script Finished!");
@@ -235,6 +240,7 @@ void TScriptTask::EndFinished() {
 void TScriptTask::EndAborted() {
   Result = 1;
   ScriptState = scIdle;
+  if (FContext) FContext->EndRun();
   try {
     if (OnFinished) OnFinished(this);
   } catch (const Exception&) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sl/interpreter/ContextInterface.h"
 
@@ -14,12 +15,13 @@ class TScriptFormWait {
   virtual ~TScriptFormWait() = default;
 
   // When a script waits: clears the flag, continues the script with the form as sender
-  // and pushes Tag onto its operand stack, as the button with that tag does. False, and
-  // nothing changes, when none waits.
-  bool ContinueWaitingScript(std::int64_t Tag);
+  // and pushes Tag (if any) onto its operand stack, as the button with that tag does.
+  // False, and nothing changes, when none waits; false, the flag cleared, when the run
+  // that waited has ended meanwhile (the form was kept beyond its script).
+  bool ContinueWaitingScript(std::optional<std::int64_t> Tag);
 
   bool WaitForButton = false;
-  TContextInterface* WaitingContext = nullptr;
+  TContextLink WaitingContext;
 };
 
 }  // namespace vt

@@ -1,7 +1,8 @@
 // The rules every script class keeps, through a test class "Probe": its method table
 // (ended by the first empty name), arguments popped last first, refused pops, the two
 // waiting patterns with their time-outs, completions from another thread, and late
-// completions of an operation, of an object or of a script that is gone.
+// completions of an operation, of an object or of a script that is gone, also of a run
+// that ended while the object lives on in the System name space.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,6 +68,13 @@ class TProbeClass : public TNativeScriptClass<TProbe> {
            const std::uint64_t operation = self.Waiter().Arm();
            self.Waiter().WaitAndCollect(ci, kNoTimeout);
            self.Completer = std::thread([waiter = self.SharedWaiter(), operation] { waiter->Complete(operation); });
+         }},
+        {"goFor",  // time-out →: pattern A with a time-out, completed by the test
+         [](TProbe& self, TContextInterface* ci) {
+           if (GetUserValue(ci) != 0) return;
+           const std::int32_t timeout = ScriptTimeout(PopLongint(ci));
+           self.Start();
+           self.Waiter().WaitAndGoOn(ci, timeout);
          }},
         {"", nullptr},
         {"hidden", [](TProbe&, TContextInterface* ci) { PushLongint(ci, 3); }},
@@ -172,6 +180,47 @@ TEST_F(ScriptObjectTest, ACompletionAfterTheObjectIsGoneIsHarmless) {
   EXPECT_EQ(Started[0].Waiter.use_count(), 1) << "the object is still there";
   Started[0].Complete();
 }
+
+// The object kept in the System name space: the run ends while it waits (aborted) or
+// after its wait timed out (finished), its task kept or freed; the late completion then
+// continues nothing of that run.
+struct TLateCase {
+  const char* Name;
+  const char* Script;
+  bool Abort;
+  bool FreeTask;
+};
+
+class ScriptObjectLateTest : public ScriptObjectTest, public testing::WithParamInterface<TLateCase> {};
+
+TEST_P(ScriptObjectLateTest, ACompletionAfterTheRunEndedContinuesNothing) {
+  TScriptTask* task = StartScript(GetParam().Script);
+  if (GetParam().Abort) {
+    ASSERT_TRUE(Waits(task));
+    task->Abort();
+  }
+  ASSERT_TRUE(RunUntilFinished(task));
+  ASSERT_EQ(Started.size(), 1u);
+  if (GetParam().FreeTask) {
+    Tasks.clear();
+    RefObjManager().PurgeAutoReleasePool();
+    return Started[0].Complete();
+  }
+  const TContextState state = task->GetContext()->GetState();
+  const int operands = task->GetContext()->OperandStack()->GetCount();
+  Started[0].Complete();
+  EXPECT_EQ(task->GetContext()->GetState(), state);
+  EXPECT_EQ(task->GetContext()->OperandStack()->GetCount(), operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptProbe, ScriptObjectLateTest,
+                         testing::ValuesIn(std::vector<TLateCase>{
+                             {"AbortedKept", "[B /System:p Probe def p.go ]", true, false},
+                             {"AbortedFreed", "[B /System:p Probe def p.go ]", true, true},
+                             {"TimedOutKept", "[B /System:p Probe def 50 p.goFor ]", false, false},
+                             {"TimedOutFreed", "[B /System:p Probe def 50 p.goFor ]", false, true},
+                         }),
+                         [](const testing::TestParamInfo<TLateCase>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -108,7 +108,7 @@ void TLogMemoScriptObject::GetPosition(TCi* Ci) const {
 void TLogMemoScriptObject::AbortOnWindowClose(TCi* Ci) {
   const bool abort = PopBoolean(Ci);
   if (!MemoForm) return;
-  FContext = Ci;
+  FContext = TContextLink(Ci);
   MemoForm->AbortScriptOnWindowClose = abort;
 }
 

@@ -36,8 +36,9 @@ class TLogMemoScriptObject {
   void AbortOnWindowClose(TContextInterface* Context);
 
   bool FRemain = false;
-  // The script that asked to be aborted when the user closes the window.
-  TContextInterface* FContext = nullptr;
+  // The run of the script that asked to be aborted when the user closes the window; cut
+  // once that run ended.
+  TContextLink FContext;
 
  private:
   QPointer<TScrLogForm> MemoForm;

@@ -137,7 +137,7 @@ void TScriptForm::WaitButton(TContextInterface* Ci) {
   if (GetUserValue(Ci) != 0) return;
   if (!isVisible()) show();
   WaitForButton = true;
-  WaitingContext = Ci;
+  WaitingContext = TContextLink(Ci);
   SetUserValue(Ci, 0);
   Wait(Ci, static_cast<TScriptFormWait*>(this), kNoTimeout);
 }
@@ -159,11 +159,7 @@ void TScriptForm::ButtonClick(TScriptButton* Button) {
 }
 
 void TScriptForm::closeEvent(QCloseEvent* Event) {
-  ContinueGuarded([&] {
-    if (!WaitForButton || !WaitingContext) return;
-    WaitForButton = false;
-    Continue(WaitingContext, static_cast<TScriptFormWait*>(this));
-  });
+  ContinueGuarded([&] { ContinueWaitingScript(std::nullopt); });
   FireFormEvent("FormClose");
   // Closed by its title bar, a modal window answers cancel; either way it is hidden,
   // not freed.

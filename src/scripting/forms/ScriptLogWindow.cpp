@@ -180,8 +180,10 @@ void TScrLogForm::closeEvent(QCloseEvent* Event) {
     setAttribute(Qt::WA_DeleteOnClose);
     return Event->accept();
   }
-  if (AbortScriptOnWindowClose && FOwner->FContext) {
-    ExecuteName(FOwner->FContext, "abort");
+  // The window of a script whose run has ended (the object kept beyond it) aborts
+  // nothing: it only hides.
+  if (AbortScriptOnWindowClose) {
+    FOwner->FContext.With([](TContextInterface* Ci) { ExecuteName(Ci, "abort"); });
     return Event->accept();
   }
   Event->ignore();

@@ -125,7 +125,17 @@ TContextInterfaceImplementation::TContextInterfaceImplementation(TSLContextImple
                         CPopBoolean,   CCheckLongint, CCheckDouble,   CCheckString,  CCheckBoolean,
                         CWait,         CContinue,     CExecuteName,   CPopIdent,     CRaiseStandardException,
                         CLastError},
-      FContext(Context) {}
+      FContext(Context),
+      FAnchor(std::make_shared<TContextAnchor>(this)) {}
+
+TContextInterfaceImplementation::~TContextInterfaceImplementation() { FAnchor->Cut(); }
+
+void TContextInterfaceImplementation::CutLinks() {
+  FAnchor->Cut();
+  FAnchor = std::make_shared<TContextAnchor>(this);
+}
+
+TContextLink::TContextLink(TContextInterface* Ci) : FAnchor(Impl(Ci)->FAnchor) {}
 
 void SetUserValue(TContextInterface* Ci, std::int32_t Value) { Ci->SetUserValue(Ci, Value); }
 std::int32_t GetUserValue(TContextInterface* Ci) { return Ci->GetUserValue(Ci); }

@@ -9,6 +9,8 @@
 
 #ifdef __cplusplus
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 namespace vt {
 extern "C" {
@@ -48,12 +50,58 @@ struct TContextInterface {
 
 class TSLContextImplementation;
 
+// What the links of one run of a context share: the context until the run ends.
+struct TContextAnchor {
+  explicit TContextAnchor(TContextInterface* Ci) : Context(Ci) {}
+  void Cut() {
+    std::lock_guard lock(Lock);
+    Context = nullptr;
+  }
+  std::mutex Lock;
+  TContextInterface* Context;
+};
+
 // The implementation owned by each context.
 struct TContextInterfaceImplementation : TContextInterface {
   explicit TContextInterfaceImplementation(TSLContextImplementation* Context);
+  // The context goes with it: its links reach nothing from now on.
+  ~TContextInterfaceImplementation();
+  TContextInterfaceImplementation(const TContextInterfaceImplementation&) = delete;
+  TContextInterfaceImplementation& operator=(const TContextInterfaceImplementation&) = delete;
+  // The run ended (finished or aborted): the links made during it reach nothing from now
+  // on; those made afterwards reach the next run.
+  void CutLinks();
+
   TSLContextImplementation* FContext;
   std::string FLastText;
   std::string FLastError;
+  std::shared_ptr<TContextAnchor> FAnchor;
+};
+
+// What an object that may outlive the script it serves keeps of the script's context (a
+// form or a log window kept in the System name space, a transfer whose answer comes
+// late): the context cuts it when its run ends or it is freed, and a late event then
+// finds nothing to continue. Any thread: a cut waits for the call under way.
+class TContextLink {
+ public:
+  TContextLink() = default;
+  explicit TContextLink(TContextInterface* Ci);
+
+  // Runs Action(Ci) while the link holds; false, and nothing runs, once it was cut.
+  template <class TAction>
+  bool With(TAction&& Action) const {
+    if (!FAnchor) return false;
+    std::lock_guard lock(FAnchor->Lock);
+    if (!FAnchor->Context) return false;
+    Action(FAnchor->Context);
+    return true;
+  }
+  bool Held() const {
+    return With([](TContextInterface*) {});
+  }
+
+ private:
+  std::shared_ptr<TContextAnchor> FAnchor;
 };
 
 // C++ access to the facade: failures raise exceptions (a pop of another class:

@@ -199,6 +199,8 @@ void TSLContextImplementation::Reset() {
   FExceptToken.reset();
 }
 
+void TSLContextImplementation::EndRun() { FContextIntf->CutLinks(); }
+
 TSLObject* TSLContextImplementation::FetchToken() {
   while (TSLTokenizer* top = TopTokenizer()) {
     if (TSLObject* token = top->GetToken(this)) return token;

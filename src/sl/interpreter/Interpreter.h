@@ -70,6 +70,8 @@ class TSLContextImplementation final : public TSLContext {
   void Resume(void* Sender) override;
   void ResumeAfterBreakpoint(void* Sender);
   void Reset();
+  // The run ended (finished or aborted): what waited on it reaches it no more.
+  void EndRun();
 
   // The object a (possibly qualified: "ns:a.b") name stands for, nil when none.
   // Parent tells in which dictionary the name (or its missing last part) lives.

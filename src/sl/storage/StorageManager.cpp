@@ -109,7 +109,10 @@ TStorageManager::TStorageManager(const AnsiString& ProgramFolder)
 }
 
 TStorageManager::~TStorageManager() {
-  // Contexts and instances may still refer to the classes; they go last.
+  // Contexts and instances may still refer to the classes; they go last. Scripts keep
+  // instances in the System name space and the announced dictionaries too.
+  FSystemDict.reset();
+  FDictionaries.reset();
   FScriptClassDict.reset();
   FStoragePluginList.clear();
 }
