@@ -113,6 +113,9 @@ TEST_F(BlockTransferScriptsTest, AnswerAfterTheObjectWentTouchesNothing) {
   Abandon(Prelude() + "$1000 40 R.ReadBlock");
   Sim->Set("silent-next=1");
   Abandon(Prelude() + "$1000 '0011' #1 W.WriteBlock");
+  // A reader that lives on in the System name space beyond its script.
+  Sim->Set("silent-next=1");
+  Abandon("/System:K '" + Talk->Device()->Name() + "' Create:BlockReader def $1000 40 K.ReadBlock");
   EXPECT_EQ(Run(Prelude() + "$1000 2 F.ReadFlashBlock F.GetResult"), "0");
 }
 

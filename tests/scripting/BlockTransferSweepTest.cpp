@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -55,25 +54,23 @@ std::string Packed(std::string Dump) {
   return Dump;
 }
 
-// Accepts the file dialog of that object name with the file name, once it shows, for as
-// long as it lives.
-class TDialogAnswer {
- public:
-  TDialogAnswer(const char* Name, const std::string& File) {
-    QObject::connect(&FTimer, &QTimer::timeout, [Name, File] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = dynamic_cast<QFileDialog*>(w);
-            dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(Name)) {
-          dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
-          QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    FTimer.start(5);
-  }
-
- private:
-  QTimer FTimer;
-};
+// Answers the file dialog of that name with File, as a user types it, once a script
+// shows it: the script waits for the dialog while the scheduler is stepped.
+TDriveScripts::TMeanwhile AnswerFileDialog(const char* Name, const std::string& File) {
+  const auto shown = [Name]() -> QFileDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = dynamic_cast<QFileDialog*>(w);
+          dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(Name))
+        return dialog;
+    return nullptr;
+  };
+  return {[shown] { return shown() != nullptr; },
+          [shown, File] {
+            QFileDialog* dialog = shown();
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(File));
+            QMetaObject::invokeMethod(dialog, "accept");
+          }};
+}
 
 class BlockTransferSweep : public WireScriptTest, public testing::WithParamInterface<bool> {
  protected:
@@ -174,9 +171,9 @@ TEST_P(BlockTransferSweep, SaveImage) {
       "save image", true,
       [&](const std::string&) {
         std::filesystem::remove(image);
-        TDialogAnswer answer("ScriptFileDialog", image.string());
         const std::string error = Run("'" + Talk->Device()->Name() + "' " + std::to_string(SweptAddress) + " " +
-                                      std::to_string(SweptBytes) + " " + script + " exec");
+                                          std::to_string(SweptBytes) + " " + script + " exec",
+                                      AnswerFileDialog("ScriptFileDialog", image.string()));
         return TOutcome{error.empty(), error};
       },
       [&](const TOutcome& Said, const std::string&, const std::string&, const std::string& Now) {

@@ -101,9 +101,16 @@ TEST_F(CommScriptTest, WaitsEndByStopByteFullBufferCountOrTimeout) {
   }
 }
 
-// A script aborted in its wait frees its object; the byte that would have ended the
-// wait then reaches no one, and the terminal is free for the next script.
+// A script aborted in its wait frees its object, or leaves it in the System name space;
+// the byte that would have ended the wait then reaches no one, and (once the kept
+// object let the terminal go) the terminal is free for the next script.
 TEST_F(CommScriptTest, AByteForAnObjectThatWentTouchesNothing) {
+  TScriptTask* kept = StartWaiting(Code("/System:k c def PTY 9600 k.Open /b 4 k.CreateBuffer def b 0 '@0D' k.WaitForChar"));
+  ASSERT_TRUE(kept);
+  kept->Abort();
+  ASSERT_TRUE(RunUntilFinished(kept));
+  Pty.Write("ab\r");
+  EXPECT_EQ(RunScript("[B System:k.Close 'closed' ]"), "'closed'");
   TScriptTask* task = StartWaiting(Code("PTY 9600 c.Open /b 4 c.CreateBuffer def b 0 '@0D' c.WaitForChar"));
   ASSERT_TRUE(task);
   task->Abort();

@@ -80,12 +80,16 @@ TEST_F(ETHPortScriptTest, WaitsExpireAndClosedPortsStayQuiet) {
   EXPECT_EQ(RunScript("[B /e ETHComPort_v6 def '::1' 20000 'x' '::1' e.SendData e.LastResIP ]"), "''");
 }
 
-// A script that ends while its wait is pending leaves the answer nobody to reach.
+// A script that ends while its wait is pending leaves the answer nobody to reach, also
+// when its object lives on in the System name space.
 TEST_F(ETHPortScriptTest, AnAnswerToAnObjectThatWentTouchesNothing) {
   drivesim::TDriveSim sim({"--udp4=127.0.57.4:20000", "--delay=300"});
-  TScriptTask* task = StartWaiting("[B /e ETHComPort def e.Open " + Loopback57(4) + " 0 '@01' e.SendData 0 e.WaitResponse ]");
-  ASSERT_TRUE(task);
-  task->Abort();
+  for (const char* holder : {"/e", "/System:e"}) {
+    TScriptTask* task = StartWaiting(std::string("[B ") + holder + " ETHComPort def e.Open " + Loopback57(4) +
+                                     " 0 '@01' e.SendData 0 e.WaitResponse ]");
+    ASSERT_TRUE(task) << holder;
+    task->Abort();
+  }
   Tasks.clear();
   RefObjManager().PurgeAutoReleasePool();
   // The answer comes after the object has gone; the program goes on.

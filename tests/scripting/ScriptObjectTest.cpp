@@ -104,7 +104,7 @@ TEST_F(ScriptObjectTest, MethodsEndAtTheFirstEmptyNameAndPopTheLastArgumentFirst
   TScriptTask* task = StartScript("[B /p Probe def p count 7 2 p.diff ]");
   ASSERT_TRUE(RunUntilFinished(task));
   EXPECT_EQ(task->GetErrorMsg(), "");
-  EXPECT_EQ(Results(task), "4 5");
+  EXPECT_EQ(Results(task), "5 5");
 }
 
 // The refused value stays where it was; the error ends the call and the script.

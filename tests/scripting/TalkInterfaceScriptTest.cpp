@@ -15,8 +15,12 @@ using ::testing::HasSubstr;
 
 class TalkInterfaceScriptTest : public WireScriptTest {
  protected:
-  // T: the talk interface of the logged-in device; b appends a byte to a string.
-  std::string Prelude() const { return "/T '" + Talk->Device()->Name() + "' Create:TalkInterface def /b [B chr add] def "; }
+  // T: the talk interface of the logged-in device (in the System name space with Kept);
+  // b appends a byte to a string.
+  std::string Prelude(bool Kept = false) const {
+    return std::string(Kept ? "/System:T '" : "/T '") + Talk->Device()->Name() +
+           "' Create:TalkInterface def /b [B chr add] def ";
+  }
 };
 
 TEST_F(TalkInterfaceScriptTest, EveryRequestOnTheWire) {
@@ -136,14 +140,17 @@ TEST_F(TalkInterfaceScriptTest, AnUnknownDeviceGivesNoObject) {
 }
 
 // A script ended while its request waits for the drive: the answer that comes later
-// (the link's time-out) reaches nothing, and the device serves the next script.
+// (the link's time-out) reaches nothing, also when the object lives on in the System
+// name space, and the device serves the next script.
 TEST_F(TalkInterfaceScriptTest, AnswerAfterTheObjectWentTouchesNothing) {
   LogIn({"--udp4"});
   SetMaxNumberOfTries(1);
   shortTimeout = 300;
-  Sim->Set("silent-next=1");
-  Abandon(Prelude() + "$10 T.ReadMemory");
-  EXPECT_EQ(Run(Prelude() + "$10 T.ReadMemory T.GetResult"), "0");
+  for (const bool kept : {false, true}) {
+    Sim->Set("silent-next=1");
+    Abandon(Prelude(kept) + "$10 T.ReadMemory");
+    EXPECT_EQ(Run(Prelude() + "$10 T.ReadMemory T.GetResult"), "0") << kept;
+  }
 }
 
 }  // namespace

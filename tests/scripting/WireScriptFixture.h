@@ -50,7 +50,9 @@ class WireScriptTest : public TalkServiceFixture, public TStorageEnvironment {
   // Starts drivesim with Options and logs BOX1 in as GUEST, on its pseudo-terminal
   // unless Options give a UDP drive ("--udp4"), whose frames are then the ones read.
   void LogIn(std::vector<std::string> Options);
-  std::string Run(const std::string& Text) { return Scripts->Run(Text); }
+  std::string Run(const std::string& Text, const TDriveScripts::TMeanwhile& Meanwhile = {}) {
+    return Scripts->Run(Text, Meanwhile);
+  }
   // Starts Text and frees its task, with its objects, once the drive has received a
   // frame of it; then steps until the link has had time to give up on the answer.
   void Abandon(const std::string& Text);

@@ -21,7 +21,7 @@ QStringList QtFilters(const AnsiString& Filter) {
 
 }  // namespace
 
-TScriptFileDialog::TScriptFileDialog(TContextInterface* Creator) {
+TScriptFileDialog::TScriptFileDialog(TContextInterface* Creator) : TScriptDialogWait(this) {
   const std::int64_t type = PopLongint(Creator);
   if (type != 0 && type != 1) throw Exception("invalid FileDialog type");
   setObjectName(QStringLiteral("ScriptFileDialog"));
@@ -30,12 +30,16 @@ TScriptFileDialog::TScriptFileDialog(TContextInterface* Creator) {
   setFileMode(type == 0 ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
 }
 
-std::int64_t TScriptFileDialog::Execute() {
-  setNameFilters(QtFilters(FFilter));
-  if (!FFileName.empty()) selectFile(AnsiToQString(FFileName));
-  if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return 0;
-  FFileName = WideToAnsi(selectedFiles().first().toStdU16String());
-  return 1;
+void TScriptFileDialog::Execute(TContextInterface* Ci) {
+  if (GetUserValue(Ci) == 0) {
+    setNameFilters(QtFilters(FFilter));
+    if (!FFileName.empty()) selectFile(AnsiToQString(FFileName));
+  }
+  const std::optional<int> result = Run(Ci);
+  if (!result) return;
+  const bool chosen = *result == QDialog::Accepted && !selectedFiles().isEmpty();
+  if (chosen) FFileName = WideToAnsi(selectedFiles().first().toStdU16String());
+  PushLongint(Ci, chosen ? 1 : 0);
 }
 
 void TScriptFileDialog::Clear() {
@@ -56,7 +60,7 @@ const std::vector<TFileDlgScriptClass::TMethod>& TFileDlgScriptClass::Methods() 
   using TObj = TScriptFileDialog;
   using TCi = TContextInterface;
   static const std::vector<TMethod> methods = {
-      {"Execute", [](TObj& self, TCi* ci) { PushLongint(ci, self.Execute()); }},
+      {"Execute", [](TObj& self, TCi* ci) { self.Execute(ci); }},
       {"Clear", [](TObj& self, TCi*) { self.Clear(); }},
       {"SetFileName", [](TObj& self, TCi* ci) { self.SetFileName(PopString(ci)); }},
       {"GetFileName", [](TObj& self, TCi* ci) { PushString(ci, self.GetFileName()); }},

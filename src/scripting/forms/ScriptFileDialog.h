@@ -7,17 +7,19 @@
 #include <QFileDialog>
 
 #include "platform/TextConversion.h"
+#include "scripting/forms/ScriptDialogWait.h"
 #include "sl/interpreter/NativeScriptClass.h"
 
 namespace vt {
 
-class TScriptFileDialog : public QFileDialog {
+class TScriptFileDialog : public QFileDialog, public TScriptDialogWait {
  public:
   // Pops the type: 0 open, 1 save; else raises "invalid FileDialog type".
   explicit TScriptFileDialog(TContextInterface* Creator);
 
-  // 1 when the user confirmed a file, 0 when cancelled.
-  std::int64_t Execute();
+  // Shows the dialog modally and waits (see ScriptDialogWait.h); then pushes 1 when the
+  // user confirmed a file, 0 when cancelled.
+  void Execute(TContextInterface* Context);
   // Empties the filters, the default extension and the file name; the title stays.
   void Clear();
   void SetFileName(const AnsiString& Name);

@@ -84,7 +84,8 @@ class TIPEditHolder : public QWidget {
 };
 
 TScriptForm::TScriptForm(TContextInterface* Creator)
-    : DefEditWidth(kFormEditWidth),
+    : TScriptDialogWait(this),
+      DefEditWidth(kFormEditWidth),
       DefEditHeight(kFormEditHeight),
       DefButtonWidth(kFormButtonWidth),
       DefButtonHeight(kFormButtonHeight),
@@ -125,12 +126,10 @@ std::int64_t TScriptForm::ToDevice(int LogicalPixels) const {
 // The frame's share of the outer size; none while the window manager has not framed it.
 QSize TScriptForm::FrameExtra() const { return frameGeometry().size() - size(); }
 
-std::int64_t TScriptForm::Execute() {
-  if (isVisible()) throw Exception(Format("%s.Execute: Cannot make a visible window modal", ClassName()));
-  FExecuting = true;
-  const int result = exec();
-  FExecuting = false;
-  return result;
+void TScriptForm::Execute(TContextInterface* Ci) {
+  if (GetUserValue(Ci) == 0 && isVisible())
+    throw Exception(Format("%s.Execute: Cannot make a visible window modal", ClassName()));
+  if (const std::optional<int> result = Run(Ci)) PushLongint(Ci, *result);
 }
 
 void TScriptForm::WaitButton(TContextInterface* Ci) {
@@ -155,7 +154,7 @@ void TScriptForm::ButtonClick(TScriptButton* Button) {
   LastButton = Button;
   ContinueGuarded([&] { ContinueWaitingScript(Button->FModalResult); });
   FireFormEvent("ButtonClick", QStringToAnsi(Button->objectName()), Button->FModalResult, true);
-  if (FExecuting && Button->FModalResult != 0) done(static_cast<int>(Button->FModalResult));
+  if (Executing() && Button->FModalResult != 0) done(static_cast<int>(Button->FModalResult));
 }
 
 void TScriptForm::closeEvent(QCloseEvent* Event) {
@@ -163,7 +162,7 @@ void TScriptForm::closeEvent(QCloseEvent* Event) {
   FireFormEvent("FormClose");
   // Closed by its title bar, a modal window answers cancel; either way it is hidden,
   // not freed.
-  if (FExecuting) done(static_cast<int>(kModalCancel));
+  if (Executing()) done(static_cast<int>(kModalCancel));
   hide();
   Event->accept();
 }
@@ -457,7 +456,7 @@ const std::vector<TFormScriptClass::TMethod>& TFormScriptClass::Methods() const 
   using TObj = TScriptForm;
   using TCi = TContextInterface;
   static const std::vector<TMethod> methods = {
-      {"Execute", [](TObj& self, TCi* ci) { PushLongint(ci, self.Execute()); }},
+      {"Execute", [](TObj& self, TCi* ci) { self.Execute(ci); }},
       {"Show", [](TObj& self, TCi*) { self.show(); }},
       {"Hide", [](TObj& self, TCi*) { self.hide(); }},
       {"AddLabel", [](TObj& self, TCi* ci) { self.AddLabel(ci, false); }},

@@ -1,7 +1,7 @@
 // The script class "Form": a dialog that a script builds at run time, placing controls
 // by coordinates and addressing each by the name it gave (without regard to case). The
-// script shows it modally ("Execute") or shows it and waits for a button
-// ("WaitButton"); clicks, closing, clicks on the free area and deactivation reach the
+// script shows it modally and waits for its result ("Execute", see ScriptDialogWait.h)
+// or shows it and waits for a button ("WaitButton"); clicks, closing, clicks on the free area and deactivation reach the
 // script as events of the event dispatcher when it asks for them. Sizes are the
 // window's device pixels, which scripts see; Qt's logical sizes are those divided by
 // the device-pixel ratio. GUI thread only.
@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/TextConversion.h"
+#include "scripting/forms/ScriptDialogWait.h"
 #include "sl/interpreter/NativeScriptClass.h"
 #include "ui/ScriptFormWait.h"
 
@@ -24,14 +25,14 @@ namespace vt {
 
 class TScriptButton;
 
-class TScriptForm : public QDialog, public TScriptFormWait {
+class TScriptForm : public QDialog, public TScriptFormWait, public TScriptDialogWait {
  public:
   // Pops height, width and caption; the sizes are scaled by the main window's factor.
   explicit TScriptForm(TContextInterface* Creator);
   const char* ClassName() const { return "TScriptForm"; }
 
   // The script methods that take more than a line.
-  std::int64_t Execute();
+  void Execute(TContextInterface* Context);
   void WaitButton(TContextInterface* Context);
   void AddLabel(TContextInterface* Context, bool WithSize);
   void AddEdit(TContextInterface* Context, bool Password);
@@ -93,7 +94,6 @@ class TScriptForm : public QDialog, public TScriptFormWait {
   QScrollArea* Scroller;
   QWidget* Client;
   QPointer<TScriptButton> LastButton;
-  bool FExecuting = false;
 };
 
 class TFormScriptClass : public TNativeScriptClass<TScriptForm> {

@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"FormAbortedFreed", "ScriptForm", kForm + "w.WaitButton 'on'", TEnd::Aborted, true, ClickOk,
          "System:w.WaitButton", "1"},
         {"FormFinished", "ScriptForm", kForm + "w.Show", TEnd::Finished, true, ClickOk, "System:w.WaitButton", "1"},
+        // The same with the form shown modally by Execute.
+        {"ExecuteAbortedKept", "ScriptForm", kForm + "w.Execute 'on'", TEnd::Aborted, false, ClickOk,
+         "System:w.Show System:w.WaitButton", "1"},
+        {"ExecuteAbortedFreed", "ScriptForm", kForm + "w.Execute 'on'", TEnd::Aborted, true, ClickOk,
+         "System:w.Show System:w.WaitButton", "1"},
         // The log window closed after the script went: hidden, and a later script logs on.
         {"LogAbortedKept", "ScrLogForm", kLog + "100000 wait", TEnd::Aborted, false,
          [](QWidget* W) { W->close(); }, "'later' System:w.Log System:w.Show 'shown'", "'shown'"},

@@ -322,7 +322,7 @@ TEST_F(ScriptFormTest, LeavingAScriptMadeEditEndsTheFormsWait) {
     if (c.ContextWaits) context->Wait(nullptr, -1);
     TTestScriptForm form;
     form.WaitForButton = c.Waiting;
-    form.WaitingContext = context->ContextInterface();
+    form.WaitingContext = TContextLink(context->ContextInterface());
     TIPEditPanel* edit = c.Ip6 ? static_cast<TIPEditPanel*>(new TIP6Edit(&form)) : new TIP4Edit(&form);
     if (c.ScriptFlag) edit->SetScriptFlag();
     auto* other = new QLineEdit(&form);
