@@ -29,6 +29,7 @@
 #include "controlpanel/forms/ControlPanelView.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
@@ -745,18 +746,18 @@ void TConfigAppViewForm::MoveTypeClick(const TMoveEdits& Edits, std::int32_t& Ty
 }
 
 void TConfigAppViewForm::SendMoveClick() {
-  if (FWarningFlag && MoveWarningForm()) {
-    const bool confirmed = MoveWarningForm()->ShowModal();
-    FWarningFlag = !MoveWarningForm()->FDisableWarning;
-    if (!confirmed) return;
-  }
   TConfigService* s = Service();
+  if (FWarningFlag && MoveWarningForm()) {
+    const std::optional<bool> confirmed = TLookAgain(s).Run([] { return MoveWarningForm()->ShowModal(); });
+    FWarningFlag = !MoveWarningForm()->FDisableWarning;
+    if (!confirmed.value_or(false)) return;
+  }
   if (!s) return;
   if (OsciActiveChkBox->isChecked()) OsciActivityIndicator->show();
+  // Its message box may let a log-out free the service meanwhile.
+  const TLookAgain told(s);
   s->SetOsciActive(OsciActiveChkBox->isChecked());
-  // Its message box may have let a log-out free the service meanwhile: asked again.
-  s = Service();
-  if (!s) return OsciActivityIndicator->hide();
+  if (!told.Held()) return OsciActivityIndicator->hide();
   // No recording could be set up: nothing will end the activity.
   if (!s->OsciRecording()) OsciActivityIndicator->hide();
   s->SendMoveCommand();

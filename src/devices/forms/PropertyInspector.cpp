@@ -25,6 +25,7 @@
 #include "platform/OpenDocument.h"
 #include "platform/PathResolver.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 
@@ -383,8 +384,12 @@ void TPropertyInspector::WriteRow(int I, const QString& Text, const std::functio
   try {
     item->SetValue(FEditObject, FromText(Text));
   } catch (const Exception& e) {
-    ShowMessage(AnsiToWide(e.Message()));
-    Reload(item->GetValue(FEditObject));
+    // The box lets events run: the list goes with its object.
+    if (TLookAgain(FPropertyList).Run([&] {
+          ShowMessage(AnsiToWide(e.Message()));
+          return true;
+        }))
+      Reload(item->GetValue(FEditObject));
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberText.h"
 #include "runtime/coding/Conversions.h"
+#include "runtime/objects/LookAgain.h"
 
 namespace vt {
 
@@ -180,7 +181,9 @@ void TParAppViewForm::ActEnterExecute() {
     if (auto* integer = dynamic_cast<TGenericIntParameter*>(p); integer && p->IsInteger()) {
       accepted = EnterInteger(integer, typed, written);
     } else if (p->IsString()) {
+      const TLookAgain refusing(FParameterService.get());
       if (RefuseLongText(p, typed)) {
+        if (!refusing.Held()) return;
         AnsiString current;
         try {
           current = p->GetStrValue();
@@ -219,10 +222,17 @@ bool TParAppViewForm::EnterInteger(TGenericIntParameter* P, const AnsiString& Ty
   try {
     return CheckInteger(P, Typed, Written);
   } catch (const Exception& e) {
-    ShowMessage(AnsiToWide(e.Message()));
-    RestoreValueEdit(P);
+    RefuseEntry(AnsiToWide(e.Message()), P);
     return false;
   }
+}
+
+void TParAppViewForm::RefuseEntry(const WideString& Why, TParameter* P) {
+  if (TLookAgain(FParameterService.get()).Run([&] {
+        ShowMessage(Why);
+        return true;
+      }))
+    RestoreValueEdit(P);
 }
 
 bool TParAppViewForm::CheckInteger(TGenericIntParameter* P, const AnsiString& Typed, AnsiString& Written) {
@@ -284,8 +294,7 @@ bool TParAppViewForm::EnterFloat(TParameter* P, const AnsiString& Typed, AnsiStr
     try {
       CheckUnit(entry, WideToAnsi(info.Caption));
     } catch (const Exception& e) {
-      ShowMessage(AnsiToWide(e.Message()));
-      RestoreValueEdit(P);
+      RefuseEntry(AnsiToWide(e.Message()), P);
       return false;
     }
     number = unit.ValStrToFloat_2(entry.Number, system, P->GetUPIDFactor(info, unit.UUID()));

@@ -286,6 +286,9 @@ class TParAppViewForm : public QWidget, public TParWizardView {
   bool EnterFloat(TParameter* P, const AnsiString& Typed, AnsiString& Written);
   // The line := the parameter's current value, all selected.
   void RestoreValueEdit(TParameter* P);
+  // Shows why the typed value was refused, then restores the line while the parameter's
+  // service is still there (the box lets a log-out run).
+  void RefuseEntry(const WideString& Why, TParameter* P);
   // The current value as the line shows it: value and unit; empty when not readable.
   AnsiString EntryText(TParameter* P);
   // The message of the violated limit (the maximum when Above), then the limit in the

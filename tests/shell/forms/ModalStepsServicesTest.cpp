@@ -93,6 +93,17 @@ bool ExportWithChangedTable(const char* Device, const fs::path& File) {
   return true;
 }
 
+// The advanced save of the drive's configuration, as the commander starts it once its
+// file is chosen: the items to export are asked.
+bool AdvancedSave(const char* Device, const fs::path& File) {
+  TModuleService* module = Service<TModuleService>(Device, "ModuleService");
+  if (!module || !module->ExecuteIdle() || module->ExecuteCommand() != ecIdle) return false;
+  module->SetAdvSaveFlag(true);
+  module->SetFileName(File.string());
+  module->Save();
+  return true;
+}
+
 TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
   ExpectChildPasses([] {
     const TempFolder files;
@@ -103,6 +114,8 @@ TEST(ModalStepsServices, NoJobOfAServiceHoldsTheLogOutWithItsQuestion) {
          .Open = [&](const char* Device) { return LoadConfiguration(Device, config); }},
         {.Name = "Export Configuration: save the changed command table anyway?",
          .Open = [&](const char* Device) { return ExportWithChangedTable(Device, exported); }},
+        {.Name = "Advanced Save: the items to export",
+         .Open = [&](const char* Device) { return AdvancedSave(Device, exported); }},
     });
   });
 }
@@ -165,24 +178,58 @@ TEST(ModalStepsServices, TheParameterView) {
                });
                return true;
              }},
-    });
+        {.Name = "Parameter view: Default Parameters",
+         .Open =
+             [](const char* Device) {
+               TParAppViewForm* form = LimitsView(Device);
+               if (!form) return false;
+               form->DefParsActUpdate();
+               if (!form->DefParsAct->isEnabled()) return false;
+               QTimer::singleShot(0, form->DefParsAct, &QAction::trigger);
+               return true;
+             }},
+        {.Name = "Default Parameters", .Open = [](const char* Device) { return Trigger("Default", Device); }},
+    },
+    // A tree the drive's parameters can be defaulted in.
+    {"--parameter=1377,2,4,128"});
   });
 }
+
+// The safety module's view once the module is idle, its actions updated.
+TSafetyViewForm* SafetyView(const char* Device) {
+  auto* form = Page<TSafetyViewForm>(Device, "Safety Module");
+  auto* safety = Service<TSafetyService>(Device, "SafetyService");
+  if (!form || !safety || safety->WorkState() != TSafetyService::wsReady) return nullptr;
+  form->UpdateActions();
+  return form;
+}
+
+// The safety view's action of that name, triggered from the event loop once it is enabled.
+std::function<bool(const char*)> SafetyAction(QAction* TSafetyViewForm::*Action) {
+  return [Action](const char* Device) {
+    TSafetyViewForm* form = SafetyView(Device);
+    if (!form || !(form->*Action)->isEnabled()) return false;
+    QTimer::singleShot(0, form->*Action, &QAction::trigger);
+    return true;
+  };
+}
+
+constexpr const char* StopQuestion = "Before the validation starts the Firmware will be stopped!";
 
 TEST(ModalStepsServices, TheSafetyModuleAndConfigPages) {
   ExpectChildPasses([] {
     return SweepModalSteps(
         {
+            // The firmware runs: it is to be stopped. The login's case stops it for good.
             {.Name = "Safety Module: Start Validation",
              .Open =
                  [](const char* Device) {
-                   auto* form = Page<TSafetyViewForm>(Device, "Safety Module");
-                   auto* safety = Service<TSafetyService>(Device, "SafetyService");
-                   if (!form || !safety || safety->WorkState() != TSafetyService::wsReady || !Running(Device))
-                     return false;
-                   QTimer::singleShot(0, form->StartValidation, &QAction::trigger);
-                   return true;
+                   return Running(Device) && SafetyAction(&TSafetyViewForm::StartValidation)(Device);
                  }},
+            {.Name = "Safety Module: Start Validation, the login",
+             .Open = SafetyAction(&TSafetyViewForm::StartValidation),
+             .Through = {StopQuestion}},
+            {.Name = "Safety Module: Change Password", .Open = SafetyAction(&TSafetyViewForm::ChangePasswordAct)},
             {.Name = "Config page: leaving it",
              .Open =
                  [](const char* Device) {
