@@ -58,6 +58,10 @@ std::function<QDialog*()> AfterSearchFor(const char* Text) {
                                                 [Text](TSearchParForm& Dialog) { Dialog.UPIDEdit->setText(Text); });
 }
 
+// The close question's Save, then "Save All"'s own dialog; with OK the other drive is saved
+// all the same, in a file asked for afterwards.
+QDialog* SaveAll() { return AnswerCloseWithSave() ? nullptr : ShownModal<TSaveAllV1>(); }
+
 // "Save All" as the close question's Save offers it: the variables as they were read, then
 // the file.
 QDialog* SaveAllFile() {
@@ -96,6 +100,7 @@ TEST(ModalStepsCommander, NothingReachesTheDriveThatWentWhileAStepWasOpen) {
         {.Name = "Install Firmware", .Open = Command("SetupAct")},
         {.Name = "Load Configuration", .Open = Command("LoadMotDefAct")},
         {.Name = "Advanced Save", .Open = Command("AdvancedSave")},
+        {.Name = "Save All Variables", .Open = Command("ExitAct"), .Step = SaveAll, .Allowed = {"save dialog"}},
         {.Name = "Save All Variables, file", .Open = Command("ExitAct"), .Step = SaveAllFile},
         {.Name = "Export Configuration", .Open = Command("AcSave2")},
         // The other drive chosen is exported all the same, and its file name written to it. The
