@@ -3,7 +3,9 @@
 // one that suits the firmware), or one the user chooses, a composite actuator's part
 // included; see MotorWizardManager.h.
 #include <algorithm>
+#include <utility>
 
+#include "devices/Device.h"
 #include "motorwizard/DefinitionFiles.h"
 #include "motorwizard/MotorWizardLimits.h"
 #include "motorwizard/MotorWizardManager.h"
@@ -11,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 #include "sl/values/CheckedInt.h"
 #include "sl/values/Scalars.h"
@@ -52,6 +55,11 @@ std::int64_t IntOr(const TSLDictionary& Dict, const char16_t* Key, std::int64_t 
 
 }  // namespace
 
+template <class TStep>
+auto TMotWizManager::OnDrive(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>> {
+  return TLookAgain(FDevice.get()).Run(std::forward<TStep>(Step));
+}
+
 std::optional<WideString> TMotWizManager::LocateDefinitionFile() {
   if (FChangeActuator) {
     WideString path;
@@ -91,14 +99,19 @@ std::optional<WideString> TMotWizManager::LocateModuleFile(const WideString& Mod
       return std::nullopt;
     }
     actuatorFile = AnsiToWide(FParameterService->GetTextValue(ActuatorFileUPID)) + FADFFileExt;
-    ShowMessage(u"Missing " + moduleFile + u" file! The motor wizard will be started with the standard " +
-                actuatorFile + u".");
+    const auto told = [&] {
+      ShowMessage(u"Missing " + moduleFile + u" file! The motor wizard will be started with the standard " +
+                  actuatorFile + u".");
+      return true;
+    };
+    if (!OnDrive(told)) return std::nullopt;
     FModuleWizard = false;
     SearchAllADFFilesWithName(folders.Program + u"Motors_7/", actuatorFile, found);
   }
   if (!found.empty()) return OpenChecked(found.front(), true);
   const WideString text = LangText(u"ADF_not_Found", {WideToAnsi(actuatorFile.empty() ? moduleFile : actuatorFile)});
-  if (MessageDlg(text, mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes) return std::nullopt;
+  if (OnDrive([&] { return MessageDlg(text, mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)); }) != mrYes)
+    return std::nullopt;
   // Yes: the user picks the file to go on with; the previous run's data are no answer.
   WideString path;
   if (!ChooseActuator(path)) return std::nullopt;
@@ -120,7 +133,8 @@ std::optional<WideString> TMotWizManager::LocateActuatorFile(const WideString& A
                             FMotFileMCMainVersion, FMotFileMCSubVersion);
     return std::nullopt;
   }
-  const TNoMotorFileChoice choice = FView ? FView->NoMotorFile(fileName) : nmfCancel;
+  const TNoMotorFileChoice choice =
+      FView ? OnDrive([&] { return FView->NoMotorFile(fileName); }).value_or(nmfCancel) : nmfCancel;
   if (choice == nmfCancel) return std::nullopt;
   if (choice == nmfUpdate) {
     FView->CheckForMotorDataUpdates();
@@ -157,7 +171,7 @@ bool TMotWizManager::ChooseActuator(WideString& FileName) {
   std::vector<WideString> moduleFiles;
   SearchAllFileWithExt(folders.UserDefinitions, u"." + mext, moduleFiles);
   if (!moduleFiles.empty() && !mext.empty()) {
-    const TDefinitionFolderChoice folder = FView->ChooseDefinitionFolder();
+    const TDefinitionFolderChoice folder = OnDrive([&] { return FView->ChooseDefinitionFolder(); }).value_or(dfcCancel);
     if (folder == dfcCancel) return false;
     if (folder == dfcUserFolder) {
       FModuleWizard = true;
@@ -166,7 +180,7 @@ bool TMotWizManager::ChooseActuator(WideString& FileName) {
       defaultExt = u"." + mext;
     }
   }
-  WideString path = FView->OpenDefinitionFile(initialDir, filter, defaultExt);
+  WideString path = OnDrive([&] { return FView->OpenDefinitionFile(initialDir, filter, defaultExt); }).value_or(u"");
   if (path.empty()) return false;
   FModuleWizard = Ext(path) == u"." + mext;
   if (!OpenChecked(path, true)) return false;
@@ -177,7 +191,7 @@ bool TMotWizManager::ChooseActuator(WideString& FileName) {
     std::vector<WideString> captions;
     for (int i = 0; i < parts.Count(); ++i)
       captions.push_back(CheckedCast<TSLDictionary>(parts.GetObjAtIndex(i))->GetStrWithName(u"PartCaption"));
-    const int chosen = FView->ChoosePart(captions);
+    const int chosen = OnDrive([&] { return FView->ChoosePart(captions); }).value_or(-1);
     if (chosen < 0 || chosen >= parts.Count()) return false;
     WideString part = CheckedCast<TSLDictionary>(parts.GetObjAtIndex(chosen))->GetStrWithName(u"ADFName");
     std::replace(part.begin(), part.end(), u'\\', u'/');

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -215,6 +216,10 @@ class TMotWizManager {
   std::optional<WideString> LocateModuleFile(const WideString& ModuleName);
   std::optional<WideString> LocateActuatorFile(const WideString& ActuatorName);
   std::optional<WideString> OpenChecked(const WideString& Path, bool ShowMismatch);
+  // Runs a step the search shows and gives its result; none when the drive went while it
+  // was open, which ends the search.
+  template <class TStep>
+  auto OnDrive(TStep&& Step) -> std::optional<std::invoke_result_t<TStep>>;
   void LoadDefinitionFile(const WideString& Path);
   // The array of the loaded dictionary under Key; none when it has none.
   TRef<TSLArray> DefinitionArray(const char16_t* Key) const;

@@ -168,7 +168,8 @@ bool WizardOpened(const char* Device) { return Trigger("MotorWizardAct", Device)
 
 // The step opened from inside the wizard: Button pressed once the wizard shows with
 // nothing over it, then Inner once it shows (none for a step a handler shows).
-std::function<QDialog*()> InWizard(QPushButton* TMotorWizardDialog::*Button,
+template <class T>
+std::function<QDialog*()> InWizard(T* TMotorWizardDialog::*Button,
                                    std::function<QDialog*()> Inner = [] { return nullptr; }) {
   auto sincePressed = std::make_shared<int>(0);
   return [=]() -> QDialog* {
@@ -180,6 +181,20 @@ std::function<QDialog*()> InWizard(QPushButton* TMotorWizardDialog::*Button,
     Later(wizard->*Button);
     return nullptr;
   };
+}
+
+// The modal dialog shown over the wizard; none while the wizard is on top.
+QDialog* OverTheWizard() {
+  auto* dialog = ShownModal<QDialog>();
+  return dynamic_cast<TMotorWizardDialog*>(dialog) ? nullptr : dialog;
+}
+
+// The wizard opened while the motor data folder lacks the drive's actuator file.
+bool WizardWithoutItsFile(const char* Device) {
+  TWizardFolders folders = MotWizardManager->CurrentFolders();
+  folders.MotorData += u"Missing/";
+  MotWizardManager->Folders = folders;
+  return WizardOpened(Device);
 }
 
 // The finish check's rows taken as they are; no step of its own.
@@ -230,6 +245,14 @@ TEST(ModalStepsMotion, TheMotorWizardWritesNothingToTheDriveThatWent) {
          .File = MotorFile(u"VX-SS1020.adf"),
          .Allowed = {WizardEnded},
          .Through = {"open dialog"}},
+        {.Name = "Motor wizard add a parameter",
+         .Open = WizardOpened,
+         .Step = InWizard(&D::AddParameterAct, OverTheWizard),
+         .Allowed = {WizardEnded}},
+        {.Name = "Motor wizard without the drive's actuator file",
+         .Open = WizardWithoutItsFile,
+         .Use = [] { MotWizardManager->Folders.reset(); },
+         .Allowed = {WizardEnded}},
     });
   });
 }
