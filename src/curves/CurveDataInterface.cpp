@@ -6,6 +6,7 @@
 #include "curves/Curve.h"
 #include "curves/CurveManager.h"
 #include "curves/CurveService.h"
+#include "devices/AskOutsideStep.h"
 #include "platform/Dialogs.h"
 #include "runtime/tasks/ExecuteControls.h"
 
@@ -38,8 +39,7 @@ void TCurveDataInterface::Execute(TExecuteControl* ExecCtrl) {
       StoreNextCurve(*ExecCtrl);
       return ExecCtrl->SetStatus(0);
     case dcPrepareImport:
-      AskAboutHelpList();
-      return ExecCtrl->SetStatus(0);
+      return PrepareImport(*ExecCtrl);
     case dcPutData:
       RestoreCurve(*ExecCtrl);
       return ExecCtrl->SetStatus(0);
@@ -69,12 +69,24 @@ void TCurveDataInterface::StoreNextCurve(TExecuteControl& ExecCtrl) {
   item.AddObject(u"Data", data.get());
 }
 
-void TCurveDataInterface::AskAboutHelpList() {
-  if (!std::exchange(DeleteFlag, false) || FOwner->GetNumberOfHelpCurves() == 0) return;
-  if (MessageDlg(u"Delete all curves in the help window before add the new curves from file?", mtConfirmation,
-                 MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
-    return;
-  while (TCurve* curve = FOwner->GetHelpCurveAtIndex(0)) FOwner->RemoveEdit(curve);
+// The load waits for the answer (AskOutsideStep.h).
+void TCurveDataInterface::PrepareImport(TExecuteControl& ExecCtrl) {
+  const bool answered = ExecCtrl.Status() == 1;
+  ExecCtrl.SetStatus(0);
+  if (answered || !std::exchange(DeleteFlag, false) || FOwner->GetNumberOfHelpCurves() == 0) return;
+  ExecCtrl.Wait(this);
+  ExecCtrl.SetStatus(1);
+  AskOutsideStep(
+      FOwner,
+      [] {
+        return MessageDlg(u"Delete all curves in the help window before add the new curves from file?",
+                          mtConfirmation, MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+      },
+      [this](TModalResult Answer) {
+        if (Answer == mrYes)
+          while (TCurve* curve = FOwner->GetHelpCurveAtIndex(0)) FOwner->RemoveEdit(curve);
+        ExecuteSetData();
+      });
 }
 
 // A curve of another version raises; the module service logs it and goes on.
@@ -110,7 +122,8 @@ void TCurveDataInterface::Finish(TExecuteControl& ExecCtrl) {
 }
 
 void TCurveDataInterface::ExecuteSetData() {
-  if (TExecuteControl* control = CurrentExecCtrl()) control->Continue(this);
+  TExecuteControl* control = CurrentExecCtrl();
+  if (control && control->WaitingObject() == this) control->Continue(this);
 }
 
 }  // namespace vt

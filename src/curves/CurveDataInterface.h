@@ -28,7 +28,8 @@ class TCurveDataInterface : public TDataInterface {
 
  private:
   void StoreNextCurve(TExecuteControl& ExecCtrl);
-  void AskAboutHelpList();
+  // The first curve of a load asks whether the help list is emptied first.
+  void PrepareImport(TExecuteControl& ExecCtrl);
   void RestoreCurve(TExecuteControl& ExecCtrl);
   void Finish(TExecuteControl& ExecCtrl);
   // Continues the load that waits for the download.

@@ -78,6 +78,9 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void RemoveDownload(TCurve* Curve);
 
   // ---- Editing, asked for by the curve list view ----
+  // Editing runs outside a step of the provider (a step that waits for a window would hold
+  // every task, a log-out too); once a window closed it ends at once when the service or
+  // a curve it was opened for went.
   // A curve made with the wizard window appended to the help list; nil when the window
   // was left or the curve could not be made (the reason shown).
   TCurve* CreateNew();
@@ -159,7 +162,8 @@ class TCurveService : public TDeviceService, public TCurveConfiguration {
   void OfferDriveCurveIDs(TCurveWizardWindow& Window) const;
   // The window's name, ID, type and wizard on Curve, with Count setpoints.
   void TakeWizardChoices(TCurve& Curve, const TCurveWizardWindow& Window, bool CalcNew, std::int32_t Count) const;
-  std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets) const;
+  std::unique_ptr<TCurve> JoinedCurve(const std::vector<TCurve*>& Curves, std::vector<std::int32_t>& Offsets,
+                                      const std::function<bool()>& Held) const;
 
   TModuleService* FModuleService = nullptr;
   TUnitService* FUnitService = nullptr;

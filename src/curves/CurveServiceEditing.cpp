@@ -1,6 +1,7 @@
 // The curve service's editing operations that the curve list view asks for; see
 // CurveService.h.
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
 #include "runtime/coding/Rounding.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 
 namespace vt {
@@ -49,6 +51,23 @@ WideString OffsetQuestion(int I) {
                            " so that they fit together?";
   return AnsiToWide(text);
 }
+
+// What a join was opened for, looked for again after each of its steps: the service and
+// the curves it joins.
+class TJoinLookAgain {
+ public:
+  TJoinLookAgain(const TCurveService* Service, const std::vector<TCurve*>& Curves) : FService(Service) {
+    for (TCurve* curve : Curves) FCurves.emplace_back(curve);
+  }
+  bool Held() const {
+    return FService.Held() &&
+           std::all_of(FCurves.begin(), FCurves.end(), [](const TFreedPtr<TCurve>& Curve) { return Curve.get(); });
+  }
+
+ private:
+  TLookAgain<const TCurveService> FService;
+  std::deque<TFreedPtr<TCurve>> FCurves;  // in place: a freed pointer's watch refers to it
+};
 
 }  // namespace
 
@@ -87,7 +106,7 @@ TCurve* TCurveService::CreateNew() {
     window.FIsJoinCurve = false;
     OfferDriveCurveIDs(window);
     window.InitWithCurve(nullptr, FUnitService, FModuleService, FParameterService);
-    if (window.ShowModal() != mrOk) return nullptr;
+    if (TLookAgain(this).Run([&] { return window.ShowModal(); }) != mrOk) return nullptr;
     auto curve = std::make_unique<TCurve>();
     curve->SetCurveSrv(this);
     const TCurveWizard* wizard = window.GetActualWizard();
@@ -120,7 +139,7 @@ void TCurveService::EditCurveProperties(TCurve* Curve) {
     window.FIsJoinCurve = false;
     OfferDriveCurveIDs(window);
     window.InitWithCurve(Curve, FUnitService, FModuleService, FParameterService);
-    if (window.ShowModal() != mrOk) return;
+    if (TLookAgain(this, Curve).Run([&] { return window.ShowModal(); }) != mrOk) return;
     TakeWizardChoices(*Curve, window, false, window.GetNoOfSetPoints());
   } catch (const std::exception& error) {
     ShowError(error);
@@ -128,9 +147,11 @@ void TCurveService::EditCurveProperties(TCurve* Curve) {
 }
 
 // The joined curve's info with the proposed number of setpoints; Offsets gets one raw
-// offset per curve, or stays short when the user cancelled (then nil).
+// offset per curve, or stays short when the user cancelled or Held no longer does after a
+// question (then nil).
 std::unique_ptr<TCurve> TCurveService::JoinedCurve(const std::vector<TCurve*>& Curves,
-                                                   std::vector<std::int32_t>& Offsets) const {
+                                                   std::vector<std::int32_t>& Offsets,
+                                                   const std::function<bool()>& Held) const {
   double resolution = 0, total = 0;
   std::int32_t previousEnd = 0;
   for (std::size_t i = 0; i < Curves.size(); ++i) {
@@ -139,8 +160,10 @@ std::unique_ptr<TCurve> TCurveService::JoinedCurve(const std::vector<TCurve*>& C
     total += curve.GetXLength();
     std::int32_t offset = 0;
     if (i > 0 && curve.GetStartPointInt() != previousEnd) {
-      switch (MessageDlg(OffsetQuestion(static_cast<int>(i)), mtWarning,
-                         MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbCancel))) {
+      const TModalResult answer = MessageDlg(OffsetQuestion(static_cast<int>(i)), mtWarning,
+                                             MsgDlgButton(mbYes) | MsgDlgButton(mbNo) | MsgDlgButton(mbCancel));
+      if (!Held()) return nullptr;
+      switch (answer) {
         case mrYes:
           offset = previousEnd - curve.GetStartPointInt();
           break;
@@ -170,8 +193,10 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
       MessageDlg(u"Impossible to join curves of different types!", mtError, MsgDlgButton(mbOK));
       return;
     }
+    const TJoinLookAgain again(this, Curves);
+    const auto held = [&again] { return again.Held(); };
     std::vector<std::int32_t> offsets;
-    std::unique_ptr<TCurve> joined = JoinedCurve(Curves, offsets);
+    std::unique_ptr<TCurve> joined = JoinedCurve(Curves, offsets, held);
     if (!joined) return;
     const double total = joined->GetXLength();
     TCurveWizardWindow& window = Window();
@@ -179,7 +204,7 @@ void TCurveService::JoinEdit(const std::vector<TCurve*>& Curves) {
     window.FIsJoinCurve = true;
     OfferDriveCurveIDs(window);
     window.InitWithCurve(joined.get(), FUnitService, FModuleService, FParameterService);
-    if (window.ShowModal() != mrOk) return;
+    if (window.ShowModal() != mrOk || !held()) return;
     TakeWizardChoices(*joined, window, true, window.GetNoOfSetPoints());
     const std::int32_t points = window.GetNoOfSetPoints();
     std::size_t j = 0;
@@ -213,8 +238,11 @@ void TCurveService::AutoNumerateCurves() {
                mtError, MsgDlgButton(mbOK));
     return;
   }
-  if (MessageDlg(GetInfoSysText(u"Msg_CurvesNewID"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo)) != mrYes)
-    return;
+  const TModalResult answer =
+      TLookAgain(this).Run([] {
+        return MessageDlg(GetInfoSysText(u"Msg_CurvesNewID"), mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+      }).value_or(mrCancel);
+  if (answer != mrYes) return;
   std::int32_t id = 0;
   for (const auto& curve : DownloadCurvesList)
     if (!curve->DeleteRequest()) curve->SetID(++id);

@@ -23,6 +23,7 @@
 #include "platform/Exceptions.h"
 #include "platform/OpenDialog.h"
 #include "runtime/files/TextLinesFile.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/tasks/Services.h"
 #include "ui/forms/NamedControl.h"
 
@@ -233,7 +234,6 @@ void TCurveDataViewForm::CommitRow(int Row) {
     const std::int64_t raw = unit.ValStrToInt_2(QStringToAnsi(item->text().trimmed()), system, factor);
     if (raw == FCurve->GetDataInt(Row)) return;
     if (!Idle()) return;
-    PointCount = FCurve->GetNoOfSetPoints();
     RowIndex = Row;
     DoubleValue = unit.IntToVal(raw, usSI);
     Request(daChange);
@@ -242,11 +242,33 @@ void TCurveDataViewForm::CommitRow(int Row) {
   }
 }
 
+// The questions and dialogs come before the service's step: a step that waits for a
+// window holds every task, a log-out too.
 void TCurveDataViewForm::Request(TDataViewAction Action) {
   if (!Idle() || !FCurve) return;
   PointCount = FCurve->GetNoOfSetPoints();
+  bool asked = false;
+  try {
+    asked = Asked(Action);
+  } catch (const std::exception& error) {
+    ShowMessage(Utf8ToWide(error.what()));
+  }
+  // A refused change shows the curve as it is again.
+  if (!asked) return RefreshCurveDataSgr();
+  if (!Idle()) return;
   ActionRequest = Action;
   ServiceClient->Request();
+}
+
+bool TCurveDataViewForm::Asked(TDataViewAction Action) {
+  const TLookAgain again(FCurve);
+  if (Action == daImport) return ImportAsked(again);
+  if (!again.Run([&] { return ConfirmManual(Action); }).value_or(false)) return false;
+  if (Action != daAdd && Action != daInsert) return true;
+  const char* label =
+      Action == daAdd ? "How many points do you wish to add?" : "How many points do you wish to insert?";
+  PointsToAdd = again.Run([&] { return PointsAsked(label); }).value_or(0);
+  return PointsToAdd > 0;
 }
 
 void TCurveDataViewForm::ServiceClientExecute() {
@@ -258,16 +280,13 @@ void TCurveDataViewForm::ServiceClientExecute() {
   if (action != daImport && FCurve->GetNoOfSetPoints() != PointCount) return;
   auto* service = dynamic_cast<TCurveService*>(FCurve->CurveSrv());
   if (!service) return;
-  TServiceProvider& provider = service->Provider();
-  provider.BeginUpdate();
-  struct TEnd {
-    TServiceProvider& P;
-    ~TEnd() { P.EndOfUpdate(); }
-  } end{provider};
-  try {
-    RunAction(action);
-  } catch (const std::exception& error) {
-    ShowMessage(Utf8ToWide(error.what()));
+  {
+    const TOwnedUpdate update(service, service->Provider());
+    try {
+      RunAction(action);
+    } catch (const std::exception& error) {
+      ShowMessage(Utf8ToWide(error.what()));
+    }
   }
   RefreshCurveDataSgr();
 }
@@ -286,72 +305,72 @@ std::int32_t TCurveDataViewForm::PointsAsked(const char* Label) {
 }
 
 void TCurveDataViewForm::RunAction(TDataViewAction Action) {
-  if (Action == daImport) return ImportValues();
-  if (!ConfirmManual(Action)) return;
+  if (Action != daNone) FCurve->ChangeToManual();
   switch (Action) {
     case daAdd:
-    case daInsert: {
-      const std::int32_t count =
-          PointsAsked(Action == daAdd ? "How many points do you wish to add?" : "How many points do you wish to insert?");
-      if (count <= 0) return;
-      FCurve->ChangeToManual();
-      for (std::int32_t i = 0; i < count; ++i) {
+    case daInsert:
+      for (std::int32_t i = 0; i < PointsToAdd; ++i) {
         if (Action == daAdd)
           FCurve->AddNewSIData(0);
         else
           FCurve->InsertNewSIData(FirstPoint, 0);
       }
       break;
-    }
     case daRemove:
-      FCurve->ChangeToManual();
       for (std::int32_t i = 0; i < PointToDelete; ++i) FCurve->RemoveDataAtIndex(FirstPoint);
       break;
     case daChange:
-      FCurve->ChangeToManual();
       FCurve->SetDataSI(RowIndex, DoubleValue);
       break;
-    default:
+    case daImport: {
+      const std::int64_t old = FCurve->GetNoOfSetPoints();
+      for (const std::int32_t value : std::exchange(ImportedValues, {})) FCurve->AddNewIntData(value);
+      for (std::int64_t i = 0; i < old; ++i) FCurve->RemoveDataAtIndex(0);
+      break;
+    }
+    case daNone:
       break;
   }
 }
 
-void TCurveDataViewForm::ImportValues() {
-  const WideString file = ExecuteOpenDialog(ValuesFilter);
-  if (file.empty()) return;
-  const AnsiString name = WideToAnsi(file);
+bool TCurveDataViewForm::ImportAsked(const TLookAgain<TCurve>& Again) {
+  const std::optional<WideString> file = Again.Run([] { return ExecuteOpenDialog(ValuesFilter); });
+  if (!file || file->empty()) return false;
+  const AnsiString name = WideToAnsi(*file);
+  std::vector<AnsiString> lines;
   try {
-    DataList = ReadCurveValueLines(name);
+    lines = ReadCurveValueLines(name);
   } catch (const Exception& error) {
-    if (IsFileInUseError(error.Message())) return ShowMessage(FileInUseMessage(name));
-    throw;
+    if (!IsFileInUseError(error.Message())) throw;
+    ShowMessage(FileInUseMessage(name));
+    return false;
   }
   const TDeviceUnit& unit = FCurve->UnitWithUUID(FCurve->GetYDimUUID());
-  const TUnitSystem system = SystemOf(*FCurve);
-  const std::vector<std::int32_t> raw = CurveValuesToRaw(DataList, unit, system);
+  std::vector<std::int32_t> raw = CurveValuesToRaw(lines, unit, SystemOf(*FCurve));
   if (raw.size() < 2) {
     MessageDlg(u"The list you want to import has to contain at least two setpoints!", mtError, MsgDlgButton(mbOK));
-    return;
+    return false;
   }
   // More than a curve holds would be refused by adding and inserting as well.
   if (raw.size() > static_cast<std::size_t>(MaxSetPoints)) {
     MessageDlg(AnsiToWide("The list you want to import may contain at most " + std::to_string(MaxSetPoints) +
                           " setpoints!"),
                mtError, MsgDlgButton(mbOK));
-    return;
+    return false;
   }
-  if (!ConfirmManual(daImport)) return;
-  FCurve->ChangeToManual();
-  const std::int64_t old = FCurve->GetNoOfSetPoints();
-  for (const std::int32_t value : raw) FCurve->AddNewIntData(value);
-  for (std::int64_t i = 0; i < old; ++i) FCurve->RemoveDataAtIndex(0);
+  if (!Again.Run([&] { return ConfirmManual(daImport); }).value_or(false)) return false;
+  ImportedValues = std::move(raw);
+  return true;
 }
 
 void TCurveDataViewForm::ExportActExecute() {
   if (!FCurve) return;
   try {
-    const WideString file = ExecuteSaveDialog(u"Curve Data(*.csv)|*.csv", u".csv");
-    if (file.empty()) return;
+    const TLookAgain again(FCurve);
+    const std::optional<WideString> chosen =
+        again.Run([] { return ExecuteSaveDialog(u"Curve Data(*.csv)|*.csv", u".csv"); });
+    if (!chosen || chosen->empty()) return;
+    const WideString& file = *chosen;
     const TDeviceUnit& unit = FCurve->UnitWithUUID(FCurve->GetYDimUUID());
     const TUnitSystem system = SystemOf(*FCurve);
     std::vector<AnsiString> lines;

@@ -18,6 +18,7 @@
 #include "curves/CurveManager.h"
 #include "platform/TextConversion.h"
 #include "runtime/objects/FreedNotice.h"
+#include "runtime/objects/LookAgain.h"
 
 class QAction;
 class QTableWidget;
@@ -57,23 +58,27 @@ class TCurveDataViewForm : public QDialog, public TCurveDataView {
   void done(int Result) override;
 
  private:
+  // Asks what Action needs, then the provider's step for it.
   void Request(TDataViewAction Action);
+  // The user's answers to Action's questions; false when refused or the curve went.
+  bool Asked(TDataViewAction Action);
   void ServiceClientExecute();
   void RunAction(TDataViewAction Action);
   // The wizard curve's question before Action; true to go on.
   bool ConfirmManual(TDataViewAction Action) const;
   // How many points to add or insert; 0 when refused.
   std::int32_t PointsAsked(const char* Label);
-  void ImportValues();
+  // The values of the file chosen, in ImportedValues; false when refused or the curve went.
+  bool ImportAsked(const TLookAgain<TCurve>& Again);
   void Disconnect();
 
   TCurve* FCurve = nullptr;
   std::unique_ptr<TServiceClient> ServiceClient;
   TDataViewAction ActionRequest = daNone;
   std::int64_t PointCount = 0;
-  std::int32_t FirstPoint = 0, PointToDelete = 0, RowIndex = 0;
+  std::int32_t FirstPoint = 0, PointToDelete = 0, PointsToAdd = 0, RowIndex = 0;
   double DoubleValue = 0;
-  std::vector<AnsiString> DataList;
+  std::vector<std::int32_t> ImportedValues;
   bool FFilling = false;
   std::optional<TFreedWatch<TCurve>> FCurveFreed;
 };

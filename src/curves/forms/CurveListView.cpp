@@ -38,6 +38,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TextConversion.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/Services.h"
@@ -346,21 +347,16 @@ TCurveListViewForm::TCurveListViewForm() {
 
   connect(Delete, &QAction::triggered, this, [this] { DeleteExecute(); });
   connect(CreateCurveAct, &QAction::triggered, this, [this] {
-    if (!Idle()) return;
     FResizing = false;
-    Request(caCreate);
+    Edit([](TCurveService& Service) { Service.CreateNew(); });
   });
   connect(EditProperties, &QAction::triggered, this, [this] {
-    if (!Idle()) return;
-    SelCurve = EditableCurve();
-    Request(caEditProperties);
+    if (TCurve* curve = EditableCurve()) Edit([curve](TCurveService& Service) { Service.EditCurveProperties(curve); });
   });
   connect(EditCurveValues, &QAction::triggered, this, [this] { ShowCurveDataView(this, EditableCurve()); });
   connect(Select, &QAction::triggered, this, [this] { ShowSelectedCurve(); });
   connect(JoinCurves, &QAction::triggered, this, [this] {
-    if (!Idle()) return;
-    TempCurvesList = Curves(HelpCurveView, true);
-    Request(caJoin);
+    Edit([curves = Curves(HelpCurveView, true)](TCurveService& Service) { Service.JoinEdit(curves); });
   });
   connect(UndeleteAct, &QAction::triggered, this, [this] {
     if (!Idle()) return;
@@ -380,7 +376,7 @@ TCurveListViewForm::TCurveListViewForm() {
       Request(from.first == HelpCurveView ? caCopyDown : caCopyUp);
     });
   connect(AutoNumerate, &QAction::triggered, this, [this] {
-    if (Idle()) Request(caAutoNumerate);
+    Edit([](TCurveService& Service) { Service.AutoNumerateCurves(); });
   });
   connect(Upload, &QAction::triggered, this, [this] { UploadExecute(); });
   connect(Download, &QAction::triggered, this, [this] { DownloadExecute(); });
@@ -649,6 +645,20 @@ void TCurveListViewForm::StatusBarUpdate() {
                                                             : QString());
 }
 
+// Not in a step of the provider: the service's wizard and questions would hold every task
+// while they are open, a log-out too. The service looks again for itself and its curves
+// once they closed.
+void TCurveListViewForm::Edit(const std::function<void(TCurveService&)>& Change) {
+  if (!Idle()) return;
+  TCurveService* service = FCurveService;
+  const TOwnedUpdate update(service, service->Provider());
+  try {
+    Change(*service);
+  } catch (const std::exception& error) {
+    ShowMessage(Utf8ToWide(error.what()));
+  }
+}
+
 void TCurveListViewForm::Request(TCurveListAction Action) {
   ActionRequest = Action;
   FServiceClient->Request();
@@ -718,27 +728,12 @@ void TCurveListViewForm::ServiceClientExecute() {
   // A curve may have left the lists since the request (an upload, a configuration).
   for (std::vector<TCurve*>* list : {&ObjOverList, &ObjUnderList, &TempCurvesList})
     std::erase_if(*list, [this](const TCurve* Curve) { return !Listed(Curve); });
-  TServiceProvider& provider = FCurveService->Provider();
-  provider.BeginUpdate();
-  struct TEnd {
-    TServiceProvider& P;
-    ~TEnd() { P.EndOfUpdate(); }
-  } end{provider};
+  const TOwnedUpdate update(FCurveService.get(), FCurveService->Provider());
   RunAction(action);
 }
 
 void TCurveListViewForm::RunAction(TCurveListAction Action) {
   switch (Action) {
-    case caCreate:
-      FCurveService->CreateNew();
-      break;
-    case caJoin:
-      FCurveService->JoinEdit(std::exchange(TempCurvesList, {}));
-      break;
-    case caEditProperties:
-      if (TCurve* curve = std::exchange(SelCurve, nullptr); curve && Listed(curve))
-        FCurveService->EditCurveProperties(curve);
-      break;
     case caDeleteEdit:
       for (TCurve* curve : std::exchange(TempCurvesList, {})) FCurveService->RemoveEdit(curve);
       HelpCurveView->clearSelection();
@@ -752,9 +747,6 @@ void TCurveListViewForm::RunAction(TCurveListAction Action) {
       break;
     case caMoveEdit:
       MoveWithinHelpList();
-      break;
-    case caAutoNumerate:
-      FCurveService->AutoNumerateCurves();
       break;
     case caCopyDown:
     case caCopyUp:

@@ -58,12 +58,8 @@ std::function<void(QMenu&)>& PopupShown();
 // The pending actions of the view's service client.
 enum TCurveListAction : std::uint8_t {
   caNone = 0,
-  caCreate = 1,
-  caJoin = 4,
   caDeleteEdit = 5,
-  caEditProperties = 6,
   caMoveEdit = 7,
-  caAutoNumerate = 8,
   caCopyDown = 9,
   caCopyUp = 10,
   caDeleteDownload = 11,
@@ -130,6 +126,8 @@ class TCurveListViewForm : public QWidget {
   static std::vector<TCurve*> Curves(const QTreeWidget* List, bool SelectedOnly);
   bool Listed(const TCurve* Curve) const;
   void DropRows(const TCurve* Curve);
+  // A change that asks the user first, run on the service bound.
+  void Edit(const std::function<void(TCurveService&)>& Change);
   void Request(TCurveListAction Action);
   void ServiceClientExecute();
   void RunAction(TCurveListAction Action);
@@ -161,7 +159,6 @@ class TCurveListViewForm : public QWidget {
   TCurveListAction ActionRequest = caNone;
   std::vector<TCurve*> ObjOverList, ObjUnderList, TempCurvesList;
   int MoveToIndex = 0;
-  TCurve* SelCurve = nullptr;
   // A row lets go of its curve as the curve is freed: the lists are rebuilt only at the
   // service's next update, which an upload holds back for its whole run.
   TFreedWatch<TCurve> FCurveFreed{[this](const TCurve* Curve) { DropRows(Curve); }};

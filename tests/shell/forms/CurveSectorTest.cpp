@@ -82,7 +82,8 @@ int ShowTheDrivesCurves() {
       auto* create = commander->findChild<QAction*>("CreateCurveAct");
       if (!create || !create->isEnabled()) run.Finish(run.Step);
       ++run.Step;
-      create->trigger();
+      // From the event loop: the wizard's own loop would hold the tick.
+      QTimer::singleShot(0, create, &QAction::trigger);
     } else if (run.Step == 7) {
       auto* wizard = dynamic_cast<TWizardForm*>(QApplication::activeModalWidget());
       if (!wizard) return;

@@ -1,9 +1,8 @@
 // The whole program in a child process of the test, offscreen: the curve wizard open on
 // the automatically logged-in drive's curves while a script, waiting at a form, goes on to
-// log the drive out. The wizard runs inside a step of the curve service, and the main
-// scheduler steps no task while a step shows a modal window: the log-out waits until the
-// user has finished the wizard, so that nothing frees the service under it. Then the
-// drive goes, and the script ends.
+// log the drive out. The wizard runs outside any task's step, so the log-out does not wait
+// for it: the drive goes and the script ends while the wizard is open, and the wizard,
+// left then, makes nothing.
 #include <QAction>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,7 +18,6 @@
 #include "ChildProgram.h"
 #include "Launcher.h"
 #include "ShownWindows.h"
-#include "SineCurveWizard.h"
 #include "curves/forms/WizardForm.h"
 
 using namespace vt;
@@ -44,7 +42,6 @@ int LogOutWhileTheCurveWizardIsOpen() {
   TChildProgram run(home, dir, program, {"-script:" + script.string()});
   std::vector<std::u16string> messages;  // the script's result among them
   SetShowMessageHandler([&](const std::u16string& Text) { messages.push_back(Text); });
-  int ticks = 0;
   run.Drive([&] {
     TTreeAppForm* commander = TheCommander();
     switch (run.Step) {
@@ -65,20 +62,21 @@ int LogOutWhileTheCurveWizardIsOpen() {
         ShownButton("Out")->click();
         ++run.Step;
         return;
-      case 4:  // the drive stays while the wizard is open; the user finishes it
-        if (!DeviceManager()->DeviceExists("Box1")) run.Finish(40);
-        if (++ticks < 100) return;
-        FinishASineCurve(*ShownModal<TWizardForm>());
+      case 4: {  // the drive goes and the script ends while the wizard is open; the user leaves it
+        if (std::find(messages.begin(), messages.end(), u"0") == messages.end()) return;
+        auto* wizard = ShownModal<TWizardForm>();
+        if (!wizard || DeviceManager()->DeviceExists("Box1")) run.Finish(41);
+        wizard->CancelBtn->click();
         ++run.Step;
         return;
-      case 5:  // then the drive goes, and the script ends
-        if (std::find(messages.begin(), messages.end(), u"0") == messages.end()) return;
-        run.Finish(DeviceManager()->DeviceExists("Box1") || ShownModal<TWizardForm>() || !run.Errors.empty() ? 50 : 0);
+      }
+      case 5:
+        run.Finish(ShownModal<TWizardForm>() || !run.Errors.empty() ? 50 : 0);
     }
   });
 }
 
-TEST(LoggedOutCurveWizard, TheLogOutWaitsUntilTheWizardIsFinished) {
+TEST(LoggedOutCurveWizard, TheLogOutDoesNotWaitForTheWizard) {
   ExpectChildPasses(LogOutWhileTheCurveWizardIsOpen);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 // The commander's page of the drive's entry; the page's form once it shows.
 template <class T>
-T* Page(const char* Device, const std::string& Entry) {
+T* EntryPage(const char* Device, const std::string& Entry) {
   if (!ChooseDevice(Device)) return nullptr;
   TTreeAppForm* commander = TheCommander();
   if (T* form = ShownIn<T>(commander)) return form;
@@ -43,7 +43,7 @@ TOsciService* Recordings(const char* Device) {
 // The recordings list with the first Count recordings selected (copies of the first made
 // up to that many); none until it shows them.
 TOsciItemsViewForm* RecordingsSelected(const char* Device, int Count) {
-  auto* form = Page<TOsciItemsViewForm>(Device, "Oscilloscopes");
+  auto* form = EntryPage<TOsciItemsViewForm>(Device, "Oscilloscopes");
   TOsciService* service = Recordings(Device);
   if (!form || !service || service->GetClientsCount() == 0) return nullptr;
   if (service->GetClientsCount() < Count) {

@@ -1,0 +1,210 @@
+// The curve windows' modal steps, each with the drive going while it is open, or only the
+// curve it was opened for (see ModalStepSweep.h): the curve list's wizard and questions,
+// the value grid's dialogs and questions, the wizard's own file dialog and a
+// configuration load's question about the help curves.
+#include <QAction>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "ModalStepSweep.h"
+#include "SineCurveWizard.h"
+#include "curves/Curve.h"
+#include "curves/CurveService.h"
+#include "curves/forms/CurveDataView.h"
+#include "curves/forms/CurveListView.h"
+#include "curves/forms/WizardForm.h"
+#include "devices/services/ModuleService.h"
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+TCurveService* CurveServiceOf(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TCurveService>("CurveService");
+}
+
+// Once a modal dialog of the class shows, Then runs on it: polled from the event loop,
+// which the dialog's own loop runs on, for a while.
+template <class T>
+void WhenShown(std::function<void(T&)> Then, int Polls = 500) {
+  QTimer::singleShot(20, [Then, Polls] {
+    if (T* dialog = ShownModal<T>()) return Then(*dialog);
+    if (Polls > 0) WhenShown<T>(Then, Polls - 1);
+  });
+}
+
+// The drive's curve list, shown once it lists the drive's two curves and takes requests.
+TCurveListViewForm* CurveList(const char* Device) {
+  TTreeAppForm* commander = TheCommander();
+  if (!ChooseDevice(Device)) return nullptr;
+  auto* form = ShownIn<TCurveListViewForm>(commander);
+  if (!form) {
+    commander->EntryManager()->SetPathStr("Project:\\\\" + DeviceManager()->GetDevice(Device)->GetDevicePath() +
+                                          "\\Curves");
+    return nullptr;
+  }
+  return form->DownloadCurveView->topLevelItemCount() == 2 && form->Idle() ? form : nullptr;
+}
+
+// The list with Rows selected and the focus; true once the action is enabled for them.
+bool Selected(TCurveListViewForm& Form, QTreeWidget* List, std::initializer_list<int> Rows, QAction* Action) {
+  TheCommander()->activateWindow();
+  List->setFocus();
+  List->clearSelection();
+  for (int row : Rows) List->topLevelItem(row)->setSelected(true);
+  Form.UpdateActions();
+  return Action->isEnabled();
+}
+
+// Count copies of the drive's curve in Row in the help list; true once they are there.
+bool HelpCopies(TCurveListViewForm& Form, int Row, int Count) {
+  if (Form.HelpCurveView->topLevelItemCount() >= Count) return true;
+  if (Selected(Form, Form.DownloadCurveView, {Row}, Form.MoveSelUp)) Form.MoveSelUp->trigger();
+  return false;
+}
+
+// A sine curve made with the wizard in the help list; true once it is there.
+bool HelpSine(TCurveListViewForm& Form) {
+  if (Form.HelpCurveView->topLevelItemCount() > 0) return true;
+  if (!Form.CreateCurveAct->isEnabled() || ShownModal<TWizardForm>()) return false;
+  QTimer::singleShot(0, Form.CreateCurveAct, &QAction::trigger);
+  WhenShown<TWizardForm>([](TWizardForm& Wizard) { FinishASineCurve(Wizard); });
+  return false;
+}
+
+// Triggers Action of the curve list on the help list's Rows, Count copies of the drive's
+// curve in Row made first.
+std::function<bool(const char*)> OnHelpCurves(QAction* TCurveListViewForm::*Action, int Row, int Count,
+                                              std::initializer_list<int> Rows) {
+  return [=](const char* Device) {
+    TCurveListViewForm* form = CurveList(Device);
+    if (!form || !HelpCopies(*form, Row, Count) || !Selected(*form, form->HelpCurveView, Rows, form->*Action))
+      return false;
+    QTimer::singleShot(0, form->*Action, &QAction::trigger);
+    return true;
+  };
+}
+
+// Triggers Action of the curve list once it is enabled.
+std::function<bool(const char*)> OnList(QAction* TCurveListViewForm::*Action) {
+  return [=](const char* Device) {
+    TCurveListViewForm* form = CurveList(Device);
+    if (!form || !(form->*Action)->isEnabled()) return false;
+    QTimer::singleShot(0, form->*Action, &QAction::trigger);
+    return true;
+  };
+}
+
+// The first help curve deleted, as the curve list of another commander window does.
+void RemoveHelpCurve(const char* Device) {
+  TCurveService* service = CurveServiceOf(Device);
+  service->Provider().BeginUpdate();
+  service->RemoveEdit(service->GetHelpCurveAtIndex(0));
+  service->Provider().EndOfUpdate();
+}
+
+// The wizard shown, brought to its last page (a new curve: a sine); none until then.
+QDialog* WizardOnItsLastPage() {
+  auto* wizard = ShownModal<TWizardForm>();
+  if (!wizard) return nullptr;
+  if (wizard->PageControl->currentWidget() == wizard->CurveTypeTbs) {
+    wizard->NextBtn->click();
+    const int sine = wizard->WizardTypeCbo->findText("Sine");
+    wizard->WizardTypeCbo->setCurrentIndex(sine);
+    emit wizard->WizardTypeCbo->activated(sine);
+    wizard->FParEditList[0]->setText("1000");
+  }
+  for (int page = 0; page < 3 && wizard->NextBtn->text() == "Next >"; ++page) wizard->NextBtn->click();
+  return wizard->NextBtn->text() == "Finish" ? wizard : nullptr;
+}
+
+// The wizard of a new curve on its settings page, the value file wizard chosen and its
+// file dialog opened.
+bool OnWizardFile(const char* Device) {
+  if (!OnList(&TCurveListViewForm::CreateCurveAct)(Device)) return false;
+  WhenShown<TWizardForm>([](TWizardForm& Wizard) {
+    Wizard.NextBtn->click();
+    const int file = Wizard.WizardTypeCbo->findText("FromFile...");
+    Wizard.WizardTypeCbo->setCurrentIndex(file);
+    emit Wizard.WizardTypeCbo->activated(file);
+    Wizard.Button1->click();
+  });
+  return true;
+}
+
+// The value grid of the first help curve (a copy of the drive's first curve, or a sine
+// curve of the wizard), shown; with Action, that action then triggered in it.
+std::function<bool(const char*)> OnGrid(QAction* TCurveDataViewForm::*Action, bool Sine = false) {
+  return [=](const char* Device) {
+    TCurveListViewForm* form = CurveList(Device);
+    if (!form || !(Sine ? HelpSine(*form) : HelpCopies(*form, 0, 1)) ||
+        !Selected(*form, form->HelpCurveView, {0}, form->EditCurveValues))
+      return false;
+    QTimer::singleShot(0, form->EditCurveValues, &QAction::trigger);
+    if (Action) WhenShown<TCurveDataViewForm>([Action](TCurveDataViewForm& Grid) { (Grid.*Action)->trigger(); });
+    return true;
+  };
+}
+
+// A step of the value grid: the count dialog is one, the questions and file dialogs too.
+TModalStepCase GridStep(const char* Name, QAction* TCurveDataViewForm::*Action, bool Sine = false) {
+  return {.Name = Name, .Open = OnGrid(Action, Sine), .Remove = RemoveHelpCurve, .Step = [] {
+            return static_cast<QDialog*>(ShownModal<TBtnRightDlg>());
+          }};
+}
+
+// A configuration of the drive saved with a help curve, then loaded: the load asks
+// whether the help curves go first.
+std::function<bool(const char*)> LoadWithHelpCurves() {
+  auto folder = std::make_shared<TempFolder>();
+  auto saved = std::make_shared<int>(0);  // 1 once saved, -1 when the save failed
+  return [folder, saved](const char* Device) {
+    TCurveListViewForm* form = CurveList(Device);
+    if (!form || !HelpCopies(*form, 0, 1) || *saved < 0) return false;
+    const std::string file = (folder->Path() / "curves.vxc2").string();
+    TModuleService* module = ModuleServiceOf(Device);
+    if (*saved == 0) {
+      if (module->ExecuteCommand() == ecIdle)
+        module->SaveAllWithFeedback(file, [saved](TDevice*, bool Success) { *saved = Success ? 1 : -1; });
+      return false;
+    }
+    module->LoadAllWithFeedback(file, [](TDevice*, bool) {});
+    return true;
+  };
+}
+
+TEST(ModalStepsCurves, NothingReachesTheCurvesThatWentWhileAStepWasOpen) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "New Curve", .Open = OnList(&TCurveListViewForm::CreateCurveAct), .Step = WizardOnItsLastPage},
+        {.Name = "Edit Properties",
+         .Open = OnHelpCurves(&TCurveListViewForm::EditProperties, 0, 1, {0}),
+         .Remove = RemoveHelpCurve,
+         .Step = WizardOnItsLastPage},
+        {.Name = "Join Curves, offset question",
+         .Open = OnHelpCurves(&TCurveListViewForm::JoinCurves, 0, 2, {0, 1}),
+         .Remove = RemoveHelpCurve},
+        {.Name = "Join Curves, wizard",
+         .Open = OnHelpCurves(&TCurveListViewForm::JoinCurves, 0, 2, {0, 1}),
+         .Remove = RemoveHelpCurve,
+         .Step = WizardOnItsLastPage,
+         .Through = {"End point of"}},
+        {.Name = "Curve wizard: value file", .Open = OnWizardFile, .Step = []() -> QDialog* { return nullptr; }},
+        {.Name = "Auto-numerate", .Open = OnList(&TCurveListViewForm::AutoNumerate)},
+        {.Name = "Delete", .Open = OnHelpCurves(&TCurveListViewForm::Delete, 0, 1, {0}), .Remove = RemoveHelpCurve},
+        {.Name = "Upload", .Open = OnList(&TCurveListViewForm::Upload)},
+        {.Name = "Download", .Open = OnList(&TCurveListViewForm::Download)},
+        {.Name = "Edit Curve Values", .Open = OnGrid(nullptr), .Remove = RemoveHelpCurve},
+        GridStep("Curve values: Import", &TCurveDataViewForm::Import),
+        GridStep("Curve values: Export", &TCurveDataViewForm::ExportAct),
+        GridStep("Curve values: Add Points", &TCurveDataViewForm::AddPointsAct),
+        GridStep("Curve values: a wizard's curve", &TCurveDataViewForm::AddPointsAct, true),
+        {.Name = "Configuration load, help curves question", .Open = LoadWithHelpCurves()},
+    });
+  });
+}
+
+}  // namespace
