@@ -24,6 +24,7 @@
 #include "platform/Exceptions.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/ApplicationState.h"
@@ -266,11 +267,11 @@ bool TEventLogViewForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TEventLogViewForm::SaveExecute() {
   if (!FService) return;
-  const WideString file = ExecuteSaveDialog(FKind.FileFilter, u".txt", u"");
-  // The scheduler runs on while the dialog is open: a log-out meanwhile hides the view.
-  if (file.empty() || !FService) return;
+  const std::optional<WideString> file =
+      TLookAgain(FService.get()).Run([&] { return ExecuteSaveDialog(FKind.FileFilter, u".txt", u""); });
+  if (!file || file->empty()) return;
   try {
-    WriteTextLines(file, FileLines());
+    WriteTextLines(*file, FileLines());
   } catch (const Exception& e) {
     ShowMessage(Utf8ToWide(e.Message()));
   }
@@ -291,8 +292,7 @@ void TEventLogViewForm::ActionExecute(QAction* Action, bool& Handled) {
 void TEventLogViewForm::ActionExecuteFilePrint() {
   if (!FService) return;
   QPrinter printer(QPrinter::HighResolution);
-  // A log-out while the dialog is open hides the view.
-  if (!ExecutePrintDialog(printer) || !FService) return;
+  if (TLookAgain(FService.get()).Run([&] { return ExecutePrintDialog(printer); }) != true) return;
   PrintListReport(printer, Report(CurrentDateTime()));
 }
 

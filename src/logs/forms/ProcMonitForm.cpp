@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "comm/client/BasicTalkService.h"
 #include "devices/Device.h"
@@ -30,6 +31,7 @@
 #include "platform/NumberText.h"
 #include "runtime/coding/Rounding.h"
 #include "runtime/diagnostics/DebugLog.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/objects/SoleInstance.h"
 #include "runtime/settings/Translations.h"
 #include "runtime/tasks/Services.h"
@@ -623,13 +625,13 @@ bool TProcMonitForm::TakeTypedLimits() {
 void TProcMonitForm::SetToWin() {
   if (!TakeTypedLimits()) return;
   const auto value = [](const QLineEdit* Edit) { return Edit->text().trimmed().toLongLong(); };
+  // Each refusal is said while the drive is there: it may go while one is shown.
+  const TLookAgain drive(Device());
   bool refused = false;
-  if (value(MinXEdit) >= value(MaxXEdit)) {
-    MessageDlg(u"Min X >= Max X this setup is not possible.", mtError, MsgDlgButton(mbOK));
-    refused = true;
-  }
-  if (value(MinYEdit) >= value(MaxYEdit)) {
-    MessageDlg(u"Min Y >= Max Y this setup is not possible.", mtError, MsgDlgButton(mbOK));
+  for (const auto& [min, max, text] : {std::tuple{MinXEdit, MaxXEdit, u"Min X >= Max X this setup is not possible."},
+                                       std::tuple{MinYEdit, MaxYEdit, u"Min Y >= Max Y this setup is not possible."}}) {
+    if (value(min) < value(max)) continue;
+    if (!drive.Run([Text = text] { return MessageDlg(Text, mtError, MsgDlgButton(mbOK)); })) return;
     refused = true;
   }
   if (refused || !ParameterService() || !FParameterClient || FParameterClient->GetConnected()) return;

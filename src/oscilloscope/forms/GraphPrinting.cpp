@@ -15,6 +15,7 @@
 #include "parameters/units/UnitManager.h"
 #include "platform/NumberText.h"
 #include "platform/TextConversion.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/pagelayout/PrintContext.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/pagelayout/ReportPage.h"
@@ -79,8 +80,7 @@ void TOsciGraphView::ActionExecute(QAction* Action, bool& Handled) {
 void TOsciGraphView::ActionExecuteFilePrint() {
   if (!FOsciClient || !Plotbox) return;
   QPrinter printer(QPrinter::HighResolution);
-  // The dialog is modal: the recording may have gone meanwhile.
-  if (!ExecutePrintDialog(printer) || !FOsciClient) return;
+  if (TLookAgain(FOsciClient, FDevice).Run([&] { return ExecutePrintDialog(printer); }) != true) return;
   printer.setDocName(AnsiToQString(FDevice->Caption() + "/Oscilloscopes: " + FOsciClient->FName));
   // Whatever fails, the job is dropped (the context does it as it goes) and the plot
   // gets its screen size back.

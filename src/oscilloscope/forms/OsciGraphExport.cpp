@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OpenDialog.h"
 #include "platform/PathResolver.h"
+#include "runtime/objects/LookAgain.h"
 #include "sl/storage/StorageManager.h"
 
 namespace vt {
@@ -19,14 +20,15 @@ void TOsciGraphView::ExportActExecute() {
   if (!FOsciClient) return;
   TExportInfoWindow& question = ExportInfoWindow();
   question.FormShow(LocalToolBarImageList);
-  const int answer = question.exec();
-  // The dialogs are modal: the recording may have gone meanwhile.
-  if (!FOsciClient) return;
-  switch (answer) {
+  const TLookAgain recording(FOsciClient, FDevice);
+  const std::optional<int> answer = recording.Run([&] { return question.exec(); });
+  if (!answer) return;
+  switch (*answer) {
     case mrYes: {
-      const std::u16string name = ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv");
-      if (name.empty() || !FOsciClient) return;
-      FOsciClient->ExportDataToCSVFile(WideToPath(name));
+      const std::optional<std::u16string> name =
+          recording.Run([] { return ExecuteSaveDialog(u"Osci data files(*.csv)|*.csv", u".csv"); });
+      if (!name || name->empty()) return;
+      FOsciClient->ExportDataToCSVFile(WideToPath(*name));
       break;
     }
     // The commander exports the drive's configuration at its next update.
@@ -38,10 +40,10 @@ void TOsciGraphView::ExportActExecute() {
 void TOsciGraphView::ImportActExecute() {
   OsciGuarded("ImportActExecute", [this] {
     if (!FOsciClient) return;
-    const std::u16string name = ExecuteOpenDialog(u"Osci data files(*.vxo)|*.vxo");
-    // The dialog is modal: the recording may have gone meanwhile.
-    if (name.empty() || !FOsciClient) return;
-    const TRef<TSLStorageObject> file(TheStorageManager().GetObject(WideToAnsi(name)));
+    const std::optional<std::u16string> name =
+        TLookAgain(FOsciClient).Run([] { return ExecuteOpenDialog(u"Osci data files(*.vxo)|*.vxo"); });
+    if (!name || name->empty()) return;
+    const TRef<TSLStorageObject> file(TheStorageManager().GetObject(WideToAnsi(*name)));
     FOsciClient->ImportDataFromFile(file.get());
   });
   OsciGuarded("ImportActExecute", [this] { UpdateDisplayInfo(); });

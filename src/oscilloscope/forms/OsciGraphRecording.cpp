@@ -21,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/Translations.h"
 #include "variables/VariableItem.h"
 #include "variables/VariableSection.h"
@@ -128,17 +129,21 @@ void TOsciGraphView::CheckSettings() {
     if (status && trigger.FTriggerOn) ControlVar(trigger.FVarMasterUPID);
   }
   // The warnings are modal, and the recording may go while one is open: they come last.
+  const TLookAgain recording(FOsciClient, FDevice);
   const std::int32_t triggersFlag = std::exchange(MessageFlag, channelsFlag);
   SendMessage(1);
+  if (!recording.Held()) return;
   if (!anyOn) throw std::runtime_error("No channel selected!");
   MessageFlag = triggersFlag;
   SendMessage(2);
-  if (!FOsciClient) return;
+  if (!recording.Held()) return;
   try {
     if (!FVarChanged || FIgnoreChanged || !SettingsDifferFromVariables()) return;
-    const TModalResult answer =
-        MessageDlg(GetInfoSysText(u"Msg_OsciChangeInfo") + u"\r\n" + GetInfoSysText(u"Msg_OsciChangeQuestion"),
-                   mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbIgnore));
+    const std::optional<TModalResult> answer = recording.Run([] {
+      return MessageDlg(GetInfoSysText(u"Msg_OsciChangeInfo") + u"\r\n" + GetInfoSysText(u"Msg_OsciChangeQuestion"),
+                        mtInformation, MsgDlgButton(mbYes) | MsgDlgButton(mbIgnore));
+    });
+    if (!answer) return;
     if (answer == mrIgnore) FIgnoreChanged = true;
     if (answer != mrYes) return;
     FIgnoreChanged = false;
@@ -201,13 +206,17 @@ TOsciSetView& TOsciGraphView::SettingsDialog(TOsciClient* Preview) {
   return dialog;
 }
 
+std::optional<int> TOsciGraphView::SettingsShown(TOsciSetView& Dialog) {
+  return TLookAgain(FOsciClient, FOsciService.get()).Run([&] { return Dialog.exec(); });
+}
+
 bool TOsciGraphView::EditSettings(TOsciClient* Recording) {
   if (!FOsciClient) return false;
   TOsciSetView& dialog = SettingsDialog(Recording);
   const std::u16string caption = GetInfoSysText(u"FormTi_OsciSettings");
   if (!caption.empty()) dialog.setWindowTitle(QString::fromStdU16String(caption));
   dialog.ShowPages(true, false);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (SettingsShown(dialog) != QDialog::Accepted) return false;
   FOsciClient->FGeneralSettings->SetProperties(*dialog.FSettings);
   return true;
 }
@@ -220,7 +229,7 @@ void TOsciGraphView::DisSetActExecute() {
   dialog.FPrintSettings->SetProperties(*FOsciClient->FPrintSettings);
   dialog.FPrintSettings->DefaultLength = FOsciClient->FPrintSettings->DefaultLength;
   dialog.ShowPages(false, true);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (SettingsShown(dialog) != QDialog::Accepted) return;
   FOsciClient->FDisplaySettings->SetProperties(*dialog.FDisplaySettings);
   FOsciClient->FPrintSettings->SetProperties(*dialog.FPrintSettings);
   FOsciClient->FPrintSettings->DefaultLength = dialog.FPrintSettings->DefaultLength;

@@ -304,6 +304,9 @@ class TOsciGraphView : public QWidget {
   // The settings dialog on the recording's settings, copied back after "Ok"; Recording
   // (none from the start's check) takes the preview box.
   bool EditSettings(TOsciClient* Recording);
+  // The settings dialog shown: its result, none when the recording or its service went
+  // while it was open.
+  std::optional<int> SettingsShown(TOsciSetView& Dialog);
   bool IsConnected() const;
   bool DriveOnline() const;
   // Channels of the recording the drive has: the smaller of the two counts.

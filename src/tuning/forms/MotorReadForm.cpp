@@ -33,6 +33,7 @@
 #include "runtime/diagnostics/ErrorCodeGuard.h"
 #include "runtime/files/TextLinesFile.h"
 #include "runtime/forms/Captions.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/tasks/Tasks.h"
 #include "tuning/MotorMemoryFiles.h"
 #include "tuning/TuningLimits.h"
@@ -374,10 +375,12 @@ void TMotorReadForm::WriteDataBlockBtnClick() {
     return ShowMessage(AnsiToWide(refusal + " Nothing is written."));
   const auto address = Address(mtWrite);
   if (!address || !DriveStopped()) return;
-  if (MessageDlg(u"Are you sure, that you will download the parameters to the motor, this changes the motor "
-                 u"programming!",
-                 mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo) != mrYes)
-    return;
+  const auto answer = TLookAgain(Device()).Run([] {
+    return MessageDlg(u"Are you sure, that you will download the parameters to the motor, this changes the motor "
+                      u"programming!",
+                      mtWarning, MsgDlgButton(mbYes) | MsgDlgButton(mbNo), mbNo);
+  });
+  if (answer != mrYes) return;
   FMessageCounter = 0;
   FTryCounter = 0;
   FAddress = FStartAddress = *address;
@@ -428,11 +431,12 @@ void TMotorReadForm::SaveDataBlockBtnClick() {
 }
 
 void TMotorReadForm::ImportDataBlockBtnClick() {
-  const WideString file = ExecuteOpenDialog(CsvFilter);
-  if (file.empty()) return;
+  // The names of the drive the file is read for: gone meanwhile, it has none.
+  const std::optional<WideString> file = TLookAgain(Device()).Run([] { return ExecuteOpenDialog(CsvFilter); });
+  if (!file || file->empty()) return;
   TMotorMemoryBlocks imported;
   try {
-    imported = ParseDataBlockFile(ReadTextLines(file), *DeviceMotorNames(Device()));
+    imported = ParseDataBlockFile(ReadTextLines(*file), *DeviceMotorNames(Device()));
   } catch (const std::exception& e) {
     // The lists and grids keep what they held.
     ShowMessage(AnsiToWide(std::string("The file cannot be imported. ") + e.what()));

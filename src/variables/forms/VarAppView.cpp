@@ -28,6 +28,7 @@
 #include "runtime/diagnostics/DebugLog.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/settings/ApplicationState.h"
 #include "runtime/settings/Translations.h"
 #include "ui/forms/ColumnsFitTexts.h"
@@ -255,7 +256,8 @@ TVarAppViewForm::TVarAppViewForm() {
   connect(AcReadVar, &QAction::triggered, this, [this] { Request(stReadVar); });
   connect(AcWriteVar, &QAction::triggered, this, [this] { Request(stWriteVar); });
   connect(AcReadAll, &QAction::triggered, this, [this] {
-    Request(QApplication::keyboardModifiers() & Qt::ControlModifier ? stReadAllAndSave : stReadAll);
+    if (QApplication::keyboardModifiers() & Qt::ControlModifier) return ReadAllAndSave();
+    Request(stReadAll);
   });
   connect(AcRemoveVar, &QAction::triggered, this, [this] { Request(stRemoveVar); });
   // The cycle sleeps while the button is up: pressing it is what starts the reading.
@@ -547,7 +549,7 @@ void TVarAppViewForm::ServiceClientUpdate() {
   if (ReadAndSaveFlag) {
     ReadAndSaveFlag = false;
     WorkSignal.SetReady(true);
-    SaveWithDialog();
+    SaveReadValues();
   } else if (FStatus == stReady) {
     WorkSignal.SetReady(true);
   }
@@ -704,11 +706,19 @@ void TVarAppViewForm::SaveCurrentDirToFile(const WideString& FileName) {
   WriteFileAtomically(WideToPath(FileName), text);
 }
 
-void TVarAppViewForm::SaveWithDialog() {
-  const WideString name = ExecuteSaveDialog(AnsiToWide(CsvFilter), u".csv");
-  if (name.empty()) return;
+void TVarAppViewForm::ReadAllAndSave() {
+  if (FStatus != stReady || !FVariableDirItem) return;
+  const std::optional<WideString> name = TLookAgain(FVariableDirItem, FVariableService.get()).Run([] {
+    return ExecuteSaveDialog(AnsiToWide(CsvFilter), u".csv");
+  });
+  if (!name || name->empty()) return;
+  FSaveFile = *name;
+  Request(stReadAllAndSave);
+}
+
+void TVarAppViewForm::SaveReadValues() {
   try {
-    SaveCurrentDirToFile(name);
+    SaveCurrentDirToFile(FSaveFile);
   } catch (const std::exception& e) {
     ShowMessage(Utf8ToWide(e.what()));
   }

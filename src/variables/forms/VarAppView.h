@@ -81,6 +81,9 @@ class TVarAppViewForm : public QWidget {
   // ---- Requests and the client ----
   // Ignored while another is pending.
   void Request(TStatus Status);
+  // "Read all" with Ctrl: the file is asked for first, then the values are read and written
+  // to it once read, so that the service's update never waits on the dialog.
+  void ReadAllAndSave();
   void ServiceClientExecute();
   void ServiceClientUpdate();
   void ExecuteReadAll();
@@ -103,8 +106,8 @@ class TVarAppViewForm : public QWidget {
   // Writes "Caption;UPID;Value;RAWData" and one line per row, CR LF, Windows-1252, whole
   // or not at all: a failure raises and leaves an existing file as it was.
   void SaveCurrentDirToFile(const WideString& FileName);
-  // The save dialog, then the file.
-  void SaveWithDialog();
+  // The values read, written to the file asked for; a failure is shown.
+  void SaveReadValues();
 
   // ---- Cyclic reading ----
   void Work(TMxTask* Task);
@@ -192,6 +195,7 @@ class TVarAppViewForm : public QWidget {
   std::int32_t CycUpdateIndex = 0;
   TVarItem* SelVarItem = nullptr;
   bool ReadAndSaveFlag = false;
+  WideString FSaveFile;  // the file of a read-all-and-save
   AnsiString FUPIDDispMode;
   AnsiString FRawDataDispMode;
   std::uint8_t FPermissionRead = 0;

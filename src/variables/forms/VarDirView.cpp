@@ -14,6 +14,7 @@
 #include "devices/forms/PropertyInspector.h"
 #include "runtime/forms/Captions.h"
 #include "runtime/forms/GuardedApplication.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/tasks/Services.h"
 #include "ui/ImageList.h"
 #include "ui/forms/NamedControl.h"
@@ -202,8 +203,8 @@ void TVarDirViewForm::AnnounceJob(std::int32_t Tag, const AnsiString& Text) {
 void TVarDirViewForm::AcAddSectExecute() {
   if (!Service()) return;
   WideString name;
-  // The view may be hidden while the dialog runs.
-  if (InputQuery(u"Create New Variable Section", name) && Service())
+  // The view may also be hidden while the dialog runs.
+  if (TLookAgain(Service()).Run([&] { return InputQuery(u"Create New Variable Section", name); }) == true && Service())
     AnnounceJob(JobCreateSection, WideToAnsi(name));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "runtime/objects/LookAgain.h"
 #include "runtime/pagelayout/PrintDialog.h"
 #include "runtime/settings/ApplicationState.h"
 #include "sl/values/Collections.h"
@@ -184,10 +185,10 @@ void TVarAppViewForm::NewVariable(const AnsiString& ATypeName) {
 void TVarAppViewForm::AcNewWithUPIDExecute() {
   TDevice* device = Device();
   if (!FVariableDirItem || !FVariableDirItem->FUserDefined || !device) return;
-  const std::int32_t upid = UPIDBrowserForm().GetUPID(device, 0, ubParametersAndVariables, nullptr);
-  // The section may have gone while the browser was open.
-  if (upid < 0 || !FVariableDirItem) return;
-  if (TVarItem* made = CreateVarFromUPID(upid)) SelVarItem = made;
+  const std::optional<std::int32_t> upid = TLookAgain(device, FVariableDirItem).Run(
+      [&] { return UPIDBrowserForm().GetUPID(device, 0, ubParametersAndVariables, nullptr); });
+  if (!upid || *upid < 0) return;
+  if (TVarItem* made = CreateVarFromUPID(*upid)) SelVarItem = made;
 }
 
 TVarItem* TVarAppViewForm::CreateVarFromUPID(std::int32_t UPID) {
@@ -240,8 +241,7 @@ void TVarAppViewForm::ActionExecuteFilePrint() {
   TDevice* device = Device();
   if (!device || !FVariableService) return;
   QPrinter printer(QPrinter::HighResolution);
-  // The section may have gone, and its drive with it, while the dialog was open.
-  if (!ExecutePrintDialog(printer) || !FVariableDirItem) return;
+  if (TLookAgain(device, FVariableDirItem).Run([&] { return ExecutePrintDialog(printer); }) != true) return;
   TVariableListPrintout printout =
       VariableListPrintoutHead(*device, FVariableService->ParameterService(), FVariableDirItem, CurrentDateTime());
   const auto cell = [](const QTreeWidgetItem* Row, int Column) { return QStringToAnsi(Row->text(Column)); };

@@ -1,15 +1,27 @@
 // The modal steps of the drive's views (recordings and their graphs, logs, variables,
 // tuning), each with the drive or the object going while it is open (see ModalStepSweep.h).
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include "ModalStepSweep.h"
+#include "logs/forms/EventLogView.h"
+#include "logs/forms/ProcMonitForm.h"
 #include "oscilloscope/OscilloscopeService.h"
 #include "oscilloscope/Recording.h"
+#include "oscilloscope/forms/OsciGraphView.h"
 #include "oscilloscope/forms/OsciItemsView.h"
+#include "tuning/forms/CorrectionWindows.h"
+#include "tuning/forms/MotorReadForm.h"
+#include "variables/VariableSection.h"
+#include "variables/VariableService.h"
+#include "variables/forms/VarAppView.h"
+#include "variables/forms/VarDirView.h"
 
 using namespace vt;
 using namespace vt::test;
@@ -31,6 +43,13 @@ T* EntryPage(const char* Device, const std::string& Entry) {
 bool TriggerWhenEnabled(QAction* Action) {
   if (!Action->isEnabled()) return false;
   QTimer::singleShot(0, Action, &QAction::trigger);
+  return true;
+}
+
+// Clicks the button from the event loop once it is enabled.
+bool ClickWhenEnabled(QPushButton* Button) {
+  if (!Button->isEnabled()) return false;
+  QTimer::singleShot(0, Button, &QPushButton::click);
   return true;
 }
 
@@ -85,6 +104,185 @@ TEST(ModalStepsViews, Recordings) {
          .Open = RecordingsCommand(&TOsciItemsViewForm::PlotCompare, 2),
          .Remove = RemoveFirstRecording},
     });
+  });
+}
+
+// The graph of the first recording, once the commander shows it.
+TOsciGraphView* RecordingGraph(const char* Device) {
+  TOsciService* service = Recordings(Device);
+  if (!service || service->GetClientsCount() == 0) return nullptr;
+  return EntryPage<TOsciGraphView>(Device, "Oscilloscopes\\" + service->GetClient(0)->FName);
+}
+
+// Opens the graph's command on the first recording, once it is recorded.
+std::function<bool(const char*)> GraphCommand(QAction* TOsciGraphView::* Command) {
+  return [Command](const char* Device) {
+    TOsciGraphView* graph = RecordingGraph(Device);
+    if (!graph) return false;
+    const TOsciClient* recording = Recordings(Device)->GetClient(0);
+    if (recording->FValidData) return TriggerWhenEnabled(graph->*Command);
+    if (recording->ClientState == csReady) TriggerWhenEnabled(graph->StartStopAct);
+    return false;
+  };
+}
+
+TEST(ModalStepsViews, RecordingGraph) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Graph: Properties",
+         .Open = GraphCommand(&TOsciGraphView::EditProperties),
+         .Remove = RemoveFirstRecording},
+        {.Name = "Graph: Settings", .Open = GraphCommand(&TOsciGraphView::SettingAct), .Remove = RemoveFirstRecording},
+        {.Name = "Graph: Display settings",
+         .Open = GraphCommand(&TOsciGraphView::DisSetAct),
+         .Remove = RemoveFirstRecording},
+        // The question, then the save dialog of its first answer.
+        {.Name = "Graph: Export", .Open = GraphCommand(&TOsciGraphView::ExportAct), .Remove = RemoveFirstRecording},
+        {.Name = "Graph: Import", .Open = GraphCommand(&TOsciGraphView::ImportAct), .Remove = RemoveFirstRecording},
+        {.Name = "Graph: Print",
+         .Open = [](const char* Device) { return RecordingGraph(Device) && Trigger("FilePrint", Device); },
+         .Remove = RemoveFirstRecording},
+    });
+  });
+}
+
+// ---- The logs ----
+
+// Opens the save dialog of the drive's log of that entry once it lists an entry.
+std::function<bool(const char*)> SaveLog(const char* Entry) {
+  return [Entry](const char* Device) {
+    auto* form = EntryPage<TEventLogViewForm>(Device, Entry);
+    return form && TriggerWhenEnabled(form->SaveAct);
+  };
+}
+
+// The process monitor with both ranges refused: two boxes in turn.
+bool RefusedRanges(const char* Device) {
+  TProcMonitForm* form = ShownWindow<TProcMonitForm>();
+  if (!form) {
+    Trigger("ProcMonAct", Device);
+    return false;
+  }
+  if (form->ProcMonitState() != TProcMonitForm::stIdle) return false;
+  for (auto [edit, text] : {std::pair{form->MinXEdit, "10"}, {form->MaxXEdit, "5"}, {form->MinYEdit, "10"},
+                            {form->MaxYEdit, "5"}})
+    edit->setText(text);
+  return ClickWhenEnabled(form->SetWinBtn);
+}
+
+TEST(ModalStepsViews, Logs) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Errors: Save", .Open = SaveLog("Errors")},
+        {.Name = "Messages: Save", .Open = SaveLog("Messages")},
+        {.Name = "Errors: Print",
+         .Open = [](const char* Device) {
+           return EntryPage<TEventLogViewForm>(Device, "Errors") && Trigger("FilePrint", Device);
+         }},
+        {.Name = "Process monitor: ranges refused", .Open = RefusedRanges},
+    }, {"--msg=0x0201,0x10,3:0", "--err=0x0201,0x10,3:0", "--firmware=procmon", "--protocol=0xA0", "--command-set=3"});
+  });
+}
+
+// ---- The variables ----
+
+constexpr const char* SweptSection = "Swept";
+
+TVariableService* Variables(const char* Device) {
+  return DeviceManager()->GetDevice(Device)->Sibling<TVariableService>("VariableService");
+}
+
+// The list of the user's section made for the sweep (made first as Add Section does).
+TVarAppViewForm* SweptSectionList(const char* Device) {
+  TVariableService* variables = Variables(Device);
+  if (!variables) return nullptr;
+  if (!variables->FindDirWithCaption(SweptSection)) {
+    TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
+    variables->CreateDir(SweptSection, SweptSection, 0xFF, true, 1);
+    return nullptr;
+  }
+  return EntryPage<TVarAppViewForm>(Device, std::string("Variables\\") + SweptSection);
+}
+
+// Another window deletes the section.
+void RemoveSweptSection(const char* Device) {
+  TVariableService* variables = Variables(Device);
+  TUpdateBracket<TServiceProvider> bracket(&variables->Provider());
+  variables->DeleteDir(variables->FindDirWithCaption(SweptSection)->FName);
+}
+
+TEST(ModalStepsViews, Variables) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Variables: Add Section",
+         .Open = [](const char* Device) {
+           auto* sections = EntryPage<TVarDirViewForm>(Device, "Variables");
+           return sections && TriggerWhenEnabled(sections->AcAddSect);
+         }},
+        {.Name = "Variable list: New with UPID",
+         .Open = [](const char* Device) {
+           TVarAppViewForm* list = SweptSectionList(Device);
+           return list && TriggerWhenEnabled(list->AcNewWithUPID);
+         },
+         .Remove = RemoveSweptSection},
+        {.Name = "Variable list: Print",
+         .Open = [](const char* Device) { return SweptSectionList(Device) && Trigger("FilePrint", Device); },
+         .Remove = RemoveSweptSection},
+        // Ctrl with Read All.
+        {.Name = "Variable list: read and save",
+         .Open = [](const char* Device) {
+           TVarAppViewForm* list = SweptSectionList(Device);
+           if (!list || !list->AcReadAll->isEnabled()) return false;
+           QTimer::singleShot(0, list, [list] { list->ReadAllAndSave(); });
+           return true;
+         },
+         .Remove = RemoveSweptSection},
+    });
+  });
+}
+
+// ---- Tuning ----
+
+// The motor memory window on the drive with its info and configuration blocks and its
+// table read.
+TMotorReadForm* MotorMemoryRead(const char* Device) {
+  TMotorReadForm& form = MotorReadForm();
+  if (!form.isVisible()) {
+    Trigger("ReadMotorAct", Device);
+    return nullptr;
+  }
+  if (form.ReadMotorState() != TMotorReadForm::stIdle || !form.InfoDataBlBtn->isEnabled()) return nullptr;
+  if (!form.InfoBlockGrid->item(31, 0)) {
+    form.InfoDataBlBtn->click();
+    return nullptr;
+  }
+  if (!form.DeviceGrid->item(7, 0)) {
+    form.ConfigDataBlBtn->click();
+    return nullptr;
+  }
+  if (!form.GraphBtn->isEnabled()) {
+    form.PosAngTableBtn->click();
+    return nullptr;
+  }
+  return &form;
+}
+
+// Clicks the motor memory window's button once its blocks are read.
+std::function<bool(const char*)> MotorMemoryCommand(QPushButton* TMotorReadForm::* Button) {
+  return [Button](const char* Device) {
+    TMotorReadForm* form = MotorMemoryRead(Device);
+    return form && ClickWhenEnabled(form->*Button);
+  };
+}
+
+TEST(ModalStepsViews, Tuning) {
+  ExpectChildPasses([] {
+    return SweepModalSteps({
+        {.Name = "Motor memory: save blocks", .Open = MotorMemoryCommand(&TMotorReadForm::SaveDataBlockBtn)},
+        {.Name = "Motor memory: import blocks", .Open = MotorMemoryCommand(&TMotorReadForm::ImportDataBlockBtn)},
+        {.Name = "Motor memory: save table", .Open = MotorMemoryCommand(&TMotorReadForm::SaveTableBtn)},
+        {.Name = "Motor memory: write back", .Open = MotorMemoryCommand(&TMotorReadForm::WriteDataBlockBtn)},
+    }, {"--running=0", "--motor-memory=" + std::string(VT_SOURCE_DATA) + "/MotorMemory/SampleMotor.txt"});
   });
 }
 

@@ -263,7 +263,8 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
   EXPECT_TRUE(form->ValueEditor->hasFocus());
   Key(form->ValueEditor, Qt::Key_Escape);
 
-  // Ctrl+Read All: the save dialog once the values are shown; nothing on a cancel.
+  // Ctrl+Read All: the save dialog first, the file once the values are read; nothing on a
+  // cancel.
   TVarAppViewForm* config = ShowSection("Configuration");
   ASSERT_NE(config, nullptr);
   const std::string file = (Folder / "values.csv").string();
@@ -275,13 +276,14 @@ TEST_F(VariableViewsOnDrive, ReadWriteAndSave) {
     EXPECT_EQ(WideToUtf8(Ext), ".csv");
     return answer;
   });
-  config->Request(TVarAppViewForm::stReadAllAndSave);
-  ASSERT_TRUE(StepUntil([&] { return asked == 1; }));
-  EXPECT_FALSE(std::filesystem::exists(file));
+  config->ReadAllAndSave();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(config->FStatus, TVarAppViewForm::stReady);
 
   answer = Utf8ToWide(file);
-  config->Request(TVarAppViewForm::stReadAllAndSave);
-  ASSERT_TRUE(StepUntil([&] { return asked == 2; }));
+  config->ReadAllAndSave();
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(StepUntil([&] { return std::filesystem::exists(file); }));
   EXPECT_EQ(FileText(file),
             "Caption;UPID;Value;RAWData\r\n"
             "Configuration ID;131;00C0FFEEh;00C0FFEEh\r\n"
