@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <tuple>
 
 #include "devices/Device.h"
@@ -16,6 +17,7 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciSetView.h"
 #include "parameters/service/ParameterService.h"
+#include "runtime/objects/LookAgain.h"
 #include "ui/forms/NamedControl.h"
 #include "variables/forms/UPIDBrowserForm.h"
 
@@ -93,11 +95,13 @@ void TOsciSetView::AddButtonClick() {
   TDevice* device = FOsciService ? FOsciService->Device() : nullptr;
   if (!device || !PrintParameterService()) return;
   TUPIDList further;
-  const std::int32_t upid = UPIDBrowserForm().GetUPID(device, LastBrowserUPID, ubParametersOnly, &further);
-  if (upid >= 0) {
-    LastBrowserUPID = upid;
-    std::erase_if(further, [&](const TUPIDListEntry& Entry) { return Entry.Key == std::to_string(upid); });
-    AddItemToListBoxes(upid);
+  const std::optional<std::int32_t> upid = TLookAgain(device).Run(
+      [&] { return UPIDBrowserForm().GetUPID(device, LastBrowserUPID, ubParametersOnly, &further); });
+  if (!upid) return;
+  if (*upid >= 0) {
+    LastBrowserUPID = *upid;
+    std::erase_if(further, [&](const TUPIDListEntry& Entry) { return Entry.Key == std::to_string(*upid); });
+    AddItemToListBoxes(*upid);
   }
   for (const TUPIDListEntry& entry : further) AddItemToListBoxes(std::stoi(entry.Key));
 }

@@ -16,11 +16,13 @@
 #include "oscilloscope/Recording.h"
 #include "oscilloscope/forms/OsciGraphView.h"
 #include "oscilloscope/forms/OsciItemsView.h"
+#include "oscilloscope/forms/OsciSetView.h"
 #include "tuning/forms/CorrectionWindows.h"
 #include "tuning/forms/MotorReadForm.h"
 #include "variables/VariableSection.h"
 #include "variables/VariableService.h"
 #include "variables/forms/VarAppView.h"
+#include "variables/forms/UPIDBrowserForm.h"
 #include "variables/forms/VarDirView.h"
 
 using namespace vt;
@@ -139,6 +141,23 @@ TEST(ModalStepsViews, RecordingGraph) {
         // The question, then the save dialog of its first answer.
         {.Name = "Graph: Export", .Open = GraphCommand(&TOsciGraphView::ExportAct), .Remove = RemoveFirstRecording},
         {.Name = "Graph: Import", .Open = GraphCommand(&TOsciGraphView::ImportAct), .Remove = RemoveFirstRecording},
+        // The display settings' Add of a print item opens the UPID browser inside them.
+        {.Name = "Graph: Display settings, print item",
+         .Open =
+             [](const char* Device) {
+               TOsciGraphView* graph = RecordingGraph(Device);
+               if (!graph || !TriggerWhenEnabled(graph->DisSetAct)) return false;
+               // Inside the settings' own loop, once they show.
+               QTimer::singleShot(0, [] {
+                 if (auto* settings = ShownModal<TOsciSetView>()) {
+                   settings->AdvancedUserClick();
+                   settings->AddButton->click();
+                 }
+               });
+               return true;
+             },
+         .Remove = RemoveFirstRecording,
+         .Step = [] { return static_cast<QDialog*>(ShownModal<TUPIDBrowserForm>()); }},
         {.Name = "Graph: Print",
          .Open = [](const char* Device) { return RecordingGraph(Device) && Trigger("FilePrint", Device); },
          .Remove = RemoveFirstRecording},
